@@ -1,0 +1,74 @@
+// brivelwc: the compositor and its own command-line client.
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/build_info.hpp"
+#include "app/command_line.hpp"
+#include "app/fd_limit.hpp"
+#include "app/help.hpp"
+#include "app/logger.hpp"
+
+// Read by jemalloc at process start.
+extern "C" {
+__attribute__((used, visibility("default"))) const char* malloc_conf =
+    "background_thread:true,narenas:2,dirty_decay_ms:1000,muzzy_decay_ms:5000,lg_tcache_max:12";
+}
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"main"};
+
+int runCompositor(int argc, char** argv) {
+    initLogFile();
+    const char* debug = getenv("BRIVEL_WLR_DEBUG");
+    wlr_log_init(debug && std::string_view(debug) == "1" ? WLR_DEBUG : WLR_INFO, wlrLogHandler);
+    raiseFileDescriptorLimit();
+    auto options = parseCompositorOptions(argc, argv);
+    if (!options) {
+        printHelp(stderr);
+        return 1;
+    }
+    kLog.info("starting brivelwc version={} commit={}", build_info::version(), build_info::revision());
+    kLog.error("the compositor is not part of this build yet");
+    return 1;
+}
+
+int runHelp(int, char**) {
+    printHelp(stdout);
+    return 0;
+}
+
+int runVersion(int, char**) {
+    printVersion(stdout);
+    return 0;
+}
+
+struct DispatchRow {
+    std::string_view words[3];
+    int (*run)(int argc, char** argv);
+};
+
+constexpr DispatchRow kDispatch[] = {
+    {{"help", "-h", "--help"}, runHelp},
+    {{"--version", "-v", "-V"}, runVersion},
+};
+
+} // namespace
+} // namespace halvoren
+
+int main(int argc, char** argv) {
+    using namespace halvoren;
+    if (argc <= 1) return runCompositor(argc, argv);
+    std::string_view first = argv[1];
+    for (const auto& row : kDispatch)
+        for (auto word : row.words)
+            if (!word.empty() && word == first) return row.run(argc, argv);
+    if (first.starts_with("-")) return runCompositor(argc, argv);
+    printHelp(stderr);
+    return 1;
+}

@@ -1,0 +1,36 @@
+#include "ipc/ipc_commands.hpp"
+
+namespace halvoren {
+namespace {
+
+using G = IpcCommandGroup;
+
+constexpr IpcCommandSpec kIpcCommands[] = {
+    {"input-capture-permissions", "", "list remembered input capture grants", G::Inspect, false, nullptr, nullptr, 2},
+    {"input-capture-revoke", "<id|all>", "forget capture permission and stop sessions using it", G::Control, true, nullptr, nullptr, 2},
+    {"output-create", "<name> [mode]", "create a virtual output (optional mode, as 1920x1080@60)", G::Control, true, nullptr, nullptr, 2},
+    {"output-destroy", "<name>", "destroy a virtual output", G::Control, true, nullptr, nullptr, 2},
+    {"config-replace", "<path>", "load and watch a different config file", G::Control, true, nullptr, nullptr, 2},
+    {"effects", "", "inspect effect presets, pools, and owner selections", G::Inspect, false, nullptr, nullptr, 2},
+    {"windows", "", "list windows (app id and title)", G::Inspect, false, nullptr, nullptr, 2},
+    {"focused-window", "", "print the focused window (app id and title)", G::Inspect, false, nullptr, nullptr, 2},
+    {"workspaces", "", "list workspaces and their layouts", G::Inspect, false, nullptr, nullptr, 2},
+    {"submap", "", "show the active keybind submap", G::Inspect, false, nullptr, nullptr, 2},
+    {"layers", "", "list layer-shell surfaces", G::Inspect, false, nullptr, nullptr, 2},
+    {"outputs", "", "list outputs and modes", G::Inspect, false, nullptr, nullptr, 2},
+    {"color", "", "show color-management state", G::Inspect, false, nullptr, nullptr, 2},
+    {"tearing", "", "show tearing-control state", G::Inspect, false, nullptr, nullptr, 2},
+    {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, nullptr, nullptr, 2},
+};
+
+} // namespace
+
+std::span<const IpcCommandSpec> ipcCommands() { return kIpcCommands; }
+
+const IpcCommandSpec* findIpcCommand(std::string_view name) {
+    for (const auto& row : kIpcCommands)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+} // namespace halvoren

@@ -1,0 +1,12 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace halvoren {
+
+// The event kinds of the control channel, in their fixed order.
+inline constexpr std::array<std::string_view, 9> kIpcEventNames = {
+    "theme", "overview", "keyboard_layout", "windows", "workspaces", "submap", "screencast", "layers", "outputs",
+};
+
+} // namespace halvoren
