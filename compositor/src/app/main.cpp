@@ -11,6 +11,7 @@
 #include "app/fd_limit.hpp"
 #include "app/help.hpp"
 #include "app/logger.hpp"
+#include "keybinds/action_listing.hpp"
 
 // Read by jemalloc at process start.
 extern "C" {
@@ -48,6 +49,16 @@ int runVersion(int, char**) {
     return 0;
 }
 
+int runMsg(int argc, char** argv) {
+    if (argc == 3 && isHelpFlag(argv[2])) {
+        std::string listing = actionListingText();
+        fwrite(listing.data(), 1, listing.size(), stdout);
+        return 0;
+    }
+    printHelp(stderr);
+    return 1;
+}
+
 struct DispatchRow {
     std::string_view words[3];
     int (*run)(int argc, char** argv);
@@ -56,6 +67,7 @@ struct DispatchRow {
 constexpr DispatchRow kDispatch[] = {
     {{"help", "-h", "--help"}, runHelp},
     {{"--version", "-v", "-V"}, runVersion},
+    {{"msg"}, runMsg},
 };
 
 } // namespace
