@@ -292,6 +292,9 @@ TEST(ShellRunner, SendsTheCommandsOutputToStandardError) {
 }
 
 TEST(ShellRunner, ReturnsWhenTheForegroundPartEnds) {
+    // The background program keeps the command's output open, which here is
+    // a file rather than the test runner's pipe.
+    StderrCapture capture;
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(runShellCommand("sleep 3 & true"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));

@@ -67,6 +67,7 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
 
     LaunchToken token;
     if (withActivationToken) token = host.createLaunchToken();
+    bool hasToken = token.token || !token.text.empty();
 
     // Everything the child needs is made here: between fork and exec it only
     // resets its process state and executes.
@@ -87,7 +88,7 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
 
     pid_t pid = fork();
     if (pid < 0) {
-        if (!token.text.empty() || token.token) host.destroyLaunchToken(token);
+        if (hasToken) host.destroyLaunchToken(token);
         wlr_log(WLR_ERROR, "fork failed");
         return 0;
     }
@@ -99,7 +100,7 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
         _exit(1);
     }
 
-    if (!token.text.empty() || token.token) host.trackLaunchToken(token, pid);
+    if (hasToken) host.trackLaunchToken(token, pid);
     if (label) watchChildForStartupFailure(pid, label);
     const char* shown = label ? label : commandText.c_str();
     if (scopeMode)
