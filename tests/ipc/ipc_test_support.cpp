@@ -61,6 +61,7 @@ int LoopThread::onWake(int fd, uint32_t, void* data) {
 }
 
 std::optional<nlohmann::json> TestHost::eventData(size_t kind) {
+    ++eventRequests;
     auto found = events.find(kind);
     if (found == events.end()) return std::nullopt;
     return found->second;
@@ -180,6 +181,63 @@ std::string roundTrip(const std::string& path, std::string_view request) {
     std::string reply = readToEnd(fd);
     close(fd);
     return reply;
+}
+
+} // namespace halvoren::test
+
+namespace halvoren::test {
+
+FakeServer::FakeServer(const std::string& path, std::string reply, int holdMs)
+    : path_(path), reply_(std::move(reply)), holdMs_(holdMs) {
+    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listenFd_, 8) != 0)
+        throw std::runtime_error("cannot listen at " + path);
+    stopFd_ = eventfd(0, EFD_CLOEXEC);
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeServer::~FakeServer() {
+    uint64_t one = 1;
+    ssize_t ignored = write(stopFd_, &one, sizeof one);
+    (void)ignored;
+    thread_.join();
+    close(listenFd_);
+    close(stopFd_);
+    unlink(path_.c_str());
+}
+
+std::vector<std::string> FakeServer::requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void FakeServer::serve() {
+    for (;;) {
+        struct pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents) return;
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::string pending;
+        auto line = readLine(fd, pending, 3000);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(line.value_or("<nothing>"));
+        }
+        if (holdMs_ > 0) {
+            struct pollfd stop{stopFd_, POLLIN, 0};
+            if (poll(&stop, 1, holdMs_) > 0) {
+                close(fd);
+                return;
+            }
+        }
+        sendText(fd, reply_);
+        close(fd);
+    }
 }
 
 } // namespace halvoren::test

@@ -59,6 +59,7 @@ private:
 struct TestHost : IpcHost {
     wl_event_loop* loop = nullptr;
     std::map<size_t, nlohmann::json> events;
+    size_t eventRequests = 0;
     std::function<void(bool)> onScreenCast;
     std::function<void(const Keybind&, std::string&)> onAction;
     bool audioOpen = true;
@@ -108,5 +109,29 @@ std::optional<std::string> readLine(int fd, std::string& pending, int timeoutMs 
 bool closedByPeer(int fd, int timeoutMs = 3000);
 // Sends a line and returns everything the server wrote before closing.
 std::string roundTrip(const std::string& path, std::string_view request);
+
+} // namespace halvoren::test
+
+namespace halvoren::test {
+
+// A stand-in compositor for the client: accepts connections at a path on a
+// thread of its own, records each request line and answers with fixed text.
+class FakeServer {
+public:
+    FakeServer(const std::string& path, std::string reply, int holdMs = 0);
+    ~FakeServer();
+    std::vector<std::string> requests();
+
+private:
+    void serve();
+    std::string path_;
+    std::string reply_;
+    int holdMs_;
+    int listenFd_ = -1;
+    int stopFd_ = -1;
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
 
 } // namespace halvoren::test

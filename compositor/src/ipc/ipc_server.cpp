@@ -392,6 +392,13 @@ void Ipc::removeConnection(Connection* connection) {
     refreshScreenCastActive();
 }
 
+size_t Ipc::queuedBytes() const {
+    size_t queued = 0;
+    for (const auto& connection : connections_)
+        if (connection->replyPending) queued += connection->writeBuffer.size() - connection->writeOffset;
+    return queued;
+}
+
 void Ipc::refreshScreenCastActive() {
     bool active = std::ranges::any_of(connections_, [](const auto& c) { return c->screenCast && !c->dropped; });
     host_.setScreenCastActive(active);

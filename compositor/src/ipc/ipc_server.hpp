@@ -49,6 +49,8 @@ public:
     const std::string& socketPath() const { return socketPath_; }
     bool listening() const { return listenFd_ >= 0; }
     size_t connectionCount() const { return connections_.size(); }
+    // Reply and event bytes accepted for sending and not yet sent.
+    size_t queuedBytes() const;
 
     // Serves an already connected stream socket as if it had been accepted;
     // takes ownership of the descriptor.
