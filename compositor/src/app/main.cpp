@@ -13,6 +13,7 @@
 #include "app/logger.hpp"
 #include "ipc/ipc_command_line.hpp"
 #include "ipc/ipc_commands.hpp"
+#include "keybinds/action_listing.hpp"
 
 // Read by jemalloc at process start.
 extern "C" {
@@ -50,6 +51,15 @@ int runVersion(int, char**) {
     return 0;
 }
 
+int runMsg(int argc, char** argv) {
+    if (argc == 3 && isHelpFlag(argv[2])) {
+        std::string listing = actionListingText();
+        fwrite(listing.data(), 1, listing.size(), stdout);
+        return 0;
+    }
+    return runMsgCommandLine(argc, argv);
+}
+
 int runTableCommand(int argc, char** argv) { return runTableCommandLine(*findIpcCommand(argv[1]), argc, argv); }
 
 bool isTableCommand(std::string_view first) { return findIpcCommand(first) != nullptr; }
@@ -65,6 +75,7 @@ constexpr DispatchRow kDispatch[] = {
     {{"help", "-h", "--help"}, runHelp},
     {{"--version", "-v", "-V"}, runVersion},
     {{"subscribe"}, runSubscribeCommandLine},
+    {{"msg"}, runMsg},
     {{}, runTableCommand, isTableCommand},
 };
 
