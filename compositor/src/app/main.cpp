@@ -11,6 +11,8 @@
 #include "app/fd_limit.hpp"
 #include "app/help.hpp"
 #include "app/logger.hpp"
+#include "ipc/ipc_command_line.hpp"
+#include "ipc/ipc_commands.hpp"
 #include "keybinds/action_listing.hpp"
 
 // Read by jemalloc at process start.
@@ -55,20 +57,34 @@ int runMsg(int argc, char** argv) {
         fwrite(listing.data(), 1, listing.size(), stdout);
         return 0;
     }
-    printHelp(stderr);
-    return 1;
+    return runMsgCommandLine(argc, argv);
 }
 
+int runTableCommand(int argc, char** argv) { return runTableCommandLine(*findIpcCommand(argv[1]), argc, argv); }
+
+bool isTableCommand(std::string_view first) { return findIpcCommand(first) != nullptr; }
+
+// A row matches one of its words, or its test when it has one.
 struct DispatchRow {
     std::string_view words[3];
     int (*run)(int argc, char** argv);
+    bool (*matches)(std::string_view first) = nullptr;
 };
 
 constexpr DispatchRow kDispatch[] = {
     {{"help", "-h", "--help"}, runHelp},
     {{"--version", "-v", "-V"}, runVersion},
+    {{"subscribe"}, runSubscribeCommandLine},
     {{"msg"}, runMsg},
+    {{}, runTableCommand, isTableCommand},
 };
+
+bool rowMatches(const DispatchRow& row, std::string_view first) {
+    if (row.matches) return row.matches(first);
+    for (auto word : row.words)
+        if (!word.empty() && word == first) return true;
+    return false;
+}
 
 } // namespace
 } // namespace halvoren
@@ -78,8 +94,7 @@ int main(int argc, char** argv) {
     if (argc <= 1) return runCompositor(argc, argv);
     std::string_view first = argv[1];
     for (const auto& row : kDispatch)
-        for (auto word : row.words)
-            if (!word.empty() && word == first) return row.run(argc, argv);
+        if (rowMatches(row, first)) return row.run(argc, argv);
     if (first.starts_with("-")) return runCompositor(argc, argv);
     printHelp(stderr);
     return 1;
