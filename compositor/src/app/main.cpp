@@ -11,6 +11,7 @@
 #include "app/fd_limit.hpp"
 #include "app/help.hpp"
 #include "app/logger.hpp"
+#include "config/config_commands.hpp"
 
 // Read by jemalloc at process start.
 extern "C" {
@@ -38,6 +39,41 @@ int runCompositor(int argc, char** argv) {
     return 1;
 }
 
+bool isHelpFlag(std::string_view word) { return word == "--help" || word == "-h"; }
+
+int runConfig(int argc, char** argv) {
+    if (argc < 3) {
+        printHelp(stderr);
+        return 1;
+    }
+    std::string_view command = argv[2];
+    if (command == "validate") return validateConfig(argc, argv);
+    if (command == "schema") {
+        bool json = false;
+        for (int i = 3; i < argc; ++i) {
+            std::string_view word = argv[i];
+            if (isHelpFlag(word)) {
+                printHelp(stdout);
+                return 0;
+            }
+            if (word != "--json" && word != "-j") {
+                printHelp(stderr);
+                return 1;
+            }
+            json = true;
+        }
+        std::string text = configSchemaText(json);
+        fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    if (isHelpFlag(command)) {
+        printHelp(stdout);
+        return 0;
+    }
+    printHelp(stderr);
+    return 1;
+}
+
 int runHelp(int, char**) {
     printHelp(stdout);
     return 0;
@@ -54,6 +90,7 @@ struct DispatchRow {
 };
 
 constexpr DispatchRow kDispatch[] = {
+    {{"config"}, runConfig},
     {{"help", "-h", "--help"}, runHelp},
     {{"--version", "-v", "-V"}, runVersion},
 };
