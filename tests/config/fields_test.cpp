@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/fields/factories.hpp"
-#include "toml_text.hpp"
+#include "config_test_support.hpp"
 
 using namespace halvoren;
 using halvoren::test::messages;

@@ -7,39 +7,18 @@
 
 #include "config/config_merge.hpp"
 #include "process.hpp"
-#include "toml_text.hpp"
+#include "config_test_support.hpp"
 
 using namespace halvoren;
 using halvoren::test::messages;
 using halvoren::test::parseText;
+using halvoren::test::ScopedEnv;
 using halvoren::test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets or removes an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string canonical(const std::string& path) { return fs::weakly_canonical(path).string(); }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "config/section.hpp"
-#include "toml_text.hpp"
+#include "config_test_support.hpp"
 
 using namespace halvoren;
 using halvoren::test::messages;
