@@ -12,6 +12,7 @@
 #include "app/help.hpp"
 #include "app/logger.hpp"
 #include "config/config_commands.hpp"
+#include "keybinds/action_listing.hpp"
 
 // Read by jemalloc at process start.
 extern "C" {
@@ -39,8 +40,6 @@ int runCompositor(int argc, char** argv) {
     return 1;
 }
 
-bool isHelpFlag(std::string_view word) { return word == "--help" || word == "-h"; }
-
 int runConfig(int argc, char** argv) {
     if (argc < 3) {
         printHelp(stderr);
@@ -56,7 +55,7 @@ int runConfig(int argc, char** argv) {
                 printHelp(stdout);
                 return 0;
             }
-            if (word != "--json" && word != "-j") {
+            if (!isJsonFlag(word)) {
                 printHelp(stderr);
                 return 1;
             }
@@ -84,6 +83,16 @@ int runVersion(int, char**) {
     return 0;
 }
 
+int runMsg(int argc, char** argv) {
+    if (argc == 3 && isHelpFlag(argv[2])) {
+        std::string listing = actionListingText();
+        fwrite(listing.data(), 1, listing.size(), stdout);
+        return 0;
+    }
+    printHelp(stderr);
+    return 1;
+}
+
 struct DispatchRow {
     std::string_view words[3];
     int (*run)(int argc, char** argv);
@@ -93,6 +102,7 @@ constexpr DispatchRow kDispatch[] = {
     {{"config"}, runConfig},
     {{"help", "-h", "--help"}, runHelp},
     {{"--version", "-v", "-V"}, runVersion},
+    {{"msg"}, runMsg},
 };
 
 } // namespace
