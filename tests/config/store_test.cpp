@@ -85,6 +85,40 @@ TEST(Lookup, SelectionTakesTheFirstThingThatIsThere) {
     EXPECT_EQ(notDir.path, candidates[2]);
 }
 
+struct HomeCase {
+    std::optional<std::string> product;
+    std::vector<std::string> present; // below the temporary HOME
+    std::string selected;             // below it too
+    bool exists;
+};
+
+class LookupInHome : public ::testing::TestWithParam<HomeCase> {};
+
+TEST_P(LookupInHome, SelectsTheFirstExistingCandidate) {
+    const auto& c = GetParam();
+    TempDir home;
+    ScopedEnv homeVar("HOME", home.path());
+    ScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnv dirs("XDG_CONFIG_DIRS", home.path() + "/etc:" + home.path() + "/opt");
+    ScopedEnv product("BRIVEL_PRODUCT", c.product);
+    for (const auto& file : c.present) home.write(file, "");
+    auto selection = selectDefaultConfig(defaultConfigCandidates());
+    EXPECT_EQ(selection.path, fs::path(home.path()) / c.selected);
+    EXPECT_EQ(selection.exists, c.exists);
+    EXPECT_EQ(selection.candidates.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, LookupInHome,
+    ::testing::Values(HomeCase{{}, {}, ".config/brivelwc/config.toml", false},
+                      HomeCase{{}, {"opt/brivelwc/config.toml"}, "opt/brivelwc/config.toml", true},
+                      HomeCase{{}, {"opt/brivelwc/config.toml", "etc/brivelwc/config.toml"}, "etc/brivelwc/config.toml", true},
+                      HomeCase{{}, {"etc/brivelwc/config.toml", ".config/brivelwc/config.toml"},
+                               ".config/brivelwc/config.toml", true},
+                      HomeCase{"brivel-go", {".config/brivelwc/config.toml", "etc/brivelwc-go/config.toml"},
+                               "etc/brivelwc-go/config.toml", true},
+                      HomeCase{"brivel-go", {".config/brivelwc/config.toml"}, ".config/brivelwc-go/config.toml", false}));
+
 TEST(Lookup, AnEmptyListSelectsTheUserFile) {
     ScopedEnv configHome("XDG_CONFIG_HOME", "/nowhere-brivel");
     auto selection = selectDefaultConfig({});

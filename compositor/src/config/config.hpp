@@ -515,7 +515,7 @@ struct Config {
     HotCorners hot_corners;
     Layout layout;
     Workspaces workspaces;
-    Config::ScreenCast screencast;
+    ScreenCast screencast;
     General general;
     Drm drm;
     // (name, value) pairs in the table's key order.
