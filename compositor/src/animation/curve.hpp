@@ -70,8 +70,8 @@ struct AnimationCurve {
 
     bool operator==(const AnimationCurve&) const = default;
 
-    static AnimationCurve fromEasing(Easing easing) { return {.kind = static_cast<uint8_t>(easing)}; }
-    bool is(Easing easing) const { return kind == static_cast<uint8_t>(easing); }
+    static constexpr AnimationCurve fromEasing(Easing easing) { return {.kind = static_cast<uint8_t>(easing)}; }
+    constexpr bool is(Easing easing) const { return kind == static_cast<uint8_t>(easing); }
     bool isSpring() const { return is(Easing::Spring); }
 };
 
