@@ -85,6 +85,8 @@ struct fx_output_lut {
 	float dim;
 };
 
+void fx_output_lut_destroy(struct fx_output_lut *lut);
+
 struct fx_render_texture_options {
 	struct wlr_render_texture_options base;
 	const struct wlr_box *corner_box; /* empty or null: the destination box */

@@ -12,6 +12,7 @@
 #include <wlr/render/wlr_renderer.h>
 #include <wlr/util/log.h>
 
+#include "render/fx_renderer/fx_device.h"
 #include "render/fx_renderer/shaders.h"
 
 #ifdef __cplusplus
@@ -137,9 +138,6 @@ struct wlr_render_pass *fx_renderer_begin_output_buffer_pass(struct wlr_output *
 void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, bool enabled);
 void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_allocator *allocator);
 GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_buffer *buffer);
-
-/* The renderer draws on Mesa's software device (no DRM node behind it). */
-bool fx_renderer_uses_software_device(struct wlr_renderer *wlr_renderer);
 
 /* Fault injection, all off at creation. */
 void fx_renderer_fail_target_copies_for_test(struct wlr_renderer *wlr_renderer, bool fail);
