@@ -657,6 +657,7 @@ error:
 	return NULL;
 }
 
+__attribute__((visibility("hidden")))
 struct wlr_egl *wlr_egl_create_with_drm_fd_gbm(int drm_fd) {
 	struct wlr_egl *egl = egl_create();
 	if (egl == NULL) {

@@ -1,7 +1,5 @@
 #include "gl_harness.hpp"
 
-#include <cstdarg>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <sys/mman.h>
@@ -10,16 +8,6 @@
 
 namespace halvoren::test {
 namespace {
-
-std::mutex gLogMutex;
-std::vector<std::string> gLogs;
-
-void logCallback(wlr_log_importance, const char* fmt, va_list args) {
-    char line[2048];
-    vsnprintf(line, sizeof(line), fmt, args);
-    std::lock_guard lock(gLogMutex);
-    gLogs.emplace_back(line);
-}
 
 struct DataBuffer {
     wlr_buffer base;
@@ -54,16 +42,6 @@ const wlr_buffer_impl kDataBufferImpl = {
 
 } // namespace
 
-void captureLogs() {
-    static std::once_flag once;
-    std::call_once(once, [] { wlr_log_init(WLR_DEBUG, logCallback); });
-}
-
-std::vector<std::string> takeCapturedLogs() {
-    std::lock_guard lock(gLogMutex);
-    return std::exchange(gLogs, {});
-}
-
 GlHarness& GlHarness::get() {
     static GlHarness harness;
     return harness;
@@ -75,7 +53,9 @@ GlHarness::GlHarness() {
     setenv("WLR_RENDERER_ALLOW_SOFTWARE", "1", 1);
     display_ = wl_display_create();
     backend_ = wlr_headless_backend_create(wl_display_get_event_loop(display_));
+    takeCapturedLogs();
     renderer_ = fx_renderer_create(backend_);
+    creationLogs_ = takeCapturedLogs();
     if (renderer_ == nullptr) {
         throw std::runtime_error("no renderer");
     }
@@ -84,8 +64,22 @@ GlHarness::GlHarness() {
         throw std::runtime_error("no allocator");
     }
     fx_renderer_set_allocator(renderer_, allocator_);
-    output_ = wlr_headless_add_output(backend_, 64, 64);
-    wlr_output_init_render(output_, allocator_, renderer_);
+    output_ = addOutput(64, 64);
+}
+
+wlr_output* GlHarness::addOutput(int width, int height) {
+    wlr_output* output = wlr_headless_add_output(backend_, width, height);
+    wlr_output_init_render(output, allocator_, renderer_);
+    return output;
+}
+
+bool GlHarness::creationLogged(const std::string& text) const {
+    for (const auto& line : creationLogs_) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 wlr_buffer* GlHarness::makeBuffer(int width, int height, uint32_t format) {

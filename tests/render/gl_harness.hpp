@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fx.hpp"
+#include "log_capture.hpp"
 
 namespace halvoren::test {
 
@@ -40,6 +41,9 @@ public:
     fx_renderer* fx() const { return fx_get_renderer(renderer_); }
     wlr_allocator* allocator() const { return allocator_; }
     wlr_output* output() const { return output_; }
+    wlr_backend* backend() const { return backend_; }
+    // A further headless output drawn by this renderer.
+    wlr_output* addOutput(int width, int height);
 
     // A dma-buf from the shared-memory allocator (linear, one plane).
     wlr_buffer* makeBuffer(int width, int height, uint32_t format = DRM_FORMAT_ARGB8888);
@@ -55,6 +59,10 @@ public:
     // Reads a 4-byte-per-pixel buffer through its shared memory.
     Pixels read(wlr_buffer* buffer);
 
+    // What the renderer logged while it was created.
+    const std::vector<std::string>& creationLogs() const { return creationLogs_; }
+    bool creationLogged(const std::string& text) const;
+
     // Log lines since the last call (every level).
     std::vector<std::string> takeLogs();
     bool logged(const std::string& text);
@@ -67,15 +75,12 @@ private:
     wlr_renderer* renderer_ = nullptr;
     wlr_allocator* allocator_ = nullptr;
     wlr_output* output_ = nullptr;
+    std::vector<std::string> creationLogs_;
 };
 
 // Whole-target rectangle options.
 wlr_render_rect_options rectOptions(wlr_box box, Rgba color,
                                     wlr_render_blend_mode blend = WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
 wlr_render_color color(Rgba c);
-
-// Every log line of the process, kept from the first call on.
-void captureLogs();
-std::vector<std::string> takeCapturedLogs();
 
 } // namespace halvoren::test

@@ -47,10 +47,10 @@ struct blur_data blur_data_apply_strength(const struct blur_data *in, float stre
 
 	struct blur_data out = *in;
 	int target = (int)((float)blur_data_calc_size(in) * strength);
-	if (target <= 0) {
-		out.num_passes = 0;
+	if (in->radius <= 0.0f) {
 		out.radius = 0.0f;
-	} else if (in->radius <= 0.0f) {
+	} else if (target <= 0) {
+		out.num_passes = 0;
 		out.radius = 0.0f;
 	} else {
 		float passes = ceilf((float)log2((double)((float)target / in->radius)));
