@@ -84,3 +84,30 @@ wlr_render_rect_options rectOptions(wlr_box box, Rgba color,
 wlr_render_color color(Rgba c);
 
 } // namespace halvoren::test
+
+namespace halvoren::test {
+
+// The blend function every draw operation leaves behind.
+inline bool premultipliedBlend() {
+    GLint src = 0, dst = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    return src == GL_ONE && dst == GL_ONE_MINUS_SRC_ALPHA;
+}
+
+inline bool near(Rgba a, Rgba b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+inline std::string str(Rgba c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
+}
+
+} // namespace halvoren::test
+
+#define EXPECT_PIXEL(pixels, x, y, expected, tolerance)                                            \
+    EXPECT_TRUE(::halvoren::test::near((pixels).at(x, y), expected, tolerance))                    \
+        << "pixel " << (x) << "," << (y) << " is " << ::halvoren::test::str((pixels).at(x, y))     \
+        << ", expected " << ::halvoren::test::str(expected)
