@@ -1,5 +1,7 @@
 #include "gl_harness.hpp"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <utility>
 #include <sys/mman.h>
@@ -116,10 +118,19 @@ fx_render_pass* GlHarness::begin(wlr_buffer* buffer, wlr_color_transform* transf
     wlr_buffer_pass_options options{};
     options.color_transform = transform;
     wlr_render_pass* pass = wlr_renderer_begin_buffer_pass(renderer_, buffer, &options);
+    // Errors left behind by earlier work would fail passes that check effects.
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a GL error was left behind";
     return pass != nullptr ? fx_get_render_pass(pass) : nullptr;
 }
 
 Pixels GlHarness::read(wlr_buffer* buffer) {
+    // Output passes only flush: wait for the GPU as a consumer would.
+    egl_saved_context saved{};
+    wlr_egl_make_current(fx()->egl, &saved);
+    glFinish();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a GL error was left behind";
+    wlr_egl_restore_context(&saved);
+
     wlr_shm_attributes shm{};
     if (!wlr_buffer_get_shm(buffer, &shm)) {
         throw std::runtime_error("not a shared-memory buffer");

@@ -213,12 +213,11 @@ static uint32_t fx_texture_preferred_read_format(struct wlr_texture *wlr_texture
 	struct fx_texture *texture = fx_get_texture(wlr_texture);
 	struct fx_renderer *renderer = texture->renderer;
 
-	push_fx_debug(renderer);
 	struct egl_saved_context prev_ctx = {0};
 	if (!wlr_egl_make_current(renderer->egl, &prev_ctx)) {
-		pop_fx_debug(renderer);
 		return DRM_FORMAT_INVALID;
 	}
+	push_fx_debug(renderer);
 	if (!fx_texture_bind(texture)) {
 		wlr_egl_restore_context(&prev_ctx);
 		pop_fx_debug(renderer);
