@@ -42,11 +42,37 @@ const wlr_buffer_impl kDataBufferImpl = {
     .end_data_ptr_access = dataBufferEnd,
 };
 
+GlHarness* gHarness = nullptr;
+
+// Tears the harness down after the last test, so that leak checking sees
+// whatever the renderer failed to free.
+class HarnessEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { GlHarness::shutdown(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new HarnessEnvironment);
+
 } // namespace
 
 GlHarness& GlHarness::get() {
-    static GlHarness harness;
-    return harness;
+    if (gHarness == nullptr) {
+        gHarness = new GlHarness;
+    }
+    return *gHarness;
+}
+
+void GlHarness::shutdown() {
+    delete gHarness;
+    gHarness = nullptr;
+}
+
+GlHarness::~GlHarness() {
+    wlr_backend_destroy(backend_); // and its outputs
+    wlr_renderer_destroy(renderer_);
+    wlr_allocator_destroy(allocator_);
+    wl_display_destroy(display_);
 }
 
 GlHarness::GlHarness() {
@@ -174,3 +200,11 @@ wlr_render_rect_options rectOptions(wlr_box box, Rgba c, wlr_render_blend_mode b
 }
 
 } // namespace halvoren::test
+
+// Mesa keeps its EGL display and compiled code until the process ends; those
+// blocks are its own, not the renderer's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n";
+}

@@ -67,8 +67,12 @@ public:
     std::vector<std::string> takeLogs();
     bool logged(const std::string& text);
 
+    // Destroys what get() made (run once all tests are done).
+    static void shutdown();
+
 private:
     GlHarness();
+    ~GlHarness();
 
     wl_display* display_ = nullptr;
     wlr_backend* backend_ = nullptr;
