@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include "gl_harness.hpp"
+
+using namespace halvoren::test;
+
+TEST(Renderer, CreatedOnTheSoftwareDevice) {
+    auto& h = GlHarness::get();
+    for (const char* line :
+         {"Supported EGL client extensions: ", "Using software rendering", "EGL vendor: ",
+          "Using EGL_PLATFORM_DEVICE_EXT", "Creating brivelfx renderer", "Using OpenGL ES 3",
+          "GL vendor: ", "GL renderer: ", "Supported FX extensions: ",
+          "FX RENDERER: Shaders Initialized Successfully"}) {
+        EXPECT_TRUE(h.creationLogged(line)) << line;
+    }
+    EXPECT_FALSE(h.creationLogged("Could not link"));
+    // Positions are relative to the library's root.
+    EXPECT_TRUE(h.creationLogged("[render/fx_renderer/fx_renderer.c:"));
+
+    fx_renderer* r = h.fx();
+    EXPECT_TRUE(r->is_gles3);
+    EXPECT_TRUE(r->exts.half_float_textures);
+    EXPECT_TRUE(r->exts.EXT_texture_type_2_10_10_10_REV);
+    EXPECT_TRUE(r->exts.EXT_read_format_bgra);
+    EXPECT_NE(r->procs.glEGLImageTargetTexture2DOES, nullptr);
+    EXPECT_NE(r->procs.glEGLImageTargetRenderbufferStorageOES, nullptr);
+    EXPECT_TRUE(r->nvidia_sync_workaround);
+    EXPECT_TRUE(r->wlr_renderer.features.input_color_transform);
+    EXPECT_TRUE(r->wlr_renderer.features.output_color_transform); // FP16 is renderable
+    EXPECT_FALSE(r->wlr_renderer.features.timeline);
+    EXPECT_TRUE(wlr_renderer_is_fx(h.renderer()));
+    EXPECT_TRUE(egl_is_software_device(r->egl));
+    EXPECT_TRUE(fx_renderer_uses_software_device(h.renderer()));
+}
+
+TEST(Renderer, EveryBuiltInProgramLinked) {
+    auto& s = GlHarness::get().fx()->shaders;
+    const std::pair<const char*, GLuint> programs[] = {
+        {"quad", s.quad.program},
+        {"quad clip", s.quad_clip.program},
+        {"quad grad", s.quad_grad.program},
+        {"quad round", s.quad_round.program},
+        {"border", s.border.program},
+        {"quad grad round", s.quad_grad_round.program},
+        {"output", s.output.program},
+        {"box shadow", s.box_shadow.program},
+        {"blur1", s.blur1.program},
+        {"blur2", s.blur2.program},
+        {"blur2_with_effects", s.blur2_with_effects.program},
+        {"blur2_composite", s.blur2_composite.blur.program},
+        {"blur2_composite_corners", s.blur2_composite_corners.blur.program},
+        {"blur2_with_effects_composite", s.blur2_with_effects_composite.blur.program},
+        {"blur2_with_effects_composite_corners",
+         s.blur2_with_effects_composite_corners.blur.program},
+    };
+    for (const auto& [name, program] : programs) {
+        EXPECT_NE(program, 0u) << name;
+    }
+    for (int variant = 0; variant < 4; variant++) {
+        for (int source = 0; source < 3; source++) {
+            EXPECT_NE(s.tex[variant][source].program, 0u) << variant << "/" << source;
+            EXPECT_GE(s.tex[variant][source].alpha, 0);
+        }
+        // Only the clamping variants know sample_bounds, only the effect ones the corners.
+        EXPECT_EQ(s.tex[variant][0].sample_bounds >= 0, (variant & 2) != 0) << variant;
+        EXPECT_EQ(s.tex[variant][0].corners.radius[0] >= 0, (variant & 1) != 0) << variant;
+    }
+    EXPECT_EQ(s.quad_grad.max_len, 16);
+    EXPECT_EQ(s.quad_grad_round.max_len, 16);
+    EXPECT_GE(s.border.inner_width, 0);
+    EXPECT_GE(s.border.seam_radius[3], 0);
+    EXPECT_GE(s.box_shadow.blur_sigma, 0);
+    EXPECT_GE(s.blur2_with_effects.saturation, 0);
+    EXPECT_LT(s.blur2.saturation, 0); // unused without effects
+    EXPECT_GE(s.blur2_with_effects_composite_corners.clip.radius[2], 0);
+}
+
+TEST(Renderer, FormatSetsAndDevice) {
+    auto& h = GlHarness::get();
+    fx_renderer* r = h.fx();
+    const wlr_drm_format_set* dmabuf = wlr_egl_get_dmabuf_texture_formats(r->egl);
+    EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_DMABUF | WLR_BUFFER_CAP_DATA_PTR),
+              dmabuf);
+    EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_DATA_PTR),
+              &r->shm_texture_formats);
+    EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_SHM), nullptr);
+    EXPECT_TRUE(wlr_drm_format_set_has(&r->shm_texture_formats, DRM_FORMAT_ABGR16161616F,
+                                       DRM_FORMAT_MOD_LINEAR));
+    const wlr_drm_format_set* render = wlr_egl_get_dmabuf_render_formats(r->egl);
+    EXPECT_TRUE(wlr_drm_format_set_has(render, DRM_FORMAT_ARGB8888, DRM_FORMAT_MOD_LINEAR));
+    EXPECT_TRUE(r->egl->has_modifiers);
+
+    // No DRM node behind the software device; the answer stays the same.
+    EXPECT_EQ(wlr_renderer_get_drm_fd(h.renderer()), -1);
+    EXPECT_EQ(wlr_renderer_get_drm_fd(h.renderer()), -1);
+}
+
+TEST(Renderer, RenderTimerMeasuresAPass) {
+    auto& h = GlHarness::get();
+    ASSERT_TRUE(h.fx()->exts.EXT_disjoint_timer_query);
+    wlr_render_timer* timer = wlr_render_timer_create(h.renderer());
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(wlr_render_timer_is_fx(timer));
+
+    wlr_buffer* buffer = h.makeBuffer(64, 64);
+    wlr_buffer_pass_options options{};
+    options.timer = timer;
+    wlr_render_pass* pass = wlr_renderer_begin_buffer_pass(h.renderer(), buffer, &options);
+    ASSERT_NE(pass, nullptr);
+    wlr_render_rect_options rect = rectOptions({0, 0, 64, 64}, {1, 2, 3, 255});
+    wlr_render_pass_add_rect(pass, &rect);
+    ASSERT_TRUE(wlr_render_pass_submit(pass));
+    int duration = wlr_render_timer_get_duration_ns(timer);
+    EXPECT_GE(duration, 0);
+    EXPECT_LT(duration, 1000000000);
+    wlr_render_timer_destroy(timer);
+    wlr_buffer_drop(buffer);
+}
+
+TEST(Renderer, DestroyedWithItsTexturesAndFramebuffers) {
+    auto& h = GlHarness::get();
+    wlr_renderer* renderer = fx_renderer_create_with_drm_fd(-1);
+    ASSERT_NE(renderer, nullptr);
+    fx_renderer_set_allocator(renderer, h.allocator());
+    fx_renderer* fx = fx_get_renderer(renderer);
+
+    wlr_buffer* buffer = h.makeBuffer(16, 16);
+    fx_framebuffer* first = fx_framebuffer_get_or_create(fx, buffer);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(fx_framebuffer_get_or_create(fx, buffer), first);
+    EXPECT_NE(fx_framebuffer_get_or_create(h.fx(), buffer), first);
+
+    std::vector<uint8_t> pixels(16 * 16 * 4, 0x80);
+    wlr_buffer* data = h.makeDataBuffer(16, 16, DRM_FORMAT_ARGB8888, 64, pixels);
+    wlr_texture* texture = wlr_texture_from_buffer(renderer, data);
+    ASSERT_NE(texture, nullptr);
+    wlr_texture* sampled = wlr_texture_from_buffer(renderer, buffer);
+    ASSERT_NE(sampled, nullptr);
+    EXPECT_EQ(buffer->n_locks, 1u);
+
+    fx_framebuffer* custom = nullptr;
+    bool failed = false;
+    wlr_egl_make_current(fx->egl, nullptr);
+    fx_framebuffer_get_or_create_custom(fx, h.allocator(), 8, 8, DRM_FORMAT_ABGR8888, &custom,
+                                        &failed);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(wl_list_length(&fx->framebuffers), 2);
+
+    wlr_renderer_destroy(renderer); // textures first, then everything else
+    EXPECT_EQ(buffer->n_locks, 0u);
+    wlr_buffer_drop(data);
+    wlr_buffer_drop(buffer);
+}
+
+TEST(Egl, NoModifiersSwitchKeepsImplicitAndLinearOnly) {
+    auto& h = GlHarness::get();
+    setenv("WLR_EGL_NO_MODIFIERS", "1", 1);
+    h.takeLogs();
+    wlr_egl* egl = wlr_egl_create_with_drm_fd(-1);
+    unsetenv("WLR_EGL_NO_MODIFIERS");
+    ASSERT_NE(egl, nullptr);
+    EXPECT_TRUE(h.logged("WLR_EGL_NO_MODIFIERS set, disabling modifiers for EGL"));
+    EXPECT_FALSE(egl->has_modifiers);
+    for (const wlr_drm_format_set* set : {&egl->dmabuf_texture_formats, &egl->dmabuf_render_formats}) {
+        ASSERT_GT(set->len, 0u);
+        for (size_t i = 0; i < set->len; i++) {
+            const wlr_drm_format& format = set->formats[i];
+            EXPECT_EQ(format.len, 2u);
+            EXPECT_TRUE(wlr_drm_format_set_has(set, format.format, DRM_FORMAT_MOD_INVALID));
+            EXPECT_TRUE(wlr_drm_format_set_has(set, format.format, DRM_FORMAT_MOD_LINEAR));
+        }
+    }
+
+    wlr_buffer* buffer = h.makeBuffer(8, 8);
+    wlr_dmabuf_attributes attributes{};
+    ASSERT_TRUE(wlr_buffer_get_dmabuf(buffer, &attributes));
+    bool external_only = true;
+    EGLImageKHR image = wlr_egl_create_image_from_dmabuf(egl, &attributes, &external_only);
+    EXPECT_NE(image, EGL_NO_IMAGE_KHR);
+    EXPECT_FALSE(external_only);
+    EXPECT_TRUE(wlr_egl_destroy_image(egl, image));
+
+    attributes.modifier = I915_FORMAT_MOD_X_TILED;
+    h.takeLogs();
+    EXPECT_EQ(wlr_egl_create_image_from_dmabuf(egl, &attributes, &external_only), EGL_NO_IMAGE_KHR);
+    EXPECT_TRUE(h.logged("EGL implementation doesn't support modifiers"));
+    wlr_buffer_drop(buffer);
+    wlr_egl_destroy(egl);
+}
+
+TEST(Egl, ContextSaveAndRestore) {
+    auto& h = GlHarness::get();
+    wlr_egl* egl = h.fx()->egl;
+    ASSERT_TRUE(wlr_egl_unset_current(egl));
+    egl_saved_context nothing{};
+    EXPECT_TRUE(wlr_egl_restore_context(&nothing));
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+
+    egl_saved_context saved{};
+    ASSERT_TRUE(wlr_egl_make_current(egl, &saved));
+    EXPECT_EQ(saved.context, EGL_NO_CONTEXT);
+    EXPECT_EQ(eglGetCurrentContext(), wlr_egl_get_context(egl));
+    egl_saved_context inner{};
+    ASSERT_TRUE(wlr_egl_make_current(egl, &inner));
+    EXPECT_EQ(inner.context, wlr_egl_get_context(egl));
+    EXPECT_EQ(inner.display, wlr_egl_get_display(egl));
+    EXPECT_TRUE(wlr_egl_restore_context(&inner));
+    EXPECT_EQ(eglGetCurrentContext(), wlr_egl_get_context(egl));
+    EXPECT_TRUE(wlr_egl_restore_context(&saved));
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+}
+
+TEST(Egl, WrapsAContextMadeElsewhere) {
+    auto& h = GlHarness::get();
+    EGLDisplay display = wlr_egl_get_display(h.fx()->egl);
+    const EGLint attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+    ASSERT_NE(context, EGL_NO_CONTEXT);
+    wlr_egl* egl = wlr_egl_create_with_context(display, context);
+    ASSERT_NE(egl, nullptr);
+    EXPECT_EQ(wlr_egl_get_context(egl), context);
+    EXPECT_TRUE(wlr_egl_make_current(egl, nullptr));
+    wlr_egl_destroy(egl); // destroys the context it wraps
+}
+
+TEST(Framebuffer, CustomBuffersKeepOrReplaceTheirSlot) {
+    auto& h = GlHarness::get();
+    fx_renderer* r = h.fx();
+    wlr_egl_make_current(r->egl, nullptr);
+
+    fx_framebuffer* slot = nullptr;
+    bool failed = false;
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 32, 16, DRM_FORMAT_ABGR16161616F, &slot,
+                                        &failed);
+    ASSERT_FALSE(failed);
+    ASSERT_NE(slot, nullptr);
+    fx_framebuffer* kept = slot;
+    EXPECT_TRUE(kept->custom);
+    EXPECT_NE(kept->tex, 0u); // half float: drawn through its texture
+    EXPECT_EQ(kept->rbo, 0u);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 32, 16, DRM_FORMAT_ABGR16161616F, &slot,
+                                        &failed);
+    EXPECT_EQ(slot, kept);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 16, 16, DRM_FORMAT_ABGR16161616F, &slot,
+                                        &failed);
+    EXPECT_NE(slot, nullptr);
+    EXPECT_EQ(slot->buffer->width, 16);
+
+    fx_framebuffer* deep = nullptr;
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_XBGR2101010, &deep,
+                                        &failed);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_NE(deep->rbo, 0u); // 10-bit: drawn through a renderbuffer
+
+    fx_framebuffer* none = nullptr;
+    h.takeLogs();
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, fourcc_code('Z', 'Z', 'Z', 'Z'), &none,
+                                        &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(h.logged("Failed to get a supported format while allocating buffer"));
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_ABGR8888, &none, &failed);
+    EXPECT_EQ(none, nullptr); // nothing happens after a failure
+
+    fx_framebuffer_drop_slot(&slot);
+    fx_framebuffer_drop_slot(&deep);
+    EXPECT_EQ(slot, nullptr);
+    wlr_egl_unset_current(r->egl);
+}
+
+TEST(Framebuffer, PartnersForgetEachOther) {
+    auto& h = GlHarness::get();
+    fx_renderer* r = h.fx();
+    wlr_egl_make_current(r->egl, nullptr);
+    wlr_buffer* buffer = h.makeBuffer(8, 8);
+    fx_framebuffer* owner = fx_framebuffer_get_or_create(r, buffer);
+    bool failed = false;
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_ABGR16161616F,
+                                        &owner->blend, &failed);
+    ASSERT_NE(owner->blend, nullptr);
+    owner->blend->blend_owner = owner;
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_ARGB8888,
+                                        &owner->sdr_capture, &failed);
+    ASSERT_NE(owner->sdr_capture, nullptr);
+    owner->sdr_capture->sdr_capture_owner = owner;
+    owner->sdr_capture_valid = true;
+
+    // The blend buffer dies first: its owner forgets it.
+    fx_framebuffer* blend = owner->blend;
+    fx_framebuffer_drop_slot(&blend);
+    EXPECT_EQ(owner->blend, nullptr);
+
+    // The owner dies: its SDR capture goes with it.
+    int before = wl_list_length(&r->framebuffers);
+    wlr_buffer_drop(buffer);
+    EXPECT_EQ(wl_list_length(&r->framebuffers), before - 2);
+    wlr_egl_unset_current(r->egl);
+
+    wlr_buffer* data = h.makeDataBuffer(4, 4, DRM_FORMAT_ARGB8888, 16, std::vector<uint8_t>(64));
+    EXPECT_EQ(fx_framebuffer_get_or_create(r, data), nullptr);
+    wlr_buffer_drop(data);
+}
+
+TEST(OffscreenBuffers, SdrTransferFunctionPerOutput) {
+    auto& h = GlHarness::get();
+    wlr_output* output = h.addOutput(32, 32);
+    EXPECT_EQ(fx_output_get_sdr_transfer_function(output), 8u);
+    EXPECT_FALSE(fx_output_set_sdr_transfer_function(output, 2));
+    EXPECT_TRUE(fx_output_set_sdr_transfer_function(output, 8));
+    EXPECT_EQ(fx_output_get_sdr_transfer_function(output), 8u);
+    EXPECT_TRUE(fx_output_set_sdr_transfer_function(output, 1));
+    EXPECT_EQ(fx_output_get_sdr_transfer_function(output), 1u);
+    EXPECT_TRUE(fx_output_set_sdr_transfer_function(output, 8));
+    EXPECT_EQ(fx_output_get_sdr_transfer_function(output), 8u);
+    EXPECT_EQ(fx_output_get_sdr_transfer_function(nullptr), 8u);
+    wlr_output_destroy(output);
+}
+
+TEST(OffscreenBuffers, DestroyingTheOutputDetachesItsFramebuffers) {
+    auto& h = GlHarness::get();
+    wlr_output* output = h.addOutput(32, 32);
+    fx_offscreen_buffers* set = fx_offscreen_buffers_try_get(output);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(fx_offscreen_buffers_try_get(output), set);
+    EXPECT_EQ(fx_offscreen_buffers_try_get(nullptr), nullptr);
+
+    wlr_buffer* buffer = h.makeBuffer(32, 32);
+    fx_framebuffer* fb = fx_framebuffer_get_or_create(h.fx(), buffer);
+    fb->offscreen = set;
+    fb->capture_from_blend = true;
+    wlr_output_destroy(output);
+    EXPECT_EQ(fb->offscreen, nullptr);
+    EXPECT_FALSE(fb->capture_from_blend);
+    wlr_buffer_drop(buffer);
+}
