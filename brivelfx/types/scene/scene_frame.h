@@ -77,8 +77,6 @@ void render_data_transform_region(const struct render_data *data, pixman_region3
 
 void scene_output_build_render_list(struct wlr_scene_output *scene_output,
 	const struct render_data *data, const struct frame_flags *flags);
-bool scene_entry_try_direct_scanout(struct render_list_entry *entry,
-	struct wlr_output_state *state, const struct render_data *data);
 bool scene_output_try_direct_scanout(struct wlr_scene_output *scene_output,
 	struct wlr_output_state *state, const struct render_data *data,
 	const struct wlr_scene_output_state_options *options, const struct frame_flags *flags);
