@@ -7,6 +7,9 @@
 #include <wayland-server-protocol.h>
 #include <wlr/util/box.h>
 
+#include "types/fx/blur_data.h"
+#include "types/fx/corner_fradii.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -14,16 +17,6 @@ extern "C" {
 struct wlr_output;
 struct wlr_output_state;
 struct wlr_output_image_description;
-
-/* Scene-wide blur settings. */
-struct blur_data {
-	int num_passes;
-	float radius;
-	float noise;
-	float brightness;
-	float contrast;
-	float saturation;
-};
 
 /* Corner radii in pixels, clockwise from the top-left corner. */
 struct fx_corner_radii {
@@ -33,32 +26,17 @@ struct fx_corner_radii {
 	uint16_t bottom_left;
 };
 
-/* The same radii as floats, for drawing. */
-struct fx_corner_fradii {
-	float top_left;
-	float top_right;
-	float bottom_right;
-	float bottom_left;
-};
-
 /* A rounded box, node-local, cut out of a node's drawing. */
 struct clipped_region {
 	struct wlr_box area;
 	struct fx_corner_radii corner_radii;
 };
 
-struct blur_data blur_data_get_default(void);
-bool is_scene_blur_enabled(const struct blur_data *blur_data);
-bool blur_data_should_parameters_blur_effects(const struct blur_data *blur_data);
-int blur_data_calc_size(const struct blur_data *blur_data);
-struct blur_data blur_data_apply_strength(const struct blur_data *in, float strength);
-
 bool fx_corner_radii_eq(struct fx_corner_radii a, struct fx_corner_radii b);
 bool fx_corner_radii_is_empty(const struct fx_corner_radii *radii);
 struct fx_corner_radii fx_corner_radii_extend(struct fx_corner_radii radii, int amount);
 void fx_corner_radii_transform(enum wl_output_transform transform, struct fx_corner_radii *radii);
 struct fx_corner_fradii fx_corner_radii_scale(struct fx_corner_radii radii, float scale);
-bool fx_corner_fradii_is_empty(const struct fx_corner_fradii *radii);
 
 struct clipped_region clipped_region_get_default(void);
 
