@@ -1,5 +1,6 @@
 #include <drm_fourcc.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <string.h>
 #include <wayland-server-core.h>
 #include <wlr/backend.h>
@@ -15,6 +16,7 @@
 #include "harness.h"
 #include <wlr/types/wlr_layer_shell_v1.h>
 
+#include "render/fx_renderer/fx_renderer.h"
 #include "scene/wlr_scene.h"
 #include "types/scene/scene.h"
 
@@ -26,13 +28,26 @@ struct scene_harness *harness_create(enum harness_renderer kind) {
 	if (kind == HARNESS_RENDERER_PIXMAN) {
 		harness->renderer = wlr_pixman_renderer_create();
 	} else {
-		harness->renderer = wlr_renderer_autocreate(harness->backend);
+		setenv("WLR_RENDERER_FORCE_SOFTWARE", "1", 1);
+		setenv("WLR_RENDERER_ALLOW_SOFTWARE", "1", 1);
+		harness->renderer = fx_renderer_create(harness->backend);
 	}
 	if (harness->renderer == NULL) {
 		harness_destroy(harness);
 		return NULL;
 	}
-	harness->allocator = wlr_allocator_autocreate(harness->backend, harness->renderer);
+	if (kind == HARNESS_RENDERER_PIXMAN) {
+		harness->allocator = wlr_allocator_autocreate(harness->backend, harness->renderer);
+	} else {
+		harness->allocator = harness_create_allocator(harness->backend, harness->renderer);
+		if (harness->allocator != NULL) {
+			fx_renderer_set_allocator(harness->renderer, harness->allocator);
+		}
+	}
+	if (harness->allocator == NULL) {
+		harness_destroy(harness);
+		return NULL;
+	}
 	harness->compositor = wlr_compositor_create(harness->display, 6, harness->renderer);
 	harness->scene = wlr_scene_create();
 	wlr_backend_start(harness->backend);
@@ -94,13 +109,34 @@ struct wlr_scene_output *harness_add_scene_output(struct scene_harness *harness,
 	return scene_output;
 }
 
+static bool read_shm(struct wlr_buffer *buffer, struct harness_frame *frame) {
+	struct wlr_shm_attributes shm;
+	if (!wlr_buffer_get_shm(buffer, &shm)) {
+		return false;
+	}
+	size_t size = (size_t)shm.stride * shm.height + shm.offset;
+	void *map = mmap(NULL, size, PROT_READ, MAP_SHARED, shm.fd, 0);
+	if (map == MAP_FAILED) {
+		return false;
+	}
+	frame->width = shm.width;
+	frame->height = shm.height;
+	frame->pixels = malloc((size_t)shm.width * shm.height * 4);
+	for (int y = 0; y < shm.height; y++) {
+		memcpy(frame->pixels + (size_t)y * shm.width,
+			(uint8_t *)map + shm.offset + (size_t)y * shm.stride, (size_t)shm.width * 4);
+	}
+	munmap(map, size);
+	return true;
+}
+
 static bool read_buffer(struct wlr_buffer *buffer, struct harness_frame *frame) {
 	void *data;
 	uint32_t format;
 	size_t stride;
 	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ,
 			&data, &format, &stride)) {
-		return false;
+		return read_shm(buffer, frame);
 	}
 	frame->width = buffer->width;
 	frame->height = buffer->height;

@@ -40,6 +40,8 @@ enum harness_renderer {
 };
 
 struct scene_harness *harness_create(enum harness_renderer kind);
+struct wlr_allocator *harness_create_allocator(struct wlr_backend *backend,
+	struct wlr_renderer *renderer);
 void harness_destroy(struct scene_harness *harness);
 
 /* A headless output, enabled with the given scale and transform. */

@@ -12,6 +12,9 @@
 #include <wlr/util/region.h>
 #include <wlr/util/transform.h>
 
+#include "render/color.h"
+#include "render/fx_renderer/fx_render_pass.h"
+#include "render/fx_renderer/fx_renderer.h"
 #include "types/scene/scene.h"
 #include "types/scene/scene_effects.h"
 #include "types/scene/scene_frame.h"
@@ -20,9 +23,6 @@
 
 #define HIGHLIGHT_DAMAGE_FADEOUT_TIME 250
 
-/* Exported by the colour code under wlroots' name; not in wlroots' public headers. */
-void wlr_color_transfer_function_get_default_luminance(enum wlr_color_transfer_function tf,
-	struct wlr_color_luminances *lum);
 
 void scene_output_free_highlights(struct wlr_scene_output *scene_output) {
 	struct highlight_region *entry, *tmp;
@@ -108,10 +108,15 @@ static void draw_highlights(struct wlr_scene_output *scene_output, struct render
 
 static struct wlr_color_transform *white_point_matrix_transform(const float gains[3],
 		const float base[9]) {
-	float matrix[9];
+	float white[9], matrix[9];
+	color_transform_sdr_white_point_matrix(white, gains);
 	for (int row = 0; row < 3; row++) {
 		for (int col = 0; col < 3; col++) {
-			matrix[row * 3 + col] = gains[row] * base[row * 3 + col];
+			float sum = 0.0f;
+			for (int k = 0; k < 3; k++) {
+				sum += white[row * 3 + k] * base[k * 3 + col];
+			}
+			matrix[row * 3 + col] = sum;
 		}
 	}
 	return wlr_color_transform_init_matrix(matrix);
@@ -174,21 +179,9 @@ static bool update_combined_color_transform(struct wlr_scene_output *scene_outpu
 		stages[2] = wlr_color_transform_ref(render_gamma);
 	}
 
-	struct wlr_color_transform *present[3];
-	size_t count = 0;
-	for (int i = 0; i < 3; i++) {
-		if (stages[i] != NULL) {
-			present[count++] = stages[i];
-		}
-	}
 	struct wlr_color_transform *combined = NULL;
-	if (count == 1) {
-		combined = wlr_color_transform_ref(present[0]);
-	} else if (count > 1) {
-		combined = wlr_color_transform_init_pipeline(present, count);
-		if (combined == NULL) {
-			goto fail;
-		}
+	if (!color_transform_compose(&combined, stages, 3)) {
+		goto fail;
 	}
 	for (int i = 0; i < 3; i++) {
 		wlr_color_transform_unref(stages[i]);
@@ -284,6 +277,102 @@ static void clear_background(struct wlr_scene_output *scene_output, struct rende
 		.blend_mode = WLR_RENDER_BLEND_MODE_NONE,
 	});
 	pixman_region32_fini(&clear);
+}
+
+struct blur_candidate {
+	struct wlr_scene_node *node;
+	struct blur_data effective;
+};
+
+/* The effective blur of a render-list entry; false when it takes no part. */
+static bool blur_candidate_of(struct wlr_scene *scene, struct wlr_scene_node *node,
+		bool *bottom_layer_only, struct blur_data *effective) {
+	*bottom_layer_only = false;
+	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR) {
+		if (!wlr_scene_optimized_blur_from_node(node)->dirty) {
+			return false;
+		}
+		*effective = scene->blur_data;
+	} else if (node->type == WLR_SCENE_NODE_BLUR) {
+		struct wlr_scene_blur *blur = wlr_scene_blur_from_node(node);
+		if (blur->should_only_blur_bottom_layer && blur->strength == 1.0f) {
+			*bottom_layer_only = true;
+			return false;
+		}
+		*effective = blur->strength < 1.0f ?
+			blur_data_apply_strength(&scene->blur_data, blur->strength) : scene->blur_data;
+	} else {
+		return false;
+	}
+	return is_scene_blur_enabled(effective);
+}
+
+/*
+ * Grows the buffer damage where blurred areas meet it, so that blur reads
+ * consistent pixels; returns the halo of pixels drawn only as blur input.
+ */
+static void expand_blur_damage(struct wlr_scene_output *scene_output, struct render_data *data,
+		struct wlr_output_state *state, pixman_region32_t *halo_out) {
+	struct wlr_scene *scene = scene_output->scene;
+	int width = data->transform & WL_OUTPUT_TRANSFORM_90 ? data->trans_height : data->trans_width;
+	int height = data->transform & WL_OUTPUT_TRANSFORM_90 ? data->trans_width : data->trans_height;
+	pixman_region32_t whole;
+	pixman_region32_init_rect(&whole, 0, 0, width, height);
+	pixman_region32_t outside;
+	pixman_region32_init(&outside);
+	pixman_region32_subtract(&outside, &whole, &data->damage);
+	bool full = !pixman_region32_not_empty(&outside);
+	pixman_region32_fini(&outside);
+
+	pixman_region32_t before, halo;
+	pixman_region32_init(&before);
+	pixman_region32_init(&halo);
+	pixman_region32_copy(&before, &data->damage);
+	bool added = false;
+
+	for (size_t i = data->list_len; i > 0; i--) {
+		struct wlr_scene_node *node = data->list[i - 1].node;
+		bool bottom_only;
+		struct blur_data effective;
+		if (!blur_candidate_of(scene, node, &bottom_only, &effective)) {
+			data->blur = data->blur || bottom_only;
+			continue;
+		}
+		if (full) {
+			data->blur = true;
+			break;
+		}
+		int size = blur_data_calc_size(&effective);
+		pixman_region32_t visible, hit;
+		pixman_region32_init(&visible);
+		pixman_region32_init(&hit);
+		pixman_region32_copy(&visible, &node->visible);
+		render_data_transform_region(data, &visible, true);
+		pixman_region32_copy(&hit, &before);
+		scene_region_grow(&hit, size);
+		pixman_region32_intersect(&hit, &hit, &visible);
+		pixman_region32_intersect(&hit, &hit, &whole);
+		if (pixman_region32_not_empty(&hit)) {
+			pixman_region32_union(&data->damage, &data->damage, &hit);
+			pixman_region32_union(&state->damage, &state->damage, &hit);
+			scene_region_grow(&hit, size);
+			pixman_region32_union(&halo, &halo, &hit);
+			data->blur = true;
+			added = true;
+		}
+		pixman_region32_fini(&visible);
+		pixman_region32_fini(&hit);
+	}
+
+	if (added) {
+		pixman_region32_subtract(halo_out, &halo, &data->damage);
+		pixman_region32_intersect(halo_out, halo_out, &whole);
+		pixman_region32_union(&data->damage, &data->damage, halo_out);
+		pixman_region32_intersect(&data->damage, &data->damage, &whole);
+	}
+	pixman_region32_fini(&before);
+	pixman_region32_fini(&halo);
+	pixman_region32_fini(&whole);
 }
 
 static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
@@ -409,6 +498,9 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	}
 
 	bool fx = output->renderer != NULL && scene_renderer_is_fx(output->renderer);
+	if (fx) {
+		fx_renderer_set_allocator(output->renderer, output->allocator);
+	}
 	if (options->timer != NULL) {
 		options->timer->render_timer = wlr_render_timer_create(output->renderer);
 		struct timespec end_time, duration;
@@ -429,16 +521,47 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		.signal_timeline = scene_output->in_timeline,
 		.signal_point = scene_output->in_point,
 	};
-	struct wlr_render_pass *pass = wlr_renderer_begin_buffer_pass(output->renderer, buffer,
-		&pass_options);
+	struct wlr_render_pass *pass = fx ?
+		fx_renderer_begin_output_buffer_pass(output, buffer, &pass_options) :
+		wlr_renderer_begin_buffer_pass(output->renderer, buffer, &pass_options);
 	if (pass == NULL) {
 		wlr_buffer_unlock(buffer);
 		return false;
 	}
 	data.render_pass = pass;
+	struct fx_render_pass *fx_pass = fx ? fx_get_render_pass(pass) : NULL;
 
 	pixman_region32_init(&data.damage);
 	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, buffer, &data.damage);
+
+	pixman_region32_t halo;
+	pixman_region32_init(&halo);
+	struct fx_framebuffer *saved_pixels = NULL;
+	if (fx_pass != NULL) {
+		if (fx_pass->blend_needs_full_init) {
+			pixman_region32_union_rect(&data.damage, &data.damage, 0, 0,
+				buffer->width, buffer->height);
+			pixman_region32_union_rect(&state->damage, &state->damage, 0, 0,
+				buffer->width, buffer->height);
+		}
+		if (pixman_region32_not_empty(&data.damage)) {
+			expand_blur_damage(scene_output, &data, state, &halo);
+		}
+		if (data.blur || data.isolated_effects || data.window_effects) {
+			if (!fx_render_pass_init_offscreen_buffers(fx_pass, output)) {
+				data.blur = false;
+				pixman_region32_clear(&halo);
+			} else if (pixman_region32_not_empty(&halo)) {
+				saved_pixels = fx_render_pass_blur_saved_pixels_buffer(fx_pass);
+				if (saved_pixels != NULL && fx_render_pass_read_to_buffer(fx_pass, &halo,
+						saved_pixels, fx_pass->buffer)) {
+					pixman_region32_copy(&fx_pass->saved_pixels_region, &halo);
+				} else {
+					saved_pixels = NULL;
+				}
+			}
+		}
+	}
 
 	clear_background(scene_output, &data, options->capture_exclusion);
 	scene_render_list(&data);
@@ -463,7 +586,17 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	}
 	wlr_output_add_software_cursors_to_render_pass(output, pass, &data.damage);
 	pixman_region32_fini(&data.damage);
-	(void)fx;
+
+	if (saved_pixels != NULL) {
+		fx_render_pass_read_to_buffer(fx_pass, &halo, fx_pass->buffer, saved_pixels);
+	}
+	pixman_region32_fini(&halo);
+
+	if (fx_pass != NULL && fx_pass->output_buffer != NULL) {
+		fx_pass->output_buffer->last_scene_output = scene_output;
+		fx_pass->output_buffer->capture_protected =
+			options->capture_exclusion || scene->capture_excluded_count > 0;
+	}
 
 	if (!wlr_render_pass_submit(pass)) {
 		wlr_buffer_unlock(buffer);

@@ -44,6 +44,7 @@ struct render_data {
 	struct scene_effects *effects;
 	bool isolated_effects;
 	bool window_effects;
+	bool blur; // the frame may draw blur
 
 	// Nested passes; clear in the record of a frame.
 	bool shadow_pass;
