@@ -530,6 +530,10 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	}
 	data.render_pass = pass;
 	struct fx_render_pass *fx_pass = fx ? fx_get_render_pass(pass) : NULL;
+	if (fx_pass != NULL && scene_output->in_timeline == NULL) {
+		// Without a timeline, whoever reads the buffer next relies on implicit fences.
+		fx_pass->implicit_sync = true;
+	}
 
 	pixman_region32_init(&data.damage);
 	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, buffer, &data.damage);
