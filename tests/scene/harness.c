@@ -245,3 +245,16 @@ void harness_place_layer(uint32_t anchor, int zone, uint32_t width, uint32_t hei
 	};
 	scene_layer_surface_place(&state, edge, mapped, full, usable, placed);
 }
+
+/*
+ * Mesa's EGL and software rasteriser keep allocations until process exit; the
+ * leak checker of sanitizer builds is told so. Unused in other builds.
+ */
+const char *__lsan_default_suppressions(void);
+const char *__lsan_default_suppressions(void) {
+	return "leak:libEGL_mesa.so\n"
+		"leak:libgallium\n"
+		"leak:libLLVM\n"
+		"leak:libglapi\n"
+		"leak:libGLESv2\n";
+}
