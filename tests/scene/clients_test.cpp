@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+// First: it makes wlroots' headers readable from C++.
+#include "scene_test_util.hpp"
+
 #include <string>
 #include <vector>
 
@@ -76,6 +79,48 @@ TEST_F(SceneClients, RealClientsAppearAndReceiveFrameCallbacks) {
 	int before = mini_compositor_toplevel(mc, 0).commits;
 	mini_compositor_run_until(mc, 500, 0, 0);
 	EXPECT_GT(mini_compositor_toplevel(mc, 0).commits, before);
+	harness_frame_finish(&frame);
+}
+
+wlr_scene_buffer *firstBuffer(wlr_scene_node *node) {
+	if (node->type == WLR_SCENE_NODE_BUFFER) {
+		return wlr_scene_buffer_from_node(node);
+	}
+	if (node->type != WLR_SCENE_NODE_TREE) {
+		return nullptr;
+	}
+	wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
+	for (wl_list *link = tree->children.next; link != &tree->children; link = link->next) {
+		auto *child = reinterpret_cast<wlr_scene_node *>(
+			reinterpret_cast<char *>(link) - offsetof(wlr_scene_node, link));
+		if (wlr_scene_buffer *found = firstBuffer(child)) {
+			return found;
+		}
+	}
+	return nullptr;
+}
+
+TEST_F(SceneClients, SinglePixelBufferIsDrawnAsARectWithOpacity) {
+	mini_compositor_place_next(mc, 50, 50);
+	spawn({SINGLE_PIXEL_CLIENT, "255", "0", "0", "255"});
+	ASSERT_TRUE(mini_compositor_run_until(mc, 10000, 1, 1)) << "the client did not map";
+	wlr_scene_tree *tree = mini_compositor_toplevel_tree(mc, 0);
+	ASSERT_NE(tree, nullptr);
+	wlr_scene_buffer *buffer = firstBuffer(&tree->node);
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_TRUE(buffer->is_single_pixel_buffer);
+
+	ASSERT_TRUE(wlr_scene_node_set_surface_opacity(&tree->node, 0.5f));
+	EXPECT_EQ(buffer->opacity, 0.5f);
+	mini_compositor_run_until(mc, 200, 0, 0);
+	harness_frame frame = mini_compositor_capture(mc);
+	ASSERT_TRUE(frame.had_buffer);
+	uint32_t inside = harness_pixel(&frame, 100, 100);
+	int red = int((inside >> 16) & 0xff);
+	EXPECT_NEAR(red, 128, 3);
+	EXPECT_EQ(inside & 0xffff, 0u);
+	EXPECT_EQ(harness_pixel(&frame, 10, 10) & 0xffffff, 0u);
+	EXPECT_EQ(buffer->texture, nullptr);
 	harness_frame_finish(&frame);
 }
 

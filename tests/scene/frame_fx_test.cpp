@@ -151,5 +151,22 @@ TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	harness_frame_finish(&f);
 }
 
+TEST_F(SceneFxFrames, BufferWithoutTextureIsSkippedForTheFrame) {
+	// A format no texture can be made from.
+	wlr_buffer *buffer = harness_solid_buffer(16, 16, DRM_FORMAT_NV12, 0xffffffff);
+	wlr_scene_buffer *node = wlr_scene_buffer_create(&scene->tree, buffer);
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
+	wlr_scene_node_set_position(&rect->node, 40, 40);
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 44, 44), {255, 0, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 4, 4), {0, 0, 0}));
+	harness_frame_finish(&f);
+	EXPECT_EQ(node->texture, nullptr);
+	// Nothing asks for the next frame: no redraw loop on a buffer that cannot be shown.
+	EXPECT_FALSE(wlr_scene_output_needs_frame(sceneOutput));
+	wlr_scene_node_destroy(&node->node);
+	wlr_buffer_drop(buffer);
+}
+
 } // namespace
 } // namespace halvoren::test

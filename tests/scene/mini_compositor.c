@@ -240,3 +240,14 @@ struct harness_frame mini_compositor_capture(struct mini_compositor *mc) {
 	wlr_scene_output_damage_whole_for_test(mc->scene_output);
 	return harness_commit_frame(mc->scene_output);
 }
+
+struct wlr_scene_tree *mini_compositor_toplevel_tree(struct mini_compositor *mc, int index) {
+	struct mini_toplevel *view;
+	int i = 0;
+	wl_list_for_each(view, &mc->toplevels, link) {
+		if (i++ == index) {
+			return view->tree;
+		}
+	}
+	return NULL;
+}

@@ -48,6 +48,10 @@ bool mini_compositor_run_until(struct mini_compositor *mc, int timeout_ms, int c
 int mini_compositor_toplevel_count(struct mini_compositor *mc);
 struct mini_toplevel_info mini_compositor_toplevel(struct mini_compositor *mc, int index);
 
+struct wlr_scene_tree;
+/* The scene tree of a toplevel (in order of appearance). */
+struct wlr_scene_tree *mini_compositor_toplevel_tree(struct mini_compositor *mc, int index);
+
 /* Commits a frame now (damaging the whole output) and returns its pixels. */
 struct harness_frame mini_compositor_capture(struct mini_compositor *mc);
 
