@@ -3,12 +3,15 @@
 // First: it makes wlroots' headers readable from C++.
 #include "scene_test_util.hpp"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "mini_compositor.h"
 
 namespace {
+
+using halvoren::test::regionEmpty;
 
 // Share of the pixels of a box that differ from the background colour.
 double coverage(const harness_frame &frame, const mini_toplevel_info &info, uint32_t background) {
@@ -98,6 +101,57 @@ wlr_scene_buffer *firstBuffer(wlr_scene_node *node) {
 		}
 	}
 	return nullptr;
+}
+
+std::vector<wlr_scene_node *> childTrees(wlr_scene_tree *tree) {
+	std::vector<wlr_scene_node *> trees;
+	for (wl_list *link = tree->children.next; link != &tree->children; link = link->next) {
+		auto *child = reinterpret_cast<wlr_scene_node *>(
+			reinterpret_cast<char *>(link) - offsetof(wlr_scene_node, link));
+		if (child->type == WLR_SCENE_NODE_TREE) {
+			trees.push_back(child);
+		}
+	}
+	return trees;
+}
+
+TEST_F(SceneClients, SubsurfaceTreeFollowsScaleAndClip) {
+	mini_compositor_place_next(mc, 0, 0);
+	spawn({"weston-subsurfaces"});
+	ASSERT_TRUE(mini_compositor_run_until(mc, 20000, 1, 1)) << "weston-subsurfaces did not show";
+	mini_compositor_run_until(mc, 300, 0, 0);
+	int xy[16];
+	int count = mini_compositor_subsurface_positions(mc, 0, xy, 8);
+	ASSERT_GT(count, 0);
+
+	wlr_scene_tree *view = mini_compositor_toplevel_tree(mc, 0);
+	std::vector<wlr_scene_node *> top = childTrees(view);
+	ASSERT_EQ(top.size(), 1u);
+	wlr_scene_tree *surfaceTree = wlr_scene_tree_from_node(top[0]);
+	std::vector<wlr_scene_node *> children = childTrees(surfaceTree);
+	ASSERT_EQ(static_cast<int>(children.size()), count);
+	for (int i = 0; i < count; i++) {
+		EXPECT_EQ(children[i]->x, xy[2 * i]);
+		EXPECT_EQ(children[i]->y, xy[2 * i + 1]);
+	}
+
+	wlr_scene_subsurface_tree_set_scale(&view->node, 2.0);
+	for (int i = 0; i < count; i++) {
+		EXPECT_EQ(children[i]->x, static_cast<int>(std::lround(xy[2 * i] / 2.0)));
+		EXPECT_EQ(children[i]->y, static_cast<int>(std::lround(xy[2 * i + 1] / 2.0)));
+	}
+	wlr_scene_subsurface_tree_set_scale(&view->node, 1.0);
+
+	// A clip that ends left of the first subsurface hides it.
+	wlr_box clip = {0, 0, xy[0] > 0 ? xy[0] : 1, 10000};
+	wlr_scene_subsurface_tree_set_clip(&view->node, &clip);
+	mini_compositor_run_until(mc, 100, 0, 0);
+	wlr_scene_buffer *hidden = firstBuffer(children[0]);
+	ASSERT_NE(hidden, nullptr);
+	EXPECT_TRUE(regionEmpty(&hidden->node.visible));
+	wlr_scene_subsurface_tree_set_clip(&view->node, nullptr);
+	mini_compositor_run_until(mc, 100, 0, 0);
+	EXPECT_FALSE(regionEmpty(&hidden->node.visible));
 }
 
 TEST_F(SceneClients, SinglePixelBufferIsDrawnAsARectWithOpacity) {

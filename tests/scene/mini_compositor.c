@@ -251,3 +251,29 @@ struct wlr_scene_tree *mini_compositor_toplevel_tree(struct mini_compositor *mc,
 	}
 	return NULL;
 }
+
+int mini_compositor_subsurface_positions(struct mini_compositor *mc, int index, int *xy, int max) {
+	struct mini_toplevel *view;
+	int i = 0;
+	wl_list_for_each(view, &mc->toplevels, link) {
+		if (i++ != index) {
+			continue;
+		}
+		struct wlr_surface *surface = view->toplevel->base->surface;
+		int count = 0;
+		struct wl_list *lists[] = {&surface->current.subsurfaces_below,
+			&surface->current.subsurfaces_above};
+		for (int l = 0; l < 2; l++) {
+			struct wlr_subsurface *subsurface;
+			wl_list_for_each(subsurface, lists[l], current.link) {
+				if (count < max) {
+					xy[2 * count] = subsurface->current.x;
+					xy[2 * count + 1] = subsurface->current.y;
+				}
+				count++;
+			}
+		}
+		return count < max ? count : max;
+	}
+	return 0;
+}

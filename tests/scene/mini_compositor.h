@@ -52,6 +52,10 @@ struct wlr_scene_tree;
 /* The scene tree of a toplevel (in order of appearance). */
 struct wlr_scene_tree *mini_compositor_toplevel_tree(struct mini_compositor *mc, int index);
 
+/* Committed positions of the subsurfaces of a toplevel's main surface, below
+ * then above; returns how many were written. */
+int mini_compositor_subsurface_positions(struct mini_compositor *mc, int index, int *xy, int max);
+
 /* Commits a frame now (damaging the whole output) and returns its pixels. */
 struct harness_frame mini_compositor_capture(struct mini_compositor *mc);
 
