@@ -154,6 +154,34 @@ TEST_F(SceneClients, SubsurfaceTreeFollowsScaleAndClip) {
 	EXPECT_FALSE(regionEmpty(&hidden->node.visible));
 }
 
+TEST_F(SceneClients, FrameCallbacksComeFromTheFastestOutput) {
+	// The first output runs at 60 Hz, the second at 144 Hz.
+	ASSERT_TRUE(mini_compositor_add_output(mc, 800, 600, 144000, 800, 0));
+	mini_compositor_place_next(mc, 700, 100);
+	spawn({"weston-simple-shm"});
+	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3)) << "weston-simple-shm did not redraw";
+
+	// Only the slow output reports frames: the client waits.
+	mini_compositor_set_frame_done_mask(mc, 1u);
+	mini_compositor_run_until(mc, 200, 0, 0);
+	int before = mini_compositor_toplevel(mc, 0).commits;
+	mini_compositor_run_until(mc, 400, 0, 0);
+	EXPECT_LE(mini_compositor_toplevel(mc, 0).commits, before + 1);
+
+	// The fast output's frames drive it.
+	mini_compositor_set_frame_done_mask(mc, 2u);
+	mini_compositor_run_until(mc, 400, 0, 0);
+	EXPECT_GT(mini_compositor_toplevel(mc, 0).commits, before + 2);
+
+	// Moved entirely onto the slow output, the slow output paces it.
+	mini_compositor_move_toplevel(mc, 0, 10, 10);
+	mini_compositor_set_frame_done_mask(mc, 1u);
+	mini_compositor_run_until(mc, 200, 0, 0);
+	before = mini_compositor_toplevel(mc, 0).commits;
+	mini_compositor_run_until(mc, 400, 0, 0);
+	EXPECT_GT(mini_compositor_toplevel(mc, 0).commits, before + 2);
+}
+
 TEST_F(SceneClients, SinglePixelBufferIsDrawnAsARectWithOpacity) {
 	mini_compositor_place_next(mc, 50, 50);
 	spawn({SINGLE_PIXEL_CLIENT, "255", "0", "0", "255"});

@@ -20,6 +20,8 @@
 #include "mini_compositor.h"
 #include "scene/wlr_scene.h"
 
+struct wlr_scene_tree *mini_compositor_toplevel_tree(struct mini_compositor *mc, int index);
+
 struct mini_toplevel {
 	struct mini_compositor *mc;
 	struct wlr_xdg_toplevel *toplevel;
@@ -36,6 +38,9 @@ struct mini_compositor {
 	const char *socket;
 	struct wlr_output *output;
 	struct wlr_scene_output *scene_output;
+	struct wlr_scene_output *extra_outputs[3];
+	int extra_count;
+	uint32_t frame_done_mask; // bit 0: the first output, then the extra ones
 	struct wlr_xdg_shell *xdg_shell;
 	struct wlr_seat *seat;
 	struct wl_list toplevels;
@@ -111,6 +116,7 @@ struct mini_compositor *mini_compositor_create(int width, int height) {
 	mc->scene_output = harness_add_scene_output(mc->harness, mc->output, 0, 0);
 	wlr_scene_output_set_direct_scanout_enabled(mc->scene_output, false);
 
+	mc->frame_done_mask = ~0u;
 	mc->socket = wl_display_add_socket_auto(display);
 	if (mc->socket == NULL) {
 		mini_compositor_destroy(mc);
@@ -176,13 +182,52 @@ static int64_t now_ms(void) {
 }
 
 static void frame_tick(struct mini_compositor *mc) {
-	if (wlr_scene_output_needs_frame(mc->scene_output)) {
-		struct harness_frame frame = harness_commit_frame(mc->scene_output);
-		harness_frame_finish(&frame);
-	}
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
-	wlr_scene_output_send_frame_done(mc->scene_output, &now);
+	for (int i = 0; i <= mc->extra_count; i++) {
+		struct wlr_scene_output *scene_output = i == 0 ? mc->scene_output :
+			mc->extra_outputs[i - 1];
+		if (wlr_scene_output_needs_frame(scene_output)) {
+			struct harness_frame frame = harness_commit_frame(scene_output);
+			harness_frame_finish(&frame);
+		}
+		if (mc->frame_done_mask & (1u << i)) {
+			wlr_scene_output_send_frame_done(scene_output, &now);
+		}
+	}
+}
+
+bool mini_compositor_add_output(struct mini_compositor *mc, int width, int height,
+		int refresh_mhz, int x, int y) {
+	if (mc->extra_count >= 3) {
+		return false;
+	}
+	struct wlr_output *output = harness_add_output(mc->harness, width, height, 1.0f,
+		WL_OUTPUT_TRANSFORM_NORMAL);
+	if (output == NULL) {
+		return false;
+	}
+	struct wlr_output_state state;
+	wlr_output_state_init(&state);
+	wlr_output_state_set_custom_mode(&state, width, height, refresh_mhz);
+	bool ok = wlr_output_commit_state(output, &state);
+	wlr_output_state_finish(&state);
+	wlr_output_create_global(output, mc->harness->display);
+	struct wlr_scene_output *scene_output = harness_add_scene_output(mc->harness, output, x, y);
+	wlr_scene_output_set_direct_scanout_enabled(scene_output, false);
+	mc->extra_outputs[mc->extra_count++] = scene_output;
+	return ok;
+}
+
+void mini_compositor_set_frame_done_mask(struct mini_compositor *mc, uint32_t mask) {
+	mc->frame_done_mask = mask;
+}
+
+void mini_compositor_move_toplevel(struct mini_compositor *mc, int index, int x, int y) {
+	struct wlr_scene_tree *tree = mini_compositor_toplevel_tree(mc, index);
+	if (tree != NULL) {
+		wlr_scene_node_set_position(&tree->node, x, y);
+	}
 }
 
 static int ready_count(struct mini_compositor *mc, int min_commits) {
