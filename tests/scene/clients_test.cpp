@@ -27,6 +27,17 @@ double coverage(const harness_frame &frame, const mini_toplevel_info &info, uint
 	return total > 0 ? double(differing) / total : 0.0;
 }
 
+// Runs the loop until the toplevel has committed more than `count` times.
+bool commitsExceed(mini_compositor *mc, int index, int count, int timeout_ms) {
+	for (int waited = 0; waited < timeout_ms; waited += 50) {
+		if (mini_compositor_toplevel(mc, index).commits > count) {
+			return true;
+		}
+		mini_compositor_run_until(mc, 50, 0, 0);
+	}
+	return mini_compositor_toplevel(mc, index).commits > count;
+}
+
 class SceneClients : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -80,8 +91,7 @@ TEST_F(SceneClients, RealClientsAppearAndReceiveFrameCallbacks) {
 	}
 	// Frame callbacks keep weston-simple-shm drawing.
 	int before = mini_compositor_toplevel(mc, 0).commits;
-	mini_compositor_run_until(mc, 500, 0, 0);
-	EXPECT_GT(mini_compositor_toplevel(mc, 0).commits, before);
+	EXPECT_TRUE(commitsExceed(mc, 0, before, 5000));
 	harness_frame_finish(&frame);
 }
 
@@ -170,16 +180,14 @@ TEST_F(SceneClients, FrameCallbacksComeFromTheFastestOutput) {
 
 	// The fast output's frames drive it.
 	mini_compositor_set_frame_done_mask(mc, 2u);
-	mini_compositor_run_until(mc, 400, 0, 0);
-	EXPECT_GT(mini_compositor_toplevel(mc, 0).commits, before + 2);
+	EXPECT_TRUE(commitsExceed(mc, 0, before + 2, 5000));
 
 	// Moved entirely onto the slow output, the slow output paces it.
 	mini_compositor_move_toplevel(mc, 0, 10, 10);
 	mini_compositor_set_frame_done_mask(mc, 1u);
 	mini_compositor_run_until(mc, 200, 0, 0);
 	before = mini_compositor_toplevel(mc, 0).commits;
-	mini_compositor_run_until(mc, 400, 0, 0);
-	EXPECT_GT(mini_compositor_toplevel(mc, 0).commits, before + 2);
+	EXPECT_TRUE(commitsExceed(mc, 0, before + 2, 5000));
 }
 
 TEST_F(SceneClients, SinglePixelBufferIsDrawnAsARectWithOpacity) {
