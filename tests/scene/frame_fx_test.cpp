@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+// First: it makes wlroots' headers readable from C++.
+#include "scene_test_util.hpp"
+
+#include <cstdlib>
+
+#include <drm_fourcc.h>
+
+#include "harness.h"
+#include "types/scene/scene_frame.h"
+
+namespace halvoren::test {
+namespace {
+
+struct Rgb {
+	int r, g, b;
+};
+
+Rgb rgb(uint32_t pixel) {
+	return {int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
+}
+
+::testing::AssertionResult near(uint32_t pixel, Rgb expected, int tolerance = 3) {
+	Rgb got = rgb(pixel);
+	if (std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
+			std::abs(got.b - expected.b) <= tolerance) {
+		return ::testing::AssertionSuccess();
+	}
+	return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
+		<< "), expected (" << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+class SceneFxFrames : public ::testing::Test {
+protected:
+	void SetUp() override {
+		harness = harness_create(HARNESS_RENDERER_FX);
+		if (harness == nullptr) {
+			GTEST_SKIP() << "no software renderer";
+		}
+		scene = harness->scene;
+		wlr_output *output = harness_add_output(harness, 64, 64, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+		ASSERT_NE(output, nullptr);
+		sceneOutput = harness_add_scene_output(harness, output, 0, 0);
+		wlr_scene_output_set_direct_scanout_enabled(sceneOutput, false);
+		const float black[4] = {0, 0, 0, 1};
+		wlr_scene_set_background_color(scene, black);
+	}
+	void TearDown() override { harness_destroy(harness); }
+
+	harness_frame frame() {
+		harness_frame f = harness_commit_frame(sceneOutput);
+		EXPECT_TRUE(f.committed);
+		EXPECT_TRUE(f.had_buffer);
+		return f;
+	}
+
+	scene_harness *harness = nullptr;
+	wlr_scene *scene = nullptr;
+	wlr_scene_output *sceneOutput = nullptr;
+};
+
+TEST_F(SceneFxFrames, BackgroundClear) {
+	const float background[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+	wlr_scene_set_background_color(scene, background);
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 10, 10), {51, 102, 153}));
+	EXPECT_TRUE(near(harness_pixel(&f, 63, 63), {51, 102, 153}));
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, RoundedRectLeavesItsCornersToWhatLiesBelow) {
+	wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 40, 40, kOpaqueRed);
+	wlr_scene_node_set_position(&rect->node, 10, 10);
+	wlr_scene_rect_set_corner_radius(rect, 12);
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 30, 30), {255, 0, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 10, 10), {0, 0, 255}, 10));
+	EXPECT_TRUE(near(harness_pixel(&f, 49, 49), {0, 0, 255}, 10));
+	EXPECT_TRUE(near(harness_pixel(&f, 30, 10), {255, 0, 0}, 10));
+	EXPECT_TRUE(near(harness_pixel(&f, 5, 5), {0, 0, 255}));
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, BorderRing) {
+	const float inner[4] = {1, 0, 0, 1};
+	const float outer[4] = {0, 1, 0, 1};
+	wlr_scene_border *border = wlr_scene_border_create(&scene->tree, inner, outer);
+	wlr_scene_node_set_position(&border->node, 8, 8);
+	clipped_region hole = {{8, 8, 32, 32}, {}};
+	wlr_scene_border_set_geometry(border, 48, 48, 4, 4, hole, {}, {});
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {0, 0, 0}));       // the hole
+	EXPECT_TRUE(near(harness_pixel(&f, 8 + 6, 32), {255, 0, 0}, 20));  // inner band
+	EXPECT_TRUE(near(harness_pixel(&f, 8 + 2, 32), {0, 255, 0}, 20));  // outer band
+	EXPECT_TRUE(near(harness_pixel(&f, 2, 2), {0, 0, 0}));          // outside
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, TexturedBufferAndHiddenNodes) {
+	wlr_scene_rect *hidden = wlr_scene_rect_create(&scene->tree, 16, 16, kOpaqueBlue);
+	wlr_buffer *buffer = harness_solid_buffer(32, 32, DRM_FORMAT_XRGB8888, 0xff00ff00);
+	wlr_scene_buffer *node = wlr_scene_buffer_create(&scene->tree, buffer);
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 8, 8), {0, 255, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 40, 40), {0, 0, 0}));
+	EXPECT_EQ(sceneOutput->render_list.size / sizeof(render_list_entry), 1u);
+	EXPECT_TRUE(regionEmpty(&hidden->node.visible));
+	harness_frame_finish(&f);
+
+	wlr_scene_buffer_set_opacity(node, 0.5f);
+	f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 20, 20), {0, 128, 0}, 6));
+	EXPECT_TRUE(near(harness_pixel(&f, 8, 8), {0, 128, 128}, 6));
+	harness_frame_finish(&f);
+	wlr_scene_node_destroy(&node->node);
+	wlr_buffer_drop(buffer);
+}
+
+TEST_F(SceneFxFrames, ShadowAndBlurDraw) {
+	wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
+	const float shade[4] = {0, 0, 0, 0.8f};
+	wlr_scene_shadow *shadow = wlr_scene_shadow_create(&scene->tree, 40, 40, 4, shade, 4.0f);
+	wlr_scene_node_set_position(&shadow->node, 12, 12);
+	wlr_scene_blur *blur = wlr_scene_blur_create(&scene->tree, 20, 20);
+	wlr_scene_node_set_position(&blur->node, 0, 0);
+	harness_frame f = frame();
+	// The shadow darkens the blue in its middle, the far corner stays blue.
+	Rgb middle = rgb(harness_pixel(&f, 32, 32));
+	EXPECT_LT(middle.b, 200);
+	EXPECT_TRUE(near(harness_pixel(&f, 63, 2), {0, 0, 255}, 6));
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
+	harness_frame f = frame();
+	harness_frame_finish(&f);
+	EXPECT_FALSE(wlr_scene_output_needs_frame(sceneOutput));
+
+	wlr_scene_node_set_position(&rect->node, 40, 40);
+	pixman_region32_t expected;
+	pixman_region32_init_rect(&expected, 0, 0, 8, 8);
+	pixman_region32_union_rect(&expected, &expected, 40, 40, 8, 8);
+	EXPECT_TRUE(pixman_region32_equal(&expected, &sceneOutput->damage_ring.current));
+	pixman_region32_fini(&expected);
+	f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 44, 44), {255, 0, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 4, 4), {0, 0, 0}));
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, BufferWithoutTextureIsSkippedForTheFrame) {
+	// A format no texture can be made from.
+	wlr_buffer *buffer = harness_solid_buffer(16, 16, DRM_FORMAT_NV12, 0xffffffff);
+	wlr_scene_buffer *node = wlr_scene_buffer_create(&scene->tree, buffer);
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
+	wlr_scene_node_set_position(&rect->node, 40, 40);
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 44, 44), {255, 0, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 4, 4), {0, 0, 0}));
+	harness_frame_finish(&f);
+	EXPECT_EQ(node->texture, nullptr);
+	// Nothing asks for the next frame: no redraw loop on a buffer that cannot be shown.
+	EXPECT_FALSE(wlr_scene_output_needs_frame(sceneOutput));
+	wlr_scene_node_destroy(&node->node);
+	wlr_buffer_drop(buffer);
+}
+
+} // namespace
+} // namespace halvoren::test
