@@ -89,7 +89,7 @@ struct MemoryTheme {
     wlr_xcursor_theme theme{};
 
     // Each cursor lists indices into `pictures`.
-    MemoryTheme(std::vector<Picture> pics, std::vector<std::pair<std::string, std::vector<int>>> spec)
+    MemoryTheme(std::vector<Picture> pics, std::vector<std::pair<std::string, std::vector<int>>> layout)
         : pictures(std::move(pics)) {
         images.reserve(pictures.size());
         for (auto& p : pictures) {
@@ -101,14 +101,14 @@ struct MemoryTheme {
             image.buffer = reinterpret_cast<uint8_t*>(p.pixels.data());
             images.push_back(image);
         }
-        for (auto& [name, indices] : spec) {
+        for (auto& [name, indices] : layout) {
             names.push_back(name);
             std::vector<wlr_xcursor_image*> list;
             for (int i : indices) list.push_back(&images[i]);
             imageLists.push_back(std::move(list));
         }
-        cursors.resize(spec.size());
-        for (size_t i = 0; i < spec.size(); ++i) {
+        cursors.resize(layout.size());
+        for (size_t i = 0; i < layout.size(); ++i) {
             cursors[i].image_count = unsigned(imageLists[i].size());
             cursors[i].images = imageLists[i].data();
             cursors[i].name = names[i].empty() ? nullptr : names[i].data();
