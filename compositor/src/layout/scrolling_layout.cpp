@@ -27,8 +27,6 @@ int32_t ScrollingLayout::stripTrail(const Column& column) const {
     return vertical() ? config->struts.bottom : config->struts.right;
 }
 
-int ScrollingLayout::unitCount(const Column& column) const { return static_cast<int>(units(column).size()); }
-
 int ScrollingLayout::columnWidthAt(size_t index, int viewport, double before) const {
     const Column& column = columns_[index];
     int64_t outer = outerInset();
@@ -117,7 +115,6 @@ std::optional<double> ScrollingLayout::setWidthFromPixels(int column, int viewpo
     if (!validColumn(column)) return std::nullopt;
     double spacing = tileSpacing();
     double fraction = (std::max(pixels, 1) + spacing) / (std::max(viewport, 1) + spacing);
-    if (!(fraction > 0.0)) fraction = 0.1; // a negative spacing cannot make a column vanish
     fraction = std::min(fraction, 4.0);
     columns_[column].savedWidthFraction = 0.0;
     columns_[column].widthFraction = fraction;

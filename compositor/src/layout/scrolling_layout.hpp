@@ -142,7 +142,6 @@ private:
     int columnWidthAt(size_t column, int viewport, double before) const;
     bool validColumn(int column) const { return column >= 0 && static_cast<size_t>(column) < columns_.size(); }
     double maxScroll(int viewport) const;
-    int unitCount(const Column& column) const;
 
     std::vector<Column> columns_;
     std::vector<LayoutTarget> targets_;
