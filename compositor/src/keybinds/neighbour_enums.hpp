@@ -1,19 +1,16 @@
 #pragma once
-// Small enumerations that belong to the layout, window and effect code but
-// that bindings and their arguments name. They are kept here, with their
-// word tables, until those areas carry them.
+// Small enumerations that belong to the window and effect code but that
+// bindings and their arguments name. They are kept here, with their word
+// tables, until those areas carry them. The layout mode and the column
+// display come from the layout and configuration headers.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "layout/layout_mode.hpp"
+
 namespace halvoren {
-
-// The arrangement of a workspace.
-enum class LayoutMode : uint32_t { Scrolling = 0, Dwindle = 1, Master = 2, Stacking = 3 };
-
-// How a column of the scrolling and master layouts shows its windows.
-enum class ColumnDisplay : uint8_t { Normal = 0, Tabbed = 1 };
 
 // The halves and quarters of the screen a floating window can snap into.
 enum class WindowRegion : uint8_t {

@@ -1,0 +1,26 @@
+#pragma once
+// Pure helpers of the layout motion: the box to present at a point of a
+// window's move from one tile to another, and whether two moving windows
+// can cross each other's path.
+
+extern "C" {
+#include <wlr/util/box.h>
+}
+
+namespace halvoren {
+
+// The two boxes of one window's motion, in layout coordinates.
+struct MotionBox {
+    wlr_box from{};
+    wlr_box to{};
+};
+
+// Interpolates the four edges, so boxes sharing an edge at both ends share
+// it all the way. t may lie outside 0..1 (a spring overshoots).
+wlr_box interpolateBox(const wlr_box& from, const wlr_box& to, double t);
+// The position follows one progress and the size another.
+wlr_box interpolateBox(const wlr_box& from, const wlr_box& to, double position, double size);
+// The two windows stay apart along one axis, in the same order, at both ends.
+bool keepsSeparation(const MotionBox& m, const MotionBox& n);
+
+} // namespace halvoren

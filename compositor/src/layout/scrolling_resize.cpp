@@ -1,0 +1,330 @@
+// Row heights of the scrolling layout and the interactive resize of its tiles.
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/layout_math.hpp"
+#include "layout/scrolling_columns.hpp"
+#include "layout/scrolling_layout.hpp"
+
+namespace halvoren {
+
+using layout_math::roundToInt64;
+using namespace scrolling;
+
+double ScrollingLayout::heightWeight(int column, int row) const {
+    if (!validColumn(column) || row < 0) return 1.0;
+    return weightAt(columns_[column], static_cast<size_t>(row));
+}
+
+bool ScrollingLayout::setHeightWeight(int column, int row, double weight) {
+    if (!validColumn(column) || row < 0 || static_cast<size_t>(row) >= columns_[column].rows.size()) return false;
+    if (std::isnan(weight)) return false;
+    setUnitWeight(columns_[column], static_cast<size_t>(row), std::max(weight, kMinWeight));
+    return true;
+}
+
+double ScrollingLayout::topGapWeight(int column) const {
+    return validColumn(column) ? columns_[column].topGapWeight : 0.0;
+}
+
+double ScrollingLayout::bottomGapWeight(int column) const {
+    return validColumn(column) ? columns_[column].bottomGapWeight : 0.0;
+}
+
+bool ScrollingLayout::setTopGapWeight(int column, double weight) {
+    if (!validColumn(column) || std::isnan(weight)) return false;
+    columns_[column].topGapWeight = std::max(weight, 0.0);
+    return true;
+}
+
+bool ScrollingLayout::setBottomGapWeight(int column, double weight) {
+    if (!validColumn(column) || std::isnan(weight)) return false;
+    columns_[column].bottomGapWeight = std::max(weight, 0.0);
+    return true;
+}
+
+bool ScrollingLayout::setRowBoundary(int column, int row, double before, double after) {
+    if (!validColumn(column) || row < 0 || static_cast<size_t>(row) >= columns_[column].rows.size()) return false;
+    Column& c = columns_[column];
+    Unit unit = unitAt(c, static_cast<size_t>(row));
+    if (unit.end >= c.rows.size()) return false;
+    setUnitWeight(c, unit.first, std::max(before, kMinWeight));
+    setUnitWeight(c, unit.end, std::max(after, kMinWeight));
+    return true;
+}
+
+void ScrollingLayout::syncHeightWeights(Column& column) { ensureWeightCount(column); }
+
+double ScrollingLayout::heightFraction(const View* view) const {
+    int column = columnOf(view);
+    if (column < 0) return 1.0;
+    const Column& c = columns_[column];
+    return std::max(heightWeight(column, rowOf(view)), kMinWeight) / columnTotalWeight(c);
+}
+
+bool ScrollingLayout::setHeightFraction(View* view, double fraction) {
+    int column = columnOf(view);
+    if (column < 0 || std::isnan(fraction)) return false;
+    int row = rowOf(view);
+    Column& c = columns_[column];
+    ensureWeightCount(c);
+    std::vector<Unit> parts = units(c);
+    double total = columnTotalWeight(c);
+    double weight;
+    if (parts.size() == 1) {
+        double h = std::min(1.0, std::max(0.1, fraction));
+        double top = std::max(c.topGapWeight, 0.0);
+        double bottom = std::max(c.bottomGapWeight, 0.0);
+        double rest = (1.0 - h) * total;
+        if (top + bottom > 0.0) {
+            c.topGapWeight = top / (top + bottom) * rest;
+            c.bottomGapWeight = rest - c.topGapWeight;
+        } else {
+            c.topGapWeight = 0.0;
+            c.bottomGapWeight = rest;
+        }
+        weight = h * total;
+    } else {
+        Unit own = unitAt(c, static_cast<size_t>(row));
+        double others = total - std::max(weightAt(c, own.first), kMinWeight);
+        if (crossExtent_ > 0) {
+            int64_t count = static_cast<int64_t>(parts.size());
+            double space = std::max<double>(crossExtent_ - (count - 1) * double(tileSpacing()), double(count));
+            for (const Unit& unit : parts) {
+                if (unit.first == own.first) continue;
+                double minimum = unitMinCross(c, unit.first, *this, vertical());
+                double o = std::max(weightAt(c, unit.first), kMinWeight);
+                fraction = std::min(fraction, 1.0 - (minimum / space) * others / o);
+            }
+        }
+        double h = std::min(0.95, std::max(0.1, fraction));
+        weight = others * h / (1.0 - h);
+    }
+    return setHeightWeight(column, row, weight);
+}
+
+uint32_t ScrollingLayout::sanitizeResizeEdges(const View* view, uint32_t edges) const {
+    if (columnOf(view) != 0 || (config && config->centerUnderfullStrip)) return edges;
+    return edges & ~static_cast<uint32_t>(vertical() ? WLR_EDGE_TOP : WLR_EDGE_LEFT);
+}
+
+uint32_t ScrollingLayout::resizeEdgesAt(const View* view, double x, double y) const {
+    wlr_box box = targetBox(view);
+    if (box.width < 1 || box.height < 1) return WLR_EDGE_RIGHT;
+    return sanitizeResizeEdges(view, resizeEdgesForPoint(box, x, y));
+}
+
+class ScrollingResizeGrab final : public ResizeGrab {
+public:
+    void applyDelta(double dx, double dy, const wlr_box& area) override;
+    const Layout* ownerLayout() const override { return owner; }
+    bool unmaximizeOnBegin() const override { return wasFullWidth; }
+
+    ScrollingLayout* owner = nullptr;
+    int32_t column = -1;
+    int32_t row = -1;
+    uint32_t edges = 0;
+    bool vertical = false;
+    bool wideColumn = false;
+    bool wasFullWidth = false;
+    double startScroll = 0.0;
+    int32_t startColumnX = 0;
+    int32_t startWidth = 0;
+    int32_t startPreviousWidth = 0;
+    int32_t startStripLength = 0;
+    int32_t beforeUnit = -1;
+    int32_t afterUnit = -1;
+    double startBeforeWeight = 0.0;
+    double startAfterWeight = 0.0;
+};
+
+namespace {
+
+uint32_t leadingStripEdge(bool vertical) { return vertical ? WLR_EDGE_TOP : WLR_EDGE_LEFT; }
+uint32_t trailingStripEdge(bool vertical) { return vertical ? WLR_EDGE_BOTTOM : WLR_EDGE_RIGHT; }
+uint32_t leadingCrossEdge(bool vertical) { return vertical ? WLR_EDGE_LEFT : WLR_EDGE_TOP; }
+uint32_t crossEdges(bool vertical) { return vertical ? (WLR_EDGE_LEFT | WLR_EDGE_RIGHT) : (WLR_EDGE_TOP | WLR_EDGE_BOTTOM); }
+
+int viewportOf(const wlr_box& area, bool vertical, int outer) {
+    int64_t length = vertical ? area.height : area.width;
+    return layout_math::saturate(std::max<int64_t>(length - 2 * int64_t{outer}, 1));
+}
+
+} // namespace
+
+std::unique_ptr<ResizeGrab> ScrollingLayout::beginResize(View* view, uint32_t edges, const wlr_box& area) {
+    int column = columnOf(view);
+    if (column < 0) return nullptr;
+    auto grab = std::make_unique<ScrollingResizeGrab>();
+    grab->owner = this;
+    grab->column = column;
+    grab->row = rowOf(view);
+    grab->edges = edges;
+    grab->vertical = vertical();
+    if (isFullWidth(column)) {
+        clearFullWidthState(column);
+        grab->wasFullWidth = true;
+    }
+    int v = viewportOf(area, grab->vertical, outerInset());
+    grab->startColumnX = columnX(column, v);
+    grab->startWidth = columnWidth(column, v);
+    grab->startStripLength = rawTotalWidth(v);
+    grab->startScroll = scroll_;
+    grab->wideColumn = grab->startWidth >= v || grab->wasFullWidth;
+    if (!grab->wideColumn && column > 0) grab->startPreviousWidth = columnWidth(column - 1, v);
+
+    if ((edges & crossEdges(grab->vertical)) && grab->row >= 0) {
+        const Column& c = columns_[column];
+        Unit unit = unitAt(c, static_cast<size_t>(grab->row));
+        if (edges & leadingCrossEdge(grab->vertical)) {
+            grab->afterUnit = static_cast<int32_t>(unit.first);
+            grab->startAfterWeight = heightWeight(column, grab->afterUnit);
+            if (unit.first == 0) {
+                grab->beforeUnit = -1;
+                grab->startBeforeWeight = c.topGapWeight;
+            } else {
+                grab->beforeUnit = static_cast<int32_t>(unitAt(c, unit.first - 1).first);
+                grab->startBeforeWeight = heightWeight(column, grab->beforeUnit);
+            }
+        } else {
+            grab->beforeUnit = static_cast<int32_t>(unit.first);
+            grab->startBeforeWeight = heightWeight(column, grab->beforeUnit);
+            if (unit.end < c.rows.size()) {
+                grab->afterUnit = static_cast<int32_t>(unit.end);
+                grab->startAfterWeight = heightWeight(column, grab->afterUnit);
+            } else {
+                grab->afterUnit = -1;
+                grab->startAfterWeight = c.bottomGapWeight;
+            }
+        }
+    }
+    return grab;
+}
+
+void ScrollingResizeGrab::applyDelta(double dx, double dy, const wlr_box& area) {
+    ScrollingLayout& layout = *owner;
+    if (column < 0 || static_cast<size_t>(column) >= layout.columns_.size()) return;
+    double strip = vertical ? dy : dx;
+    double crossDelta = vertical ? dx : dy;
+    int v = viewportOf(area, vertical, layout.outerInset());
+    double spacing = layout.tileSpacing();
+    int64_t cap = std::max<int64_t>(1, static_cast<int64_t>(std::floor(4.0 * (v + spacing) - spacing)));
+
+    auto minimumOf = [&](int index) -> int64_t {
+        int64_t largest = 1;
+        bool any = false;
+        for (const View* view : layout.columns_[index].rows) {
+            if (!view) continue;
+            auto c = layout.constraintsOf(view);
+            int64_t lo = !c ? 1 : (vertical ? c->minHeight : c->minWidth);
+            largest = any ? std::max(largest, lo) : lo;
+            any = true;
+        }
+        return std::min<int64_t>(v, std::max<int64_t>(roundToInt64(0.15 * v), largest));
+    };
+    auto maximumOf = [&](int index) -> int64_t {
+        int64_t smallest = cap;
+        for (const View* view : layout.columns_[index].rows) {
+            auto c = layout.constraintsOf(view);
+            if (!c) continue;
+            int64_t hi = vertical ? c->maxHeight : c->maxWidth;
+            if (hi > 0) smallest = std::min(smallest, hi);
+        }
+        return std::max(minimumOf(index), smallest);
+    };
+    auto store = [&](int index, int64_t pixels) {
+        layout.setWidthFraction(index, (static_cast<double>(pixels) + spacing) / (v + spacing));
+    };
+
+    bool underfull = startStripLength < v;
+    double slack = std::max((v - startStripLength) * 0.5, 0.0);
+    bool centered = underfull && layout.config && layout.config->centerUnderfullStrip;
+
+    if (edges & trailingStripEdge(vertical)) {
+        double moved = centered ? strip + std::min(strip, slack) : strip;
+        int64_t width = std::min(maximumOf(column), std::max(minimumOf(column), startWidth + roundToInt64(moved)));
+        store(column, width);
+        if (centered)
+            layout.setScroll(0, false);
+        else
+            layout.setScroll(startScroll + layout.columnX(column, v) - startColumnX, false);
+    } else if (edges & leadingStripEdge(vertical)) {
+        if (column == 0 || wideColumn) {
+            double moved = -strip;
+            if (centered) moved += std::min(moved, slack);
+            int64_t width = std::min(maximumOf(column), std::max(minimumOf(column), startWidth + roundToInt64(moved)));
+            store(column, width);
+            if (centered)
+                layout.setScroll(0, false);
+            else
+                layout.setScroll(startScroll + (layout.columnX(column, v) - startColumnX) + (width - startWidth), false);
+        } else {
+            int previous = column - 1;
+            int64_t requested = startPreviousWidth + roundToInt64(strip);
+            int64_t sum = int64_t{startPreviousWidth} + startWidth;
+            int64_t low = std::max(minimumOf(previous), sum - maximumOf(column));
+            int64_t high = std::min(maximumOf(previous), sum - minimumOf(column));
+            int64_t previousWidth = std::min(high, std::max(requested, low));
+            bool alone = requested < low && sum - maximumOf(column) <= minimumOf(previous);
+            int64_t width = alone ? std::min(maximumOf(column), startWidth - roundToInt64(strip)) : sum - previousWidth;
+            store(previous, previousWidth);
+            store(column, width);
+            if (alone)
+                layout.setScroll(startScroll + (layout.columnX(column, v) - startColumnX) + (width - startWidth), true);
+        }
+    }
+
+    if (!(edges & crossEdges(vertical)) || row < 0) return;
+    Column& c = layout.columns_[column];
+    int64_t crossLength = std::max<int64_t>((vertical ? int64_t{area.width} : int64_t{area.height}) -
+                                                2 * int64_t{layout.outerInset()},
+                                            1);
+    int64_t count = static_cast<int64_t>(units(c).size());
+    double space = std::max<double>(crossLength - std::max<int64_t>(count - 1, 0) * spacing, double(count));
+    if (space <= 0) return;
+    double total = columnTotalWeight(c);
+    double pair = std::max(startBeforeWeight + startAfterWeight, kMinWeight);
+    double delta = crossDelta / space * total;
+    auto minWeight = [&](int32_t unit) {
+        return std::max(unitMinCross(c, static_cast<size_t>(unit), layout, vertical) / space * total, kMinWeight);
+    };
+
+    if (beforeUnit >= 0 && afterUnit >= 0) {
+        double b = std::max(startBeforeWeight + delta, minWeight(beforeUnit));
+        double a = pair - b;
+        if (a < minWeight(afterUnit)) {
+            a = minWeight(afterUnit);
+            b = pair - a;
+        }
+        layout.setRowBoundary(column, beforeUnit, b, a);
+    } else if (afterUnit >= 0) {
+        double g = std::max(startBeforeWeight + delta, 0.0);
+        double a = pair - g;
+        if (a < minWeight(afterUnit)) {
+            g = pair - minWeight(afterUnit);
+            a = minWeight(afterUnit);
+            if (g < 0) {
+                g = 0;
+                a = pair;
+            }
+        }
+        layout.setTopGapWeight(column, g);
+        layout.setHeightWeight(column, afterUnit, a);
+    } else if (beforeUnit >= 0) {
+        double g = std::max(startAfterWeight - delta, 0.0);
+        double a = pair - g;
+        if (a < minWeight(beforeUnit)) {
+            g = pair - minWeight(beforeUnit);
+            a = minWeight(beforeUnit);
+            if (g < 0) {
+                g = 0;
+                a = pair;
+            }
+        }
+        layout.setHeightWeight(column, beforeUnit, a);
+        layout.setBottomGapWeight(column, g);
+    }
+}
+
+} // namespace halvoren
