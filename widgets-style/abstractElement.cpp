@@ -11,6 +11,7 @@
 #include <Ostra/Style.h>
 #include <Ostra/StyleRegistry.h>
 
+#include <QCommonStyle>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -436,4 +437,48 @@ void AbstractElement::recordCreation(const ElementFactory *factory, const QStyle
     m_factory = factory;
     m_optionType = createdFor ? createdFor->type : -1;
     m_optionVersion = createdFor ? createdFor->version : -1;
+}
+
+QRect AbstractElement::commonSubElementRect(QStyle::SubElement element, const QStyleOption *forOption,
+                                            const QWidget *forWidget) const
+{
+    auto *common = qobject_cast<QCommonStyle *>(style);
+    if (!common || !forOption)
+        return QRect();
+    return common->QCommonStyle::subElementRect(element, forOption, forWidget);
+}
+
+QSize AbstractElement::commonSizeFromContents(QStyle::ContentsType type, const QStyleOption *forOption,
+                                              const QSize &contents, const QWidget *forWidget) const
+{
+    auto *common = qobject_cast<QCommonStyle *>(style);
+    if (!common || !forOption)
+        return contents;
+    return common->QCommonStyle::sizeFromContents(type, forOption, contents, forWidget);
+}
+
+void AbstractElement::commonDrawControl(QStyle::ControlElement element, const QStyleOption *forOption,
+                                        QPainter *painter, const QWidget *forWidget) const
+{
+    auto *common = qobject_cast<QCommonStyle *>(style);
+    if (common && forOption && painter)
+        common->QCommonStyle::drawControl(element, forOption, painter, forWidget);
+}
+
+void AbstractElement::warnInvalidSubElement(QStyle::SubElement element)
+{
+    qCWarning(styleLog) << "Subelementrect for " << element << "is not valid";
+}
+
+void AbstractElement::warnInvalidSubControl(QStyle::SubControl control)
+{
+    qCWarning(styleLog) << "subControlRect for " << control << "is not valid";
+}
+
+void AbstractElement::updateSingleList(const QString &typeName)
+{
+    elementList = buildElementList(option, widget, {typeName});
+    if (!elementList.isEmpty())
+        properties = queryProperties(elementList);
+    valid = !elementList.isEmpty();
 }

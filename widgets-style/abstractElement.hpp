@@ -127,6 +127,22 @@ public:
 
     bool hasFlag(Flag flag) const { return (flags & flag) != 0; }
 
+    // The common style's own answers, never routed back to the elements.
+    QRect commonSubElementRect(QStyle::SubElement element, const QStyleOption *forOption,
+                               const QWidget *forWidget) const;
+    QSize commonSizeFromContents(QStyle::ContentsType type, const QStyleOption *forOption, const QSize &contents,
+                                 const QWidget *forWidget) const;
+    void commonDrawControl(QStyle::ControlElement element, const QStyleOption *forOption, QPainter *painter,
+                           const QWidget *forWidget) const;
+
+    // The update of elements that query one list ending in their own type
+    // and have no sub-elements: valid when the list is not empty.
+    void updateSingleList(const QString &typeName);
+
+    // Warnings of invalid elements asked for a rectangle.
+    static void warnInvalidSubElement(QStyle::SubElement element);
+    static void warnInvalidSubControl(QStyle::SubControl control);
+
     // Whether a cached element may answer a request of this factory, style,
     // option and widget.
     bool servesRequest(const ElementFactory &factory, const QStyle *requestStyle, const QStyleOption *requestOption,

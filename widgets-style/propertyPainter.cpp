@@ -454,8 +454,10 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
         default:
             break;
         }
+        // A mnemonic marker takes no room, so it must not count here.
         if (mode != Qt::ElideNone)
-            shown = option->fontMetrics.elidedText(shown, mode, width);
+            shown = option->fontMetrics.elidedText(shown, mode, width,
+                                                   (flags & Qt::TextHideMnemonic) ? Qt::TextShowMnemonic : 0);
     }
     element.style->drawItemText(painter, rect.toRect(), flags, option->palette, enabled, shown, QPalette::NoRole);
     painter->restore();

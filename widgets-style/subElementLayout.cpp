@@ -118,6 +118,9 @@ QString optionText(const QStyleOption *option)
         return static_cast<const QStyleOptionDockWidget *>(option)->title;
     case QStyleOption::SO_ViewItem:
         return static_cast<const QStyleOptionViewItem *>(option)->text;
+    case QStyleOption::SO_TitleBar:
+        // Windows elide their title to the width of the label this gives.
+        return static_cast<const QStyleOptionTitleBar *>(option)->text;
     default:
         return QString();
     }
