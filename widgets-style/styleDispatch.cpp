@@ -415,6 +415,9 @@ QSize OstraStyle::sizeFromContents(ContentsType type, const QStyleOption *option
 {
     const quint64 key = contentsCacheKey(type, contentsSize, option, widget);
     if (auto served = elementForContents(type, key, self(), option, widget)) {
+        // Widgets measure their parts one after another with one option
+        // object: a cached element must read the option it is given now.
+        served->update();
         const QSizeF size = served->sizeFromContents(QSizeF(contentsSize));
         return QSize(roundToInt(size.width()), roundToInt(size.height()));
     }
