@@ -314,7 +314,8 @@ void OstraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
     const quint64 key = cacheKey(RequestKind::Primitive, element, option, widget);
     if (auto served = elementForPrimitive(element, key, self(), option, widget)) {
         served->update();
-        served->paint(painter, DrawTarget::forPrimitive(element));
+        if (painter)
+            served->paint(painter, DrawTarget::forPrimitive(element));
         return;
     }
     switch (element) {
@@ -344,7 +345,8 @@ void OstraStyle::drawControl(ControlElement element, const QStyleOption *option,
     const quint64 key = cacheKey(RequestKind::Control, element, option, widget);
     if (auto served = elementForControl(element, key, self(), option, widget)) {
         served->update();
-        served->paint(painter, DrawTarget::forControl(element));
+        if (painter)
+            served->paint(painter, DrawTarget::forControl(element));
         return;
     }
     switch (element) {
@@ -365,7 +367,8 @@ void OstraStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
     const quint64 key = cacheKey(RequestKind::ComplexControl, control, option, widget);
     if (auto served = elementForComplexControl(control, key, self(), option, widget)) {
         served->update();
-        served->paint(painter, DrawTarget::forComplex(control));
+        if (painter)
+            served->paint(painter, DrawTarget::forComplex(control));
         return;
     }
     QCommonStyle::drawComplexControl(control, option, painter, widget);
