@@ -43,9 +43,9 @@ namespace gallery {
 const char *const kGalleryWidgets[] = {
     "pushButton",   "defaultButton", "menuButton",  "checkBox",     "checkedBox",   "radioButton",
     "toolButton",   "menuToolButton", "lineEdit",   "comboBox",     "spinBox",      "toolBar",
-    "menuBar",      "frame",         "groupBox",    "mdiArea",      "treeView",     "tableWidget",
-    "listWidget",   "slider",        "scrollBar",   "progressBar",  "tabBar",       "tabWidget",
-    "statusBar",    "dockWidget",    "toolBox",     nullptr,
+    "menuBar",      "frame",         "groupBox",    "mdiArea",      "treeView",     "slider",
+    "scrollBar",    "progressBar",   "tabBar",      "tabWidget",    "statusBar",    "dockWidget",
+    "toolBox",      nullptr,
 };
 
 namespace {
@@ -190,7 +190,7 @@ QWidget *panels()
     bar->setTabsClosable(true);
     layout->addWidget(bar);
     auto *frame = named(new QFrame, "frame");
-    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShape(QFrame::Box);
     frame->setMinimumHeight(40);
     auto *frameLayout = new QHBoxLayout(frame);
     frameLayout->addWidget(new QLabel(QStringLiteral("A styled frame")));
