@@ -11,33 +11,42 @@
 
 namespace {
 
-// One default option of every class, with a rectangle and nothing else.
-std::vector<std::unique_ptr<QStyleOption>> options()
+// Style options have no virtual destructor: each is deleted as its class.
+using OptionPointer = std::unique_ptr<QStyleOption, void (*)(QStyleOption *)>;
+
+template<typename T>
+OptionPointer make()
 {
-    std::vector<std::unique_ptr<QStyleOption>> all;
-    all.push_back(std::make_unique<QStyleOption>());
-    all.push_back(std::make_unique<QStyleOptionFocusRect>());
-    all.push_back(std::make_unique<QStyleOptionFrame>());
-    all.push_back(std::make_unique<QStyleOptionTabWidgetFrame>());
-    all.push_back(std::make_unique<QStyleOptionTabBarBase>());
-    all.push_back(std::make_unique<QStyleOptionHeader>());
-    all.push_back(std::make_unique<QStyleOptionHeaderV2>());
-    all.push_back(std::make_unique<QStyleOptionButton>());
-    all.push_back(std::make_unique<QStyleOptionTab>());
-    all.push_back(std::make_unique<QStyleOptionToolBar>());
-    all.push_back(std::make_unique<QStyleOptionProgressBar>());
-    all.push_back(std::make_unique<QStyleOptionMenuItem>());
-    all.push_back(std::make_unique<QStyleOptionDockWidget>());
-    all.push_back(std::make_unique<QStyleOptionViewItem>());
-    all.push_back(std::make_unique<QStyleOptionToolBox>());
-    all.push_back(std::make_unique<QStyleOptionRubberBand>());
-    all.push_back(std::make_unique<QStyleOptionSlider>());
-    all.push_back(std::make_unique<QStyleOptionSpinBox>());
-    all.push_back(std::make_unique<QStyleOptionToolButton>());
-    all.push_back(std::make_unique<QStyleOptionComboBox>());
-    all.push_back(std::make_unique<QStyleOptionTitleBar>());
-    all.push_back(std::make_unique<QStyleOptionGroupBox>());
-    all.push_back(std::make_unique<QStyleOptionSizeGrip>());
+    return OptionPointer(new T, [](QStyleOption *option) { delete static_cast<T *>(option); });
+}
+
+// One default option of every class, with a rectangle and nothing else.
+std::vector<OptionPointer> options()
+{
+    std::vector<OptionPointer> all;
+    all.push_back(make<QStyleOption>());
+    all.push_back(make<QStyleOptionFocusRect>());
+    all.push_back(make<QStyleOptionFrame>());
+    all.push_back(make<QStyleOptionTabWidgetFrame>());
+    all.push_back(make<QStyleOptionTabBarBase>());
+    all.push_back(make<QStyleOptionHeader>());
+    all.push_back(make<QStyleOptionHeaderV2>());
+    all.push_back(make<QStyleOptionButton>());
+    all.push_back(make<QStyleOptionTab>());
+    all.push_back(make<QStyleOptionToolBar>());
+    all.push_back(make<QStyleOptionProgressBar>());
+    all.push_back(make<QStyleOptionMenuItem>());
+    all.push_back(make<QStyleOptionDockWidget>());
+    all.push_back(make<QStyleOptionViewItem>());
+    all.push_back(make<QStyleOptionToolBox>());
+    all.push_back(make<QStyleOptionRubberBand>());
+    all.push_back(make<QStyleOptionSlider>());
+    all.push_back(make<QStyleOptionSpinBox>());
+    all.push_back(make<QStyleOptionToolButton>());
+    all.push_back(make<QStyleOptionComboBox>());
+    all.push_back(make<QStyleOptionTitleBar>());
+    all.push_back(make<QStyleOptionGroupBox>());
+    all.push_back(make<QStyleOptionSizeGrip>());
     for (auto &option : all) {
         option->rect = QRect(0, 0, 40, 20);
         option->state = QStyle::State_Enabled;

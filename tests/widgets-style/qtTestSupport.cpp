@@ -5,9 +5,31 @@
 #include <QApplication>
 #include <QFont>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace ostratest {
+namespace {
+
+QApplication *theApplication = nullptr;
+
+// Ends the application after the last test, while Qt is still whole, so
+// that it releases what it holds before the process ends.
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete theApplication;
+        theApplication = nullptr;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment *const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+} // namespace
 
 QApplication *application()
 {
@@ -22,6 +44,7 @@ QApplication *application()
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(12);
         QApplication::setFont(font);
+        theApplication = created;
         return created;
     }();
     return app;
@@ -75,3 +98,4 @@ ScopedEnv::~ScopedEnv()
 }
 
 } // namespace ostratest
+

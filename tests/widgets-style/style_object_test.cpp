@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyleOption>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,21 @@ TEST_F(StyleObjectTest, PolishMarksWidgets)
     EXPECT_EQ(edit.property("_ostra_member_list").toStringList(), QStringList{"TextField"});
     EXPECT_EQ(menu.property("_ostra_member_list").toStringList(), QStringList{"Menu"});
     style->polish(static_cast<QWidget *>(nullptr));
+}
+
+TEST_F(StyleObjectTest, ToolTipsAreTranslucent)
+{
+    QToolTip::showText(QPoint(10, 10), QStringLiteral("tip"));
+    QWidget *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel"))
+            tip = widget;
+    }
+    ASSERT_NE(tip, nullptr);
+    style->polish(tip);
+    EXPECT_TRUE(tip->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(tip->property("_ostra_member_list").toStringList(), QStringList{"Label"});
+    QToolTip::hideText();
 }
 
 TEST_F(StyleObjectTest, ComboBoxPopupIsTranslucent)
