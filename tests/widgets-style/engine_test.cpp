@@ -1,0 +1,421 @@
+// The stand-in style engine: reading style files, matching selectors,
+// merging rules, the registry and the platform icons.
+
+#include "qtTestSupport.hpp"
+
+#include <Ostra/Properties.h>
+#include <Ostra/Style.h>
+#include <Ostra/StyleRegistry.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Ostra;
+using namespace Ostra::Properties;
+
+namespace {
+
+Element::Ptr element(const QString &type, Element::States states = {}, const QStringList &hints = {},
+                     const QMap<QString, QVariant> &attributes = {})
+{
+    Element::Ptr e = Element::create();
+    e->setType(type);
+    e->setStates(states);
+    e->setHints(hints);
+    e->setAttributes(attributes);
+    return e;
+}
+
+StylePropertyGroup *query(const Style::Ptr &style, const Element::List &list)
+{
+    static std::vector<std::unique_ptr<ElementQuery>> queries;
+    queries.push_back(std::make_unique<ElementQuery>(style));
+    queries.back()->setElements(list);
+    queries.back()->execute();
+    return queries.back()->properties();
+}
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ostratest::application(); }
+};
+
+TEST_F(EngineTest, ReadsEveryPropertyKind)
+{
+    Style::Ptr style = Style::fromData(R"(
+        @define accent #3daee9;
+        Part {
+            layout.size: 10 20;
+            layout.spacing: 3px;
+            layout.padding: 1 2 3 4;
+            layout.margins: 5 6;
+            layout.inset.left: 7;
+            layout.alignment: end stack 2;
+            background.color: $accent;
+            background.image.source: "/tmp/x.png";
+            background.image.flags: mask;
+            background.image.mask-color: rgba(255, 0, 0, 0.5);
+            border: 2 #102030;
+            border.bottom: 4;
+            corners: 1 2 3 4;
+            icon.name: go-home;
+            icon.color: #abc;
+            icon.size: 16 12;
+            icon.alignment.vertical: fill;
+            text.font: "DejaVu Sans" 11pt bold italic;
+            text.color: #11223344;
+            text.alignment: center;
+            text.elide: middle;
+            text.wrap: anywhere;
+        }
+    )");
+    ASSERT_TRUE(style->errors().isEmpty()) << style->errors().join(u'\n').toStdString();
+    StylePropertyGroup *p = query(style, {element("Part")});
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->layout(), nullptr);
+    EXPECT_EQ(p->layout()->width(), 10);
+    EXPECT_EQ(p->layout()->height(), 20);
+    EXPECT_EQ(p->layout()->spacing(), 3);
+    EXPECT_EQ(p->layout()->padding()->toMargins(), QMarginsF(4, 1, 2, 3));
+    EXPECT_EQ(p->layout()->margins()->toMargins(), QMarginsF(6, 5, 6, 5));
+    EXPECT_EQ(p->layout()->inset()->left(), 7);
+    EXPECT_FALSE(p->layout()->inset()->top().has_value());
+    EXPECT_EQ(p->layout()->alignment()->horizontal(), 3);
+    EXPECT_EQ(p->layout()->alignment()->vertical(), 5);
+    EXPECT_EQ(p->layout()->alignment()->order(), 2);
+    EXPECT_EQ(p->background()->color()->toQColor(), QColor(0x3d, 0xae, 0xe9));
+    EXPECT_EQ(p->background()->image()->source(), QByteArray("/tmp/x.png"));
+    EXPECT_EQ(p->background()->image()->flags(), 0x10);
+    EXPECT_EQ(p->background()->image()->maskColor()->toQColor().red(), 255);
+    EXPECT_NEAR(p->background()->image()->maskColor()->toQColor().alphaF(), 0.5, 0.01);
+    EXPECT_EQ(p->border()->sizes(), QMarginsF(2, 2, 2, 4));
+    EXPECT_EQ(p->border()->bottom()->color()->toQColor(), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ((p->corners()->radii()), (std::array<qreal, 4>{1, 2, 4, 3}));
+    EXPECT_EQ(p->icon()->name(), QStringLiteral("go-home"));
+    EXPECT_EQ(p->icon()->color()->toQColor(), QColor(0xaa, 0xbb, 0xcc));
+    EXPECT_EQ(p->icon()->width(), 16);
+    EXPECT_EQ(p->icon()->height(), 12);
+    EXPECT_EQ(p->icon()->alignment()->vertical(), 4);
+    EXPECT_EQ(p->text()->font()->pointSizeF(), 11);
+    EXPECT_EQ(p->text()->font()->weight(), QFont::Bold);
+    EXPECT_TRUE(p->text()->font()->italic());
+    EXPECT_EQ(p->text()->font()->families().value(0), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(p->text()->color()->toQColor(), QColor(0x11, 0x22, 0x33, 0x44));
+    EXPECT_EQ(p->text()->alignment()->horizontal(), 2);
+    EXPECT_EQ(p->text()->elide(), 2);
+    EXPECT_EQ(p->text()->wrapMode(), 3);
+}
+
+TEST_F(EngineTest, AbsentGroupsAreNull)
+{
+    Style::Ptr style = Style::fromData("Part { text.color: red; }");
+    StylePropertyGroup *p = query(style, {element("Part")});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->layout(), nullptr);
+    EXPECT_EQ(p->background(), nullptr);
+    EXPECT_EQ(p->border(), nullptr);
+    EXPECT_EQ(p->corners(), nullptr);
+    EXPECT_EQ(p->icon(), nullptr);
+    ASSERT_NE(p->text(), nullptr);
+    EXPECT_EQ(p->text()->alignment(), nullptr);
+    EXPECT_FALSE(p->text()->font().has_value());
+    EXPECT_EQ(query(style, {element("Other")}), nullptr);
+    EXPECT_EQ(query(style, {}), nullptr);
+}
+
+struct SelectorCase {
+    const char *selector;
+    bool matches;
+};
+
+TEST_F(EngineTest, SelectorsMatchElementLists)
+{
+    // The list: Window > Bar > Button(hovered, checked; hint flat; display=icon-only) > Indicator.
+    const QMap<QString, QVariant> attributes{{QStringLiteral("display"), QStringLiteral("icon-only")}};
+    const Element::States states = Element::Hovered | Element::Checked;
+    const Element::List list{element("Window", states, {"flat"}, attributes), element("Bar", states, {"flat"}, attributes),
+                             element("Button", states, {"flat"}, attributes),
+                             element("Indicator", states, {"flat"}, attributes)};
+    const SelectorCase cases[] = {
+        {"Indicator", true},
+        {"Button", false},
+        {"*", true},
+        {"Button Indicator", true},
+        {"Window Indicator", true},
+        {"Window Bar Button Indicator", true},
+        {"Bar Window Indicator", false},
+        {"Button > Indicator", true},
+        {"Bar > Indicator", false},
+        {"Window > Bar Indicator", true},
+        {"Indicator:hovered", true},
+        {"Indicator:hovered:checked", true},
+        {"Indicator:pressed", false},
+        {"Indicator:!pressed", true},
+        {"Indicator:!hovered", false},
+        {"Indicator.flat", true},
+        {"Indicator.raised", false},
+        {"Indicator.!raised", true},
+        {"Indicator[display]", true},
+        {"Indicator[display=icon-only]", true},
+        {"Indicator[display=text-only]", false},
+        {"Indicator[shape]", false},
+        {"Button:checked > *.flat", true},
+    };
+    for (const SelectorCase &c : cases) {
+        Style::Ptr style = Style::fromData(QByteArray(c.selector) + " { layout.width: 1; }");
+        ASSERT_TRUE(style->errors().isEmpty()) << c.selector;
+        EXPECT_EQ(style->matches(list).size() == 1, c.matches) << c.selector;
+    }
+}
+
+TEST_F(EngineTest, SpecificRulesWinAndUnsetValuesAreInherited)
+{
+    Style::Ptr style = Style::fromData(R"(
+        Button:hovered { background.color: #00ff00; }
+        Button { background.color: #ff0000; layout.width: 10; border: 1 #000; }
+        Bar Button { layout.width: 20; }
+        Button { layout.width: 30; text.color: #123456; }
+    )");
+    ASSERT_TRUE(style->errors().isEmpty());
+    StylePropertyGroup *plain = query(style, {element("Bar"), element("Button")});
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->background()->color()->toQColor(), QColor(255, 0, 0));
+    EXPECT_EQ(plain->layout()->width(), 20);
+    EXPECT_EQ(plain->text()->color()->toQColor(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(plain->border()->sizes(), QMarginsF(1, 1, 1, 1));
+
+    StylePropertyGroup *alone = query(style, {element("Button")});
+    EXPECT_EQ(alone->layout()->width(), 30);
+
+    StylePropertyGroup *hovered = query(style, {element("Bar", Element::Hovered), element("Button", Element::Hovered)});
+    EXPECT_EQ(hovered->background()->color()->toQColor(), QColor(0, 255, 0));
+    EXPECT_EQ(hovered->layout()->width(), 20);
+
+    const QList<StyleRule::Ptr> rules = style->matches({element("Bar"), element("Button", Element::Hovered)});
+    ASSERT_EQ(rules.size(), 4);
+    EXPECT_EQ(rules[0]->selector(), QStringLiteral("Button:hovered"));
+    EXPECT_EQ(rules[1]->selector(), QStringLiteral("Bar Button"));
+    EXPECT_EQ(rules[2]->properties()->text()->color()->toQColor(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(rules[3]->properties()->layout()->width(), 10);
+}
+
+TEST_F(EngineTest, ResultsStayValidAcrossLaterQueries)
+{
+    Style::Ptr style = Style::fromData("A { layout.width: 1; } B { layout.width: 2; }");
+    ElementQuery q(style);
+    q.setElements({element("A")});
+    q.execute();
+    StylePropertyGroup *first = q.properties();
+    q.setElements({element("B")});
+    q.execute();
+    StylePropertyGroup *second = q.properties();
+    q.setElements({element("C")});
+    q.execute();
+    EXPECT_EQ(q.properties(), nullptr);
+    EXPECT_EQ(first->layout()->width(), 1);
+    EXPECT_EQ(second->layout()->width(), 2);
+    q.setElements({element("A")});
+    q.execute();
+    EXPECT_EQ(q.properties(), first);
+}
+
+TEST_F(EngineTest, ReportsProblemsWithTheirPositionAndKeepsTheRest)
+{
+    Style::Ptr style = Style::fromData("A {\n  layout.width: 5;\n  layout.wdth: 3;\n  background.color: nocolor;\n}\n"
+                                       "B:shiny { layout.width: 1; }\n@unknown 3;\nC { text.elide: sideways; layout.height: 2 }\n"
+                                       "D { layout.width: $missing; }\n",
+                                       QStringLiteral("bad.ostra"));
+    const QStringList errors = style->errors();
+    ASSERT_EQ(errors.size(), 7) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("bad.ostra:3:3: unknown property \"layout.wdth\""));
+    EXPECT_EQ(errors[1], QStringLiteral("bad.ostra:4:21: bad value for \"background.color\""));
+    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("bad.ostra:6:3: unknown state :shiny"))) << errors[2].toStdString();
+    EXPECT_TRUE(errors[3].startsWith(QStringLiteral("bad.ostra:7:1: unknown at-rule"))) << errors[3].toStdString();
+    EXPECT_TRUE(errors[4].startsWith(QStringLiteral("bad.ostra:8:"))) << errors[4].toStdString();
+    EXPECT_EQ(errors[5], QStringLiteral("bad.ostra:9:19: unknown variable $missing"));
+    EXPECT_EQ(errors[6], QStringLiteral("bad.ostra:9:5: property \"layout.width\" has no value"));
+    EXPECT_EQ(query(style, {element("A")})->layout()->width(), 5);
+    EXPECT_EQ(query(style, {element("B")}), nullptr);
+    EXPECT_EQ(query(style, {element("C")})->layout()->height(), 2);
+}
+
+TEST_F(EngineTest, CommentsAndQuotedTextAreKept)
+{
+    Style::Ptr style = Style::fromData("// line\nA /* x */ { icon.name: \"a//b\"; /* c; d */ layout.width: 1; }");
+    ASSERT_TRUE(style->errors().isEmpty()) << style->errors().join(u'\n').toStdString();
+    StylePropertyGroup *p = query(style, {element("A")});
+    EXPECT_EQ(p->icon()->name(), QStringLiteral("a//b"));
+    EXPECT_EQ(p->layout()->width(), 1);
+}
+
+TEST_F(EngineTest, RelativeImagePathsFollowTheStyleFile)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("mine.ostra")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("A { background.image: \"images/a.png\"; }\n@animation-scale 0.5;");
+    file.close();
+    Style::Ptr style = Style::fromFile(file.fileName());
+    EXPECT_EQ(style->name(), QStringLiteral("mine"));
+    EXPECT_EQ(style->animationScale(), 0.5);
+    EXPECT_EQ(query(style, {element("A")})->background()->image()->source(),
+              QDir(dir.path()).filePath(QStringLiteral("images/a.png")).toUtf8());
+}
+
+TEST_F(EngineTest, RegistryLoadsTheNamedStyle)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("ostra/styles"));
+    QFile file(dir.filePath(QStringLiteral("ostra/styles/plain.ostra")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ApplicationWindow { background.color: #010203; }\n@animation-scale 2;");
+    file.close();
+
+    auto registry = StyleRegistry::instance();
+    {
+        ostratest::ScopedEnv home("XDG_DATA_HOME", dir.path().toUtf8());
+        ostratest::ScopedEnv name("OSTRA_STYLE", "plain");
+        EXPECT_EQ(StyleRegistry::findStyleFile(), file.fileName());
+        EXPECT_TRUE(registry->load());
+        EXPECT_EQ(registry->defaultStyle()->name(), QStringLiteral("plain"));
+        EXPECT_EQ(registry->defaultStyle()->ruleCount(), 1);
+        EXPECT_EQ(registry->platform()->animationScale(), 2.0);
+    }
+    {
+        ostratest::ScopedEnv path("OSTRA_STYLE", dir.filePath(QStringLiteral("missing.ostra")).toUtf8());
+        Style::Ptr before = registry->defaultStyle();
+        EXPECT_FALSE(registry->load());
+        EXPECT_EQ(registry->defaultStyle()->ruleCount(), 0);
+        // Queries made on the earlier style keep working.
+        EXPECT_NE(query(before, {element("ApplicationWindow")}), nullptr);
+    }
+}
+
+TEST_F(EngineTest, ExampleStyleReadsCleanlyAndSetsEveryPropertyKind)
+{
+    Style::Ptr style = Style::fromFile(QStringLiteral(OSTRA_EXAMPLE_STYLE));
+    ASSERT_TRUE(style->errors().isEmpty()) << style->errors().join(u'\n').toStdString();
+    ASSERT_GT(style->ruleCount(), 50);
+
+    // Every value accessor of every group is set by at least one rule.
+    QSet<QString> seen;
+    auto mark = [&](bool set, const char *name) {
+        if (set)
+            seen.insert(QString::fromLatin1(name));
+    };
+    auto alignment = [&](const AlignmentPropertyGroup *a, const char *prefix) {
+        if (!a)
+            return;
+        mark(a->horizontal().has_value(), (QByteArray(prefix) + ".horizontal").constData());
+        mark(a->vertical().has_value(), (QByteArray(prefix) + ".vertical").constData());
+        mark(a->order().has_value(), (QByteArray(prefix) + ".order").constData());
+    };
+    auto sides = [&](const SizePropertyGroup *s, const char *prefix) {
+        if (!s)
+            return;
+        mark(s->left() && s->top() && s->right() && s->bottom(), prefix);
+    };
+    const QList<StyleRule::Ptr> rules = style->rules();
+    for (const StyleRule::Ptr &rule : rules) {
+        const StylePropertyGroup *p = rule->properties();
+        if (const LayoutPropertyGroup *l = p->layout()) {
+            mark(l->width().has_value(), "layout.width");
+            mark(l->height().has_value(), "layout.height");
+            mark(l->spacing().has_value(), "layout.spacing");
+            sides(l->padding(), "layout.padding");
+            sides(l->margins(), "layout.margins");
+            sides(l->inset(), "layout.inset");
+            alignment(l->alignment(), "layout.alignment");
+        }
+        if (const BackgroundPropertyGroup *b = p->background()) {
+            mark(b->color().has_value(), "background.color");
+            if (const ImagePropertyGroup *i = b->image()) {
+                mark(i->source().has_value(), "background.image.source");
+                mark(i->flags().has_value(), "background.image.flags");
+                mark(i->maskColor().has_value(), "background.image.mask-color");
+                mark(i->source() && !i->flags(), "background.image.stretched");
+            }
+        }
+        if (const BorderPropertyGroup *b = p->border()) {
+            for (const LinePropertyGroup *line : {b->left(), b->top(), b->right(), b->bottom()}) {
+                if (line) {
+                    mark(line->size().has_value(), "border.size");
+                    mark(line->color().has_value(), "border.color");
+                }
+            }
+            mark(!(b->left() && b->top() && b->right() && b->bottom()) && (b->left() || b->top() || b->right() || b->bottom()),
+                 "border.single-side");
+        }
+        if (const CornersPropertyGroup *c = p->corners()) {
+            const auto r = c->radii();
+            mark(r[0] != r[3], "corners.different");
+            mark(c->topLeft() != nullptr, "corners");
+        }
+        if (const IconPropertyGroup *i = p->icon()) {
+            mark(i->name().has_value(), "icon.name");
+            mark(i->color().has_value(), "icon.color");
+            mark(i->width().has_value(), "icon.width");
+            mark(i->height().has_value(), "icon.height");
+            alignment(i->alignment(), "icon.alignment");
+        }
+        if (const TextPropertyGroup *t = p->text()) {
+            mark(t->font().has_value(), "text.font");
+            mark(t->color().has_value(), "text.color");
+            mark(t->elide().has_value(), "text.elide");
+            mark(t->wrapMode().has_value(), "text.wrap");
+            alignment(t->alignment(), "text.alignment");
+        }
+    }
+    const char *expected[] = {
+        "layout.width", "layout.height", "layout.spacing", "layout.padding", "layout.margins", "layout.inset",
+        "layout.alignment.horizontal", "layout.alignment.vertical", "layout.alignment.order", "background.color",
+        "background.image.source", "background.image.flags", "background.image.mask-color",
+        "background.image.stretched", "border.size", "border.color", "border.single-side", "corners",
+        "corners.different", "icon.name", "icon.color", "icon.width", "icon.height", "icon.alignment.horizontal",
+        "icon.alignment.vertical", "icon.alignment.order", "text.font", "text.color", "text.elide", "text.wrap",
+        "text.alignment.horizontal", "text.alignment.vertical", "text.alignment.order",
+    };
+    for (const char *name : expected)
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(EngineTest, PlatformDrawsSymbolicIconsInTheAskedColour)
+{
+    Platform platform({}, 1.0);
+    const QIcon icon = platform.icon(QStringLiteral("arrow-down-symbolic"), QColor(200, 10, 10));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.name(), QStringLiteral("arrow-down-symbolic"));
+    const QImage image = icon.pixmap(QSize(16, 16), 1.0).toImage();
+    // The triangle's centre is filled, the corners are empty.
+    EXPECT_TRUE(ostratest::near(image.pixelColor(8, 7), QColor(200, 10, 10)));
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+    const QImage disabled = icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+    EXPECT_LT(disabled.pixelColor(8, 7).alpha(), 200);
+
+    EXPECT_TRUE(platform.icon(QString(), Qt::red).isNull());
+    EXPECT_TRUE(platform.icon(QStringLiteral("../etc/passwd"), Qt::red).isNull());
+}
+
+TEST_F(EngineTest, PlatformFindsIconFilesAndRecoloursSymbolicOnes)
+{
+    QTemporaryDir dir;
+    QImage source(8, 8, QImage::Format_ARGB32);
+    source.fill(QColor(0, 0, 0, 255));
+    ASSERT_TRUE(source.save(dir.filePath(QStringLiteral("dot-symbolic.png"))));
+    ASSERT_TRUE(source.save(dir.filePath(QStringLiteral("photo.png"))));
+    Platform platform({dir.path()}, 1.0);
+    const QImage tinted = platform.icon(QStringLiteral("dot-symbolic"), QColor(0, 0, 255)).pixmap(QSize(8, 8), 1.0).toImage();
+    EXPECT_TRUE(ostratest::near(tinted.pixelColor(4, 4), QColor(0, 0, 255)));
+    const QImage kept = platform.icon(QStringLiteral("photo"), QColor(0, 0, 255)).pixmap(QSize(8, 8), 1.0).toImage();
+    EXPECT_TRUE(ostratest::near(kept.pixelColor(4, 4), QColor(0, 0, 0)));
+}
+
+} // namespace

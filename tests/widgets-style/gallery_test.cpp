@@ -1,0 +1,171 @@
+// The widget gallery with the "Ostra" style, loaded as Qt loads it: a
+// screenshot (kept as a test artifact) in which every kind of widget shows
+// the colours of the example style.
+
+#include "qtTestSupport.hpp"
+
+#include "gallery.hpp"
+#include "process.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Colours of the example style.
+const QColor kWindow(0xef, 0xf0, 0xf1);
+const QColor kBase(0xfc, 0xfc, 0xfc);
+const QColor kButton(0xf7, 0xf8, 0xf8);
+const QColor kFrame(0xb6, 0xb9, 0xbc);
+const QColor kAccent(0x3d, 0xae, 0xe9);
+const QColor kAccentSoft(0xcd, 0xe8, 0xf6);
+const QColor kText(0x23, 0x26, 0x29);
+const QColor kWhite(0xff, 0xff, 0xff);
+
+class GalleryTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_PLUGIN_PATH", OSTRA_PLUGIN_DIR);
+        qputenv("OSTRA_STYLE", OSTRA_EXAMPLE_STYLE);
+        ostratest::application();
+        QStyle *style = QStyleFactory::create(QStringLiteral("Ostra"));
+        ASSERT_NE(style, nullptr);
+        QApplication::setStyle(style);
+        window = gallery::createGallery();
+        menu = gallery::createMenu(nullptr);
+        window->show();
+        QCoreApplication::processEvents();
+        shot = new QImage(gallery::screenshot(window, menu, &menuOrigin));
+        QDir().mkpath(QStringLiteral(OSTRA_ARTIFACT_DIR));
+        shot->save(QStringLiteral(OSTRA_ARTIFACT_DIR "/ostra-gallery.png"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete menu;
+        delete window;
+        delete shot;
+    }
+
+    // The widget's rectangle in the screenshot.
+    static QRect area(const char *name)
+    {
+        const QWidget *widget = window->findChild<QWidget *>(QString::fromLatin1(name));
+        if (!widget)
+            return QRect();
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    }
+
+    static int count(const QRect &rect, const QColor &color, int tolerance = 2)
+    {
+        return ostratest::countPixels(*shot, rect, color, tolerance);
+    }
+
+    static inline QMainWindow *window = nullptr;
+    static inline QMenu *menu = nullptr;
+    static inline QImage *shot = nullptr;
+    static inline QPoint menuOrigin;
+};
+
+TEST_F(GalleryTest, ShowsEveryWidgetKind)
+{
+    for (const char *const *name = gallery::kGalleryWidgets; *name; ++name) {
+        const QRect rect = area(*name);
+        EXPECT_FALSE(rect.isEmpty()) << *name;
+        EXPECT_TRUE(shot->rect().contains(rect)) << *name;
+    }
+}
+
+struct ColourCheck {
+    const char *widget;
+    QColor color;
+    int minimum;
+    int tolerance;
+};
+
+TEST_F(GalleryTest, EveryElementShowsTheStylesColours)
+{
+    const ColourCheck checks[] = {
+        {"pushButton", kButton, 500, 2},      // panel
+        {"pushButton", kFrame, 80, 2},        // border
+        {"defaultButton", kAccent, 80, 2},    // the default button's border
+        {"menuButton", kText, 20, 30},        // label and menu arrow
+        {"checkBox", kBase, 60, 2},           // empty indicator
+        {"checkedBox", kAccent, 60, 2},       // checked indicator
+        {"checkedBox", kWhite, 10, 2},        // its check mark (masked image)
+        {"radioButton", kAccent, 40, 2},      // checked indicator
+        {"toolButton", kButton, 200, 2},      // raised tool button
+        {"menuToolButton", kFrame, 40, 2},    // border and the menu part's line
+        {"lineEdit", kBase, 800, 2},
+        {"comboBox", kButton, 800, 2},
+        {"spinBox", kBase, 600, 2},
+        {"toolBar", kWindow, 500, 2},
+        {"toolBar", kAccentSoft, 100, 2},     // the checked tool bar action
+        {"menuBar", kWindow, 500, 2},
+        {"frame", kBase, 500, 2},             // a box frame is painted as a panel
+        {"groupBox", QColor(0xcb, 0xcd, 0xd0), 200, 2}, // its border
+        {"mdiArea", QColor(0xd5, 0xd9, 0xde), 100, 12}, // the title bar's image
+        {"treeView", kAccent, 500, 2},        // the current item
+        {"treeView", QColor(0xf2, 0xf3, 0xf4), 500, 2}, // header sections
+        {"slider", kAccent, 60, 2},           // the filled part
+        {"slider", kWhite, 100, 2},           // the handle
+        {"scrollBar", QColor(0xbf, 0xc3, 0xc6), 100, 2}, // the handle
+        {"scrollBar", QColor(0xe3, 0xe5, 0xe7), 500, 2}, // the groove
+        {"progressBar", kAccent, 300, 2},
+        {"progressBar", QColor(0xdc, 0xdf, 0xe1), 100, 2},
+        {"tabBar", kBase, 500, 2},            // the selected tab
+        {"tabBar", QColor(0xe4, 0xe6, 0xe8), 500, 2}, // the others
+        {"tabWidget", kAccent, 40, 2},        // the selected tab's top line
+        {"statusBar", QColor(0xdc, 0xde, 0xe0), 200, 2}, // its top border
+        {"dockWidget", QColor(0xe4, 0xe6, 0xe8), 300, 2}, // title
+        {"toolBox", QColor(0xe4, 0xe6, 0xe8), 500, 2},   // tabs
+    };
+    for (const ColourCheck &check : checks) {
+        const QRect rect = area(check.widget);
+        EXPECT_GE(count(rect, check.color, check.tolerance), check.minimum)
+            << check.widget << " " << check.color.name().toStdString();
+    }
+}
+
+TEST_F(GalleryTest, MenuIsDrawnAsAPopup)
+{
+    const QRect rect(menuOrigin, menu->size());
+    EXPECT_GE(count(rect, kBase), 3000);
+    EXPECT_GE(count(rect, kFrame), 100);   // border
+    EXPECT_GE(count(rect, kAccent), 60);   // the checked item's indicator
+    // The window's background does not show inside the menu.
+    EXPECT_EQ(count(rect.adjusted(4, 4, -4, -4), kWindow, 0), 0);
+}
+
+TEST_F(GalleryTest, ProgramWritesTheSameScreenshot)
+{
+    halvoren::test::TempDir dir("ostra-gallery");
+    const std::string file = dir.file("shot.png");
+    halvoren::test::ProcessOptions options;
+    options.env["QT_QPA_PLATFORM"] = "offscreen";
+    options.env["QT_PLUGIN_PATH"] = OSTRA_PLUGIN_DIR;
+    options.env["OSTRA_STYLE"] = OSTRA_EXAMPLE_STYLE;
+    options.timeoutMs = 60000;
+    const halvoren::test::ProcessResult result = halvoren::test::runProcess({OSTRA_GALLERY_BIN, "--screenshot", file}, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const QImage image(QString::fromStdString(file));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), shot->size());
+
+    const halvoren::test::ProcessResult missing =
+        halvoren::test::runProcess({OSTRA_GALLERY_BIN, "--style-name", "NoSuchStyle", "--screenshot", file}, options);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no widget style named NoSuchStyle"), std::string::npos) << missing.err;
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+// Inner representation of a style: rules with compiled selectors and flat
+// property maps, shared by the parser, the matcher and the merger.
+
+#include "Ostra/Element.h"
+#include "Ostra/Properties.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace Ostra::detail {
+
+// Every single value a rule can set. Four-sided values are stored left, top,
+// right, bottom; corners top-left, top-right, bottom-left, bottom-right.
+enum Prop : int {
+    LayoutWidth,
+    LayoutHeight,
+    LayoutSpacing,
+    PaddingLeft, PaddingTop, PaddingRight, PaddingBottom,
+    MarginsLeft, MarginsTop, MarginsRight, MarginsBottom,
+    InsetLeft, InsetTop, InsetRight, InsetBottom,
+    LayoutAlignHorizontal, LayoutAlignVertical, LayoutAlignOrder,
+    BackgroundColor,
+    ImageSource, ImageFlags, ImageMaskColor,
+    BorderLeftSize, BorderLeftColor,
+    BorderTopSize, BorderTopColor,
+    BorderRightSize, BorderRightColor,
+    BorderBottomSize, BorderBottomColor,
+    CornerTopLeft, CornerTopRight, CornerBottomLeft, CornerBottomRight,
+    IconName, IconColor, IconWidth, IconHeight,
+    IconAlignHorizontal, IconAlignVertical, IconAlignOrder,
+    TextFont, TextColor,
+    TextAlignHorizontal, TextAlignVertical, TextAlignOrder,
+    TextElide, TextWrap,
+    PropCount
+};
+
+// Values by property; an invalid QVariant is "not set". Numbers are double,
+// codes int, colours QColor, names QString, paths QByteArray, fonts QFont.
+using PropertyMap = std::array<QVariant, PropCount>;
+
+// Later maps win: every value set in `over` replaces the one in `base`.
+void overlay(PropertyMap &base, const PropertyMap &over);
+std::unique_ptr<Properties::StylePropertyGroup> buildGroup(const PropertyMap &map);
+
+// One compound selector: a type (empty for any) with qualifiers.
+struct Compound {
+    QString type;
+    quint32 requiredStates = 0;
+    quint32 forbiddenStates = 0;
+    QStringList hints;
+    QStringList forbiddenHints;
+    // Attribute name and the value it must have (none: only present).
+    QList<std::pair<QString, std::optional<QString>>> attributes;
+};
+
+struct Selector {
+    QList<Compound> parts;
+    // childOf[i]: parts[i] must match the element right after the one that
+    // parts[i - 1] matched (the ">" combinator); otherwise any later one.
+    QList<bool> childOf;
+    int specificity = 0;
+};
+
+bool selectorMatches(const Selector &selector, const Element::List &elements);
+
+struct RuleData {
+    QString selectorText;
+    Selector selector;
+    PropertyMap properties;
+    QString location;
+};
+
+struct ParseResult {
+    QList<RuleData> rules;
+    QStringList errors;
+    std::optional<double> animationScale;
+    QStringList iconDirectories;
+};
+
+// Reads the text of a style file. `name` is used in error messages, relative
+// paths are resolved against `baseDirectory`.
+ParseResult parseStyle(const QByteArray &text, const QString &name, const QString &baseDirectory);
+
+} // namespace Ostra::detail

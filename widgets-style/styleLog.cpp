@@ -1,0 +1,3 @@
+#include "styleLog.hpp"
+
+Q_LOGGING_CATEGORY(styleLog, "ostra.qtwidgets", QtInfoMsg)

@@ -1,0 +1,317 @@
+// Placement of the sub-elements of a widget part (icon, text, indicator ...)
+// by the alignment codes of the style rules.
+
+#include "abstractElement.hpp"
+
+#include "propertyPainter.hpp"
+#include "styleLog.hpp"
+
+#include <Ostra/Properties.h>
+
+#include <QFontMetrics>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Ostra::Properties;
+
+namespace {
+
+enum GroupKind { StartGroup = 0, CentreGroup = 1, EndGroup = 2, FillGroup = 3, NoGroup = -1 };
+
+struct Group {
+    QRectF rect;
+    QList<SubElement> items;
+};
+
+int groupOf(int horizontal)
+{
+    switch (horizontal) {
+    case 0:
+    case 1:
+    case 5:
+    case 6:
+        return StartGroup;
+    case 2:
+        return CentreGroup;
+    case 3:
+        return EndGroup;
+    case 4:
+        return FillGroup;
+    default:
+        return NoGroup;
+    }
+}
+
+bool stacks(int vertical)
+{
+    return vertical == 5 || vertical == 6;
+}
+
+struct Codes {
+    int horizontal = 0;
+    int vertical = 0;
+    int order = 0;
+};
+
+Codes codesOf(const AlignmentPropertyGroup *alignment)
+{
+    if (!alignment)
+        return {};
+    return {alignment->horizontal().value_or(0), alignment->vertical().value_or(0), alignment->order().value_or(0)};
+}
+
+// The option's own size for the "Icon" sub-element, or an invalid size.
+QSizeF optionIconSize(const QStyleOption *option)
+{
+    if (!option || option->version < 1)
+        return QSizeF(-1, -1);
+    switch (option->type) {
+    case QStyleOption::SO_Button:
+        return static_cast<const QStyleOptionButton *>(option)->iconSize;
+    case QStyleOption::SO_Tab:
+        return static_cast<const QStyleOptionTab *>(option)->iconSize;
+    case QStyleOption::SO_MenuItem: {
+        const int width = static_cast<const QStyleOptionMenuItem *>(option)->maxIconWidth;
+        return QSizeF(width, width);
+    }
+    case QStyleOption::SO_ViewItem: {
+        const auto *item = static_cast<const QStyleOptionViewItem *>(option);
+        return item->icon.isNull() ? QSizeF(-1, -1) : QSizeF(item->decorationSize);
+    }
+    case QStyleOption::SO_ToolButton:
+        return static_cast<const QStyleOptionToolButton *>(option)->iconSize;
+    case QStyleOption::SO_ComboBox:
+        return static_cast<const QStyleOptionComboBox *>(option)->iconSize;
+    default:
+        return QSizeF(-1, -1);
+    }
+}
+
+// The text an option shows, by option type.
+QString optionText(const QStyleOption *option)
+{
+    if (!option || option->version < 1)
+        return QString();
+    switch (option->type) {
+    case QStyleOption::SO_Button:
+        return static_cast<const QStyleOptionButton *>(option)->text;
+    case QStyleOption::SO_Tab:
+        return static_cast<const QStyleOptionTab *>(option)->text;
+    case QStyleOption::SO_Header:
+        return static_cast<const QStyleOptionHeader *>(option)->text;
+    case QStyleOption::SO_MenuItem:
+        return static_cast<const QStyleOptionMenuItem *>(option)->text;
+    case QStyleOption::SO_ComboBox:
+        return static_cast<const QStyleOptionComboBox *>(option)->currentText;
+    case QStyleOption::SO_ToolButton:
+        return static_cast<const QStyleOptionToolButton *>(option)->text;
+    case QStyleOption::SO_ProgressBar:
+        return static_cast<const QStyleOptionProgressBar *>(option)->text;
+    case QStyleOption::SO_GroupBox:
+        return static_cast<const QStyleOptionGroupBox *>(option)->text;
+    case QStyleOption::SO_ToolBox:
+        return static_cast<const QStyleOptionToolBox *>(option)->text;
+    case QStyleOption::SO_DockWidget:
+        return static_cast<const QStyleOptionDockWidget *>(option)->title;
+    case QStyleOption::SO_ViewItem:
+        return static_cast<const QStyleOptionViewItem *>(option)->text;
+    case QStyleOption::SO_TitleBar:
+        // Windows elide their title to the width of the label this gives.
+        return static_cast<const QStyleOptionTitleBar *>(option)->text;
+    default:
+        return QString();
+    }
+}
+
+void placeItems(Group &group, double spacing, SubElementMap &result)
+{
+    QPointF cursor = group.rect.topLeft();
+    double remaining = group.rect.width();
+    const double c = group.rect.height();
+    const int s = group.items.isEmpty() ? 0 : int(spacing);
+    const bool single = group.items.size() == 1;
+    for (SubElement item : std::as_const(group.items)) {
+        const int h = item.horizontalAlignment;
+        const int v = item.verticalAlignment;
+        double x = item.rect.x();
+        double y = item.rect.y();
+        double width = item.rect.width();
+        double height = item.rect.height();
+
+        if (h == 2 && stacks(v)) {
+            const QRect r = QRectF(cursor.x(), cursor.y(), remaining, c).toRect();
+            x = r.left() + (r.width() - width) / 2;
+        } else if (h == 2 && single) {
+            x = cursor.x() + remaining / 2 - width / 2;
+            y = cursor.y() + c / 2 - height / 2;
+        } else if (h == 4) {
+            const double measured = width;
+            x = cursor.x();
+            width = remaining;
+            cursor.rx() += measured + s;
+            remaining -= measured + s;
+        } else {
+            x = cursor.x();
+            cursor.rx() += width + s;
+            remaining -= width + s;
+        }
+
+        switch (v) {
+        case 0:
+        case 1:
+            y = cursor.y();
+            break;
+        case 2:
+            x = int(x + width / 2) - width / 2;
+            y = int(cursor.y() + c / 2) - height / 2;
+            break;
+        case 3:
+            y = cursor.y() + c - height;
+            break;
+        case 4:
+            y = cursor.y();
+            height = c;
+            break;
+        case 5:
+        case 6:
+            y = cursor.y();
+            cursor.ry() += height + s;
+            break;
+        default:
+            break;
+        }
+        item.rect = QRectF(x, y, width, height);
+        result.insert(item.name, item);
+    }
+}
+
+} // namespace
+
+SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &elements, const QStyleOption *forOption,
+                                                 const QStringList &givenNames)
+{
+    QStringList names = givenNames;
+    if (names.isEmpty()) {
+        qCDebug(styleLog) << "No subelements given, using Widget placeholder for" << elements;
+        names = QStringList{QStringLiteral("Widget")};
+    }
+
+    StylePropertyGroup *outer = queryProperties(elements);
+    const QRectF area = forOption ? insetRect(forOption, outer) : QRectF(0, 0, 0, 0);
+    QRectF content = area;
+    if (outer && outer->layout() && outer->layout()->padding())
+        content = area.marginsRemoved(outer->layout()->padding()->toMargins());
+
+    Ostra::Element::List working = elements;
+    QList<SubElement> measured;
+    for (const QString &name : std::as_const(names)) {
+        const bool isIcon = name == QLatin1StringView("Icon");
+        const bool isText = name == QLatin1StringView("Text");
+        const bool isTextLike = isText || name == QLatin1StringView("ShortcutText");
+        if (!isIcon && !isText)
+            working.append(makeElement(name));
+        StylePropertyGroup *group = queryProperties(working);
+
+        SubElement item;
+        item.name = name;
+        Codes codes;
+        if (isIcon) {
+            QSizeF size = optionIconSize(forOption);
+            if (!size.isValid() || size.width() < 0 || size.height() < 0) {
+                const IconPropertyGroup *icon = group ? group->icon() : nullptr;
+                size = icon ? QSizeF(icon->width().value_or(0), icon->height().value_or(0)) : QSizeF(0, 0);
+            }
+            codes = codesOf(group && group->icon() ? group->icon()->alignment() : nullptr);
+            item.rect = QRectF(content.topLeft(), size);
+        } else if (isTextLike) {
+            codes = codesOf(group && group->text() ? group->text()->alignment() : nullptr);
+            if (forOption) {
+                QString shown = optionText(forOption);
+                const qsizetype tab = shown.indexOf(u'\t');
+                if (tab >= 0)
+                    shown = isText ? shown.left(tab) : shown.mid(tab + 1);
+                QFontMetrics metrics = forOption->fontMetrics;
+                if (widget)
+                    metrics = QFontMetrics(widget->font());
+                if (group && group->text() && group->text()->font())
+                    metrics = QFontMetrics(*group->text()->font());
+                item.rect = QRectF(metrics.boundingRect(content.toRect(), textFlags(group) | Qt::TextShowMnemonic, shown));
+            } else {
+                // Nothing to measure without an option: an empty box at the
+                // start of the content.
+                item.rect = QRectF(content.topLeft(), QSizeF(0, 0));
+            }
+        } else {
+            const LayoutPropertyGroup *layout = group ? group->layout() : nullptr;
+            const QSizeF size = layout ? QSizeF(layout->width().value_or(0), layout->height().value_or(0)) : QSizeF(0, 0);
+            codes = codesOf(layout ? layout->alignment() : nullptr);
+            item.rect = QRectF(content.topLeft(), size);
+        }
+        item.horizontalAlignment = codes.horizontal;
+        item.verticalAlignment = codes.vertical;
+        item.order = codes.order;
+        measured.append(item);
+    }
+
+    const double spacing = layoutSpacing();
+    Group groups[4];
+    for (int kind = 0; kind < 4; ++kind) {
+        Group &group = groups[kind];
+        for (const SubElement &item : std::as_const(measured)) {
+            if (groupOf(item.horizontalAlignment) == kind)
+                group.items.append(item);
+        }
+        std::stable_sort(group.items.begin(), group.items.end(),
+                         [](const SubElement &a, const SubElement &b) { return a.order < b.order; });
+        group.rect = content;
+        if (group.items.isEmpty()) {
+            group.rect.setSize(QSizeF(0, 0));
+            continue;
+        }
+        const bool stacked = std::any_of(group.items.cbegin(), group.items.cend(),
+                                         [](const SubElement &item) { return stacks(item.verticalAlignment); });
+        double width = 0;
+        double height = 0;
+        if (stacked) {
+            width = std::max(content.width(), spacing + group.items.constLast().rect.width());
+            for (const SubElement &item : std::as_const(group.items))
+                height += item.rect.height() + spacing;
+        } else {
+            for (const SubElement &item : std::as_const(group.items))
+                width += item.rect.width() + spacing;
+            height = std::max(content.height(), group.items.constLast().rect.height());
+        }
+        group.rect.setSize(QSizeF(width, height));
+    }
+
+    Group &start = groups[StartGroup];
+    Group &centre = groups[CentreGroup];
+    Group &end = groups[EndGroup];
+    Group &fill = groups[FillGroup];
+
+    SubElementMap result;
+    start.rect.moveLeft(content.x());
+    placeItems(start, spacing, result);
+
+    end.rect.moveLeft(content.x() + content.width() - end.rect.width());
+    placeItems(end, spacing, result);
+
+    centre.rect.moveTopLeft(content.center() - QPointF(centre.rect.width(), centre.rect.height()) / 2);
+    if (centre.rect.intersects(start.rect) && !start.items.isEmpty())
+        centre.rect.setLeft(centre.rect.left() + start.rect.width() + spacing);
+    if (centre.rect.intersects(end.rect)) {
+        const double right = content.x() + content.width();
+        centre.rect.setRight(end.items.isEmpty() ? right : right - end.rect.width() - spacing);
+    }
+    placeItems(centre, spacing, result);
+
+    const double fillLeft = start.rect.x() + start.rect.width();
+    fill.rect.moveLeft(fillLeft);
+    fill.rect.setWidth(end.rect.x() - fillLeft);
+    placeItems(fill, spacing, result);
+
+    return result;
+}
