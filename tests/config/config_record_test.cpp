@@ -72,13 +72,13 @@ TEST(ConfigDefaults, Animation) {
     EXPECT_FALSE(a.layers.enabled);
     EXPECT_FALSE(a.windows_drag.physics);
     for (const auto* curve : {&a.curve, &a.dialogs.curve, &a.dim_unfocused.curve, &a.layers.curve}) {
-        EXPECT_EQ(curve->kind, uint8_t(Easing::EaseOutCubic));
+        EXPECT_TRUE(curve->is(Easing::EaseOutCubic));
         EXPECT_EQ(curve->spring, (SpringConfig{0.75, 100, 1}));
     }
     for (const auto* curve : {&a.windows_in.curve, &a.windows_out.curve, &a.windows_move.curve, &a.windows_resize.curve,
                               &a.workspaces.curve, &a.overview.curve, &a.overview.workspace_curve,
                               &a.scratchpad.curve, &a.border.curve, &a.windows_opacity.curve}) {
-        EXPECT_EQ(curve->kind, uint8_t(Easing::Spring));
+        EXPECT_TRUE(curve->isSpring());
         EXPECT_EQ(curve->spring.damping, 1.0);
         EXPECT_EQ(curve->spring.mass, 1.0);
         EXPECT_EQ(curve->x1, 0.05);

@@ -148,13 +148,13 @@ struct Config {
     };
 
     struct Animation {
-        static constexpr AnimationCurve kEaseOutCubic = AnimationCurve::fromEasing(Easing::EaseOutCubic);
+        static constexpr AnimationCurve kEaseOutCubic = easingCurve(Easing::EaseOutCubic);
 
         struct WindowsIn {
             std::string effect;
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 900});
+            AnimationCurve curve = springCurve(1.0, 900);
             std::string style = "popin";
             double scale = 0.5;
             bool operator==(const WindowsIn&) const = default;
@@ -163,7 +163,7 @@ struct Config {
             std::string effect;
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 1400});
+            AnimationCurve curve = springCurve(1.0, 1400);
             std::string style = "popin";
             double scale = 0.8;
             bool operator==(const WindowsOut&) const = default;
@@ -172,13 +172,13 @@ struct Config {
             std::string effect;
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 800});
+            AnimationCurve curve = springCurve(1.0, 800);
             bool operator==(const WindowsMove&) const = default;
         };
         struct WindowsResize {
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 900});
+            AnimationCurve curve = springCurve(1.0, 900);
             bool operator==(const WindowsResize&) const = default;
         };
         struct Workspaces {
@@ -186,22 +186,22 @@ struct Config {
             std::string effect;
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 800});
+            AnimationCurve curve = springCurve(1.0, 800);
             bool operator==(const Workspaces&) const = default;
         };
         struct Overview {
             std::string effect;
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 800});
-            AnimationCurve workspace_curve = makeSpringCurve({1.0, 1000});
+            AnimationCurve curve = springCurve(1.0, 800);
+            AnimationCurve workspace_curve = springCurve(1.0, 1000);
             bool operator==(const Overview&) const = default;
         };
         struct Scratchpad {
             std::string effect;
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 800});
+            AnimationCurve curve = springCurve(1.0, 800);
             double dim = 0.8;
             bool blur = false;
             bool operator==(const Scratchpad&) const = default;
@@ -217,13 +217,13 @@ struct Config {
             std::string effect;
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 900});
+            AnimationCurve curve = springCurve(1.0, 900);
             bool operator==(const Border&) const = default;
         };
         struct WindowsOpacity {
             bool enabled = true;
             int duration_ms = 250;
-            AnimationCurve curve = makeSpringCurve({1.0, 900});
+            AnimationCurve curve = springCurve(1.0, 900);
             bool operator==(const WindowsOpacity&) const = default;
         };
         struct DimUnfocused {

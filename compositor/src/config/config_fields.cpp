@@ -1,5 +1,8 @@
 #include "config/config.hpp"
+#include "config/fields/animation_tables.hpp"
+#include "config/fields/general_tables.hpp"
 #include "config/registry.hpp"
+#include "effects/effects_table.hpp"
 
 #include <cctype>
 
@@ -37,6 +40,17 @@ const registry::Fields<Config>& configFields() {
     // the list is reported as an unknown key.
     static const registry::Fields<Config> fields = [] {
         registry::Fields<Config> list;
+        list.push_back(colorsTable());
+        list.push_back(effectsTable());
+        list.push_back(animationTable());
+        list.push_back(appearanceTable());
+        list.push_back(overviewTable());
+        list.push_back(hotCornersTable());
+        list.push_back(generalTable());
+        list.push_back(environmentTable());
+        list.push_back(eventsTable());
+        list.push_back(workspaceSettingsTable());
+        list.push_back(screencastTable());
         list.push_back(includeField());
         return list;
     }();

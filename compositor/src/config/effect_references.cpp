@@ -5,16 +5,14 @@
 
 #include "config/config.hpp"
 #include "config/diagnostics.hpp"
+#include "keybinds/action_string.hpp"
+#include "keybinds/keybind.hpp"
 
 namespace halvoren {
 namespace {
 
-constexpr std::string_view kKindNames[] = {"animation", "border", "window", "screen", "cursor"};
-
-std::string_view kindName(EffectKind kind) { return kKindNames[static_cast<size_t>(kind)]; }
-
 std::string presetPhrase(EffectKind kind) {
-    std::string_view name = kindName(kind);
+    std::string_view name = effectKindName(kind);
     bool vowel = std::string_view("aeiou").find(name.front()) != std::string_view::npos;
     return std::format("{} {} preset", vowel ? "an" : "a", name);
 }
@@ -35,12 +33,6 @@ void addEffectReference(std::vector<EffectReference>& references, std::string pa
     references.push_back(std::move(reference));
 }
 
-const EffectPreset* findEffectPreset(const Effects& effects, std::string_view name) {
-    for (const auto& preset : effects.presets)
-        if (preset.name == name) return &preset;
-    return nullptr;
-}
-
 std::optional<std::string> effectReferenceError(const Effects& effects, std::string_view name, EffectKind kind,
                                                 bool allowOff, EffectReferenceConstraint constraint) {
     if (name.empty() || (allowOff && name == "off")) return std::nullopt;
@@ -51,15 +43,38 @@ std::optional<std::string> effectReferenceError(const Effects& effects, std::str
             return std::format("effect '{}' is a preset; a pool is required", name);
         return std::nullopt;
     }
-    for (const auto& pool : effects.pools) {
-        if (pool.name != name) continue;
+    if (const EffectPool* pool = findEffectPool(effects, name)) {
         if (constraint == EffectReferenceConstraint::Preset)
             return std::format("effect '{}' is a pool; a preset is required", name);
-        if (pool.kind != kind)
-            return std::format("effect '{}' is a {} pool, not a {} pool", name, kindName(pool.kind), kindName(kind));
+        if (pool->kind != kind)
+            return std::format("effect '{}' is a {} pool, not a {} pool", name, effectKindName(pool->kind),
+                               effectKindName(kind));
         return std::nullopt;
     }
     return std::format("unknown effect '{}'", name);
+}
+
+std::optional<std::string> effectActionError(const Config& config, const Keybind& binding) {
+    auto reference = effectActionReference(binding);
+    if (!reference) return std::nullopt;
+    return effectReferenceError(config.effects, reference->name, reference->kind, false,
+                                reference->pool ? EffectReferenceConstraint::Pool
+                                                : EffectReferenceConstraint::PresetOrPool);
+}
+
+std::optional<std::string> scratchpadSelectorError(const Config& config, const Keybind& binding) {
+    const auto* argument = std::get_if<ScratchpadArg>(&binding.argument);
+    if (!argument) return std::nullopt;
+    const std::string& name = argument->name;
+    if (config.scratchpads.empty()) {
+        // Without declarations there is one implicit scratchpad.
+        if (name.empty() || name == "default") return std::nullopt;
+        return std::format("unknown scratchpad '{}'", name);
+    }
+    if (name.empty()) return "scratchpad name required";
+    for (const auto& scratchpad : config.scratchpads)
+        if (scratchpad.name == name) return std::nullopt;
+    return std::format("unknown scratchpad '{}'", name);
 }
 
 void validateEffectReferences(Config& config, std::vector<EffectReference>& references) {

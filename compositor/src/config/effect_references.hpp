@@ -13,10 +13,12 @@
 #include <toml++/toml.hpp>
 
 #include "config/effects_config.hpp"
+#include "effects/effect_names.hpp"
 
 namespace halvoren {
 
 struct Config;
+struct Keybind;
 
 enum class EffectReferenceConstraint : uint8_t { Preset = 0, PresetOrPool = 1, Pool = 2 };
 
@@ -35,11 +37,16 @@ void addEffectReference(std::vector<EffectReference>& references, std::string pa
                         const std::pair<std::string, toml::source_region>& name, EffectKind kind, bool allowOff,
                         std::function<void()> clear, EffectReferenceConstraint constraint);
 
-const EffectPreset* findEffectPreset(const Effects& effects, std::string_view name);
-
 // Why the name may not be used here, or nothing.
 std::optional<std::string> effectReferenceError(const Effects& effects, std::string_view name, EffectKind kind,
                                                 bool allowOff, EffectReferenceConstraint constraint);
+
+// Why a binding's effect action names no suitable preset or pool, or
+// nothing (also for every other action).
+std::optional<std::string> effectActionError(const Config& config, const Keybind& binding);
+// Why a binding's scratchpad name names no configured scratchpad, or nothing
+// (also for an action without a scratchpad argument).
+std::optional<std::string> scratchpadSelectorError(const Config& config, const Keybind& binding);
 
 // Warns about and clears every reference that names no suitable preset or
 // pool, then drops the cleared names from the pools' member lists.
