@@ -1,0 +1,77 @@
+#include "config/config.hpp"
+#include "config/registry.hpp"
+
+#include <cctype>
+
+namespace halvoren {
+namespace {
+
+using registry::KeyDescription;
+
+// The include tables are consumed while the files are merged; the field
+// exists so that the schema lists them.
+registry::Field<Config> includeField() {
+    KeyDescription table;
+    table.type = "table";
+    KeyDescription files;
+    files.path = ".files";
+    files.type = "string_array";
+    files.format = "path";
+    KeyDescription optional;
+    optional.path = ".optional";
+    optional.type = "table";
+    KeyDescription optionalFiles = files;
+    optionalFiles.path = ".optional.files";
+    return registry::handRead<Config>("include", table, {files, optional, optionalFiles},
+                                      [](Section&, Config&, registry::ReadContext&) {});
+}
+
+} // namespace
+
+const registry::Fields<Config>& configFields() {
+    // The section tables take their places in this list, in this reading
+    // order, as they join the schema: colors, effects, animation, appearance,
+    // overview, scratchpad, hot_corners, layout, general, drm, environment,
+    // events, workspaces, screencast, input, output, keybinds, window_rule,
+    // layer_rule, security_context_rule, workspace. A table that is not in
+    // the list is reported as an unknown key.
+    static const registry::Fields<Config> fields = [] {
+        registry::Fields<Config> list;
+        list.push_back(includeField());
+        return list;
+    }();
+    return fields;
+}
+
+std::vector<registry::KeyDescription> registry::describeConfig(const Config& config) {
+    std::vector<KeyDescription> out;
+    describeFields(configFields(), config, "", out);
+    return out;
+}
+
+const std::vector<registry::Choice<VrrMode>>& vrrModes() {
+    static const std::vector<registry::Choice<VrrMode>> table{
+        {"disabled", VrrMode::Disabled}, {"always", VrrMode::Always}, {"fullscreen", VrrMode::Fullscreen}};
+    return table;
+}
+
+const std::vector<registry::Choice<HdrMode>>& hdrModes() {
+    static const std::vector<registry::Choice<HdrMode>> table{
+        {"off", HdrMode::Off}, {"on", HdrMode::On}, {"auto", HdrMode::Auto}, {"fullscreen", HdrMode::Fullscreen}};
+    return table;
+}
+
+const std::vector<registry::Choice<ContentType>>& contentTypes() {
+    static const std::vector<registry::Choice<ContentType>> table{
+        {"none", ContentType::None}, {"photo", ContentType::Photo}, {"video", ContentType::Video},
+        {"game", ContentType::Game}};
+    return table;
+}
+
+std::string lowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace halvoren
