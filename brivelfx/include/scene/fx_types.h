@@ -1,0 +1,70 @@
+#ifndef BRIVELFX_SCENE_FX_TYPES_H
+#define BRIVELFX_SCENE_FX_TYPES_H
+
+#include <pixman.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <wayland-server-protocol.h>
+#include <wlr/util/box.h>
+
+struct wlr_output;
+struct wlr_output_state;
+struct wlr_output_image_description;
+
+/* Scene-wide blur settings. */
+struct blur_data {
+	int num_passes;
+	float radius;
+	float noise;
+	float brightness;
+	float contrast;
+	float saturation;
+};
+
+/* Corner radii in pixels, clockwise from the top-left corner. */
+struct fx_corner_radii {
+	uint16_t top_left;
+	uint16_t top_right;
+	uint16_t bottom_right;
+	uint16_t bottom_left;
+};
+
+/* The same radii as floats, for drawing. */
+struct fx_corner_fradii {
+	float top_left;
+	float top_right;
+	float bottom_right;
+	float bottom_left;
+};
+
+/* A rounded box, node-local, cut out of a node's drawing. */
+struct clipped_region {
+	struct wlr_box area;
+	struct fx_corner_radii corner_radii;
+};
+
+struct blur_data blur_data_get_default(void);
+bool is_scene_blur_enabled(const struct blur_data *blur_data);
+bool blur_data_should_parameters_blur_effects(const struct blur_data *blur_data);
+int blur_data_calc_size(const struct blur_data *blur_data);
+struct blur_data blur_data_apply_strength(const struct blur_data *in, float strength);
+
+bool fx_corner_radii_eq(struct fx_corner_radii a, struct fx_corner_radii b);
+bool fx_corner_radii_is_empty(const struct fx_corner_radii *radii);
+struct fx_corner_radii fx_corner_radii_extend(struct fx_corner_radii radii, int amount);
+void fx_corner_radii_transform(enum wl_output_transform transform, struct fx_corner_radii *radii);
+struct fx_corner_fradii fx_corner_radii_scale(struct fx_corner_radii radii, float scale);
+bool fx_corner_fradii_is_empty(const struct fx_corner_fradii *radii);
+
+struct clipped_region clipped_region_get_default(void);
+
+/* The squares the radii cut off the box; the caller finishes and frees it. */
+pixman_region32_t *create_corner_location_region(struct fx_corner_radii radii,
+	int x, int y, int width, int height);
+
+void output_pending_resolution(struct wlr_output *output,
+	const struct wlr_output_state *state, int *width, int *height);
+const struct wlr_output_image_description *output_pending_image_description(
+	struct wlr_output *output, const struct wlr_output_state *state);
+
+#endif

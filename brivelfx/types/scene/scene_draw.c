@@ -1,0 +1,195 @@
+#include <math.h>
+#include <stdlib.h>
+#include <wlr/render/color.h>
+#include <wlr/render/pass.h>
+#include <wlr/render/wlr_renderer.h>
+#include <wlr/render/wlr_texture.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/util/log.h>
+#include <wlr/util/transform.h>
+
+#include "types/scene/scene.h"
+#include "types/scene/scene_draw_fx.h"
+#include "types/scene/scene_effects.h"
+#include "types/scene/scene_frame.h"
+#include "types/scene/scene_fx_bridge.h"
+
+static const double SINGLE_PIXEL_FULL_SCALE = 4294967296.0; // 2^32
+
+static void draw_plain_rect(struct render_data *data, const struct wlr_box *box,
+		const float color[4], const pixman_region32_t *clip) {
+	wlr_render_pass_add_rect(data->render_pass, &(struct wlr_render_rect_options){
+		.box = *box,
+		.color = {.r = color[0], .g = color[1], .b = color[2], .a = color[3]},
+		.clip = clip,
+		.blend_mode = color[3] == 1.0f ? WLR_RENDER_BLEND_MODE_NONE :
+			WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+	});
+}
+
+static void emit_output_sample(struct wlr_scene_buffer *scene_buffer, struct render_data *data) {
+	if (data->shadow_pass || data->isolation_key != NULL) {
+		return;
+	}
+	struct wlr_scene_output *scene_output = data->output;
+	uint64_t bit = 1ull << scene_output->index;
+	bool captured = scene_buffer->captured_outputs & bit;
+	if (data->after_capture && !(data->capture_exclusion && !captured)) {
+		return;
+	}
+	if (data->reveal_second_pass && data->reveal_same_owner) {
+		return;
+	}
+	if (data->capture_render && data->capture_exclusion) {
+		scene_buffer->captured_outputs |= bit;
+	}
+	struct wlr_scene_output_sample_event sample = {
+		.output = scene_output,
+		.direct_scanout = false,
+		.release_timeline = scene_output->in_timeline,
+		.release_point = scene_output->in_point,
+	};
+	wl_signal_emit_mutable(&scene_buffer->events.output_sample, &sample);
+}
+
+static void render_buffer(const struct render_list_entry *entry, struct render_data *data,
+		const struct wlr_box *dst_box, const pixman_region32_t *region,
+		const pixman_region32_t *translucent, bool fx) {
+	struct wlr_scene_buffer *scene_buffer = wlr_scene_buffer_from_node(entry->node);
+	struct wlr_scene_output *scene_output = data->output;
+	struct wlr_scene *scene = scene_output->scene;
+
+	if (scene_buffer_is_plain_single_pixel(scene_buffer)) {
+		// The colour is premultiplied: opacity scales every channel.
+		float opacity = scene_buffer->opacity;
+		float color[4];
+		for (int i = 0; i < 4; i++) {
+			color[i] = (float)(scene_buffer->single_pixel_buffer_color[i] /
+				SINGLE_PIXEL_FULL_SCALE) * opacity;
+		}
+		if (fx) {
+			scene_fx_draw_rect(data, entry, dst_box, color, region);
+		} else {
+			draw_plain_rect(data, dst_box, color, region);
+		}
+		return;
+	}
+
+	struct wlr_renderer *renderer = scene_output->output->renderer;
+	struct wlr_texture *texture = scene_buffer_get_texture(scene_buffer, renderer);
+	if (texture == NULL) {
+		// Nothing to sample this frame; the buffer's next content brings new damage.
+		wlr_log(WLR_DEBUG, "Skipping a scene buffer without texture");
+		return;
+	}
+
+	bool opaque = scene->calculate_visibility && !pixman_region32_not_empty(translucent);
+	if (fx) {
+		scene_fx_draw_texture(data, entry, texture, dst_box, region, opaque);
+	} else {
+		struct wlr_color_primaries primaries;
+		const struct wlr_color_primaries *primaries_ptr = NULL;
+		if (scene_buffer->primaries != 0) {
+			wlr_color_primaries_from_named(&primaries, scene_buffer->primaries);
+			primaries_ptr = &primaries;
+		}
+		wlr_render_pass_add_texture(data->render_pass, &(struct wlr_render_texture_options){
+			.texture = texture,
+			.src_box = scene_buffer->src_box,
+			.dst_box = *dst_box,
+			.transform = wlr_output_transform_compose(
+				wlr_output_transform_invert(scene_buffer->transform), data->transform),
+			.clip = region,
+			.alpha = &scene_buffer->opacity,
+			.filter_mode = scene_buffer->filter_mode,
+			.blend_mode = opaque ? WLR_RENDER_BLEND_MODE_NONE :
+				WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+			.transfer_function = scene_buffer->transfer_function,
+			.primaries = primaries_ptr,
+			.color_encoding = scene_buffer->color_encoding,
+			.color_range = scene_buffer->color_range,
+			.wait_timeline = scene_buffer->wait_timeline,
+			.wait_point = scene_buffer->wait_point,
+		});
+	}
+
+	emit_output_sample(scene_buffer, data);
+
+	if (entry->highlight_transparent_region) {
+		static const float highlight[4] = {0.0f, 0.3f, 0.0f, 0.3f};
+		if (fx) {
+			scene_fx_draw_rect(data, entry, dst_box, highlight, translucent);
+		} else {
+			draw_plain_rect(data, dst_box, highlight, translucent);
+		}
+	}
+}
+
+void scene_entry_render(const struct render_list_entry *entry, struct render_data *data) {
+	struct wlr_scene_node *node = entry->node;
+	if (data->shadow_pass && (node->type == WLR_SCENE_NODE_SHADOW ||
+			node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR || node->type == WLR_SCENE_NODE_BLUR)) {
+		return;
+	}
+
+	pixman_region32_t region;
+	pixman_region32_init(&region);
+	pixman_region32_copy(&region, entry->region != NULL ? entry->region : &node->visible);
+	render_data_transform_region(data, &region, true);
+	pixman_region32_intersect(&region, &region, &data->damage);
+	if (!pixman_region32_not_empty(&region)) {
+		pixman_region32_fini(&region);
+		return;
+	}
+
+	struct wlr_box dst_box = {
+		.x = entry->x - data->logical.x,
+		.y = entry->y - data->logical.y,
+	};
+	scene_node_get_size(node, &dst_box.width, &dst_box.height);
+	render_data_transform_box(data, &dst_box);
+
+	pixman_region32_t opaque, translucent;
+	pixman_region32_init(&opaque);
+	pixman_region32_init(&translucent);
+	scene_node_opaque_region(data->effects, node, entry->x, entry->y, &opaque);
+	render_data_transform_region(data, &opaque, false);
+	pixman_region32_subtract(&translucent, &region, &opaque);
+
+	bool fx = scene_renderer_is_fx(data->output->output->renderer);
+	switch (node->type) {
+	case WLR_SCENE_NODE_RECT: {
+		struct wlr_scene_rect *rect = wlr_scene_rect_from_node(node);
+		if (fx) {
+			scene_fx_draw_scene_rect(data, entry, rect, &dst_box, &region);
+		} else {
+			draw_plain_rect(data, &dst_box, rect->color, &region);
+		}
+		break;
+	}
+	case WLR_SCENE_NODE_BUFFER:
+		render_buffer(entry, data, &dst_box, &region, &translucent, fx);
+		break;
+	case WLR_SCENE_NODE_BORDER:
+	case WLR_SCENE_NODE_SHADOW:
+	case WLR_SCENE_NODE_OPTIMIZED_BLUR:
+	case WLR_SCENE_NODE_BLUR:
+		// Only the effects renderer draws these.
+		if (fx) {
+			scene_fx_draw_effect_node(data, entry, &dst_box, &region);
+		}
+		break;
+	case WLR_SCENE_NODE_TREE:
+		break;
+	}
+
+	pixman_region32_fini(&opaque);
+	pixman_region32_fini(&translucent);
+	pixman_region32_fini(&region);
+}
+
+void scene_render_list(struct render_data *data) {
+	for (size_t i = data->list_len; i > 0; i--) {
+		scene_entry_render(&data->list[i - 1], data);
+	}
+}

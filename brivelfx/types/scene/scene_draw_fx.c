@@ -1,0 +1,20 @@
+#include <stdbool.h>
+
+#include "types/scene/scene_draw_fx.h"
+
+void scene_fx_draw_rect(struct render_data *data, const struct render_list_entry *entry,
+		const struct wlr_box *box, const float color[4], const pixman_region32_t *clip) {
+}
+
+void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list_entry *entry,
+		struct wlr_scene_rect *rect, const struct wlr_box *box, const pixman_region32_t *clip) {
+}
+
+void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
+		struct wlr_texture *texture, const struct wlr_box *box, const pixman_region32_t *clip,
+		bool opaque) {
+}
+
+void scene_fx_draw_effect_node(struct render_data *data, const struct render_list_entry *entry,
+		const struct wlr_box *box, const pixman_region32_t *clip) {
+}

@@ -1,0 +1,24 @@
+#ifndef BRIVELFX_TYPES_SCENE_SCENE_DRAW_FX_H
+#define BRIVELFX_TYPES_SCENE_SCENE_DRAW_FX_H
+
+/* Drawing of render-list entries through the effects renderer's operations. */
+
+#include <pixman.h>
+#include <wlr/util/box.h>
+
+struct render_data;
+struct render_list_entry;
+struct wlr_scene_rect;
+struct wlr_texture;
+
+void scene_fx_draw_rect(struct render_data *data, const struct render_list_entry *entry,
+	const struct wlr_box *box, const float color[4], const pixman_region32_t *clip);
+void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list_entry *entry,
+	struct wlr_scene_rect *rect, const struct wlr_box *box, const pixman_region32_t *clip);
+void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
+	struct wlr_texture *texture, const struct wlr_box *box, const pixman_region32_t *clip,
+	bool opaque);
+void scene_fx_draw_effect_node(struct render_data *data, const struct render_list_entry *entry,
+	const struct wlr_box *box, const pixman_region32_t *clip);
+
+#endif

@@ -1,0 +1,573 @@
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <wlr/render/allocator.h>
+#include <wlr/render/color.h>
+#include <wlr/render/pass.h>
+#include <wlr/render/swapchain.h>
+#include <wlr/render/wlr_renderer.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/util/log.h>
+#include <wlr/util/region.h>
+#include <wlr/util/transform.h>
+
+#include "types/scene/scene.h"
+#include "types/scene/scene_effects.h"
+#include "types/scene/scene_frame.h"
+#include "types/scene/scene_fx_bridge.h"
+#include "util/time.h"
+
+#define HIGHLIGHT_DAMAGE_FADEOUT_TIME 250
+
+/* Exported by the colour code under wlroots' name; not in wlroots' public headers. */
+void wlr_color_transfer_function_get_default_luminance(enum wlr_color_transfer_function tf,
+	struct wlr_color_luminances *lum);
+
+void scene_output_free_highlights(struct wlr_scene_output *scene_output) {
+	struct highlight_region *entry, *tmp;
+	wl_list_for_each_safe(entry, tmp, &scene_output->damage_highlight_regions, link) {
+		wl_list_remove(&entry->link);
+		pixman_region32_fini(&entry->region);
+		free(entry);
+	}
+}
+
+static void highlight_region_destroy(struct highlight_region *entry) {
+	wl_list_remove(&entry->link);
+	pixman_region32_fini(&entry->region);
+	free(entry);
+}
+
+static void clear_captured_bits(struct wlr_scene_node *node, uint64_t mask) {
+	if (node->type == WLR_SCENE_NODE_TREE) {
+		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
+		struct wlr_scene_node *child;
+		wl_list_for_each(child, &tree->children, link) {
+			clear_captured_bits(child, mask);
+		}
+	} else if (node->type == WLR_SCENE_NODE_BUFFER) {
+		wlr_scene_buffer_from_node(node)->captured_outputs &= ~mask;
+	}
+}
+
+static void update_debug_damage(struct wlr_scene_output *scene_output) {
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+
+	pixman_region32_t *current = &scene_output->damage_ring.current;
+	if (pixman_region32_not_empty(current)) {
+		struct highlight_region *entry = calloc(1, sizeof(*entry));
+		if (entry != NULL) {
+			pixman_region32_init(&entry->region);
+			pixman_region32_copy(&entry->region, current);
+			entry->when = now;
+			wl_list_insert(&scene_output->damage_highlight_regions, &entry->link);
+		}
+	}
+
+	pixman_region32_t accumulated;
+	pixman_region32_init(&accumulated);
+	struct highlight_region *entry, *tmp;
+	wl_list_for_each_safe(entry, tmp, &scene_output->damage_highlight_regions, link) {
+		pixman_region32_subtract(&entry->region, &entry->region, &accumulated);
+		pixman_region32_union(&accumulated, &accumulated, &entry->region);
+
+		struct timespec age;
+		timespec_sub(&age, &now, &entry->when);
+		if (timespec_to_msec(&age) >= HIGHLIGHT_DAMAGE_FADEOUT_TIME ||
+				!pixman_region32_not_empty(&entry->region)) {
+			highlight_region_destroy(entry);
+		}
+	}
+
+	struct wlr_output *output = scene_output->output;
+	pixman_region32_intersect_rect(&accumulated, &accumulated, 0, 0, output->width, output->height);
+	scene_output_damage(scene_output, &accumulated);
+	pixman_region32_fini(&accumulated);
+}
+
+static void draw_highlights(struct wlr_scene_output *scene_output, struct render_data *data) {
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	struct highlight_region *entry;
+	wl_list_for_each(entry, &scene_output->damage_highlight_regions, link) {
+		struct timespec age;
+		timespec_sub(&age, &now, &entry->when);
+		float alpha = (1.0f - (float)timespec_to_msec(&age) / HIGHLIGHT_DAMAGE_FADEOUT_TIME) * 0.5f;
+		if (alpha <= 0.0f) {
+			continue;
+		}
+		wlr_render_pass_add_rect(data->render_pass, &(struct wlr_render_rect_options){
+			.box = {.width = data->trans_width, .height = data->trans_height},
+			.color = {.r = alpha, .g = 0, .b = 0, .a = alpha},
+			.clip = &entry->region,
+		});
+	}
+}
+
+static struct wlr_color_transform *white_point_matrix_transform(const float gains[3],
+		const float base[9]) {
+	float matrix[9];
+	for (int row = 0; row < 3; row++) {
+		for (int col = 0; col < 3; col++) {
+			matrix[row * 3 + col] = gains[row] * base[row * 3 + col];
+		}
+	}
+	return wlr_color_transform_init_matrix(matrix);
+}
+
+/* Rebuilds the transform handed to the render pass; false on failure. */
+static bool update_combined_color_transform(struct wlr_scene_output *scene_output,
+		const struct wlr_output_state *state, const struct wlr_scene_output_state_options *options,
+		struct wlr_color_transform *render_gamma) {
+	struct wlr_output *output = scene_output->output;
+	bool description_changed = state->committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION;
+	if (render_gamma == scene_output->prev_gamma_lut_color_transform &&
+			options->color_transform == scene_output->prev_supplied_color_transform &&
+			!scene_output->color_transform_dirty && !description_changed) {
+		return true;
+	}
+
+	const struct wlr_output_image_description *description =
+		output_pending_image_description(output, state);
+	struct wlr_color_transform *stages[3] = {0};
+	if (description != NULL) {
+		struct wlr_color_primaries srgb, target;
+		wlr_color_primaries_from_named(&srgb, WLR_COLOR_NAMED_PRIMARIES_SRGB);
+		wlr_color_primaries_from_named(&target, description->primaries);
+		float matrix[9];
+		wlr_color_primaries_transform_absolute_colorimetric(&srgb, &target, matrix);
+
+		bool pq = description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
+		struct wlr_color_luminances src_lum, dst_lum;
+		wlr_color_transfer_function_get_default_luminance(WLR_COLOR_TRANSFER_FUNCTION_SRGB,
+			&src_lum);
+		wlr_color_transfer_function_get_default_luminance(description->transfer_function,
+			&dst_lum);
+		if (pq && scene_output->sdr_white_level > 0.0f) {
+			dst_lum.reference = scene_output->sdr_white_level;
+		}
+		float factor = (src_lum.max / dst_lum.max) * (dst_lum.reference / src_lum.reference);
+		for (int i = 0; i < 9; i++) {
+			matrix[i] *= factor;
+		}
+		if (scene_output->hdr_white_point_active && pq) {
+			stages[0] = white_point_matrix_transform(scene_output->hdr_white_point, matrix);
+		} else {
+			stages[0] = wlr_color_transform_init_matrix(matrix);
+		}
+		stages[1] = wlr_color_transform_init_linear_to_inverse_eotf(description->transfer_function);
+		if (stages[0] == NULL || stages[1] == NULL) {
+			goto fail;
+		}
+	} else if (options->color_transform != NULL) {
+		stages[1] = wlr_color_transform_ref(options->color_transform);
+	} else if (render_gamma != NULL) {
+		stages[1] = wlr_color_transform_init_linear_to_inverse_eotf(
+			WLR_COLOR_TRANSFER_FUNCTION_SRGB);
+		if (stages[1] == NULL) {
+			goto fail;
+		}
+	}
+	if (render_gamma != NULL) {
+		stages[2] = wlr_color_transform_ref(render_gamma);
+	}
+
+	struct wlr_color_transform *present[3];
+	size_t count = 0;
+	for (int i = 0; i < 3; i++) {
+		if (stages[i] != NULL) {
+			present[count++] = stages[i];
+		}
+	}
+	struct wlr_color_transform *combined = NULL;
+	if (count == 1) {
+		combined = wlr_color_transform_ref(present[0]);
+	} else if (count > 1) {
+		combined = wlr_color_transform_init_pipeline(present, count);
+		if (combined == NULL) {
+			goto fail;
+		}
+	}
+	for (int i = 0; i < 3; i++) {
+		wlr_color_transform_unref(stages[i]);
+	}
+
+	wlr_color_transform_unref(scene_output->prev_gamma_lut_color_transform);
+	scene_output->prev_gamma_lut_color_transform =
+		render_gamma != NULL ? wlr_color_transform_ref(render_gamma) : NULL;
+	wlr_color_transform_unref(scene_output->prev_supplied_color_transform);
+	scene_output->prev_supplied_color_transform = options->color_transform != NULL ?
+		wlr_color_transform_ref(options->color_transform) : NULL;
+	wlr_color_transform_unref(scene_output->combined_color_transform);
+	scene_output->combined_color_transform = combined;
+	scene_output->color_transform_dirty = false;
+	return true;
+
+fail:
+	for (int i = 0; i < 3; i++) {
+		wlr_color_transform_unref(stages[i]);
+	}
+	return false;
+}
+
+static void compute_frame_flags(struct wlr_scene_output *scene_output,
+		struct scene_effects *effects, const struct wlr_scene_output_state_options *options,
+		struct frame_flags *flags) {
+	bool r0 = effects != NULL && effects->needs_isolation_count > 0;
+	bool n1 = effects != NULL && effects->window_effects_count > 0;
+	bool n2 = effects != NULL && effects->shape_only_count > 0;
+	flags->needs_isolation = r0;
+	flags->has_animations = n1 || n2;
+	flags->window_effects = false;
+	flags->isolated_effects = r0;
+
+	bool capture_pending = options->effect_capture || options->capture_exclusion;
+	struct render_list_entry *list = scene_output->render_list.data;
+	size_t len = scene_output->render_list.size / sizeof(*list);
+	if (n1) {
+		for (size_t i = 0; i < len; i++) {
+			struct scene_animation *state = scene_node_nearest_animation(list[i].node);
+			if (state == NULL || !state->window_effects) {
+				continue;
+			}
+			flags->window_effects = true;
+			if (!capture_pending || state->window_slots) {
+				break;
+			}
+		}
+	}
+	if (n2 && !flags->isolated_effects) {
+		for (size_t i = 0; i < len; i++) {
+			struct scene_animation *state = scene_node_nearest_animation(list[i].node);
+			if (state != NULL && state->shape_only) {
+				flags->isolated_effects = true;
+				break;
+			}
+		}
+	}
+	if (scene_output->output_effects_active) {
+		flags->window_effects = true;
+	}
+}
+
+static void clear_background(struct wlr_scene_output *scene_output, struct render_data *data,
+		bool capture_exclusion) {
+	struct wlr_scene *scene = scene_output->scene;
+	pixman_region32_t clear;
+	pixman_region32_init(&clear);
+	pixman_region32_copy(&clear, &data->damage);
+
+	if (scene->calculate_visibility && !capture_exclusion) {
+		for (size_t i = data->list_len; i > 0; i--) {
+			struct render_list_entry *entry = &data->list[i - 1];
+			pixman_region32_t opaque;
+			pixman_region32_init(&opaque);
+			scene_node_opaque_region(data->effects, entry->node, entry->x, entry->y, &opaque);
+			pixman_region32_intersect(&opaque, &opaque, &entry->node->visible);
+			render_data_transform_region(data, &opaque, false);
+			pixman_region32_subtract(&clear, &clear, &opaque);
+			pixman_region32_fini(&opaque);
+		}
+		if (floorf(data->scale) != data->scale) {
+			wlr_region_expand(&clear, &clear, 1);
+			pixman_region32_intersect(&clear, &clear, &data->damage);
+		}
+	}
+
+	const float *color = scene->background_color;
+	wlr_render_pass_add_rect(data->render_pass, &(struct wlr_render_rect_options){
+		.box = {.width = data->trans_width, .height = data->trans_height},
+		.color = {.r = color[0], .g = color[1], .b = color[2], .a = color[3]},
+		.clip = &clear,
+		.blend_mode = WLR_RENDER_BLEND_MODE_NONE,
+	});
+	pixman_region32_fini(&clear);
+}
+
+static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
+		struct wlr_output_state *state, const struct wlr_scene_output_state_options *options) {
+	struct wlr_scene *scene = scene_output->scene;
+	struct wlr_output *output = scene_output->output;
+
+	scene_output->capture_exclusion_active = options->capture_exclusion;
+	if (options->capture_exclusion) {
+		clear_captured_bits(&scene->tree.node, 1ull << scene_output->index);
+	}
+
+	struct timespec start_time;
+	if (options->timer != NULL) {
+		clock_gettime(CLOCK_MONOTONIC, &start_time);
+		wlr_scene_timer_finish(options->timer);
+		*options->timer = (struct wlr_scene_timer){0};
+	}
+
+	if ((state->committed & WLR_OUTPUT_STATE_ENABLED) && !state->enabled) {
+		return true;
+	}
+
+	struct scene_effects *effects = scene_effects_get(scene);
+
+	if (state->committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) {
+		scene_output_damage_whole(scene_output);
+	}
+
+	struct wlr_color_transform *render_gamma = NULL;
+	if (scene_output->gamma_lut_color_transform != NULL && output->renderer != NULL &&
+			output->renderer->features.output_color_transform &&
+			wlr_output_get_gamma_size(output) == 0) {
+		render_gamma = scene_output->gamma_lut_color_transform;
+	}
+	if (render_gamma != scene_output->prev_gamma_lut_color_transform) {
+		scene_output_damage_whole(scene_output);
+	}
+
+	struct render_data data = {
+		.transform = output->transform,
+		.scale = output->scale,
+		.output = scene_output,
+		.effects = effects,
+	};
+	if ((state->committed & WLR_OUTPUT_STATE_TRANSFORM) && state->transform != data.transform) {
+		data.transform = state->transform;
+		scene_output_damage_whole(scene_output);
+	}
+	if ((state->committed & WLR_OUTPUT_STATE_SCALE) && state->scale != data.scale) {
+		data.scale = state->scale;
+		scene_output_damage_whole(scene_output);
+	}
+	const struct wlr_output_image_description *description =
+		output_pending_image_description(output, state);
+	data.pq = description != NULL &&
+		description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
+
+	int width, height;
+	output_pending_resolution(output, state, &width, &height);
+	data.trans_width = width;
+	data.trans_height = height;
+	if (data.transform & WL_OUTPUT_TRANSFORM_90) {
+		data.trans_width = height;
+		data.trans_height = width;
+	}
+	data.logical = (struct wlr_box){
+		.x = scene_output->x,
+		.y = scene_output->y,
+		.width = (int)(data.trans_width / data.scale),
+		.height = (int)(data.trans_height / data.scale),
+	};
+
+	struct frame_flags flags = {.render_gamma = render_gamma};
+	{
+		bool r0 = effects != NULL && effects->needs_isolation_count > 0;
+		flags.needs_isolation = r0;
+		flags.has_animations = effects != NULL &&
+			(effects->window_effects_count > 0 || effects->shape_only_count > 0);
+	}
+	scene_output_build_render_list(scene_output, &data, &flags);
+	data.list = scene_output->render_list.data;
+	data.list_len = scene_output->render_list.size / sizeof(struct render_list_entry);
+
+	compute_frame_flags(scene_output, effects, options, &flags);
+	data.isolated_effects = flags.isolated_effects;
+	data.window_effects = flags.window_effects;
+	if (!flags.isolated_effects && !flags.window_effects && output->renderer != NULL &&
+			scene_renderer_is_fx(output->renderer)) {
+		scene_fx_clear_animation_buffers(output);
+	}
+
+	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_RERENDER || flags.needs_isolation) {
+		scene_output_damage_whole(scene_output);
+	}
+	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
+		update_debug_damage(scene_output);
+	}
+
+	wlr_output_state_set_damage(state, &scene_output->pending_commit_damage);
+
+	if (scene_output_try_direct_scanout(scene_output, state, &data, options, &flags)) {
+		scene_output_try_gamma(scene_output, state);
+		if (options->timer != NULL) {
+			struct timespec end_time, duration;
+			clock_gettime(CLOCK_MONOTONIC, &end_time);
+			timespec_sub(&duration, &end_time, &start_time);
+			options->timer->pre_render_duration = timespec_to_nsec(&duration);
+		}
+		return true;
+	}
+
+	struct wlr_swapchain *swapchain = options->swapchain;
+	if (swapchain == NULL) {
+		if (!wlr_output_configure_primary_swapchain(output, state, &output->swapchain)) {
+			return false;
+		}
+		swapchain = output->swapchain;
+	}
+	struct wlr_buffer *buffer = wlr_swapchain_acquire(swapchain);
+	if (buffer == NULL) {
+		return false;
+	}
+
+	bool fx = output->renderer != NULL && scene_renderer_is_fx(output->renderer);
+	if (options->timer != NULL) {
+		options->timer->render_timer = wlr_render_timer_create(output->renderer);
+		struct timespec end_time, duration;
+		clock_gettime(CLOCK_MONOTONIC, &end_time);
+		timespec_sub(&duration, &end_time, &start_time);
+		options->timer->pre_render_duration = timespec_to_nsec(&duration);
+	}
+
+	if (!update_combined_color_transform(scene_output, state, options, render_gamma)) {
+		wlr_buffer_unlock(buffer);
+		return false;
+	}
+
+	scene_output->in_point++;
+	struct wlr_buffer_pass_options pass_options = {
+		.timer = options->timer != NULL ? options->timer->render_timer : NULL,
+		.color_transform = scene_output->combined_color_transform,
+		.signal_timeline = scene_output->in_timeline,
+		.signal_point = scene_output->in_point,
+	};
+	struct wlr_render_pass *pass = wlr_renderer_begin_buffer_pass(output->renderer, buffer,
+		&pass_options);
+	if (pass == NULL) {
+		wlr_buffer_unlock(buffer);
+		return false;
+	}
+	data.render_pass = pass;
+
+	pixman_region32_init(&data.damage);
+	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, buffer, &data.damage);
+
+	clear_background(scene_output, &data, options->capture_exclusion);
+	scene_render_list(&data);
+
+	for (size_t i = data.list_len; i > 0; i--) {
+		struct render_list_entry *entry = &data.list[i - 1];
+		if (entry->node->type != WLR_SCENE_NODE_BUFFER) {
+			continue;
+		}
+		struct wlr_scene_buffer *scene_buffer = wlr_scene_buffer_from_node(entry->node);
+		if (scene_output->dmabuf_feedback_debounce == 0 &&
+				scene_buffer->primary_output == scene_output) {
+			struct wlr_linux_dmabuf_feedback_v1_init_options feedback = {
+				.main_renderer = output->renderer,
+			};
+			scene_buffer_send_dmabuf_feedback(scene, scene_buffer, &feedback);
+		}
+	}
+
+	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
+		draw_highlights(scene_output, &data);
+	}
+	wlr_output_add_software_cursors_to_render_pass(output, pass, &data.damage);
+	pixman_region32_fini(&data.damage);
+	(void)fx;
+
+	if (!wlr_render_pass_submit(pass)) {
+		wlr_buffer_unlock(buffer);
+		wlr_damage_ring_add_whole(&scene_output->damage_ring);
+		return false;
+	}
+
+	wlr_output_state_set_buffer(state, buffer);
+	wlr_buffer_unlock(buffer);
+	if (scene_output->in_timeline != NULL) {
+		wlr_output_state_set_wait_timeline(state, scene_output->in_timeline,
+			scene_output->in_point);
+		scene_output->out_point++;
+		wlr_output_state_set_signal_timeline(state, scene_output->out_timeline,
+			scene_output->out_point);
+	}
+	if (render_gamma == NULL) {
+		scene_output_try_gamma(scene_output, state);
+	}
+	return true;
+}
+
+bool wlr_scene_output_build_state(struct wlr_scene_output *scene_output,
+		struct wlr_output_state *state, const struct wlr_scene_output_state_options *options) {
+	struct wlr_scene_output_state_options default_options = {0};
+	if (options == NULL) {
+		options = &default_options;
+	}
+	struct wlr_output *output = scene_output->output;
+	bool enabled = (state->committed & WLR_OUTPUT_STATE_ENABLED) ? state->enabled : output->enabled;
+	scene_output_cursor_lock_rule(scene_output, enabled,
+		output_pending_image_description(output, state));
+	bool ok = scene_output_build_frame(scene_output, state, options);
+	scene_output_cursor_lock_rule(scene_output, output->enabled, output->image_description);
+	return ok;
+}
+
+bool wlr_scene_output_commit(struct wlr_scene_output *scene_output,
+		const struct wlr_scene_output_state_options *options) {
+	if (!wlr_scene_output_needs_frame(scene_output)) {
+		return true;
+	}
+	struct wlr_output_state state;
+	wlr_output_state_init(&state);
+	bool ok = wlr_scene_output_build_state(scene_output, &state, options);
+	if (ok) {
+		ok = wlr_output_commit_state(scene_output->output, &state);
+	}
+	wlr_output_state_finish(&state);
+	return ok;
+}
+
+static void scene_node_send_frame_done(struct wlr_scene_node *node,
+		struct wlr_scene_frame_done_event *event) {
+	if (!node->enabled) {
+		return;
+	}
+	if (node->type == WLR_SCENE_NODE_BUFFER) {
+		wlr_scene_buffer_send_frame_done(wlr_scene_buffer_from_node(node), event);
+	} else if (node->type == WLR_SCENE_NODE_TREE) {
+		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
+		struct wlr_scene_node *child;
+		wl_list_for_each(child, &tree->children, link) {
+			scene_node_send_frame_done(child, event);
+		}
+	}
+}
+
+void wlr_scene_output_send_frame_done(struct wlr_scene_output *scene_output, struct timespec *now) {
+	struct wlr_scene_frame_done_event event = {
+		.output = scene_output,
+		.when = *now,
+	};
+	scene_node_send_frame_done(&scene_output->scene->tree.node, &event);
+}
+
+static void scene_output_for_each_buffer_walk(struct wlr_scene_node *node, int lx, int ly,
+		const struct wlr_box *output_box, wlr_scene_buffer_iterator_func_t iterator,
+		void *user_data) {
+	if (!node->enabled) {
+		return;
+	}
+	lx += node->x;
+	ly += node->y;
+	if (node->type == WLR_SCENE_NODE_BUFFER) {
+		struct wlr_box node_box = {.x = lx, .y = ly};
+		scene_node_get_size(node, &node_box.width, &node_box.height);
+		struct wlr_box intersection;
+		if (wlr_box_intersection(&intersection, output_box, &node_box)) {
+			iterator(wlr_scene_buffer_from_node(node), lx, ly, user_data);
+		}
+	} else if (node->type == WLR_SCENE_NODE_TREE) {
+		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
+		struct wlr_scene_node *child;
+		wl_list_for_each(child, &tree->children, link) {
+			scene_output_for_each_buffer_walk(child, lx, ly, output_box, iterator, user_data);
+		}
+	}
+}
+
+void wlr_scene_output_for_each_buffer(struct wlr_scene_output *scene_output,
+		wlr_scene_buffer_iterator_func_t iterator, void *user_data) {
+	struct wlr_box box;
+	scene_output_box(scene_output, &box);
+	scene_output_for_each_buffer_walk(&scene_output->scene->tree.node, 0, 0, &box,
+		iterator, user_data);
+}

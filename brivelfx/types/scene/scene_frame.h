@@ -1,0 +1,90 @@
+#ifndef BRIVELFX_TYPES_SCENE_SCENE_FRAME_H
+#define BRIVELFX_TYPES_SCENE_SCENE_FRAME_H
+
+/* The per-frame records shared by frame building, the render list and drawing. */
+
+#include <pixman.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <time.h>
+#include <wayland-server-core.h>
+
+#include "scene/wlr_scene.h"
+
+#define SCENE_AUDIO_VALUES 65
+
+struct scene_effects;
+struct wlr_render_pass;
+
+struct render_list_entry {
+	struct wlr_scene_node *node;
+	bool highlight_transparent_region;
+	int x, y; // scene coordinates
+	// A region of its own (layout coordinates) instead of the node's visible one.
+	const pixman_region32_t *region;
+};
+
+struct render_data {
+	enum wl_output_transform transform;
+	float scale;
+	struct wlr_box logical;
+	int trans_width, trans_height;
+	int offset_x, offset_y;
+	float audio[SCENE_AUDIO_VALUES];
+	struct wlr_scene_output *output;
+	bool pq;
+	struct wlr_render_pass *render_pass;
+	pixman_region32_t damage; // buffer pixels
+	struct render_list_entry *list;
+	size_t list_len;
+	bool capture_render;
+	uint8_t effects_in_capture;
+	bool after_capture;
+	bool capture_exclusion;
+	struct scene_effects *effects;
+	bool isolated_effects;
+	bool window_effects;
+
+	// Nested passes; clear in the record of a frame.
+	bool shadow_pass;
+	void *isolation_key;
+	bool reveal_second_pass;
+	bool reveal_same_owner;
+};
+
+struct highlight_region {
+	pixman_region32_t region; // output buffer pixels
+	struct timespec when;
+	struct wl_list link;
+};
+
+/* Frame flags the render list and the scan-out decision read. */
+struct frame_flags {
+	bool needs_isolation; // some animation needs an isolated render
+	bool has_animations;
+	bool isolated_effects;
+	bool window_effects;
+	struct wlr_color_transform *render_gamma;
+};
+
+void scene_output_free_highlights(struct wlr_scene_output *scene_output);
+
+/* Box relative to the scene output, logical units, to output buffer pixels. */
+void render_data_transform_box(const struct render_data *data, struct wlr_box *box);
+/* Layout region to output buffer pixels. */
+void render_data_transform_region(const struct render_data *data, pixman_region32_t *region,
+	bool grow_fractional);
+
+void scene_output_build_render_list(struct wlr_scene_output *scene_output,
+	const struct render_data *data, const struct frame_flags *flags);
+bool scene_output_try_direct_scanout(struct wlr_scene_output *scene_output,
+	struct wlr_output_state *state, const struct render_data *data,
+	const struct wlr_scene_output_state_options *options, const struct frame_flags *flags);
+void scene_buffer_send_dmabuf_feedback(struct wlr_scene *scene,
+	struct wlr_scene_buffer *scene_buffer,
+	const struct wlr_linux_dmabuf_feedback_v1_init_options *options);
+
+void scene_entry_render(const struct render_list_entry *entry, struct render_data *data);
+void scene_render_list(struct render_data *data);
+
+#endif

@@ -1,0 +1,110 @@
+#include <stdlib.h>
+#include <wlr/types/wlr_layer_shell_v1.h>
+#include <wlr/util/edges.h>
+
+#include "types/scene/scene.h"
+
+static void scene_layer_surface_handle_tree_destroy(struct wl_listener *listener, void *data) {
+	struct wlr_scene_layer_surface_v1 *record = wl_container_of(listener, record, tree_destroy);
+	wl_list_remove(&record->tree_destroy.link);
+	wl_list_remove(&record->layer_surface_destroy.link);
+	free(record);
+}
+
+static void scene_layer_surface_handle_layer_surface_destroy(struct wl_listener *listener,
+		void *data) {
+	struct wlr_scene_layer_surface_v1 *record =
+		wl_container_of(listener, record, layer_surface_destroy);
+	wlr_scene_node_destroy(&record->tree->node);
+}
+
+struct wlr_scene_layer_surface_v1 *wlr_scene_layer_surface_v1_create(
+		struct wlr_scene_tree *parent, struct wlr_layer_surface_v1 *layer_surface) {
+	struct wlr_scene_layer_surface_v1 *record = calloc(1, sizeof(*record));
+	if (record == NULL) {
+		return NULL;
+	}
+	record->layer_surface = layer_surface;
+	record->tree = wlr_scene_tree_create(parent);
+	if (record->tree == NULL) {
+		free(record);
+		return NULL;
+	}
+	if (wlr_scene_subsurface_tree_create(record->tree, layer_surface->surface) == NULL) {
+		wlr_scene_node_destroy(&record->tree->node);
+		free(record);
+		return NULL;
+	}
+	record->tree_destroy.notify = scene_layer_surface_handle_tree_destroy;
+	wl_signal_add(&record->tree->node.events.destroy, &record->tree_destroy);
+	record->layer_surface_destroy.notify = scene_layer_surface_handle_layer_surface_destroy;
+	wl_signal_add(&layer_surface->events.destroy, &record->layer_surface_destroy);
+	return record;
+}
+
+static void place_axis(int bounds_pos, int bounds_size, uint32_t desired, int margin_start,
+		int margin_end, bool start, bool end, int *pos, int *size) {
+	if (desired == 0) {
+		*pos = bounds_pos + margin_start;
+		*size = bounds_size - margin_start - margin_end;
+		return;
+	}
+	*size = (int)desired;
+	if (start && end) {
+		*pos = bounds_pos + bounds_size / 2 - *size / 2;
+	} else if (start) {
+		*pos = bounds_pos + margin_start;
+	} else if (end) {
+		*pos = bounds_pos + bounds_size - *size - margin_end;
+	} else {
+		*pos = bounds_pos + bounds_size / 2 - *size / 2;
+	}
+}
+
+void wlr_scene_layer_surface_v1_configure(struct wlr_scene_layer_surface_v1 *scene_layer_surface,
+		const struct wlr_box *full_area, struct wlr_box *usable_area) {
+	struct wlr_layer_surface_v1 *layer_surface = scene_layer_surface->layer_surface;
+	const struct wlr_layer_surface_v1_state *state = &layer_surface->current;
+
+	const struct wlr_box *bounds = state->exclusive_zone == -1 ? full_area : usable_area;
+	uint32_t anchor = state->anchor;
+	struct wlr_box box;
+	place_axis(bounds->x, bounds->width, state->desired_width, state->margin.left,
+		state->margin.right, anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT,
+		anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT, &box.x, &box.width);
+	place_axis(bounds->y, bounds->height, state->desired_height, state->margin.top,
+		state->margin.bottom, anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP,
+		anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM, &box.y, &box.height);
+
+	wlr_scene_node_set_position(&scene_layer_surface->tree->node, box.x, box.y);
+	wlr_layer_surface_v1_configure(layer_surface, box.width, box.height);
+
+	if (!layer_surface->surface->mapped || state->exclusive_zone <= 0) {
+		return;
+	}
+	int zone = state->exclusive_zone;
+	switch (wlr_layer_surface_v1_get_exclusive_edge(layer_surface)) {
+	case WLR_EDGE_TOP:
+		usable_area->y += state->margin.top + zone;
+		usable_area->height -= state->margin.top + zone;
+		break;
+	case WLR_EDGE_BOTTOM:
+		usable_area->height -= state->margin.bottom + zone;
+		break;
+	case WLR_EDGE_LEFT:
+		usable_area->x += state->margin.left + zone;
+		usable_area->width -= state->margin.left + zone;
+		break;
+	case WLR_EDGE_RIGHT:
+		usable_area->width -= state->margin.right + zone;
+		break;
+	default:
+		break;
+	}
+	if (usable_area->width < 0) {
+		usable_area->width = 0;
+	}
+	if (usable_area->height < 0) {
+		usable_area->height = 0;
+	}
+}
