@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,8 @@
 #include "app/help.hpp"
 #include "app/logger.hpp"
 #include "config/config_commands.hpp"
+#include "ipc/ipc_command_line.hpp"
+#include "ipc/ipc_commands.hpp"
 #include "keybinds/action_listing.hpp"
 
 // Read by jemalloc at process start.
@@ -40,8 +45,6 @@ int runCompositor(int argc, char** argv) {
     return 1;
 }
 
-bool isHelpFlag(std::string_view word) { return word == "--help" || word == "-h"; }
-
 int runConfig(int argc, char** argv) {
     if (argc < 3) {
         printHelp(stderr);
@@ -57,7 +60,7 @@ int runConfig(int argc, char** argv) {
                 printHelp(stdout);
                 return 0;
             }
-            if (word != "--json" && word != "-j") {
+            if (!isJsonFlag(word)) {
                 printHelp(stderr);
                 return 1;
             }
@@ -91,21 +94,35 @@ int runMsg(int argc, char** argv) {
         fwrite(listing.data(), 1, listing.size(), stdout);
         return 0;
     }
-    printHelp(stderr);
-    return 1;
+    return runMsgCommandLine(argc, argv);
 }
 
+int runTableCommand(int argc, char** argv) { return runTableCommandLine(*findIpcCommand(argv[1]), argc, argv); }
+
+bool isTableCommand(std::string_view first) { return findIpcCommand(first) != nullptr; }
+
+// A row matches one of its words, or its test when it has one.
 struct DispatchRow {
     std::string_view words[3];
     int (*run)(int argc, char** argv);
+    bool (*matches)(std::string_view first) = nullptr;
 };
 
 constexpr DispatchRow kDispatch[] = {
     {{"config"}, runConfig},
     {{"help", "-h", "--help"}, runHelp},
     {{"--version", "-v", "-V"}, runVersion},
+    {{"subscribe"}, runSubscribeCommandLine},
     {{"msg"}, runMsg},
+    {{}, runTableCommand, isTableCommand},
 };
+
+bool rowMatches(const DispatchRow& row, std::string_view first) {
+    if (row.matches) return row.matches(first);
+    for (auto word : row.words)
+        if (!word.empty() && word == first) return true;
+    return false;
+}
 
 } // namespace
 } // namespace halvoren
@@ -115,8 +132,7 @@ int main(int argc, char** argv) {
     if (argc <= 1) return runCompositor(argc, argv);
     std::string_view first = argv[1];
     for (const auto& row : kDispatch)
-        for (auto word : row.words)
-            if (!word.empty() && word == first) return row.run(argc, argv);
+        if (rowMatches(row, first)) return row.run(argc, argv);
     if (first.starts_with("-")) return runCompositor(argc, argv);
     printHelp(stderr);
     return 1;

@@ -1,5 +1,7 @@
 #include "ipc/ipc_commands.hpp"
 
+#include "ipc/ipc_printers.hpp"
+
 namespace halvoren {
 namespace {
 
@@ -8,19 +10,19 @@ using G = IpcCommandGroup;
 constexpr IpcCommandSpec kIpcCommands[] = {
     {"input-capture-permissions", "", "list remembered input capture grants", G::Inspect, false, nullptr, nullptr, 2},
     {"input-capture-revoke", "<id|all>", "forget capture permission and stop sessions using it", G::Control, true, nullptr, nullptr, 2},
-    {"output-create", "<name> [mode]", "create a virtual output (optional mode, as 1920x1080@60)", G::Control, true, nullptr, nullptr, 2},
+    {"output-create", "<name> [mode]", "create a virtual output (optional mode, as 1920x1080@60)", G::Control, true, nullptr, printOutputName, 2},
     {"output-destroy", "<name>", "destroy a virtual output", G::Control, true, nullptr, nullptr, 2},
     {"config-replace", "<path>", "load and watch a different config file", G::Control, true, nullptr, nullptr, 2},
-    {"effects", "", "inspect effect presets, pools, and owner selections", G::Inspect, false, nullptr, nullptr, 2},
-    {"windows", "", "list windows (app id and title)", G::Inspect, false, nullptr, nullptr, 2},
-    {"focused-window", "", "print the focused window (app id and title)", G::Inspect, false, nullptr, nullptr, 2},
-    {"workspaces", "", "list workspaces and their layouts", G::Inspect, false, nullptr, nullptr, 2},
-    {"submap", "", "show the active keybind submap", G::Inspect, false, nullptr, nullptr, 2},
-    {"layers", "", "list layer-shell surfaces", G::Inspect, false, nullptr, nullptr, 2},
-    {"outputs", "", "list outputs and modes", G::Inspect, false, nullptr, nullptr, 2},
-    {"color", "", "show color-management state", G::Inspect, false, nullptr, nullptr, 2},
-    {"tearing", "", "show tearing-control state", G::Inspect, false, nullptr, nullptr, 2},
-    {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, nullptr, nullptr, 2},
+    {"effects", "", "inspect effect presets, pools, and owner selections", G::Inspect, false, nullptr, printEffects, 2},
+    {"windows", "", "list windows (app id and title)", G::Inspect, false, nullptr, printWindows, 2},
+    {"focused-window", "", "print the focused window (app id and title)", G::Inspect, false, nullptr, printWindowRow, 2},
+    {"workspaces", "", "list workspaces and their layouts", G::Inspect, false, nullptr, printWorkspaces, 2},
+    {"submap", "", "show the active keybind submap", G::Inspect, false, nullptr, printSubmap, 2},
+    {"layers", "", "list layer-shell surfaces", G::Inspect, false, nullptr, printLayers, 2},
+    {"outputs", "", "list outputs and modes", G::Inspect, false, nullptr, printOutputs, 2},
+    {"color", "", "show color-management state", G::Inspect, false, nullptr, printColor, 2},
+    {"tearing", "", "show tearing-control state", G::Inspect, false, nullptr, printTearing, 2},
+    {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, nullptr, printKeyboardLayouts, 2},
 };
 
 } // namespace

@@ -15,8 +15,10 @@ class Server;
 
 enum class IpcCommandGroup : uint32_t { Control = 0, Inspect = 1, TestHarness = 2 };
 
-using IpcCommandHandler = nlohmann::ordered_json (*)(Server&, std::span<const std::string>);
-using IpcCommandPrinter = void (*)(const nlohmann::ordered_json&);
+// Server side: the whole reply object, {"ok": ...} or {"err": ...}.
+using IpcCommandHandler = nlohmann::json (*)(Server&, std::span<const std::string>);
+// Client side: writes the reply's "ok" value to standard output as text.
+using IpcCommandPrinter = void (*)(const nlohmann::json&);
 
 struct IpcCommandSpec {
     std::string_view name;
@@ -25,7 +27,7 @@ struct IpcCommandSpec {
     IpcCommandGroup group;
     bool takesArguments;
     IpcCommandHandler handler; // null until the state it serves exists
-    IpcCommandPrinter printer;
+    IpcCommandPrinter printer; // null for commands without a text form
     uint32_t timeoutSeconds;
 };
 

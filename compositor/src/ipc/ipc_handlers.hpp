@@ -1,0 +1,18 @@
+#pragma once
+// Request handlers of the control channel that the server runs itself.
+
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "ipc/ipc_host.hpp"
+
+namespace halvoren {
+
+struct IpcCommands {
+    // Validates one audio frame {"cmd":"effect-audio","version":2,"bands":[64 values]};
+    // the result is the bands followed by the readiness value 1.
+    static std::optional<AudioSpectrum> parseAudioSpectrum(const nlohmann::json& request);
+};
+
+} // namespace halvoren
