@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ipc_test_support.hpp"
+#include "keybinds/keybind.hpp"
 #include "process.hpp"
 
 using namespace halvoren;
@@ -79,6 +80,43 @@ TEST_F(ClientAgainstServer, RefusedSubscriptionIsAnError) {
     EXPECT_EQ(r.err, "error: unknown subscription event: Windows\n");
 }
 
+TEST_F(ClientAgainstServer, MsgRunsTheActionThroughTheCompositor) {
+    server.thread().call([&] {
+        server.host().onAction = [&](const Keybind& binding, std::string& error) {
+            if (std::get_if<WindowIdArg>(&binding.argument) &&
+                std::get<WindowIdArg>(binding.argument).window == "gone")
+                error = "no such window";
+        };
+    });
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{"msg", "window-close"}, 0, "", ""},
+        {{"msg", "-j", "workspace-switch", "3"}, 0, "null\n", ""},
+        {{"msg", "window-close", "gone"}, 1, "", "error: no such window\n"},
+        {{"msg", "nope"}, 1, "", "error: unknown action: nope\n"},
+        {{"msg", "--help", "x"}, 1, "", "error: unknown action: --help\n"},
+        {{"msg", "spawn"}, 1, "", "error: invalid arguments for spawn; usage: spawn <cmd...>\n"},
+        {{"msg", "window-move-by"}, 1, "",
+         "error: invalid arguments for window-move-by; usage: window-move-by <delta-x> <delta-y> [--window "
+         "<window-id>]\n"},
+        {{"msg", "window-close", "extra", "words"}, 1, "",
+         "error: invalid arguments for window-close; usage: window-close [<window-id>]\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = brivelwc(c.args, env);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+    }
+    auto r = brivelwc({"msg", "-j"}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("Halvoren ")) << r.err;
+}
+
 class ClientAgainstStandIn : public ::testing::Test {
 protected:
     TempDir dir{"brivel-client"};
@@ -140,6 +178,8 @@ TEST_F(ClientAgainstStandIn, RequestsCarryArgumentsAndTheLaunchToken) {
         {{"output-create", "virt", "--json", "1920x1080@60"}, std::nullopt,
          R"({"args":["virt","1920x1080@60"],"cmd":"output-create"})"},
         {{"output-destroy", "--help", "x"}, std::nullopt, R"({"args":["--help","x"],"cmd":"output-destroy"})"},
+        {{"msg", "window-move-to", "center", "10", "-20"}, "tok",
+         R"({"action":"window-move-to","anchor":"center","cmd":"action","launch_token":"tok","x":10,"y":-20})"},
         {{"subscribe", "windows,,outputs", "--json", ",theme,"}, std::nullopt,
          R"({"cmd":"subscribe","events":["windows","outputs","theme"]})"},
     };

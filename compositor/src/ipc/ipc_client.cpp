@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <format>
 #include <string_view>
 
 #include <sys/socket.h>
@@ -13,8 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ipc/ipc_action_request.hpp"
 #include "ipc/ipc_json.hpp"
 #include "ipc/ipc_socket.hpp"
+#include "keybinds/action_catalogue.hpp"
+#include "keybinds/action_string.hpp"
 
 namespace halvoren {
 namespace {
@@ -141,6 +145,17 @@ int runIpcCommand(const IpcCommandSpec& row, std::span<const std::string> args, 
     nlohmann::json request = {{"cmd", std::string(row.name)}};
     if (row.takesArguments) request["args"] = std::vector<std::string>(args.begin(), args.end());
     return exchange(request, int(row.timeoutSeconds), row.printer, json);
+}
+
+int runIpcAction(std::span<const std::string> words, bool json) {
+    if (words.empty()) return fail("unknown action: ");
+    const ActionSpec* spec = findActionSpec(std::string_view(words.front()));
+    if (!spec) return fail("unknown action: " + words.front());
+    Keybind binding{};
+    if (!parseActionWords(words, binding))
+        return fail(std::format("invalid arguments for {}; usage: {}{}{}", spec->name, spec->name,
+                                spec->usage.empty() ? "" : " ", spec->usage));
+    return exchange(actionRequest(binding), 2, nullptr, json);
 }
 
 int runIpcSubscribe(const std::vector<std::string>& events) {

@@ -16,6 +16,7 @@
 namespace halvoren {
 
 int runIpcCommand(const IpcCommandSpec& row, std::span<const std::string> args, bool json);
+int runIpcAction(std::span<const std::string> words, bool json);
 int runIpcSubscribe(const std::vector<std::string>& events);
 
 // The socket path chosen from the environment: BRIVEL_COMPOSITOR_SOCKET,

@@ -37,6 +37,22 @@ int runSubscribeCommandLine(int argc, char** argv) {
     return runIpcSubscribe(events);
 }
 
+int runMsgCommandLine(int argc, char** argv) {
+    bool json = false;
+    std::vector<std::string> words;
+    for (int i = 2; i < argc; ++i) {
+        if (words.empty() && isJsonFlag(argv[i]))
+            json = true;
+        else
+            words.emplace_back(argv[i]);
+    }
+    if (words.empty()) {
+        printHelp(stderr);
+        return 1;
+    }
+    return runIpcAction(words, json);
+}
+
 int runTableCommandLine(const IpcCommandSpec& row, int argc, char** argv) {
     bool json = false;
     std::vector<std::string> args;

@@ -9,6 +9,9 @@ namespace halvoren {
 // argv[1] is "subscribe".
 int runSubscribeCommandLine(int argc, char** argv);
 
+// argv[1] is "msg" and the action listing was not asked for.
+int runMsgCommandLine(int argc, char** argv);
+
 // argv[1] is the name of the row.
 int runTableCommandLine(const IpcCommandSpec& row, int argc, char** argv);
 

@@ -13,6 +13,9 @@ struct IpcCommands {
     // Validates one audio frame {"cmd":"effect-audio","version":2,"bands":[64 values]};
     // the result is the bands followed by the readiness value 1.
     static std::optional<AudioSpectrum> parseAudioSpectrum(const nlohmann::json& request);
+
+    // Runs an action request and gives the reply {"ok":null} or {"err":text}.
+    static nlohmann::json action(IpcHost& host, const nlohmann::json& request);
 };
 
 } // namespace halvoren

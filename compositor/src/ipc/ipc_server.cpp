@@ -303,6 +303,7 @@ std::optional<std::string> Ipc::dispatchRequest(Connection& connection, const nl
         refreshScreenCastActive();
         return R"({"ok":null})";
     }
+    if (name == "action") return ipcDump(IpcCommands::action(host_, request));
     if (name == "subscribe") return subscribe(connection, request);
     return runTableCommand(name, request);
 }
