@@ -7,6 +7,7 @@
 #include "config/effect_references.hpp"
 #include "config/fields/leaf_fields.hpp"
 #include "config_test_support.hpp"
+#include "keybinds/default_keybinds.hpp"
 #include "process.hpp"
 #include "sample_fields.hpp"
 
@@ -41,6 +42,8 @@ TEST_F(Parse, AnEmptyFileGivesTheDefaults) {
     EXPECT_EQ(config().appearance.border_width, 2);
     EXPECT_FALSE(configFileMissing());
     EXPECT_EQ(configStore().generation, 1u);
+    // A file that was read replaces everything, the built-in bindings too.
+    EXPECT_THAT(config().keybinds, IsEmpty());
 }
 
 TEST_F(Parse, ValuesAreCommittedWithTheirWarnings) {
@@ -86,6 +89,7 @@ TEST_F(Parse, AnErrorRejectsTheWholeFile) {
     EXPECT_EQ(configDiagnostics()[0].severity, ConfigDiagnostic::Error);
     EXPECT_EQ(config().appearance.border_width, 2);
     EXPECT_TRUE(config().general.xwayland);
+    EXPECT_EQ(config().keybinds, defaultKeybinds());
 }
 
 TEST_F(Parse, ARejectedFileLeavesTheTargetExactlyAsItWas) {

@@ -7,6 +7,7 @@
 #include "config/config_store.hpp"
 #include "config/diagnostics.hpp"
 #include "config_test_support.hpp"
+#include "keybinds/default_keybinds.hpp"
 #include "process.hpp"
 
 using namespace halvoren;
@@ -162,6 +163,13 @@ TEST_F(Store, StartingWithoutAnyFileRunsOnTheDefaults) {
     EXPECT_EQ(configWatchPaths(), store.candidates);
     EXPECT_EQ(store.generation, 1u);
     EXPECT_EQ(store.layoutGeneration, 1u);
+    EXPECT_EQ(config().keybinds, defaultKeybinds());
+    EXPECT_FALSE(config().keybinds.empty());
+}
+
+TEST_F(Store, BeforeTheFirstLoadThereAreNoBindings) {
+    EXPECT_THAT(config().keybinds, IsEmpty());
+    EXPECT_EQ(configStore().generation, 0u);
 }
 
 TEST_F(Store, AnExplicitFileThatIsMissingIsAnError) {

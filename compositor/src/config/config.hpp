@@ -16,6 +16,7 @@
 #include "config/effects_config.hpp"
 #include "config/rule_records.hpp"
 #include "config/value_parsers.hpp"
+#include "keybinds/keybind.hpp"
 
 namespace halvoren {
 
@@ -286,6 +287,7 @@ struct Config {
     struct HotCorner {
         bool enabled = false;
         int delay_ms = 500;
+        std::optional<Keybind> action; // the action to run; none until configured
         bool operator==(const HotCorner&) const = default;
     };
     struct HotCorners {
@@ -520,6 +522,7 @@ struct Config {
     std::vector<std::pair<std::string, std::string>> environment;
     Events events;
     Input input;
+    std::vector<Keybind> keybinds;
     std::vector<OutputRule> output;
     std::vector<WindowRule> windowRules;
     std::vector<LayerRule> layerRules;

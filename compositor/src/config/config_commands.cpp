@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/build_info.hpp"
+#include "app/command_line.hpp"
 #include "config/config.hpp"
 #include "config/config_schema.hpp"
 #include "config/config_store.hpp"
@@ -15,8 +16,6 @@
 
 namespace halvoren {
 namespace {
-
-bool isJsonFlag(std::string_view word) { return word == "--json" || word == "-j"; }
 
 void write(FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+// LayoutMode and ColumnDisplay, which bindings name too.
+#include "keybinds/neighbour_enums.hpp"
+
 namespace halvoren {
 
 // Shared by output rules and window rules.
@@ -43,11 +46,9 @@ struct AccelProfile {
 };
 
 // layout
-enum class LayoutMode : uint32_t { Scrolling = 0, Dwindle = 1, Master = 2, Stacking = 3 };
 enum class ClientMaximize : uint8_t { Column = 0, Edges = 1 };
 enum class CenterFocusedColumn : uint32_t { Never = 0, Always = 1, OnOverflow = 2 };
 enum class MasterPosition : uint32_t { Left = 0, Right = 1, Center = 2 };
-enum class ColumnDisplay : uint8_t { Normal = 0, Tabbed = 1 };
 enum class NewTabPosition : uint8_t { End = 0, AfterActive = 1 };
 
 // A set of window kinds: 1 tiled, 2 floating, 4 pinned.

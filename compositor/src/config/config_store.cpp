@@ -11,6 +11,7 @@
 #include "config/config_lookup.hpp"
 #include "config/config_parse.hpp"
 #include "config/diagnostics.hpp"
+#include "keybinds/default_keybinds.hpp"
 
 namespace halvoren {
 namespace {
@@ -121,7 +122,9 @@ void ConfigStore::load(const char* path) {
         readCandidates = std::move(selection.candidates);
         setRootPath(target, false);
     }
+    // Without a usable file the built-in bindings are in force.
     Config fresh;
+    fresh.keybinds = defaultKeybinds();
     int status = parseInto(fresh, target, readCandidates);
     if (status == Missing) {
         if (path)

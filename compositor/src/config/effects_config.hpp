@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace halvoren {
+// EffectKind, which bindings name too.
+#include "keybinds/neighbour_enums.hpp"
 
-enum class EffectKind : uint8_t { Animation = 0, Border = 1, Window = 2, Screen = 3, Cursor = 4 };
+namespace halvoren {
 
 enum class EffectSelectionPolicy : uint8_t { UnusedFirst = 0, RoundRobin = 1, Random = 2 };
 
