@@ -7,6 +7,10 @@
 #include <wayland-server-protocol.h>
 #include <wlr/util/box.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 struct wlr_output;
 struct wlr_output_state;
 struct wlr_output_image_description;
@@ -66,5 +70,9 @@ void output_pending_resolution(struct wlr_output *output,
 	const struct wlr_output_state *state, int *width, int *height);
 const struct wlr_output_image_description *output_pending_image_description(
 	struct wlr_output *output, const struct wlr_output_state *state);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -18,12 +18,22 @@
 #include <stdint.h>
 #include <time.h>
 #include <wayland-server-core.h>
+
+/* wlroots' headers declare C99 "static" array parameters, which C++ lacks. */
+#ifdef __cplusplus
+extern "C" {
+#define static
+#endif
 #include <wlr/render/color.h>
 #include <wlr/render/wlr_renderer.h>
 #include <wlr/types/wlr_damage_ring.h>
 #include <wlr/types/wlr_linux_dmabuf_v1.h>
 #include <wlr/util/addon.h>
 #include <wlr/util/box.h>
+#ifdef __cplusplus
+#undef static
+}
+#endif
 
 #include "scene/fx_types.h"
 

@@ -78,6 +78,12 @@ void scene_surface_set_clip(struct wlr_scene_surface *scene_surface, const struc
 void scene_surface_set_scale(struct wlr_scene_surface *scene_surface, double scale);
 void scene_node_reapply_surface_opacity(struct wlr_scene_node *node);
 
+/* Layer-surface placement (scene_layer_shell.c) */
+struct wlr_layer_surface_v1_state;
+void scene_layer_surface_place(const struct wlr_layer_surface_v1_state *state,
+	uint32_t exclusive_edge, bool mapped, const struct wlr_box *full_area,
+	struct wlr_box *usable_area, struct wlr_box *placed);
+
 /* Capture-exclusion bookkeeping carried along when a node changes scenes. */
 void scene_capture_move_node(struct wlr_scene_node *node, struct wlr_scene *from,
 	struct wlr_scene *to);

@@ -61,11 +61,9 @@ static void place_axis(int bounds_pos, int bounds_size, uint32_t desired, int ma
 	}
 }
 
-void wlr_scene_layer_surface_v1_configure(struct wlr_scene_layer_surface_v1 *scene_layer_surface,
-		const struct wlr_box *full_area, struct wlr_box *usable_area) {
-	struct wlr_layer_surface_v1 *layer_surface = scene_layer_surface->layer_surface;
-	const struct wlr_layer_surface_v1_state *state = &layer_surface->current;
-
+void scene_layer_surface_place(const struct wlr_layer_surface_v1_state *state,
+		uint32_t exclusive_edge, bool mapped, const struct wlr_box *full_area,
+		struct wlr_box *usable_area, struct wlr_box *placed) {
 	const struct wlr_box *bounds = state->exclusive_zone == -1 ? full_area : usable_area;
 	uint32_t anchor = state->anchor;
 	struct wlr_box box;
@@ -75,15 +73,13 @@ void wlr_scene_layer_surface_v1_configure(struct wlr_scene_layer_surface_v1 *sce
 	place_axis(bounds->y, bounds->height, state->desired_height, state->margin.top,
 		state->margin.bottom, anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP,
 		anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM, &box.y, &box.height);
+	*placed = box;
 
-	wlr_scene_node_set_position(&scene_layer_surface->tree->node, box.x, box.y);
-	wlr_layer_surface_v1_configure(layer_surface, box.width, box.height);
-
-	if (!layer_surface->surface->mapped || state->exclusive_zone <= 0) {
+	if (!mapped || state->exclusive_zone <= 0) {
 		return;
 	}
 	int zone = state->exclusive_zone;
-	switch (wlr_layer_surface_v1_get_exclusive_edge(layer_surface)) {
+	switch (exclusive_edge) {
 	case WLR_EDGE_TOP:
 		usable_area->y += state->margin.top + zone;
 		usable_area->height -= state->margin.top + zone;
@@ -107,4 +103,15 @@ void wlr_scene_layer_surface_v1_configure(struct wlr_scene_layer_surface_v1 *sce
 	if (usable_area->height < 0) {
 		usable_area->height = 0;
 	}
+}
+
+void wlr_scene_layer_surface_v1_configure(struct wlr_scene_layer_surface_v1 *scene_layer_surface,
+		const struct wlr_box *full_area, struct wlr_box *usable_area) {
+	struct wlr_layer_surface_v1 *layer_surface = scene_layer_surface->layer_surface;
+	struct wlr_box box;
+	scene_layer_surface_place(&layer_surface->current,
+		wlr_layer_surface_v1_get_exclusive_edge(layer_surface), layer_surface->surface->mapped,
+		full_area, usable_area, &box);
+	wlr_scene_node_set_position(&scene_layer_surface->tree->node, box.x, box.y);
+	wlr_layer_surface_v1_configure(layer_surface, box.width, box.height);
 }

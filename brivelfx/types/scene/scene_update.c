@@ -411,6 +411,16 @@ void scene_node_update(struct wlr_scene_node *node, pixman_region32_t *damage) {
 		scene_effects_update_lights(effects);
 	}
 
+	// The walk below never offers a node without area: forget where it was.
+	if (node->type != WLR_SCENE_NODE_TREE) {
+		int width, height;
+		scene_node_get_size(node, &width, &height);
+		if (width <= 0 || height <= 0) {
+			pixman_region32_clear(&node->visible);
+			update_node_update_outputs(node, &scene->outputs, NULL, NULL);
+		}
+	}
+
 	pixman_region32_t update_region;
 	pixman_region32_init(&update_region);
 	pixman_region32_copy(&update_region, damage);

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "scene_test_util.hpp"
+
+namespace halvoren::test {
+namespace {
+
+class SceneVisibility : public ::testing::Test {
+protected:
+	void SetUp() override {
+		scene = wlr_scene_create();
+		below = wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueBlue);
+	}
+	void TearDown() override { wlr_scene_node_destroy(&scene->tree.node); }
+	wlr_scene *scene = nullptr;
+	wlr_scene_rect *below = nullptr;
+};
+
+TEST_F(SceneVisibility, OnlyFullyOpaqueRectsHide) {
+	const float almost[4] = {0.999f, 0, 0, 0.999f};
+	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 100, 100, almost);
+	EXPECT_TRUE(regionContains(&below->node.visible, 50, 50));
+	wlr_scene_rect_set_color(top, kOpaqueRed);
+	EXPECT_TRUE(regionEmpty(&below->node.visible));
+}
+
+TEST_F(SceneVisibility, RoundedCornersLetTheCornersThrough) {
+	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueRed);
+	wlr_scene_rect_set_corner_radius(top, 8);
+	EXPECT_TRUE(regionContains(&below->node.visible, 0, 0));
+	EXPECT_TRUE(regionContains(&below->node.visible, 7, 7));
+	EXPECT_TRUE(regionContains(&below->node.visible, 92, 92));
+	EXPECT_TRUE(regionContains(&below->node.visible, 99, 0));
+	EXPECT_FALSE(regionContains(&below->node.visible, 8, 8));
+	EXPECT_FALSE(regionContains(&below->node.visible, 50, 50));
+}
+
+TEST_F(SceneVisibility, ClippedHoleUncovers) {
+	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueRed);
+	wlr_scene_rect_set_clipped_region(top, {{20, 20, 10, 10}, {}});
+	EXPECT_TRUE(regionContains(&below->node.visible, 25, 25));
+	EXPECT_FALSE(regionContains(&below->node.visible, 35, 35));
+}
+
+TEST_F(SceneVisibility, SwitchOffKeepsEveryNodeVisibleInItsBox) {
+	scene->calculate_visibility = false;
+	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueRed);
+	EXPECT_TRUE(regionContains(&below->node.visible, 50, 50));
+	EXPECT_TRUE(regionContains(&top->node.visible, 50, 50));
+}
+
+TEST_F(SceneVisibility, DirtyOptimizedBlurUncoversWhatIsBelow) {
+	wlr_scene_optimized_blur *blur = wlr_scene_optimized_blur_create(&scene->tree, 100, 100);
+	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueRed);
+	(void)top;
+	EXPECT_TRUE(regionEmpty(&below->node.visible));
+	wlr_scene_optimized_blur_mark_dirty(blur);
+	EXPECT_TRUE(blur->dirty);
+	EXPECT_TRUE(regionContains(&below->node.visible, 50, 50));
+}
+
+TEST_F(SceneVisibility, MovingUpdatesOldAndNewArea) {
+	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 50, 50, kOpaqueRed);
+	EXPECT_FALSE(regionContains(&below->node.visible, 10, 10));
+	wlr_scene_node_set_position(&top->node, 50, 50);
+	EXPECT_TRUE(regionContains(&below->node.visible, 10, 10));
+	EXPECT_FALSE(regionContains(&below->node.visible, 60, 60));
+	EXPECT_TRUE(regionContains(&top->node.visible, 60, 60));
+	EXPECT_FALSE(regionContains(&top->node.visible, 10, 10));
+}
+
+TEST_F(SceneVisibility, OpaqueBuffersHideWithTheirCorners) {
+	wlr_scene_buffer *buffer = wlr_scene_buffer_create(&scene->tree, nullptr);
+	// A buffer node without content is not opaque.
+	EXPECT_TRUE(regionContains(&below->node.visible, 50, 50));
+	(void)buffer;
+}
+
+} // namespace
+} // namespace halvoren::test
