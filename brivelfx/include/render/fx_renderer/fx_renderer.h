@@ -1,0 +1,157 @@
+#ifndef RENDER_FX_RENDERER_FX_RENDERER_H
+#define RENDER_FX_RENDERER_FX_RENDERER_H
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <time.h>
+#include <wayland-server-core.h>
+#include <wlr/render/drm_format_set.h>
+#include <wlr/render/interface.h>
+#include <wlr/render/wlr_renderer.h>
+#include <wlr/util/log.h>
+
+#include "render/fx_renderer/fx_device.h"
+#include "render/fx_renderer/shaders.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct wlr_allocator;
+struct wlr_backend;
+struct wlr_buffer;
+struct wlr_egl;
+struct wlr_output;
+struct fx_effect_shader;
+
+/* The effects renderer: an OpenGL ES 2 renderer behind wlroots' interface. */
+struct fx_renderer {
+	struct wlr_renderer wlr_renderer;
+
+	struct wlr_egl *egl;
+	int drm_fd; /* -1 until first asked for; owned */
+	struct wlr_allocator *allocator; /* for the renderer's own buffers; not owned */
+
+	struct wlr_drm_format_set shm_texture_formats;
+
+	bool is_gles3;
+	bool nvidia_sync_workaround;
+
+	const char *exts_str;
+	struct {
+		bool EXT_read_format_bgra;
+		bool KHR_debug;
+		bool OES_egl_image_external;
+		bool OES_egl_image;
+		bool EXT_texture_type_2_10_10_10_REV;
+		bool OES_texture_half_float_linear;
+		bool half_float_textures; /* sampled with linear filtering */
+		bool EXT_texture_norm16;
+		bool EXT_disjoint_timer_query;
+	} exts;
+
+	struct {
+		PFNGLEGLIMAGETARGETTEXTURE2DOESPROC glEGLImageTargetTexture2DOES;
+		PFNGLDEBUGMESSAGECALLBACKKHRPROC glDebugMessageCallbackKHR;
+		PFNGLDEBUGMESSAGECONTROLKHRPROC glDebugMessageControlKHR;
+		PFNGLPOPDEBUGGROUPKHRPROC glPopDebugGroupKHR;
+		PFNGLPUSHDEBUGGROUPKHRPROC glPushDebugGroupKHR;
+		PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC glEGLImageTargetRenderbufferStorageOES;
+		PFNGLGETGRAPHICSRESETSTATUSKHRPROC glGetGraphicsResetStatusKHR;
+		PFNGLGENQUERIESEXTPROC glGenQueriesEXT;
+		PFNGLDELETEQUERIESEXTPROC glDeleteQueriesEXT;
+		PFNGLQUERYCOUNTEREXTPROC glQueryCounterEXT;
+		PFNGLGETQUERYOBJECTIVEXTPROC glGetQueryObjectivEXT;
+		PFNGLGETQUERYOBJECTUI64VEXTPROC glGetQueryObjectui64vEXT;
+		PFNGLGETINTEGER64VEXTPROC glGetInteger64vEXT;
+	} procs;
+
+	struct {
+		struct quad_shader quad;
+		struct quad_shader quad_clip;
+		struct quad_grad_shader quad_grad;
+		struct quad_round_shader quad_round;
+		struct border_shader border;
+		struct quad_grad_round_shader quad_grad_round;
+		/* [plain, effects, clamp, clamp effects][RGBA, RGBX, EXTERNAL] */
+		struct tex_shader tex[4][3];
+		struct output_shader output;
+		struct box_shadow_shader box_shadow;
+		struct blur_shader blur1;
+		struct blur2_shader blur2;
+		struct blur2_shader blur2_with_effects;
+		struct blur2_composite_shader blur2_composite;
+		struct blur2_composite_shader blur2_composite_corners;
+		struct blur2_composite_shader blur2_with_effects_composite;
+		struct blur2_composite_shader blur2_with_effects_composite_corners;
+	} shaders;
+
+	bool animation_shadow_tried;
+	bool in_place_warned;
+	bool effect_capture_warned;
+
+	/* fault injection for tests, see fx_renderer_*_for_test */
+	bool fail_target_copies;
+	bool fail_effect_capture;
+	bool fail_animation_capture;
+	bool split_blur_composite;
+
+	struct fx_effect_shader *animation_shadow_horizontal;
+	struct fx_effect_shader *animation_shadow_vertical;
+
+	bool light_program_tried;
+	struct effect_light_shader light;
+
+	struct wl_list framebuffers; /* fx_framebuffer.link */
+	struct wl_list textures; /* fx_texture.link */
+	struct wl_list offscreen_buffers; /* fx_offscreen_buffers.link */
+	struct wl_list output_luts; /* fx_output_lut.link */
+};
+
+struct fx_render_timer {
+	struct wlr_render_timer base;
+	struct fx_renderer *renderer;
+	struct timespec cpu_start;
+	struct timespec cpu_end;
+	GLuint query;
+	GLint64 gl_cpu_end;
+};
+
+struct wlr_renderer *fx_renderer_create(struct wlr_backend *backend);
+/* The descriptor stays the caller's. */
+struct wlr_renderer *fx_renderer_create_with_drm_fd(int drm_fd);
+struct wlr_renderer *fx_renderer_create_with_drm_fd_gbm(int drm_fd);
+struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl);
+
+bool wlr_renderer_is_fx(struct wlr_renderer *wlr_renderer);
+struct fx_renderer *fx_get_renderer(struct wlr_renderer *wlr_renderer);
+bool wlr_render_timer_is_fx(struct wlr_render_timer *timer);
+struct fx_render_timer *fx_get_render_timer(struct wlr_render_timer *timer);
+
+/* Begins a pass on an output's buffer, with the output's offscreen buffers
+ * when the options carry a colour transform. */
+struct wlr_render_pass *fx_renderer_begin_output_buffer_pass(struct wlr_output *output,
+	struct wlr_buffer *buffer, const struct wlr_buffer_pass_options *options);
+
+void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, bool enabled);
+void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_allocator *allocator);
+GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_buffer *buffer);
+
+/* Fault injection, all off at creation. */
+void fx_renderer_fail_target_copies_for_test(struct wlr_renderer *wlr_renderer, bool fail);
+void fx_renderer_fail_animation_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
+void fx_renderer_fail_effect_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
+void fx_renderer_split_blur_composite_for_test(struct wlr_renderer *wlr_renderer, bool split);
+
+/* GL debug groups around the renderer's work (no effect without KHR_debug). */
+void push_fx_debug_(struct fx_renderer *renderer, const char *file, const char *func);
+#define push_fx_debug(renderer) push_fx_debug_(renderer, _WLR_FILENAME, __func__)
+void pop_fx_debug(struct fx_renderer *renderer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,61 @@
+#ifndef RENDER_FX_RENDERER_FX_TEXTURE_H
+#define RENDER_FX_RENDERER_FX_TEXTURE_H
+
+#include <GLES2/gl2.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <wayland-server-core.h>
+#include <wlr/render/wlr_texture.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct fx_framebuffer;
+struct fx_renderer;
+struct wlr_buffer;
+
+struct fx_texture {
+	/* shows a frame with capture-excluded content: no read-back, and a pass
+	 * that draws it fails */
+	bool capture_protected;
+	struct wlr_texture wlr_texture;
+	struct fx_renderer *renderer;
+	struct wl_list link; /* fx_renderer.textures */
+
+	GLenum target; /* GL_TEXTURE_2D or GL_TEXTURE_EXTERNAL_OES */
+	GLuint tex; /* a framebuffer texture uses the framebuffer's */
+	GLuint fbo; /* memory textures only, made on first use */
+	bool has_alpha;
+	uint32_t drm_format; /* 0 for a framebuffer texture */
+
+	struct fx_framebuffer *framebuffer; /* null for a memory texture */
+	struct wlr_buffer *buffer; /* locked while the texture lives */
+};
+
+struct fx_texture_attribs {
+	GLenum target;
+	GLuint tex;
+	bool has_alpha;
+};
+
+struct wlr_texture *fx_texture_from_buffer(struct wlr_renderer *wlr_renderer,
+	struct wlr_buffer *buffer);
+struct wlr_texture *fx_texture_from_framebuffer(struct fx_renderer *renderer,
+	struct fx_framebuffer *framebuffer, struct wlr_buffer *buffer);
+
+/* Binds a GL framebuffer that draws into the texture; the caller has made the
+ * context current. */
+bool fx_texture_bind(struct fx_texture *texture);
+
+void fx_texture_get_attribs(struct wlr_texture *texture, struct fx_texture_attribs *attribs);
+bool wlr_texture_is_fx(struct wlr_texture *wlr_texture);
+struct fx_texture *fx_get_texture(struct wlr_texture *wlr_texture);
+
+void fx_texture_destroy(struct fx_texture *texture);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

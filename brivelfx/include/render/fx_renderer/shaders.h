@@ -1,0 +1,220 @@
+#ifndef RENDER_FX_RENDERER_SHADERS_H
+#define RENDER_FX_RENDERER_SHADERS_H
+
+#include <GLES2/gl2.h>
+#include <stdbool.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct fx_corner_fradii;
+
+/* Location records: the program name, then the locations of its uniforms and
+ * its attribute (-1 for a name the linked program does not use). */
+
+/* A rounded box: its size, position and four radii, the radii ordered
+ * top-left, top-right, bottom-left, bottom-right. */
+struct box_uniforms {
+	GLint size;
+	GLint position;
+	GLint radius[4];
+};
+
+struct gradient_uniforms {
+	GLint colors;
+	GLint size;
+	GLint degree;
+	GLint grad_box;
+	GLint linear;
+	GLint origin;
+	GLint count;
+	GLint blend;
+};
+
+struct quad_shader {
+	GLuint program;
+	GLint proj;
+	GLint color;
+	GLint pos;
+	struct box_uniforms clip; /* only with effects */
+};
+
+struct quad_grad_shader {
+	int max_len;
+	GLuint program;
+	GLint proj;
+	GLint pos;
+	struct gradient_uniforms grad;
+};
+
+struct quad_round_shader {
+	GLuint program;
+	GLint proj;
+	GLint color;
+	GLint pos;
+	struct box_uniforms corners;
+	struct box_uniforms clip;
+};
+
+struct quad_grad_round_shader {
+	int max_len;
+	GLuint program;
+	GLint proj;
+	GLint color;
+	GLint pos;
+	struct box_uniforms corners;
+	GLint grad_size;
+	struct gradient_uniforms grad;
+};
+
+struct border_shader {
+	GLuint program;
+	GLint proj;
+	GLint color;
+	GLint pos;
+	GLint clip_size;
+	GLint clip_position;
+	GLint inner_radius[4]; /* top-left, top-right, bottom-left, bottom-right */
+	GLint seam_radius[4];
+	GLint outer_radius[4];
+	GLint inner_width;
+	GLint outer_width;
+	GLint inner_color;
+};
+
+enum fx_tex_shader_source {
+	SHADER_SOURCE_TEXTURE_RGBA = 1,
+	SHADER_SOURCE_TEXTURE_RGBX = 2,
+	SHADER_SOURCE_TEXTURE_EXTERNAL = 3,
+};
+
+struct tex_shader {
+	GLuint program;
+	GLint proj;
+	GLint tex;
+	GLint alpha;
+	GLint source_tf;
+	GLint primaries_matrix;
+	GLint lum_multiplier;
+	GLint source_luminances;
+	GLint target_tf;
+	GLint map_hdr_to_sdr;
+	GLint pos;
+	GLint tex_proj;
+	GLint discard_transparent;
+	GLint sample_bounds; /* only with clamping */
+	struct box_uniforms corners; /* only with effects */
+	struct box_uniforms clip; /* only with effects */
+};
+
+struct output_shader {
+	GLuint program;
+	GLint proj;
+	GLint tex_proj;
+	GLint tex;
+	GLint color_matrix;
+	GLint inverse_eotf;
+	GLint lut;
+	GLint lut_dim;
+	GLint has_lut;
+	GLint pos;
+};
+
+struct box_shadow_shader {
+	GLuint program;
+	GLint proj;
+	GLint color;
+	GLint pos;
+	GLint position;
+	GLint size;
+	GLint blur_sigma;
+	GLint corner_radius;
+	struct box_uniforms clip;
+};
+
+struct blur_shader {
+	GLuint program;
+	GLint proj;
+	GLint tex;
+	GLint pos;
+	GLint tex_proj;
+	GLint radius;
+	GLint halfpixel;
+	GLint sample_bounds;
+};
+
+struct blur2_shader {
+	GLuint program;
+	GLint proj;
+	GLint tex;
+	GLint pos;
+	GLint tex_proj;
+	GLint radius;
+	GLint halfpixel;
+	GLint sample_bounds;
+	GLint linear;
+	GLint noise;
+	GLint brightness;
+	GLint contrast;
+	GLint saturation;
+};
+
+struct blur2_composite_shader {
+	struct blur2_shader blur;
+	GLint alpha;
+	GLint clamp_level;
+	struct box_uniforms corners;
+	struct box_uniforms clip;
+};
+
+struct effect_light_shader {
+	GLuint program;
+	GLint proj;
+	GLint tex_proj;
+	GLint pos;
+	GLint tex;
+	GLint gain;
+	GLint linear;
+	GLint emission;
+	GLint source_linear;
+	GLint threshold;
+	GLint source_region;
+};
+
+/* The vertex shader every program shares. */
+extern const char common_vert_src[];
+extern const char effect_light_frag_src[];
+
+GLuint compile_shader(GLenum type, const char *src);
+/* Links the common vertex shader with a fragment shader; 0 on failure. */
+GLuint link_program(const char *frag_src);
+
+bool link_quad_program(struct quad_shader *shader, bool effects);
+bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len);
+bool link_quad_round_program(struct quad_round_shader *shader);
+bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len);
+bool link_border_program(struct border_shader *shader);
+bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
+	bool effects, bool clamp);
+bool link_output_program(struct output_shader *shader);
+bool link_box_shadow_program(struct box_shadow_shader *shader);
+bool link_blur1_program(struct blur_shader *shader);
+bool link_blur2_program(struct blur2_shader *shader);
+bool link_blur2_with_effects_program(struct blur2_shader *shader);
+bool link_blur2_composite_program(struct blur2_composite_shader *shader, bool effects,
+	bool corners);
+
+/* Four uniforms ordered top-left, top-right, bottom-left, bottom-right. */
+void uniform_corner_radii_set(const GLint locations[4], const struct fx_corner_fradii *radii);
+
+/* name is one whole blank-separated word of exts. */
+bool check_gl_ext(const char *exts, const char *name);
+/* Resolves an entry point; false (logged) when the driver does not return it. */
+bool load_gl_proc(void *proc_ptr, const char *name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

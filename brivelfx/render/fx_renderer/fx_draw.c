@@ -1,0 +1,478 @@
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <wlr/render/drm_syncobj.h>
+#include <wlr/render/interface.h>
+#include <wlr/types/wlr_buffer.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/util/log.h>
+#include <wlr/util/transform.h>
+
+#include "fx_pass_internal.h"
+#include "render/color.h"
+#include "render/egl.h"
+#include "render/fx_renderer/fx_texture.h"
+#include "util/matrix.h"
+
+#define MAX_RECTS_PER_DRAW 86
+
+/* Shared routines */
+
+void fx_pass_track(struct fx_render_pass *pass, const struct wlr_box *box,
+		const pixman_region32_t *region) {
+	if (!pass->linear || pass->region_tracking_off) {
+		return;
+	}
+	pixman_region32_t touched;
+	pixman_region32_init_rect(&touched, box->x, box->y, box->width, box->height);
+	if (region != NULL) {
+		pixman_region32_intersect(&touched, &touched, region);
+	}
+	pixman_region32_union(&pass->drawn_region, &pass->drawn_region, &touched);
+	pixman_region32_fini(&touched);
+}
+
+void fx_pass_apply_cutout(pixman_region32_t *region, const struct wlr_box *box,
+		const struct fx_corner_fradii *corners) {
+	if (wlr_box_empty(box)) {
+		return;
+	}
+	int top = (int)ceilf(fmaxf(corners->top_left, corners->top_right));
+	int bottom = (int)ceilf(fmaxf(corners->bottom_right, corners->bottom_left));
+	int left = (int)ceilf(fmaxf(corners->top_left, corners->bottom_left));
+	int right = (int)ceilf(fmaxf(corners->top_right, corners->bottom_right));
+
+	int band_height = box->height - top - bottom;
+	if (band_height > 0) {
+		pixman_region32_t band;
+		pixman_region32_init_rect(&band, box->x, box->y + top, box->width, band_height);
+		pixman_region32_subtract(region, region, &band);
+		pixman_region32_fini(&band);
+	}
+	int band_width = box->width - left - right;
+	if (band_width >= 1) {
+		pixman_region32_t band;
+		pixman_region32_init_rect(&band, box->x + left, box->y, band_width, box->height);
+		pixman_region32_subtract(region, region, &band);
+		pixman_region32_fini(&band);
+	}
+}
+
+void fx_pass_init_region(pixman_region32_t *region, const struct wlr_box *box,
+		const pixman_region32_t *clip, const struct wlr_box *cutout,
+		const struct fx_corner_fradii *cutout_corners) {
+	if (clip != NULL) {
+		pixman_region32_init(region);
+		pixman_region32_copy(region, clip);
+	} else {
+		pixman_region32_init_rect(region, box->x, box->y, box->width, box->height);
+	}
+	if (cutout != NULL && !wlr_box_empty(cutout)) {
+		fx_pass_apply_cutout(region, cutout, cutout_corners);
+	}
+}
+
+void fx_pass_box_projection(const struct fx_render_pass *pass, const struct wlr_box *box,
+		float out[9]) {
+	float m[9];
+	wlr_matrix_identity(m);
+	wlr_matrix_translate(m, box->x, box->y);
+	wlr_matrix_scale(m, box->width, box->height);
+	wlr_matrix_multiply(out, pass->projection, m);
+}
+
+void fx_pass_texture_matrix(const struct wlr_fbox *src, enum wl_output_transform transform,
+		float out[9]) {
+	wlr_matrix_identity(out);
+	wlr_matrix_translate(out, (float)src->x, (float)src->y);
+	wlr_matrix_scale(out, (float)src->width, (float)src->height);
+	wlr_matrix_translate(out, 0.5f, 0.5f);
+	if (transform & WL_OUTPUT_TRANSFORM_90) {
+		transform = wlr_output_transform_invert(transform);
+	}
+	wlr_matrix_transform(out, transform);
+	wlr_matrix_translate(out, -0.5f, -0.5f);
+}
+
+void fx_pass_render_region(const struct wlr_box *box, const pixman_region32_t *region,
+		GLint pos_attrib) {
+	pixman_region32_t clipped;
+	pixman_region32_init_rect(&clipped, box->x, box->y, box->width, box->height);
+	if (region != NULL) {
+		pixman_region32_intersect(&clipped, &clipped, region);
+	}
+
+	int rects_len = 0;
+	const pixman_box32_t *rects = pixman_region32_rectangles(&clipped, &rects_len);
+	if (rects_len == 0 || box->width <= 0 || box->height <= 0) {
+		pixman_region32_fini(&clipped);
+		return;
+	}
+
+	glEnableVertexAttribArray(pos_attrib);
+	GLfloat verts[MAX_RECTS_PER_DRAW * 6 * 2];
+	float w = (float)box->width, h = (float)box->height;
+	for (int i = 0; i < rects_len;) {
+		int batch = rects_len - i < MAX_RECTS_PER_DRAW ? rects_len - i : MAX_RECTS_PER_DRAW;
+		GLfloat *v = verts;
+		for (int j = 0; j < batch; j++) {
+			const pixman_box32_t *rect = &rects[i + j];
+			float x1 = (rect->x1 - box->x) / w, y1 = (rect->y1 - box->y) / h;
+			float x2 = (rect->x2 - box->x) / w, y2 = (rect->y2 - box->y) / h;
+			const GLfloat quad[12] = {
+				x1, y1, x2, y1, x1, y2,
+				x2, y1, x2, y2, x1, y2,
+			};
+			memcpy(v, quad, sizeof(quad));
+			v += 12;
+		}
+		glVertexAttribPointer(pos_attrib, 2, GL_FLOAT, GL_FALSE, 0, verts);
+		glDrawArrays(GL_TRIANGLES, 0, batch * 6);
+		i += batch;
+	}
+	glDisableVertexAttribArray(pos_attrib);
+	pixman_region32_fini(&clipped);
+}
+
+void fx_pass_set_box_uniforms(const struct box_uniforms *uniforms, const struct wlr_box *box,
+		const struct fx_corner_fradii *radii) {
+	glUniform2f(uniforms->size, (float)box->width, (float)box->height);
+	glUniform2f(uniforms->position, (float)box->x, (float)box->y);
+	uniform_corner_radii_set(uniforms->radius, radii);
+}
+
+void fx_pass_set_blend(bool enable) {
+	if (enable) {
+		glEnable(GL_BLEND);
+	} else {
+		glDisable(GL_BLEND);
+	}
+}
+
+void fx_pass_rebind_target(struct fx_render_pass *pass) {
+	fx_framebuffer_bind(pass->buffer);
+	glViewport(0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height);
+}
+
+bool fx_primaries_are_srgb(const struct wlr_color_primaries *primaries) {
+	if (primaries == NULL) {
+		return true;
+	}
+	struct wlr_color_primaries srgb;
+	wlr_color_primaries_from_named(&srgb, WLR_COLOR_NAMED_PRIMARIES_SRGB);
+	return primaries->red.x == srgb.red.x && primaries->red.y == srgb.red.y &&
+		primaries->green.x == srgb.green.x && primaries->green.y == srgb.green.y &&
+		primaries->blue.x == srgb.blue.x && primaries->blue.y == srgb.blue.y &&
+		primaries->white.x == srgb.white.x && primaries->white.y == srgb.white.y;
+}
+
+static void transpose(float out[9], const float in[9]) {
+	for (int row = 0; row < 3; row++) {
+		for (int col = 0; col < 3; col++) {
+			out[col * 3 + row] = in[row * 3 + col];
+		}
+	}
+}
+
+/* Textures */
+
+static bool wait_timeline(struct fx_renderer *renderer,
+		struct wlr_drm_syncobj_timeline *timeline, uint64_t point) {
+	int sync_file_fd = wlr_drm_syncobj_timeline_export_sync_file(timeline, point);
+	if (sync_file_fd < 0) {
+		return false;
+	}
+	EGLSyncKHR sync = wlr_egl_create_sync(renderer->egl, sync_file_fd);
+	close(sync_file_fd);
+	if (sync == EGL_NO_SYNC_KHR) {
+		return false;
+	}
+	bool ok = wlr_egl_wait_sync(renderer->egl, sync);
+	wlr_egl_destroy_sync(renderer->egl, sync);
+	return ok;
+}
+
+void fx_render_pass_add_texture(struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options) {
+	const struct wlr_render_texture_options *options = &fx_options->base;
+	struct fx_texture *texture = fx_get_texture(options->texture);
+	struct fx_renderer *renderer = pass_renderer(pass);
+
+	if (texture->capture_protected) {
+		pass->protected_texture_drawn = true;
+		return;
+	}
+
+	bool effects = !fx_corner_fradii_is_empty(&fx_options->corners) ||
+		(!fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
+			!wlr_box_empty(&fx_options->clipped_box));
+	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
+
+	int source;
+	if (texture->target == GL_TEXTURE_EXTERNAL_OES) {
+		source = 2;
+	} else {
+		source = texture->has_alpha ? 0 : 1;
+	}
+	struct tex_shader *shader = &renderer->shaders.tex[(clamp ? 2 : 0) + (effects ? 1 : 0)][source];
+
+	struct wlr_fbox src_fbox;
+	wlr_render_texture_options_get_src_box(options, &src_fbox);
+	struct wlr_box dst_box;
+	wlr_render_texture_options_get_dst_box(options, &dst_box);
+	float alpha = wlr_render_texture_options_get_alpha(options);
+
+	struct wlr_box corner_box = dst_box;
+	if (fx_options->corner_box != NULL && !wlr_box_empty(fx_options->corner_box)) {
+		corner_box = *fx_options->corner_box;
+	}
+
+	float tex_w = (float)options->texture->width, tex_h = (float)options->texture->height;
+	src_fbox.x /= tex_w;
+	src_fbox.y /= tex_h;
+	src_fbox.width /= tex_w;
+	src_fbox.height /= tex_h;
+
+	push_fx_debug(renderer);
+
+	if (options->wait_timeline != NULL &&
+			!wait_timeline(renderer, options->wait_timeline, options->wait_point)) {
+		pop_fx_debug(renderer);
+		return;
+	}
+
+	if (!texture->has_alpha && alpha == 1.0f && !effects) {
+		fx_pass_set_blend(false);
+	} else {
+		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
+	}
+
+	pixman_region32_t region;
+	fx_pass_init_region(&region, &dst_box, options->clip, &fx_options->clipped_box,
+		&fx_options->clipped_corners);
+	fx_pass_track(pass, &dst_box, &region);
+
+	glUseProgram(shader->program);
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(texture->target, texture->tex);
+	switch (options->filter_mode) {
+	case WLR_SCALE_FILTER_BILINEAR:
+		glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		break;
+	case WLR_SCALE_FILTER_NEAREST:
+		glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		break;
+	}
+	glUniform1i(shader->tex, 0);
+	glUniform1f(shader->alpha, alpha);
+
+	uint32_t source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
+		pass->sdr_transfer_function;
+	uint32_t target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
+		pass->sdr_transfer_function;
+	bool srgb_primaries = fx_primaries_are_srgb(options->primaries);
+	float lum_multiplier = options->luminance_multiplier != NULL ?
+		*options->luminance_multiplier : 1.0f;
+
+	float primaries_matrix[9];
+	wlr_matrix_identity(primaries_matrix);
+	if (source_tf == target_tf && srgb_primaries && lum_multiplier == 1.0f &&
+			!fx_options->map_hdr_to_sdr) {
+		glUniform1i(shader->source_tf, 0);
+		glUniform1i(shader->target_tf, 0);
+	} else {
+		glUniform1i(shader->source_tf, (GLint)source_tf);
+		glUniform1i(shader->target_tf, (GLint)target_tf);
+		if (!srgb_primaries) {
+			struct wlr_color_primaries srgb;
+			wlr_color_primaries_from_named(&srgb, WLR_COLOR_NAMED_PRIMARIES_SRGB);
+			float matrix[9];
+			color_primaries_transform_relative_colorimetric(options->primaries, &srgb, matrix);
+			transpose(primaries_matrix, matrix);
+		}
+	}
+	glUniformMatrix3fv(shader->primaries_matrix, 1, GL_FALSE, primaries_matrix);
+	glUniform1f(shader->lum_multiplier, lum_multiplier);
+	if (fx_options->source_luminances != NULL) {
+		glUniform2f(shader->source_luminances, fx_options->source_luminances[0],
+			fx_options->source_luminances[1]);
+	} else {
+		glUniform2f(shader->source_luminances, 0.01f, 100.0f);
+	}
+	glUniform1i(shader->map_hdr_to_sdr, fx_options->map_hdr_to_sdr);
+	glUniform1f(shader->discard_transparent, fx_options->discard_transparent);
+
+	if (clamp) {
+		const struct wlr_fbox *b = &fx_options->sample_bounds;
+		glUniform4f(shader->sample_bounds,
+			(float)((b->x + 0.5) / tex_w), (float)((b->y + 0.5) / tex_h),
+			(float)((b->x + b->width - 0.5) / tex_w), (float)((b->y + b->height - 0.5) / tex_h));
+	}
+
+	if (effects) {
+		fx_pass_set_box_uniforms(&shader->corners, &corner_box, &fx_options->corners);
+		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
+			&fx_options->clipped_corners);
+	}
+
+	float proj[9], tex_proj[9];
+	fx_pass_box_projection(pass, &dst_box, proj);
+	fx_pass_texture_matrix(&src_fbox, options->transform, tex_proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniformMatrix3fv(shader->tex_proj, 1, GL_FALSE, tex_proj);
+
+	fx_pass_render_region(&dst_box, &region, shader->pos);
+
+	glBindTexture(texture->target, 0);
+	pixman_region32_fini(&region);
+	fx_pass_set_blend(true);
+	pop_fx_debug(renderer);
+}
+
+/* Rectangles */
+
+void fx_render_pass_add_rect(struct fx_render_pass *pass,
+		const struct fx_render_rect_options *fx_options) {
+	const struct wlr_render_rect_options *options = &fx_options->base;
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
+
+	struct wlr_box box;
+	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
+
+	bool cutout = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
+		!wlr_box_empty(&fx_options->clipped_box);
+	bool opaque = !cutout && color.a == 1.0f;
+	bool whole_target = box.x == 0 && box.y == 0 && box.width == pass->buffer->buffer->width &&
+		box.height == pass->buffer->buffer->height;
+
+	/* A rect that replaces the whole target is a clear; a cut-out box, even a
+	 * square one, keeps what lies under it, so it never takes this path. */
+	if ((options->blend_mode == WLR_RENDER_BLEND_MODE_NONE || opaque) &&
+			options->clip == NULL && whole_target && wlr_box_empty(&fx_options->clipped_box)) {
+		push_fx_debug(renderer);
+		fx_pass_track(pass, &box, NULL);
+		glClearColor(color.r, color.g, color.b, color.a);
+		glClear(GL_COLOR_BUFFER_BIT);
+		pop_fx_debug(renderer);
+		return;
+	}
+
+	push_fx_debug(renderer);
+	pixman_region32_t region;
+	fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
+		&fx_options->clipped_corners);
+	fx_pass_track(pass, &box, &region);
+
+	if (opaque) {
+		fx_pass_set_blend(false);
+	} else {
+		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
+	}
+
+	struct quad_shader *shader = cutout ? &renderer->shaders.quad_clip : &renderer->shaders.quad;
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, &box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
+	if (cutout) {
+		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
+			&fx_options->clipped_corners);
+	}
+
+	fx_pass_render_region(&box, &region, shader->pos);
+	pixman_region32_fini(&region);
+	fx_pass_set_blend(true);
+	pop_fx_debug(renderer);
+}
+
+/* Colours of a gradient in the pass's working space; null when not needed
+ * (the given colours serve) or when out of memory (*failed set). */
+float *fx_pass_gradient_colors(struct fx_render_pass *pass, const struct fx_gradient *gradient,
+		bool *failed) {
+	*failed = false;
+	if (!pass->linear) {
+		return NULL;
+	}
+	float *colors = calloc((size_t)gradient->count, 4 * sizeof(float));
+	if (colors == NULL) {
+		*failed = true;
+		return NULL;
+	}
+	for (int i = 0; i < gradient->count; i++) {
+		const float *c = &gradient->colors[4 * i];
+		struct wlr_render_color in = {c[0], c[1], c[2], c[3]};
+		struct wlr_render_color out = fx_pass_working_color(pass, &in);
+		colors[4 * i + 0] = out.r;
+		colors[4 * i + 1] = out.g;
+		colors[4 * i + 2] = out.b;
+		colors[4 * i + 3] = out.a;
+	}
+	return colors;
+}
+
+void fx_pass_set_gradient_uniforms(const struct gradient_uniforms *uniforms,
+		const struct fx_gradient *gradient, const float *colors) {
+	glUniform4fv(uniforms->colors, gradient->count, colors);
+	glUniform1i(uniforms->count, gradient->count);
+	glUniform2f(uniforms->size, (float)gradient->range.width, (float)gradient->range.height);
+	glUniform1f(uniforms->degree, gradient->degree);
+	glUniform1i(uniforms->linear, gradient->linear != 0);
+	glUniform1i(uniforms->blend, gradient->blend != 0);
+	glUniform2f(uniforms->grad_box, (float)gradient->range.x, (float)gradient->range.y);
+	glUniform2f(uniforms->origin, gradient->origin[0], gradient->origin[1]);
+}
+
+void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
+		const struct fx_render_rect_grad_options *fx_options) {
+	const struct wlr_render_rect_options *options = &fx_options->base;
+	const struct fx_gradient *gradient = &fx_options->gradient;
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct quad_grad_shader *shader = &renderer->shaders.quad_grad;
+
+	if (gradient->count <= 0 || gradient->colors == NULL) {
+		return;
+	}
+	if (shader->program == 0 || gradient->count >= shader->max_len) {
+		if (shader->program != 0) {
+			glDeleteProgram(shader->program);
+		}
+		int len = gradient->count + 1;
+		if (!link_quad_grad_program(shader, len)) {
+			wlr_log(WLR_ERROR, "Could not link quad shader after updating max_len to %d. "
+				"Aborting renderer", len);
+			return;
+		}
+	}
+
+	struct wlr_box box;
+	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
+
+	bool failed;
+	float *converted = fx_pass_gradient_colors(pass, gradient, &failed);
+	if (failed) {
+		return;
+	}
+	fx_pass_track(pass, &box, options->clip);
+
+	push_fx_debug(renderer);
+	fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
+
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, &box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	fx_pass_set_gradient_uniforms(&shader->grad, gradient,
+		converted != NULL ? converted : gradient->colors);
+
+	fx_pass_render_region(&box, options->clip, shader->pos);
+	free(converted);
+	fx_pass_set_blend(true);
+	pop_fx_debug(renderer);
+}

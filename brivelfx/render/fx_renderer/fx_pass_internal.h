@@ -1,0 +1,63 @@
+#ifndef RENDER_FX_RENDERER_FX_PASS_INTERNAL_H
+#define RENDER_FX_RENDERER_FX_PASS_INTERNAL_H
+
+/* Drawing routines shared by the render pass's draw operations. */
+
+#include <GLES2/gl2.h>
+#include <pixman.h>
+#include <stdbool.h>
+#include <wlr/render/pass.h>
+#include <wlr/util/box.h>
+
+#include "render/fx_renderer/fx_render_pass.h"
+#include "render/fx_renderer/fx_renderer.h"
+
+static inline struct fx_renderer *pass_renderer(const struct fx_render_pass *pass) {
+	return pass->output_buffer->renderer;
+}
+
+/* A premultiplied SDR colour in the pass's working space. */
+struct wlr_render_color fx_pass_working_color(const struct fx_render_pass *pass,
+	const struct wlr_render_color *color);
+
+/* Adds the part of box inside region to the drawn region of a linear pass. */
+void fx_pass_track(struct fx_render_pass *pass, const struct wlr_box *box,
+	const pixman_region32_t *region);
+
+/* Removes from region the inside of a rounded cut-out box, except its corners. */
+void fx_pass_apply_cutout(pixman_region32_t *region, const struct wlr_box *box,
+	const struct fx_corner_fradii *corners);
+
+/* The drawing region of a box: a copy of clip (or the box), minus the cut-out. */
+void fx_pass_init_region(pixman_region32_t *region, const struct wlr_box *box,
+	const pixman_region32_t *clip, const struct wlr_box *cutout,
+	const struct fx_corner_fradii *cutout_corners);
+
+/* proj for a draw covering box on the current target. */
+void fx_pass_box_projection(const struct fx_render_pass *pass, const struct wlr_box *box,
+	float out[9]);
+
+/* tex_proj for a normalised source box and a buffer transform. */
+void fx_pass_texture_matrix(const struct wlr_fbox *src, enum wl_output_transform transform,
+	float out[9]);
+
+/* Draws the unit quad mapped onto box, only over the rectangles of region. */
+void fx_pass_render_region(const struct wlr_box *box, const pixman_region32_t *region,
+	GLint pos_attrib);
+
+void fx_pass_set_box_uniforms(const struct box_uniforms *uniforms, const struct wlr_box *box,
+	const struct fx_corner_fradii *radii);
+
+void fx_pass_set_blend(bool enable);
+
+/* The current draw target bound again (after work in side buffers). */
+void fx_pass_rebind_target(struct fx_render_pass *pass);
+
+bool fx_primaries_are_srgb(const struct wlr_color_primaries *primaries);
+
+float *fx_pass_gradient_colors(struct fx_render_pass *pass, const struct fx_gradient *gradient,
+	bool *failed);
+void fx_pass_set_gradient_uniforms(const struct gradient_uniforms *uniforms,
+	const struct fx_gradient *gradient, const float *colors);
+
+#endif

@@ -1,0 +1,158 @@
+#include <stdlib.h>
+#include <wlr/render/interface.h>
+#include <wlr/util/log.h>
+
+#include "fx_pass_internal.h"
+
+void fx_render_pass_add_rounded_rect(struct fx_render_pass *pass,
+		const struct fx_render_rounded_rect_options *fx_options) {
+	const struct wlr_render_rect_options *options = &fx_options->base;
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
+
+	struct wlr_box box;
+	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
+
+	pixman_region32_t region;
+	fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
+		&fx_options->clipped_corners);
+	fx_pass_track(pass, &box, &region);
+
+	push_fx_debug(renderer);
+	fx_pass_set_blend(true);
+
+	struct quad_round_shader *shader = &renderer->shaders.quad_round;
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, &box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
+	fx_pass_set_box_uniforms(&shader->corners, &box, &fx_options->corners);
+	fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
+		&fx_options->clipped_corners);
+
+	fx_pass_render_region(&box, &region, shader->pos);
+	pixman_region32_fini(&region);
+	pop_fx_debug(renderer);
+}
+
+void fx_render_pass_add_rounded_rect_grad(struct fx_render_pass *pass,
+		const struct fx_render_rounded_rect_grad_options *fx_options) {
+	const struct wlr_render_rect_options *options = &fx_options->base;
+	const struct fx_gradient *gradient = &fx_options->gradient;
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct quad_grad_round_shader *shader = &renderer->shaders.quad_grad_round;
+
+	if (gradient->count <= 0 || gradient->colors == NULL) {
+		return;
+	}
+	if (shader->program == 0 || gradient->count >= shader->max_len) {
+		if (shader->program != 0) {
+			glDeleteProgram(shader->program);
+		}
+		int len = gradient->count + 1;
+		if (!link_quad_grad_round_program(shader, len)) {
+			wlr_log(WLR_ERROR, "Could not link quad shader after updating max_len to %d. "
+				"Aborting renderer", len);
+			return;
+		}
+	}
+
+	struct wlr_box box;
+	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
+
+	bool failed;
+	float *converted = fx_pass_gradient_colors(pass, gradient, &failed);
+	if (failed) {
+		return;
+	}
+	fx_pass_track(pass, &box, options->clip);
+
+	push_fx_debug(renderer);
+	fx_pass_set_blend(true);
+
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, &box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	/* The colour's alpha is the gradient's opacity. */
+	glUniform4f(shader->color, options->color.r, options->color.g, options->color.b,
+		options->color.a);
+	fx_pass_set_box_uniforms(&shader->corners, &box, &fx_options->corners);
+	fx_pass_set_gradient_uniforms(&shader->grad, gradient,
+		converted != NULL ? converted : gradient->colors);
+	glUniform2f(shader->grad_size, (float)gradient->range.width, (float)gradient->range.height);
+
+	fx_pass_render_region(&box, options->clip, shader->pos);
+	free(converted);
+	pop_fx_debug(renderer);
+}
+
+void fx_render_pass_add_border(struct fx_render_pass *pass,
+		const struct fx_render_border_options *options) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
+	struct wlr_render_color inner_color = fx_pass_working_color(pass, &options->inner_color);
+	const struct wlr_box *box = &options->box;
+
+	pixman_region32_t region;
+	fx_pass_init_region(&region, box, options->clip, &options->inner_box,
+		&options->inner_corners);
+	fx_pass_track(pass, box, &region);
+
+	push_fx_debug(renderer);
+	fx_pass_set_blend(true);
+
+	struct border_shader *shader = &renderer->shaders.border;
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
+	glUniform4f(shader->inner_color, inner_color.r, inner_color.g, inner_color.b, inner_color.a);
+	glUniform2f(shader->clip_size, (float)options->inner_box.width,
+		(float)options->inner_box.height);
+	glUniform2f(shader->clip_position, (float)options->inner_box.x, (float)options->inner_box.y);
+	uniform_corner_radii_set(shader->inner_radius, &options->inner_corners);
+	uniform_corner_radii_set(shader->seam_radius, &options->seam_corners);
+	uniform_corner_radii_set(shader->outer_radius, &options->outer_corners);
+	glUniform1f(shader->inner_width, options->inner_width);
+	glUniform1f(shader->outer_width, options->outer_width);
+
+	fx_pass_render_region(box, &region, shader->pos);
+	pixman_region32_fini(&region);
+	pop_fx_debug(renderer);
+}
+
+void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *options) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	const struct wlr_box *box = &options->box;
+
+	pixman_region32_t region;
+	fx_pass_init_region(&region, box, options->clip, &options->clipped_box,
+		&options->clipped_corners);
+	fx_pass_track(pass, box, &region);
+
+	push_fx_debug(renderer);
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
+	struct box_shadow_shader *shader = &renderer->shaders.box_shadow;
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
+	glUniform1f(shader->blur_sigma, options->blur_sigma);
+	glUniform2f(shader->size, (float)box->width, (float)box->height);
+	glUniform2f(shader->position, (float)box->x, (float)box->y);
+	glUniform1f(shader->corner_radius, (float)options->corner_radius);
+	fx_pass_set_box_uniforms(&shader->clip, &options->clipped_box, &options->clipped_corners);
+
+	fx_pass_render_region(box, &region, shader->pos);
+	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+	pixman_region32_fini(&region);
+	pop_fx_debug(renderer);
+}

@@ -1,0 +1,369 @@
+#include <EGL/egl.h>
+#include <stdio.h>
+#include <string.h>
+#include <wlr/util/log.h>
+
+#include "render/fx_renderer/shaders.h"
+#include "types/fx/corner_fradii.h"
+
+/* GLSL texts, generated from the files in shaders/ */
+extern const char corner_alpha_frag_src[];
+extern const char gradient_frag_src[];
+extern const char quad_frag_src[];
+extern const char quad_grad_frag_src[];
+extern const char quad_round_frag_src[];
+extern const char quad_grad_round_frag_src[];
+extern const char border_frag_src[];
+extern const char tex_frag_src[];
+extern const char output_frag_src[];
+extern const char box_shadow_frag_src[];
+extern const char blur1_frag_src[];
+extern const char blur2_frag_src[];
+
+GLuint compile_shader(GLenum type, const char *src) {
+	GLuint shader = glCreateShader(type);
+	glShaderSource(shader, 1, &src, NULL);
+	glCompileShader(shader);
+
+	GLint ok;
+	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+	if (ok == GL_FALSE) {
+		char log[4096];
+		GLsizei len = 0;
+		glGetShaderInfoLog(shader, sizeof(log), &len, log);
+		wlr_log(WLR_ERROR, "Failed to compile shader: %s", log);
+		glDeleteShader(shader);
+		return 0;
+	}
+	return shader;
+}
+
+GLuint link_program(const char *frag_src) {
+	GLuint vert = compile_shader(GL_VERTEX_SHADER, common_vert_src);
+	if (vert == 0) {
+		return 0;
+	}
+	GLuint frag = compile_shader(GL_FRAGMENT_SHADER, frag_src);
+	if (frag == 0) {
+		glDeleteShader(vert);
+		return 0;
+	}
+
+	GLuint prog = glCreateProgram();
+	glAttachShader(prog, vert);
+	glAttachShader(prog, frag);
+	glLinkProgram(prog);
+
+	glDetachShader(prog, vert);
+	glDetachShader(prog, frag);
+	glDeleteShader(vert);
+	glDeleteShader(frag);
+
+	GLint ok;
+	glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+	if (ok == GL_FALSE) {
+		char log[4096];
+		GLsizei len = 0;
+		glGetProgramInfoLog(prog, sizeof(log), &len, log);
+		wlr_log(WLR_ERROR, "Failed to link shader: %s", log);
+		glDeleteProgram(prog);
+		return 0;
+	}
+	return prog;
+}
+
+/* Links a template printed with its variant numbers, followed by snippets. */
+static GLuint link_template(char *buf, size_t buf_len, char *full, size_t full_len,
+		const char *snippet_a, const char *snippet_b) {
+	if (snippet_a == NULL) {
+		return link_program(buf);
+	}
+	int n;
+	if (snippet_b == NULL) {
+		n = snprintf(full, full_len, "%s\n%s", buf, snippet_a);
+	} else {
+		n = snprintf(full, full_len, "%s\n%s\n%s", buf, snippet_a, snippet_b);
+	}
+	if (n < 0 || (size_t)n >= full_len) {
+		wlr_log(WLR_ERROR, "Shader source too long");
+		return 0;
+	}
+	return link_program(full);
+}
+
+static void box_locations(struct box_uniforms *box, GLuint prog, const char *prefix) {
+	char name[64];
+	snprintf(name, sizeof(name), "%ssize", prefix);
+	box->size = glGetUniformLocation(prog, name);
+	snprintf(name, sizeof(name), "%sposition", prefix);
+	box->position = glGetUniformLocation(prog, name);
+	static const char *corners[4] = {"top_left", "top_right", "bottom_left", "bottom_right"};
+	for (int i = 0; i < 4; i++) {
+		snprintf(name, sizeof(name), "%sradius_%s", prefix, corners[i]);
+		box->radius[i] = glGetUniformLocation(prog, name);
+	}
+}
+
+static void gradient_locations(struct gradient_uniforms *grad, GLuint prog) {
+	grad->colors = glGetUniformLocation(prog, "colors");
+	grad->size = glGetUniformLocation(prog, "size");
+	grad->degree = glGetUniformLocation(prog, "degree");
+	grad->grad_box = glGetUniformLocation(prog, "grad_box");
+	grad->linear = glGetUniformLocation(prog, "linear");
+	grad->origin = glGetUniformLocation(prog, "origin");
+	grad->count = glGetUniformLocation(prog, "count");
+	grad->blend = glGetUniformLocation(prog, "blend");
+}
+
+bool link_quad_program(struct quad_shader *shader, bool effects) {
+	char buf[2048], full[4096];
+	snprintf(buf, sizeof(buf), quad_frag_src, effects ? 1 : 0);
+	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
+		effects ? corner_alpha_frag_src : NULL, NULL);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->color = glGetUniformLocation(prog, "color");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	box_locations(&shader->clip, prog, "clip_");
+	return true;
+}
+
+bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len) {
+	char buf[2048], full[4096];
+	snprintf(buf, sizeof(buf), quad_grad_frag_src, max_len);
+	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full), gradient_frag_src, NULL);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->max_len = max_len;
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	gradient_locations(&shader->grad, prog);
+	return true;
+}
+
+bool link_quad_round_program(struct quad_round_shader *shader) {
+	char full[4096];
+	GLuint prog = link_template((char *)quad_round_frag_src, 0, full, sizeof(full),
+		corner_alpha_frag_src, NULL);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->color = glGetUniformLocation(prog, "color");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	box_locations(&shader->corners, prog, "");
+	box_locations(&shader->clip, prog, "clip_");
+	return true;
+}
+
+bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len) {
+	char buf[2048], full[8192];
+	snprintf(buf, sizeof(buf), quad_grad_round_frag_src, max_len);
+	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
+		gradient_frag_src, corner_alpha_frag_src);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->max_len = max_len;
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->color = glGetUniformLocation(prog, "color");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	box_locations(&shader->corners, prog, "");
+	shader->grad_size = glGetUniformLocation(prog, "grad_size");
+	gradient_locations(&shader->grad, prog);
+	return true;
+}
+
+bool link_border_program(struct border_shader *shader) {
+	char full[8192];
+	GLuint prog = link_template((char *)border_frag_src, 0, full, sizeof(full),
+		corner_alpha_frag_src, NULL);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->color = glGetUniformLocation(prog, "color");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	shader->clip_size = glGetUniformLocation(prog, "clip_size");
+	shader->clip_position = glGetUniformLocation(prog, "clip_position");
+	static const char *corners[4] = {"top_left", "top_right", "bottom_left", "bottom_right"};
+	for (int i = 0; i < 4; i++) {
+		char name[64];
+		snprintf(name, sizeof(name), "inner_radius_%s", corners[i]);
+		shader->inner_radius[i] = glGetUniformLocation(prog, name);
+		snprintf(name, sizeof(name), "seam_radius_%s", corners[i]);
+		shader->seam_radius[i] = glGetUniformLocation(prog, name);
+		snprintf(name, sizeof(name), "outer_radius_%s", corners[i]);
+		shader->outer_radius[i] = glGetUniformLocation(prog, name);
+	}
+	shader->inner_width = glGetUniformLocation(prog, "inner_width");
+	shader->outer_width = glGetUniformLocation(prog, "outer_width");
+	shader->inner_color = glGetUniformLocation(prog, "inner_color");
+	return true;
+}
+
+bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
+		bool effects, bool clamp) {
+	char buf[8192], full[12288];
+	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, effects ? 1 : 0, clamp ? 1 : 0);
+	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
+		effects ? corner_alpha_frag_src : NULL, NULL);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->tex = glGetUniformLocation(prog, "tex");
+	shader->alpha = glGetUniformLocation(prog, "alpha");
+	shader->source_tf = glGetUniformLocation(prog, "source_tf");
+	shader->primaries_matrix = glGetUniformLocation(prog, "primaries_matrix");
+	shader->lum_multiplier = glGetUniformLocation(prog, "lum_multiplier");
+	shader->source_luminances = glGetUniformLocation(prog, "source_luminances");
+	shader->target_tf = glGetUniformLocation(prog, "target_tf");
+	shader->map_hdr_to_sdr = glGetUniformLocation(prog, "map_hdr_to_sdr");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
+	shader->discard_transparent = glGetUniformLocation(prog, "discard_transparent");
+	shader->sample_bounds = glGetUniformLocation(prog, "sample_bounds");
+	box_locations(&shader->corners, prog, "");
+	box_locations(&shader->clip, prog, "clip_");
+	return true;
+}
+
+bool link_output_program(struct output_shader *shader) {
+	GLuint prog = link_program(output_frag_src);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
+	shader->tex = glGetUniformLocation(prog, "tex");
+	shader->color_matrix = glGetUniformLocation(prog, "color_matrix");
+	shader->inverse_eotf = glGetUniformLocation(prog, "inverse_eotf");
+	shader->lut = glGetUniformLocation(prog, "lut");
+	shader->lut_dim = glGetUniformLocation(prog, "lut_dim");
+	shader->has_lut = glGetUniformLocation(prog, "has_lut");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	return true;
+}
+
+bool link_box_shadow_program(struct box_shadow_shader *shader) {
+	char full[8192];
+	GLuint prog = link_template((char *)box_shadow_frag_src, 0, full, sizeof(full),
+		corner_alpha_frag_src, NULL);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->color = glGetUniformLocation(prog, "color");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	shader->position = glGetUniformLocation(prog, "position");
+	shader->size = glGetUniformLocation(prog, "size");
+	shader->blur_sigma = glGetUniformLocation(prog, "blur_sigma");
+	shader->corner_radius = glGetUniformLocation(prog, "corner_radius");
+	box_locations(&shader->clip, prog, "clip_");
+	return true;
+}
+
+bool link_blur1_program(struct blur_shader *shader) {
+	GLuint prog = link_program(blur1_frag_src);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->tex = glGetUniformLocation(prog, "tex");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
+	shader->radius = glGetUniformLocation(prog, "radius");
+	shader->halfpixel = glGetUniformLocation(prog, "halfpixel");
+	shader->sample_bounds = glGetUniformLocation(prog, "sample_bounds");
+	return true;
+}
+
+static bool link_blur2_variant(struct blur2_shader *shader,
+		struct blur2_composite_shader *composite, bool effects, bool corners) {
+	char buf[8192], full[12288];
+	snprintf(buf, sizeof(buf), blur2_frag_src, effects ? 1 : 0, composite != NULL ? 1 : 0,
+		corners ? 1 : 0);
+	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
+		corners ? corner_alpha_frag_src : NULL, NULL);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->tex = glGetUniformLocation(prog, "tex");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
+	shader->radius = glGetUniformLocation(prog, "radius");
+	shader->halfpixel = glGetUniformLocation(prog, "halfpixel");
+	shader->sample_bounds = glGetUniformLocation(prog, "sample_bounds");
+	shader->linear = glGetUniformLocation(prog, "linear");
+	shader->noise = glGetUniformLocation(prog, "noise");
+	shader->brightness = glGetUniformLocation(prog, "brightness");
+	shader->contrast = glGetUniformLocation(prog, "contrast");
+	shader->saturation = glGetUniformLocation(prog, "saturation");
+	if (composite != NULL) {
+		composite->alpha = glGetUniformLocation(prog, "alpha");
+		composite->clamp_level = glGetUniformLocation(prog, "clamp_level");
+		box_locations(&composite->corners, prog, "");
+		box_locations(&composite->clip, prog, "clip_");
+	}
+	return true;
+}
+
+bool link_blur2_program(struct blur2_shader *shader) {
+	return link_blur2_variant(shader, NULL, false, false);
+}
+
+bool link_blur2_with_effects_program(struct blur2_shader *shader) {
+	return link_blur2_variant(shader, NULL, true, false);
+}
+
+bool link_blur2_composite_program(struct blur2_composite_shader *shader, bool effects,
+		bool corners) {
+	return link_blur2_variant(&shader->blur, shader, effects, corners);
+}
+
+void uniform_corner_radii_set(const GLint locations[4], const struct fx_corner_fradii *radii) {
+	glUniform1f(locations[0], radii->top_left);
+	glUniform1f(locations[1], radii->top_right);
+	glUniform1f(locations[2], radii->bottom_left);
+	glUniform1f(locations[3], radii->bottom_right);
+}
+
+bool check_gl_ext(const char *exts, const char *name) {
+	size_t name_len = strlen(name);
+	const char *pos = exts;
+	while (*pos != '\0') {
+		while (*pos == ' ') {
+			pos++;
+		}
+		size_t token_len = strcspn(pos, " ");
+		if (token_len == name_len && strncmp(pos, name, name_len) == 0) {
+			return true;
+		}
+		pos += token_len;
+	}
+	return false;
+}
+
+bool load_gl_proc(void *proc_ptr, const char *name) {
+	void *proc = (void *)eglGetProcAddress(name);
+	if (proc == NULL) {
+		wlr_log(WLR_ERROR, "FX RENDERER: eglGetProcAddress(%s) failed", name);
+	}
+	*(void **)proc_ptr = proc;
+	return proc != NULL;
+}
