@@ -4,72 +4,7 @@
 
 #include "scene/fx_types.h"
 
-struct blur_data blur_data_get_default(void) {
-	return (struct blur_data){
-		.num_passes = 3,
-		.radius = 5.0f,
-		.noise = 0.02f,
-		.brightness = 0.9f,
-		.contrast = 0.9f,
-		.saturation = 1.1f,
-	};
-}
-
-bool is_scene_blur_enabled(const struct blur_data *blur_data) {
-	return blur_data->radius > 0 && blur_data->num_passes > 0;
-}
-
-bool blur_data_should_parameters_blur_effects(const struct blur_data *blur_data) {
-	return blur_data->brightness != 1.0f || blur_data->saturation != 1.0f ||
-		blur_data->contrast != 1.0f || blur_data->noise > 0.0f;
-}
-
-int blur_data_calc_size(const struct blur_data *blur_data) {
-	return (int)((double)blur_data->radius * pow(2.0, blur_data->num_passes + 1));
-}
-
-static float clampf(float value, float lo, float hi) {
-	return value < lo ? lo : (value > hi ? hi : value);
-}
-
-struct blur_data blur_data_apply_strength(const struct blur_data *in, float strength) {
-	if (strength >= 1.0f) {
-		return *in;
-	}
-	if (strength <= 0.0f) {
-		return (struct blur_data){
-			.num_passes = 0,
-			.radius = 0.0f,
-			.noise = 0.0f,
-			.brightness = 1.0f,
-			.contrast = 1.0f,
-			.saturation = 1.0f,
-		};
-	}
-
-	int size = blur_data_calc_size(in);
-	int target = (int)((float)size * strength);
-	int passes = 0;
-	float radius = 0.0f;
-	if (in->radius <= 0.0f) {
-		// Nothing to divide by: the passes stay, the reach is nil.
-		passes = in->num_passes;
-	} else if (target > 0) {
-		float quotient = (float)target / in->radius;
-		float wanted = ceilf((float)log2((double)quotient));
-		passes = (int)clampf(wanted, 0.0f, (float)in->num_passes);
-		radius = clampf((float)target / (float)pow(2.0, passes + 1), 0.0f, in->radius);
-	}
-
-	return (struct blur_data){
-		.num_passes = passes,
-		.radius = radius,
-		.noise = in->noise * strength,
-		.brightness = in->brightness * strength + (1.0f - strength),
-		.contrast = in->contrast * strength + (1.0f - strength),
-		.saturation = in->saturation * strength + (1.0f - strength),
-	};
-}
+/* The blur settings functions live with the renderer (types/fx/blur_data.c). */
 
 bool fx_corner_radii_eq(struct fx_corner_radii a, struct fx_corner_radii b) {
 	return a.top_left == b.top_left && a.top_right == b.top_right &&

@@ -213,8 +213,8 @@ static void release_client_buffer_ignore_lock(struct wlr_scene_buffer *scene_buf
 		return;
 	}
 	struct wlr_client_buffer *client_buffer = wlr_client_buffer_get(scene_buffer->buffer);
-	if (client_buffer != NULL && client_buffer->WLR_PRIVATE.n_ignore_locks > 0) {
-		client_buffer->WLR_PRIVATE.n_ignore_locks--;
+	if (client_buffer != NULL && client_buffer->n_ignore_locks > 0) {
+		client_buffer->n_ignore_locks--;
 	}
 }
 
@@ -315,7 +315,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 		bool single_pixel = client_buffer->source != NULL &&
 			wlr_single_pixel_buffer_v1_try_from_buffer(client_buffer->source) != NULL;
 		if (!single_pixel) {
-			client_buffer->WLR_PRIVATE.n_ignore_locks++;
+			client_buffer->n_ignore_locks++;
 		}
 		struct wlr_scene_buffer_set_buffer_options options = {
 			.damage = &surface->buffer_damage,

@@ -7,11 +7,11 @@ struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_release_point(
 		struct wlr_surface *surface, uint64_t *point) {
 	struct wlr_linux_drm_syncobj_surface_v1_state *state =
 		wlr_linux_drm_syncobj_v1_get_surface_state(surface);
-	if (state == NULL || state->WLR_PRIVATE.release_timeline == NULL) {
+	if (state == NULL || state->release_timeline == NULL) {
 		return NULL;
 	}
-	*point = state->WLR_PRIVATE.release_point;
-	return state->WLR_PRIVATE.release_timeline;
+	*point = state->release_point;
+	return state->release_timeline;
 }
 
 /* The explicit-sync object of the surface in a given (cached or pending) state. */
@@ -23,7 +23,7 @@ static struct wlr_linux_drm_syncobj_surface_v1_state *syncobj_in_state(
 		return NULL;
 	}
 	struct wlr_surface_synced *synced;
-	wl_list_for_each(synced, &surface->WLR_PRIVATE.synced, link) {
+	wl_list_for_each(synced, &surface->synced, link) {
 		if (wlr_surface_synced_get_state(synced, &surface->current) != current) {
 			continue;
 		}
@@ -38,11 +38,11 @@ static struct wlr_linux_drm_syncobj_surface_v1_state *syncobj_in_state(
 struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_state_release_point(
 		struct wlr_surface *surface, const struct wlr_surface_state *state, uint64_t *point) {
 	struct wlr_linux_drm_syncobj_surface_v1_state *syncobj = syncobj_in_state(surface, state);
-	if (syncobj == NULL || syncobj->WLR_PRIVATE.release_timeline == NULL) {
+	if (syncobj == NULL || syncobj->release_timeline == NULL) {
 		return NULL;
 	}
-	*point = syncobj->WLR_PRIVATE.release_point;
-	return syncobj->WLR_PRIVATE.release_timeline;
+	*point = syncobj->release_point;
+	return syncobj->release_timeline;
 }
 
 struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_state_acquire_point(
