@@ -63,6 +63,8 @@ void Output::arrangeLayers() {
     usableBox = usable;
     layoutPosition[0] = sx;
     layoutPosition[1] = sy;
+    server.scheduleIpcLayersEvent();
+    server.scheduleIpcOutputsEvent();
 
     const wlr_box area = usableArea();
     if (area.x != lastUsableArea.x || area.y != lastUsableArea.y || area.width != lastUsableArea.width ||

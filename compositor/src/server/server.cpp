@@ -67,6 +67,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "output/output.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
@@ -263,6 +264,12 @@ void Server::teardown() {
     removeListener(newOutputListener_);
     removeListener(setGammaListener_);
     removeListener(outputLayoutChangeListener_);
+    for (wl_event_source** idle : {&ipcLayersIdle_, &ipcOutputsIdle_}) {
+        if (*idle) wl_event_source_remove(*idle);
+        *idle = nullptr;
+    }
+
+    ipc.reset();
 
     while (!outputs.empty()) {
         std::unique_ptr<Output> output = std::move(outputs.back());

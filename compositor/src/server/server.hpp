@@ -20,6 +20,7 @@ extern "C" {
 #include "app/application_scope.hpp"
 #include "app/launcher.hpp"
 #include "config/value_parsers.hpp"
+#include "ipc/ipc_host.hpp"
 #include "output/dirty.hpp"
 #include "output/output_identity.hpp"
 #include "server/animatable.hpp"
@@ -66,6 +67,7 @@ struct wlr_xdg_toplevel_tag_manager_v1;
 namespace halvoren {
 
 class BackendManager;
+class Ipc;
 class Output;
 
 // The process id of the client that owns a surface; -1 when unknown.
@@ -75,7 +77,7 @@ int surfaceClientPid(wlr_surface* surface);
 // the last headless child of a multi-backend; null when there is none.
 wlr_backend* headlessBackend(wlr_backend* backend);
 
-class Server final : public LaunchHost {
+class Server final : public LaunchHost, public IpcHost {
 public:
     Server();
     ~Server();
@@ -138,6 +140,16 @@ public:
     LaunchToken createLaunchToken() override { return {}; }
     void destroyLaunchToken(LaunchToken&) override {}
     void trackLaunchToken(LaunchToken&, pid_t) override {}
+
+    // IpcHost
+    wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
+    Server* server() override { return this; }
+    std::optional<nlohmann::json> eventData(size_t kind) override;
+    void executeAction(const Keybind& binding, std::string& error) override;
+
+    // Coalesced to one control-channel event per loop iteration.
+    void scheduleIpcLayersEvent();
+    void scheduleIpcOutputsEvent();
 
     // Core objects.
     wl_display* display = nullptr;
@@ -216,6 +228,9 @@ public:
     // Process and launch state.
     ApplicationScopeSettings scopes;
 
+    // Subsystem objects.
+    std::unique_ptr<Ipc> ipc;
+
     // Event sources.
     wl_event_source* sigintSource = nullptr;
     wl_event_source* sigtermSource = nullptr;
@@ -235,6 +250,8 @@ private:
     void createProtocolGlobals();
     void publishOutputsEvent();
     static int onTerminateSignal(int signal, void* data);
+    static void onIpcLayersIdle(void* data);
+    static void onIpcOutputsIdle(void* data);
     static int onShutdownPipe(int fd, uint32_t mask, void* data);
     static void onNewOutput(wl_listener* listener, void* data);
     static void onOutputLayoutChange(wl_listener* listener, void* data);
@@ -244,6 +261,8 @@ private:
 
     std::string socketName_;
     Dirty dirty_ = DirtyNone;
+    wl_event_source* ipcLayersIdle_ = nullptr;
+    wl_event_source* ipcOutputsIdle_ = nullptr;
 
 
     wl_listener newOutputListener_{};

@@ -79,6 +79,7 @@ void Server::rememberOutputEnableOverride(const Output& output, bool enabled) {
 }
 
 void Server::updateOutputManagerConfig() {
+    scheduleIpcOutputsEvent();
     if (!outputManager || outputConfigApplying) return;
     wlr_output_configuration_v1* configuration = wlr_output_configuration_v1_create();
     if (!configuration) return;

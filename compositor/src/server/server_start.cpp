@@ -18,6 +18,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "app/session_environment.hpp"
 #include "config/config_store.hpp"
+#include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "server/server.hpp"
 
@@ -57,6 +58,7 @@ bool Server::start(const char* startupCommand) {
     const char* runtimeDir = getenv("XDG_RUNTIME_DIR");
     const std::string controlSocket = std::string(runtimeDir ? runtimeDir : "") + "/brivelwc-" + socketName_ + ".sock";
     setenv("BRIVEL_SOCKET", controlSocket.c_str(), 1);
+    ipc = std::make_unique<Ipc>(*this, socketName_);
 
     setenv("XDG_CURRENT_DESKTOP", "brivel", 1);
     setenv("XDG_SESSION_DESKTOP", "brivel", 1);
