@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -229,6 +232,65 @@ TEST_F(HeadlessServer, DirtyWorkWaitsForTheNextFrame) {
     EXPECT_EQ(s.takeDirty(), DirtyNone);
     EXPECT_EQ(s.backdropRect->width, s.outputs[0]->wlrOutput->width);
     EXPECT_EQ(s.backdropRect->height, s.outputs[0]->wlrOutput->height);
+}
+
+// Leaving the session through a stand-in systemctl that answers as told.
+class SessionExit : public HeadlessServer {
+protected:
+    void TearDown() override {
+        Server& s = server();
+        s.scopes = {};
+        s.sessionExitRequested = false;
+        s.stopping = false;
+        HeadlessServer::TearDown();
+    }
+    // Runs the loop until the request's pipe is answered.
+    void settle() {
+        for (int i = 0; i < 400 && server().shutdownPipeSource; ++i) dispatch(5);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
+    std::string fakeSystemctl(const std::string& dirName, const std::string& body) {
+        dir_ = std::make_unique<test::TempDir>(dirName);
+        dir_->write("systemctl", "#!/bin/sh\n" + body);
+        chmod(dir_->file("systemctl").c_str(), 0755);
+        return dir_->file("systemctl");
+    }
+    std::unique_ptr<test::TempDir> dir_;
+};
+
+TEST_F(SessionExit, OutsideItsOwnServiceTheCompositorStopsAtOnce) {
+    Server& s = server();
+    s.requestSessionExit();
+    EXPECT_TRUE(s.stopping);
+    EXPECT_FALSE(s.sessionExitRequested);
+    EXPECT_EQ(s.shutdownPipeSource, nullptr);
+}
+
+TEST_F(SessionExit, AnAcceptedRequestKeepsItRunningUntilTheServiceManagerStopsIt) {
+    Server& s = server();
+    s.scopes.ownServiceUnit = true;
+    s.scopes.systemctlPath = fakeSystemctl("brivel-it's", "echo \"$@\" > \"$(dirname \"$0\")/args\"\n");
+    s.requestSessionExit();
+    EXPECT_TRUE(s.sessionExitRequested);
+    ASSERT_NE(s.shutdownPipeSource, nullptr);
+    s.requestSessionExit();  // a second quit while the first is pending does nothing
+    settle();
+    EXPECT_FALSE(s.stopping);
+    EXPECT_EQ(s.shutdownPipeFd, -1);
+    EXPECT_EQ(test::readFile(dir_->file("args")),
+              "--user start --job-mode=replace-irreversibly --no-block brivelwc-shutdown.target\n");
+}
+
+TEST_F(SessionExit, ARefusedRequestStopsTheCompositorDirectly) {
+    Server& s = server();
+    s.scopes.ownServiceUnit = true;
+    s.scopes.systemctlPath = fakeSystemctl("brivel-refuse", "exit 1\n");
+    s.requestSessionExit();
+    settle();
+    EXPECT_TRUE(s.stopping);
+    EXPECT_EQ(s.shutdownPipeSource, nullptr);
+    EXPECT_EQ(s.shutdownPipeFd, -1);
 }
 
 } // namespace
