@@ -23,6 +23,11 @@ extern "C" {
 
 using namespace halvoren;
 
+// Mesa keeps allocations until exit (see the compositor's own list).
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+}
+
 namespace {
 
 // One server for the whole suite: every test leaves the outputs as it found them.

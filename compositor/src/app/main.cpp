@@ -34,6 +34,16 @@ __attribute__((used, visibility("default"))) const char* malloc_conf =
     "background_thread:true,narenas:2,dirty_decay_ms:1000,muzzy_decay_ms:5000,lg_tcache_max:12";
 }
 
+// Mesa's EGL and software rasteriser keep allocations until the process
+// exits; the leak checker of sanitizer builds is told so.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libglapi\n"
+           "leak:libGLESv2\n";
+}
+
 namespace halvoren {
 namespace {
 
