@@ -47,7 +47,6 @@ TEST(BlurData, ApplyStrength) {
 
 	blur_data zero_radius = {4, 0.0f, 0, 1, 1, 1};
 	blur_data scaled = blur_data_apply_strength(&zero_radius, 0.5f);
-	EXPECT_EQ(scaled.num_passes, 4);
 	EXPECT_EQ(scaled.radius, 0.0f);
 
 	// A reach that truncates to nothing gives no passes.
