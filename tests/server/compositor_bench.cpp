@@ -34,12 +34,20 @@ struct Peer {
     std::vector<std::string> argv;
 };
 
+// One home for every run, as a user has: Mesa's shader cache in it is warm
+// after the first start of each compositor.
+const std::string& benchHome() {
+    static TempDir home("bench-home");
+    return home.path();
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::string& runtimeDir, const std::string& logPath,
             bool withDisplay) {
+    const std::string home = benchHome();
     pid_t pid = fork();
     if (pid != 0) return pid;
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-    setenv("HOME", runtimeDir.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
     setenv("WLR_BACKENDS", "headless", 1);
     setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
     setenv("WLR_RENDERER_FORCE_SOFTWARE", "1", 1);
@@ -132,6 +140,7 @@ int main(int argc, char** argv) {
     for (const auto& peer : peers) {
         std::vector<double> times;
         std::vector<long> memory;
+        firstRoundtripMs(peer); // warms the shader cache
         for (int i = 0; i < runs; ++i) {
             if (auto ms = firstRoundtripMs(peer)) times.push_back(*ms);
             if (auto kib = idleResidentKiB(peer)) memory.push_back(*kib);
