@@ -2,19 +2,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#ifdef BRIVEL_HAVE_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#endif
+
+#include <wayland-server-core.h>
+
 #include "app/build_info.hpp"
+#include "app/child_process.hpp"
 #include "app/command_line.hpp"
 #include "app/fd_limit.hpp"
 #include "app/help.hpp"
 #include "app/logger.hpp"
 #include "config/config_commands.hpp"
+#include "config/config_store.hpp"
 #include "ipc/ipc_command_line.hpp"
 #include "ipc/ipc_commands.hpp"
 #include "keybinds/action_listing.hpp"
+#include "server/server.hpp"
 
 // Read by jemalloc at process start.
 extern "C" {
@@ -22,10 +34,37 @@ __attribute__((used, visibility("default"))) const char* malloc_conf =
     "background_thread:true,narenas:2,dirty_decay_ms:1000,muzzy_decay_ms:5000,lg_tcache_max:12";
 }
 
+// Mesa's EGL and software rasteriser keep allocations until the process
+// exits; the leak checker of sanitizer builds is told so.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libglapi\n"
+           "leak:libGLESv2\n";
+}
+
 namespace halvoren {
 namespace {
 
 constexpr Logger kLog{"main"};
+
+// Reports the allocator's settings and hands the pages of start-up back.
+void tuneAllocator() {
+    uint32_t narenas = 0;
+    int64_t dirtyDecayMs = 0;
+#ifdef BRIVEL_HAVE_JEMALLOC
+    size_t size = sizeof(narenas);
+    if (mallctl("opt.narenas", &narenas, &size, nullptr, 0) != 0) narenas = 0;
+    size = sizeof(dirtyDecayMs);
+    if (mallctl("opt.dirty_decay_ms", &dirtyDecayMs, &size, nullptr, 0) != 0) dirtyDecayMs = 0;
+#endif
+    kLog.info("jemalloc: narenas={} dirty_decay_ms={}ms", narenas, dirtyDecayMs);
+#ifdef BRIVEL_HAVE_JEMALLOC
+    if (int error = mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0); error != 0)
+        kLog.warn("failed to purge jemalloc arenas: {}", strerror(error));
+#endif
+}
 
 int runCompositor(int argc, char** argv) {
     initLogFile();
@@ -37,9 +76,25 @@ int runCompositor(int argc, char** argv) {
         printHelp(stderr);
         return 1;
     }
-    kLog.info("starting brivelwc version={} commit={}", build_info::version(), build_info::revision());
-    kLog.error("the compositor is not part of this build yet");
-    return 1;
+    try {
+        kLog.info("starting brivelwc version={} commit={}", build_info::version(), build_info::revision());
+        loadConfig(options->configPath ? options->configPath->c_str() : nullptr);
+        auto server = std::make_unique<Server>();
+        installChildReaper(wl_display_get_event_loop(server->display));
+        if (!server->start(options->startupCommand ? options->startupCommand->c_str() : nullptr)) {
+            kLog.error("failed to start server");
+            server.reset();
+            return 1;
+        }
+        tuneAllocator();
+        server->run();
+        kLog.info("shutting down");
+        server.reset();
+        return 0;
+    } catch (const std::exception& error) {
+        kLog.error("{}", error.what());
+        return 1;
+    }
 }
 
 int runConfig(int argc, char** argv) {

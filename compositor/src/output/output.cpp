@@ -1,0 +1,376 @@
+#include "output/output.hpp"
+
+#include <cmath>
+#include <ctime>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/backend/session.h>
+#include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_damage_ring.h>
+#include <wlr/types/wlr_fractional_scale_v1.h>
+#include <wlr/types/wlr_gamma_control_v1.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_output_layout.h>
+#include <wlr/util/log.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "server/server.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"output"};
+constexpr int kFrameRetryMs = 16;
+
+// Keeps the server's frame counter raised while a frame handler runs.
+struct FrameDepthScope {
+    explicit FrameDepthScope(int& depth) : depth(depth) { ++depth; }
+    ~FrameDepthScope() { --depth; }
+    int& depth;
+};
+
+} // namespace
+
+Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(output) {
+    initialScale = output->scale;
+    output->data = this;
+    wlr_output_init_render(output, server.allocator, server.renderer);
+    sceneOutput = wlr_scene_output_create(server.scene, output);
+    if (!sceneOutput) {
+        kLog.error("output '{}': failed to create scene output", output->name);
+        return;
+    }
+
+    wlr_scene_output_set_direct_scanout_enabled(sceneOutput, configuredDirectScanoutEnabled());
+
+    frameListener_.notify = onFrame;
+    wl_signal_add(&output->events.frame, &frameListener_);
+    requestStateListener_.notify = onRequestState;
+    wl_signal_add(&output->events.request_state, &requestStateListener_);
+    presentListener_.notify = onPresent;
+    wl_signal_add(&output->events.present, &presentListener_);
+    destroyListener_.notify = onDestroy;
+    wl_signal_add(&output->events.destroy, &destroyListener_);
+
+    frameRetryTimer = wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onFrameRetryTimer, this);
+
+    enabled = server.initialOutputEnabled(*this);
+    if (!applyConfiguredState(true)) enabled = false;
+
+    if (enabled) {
+        if (wlr_output_layout_output* layoutOutput = addToLayout())
+            wlr_scene_output_layout_add_output(server.sceneLayout, layoutOutput, sceneOutput);
+    }
+
+    for (unsigned i = 0; i < 4; ++i) {
+        layerTrees[i] = wlr_scene_tree_create(server.shellLayerTree(i));
+        layerPopupTrees[i] = wlr_scene_tree_create(server.shellLayerTree(i));
+    }
+    backgroundUpdateListener_.notify = onBackgroundUpdate;
+    if (!wlr_scene_node_add_update_listener(&layerTrees[0]->node, &backgroundUpdateListener_)) {
+        backgroundUpdateListener_.notify = nullptr;
+        kLog.error("output '{}': failed to watch background scene updates", output->name);
+        return;
+    }
+    backgroundPopupUpdateListener_.notify = onBackgroundPopupUpdate;
+    if (!wlr_scene_node_add_update_listener(&layerPopupTrees[0]->node, &backgroundPopupUpdateListener_)) {
+        backgroundPopupUpdateListener_.notify = nullptr;
+        kLog.error("output '{}': failed to watch background popup updates", output->name);
+        return;
+    }
+    workspaceTree = wlr_scene_tree_create(server.workspaceTree);
+    fullscreenTree = wlr_scene_tree_create(server.fullscreenTree);
+    pinnedTree = wlr_scene_tree_create(server.pinnedTree);
+    arrangeLayers();
+    valid_ = true;
+}
+
+Output::~Output() {
+    for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_}) {
+        if (!listener->notify) continue;
+        wl_list_remove(&listener->link);
+        listener->notify = nullptr;
+    }
+    if (frameRetryTimer) wl_event_source_remove(frameRetryTimer);
+    frameRetryTimer = nullptr;
+    if (renderLocked && wlrOutput) wlr_output_lock_attach_render(wlrOutput, false);
+    renderLocked = false;
+    if (wlrOutput && wlrOutput->data == this) wlrOutput->data = nullptr;
+    removeListeners();
+    for (auto*& tree : layerTrees) {
+        if (tree) wlr_scene_node_destroy(&tree->node);
+        tree = nullptr;
+    }
+    for (auto*& tree : layerPopupTrees) {
+        if (tree) wlr_scene_node_destroy(&tree->node);
+        tree = nullptr;
+    }
+    if (optimizedBlur) wlr_scene_node_destroy(&optimizedBlur->node);
+    optimizedBlur = nullptr;
+    for (wlr_scene_tree** tree : {&workspaceTree, &fullscreenTree, &pinnedTree}) {
+        if (*tree) wlr_scene_node_destroy(&(*tree)->node);
+        *tree = nullptr;
+    }
+}
+
+void Output::removeListeners() {
+    for (wl_listener* listener : {&frameListener_, &requestStateListener_, &presentListener_, &destroyListener_}) {
+        if (!listener->notify) continue;
+        wl_list_remove(&listener->link);
+        wl_list_init(&listener->link);
+        listener->notify = nullptr;
+    }
+}
+
+OutputIdentity Output::identity() const {
+    if (!wlrOutput) return {};
+    auto text = [](const char* value) { return value ? std::string_view(value) : std::string_view(); };
+    return {text(wlrOutput->name), text(wlrOutput->make), text(wlrOutput->model), text(wlrOutput->serial)};
+}
+
+void Output::notifySurfaceScaleIter(wlr_surface* surface, int, int, void* data) {
+    auto* output = static_cast<Output*>(data);
+    if (!surface || !output || !output->wlrOutput) return;
+    const float scale = output->wlrOutput->scale;
+    wlr_fractional_scale_v1_notify_scale(surface, scale);
+    wlr_surface_set_preferred_buffer_scale(surface, static_cast<int32_t>(std::ceil(scale)));
+}
+
+void Output::markDirty(Dirty bits) {
+    dirty |= bits;
+    wlr_output_schedule_frame(wlrOutput);
+}
+
+void Output::flushDirty() {
+    Dirty mask = server.takeDirty() | dirty;
+    dirty = DirtyNone;
+    if (mask & ArrangeLayers) {
+        arrangeLayers();
+        mask |= dirty;
+        dirty = DirtyNone;
+    }
+    if (mask & UpdateBackdrop) server.updateBackdrop();
+}
+
+void Output::scheduleFullFrame() {
+    if (sceneOutput) wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
+    wlr_output_schedule_frame(wlrOutput);
+}
+
+bool Output::sessionAllowsFrames() const { return !server.session || server.session->active; }
+
+void Output::armFrameRetry() {
+    if (!frameRetryTimer || server.stopping || !sessionAllowsFrames()) return;
+    wl_event_source_timer_update(frameRetryTimer, kFrameRetryMs);
+}
+
+int Output::onFrameRetryTimer(void* data) {
+    auto* self = static_cast<Output*>(data);
+    if (!self->server.stopping && self->sessionAllowsFrames()) wlr_output_schedule_frame(self->wlrOutput);
+    return 0;
+}
+
+void Output::onFrame(wl_listener* listener, void*) {
+    Output* self = wl_container_of(listener, self, frameListener_);
+    self->handleFrame();
+}
+
+void Output::handleFrame() {
+    if (server.stopping || !sessionAllowsFrames()) return;
+    FrameDepthScope depth(server.frameDepth);
+    if (frameRetryTimer) wl_event_source_timer_update(frameRetryTimer, 0);
+    inFrame = true;
+
+    flushDirty();
+    if (modePending) {
+        modePending = false;
+        applyMode(pendingMode.width, pendingMode.height, pendingMode.refresh);
+    }
+
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+
+    // Animations advance to the most recent vblank, not to when we happen to run.
+    uint64_t t = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    if (refreshPeriodNs && lastPresentationNs) {
+        if (lastPresentationNs >= t) {
+            t = lastPresentationNs;
+        } else {
+            uint64_t vblank = t - ((t - lastPresentationNs) % refreshPeriodNs);
+            if (vblank) t = vblank;
+        }
+    }
+    server.tickAnimations(server.animationFrameClockMsec(static_cast<double>(t / 1000000)));
+
+    const bool animating = server.animationsActiveFor(this);
+    if (renderLocked != animating) {
+        wlr_output_lock_attach_render(wlrOutput, animating);
+        renderLocked = animating;
+    }
+    tearingFallbackReason.clear();
+
+    if (wlrOutput->width < 1 || wlrOutput->height < 1) {
+        inFrame = false;
+        return;
+    }
+
+    bool failed = false;
+    const bool needsFrame = wlr_scene_output_needs_frame(sceneOutput);
+    if (needsFrame || gammaPending) {
+        committing = true;
+        wlr_output_state state;
+        wlr_output_state_init(&state);
+        wlr_scene_output_state_options options{};
+        if (!wlr_scene_output_build_state(sceneOutput, &state, &options)) {
+            failed = true;
+        } else {
+            bool gammaStaged = gammaPending;
+            if (gammaPending) {
+                if (wlr_output_get_gamma_size(wlrOutput) == 0) {
+                    gammaPending = false;
+                    gammaStaged = false;
+                } else {
+                    wlr_gamma_control_v1* control =
+                        server.gammaControlManager
+                            ? wlr_gamma_control_manager_v1_get_control(server.gammaControlManager, wlrOutput)
+                            : nullptr;
+                    if (!wlr_gamma_control_v1_apply(control, &state)) {
+                        if (control) wlr_gamma_control_v1_send_failed_and_destroy(control);
+                        gammaPending = false;
+                        gammaStaged = false;
+                    }
+                }
+            }
+            const bool hasBuffer = (state.committed & WLR_OUTPUT_STATE_BUFFER) && state.buffer;
+            const bool wasRecovering = asyncRecovering;
+            const bool ok = wlr_output_commit_state(wlrOutput, &state);
+            if (!hasBuffer) {
+                if (ok && gammaStaged) gammaPending = false;
+                failed = !ok;
+            } else if (ok) {
+                asyncRecovering = false;
+                if (gammaStaged) gammaPending = false;
+                recordCommit(false, wasRecovering);
+            } else {
+                if (asyncRecovering) tearingFallbackReason = "regular recovery commit failed";
+                failed = true;
+            }
+        }
+        wlr_output_state_finish(&state);
+        committing = false;
+    }
+
+    if (modePending) {
+        modePending = false;
+        applyMode(pendingMode.width, pendingMode.height, pendingMode.refresh);
+    }
+
+    if (failed) {
+        // The retry timer paces a failing backend, not the next loop turn.
+        if (wlrOutput->idle_frame) {
+            wl_event_source_remove(wlrOutput->idle_frame);
+            wlrOutput->idle_frame = nullptr;
+        }
+        armFrameRetry();
+    } else if (!server.stopping && sessionAllowsFrames() && animating) {
+        wlr_output_schedule_frame(wlrOutput);
+    }
+
+    inFrame = false;
+    wlr_scene_output_send_frame_done(sceneOutput, &now);
+}
+
+void Output::recordCommit(bool async, bool wasRecovering) {
+    lastCommitAsync = async;
+    awaitingPresentation = true;
+    lastPresentedKnown = false;
+    lastPresentFlagsKnown = false;
+    lastCommitSeq = wlrOutput->commit_seq;
+    if (async)
+        tearingFallbackReason.clear();
+    else if (wasRecovering && !asyncRecovering)
+        tearingFallbackReason = "recovered with regular page flip";
+}
+
+void Output::onPresent(wl_listener* listener, void* data) {
+    Output* self = wl_container_of(listener, self, presentListener_);
+    self->handlePresent(data);
+}
+
+void Output::handlePresent(void* data) {
+    auto* event = static_cast<wlr_output_event_present*>(data);
+    if (event->presented) {
+        if (event->refresh <= 0 || wlrOutput->adaptive_sync_status == WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED) {
+            lastPresentationNs = refreshPeriodNs = 0;
+        } else {
+            refreshPeriodNs = static_cast<uint64_t>(event->refresh);
+            lastPresentationNs =
+                static_cast<uint64_t>(event->when.tv_sec) * 1000000000ull + static_cast<uint64_t>(event->when.tv_nsec);
+        }
+    }
+    if (!awaitingPresentation || event->commit_seq != lastCommitSeq) return;
+    awaitingPresentation = false;
+    lastPresentedKnown = true;
+    lastPresented = event->presented;
+    if (event->presented) {
+        lastPresentFlagsKnown = true;
+        lastPresentFlags = event->flags;
+        return;
+    }
+    lastPresentFlagsKnown = false;
+    if (lastCommitAsync) {
+        asyncRecovering = true;
+        tearingFallbackReason = "async page flip was not presented";
+        wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
+        if (!server.stopping && sessionAllowsFrames()) wlr_output_schedule_frame(wlrOutput);
+    }
+}
+
+void Output::onRequestState(wl_listener* listener, void* data) {
+    Output* self = wl_container_of(listener, self, requestStateListener_);
+    self->handleRequestState(data);
+}
+
+void Output::handleRequestState(void* data) {
+    auto* event = static_cast<wlr_output_event_request_state*>(data);
+    const wlr_output_state* state = event->state;
+    const bool setsMode = state->committed & WLR_OUTPUT_STATE_MODE;
+    if (committing && setsMode && state->mode_type == WLR_OUTPUT_STATE_MODE_CUSTOM) {
+        pendingMode = {state->custom_mode.width, state->custom_mode.height, state->custom_mode.refresh};
+        modePending = true;
+        return;
+    }
+    if (!wlr_output_commit_state(wlrOutput, state)) {
+        wlr_log(WLR_ERROR, "failed to commit requested output state for '%s'", wlrOutput->name);
+        return;
+    }
+    if (setsMode || (state->committed & WLR_OUTPUT_STATE_ENABLED)) {
+        markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
+        gammaPending = true;
+    }
+    wlr_output_schedule_frame(wlrOutput);
+}
+
+void Output::onDestroy(wl_listener* listener, void*) {
+    Output* self = wl_container_of(listener, self, destroyListener_);
+    self->handleDestroy();
+}
+
+void Output::handleDestroy() {
+    if (wlrOutput->data == this) wlrOutput->data = nullptr;
+    removeListeners();
+    if (optimizedBlur && server.scene) wlr_scene_node_destroy(&optimizedBlur->node);
+    optimizedBlur = nullptr;
+    server.removeOutput(this);
+}
+
+void Output::onGammaChanged(wlr_gamma_control_v1*) {
+    gammaPending = true;
+    wlr_output_schedule_frame(wlrOutput);
+}
+
+} // namespace halvoren

@@ -1,0 +1,163 @@
+#pragma once
+// One desktop display: its wlroots output, the scene output that draws it,
+// its per-output scene trees, its frame loop and its configured state.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <wayland-server-core.h>
+
+extern "C" {
+#include <wlr/util/box.h>
+}
+
+#include "config/value_parsers.hpp"
+#include "output/dirty.hpp"
+#include "output/format_ladder.hpp"
+#include "output/output_identity.hpp"
+
+struct wlr_gamma_control_v1;
+struct wlr_surface;
+struct wlr_output;
+struct wlr_output_layout_output;
+struct wlr_output_mode;
+struct wlr_output_state;
+struct wlr_scene_optimized_blur;
+struct wlr_scene_output;
+struct wlr_scene_rect;
+struct wlr_scene_tree;
+
+namespace halvoren {
+
+class Server;
+struct OutputRule;
+
+// Whether an output without a rule may switch on by itself.
+bool outputCanAutoEnable(wlr_output* output);
+// The listed mode closest to `want`, or null when none has its size.
+wlr_output_mode* selectOutputMode(wlr_output* output, const OutputMode& want);
+// The preferred mode, unless it is `current` or there is none.
+wlr_output_mode* preferredFallbackMode(wlr_output* output, const wlr_output_mode* current);
+bool liveModeMatches(const wlr_output& output, const wlr_output_mode* mode);
+bool outputEnableNeedsStaging(const wlr_output& output, bool enable);
+bool colorChangeNeedsModeset(const wlr_output& output, uint32_t format, bool hdr);
+
+class Output {
+public:
+    Output(Server& server, wlr_output* output);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // False when construction could not finish; such an output is never used.
+    bool valid() const { return valid_; }
+
+    void markDirty(Dirty bits);
+    void flushDirty();
+    void scheduleFullFrame();
+    void armFrameRetry();
+
+    OutputIdentity identity() const;
+    static void notifySurfaceScaleIter(wlr_surface* surface, int, int, void* output);
+
+    // Geometry and layer-shell placement.
+    wlr_box layoutBox() const;
+    wlr_box usableArea() const;
+    void arrangeLayers();
+    wlr_scene_tree* layerTree(unsigned layer) const;
+    wlr_scene_tree* layerPopupTree(unsigned layer) const;
+    void markBlurBackgroundDirty();
+
+    // Configured state.
+    bool applyConfiguredState(bool full);
+    wlr_scene_rect* createConfiguredFrameMask(const wlr_output_state& state) const;
+    int configuredBitDepth() const;
+    bool bitDepthActive() const;
+    void setBitDepthFallbackReason(std::string_view reason);
+
+    // Enablement, power and modes.
+    bool configuredEnabled() const;
+    bool configuredDirectScanoutEnabled() const;
+    bool configuredTearingAllowed() const;
+    bool configuredCyclicWorkspaces() const;
+    wlr_output_layout_output* addToLayout();
+    bool applyOutputState();
+    bool setPowered(bool on);
+    void adoptOutputManagerEnabled(bool enable);
+    void applyOutputManagerLayout(int x, int y);
+    void handleExternalConfigChange();
+    void applyMode(int width, int height, int refresh);
+    void onGammaChanged(wlr_gamma_control_v1* control);
+
+    Dirty dirty = DirtyNone;
+    Server& server;
+    wlr_output* wlrOutput = nullptr;
+    float initialScale = 1.0f;
+    wlr_scene_output* sceneOutput = nullptr;
+    std::array<wlr_scene_tree*, 4> layerTrees{};
+    std::array<wlr_scene_tree*, 4> layerPopupTrees{};
+    wlr_scene_tree* workspaceTree = nullptr;
+    wlr_scene_tree* fullscreenTree = nullptr;
+    wlr_scene_tree* pinnedTree = nullptr;
+    wlr_scene_optimized_blur* optimizedBlur = nullptr;
+    wlr_box usableBox{};
+    wlr_box lastUsableArea{};
+    int32_t layoutPosition[2]{};
+    bool committing = false;
+    bool inFrame = false;
+    bool modePending = false;
+    bool gammaPending = false;
+    bool renderLocked = false;
+    bool enabled = true;
+    bool poweredOff = false;
+    bool modeFallbackLogged = false;
+    FormatTier vrrFallbackTier = FormatTier::Hdr;
+    bool vrrFallbackLogged = false;
+    bool lastCommitAsync = false;
+    bool awaitingPresentation = false;
+    uint64_t lastPresentationNs = 0;
+    uint64_t refreshPeriodNs = 0;
+    bool scaleOverridden = false;
+    wl_event_source* frameRetryTimer = nullptr;
+    std::string tearingFallbackReason;
+    std::string bitDepthFallbackReason;
+    bool lastPresented = false;
+    bool lastPresentedKnown = false;
+    uint32_t lastPresentFlags = 0;
+    bool lastPresentFlagsKnown = false;
+    uint32_t lastCommitSeq = 0;
+    bool asyncRecovering = false;
+    struct {
+        int32_t width = 0, height = 0, refresh = 0;
+    } pendingMode;
+
+private:
+    static void onFrame(wl_listener* listener, void* data);
+    static void onRequestState(wl_listener* listener, void* data);
+    static void onPresent(wl_listener* listener, void* data);
+    static void onDestroy(wl_listener* listener, void* data);
+    static int onFrameRetryTimer(void* data);
+    static void onBackgroundUpdate(wl_listener* listener, void* data);
+    static void onBackgroundPopupUpdate(wl_listener* listener, void* data);
+    void updateOptimizedBlur(const wlr_box& box);
+    void handleFrame();
+    void handleRequestState(void* event);
+    void handlePresent(void* event);
+    void handleDestroy();
+    void recordCommit(bool async, bool wasRecovering);
+    bool sessionAllowsFrames() const;
+    const OutputRule* rule() const;
+    void removeListeners();
+
+    bool valid_ = false;
+    wl_listener frameListener_{};
+    wl_listener requestStateListener_{};
+    wl_listener presentListener_{};
+    wl_listener destroyListener_{};
+    wl_listener backgroundUpdateListener_{};
+    wl_listener backgroundPopupUpdateListener_{};
+};
+
+} // namespace halvoren

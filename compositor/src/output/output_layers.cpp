@@ -1,0 +1,112 @@
+// Geometry of an output in the layout and the placement of its layer trees.
+
+#include <cmath>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_output_layout.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"output"};
+
+} // namespace
+
+wlr_scene_tree* Output::layerTree(unsigned layer) const { return layerTrees[layer > 3 ? 2 : layer]; }
+
+wlr_scene_tree* Output::layerPopupTree(unsigned layer) const { return layerPopupTrees[layer > 3 ? 2 : layer]; }
+
+wlr_box Output::layoutBox() const {
+    wlr_box box{layoutPosition[0], layoutPosition[1], 0, 0};
+    if (!wlrOutput) return box;
+    if (wlr_output_layout_output* placed = wlr_output_layout_get(server.outputLayout, wlrOutput)) {
+        box.x = placed->x;
+        box.y = placed->y;
+    }
+    wlr_output_effective_resolution(wlrOutput, &box.width, &box.height);
+    return box;
+}
+
+wlr_box Output::usableArea() const {
+    wlr_box layout = layoutBox();
+    return {layout.x + usableBox.x, layout.y + usableBox.y, usableBox.width, usableBox.height};
+}
+
+void Output::arrangeLayers() {
+    int ew = 0, eh = 0;
+    wlr_output_effective_resolution(wlrOutput, &ew, &eh);
+    if (ew <= 0 || eh <= 0) return;
+    wlr_box usable{0, 0, ew, eh};
+
+    updateOptimizedBlur(usable);
+
+    const int sx = sceneOutput ? sceneOutput->x : layoutPosition[0];
+    const int sy = sceneOutput ? sceneOutput->y : layoutPosition[1];
+    for (unsigned i = 0; i < 4; ++i) {
+        if (layerTrees[i]) wlr_scene_node_set_position(&layerTrees[i]->node, sx, sy);
+        if (layerPopupTrees[i]) wlr_scene_node_set_position(&layerPopupTrees[i]->node, sx, sy);
+    }
+
+    const wlr_box clip{sx, sy, ew, eh};
+    for (wlr_scene_tree* tree : {workspaceTree, fullscreenTree, pinnedTree})
+        if (tree) wlr_scene_tree_set_clip(tree, &clip);
+
+    usableBox = usable;
+    layoutPosition[0] = sx;
+    layoutPosition[1] = sy;
+    server.scheduleIpcLayersEvent();
+    server.scheduleIpcOutputsEvent();
+
+    const wlr_box area = usableArea();
+    if (area.x != lastUsableArea.x || area.y != lastUsableArea.y || area.width != lastUsableArea.width ||
+        area.height != lastUsableArea.height) {
+        lastUsableArea = area;
+        kLog.debug("{} usable={}x{}+{}+{}", wlrOutput->name, area.width, area.height, area.x, area.y);
+    }
+}
+
+void Output::updateOptimizedBlur(const wlr_box& box) {
+    const auto& blur = config().appearance.blur;
+    if (!blur.enabled || !blur.optimized) {
+        if (optimizedBlur) wlr_scene_node_destroy(&optimizedBlur->node);
+        optimizedBlur = nullptr;
+        return;
+    }
+    if (!optimizedBlur) {
+        optimizedBlur = wlr_scene_optimized_blur_create(server.shellLayerTree(0), box.width, box.height);
+        if (!optimizedBlur) return;
+    }
+    const int x = sceneOutput ? sceneOutput->x : layoutPosition[0];
+    const int y = sceneOutput ? sceneOutput->y : layoutPosition[1];
+    const bool unchanged = optimizedBlur->node.x == x && optimizedBlur->node.y == y &&
+                           optimizedBlur->width == box.width && optimizedBlur->height == box.height;
+    wlr_scene_node_set_enabled(&optimizedBlur->node, true);
+    wlr_scene_node_set_position(&optimizedBlur->node, x, y);
+    wlr_scene_optimized_blur_set_size(optimizedBlur, box.width, box.height);
+    if (!unchanged) wlr_scene_optimized_blur_mark_dirty(optimizedBlur);
+}
+
+void Output::markBlurBackgroundDirty() {
+    if (optimizedBlur && !optimizedBlur->dirty) wlr_scene_optimized_blur_mark_dirty(optimizedBlur);
+}
+
+void Output::onBackgroundUpdate(wl_listener* listener, void*) {
+    Output* self = wl_container_of(listener, self, backgroundUpdateListener_);
+    self->markBlurBackgroundDirty();
+}
+
+void Output::onBackgroundPopupUpdate(wl_listener* listener, void*) {
+    Output* self = wl_container_of(listener, self, backgroundPopupUpdateListener_);
+    self->markBlurBackgroundDirty();
+}
+
+} // namespace halvoren

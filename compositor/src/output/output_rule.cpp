@@ -1,0 +1,17 @@
+#include "output/output_rule.hpp"
+
+namespace halvoren {
+
+const OutputRule* findOutputRule(const Config& config, const OutputIdentity& identity) {
+    const OutputRule* byConnector = nullptr;
+    for (const OutputRule& rule : config.output) {
+        switch (outputNameMatch(identity, rule.name)) {
+        case 2: return &rule;
+        case 1: byConnector = &rule; break;
+        default: break;
+        }
+    }
+    return byConnector;
+}
+
+} // namespace halvoren

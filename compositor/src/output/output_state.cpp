@@ -1,0 +1,289 @@
+// The output rule of one output turned into one atomic commit: enable and
+// power, mode, scale, transform, render format and variable refresh.
+
+#include <cmath>
+#include <string>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/backend/wayland.h>
+#include <wlr/render/allocator.h>
+#include <wlr/render/drm_format_set.h>
+#include <wlr/types/wlr_damage_ring.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_output_layout.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"output"};
+
+const char* formatName(uint32_t format) { return format == kFormatXR30 ? "XR30" : "XB30"; }
+
+// Keeps the live mode when it is already the one wanted, else stages it.
+wlr_output_mode* keepLiveModeOrStage(wlr_output_state& state, wlr_output* output, wlr_output_mode* mode) {
+    if (liveModeMatches(*output, mode)) {
+        kLog.info("output '{}': keeping live mode {}x{}@{}mHz", output->name, mode->width, mode->height,
+                  mode->refresh);
+        return mode;
+    }
+    wlr_output_state_set_mode(&state, mode);
+    return nullptr;
+}
+
+} // namespace
+
+int Output::configuredBitDepth() const {
+    const OutputRule* r = rule();
+    return r ? r->bit_depth : 8;
+}
+
+bool Output::bitDepthActive() const {
+    return wlrOutput && wlrOutput->enabled && !wlrOutput->image_description &&
+           (wlrOutput->render_format == kFormatXR30 || wlrOutput->render_format == kFormatXB30);
+}
+
+void Output::setBitDepthFallbackReason(std::string_view reason) {
+    if (reason == bitDepthFallbackReason) return;
+    bitDepthFallbackReason = reason;
+    if (!reason.empty()) kLog.warn("output '{}': 10-bit SDR unavailable: {}", wlrOutput->name, reason);
+}
+
+wlr_scene_rect* Output::createConfiguredFrameMask(const wlr_output_state& state) const {
+    int width = wlrOutput->width, height = wlrOutput->height;
+    if (state.committed & WLR_OUTPUT_STATE_MODE) {
+        if (state.mode_type == WLR_OUTPUT_STATE_MODE_FIXED && state.mode) {
+            width = state.mode->width;
+            height = state.mode->height;
+        } else if (state.mode_type == WLR_OUTPUT_STATE_MODE_CUSTOM) {
+            width = state.custom_mode.width;
+            height = state.custom_mode.height;
+        }
+    }
+    const wl_output_transform transform =
+        (state.committed & WLR_OUTPUT_STATE_TRANSFORM) ? state.transform : wlrOutput->transform;
+    if (transform & WL_OUTPUT_TRANSFORM_90) std::swap(width, height);
+    const float scale = (state.committed & WLR_OUTPUT_STATE_SCALE) ? state.scale : wlrOutput->scale;
+    if (scale > 0) {
+        width = static_cast<int>(std::ceil(width / scale));
+        height = static_cast<int>(std::ceil(height / scale));
+    }
+    if (width < 1 || height < 1) {
+        kLog.error("output '{}': configured frame has no secure logical extent", wlrOutput->name);
+        return nullptr;
+    }
+    Color color = config().colors.backdrop;
+    color[3] = 1.0f;
+    wlr_scene_rect* mask = wlr_scene_rect_create(&server.scene->tree, width, height, color.data());
+    if (!mask) {
+        kLog.error("output '{}': failed to create secure mask for configured frame", wlrOutput->name);
+        return nullptr;
+    }
+    wlr_scene_node_set_position(&mask->node, sceneOutput->x, sceneOutput->y);
+    wlr_scene_node_raise_to_top(&mask->node);
+    return mask;
+}
+
+bool Output::applyConfiguredState(bool full) {
+    const OutputRule* r = rule();
+    const bool srgb = r && r->sdr_transfer == SdrTransfer::Srgb;
+    if (!wlr_scene_output_set_sdr_transfer_function(
+            sceneOutput, srgb ? WLR_COLOR_TRANSFER_FUNCTION_SRGB : WLR_COLOR_TRANSFER_FUNCTION_GAMMA22)) {
+        kLog.error("output '{}': failed to apply SDR transfer function", wlrOutput->name);
+        return false;
+    }
+    wlr_output_state state;
+    wlr_output_state_init(&state);
+    struct StateGuard {
+        wlr_output_state& state;
+        ~StateGuard() { wlr_output_state_finish(&state); }
+    } guard{state};
+
+    const bool powered = enabled && !poweredOff;
+    if (!enabled) {
+        if (full) wlr_output_state_set_enabled(&state, false);
+    } else if (full && outputEnableNeedsStaging(*wlrOutput, powered)) {
+        wlr_output_state_set_enabled(&state, powered);
+    }
+
+    bool committed = false;
+    if (powered) {
+        wlr_output_mode* keptLiveMode = nullptr;
+        wlr_output_mode* selectedMode = nullptr;
+        std::optional<RequestedOutputMode> requestedMode;
+        bool setScaleOverride = false;
+        const bool nestedOutput = wlr_output_is_wl(wlrOutput);
+        if (full) {
+            if (r && r->mode) {
+                if (nestedOutput) {
+                    kLog.info("output '{}': mode is ignored in nested sessions", wlrOutput->name);
+                } else {
+                    requestedMode = RequestedOutputMode{r->mode->width, r->mode->height, r->mode->refresh};
+                    selectedMode = selectOutputMode(wlrOutput, *r->mode);
+                    if (selectedMode)
+                        keptLiveMode = keepLiveModeOrStage(state, wlrOutput, selectedMode);
+                    else
+                        wlr_output_state_set_custom_mode(&state, r->mode->width, r->mode->height, r->mode->refresh);
+                }
+            } else if (!nestedOutput) {
+                if (wlr_output_mode* preferred = wlr_output_preferred_mode(wlrOutput))
+                    keptLiveMode = keepLiveModeOrStage(state, wlrOutput, preferred);
+            }
+            if (r && r->scale)
+                wlr_output_state_set_scale(&state, static_cast<float>(*r->scale));
+            else if (scaleOverridden)
+                wlr_output_state_set_scale(&state, initialScale);
+            setScaleOverride = r && r->scale.has_value();
+            if (r && r->transform) wlr_output_state_set_transform(&state, static_cast<wl_output_transform>(*r->transform));
+        } else {
+            state.allow_reconfiguration = true;
+        }
+
+        const bool vrrWanted = r && r->vrr == VrrMode::Always;
+        if (vrrWanted && !wlrOutput->adaptive_sync_supported)
+            kLog.warn("output '{}': VRR requested but adaptive sync is not supported", wlrOutput->name);
+
+        const wlr_drm_format_set* primaryFormats =
+            server.allocator ? wlr_output_get_primary_formats(wlrOutput, server.allocator->buffer_caps) : nullptr;
+
+        FormatSequenceParams params;
+        params.wantHdr = false;
+        params.hdrStaged = false;
+        params.hdrWasActive = wlrOutput->image_description != nullptr;
+        params.currentFormat = wlrOutput->render_format;
+        params.bitDepth = static_cast<uint32_t>(configuredBitDepth());
+        params.vrr = vrrWanted && wlrOutput->adaptive_sync_supported;
+        params.requestedMode = requestedMode ? &*requestedMode : nullptr;
+        params.fallbackMode = full ? preferredFallbackMode(wlrOutput, selectedMode) : nullptr;
+        params.keptLiveMode = keptLiveMode;
+        params.modeFallbackLogged = modeFallbackLogged;
+        params.vrrFallbackTier = vrrFallbackTier;
+        params.vrrFallbackLogged = vrrFallbackLogged;
+
+        FormatSequenceOps ops;
+        ops.stageSdr = [&](uint32_t format, bool vrrOn) {
+            if (format != kFormatXR24 && primaryFormats && !wlr_drm_format_set_get(primaryFormats, format))
+                return false;
+            if (wlrOutput->adaptive_sync_supported) wlr_output_state_set_adaptive_sync_enabled(&state, vrrOn);
+            wlr_output_state_set_render_format(&state, format);
+            if (colorChangeNeedsModeset(*wlrOutput, format, false)) state.allow_reconfiguration = true;
+            return true;
+        };
+        // HDR output is never staged here, so its stage refuses every format.
+        ops.stageHdr = [](uint32_t, bool) { return false; };
+        ops.test = [&] {
+            if (keptLiveMode && !wlr_output_configure_primary_swapchain(wlrOutput, &state, &wlrOutput->swapchain))
+                return false;
+            return wlr_output_test_state(wlrOutput, &state);
+        };
+        ops.commit = [&] {
+            wlr_scene_output_set_sdr_white_level(sceneOutput, 0);
+            wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
+            markBlurBackgroundDirty();
+            wlr_output_state copy;
+            wlr_output_state_init(&copy);
+            struct CopyGuard {
+                wlr_output_state& copy;
+                ~CopyGuard() { wlr_output_state_finish(&copy); }
+            } copyGuard{copy};
+            if (!wlr_output_state_copy(&copy, &state)) return FormatCommitResult::Failed;
+            wlr_scene_rect* mask = nullptr;
+            if (full && (server.locked || !wlr_output_layout_get(server.outputLayout, wlrOutput))) {
+                mask = createConfiguredFrameMask(copy);
+                if (!mask) return FormatCommitResult::Failed;
+            }
+            struct MaskGuard {
+                wlr_scene_rect* mask;
+                ~MaskGuard() {
+                    if (mask) wlr_scene_node_destroy(&mask->node);
+                }
+            } maskGuard{mask};
+            wlr_scene_output_state_options options{};
+            if (!wlr_scene_output_build_state(sceneOutput, &copy, &options)) return FormatCommitResult::Failed;
+            if (!(copy.committed & WLR_OUTPUT_STATE_BUFFER) || !copy.buffer) {
+                kLog.error("output '{}': configured scene state has no buffer", wlrOutput->name);
+                return FormatCommitResult::Failed;
+            }
+            const bool wasRecovering = asyncRecovering;
+            if (!wlr_output_commit_state(wlrOutput, &copy)) return FormatCommitResult::Rejected;
+            recordCommit(false, wasRecovering);
+            return FormatCommitResult::Committed;
+        };
+        ops.clearHdr = [&] { wlr_output_state_set_image_description(&state, nullptr); };
+        ops.setMode = [&](wlr_output_mode* mode) { wlr_output_state_set_mode(&state, mode); };
+        ops.reportModeFallback = [&](const std::string& requested, wlr_output_mode* mode) {
+            kLog.warn("output '{}': configured mode {} could not be applied, using preferred mode {}x{}@{}mHz",
+                      wlrOutput->name, requested, mode->width, mode->height, mode->refresh);
+        };
+        ops.reportVrrFallback = [&](FormatTier tier) {
+            switch (tier) {
+            case FormatTier::Hdr:
+                kLog.warn("output '{}': HDR is incompatible with VRR, keeping VRR disabled", wlrOutput->name);
+                break;
+            case FormatTier::TenBitSdr:
+                kLog.warn("output '{}': 10-bit SDR is incompatible with VRR, keeping VRR disabled", wlrOutput->name);
+                break;
+            case FormatTier::Plain:
+                kLog.warn("output '{}': configured state commit failed with VRR enabled, keeping VRR disabled",
+                          wlrOutput->name);
+                break;
+            }
+        };
+
+        const FormatSequenceResult result = runFormatSequence(params, ops);
+        if (result.retriedModeset && keptLiveMode)
+            kLog.info("output '{}': backend rejected keeping live mode {}x{}@{}mHz, retried with a modeset",
+                      wlrOutput->name, keptLiveMode->width, keptLiveMode->height, keptLiveMode->refresh);
+        if (result.fallbackLogged) modeFallbackLogged = true;
+        if (!result.committed) {
+            markBlurBackgroundDirty();
+            kLog.error("output '{}': failed to commit configured state", wlrOutput->name);
+            return false;
+        }
+        if (result.vrrDisabled) {
+            vrrFallbackTier = result.tier;
+            vrrFallbackLogged = true;
+        } else {
+            vrrFallbackTier = FormatTier::Hdr;
+            vrrFallbackLogged = false;
+        }
+        if (result.tier == FormatTier::TenBitSdr)
+            kLog.info("output '{}': selected 10-bit SDR render format {}", wlrOutput->name, formatName(result.format));
+        if (full && !result.usedFallbackMode) modeFallbackLogged = false;
+        if (full) scaleOverridden = setScaleOverride;
+        if (!bitDepthActive() && configuredBitDepth() == 10)
+            setBitDepthFallbackReason(result.bitDepthReason);
+        else
+            setBitDepthFallbackReason({});
+        const int refresh = wlrOutput->refresh;
+        kLog.info("output '{}': applied mode={}x{}@{}mHz scale={} transform={}", wlrOutput->name, wlrOutput->width,
+                  wlrOutput->height, refresh, wlrOutput->scale, static_cast<int>(wlrOutput->transform));
+        committed = true;
+    } else {
+        committed = wlr_output_commit_state(wlrOutput, &state);
+        if (!committed) {
+            kLog.error("output '{}': failed to commit configured state", wlrOutput->name);
+            return false;
+        }
+        if (full) modeFallbackLogged = false;
+        setBitDepthFallbackReason({});
+        if (enabled)
+            kLog.info("output '{}': powered off", wlrOutput->name);
+        else if (!r && !outputCanAutoEnable(wlrOutput))
+            kLog.info("output '{}': not enabled automatically because it has no preferred mode or display identity",
+                      wlrOutput->name);
+        else
+            kLog.info("output '{}': disabled by {}", wlrOutput->name,
+                      configuredEnabled() ? "output management" : "config");
+    }
+    return committed;
+}
+
+} // namespace halvoren

@@ -1,0 +1,273 @@
+#pragma once
+// The compositor's central object: the display, the backend, the renderer,
+// the scene with its fixed stack of trees, every protocol global, the outputs
+// and the session-wide services the rest of the compositor asks for.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wayland-server-core.h>
+
+extern "C" {
+#include <wlr/util/box.h>
+}
+
+#include "app/application_scope.hpp"
+#include "app/launcher.hpp"
+#include "config/value_parsers.hpp"
+#include "ipc/ipc_host.hpp"
+#include "output/dirty.hpp"
+#include "output/output_identity.hpp"
+#include "server/animatable.hpp"
+
+struct wlr_allocator;
+struct wlr_backend;
+struct wlr_compositor;
+struct wlr_content_type_manager_v1;
+struct wlr_ext_foreign_toplevel_image_capture_source_manager_v1;
+struct wlr_ext_foreign_toplevel_list_v1;
+struct wlr_ext_workspace_manager_v1;
+struct wlr_foreign_toplevel_manager_v1;
+struct wlr_gamma_control_manager_v1;
+struct wlr_idle_inhibit_manager_v1;
+struct wlr_idle_notifier_v1;
+struct wlr_keyboard_shortcuts_inhibit_manager_v1;
+struct wlr_layer_shell_v1;
+struct wlr_linux_dmabuf_v1;
+struct wlr_output;
+struct wlr_output_layout;
+struct wlr_output_manager_v1;
+struct wlr_pointer_constraints_v1;
+struct wlr_pointer_gestures_v1;
+struct wlr_relative_pointer_manager_v1;
+struct wlr_renderer;
+struct wlr_scene;
+struct wlr_scene_output_layout;
+struct wlr_scene_rect;
+struct wlr_scene_tree;
+struct wlr_security_context_manager_v1;
+struct wlr_server_decoration_manager;
+struct wlr_session;
+struct wlr_session_lock_manager_v1;
+struct wlr_surface;
+struct wlr_tablet_manager_v2;
+struct wlr_tearing_control_manager_v1;
+struct wlr_virtual_keyboard_manager_v1;
+struct wlr_virtual_pointer_manager_v1;
+struct wlr_xdg_activation_v1;
+struct wlr_xdg_decoration_manager_v1;
+struct wlr_xdg_shell;
+struct wlr_xdg_toplevel_tag_manager_v1;
+
+namespace halvoren {
+
+class BackendManager;
+class Ipc;
+class Output;
+
+// The process id of the client that owns a surface; -1 when unknown.
+int surfaceClientPid(wlr_surface* surface);
+
+// The headless backend virtual outputs are made on: the backend itself, or
+// the last headless child of a multi-backend; null when there is none.
+wlr_backend* headlessBackend(wlr_backend* backend);
+
+class Server final : public LaunchHost, public IpcHost {
+public:
+    Server();
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Brings the compositor to life; false when it cannot run.
+    bool start(const char* startupCommand);
+    // The event loop, until stop() ends it.
+    void run();
+    // Ends the event loop; safe to call more than once.
+    void stop();
+    // Leaving the desktop: through the service manager when it runs the
+    // compositor as its own service, otherwise by stopping at once.
+    void requestSessionExit();
+
+    // Starts a program through the shell; `label` watches it for an early death.
+    pid_t spawn(const char* command, const char* label, bool withActivationToken);
+
+    // Animated objects and the animation clock.
+    void registerAnimatable(Animatable* animatable);
+    void unregisterAnimatable(Animatable* animatable);
+    bool tickAnimations(double nowMs);
+    bool animationsActive() const;
+    bool animationsActiveFor(const Output* output) const;
+    double animationFrameClockMsec(double frameMs) const { return frameMs; }
+    uint64_t animationClockMsec() const;
+    int64_t uptimeMs() const;
+
+    // Queries and small services.
+    uint32_t modKey() const;
+    const char* modKeyName() const;
+    wlr_scene_tree* shellLayerTree(unsigned layer) const;
+    void markDirty(Dirty bits);
+    Dirty takeDirty();
+    void updateBackdrop();
+    int surfaceContentType(wlr_surface* surface) const;
+
+    // Outputs as they come and go.
+    void addOutput(wlr_output* output);
+    void removeOutput(Output* output);
+    bool initialOutputEnabled(const Output& output);
+    void rememberOutputEnableOverride(const Output& output, bool enabled);
+    void updateOutputManagerConfig();
+    void wakeDpmsOutputs();
+
+    // Virtual outputs and output lookups.
+    std::string createHeadlessOutput(const std::string& name, const std::optional<OutputMode>& mode,
+                                     std::string& error);
+    bool destroyOutput(const std::string& name, std::string& error);
+    wlr_output* preferredOutput() const;
+    Output* outputFromWlr(wlr_output* output) const;
+    Output* outputFromName(std::string_view name) const;
+    wlr_box usableAreaAt(double x, double y) const;
+    void arrangeLayers(wlr_output* output);
+
+    // LaunchHost
+    std::string_view socketName() const override { return socketName_; }
+    const char* xwaylandDisplayName() const override { return nullptr; }
+    LaunchToken createLaunchToken() override { return {}; }
+    void destroyLaunchToken(LaunchToken&) override {}
+    void trackLaunchToken(LaunchToken&, pid_t) override {}
+
+    // IpcHost
+    wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
+    Server* server() override { return this; }
+    std::optional<nlohmann::json> eventData(size_t kind) override;
+    void executeAction(const Keybind& binding, std::string& error) override;
+
+    // Coalesced to one control-channel event per loop iteration.
+    void scheduleIpcLayersEvent();
+    void scheduleIpcOutputsEvent();
+
+    // Core objects.
+    wl_display* display = nullptr;
+    std::unique_ptr<BackendManager> backendManager;
+    wlr_backend* backend = nullptr;
+    wlr_session* session = nullptr;
+    wlr_renderer* renderer = nullptr;
+    wlr_allocator* allocator = nullptr;
+    wlr_compositor* compositor = nullptr;
+    wlr_output_layout* outputLayout = nullptr;
+    wlr_scene* scene = nullptr;
+    wlr_linux_dmabuf_v1* linuxDmabuf = nullptr;
+    wlr_content_type_manager_v1* contentTypeManager = nullptr;
+    wlr_security_context_manager_v1* securityContextManager = nullptr;
+
+    // Protocol managers kept for later use; the display frees them.
+    wlr_scene_output_layout* sceneLayout = nullptr;
+    wlr_xdg_shell* xdgShell = nullptr;
+    wlr_xdg_toplevel_tag_manager_v1* toplevelTagManager = nullptr;
+    wlr_xdg_decoration_manager_v1* xdgDecorationManager = nullptr;
+    wlr_server_decoration_manager* serverDecorationManager = nullptr;
+    wlr_layer_shell_v1* layerShell = nullptr;
+    wlr_foreign_toplevel_manager_v1* foreignToplevelManager = nullptr;
+    wlr_ext_foreign_toplevel_list_v1* foreignToplevelList = nullptr;
+    wlr_ext_foreign_toplevel_image_capture_source_manager_v1* toplevelCaptureSourceManager = nullptr;
+    wlr_tearing_control_manager_v1* tearingControlManager = nullptr;
+    wlr_ext_workspace_manager_v1* workspaceManager = nullptr;
+    wlr_session_lock_manager_v1* sessionLockManager = nullptr;
+    wlr_pointer_constraints_v1* pointerConstraints = nullptr;
+    wlr_relative_pointer_manager_v1* relativePointerManager = nullptr;
+    wlr_pointer_gestures_v1* pointerGestures = nullptr;
+    wlr_virtual_keyboard_manager_v1* virtualKeyboardManager = nullptr;
+    wlr_virtual_pointer_manager_v1* virtualPointerManager = nullptr;
+    wlr_tablet_manager_v2* tabletManager = nullptr;
+    wlr_idle_inhibit_manager_v1* idleInhibitManager = nullptr;
+    wlr_keyboard_shortcuts_inhibit_manager_v1* shortcutsInhibitManager = nullptr;
+    wlr_idle_notifier_v1* idleNotifier = nullptr;
+    wlr_xdg_activation_v1* xdgActivation = nullptr;
+    wlr_gamma_control_manager_v1* gammaControlManager = nullptr;
+    wlr_output_manager_v1* outputManager = nullptr;
+
+    // The scene stack, bottom to top; the scene owns every node.
+    wlr_scene_rect* backdropRect = nullptr;
+    wlr_scene_tree* backgroundLayerTree = nullptr;
+    wlr_scene_tree* overviewBackdropTree = nullptr;
+    wlr_scene_tree* bottomLayerTree = nullptr;
+    wlr_scene_tree* workspaceTree = nullptr;
+    wlr_scene_tree* scratchpadTree = nullptr;
+    wlr_scene_tree* overviewTree = nullptr;
+    wlr_scene_tree* dragPresentationTree = nullptr;
+    wlr_scene_tree* dragIconTree = nullptr;
+    wlr_scene_tree* topLayerTree = nullptr;
+    wlr_scene_tree* fullscreenTree = nullptr;
+    wlr_scene_tree* pinnedTree = nullptr;
+    wlr_scene_tree* unmanagedTree = nullptr;
+    wlr_scene_tree* overlayLayerTree = nullptr;
+    wlr_scene_tree* inputPopupTree = nullptr;
+    wlr_scene_tree* cheatsheetTree = nullptr;
+    wlr_scene_tree* bannerTree = nullptr;
+    wlr_scene_tree* quitConfirmTree = nullptr;
+    wlr_scene_tree* lockTree = nullptr;
+    wlr_scene_rect* lockBlankRect = nullptr;
+
+    // State flags.
+    bool locked = false;
+    bool nested = false;
+    bool stopping = false;
+    bool explicitSync = false;
+    bool sessionExitRequested = false;
+    int shutdownPipeFd = -1;
+    wl_event_source* shutdownPipeSource = nullptr;
+    std::chrono::steady_clock::time_point startedAt{};
+    // Raised while an output's frame handler runs.
+    int frameDepth = 0;
+
+    // Process and launch state.
+    ApplicationScopeSettings scopes;
+
+    // Subsystem objects.
+    std::unique_ptr<Ipc> ipc;
+
+    // Event sources.
+    wl_event_source* sigintSource = nullptr;
+    wl_event_source* sigtermSource = nullptr;
+
+    AnimatableRegistry animatables;
+
+    // Outputs, in the order the backend announced them.
+    std::vector<std::unique_ptr<Output>> outputs;
+    std::string pendingOutputName;
+    OutputEnableOverrides outputEnableOverrides;
+    bool outputConfigApplying = false;
+
+private:
+    void construct();
+    void teardown();
+    void createSceneStack();
+    void createProtocolGlobals();
+    void publishOutputsEvent();
+    static int onTerminateSignal(int signal, void* data);
+    static void onIpcLayersIdle(void* data);
+    static void onIpcOutputsIdle(void* data);
+    static int onShutdownPipe(int fd, uint32_t mask, void* data);
+    static void onNewOutput(wl_listener* listener, void* data);
+    static void onOutputLayoutChange(wl_listener* listener, void* data);
+    static void onSetGamma(wl_listener* listener, void* data);
+    void handleOutputLayoutChange();
+    void handleSetGamma(void* event);
+
+    std::string socketName_;
+    Dirty dirty_ = DirtyNone;
+    wl_event_source* ipcLayersIdle_ = nullptr;
+    wl_event_source* ipcOutputsIdle_ = nullptr;
+
+
+    wl_listener newOutputListener_{};
+    wl_listener outputLayoutChangeListener_{};
+    wl_listener setGammaListener_{};
+};
+
+} // namespace halvoren

@@ -1,0 +1,354 @@
+// The compositor as a user starts it on this machine: headless, software
+// rendering, a runtime directory of its own, with real clients.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "compositor_process.hpp"
+
+using namespace halvoren::test;
+
+namespace {
+
+// Every line "NAME=VALUE" of an `env` dump.
+std::map<std::string, std::string> parseEnvironment(const std::string& text) {
+    std::map<std::string, std::string> env;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return env;
+}
+
+// interface name -> version, from wayland-info's listing.
+std::map<std::string, int> parseGlobals(const std::string& text) {
+    std::map<std::string, int> globals;
+    const std::regex row(R"(interface: '([a-z0-9_]+)',\s+version:\s+(\d+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
+        globals[(*it)[1]] = std::stoi((*it)[2]);
+    return globals;
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+// The pixel at (x, y) of a binary PPM (P6, 8 bits per channel).
+std::optional<Pixel> ppmPixel(const std::string& data, int x, int y, int* widthOut = nullptr) {
+    std::istringstream in(data);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    if (magic != "P6" || maxValue != 255 || x >= width || y >= height) return std::nullopt;
+    in.get();
+    const size_t offset = static_cast<size_t>(in.tellg()) + (static_cast<size_t>(y) * width + x) * 3;
+    if (offset + 3 > data.size()) return std::nullopt;
+    if (widthOut) *widthOut = width;
+    return Pixel{static_cast<unsigned char>(data[offset]), static_cast<unsigned char>(data[offset + 1]),
+                 static_cast<unsigned char>(data[offset + 2])};
+}
+
+// A datagram socket standing in for the service manager's notification socket.
+class NotifySocket {
+public:
+    explicit NotifySocket(const std::string& path) : path_(path) {
+        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~NotifySocket() {
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    bool bound() const { return bound_; }
+    // The next datagram, or empty after the timeout.
+    std::string receive(int timeoutMs) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (poll(&pfd, 1, timeoutMs) != 1) return {};
+        char buffer[256];
+        ssize_t got = recv(fd_, buffer, sizeof(buffer), 0);
+        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+// Log lines that must appear in this order.
+void expectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const auto& line : lines) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << log;
+        at = found + line.size();
+    }
+}
+
+// Whether this build reads a configuration key; tests of keys whose field
+// table is not part of the build yet are skipped.
+bool configReads(const std::string& path) {
+    static const std::string schema = runProcess({BRIVELWC_BIN, "config", "schema", "--json"}).out;
+    return schema.find("\"path\": \"" + path + "\"") != std::string::npos;
+}
+
+constexpr const char* kBackdropConfig = "[colors]\nbackdrop = \"#336699\"\n\n[environment]\nBRIVEL_TEST_VALUE = \"it's here\"\n";
+
+class RunningCompositor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CompositorProcess::Options options;
+        options.config = kBackdropConfig;
+        options.args = {"-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/startup.env\""};
+        compositor = new CompositorProcess(options);
+        ASSERT_TRUE(compositor->waitForFile(compositor->runtimeDir() + "/startup.env")) << compositor->log();
+    }
+    static void TearDownTestSuite() {
+        delete compositor;
+        compositor = nullptr;
+    }
+    static CompositorProcess* compositor;
+};
+
+CompositorProcess* RunningCompositor::compositor = nullptr;
+
+TEST_F(RunningCompositor, LogsItsStartLines) {
+    expectInOrder(compositor->log(), {"[main] starting brivelwc version=0.1.0 commit=",
+                                      "[server] mod key: Super (native session)",
+                                      "[server] running on WAYLAND_DISPLAY=wayland-0", "[main] jemalloc: narenas="});
+}
+
+TEST_F(RunningCompositor, StartupCommandRunsInTheSessionEnvironment) {
+    auto env = parseEnvironment(readFile(compositor->runtimeDir() + "/startup.env"));
+    EXPECT_EQ(env["WAYLAND_DISPLAY"], "wayland-0");
+    EXPECT_EQ(env["BRIVEL_SOCKET"], compositor->runtimeDir() + "/brivelwc-wayland-0.sock");
+    EXPECT_EQ(env["XDG_CURRENT_DESKTOP"], "brivel");
+    EXPECT_EQ(env["XDG_SESSION_DESKTOP"], "brivel");
+    EXPECT_EQ(env["XDG_SESSION_TYPE"], "wayland");
+    EXPECT_EQ(env["XCURSOR_SIZE"], "24");
+    if (configReads("environment")) EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
+    for (const char* absent : {"WAYLAND_SOCKET", "NOTIFY_SOCKET", "DISPLAY", "LIBEI_SOCKET", "XDG_ACTIVATION_TOKEN",
+                               "DESKTOP_STARTUP_ID", "BRIVEL_LAUNCH_TOKEN"})
+        EXPECT_EQ(env.count(absent), 0u) << absent;
+}
+
+TEST_F(RunningCompositor, WaylandInfoListsTheGlobalsWithTheirVersions) {
+    auto result = compositor->runClient({"wayland-info"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto globals = parseGlobals(result.out);
+    const std::map<std::string, int> expected = {
+        {"wl_shm", 2},
+        {"wl_compositor", 5},
+        {"wl_subcompositor", 1},
+        {"wl_data_device_manager", 3},
+        {"zwp_primary_selection_device_manager_v1", 1},
+        {"wp_security_context_manager_v1", 1},
+        {"wp_viewporter", 1},
+        {"wp_fractional_scale_manager_v1", 1},
+        {"wp_presentation", 2},
+        {"wp_tearing_control_manager_v1", 1},
+        {"wp_content_type_manager_v1", 1},
+        {"ext_data_control_manager_v1", 1},
+        {"zwlr_data_control_manager_v1", 2},
+        {"zxdg_output_manager_v1", 3},
+        {"zwlr_gamma_control_manager_v1", 1},
+        {"xdg_wm_base", 6},
+        {"zxdg_exporter_v2", 1},
+        {"zxdg_importer_v2", 1},
+        {"xdg_wm_dialog_v1", 1},
+        {"xdg_toplevel_tag_manager_v1", 1},
+        {"zxdg_decoration_manager_v1", 1},
+        {"org_kde_kwin_server_decoration_manager", 1},
+        {"zwlr_layer_shell_v1", 4},
+        {"zwlr_foreign_toplevel_manager_v1", 3},
+        {"ext_foreign_toplevel_list_v1", 1},
+        {"ext_foreign_toplevel_image_capture_source_manager_v1", 1},
+        {"ext_workspace_manager_v1", 1},
+        {"ext_session_lock_manager_v1", 1},
+        {"zwp_relative_pointer_manager_v1", 1},
+        {"zwp_pointer_constraints_v1", 1},
+        {"zwp_pointer_gestures_v1", 3},
+        {"zwp_virtual_keyboard_manager_v1", 1},
+        {"zwlr_virtual_pointer_manager_v1", 2},
+        {"zwp_tablet_manager_v2", 1},
+        {"ext_idle_notifier_v1", 2},
+        {"zwp_idle_inhibit_manager_v1", 1},
+        {"zwp_keyboard_shortcuts_inhibit_manager_v1", 1},
+        {"zwlr_screencopy_manager_v1", 3},
+        {"zwlr_export_dmabuf_manager_v1", 1},
+        {"ext_output_image_capture_source_manager_v1", 1},
+        {"ext_image_copy_capture_manager_v1", 1},
+        {"zwlr_output_manager_v1", 4},
+        {"xdg_activation_v1", 1},
+        {"wl_output", 4},
+    };
+    for (const auto& [name, version] : expected) {
+        auto it = globals.find(name);
+        ASSERT_NE(it, globals.end()) << name << " is missing\n" << result.out;
+        EXPECT_EQ(it->second, version) << name;
+    }
+    // Software rendering has no DRM device: no buffer-sharing globals of a GPU.
+    for (const char* absent : {"zwp_linux_dmabuf_v1", "wl_drm", "wp_linux_drm_syncobj_manager_v1"})
+        EXPECT_EQ(globals.count(absent), 0u) << absent;
+}
+
+TEST_F(RunningCompositor, GrimCapturesTheConfiguredBackdrop) {
+    if (!configReads("colors.backdrop")) GTEST_SKIP() << "colors.backdrop is not read by this build";
+    auto result = compositor->runClient({"grim", "-t", "ppm", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    int width = 0;
+    auto pixel = ppmPixel(result.out, 640, 360, &width);
+    ASSERT_TRUE(pixel) << "not a PPM image of the output";
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(pixel->r, 0x33);
+    EXPECT_EQ(pixel->g, 0x66);
+    EXPECT_EQ(pixel->b, 0x99);
+}
+
+TEST_F(RunningCompositor, GrimCapturesTheWholeOutput) {
+    auto result = compositor->runClient({"grim", "-t", "ppm", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    int width = 0;
+    ASSERT_TRUE(ppmPixel(result.out, 1279, 719, &width)) << "not a PPM image of the output";
+    EXPECT_EQ(width, 1280);
+}
+
+TEST_F(RunningCompositor, OutputManagementClientsSeeTheOutput) {
+    auto result = compositor->runClient({"wlr-randr"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("HEADLESS-1"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Enabled: yes"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Position: 0,0"), std::string::npos) << result.out;
+}
+
+TEST_F(RunningCompositor, TheControlSocketListens) {
+    auto result = compositor->runClient({BRIVELWC_BIN, "outputs"});
+    // The request reaches the compositor; what it answers depends on the command handlers.
+    EXPECT_EQ(result.err.find("cannot connect"), std::string::npos) << result.err;
+    EXPECT_EQ(access((compositor->runtimeDir() + "/brivelwc-wayland-0.sock").c_str(), F_OK), 0);
+}
+
+TEST_F(RunningCompositor, ZzSigtermStopsItInOrder) {
+    ASSERT_TRUE(compositor->running());
+    EXPECT_EQ(compositor->stop(SIGTERM), 0);
+    const std::string log = compositor->log();
+    expectInOrder(log, {"[server] received signal 15, shutting down", "[main] shutting down"});
+    EXPECT_EQ(log.find("ERROR: LeakSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(access((compositor->runtimeDir() + "/brivelwc-wayland-0.sock").c_str(), F_OK), -1);
+}
+
+TEST(Compositor, SigintStopsIt) {
+    CompositorProcess compositor({});
+    ASSERT_TRUE(compositor.waitForLog("jemalloc:")) << compositor.log();
+    EXPECT_EQ(compositor.stop(SIGINT), 0);
+    const std::string log = compositor.log();
+    expectInOrder(log, {"[server] received signal 2, shutting down", "[main] shutting down"});
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+}
+
+// A user service manager that takes every environment it is given.
+std::string fakeSystemctlPath(const TempDir& dir) {
+    dir.write("systemctl", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\nexit 0\n");
+    chmod(dir.file("systemctl").c_str(), 0755);
+    return dir.path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+}
+
+TEST(Compositor, ReportsReadinessAsADirectServiceAndRefusesUnscopedLaunches) {
+    if (!findProgram("systemd-run").empty()) GTEST_SKIP() << "systemd-run is installed";
+    TempDir bin("brivel-bin");
+    CompositorProcess::Options options;
+    options.asDirectService = true;
+    options.env["PATH"] = fakeSystemctlPath(bin);
+    options.args = {"-s", "touch \"$XDG_RUNTIME_DIR/launched\""};
+    TempDir socketDir("brivel-notify");
+    NotifySocket notify(socketDir.file("notify"));
+    ASSERT_TRUE(notify.bound());
+    options.env["NOTIFY_SOCKET"] = socketDir.file("notify");
+    CompositorProcess compositor(options);
+    EXPECT_EQ(notify.receive(60000), "READY=1") << compositor.log();
+    ASSERT_TRUE(compositor.waitForLog("cannot launch application because systemd scope isolation is unavailable"))
+        << compositor.log();
+    EXPECT_EQ(compositor.stop(SIGTERM), 0);
+    EXPECT_EQ(access((compositor.runtimeDir() + "/launched").c_str(), F_OK), -1);
+    const std::string calls = readFile(bin.file("calls"));
+    EXPECT_NE(calls.find("--user import-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP"), std::string::npos)
+        << calls;
+    EXPECT_EQ(calls.find("brivelwc-session.target"), std::string::npos) << calls;
+}
+
+TEST(Compositor, ANotifyServiceWhoseEnvironmentCannotBePublishedDoesNotStart) {
+    TempDir socketDir("brivel-notify");
+    NotifySocket notify(socketDir.file("notify"));
+    ASSERT_TRUE(notify.bound());
+    CompositorProcess::Options options;
+    options.asDirectService = true;
+    options.env["NOTIFY_SOCKET"] = socketDir.file("notify");
+    if (!findProgram("systemctl").empty()) GTEST_SKIP() << "systemctl is installed";
+    CompositorProcess compositor(options);
+    EXPECT_EQ(compositor.wait(), 1);
+    const std::string log = compositor.log();
+    expectInOrder(log, {"[server] session environment synchronization failed: ", "[main] failed to start server"});
+    EXPECT_EQ(notify.receive(0), "");
+}
+
+TEST(Compositor, OutsideAServiceReportsNothingAndLaunchesThroughTheShell) {
+    TempDir socketDir("brivel-notify");
+    NotifySocket notify(socketDir.file("notify"));
+    ASSERT_TRUE(notify.bound());
+    CompositorProcess::Options options;
+    options.env["NOTIFY_SOCKET"] = socketDir.file("notify");
+    options.env["SYSTEMD_EXEC_PID"] = "1";
+    options.args = {"-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/launched\""};
+    CompositorProcess compositor(options);
+    ASSERT_TRUE(compositor.waitForFile(compositor.runtimeDir() + "/launched")) << compositor.log();
+    EXPECT_EQ(notify.receive(200), "");
+    auto env = parseEnvironment(readFile(compositor.runtimeDir() + "/launched"));
+    EXPECT_EQ(env.count("NOTIFY_SOCKET"), 0u);
+    EXPECT_EQ(compositor.stop(SIGTERM), 0);
+}
+
+TEST(Compositor, NestedSessionUsesAltAndStillExportsTheEnvironmentTable) {
+    CompositorProcess::Options options;
+    options.env["WAYLAND_DISPLAY"] = "";
+    options.config = kBackdropConfig;
+    options.args = {"-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/launched\""};
+    CompositorProcess compositor(options);
+    ASSERT_TRUE(compositor.waitForFile(compositor.runtimeDir() + "/launched")) << compositor.log();
+    EXPECT_NE(compositor.log().find("[server] mod key: Alt (nested session)"), std::string::npos)
+        << compositor.log();
+    auto env = parseEnvironment(readFile(compositor.runtimeDir() + "/launched"));
+    if (configReads("environment")) EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
+    EXPECT_EQ(env["WAYLAND_DISPLAY"], "wayland-0");
+    EXPECT_EQ(compositor.stop(SIGTERM), 0);
+}
+
+TEST(Compositor, ABackendThatCannotBeBuiltEndsWithStatusOne) {
+    CompositorProcess::Options options;
+    options.env["WLR_BACKENDS"] = "no-such-backend";
+    CompositorProcess compositor(options);
+    EXPECT_EQ(compositor.wait(), 1);
+    const std::string log = compositor.log();
+    EXPECT_NE(log.find("[main] failed to create wlr_backend"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+}
+
+} // namespace
