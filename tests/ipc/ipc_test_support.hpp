@@ -102,11 +102,11 @@ private:
 int connectTo(const std::string& path);
 void sendText(int fd, std::string_view text);
 // Everything until the peer closes (or the time-out passes).
-std::string readToEnd(int fd, int timeoutMs = 3000);
+std::string readToEnd(int fd, int timeoutMs = 20000);
 // One line without its newline; nothing on end of stream or time-out.
-std::optional<std::string> readLine(int fd, std::string& pending, int timeoutMs = 3000);
+std::optional<std::string> readLine(int fd, std::string& pending, int timeoutMs = 20000);
 // Whether the peer has closed: end of stream with no data within the time.
-bool closedByPeer(int fd, int timeoutMs = 3000);
+bool closedByPeer(int fd, int timeoutMs = 20000);
 // Sends a line and returns everything the server wrote before closing.
 std::string roundTrip(const std::string& path, std::string_view request);
 

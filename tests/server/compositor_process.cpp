@@ -184,7 +184,8 @@ ProcessResult CompositorProcess::runClient(const std::vector<std::string>& argv,
     ProcessOptions options;
     options.env = clientEnv();
     for (auto& [name, value] : extraEnv) options.env[name] = value;
-    options.timeoutMs = 15000;
+    // Generous: a sanitizer build on a loaded machine draws its first frame slowly.
+    options.timeoutMs = 60000;
     std::vector<std::string> resolved = argv;
     if (!resolved.empty() && resolved[0].find('/') == std::string::npos) resolved[0] = findProgram(resolved[0]);
     return runProcess(resolved, options);

@@ -239,6 +239,47 @@ TEST_F(RunningCompositor, OutputManagementClientsSeeTheOutput) {
     EXPECT_NE(result.out.find("Position: 0,0"), std::string::npos) << result.out;
 }
 
+TEST_F(RunningCompositor, VirtualOutputsComeAndGoThroughTheCommandLine) {
+    // A fresh compositor's first frame compiles the software renderer's
+    // shaders and can hold the loop longer than a command waits for its
+    // reply: the commands start once a frame has been captured.
+    ASSERT_EQ(compositor->runClient({"grim", "-t", "ppm", "-"}).status, 0);
+    auto created = compositor->runClient({BRIVELWC_BIN, "output-create", "t1", "800x600@60"});
+    ASSERT_EQ(created.status, 0) << created.err << compositor->log();
+    EXPECT_EQ(created.out, "t1\n");
+    auto listed = compositor->runClient({"wlr-randr"});
+    EXPECT_NE(listed.out.find("t1 \""), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("800x600 px, 60.000000 Hz (current)"), std::string::npos) << listed.out;
+    auto captured = compositor->runClient({"grim", "-o", "t1", "-t", "ppm", "-"});
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    int width = 0;
+    EXPECT_TRUE(ppmPixel(captured.out, 799, 599, &width)) << "not a PPM image of the output";
+    EXPECT_EQ(width, 800);
+
+    // Creation ignores letter case; destruction does not.
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"output-create", "T1"}, "error: output already exists: T1\n"},
+        {{"output-create", "my:out"}, "error: invalid output name: my:out (use letters, digits, '-', '_' and '.')\n"},
+        {{"output-create", "t2", "1920X1080"}, "error: invalid mode: 1920X1080 (use WIDTHxHEIGHT[@HZ])\n"},
+        {{"output-create", "a", "b", "c"}, "error: usage: output-create <name> [mode]\n"},
+        {{"output-destroy", "T1"}, "error: unknown output: T1\n"},
+    };
+    for (const auto& [words, error] : refused) {
+        std::vector<std::string> argv{BRIVELWC_BIN};
+        argv.insert(argv.end(), words.begin(), words.end());
+        auto result = compositor->runClient(argv);
+        EXPECT_EQ(result.status, 1) << words[0] << " " << words[1];
+        EXPECT_EQ(result.err, error);
+    }
+
+    auto destroyed = compositor->runClient({BRIVELWC_BIN, "output-destroy", "t1"});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.err;
+    EXPECT_EQ(destroyed.out, "");
+    listed = compositor->runClient({"wlr-randr"});
+    EXPECT_EQ(listed.out.find("t1 \""), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("HEADLESS-1"), std::string::npos) << listed.out;
+}
+
 TEST_F(RunningCompositor, TheControlSocketListens) {
     auto result = compositor->runClient({BRIVELWC_BIN, "outputs"});
     // The request reaches the compositor; what it answers depends on the command handlers.

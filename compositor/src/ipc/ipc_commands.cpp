@@ -1,5 +1,6 @@
 #include "ipc/ipc_commands.hpp"
 
+#include "ipc/ipc_handlers.hpp"
 #include "ipc/ipc_printers.hpp"
 
 namespace halvoren {
@@ -10,8 +11,8 @@ using G = IpcCommandGroup;
 constexpr IpcCommandSpec kIpcCommands[] = {
     {"input-capture-permissions", "", "list remembered input capture grants", G::Inspect, false, nullptr, nullptr, 2},
     {"input-capture-revoke", "<id|all>", "forget capture permission and stop sessions using it", G::Control, true, nullptr, nullptr, 2},
-    {"output-create", "<name> [mode]", "create a virtual output (optional mode, as 1920x1080@60)", G::Control, true, nullptr, printOutputName, 2},
-    {"output-destroy", "<name>", "destroy a virtual output", G::Control, true, nullptr, nullptr, 2},
+    {"output-create", "<name> [mode]", "create a virtual output (optional mode, as 1920x1080@60)", G::Control, true, IpcCommands::outputCreate, printOutputName, 2},
+    {"output-destroy", "<name>", "destroy a virtual output", G::Control, true, IpcCommands::outputDestroy, nullptr, 2},
     {"config-replace", "<path>", "load and watch a different config file", G::Control, true, nullptr, nullptr, 2},
     {"effects", "", "inspect effect presets, pools, and owner selections", G::Inspect, false, nullptr, printEffects, 2},
     {"windows", "", "list windows (app id and title)", G::Inspect, false, nullptr, printWindows, 2},

@@ -2,12 +2,16 @@
 // Request handlers of the control channel that the server runs itself.
 
 #include <optional>
+#include <span>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "ipc/ipc_host.hpp"
 
 namespace halvoren {
+
+class Server;
 
 struct IpcCommands {
     // Validates one audio frame {"cmd":"effect-audio","version":2,"bands":[64 values]};
@@ -16,6 +20,11 @@ struct IpcCommands {
 
     // Runs an action request and gives the reply {"ok":null} or {"err":text}.
     static nlohmann::json action(IpcHost& host, const nlohmann::json& request);
+
+    // "output-create <name> [mode]": {"ok":name} or {"err":text}.
+    static nlohmann::json outputCreate(Server& server, std::span<const std::string> args);
+    // "output-destroy <name>": {"ok":null} or {"err":text}.
+    static nlohmann::json outputDestroy(Server& server, std::span<const std::string> args);
 };
 
 } // namespace halvoren
