@@ -13,9 +13,11 @@
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
+#include "schema_entries.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
+using halvoren::test::entry;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
@@ -44,12 +46,6 @@ std::vector<std::string> pathsUnder(const std::vector<KeyDescription>& list, con
     for (const auto& d : list)
         if (d.path.starts_with(prefix)) out.push_back(d.path.substr(prefix.size()));
     return out;
-}
-
-const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::string& path) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const KeyDescription& d) { return d.path == path; });
-    if (it == list.end()) throw std::runtime_error("no schema entry " + path);
-    return *it;
 }
 
 TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
@@ -104,72 +100,56 @@ TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
 
 TEST(InputKeybindsSchema, Entries) {
     auto list = described();
-    struct Expected {
-        std::string path;
-        std::string_view type;
-        std::optional<double> min, max;
-        std::vector<std::string_view> values;
-        std::string_view format;
-        Json defaultValue;
-    };
     const std::vector<std::string_view> accel{"flat", "adaptive"};
     const std::vector<std::string_view> buttons{"MouseLeft", "MouseRight", "MouseMiddle", "MouseBack", "MouseForward"};
-    for (const auto& e : std::vector<Expected>{
-             {"input", "table", {}, {}, {}, {}, Json()},
-             {"input.middle_click_paste", "bool", {}, {}, {}, {}, true},
-             {"input.window_drag_toggle", "enum", {}, {}, {"none", "floating", "pinned"}, {}, "none"},
-             {"input.mod_right_double_click", "enum", {}, {}, {"none", "maximize"}, {}, "none"},
-             {"input.keyboard.layout", "string", {}, {}, {}, {}, ""},
-             {"input.keyboard.repeat_rate", "int", 0, 1000, {}, {}, 25},
-             {"input.keyboard.repeat_delay", "int", 0, 10000, {}, {}, 600},
-             {"input.keyboard.track_layout", "enum", {}, {}, {"global", "window"}, {}, "global"},
-             {"input.touchpad.tap", "bool", {}, {}, {}, {}, true},
-             {"input.touchpad.natural_scroll", "bool", {}, {}, {}, {}, Json()},
-             {"input.touchpad.drag_lock", "enum", {}, {}, {"off", "timeout", "sticky"}, {}, Json()},
-             {"input.touchpad.sensitivity", "float", -1, 1, {}, {}, Json()},
-             {"input.touchpad.scroll_factor", "float_or_table", 0.1, 10, {}, {}, Json()},
-             {"input.touchpad.scroll_factor.horizontal", "float", 0.1, 10, {}, {}, Json()},
-             {"input.touchpad.scroll_factor.vertical", "float", 0.1, 10, {}, {}, Json()},
-             {"input.touchpad.accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
-             {"input.touchpad.scroll_method", "enum", {}, {}, {"two_finger", "edge", "none"}, {}, Json()},
-             {"input.touchpad.click_method", "enum", {}, {}, {"button_areas", "clickfinger"}, {}, Json()},
-             {"input.touchpad.tap_button_map", "enum", {}, {}, {"left_right_middle", "left_middle_right"}, {}, Json()},
-             {"input.mouse.sensitivity", "float", -1, 1, {}, {}, 0.0},
-             {"input.mouse.scroll_wheel_step", "int", 1, 1000, {}, {}, 60},
-             {"input.mouse.accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
-             {"input.mouse.scroll_button", "enum", {}, {}, buttons, {}, Json()},
-             {"input.tablet.map_to_output", "string", {}, {}, {}, {}, ""},
-             {"input.tablet.calibration_matrix", "float_array", {}, {}, {}, {}, Json()},
-             {"input.touch.enabled", "bool", {}, {}, {}, {}, true},
-             {"input.cursor.size", "int", 1, 512, {}, {}, 24},
-             {"input.cursor.hide_timeout_ms", "int", 0, 3600000, {}, {}, 0},
-             {"input.drag_edge_scroll.trigger_zone", "int", 1, 1000, {}, {}, 30},
-             {"input.drag_edge_scroll.delay_ms", "int", 0, 10000, {}, {}, 100},
-             {"input.drag_edge_scroll.max_speed", "float", 1, 100000, {}, {}, 1500.0},
-             {"input.focus.follows_mouse_max_scroll", "float", 0, 100, {}, {}, Json()},
-             {"input.focus.hover_raises", "bool", {}, {}, {}, {}, true},
-             {"input.device", "array_of_tables", {}, {}, {}, {}, Json()},
-             {"input.device[].name", "string", {}, {}, {}, {}, Json()},
-             {"input.device[].repeat_rate", "int", 0, 1000, {}, {}, Json()},
-             {"input.device[].accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
-             {"input.device[].scroll_button", "enum", {}, {}, buttons, {}, Json()},
-             {"keybinds", "map", {}, {}, {}, {}, Json()},
-             {"keybinds.<name>", "string_or_table", {}, {}, {}, "action", Json()},
-             {"keybinds.<name>.action", "string", {}, {}, {}, "action", Json()},
-             {"keybinds.<name>.repeat", "bool", {}, {}, {}, {}, true},
-             {"keybinds.<name>.allow_when_locked", "bool", {}, {}, {}, {}, false},
-             {"keybinds.<name>.allow_when_inhibited", "bool", {}, {}, {}, {}, false},
-             {"keybinds.<name>.cooldown_ms", "int", 0, 3600000, {}, {}, 0},
-             {"keybinds.<name>.submap", "string", {}, {}, {}, {}, ""},
-         }) {
-        const KeyDescription d = entry(list, e.path);
-        EXPECT_EQ(d.type, e.type) << e.path;
-        EXPECT_EQ(d.min, e.min) << e.path;
-        EXPECT_EQ(d.max, e.max) << e.path;
-        EXPECT_EQ(d.values, e.values) << e.path;
-        EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
-    }
+    halvoren::test::expectEntries(list, {
+        {"input", "table", {}, {}, {}, {}, Json()},
+        {"input.middle_click_paste", "bool", {}, {}, {}, {}, true},
+        {"input.window_drag_toggle", "enum", {}, {}, {"none", "floating", "pinned"}, {}, "none"},
+        {"input.mod_right_double_click", "enum", {}, {}, {"none", "maximize"}, {}, "none"},
+        {"input.keyboard.layout", "string", {}, {}, {}, {}, ""},
+        {"input.keyboard.repeat_rate", "int", 0, 1000, {}, {}, 25},
+        {"input.keyboard.repeat_delay", "int", 0, 10000, {}, {}, 600},
+        {"input.keyboard.track_layout", "enum", {}, {}, {"global", "window"}, {}, "global"},
+        {"input.touchpad.tap", "bool", {}, {}, {}, {}, true},
+        {"input.touchpad.natural_scroll", "bool", {}, {}, {}, {}, Json()},
+        {"input.touchpad.drag_lock", "enum", {}, {}, {"off", "timeout", "sticky"}, {}, Json()},
+        {"input.touchpad.sensitivity", "float", -1, 1, {}, {}, Json()},
+        {"input.touchpad.scroll_factor", "float_or_table", 0.1, 10, {}, {}, Json()},
+        {"input.touchpad.scroll_factor.horizontal", "float", 0.1, 10, {}, {}, Json()},
+        {"input.touchpad.scroll_factor.vertical", "float", 0.1, 10, {}, {}, Json()},
+        {"input.touchpad.accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
+        {"input.touchpad.scroll_method", "enum", {}, {}, {"two_finger", "edge", "none"}, {}, Json()},
+        {"input.touchpad.click_method", "enum", {}, {}, {"button_areas", "clickfinger"}, {}, Json()},
+        {"input.touchpad.tap_button_map", "enum", {}, {}, {"left_right_middle", "left_middle_right"}, {}, Json()},
+        {"input.mouse.sensitivity", "float", -1, 1, {}, {}, 0.0},
+        {"input.mouse.scroll_wheel_step", "int", 1, 1000, {}, {}, 60},
+        {"input.mouse.accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
+        {"input.mouse.scroll_button", "enum", {}, {}, buttons, {}, Json()},
+        {"input.tablet.map_to_output", "string", {}, {}, {}, {}, ""},
+        {"input.tablet.calibration_matrix", "float_array", {}, {}, {}, {}, Json()},
+        {"input.touch.enabled", "bool", {}, {}, {}, {}, true},
+        {"input.cursor.size", "int", 1, 512, {}, {}, 24},
+        {"input.cursor.hide_timeout_ms", "int", 0, 3600000, {}, {}, 0},
+        {"input.drag_edge_scroll.trigger_zone", "int", 1, 1000, {}, {}, 30},
+        {"input.drag_edge_scroll.delay_ms", "int", 0, 10000, {}, {}, 100},
+        {"input.drag_edge_scroll.max_speed", "float", 1, 100000, {}, {}, 1500.0},
+        {"input.focus.follows_mouse_max_scroll", "float", 0, 100, {}, {}, Json()},
+        {"input.focus.hover_raises", "bool", {}, {}, {}, {}, true},
+        {"input.device", "array_of_tables", {}, {}, {}, {}, Json()},
+        {"input.device[].name", "string", {}, {}, {}, {}, Json()},
+        {"input.device[].repeat_rate", "int", 0, 1000, {}, {}, Json()},
+        {"input.device[].accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
+        {"input.device[].scroll_button", "enum", {}, {}, buttons, {}, Json()},
+        {"keybinds", "map", {}, {}, {}, {}, Json()},
+        {"keybinds.<name>", "string_or_table", {}, {}, {}, "action", Json()},
+        {"keybinds.<name>.action", "string", {}, {}, {}, "action", Json()},
+        {"keybinds.<name>.repeat", "bool", {}, {}, {}, {}, true},
+        {"keybinds.<name>.allow_when_locked", "bool", {}, {}, {}, {}, false},
+        {"keybinds.<name>.allow_when_inhibited", "bool", {}, {}, {}, {}, false},
+        {"keybinds.<name>.cooldown_ms", "int", 0, 3600000, {}, {}, 0},
+        {"keybinds.<name>.submap", "string", {}, {}, {}, {}, ""},
+    });
 }
 
 TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
@@ -217,23 +197,9 @@ std::vector<std::string> fixtureKeys() {
     return keys;
 }
 
-// The message names the key as a word of its own.
-bool names(const std::string& message, const std::string& path) {
-    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
-        bool before = at == 0 || message[at - 1] == ' ';
-        size_t end = at + path.size();
-        bool after = end == message.size() || message[end] == ' ';
-        if (before && after) return true;
-    }
-    return false;
-}
-
 class Fixtures : public ConfigLoad {
 protected:
-    std::vector<std::string> loadFixture(const std::string& name) {
-        loadConfig((kFixtures + "/" + name).c_str());
-        return halvoren::test::messages(configDiagnostics());
-    }
+    std::vector<std::string> loadFixture(const std::string& name) { return loadFile(kFixtures + "/" + name); }
 };
 
 TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
@@ -280,9 +246,9 @@ TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
         EXPECT_TRUE(table.at_path(key).node()) << key << " is not in the fixture";
         // A refused action is the entry's problem, reported below.
         if (key == "keybinds.Mod+q.action") continue;
-        auto count = std::count_if(found.begin(), found.end(), [&](const std::string& m) { return names(m, key); });
+        auto count = std::count_if(found.begin(), found.end(), [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
         EXPECT_EQ(count, 1) << key;
-        std::erase_if(rest, [&](const std::string& m) { return names(m, key); });
+        std::erase_if(rest, [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
     }
     EXPECT_THAT(rest, UnorderedElementsAreArray(std::vector<std::string>{
                           "unknown key input.touchpad.scroll_factor.diagonal",
