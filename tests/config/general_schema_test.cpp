@@ -14,9 +14,11 @@
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
+#include "schema_entries.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
+using halvoren::test::entry;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
@@ -41,29 +43,12 @@ std::vector<KeyDescription> described(const Config& config = Config{}) {
     return out;
 }
 
-const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::string& path) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const KeyDescription& d) { return d.path == path; });
-    if (it == list.end()) throw std::runtime_error("no schema entry " + path);
-    return *it;
-}
-
 // Every key with a fixed path: what a fixture must set.
 std::vector<std::string> fixedKeys() {
     std::vector<std::string> keys;
     for (const auto& d : described())
         if (!container(d.type) && d.path.find("<name>") == std::string::npos) keys.push_back(d.path);
     return keys;
-}
-
-// The message names the key as a word of its own.
-bool names(const std::string& message, const std::string& path) {
-    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
-        bool before = at == 0 || message[at - 1] == ' ';
-        size_t end = at + path.size();
-        bool after = end == message.size() || message[end] == ' ';
-        if (before && after) return true;
-    }
-    return false;
 }
 
 TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
@@ -85,66 +70,50 @@ TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
 
 TEST(GeneralSchema, EntriesOfTheSections) {
     auto list = described();
-    struct Expected {
-        std::string path;
-        std::string_view type;
-        std::optional<double> min, max;
-        std::vector<std::string_view> values;
-        std::string_view format;
-        Json defaultValue;
-    };
-    for (const auto& e : std::vector<Expected>{
-             {"general.mod_key", "enum", {}, {}, {"Super", "Alt", "Ctrl", "Shift"}, {}, Json()},
-             {"general.autostart", "string_array", {}, {}, {}, {}, Json::array()},
-             {"general.xwayland_primary_output", "string", {}, {}, {}, {}, ""},
-             {"appearance", "table", {}, {}, {}, {}, Json()},
-             {"appearance.title_bar", "table", {}, {}, {}, {}, Json()},
-             {"appearance.drag_opacity", "float", 0, 1, {}, {}, 0.75},
-             {"appearance.title_bar.mode", "enum", {}, {}, {"forced", "off", "on", "negotiated"}, {}, "off"},
-             {"appearance.title_bar.buttons", "string_array", {}, {}, {"minimize", "maximize", "close"}, {},
-              Json::parse(R"(["minimize", "maximize", "close"])")},
-             {"appearance.tab_bar.title_align", "enum", {}, {}, {"left", "center", "right"}, {}, "center"},
-             {"appearance.tab_bar.gap", "int", -1, 500, {}, {}, -1},
-             {"appearance.blur.noise", "float", 0, 1, {}, {}, 0.02},
-             {"appearance.shadow.offset_y", "int", -200, 200, {}, {}, 2},
-             {"overview.zoom", "float", 0.1, 0.75, {}, {}, 0.5},
-             {"overview.shortcut_keys", "string", {}, {}, {}, {}, "1234567890"},
-             {"hot_corners.bottom_left", "table", {}, {}, {}, {}, Json()},
-             {"hot_corners.top_left.enabled", "bool", {}, {}, {}, {}, false},
-             {"hot_corners.top_left.delay_ms", "int", 0, 10000, {}, {}, 500},
-             {"hot_corners.top_right.action", "string", {}, {}, {}, "action", Json()},
-             {"environment", "table", {}, {}, {}, {}, Json()},
-             {"environment.<name>", "string", {}, {}, {}, {}, Json()},
-             {"events", "table", {}, {}, {}, {}, Json()},
-             {"events.lid_close", "string", {}, {}, {}, {}, ""},
-             {"screencast.disable_dynamic_confirmation", "bool", {}, {}, {}, {}, false},
-             {"workspaces.empty_above", "bool", {}, {}, {}, {}, false},
-             {"animation.duration_ms", "int", 1, 10000, {}, {}, 250},
-             {"animation.curve", "string", {}, {}, {}, "curve", Json()},
-             {"animation.beziers", "map", {}, {}, {}, {}, Json()},
-             {"animation.beziers.<name>", "float_array", {}, {}, {}, "bezier", Json()},
-             {"animation.springs.<name>", "table", {}, {}, {}, {}, Json()},
-             {"animation.springs.<name>.damping", "float", 0.01, 5, {}, {}, Json()},
-             {"animation.springs.<name>.stiffness", "float", 1, 10000, {}, {}, Json()},
-             {"animation.windows_in.duration_ms", "int", 1, 10000, {}, {}, Json()},
-             {"animation.dialogs.duration_ms", "int", 1, 10000, {}, {}, 250},
-             {"animation.windows_in.curve", "string", {}, {}, {}, "curve", Json()},
-             {"animation.overview.workspace_curve", "string", {}, {}, {}, "curve", Json()},
-             {"animation.windows_in.effect", "string", {}, {}, {}, "effect", ""},
-             {"animation.windows_in.style", "enum", {}, {}, {"popin", "zoom", "slide", "fade", "none"}, {}, "popin"},
-             {"animation.windows_out.style", "enum", {}, {}, {"fade", "slide", "popin", "zoom"}, {}, "popin"},
-             {"animation.workspaces.style", "enum", {}, {}, {"slide", "reveal"}, {}, "slide"},
-             {"animation.scratchpad.dim", "float", 0, 1, {}, {}, 0.8},
-             {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, 0.25},
-         }) {
-        const KeyDescription d = entry(list, e.path);
-        EXPECT_EQ(d.type, e.type) << e.path;
-        EXPECT_EQ(d.min, e.min) << e.path;
-        EXPECT_EQ(d.max, e.max) << e.path;
-        EXPECT_EQ(d.values, e.values) << e.path;
-        EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
-    }
+    halvoren::test::expectEntries(list, {
+        {"general.mod_key", "enum", {}, {}, {"Super", "Alt", "Ctrl", "Shift"}, {}, Json()},
+        {"general.autostart", "string_array", {}, {}, {}, {}, Json::array()},
+        {"general.xwayland_primary_output", "string", {}, {}, {}, {}, ""},
+        {"appearance", "table", {}, {}, {}, {}, Json()},
+        {"appearance.title_bar", "table", {}, {}, {}, {}, Json()},
+        {"appearance.drag_opacity", "float", 0, 1, {}, {}, 0.75},
+        {"appearance.title_bar.mode", "enum", {}, {}, {"forced", "off", "on", "negotiated"}, {}, "off"},
+        {"appearance.title_bar.buttons", "string_array", {}, {}, {"minimize", "maximize", "close"}, {},
+         Json::parse(R"(["minimize", "maximize", "close"])")},
+        {"appearance.tab_bar.title_align", "enum", {}, {}, {"left", "center", "right"}, {}, "center"},
+        {"appearance.tab_bar.gap", "int", -1, 500, {}, {}, -1},
+        {"appearance.blur.noise", "float", 0, 1, {}, {}, 0.02},
+        {"appearance.shadow.offset_y", "int", -200, 200, {}, {}, 2},
+        {"overview.zoom", "float", 0.1, 0.75, {}, {}, 0.5},
+        {"overview.shortcut_keys", "string", {}, {}, {}, {}, "1234567890"},
+        {"hot_corners.bottom_left", "table", {}, {}, {}, {}, Json()},
+        {"hot_corners.top_left.enabled", "bool", {}, {}, {}, {}, false},
+        {"hot_corners.top_left.delay_ms", "int", 0, 10000, {}, {}, 500},
+        {"hot_corners.top_right.action", "string", {}, {}, {}, "action", Json()},
+        {"environment", "table", {}, {}, {}, {}, Json()},
+        {"environment.<name>", "string", {}, {}, {}, {}, Json()},
+        {"events", "table", {}, {}, {}, {}, Json()},
+        {"events.lid_close", "string", {}, {}, {}, {}, ""},
+        {"screencast.disable_dynamic_confirmation", "bool", {}, {}, {}, {}, false},
+        {"workspaces.empty_above", "bool", {}, {}, {}, {}, false},
+        {"animation.duration_ms", "int", 1, 10000, {}, {}, 250},
+        {"animation.curve", "string", {}, {}, {}, "curve", Json()},
+        {"animation.beziers", "map", {}, {}, {}, {}, Json()},
+        {"animation.beziers.<name>", "float_array", {}, {}, {}, "bezier", Json()},
+        {"animation.springs.<name>", "table", {}, {}, {}, {}, Json()},
+        {"animation.springs.<name>.damping", "float", 0.01, 5, {}, {}, Json()},
+        {"animation.springs.<name>.stiffness", "float", 1, 10000, {}, {}, Json()},
+        {"animation.windows_in.duration_ms", "int", 1, 10000, {}, {}, Json()},
+        {"animation.dialogs.duration_ms", "int", 1, 10000, {}, {}, 250},
+        {"animation.windows_in.curve", "string", {}, {}, {}, "curve", Json()},
+        {"animation.overview.workspace_curve", "string", {}, {}, {}, "curve", Json()},
+        {"animation.windows_in.effect", "string", {}, {}, {}, "effect", ""},
+        {"animation.windows_in.style", "enum", {}, {}, {"popin", "zoom", "slide", "fade", "none"}, {}, "popin"},
+        {"animation.windows_out.style", "enum", {}, {}, {"fade", "slide", "popin", "zoom"}, {}, "popin"},
+        {"animation.workspaces.style", "enum", {}, {}, {"slide", "reveal"}, {}, "slide"},
+        {"animation.scratchpad.dim", "float", 0, 1, {}, {}, 0.8},
+        {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, 0.25},
+    });
     // The environment table has exactly its two entries.
     auto environment = std::count_if(list.begin(), list.end(),
                                      [](const KeyDescription& d) { return d.path.starts_with("environment"); });
@@ -215,10 +184,7 @@ TEST(GeneralSchema, ThePrintedSchemaOmitsAbsentDefaults) {
 
 class Fixtures : public ConfigLoad {
 protected:
-    std::vector<std::string> loadFixture(const std::string& name) {
-        loadConfig((kFixtures + "/" + name).c_str());
-        return halvoren::test::messages(configDiagnostics());
-    }
+    std::vector<std::string> loadFixture(const std::string& name) { return loadFile(kFixtures + "/" + name); }
 };
 
 TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
@@ -249,9 +215,9 @@ TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
     std::vector<std::string> rest = found;
     for (const auto& key : fixedKeys()) {
         EXPECT_TRUE(table.at_path(key).node()) << key << " is not in the fixture";
-        auto count = std::count_if(found.begin(), found.end(), [&](const std::string& m) { return names(m, key); });
+        auto count = std::count_if(found.begin(), found.end(), [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
         EXPECT_EQ(count, 1) << key;
-        std::erase_if(rest, [&](const std::string& m) { return names(m, key); });
+        std::erase_if(rest, [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
     }
     // What is left are the map entries: presets, pools, named curves and variables.
     const std::string file = kFixtures + "/wrong_values.toml";

@@ -1,6 +1,7 @@
 #include "config/config.hpp"
 #include "config/fields/animation_tables.hpp"
 #include "config/fields/general_tables.hpp"
+#include "config/fields/input_tables.hpp"
 #include "config/registry.hpp"
 #include "effects/effects_table.hpp"
 
@@ -51,6 +52,8 @@ const registry::Fields<Config>& configFields() {
         list.push_back(eventsTable());
         list.push_back(workspaceSettingsTable());
         list.push_back(screencastTable());
+        list.push_back(inputTable());
+        list.push_back(keybindsTable());
         list.push_back(includeField());
         return list;
     }();

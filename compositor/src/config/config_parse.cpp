@@ -9,6 +9,7 @@
 #include "config/config_store.hpp"
 #include "config/diagnostics.hpp"
 #include "config/effect_references.hpp"
+#include "config/fields/input_tables.hpp"
 #include "config/registry.hpp"
 #include "config/section.hpp"
 
@@ -60,6 +61,7 @@ int readMerged(Config& target, const std::filesystem::path& root) {
     {
         Section section(merged.table, "", store.diagnostics);
         for (const auto& field : rootFields()) field.read(section, fresh, context);
+        warnScrollButtonBinds(fresh);
         validateEffectReferences(fresh, references);
         checkWorkspaceReveal(fresh, merged.table);
     }
