@@ -131,6 +131,8 @@ protected:
 CompositorProcess* RunningCompositor::compositor = nullptr;
 
 TEST_F(RunningCompositor, LogsItsStartLines) {
+    // The start-up command can finish before the last start line is written.
+    ASSERT_TRUE(compositor->waitForLog("[main] jemalloc: narenas=")) << compositor->log();
     expectInOrder(compositor->log(), {"[main] starting brivelwc version=0.1.0 commit=",
                                       "[server] mod key: Super (native session)",
                                       "[server] running on WAYLAND_DISPLAY=wayland-0", "[main] jemalloc: narenas="});
