@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/logger.hpp"
 
 using namespace halvoren;
@@ -252,6 +256,93 @@ TEST_F(LoggerTest, NoDirectoryMeansConsoleOnly) {
     detail::logMessage(Warning, kTag, "console only");
     if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
     EXPECT_EQ(consoleLines().size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "brivel"));
+}
+
+// Runs `body` in a child whose standard output and error are `stdoutFd`
+// and `stderrFd`; returns the child's exit status.
+template <typename Body>
+int inChildWithStreams(int stdoutFd, int stderrFd, Body body) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (dup2(stdoutFd, STDOUT_FILENO) < 0 || dup2(stderrFd, STDERR_FILENO) < 0) _exit(100);
+        detail::setLogConsoleForTesting(nullptr);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// A pseudo-terminal, so that the child's streams are terminals.
+struct Terminal {
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    }
+    ~Terminal() {
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+    }
+    int master = -1, slave = -1;
+};
+
+std::string streamTarget(int fd) {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+}
+
+TEST_F(LoggerTest, TerminalOutputGoesToItsOwnFile) {
+    Terminal terminal;
+    ASSERT_GE(terminal.slave, 0);
+    int status = inChildWithStreams(terminal.slave, terminal.slave, [] {
+        initLogFile();
+        detail::logMessage(Warning, kTag, "to the terminal file");
+        fputs("plain output\n", stdout);
+        fflush(stdout);
+        return isatty(STDOUT_FILENO) || isatty(STDERR_FILENO) ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+    std::string text = readFile(dir / "brivel" / "brivel-stderr.log");
+    EXPECT_NE(text.find(" to the terminal file\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("plain output\n"), std::string::npos) << text;
+}
+
+TEST_F(LoggerTest, StreamsThatAreNoTerminalsStayAsTheyAre) {
+    Terminal terminal;
+    ASSERT_GE(terminal.slave, 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    // A service manager's journal: standard error is a pipe, standard
+    // output a terminal; only the terminal is redirected.
+    int status = inChildWithStreams(terminal.slave, pipeFds[1], [] {
+        std::string before = streamTarget(STDERR_FILENO);
+        initLogFile();
+        detail::logMessage(Warning, kTag, "to the journal");
+        return streamTarget(STDERR_FILENO) == before && !isatty(STDOUT_FILENO) ? 0 : 1;
+    });
+    close(pipeFds[1]);
+    EXPECT_EQ(status, 0);
+    std::string journal;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) journal.append(buf, size_t(n));
+    close(pipeFds[0]);
+    EXPECT_NE(journal.find(" to the journal\n"), std::string::npos) << journal;
+    EXPECT_EQ(readFile(dir / "brivel" / "brivel-stderr.log"), "");
+}
+
+TEST_F(LoggerTest, WithoutADirectoryTerminalOutputIsDropped) {
+    Terminal terminal;
+    ASSERT_GE(terminal.slave, 0);
+    int status = inChildWithStreams(terminal.slave, terminal.slave, [] {
+        unsetenv("XDG_CACHE_HOME");
+        unsetenv("HOME");
+        initLogFile();
+        return streamTarget(STDOUT_FILENO) == "/dev/null" && streamTarget(STDERR_FILENO) == "/dev/null" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_FALSE(fs::exists(dir / "brivel"));
 }
 
