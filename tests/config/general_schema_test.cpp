@@ -11,9 +11,9 @@
 
 #include <toml++/toml.hpp>
 
-#include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
+#include "schema_lookup.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
@@ -32,7 +32,7 @@ const std::set<std::string> kTables = {"colors",  "effects",     "animation",   
                                        "events",  "workspaces",  "screencast"};
 
 bool ours(const std::string& path) { return kTables.contains(path.substr(0, path.find_first_of(".["))); }
-bool container(std::string_view type) { return type == "table" || type == "map"; }
+bool container(std::string_view type) { return halvoren::test::isContainerType(type); }
 
 std::vector<KeyDescription> described(const Config& config = Config{}) {
     std::vector<KeyDescription> out;
@@ -42,9 +42,7 @@ std::vector<KeyDescription> described(const Config& config = Config{}) {
 }
 
 const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::string& path) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const KeyDescription& d) { return d.path == path; });
-    if (it == list.end()) throw std::runtime_error("no schema entry " + path);
-    return *it;
+    return halvoren::test::schemaEntry(list, path);
 }
 
 // Every key with a fixed path: what a fixture must set.
@@ -55,16 +53,7 @@ std::vector<std::string> fixedKeys() {
     return keys;
 }
 
-// The message names the key as a word of its own.
-bool names(const std::string& message, const std::string& path) {
-    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
-        bool before = at == 0 || message[at - 1] == ' ';
-        size_t end = at + path.size();
-        bool after = end == message.size() || message[end] == ' ';
-        if (before && after) return true;
-    }
-    return false;
-}
+bool names(const std::string& message, const std::string& path) { return halvoren::test::namesKey(message, path); }
 
 TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
     auto list = described();
@@ -85,15 +74,7 @@ TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
 
 TEST(GeneralSchema, EntriesOfTheSections) {
     auto list = described();
-    struct Expected {
-        std::string path;
-        std::string_view type;
-        std::optional<double> min, max;
-        std::vector<std::string_view> values;
-        std::string_view format;
-        Json defaultValue;
-    };
-    for (const auto& e : std::vector<Expected>{
+    halvoren::test::expectEntries(list, {
              {"general.mod_key", "enum", {}, {}, {"Super", "Alt", "Ctrl", "Shift"}, {}, Json()},
              {"general.autostart", "string_array", {}, {}, {}, {}, Json::array()},
              {"general.xwayland_primary_output", "string", {}, {}, {}, {}, ""},
@@ -136,15 +117,7 @@ TEST(GeneralSchema, EntriesOfTheSections) {
              {"animation.workspaces.style", "enum", {}, {}, {"slide", "reveal"}, {}, "slide"},
              {"animation.scratchpad.dim", "float", 0, 1, {}, {}, 0.8},
              {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, 0.25},
-         }) {
-        const KeyDescription d = entry(list, e.path);
-        EXPECT_EQ(d.type, e.type) << e.path;
-        EXPECT_EQ(d.min, e.min) << e.path;
-        EXPECT_EQ(d.max, e.max) << e.path;
-        EXPECT_EQ(d.values, e.values) << e.path;
-        EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
-    }
+         });
     // The environment table has exactly its two entries.
     auto environment = std::count_if(list.begin(), list.end(),
                                      [](const KeyDescription& d) { return d.path.starts_with("environment"); });
@@ -198,12 +171,7 @@ TEST(GeneralSchema, DefaultsFollowTheDescribedConfiguration) {
 }
 
 TEST(GeneralSchema, ThePrintedSchemaOmitsAbsentDefaults) {
-    auto options = Json::parse(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
-    auto find = [&](const std::string& path) {
-        for (const auto& o : options)
-            if (o["path"] == path) return o;
-        return Json();
-    };
+    const halvoren::test::PrintedSchema find;
     EXPECT_FALSE(find("animation.windows_in.duration_ms").contains("default"));
     EXPECT_EQ(find("animation.dialogs.duration_ms")["default"], 250);
     EXPECT_EQ(find("overview.zoom")["min"], 0.1);
@@ -215,10 +183,7 @@ TEST(GeneralSchema, ThePrintedSchemaOmitsAbsentDefaults) {
 
 class Fixtures : public ConfigLoad {
 protected:
-    std::vector<std::string> loadFixture(const std::string& name) {
-        loadConfig((kFixtures + "/" + name).c_str());
-        return halvoren::test::messages(configDiagnostics());
-    }
+    std::vector<std::string> loadFixture(const std::string& name) { return loadFile(kFixtures + "/" + name); }
 };
 
 TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {

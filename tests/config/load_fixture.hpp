@@ -25,6 +25,11 @@ protected:
         loadConfig(dir.file(name).c_str());
         return messages(configDiagnostics());
     }
+    // The messages of loading a file that is already there.
+    std::vector<std::string> loadFile(const std::string& path) {
+        loadConfig(path.c_str());
+        return messages(configDiagnostics());
+    }
     // The same without the notes about presets that have no shader.
     std::vector<std::string> loadShaderless(const std::string& text) {
         auto found = load(text);

@@ -11,9 +11,9 @@
 
 #include <toml++/toml.hpp>
 
-#include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
+#include "schema_lookup.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
@@ -29,7 +29,6 @@ const std::string kFixtures = std::string(FIXTURE_DIR) + "/output_layout_section
 const std::set<std::string> kTables = {"drm", "output", "layout", "workspace"};
 
 bool ours(const std::string& path) { return kTables.contains(path.substr(0, path.find_first_of(".["))); }
-bool container(std::string_view type) { return type == "table" || type == "map" || type == "array_of_tables"; }
 
 std::vector<KeyDescription> described() {
     std::vector<KeyDescription> out;
@@ -47,26 +46,16 @@ std::vector<std::string> pathsUnder(const std::string& prefix) {
 }
 
 const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::string& path) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const KeyDescription& d) { return d.path == path; });
-    if (it == list.end()) throw std::runtime_error("no schema entry " + path);
-    return *it;
+    return halvoren::test::schemaEntry(list, path);
 }
 
 TEST(OutputLayoutSchema, Entries) {
     auto list = described();
-    struct Expected {
-        std::string path;
-        std::string_view type;
-        std::optional<double> min, max;
-        std::vector<std::string_view> values;
-        std::string_view format;
-        Json defaultValue;
-    };
     const std::vector<std::string_view> transforms{"normal",  "90",         "180",         "270",
                                                    "flipped", "flipped-90", "flipped-180", "flipped-270"};
     const std::vector<std::string_view> modes{"scrolling", "dwindle", "master", "stacking"};
     const std::vector<std::string_view> scopes{"tiled", "floating", "pinned", "all"};
-    for (const auto& e : std::vector<Expected>{
+    halvoren::test::expectEntries(list, {
              {"drm", "table", {}, {}, {}, {}, Json()},
              {"drm.ignored_devices", "string_array", {}, {}, {}, "path", Json()},
              {"drm.ignored_pci_addresses", "string_array", {}, {}, {}, "pci_address", Json()},
@@ -126,15 +115,7 @@ TEST(OutputLayoutSchema, Entries) {
              {"workspace[].layout.tabs", "table", {}, {}, {}, {}, Json()},
              {"workspace[].layout.tabs.middle_click_closes", "bool", {}, {}, {}, {}, Json()},
              {"workspace[].layout.master.default_width_fraction", "float", 0.1, 0.9, {}, {}, Json()},
-         }) {
-        const KeyDescription d = entry(list, e.path);
-        EXPECT_EQ(d.type, e.type) << e.path;
-        EXPECT_EQ(d.min, e.min) << e.path;
-        EXPECT_EQ(d.max, e.max) << e.path;
-        EXPECT_EQ(d.values, e.values) << e.path;
-        EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
-    }
+         });
 }
 
 TEST(OutputLayoutSchema, EntriesComeInReadingOrder) {
@@ -175,12 +156,7 @@ TEST(OutputLayoutSchema, TheDescribedConfigurationGivesTheDefaults) {
 }
 
 TEST(OutputLayoutSchema, ThePrintedSchemaOmitsAbsentDefaults) {
-    auto options = Json::parse(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
-    auto find = [&](const std::string& path) {
-        for (const auto& o : options)
-            if (o["path"] == path) return o;
-        return Json();
-    };
+    const halvoren::test::PrintedSchema find;
     EXPECT_FALSE(find("output.<name>.transform").contains("default"));
     EXPECT_EQ(find("output.<name>.workspaces")["default"], "dynamic");
     EXPECT_EQ(find("output.<name>.workspaces")["min"], 1);
@@ -237,27 +213,13 @@ std::vector<std::string> split(const std::string& path) {
 std::vector<std::string> fixedKeys() {
     std::vector<std::string> keys;
     for (const auto& d : described())
-        if (!container(d.type)) keys.push_back(d.path);
+        if (!halvoren::test::isContainerType(d.type)) keys.push_back(d.path);
     return keys;
-}
-
-// The message names the key as a word of its own.
-bool names(const std::string& message, const std::string& path) {
-    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
-        bool before = at == 0 || message[at - 1] == ' ';
-        size_t end = at + path.size();
-        bool after = end == message.size() || message[end] == ' ';
-        if (before && after) return true;
-    }
-    return false;
 }
 
 class Fixtures : public ConfigLoad {
 protected:
-    std::vector<std::string> loadFixture(const std::string& name) {
-        loadConfig((kFixtures + "/" + name).c_str());
-        return halvoren::test::messages(configDiagnostics());
-    }
+    std::vector<std::string> loadFixture(const std::string& name) { return loadFile(kFixtures + "/" + name); }
 };
 
 TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
@@ -312,7 +274,7 @@ TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
                                              std::regex(R"(output\.DP-1\.)"), "output.<name>."));
     for (const auto& key : fixedKeys()) {
         EXPECT_TRUE(present(table, split(key))) << key << " is not in the fixture";
-        auto count = std::count_if(general.begin(), general.end(), [&](const std::string& m) { return names(m, key); });
+        auto count = std::count_if(general.begin(), general.end(), [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
         EXPECT_EQ(count, 1) << key;
     }
     EXPECT_FALSE(loaded().layout.gap == 500) << "a file with errors must not take effect";
