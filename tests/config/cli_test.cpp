@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config_cli.hpp"
+#include "cli_run.hpp"
 
 using namespace halvoren::test;
 using ::testing::EndsWith;

@@ -11,14 +11,12 @@
 
 #include <toml++/toml.hpp>
 
-#include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
-#include "schema_entries.hpp"
+#include "schema_lookup.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
-using halvoren::test::entry;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
@@ -34,13 +32,17 @@ const std::set<std::string> kTables = {"colors",  "effects",     "animation",   
                                        "events",  "workspaces",  "screencast"};
 
 bool ours(const std::string& path) { return kTables.contains(path.substr(0, path.find_first_of(".["))); }
-bool container(std::string_view type) { return type == "table" || type == "map"; }
+bool container(std::string_view type) { return halvoren::test::isContainerType(type); }
 
 std::vector<KeyDescription> described(const Config& config = Config{}) {
     std::vector<KeyDescription> out;
     for (auto& d : registry::describeConfig(config))
         if (ours(d.path)) out.push_back(std::move(d));
     return out;
+}
+
+const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::string& path) {
+    return halvoren::test::schemaEntry(list, path);
 }
 
 // Every key with a fixed path: what a fixture must set.
@@ -50,6 +52,8 @@ std::vector<std::string> fixedKeys() {
         if (!container(d.type) && d.path.find("<name>") == std::string::npos) keys.push_back(d.path);
     return keys;
 }
+
+bool names(const std::string& message, const std::string& path) { return halvoren::test::namesKey(message, path); }
 
 TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
     auto list = described();
@@ -71,49 +75,49 @@ TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
 TEST(GeneralSchema, EntriesOfTheSections) {
     auto list = described();
     halvoren::test::expectEntries(list, {
-        {"general.mod_key", "enum", {}, {}, {"Super", "Alt", "Ctrl", "Shift"}, {}, Json()},
-        {"general.autostart", "string_array", {}, {}, {}, {}, Json::array()},
-        {"general.xwayland_primary_output", "string", {}, {}, {}, {}, ""},
-        {"appearance", "table", {}, {}, {}, {}, Json()},
-        {"appearance.title_bar", "table", {}, {}, {}, {}, Json()},
-        {"appearance.drag_opacity", "float", 0, 1, {}, {}, 0.75},
-        {"appearance.title_bar.mode", "enum", {}, {}, {"forced", "off", "on", "negotiated"}, {}, "off"},
-        {"appearance.title_bar.buttons", "string_array", {}, {}, {"minimize", "maximize", "close"}, {},
-         Json::parse(R"(["minimize", "maximize", "close"])")},
-        {"appearance.tab_bar.title_align", "enum", {}, {}, {"left", "center", "right"}, {}, "center"},
-        {"appearance.tab_bar.gap", "int", -1, 500, {}, {}, -1},
-        {"appearance.blur.noise", "float", 0, 1, {}, {}, 0.02},
-        {"appearance.shadow.offset_y", "int", -200, 200, {}, {}, 2},
-        {"overview.zoom", "float", 0.1, 0.75, {}, {}, 0.5},
-        {"overview.shortcut_keys", "string", {}, {}, {}, {}, "1234567890"},
-        {"hot_corners.bottom_left", "table", {}, {}, {}, {}, Json()},
-        {"hot_corners.top_left.enabled", "bool", {}, {}, {}, {}, false},
-        {"hot_corners.top_left.delay_ms", "int", 0, 10000, {}, {}, 500},
-        {"hot_corners.top_right.action", "string", {}, {}, {}, "action", Json()},
-        {"environment", "table", {}, {}, {}, {}, Json()},
-        {"environment.<name>", "string", {}, {}, {}, {}, Json()},
-        {"events", "table", {}, {}, {}, {}, Json()},
-        {"events.lid_close", "string", {}, {}, {}, {}, ""},
-        {"screencast.disable_dynamic_confirmation", "bool", {}, {}, {}, {}, false},
-        {"workspaces.empty_above", "bool", {}, {}, {}, {}, false},
-        {"animation.duration_ms", "int", 1, 10000, {}, {}, 250},
-        {"animation.curve", "string", {}, {}, {}, "curve", Json()},
-        {"animation.beziers", "map", {}, {}, {}, {}, Json()},
-        {"animation.beziers.<name>", "float_array", {}, {}, {}, "bezier", Json()},
-        {"animation.springs.<name>", "table", {}, {}, {}, {}, Json()},
-        {"animation.springs.<name>.damping", "float", 0.01, 5, {}, {}, Json()},
-        {"animation.springs.<name>.stiffness", "float", 1, 10000, {}, {}, Json()},
-        {"animation.windows_in.duration_ms", "int", 1, 10000, {}, {}, Json()},
-        {"animation.dialogs.duration_ms", "int", 1, 10000, {}, {}, 250},
-        {"animation.windows_in.curve", "string", {}, {}, {}, "curve", Json()},
-        {"animation.overview.workspace_curve", "string", {}, {}, {}, "curve", Json()},
-        {"animation.windows_in.effect", "string", {}, {}, {}, "effect", ""},
-        {"animation.windows_in.style", "enum", {}, {}, {"popin", "zoom", "slide", "fade", "none"}, {}, "popin"},
-        {"animation.windows_out.style", "enum", {}, {}, {"fade", "slide", "popin", "zoom"}, {}, "popin"},
-        {"animation.workspaces.style", "enum", {}, {}, {"slide", "reveal"}, {}, "slide"},
-        {"animation.scratchpad.dim", "float", 0, 1, {}, {}, 0.8},
-        {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, 0.25},
-    });
+             {"general.mod_key", "enum", {}, {}, {"Super", "Alt", "Ctrl", "Shift"}, {}, Json()},
+             {"general.autostart", "string_array", {}, {}, {}, {}, Json::array()},
+             {"general.xwayland_primary_output", "string", {}, {}, {}, {}, ""},
+             {"appearance", "table", {}, {}, {}, {}, Json()},
+             {"appearance.title_bar", "table", {}, {}, {}, {}, Json()},
+             {"appearance.drag_opacity", "float", 0, 1, {}, {}, 0.75},
+             {"appearance.title_bar.mode", "enum", {}, {}, {"forced", "off", "on", "negotiated"}, {}, "off"},
+             {"appearance.title_bar.buttons", "string_array", {}, {}, {"minimize", "maximize", "close"}, {},
+              Json::parse(R"(["minimize", "maximize", "close"])")},
+             {"appearance.tab_bar.title_align", "enum", {}, {}, {"left", "center", "right"}, {}, "center"},
+             {"appearance.tab_bar.gap", "int", -1, 500, {}, {}, -1},
+             {"appearance.blur.noise", "float", 0, 1, {}, {}, 0.02},
+             {"appearance.shadow.offset_y", "int", -200, 200, {}, {}, 2},
+             {"overview.zoom", "float", 0.1, 0.75, {}, {}, 0.5},
+             {"overview.shortcut_keys", "string", {}, {}, {}, {}, "1234567890"},
+             {"hot_corners.bottom_left", "table", {}, {}, {}, {}, Json()},
+             {"hot_corners.top_left.enabled", "bool", {}, {}, {}, {}, false},
+             {"hot_corners.top_left.delay_ms", "int", 0, 10000, {}, {}, 500},
+             {"hot_corners.top_right.action", "string", {}, {}, {}, "action", Json()},
+             {"environment", "table", {}, {}, {}, {}, Json()},
+             {"environment.<name>", "string", {}, {}, {}, {}, Json()},
+             {"events", "table", {}, {}, {}, {}, Json()},
+             {"events.lid_close", "string", {}, {}, {}, {}, ""},
+             {"screencast.disable_dynamic_confirmation", "bool", {}, {}, {}, {}, false},
+             {"workspaces.empty_above", "bool", {}, {}, {}, {}, false},
+             {"animation.duration_ms", "int", 1, 10000, {}, {}, 250},
+             {"animation.curve", "string", {}, {}, {}, "curve", Json()},
+             {"animation.beziers", "map", {}, {}, {}, {}, Json()},
+             {"animation.beziers.<name>", "float_array", {}, {}, {}, "bezier", Json()},
+             {"animation.springs.<name>", "table", {}, {}, {}, {}, Json()},
+             {"animation.springs.<name>.damping", "float", 0.01, 5, {}, {}, Json()},
+             {"animation.springs.<name>.stiffness", "float", 1, 10000, {}, {}, Json()},
+             {"animation.windows_in.duration_ms", "int", 1, 10000, {}, {}, Json()},
+             {"animation.dialogs.duration_ms", "int", 1, 10000, {}, {}, 250},
+             {"animation.windows_in.curve", "string", {}, {}, {}, "curve", Json()},
+             {"animation.overview.workspace_curve", "string", {}, {}, {}, "curve", Json()},
+             {"animation.windows_in.effect", "string", {}, {}, {}, "effect", ""},
+             {"animation.windows_in.style", "enum", {}, {}, {"popin", "zoom", "slide", "fade", "none"}, {}, "popin"},
+             {"animation.windows_out.style", "enum", {}, {}, {"fade", "slide", "popin", "zoom"}, {}, "popin"},
+             {"animation.workspaces.style", "enum", {}, {}, {"slide", "reveal"}, {}, "slide"},
+             {"animation.scratchpad.dim", "float", 0, 1, {}, {}, 0.8},
+             {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, 0.25},
+         });
     // The environment table has exactly its two entries.
     auto environment = std::count_if(list.begin(), list.end(),
                                      [](const KeyDescription& d) { return d.path.starts_with("environment"); });
@@ -167,12 +171,7 @@ TEST(GeneralSchema, DefaultsFollowTheDescribedConfiguration) {
 }
 
 TEST(GeneralSchema, ThePrintedSchemaOmitsAbsentDefaults) {
-    auto options = Json::parse(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
-    auto find = [&](const std::string& path) {
-        for (const auto& o : options)
-            if (o["path"] == path) return o;
-        return Json();
-    };
+    const halvoren::test::PrintedSchema find;
     EXPECT_FALSE(find("animation.windows_in.duration_ms").contains("default"));
     EXPECT_EQ(find("animation.dialogs.duration_ms")["default"], 250);
     EXPECT_EQ(find("overview.zoom")["min"], 0.1);

@@ -13,11 +13,11 @@
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
-#include "schema_entries.hpp"
+#include "schema_lookup.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
-using halvoren::test::entry;
+using halvoren::test::schemaEntry;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;

@@ -2,6 +2,8 @@
 #include "config/fields/animation_tables.hpp"
 #include "config/fields/general_tables.hpp"
 #include "config/fields/input_tables.hpp"
+#include "config/fields/layout_tables.hpp"
+#include "config/fields/output_tables.hpp"
 #include "config/registry.hpp"
 #include "effects/effects_table.hpp"
 
@@ -47,13 +49,17 @@ const registry::Fields<Config>& configFields() {
         list.push_back(appearanceTable());
         list.push_back(overviewTable());
         list.push_back(hotCornersTable());
+        list.push_back(layoutTable());
         list.push_back(generalTable());
+        list.push_back(drmTable());
         list.push_back(environmentTable());
         list.push_back(eventsTable());
         list.push_back(workspaceSettingsTable());
         list.push_back(screencastTable());
         list.push_back(inputTable());
+        list.push_back(outputTable());
         list.push_back(keybindsTable());
+        list.push_back(workspaceRulesTable());
         list.push_back(includeField());
         return list;
     }();

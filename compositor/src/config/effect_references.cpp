@@ -5,6 +5,8 @@
 
 #include "config/config.hpp"
 #include "config/diagnostics.hpp"
+#include "config/registry.hpp"
+#include "config/section.hpp"
 #include "keybinds/action_string.hpp"
 #include "keybinds/keybind.hpp"
 
@@ -31,6 +33,16 @@ void addEffectReference(std::vector<EffectReference>& references, std::string pa
     reference.region = name.second;
     reference.clear = std::move(clear);
     references.push_back(std::move(reference));
+}
+
+void recordRuleEffect(registry::ReadContext& context, const Section& rule, std::string_view key, EffectKind kind,
+                      std::function<void()> clear) {
+    if (!context.references) return;
+    const toml::node* node = rule.peek(key);
+    const std::string* name = node ? stringValue(*node) : nullptr;
+    if (!name) return;
+    addEffectReference(*context.references, rule.qualified(key), {*name, node->source()}, kind, true,
+                       std::move(clear), EffectReferenceConstraint::PresetOrPool);
 }
 
 std::optional<std::string> effectReferenceError(const Effects& effects, std::string_view name, EffectKind kind,

@@ -17,8 +17,13 @@
 
 namespace halvoren {
 
+class Section;
 struct Config;
 struct Keybind;
+
+namespace registry {
+struct ReadContext;
+}
 
 enum class EffectReferenceConstraint : uint8_t { Preset = 0, PresetOrPool = 1, Pool = 2 };
 
@@ -36,6 +41,12 @@ struct EffectReference {
 void addEffectReference(std::vector<EffectReference>& references, std::string path,
                         const std::pair<std::string, toml::source_region>& name, EffectKind kind, bool allowOff,
                         std::function<void()> clear, EffectReferenceConstraint constraint);
+
+// Registers the string under `key` of a rule's table (looked up without
+// claiming it) as a preset or pool of `kind`, "off" allowed; nothing when the
+// key is absent or holds no string.
+void recordRuleEffect(registry::ReadContext& context, const Section& rule, std::string_view key, EffectKind kind,
+                      std::function<void()> clear);
 
 // Why the name may not be used here, or nothing.
 std::optional<std::string> effectReferenceError(const Effects& effects, std::string_view name, EffectKind kind,

@@ -36,6 +36,30 @@ const std::string* stringValue(const toml::node& node) {
     return s ? &s->get() : nullptr;
 }
 
+std::optional<int64_t> integerValue(const toml::node& node) {
+    if (const auto* i = node.as_integer()) return i->get();
+    if (const auto* f = node.as_floating_point()) {
+        double d = f->get();
+        if (!std::isfinite(d) || d < -kTwoTo63 || d >= kTwoTo63 || d != std::trunc(d)) return std::nullopt;
+        return static_cast<int64_t>(d);
+    }
+    if (const auto* b = node.as_boolean()) return b->get() ? 1 : 0;
+    return std::nullopt;
+}
+
+std::optional<double> numberValue(const toml::node& node) {
+    if (const auto* f = node.as_floating_point()) {
+        if (std::isnan(f->get())) return std::nullopt;
+        return f->get();
+    }
+    if (const auto* i = node.as_integer()) {
+        int64_t n = i->get();
+        if (n < -kTwoTo53 || n > kTwoTo53) return std::nullopt;
+        return static_cast<double>(n);
+    }
+    return std::nullopt;
+}
+
 Section::Section(const toml::table& table, std::string path, std::vector<ConfigDiagnostic>& diagnostics)
     : table_(table), path_(std::move(path)), diagnostics_(diagnostics) {}
 
@@ -95,22 +119,12 @@ const toml::table* Section::nestedTable(std::string_view key) {
 Section& Section::integer(std::string_view key, int min, int max, std::optional<int>& out) {
     const toml::node* node = claim(key);
     if (!node) return *this;
-    int64_t value = 0;
-    if (const auto* i = node->as_integer()) {
-        value = i->get();
-    } else if (const auto* f = node->as_floating_point()) {
-        double d = f->get();
-        if (!std::isfinite(d) || d < -kTwoTo63 || d >= kTwoTo63 || d != std::trunc(d)) {
-            warn(*node, std::format("ignoring {} (expected integer)", qualified(key)));
-            return *this;
-        }
-        value = static_cast<int64_t>(d);
-    } else if (const auto* b = node->as_boolean()) {
-        value = b->get() ? 1 : 0;
-    } else {
+    std::optional<int64_t> read = integerValue(*node);
+    if (!read) {
         warn(*node, std::format("ignoring {} (expected integer)", qualified(key)));
         return *this;
     }
+    int64_t value = *read;
     int64_t clamped = value < min ? int64_t{min} : value;
     if (clamped > max) clamped = max;
     if (clamped != value)
@@ -129,20 +143,12 @@ Section& Section::integer(std::string_view key, int min, int max, int& out) {
 Section& Section::real(std::string_view key, double min, double max, std::optional<double>& out) {
     const toml::node* node = claim(key);
     if (!node) return *this;
-    double value = 0.0;
-    bool accepted = false;
-    if (const auto* f = node->as_floating_point()) {
-        value = f->get();
-        accepted = !std::isnan(value);
-    } else if (const auto* i = node->as_integer()) {
-        int64_t n = i->get();
-        accepted = n >= -kTwoTo53 && n <= kTwoTo53;
-        value = static_cast<double>(n);
-    }
-    if (!accepted) {
+    std::optional<double> read = numberValue(*node);
+    if (!read) {
         warn(*node, std::format("ignoring {} (expected number)", qualified(key)));
         return *this;
     }
+    double value = *read;
     double clamped = std::min(max, std::max(min, value));
     if (clamped != value)
         warn(*node, std::format("{} = {} out of range, clamped to {}", qualified(key), value, clamped));

@@ -3,6 +3,7 @@
 // range-check the value and word the standard diagnostics; when the section
 // ends it reports every key of its table that nobody asked for.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,12 @@ private:
 
 // The text of a string node, or null for a node of any other type.
 const std::string* stringValue(const toml::node& node);
+// The whole number a node stands for: an integer, a finite float without a
+// fraction inside the 64-bit range, or a boolean as 1 or 0; else nothing.
+std::optional<int64_t> integerValue(const toml::node& node);
+// The number a node stands for: a float other than NaN, or an integer within
+// 2^53 of zero (converted exactly); else nothing.
+std::optional<double> numberValue(const toml::node& node);
 
 namespace detail {
 // When set, every claim appends the key's dotted path here (the schema

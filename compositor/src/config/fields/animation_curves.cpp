@@ -12,21 +12,11 @@
 namespace halvoren {
 namespace {
 
-constexpr int64_t kTwoTo53 = int64_t{1} << 53;
-constexpr double kTwoTo63 = 9223372036854775808.0;
-
 // A finite float, or an integer small enough to be exact as a double.
 std::optional<double> finiteNumber(const toml::node& node) {
-    if (const auto* f = node.as_floating_point()) {
-        double value = f->get();
-        if (std::isfinite(value)) return value;
-        return std::nullopt;
-    }
-    if (const auto* i = node.as_integer()) {
-        int64_t value = i->get();
-        if (value >= -kTwoTo53 && value <= kTwoTo53) return static_cast<double>(value);
-    }
-    return std::nullopt;
+    std::optional<double> value = numberValue(node);
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
 }
 
 bool inUnit(double value) { return value >= 0.0 && value <= 1.0; }
@@ -128,12 +118,7 @@ void readGlobalCurve(const toml::node& node, const std::string& path, Config::An
 const toml::node* integerDuration(const Section& section) {
     const toml::node* node = section.peek("duration_ms");
     if (!node) return nullptr;
-    if (node->is_integer() || node->is_boolean()) return node;
-    if (const auto* f = node->as_floating_point()) {
-        double d = f->get();
-        if (std::isfinite(d) && d >= -kTwoTo63 && d < kTwoTo63 && d == std::trunc(d)) return node;
-    }
-    return nullptr;
+    return integerValue(*node) ? node : nullptr;
 }
 
 void spreadGlobalDuration(Section& section, Config::Animation& animation, registry::ReadContext&) {

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the program's configuration commands in a home of their own, so that
-// no configuration of the machine is found.
+// Runs the program under test as a command of its own, with a home and
+// configuration directories of the test's making.
 
 #include <string>
 #include <vector>

@@ -1,0 +1,82 @@
+#pragma once
+// Looking things up in schema descriptions and in diagnostic messages.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.hpp"
+#include "config/config_schema.hpp"
+#include "config/registry.hpp"
+
+namespace halvoren::test {
+
+inline bool isContainerType(std::string_view type) {
+    return type == "table" || type == "map" || type == "array_of_tables";
+}
+
+inline const registry::KeyDescription& schemaEntry(const std::vector<registry::KeyDescription>& list,
+                                                   const std::string& path) {
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const registry::KeyDescription& d) { return d.path == path; });
+    if (it == list.end()) throw std::runtime_error("no schema entry " + path);
+    return *it;
+}
+
+// The message names the key as a word of its own.
+inline bool namesKey(const std::string& message, const std::string& path) {
+    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
+        bool before = at == 0 || message[at - 1] == ' ';
+        size_t end = at + path.size();
+        bool after = end == message.size() || message[end] == ' ';
+        if (before && after) return true;
+    }
+    return false;
+}
+
+// The options of the printed schema of a default configuration, by path.
+class PrintedSchema {
+public:
+    PrintedSchema()
+        : options_(registry::Json::parse(
+              configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"]) {}
+    // The option of the path, or null.
+    registry::Json operator()(const std::string& path) const {
+        for (const auto& o : options_)
+            if (o["path"] == path) return o;
+        return registry::Json();
+    }
+
+private:
+    registry::Json options_;
+};
+
+// What one schema entry must say.
+struct ExpectedEntry {
+    std::string path;
+    std::string_view type;
+    std::optional<double> min, max;
+    std::vector<std::string_view> values;
+    std::string_view format;
+    registry::Json defaultValue;
+};
+
+inline void expectEntries(const std::vector<registry::KeyDescription>& list,
+                          const std::vector<ExpectedEntry>& expected) {
+    for (const auto& e : expected) {
+        const registry::KeyDescription& d = schemaEntry(list, e.path);
+        EXPECT_EQ(d.type, e.type) << e.path;
+        EXPECT_EQ(d.min, e.min) << e.path;
+        EXPECT_EQ(d.max, e.max) << e.path;
+        EXPECT_EQ(d.values, e.values) << e.path;
+        EXPECT_EQ(d.format, e.format) << e.path;
+        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
+    }
+}
+
+} // namespace halvoren::test
