@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{"unknown_key/config.toml",
                  "warning: @/unknown_key/config.toml:1:1: unknown key frobnicate\nconfiguration invalid\n",
                  R"j({"diagnostics":[{"column":1,"file":"@/unknown_key/config.toml","line":1,"message":"unknown key frobnicate","severity":"warning"}],"path":"@/unknown_key/config.toml","valid":false})j"},
+        Expected{"out_of_range/config.toml",
+                 "warning: @/out_of_range/config.toml:2:8: overview.zoom = 5 out of range, clamped to 0.75\n"
+                 "configuration invalid\n",
+                 R"j({"diagnostics":[{"column":8,"file":"@/out_of_range/config.toml","line":2,"message":"overview.zoom = 5 out of range, clamped to 0.75","severity":"warning"}],"path":"@/out_of_range/config.toml","valid":false})j"},
         Expected{"missing_include/config.toml",
                  "warning: @/missing_include/config.toml:1:18: include not found: @/missing_include/missing.toml "
                  "(from @/missing_include/config.toml)\nconfiguration invalid\n",

@@ -37,7 +37,7 @@ wlr_buffer* create(wlr_allocator* allocator, int width, int height, uint32_t fou
 
 TEST(ShmDmabufAllocator, StandsInForUdmabufOnTheSoftwareDevice) {
     auto& h = GlHarness::get();
-    ASSERT_NE(access("/dev/udmabuf", F_OK), 0) << "this machine has udmabuf";
+    if (access("/dev/udmabuf", F_OK) == 0) GTEST_SKIP() << "this machine has udmabuf: no stand-in";
     EXPECT_EQ(h.allocator()->buffer_caps, uint32_t(WLR_BUFFER_CAP_DMABUF | WLR_BUFFER_CAP_SHM));
 
     // The stand-in is announced once per process.
