@@ -39,6 +39,18 @@ int parseInto(Config& target, const fs::path& file, const std::vector<fs::path>&
     return Failed;
 }
 
+// Every read starts from the defaults with the built-in bindings, which is
+// what stays in force when the file cannot be used.
+Config freshConfig() {
+    Config fresh;
+    fresh.keybinds = defaultKeybinds();
+    return fresh;
+}
+
+void reportNotFound(const fs::path& file) {
+    emitDiag(ConfigDiagnostic::Error, nullptr, std::format("config file not found: {}", file.string()));
+}
+
 } // namespace
 
 ConfigDiagnostic makeDiagnostic(ConfigDiagnostic::Severity severity, const toml::source_region* region,
@@ -97,14 +109,23 @@ void ConfigStore::sortDiagnostics() {
     });
 }
 
-void ConfigStore::commit(Config&& next, fs::path root, bool missing) {
-    bool first = generation == 0;
+ConfigReloadResult ConfigStore::commit(Config&& next, fs::path root, bool missing) {
+    ConfigReloadResult result;
+    result.applied = true;
+    if (generation == 0) {
+        // Nothing was live before: everything is new.
+        result.change = ConfigChange::everything();
+        result.effects = ConfigEffects::everything();
+    } else {
+        result.change = ConfigChange::between(config, next);
+        result.effects = ConfigEffects::between(config, next);
+    }
     config = std::move(next);
     if (&root != &rootPath) rootPath = std::move(root);
     fileMissing = missing;
     ++generation;
-    // The first configuration lays out every workspace anew.
-    if (first) layoutGeneration = generation;
+    if (result.effects.workspaceLayout) layoutGeneration = generation;
+    return result;
 }
 
 void ConfigStore::load(const char* path) {
@@ -122,18 +143,73 @@ void ConfigStore::load(const char* path) {
         readCandidates = std::move(selection.candidates);
         setRootPath(target, false);
     }
-    // Without a usable file the built-in bindings are in force.
-    Config fresh;
-    fresh.keybinds = defaultKeybinds();
+    Config fresh = freshConfig();
     int status = parseInto(fresh, target, readCandidates);
     if (status == Missing) {
         if (path)
-            emitDiag(ConfigDiagnostic::Error, nullptr, std::format("config file not found: {}", target.string()));
+            reportNotFound(target);
         else
             kLog.info("no config file found: {}, using defaults", target.string());
     }
     sortDiagnostics();
     commit(std::move(fresh), target, status == Missing);
+}
+
+ConfigReloadResult ConfigStore::reload() {
+    fs::path target;
+    std::vector<fs::path> readCandidates;
+    bool knownToExist = false;
+    if (explicitPath) {
+        target = rootPath;
+        readCandidates = {target};
+    } else {
+        // The candidates of the start-up load: the environment is not read again.
+        ConfigSelection selection = selectDefaultConfig(candidates);
+        target = std::move(selection.path);
+        readCandidates = std::move(selection.candidates);
+        knownToExist = selection.exists;
+    }
+    Config fresh = freshConfig();
+    int status = parseInto(fresh, target, readCandidates);
+    if (explicitPath && status == Missing) reportNotFound(target);
+    sortDiagnostics();
+    if (status == Loaded) return commit(std::move(fresh), target, false);
+    if (!explicitPath && !knownToExist && status == Missing) {
+        // No file anywhere any more: the defaults become live.
+        kLog.info("no config file found: {}, using defaults", target.string());
+        return commit(std::move(fresh), target, true);
+    }
+    kLog.warn("config reload failed; keeping previous configuration");
+    return {};
+}
+
+ConfigReloadResult ConfigStore::replace(const fs::path& file, std::string& error) {
+    // A file that does not load leaves no trace but the log.
+    std::vector<ConfigDiagnostic> keptDiagnostics = diagnostics;
+    std::vector<fs::path> keptWatchPaths = watchPaths;
+    bool keptMissingIncludes = missingIncludes;
+
+    Config fresh = freshConfig();
+    int status = parseInto(fresh, file, {file});
+    if (status == Missing) reportNotFound(file);
+    sortDiagnostics();
+    if (status == Loaded) {
+        candidates.clear();
+        setRootPath(file, true);
+        return commit(std::move(fresh), file, false);
+    }
+    for (const auto& diagnostic : diagnostics) {
+        if (diagnostic.severity != ConfigDiagnostic::Error) continue;
+        if (diagnostic.file.empty())
+            error += diagnostic.message;
+        else
+            error += std::format("{}:{}:{}: {}\n", diagnostic.file, diagnostic.line, diagnostic.column,
+                                 diagnostic.message);
+    }
+    diagnostics = std::move(keptDiagnostics);
+    watchPaths = std::move(keptWatchPaths);
+    missingIncludes = keptMissingIncludes;
+    return {};
 }
 
 ConfigStore& configStore() {
@@ -149,6 +225,8 @@ bool configFileMissing() { return configStore().fileMissing; }
 bool configHasMissingIncludes() { return configStore().missingIncludes; }
 
 void loadConfig(const char* path) { configStore().load(path); }
+ConfigReloadResult reloadConfig() { return configStore().reload(); }
+ConfigReloadResult replaceConfig(const fs::path& file, std::string& error) { return configStore().replace(file, error); }
 
 namespace detail {
 void resetConfigStoreForTesting() { configStore() = ConfigStore{}; }

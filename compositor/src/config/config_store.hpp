@@ -4,12 +4,21 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "config/config.hpp"
+#include "config/config_change.hpp"
 #include "config/config_diagnostic.hpp"
 
 namespace halvoren {
+
+// What a load, reload or replace committed; every field false when nothing was.
+struct ConfigReloadResult {
+    bool applied = false;
+    ConfigChange change;
+    ConfigEffects effects;
+};
 
 struct ConfigStore {
     Config config;
@@ -38,7 +47,16 @@ struct ConfigStore {
     // candidate when it is null. The result always becomes live: a file that
     // could not be used leaves the defaults.
     void load(const char* path);
-    void commit(Config&& next, std::filesystem::path root, bool fileMissing);
+    // Reads the file in use again (with no explicit file, the first existing
+    // default candidate); a file that cannot be used keeps the live
+    // configuration, while the diagnostics and watch paths describe the
+    // failed attempt.
+    ConfigReloadResult reload();
+    // Switches to `file` for good when it loads; otherwise everything stays
+    // as it was and `error` receives the errors.
+    ConfigReloadResult replace(const std::filesystem::path& file, std::string& error);
+    // Makes `next` live in place and says what changed.
+    ConfigReloadResult commit(Config&& next, std::filesystem::path root, bool fileMissing);
 };
 
 ConfigStore& configStore();
@@ -50,6 +68,8 @@ bool configFileMissing();
 bool configHasMissingIncludes();
 
 void loadConfig(const char* path);
+ConfigReloadResult reloadConfig();
+ConfigReloadResult replaceConfig(const std::filesystem::path& file, std::string& error);
 
 namespace detail {
 void resetConfigStoreForTesting();

@@ -74,19 +74,26 @@ std::optional<std::string> effectActionError(const Config& config, const Keybind
                                                 : EffectReferenceConstraint::PresetOrPool);
 }
 
+std::optional<std::string> scratchpadTargetError(const Config& config, std::string_view name) {
+    if (config.scratchpads.empty()) {
+        // Without declarations there is one implicit scratchpad.
+        if (name == "default") return std::nullopt;
+    } else {
+        for (const auto& scratchpad : config.scratchpads)
+            if (scratchpad.name == name) return std::nullopt;
+    }
+    return std::format("unknown scratchpad '{}'", name);
+}
+
 std::optional<std::string> scratchpadSelectorError(const Config& config, const Keybind& binding) {
     const auto* argument = std::get_if<ScratchpadArg>(&binding.argument);
     if (!argument) return std::nullopt;
     const std::string& name = argument->name;
-    if (config.scratchpads.empty()) {
-        // Without declarations there is one implicit scratchpad.
-        if (name.empty() || name == "default") return std::nullopt;
-        return std::format("unknown scratchpad '{}'", name);
+    if (name.empty()) {
+        if (config.scratchpads.empty()) return std::nullopt;
+        return "scratchpad name required";
     }
-    if (name.empty()) return "scratchpad name required";
-    for (const auto& scratchpad : config.scratchpads)
-        if (scratchpad.name == name) return std::nullopt;
-    return std::format("unknown scratchpad '{}'", name);
+    return scratchpadTargetError(config, name);
 }
 
 void validateEffectReferences(Config& config, std::vector<EffectReference>& references) {

@@ -59,6 +59,9 @@ std::optional<std::string> effectActionError(const Config& config, const Keybind
 // (also for an action without a scratchpad argument).
 std::optional<std::string> scratchpadSelectorError(const Config& config, const Keybind& binding);
 
+// Why a rule's scratchpad name names no configured scratchpad, or nothing.
+std::optional<std::string> scratchpadTargetError(const Config& config, std::string_view name);
+
 // Warns about and clears every reference that names no suitable preset or
 // pool, then drops the cleared names from the pools' member lists.
 void validateEffectReferences(Config& config, std::vector<EffectReference>& references);

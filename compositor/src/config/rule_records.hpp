@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "config/config_enums.hpp"
+#include "config/rule_pattern.hpp"
 #include "config/value_parsers.hpp"
+#include "keybinds/action_argument.hpp"
 
 namespace halvoren {
 
@@ -43,7 +45,8 @@ struct OutputRule {
     std::optional<std::string> screen_cast_effect;
     int32_t bit_depth = 8;
     // A count of fixed workspaces, or their names; unset: dynamic workspaces.
-    std::optional<std::variant<uint64_t, std::vector<std::string>>> workspaces;
+    using Workspaces = std::variant<uint64_t, std::vector<std::string>>;
+    std::optional<Workspaces> workspaces;
     int32_t min_workspaces = 1;
     bool cyclic_workspaces = false;
     WorkspaceAxis workspace_axis = WorkspaceAxis::Vertical;
@@ -52,14 +55,33 @@ struct OutputRule {
     bool operator==(const OutputRule&) const = default;
 };
 
-// Pattern sources as written (one string or an array).
+// One pattern key of a rule: the texts as written (one string or an array)
+// and one compiled pattern per text, in the same order.
 struct RegexPatterns {
     std::vector<std::string> sources;
+    std::vector<RulePattern> regexes;
+
+    // Compiles every text and replaces both lists; on the first text that
+    // does not compile, keeps both as they were and says why in `error`.
+    bool assign(std::vector<std::string> texts, std::string& error);
+    // No non-empty text: the key imposes no condition.
+    bool empty() const;
+
+    // Patterns are the same when they are written the same.
     bool operator==(const RegexPatterns& other) const { return sources == other.sources; }
 };
 
-// One [[window_rule]]: its match conditions; the settings it applies join
-// the record with the window-rule table.
+// Where a window rule places a floating window: offsets from an anchor of
+// the output's usable area (the anchors are those of the move actions).
+struct WindowPosition {
+    int32_t x = 0;
+    int32_t y = 0;
+    WindowPositionAnchor anchor = WindowPositionAnchor::Center;
+    bool operator==(const WindowPosition&) const = default;
+};
+
+// One [[window_rule]]: its match conditions, then one optional value per
+// setting; an unset member means the rule says nothing about it.
 struct WindowRule {
     RegexPatterns appId;
     RegexPatterns title;
@@ -75,6 +97,52 @@ struct WindowRule {
     std::optional<bool> isDialog;
     std::optional<bool> isCastTarget;
     std::optional<bool> atStartup;
+
+    std::optional<std::string> defaultOutput;
+    std::optional<bool> defaultFloating;
+    std::optional<int32_t> defaultFloatingWidthPx;
+    std::optional<int32_t> defaultFloatingHeightPx;
+    std::optional<double> defaultFloatingWidth;
+    std::optional<double> defaultFloatingHeight;
+    std::optional<WindowPosition> defaultPosition;
+    std::optional<int32_t> defaultScrollingExtentPx;
+    std::optional<double> defaultScrollingExtent;
+    std::optional<WorkspaceSelector> defaultWorkspace; // a 1-based position or a name
+    std::optional<std::string> defaultScratchpad;
+    std::optional<std::string> defaultScrollingColumn;
+    std::optional<int32_t> defaultScrollingColumnOrder;
+    std::optional<ColumnDisplay> defaultColumnDisplay;
+    std::optional<bool> defaultFullscreen;
+    std::optional<bool> defaultMaximizeToEdges;
+    std::optional<bool> defaultMaximize;
+    std::optional<bool> defaultFocused;
+    std::optional<bool> defaultPinned;
+    std::optional<bool> focusOnActivate;
+    std::optional<bool> attachToParent;
+    std::optional<bool> confinePointer;
+    std::optional<bool> allowShortcutsInhibit;
+    std::optional<bool> backgroundRender;
+    std::optional<bool> blockCapture;
+    std::optional<VrrMode> vrr;
+    std::optional<bool> tearing;
+    std::optional<HdrMode> hdr;
+    std::optional<double> opacity;
+    std::optional<bool> blur;
+    std::optional<bool> blurPopups;
+    std::optional<double> blurIgnoreAlpha;
+    std::optional<bool> blurOptimized;
+    std::optional<TitleBarMode> titleBar;
+    std::optional<std::vector<TitleBarButton>> titleBarButtons;
+    std::optional<Color> borderColorFocused;
+    std::optional<Color> borderColorUnfocused;
+    std::optional<Color> borderColorOuter;
+    std::optional<int32_t> borderWidth;
+    std::optional<int32_t> outerBorderWidth;
+    std::optional<int32_t> cornerRadius;
+    std::optional<bool> shadow;
+    std::optional<std::string> borderEffect;
+    std::optional<std::string> windowEffect;
+
     bool operator==(const WindowRule&) const = default;
 };
 

@@ -42,6 +42,8 @@ public:
     // The remembered choice; follows a display that moved to another
     // connector (and then renames its entry).
     std::optional<bool> resolve(const OutputIdentity& identity);
+    // Every remembered choice, so that the configuration decides again.
+    void forget() { entries_.clear(); }
 
     const std::vector<Entry>& entries() const { return entries_; }
 
