@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -189,6 +190,20 @@ ProcessResult CompositorProcess::runClient(const std::vector<std::string>& argv,
     std::vector<std::string> resolved = argv;
     if (!resolved.empty() && resolved[0].find('/') == std::string::npos) resolved[0] = findProgram(resolved[0]);
     return runProcess(resolved, options);
+}
+
+std::optional<Pixel> ppmPixel(const std::string& data, int x, int y, int* widthOut) {
+    std::istringstream in(data);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    if (magic != "P6" || maxValue != 255 || x >= width || y >= height) return std::nullopt;
+    in.get();
+    const size_t offset = static_cast<size_t>(in.tellg()) + (static_cast<size_t>(y) * width + x) * 3;
+    if (offset + 3 > data.size()) return std::nullopt;
+    if (widthOut) *widthOut = width;
+    return Pixel{static_cast<unsigned char>(data[offset]), static_cast<unsigned char>(data[offset + 1]),
+                 static_cast<unsigned char>(data[offset + 2])};
 }
 
 } // namespace halvoren::test

@@ -61,4 +61,12 @@ private:
 // The absolute path of a program on PATH, or empty.
 std::string findProgram(const std::string& name);
 
+struct Pixel {
+    int r, g, b;
+};
+
+// The pixel at (x, y) of a binary PPM (P6, 8 bits per channel), as grim
+// writes it; `widthOut` receives the image's width.
+std::optional<Pixel> ppmPixel(const std::string& data, int x, int y, int* widthOut = nullptr);
+
 } // namespace halvoren::test

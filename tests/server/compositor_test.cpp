@@ -44,25 +44,6 @@ std::map<std::string, int> parseGlobals(const std::string& text) {
     return globals;
 }
 
-struct Pixel {
-    int r, g, b;
-};
-
-// The pixel at (x, y) of a binary PPM (P6, 8 bits per channel).
-std::optional<Pixel> ppmPixel(const std::string& data, int x, int y, int* widthOut = nullptr) {
-    std::istringstream in(data);
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    if (magic != "P6" || maxValue != 255 || x >= width || y >= height) return std::nullopt;
-    in.get();
-    const size_t offset = static_cast<size_t>(in.tellg()) + (static_cast<size_t>(y) * width + x) * 3;
-    if (offset + 3 > data.size()) return std::nullopt;
-    if (widthOut) *widthOut = width;
-    return Pixel{static_cast<unsigned char>(data[offset]), static_cast<unsigned char>(data[offset + 1]),
-                 static_cast<unsigned char>(data[offset + 2])};
-}
-
 // A datagram socket standing in for the service manager's notification socket.
 class NotifySocket {
 public:

@@ -67,6 +67,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "config/config_watcher.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "output/output.hpp"
@@ -269,6 +270,8 @@ void Server::teardown() {
         *idle = nullptr;
     }
 
+    // No reload can start any more.
+    configWatcher.reset();
     ipc.reset();
 
     while (!outputs.empty()) {

@@ -67,8 +67,11 @@ struct wlr_xdg_toplevel_tag_manager_v1;
 namespace halvoren {
 
 class BackendManager;
+class ConfigWatcher;
 class Ipc;
 class Output;
+struct ConfigEffects;
+struct ConfigReloadResult;
 
 // The process id of the client that owns a surface; -1 when unknown.
 int surfaceClientPid(wlr_surface* surface);
@@ -146,6 +149,11 @@ public:
     Server* server() override { return this; }
     std::optional<nlohmann::json> eventData(size_t kind) override;
     void executeAction(const Keybind& binding, std::string& error) override;
+
+    // A reloaded or replaced configuration: re-applies what it changed (when
+    // it was committed) and follows the files it read.
+    void handleConfigReload(const ConfigReloadResult& result);
+    void applyConfig(const ConfigEffects& effects);
 
     // Coalesced to one control-channel event per loop iteration.
     void scheduleIpcLayersEvent();
@@ -229,6 +237,7 @@ public:
     ApplicationScopeSettings scopes;
 
     // Subsystem objects.
+    std::unique_ptr<ConfigWatcher> configWatcher;
     std::unique_ptr<Ipc> ipc;
 
     // Event sources.

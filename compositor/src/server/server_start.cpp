@@ -18,6 +18,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "app/session_environment.hpp"
 #include "config/config_store.hpp"
+#include "config/config_watcher.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "server/server.hpp"
@@ -75,6 +76,9 @@ bool Server::start(const char* startupCommand) {
         if (setenv(name.c_str(), value.c_str(), 1) != 0) kLog.warn("failed to export environment variable {}", name);
 
     startedAt = std::chrono::steady_clock::now();
+
+    configWatcher = std::make_unique<ConfigWatcher>(loop, [this] { handleConfigReload(reloadConfig()); });
+    configWatcher->watch(configWatchPaths());
 
     if (!notifyServiceReady(notifySocket)) {
         kLog.error("failed to report session readiness: {}", strerror(errno));

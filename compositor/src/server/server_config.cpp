@@ -1,0 +1,61 @@
+// A reloaded or replaced configuration taken into the running compositor.
+
+#include "server/scene.hpp"
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "config/config_watcher.hpp"
+#include "output/output.hpp"
+#include "render/fx_renderer/fx_renderer.h"
+#include "server/server.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"server"};
+
+std::string orNone(std::string text) { return text.empty() ? "none" : text; }
+
+} // namespace
+
+void Server::handleConfigReload(const ConfigReloadResult& result) {
+    if (result.applied) {
+        const ConfigChange& change = result.change;
+        if (change.drm) kLog.warn("DRM configuration changed; restart Brivel to apply it");
+        applyConfig(result.effects);
+        if (change.general && renderer)
+            fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
+        kLog.info("config reloaded (sections: {}; effects: {})", orNone(change.summary()),
+                  orNone(result.effects.summary()));
+    }
+    markDirty(RelayoutCheatsheet);
+    // The watched set follows the files of the last attempt, includes too.
+    if (configWatcher) configWatcher->watch(configWatchPaths());
+}
+
+void Server::applyConfig(const ConfigEffects& effects) {
+    if (effects == ConfigEffects{}) return;
+    const Config& cfg = config();
+
+    if (effects.sceneBlur && scene) {
+        const auto& blur = cfg.appearance.blur;
+        wlr_scene_set_blur_data(scene, blur.passes, blur.radius, static_cast<float>(blur.noise),
+                                static_cast<float>(blur.brightness), static_cast<float>(blur.contrast),
+                                static_cast<float>(blur.saturation));
+        for (const auto& output : outputs) output->markDirty(ArrangeLayers);
+    }
+    if (effects.internalUi) markDirty(RelayoutCheatsheet);
+    if (effects.outputState) {
+        // The configuration decides again over choices made at run time.
+        outputEnableOverrides.forget();
+        if (!outputs.empty()) {
+            outputConfigApplying = true;
+            for (const auto& output : outputs) output->applyOutputState();
+            outputConfigApplying = false;
+        }
+        updateOutputManagerConfig();
+    }
+    if (effects.viewChrome) markDirty(UpdateBackdrop);
+}
+
+} // namespace halvoren
