@@ -1,0 +1,36 @@
+#pragma once
+// Records of the rule lists made in a test, as the readers would make them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/rule_records.hpp"
+#include "keybinds/action_string.hpp"
+#include "keybinds/keybind.hpp"
+
+namespace halvoren::test {
+
+inline RegexPatterns patterns(std::vector<std::string> sources) {
+    RegexPatterns result;
+    std::string error;
+    EXPECT_TRUE(result.assign(std::move(sources), error)) << error;
+    return result;
+}
+
+inline OutputRule outputRule(std::string name) {
+    OutputRule rule;
+    rule.name = std::move(name);
+    return rule;
+}
+
+// A binding that runs the action text; only the action part is filled.
+inline Keybind actionBinding(std::string_view text) {
+    Keybind binding;
+    EXPECT_TRUE(parseAction(text, binding)) << text;
+    return binding;
+}
+
+} // namespace halvoren::test
