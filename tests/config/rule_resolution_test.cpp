@@ -116,6 +116,8 @@ TEST(WindowRules, LaterRulesWinKeyByKey) {
     EXPECT_EQ(r.titleBarButtons, std::vector<TitleBarButton>{TitleBarButton::Close});
     EXPECT_EQ(r.defaultWorkspace, WorkspaceSelector{WorkspaceName{"term"}});
     EXPECT_FALSE(r.shadow);
+    // Conditions are never folded.
+    EXPECT_TRUE(r.appId.sources.empty());
 }
 
 TEST(WindowRules, SizesInPixelsAndFractionsAreOneSetting) {
@@ -198,12 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt, {}, 59999, false},
         ConditionCase{"after start-up, in time", [](WindowRule& r) { r.atStartup = false; }, "foot", "t",
                       std::nullopt, {}, 60000, true}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    halvoren::test::CaseName{});
 
 TEST(WindowRules, TitlePatternsAreNoticed) {
     Config config;

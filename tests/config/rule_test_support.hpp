@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,17 @@ inline Keybind actionBinding(std::string_view text) {
     EXPECT_TRUE(parseAction(text, binding)) << text;
     return binding;
 }
+
+// Names parameterised cases after their description: letters and digits
+// kept, anything else written "_".
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    }
+};
 
 } // namespace halvoren::test

@@ -123,12 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                           join(join({"1"}, range("*w", 1, 62)), {"64"})},
         WorkspaceListCase{"a rule of another output has no say",
                           {fixedCount("HDMI-A-1", 4)}, {}, false, true, 0, {"1"}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    halvoren::test::CaseName{});
 
 TEST(OutputRuleSelection, TheDescriptorWinsWhereverItStands) {
     Config config;
@@ -204,12 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"another output's rule", {withGap(named("web", "HDMI-A-1"), 30)}, -1, "web", 0, 8, 8},
         GapCase{"a rule by the output's descriptor", {withGap(named("web", kDescriptor), 16)}, -1, "web", 0, 16, 16},
         GapCase{"a fixed tab bar gap stays", {withGap(named("web"), 12)}, 3, "web", 0, 12, 3}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    halvoren::test::CaseName{});
 
 TEST(WorkspaceLayouts, OverridesAndTheOutputRuleApply) {
     Config config;
@@ -272,12 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"a dynamic output", {outputRule("DP-1")}, indexed(9, "DP-1"), true},
                       TargetCase{"the first rule of a name decides",
                                  {fixedCount("DP-1", 2), fixedCount("dp-1", 9)}, indexed(5, "DP-1"), false}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    halvoren::test::CaseName{});
 
 TEST(FixedWorkspaceOwners, OnlyAUniqueOwnerCounts) {
     Config config;

@@ -30,56 +30,9 @@ struct WindowRuleState {
     bool isCastTarget = false;
 };
 
-// Every setting a window rule can give a window; unset where no matching
-// rule sets it.
-struct ResolvedWindowRule {
-    std::optional<std::string> defaultOutput;
-    std::optional<bool> defaultFloating;
-    std::optional<int32_t> defaultFloatingWidthPx;
-    std::optional<int32_t> defaultFloatingHeightPx;
-    std::optional<double> defaultFloatingWidth;
-    std::optional<double> defaultFloatingHeight;
-    std::optional<WindowPosition> defaultPosition;
-    std::optional<int32_t> defaultScrollingExtentPx;
-    std::optional<double> defaultScrollingExtent;
-    std::optional<WorkspaceSelector> defaultWorkspace;
-    std::optional<std::string> defaultScratchpad;
-    std::optional<std::string> defaultScrollingColumn;
-    std::optional<int32_t> defaultScrollingColumnOrder;
-    std::optional<ColumnDisplay> defaultColumnDisplay;
-    std::optional<bool> defaultFullscreen;
-    std::optional<bool> defaultMaximizeToEdges;
-    std::optional<bool> defaultMaximize;
-    std::optional<bool> defaultFocused;
-    std::optional<bool> defaultPinned;
-    std::optional<bool> focusOnActivate;
-    std::optional<bool> attachToParent;
-    std::optional<bool> confinePointer;
-    std::optional<bool> allowShortcutsInhibit;
-    std::optional<bool> backgroundRender;
-    std::optional<bool> blockCapture;
-    std::optional<VrrMode> vrr;
-    std::optional<bool> tearing;
-    std::optional<HdrMode> hdr;
-    std::optional<double> opacity;
-    std::optional<bool> blur;
-    std::optional<bool> blurPopups;
-    std::optional<double> blurIgnoreAlpha;
-    std::optional<bool> blurOptimized;
-    std::optional<TitleBarMode> titleBar;
-    std::optional<std::vector<TitleBarButton>> titleBarButtons;
-    std::optional<Color> borderColorFocused;
-    std::optional<Color> borderColorUnfocused;
-    std::optional<Color> borderColorOuter;
-    std::optional<int32_t> borderWidth;
-    std::optional<int32_t> outerBorderWidth;
-    std::optional<int32_t> cornerRadius;
-    std::optional<bool> shadow;
-    std::optional<std::string> borderEffect;
-    std::optional<std::string> windowEffect;
-
-    bool operator==(const ResolvedWindowRule&) const = default;
-};
+// Every setting a window rule can give a window, unset where no matching
+// rule sets it: the rule record itself, with its conditions left empty.
+using ResolvedWindowRule = WindowRule;
 
 // The blur settings a layer rule can give a layer-shell surface.
 struct ResolvedLayerRule {
