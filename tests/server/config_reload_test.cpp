@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -55,6 +56,12 @@ TEST_F(ConfigReload, ASavedChangeIsReloadedAndShown) {
         "[server] config reloaded (sections: colors; effects: view chrome, internal UI, overview presentation)"))
         << compositor->log();
     EXPECT_TRUE(showsColour(0xaa, 0x55, 0x00));
+
+    // The watcher and the reloaded configuration go with the rest.
+    EXPECT_EQ(compositor->stop(SIGTERM), 0);
+    const std::string log = compositor->log();
+    EXPECT_EQ(log.find("ERROR: LeakSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
 }
 
 TEST_F(ConfigReload, ABrokenFileKeepsWhatRuns) {

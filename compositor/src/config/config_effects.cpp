@@ -11,6 +11,7 @@
 #include "config/config.hpp"
 #include "config/config_change.hpp"
 #include "output/output_identity.hpp"
+#include "output/output_rule.hpp"
 
 namespace halvoren {
 namespace {
@@ -21,12 +22,6 @@ using RulePair = std::pair<const OutputRule*, const OutputRule*>;
 const OutputRule& defaultOutputRule() {
     static const OutputRule rule;
     return rule;
-}
-
-const OutputRule* ruleNamed(const std::vector<OutputRule>& rules, std::string_view name) {
-    for (const OutputRule& rule : rules)
-        if (outputNamesEqual(rule.name, name)) return &rule;
-    return nullptr;
 }
 
 // Output rules compare by output name, not by position: reordering them, or
@@ -45,11 +40,11 @@ OutputRulePairing pairOutputRules(const std::vector<OutputRule>& previous, const
     OutputRulePairing pairing;
     pairing.setsDiffer = previous.size() != next.size() ||
                          std::any_of(previous.begin(), previous.end(),
-                                     [&](const OutputRule& rule) { return !ruleNamed(next, rule.name); });
+                                     [&](const OutputRule& rule) { return !findOutputRuleNamed(next, rule.name); });
     if (pairing.setsDiffer) return pairing;
-    for (const OutputRule& rule : previous) pairing.pairs.emplace_back(&rule, ruleNamed(next, rule.name));
+    for (const OutputRule& rule : previous) pairing.pairs.emplace_back(&rule, findOutputRuleNamed(next, rule.name));
     for (const OutputRule& rule : next)
-        if (!ruleNamed(previous, rule.name)) pairing.pairs.emplace_back(&defaultOutputRule(), &rule);
+        if (!findOutputRuleNamed(previous, rule.name)) pairing.pairs.emplace_back(&defaultOutputRule(), &rule);
     return pairing;
 }
 

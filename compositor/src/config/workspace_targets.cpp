@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "config/config.hpp"
-#include "output/output_identity.hpp"
+#include "output/output_rule.hpp"
 
 namespace halvoren {
 namespace {
@@ -25,12 +25,6 @@ bool fixedSlotHolds(const OutputRule& output, const WorkspaceConfig& rule) {
     return names && std::find(names->begin(), names->end(), rule.name) != names->end();
 }
 
-const OutputRule* firstRuleNamed(const Config& config, std::string_view name) {
-    for (const OutputRule& output : config.output)
-        if (outputNamesEqual(output.name, name)) return &output;
-    return nullptr;
-}
-
 bool existsOnDynamicOutput(const WorkspaceConfig& rule) {
     if (rule.index) return *rule.index >= 1 && *rule.index <= kMaxWorkspaceIndex;
     return !rule.name.empty();
@@ -40,13 +34,13 @@ bool existsOnDynamicOutput(const WorkspaceConfig& rule) {
 
 bool workspaceRuleTargetExists(const Config& config, const WorkspaceConfig& rule) {
     if (!rule.output.empty()) {
-        const OutputRule* output = firstRuleNamed(config, rule.output);
+        const OutputRule* output = findOutputRuleNamed(config.output, rule.output);
         if (output && output->workspaces) return fixedSlotHolds(*output, rule);
         return existsOnDynamicOutput(rule);
     }
     if (existsOnDynamicOutput(rule)) return true;
     for (const OutputRule& candidate : config.output) {
-        const OutputRule* output = firstRuleNamed(config, candidate.name);
+        const OutputRule* output = findOutputRuleNamed(config.output, candidate.name);
         if (output->workspaces && fixedSlotHolds(*output, rule)) return true;
     }
     return false;

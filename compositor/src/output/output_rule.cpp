@@ -14,4 +14,10 @@ const OutputRule* findOutputRule(const Config& config, const OutputIdentity& ide
     return byConnector;
 }
 
+const OutputRule* findOutputRuleNamed(const std::vector<OutputRule>& rules, std::string_view name) {
+    for (const OutputRule& rule : rules)
+        if (outputNamesEqual(rule.name, name)) return &rule;
+    return nullptr;
+}
+
 } // namespace halvoren
