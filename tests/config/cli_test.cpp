@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "process.hpp"
+#include "cli_run.hpp"
 
 using namespace halvoren::test;
 using ::testing::EndsWith;
@@ -16,19 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBin = BRIVELWC_BIN;
 const std::string kFixtures = FIXTURE_DIR;
 
-ProcessResult run(std::vector<std::string> args, const TempDir& home) {
-    args.insert(args.begin(), kBin);
-    ProcessOptions options;
-    options.env["HOME"] = home.path();
-    options.env["XDG_CONFIG_HOME"] = home.path() + "/config";
-    options.env["XDG_CONFIG_DIRS"] = home.path() + "/system";
-    options.env["XDG_CACHE_HOME"] = home.path() + "/cache";
-    options.env["BRIVEL_PRODUCT"] = std::nullopt;
-    return runProcess(args, options);
-}
+ProcessResult run(std::vector<std::string> args, const TempDir& home) { return runClient(std::move(args), home); }
 
 std::string fixture(const std::string& name) { return kFixtures + "/" + name; }
 

@@ -13,7 +13,7 @@
 
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
-#include "load_fixture.hpp"
+#include "schema_fixtures.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
@@ -53,17 +53,6 @@ std::vector<std::string> fixedKeys() {
     for (const auto& d : described())
         if (!container(d.type) && d.path.find("<name>") == std::string::npos) keys.push_back(d.path);
     return keys;
-}
-
-// The message names the key as a word of its own.
-bool names(const std::string& message, const std::string& path) {
-    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
-        bool before = at == 0 || message[at - 1] == ' ';
-        size_t end = at + path.size();
-        bool after = end == message.size() || message[end] == ' ';
-        if (before && after) return true;
-    }
-    return false;
 }
 
 TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
@@ -213,18 +202,14 @@ TEST(GeneralSchema, ThePrintedSchemaOmitsAbsentDefaults) {
 
 // --- the two fixtures ---------------------------------------------------------
 
-class Fixtures : public ConfigLoad {
+class Fixtures : public halvoren::test::FixtureLoad {
 protected:
-    std::vector<std::string> loadFixture(const std::string& name) {
-        loadConfig((kFixtures + "/" + name).c_str());
-        return halvoren::test::messages(configDiagnostics());
-    }
+    Fixtures() : FixtureLoad(kFixtures) {}
 };
 
 TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     EXPECT_THAT(loadFixture("all_keys.toml"), IsEmpty());
-    auto table = toml::parse_file(kFixtures + "/all_keys.toml");
-    for (const auto& key : fixedKeys()) EXPECT_TRUE(table.at_path(key).node()) << key << " is not in the fixture";
+    halvoren::test::expectEveryKeyIn(fixture("all_keys.toml"), fixedKeys());
 
     const Config& c = loaded();
     Config defaults;
@@ -245,14 +230,8 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
 
 TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
     auto found = loadFixture("wrong_values.toml");
-    auto table = toml::parse_file(kFixtures + "/wrong_values.toml");
-    std::vector<std::string> rest = found;
-    for (const auto& key : fixedKeys()) {
-        EXPECT_TRUE(table.at_path(key).node()) << key << " is not in the fixture";
-        auto count = std::count_if(found.begin(), found.end(), [&](const std::string& m) { return names(m, key); });
-        EXPECT_EQ(count, 1) << key;
-        std::erase_if(rest, [&](const std::string& m) { return names(m, key); });
-    }
+    halvoren::test::expectEveryKeyIn(fixture("wrong_values.toml"), fixedKeys());
+    std::vector<std::string> rest = halvoren::test::expectEachNamedOnce(found, fixedKeys());
     // What is left are the map entries: presets, pools, named curves and variables.
     const std::string file = kFixtures + "/wrong_values.toml";
     auto merge = std::find_if(rest.begin(), rest.end(), [](const std::string& m) {

@@ -7,25 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "process.hpp"
+#include "cli_run.hpp"
 
 using namespace halvoren::test;
 using ::testing::HasSubstr;
 
 namespace {
 
-const std::string kBin = BRIVELWC_BIN;
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/general_sections";
 
-ProcessResult run(std::vector<std::string> args, const TempDir& home) {
-    args.insert(args.begin(), kBin);
-    ProcessOptions options;
-    options.env["HOME"] = home.path();
-    options.env["XDG_CONFIG_HOME"] = home.path() + "/config";
-    options.env["XDG_CONFIG_DIRS"] = home.path() + "/system";
-    options.env["XDG_CACHE_HOME"] = home.path() + "/cache";
-    return runProcess(args, options);
-}
+ProcessResult run(std::vector<std::string> args, const TempDir& home) { return runClient(std::move(args), home); }
 
 TEST(SectionsCli, TheFixtureWithEveryKeyValidates) {
     TempDir home;

@@ -1,6 +1,7 @@
 #include "config/config.hpp"
 #include "config/fields/animation_tables.hpp"
 #include "config/fields/general_tables.hpp"
+#include "config/fields/rule_tables.hpp"
 #include "config/registry.hpp"
 #include "effects/effects_table.hpp"
 
@@ -45,12 +46,16 @@ const registry::Fields<Config>& configFields() {
         list.push_back(animationTable());
         list.push_back(appearanceTable());
         list.push_back(overviewTable());
+        list.push_back(scratchpadTable());
         list.push_back(hotCornersTable());
         list.push_back(generalTable());
         list.push_back(environmentTable());
         list.push_back(eventsTable());
         list.push_back(workspaceSettingsTable());
         list.push_back(screencastTable());
+        list.push_back(windowRuleTable());
+        list.push_back(layerRuleTable());
+        list.push_back(securityContextRuleTable());
         list.push_back(includeField());
         return list;
     }();
@@ -79,6 +84,12 @@ const std::vector<registry::Choice<ContentType>>& contentTypes() {
     static const std::vector<registry::Choice<ContentType>> table{
         {"none", ContentType::None}, {"photo", ContentType::Photo}, {"video", ContentType::Video},
         {"game", ContentType::Game}};
+    return table;
+}
+
+const std::vector<registry::Choice<ColumnDisplay>>& columnDisplays() {
+    static const std::vector<registry::Choice<ColumnDisplay>> table{{"normal", ColumnDisplay::Normal},
+                                                                    {"tabbed", ColumnDisplay::Tabbed}};
     return table;
 }
 

@@ -5,6 +5,8 @@
 
 #include "config/config.hpp"
 #include "config/diagnostics.hpp"
+#include "config/registry.hpp"
+#include "config/section.hpp"
 #include "keybinds/action_string.hpp"
 #include "keybinds/keybind.hpp"
 
@@ -52,6 +54,26 @@ std::optional<std::string> effectReferenceError(const Effects& effects, std::str
         return std::nullopt;
     }
     return std::format("unknown effect '{}'", name);
+}
+
+void recordRuleEffect(registry::ReadContext& context, Section& section, std::string_view key, EffectKind kind,
+                      std::function<void()> clear) {
+    if (!context.references) return;
+    const toml::node* node = section.peek(key);
+    const std::string* name = node ? stringValue(*node) : nullptr;
+    if (!name) return;
+    addEffectReference(*context.references, section.qualified(key), {*name, node->source()}, kind, true,
+                       std::move(clear), EffectReferenceConstraint::PresetOrPool);
+}
+
+std::optional<std::string> scratchpadTargetError(const Config& config, std::string_view name) {
+    if (config.scratchpads.empty()) {
+        if (name == "default") return std::nullopt;
+        return std::format("unknown scratchpad '{}'", name);
+    }
+    for (const auto& scratchpad : config.scratchpads)
+        if (scratchpad.name == name) return std::nullopt;
+    return std::format("unknown scratchpad '{}'", name);
 }
 
 std::optional<std::string> effectActionError(const Config& config, const Keybind& binding) {

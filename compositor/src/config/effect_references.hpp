@@ -19,6 +19,10 @@ namespace halvoren {
 
 struct Config;
 struct Keybind;
+class Section;
+namespace registry {
+struct ReadContext;
+}
 
 enum class EffectReferenceConstraint : uint8_t { Preset = 0, PresetOrPool = 1, Pool = 2 };
 
@@ -41,12 +45,22 @@ void addEffectReference(std::vector<EffectReference>& references, std::string pa
 std::optional<std::string> effectReferenceError(const Effects& effects, std::string_view name, EffectKind kind,
                                                 bool allowOff, EffectReferenceConstraint constraint);
 
+// Records the effect a rule's key names, when the key holds a string: a
+// preset or a pool of that kind, or "off". The key is not claimed; its own
+// field reads and reports it. `clear` resets the rule's setting.
+void recordRuleEffect(registry::ReadContext& context, Section& section, std::string_view key, EffectKind kind,
+                      std::function<void()> clear);
+
 // Why a binding's effect action names no suitable preset or pool, or
 // nothing (also for every other action).
 std::optional<std::string> effectActionError(const Config& config, const Keybind& binding);
 // Why a binding's scratchpad name names no configured scratchpad, or nothing
 // (also for an action without a scratchpad argument).
 std::optional<std::string> scratchpadSelectorError(const Config& config, const Keybind& binding);
+
+// Why a window rule may not send windows to that scratchpad, or nothing.
+// Without declared scratchpads only the implicit "default" exists.
+std::optional<std::string> scratchpadTargetError(const Config& config, std::string_view name);
 
 // Warns about and clears every reference that names no suitable preset or
 // pool, then drops the cleared names from the pools' member lists.

@@ -112,6 +112,7 @@ const registry::Fields<Config>& configFields();
 const std::vector<registry::Choice<VrrMode>>& vrrModes();
 const std::vector<registry::Choice<HdrMode>>& hdrModes();
 const std::vector<registry::Choice<ContentType>>& contentTypes();
+const std::vector<registry::Choice<ColumnDisplay>>& columnDisplays();
 
 // ASCII lower-casing; every other byte is copied unchanged.
 std::string lowercase(std::string_view text);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "config/config_enums.hpp"
+#include "config/rule_regex.hpp"
 #include "config/value_parsers.hpp"
+#include "keybinds/action_argument.hpp"
 
 namespace halvoren {
 
@@ -52,14 +54,25 @@ struct OutputRule {
     bool operator==(const OutputRule&) const = default;
 };
 
-// Pattern sources as written (one string or an array).
+// Pattern sources as written (one string or an array), and one compiled
+// pattern per source, in the same order. Without a non-empty source the key
+// sets no condition.
 struct RegexPatterns {
     std::vector<std::string> sources;
+    std::vector<RuleRegex> regexes;
     bool operator==(const RegexPatterns& other) const { return sources == other.sources; }
 };
 
-// One [[window_rule]]: its match conditions; the settings it applies join
-// the record with the window-rule table.
+// A window rule's floating position: x and y relative to the anchor.
+struct WindowPosition {
+    int32_t x = 0;
+    int32_t y = 0;
+    WindowPositionAnchor anchor = WindowPositionAnchor::Center;
+    bool operator==(const WindowPosition&) const = default;
+};
+
+// One [[window_rule]]: its match conditions, then the settings it applies.
+// Every member starts unset: the rule says nothing about it.
 struct WindowRule {
     RegexPatterns appId;
     RegexPatterns title;
@@ -75,6 +88,51 @@ struct WindowRule {
     std::optional<bool> isDialog;
     std::optional<bool> isCastTarget;
     std::optional<bool> atStartup;
+
+    std::optional<std::string> defaultOutput;
+    std::optional<bool> defaultFloating;
+    std::optional<int32_t> defaultFloatingWidthPx;
+    std::optional<int32_t> defaultFloatingHeightPx;
+    std::optional<double> defaultFloatingWidth;
+    std::optional<double> defaultFloatingHeight;
+    std::optional<WindowPosition> defaultPosition;
+    std::optional<int32_t> defaultScrollingExtentPx;
+    std::optional<double> defaultScrollingExtent;
+    std::optional<WorkspaceSelector> defaultWorkspace;
+    std::optional<std::string> defaultScratchpad;
+    std::optional<std::string> defaultScrollingColumn;
+    std::optional<int32_t> defaultScrollingColumnOrder;
+    std::optional<ColumnDisplay> defaultColumnDisplay;
+    std::optional<bool> defaultFullscreen;
+    std::optional<bool> defaultMaximizeToEdges;
+    std::optional<bool> defaultMaximize;
+    std::optional<bool> defaultFocused;
+    std::optional<bool> defaultPinned;
+    std::optional<bool> focusOnActivate;
+    std::optional<bool> attachToParent;
+    std::optional<bool> confinePointer;
+    std::optional<bool> allowShortcutsInhibit;
+    std::optional<bool> backgroundRender;
+    std::optional<bool> blockCapture;
+    std::optional<VrrMode> vrr;
+    std::optional<bool> tearing;
+    std::optional<HdrMode> hdr;
+    std::optional<double> opacity;
+    std::optional<bool> blur;
+    std::optional<bool> blurPopups;
+    std::optional<double> blurIgnoreAlpha;
+    std::optional<bool> blurOptimized;
+    std::optional<TitleBarMode> titleBar;
+    std::optional<std::vector<TitleBarButton>> titleBarButtons;
+    std::optional<Color> borderColorFocused;
+    std::optional<Color> borderColorUnfocused;
+    std::optional<Color> borderColorOuter;
+    std::optional<int32_t> borderWidth;
+    std::optional<int32_t> outerBorderWidth;
+    std::optional<int32_t> cornerRadius;
+    std::optional<bool> shadow;
+    std::optional<std::string> borderEffect;
+    std::optional<std::string> windowEffect;
     bool operator==(const WindowRule&) const = default;
 };
 
