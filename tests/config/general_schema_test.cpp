@@ -41,10 +41,8 @@ std::vector<KeyDescription> described(const Config& config = Config{}) {
     return out;
 }
 
-const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::string& path) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const KeyDescription& d) { return d.path == path; });
-    if (it == list.end()) throw std::runtime_error("no schema entry " + path);
-    return *it;
+const KeyDescription& entry(const std::vector<KeyDescription>& rows, const std::string& path) {
+    return halvoren::test::schemaRow(rows, path);
 }
 
 // Every key with a fixed path: what a fixture must set.
@@ -74,15 +72,7 @@ TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
 
 TEST(GeneralSchema, EntriesOfTheSections) {
     auto list = described();
-    struct Expected {
-        std::string path;
-        std::string_view type;
-        std::optional<double> min, max;
-        std::vector<std::string_view> values;
-        std::string_view format;
-        Json defaultValue;
-    };
-    for (const auto& e : std::vector<Expected>{
+    halvoren::test::expectRows(list, {
              {"general.mod_key", "enum", {}, {}, {"Super", "Alt", "Ctrl", "Shift"}, {}, Json()},
              {"general.autostart", "string_array", {}, {}, {}, {}, Json::array()},
              {"general.xwayland_primary_output", "string", {}, {}, {}, {}, ""},
@@ -125,15 +115,7 @@ TEST(GeneralSchema, EntriesOfTheSections) {
              {"animation.workspaces.style", "enum", {}, {}, {"slide", "reveal"}, {}, "slide"},
              {"animation.scratchpad.dim", "float", 0, 1, {}, {}, 0.8},
              {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, 0.25},
-         }) {
-        const KeyDescription d = entry(list, e.path);
-        EXPECT_EQ(d.type, e.type) << e.path;
-        EXPECT_EQ(d.min, e.min) << e.path;
-        EXPECT_EQ(d.max, e.max) << e.path;
-        EXPECT_EQ(d.values, e.values) << e.path;
-        EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
-    }
+         });
     // The environment table has exactly its two entries.
     auto environment = std::count_if(list.begin(), list.end(),
                                      [](const KeyDescription& d) { return d.path.starts_with("environment"); });

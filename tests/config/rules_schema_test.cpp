@@ -47,9 +47,7 @@ std::vector<std::string> paths(const std::vector<KeyDescription>& rows) {
 }
 
 const KeyDescription& entry(const std::vector<KeyDescription>& rows, const std::string& path) {
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const KeyDescription& d) { return d.path == path; });
-    if (it == rows.end()) throw std::runtime_error("no schema entry " + path);
-    return *it;
+    return halvoren::test::schemaRow(rows, path);
 }
 
 TEST(RulesSchema, TheListsStandInReadingOrder) {
@@ -92,18 +90,10 @@ TEST(RulesSchema, WindowRuleRows) {
 }
 
 TEST(RulesSchema, RowsOfTheKeys) {
-    struct Expected {
-        std::string path;
-        std::string_view type;
-        std::optional<double> min, max;
-        std::vector<std::string_view> values;
-        std::string_view format;
-        Json defaultValue;
-    };
     std::vector<KeyDescription> rows;
     for (const auto& list : kLists)
         for (auto& d : described(list)) rows.push_back(std::move(d));
-    for (const auto& e : std::vector<Expected>{
+    halvoren::test::expectRows(rows, {
              {"window_rule", "array_of_tables", {}, {}, {}, {}, Json()},
              {"window_rule[].match", "table", {}, {}, {}, {}, Json()},
              {"window_rule[].match.app_id", "string_or_string_array", {}, {}, {}, "regex", Json()},
@@ -147,15 +137,7 @@ TEST(RulesSchema, RowsOfTheKeys) {
              {"scratchpad[].name", "string", {}, {}, {}, {}, Json()},
              {"scratchpad[].spawn_when_empty", "string", {}, {}, {}, {}, ""},
              {"scratchpad[].proportional_size", "bool", {}, {}, {}, {}, false},
-         }) {
-        const KeyDescription d = entry(rows, e.path);
-        EXPECT_EQ(d.type, e.type) << e.path;
-        EXPECT_EQ(d.min, e.min) << e.path;
-        EXPECT_EQ(d.max, e.max) << e.path;
-        EXPECT_EQ(d.values, e.values) << e.path;
-        EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
-    }
+         });
 }
 
 TEST(RulesSchema, TheOtherListsRows) {

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <toml++/toml.hpp>
 
+#include "config/registry.hpp"
 #include "load_fixture.hpp"
 
 namespace halvoren::test {
@@ -25,6 +29,36 @@ inline bool namesKey(const std::string& message, const std::string& path) {
         if (before && after) return true;
     }
     return false;
+}
+
+// The schema row of a path.
+inline const registry::KeyDescription& schemaRow(const std::vector<registry::KeyDescription>& rows,
+                                                 const std::string& path) {
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const registry::KeyDescription& d) { return d.path == path; });
+    if (it == rows.end()) throw std::runtime_error("no schema entry " + path);
+    return *it;
+}
+
+// What one schema row must say.
+struct ExpectedRow {
+    std::string path;
+    std::string_view type;
+    std::optional<double> min, max;
+    std::vector<std::string_view> values;
+    std::string_view format;
+    registry::Json defaultValue;
+};
+
+inline void expectRows(const std::vector<registry::KeyDescription>& rows, const std::vector<ExpectedRow>& expected) {
+    for (const auto& e : expected) {
+        const registry::KeyDescription& d = schemaRow(rows, e.path);
+        EXPECT_EQ(d.type, e.type) << e.path;
+        EXPECT_EQ(d.min, e.min) << e.path;
+        EXPECT_EQ(d.max, e.max) << e.path;
+        EXPECT_EQ(d.values, e.values) << e.path;
+        EXPECT_EQ(d.format, e.format) << e.path;
+        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
+    }
 }
 
 // Every key must be set in the file.
