@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ protected:
         return found;
     }
     const Config& loaded() const { return config(); }
+    // Whether the last load reported an error (and so was not taken).
+    bool loadHadErrors() const {
+        return std::any_of(configDiagnostics().begin(), configDiagnostics().end(),
+                           [](const ConfigDiagnostic& d) { return d.severity == ConfigDiagnostic::Error; });
+    }
 
     TempDir dir{"brivel-sections"};
 };

@@ -54,13 +54,12 @@ TEST(RulePatterns, ABadPatternIsRefusedWholly) {
 }
 
 TEST(RulePatterns, SecurityContextPatternsMatchTheWholeValue) {
-    std::string error;
-    auto pattern = RulePattern::compile("flatpak", error);
+    auto pattern = RuleRegex::compile("flatpak");
     ASSERT_TRUE(pattern);
     EXPECT_TRUE(pattern->matchesWhole("flatpak"));
     EXPECT_FALSE(pattern->matchesWhole("flatpak-extra"));
     EXPECT_TRUE(pattern->search("flatpak-extra"));
-    auto either = RulePattern::compile("a|ab", error);
+    auto either = RuleRegex::compile("a|ab");
     ASSERT_TRUE(either);
     EXPECT_TRUE(either->matchesWhole("ab"));
 }
@@ -69,14 +68,13 @@ TEST(RulePatterns, SecurityContextPatternsMatchTheWholeValue) {
 // without exhausting the stack.
 TEST(RulePatterns, LongTitlesAreSafe) {
     const std::string huge(1 << 20, 'a');
-    std::string error;
-    auto simple = RulePattern::compile("a$", error);
+    auto simple = RuleRegex::compile("^a");
     ASSERT_TRUE(simple);
     EXPECT_TRUE(simple->search(huge));
-    auto deep = RulePattern::compile("^(a|b)*c", error);
+    auto deep = RuleRegex::compile("^(a|b)*c");
     ASSERT_TRUE(deep);
     EXPECT_FALSE(deep->search(huge));
-    auto catastrophic = RulePattern::compile("^(a+)+$", error);
+    auto catastrophic = RuleRegex::compile("^(a+)+$");
     ASSERT_TRUE(catastrophic);
     EXPECT_FALSE(catastrophic->search(std::string(40, 'a') + "b"));
 }

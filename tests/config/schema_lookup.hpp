@@ -28,12 +28,13 @@ inline const registry::KeyDescription& schemaEntry(const std::vector<registry::K
     return *it;
 }
 
-// The message names the key as a word of its own.
+// The message names the key's path as a word of its own (the path may end
+// the message or stand before a blank or a colon).
 inline bool namesKey(const std::string& message, const std::string& path) {
     for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
         bool before = at == 0 || message[at - 1] == ' ';
         size_t end = at + path.size();
-        bool after = end == message.size() || message[end] == ' ';
+        bool after = end == message.size() || message[end] == ' ' || message[end] == ':';
         if (before && after) return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "config/fields/input_tables.hpp"
 #include "config/fields/layout_tables.hpp"
 #include "config/fields/output_tables.hpp"
+#include "config/fields/rule_tables.hpp"
 #include "config/registry.hpp"
 #include "effects/effects_table.hpp"
 
@@ -48,6 +49,7 @@ const registry::Fields<Config>& configFields() {
         list.push_back(animationTable());
         list.push_back(appearanceTable());
         list.push_back(overviewTable());
+        list.push_back(scratchpadTable());
         list.push_back(hotCornersTable());
         list.push_back(layoutTable());
         list.push_back(generalTable());
@@ -59,6 +61,9 @@ const registry::Fields<Config>& configFields() {
         list.push_back(inputTable());
         list.push_back(outputTable());
         list.push_back(keybindsTable());
+        list.push_back(windowRuleTable());
+        list.push_back(layerRuleTable());
+        list.push_back(securityContextRuleTable());
         list.push_back(workspaceRulesTable());
         list.push_back(includeField());
         return list;

@@ -20,6 +20,10 @@ namespace halvoren {
 class Section;
 struct Config;
 struct Keybind;
+class Section;
+namespace registry {
+struct ReadContext;
+}
 
 namespace registry {
 struct ReadContext;
@@ -59,7 +63,8 @@ std::optional<std::string> effectActionError(const Config& config, const Keybind
 // (also for an action without a scratchpad argument).
 std::optional<std::string> scratchpadSelectorError(const Config& config, const Keybind& binding);
 
-// Why a rule's scratchpad name names no configured scratchpad, or nothing.
+// Why a window rule may not send windows to that scratchpad, or nothing.
+// Without declared scratchpads only the implicit "default" exists.
 std::optional<std::string> scratchpadTargetError(const Config& config, std::string_view name);
 
 // Warns about and clears every reference that names no suitable preset or

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/config_enums.hpp"
-#include "config/rule_pattern.hpp"
+#include "config/rule_regex.hpp"
 #include "config/value_parsers.hpp"
 #include "keybinds/action_argument.hpp"
 
@@ -59,7 +59,7 @@ struct OutputRule {
 // and one compiled pattern per text, in the same order.
 struct RegexPatterns {
     std::vector<std::string> sources;
-    std::vector<RulePattern> regexes;
+    std::vector<RuleRegex> regexes;
 
     // Compiles every text and replaces both lists; on the first text that
     // does not compile, keeps both as they were and says why in `error`.

@@ -105,7 +105,7 @@ bool wholeValueMatches(const RegexPatterns& patterns, std::string_view value) {
     if (patterns.empty()) return true;
     if (value.empty()) return false;
     return std::any_of(patterns.regexes.begin(), patterns.regexes.end(),
-                       [&](const RulePattern& pattern) { return pattern.matchesWhole(value); });
+                       [&](const RuleRegex& pattern) { return pattern.matchesWhole(value); });
 }
 
 } // namespace
@@ -114,7 +114,7 @@ bool patternMatches(const RegexPatterns& patterns, std::optional<std::string_vie
     if (patterns.empty()) return true;
     if (!value) return false;
     return std::any_of(patterns.regexes.begin(), patterns.regexes.end(),
-                       [&](const RulePattern& pattern) { return pattern.search(*value); });
+                       [&](const RuleRegex& pattern) { return pattern.search(*value); });
 }
 
 ResolvedWindowRule resolveWindowRules(const Config& config, std::optional<std::string_view> appId,

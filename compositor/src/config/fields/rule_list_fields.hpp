@@ -1,8 +1,6 @@
 #pragma once
-// Lists of rules written as TOML arrays of tables ([[input.device]],
-// [[scratchpad]], [[window_rule]] ...): every element is read into a fresh
-// rule record with the rule's own key list and, once an accept step agrees,
-// appended to a vector of the parent record in file order.
+// Keys whose value is an array of tables, one rule record per table, and the
+// test whether a table holds only keys that a field list declares.
 
 #include <cstdint>
 #include <format>
@@ -10,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include <toml++/toml.hpp>
@@ -20,50 +17,49 @@
 
 namespace halvoren::registry {
 
-// How a value of the wrong shape is reported: a warning, or an error that
-// fails the load. Either way the value or element is left out.
+// How a value that is no array of tables, or an entry that is no table, is
+// reported: as a warning, or as an error that fails the load.
 enum class Shape : uint8_t { Lenient = 0, Strict = 1 };
 
-// Judges a finished rule: the entry's section and table, the rule, the
-// parent record, the context and whether every field of the rule read
-// successfully. True keeps the rule.
+// Judges one finished rule: its entry section and table, the rule, the
+// record the list belongs to, and whether every field of the rule read
+// cleanly. True keeps the rule.
 template <typename T, typename Rule>
-using RuleAccept = std::function<bool(Section&, const toml::node&, Rule&, T&, ReadContext&, bool)>;
+using AcceptRule = std::function<bool(Section&, const toml::node&, Rule&, T&, ReadContext&, bool)>;
 
-// `fields` is held by reference: it must outlive the returned field.
+// `fields` is held by reference and must outlive the field.
 template <typename T, typename Rule>
 Field<T> rules(std::string_view key, std::vector<Rule> T::*member, const Fields<Rule>& fields, Shape shape,
-               const std::type_identity_t<RuleAccept<T, Rule>>& accept = {}) {
+               const std::type_identity_t<AcceptRule<T, Rule>>& accept = {}) {
     Field<T> field;
     field.key = key;
-    field.read = [key, member, &fields, shape, accept](Section& parent, T& record, ReadContext& context) {
-        const toml::node* node = parent.claim(key);
+    field.read = [key, member, &fields, shape, accept](Section& section, T& record, ReadContext& context) {
+        const toml::node* node = section.claim(key);
         if (!node) return true;
-        const std::string path = parent.qualified(key);
-        const bool strict = shape == Shape::Strict;
+        const std::string path = section.qualified(key);
         const toml::array* array = node->as_array();
         if (!array) {
-            if (strict)
-                parent.error(*node, std::format("{} must be a [[{}]] array of tables", path, path));
+            if (shape == Shape::Strict)
+                section.error(*node, std::format("{} must be a [[{}]] array of tables", path, path));
             else
-                parent.warn(*node, std::format("ignoring {} (expected [[{}]] array of tables)", path, path));
+                section.warn(*node, std::format("ignoring {} (expected [[{}]] array of tables)", path, path));
             return true;
         }
-        for (size_t i = 0; i < array->size(); ++i) {
-            const toml::node& element = *array->get(i);
-            std::string entryPath = std::format("{}[{}]", path, i);
+        size_t index = 0;
+        for (const toml::node& element : *array) {
+            std::string entryPath = std::format("{}[{}]", path, index++);
             const toml::table* table = element.as_table();
             if (!table) {
-                if (strict)
-                    parent.error(element, std::format("{} must be a table", entryPath));
+                if (shape == Shape::Strict)
+                    section.error(element, std::format("{} must be a table", entryPath));
                 else
-                    parent.warn(element, std::format("ignoring {} (expected table)", entryPath));
+                    section.warn(element, std::format("ignoring {} (expected table)", entryPath));
                 continue;
             }
             Rule rule{};
-            // The entry's undeclared keys are reported when the section
-            // ends, after the accept step has spoken.
-            Section entry(*table, std::move(entryPath), parent.diagnostics());
+            // The entry's unknown keys are reported when it closes, after the
+            // verdict on the rule.
+            Section entry(*table, std::move(entryPath), section.diagnostics());
             bool ok = true;
             for (const auto& f : fields) ok = f.read(entry, rule, context) && ok;
             if (accept) ok = accept(entry, element, rule, record, context, ok);
@@ -76,10 +72,22 @@ Field<T> rules(std::string_view key, std::vector<Rule> T::*member, const Fields<
         own.path = path;
         own.type = "array_of_tables";
         out.push_back(std::move(own));
-        const Rule blank{};
-        describeFields(fields, blank, path + "[]", out);
+        describeFields(fields, Rule{}, path + "[]", out);
     };
     return field;
+}
+
+// True when every key of the table is the key of a field of the list
+// (compared byte for byte).
+template <typename T>
+bool declaresAll(const Fields<T>& fields, const toml::table& table) {
+    for (const auto& [key, value] : table) {
+        bool declared = false;
+        for (const auto& field : fields)
+            if (field.key == key.str()) declared = true;
+        if (!declared) return false;
+    }
+    return true;
 }
 
 } // namespace halvoren::registry
