@@ -2,6 +2,8 @@
 // Request handlers of the control channel that the server runs itself.
 
 #include <optional>
+#include <span>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -16,6 +18,12 @@ struct IpcCommands {
 
     // Runs an action request and gives the reply {"ok":null} or {"err":text}.
     static nlohmann::json action(IpcHost& host, const nlohmann::json& request);
+
+    // The window and workspace queries; each gives the whole reply.
+    static nlohmann::json windows(Server& server, std::span<const std::string> args);
+    static nlohmann::json focusedWindow(Server& server, std::span<const std::string> args);
+    static nlohmann::json workspaces(Server& server, std::span<const std::string> args);
+    static nlohmann::json submap(Server& server, std::span<const std::string> args);
 };
 
 } // namespace halvoren
