@@ -157,6 +157,19 @@ TEST_F(Windows, ClosingTheFocusedWindowFocusesItsNeighbour) {
     EXPECT_EQ(query("focused-window")["column"], 0);
 }
 
+TEST_F(Windows, DecorationModesFollowTheClientsRequest) {
+    // foot asks for server-side decorations unless told to draw its own.
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* serverSide = compositor->mappedViews().front();
+    compositor->spawn({"foot", "-o", "csd.preferred=client"});
+    ASSERT_TRUE(waitForMapped(2));
+    View* clientSide = compositor->focusedView();
+    ASSERT_NE(clientSide, serverSide);
+    EXPECT_EQ(serverSide->xdgDecorationPreference, std::optional<bool>(true));
+    EXPECT_EQ(clientSide->xdgDecorationPreference, std::optional<bool>(false));
+}
+
 // The colour of a pixel of a binary PPM image.
 struct Image {
     int width = 0, height = 0;
