@@ -154,14 +154,17 @@ void Cursor::onClientCursorDestroy(wl_listener* listener, void*) {
     self->forgetClientCursor();
 }
 
-void Cursor::setCursorShape(const char* name, wl_client* client) {
+void Cursor::recordClientCursor(wl_client* client) {
     forgetClientCursor();
     clientCursorSet = true;
     clientCursorOwner = client;
-    if (client) {
-        clientCursorOwnerDestroyListener_.notify = onClientCursorOwnerDestroy;
-        wl_client_add_destroy_listener(client, &clientCursorOwnerDestroyListener_);
-    }
+    if (!client) return;
+    clientCursorOwnerDestroyListener_.notify = onClientCursorOwnerDestroy;
+    wl_client_add_destroy_listener(client, &clientCursorOwnerDestroyListener_);
+}
+
+void Cursor::setCursorShape(const char* name, wl_client* client) {
+    recordClientCursor(client);
     clientCursorName = name ? name : "";
     if (!compositorCursorActive) setXcursor(name);
 }
@@ -173,13 +176,7 @@ void Cursor::setCursorSurface(wlr_surface* surface, int hotspotX, int hotspotY, 
         if (!compositorCursorActive) showClientSurface();
         return;
     }
-    forgetClientCursor();
-    clientCursorSet = true;
-    clientCursorOwner = client;
-    if (client) {
-        clientCursorOwnerDestroyListener_.notify = onClientCursorOwnerDestroy;
-        wl_client_add_destroy_listener(client, &clientCursorOwnerDestroyListener_);
-    }
+    recordClientCursor(client);
     clientCursorSurface = surface;
     if (surface) {
         clientCursorSurfaceDestroyListener_.notify = onClientCursorDestroy;

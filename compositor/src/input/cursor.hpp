@@ -110,6 +110,8 @@ private:
     void handleAxis(void* data);
     void handleFrame();
     void showClientSurface();
+    // Forgets the previous client cursor and watches the new owner.
+    void recordClientCursor(wl_client* client);
     void unhide();
     void consumeButton(uint32_t button) { consumedButtons.push_back(button); }
 
