@@ -144,6 +144,25 @@ TEST_F(Windows, TwoTerminalsBecomeTwoScrollingColumns) {
     EXPECT_EQ(compositor->focusedView(), b);
 }
 
+TEST_F(Windows, TheFirstColumnSlidesAsideWhenTheSecondOpens) {
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* a = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->layoutX() == 290; }));
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(2));
+    Workspace* workspace = a->workspace;
+    // The first column travels from its centred place to the strip's start
+    // over several frames and ends where the layout put it.
+    bool between = false;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        between = between || (a->layoutX() < 290 && a->layoutX() > a->layoutTargetX());
+        return !workspace->layoutMotionActive() && a->layoutX() == a->layoutTargetX() && a->layoutTargetX() < 0;
+    }));
+    EXPECT_TRUE(between);
+    EXPECT_EQ(a->layoutX(), workspace->presentedTiledBox(a).x);
+}
+
 TEST_F(Windows, ClosingTheFocusedWindowFocusesItsNeighbour) {
     compositor->spawn(foot());
     ASSERT_TRUE(waitForMapped(1));

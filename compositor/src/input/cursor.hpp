@@ -19,6 +19,7 @@ struct wlr_xcursor_manager;
 
 namespace halvoren {
 
+class Output;
 class Server;
 class View;
 
@@ -42,6 +43,8 @@ public:
     bool pointerFocusPinned() const;
     bool pointerContentsStale(const wlr_surface* surface, double sx, double sy) const;
     void refreshPointerFocus();
+    // The scene of this output changed under a pointer that may be still.
+    void refreshPointerContents(const Output* output);
     void warpTo(double x, double y) { warpTo(x, y, true); }
     void warpToPreservingFocus(double x, double y) { warpTo(x, y, false); }
     void warpTo(double x, double y, bool mayChangeFocus);

@@ -182,6 +182,25 @@ void Cursor::refreshPointerFocus() {
     if (stale) wlr_seat_pointer_notify_frame(server.seat->wlrSeat);
 }
 
+void Cursor::refreshPointerContents(const Output* output) {
+    if (!output || !output->wlrOutput || cursorHidden) return;
+    if (wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y) != output->wlrOutput) return;
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (seat->drag || seat->pointer_state.button_count > 0 || server.locked) return;
+    if (server.animationsActiveFor(output)) return;
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (!pointerContentsStale(surface, sx, sy)) return;
+    if (surface) {
+        setPointerFocus(surface, sx, sy, nowMs());
+    } else {
+        if (!compositorCursorActive) setXcursor("default");
+        clearPointerFocus();
+    }
+    wlr_seat_pointer_notify_frame(seat);
+}
+
 void Cursor::warpTo(double x, double y, bool mayChangeFocus) {
     noteActivity();
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;

@@ -18,6 +18,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -286,6 +287,7 @@ void Output::handleFrame() {
 
     inFrame = false;
     wlr_scene_output_send_frame_done(sceneOutput, &now);
+    if (server.cursor) server.cursor->refreshPointerContents(this);
 }
 
 void Output::recordCommit(bool async, bool wasRecovering) {

@@ -254,7 +254,6 @@ void View::presentTiledBox(const wlr_box& box) {
     tiledBox = box;
     // The client's geometry may begin inside its buffer (client-side shadows).
     const wlr_box geometry = geometryBox();
-    setPosition(box.x, box.y);
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
     presentedBox = box;
 }

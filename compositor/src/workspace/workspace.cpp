@@ -80,6 +80,7 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
 
 Workspace::~Workspace() {
     launchAnchor->workspace = nullptr;
+    motionEntries.clear();
     Server& server = group.server;
     for (View* view : views) {
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
@@ -234,6 +235,7 @@ void Workspace::detachFromLayout(View* view) {
     const int extent = scrollViewportExtent();
     const double shift = scrolling ? scrolling->scrollShiftForColumnRemoval(layout->columnOf(view), extent) : 0.0;
     layout->removeView(view);
+    releaseLayoutMotion(view);
     if (!scrolling) return;
     if (shift != 0.0) scrolling->setScroll(scrolling->scroll() - shift, false);
     scrolling->reevaluateAfterRemoval(focused ? layout->columnOf(focused) : -1, extent);

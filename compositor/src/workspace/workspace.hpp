@@ -13,6 +13,7 @@ extern "C" {
 #include <wlr/util/box.h>
 }
 
+#include "animation/animated_value.hpp"
 #include "layout/layout.hpp"
 #include "layout/layout_config.hpp"
 #include "view/view.hpp"
@@ -94,6 +95,18 @@ public:
     wlr_box tiledTargetBox(const View* view, const wlr_box& area, const Layout* from = nullptr) const;
     wlr_box presentedTiledBox(const View* view, const Layout* from = nullptr) const;
 
+    // Layout motion: the tiled windows travel from where they are shown to
+    // their new boxes together, driven by one shared progress value.
+    struct MotionEntry {
+        View* view = nullptr;
+        wlr_box from{};
+        wlr_box to{};
+    };
+    bool tickLayoutMotion(double nowMs);
+    bool layoutMotionActive() const { return positionProgress.running || !motionEntries.empty(); }
+    void endLayoutMotion();
+    void releaseLayoutMotion(View* view);
+
     WorkspaceGroup& group;
     wlr_ext_workspace_handle_v1* handle = nullptr;
     std::string id;
@@ -114,6 +127,8 @@ public:
     bool arrangePending = false;
     bool arrangeAnimate = true;
     wlr_box arrangedArea{};
+    AnimatedValue positionProgress;
+    std::vector<MotionEntry> motionEntries;
 
     wlr_scene_tree* rootTree = nullptr;
     wlr_scene_tree* shadowPoolTree = nullptr;
@@ -122,6 +137,7 @@ public:
     wlr_scene_tree* fullscreenTree = nullptr;
 
 private:
+    void applyTiledMotion(const wlr_box& area, bool animate);
     void installLayout(std::unique_ptr<Layout> next);
 };
 

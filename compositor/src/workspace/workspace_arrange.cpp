@@ -9,6 +9,8 @@ extern "C" {
 #include <wlr/types/wlr_output.h>
 }
 
+#include "config/config_store.hpp"
+#include "layout/layout_motion.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace.hpp"
@@ -91,17 +93,76 @@ void Workspace::arrange(bool animate) {
             if (!view || !view->mapped) continue;
             if (!holds(view) || view->layoutFullscreen()) syncViewPresentation(view);
         }
-        // Windows are presented at their targets at once; a timed layout
-        // motion between the old and the new boxes is not drawn yet.
-        (void)animate;
-        for (View* view : views) {
-            if (!view || !view->mapped || !view->tiled || !holds(view) || view->layoutFullscreen()) continue;
-            const wlr_box target = tiledTargetBox(view, area);
-            view->setLayoutTarget(target.x, target.y);
-            if (target.width > 0 && target.height > 0) view->presentTiledBox(target);
-        }
+        applyTiledMotion(area, animate);
     }
     for (const SizeRequest& request : requests) request.view->requestTiledSize(request.width, request.height);
+}
+
+void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
+    const Config::Animation& animation = ::halvoren::config().animation;
+    const bool animated = animate && animation.enabled && animation.windows_move.enabled &&
+                          animation.windows_move.duration_ms > 0;
+    std::vector<MotionEntry> entries;
+    for (View* view : views) {
+        if (!view || !view->mapped || !view->tiled || !holds(view) || view->layoutFullscreen()) continue;
+        const wlr_box target = tiledTargetBox(view, area);
+        // A window without a place yet is put there at once.
+        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0;
+        const wlr_box from = view->presentedBox;
+        view->setLayoutTarget(target.x, target.y);
+        if (target.width <= 0 || target.height <= 0) continue;
+        if (immediate || !animated || (from.x == target.x && from.y == target.y)) {
+            releaseLayoutMotion(view);
+            view->presentTiledBox(target);
+            continue;
+        }
+        entries.push_back({view, from, target});
+    }
+    // The same targets as the running motion: it carries on.
+    const bool same = positionProgress.running && entries.size() == motionEntries.size() &&
+                      std::equal(entries.begin(), entries.end(), motionEntries.begin(), [](const auto& a, const auto& b) {
+                          return a.view == b.view && wlr_box_equal(&a.to, &b.to);
+                      });
+    if (same) return;
+    if (entries.empty()) {
+        endLayoutMotion();
+        return;
+    }
+    motionEntries = std::move(entries);
+    positionProgress.snap(0.0);
+    positionProgress.retarget(1.0, animation.windows_move.duration_ms, animation.windows_move.curve);
+    for (const MotionEntry& entry : motionEntries) entry.view->presentTiledBox(entry.from);
+    if (group.output.wlrOutput) wlr_output_schedule_frame(group.output.wlrOutput);
+}
+
+bool Workspace::tickLayoutMotion(double nowMs) {
+    if (motionEntries.empty()) return false;
+    const bool moving = positionProgress.tick(nowMs);
+    const double progress = std::clamp(positionProgress.current, -0.5, 1.5);
+    for (const MotionEntry& entry : motionEntries) {
+        if (!entry.view->mapped || !holds(entry.view)) continue;
+        wlr_box box = interpolateBox(entry.from, entry.to, progress, 1.0);
+        entry.view->presentTiledBox({box.x, box.y, entry.to.width, entry.to.height});
+    }
+    if (positionProgress.running) return true;
+    std::vector<MotionEntry> finished = std::move(motionEntries);
+    motionEntries.clear();
+    for (const MotionEntry& entry : finished)
+        if (entry.view->mapped && holds(entry.view)) entry.view->presentTiledBox(entry.to);
+    return moving;
+}
+
+void Workspace::endLayoutMotion() {
+    positionProgress.snap(positionProgress.to);
+    positionProgress.running = false;
+    std::vector<MotionEntry> finished = std::move(motionEntries);
+    motionEntries.clear();
+    for (const MotionEntry& entry : finished)
+        if (entry.view->mapped && holds(entry.view)) entry.view->presentTiledBox(entry.to);
+}
+
+void Workspace::releaseLayoutMotion(View* view) {
+    std::erase_if(motionEntries, [view](const MotionEntry& entry) { return entry.view == view; });
 }
 
 void Workspace::applyVisibility() {
@@ -128,6 +189,9 @@ void Workspace::syncViewPresentation(View* view) {
         return;
     }
     if (!visible) return;
+    // A window in the layout motion is presented by the motion.
+    for (const MotionEntry& entry : motionEntries)
+        if (entry.view == view) return;
     const wlr_box target = tiledTargetBox(view, usableArea());
     view->setNodeEnabled(visible);
     if (target.width > 0 && target.height > 0) view->presentTiledBox(target);

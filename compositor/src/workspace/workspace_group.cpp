@@ -59,6 +59,18 @@ WorkspaceGroup::~WorkspaceGroup() {
     server.scheduleIpcWorkspacesEvent();
 }
 
+bool WorkspaceGroup::tickAnimations(double nowMs) {
+    bool moved = false;
+    for (size_t i = 0; i < workspaces.size(); ++i) moved = workspaces[i]->tickLayoutMotion(nowMs) || moved;
+    return moved;
+}
+
+bool WorkspaceGroup::hasActiveAnimations() const {
+    for (const auto& workspace : workspaces)
+        if (workspace->layoutMotionActive()) return true;
+    return false;
+}
+
 Workspace* WorkspaceGroup::workspaceAt(size_t index) const {
     return index < workspaces.size() ? workspaces[index].get() : nullptr;
 }

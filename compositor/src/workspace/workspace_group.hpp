@@ -31,8 +31,8 @@ public:
     WorkspaceGroup& operator=(const WorkspaceGroup&) = delete;
 
     uint8_t animationPhase() const override { return 1; }
-    bool tickAnimations(double) override { return false; }
-    bool hasActiveAnimations() const override { return false; }
+    bool tickAnimations(double nowMs) override;
+    bool hasActiveAnimations() const override;
     bool animatesOn(const Output* other) const override { return other == &output; }
 
     Workspace* workspaceAt(size_t index) const;
