@@ -33,17 +33,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& runtime, co
             const std::string& log, bool client) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("WLR_BACKENDS", "headless", 1);
-    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-    setenv("WLR_RENDERER_FORCE_SOFTWARE", "1", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    unsetenv("DISPLAY");
-    if (client)
-        setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-    else
-        unsetenv("WAYLAND_DISPLAY");
+    setHeadlessBenchEnvironment(runtime, home, client);
     setenv("BRIVEL_SOCKET", (runtime + "/brivelwc-wayland-0.sock").c_str(), 1);
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(fd, 1);
