@@ -46,17 +46,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& runtimeDir,
     const std::string home = benchHome();
     pid_t pid = fork();
     if (pid != 0) return pid;
-    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("WLR_BACKENDS", "headless", 1);
-    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-    setenv("WLR_RENDERER_FORCE_SOFTWARE", "1", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    unsetenv("DISPLAY");
-    if (withDisplay)
-        setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-    else
-        unsetenv("WAYLAND_DISPLAY");
+    setHeadlessBenchEnvironment(runtimeDir, home, withDisplay);
     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(log, 1);
     dup2(log, 2);

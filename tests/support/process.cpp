@@ -130,4 +130,18 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+void setHeadlessBenchEnvironment(const std::string& runtimeDir, const std::string& home, bool client) {
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("WLR_BACKENDS", "headless", 1);
+    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+    setenv("WLR_RENDERER_FORCE_SOFTWARE", "1", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    unsetenv("DISPLAY");
+    if (client)
+        setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    else
+        unsetenv("WAYLAND_DISPLAY");
+}
+
 } // namespace halvoren::test

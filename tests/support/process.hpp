@@ -40,4 +40,9 @@ private:
 
 std::string readFile(const std::string& path);
 
+// For a child about to run a benchmark's compositor or client: the runtime
+// directory and home, the headless backend with software rendering, and
+// WAYLAND_DISPLAY set to "wayland-0" for a client or removed for a compositor.
+void setHeadlessBenchEnvironment(const std::string& runtimeDir, const std::string& home, bool client);
+
 } // namespace halvoren::test

@@ -1,5 +1,7 @@
 #include "ipc/ipc_commands.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "ipc/ipc_handlers.hpp"
 #include "ipc/ipc_printers.hpp"
 
@@ -15,10 +17,10 @@ constexpr IpcCommandSpec kIpcCommands[] = {
     {"output-destroy", "<name>", "destroy a virtual output", G::Control, true, IpcCommands::outputDestroy, nullptr, 2},
     {"config-replace", "<path>", "load and watch a different config file", G::Control, true, nullptr, nullptr, 2},
     {"effects", "", "inspect effect presets, pools, and owner selections", G::Inspect, false, nullptr, printEffects, 2},
-    {"windows", "", "list windows (app id and title)", G::Inspect, false, nullptr, printWindows, 2},
-    {"focused-window", "", "print the focused window (app id and title)", G::Inspect, false, nullptr, printWindowRow, 2},
-    {"workspaces", "", "list workspaces and their layouts", G::Inspect, false, nullptr, printWorkspaces, 2},
-    {"submap", "", "show the active keybind submap", G::Inspect, false, nullptr, printSubmap, 2},
+    {"windows", "", "list windows (app id and title)", G::Inspect, false, IpcCommands::windows, printWindows, 2},
+    {"focused-window", "", "print the focused window (app id and title)", G::Inspect, false, IpcCommands::focusedWindow, printWindowRow, 2},
+    {"workspaces", "", "list workspaces and their layouts", G::Inspect, false, IpcCommands::workspaces, printWorkspaces, 2},
+    {"submap", "", "show the active keybind submap", G::Inspect, false, IpcCommands::submap, printSubmap, 2},
     {"layers", "", "list layer-shell surfaces", G::Inspect, false, nullptr, printLayers, 2},
     {"outputs", "", "list outputs and modes", G::Inspect, false, nullptr, printOutputs, 2},
     {"color", "", "show color-management state", G::Inspect, false, nullptr, printColor, 2},

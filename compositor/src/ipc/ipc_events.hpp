@@ -8,5 +8,9 @@ namespace halvoren {
 inline constexpr std::array<std::string_view, 9> kIpcEventNames = {
     "theme", "overview", "keyboard_layout", "windows", "workspaces", "submap", "screencast", "layers", "outputs",
 };
+inline constexpr size_t kIpcKeyboardLayoutEvent = 2;
+inline constexpr size_t kIpcWindowsEvent = 3;
+inline constexpr size_t kIpcWorkspacesEvent = 4;
+inline constexpr size_t kIpcSubmapEvent = 5;
 
 } // namespace halvoren

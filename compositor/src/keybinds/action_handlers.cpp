@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "keybinds/action_catalogue.hpp"
+#include "keybinds/session_actions.hpp"
 
 namespace halvoren {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // answers kNoHandlerError. The comment names the handler that belongs there.
 constexpr std::array<ActionHandler, kActionCount + 1> kActionHandlers = {
     nullptr, //   0 no action
-    nullptr, //   1 spawn: actionSpawn
+    actionSpawn, //   1 spawn
     nullptr, //   2 window-close: actionWindowClose
     nullptr, //   3 window-kill: actionWindowKill
     nullptr, //   4 window-minimize: actionWindowMinimize
@@ -95,7 +96,7 @@ constexpr std::array<ActionHandler, kActionCount + 1> kActionHandlers = {
     nullptr, //  80 window-restore-from-scratchpad: actionRestoreFromScratchpad
     nullptr, //  81 window-toggle-scratchpad: actionToggleScratchpad
     nullptr, //  82 scratchpad-focus-next: actionScratchpadFocusNext
-    nullptr, //  83 submap: actionSubmap
+    actionSubmap, //  83 submap
     nullptr, //  84 window-focus: actionWindowFocusId<false>
     nullptr, //  85 window-focus-warp: actionWindowFocusId<true>
     nullptr, //  86 workspace-next: actionWorkspaceAdjacent<1>

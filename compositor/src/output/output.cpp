@@ -18,7 +18,9 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "server/server.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 namespace {
@@ -87,9 +89,11 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     pinnedTree = wlr_scene_tree_create(server.pinnedTree);
     arrangeLayers();
     valid_ = true;
+    workspaceGroup = std::make_unique<WorkspaceGroup>(server, *this);
 }
 
 Output::~Output() {
+    workspaceGroup.reset();
     for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_}) {
         if (!listener->notify) continue;
         wl_list_remove(&listener->link);
@@ -154,6 +158,7 @@ void Output::flushDirty() {
         dirty = DirtyNone;
     }
     if (mask & UpdateBackdrop) server.updateBackdrop();
+    if ((mask & ArrangeWorkspaces) && workspaceGroup) workspaceGroup->flushArrange();
 }
 
 void Output::scheduleFullFrame() {
@@ -282,6 +287,7 @@ void Output::handleFrame() {
 
     inFrame = false;
     wlr_scene_output_send_frame_done(sceneOutput, &now);
+    if (server.cursor) server.cursor->refreshPointerContents(this);
 }
 
 void Output::recordCommit(bool async, bool wasRecovering) {

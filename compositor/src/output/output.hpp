@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,7 @@ struct wlr_scene_tree;
 namespace halvoren {
 
 class Server;
+class WorkspaceGroup;
 struct OutputRule;
 
 // Whether an output without a rule may switch on by itself.
@@ -101,6 +103,8 @@ public:
     wlr_scene_tree* workspaceTree = nullptr;
     wlr_scene_tree* fullscreenTree = nullptr;
     wlr_scene_tree* pinnedTree = nullptr;
+    // Made last in construction, destroyed first.
+    std::unique_ptr<WorkspaceGroup> workspaceGroup;
     wlr_scene_optimized_blur* optimizedBlur = nullptr;
     wlr_box usableBox{};
     wlr_box lastUsableArea{};

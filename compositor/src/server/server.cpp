@@ -70,7 +70,13 @@ extern "C" {
 #include "config/config_watcher.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
+#include "input/cursor.hpp"
+#include "input/keyboard.hpp"
+#include "input/seat.hpp"
 #include "output/output.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view_registry.hpp"
+#include "server/input_devices.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 
 namespace halvoren {
@@ -79,13 +85,6 @@ namespace {
 constexpr Logger kLog{"server"};
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
-
-void removeListener(wl_listener& listener) {
-    if (!listener.notify) return;
-    wl_list_remove(&listener.link);
-    wl_list_init(&listener.link);
-    listener.notify = nullptr;
-}
 
 } // namespace
 
@@ -102,6 +101,7 @@ Server::~Server() { teardown(); }
 
 void Server::construct() {
     nested = getenv("WAYLAND_DISPLAY") || getenv("WAYLAND_SOCKET") || getenv("DISPLAY");
+    views = std::make_unique<ViewRegistry>();
 
     display = wl_display_create();
     if (!display) fail("failed to create wl_display");
@@ -171,6 +171,9 @@ void Server::construct() {
 
     createSceneStack();
     createProtocolGlobals();
+    connectShellListeners();
+    focusManager = std::make_unique<FocusManager>(*this);
+    createInputObjects();
 
     outputLayoutChangeListener_.notify = onOutputLayoutChange;
     wl_signal_add(&outputLayout->events.change, &outputLayoutChangeListener_);
@@ -244,6 +247,8 @@ void Server::createProtocolGlobals() {
     tabletManager = wlr_tablet_v2_create(display);
     idleNotifier = wlr_idle_notifier_v1_create(display);
     idleInhibitManager = wlr_idle_inhibit_v1_create(display);
+    newIdleInhibitorListener_.notify = onNewIdleInhibitor;
+    wl_signal_add(&idleInhibitManager->events.new_inhibitor, &newIdleInhibitorListener_);
     shortcutsInhibitManager = wlr_keyboard_shortcuts_inhibit_v1_create(display);
     if (!shortcutsInhibitManager) fail("failed to create keyboard-shortcuts-inhibit manager");
     wlr_screencopy_manager_v1_create(display);
@@ -265,7 +270,12 @@ void Server::teardown() {
     removeListener(newOutputListener_);
     removeListener(setGammaListener_);
     removeListener(outputLayoutChangeListener_);
-    for (wl_event_source** idle : {&ipcLayersIdle_, &ipcOutputsIdle_}) {
+    for (wl_listener* listener :
+         {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
+          &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
+          &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_})
+        removeListener(*listener);
+    for (wl_event_source** idle : {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_}) {
         if (*idle) wl_event_source_remove(*idle);
         *idle = nullptr;
     }
@@ -274,11 +284,18 @@ void Server::teardown() {
     configWatcher.reset();
     ipc.reset();
 
+    if (views) views->clear();
+    destroyInputDevices();
+
     while (!outputs.empty()) {
         std::unique_ptr<Output> output = std::move(outputs.back());
         outputs.pop_back();
         output.reset();
     }
+
+    seat.reset();
+    cursor.reset();
+    focusManager.reset();
 
     for (wl_event_source** source : {&sigintSource, &sigtermSource}) {
         if (*source) wl_event_source_remove(*source);

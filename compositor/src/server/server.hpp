@@ -20,7 +20,9 @@ extern "C" {
 #include "app/application_scope.hpp"
 #include "app/launcher.hpp"
 #include "config/value_parsers.hpp"
+#include "input/xkb_names.hpp"
 #include "ipc/ipc_host.hpp"
+#include "keybinds/keybind_dispatch.hpp"
 #include "output/dirty.hpp"
 #include "output/output_identity.hpp"
 #include "server/animatable.hpp"
@@ -36,6 +38,8 @@ struct wlr_foreign_toplevel_manager_v1;
 struct wlr_gamma_control_manager_v1;
 struct wlr_idle_inhibit_manager_v1;
 struct wlr_idle_notifier_v1;
+struct wlr_input_device;
+struct wlr_keyboard;
 struct wlr_keyboard_shortcuts_inhibit_manager_v1;
 struct wlr_layer_shell_v1;
 struct wlr_linux_dmabuf_v1;
@@ -68,10 +72,26 @@ namespace halvoren {
 
 class BackendManager;
 class ConfigWatcher;
+class Cursor;
+class FocusManager;
 class Ipc;
+class Keyboard;
 class Output;
 struct ConfigEffects;
 struct ConfigReloadResult;
+class Seat;
+class View;
+class ViewRegistry;
+
+// How a keyboard enter treats an active keyboard grab of the seat: through
+// the grab, or around it.
+enum class KeyboardGrab : uint8_t { ThroughGrab = 0, OverGrab = 1 };
+
+// The layout names of the shared keyboard layout and the active one.
+struct KeyboardLayoutState {
+    std::vector<std::string> names;
+    uint32_t active = 0;
+};
 
 // The process id of the client that owns a surface; -1 when unknown.
 int surfaceClientPid(wlr_surface* surface);
@@ -80,7 +100,7 @@ int surfaceClientPid(wlr_surface* surface);
 // the last headless child of a multi-backend; null when there is none.
 wlr_backend* headlessBackend(wlr_backend* backend);
 
-class Server final : public LaunchHost, public IpcHost {
+class Server final : public LaunchHost, public IpcHost, public ActionHost {
 public:
     Server();
     ~Server();
@@ -156,8 +176,60 @@ public:
     void applyConfig(const ConfigEffects& effects);
 
     // Coalesced to one control-channel event per loop iteration.
+    void scheduleIpcWindowsEvent();
+    void scheduleIpcWorkspacesEvent();
     void scheduleIpcLayersEvent();
     void scheduleIpcOutputsEvent();
+    void notifyKeyboardLayoutIpc();
+    void notifySubmapChanged();
+    // Idle inhibition counts only inhibitors whose surface is on screen.
+    void updateIdleInhibit();
+
+    // Shell requests.
+    View* adoptView(std::unique_ptr<View> view);
+    void removeView(View* view);
+    // A window going away: the pointer forgets it.
+    void forgetView(View* view);
+
+    // Input devices.
+    void addKeyboard(wlr_input_device* device);
+    void addPointer(wlr_input_device* device);
+    void removeKeyboard(Keyboard* keyboard);
+    void updateSeatCapabilities();
+    void notifyIdleActivity();
+    void notifyInputActivity();
+
+    // Keyboards and layouts.
+    void keyboardLayoutChanged(Keyboard* keyboard);
+    void syncKeyboardLayout(Keyboard* keyboard);
+    bool cycleKeyboardLayout();
+    bool setKeyboardLayout(std::string_view name);
+    std::optional<KeyboardLayoutState> keyboardLayoutState() const;
+    void notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab);
+    void notifyKeyboardClearFocus();
+    bool keyboardKeyConsumed(wlr_keyboard* keyboard, uint32_t keycode) const;
+    void forgetConsumedKeycodes();
+    void rememberKeyboardInputSource(Keyboard& keyboard);
+    void applyKeyboardConfig();
+    bool refreshSystemKeymap();
+    wlr_surface* seatFocusedSurface() const;
+
+    // Bindings and actions.
+    const Keybind* matchKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) const;
+    std::optional<Keybind> handleKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers);
+    std::optional<Keybind> handleMouseBind(uint32_t button, uint32_t modifiers, bool* ran);
+    bool handleWheelBind(WheelDirection direction, uint32_t modifiers);
+    bool executeAction(const Keybind& binding, std::string* error, bool* cooldownRefused);
+    bool cooldownAllows(const Keybind& binding) { return dispatcher.cooldownAllows(binding); }
+    void pushSubmap(const std::string& name) { dispatcher.pushSubmap(name); }
+    void popSubmap() { dispatcher.popSubmap(); }
+    const std::vector<std::string>& submapStack() const { return dispatcher.submaps().names(); }
+    uint32_t keyboardModifiers(bool whileCaptured) const;
+    bool handleVtSwitch(uint32_t keysym, uint32_t modifiers);
+
+    // ActionHost
+    std::optional<bool> runAction(const Keybind& binding, std::string* error) override;
+    void submapChanged() override { notifySubmapChanged(); }
 
     // Core objects.
     wl_display* display = nullptr;
@@ -239,6 +311,24 @@ public:
     // Subsystem objects.
     std::unique_ptr<ConfigWatcher> configWatcher;
     std::unique_ptr<Ipc> ipc;
+    std::unique_ptr<ViewRegistry> views;
+    std::unique_ptr<FocusManager> focusManager;
+    std::unique_ptr<Cursor> cursor;
+    std::unique_ptr<Seat> seat;
+    KeybindDispatcher dispatcher{*this};
+
+    // Input devices, in the order they arrived.
+    struct PointerDevice;
+    struct VirtualPointerDevice;
+    struct PendingVirtualKeyboard;
+    struct IdleInhibitorWatch;
+    std::vector<std::unique_ptr<Keyboard>> keyboards;
+    std::vector<std::unique_ptr<PointerDevice>> pointers;
+    std::vector<std::unique_ptr<VirtualPointerDevice>> virtualPointers;
+    Keyboard* layoutSource = nullptr;
+    Keyboard* lastKeyboardSource = nullptr;
+    XkbNames systemXkbNames;
+    bool idleInhibited = false;
 
     // Event sources.
     wl_event_source* sigintSource = nullptr;
@@ -257,7 +347,26 @@ private:
     void teardown();
     void createSceneStack();
     void createProtocolGlobals();
+    void createInputObjects();
+    void destroyInputDevices();
+    void connectShellListeners();
     void publishOutputsEvent();
+    static void onIpcWindowsIdle(void* data);
+    static void onIpcWorkspacesIdle(void* data);
+    static void onNewXdgToplevel(wl_listener* listener, void* data);
+    static void onNewXdgPopup(wl_listener* listener, void* data);
+    static void onSetXdgToplevelTag(wl_listener* listener, void* data);
+    static void onNewXdgDecoration(wl_listener* listener, void* data);
+    static void onNewLegacyDecoration(wl_listener* listener, void* data);
+    static void onNewPointerConstraint(wl_listener* listener, void* data);
+    static void onNewLayerSurface(wl_listener* listener, void* data);
+    static void onNewInput(wl_listener* listener, void* data);
+    static void onNewVirtualKeyboard(wl_listener* listener, void* data);
+    static void onNewVirtualPointer(wl_listener* listener, void* data);
+    static void onNewIdleInhibitor(wl_listener* listener, void* data);
+    void handleNewInput(wlr_input_device* device);
+    void handleNewVirtualKeyboard(void* data);
+    void handleNewVirtualPointer(void* data);
     static int onTerminateSignal(int signal, void* data);
     static void onIpcLayersIdle(void* data);
     static void onIpcOutputsIdle(void* data);
@@ -270,6 +379,8 @@ private:
 
     std::string socketName_;
     Dirty dirty_ = DirtyNone;
+    wl_event_source* ipcWindowsIdle_ = nullptr;
+    wl_event_source* ipcWorkspacesIdle_ = nullptr;
     wl_event_source* ipcLayersIdle_ = nullptr;
     wl_event_source* ipcOutputsIdle_ = nullptr;
 
@@ -277,6 +388,17 @@ private:
     wl_listener newOutputListener_{};
     wl_listener outputLayoutChangeListener_{};
     wl_listener setGammaListener_{};
+    wl_listener newXdgToplevelListener_{};
+    wl_listener newXdgPopupListener_{};
+    wl_listener setXdgToplevelTagListener_{};
+    wl_listener newXdgDecorationListener_{};
+    wl_listener newLegacyDecorationListener_{};
+    wl_listener newPointerConstraintListener_{};
+    wl_listener newLayerSurfaceListener_{};
+    wl_listener newInputListener_{};
+    wl_listener newVirtualKeyboardListener_{};
+    wl_listener newVirtualPointerListener_{};
+    wl_listener newIdleInhibitorListener_{};
 };
 
 } // namespace halvoren

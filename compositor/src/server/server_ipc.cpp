@@ -5,7 +5,8 @@
 
 #include "app/logger.hpp"
 #include "ipc/ipc_server.hpp"
-#include "keybinds/action_handlers.hpp"
+#include "ipc/ipc_events.hpp"
+#include "ipc/ipc_handlers.hpp"
 #include "keybinds/keybind.hpp"
 #include "server/server.hpp"
 
@@ -16,15 +17,38 @@ constexpr Logger kLog{"server"};
 
 } // namespace
 
-std::optional<nlohmann::json> Server::eventData(size_t) { return std::nullopt; }
-
-void Server::executeAction(const Keybind& binding, std::string& error) {
-    ActionHandler handler = actionHandlerFor(binding.action);
-    if (!handler) {
-        error = kNoHandlerError;
-        return;
+std::optional<nlohmann::json> Server::eventData(size_t kind) {
+    switch (kind) {
+    case kIpcWindowsEvent: return IpcCommands::windows(*this, {})["ok"];
+    case kIpcWorkspacesEvent: return IpcCommands::workspaces(*this, {})["ok"];
+    case kIpcSubmapEvent: return IpcCommands::submap(*this, {})["ok"];
+    default: return std::nullopt;
     }
-    handler(*this, binding, &error);
+}
+
+void Server::scheduleIpcWindowsEvent() {
+    if (stopping || !ipc || ipcWindowsIdle_ || !display) return;
+    ipcWindowsIdle_ = wl_event_loop_add_idle(wl_display_get_event_loop(display), onIpcWindowsIdle, this);
+    if (!ipcWindowsIdle_) kLog.error("failed to register IPC windows idle source");
+}
+
+void Server::scheduleIpcWorkspacesEvent() {
+    scheduleIpcOutputsEvent();
+    if (stopping || !ipc || ipcWorkspacesIdle_ || !display) return;
+    ipcWorkspacesIdle_ = wl_event_loop_add_idle(wl_display_get_event_loop(display), onIpcWorkspacesIdle, this);
+    if (!ipcWorkspacesIdle_) kLog.error("failed to register IPC workspaces idle source");
+}
+
+void Server::onIpcWindowsIdle(void* data) {
+    auto* self = static_cast<Server*>(data);
+    self->ipcWindowsIdle_ = nullptr;
+    if (self->ipc) self->ipc->notifyWindowsChanged();
+}
+
+void Server::onIpcWorkspacesIdle(void* data) {
+    auto* self = static_cast<Server*>(data);
+    self->ipcWorkspacesIdle_ = nullptr;
+    if (self->ipc) self->ipc->notifyWorkspacesChanged();
 }
 
 void Server::scheduleIpcLayersEvent() {

@@ -17,6 +17,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 namespace {
@@ -103,7 +104,11 @@ void Server::onOutputLayoutChange(wl_listener* listener, void*) {
 
 void Server::handleOutputLayoutChange() {
     markDirty(UpdateBackdrop);
-    for (const auto& output : outputs) output->markDirty(ArrangeLayers);
+    for (const auto& output : outputs) {
+        output->markDirty(ArrangeLayers);
+        if (!output->workspaceGroup) continue;
+        for (const auto& workspace : output->workspaceGroup->workspaces) workspace->markArrange(false);
+    }
     if (!outputConfigApplying) updateOutputManagerConfig();
 }
 

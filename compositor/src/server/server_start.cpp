@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <wlr/backend.h>
+#include <wlr/types/wlr_output_layout.h>
 #include <wlr/util/log.h>
 }
 
@@ -19,6 +20,7 @@ extern "C" {
 #include "app/session_environment.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
+#include "input/cursor.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "server/server.hpp"
@@ -37,12 +39,18 @@ bool Server::start(const char* startupCommand) {
         return false;
     }
     socketName_ = socket;
+    refreshSystemKeymap();
 
     if (!wlr_backend_start(backend)) {
         wlr_log(WLR_ERROR, "failed to start backend");
         return false;
     }
     backendManager->markStarted();
+    if (cursor) {
+        wlr_box box{};
+        wlr_output_layout_get_box(outputLayout, nullptr, &box);
+        cursor->warpToPreservingFocus(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    }
 
     wl_event_loop* loop = wl_display_get_event_loop(display);
     sigintSource = wl_event_loop_add_signal(loop, SIGINT, onTerminateSignal, this);

@@ -1,0 +1,352 @@
+// Where pointer events go: motion moves the pointer focus (and, when asked,
+// the keyboard focus), buttons and wheel steps try the bindings first and
+// then reach the client under the pointer, which a press also focuses.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_data_device.h>
+#include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_pointer.h>
+#include <wlr/types/wlr_relative_pointer_v1.h>
+#include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "keybinds/binding_match.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+namespace {
+
+uint32_t nowMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool isXdgPopupSurface(wlr_surface* surface) {
+    if (!surface) return false;
+    return wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
+}
+
+// One wheel step in units of notches: the discrete value in 1/120 steps, or
+// the continuous delta by 15.
+double wheelStep(const wlr_pointer_axis_event& event) {
+    return event.delta_discrete != 0 ? event.delta_discrete / 120.0 : event.delta / 15.0;
+}
+
+WheelDirection wheelDirection(uint32_t orientation, double value) {
+    if (orientation == WL_POINTER_AXIS_VERTICAL_SCROLL) return value < 0 ? WheelDirection::Up : WheelDirection::Down;
+    return value < 0 ? WheelDirection::Left : WheelDirection::Right;
+}
+
+} // namespace
+
+// Motion ---------------------------------------------------------------------
+
+void Cursor::onMotion(wl_listener* listener, void* data) {
+    Cursor* self = wl_container_of(listener, self, motionListener_);
+    self->handleMotion(data);
+}
+
+void Cursor::onMotionAbsolute(wl_listener* listener, void* data) {
+    Cursor* self = wl_container_of(listener, self, motionAbsoluteListener_);
+    self->handleMotionAbsolute(data);
+}
+
+void Cursor::handleMotion(void* data) {
+    auto* event = static_cast<wlr_pointer_motion_event*>(data);
+    noteActivity();
+    server.notifyInputActivity();
+    if (server.relativePointerManager && server.seat)
+        wlr_relative_pointer_manager_v1_send_relative_motion(
+            server.relativePointerManager, server.seat->wlrSeat, static_cast<uint64_t>(event->time_msec) * 1000,
+            event->delta_x, event->delta_y, event->unaccel_dx, event->unaccel_dy);
+    const double oldX = wlrCursor->x, oldY = wlrCursor->y;
+    wlr_cursor_move(wlrCursor, &event->pointer->base, event->delta_x, event->delta_y);
+    processMotion(event->time_msec, oldX, oldY, true);
+}
+
+void Cursor::handleMotionAbsolute(void* data) {
+    auto* event = static_cast<wlr_pointer_motion_absolute_event*>(data);
+    noteActivity();
+    server.notifyInputActivity();
+    double lx = 0, ly = 0;
+    wlr_cursor_absolute_to_layout_coords(wlrCursor, &event->pointer->base, event->x, event->y, &lx, &ly);
+    const double oldX = wlrCursor->x, oldY = wlrCursor->y;
+    wlr_cursor_move(wlrCursor, &event->pointer->base, lx - oldX, ly - oldY);
+    processMotion(event->time_msec, oldX, oldY, true);
+}
+
+void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (seat->drag && seat->drag->dropped) return;
+
+    // A held button keeps the pointer on the surface that got the press.
+    if (!seat->drag && seat->pointer_state.button_count > 0 && seat->pointer_state.focused_surface) {
+        wlr_seat_pointer_notify_motion(seat, time, seat->pointer_state.sx + (wlrCursor->x - oldX),
+                                       seat->pointer_state.sy + (wlrCursor->y - oldY));
+        return;
+    }
+    updatePointerOutput(mayChangeFocus);
+
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (mayChangeFocus && config().input.focus.followsMouse && view && view->mapped && !server.locked &&
+        !wlr_seat_pointer_has_grab(seat) && !wlr_seat_keyboard_has_grab(seat)) {
+        wlr_surface* oldSurface = nullptr;
+        double ox = 0, oy = 0;
+        View* before = server.focusManager->viewAt(oldX, oldY, &oldSurface, &ox, &oy);
+        const bool stale = hoverFocusStale;
+        hoverFocusStale = false;
+        if ((before != view || stale) && seatFocusedWindow(server) != view->placementRoot()->inputDelegate()) {
+            server.focusManager->focusView(view, FocusReason::PointerHover);
+            view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+        }
+    }
+    if (surface) {
+        setPointerFocus(surface, sx, sy, time);
+        wlr_seat_pointer_notify_motion(seat, time, sx, sy);
+    } else {
+        if (!compositorCursorActive) setXcursor("default");
+        clearPointerFocus();
+    }
+    if (seat->drag && seat->drag->icon && server.dragIconTree)
+        wlr_scene_node_set_position(&server.dragIconTree->node, static_cast<int>(wlrCursor->x),
+                                    static_cast<int>(wlrCursor->y));
+}
+
+void Cursor::updatePointerOutput(bool mayChangeFocus) {
+    wlr_output* at = wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y);
+    if (at == pointerOutput) return;
+    pointerOutput = at;
+    server.scheduleIpcWorkspacesEvent();
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (mayChangeFocus && config().input.focus.followsMouse && !wlr_seat_pointer_has_grab(seat) &&
+        !wlr_seat_keyboard_has_grab(seat) && !server.locked)
+        server.focusManager->refocusExplicit(server.outputFromWlr(at));
+}
+
+bool Cursor::pointerFocusPinned() const {
+    const wlr_seat* seat = server.seat->wlrSeat;
+    return !seat->drag && seat->pointer_state.button_count > 0 && seat->pointer_state.focused_surface;
+}
+
+void Cursor::setPointerFocus(wlr_surface* surface, double sx, double sy, uint32_t time) {
+    if (!surface) {
+        clearPointerFocus();
+        return;
+    }
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (pointerFocusPinned() || (seat->drag && seat->drag->dropped)) return;
+    if (seat->pointer_state.focused_surface == surface)
+        wlr_seat_pointer_notify_motion(seat, time, sx, sy);
+    else
+        wlr_seat_pointer_notify_enter(seat, surface, sx, sy);
+}
+
+void Cursor::clearPointerFocus() {
+    if (!pointerFocusPinned()) wlr_seat_pointer_notify_clear_focus(server.seat->wlrSeat);
+}
+
+void Cursor::clearPointerFocusOverridingGrab() { wlr_seat_pointer_clear_focus(server.seat->wlrSeat); }
+
+bool Cursor::pointerContentsStale(const wlr_surface* surface, double sx, double sy) const {
+    const wlr_seat* seat = server.seat->wlrSeat;
+    if (surface != seat->pointer_state.focused_surface) return true;
+    if (!surface) return false;
+    auto fixed = [](double value) { return static_cast<int32_t>(std::lround(value * 256.0)); };
+    return fixed(sx) != fixed(seat->pointer_state.sx) || fixed(sy) != fixed(seat->pointer_state.sy);
+}
+
+void Cursor::refreshPointerFocus() {
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (pointerFocusPinned()) return;
+    const bool stale = pointerContentsStale(surface, sx, sy);
+    setPointerFocus(surface, sx, sy, nowMs());
+    if (stale) wlr_seat_pointer_notify_frame(server.seat->wlrSeat);
+}
+
+void Cursor::refreshPointerContents(const Output* output) {
+    if (!output || !output->wlrOutput || cursorHidden) return;
+    if (wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y) != output->wlrOutput) return;
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (seat->drag || seat->pointer_state.button_count > 0 || server.locked) return;
+    if (server.animationsActiveFor(output)) return;
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (!pointerContentsStale(surface, sx, sy)) return;
+    if (surface) {
+        setPointerFocus(surface, sx, sy, nowMs());
+    } else {
+        if (!compositorCursorActive) setXcursor("default");
+        clearPointerFocus();
+    }
+    wlr_seat_pointer_notify_frame(seat);
+}
+
+void Cursor::warpTo(double x, double y, bool mayChangeFocus) {
+    noteActivity();
+    const double oldX = wlrCursor->x, oldY = wlrCursor->y;
+    wlr_cursor_warp(wlrCursor, nullptr, x, y);
+    server.notifyIdleActivity();
+    processMotion(nowMs(), oldX, oldY, mayChangeFocus);
+}
+
+bool Cursor::warpToView(View& view) {
+    Output* output = view.currentOutput();
+    if (!output || !output->wlrOutput) return false;
+    wlr_box outputBox{};
+    wlr_output_layout_get_box(server.outputLayout, output->wlrOutput, &outputBox);
+    if (outputBox.width <= 0 || outputBox.height <= 0) return false;
+    wlr_box box = view.targetBox();
+    wlr_box clipped{};
+    if (box.width <= 0 || box.height <= 0 || !wlr_box_intersection(&clipped, &box, &outputBox)) clipped = outputBox;
+    warpToPreservingFocus(clipped.x + clipped.width * 0.5, clipped.y + clipped.height * 0.5);
+    return true;
+}
+
+// Buttons --------------------------------------------------------------------
+
+void Cursor::onButton(wl_listener* listener, void* data) {
+    Cursor* self = wl_container_of(listener, self, buttonListener_);
+    self->handleButton(data);
+}
+
+void Cursor::handleButton(void* data) {
+    auto* event = static_cast<wlr_pointer_button_event*>(data);
+    processButton(event->time_msec, event->button, event->state);
+}
+
+void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
+    wlr_seat* seat = server.seat->wlrSeat;
+    const auto buttonState = static_cast<wl_pointer_button_state>(state);
+    if (state == WL_POINTER_BUTTON_STATE_RELEASED) {
+        if (lastPressValid && lastPressButton == button) lastPressValid = false;
+        noteActivity();
+        server.notifyIdleActivity();
+        if (std::find(consumedButtons.begin(), consumedButtons.end(), button) != consumedButtons.end()) {
+            std::erase(consumedButtons, button);
+            return;
+        }
+        server.seat->notifyPointerModifiers(false);
+        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        if (seat->drag) return;
+        if (seat->pointer_state.button_count == 0) refreshPointerFocus();
+        return;
+    }
+
+    noteActivity();
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        server.notifyInputActivity();
+        bool ran = false;
+        if (server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
+            consumeButton(button);
+            return;
+        }
+    } else {
+        server.notifyIdleActivity();
+    }
+    if (seat->drag) {
+        server.seat->notifyPointerModifiers(false);
+        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        return;
+    }
+    if (seat->pointer_state.button_count > 0 && seat->pointer_state.focused_surface) {
+        server.seat->notifyPointerModifiers(false);
+        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        return;
+    }
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (server.locked) {
+        server.seat->notifyPointerModifiers(false);
+        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        return;
+    }
+    if (surface)
+        setPointerFocus(surface, sx, sy, time);
+    else
+        clearPointerFocus();
+    server.seat->notifyPointerModifiers(false);
+    const uint32_t serial = wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED && serial != 0 && seat->pointer_state.button_count == 1) {
+        lastPressButton = button;
+        lastPressSerial = serial;
+        lastPressPoint[0] = wlrCursor->x;
+        lastPressPoint[1] = wlrCursor->y;
+        lastPressValid = true;
+    }
+    if (view) {
+        if (!isXdgPopupSurface(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
+    } else {
+        server.focusManager->refocusExplicit(
+            server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y)));
+    }
+}
+
+// Wheel and frames -----------------------------------------------------------
+
+void Cursor::onAxis(wl_listener* listener, void* data) {
+    Cursor* self = wl_container_of(listener, self, axisListener_);
+    self->handleAxis(data);
+}
+
+void Cursor::handleAxis(void* data) {
+    auto* event = static_cast<wlr_pointer_axis_event*>(data);
+    noteActivity();
+    if (event->delta != 0 || event->delta_discrete != 0)
+        server.notifyInputActivity();
+    else
+        server.notifyIdleActivity();
+
+    const size_t axis = event->orientation == WL_POINTER_AXIS_VERTICAL_SCROLL ? 0 : 1;
+    const double value = event->delta_discrete != 0 ? event->delta_discrete : event->delta;
+    const WheelDirection direction = wheelDirection(event->orientation, value);
+    const uint32_t modifiers = server.keyboardModifiers(false);
+    const uint32_t wheelModifiers = modifiers & ~kIgnoredModifierMask;
+
+    // A wheel binding of any submap for this direction and these modifiers
+    // keeps the wheel from the client.
+    bool bound = false;
+    for (const Keybind& binding : config().keybinds)
+        bound = bound || (binding.wheel == direction && requiredModifiers(binding, server.modKey()) == wheelModifiers);
+    if (bound) {
+        double& accumulated = wheelAccumulation[axis];
+        accumulated += wheelStep(*event);
+        while (std::abs(accumulated) >= 1.0) {
+            server.handleWheelBind(wheelDirection(event->orientation, accumulated), modifiers);
+            accumulated += accumulated > 0 ? -1.0 : 1.0;
+        }
+        return;
+    }
+    wheelAccumulation[axis] = 0.0;
+    wlr_seat_pointer_notify_axis(server.seat->wlrSeat, event->time_msec, event->orientation, event->delta,
+                                 event->delta_discrete, event->source, event->relative_direction);
+}
+
+void Cursor::onFrame(wl_listener* listener, void*) {
+    Cursor* self = wl_container_of(listener, self, frameListener_);
+    self->handleFrame();
+}
+
+void Cursor::handleFrame() { wlr_seat_pointer_notify_frame(server.seat->wlrSeat); }
+
+} // namespace halvoren

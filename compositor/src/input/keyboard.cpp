@@ -1,0 +1,307 @@
+// A keyboard device: construction and configuration, the key path and the
+// modifier path.
+
+#include "input/keyboard.hpp"
+
+#include "server/scene.hpp"
+
+#include <libinput.h>
+
+extern "C" {
+#include <wlr/backend/libinput.h>
+#include <wlr/interfaces/wlr_keyboard.h>
+#include <wlr/types/wlr_keyboard.h>
+#include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_virtual_keyboard_v1.h>
+#include <wlr/util/log.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "input/keyboard_state.hpp"
+#include "input/seat.hpp"
+#include "input/xkb_names.hpp"
+#include "keybinds/binding_match.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"keyboard"};
+
+bool isModifierKeysym(xkb_keysym_t keysym) { return keysym >= 0xFFE1 && keysym <= 0xFFEE; }
+
+} // namespace
+
+Keyboard::Keyboard(Server& server, wlr_input_device* device)
+    : server(server), wlrKeyboard(wlr_keyboard_from_input_device(device)) {
+    synthetic = wlr_input_device_get_virtual_keyboard(device) != nullptr;
+    deviceName = device->name ? device->name : "";
+    applyConfig();
+    modifiersListener_.notify = onModifiers;
+    wl_signal_add(&wlrKeyboard->events.modifiers, &modifiersListener_);
+    keyListener_.notify = onKey;
+    wl_signal_add(&wlrKeyboard->events.key, &keyListener_);
+    destroyListener_.notify = onDestroy;
+    wl_signal_add(&device->events.destroy, &destroyListener_);
+}
+
+Keyboard::~Keyboard() {
+    if (repeatTimer) wl_event_source_remove(repeatTimer);
+    repeatTimer = nullptr;
+    removeListeners();
+}
+
+void Keyboard::removeListeners() {
+    for (wl_listener* listener : {&modifiersListener_, &keyListener_, &destroyListener_}) removeListener(*listener);
+}
+
+void Keyboard::applyConfig() {
+    cancelRepeat();
+    if (synthetic) return;
+    const Config::Input& input = config().input;
+    const Config::Input::Device* device = input.findDevice(deviceName);
+    const bool enabled = device && device->enabled ? *device->enabled : true;
+
+    wlr_input_device* base = &wlrKeyboard->base;
+    if (wlr_input_device_is_libinput(base)) {
+        if (libinput_device* handle = wlr_libinput_get_device_handle(base);
+            handle && !libinput_device_has_capability(handle, LIBINPUT_DEVICE_CAP_POINTER) &&
+            !libinput_device_has_capability(handle, LIBINPUT_DEVICE_CAP_TOUCH) &&
+            !libinput_device_has_capability(handle, LIBINPUT_DEVICE_CAP_TABLET_TOOL) &&
+            !libinput_device_has_capability(handle, LIBINPUT_DEVICE_CAP_TABLET_PAD)) {
+            if (libinput_device_config_send_events_get_modes(handle) & LIBINPUT_CONFIG_SEND_EVENTS_DISABLED)
+                libinput_device_config_send_events_set_mode(
+                    handle, enabled ? LIBINPUT_CONFIG_SEND_EVENTS_ENABLED : LIBINPUT_CONFIG_SEND_EVENTS_DISABLED);
+            else if (!enabled)
+                kLog.warn("input: '{}' cannot be disabled", deviceName);
+        }
+    }
+
+    const XkbNames names = resolveXkbNames(input.keyboard, device, server.systemXkbNames);
+    const int rate = device && device->repeatRate ? *device->repeatRate : input.keyboard.repeatRate;
+    const int delay = device && device->repeatDelay ? *device->repeatDelay : input.keyboard.repeatDelay;
+
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* keymap = context ? keymapFromNames(context, names) : nullptr;
+    if (!keymap) {
+        wlr_log(WLR_ERROR, "failed to create keyboard keymap");
+    } else {
+        applyingState = true;
+        const bool applied = setKeyboardKeymapPreservingState(wlrKeyboard, keymap);
+        applyingState = false;
+        if (!applied) wlr_log(WLR_ERROR, "failed to apply keyboard keymap");
+    }
+    if (keymap) xkb_keymap_unref(keymap);
+    if (context) xkb_context_unref(context);
+    wlr_keyboard_set_repeat_info(wlrKeyboard, rate, delay);
+    lastLayout = wlrKeyboard->xkb_state ? xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE)
+                                        : 0xFFFFFFFF;
+}
+
+// Key path -------------------------------------------------------------------
+
+void Keyboard::onKey(wl_listener* listener, void* data) {
+    Keyboard* self = wl_container_of(listener, self, keyListener_);
+    self->handleKey(data);
+}
+
+void Keyboard::handleKey(void* data) {
+    auto* event = static_cast<wlr_keyboard_key_event*>(data);
+    const uint32_t keycode = event->keycode;
+    const uint32_t state = event->state;
+    server.rememberKeyboardInputSource(*this);
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+        server.notifyInputActivity();
+    else
+        server.notifyIdleActivity();
+
+    const xkb_keysym_t* keysyms = nullptr;
+    int count = 0;
+    uint32_t rawKeysym = 0;
+    if (wlrKeyboard->xkb_state) {
+        count = xkb_state_key_get_syms(wlrKeyboard->xkb_state, keycode + 8, &keysyms);
+        const xkb_layout_index_t layout = xkb_state_key_get_layout(wlrKeyboard->xkb_state, keycode + 8);
+        rawKeysym = rawShortcutKeysym(wlrKeyboard->keymap, keycode + 8, layout);
+    }
+    const bool modifierKey = count > 0 && isModifierKeysym(keysyms[0]);
+    const uint32_t modifiers = server.keyboardModifiers(true);
+
+    if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
+        if (repeatArmed && repeatKeycode == keycode) cancelRepeat();
+        if (consumedKeycodes.erase(keycode) > 0) return;
+        deliver(event->time_msec, keycode, state);
+        return;
+    }
+    if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+        deliver(event->time_msec, keycode, state);
+        return;
+    }
+
+    if (!modifierKey && count > 0 && server.cursor) server.cursor->noteTyping();
+    cancelRepeat();
+    bool terminal = false;
+    for (int i = 0; i < count; ++i) terminal = server.handleVtSwitch(keysyms[i], modifiers) || terminal;
+
+    for (int i = 0; i < count; ++i) {
+        // Consumed while the action runs: a keyboard enter made by the
+        // action leaves the key out of the pressed keys it reports.
+        consumedKeycodes.insert(keycode);
+        if (std::optional<Keybind> binding = server.handleKeybind(keysyms[i], rawKeysym, modifiers)) {
+            armRepeat(*binding, keycode);
+            consumedKeycodes.insert(keycode);
+            if (terminal) server.forgetConsumedKeycodes();
+            return;
+        }
+        consumedKeycodes.erase(keycode);
+    }
+    if (terminal) {
+        consumedKeycodes.insert(keycode);
+        server.forgetConsumedKeycodes();
+        return;
+    }
+    deliver(event->time_msec, keycode, state);
+}
+
+void Keyboard::deliver(uint32_t time, uint32_t keycode, uint32_t state) {
+    wlr_seat* seat = server.seat->wlrSeat;
+    wlr_seat_set_keyboard(seat, wlrKeyboard);
+    wlr_seat_keyboard_notify_key(seat, time, keycode, state);
+}
+
+void Keyboard::onModifiers(wl_listener* listener, void*) {
+    Keyboard* self = wl_container_of(listener, self, modifiersListener_);
+    self->handleModifiers();
+}
+
+void Keyboard::handleModifiers() {
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (applyingState) {
+        if (wlr_seat_get_keyboard(seat) == wlrKeyboard) {
+            wlr_seat_keyboard_notify_modifiers(seat, &wlrKeyboard->modifiers);
+            server.seat->notifyPointerModifiers(false);
+        }
+        return;
+    }
+    server.rememberKeyboardInputSource(*this);
+    cancelRepeat();
+    server.notifyIdleActivity();
+    wlr_seat_set_keyboard(seat, wlrKeyboard);
+    wlr_seat_keyboard_notify_modifiers(seat, &wlrKeyboard->modifiers);
+    server.seat->notifyPointerModifiers(false);
+    notifyLayoutIfChanged();
+}
+
+void Keyboard::onDestroy(wl_listener* listener, void*) {
+    Keyboard* self = wl_container_of(listener, self, destroyListener_);
+    self->handleDestroy();
+}
+
+void Keyboard::handleDestroy() {
+    if (repeatTimer) wl_event_source_remove(repeatTimer);
+    repeatTimer = nullptr;
+    repeatArmed = false;
+    removeListeners();
+    server.removeKeyboard(this);
+}
+
+// Repeat ---------------------------------------------------------------------
+
+void Keyboard::armRepeat(const Keybind& binding, uint32_t keycode) {
+    if (!repeatsWhileHeld(binding)) {
+        cancelRepeat();
+        return;
+    }
+    const int32_t rate = wlrKeyboard->repeat_info.rate;
+    const int32_t delay = wlrKeyboard->repeat_info.delay;
+    if (rate <= 0 || delay <= 0) {
+        cancelRepeat();
+        return;
+    }
+    repeatBind = binding;
+    repeatKeycode = keycode;
+    repeatIntervalMs = std::max<uint32_t>(1, static_cast<uint32_t>(1000 / rate));
+    if (!repeatTimer)
+        repeatTimer = wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onRepeatTimer, this);
+    if (!repeatTimer) return;
+    wl_event_source_timer_update(repeatTimer, delay);
+    repeatArmed = true;
+}
+
+void Keyboard::cancelRepeat() {
+    if (!repeatArmed) return;
+    if (repeatTimer) wl_event_source_timer_update(repeatTimer, 0);
+    repeatArmed = false;
+}
+
+int Keyboard::onRepeatTimer(void* data) {
+    auto* self = static_cast<Keyboard*>(data);
+    if (!self->repeatArmed) return 0;
+    if (self->server.locked && !self->repeatBind.allowWhenLocked) {
+        self->cancelRepeat();
+        return 0;
+    }
+    self->server.notifyIdleActivity();
+    // The binding is copied: the action may replace the configuration.
+    const Keybind binding = self->repeatBind;
+    self->server.executeAction(binding, nullptr, nullptr);
+    if (self->repeatArmed && self->repeatTimer)
+        wl_event_source_timer_update(self->repeatTimer, static_cast<int>(self->repeatIntervalMs));
+    return 0;
+}
+
+// Layouts --------------------------------------------------------------------
+
+void Keyboard::setLayout(uint32_t index) {
+    if (synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state) return;
+    if (index >= xkb_keymap_num_layouts(wlrKeyboard->keymap)) return;
+    if (xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE) == index) return;
+    applyingState = true;
+    const wlr_keyboard_modifiers& mods = wlrKeyboard->modifiers;
+    wlr_keyboard_notify_modifiers(wlrKeyboard, mods.depressed, mods.latched, mods.locked, index);
+    applyingState = false;
+    lastLayout = xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE);
+}
+
+void Keyboard::syncLayoutFrom(const Keyboard& other) {
+    if (synthetic || other.synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state ||
+        !other.wlrKeyboard->keymap || !other.wlrKeyboard->xkb_state)
+        return;
+    const uint32_t otherLayout = xkb_state_serialize_layout(other.wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE);
+    if (auto target = matchingLayoutGroup(wlrKeyboard->keymap, other.wlrKeyboard->keymap, otherLayout))
+        setLayout(*target);
+}
+
+bool Keyboard::setLayoutByName(std::string_view name) {
+    if (synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state) return false;
+    auto index = layoutGroupNamed(wlrKeyboard->keymap, name);
+    if (!index) return false;
+    setLayout(*index);
+    return true;
+}
+
+void Keyboard::notifyLayoutIfChanged() {
+    if (synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state) return;
+    const uint32_t effective = xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE);
+    if (effective == lastLayout) return;
+    lastLayout = effective;
+    server.keyboardLayoutChanged(this);
+}
+
+bool Keyboard::cycleLayout() {
+    if (synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state) return false;
+    const uint32_t count = xkb_keymap_num_layouts(wlrKeyboard->keymap);
+    if (count < 2) return false;
+    const uint32_t next =
+        (xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE) + 1) % count;
+    const wlr_keyboard_modifiers& mods = wlrKeyboard->modifiers;
+    wlr_keyboard_notify_modifiers(wlrKeyboard, mods.depressed, mods.latched, mods.locked, next);
+    const uint32_t effective = xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE);
+    const char* name = xkb_keymap_layout_get_name(wlrKeyboard->keymap, effective);
+    kLog.info("'{}' switched to layout {}/{} ({})", deviceName, effective + 1, count, name ? name : "unnamed");
+    return effective == next;
+}
+
+} // namespace halvoren

@@ -1,0 +1,71 @@
+#pragma once
+// One keyboard device: its keymap and repeat settings, the key path that
+// decides whether a key runs a binding or reaches the focused client, the
+// compositor's repeat of bound keys and the switching of layouts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include <wayland-server-core.h>
+
+#include "keybinds/keybind.hpp"
+
+struct wlr_input_device;
+struct wlr_keyboard;
+
+namespace halvoren {
+
+class Server;
+
+class Keyboard {
+public:
+    Keyboard(Server& server, wlr_input_device* device);
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    void applyConfig();
+
+    // Repeat of bound keys.
+    void armRepeat(const Keybind& binding, uint32_t keycode);
+    void cancelRepeat();
+
+    // Layouts.
+    void setLayout(uint32_t index);
+    void syncLayoutFrom(const Keyboard& other);
+    bool setLayoutByName(std::string_view name);
+    bool cycleLayout();
+    void notifyLayoutIfChanged();
+
+    Server& server;
+    wlr_keyboard* wlrKeyboard = nullptr;
+    bool synthetic = false;
+    std::string deviceName;
+    bool applyingState = false;
+    uint32_t lastLayout = 0xFFFFFFFF;
+    wl_event_source* repeatTimer = nullptr;
+    Keybind repeatBind;
+    uint32_t repeatKeycode = 0;
+    uint32_t repeatIntervalMs = 0;
+    bool repeatArmed = false;
+    std::unordered_set<uint32_t> consumedKeycodes;
+
+private:
+    static void onKey(wl_listener* listener, void* data);
+    static void onModifiers(wl_listener* listener, void* data);
+    static void onDestroy(wl_listener* listener, void* data);
+    static int onRepeatTimer(void* data);
+    void handleKey(void* data);
+    void handleModifiers();
+    void handleDestroy();
+    void deliver(uint32_t time, uint32_t keycode, uint32_t state);
+    void removeListeners();
+
+    wl_listener modifiersListener_{};
+    wl_listener keyListener_{};
+    wl_listener destroyListener_{};
+};
+
+} // namespace halvoren

@@ -1,0 +1,210 @@
+#include "input/seat.hpp"
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_cursor_shape_v1.h>
+#include <wlr/types/wlr_data_device.h>
+#include <wlr/types/wlr_keyboard.h>
+#include <wlr/types/wlr_primary_selection.h>
+#include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_session_lock_v1.h>
+#include <wlr/types/wlr_tablet_v2.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr uint32_t kWlKeyboardModifiersOpcode = 4;
+
+// The seat keyboard when it has a keymap.
+wlr_keyboard* keyboardWithKeymap(wlr_seat* seat) {
+    wlr_keyboard* keyboard = wlr_seat_get_keyboard(seat);
+    return keyboard && keyboard->keymap ? keyboard : nullptr;
+}
+
+} // namespace
+
+Seat::Seat(Server& server) : server(server) {
+    wlrSeat = wlr_seat_create(server.display, "seat0");
+    middleClickPaste = config().input.middleClickPaste;
+    cursorShapeManager = wlr_cursor_shape_manager_v1_create(server.display, 2);
+    if (cursorShapeManager) {
+        requestSetShapeListener_.notify = onRequestSetShape;
+        wl_signal_add(&cursorShapeManager->events.request_set_shape, &requestSetShapeListener_);
+    }
+    requestCursorListener_.notify = onRequestCursor;
+    wl_signal_add(&wlrSeat->events.request_set_cursor, &requestCursorListener_);
+    pointerFocusChangeListener_.notify = onPointerFocusChange;
+    wl_signal_add(&wlrSeat->pointer_state.events.focus_change, &pointerFocusChangeListener_);
+    requestSetSelectionListener_.notify = onRequestSetSelection;
+    wl_signal_add(&wlrSeat->events.request_set_selection, &requestSetSelectionListener_);
+    requestSetPrimarySelectionListener_.notify = onRequestSetPrimarySelection;
+    wl_signal_add(&wlrSeat->events.request_set_primary_selection, &requestSetPrimarySelectionListener_);
+    requestStartDragListener_.notify = onRequestStartDrag;
+    wl_signal_add(&wlrSeat->events.request_start_drag, &requestStartDragListener_);
+    startDragListener_.notify = onStartDrag;
+    wl_signal_add(&wlrSeat->events.start_drag, &startDragListener_);
+}
+
+Seat::~Seat() {
+    for (wl_listener* listener :
+         {&requestCursorListener_, &requestSetShapeListener_, &pointerFocusChangeListener_,
+          &requestSetSelectionListener_, &requestSetPrimarySelectionListener_, &requestStartDragListener_,
+          &startDragListener_, &dragDestroyListener_})
+        removeListener(*listener);
+}
+
+void Seat::applyConfig() {
+    const bool wanted = config().input.middleClickPaste;
+    if (wanted == middleClickPaste) return;
+    middleClickPaste = wanted;
+    if (!wanted && wlrSeat->primary_selection_source)
+        wlr_seat_set_primary_selection(wlrSeat, nullptr, wl_display_next_serial(server.display));
+}
+
+void Seat::updateCapabilities(bool keyboard, bool touch) {
+    uint32_t caps = WL_SEAT_CAPABILITY_POINTER;
+    if (keyboard) caps |= WL_SEAT_CAPABILITY_KEYBOARD;
+    if (touch) caps |= WL_SEAT_CAPABILITY_TOUCH;
+    wlr_seat_set_capabilities(wlrSeat, caps);
+}
+
+void Seat::notifyPointerModifiers(bool clearPressed) {
+    wlr_surface* focused = wlrSeat->pointer_state.focused_surface;
+    if (!clearPressed && server.locked && (!focused || !wlr_session_lock_surface_v1_try_from_wlr_surface(focused)))
+        return;
+    sendPointerModifiers(wlrSeat->pointer_state.focused_client, clearPressed);
+}
+
+void Seat::sendPointerModifiers(wlr_seat_client* client, bool clearPressed) {
+    if (!client || client == wlrSeat->keyboard_state.focused_client) return;
+    uint32_t depressed = 0, latched = 0, locked = 0, group = 0;
+    wlr_keyboard* keyboard = keyboardWithKeymap(wlrSeat);
+    if (clearPressed) {
+        if (keyboard && !server.locked) {
+            locked = keyboard->modifiers.locked;
+            group = keyboard->modifiers.group;
+        }
+    } else {
+        if (!keyboard) return;
+        depressed = keyboard->modifiers.depressed;
+        latched = keyboard->modifiers.latched;
+        locked = keyboard->modifiers.locked;
+        group = keyboard->modifiers.group;
+    }
+    const uint32_t serial = wlr_seat_client_next_serial(client);
+    wl_resource* resource;
+    wl_resource_for_each(resource, &client->keyboards) {
+        if (!wl_resource_get_user_data(resource)) continue;
+        wl_resource_post_event(resource, kWlKeyboardModifiersOpcode, serial, depressed, latched, locked, group);
+    }
+}
+
+void Seat::onRequestCursor(wl_listener* listener, void* data) {
+    Seat* self = wl_container_of(listener, self, requestCursorListener_);
+    self->handleRequestCursor(data);
+}
+void Seat::onRequestSetShape(wl_listener* listener, void* data) {
+    Seat* self = wl_container_of(listener, self, requestSetShapeListener_);
+    self->handleRequestSetShape(data);
+}
+void Seat::onPointerFocusChange(wl_listener* listener, void* data) {
+    Seat* self = wl_container_of(listener, self, pointerFocusChangeListener_);
+    self->handlePointerFocusChange(data);
+}
+void Seat::onRequestSetSelection(wl_listener* listener, void* data) {
+    Seat* self = wl_container_of(listener, self, requestSetSelectionListener_);
+    self->handleRequestSetSelection(data);
+}
+void Seat::onRequestSetPrimarySelection(wl_listener* listener, void* data) {
+    Seat* self = wl_container_of(listener, self, requestSetPrimarySelectionListener_);
+    self->handleRequestSetPrimarySelection(data);
+}
+void Seat::onRequestStartDrag(wl_listener* listener, void* data) {
+    Seat* self = wl_container_of(listener, self, requestStartDragListener_);
+    self->handleRequestStartDrag(data);
+}
+void Seat::onStartDrag(wl_listener* listener, void* data) {
+    Seat* self = wl_container_of(listener, self, startDragListener_);
+    self->handleStartDrag(data);
+}
+void Seat::onDragDestroy(wl_listener* listener, void*) {
+    Seat* self = wl_container_of(listener, self, dragDestroyListener_);
+    self->handleDragDestroy();
+}
+
+void Seat::handleRequestCursor(void* data) {
+    auto* event = static_cast<wlr_seat_pointer_request_set_cursor_event*>(data);
+    if (event->seat_client != wlrSeat->pointer_state.focused_client || !server.cursor) return;
+    server.cursor->setCursorSurface(event->surface, event->hotspot_x, event->hotspot_y, event->seat_client->client);
+}
+
+void Seat::handleRequestSetShape(void* data) {
+    auto* event = static_cast<wlr_cursor_shape_manager_v1_request_set_shape_event*>(data);
+    if (!server.cursor) return;
+    const char* name = wlr_cursor_shape_v1_name(event->shape);
+    if (!name) return;
+    if (event->device_type == WLR_CURSOR_SHAPE_MANAGER_V1_DEVICE_TYPE_POINTER) {
+        if (event->seat_client != wlrSeat->pointer_state.focused_client) return;
+        server.cursor->setCursorShape(name, event->seat_client->client);
+    } else if (event->device_type == WLR_CURSOR_SHAPE_MANAGER_V1_DEVICE_TYPE_TABLET_TOOL) {
+        wlr_tablet_v2_tablet_tool* tool = event->tablet_tool;
+        if (!tool || !tool->focused_surface || !tool->focused_surface->resource) return;
+        if (wl_resource_get_client(tool->focused_surface->resource) != event->seat_client->client) return;
+        if (server.cursor->compositorCursorActive) return;
+        server.cursor->setXcursor(name);
+    }
+}
+
+void Seat::handlePointerFocusChange(void* data) {
+    auto* event = static_cast<wlr_seat_pointer_focus_change_event*>(data);
+    if (event->old_surface && event->old_surface->resource) {
+        wlr_seat_client* old = wlr_seat_client_for_wl_client(wlrSeat, wl_resource_get_client(event->old_surface->resource));
+        if (old && old != wlrSeat->pointer_state.focused_client) sendPointerModifiers(old, true);
+    }
+    notifyPointerModifiers(false);
+    if (server.cursor) server.cursor->notePointerFocusChange(event->new_surface);
+}
+
+void Seat::handleRequestSetSelection(void* data) {
+    auto* event = static_cast<wlr_seat_request_set_selection_event*>(data);
+    wlr_seat_set_selection(wlrSeat, event->source, event->serial);
+}
+
+void Seat::handleRequestSetPrimarySelection(void* data) {
+    auto* event = static_cast<wlr_seat_request_set_primary_selection_event*>(data);
+    if (middleClickPaste) wlr_seat_set_primary_selection(wlrSeat, event->source, event->serial);
+}
+
+void Seat::handleRequestStartDrag(void* data) {
+    auto* event = static_cast<wlr_seat_request_start_drag_event*>(data);
+    if (wlr_seat_validate_pointer_grab_serial(wlrSeat, event->origin, event->serial))
+        wlr_seat_start_pointer_drag(wlrSeat, event->drag, event->serial);
+    else
+        wlr_data_source_destroy(event->drag->source);
+}
+
+void Seat::handleStartDrag(void* data) {
+    auto* drag = static_cast<wlr_drag*>(data);
+    removeListener(dragDestroyListener_);
+    dragDestroyListener_.notify = onDragDestroy;
+    wl_signal_add(&drag->events.destroy, &dragDestroyListener_);
+    if (drag->icon && server.dragIconTree) {
+        wlr_scene_drag_icon_create(server.dragIconTree, drag->icon);
+        if (server.cursor)
+            wlr_scene_node_set_position(&server.dragIconTree->node, static_cast<int>(server.cursor->wlrCursor->x),
+                                        static_cast<int>(server.cursor->wlrCursor->y));
+    }
+}
+
+void Seat::handleDragDestroy() { removeListener(dragDestroyListener_); }
+
+} // namespace halvoren

@@ -1,0 +1,151 @@
+// Input devices as the backend and clients announce them: keyboards become
+// Keyboard objects, pointers are attached to the cursor, virtual keyboards
+// wait for their keymap; activity is reported to the idle notifier.
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/backend.h>
+#include <wlr/types/wlr_idle_notify_v1.h>
+#include <wlr/types/wlr_input_device.h>
+#include <wlr/types/wlr_keyboard.h>
+#include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_virtual_keyboard_v1.h>
+#include <wlr/types/wlr_virtual_pointer_v1.h>
+}
+
+#include "app/logger.hpp"
+#include "input/cursor.hpp"
+#include "input/keyboard.hpp"
+#include "input/seat.hpp"
+#include "server/input_devices.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"server"};
+
+} // namespace
+
+void Server::createInputObjects() {
+    cursor = std::make_unique<Cursor>(*this);
+    seat = std::make_unique<Seat>(*this);
+    newInputListener_.notify = onNewInput;
+    wl_signal_add(&backend->events.new_input, &newInputListener_);
+    newVirtualKeyboardListener_.notify = onNewVirtualKeyboard;
+    wl_signal_add(&virtualKeyboardManager->events.new_virtual_keyboard, &newVirtualKeyboardListener_);
+    newVirtualPointerListener_.notify = onNewVirtualPointer;
+    wl_signal_add(&virtualPointerManager->events.new_virtual_pointer, &newVirtualPointerListener_);
+}
+
+void Server::destroyInputDevices() {
+    keyboards.clear();
+    layoutSource = lastKeyboardSource = nullptr;
+    pointers.clear();
+    virtualPointers.clear();
+}
+
+void Server::onNewInput(wl_listener* listener, void* data) {
+    Server* self = wl_container_of(listener, self, newInputListener_);
+    self->handleNewInput(static_cast<wlr_input_device*>(data));
+}
+
+void Server::handleNewInput(wlr_input_device* device) {
+    switch (device->type) {
+    case WLR_INPUT_DEVICE_KEYBOARD: addKeyboard(device); break;
+    case WLR_INPUT_DEVICE_POINTER: addPointer(device); break;
+    case WLR_INPUT_DEVICE_TOUCH:
+    case WLR_INPUT_DEVICE_TABLET:
+        // Touch and tablet routing is not built yet; the cursor still
+        // follows their absolute motion where they emulate a pointer.
+        cursor->attachInputDevice(device);
+        kLog.info("input: added {} '{}'", device->type == WLR_INPUT_DEVICE_TOUCH ? "touch device" : "tablet",
+                  device->name ? device->name : "unknown");
+        break;
+    default: break;
+    }
+    updateSeatCapabilities();
+}
+
+void Server::addPointer(wlr_input_device* device) {
+    auto record = std::make_unique<PointerDevice>();
+    record->server = this;
+    record->device = device;
+    record->destroy.notify = [](wl_listener* listener, void*) {
+        PointerDevice* self = wl_container_of(listener, self, destroy);
+        removeListener(self->destroy);
+        std::erase_if(self->server->pointers, [self](const auto& entry) { return entry.get() == self; });
+    };
+    wl_signal_add(&device->events.destroy, &record->destroy);
+    cursor->attachInputDevice(device);
+    pointers.push_back(std::move(record));
+}
+
+void Server::onNewVirtualKeyboard(wl_listener* listener, void* data) {
+    Server* self = wl_container_of(listener, self, newVirtualKeyboardListener_);
+    self->handleNewVirtualKeyboard(data);
+}
+
+void Server::handleNewVirtualKeyboard(void* data) {
+    auto* keyboard = static_cast<wlr_virtual_keyboard_v1*>(data);
+    if (keyboard->keyboard.keymap) {
+        addKeyboard(&keyboard->keyboard.base);
+        updateSeatCapabilities();
+        return;
+    }
+    auto* pending = new PendingVirtualKeyboard;
+    pending->server = this;
+    pending->keyboard = keyboard;
+    pending->keymap.notify = [](wl_listener* listener, void*) {
+        PendingVirtualKeyboard* self = wl_container_of(listener, self, keymap);
+        if (!self->keyboard->keyboard.keymap) return;
+        Server* server = self->server;
+        wlr_input_device* device = &self->keyboard->keyboard.base;
+        self->release();
+        server->addKeyboard(device);
+        server->updateSeatCapabilities();
+    };
+    wl_signal_add(&keyboard->keyboard.events.keymap, &pending->keymap);
+    pending->destroy.notify = [](wl_listener* listener, void*) {
+        PendingVirtualKeyboard* self = wl_container_of(listener, self, destroy);
+        self->release();
+    };
+    wl_signal_add(&keyboard->keyboard.base.events.destroy, &pending->destroy);
+}
+
+void Server::onNewVirtualPointer(wl_listener* listener, void* data) {
+    Server* self = wl_container_of(listener, self, newVirtualPointerListener_);
+    self->handleNewVirtualPointer(data);
+}
+
+void Server::handleNewVirtualPointer(void* data) {
+    auto* event = static_cast<wlr_virtual_pointer_v1_new_pointer_event*>(data);
+    auto record = std::make_unique<VirtualPointerDevice>();
+    record->server = this;
+    record->pointer = event->new_pointer;
+    record->destroy.notify = [](wl_listener* listener, void*) {
+        VirtualPointerDevice* self = wl_container_of(listener, self, destroy);
+        removeListener(self->destroy);
+        std::erase_if(self->server->virtualPointers, [self](const auto& entry) { return entry.get() == self; });
+    };
+    wl_signal_add(&event->new_pointer->pointer.base.events.destroy, &record->destroy);
+    cursor->attachInputDevice(&event->new_pointer->pointer.base);
+    virtualPointers.push_back(std::move(record));
+}
+
+void Server::updateSeatCapabilities() {
+    if (seat) seat->updateCapabilities(!keyboards.empty(), false);
+}
+
+void Server::notifyIdleActivity() {
+    if (idleNotifier && seat) wlr_idle_notifier_v1_notify_activity(idleNotifier, seat->wlrSeat);
+}
+
+void Server::notifyInputActivity() {
+    wakeDpmsOutputs();
+    notifyIdleActivity();
+}
+
+} // namespace halvoren

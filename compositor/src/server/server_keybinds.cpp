@@ -1,0 +1,67 @@
+// The server side of bindings: the configured binding that answers a key, a
+// button or a wheel step in the active submap, the one entry point every
+// action runs through, the modifiers of all keyboards and terminal switches.
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/backend/session.h>
+#include <wlr/types/wlr_keyboard.h>
+#include <wlr/util/log.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/keyboard.hpp"
+#include "keybinds/action_handlers.hpp"
+#include "server/server.hpp"
+
+namespace halvoren {
+
+const Keybind* Server::matchKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) const {
+    return matchKeyBinding(config().keybinds, dispatcher.context(modKey(), locked, false), keysym, rawKeysym,
+                           modifiers);
+}
+
+std::optional<Keybind> Server::handleKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) {
+    return dispatcher.handleKey(config().keybinds, dispatcher.context(modKey(), locked, false), keysym, rawKeysym,
+                                modifiers);
+}
+
+std::optional<Keybind> Server::handleMouseBind(uint32_t button, uint32_t modifiers, bool* ran) {
+    return dispatcher.handleMouse(config().keybinds, dispatcher.context(modKey(), locked, false), button, modifiers,
+                                  ran);
+}
+
+bool Server::handleWheelBind(WheelDirection direction, uint32_t modifiers) {
+    return dispatcher.handleWheel(config().keybinds, dispatcher.context(modKey(), locked, false), direction,
+                                  modifiers);
+}
+
+bool Server::executeAction(const Keybind& binding, std::string* error, bool* cooldownRefused) {
+    return dispatcher.execute(binding, error, cooldownRefused);
+}
+
+void Server::executeAction(const Keybind& binding, std::string& error) { executeAction(binding, &error, nullptr); }
+
+std::optional<bool> Server::runAction(const Keybind& binding, std::string* error) {
+    ActionHandler handler = actionHandlerFor(binding.action);
+    if (!handler) return std::nullopt;
+    return handler(*this, binding, error);
+}
+
+uint32_t Server::keyboardModifiers(bool) const {
+    uint32_t mask = 0;
+    for (const auto& keyboard : keyboards)
+        if (keyboard->wlrKeyboard) mask |= wlr_keyboard_get_modifiers(keyboard->wlrKeyboard);
+    return mask;
+}
+
+bool Server::handleVtSwitch(uint32_t keysym, uint32_t modifiers) {
+    if (!session) return false;
+    const std::optional<unsigned> terminal = terminalForKey(keysym, modifiers);
+    if (!terminal) return false;
+    if (!wlr_session_change_vt(session, *terminal)) wlr_log(WLR_ERROR, "failed to switch to VT %u", *terminal);
+    return true;
+}
+
+} // namespace halvoren

@@ -1,0 +1,190 @@
+// What spans keyboards: the list of keyboards, the one layout all physical
+// keyboards follow, the seat keyboard, keyboard focus without the keys a
+// binding consumed, and the system keymap names.
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_keyboard.h>
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "input/keyboard.hpp"
+#include "input/seat.hpp"
+#include "input/system_keymap.hpp"
+#include "ipc/ipc_server.hpp"
+#include "server/server.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"server"};
+
+} // namespace
+
+void Server::addKeyboard(wlr_input_device* device) {
+    wlr_keyboard* seatKeyboard = wlr_seat_get_keyboard(seat->wlrSeat);
+    keyboards.push_back(std::make_unique<Keyboard>(*this, device));
+    Keyboard* keyboard = keyboards.back().get();
+    if (!keyboard->synthetic) {
+        if (layoutSource)
+            keyboard->syncLayoutFrom(*layoutSource);
+        else
+            layoutSource = keyboard;
+        notifyKeyboardLayoutIpc();
+    }
+    if (!seatKeyboard && keyboard->wlrKeyboard->keymap) wlr_seat_set_keyboard(seat->wlrSeat, keyboard->wlrKeyboard);
+}
+
+void Server::removeKeyboard(Keyboard* keyboard) {
+    wlr_keyboard* seatKeyboard = wlr_seat_get_keyboard(seat->wlrSeat);
+    const bool wasSeatKeyboard = seatKeyboard == keyboard->wlrKeyboard;
+    const bool wasLayoutSource = layoutSource == keyboard;
+    if (lastKeyboardSource == keyboard) lastKeyboardSource = nullptr;
+    if (wasLayoutSource) layoutSource = nullptr;
+    std::erase_if(keyboards, [keyboard](const auto& entry) { return entry.get() == keyboard; });
+
+    if (wasSeatKeyboard) {
+        wlr_keyboard* next = lastKeyboardSource ? lastKeyboardSource->wlrKeyboard : nullptr;
+        if (!next) {
+            for (const auto& entry : keyboards) {
+                if (!entry->wlrKeyboard->keymap) continue;
+                next = entry->wlrKeyboard;
+                break;
+            }
+        }
+        wlr_seat_set_keyboard(seat->wlrSeat, next);
+        seat->notifyPointerModifiers(next == nullptr);
+    }
+    if (wasLayoutSource) {
+        for (const auto& entry : keyboards) {
+            if (entry->synthetic) continue;
+            layoutSource = entry.get();
+            break;
+        }
+        notifyKeyboardLayoutIpc();
+    }
+    updateSeatCapabilities();
+}
+
+void Server::keyboardLayoutChanged(Keyboard* keyboard) {
+    layoutSource = keyboard;
+    syncKeyboardLayout(keyboard);
+    notifyKeyboardLayoutIpc();
+}
+
+void Server::syncKeyboardLayout(Keyboard* keyboard) {
+    for (const auto& entry : keyboards)
+        if (entry.get() != keyboard) entry->syncLayoutFrom(*keyboard);
+}
+
+bool Server::cycleKeyboardLayout() {
+    if (layoutSource && layoutSource->cycleLayout()) return true;
+    for (const auto& entry : keyboards)
+        if (entry.get() != layoutSource && entry->cycleLayout()) return true;
+    return false;
+}
+
+bool Server::setKeyboardLayout(std::string_view name) {
+    if (name.empty()) return false;
+    Keyboard* switched = nullptr;
+    if (layoutSource && layoutSource->setLayoutByName(name)) switched = layoutSource;
+    for (size_t i = 0; !switched && i < keyboards.size(); ++i)
+        if (keyboards[i].get() != layoutSource && keyboards[i]->setLayoutByName(name)) switched = keyboards[i].get();
+    if (!switched) return false;
+    layoutSource = switched;
+    syncKeyboardLayout(switched);
+    notifyKeyboardLayoutIpc();
+    return true;
+}
+
+std::optional<KeyboardLayoutState> Server::keyboardLayoutState() const {
+    auto usable = [](const Keyboard* keyboard) {
+        return keyboard && !keyboard->synthetic && keyboard->wlrKeyboard->keymap && keyboard->wlrKeyboard->xkb_state;
+    };
+    const Keyboard* consulted = usable(layoutSource) ? layoutSource : nullptr;
+    for (size_t i = 0; !consulted && i < keyboards.size(); ++i)
+        if (usable(keyboards[i].get())) consulted = keyboards[i].get();
+    if (!consulted) return std::nullopt;
+    KeyboardLayoutState state;
+    xkb_keymap* keymap = consulted->wlrKeyboard->keymap;
+    for (xkb_layout_index_t i = 0; i < xkb_keymap_num_layouts(keymap); ++i) {
+        const char* name = xkb_keymap_layout_get_name(keymap, i);
+        state.names.emplace_back(name ? name : "");
+    }
+    state.active = xkb_state_serialize_layout(consulted->wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE);
+    return state;
+}
+
+wlr_surface* Server::seatFocusedSurface() const {
+    return seat ? seat->wlrSeat->keyboard_state.focused_surface : nullptr;
+}
+
+void Server::notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab) {
+    wlr_seat* wlrSeat = seat->wlrSeat;
+    std::vector<uint32_t> keys;
+    wlr_keyboard_modifiers* modifiers = nullptr;
+    if (wlr_keyboard* keyboard = wlr_seat_get_keyboard(wlrSeat)) {
+        const Keyboard* owner = nullptr;
+        for (const auto& entry : keyboards)
+            if (entry->wlrKeyboard == keyboard) owner = entry.get();
+        for (size_t i = 0; i < keyboard->num_keycodes; ++i) {
+            const uint32_t code = keyboard->keycodes[i];
+            if (owner && owner->consumedKeycodes.contains(code)) continue;
+            keys.push_back(code);
+        }
+        modifiers = &keyboard->modifiers;
+    }
+    if (grab == KeyboardGrab::OverGrab)
+        wlr_seat_keyboard_enter(wlrSeat, surface, keys.data(), keys.size(), modifiers);
+    else
+        wlr_seat_keyboard_notify_enter(wlrSeat, surface, keys.data(), keys.size(), modifiers);
+}
+
+void Server::notifyKeyboardClearFocus() {
+    if (seat) wlr_seat_keyboard_notify_clear_focus(seat->wlrSeat);
+}
+
+bool Server::keyboardKeyConsumed(wlr_keyboard* keyboard, uint32_t keycode) const {
+    for (const auto& entry : keyboards)
+        if (entry->wlrKeyboard == keyboard) return entry->consumedKeycodes.contains(keycode);
+    return false;
+}
+
+void Server::forgetConsumedKeycodes() {
+    for (const auto& entry : keyboards) entry->consumedKeycodes.clear();
+}
+
+void Server::rememberKeyboardInputSource(Keyboard& keyboard) { lastKeyboardSource = &keyboard; }
+
+void Server::applyKeyboardConfig() {
+    for (const auto& entry : keyboards) entry->applyConfig();
+    if (layoutSource) {
+        syncKeyboardLayout(layoutSource);
+        notifyKeyboardLayoutIpc();
+    }
+}
+
+bool Server::refreshSystemKeymap() {
+    const XkbNames names = usesSystemXkbNames(config().input) ? querySystemKeymap() : XkbNames{};
+    if (names == systemXkbNames) return false;
+    if (!names.empty())
+        kLog.info("using the systemd-localed keymap: layout='{}' variant='{}' options='{}' model='{}'", names.layout,
+                  names.variant, names.options, names.model);
+    systemXkbNames = names;
+    return true;
+}
+
+void Server::notifyKeyboardLayoutIpc() {
+    if (ipc) ipc->notifyKeyboardLayoutChanged();
+}
+
+void Server::notifySubmapChanged() {
+    if (ipc) ipc->notifySubmapChanged();
+}
+
+} // namespace halvoren

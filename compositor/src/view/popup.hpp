@@ -1,0 +1,30 @@
+#pragma once
+// One xdg popup of a window: its scene subtree under its parent surface's
+// tree, kept inside the output on its initial commit. The object owns
+// itself and goes away with the popup.
+
+#include <wayland-server-core.h>
+
+struct wlr_scene_tree;
+struct wlr_xdg_popup;
+
+namespace halvoren {
+
+class Popup {
+public:
+    Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent);
+    Popup(const Popup&) = delete;
+    Popup& operator=(const Popup&) = delete;
+
+private:
+    ~Popup();
+    static void onCommit(wl_listener* listener, void* data);
+    static void onDestroy(wl_listener* listener, void* data);
+
+    wlr_xdg_popup* popup_;
+    wlr_scene_tree* tree_ = nullptr;
+    wl_listener commit_{};
+    wl_listener destroy_{};
+};
+
+} // namespace halvoren

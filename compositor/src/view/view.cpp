@@ -1,0 +1,442 @@
+// The window object: construction and teardown, the owner tag, the per-role
+// operations of an xdg toplevel, geometry and scene placement.
+
+#include "view/view.hpp"
+
+#include <cmath>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_ext_foreign_toplevel_list_v1.h>
+#include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "app/logger.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"view"};
+
+} // namespace
+
+void removeListener(wl_listener& listener) {
+    if (!listener.notify) return;
+    wl_list_remove(&listener.link);
+    wl_list_init(&listener.link);
+    listener.notify = nullptr;
+}
+
+SceneNode* sceneNodeTag(void* data) {
+    auto* tag = static_cast<SceneNode*>(data);
+    if (!tag || tag->magic != SceneNode::kMagic) return nullptr;
+    return tag;
+}
+
+SceneNode* nearestSceneNodeTag(wlr_scene_node* node) {
+    for (wlr_scene_node* at = node; at; at = at->parent ? &at->parent->node : nullptr)
+        if (SceneNode* tag = sceneNodeTag(at->data)) return tag;
+    return nullptr;
+}
+
+View::View(Server& server, wlr_xdg_toplevel* toplevel)
+    : SceneNode(SceneNodeKind::View), server(server), toplevel(toplevel) {
+    server.registerAnimatable(this);
+    wlr_surface* surface = rootSurface();
+    mapListener_.notify = onMap;
+    wl_signal_add(&surface->events.map, &mapListener_);
+    unmapListener_.notify = onUnmap;
+    wl_signal_add(&surface->events.unmap, &unmapListener_);
+    rootSurfaceDestroyListener_.notify = onRootSurfaceDestroy;
+    wl_signal_add(&surface->events.destroy, &rootSurfaceDestroyListener_);
+
+    rootTree = wlr_scene_tree_create(server.workspaceTree);
+    surfaceTree = wlr_scene_xdg_surface_create(rootTree, toplevel->base);
+    toplevel->base->data = surfaceTree;
+    rootTree->node.data = static_cast<SceneNode*>(this);
+    surfaceTree->node.data = static_cast<SceneNode*>(this);
+    wlr_scene_node_set_enabled(&rootTree->node, false);
+
+    notifyOutputScale();
+    watchViewSurfaceTree(surface, nullptr);
+    commitListener_.notify = onCommit;
+    wl_signal_add(&surface->events.commit, &commitListener_);
+
+    roleDestroyListener_.notify = onRoleDestroy;
+    wl_signal_add(&toplevel->events.destroy, &roleDestroyListener_);
+    requestMaximizeListener_.notify = onRequestMaximize;
+    wl_signal_add(&toplevel->events.request_maximize, &requestMaximizeListener_);
+    requestFullscreenListener_.notify = onRequestFullscreen;
+    wl_signal_add(&toplevel->events.request_fullscreen, &requestFullscreenListener_);
+    requestMinimizeListener_.notify = onRequestMinimize;
+    wl_signal_add(&toplevel->events.request_minimize, &requestMinimizeListener_);
+    setTitleListener_.notify = onSetTitle;
+    wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
+    setAppIdListener_.notify = onSetAppId;
+    wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
+
+    if (server.foreignToplevelList) {
+        wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
+        extForeignHandle = wlr_ext_foreign_toplevel_handle_v1_create(server.foreignToplevelList, &state);
+        if (extForeignHandle) {
+            extForeignHandle->data = this;
+            extForeignDestroyListener_.notify = onExtForeignDestroy;
+            wl_signal_add(&extForeignHandle->events.destroy, &extForeignDestroyListener_);
+        }
+    }
+}
+
+View::~View() {
+    server.unregisterAnimatable(this);
+    clearViewSurfaceWatches();
+    setWorkspace(nullptr, true);
+    if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
+    removeRoleListeners();
+    removeListener(rootSurfaceDestroyListener_);
+    removeListener(extForeignDestroyListener_);
+    if (extForeignHandle) wlr_ext_foreign_toplevel_handle_v1_destroy(extForeignHandle);
+    extForeignHandle = nullptr;
+    if (rootTree) wlr_scene_node_destroy(&rootTree->node);
+    rootTree = nullptr;
+    surfaceTree = nullptr;
+}
+
+void View::removeRoleListeners() {
+    for (wl_listener* listener :
+         {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
+          &requestFullscreenListener_, &requestMinimizeListener_, &setTitleListener_, &setAppIdListener_})
+        removeListener(*listener);
+}
+
+View* View::fromSurface(wlr_surface* surface) {
+    while (surface) {
+        if (wlr_xdg_toplevel* toplevel = wlr_xdg_toplevel_try_from_wlr_surface(surface)) {
+            auto* tree = static_cast<wlr_scene_tree*>(toplevel->base->data);
+            SceneNode* tag = tree ? sceneNodeTag(tree->node.data) : nullptr;
+            return tag && tag->kind == SceneNodeKind::View ? static_cast<View*>(tag) : nullptr;
+        }
+        wlr_xdg_popup* popup = wlr_xdg_popup_try_from_wlr_surface(surface);
+        if (!popup) return nullptr;
+        surface = popup->parent;
+    }
+    return nullptr;
+}
+
+bool View::tickAnimations(double) { return false; }
+
+bool View::animatesOn(const Output* output) const { return output && currentOutput() == output; }
+
+// Role -----------------------------------------------------------------------
+
+wlr_surface* View::rootSurface() const { return toplevel && toplevel->base ? toplevel->base->surface : nullptr; }
+const char* View::title() const { return toplevel ? toplevel->title : nullptr; }
+const char* View::appId() const { return toplevel ? toplevel->app_id : nullptr; }
+bool View::scheduledFullscreen() const { return toplevel && toplevel->scheduled.fullscreen; }
+bool View::scheduledMaximized() const { return toplevel && toplevel->scheduled.maximized; }
+bool View::scheduledActivated() const { return toplevel && toplevel->scheduled.activated; }
+bool View::currentFullscreen() const { return toplevel && toplevel->current.fullscreen; }
+bool View::requestedMaximized() const { return toplevel && toplevel->requested.maximized; }
+bool View::requestedFullscreen() const { return toplevel && toplevel->requested.fullscreen; }
+
+void View::setActivatedState(bool activated) {
+    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_activated(toplevel, activated);
+}
+
+void View::setFullscreenState(bool fullscreen) {
+    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::setMaximizedState(bool maximized) {
+    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_maximized(toplevel, maximized);
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::setTiledState(uint32_t edges) {
+    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_tiled(toplevel, edges);
+}
+
+void View::requestClose() {
+    if (toplevel) wlr_xdg_toplevel_send_close(toplevel);
+}
+
+bool View::roleInitialized() const { return toplevel && toplevel->base->initialized; }
+
+bool View::openingConfigurePending() const { return toplevel && toplevel->base->initial_commit; }
+
+std::pair<int32_t, int32_t> View::scheduledSize() const {
+    if (!toplevel) return {0, 0};
+    return {toplevel->scheduled.width, toplevel->scheduled.height};
+}
+
+uint32_t View::configureSize(int32_t width, int32_t height) {
+    if (!toplevel || !toplevel->base->initialized) return 0;
+    return wlr_xdg_toplevel_set_size(toplevel, width, height);
+}
+
+wlr_box View::geometryBox() const {
+    if (!toplevel) return {};
+    return toplevel->base->geometry;
+}
+
+SizeHints View::sizeHints() const {
+    SizeHints hints;
+    if (!toplevel) return hints;
+    const wlr_xdg_toplevel_state& state = toplevel->current;
+    hints.minWidth = std::max(state.min_width, 1);
+    hints.minHeight = std::max(state.min_height, 1);
+    hints.maxWidth = state.max_width <= 0 ? 0 : std::max(state.max_width, hints.minWidth);
+    hints.maxHeight = state.max_height <= 0 ? 0 : std::max(state.max_height, hints.minHeight);
+    return hints;
+}
+
+void View::forEachSurface(SurfaceIterator iterator, void* data) const {
+    if (toplevel) wlr_xdg_surface_for_each_surface(toplevel->base, iterator, data);
+}
+
+bool View::looksTiled() const {
+    if (!toplevel) return false;
+    if (toplevel->parent) return false;
+    const wlr_xdg_toplevel_state& state = toplevel->current;
+    // A window that cannot be resized is a dialog or a splash screen.
+    return !(state.min_width > 0 && state.min_width == state.max_width && state.min_height > 0 &&
+             state.min_height == state.max_height);
+}
+
+int View::pid() const { return surfaceClientPid(rootSurface()); }
+
+View* View::shellParent() const {
+    if (!toplevel || !toplevel->parent) return nullptr;
+    View* parent = fromSurface(toplevel->parent->base->surface);
+    return parent && parent != this && parent->mapped ? parent : nullptr;
+}
+
+std::string View::foreignId() const {
+    return extForeignHandle && extForeignHandle->identifier ? extForeignHandle->identifier : "";
+}
+
+// Geometry and scene ---------------------------------------------------------
+
+int View::layoutX() const { return rootTree ? rootTree->node.x : 0; }
+int View::layoutY() const { return rootTree ? rootTree->node.y : 0; }
+
+wlr_box View::targetBox() const {
+    if (workspace && workspace->holds(this)) {
+        workspace->flushArrange();
+        if (!scheduledFullscreen()) return workspace->presentedTiledBox(this);
+    }
+    const wlr_box geometry = geometryBox();
+    const auto [width, height] = scheduledSize();
+    return {targetX_, targetY_, width > 0 ? width : geometry.width, height > 0 ? height : geometry.height};
+}
+
+void View::setLayoutTarget(int x, int y) {
+    targetX_ = x;
+    targetY_ = y;
+    positionTargetSet = true;
+}
+
+void View::setPosition(int x, int y) {
+    setLayoutTarget(x, y);
+    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x, y);
+    presentedBox.x = x;
+    presentedBox.y = y;
+}
+
+void View::presentTiledBox(const wlr_box& box) {
+    tiledBox = box;
+    // The client's geometry may begin inside its buffer (client-side shadows).
+    const wlr_box geometry = geometryBox();
+    if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
+    presentedBox = box;
+}
+
+void View::requestTiledSize(int32_t width, int32_t height) {
+    tiledSizeRequest = {width, height};
+    configureSize(width, height);
+}
+
+Output* View::currentOutput() const {
+    if (workspace) return &workspace->group.output;
+    if (!rootTree) return server.outputFromWlr(server.preferredOutput());
+    const wlr_box geometry = geometryBox();
+    if (wlr_output* at = wlr_output_layout_output_at(server.outputLayout, layoutX() + geometry.width / 2,
+                                                     layoutY() + geometry.height / 2))
+        return server.outputFromWlr(at);
+    return server.outputFromWlr(server.preferredOutput());
+}
+
+wlr_scene_tree* View::homeTree() const {
+    if (workspace) {
+        if (scheduledFullscreen()) return workspace->fullscreenTree;
+        return tiled ? workspace->tiledTree : workspace->floatingTree;
+    }
+    if (scheduledFullscreen()) return server.fullscreenTree;
+    if (inScratchpad) return server.scratchpadTree;
+    return server.workspaceTree;
+}
+
+void View::setSceneParent(wlr_scene_tree* parent) {
+    if (rootTree && parent && rootTree->node.parent != parent) wlr_scene_node_reparent(&rootTree->node, parent);
+}
+
+void View::setNodeEnabled(bool enabled) {
+    if (!rootTree) return;
+    wlr_scene_node_set_enabled(&rootTree->node, enabled && !tabHidden && !minimized);
+    server.updateIdleInhibit();
+}
+
+void View::setOnActiveWorkspace(bool active) {
+    if (pinned || active == onActiveWorkspace) return;
+    onActiveWorkspace = active;
+    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, mapped && active && !tabHidden && !minimized);
+    if (!mapped) return;
+    server.scheduleIpcWindowsEvent();
+    if (!active) {
+        setForeignActivated(false);
+        borderFocused = false;
+    }
+}
+
+bool View::presented() const {
+    int x = 0, y = 0;
+    return rootTree && wlr_scene_node_coords(&rootTree->node, &x, &y);
+}
+
+void View::raiseToTop() {
+    if (rootTree) wlr_scene_node_raise_to_top(&rootTree->node);
+    if (workspace) workspace->raiseFloatingLayer();
+}
+
+void View::notifyOutputScale() {
+    Output* output = currentOutput();
+    if (!output || !rootSurface()) return;
+    forEachSurface(Output::notifySurfaceScaleIter, output);
+}
+
+void View::unconstrainPopup(wlr_xdg_popup* popup) {
+    Output* output = currentOutput();
+    if (!popup || !rootTree || !output) return;
+    wlr_box area = output->usableArea();
+    if (area.width <= 0 || area.height <= 0) area = output->layoutBox();
+    if (area.width <= 0 || area.height <= 0) return;
+    int lx = 0, ly = 0;
+    if (!wlr_scene_node_coords(&rootTree->node, &lx, &ly)) return;
+    const wlr_box geometry = geometryBox();
+    wlr_box box{area.x - lx + geometry.x, area.y - ly + geometry.y, area.width, area.height};
+    if (tiled) {
+        box.x = geometry.x;
+        box.width = geometry.width;
+    }
+    wlr_xdg_popup_unconstrain_from_box(popup, &box);
+}
+
+void View::scheduleFrame() {
+    if (Output* output = currentOutput(); output && output->wlrOutput) wlr_output_schedule_frame(output->wlrOutput);
+}
+
+void View::setForeignActivated(bool activated) {
+    if (foreignActivated == activated) return;
+    foreignActivated = activated;
+    if (mapped) server.scheduleIpcWindowsEvent();
+}
+
+void View::setUrgent(bool value) {
+    if (urgent == value) return;
+    urgent = value;
+    if (workspace) workspace->updateUrgent();
+    server.scheduleIpcWindowsEvent();
+}
+
+// Client-declared extras -----------------------------------------------------
+
+void View::setXdgTag(std::string tag) {
+    if (xdgTag && *xdgTag == tag) return;
+    xdgTag = std::move(tag);
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::setXdgDecorationPreference(std::optional<bool> serverSide) { xdgDecorationPreference = serverSide; }
+
+void View::setLegacyDecorationPreference(std::optional<bool> serverSide) { legacyDecorationPreference = serverSide; }
+
+// Listeners ------------------------------------------------------------------
+
+void View::onMap(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, mapListener_);
+    self->handleMap();
+}
+
+void View::onUnmap(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, unmapListener_);
+    self->handleUnmap(true);
+}
+
+void View::onRootSurfaceDestroy(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, rootSurfaceDestroyListener_);
+    removeListener(self->rootSurfaceDestroyListener_);
+}
+
+void View::onCommit(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, commitListener_);
+    self->handleCommit(false);
+}
+
+void View::onRoleDestroy(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, roleDestroyListener_);
+    self->roleDestroyed();
+}
+
+void View::onRequestMaximize(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, requestMaximizeListener_);
+    self->handleRequestState();
+}
+
+void View::onRequestFullscreen(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, requestFullscreenListener_);
+    self->handleRequestState();
+}
+
+void View::onRequestMinimize(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, requestMinimizeListener_);
+    self->handleRequestState();
+}
+
+void View::onSetTitle(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, setTitleListener_);
+    self->handleIdentityChanged();
+}
+
+void View::onSetAppId(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, setAppIdListener_);
+    self->handleIdentityChanged();
+}
+
+void View::onExtForeignDestroy(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, extForeignDestroyListener_);
+    removeListener(self->extForeignDestroyListener_);
+    self->extForeignHandle = nullptr;
+}
+
+void View::handleRequestState() {
+    // The protocol wants an answer to every state request; the window keeps
+    // the state the compositor gave it until its state actions exist.
+    if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
+}
+
+void View::handleIdentityChanged() {
+    if (extForeignHandle) {
+        wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
+        wlr_ext_foreign_toplevel_handle_v1_update_state(extForeignHandle, &state);
+    }
+    if (mapped) server.scheduleIpcWindowsEvent();
+}
+
+} // namespace halvoren

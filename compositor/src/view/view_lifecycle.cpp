@@ -1,0 +1,362 @@
+// A window's life: the first configure that predicts how it opens, mapping
+// onto a workspace with focus, later commits, unmapping and the end of its
+// role; and the watches on its surfaces that keep its content type.
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_subcompositor.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"view"};
+constexpr uint32_t kAllEdges = WLR_EDGE_TOP | WLR_EDGE_BOTTOM | WLR_EDGE_LEFT | WLR_EDGE_RIGHT;
+
+// The workspace a window opening now would land on: the active workspace of
+// the preferred output's group.
+Workspace* openingWorkspace(Server& server) { return activeWorkspace(server); }
+
+void onWatchedSubsurfaceDestroy(wl_listener* listener, void* data);
+
+} // namespace
+
+struct View::SurfaceWatch {
+    View* view = nullptr;
+    wlr_surface* surface = nullptr;
+    wlr_subsurface* subsurface = nullptr;
+    uint8_t contentType = 0;
+    wl_listener commit{};
+    wl_listener newSubsurface{};
+    wl_listener subsurfaceDestroy{};
+    wl_listener destroy{};
+};
+
+namespace {
+
+void onWatchedSubsurfaceDestroy(wl_listener* listener, void*) {
+    View::SurfaceWatch* self = wl_container_of(listener, self, subsurfaceDestroy);
+    self->subsurface = nullptr;
+    removeListener(self->subsurfaceDestroy);
+    self->view->syncContentType(nullptr);
+}
+
+} // namespace
+
+// First configure and commits ------------------------------------------------
+
+void View::handleCommit(bool initial) {
+    if (initial || openingConfigurePending()) firstConfigure();
+    perCommitRefresh();
+}
+
+void View::firstConfigure() {
+    if (!toplevel) return;
+    const bool floating = !looksTiled();
+    Workspace* target = workspace ? workspace : openingWorkspace(server);
+    const ResolvedLayoutConfig global = resolveGlobalLayout();
+    const LayoutMode mode = target ? target->mode : global.mode;
+    const bool predictTiled = !floating && mode != LayoutMode::Stacking;
+
+    if (!predictTiled) {
+        setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);
+        configureSize(0, 0);
+    } else {
+        setTiledState(kAllEdges);
+        LayoutSize size;
+        if (target) {
+            size = target->layout->initialSize(target->tiledArea(), false, std::nullopt, std::nullopt,
+                                               target->focused);
+        } else {
+            std::unique_ptr<Layout> fresh = createLayout(global.mode);
+            fresh->config = &global;
+            Output* output = server.outputFromWlr(server.preferredOutput());
+            wlr_box area = output ? output->usableArea() : wlr_box{};
+            size = fresh->initialSize(applyLayoutStruts(area, global.struts), false, std::nullopt, std::nullopt,
+                                      nullptr);
+        }
+        const SizeHints hints = sizeHints();
+        if (size.width > 0) {
+            size.width = std::max(size.width, hints.minWidth);
+            if (hints.maxWidth > 0) size.width = std::min(size.width, hints.maxWidth);
+        }
+        if (size.height > 0) {
+            size.height = std::max(size.height, hints.minHeight);
+            if (hints.maxHeight > 0) size.height = std::min(size.height, hints.maxHeight);
+        }
+        configureSize(size.width, size.height);
+    }
+    // The initial commit must be answered even when nothing changed.
+    if (toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
+}
+
+void View::perCommitRefresh() {
+    if (mapped && onActiveWorkspace) {
+        if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
+    }
+    const wlr_box content = committedContentBox();
+    if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
+        committedContentSize = {content.width, content.height};
+        if (mapped) {
+            server.scheduleIpcWindowsEvent();
+            // A tiled window that took its width from its content keeps the
+            // layout in step with what it finally chose.
+            if (workspace) workspace->markArrange(true);
+        }
+    }
+}
+
+// Mapping --------------------------------------------------------------------
+
+void View::handleMap() {
+    if (mapped) return;
+    mapBegun = true;
+    syncContentType(rootSurface());
+    mapped = true;
+    tiledBox = {};
+
+    server.scheduleIpcWindowsEvent();
+    server.scheduleIpcWorkspacesEvent();
+
+    tiled = looksTiled();
+    presentedBox.width = geometryBox().width;
+    presentedBox.height = geometryBox().height;
+
+    // Placement: a window already on a workspace joins its layout, any other
+    // joins the active workspace of the preferred output.
+    if (workspace) {
+        workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Mapped);
+    } else if (Workspace* target = openingWorkspace(server)) {
+        setWorkspace(target, false, LayoutAttachOrigin::Mapped);
+        if (workspace) workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Mapped);
+    } else {
+        setOnActiveWorkspace(true);
+    }
+
+    if (!tiled || !workspace || !workspace->holds(this)) {
+        // Floating: centred in the usable area of its output.
+        const wlr_box geometry = geometryBox();
+        const wlr_box area = workspace ? workspace->usableArea() : server.usableAreaAt(0, 0);
+        if (!positionTargetSet)
+            setPosition(area.x + std::max(0, (area.width - geometry.width) / 2),
+                        area.y + std::max(0, (area.height - geometry.height) / 2));
+        if (workspace) workspace->syncViewPresentation(this);
+    }
+
+    const bool want = tiled || pinned || !workspace || !workspace->focused || !workspace->focused->scheduledFullscreen();
+    if (want && !server.locked && (!workspace || workspace->active)) server.focusManager->focusView(this, FocusReason::Startup);
+
+    if (onActiveWorkspace && rootTree) setNodeEnabled(true);
+    server.updateIdleInhibit();
+    if (workspace) workspace->markArrange(true);
+}
+
+// Unmapping and destruction --------------------------------------------------
+
+void View::handleUnmap(bool) {
+    if (!mapped) return;
+    const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
+    Workspace* from = workspace;
+    Output* output = currentOutput();
+
+    mapped = false;
+    positionTargetSet = false;
+    tiledSizeRequest = {0, 0};
+    committedContentSize = {0, 0};
+    View* next = nullptr;
+    if (workspace) {
+        next = workspace->removeView(this, true);
+        workspace = nullptr;
+    }
+    if (rootTree) {
+        wlr_scene_node_set_enabled(&rootTree->node, false);
+        setSceneParent(server.workspaceTree);
+    }
+    server.forgetView(this);
+    foreignActivated = false;
+    borderFocused = false;
+    onActiveWorkspace = true;
+    tiled = true;
+
+    if (hadKeyboard) {
+        server.notifyKeyboardClearFocus();
+        if (next && next->mapped)
+            server.focusManager->focusView(next, FocusReason::Startup);
+        else
+            server.focusManager->refocus(from ? output : nullptr);
+    }
+    server.updateIdleInhibit();
+    server.scheduleIpcWindowsEvent();
+    server.scheduleIpcWorkspacesEvent();
+}
+
+void View::roleDestroyed() {
+    if (mapped) handleUnmap(false);
+    clearViewSurfaceWatches();
+    removeRoleListeners();
+    if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
+    // The scene tree of the xdg surface goes with the surface; ours stays
+    // until the registry drops the window.
+    toplevel = nullptr;
+    server.removeView(this);
+}
+
+// Workspace membership -------------------------------------------------------
+
+void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origin) {
+    if (!target) {
+        if (!workspace) return;
+        Workspace* old = workspace;
+        workspace = nullptr;
+        old->removeView(this, true);
+        if (pinned) setSceneParent(server.pinnedTree);
+        setOnActiveWorkspace(true);
+        notifyOutputScale();
+        if (mapped) server.scheduleIpcWindowsEvent();
+        return;
+    }
+    if (inScratchpad) return;
+    if (pinned && !target->active && target->group.active && target->group.active->active)
+        target = target->group.active;
+    if (target == workspace) return;
+    if (workspace) {
+        Workspace* old = workspace;
+        workspace = nullptr;
+        old->removeView(this, &old->group != &target->group);
+    }
+    workspace = target;
+    target->addView(this, attach, origin, true);
+    notifyOutputScale();
+    if (mapped) server.scheduleIpcWindowsEvent();
+}
+
+void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origin) {
+    setWorkspace(target, attach, origin);
+}
+
+void View::detachWorkspace() {
+    workspace = nullptr;
+    setOnActiveWorkspace(true);
+}
+
+// Focus ----------------------------------------------------------------------
+
+void View::applySeatFocus(bool giveKeyboard, bool raise) {
+    if ((!onActiveWorkspace && !pinned) || !acceptsKeyboardFocus()) return;
+    server.focusManager->deactivateViews(this);
+    if (raise) raiseToTop();
+    if (!scheduledActivated()) setActivatedState(true);
+    borderFocused = true;
+    setForeignActivated(true);
+    wlr_surface* surface = rootSurface();
+    if (giveKeyboard && surface && server.seatFocusedSurface() != surface)
+        server.notifyKeyboardEnter(surface, KeyboardGrab::ThroughGrab);
+}
+
+// Surface watches ------------------------------------------------------------
+
+void View::watchViewSurface(wlr_surface* surface, wlr_subsurface* subsurface) {
+    if (!surface) return;
+    for (SurfaceWatch* watch : surfaceWatches_) {
+        if (watch->surface != surface) continue;
+        if (!watch->subsurface && subsurface) {
+            watch->subsurface = subsurface;
+            watch->subsurfaceDestroy.notify = onWatchedSubsurfaceDestroy;
+            wl_signal_add(&subsurface->events.destroy, &watch->subsurfaceDestroy);
+        }
+        return;
+    }
+    auto* watch = new SurfaceWatch;
+    watch->view = this;
+    watch->surface = surface;
+    watch->subsurface = subsurface;
+    watch->contentType = static_cast<uint8_t>(server.surfaceContentType(surface));
+    watch->commit.notify = [](wl_listener* listener, void*) {
+        SurfaceWatch* self = wl_container_of(listener, self, commit);
+        self->view->syncContentType(self->surface);
+    };
+    wl_signal_add(&surface->events.commit, &watch->commit);
+    watch->newSubsurface.notify = [](wl_listener* listener, void* data) {
+        SurfaceWatch* self = wl_container_of(listener, self, newSubsurface);
+        auto* sub = static_cast<wlr_subsurface*>(data);
+        self->view->watchViewSurfaceTree(sub->surface, sub);
+        self->view->syncContentType(nullptr);
+    };
+    wl_signal_add(&surface->events.new_subsurface, &watch->newSubsurface);
+    watch->subsurfaceDestroy.notify = onWatchedSubsurfaceDestroy;
+    if (subsurface)
+        wl_signal_add(&subsurface->events.destroy, &watch->subsurfaceDestroy);
+    else
+        wl_list_init(&watch->subsurfaceDestroy.link);
+    watch->destroy.notify = [](wl_listener* listener, void*) {
+        SurfaceWatch* self = wl_container_of(listener, self, destroy);
+        self->view->removeWatch(self);
+    };
+    wl_signal_add(&surface->events.destroy, &watch->destroy);
+    surfaceWatches_.push_back(watch);
+}
+
+void View::watchViewSurfaceTree(wlr_surface* surface, wlr_subsurface* subsurface) {
+    if (!surface) return;
+    watchViewSurface(surface, subsurface);
+    wlr_subsurface* child;
+    wl_list_for_each(child, &surface->current.subsurfaces_below, current.link)
+        watchViewSurfaceTree(child->surface, child);
+    wl_list_for_each(child, &surface->current.subsurfaces_above, current.link)
+        watchViewSurfaceTree(child->surface, child);
+}
+
+void View::removeWatch(SurfaceWatch* watch) {
+    for (wl_listener* listener : {&watch->commit, &watch->newSubsurface, &watch->subsurfaceDestroy, &watch->destroy})
+        removeListener(*listener);
+    std::erase(surfaceWatches_, watch);
+    delete watch;
+}
+
+void View::clearViewSurfaceWatches() {
+    while (!surfaceWatches_.empty()) removeWatch(surfaceWatches_.back());
+}
+
+void View::syncContentType(wlr_surface* changed) {
+    if (changed) {
+        for (SurfaceWatch* watch : surfaceWatches_)
+            if (watch->surface == changed) watch->contentType = static_cast<uint8_t>(server.surfaceContentType(changed));
+    }
+    struct Walk {
+        View* view;
+        uint8_t result;
+    } walk{this, 0};
+    if (wlr_surface* root = rootSurface()) {
+        wlr_surface_for_each_surface(
+            root,
+            [](wlr_surface* surface, int, int, void* data) {
+                auto* walk = static_cast<Walk*>(data);
+                for (SurfaceWatch* watch : walk->view->surfaceWatches_) {
+                    if (watch->surface != surface) continue;
+                    const uint8_t type = watch->contentType;
+                    if (type >= 1 && type <= 3 && (walk->result < 1 || walk->result > 3 || walk->result < type))
+                        walk->result = type;
+                }
+            },
+            &walk);
+    }
+    if (walk.result == contentType) return;
+    contentType = walk.result;
+    server.scheduleIpcWindowsEvent();
+}
+
+} // namespace halvoren

@@ -1,0 +1,36 @@
+#pragma once
+// The owner of every window, most recently focused first.
+
+#include <memory>
+#include <vector>
+
+#include "view/view.hpp"
+
+namespace halvoren {
+
+class ViewRegistry {
+public:
+    ViewRegistry() = default;
+    ~ViewRegistry() { clear(); }
+    ViewRegistry(const ViewRegistry&) = delete;
+    ViewRegistry& operator=(const ViewRegistry&) = delete;
+
+    // Takes ownership and appends at the least recent end.
+    View* add(std::unique_ptr<View> view);
+    // Drops every entry of the window, keeping the others' order, and destroys it.
+    void remove(View* view);
+    void clear();
+    // Moves the window to the front; nothing when absent or already first.
+    void promote(View* view);
+    bool contains(const View* view) const;
+
+    static bool isPlacementRoot(const std::unique_ptr<View>& entry) { return entry != nullptr; }
+
+    std::vector<std::unique_ptr<View>>& entries() { return views_; }
+    const std::vector<std::unique_ptr<View>>& entries() const { return views_; }
+
+private:
+    std::vector<std::unique_ptr<View>> views_;
+};
+
+} // namespace halvoren

@@ -1,0 +1,374 @@
+// A workspace: construction and teardown, window membership, attachment to
+// the layout, focus bookkeeping and the queries the rest asks of it.
+
+#include "workspace/workspace.hpp"
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_ext_workspace_v1.h>
+#include <wlr/types/wlr_output_layout.h>
+}
+
+#include "config/config_store.hpp"
+#include "config/workspace_resolution.hpp"
+#include "layout/scrolling_layout.hpp"
+#include "layout/view_constraints.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view_registry.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+
+ResolvedLayoutConfig resolveGlobalLayout() { return resolveGlobalLayout(config()); }
+
+Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle, std::string id, std::string name,
+                     size_t index, bool declared, ResolvedLayoutConfig settings)
+    : group(group), handle(handle), id(std::move(id)), name(std::move(name)), index(index), declared(declared),
+      launchAnchor(std::make_shared<WorkspaceLaunchAnchor>()), config(std::move(settings)) {
+    mode = config.mode;
+    launchAnchor->workspace = this;
+    installLayout(createLayout(mode));
+    if (handle) {
+        handle->data = this;
+        if (group.handle) wlr_ext_workspace_handle_v1_set_group(handle, group.handle);
+        wlr_ext_workspace_handle_v1_set_name(handle, this->name.c_str());
+        const uint32_t coordinate = static_cast<uint32_t>(index);
+        wlr_ext_workspace_handle_v1_set_coordinates(handle, &coordinate, 1);
+    }
+    rootTree = wlr_scene_tree_create(group.output.workspaceTree);
+    shadowPoolTree = wlr_scene_tree_create(rootTree);
+    tiledTree = wlr_scene_tree_create(rootTree);
+    floatingTree = wlr_scene_tree_create(rootTree);
+    fullscreenTree = wlr_scene_tree_create(group.output.fullscreenTree);
+}
+
+Workspace::~Workspace() {
+    launchAnchor->workspace = nullptr;
+    motionEntries.clear();
+    Server& server = group.server;
+    for (View* view : views) {
+        view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
+        view->detachWorkspace();
+    }
+    views.clear();
+    if (rootTree) wlr_scene_node_destroy(&rootTree->node);
+    if (fullscreenTree) wlr_scene_node_destroy(&fullscreenTree->node);
+    rootTree = fullscreenTree = nullptr;
+    if (handle) {
+        if (handle->data == this) handle->data = nullptr;
+        wlr_ext_workspace_handle_v1_destroy(handle);
+    }
+    handle = nullptr;
+}
+
+void Workspace::installLayout(std::unique_ptr<Layout> next) {
+    layout = std::move(next);
+    layout->config = &config;
+    layout->constraints = viewLayoutConstraints;
+}
+
+ScrollingLayout* Workspace::scrollingLayout() {
+    return mode == LayoutMode::Scrolling ? static_cast<ScrollingLayout*>(layout.get()) : nullptr;
+}
+
+const ScrollingLayout* Workspace::scrollingLayout() const {
+    return mode == LayoutMode::Scrolling ? static_cast<const ScrollingLayout*>(layout.get()) : nullptr;
+}
+
+// Membership -----------------------------------------------------------------
+
+void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool) {
+    if (!view || std::find(views.begin(), views.end(), view) != views.end()) return;
+    views.push_back(view);
+    group.server.scheduleIpcWorkspacesEvent();
+    updateUrgent();
+    if (view->placementRoot()->pinned)
+        view->setSceneParent(group.output.pinnedTree);
+    else
+        view->setSceneParent(view->scheduledFullscreen() ? fullscreenTree : (view->tiled ? tiledTree : floatingTree));
+    syncFloatingStack(view);
+    applyVisibility();
+    if (attach || mode == LayoutMode::Stacking) layoutAttach(view, std::nullopt, std::nullopt, origin);
+    markArrange(true);
+}
+
+View* Workspace::removeView(View* view, bool) {
+    if (!view) return nullptr;
+    Server& server = group.server;
+    if (!view->placementRoot()->pinned)
+        view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
+    View* replacement = nullptr;
+    const bool wasFocused = focused == view;
+    if (wasFocused) {
+        replacement = focusReplacementForRemoval(view);
+        if (ScrollingLayout* scrolling = scrollingLayout()) scrolling->noteRemovalOfFocusedColumn(layout->columnOf(view));
+        focused = replacement;
+        server.scheduleIpcWorkspacesEvent();
+    }
+    detachFromLayout(view);
+    if (std::erase(views, view) > 0) server.scheduleIpcWorkspacesEvent();
+    updateUrgent();
+    std::erase(floatingOrder, view);
+    if (wasFocused)
+        setFocusedView(replacement, true, true);
+    else
+        restackFloatingViews();
+    ensureFocusedVisible();
+    markArrange(true);
+    return replacement;
+}
+
+void Workspace::setActive(bool value) {
+    if (active == value) return;
+    active = value;
+    if (handle) wlr_ext_workspace_handle_v1_set_active(handle, value);
+    applyVisibility();
+    if (value) markArrange(false);
+    group.server.scheduleIpcWorkspacesEvent();
+}
+
+void Workspace::rename(std::string newName, size_t newIndex, bool newDeclared) {
+    bool changed = false;
+    if (newName != name) {
+        name = std::move(newName);
+        if (handle) wlr_ext_workspace_handle_v1_set_name(handle, name.c_str());
+        changed = true;
+    }
+    if (newDeclared != declared) {
+        declared = newDeclared;
+        changed = true;
+    }
+    if (newIndex != index) {
+        index = newIndex;
+        if (handle) {
+            const uint32_t coordinate = static_cast<uint32_t>(index);
+            wlr_ext_workspace_handle_v1_set_coordinates(handle, &coordinate, 1);
+        }
+        changed = true;
+    }
+    if (changed) group.server.scheduleIpcWorkspacesEvent();
+}
+
+// Layout attachment ----------------------------------------------------------
+
+void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
+                             LayoutAttachOrigin) {
+    if (!view || !view->mapped || !view->tiled || layout->columnOf(view) >= 0) return;
+    if (mode == LayoutMode::Stacking) {
+        // Every window of a stacking workspace floats.
+        view->tiled = false;
+        view->setSceneParent(floatingTree);
+        syncFloatingStack(view);
+        return;
+    }
+    layout->insertView(view, static_cast<int>(layoutAttachIndex(view)));
+    if (ScrollingLayout* scrolling = scrollingLayout()) {
+        const int column = layout->columnOf(view);
+        const int extent = scrollViewportExtent();
+        if (widthPixels) {
+            scrolling->setWidthFromPixels(column, extent, *widthPixels);
+        } else if (widthFraction) {
+            scrolling->setWidthFraction(column, *widthFraction);
+        } else if (config.defaultExtentFraction) {
+            scrolling->setWidthFraction(column, *config.defaultExtentFraction);
+        } else {
+            const wlr_box geometry = view->geometryBox();
+            const int size = scrolling->vertical() ? geometry.height : geometry.width;
+            if (size > 0) scrolling->setWidthFromPixels(column, extent, std::min(extent, size));
+        }
+    }
+    markArrange(true);
+}
+
+size_t Workspace::layoutAttachIndex(const View* view) const {
+    if (focused && layout->columnOf(focused) >= 0) return static_cast<size_t>(layout->columnOf(focused)) + 1;
+    for (const auto& entry : group.server.views->entries()) {
+        const View* other = entry.get();
+        if (!ViewRegistry::isPlacementRoot(entry) || other == view || !other->mapped || !other->tiled ||
+            other->workspace != this)
+            continue;
+        const int column = layout->columnOf(other);
+        if (column >= 0) return static_cast<size_t>(column) + 1;
+    }
+    return layout->columns().size();
+}
+
+void Workspace::detachFromLayout(View* view) {
+    if (layout->columnOf(view) < 0) return;
+    ScrollingLayout* scrolling = scrollingLayout();
+    const int extent = scrollViewportExtent();
+    const double shift = scrolling ? scrolling->scrollShiftForColumnRemoval(layout->columnOf(view), extent) : 0.0;
+    layout->removeView(view);
+    releaseLayoutMotion(view);
+    if (!scrolling) return;
+    if (shift != 0.0) scrolling->setScroll(scrolling->scroll() - shift, false);
+    scrolling->reevaluateAfterRemoval(focused ? layout->columnOf(focused) : -1, extent);
+}
+
+void Workspace::layoutDetach(View* view, bool animate) {
+    detachFromLayout(view);
+    clampScrollToRange();
+    markArrange(animate);
+}
+
+// Layout settings ------------------------------------------------------------
+
+void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
+    const bool modeChanged = next.mode != mode;
+    config = std::move(next);
+    mode = config.mode;
+    if (modeChanged) {
+        installLayout(createLayout(mode));
+        for (View* view : views) {
+            if (!view->mapped) continue;
+            if (mode != LayoutMode::Stacking && !view->tiled && !view->pinned) {
+                // Windows floated only by the stacking layout tile again.
+                view->tiled = true;
+                view->setSceneParent(tiledTree);
+            }
+            layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
+        }
+        group.server.scheduleIpcWorkspacesEvent();
+    }
+    markArrange(true);
+}
+
+void Workspace::overrideLayoutMode(LayoutMode next) {
+    ResolvedLayoutConfig settings = config;
+    settings.mode = next;
+    modeOverride = next;
+    modeOverridden = true;
+    applyLayoutConfig(std::move(settings));
+    group.server.scheduleIpcWorkspacesEvent();
+}
+
+// Floating layer and focus ---------------------------------------------------
+
+void Workspace::syncFloatingStack(View* view) {
+    if (!view) return;
+    const bool floating = !view->tiled && !view->placementRoot()->pinned;
+    auto it = std::find(floatingOrder.begin(), floatingOrder.end(), view);
+    if (floating && it == floatingOrder.end()) floatingOrder.push_back(view);
+    if (!floating && it != floatingOrder.end()) floatingOrder.erase(it);
+}
+
+void Workspace::restackFloatingViews() {
+    for (View* view : floatingOrder)
+        if (view->rootTree && view->rootTree->node.parent == floatingTree) wlr_scene_node_raise_to_top(&view->rootTree->node);
+}
+
+void Workspace::setFocusedView(View* view, bool restack, bool) {
+    if (view && view->placementRoot()->workspace != this) return;
+    if (focused != view) {
+        focused = view;
+        group.server.scheduleIpcWorkspacesEvent();
+    }
+    if (view && !view->tiled) {
+        std::erase(floatingOrder, view);
+        floatingOrder.push_back(view);
+    }
+    if (restack) restackFloatingViews();
+}
+
+View* Workspace::focusReplacementForRemoval(const View* leaving) const {
+    auto candidate = [&](View* view) {
+        return view && view != leaving && view->mapped && !view->minimized &&
+               view->inputDelegate()->acceptsKeyboardFocus();
+    };
+    if (View* parent = leaving->shellParent(); candidate(parent) && parent->placementRoot()->workspace == this)
+        return parent;
+    const std::vector<Column>& columns = layout->columns();
+    const int column = layout->columnOf(leaving);
+    if (column < 0 || static_cast<size_t>(column) >= columns.size()) {
+        for (const auto& entry : group.server.views->entries())
+            if (ViewRegistry::isPlacementRoot(entry) && candidate(entry.get()) && entry->workspace == this)
+                return entry.get();
+        return nullptr;
+    }
+    const std::vector<View*>& rows = columns[column].rows;
+    const int row = layout->rowOf(leaving);
+    for (int r = row - 1; r >= 0; --r)
+        if (candidate(rows[r])) return rows[r];
+    for (size_t r = static_cast<size_t>(row) + 1; r < rows.size(); ++r)
+        if (candidate(rows[r])) return rows[r];
+    auto mostRecentIn = [&](const Column& lane) -> View* {
+        for (const auto& entry : group.server.views->entries())
+            if (candidate(entry.get()) && std::find(lane.rows.begin(), lane.rows.end(), entry.get()) != lane.rows.end())
+                return entry.get();
+        return nullptr;
+    };
+    for (int c = column - 1; c >= 0; --c)
+        if (View* found = mostRecentIn(columns[c])) return found;
+    for (size_t c = static_cast<size_t>(column) + 1; c < columns.size(); ++c)
+        if (View* found = mostRecentIn(columns[c])) return found;
+    auto at = std::find(views.begin(), views.end(), leaving);
+    if (at == views.end()) return nullptr;
+    for (auto it = std::make_reverse_iterator(at); it != views.rend(); ++it)
+        if (candidate(*it)) return *it;
+    for (auto it = at + 1; it != views.end(); ++it)
+        if (candidate(*it)) return *it;
+    return nullptr;
+}
+
+void Workspace::activateFocusedColumn() {
+    ScrollingLayout* scrolling = scrollingLayout();
+    if (!scrolling || !focused || !group.output.wlrOutput) return;
+    scrolling->activateColumn(layout->columnOf(focused), scrollViewportExtent(), -1);
+}
+
+void Workspace::ensureFocusedVisible() {
+    ScrollingLayout* scrolling = scrollingLayout();
+    if (!scrolling || !focused || !group.output.wlrOutput) return;
+    scrolling->ensureVisible(layout->columnOf(focused), scrollViewportExtent());
+}
+
+// Queries --------------------------------------------------------------------
+
+bool Workspace::occupied() const {
+    return std::any_of(views.begin(), views.end(),
+                       [](const View* view) { return view->mapped && !view->placementRoot()->pinned; });
+}
+
+size_t Workspace::windowCount() const {
+    return static_cast<size_t>(std::count_if(views.begin(), views.end(), [](const View* view) {
+        return view->mapped && !view->placementRoot()->pinned;
+    }));
+}
+
+bool Workspace::isOnlyTiledView(const View* view) const {
+    size_t count = 0;
+    for (const Column& column : layout->columns()) count += column.rows.size();
+    return count == 0 || (count == 1 && layout->columnOf(view) >= 0);
+}
+
+wlr_box Workspace::usableArea() const {
+    wlr_box area = group.output.usableArea();
+    if (area.width < 1 || area.height < 1) area = group.output.layoutBox();
+    return area;
+}
+
+wlr_box Workspace::tiledArea() const { return applyLayoutStruts(usableArea(), config.struts); }
+
+int Workspace::scrollViewportExtent() const {
+    const wlr_box area = tiledArea();
+    const bool vertical = config.scrollOrientation == 1;
+    return std::max(1, (vertical ? area.height : area.width) - 2 * config.outerInset);
+}
+
+void Workspace::clampScrollToRange() {
+    if (ScrollingLayout* scrolling = scrollingLayout()) scrolling->clampScroll(scrollViewportExtent());
+}
+
+void Workspace::updateUrgent() {
+    const bool now = std::any_of(views.begin(), views.end(), [](const View* view) { return view->urgent; });
+    if (now == urgent) return;
+    urgent = now;
+    if (handle) wlr_ext_workspace_handle_v1_set_urgent(handle, now);
+    group.server.scheduleIpcWorkspacesEvent();
+}
+
+} // namespace halvoren

@@ -1,0 +1,200 @@
+// Arranging a workspace: the layout computes one box per tiled window, the
+// windows are asked for their sizes and presented at their places.
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+#include "config/config_store.hpp"
+#include "layout/layout_motion.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+
+void Workspace::markArrange(bool animate) {
+    if (!arrangePending) arrangeAnimate = animate;
+    else arrangeAnimate = arrangeAnimate && animate;
+    arrangePending = true;
+    group.output.markDirty(ArrangeWorkspaces);
+}
+
+void Workspace::flushArrange() {
+    if (arrangePending) arrange(arrangeAnimate);
+}
+
+wlr_box Workspace::tiledTargetBox(const View* view, const wlr_box& area, const Layout* from) const {
+    const Layout& source = from ? *from : *layout;
+    wlr_box box = source.targetBox(view);
+    if (view && view->maximizedToEdges) {
+        if (mode == LayoutMode::Scrolling) {
+            const wlr_box inner = applyLayoutStruts(area, config.struts);
+            if (config.scrollOrientation == 1) {
+                box = {area.x, area.y + (box.y - inner.y), area.width, area.height};
+            } else {
+                box = {area.x + (box.x - inner.x), area.y, area.width, area.height};
+            }
+        } else {
+            box = area;
+        }
+    }
+    return box;
+}
+
+wlr_box Workspace::presentedTiledBox(const View* view, const Layout* from) const {
+    return tiledTargetBox(view, usableArea(), from);
+}
+
+void Workspace::arrange(bool animate) {
+    arrangePending = false;
+    const wlr_box area = usableArea();
+    if (area.width < 1 || area.height < 1) return;
+    layout->arrange(applyLayoutStruts(area, config.struts));
+    group.server.scheduleIpcWindowsEvent();
+
+    struct SizeRequest {
+        View* view;
+        int32_t width;
+        int32_t height;
+    };
+    std::vector<SizeRequest> requests;
+    for (View* view : views) {
+        if (!view || !view->mapped || !view->tiled || !holds(view)) continue;
+        if (view->scheduledFullscreen()) {
+            const wlr_box output = group.output.layoutBox();
+            if (output.width > 0 && output.height > 0 &&
+                view->scheduledSize() != std::pair<int32_t, int32_t>{output.width, output.height})
+                view->configureSize(output.width, output.height);
+            continue;
+        }
+        const wlr_box target = tiledTargetBox(view, area);
+        int32_t width = target.width;
+        int32_t height = target.height;
+        if (!view->maximizedToEdges) {
+            const SizeHints hints = view->sizeHints();
+            width = std::max(width, hints.minWidth);
+            if (hints.maxWidth > 0) width = std::min(width, hints.maxWidth);
+            height = std::max(height, hints.minHeight);
+            if (hints.maxHeight > 0) height = std::min(height, hints.maxHeight);
+        }
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        if (view->scheduledSize() != std::pair<int32_t, int32_t>{width, height}) requests.push_back({view, width, height});
+    }
+    if (active) {
+        arrangedArea = area;
+        for (View* view : views) {
+            if (!view || !view->mapped) continue;
+            if (!holds(view) || view->layoutFullscreen()) syncViewPresentation(view);
+        }
+        applyTiledMotion(area, animate);
+    }
+    for (const SizeRequest& request : requests) request.view->requestTiledSize(request.width, request.height);
+}
+
+void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
+    const Config::Animation& animation = ::halvoren::config().animation;
+    const bool animated = animate && animation.enabled && animation.windows_move.enabled &&
+                          animation.windows_move.duration_ms > 0;
+    std::vector<MotionEntry> entries;
+    for (View* view : views) {
+        if (!view || !view->mapped || !view->tiled || !holds(view) || view->layoutFullscreen()) continue;
+        const wlr_box target = tiledTargetBox(view, area);
+        // A window without a place yet is put there at once.
+        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0;
+        const wlr_box from = view->presentedBox;
+        view->setLayoutTarget(target.x, target.y);
+        if (target.width <= 0 || target.height <= 0) continue;
+        if (immediate || !animated || (from.x == target.x && from.y == target.y)) {
+            releaseLayoutMotion(view);
+            view->presentTiledBox(target);
+            continue;
+        }
+        entries.push_back({view, from, target});
+    }
+    // The same targets as the running motion: it carries on.
+    const bool same = positionProgress.running && entries.size() == motionEntries.size() &&
+                      std::equal(entries.begin(), entries.end(), motionEntries.begin(), [](const auto& a, const auto& b) {
+                          return a.view == b.view && wlr_box_equal(&a.to, &b.to);
+                      });
+    if (same) return;
+    if (entries.empty()) {
+        endLayoutMotion();
+        return;
+    }
+    motionEntries = std::move(entries);
+    positionProgress.snap(0.0);
+    positionProgress.retarget(1.0, animation.windows_move.duration_ms, animation.windows_move.curve);
+    for (const MotionEntry& entry : motionEntries) entry.view->presentTiledBox(entry.from);
+    if (group.output.wlrOutput) wlr_output_schedule_frame(group.output.wlrOutput);
+}
+
+bool Workspace::tickLayoutMotion(double nowMs) {
+    if (motionEntries.empty()) return false;
+    const bool moving = positionProgress.tick(nowMs);
+    const double progress = std::clamp(positionProgress.current, -0.5, 1.5);
+    for (const MotionEntry& entry : motionEntries) {
+        if (!entry.view->mapped || !holds(entry.view)) continue;
+        wlr_box box = interpolateBox(entry.from, entry.to, progress, 1.0);
+        entry.view->presentTiledBox({box.x, box.y, entry.to.width, entry.to.height});
+    }
+    if (positionProgress.running) return true;
+    std::vector<MotionEntry> finished = std::move(motionEntries);
+    motionEntries.clear();
+    for (const MotionEntry& entry : finished)
+        if (entry.view->mapped && holds(entry.view)) entry.view->presentTiledBox(entry.to);
+    return moving;
+}
+
+void Workspace::endLayoutMotion() {
+    positionProgress.snap(positionProgress.to);
+    positionProgress.running = false;
+    std::vector<MotionEntry> finished = std::move(motionEntries);
+    motionEntries.clear();
+    for (const MotionEntry& entry : finished)
+        if (entry.view->mapped && holds(entry.view)) entry.view->presentTiledBox(entry.to);
+}
+
+void Workspace::releaseLayoutMotion(View* view) {
+    std::erase_if(motionEntries, [view](const MotionEntry& entry) { return entry.view == view; });
+}
+
+void Workspace::applyVisibility() {
+    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, active);
+    if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, active);
+    for (View* view : views) {
+        view->setOnActiveWorkspace(active);
+        if (view->mapped && view->rootTree)
+            wlr_scene_node_set_enabled(&view->rootTree->node, (active || view->pinned) && !view->tabHidden &&
+                                                                  !view->minimized);
+    }
+}
+
+void Workspace::syncViewPresentation(View* view) {
+    if (!view || !view->mapped) return;
+    const bool visible = view->placementRoot()->pinned || active;
+    if (view->placementRoot()->pinned || !view->tiled || !holds(view)) {
+        view->setNodeEnabled(visible);
+        if (view->rootTree) {
+            const wlr_box geometry = view->geometryBox();
+            wlr_scene_node_set_position(&view->rootTree->node, view->layoutTargetX() - geometry.x,
+                                        view->layoutTargetY() - geometry.y);
+        }
+        return;
+    }
+    if (!visible) return;
+    // A window in the layout motion is presented by the motion.
+    for (const MotionEntry& entry : motionEntries)
+        if (entry.view == view) return;
+    const wlr_box target = tiledTargetBox(view, usableArea());
+    view->setNodeEnabled(visible);
+    if (target.width > 0 && target.height > 0) view->presentTiledBox(target);
+}
+
+} // namespace halvoren

@@ -1,0 +1,64 @@
+#pragma once
+// The workspaces of one output: their order, the active and the previously
+// active one, and the output's ext-workspace group.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/workspace_resolution.hpp"
+#include "server/animatable.hpp"
+#include "workspace/workspace.hpp"
+
+struct wlr_ext_workspace_group_handle_v1;
+struct wlr_ext_workspace_handle_v1;
+
+namespace halvoren {
+
+class Output;
+class Server;
+
+class WorkspaceGroup final : public Animatable {
+public:
+    WorkspaceGroup(Server& server, Output& output);
+    ~WorkspaceGroup() override;
+    WorkspaceGroup(const WorkspaceGroup&) = delete;
+    WorkspaceGroup& operator=(const WorkspaceGroup&) = delete;
+
+    uint8_t animationPhase() const override { return 1; }
+    bool tickAnimations(double nowMs) override;
+    bool hasActiveAnimations() const override;
+    bool animatesOn(const Output* other) const override { return other == &output; }
+
+    Workspace* workspaceAt(size_t index) const;
+    Workspace* workspaceAtClamped(size_t index) const;
+    Workspace* workspaceNamed(std::string_view name) const;
+    Workspace* workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) const;
+
+    void activate(Workspace* workspace, bool animate);
+    void select(Workspace* workspace);
+    void deactivate(Workspace* workspace);
+    void flushArrange();
+    void refreshLayouts();
+
+    // A fresh identifier "{output}:{n}" no workspace of any output carries.
+    std::string nextWorkspaceId();
+    // What the configuration gives the workspace at this slot of the output.
+    ResolvedLayoutConfig layoutForSlot(std::string_view name, bool declared, size_t index) const;
+    // Appends a workspace; null at the limit.
+    Workspace* appendWorkspace(std::string name, bool declared);
+
+    Server& server;
+    Output& output;
+    wlr_ext_workspace_group_handle_v1* handle = nullptr;
+    Workspace* active = nullptr;
+    Workspace* previous = nullptr;
+    bool dynamic = true;
+    uint32_t idCounter = 1;
+    std::vector<std::unique_ptr<Workspace>> workspaces;
+};
+
+} // namespace halvoren

@@ -1,0 +1,21 @@
+// The fuzz host serves no compositor (its server() is null), so the command
+// and action handlers that read one are never reached; these stand-ins only
+// satisfy the links of the command and handler tables.
+
+#include <nlohmann/json.hpp>
+
+#include "ipc/ipc_handlers.hpp"
+#include "keybinds/session_actions.hpp"
+
+namespace halvoren {
+
+nlohmann::json IpcCommands::windows(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::focusedWindow(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::workspaces(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::submap(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+bool actionSpawn(Server&, const Keybind&, std::string*) { return false; }
+bool actionSubmap(Server&, const Keybind&, std::string*) { return false; }
+
+} // namespace halvoren

@@ -1,0 +1,144 @@
+#include "live_compositor.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/seat.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "view/view_registry.hpp"
+
+namespace halvoren::test {
+namespace {
+
+pid_t launch(const std::vector<std::string>& argv, const std::string& outputPath) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    const int out = outputPath.empty() ? devnull : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    if (outputPath.empty()) dup2(devnull, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+std::optional<int> reaped(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+bool haveProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string paths = path ? path : "";
+    size_t start = 0;
+    while (start <= paths.size()) {
+        const size_t end = std::min(paths.find(':', start), paths.size());
+        if (access((paths.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
+    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    setenv("HOME", dir_.path().c_str(), 1);
+    setenv("WLR_BACKENDS", "headless", 1);
+    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+    setenv("WLR_RENDERER_FORCE_SOFTWARE", "1", 1);
+    for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "NOTIFY_SOCKET", "BRIVEL_SOCKET"})
+        unsetenv(name);
+    detail::resetConfigStoreForTesting();
+    if (prepare) prepare();
+    server_ = new Server();
+    if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");
+    dispatch(50);
+}
+
+LiveCompositor::~LiveCompositor() {
+    for (pid_t pid : clients_) kill(-pid, SIGKILL);
+    for (pid_t pid : clients_) waitpid(pid, nullptr, 0);
+    delete server_;
+    detail::resetConfigStoreForTesting();
+}
+
+void LiveCompositor::dispatch(int ms) {
+    wl_event_loop* loop = wl_display_get_event_loop(server_->display);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        wl_display_flush_clients(server_->display);
+        wl_event_loop_dispatch(loop, 5);
+    } while (std::chrono::steady_clock::now() < end);
+    wl_display_flush_clients(server_->display);
+}
+
+bool LiveCompositor::dispatchUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        dispatch(10);
+    }
+    return true;
+}
+
+pid_t LiveCompositor::spawn(const std::vector<std::string>& argv) {
+    const pid_t pid = launch(argv, {});
+    clients_.push_back(pid);
+    return pid;
+}
+
+ProcessResult LiveCompositor::run(const std::vector<std::string>& argv, int timeoutMs) {
+    const std::string outputPath = dir_.file("client-output");
+    const pid_t pid = launch(argv, outputPath);
+    std::optional<int> status;
+    dispatchUntil([&] { return (status = reaped(pid)).has_value(); }, timeoutMs);
+    ProcessResult result;
+    if (!status) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        result.status = 128 + SIGKILL;
+    } else {
+        result.status = *status;
+    }
+    result.out = readFile(outputPath);
+    return result;
+}
+
+void LiveCompositor::stop(pid_t pid) {
+    kill(-pid, SIGTERM);
+    dispatchUntil([&] { return reaped(pid).has_value(); }, 20000);
+    std::erase(clients_, pid);
+}
+
+std::vector<View*> LiveCompositor::mappedViews() const {
+    std::vector<View*> mapped;
+    for (const auto& entry : server_->views->entries())
+        if (entry->mapped) mapped.push_back(entry.get());
+    return mapped;
+}
+
+View* LiveCompositor::focusedView() const { return seatFocusedWindow(*server_); }
+
+} // namespace halvoren::test

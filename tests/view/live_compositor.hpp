@@ -1,0 +1,59 @@
+#pragma once
+// The server in the test process on the headless backend, with real client
+// programs started against it while the test runs its event loop.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "process.hpp"
+
+namespace halvoren {
+class Server;
+class View;
+} // namespace halvoren
+
+namespace halvoren::test {
+
+class LiveCompositor {
+public:
+    // `prepare` may change the live configuration before the server is made.
+    explicit LiveCompositor(const std::function<void()>& prepare = {});
+    ~LiveCompositor();
+    LiveCompositor(const LiveCompositor&) = delete;
+    LiveCompositor& operator=(const LiveCompositor&) = delete;
+
+    Server& server() { return *server_; }
+    const TempDir& dir() const { return dir_; }
+
+    // Runs the event loop for about `ms` milliseconds.
+    void dispatch(int ms);
+    // Runs the event loop until the condition holds; false after the deadline.
+    bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+
+    // Starts a client program (found on PATH) that keeps running.
+    pid_t spawn(const std::vector<std::string>& argv);
+    // Runs a client program to its end while the loop runs; the exit status
+    // (128 + signal when killed) and what it wrote to standard output.
+    ProcessResult run(const std::vector<std::string>& argv, int timeoutMs = 30000);
+    // Ends a started client and waits for it, running the loop.
+    void stop(pid_t pid);
+
+    // The mapped windows, most recently focused first.
+    std::vector<View*> mappedViews() const;
+    View* focusedView() const;
+
+private:
+    TempDir dir_{"brivel-windows"};
+    Server* server_ = nullptr;
+    std::vector<pid_t> clients_;
+};
+
+// Whether a program is on PATH.
+bool haveProgram(const std::string& name);
+
+} // namespace halvoren::test

@@ -1,0 +1,289 @@
+// Windows of real clients on the headless server: mapping and focus, typed
+// text, the scrolling columns, the control channel's window queries and
+// events, screenshots, and a client that breaks the protocol.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/seat.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+// Mesa keeps allocations until exit.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+}
+
+void useScrolling() { configStore().config.layout.mode = LayoutMode::Scrolling; }
+
+// foot's own background, which screenshots look for.
+constexpr uint32_t kFootBackground = 0x242424;
+
+// foot with a fixed size.
+std::vector<std::string> foot(std::vector<std::string> command = {}) {
+    std::vector<std::string> argv{"foot", "-o", "main.initial-window-size-pixels=700x500"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"foot", "wtype", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        compositor = std::make_unique<LiveCompositor>(useScrolling);
+    }
+
+    bool waitForMapped(size_t count) {
+        return compositor->dispatchUntil([&] { return compositor->mappedViews().size() == count; });
+    }
+
+    nlohmann::json query(const std::string& command) {
+        test::ProcessResult result = compositor->run({BRIVELWC_BIN, command, "--json"});
+        EXPECT_EQ(result.status, 0) << command;
+        return nlohmann::json::parse(result.out, nullptr, false);
+    }
+
+    std::unique_ptr<LiveCompositor> compositor;
+};
+
+TEST_F(Windows, TypedTextReachesTheFocusedTerminal) {
+    const std::string typed = compositor->dir().file("typed");
+    compositor->spawn(foot({"sh", "-c", "read line; echo \"$line\" > " + typed}));
+    ASSERT_TRUE(waitForMapped(1));
+    View* view = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    EXPECT_EQ(compositor->server().seat->wlrSeat->keyboard_state.focused_surface, view->rootSurface());
+
+    // wtype's keyboard is the only one: the seat gains its keyboard with it,
+    // and the client needs a moment to take it up before the first key.
+    EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "hello world", "-k", "Return"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(typed) == "hello world\n"; }));
+}
+
+TEST_F(Windows, TwoTerminalsBecomeTwoScrollingColumns) {
+    const pid_t first = compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* a = compositor->mappedViews().front();
+    Workspace* workspace = a->workspace;
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(workspace->mode, LayoutMode::Scrolling);
+
+    // One 700-pixel column of a 1280 x 720 output, gap 8 and border 2: the
+    // outer inset is 10, the viewport 1260 wide, and the column is centred.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->geometryBox().height == 700; }));
+    workspace->flushArrange();
+    EXPECT_EQ(workspace->presentedTiledBox(a).x, 10 + (1260 - 700) / 2);
+    EXPECT_EQ(workspace->presentedTiledBox(a).y, 10);
+
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(2));
+    View* b = compositor->focusedView();
+    ASSERT_NE(b, a);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return b->geometryBox().height == 700; }));
+
+    nlohmann::json windows = query("windows");
+    ASSERT_TRUE(windows.is_array());
+    ASSERT_EQ(windows.size(), 2u);
+    // Most recently focused first: the new terminal, in the column after the first.
+    EXPECT_EQ(windows[0]["id"], b->foreignId());
+    EXPECT_EQ(windows[0]["column"], 1);
+    EXPECT_EQ(windows[1]["column"], 0);
+    EXPECT_EQ(windows[0]["focused"], true);
+    EXPECT_EQ(windows[1]["focused"], false);
+    for (const auto& entry : windows) {
+        EXPECT_EQ(entry["app_id"], "foot");
+        EXPECT_EQ(entry["workspace"], workspace->id);
+        EXPECT_EQ(entry["floating"], false);
+        EXPECT_EQ(entry["y"], 10);
+        EXPECT_EQ(entry["w"], 700);
+        EXPECT_EQ(entry["h"], 700);
+    }
+    // The strip of 700 + 12 + 700 pixels is wider than the viewport: the
+    // focused second column is scrolled into view at the viewport's end.
+    const int firstX = windows[1]["x"], secondX = windows[0]["x"];
+    EXPECT_EQ(secondX - firstX, 712);
+    EXPECT_EQ(secondX + 700, 10 + 1260);
+
+    nlohmann::json focused = query("focused-window");
+    EXPECT_EQ(focused["id"], b->foreignId());
+    test::ProcessResult row = compositor->run({BRIVELWC_BIN, "focused-window"});
+    EXPECT_EQ(row.out, "*foot\tfoot\t[tile 700x700+" + std::to_string(secondX) + "+10]\n");
+
+    nlohmann::json workspaces = query("workspaces");
+    ASSERT_EQ(workspaces.size(), 1u);
+    EXPECT_EQ(workspaces[0]["window_count"], 2);
+    EXPECT_EQ(workspaces[0]["layout"], "scrolling");
+    EXPECT_EQ(workspaces[0]["focused_window"], b->foreignId());
+
+    // Closing the first terminal leaves one centred column.
+    compositor->stop(first);
+    ASSERT_TRUE(waitForMapped(1));
+    windows = query("windows");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]["column"], 0);
+    EXPECT_EQ(windows[0]["x"], 290);
+    EXPECT_EQ(compositor->focusedView(), b);
+}
+
+TEST_F(Windows, TheFirstColumnSlidesAsideWhenTheSecondOpens) {
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* a = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->layoutX() == 290; }));
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(2));
+    Workspace* workspace = a->workspace;
+    // The first column travels from its centred place to the strip's start
+    // over several frames and ends where the layout put it.
+    bool between = false;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        between = between || (a->layoutX() < 290 && a->layoutX() > a->layoutTargetX());
+        return !workspace->layoutMotionActive() && a->layoutX() == a->layoutTargetX() && a->layoutTargetX() < 0;
+    }));
+    EXPECT_TRUE(between);
+    EXPECT_EQ(a->layoutX(), workspace->presentedTiledBox(a).x);
+}
+
+TEST_F(Windows, ClosingTheFocusedWindowFocusesItsNeighbour) {
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* a = compositor->mappedViews().front();
+    const pid_t second = compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(2));
+    ASSERT_NE(compositor->focusedView(), a);
+    compositor->stop(second);
+    ASSERT_TRUE(waitForMapped(1));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == a; }));
+    EXPECT_EQ(query("focused-window")["column"], 0);
+}
+
+TEST_F(Windows, DecorationModesFollowTheClientsRequest) {
+    // foot asks for server-side decorations unless told to draw its own.
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* serverSide = compositor->mappedViews().front();
+    compositor->spawn({"foot", "-o", "csd.preferred=client"});
+    ASSERT_TRUE(waitForMapped(2));
+    View* clientSide = compositor->focusedView();
+    ASSERT_NE(clientSide, serverSide);
+    EXPECT_EQ(serverSide->xdgDecorationPreference, std::optional<bool>(true));
+    EXPECT_EQ(clientSide->xdgDecorationPreference, std::optional<bool>(false));
+}
+
+// The colour of a pixel of a binary PPM image.
+struct Image {
+    int width = 0, height = 0;
+    std::string pixels;
+    uint32_t at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return (uint8_t(pixels[i]) << 16) | (uint8_t(pixels[i + 1]) << 8) | uint8_t(pixels[i + 2]);
+    }
+};
+
+Image readPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    Image image;
+    in >> magic >> image.width >> image.height >> max;
+    in.get();
+    image.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    if (magic != "P6" || image.pixels.size() < size_t(image.width) * image.height * 3) return {};
+    return image;
+}
+
+TEST_F(Windows, AScreenshotShowsTheWindowWhereTheLayoutPutsIt) {
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* view = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().height == 700; }));
+    const std::string shot = compositor->dir().file("shot.ppm");
+    // The terminal's first frame may still be on its way; look until it shows.
+    Image image;
+    const bool shown = compositor->dispatchUntil([&] {
+        if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) return false;
+        image = readPpm(shot);
+        return image.width == 1280 && image.at(640, 360) == kFootBackground;
+    });
+    ASSERT_TRUE(shown);
+    // Inside the column (x 290 to 989, y 10 to 709) the terminal; beside it
+    // the black backdrop.
+    EXPECT_EQ(image.at(300, 300), kFootBackground);
+    EXPECT_EQ(image.at(985, 705), kFootBackground);
+    EXPECT_EQ(image.at(280, 360), 0x000000u);
+    EXPECT_EQ(image.at(1000, 360), 0x000000u);
+    EXPECT_EQ(image.at(640, 5), 0x000000u);
+}
+
+TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* view = compositor->mappedViews().front();
+    compositor->dispatch(500);
+
+    const std::string events = compositor->dir().file("events");
+    const pid_t subscriber =
+        compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + events});
+    // The subscription answers with the current state first.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(events).empty(); }));
+    compositor->dispatch(300);
+    auto lines = [&] {
+        std::istringstream in(test::readFile(events));
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    };
+    const size_t before = lines().size();
+
+    // A thousand changes within one pass of the loop, ending urgent.
+    for (int i = 0; i < 1001; ++i) view->setUrgent(i % 2 == 0);
+    compositor->dispatch(1000);
+    const std::vector<std::string> after = lines();
+    ASSERT_EQ(after.size(), before + 1);
+    nlohmann::json event = nlohmann::json::parse(after.back());
+    EXPECT_EQ(event["event"], "windows");
+    ASSERT_EQ(event["data"].size(), 1u);
+    EXPECT_EQ(event["data"][0]["urgent"], true);
+    compositor->stop(subscriber);
+}
+
+TEST_F(Windows, AClientThatBreaksTheProtocolIsDisconnectedAndTheOthersStay) {
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* view = compositor->mappedViews().front();
+    const wlr_box before = view->geometryBox();
+
+    test::ProcessResult garbage = compositor->run({GARBAGE_CLIENT});
+    EXPECT_EQ(garbage.status, 0) << garbage.out;
+    EXPECT_NE(garbage.out.find("error "), std::string::npos);
+
+    compositor->dispatch(200);
+    ASSERT_EQ(compositor->mappedViews().size(), 1u);
+    EXPECT_EQ(compositor->mappedViews().front(), view);
+    EXPECT_EQ(view->geometryBox().width, before.width);
+    EXPECT_EQ(compositor->focusedView(), view);
+    // The compositor still serves new clients.
+    compositor->spawn(foot());
+    EXPECT_TRUE(waitForMapped(2));
+}
+
+} // namespace
