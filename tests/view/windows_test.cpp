@@ -16,6 +16,7 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
+#include "config/config_change.hpp"
 #include "config/config_store.hpp"
 #include "input/seat.hpp"
 #include "server/server.hpp"
@@ -161,6 +162,24 @@ TEST_F(Windows, TheFirstColumnSlidesAsideWhenTheSecondOpens) {
     }));
     EXPECT_TRUE(between);
     EXPECT_EQ(a->layoutX(), workspace->presentedTiledBox(a).x);
+}
+
+TEST_F(Windows, AReloadedLayoutModeRearrangesTheOpenWindows) {
+    compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* a = compositor->mappedViews().front();
+    ASSERT_EQ(a->workspace->mode, LayoutMode::Scrolling);
+
+    const std::string file = compositor->dir().path() + "/stacking.toml";
+    std::ofstream(file) << "[layout]\nmode = \"stacking\"\n";
+    std::string error;
+    ConfigReloadResult result = replaceConfig(file, error);
+    ASSERT_TRUE(result.applied) << error;
+    ASSERT_TRUE(result.effects.workspaceLayout);
+    compositor->server().handleConfigReload(result);
+    EXPECT_EQ(a->workspace->mode, LayoutMode::Stacking);
+    EXPECT_EQ(query("workspaces")[0]["layout"], "stacking");
+    EXPECT_EQ(query("windows")[0]["floating"], true);
 }
 
 TEST_F(Windows, ClosingTheFocusedWindowFocusesItsNeighbour) {

@@ -8,6 +8,7 @@
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
 #include "server/server.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 namespace {
@@ -56,6 +57,10 @@ void Server::applyConfig(const ConfigEffects& effects) {
         updateOutputManagerConfig();
     }
     if (effects.viewChrome) markDirty(UpdateBackdrop);
+    if (effects.workspaceLayout) {
+        for (const auto& output : outputs)
+            if (output->workspaceGroup) output->workspaceGroup->refreshLayouts();
+    }
 }
 
 } // namespace halvoren
