@@ -13,6 +13,7 @@
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
+#include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
 
 using namespace halvoren;
@@ -197,15 +198,14 @@ std::vector<std::string> fixtureKeys() {
     return keys;
 }
 
-class Fixtures : public ConfigLoad {
+class Fixtures : public halvoren::test::FixtureLoad {
 protected:
-    std::vector<std::string> loadFixture(const std::string& name) { return loadFile(kFixtures + "/" + name); }
+    Fixtures() : FixtureLoad(kFixtures) {}
 };
 
 TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     EXPECT_THAT(loadFixture("all_keys.toml"), IsEmpty());
-    auto table = toml::parse_file(kFixtures + "/all_keys.toml");
-    for (const auto& key : fixtureKeys()) EXPECT_TRUE(table.at_path(key).node()) << key << " is not in the fixture";
+    halvoren::test::expectEveryKeyIn(fixture("all_keys.toml"), fixtureKeys());
 
     const Config::Input& input = loaded().input;
     EXPECT_EQ(input.keyboard.layout, "us,de");

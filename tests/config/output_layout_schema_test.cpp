@@ -13,6 +13,7 @@
 
 #include "config/registry.hpp"
 #include "load_fixture.hpp"
+#include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
 
 using namespace halvoren;
@@ -217,9 +218,9 @@ std::vector<std::string> fixedKeys() {
     return keys;
 }
 
-class Fixtures : public ConfigLoad {
+class Fixtures : public halvoren::test::FixtureLoad {
 protected:
-    std::vector<std::string> loadFixture(const std::string& name) { return loadFile(kFixtures + "/" + name); }
+    Fixtures() : FixtureLoad(kFixtures) {}
 };
 
 TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
