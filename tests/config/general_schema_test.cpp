@@ -32,14 +32,10 @@ const std::set<std::string> kTables = {"colors",  "effects",     "animation",   
                                        "overview", "hot_corners", "general",     "environment",
                                        "events",  "workspaces",  "screencast"};
 
-bool ours(const std::string& path) { return kTables.contains(path.substr(0, path.find_first_of(".["))); }
 bool container(std::string_view type) { return halvoren::test::isContainerType(type); }
 
 std::vector<KeyDescription> described(const Config& config = Config{}) {
-    std::vector<KeyDescription> out;
-    for (auto& d : registry::describeConfig(config))
-        if (ours(d.path)) out.push_back(std::move(d));
-    return out;
+    return halvoren::test::describedTables(kTables, config);
 }
 
 const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::string& path) {

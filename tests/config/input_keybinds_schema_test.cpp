@@ -30,16 +30,8 @@ namespace {
 
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/input_keybinds";
 
-bool ours(const std::string& path) {
-    std::string table = path.substr(0, path.find_first_of(".["));
-    return table == "input" || table == "keybinds";
-}
-
 std::vector<KeyDescription> described(const Config& config = Config{}) {
-    std::vector<KeyDescription> out;
-    for (auto& d : registry::describeConfig(config))
-        if (ours(d.path)) out.push_back(std::move(d));
-    return out;
+    return halvoren::test::describedTables({"input", "keybinds"}, config);
 }
 
 std::vector<std::string> pathsUnder(const std::vector<KeyDescription>& list, const std::string& prefix) {

@@ -29,14 +29,7 @@ const std::string kFixtures = std::string(FIXTURE_DIR) + "/output_layout_section
 
 const std::set<std::string> kTables = {"drm", "output", "layout", "workspace"};
 
-bool ours(const std::string& path) { return kTables.contains(path.substr(0, path.find_first_of(".["))); }
-
-std::vector<KeyDescription> described() {
-    std::vector<KeyDescription> out;
-    for (auto& d : registry::describeConfig(Config{}))
-        if (ours(d.path)) out.push_back(std::move(d));
-    return out;
-}
+std::vector<KeyDescription> described() { return halvoren::test::describedTables(kTables); }
 
 std::vector<std::string> pathsUnder(const std::string& prefix) {
     std::vector<std::string> paths;

@@ -31,14 +31,7 @@ namespace {
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/rule_lists";
 const std::set<std::string> kLists = {"scratchpad", "window_rule", "layer_rule", "security_context_rule"};
 
-std::string listOf(const std::string& path) { return path.substr(0, path.find_first_of(".[")); }
-
-std::vector<KeyDescription> described(const std::string& list) {
-    std::vector<KeyDescription> out;
-    for (auto& d : registry::describeConfig(Config{}))
-        if (listOf(d.path) == list) out.push_back(std::move(d));
-    return out;
-}
+std::vector<KeyDescription> described(const std::string& list) { return halvoren::test::describedTables({list}); }
 
 std::vector<std::string> paths(const std::vector<KeyDescription>& rows) {
     std::vector<std::string> out;
@@ -156,16 +149,14 @@ TEST(RulesSchema, TheOtherListsRows) {
 }
 
 TEST(RulesSchema, ThePrintedSchemaListsTheEntryKeys) {
-    auto options = Json::parse(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
-    std::map<std::string, Json> byPath;
-    for (const auto& o : options) byPath[o["path"]] = o;
-    EXPECT_EQ(byPath["window_rule"]["type"], "array_of_tables");
-    EXPECT_EQ(byPath["window_rule[].match.title"]["format"], "regex");
-    EXPECT_FALSE(byPath["window_rule[].match.title"].contains("default"));
-    EXPECT_TRUE(byPath["window_rule[].default_workspace"]["max"].is_number_integer());
-    EXPECT_EQ(byPath["window_rule[].default_position.anchor"]["default"], "center");
-    EXPECT_EQ(byPath["scratchpad[].proportional_size"]["default"], false);
-    EXPECT_EQ(byPath["security_context_rule[].allow_globals"]["default"], Json::array());
+    const halvoren::test::PrintedSchema option;
+    EXPECT_EQ(option("window_rule")["type"], "array_of_tables");
+    EXPECT_EQ(option("window_rule[].match.title")["format"], "regex");
+    EXPECT_FALSE(option("window_rule[].match.title").contains("default"));
+    EXPECT_TRUE(option("window_rule[].default_workspace")["max"].is_number_integer());
+    EXPECT_EQ(option("window_rule[].default_position.anchor")["default"], "center");
+    EXPECT_EQ(option("scratchpad[].proportional_size")["default"], false);
+    EXPECT_EQ(option("security_context_rule[].allow_globals")["default"], Json::array());
     EXPECT_THAT(configSchemaSummary(registry::describeConfig(Config{})),
                 testing::HasSubstr("window_rule                  60\n"));
 }

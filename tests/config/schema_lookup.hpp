@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,15 @@ inline bool namesKey(const std::string& message, const std::string& path) {
         if (before && after) return true;
     }
     return false;
+}
+
+// The schema rows of the configuration whose top-level table is one of `tables`.
+inline std::vector<registry::KeyDescription> describedTables(const std::set<std::string>& tables,
+                                                             const Config& config = Config{}) {
+    std::vector<registry::KeyDescription> out;
+    for (auto& d : registry::describeConfig(config))
+        if (tables.contains(d.path.substr(0, d.path.find_first_of(".[")))) out.push_back(std::move(d));
+    return out;
 }
 
 // The options of the printed schema of a default configuration, by path.

@@ -3,6 +3,7 @@
 // role; and the watches on its surfaces that keep its content type.
 
 #include <algorithm>
+#include <optional>
 
 #include "server/scene.hpp"
 
@@ -14,6 +15,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "config/workspace_resolution.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -68,8 +70,10 @@ void View::firstConfigure() {
     if (!toplevel) return;
     const bool floating = !looksTiled();
     Workspace* target = workspace ? workspace : openingWorkspace(server);
-    const ResolvedLayoutConfig global = resolveGlobalLayout();
-    const LayoutMode mode = target ? target->mode : global.mode;
+    // Without a workspace yet, the configuration's global layout predicts the placement.
+    std::optional<ResolvedLayoutConfig> global;
+    if (!target) global = resolveGlobalLayout(config());
+    const LayoutMode mode = target ? target->mode : global->mode;
     const bool predictTiled = !floating && mode != LayoutMode::Stacking;
 
     if (!predictTiled) {
@@ -82,11 +86,11 @@ void View::firstConfigure() {
             size = target->layout->initialSize(target->tiledArea(), false, std::nullopt, std::nullopt,
                                                target->focused);
         } else {
-            std::unique_ptr<Layout> fresh = createLayout(global.mode);
-            fresh->config = &global;
+            std::unique_ptr<Layout> fresh = createLayout(global->mode);
+            fresh->config = &*global;
             Output* output = server.outputFromWlr(server.preferredOutput());
             wlr_box area = output ? output->usableArea() : wlr_box{};
-            size = fresh->initialSize(applyLayoutStruts(area, global.struts), false, std::nullopt, std::nullopt,
+            size = fresh->initialSize(applyLayoutStruts(area, global->struts), false, std::nullopt, std::nullopt,
                                       nullptr);
         }
         const SizeHints hints = sizeHints();

@@ -13,7 +13,6 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
-#include "config/workspace_resolution.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "layout/view_constraints.hpp"
 #include "output/output.hpp"
@@ -22,8 +21,6 @@ extern "C" {
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
-
-ResolvedLayoutConfig resolveGlobalLayout() { return resolveGlobalLayout(config()); }
 
 Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle, std::string id, std::string name,
                      size_t index, bool declared, ResolvedLayoutConfig settings)

@@ -33,10 +33,6 @@ struct WorkspaceLaunchAnchor {
     uint64_t pendingViews = 0;
 };
 
-// The layout settings of the whole configuration: the [layout] table with
-// its spacing derived from the gap and the border widths.
-ResolvedLayoutConfig resolveGlobalLayout();
-
 class Workspace {
 public:
     Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle, std::string id, std::string name,

@@ -44,8 +44,9 @@ WorkspaceGroup::WorkspaceGroup(Server& server, Output& output) : server(server),
     // starts with; a dynamic output without named ones starts with its first.
     ResolvedWorkspaces initial = resolveWorkspacesForOutput(config(), output.identity());
     dynamic = initial.dynamic;
-    for (auto& workspace : initial.workspaces) appendWorkspace(std::move(workspace.name), workspace.declared);
-    if (workspaces.empty()) appendWorkspace("1", false);
+    for (auto& workspace : initial.workspaces)
+        appendWorkspace(std::move(workspace.name), workspace.declared, std::move(workspace.layout));
+    if (workspaces.empty()) appendWorkspace("1", false, layoutForSlot("1", false, 0));
     activate(workspaces.front().get(), true);
     kLog.info("workspace group for {} with {} workspaces", outputIdentityName(output), workspaces.size());
 }
@@ -114,16 +115,14 @@ std::string WorkspaceGroup::nextWorkspaceId() {
     }
 }
 
-Workspace* WorkspaceGroup::appendWorkspace(std::string name, bool declared) {
+Workspace* WorkspaceGroup::appendWorkspace(std::string name, bool declared, ResolvedLayoutConfig settings) {
     if (workspaces.size() >= kMaxWorkspacesPerOutput) return nullptr;
     wlr_ext_workspace_handle_v1* workspaceHandle = nullptr;
     std::string id = nextWorkspaceId();
     if (server.workspaceManager)
         workspaceHandle = wlr_ext_workspace_handle_v1_create(server.workspaceManager, id.c_str(), kWorkspaceCapabilities);
-    const size_t index = workspaces.size();
-    ResolvedLayoutConfig settings = layoutForSlot(name, declared, index);
-    workspaces.push_back(std::make_unique<Workspace>(*this, workspaceHandle, std::move(id), std::move(name), index,
-                                                     declared, std::move(settings)));
+    workspaces.push_back(std::make_unique<Workspace>(*this, workspaceHandle, std::move(id), std::move(name),
+                                                     workspaces.size(), declared, std::move(settings)));
     server.scheduleIpcWorkspacesEvent();
     return workspaces.back().get();
 }

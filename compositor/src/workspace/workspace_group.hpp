@@ -48,8 +48,9 @@ public:
     std::string nextWorkspaceId();
     // What the configuration gives the workspace at this slot of the output.
     ResolvedLayoutConfig layoutForSlot(std::string_view name, bool declared, size_t index) const;
-    // Appends a workspace; null at the limit.
-    Workspace* appendWorkspace(std::string name, bool declared);
+    // Appends a workspace with the layout the configuration gives its slot;
+    // null at the limit.
+    Workspace* appendWorkspace(std::string name, bool declared, ResolvedLayoutConfig settings);
 
     Server& server;
     Output& output;
