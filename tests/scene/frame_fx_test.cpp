@@ -133,6 +133,26 @@ TEST_F(SceneFxFrames, ShadowAndBlurDraw) {
 	harness_frame_finish(&f);
 }
 
+TEST_F(SceneFxFrames, OptimizedBlurIsBuiltOnlyWhenSampled) {
+	wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
+	wlr_scene_optimized_blur *cache = wlr_scene_optimized_blur_create(&scene->tree, 64, 64);
+	wlr_scene_optimized_blur_mark_dirty(cache);
+	harness_frame f = frame();
+	harness_frame_finish(&f);
+	// Nothing samples it: it stays to be built, and the frame is done.
+	EXPECT_TRUE(cache->dirty);
+	EXPECT_FALSE(wlr_scene_output_needs_frame(sceneOutput));
+
+	wlr_scene_blur *sampler = wlr_scene_blur_create(&scene->tree, 20, 20);
+	wlr_scene_blur_set_should_only_blur_bottom_layer(sampler, true);
+	EXPECT_TRUE(wlr_scene_output_needs_frame(sceneOutput));
+	f = frame();
+	EXPECT_FALSE(cache->dirty);
+	EXPECT_TRUE(near(harness_pixel(&f, 10, 10), {0, 0, 255}, 40));
+	EXPECT_TRUE(near(harness_pixel(&f, 40, 40), {0, 0, 255}, 6));
+	harness_frame_finish(&f);
+}
+
 TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
 	harness_frame f = frame();

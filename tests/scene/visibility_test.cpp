@@ -52,11 +52,37 @@ TEST_F(SceneVisibility, SwitchOffKeepsEveryNodeVisibleInItsBox) {
 TEST_F(SceneVisibility, DirtyOptimizedBlurUncoversWhatIsBelow) {
 	wlr_scene_optimized_blur *blur = wlr_scene_optimized_blur_create(&scene->tree, 100, 100);
 	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueRed);
-	(void)top;
+	wlr_scene_blur *sampler = wlr_scene_blur_create(&scene->tree, 10, 10);
 	EXPECT_TRUE(regionEmpty(&below->node.visible));
-	wlr_scene_optimized_blur_mark_dirty(blur);
+	wlr_scene_blur_set_should_only_blur_bottom_layer(sampler, true);
+	EXPECT_EQ(scene->bottom_layer_blur_count, 1u);
 	EXPECT_TRUE(blur->dirty);
 	EXPECT_TRUE(regionContains(&below->node.visible, 50, 50));
+
+	// Once the cache is built, what lies below is hidden again.
+	blur->dirty = false;
+	wlr_scene_node_set_position(&top->node, 0, 0);
+	wlr_scene_rect_set_size(top, 100, 99);
+	wlr_scene_rect_set_size(top, 100, 100);
+	EXPECT_TRUE(regionEmpty(&below->node.visible));
+	wlr_scene_optimized_blur_mark_dirty(blur);
+	EXPECT_TRUE(regionContains(&below->node.visible, 50, 50));
+}
+
+TEST_F(SceneVisibility, CacheNobodySamplesKeepsWhatIsBelowHidden) {
+	wlr_scene_optimized_blur *blur = wlr_scene_optimized_blur_create(&scene->tree, 100, 100);
+	wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueRed);
+	wlr_scene_optimized_blur_mark_dirty(blur);
+	EXPECT_TRUE(blur->dirty);
+	EXPECT_TRUE(regionEmpty(&below->node.visible));
+
+	wlr_scene_blur *sampler = wlr_scene_blur_create(&scene->tree, 10, 10);
+	wlr_scene_blur_set_should_only_blur_bottom_layer(sampler, true);
+	EXPECT_TRUE(regionContains(&below->node.visible, 50, 50));
+	wlr_scene_node_destroy(&sampler->node);
+	EXPECT_EQ(scene->bottom_layer_blur_count, 0u);
+	wlr_scene_optimized_blur_mark_dirty(blur);
+	EXPECT_TRUE(regionEmpty(&below->node.visible));
 }
 
 TEST_F(SceneVisibility, MovingUpdatesOldAndNewArea) {

@@ -1,6 +1,7 @@
 // Side-by-side figures of brivelwc and weston on the same software GL:
 // the time from the start of the process until a client's first roundtrip
-// succeeds, and the resident memory once idle with one output and one foot.
+// succeeds, and the resident memory once idle with one output and one
+// terminal (foot, and weston-terminal, which also runs without a seat).
 // A benchmark to run by hand, not a test:
 //   build/debug/tests/server/compositor_bench [runs]
 
@@ -95,8 +96,10 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
-// Resident memory of the compositor 3 s after one foot connected.
-std::optional<long> idleResidentKiB(const Peer& peer) {
+// Resident memory of the compositor 3 s after one client connected; nothing
+// when the client did not stay (foot needs a seat, which weston's headless
+// backend does not offer).
+std::optional<long> idleResidentKiB(const Peer& peer, const std::string& client) {
     TempDir runtime("bench-runtime");
     pid_t compositor = spawn(peer.argv, runtime.path(), runtime.file("log"), false);
     const std::string socket = runtime.path() + "/wayland-0";
@@ -104,12 +107,13 @@ std::optional<long> idleResidentKiB(const Peer& peer) {
     while (access(socket.c_str(), F_OK) != 0 && Clock::now() - begin < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    pid_t foot = spawn({"foot"}, runtime.path(), runtime.file("foot.log"), true);
+    pid_t clientPid = spawn({client}, runtime.path(), runtime.file("client.log"), true);
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    const bool clientStayed = waitpid(clientPid, nullptr, WNOHANG) == 0;
     long kib = residentKiB(compositor);
-    stopProcess(foot);
+    if (clientStayed) stopProcess(clientPid);
     stopProcess(compositor);
-    return kib > 0 ? std::optional<long>(kib) : std::nullopt;
+    return clientStayed && kib > 0 ? std::optional<long>(kib) : std::nullopt;
 }
 
 template <typename T>
@@ -124,22 +128,32 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::vector<Peer> peers = {
         {"brivelwc", {BRIVELWC_BIN}},
-        {"weston (gl)", {"weston", "--backend=headless", "--renderer=gl", "--socket=wayland-0"}},
+        {"weston (gl)", {"weston", "--backend=headless", "--renderer=gl", "--width=1280", "--height=720", "--socket=wayland-0"}},
     };
-    std::printf("%-12s %22s %22s\n", "compositor", "first roundtrip (ms)", "idle RSS, 1 foot (MiB)");
+    const std::vector<std::string> clients = {"foot", "weston-terminal"};
+    std::printf("%-12s %22s %26s %26s\n", "compositor", "first roundtrip (ms)", "idle RSS, foot (MiB)",
+                "idle RSS, weston-terminal");
     for (const auto& peer : peers) {
         std::vector<double> times;
-        std::vector<long> memory;
+        std::vector<std::vector<long>> memory(clients.size());
         firstRoundtripMs(peer); // warms the shader cache
         for (int i = 0; i < runs; ++i) {
             if (auto ms = firstRoundtripMs(peer)) times.push_back(*ms);
-            if (auto kib = idleResidentKiB(peer)) memory.push_back(*kib);
+            for (size_t c = 0; c < clients.size(); ++c)
+                if (auto kib = idleResidentKiB(peer, clients[c])) memory[c].push_back(*kib);
         }
-        if (times.empty() || memory.empty()) {
+        if (times.empty()) {
             std::printf("%-12s did not start\n", peer.name.c_str());
             continue;
         }
-        std::printf("%-12s %22.0f %22.1f\n", peer.name.c_str(), median(times), median(memory) / 1024.0);
+        std::printf("%-12s %22.0f", peer.name.c_str(), median(times));
+        for (const auto& kib : memory) {
+            if (kib.empty())
+                std::printf(" %26s", "client did not stay");
+            else
+                std::printf(" %26.1f", median(kib) / 1024.0);
+        }
+        std::printf("\n");
     }
     return 0;
 }

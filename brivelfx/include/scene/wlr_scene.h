@@ -148,6 +148,10 @@ struct wlr_scene {
 
 	uint64_t capture_excluded_count;
 	bool capture_policy_failed;
+
+	// Blur nodes that sample the optimized-blur cache; while there are none
+	// the cache is neither built nor uncovers what lies below it.
+	uint64_t bottom_layer_blur_count;
 };
 
 struct wlr_scene_surface {

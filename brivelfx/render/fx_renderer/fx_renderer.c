@@ -586,6 +586,9 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 		return NULL;
 	}
 	pop_fx_debug(renderer);
+	// The built-in programs are linked: the compiler's own tables (several
+	// MiB) are not needed until an effect shader is compiled.
+	glReleaseShaderCompiler();
 
 	wlr_log(WLR_INFO, "FX RENDERER: Shaders Initialized Successfully");
 	wlr_egl_unset_current(egl);

@@ -77,6 +77,14 @@ void wlr_scene_blur_set_should_only_blur_bottom_layer(struct wlr_scene_blur *blu
 		return;
 	}
 	blur->should_only_blur_bottom_layer = enabled;
+	struct wlr_scene *scene = scene_node_get_root(&blur->node);
+	if (!enabled) {
+		scene->bottom_layer_blur_count--;
+	} else if (scene->bottom_layer_blur_count++ == 0) {
+		// The first node to sample the cache: every cache is (re)built on the
+		// next frame, over a fully redrawn background.
+		mark_all_optimized_blur_nodes_dirty(&scene->tree.node);
+	}
 	scene_node_update(&blur->node, NULL);
 }
 

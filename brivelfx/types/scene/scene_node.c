@@ -256,6 +256,9 @@ void wlr_scene_node_destroy(struct wlr_scene_node *node) {
 	case WLR_SCENE_NODE_BLUR: {
 		struct wlr_scene_blur *blur = wlr_scene_blur_from_node(node);
 		linked_node_unlink(&blur->transparency_mask_source);
+		if (blur->should_only_blur_bottom_layer) {
+			scene_node_get_root(node)->bottom_layer_blur_count--;
+		}
 		break;
 	}
 	case WLR_SCENE_NODE_RECT:

@@ -19,6 +19,7 @@ struct update_pass {
 	struct wlr_box update_box;
 	struct wl_list *outputs;
 	bool calculate_visibility;
+	bool blur_cache_sampled;
 	bool restack_xwayland_surfaces;
 	struct wlr_xwayland_surface *restack_above;
 };
@@ -297,7 +298,7 @@ static bool scene_node_update_iterator(struct wlr_scene_node *node, int x, int y
 		const pixman_region32_t *clip, void *data) {
 	struct update_pass *pass = data;
 
-	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR &&
+	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR && pass->blur_cache_sampled &&
 			wlr_scene_optimized_blur_from_node(node)->dirty) {
 		pixman_region32_copy(&pass->visible, pass->update_region);
 	}
@@ -363,6 +364,7 @@ void scene_update_region(struct wlr_scene *scene, const pixman_region32_t *updat
 		},
 		.outputs = &scene->outputs,
 		.calculate_visibility = scene->calculate_visibility,
+		.blur_cache_sampled = scene->bottom_layer_blur_count > 0,
 		.restack_xwayland_surfaces = scene->restack_xwayland_surfaces,
 	};
 	if (wlr_box_empty(&pass.update_box)) {
