@@ -32,8 +32,6 @@ const std::set<std::string> kTables = {"colors",  "effects",     "animation",   
                                        "overview", "hot_corners", "general",     "environment",
                                        "events",  "workspaces",  "screencast"};
 
-bool container(std::string_view type) { return halvoren::test::isContainerType(type); }
-
 std::vector<KeyDescription> described(const Config& config = Config{}) {
     return halvoren::test::describedTables(kTables, config);
 }
@@ -46,11 +44,9 @@ const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::
 std::vector<std::string> fixedKeys() {
     std::vector<std::string> keys;
     for (const auto& d : described())
-        if (!container(d.type) && d.path.find("<name>") == std::string::npos) keys.push_back(d.path);
+        if (!halvoren::test::isContainerType(d.type) && d.path.find("<name>") == std::string::npos) keys.push_back(d.path);
     return keys;
 }
-
-bool names(const std::string& message, const std::string& path) { return halvoren::test::namesKey(message, path); }
 
 TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
     auto list = described();

@@ -83,8 +83,11 @@ TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
         return d.path.starts_with("input");
     });
     EXPECT_EQ(lastInput->path, "input.device[].scroll_button");
-    for (const auto& d : list)
-        if (d.path.starts_with("input.device")) EXPECT_TRUE(d.defaultValue.is_null()) << d.path;
+    for (const auto& d : list) {
+        if (d.path.starts_with("input.device")) {
+            EXPECT_TRUE(d.defaultValue.is_null()) << d.path;
+        }
+    }
 
     EXPECT_THAT(pathsUnder(list, "keybinds"),
                 ElementsAre("", ".<name>", ".<name>.action", ".<name>.repeat", ".<name>.allow_when_locked",
@@ -181,7 +184,7 @@ std::vector<std::string> fixtureKeys() {
     auto list = described();
     std::vector<std::string> keys;
     for (const auto& d : list) {
-        if (d.type == "table" || d.type == "map" || d.type == "array_of_tables") continue;
+        if (halvoren::test::isContainerType(d.type)) continue;
         bool parent = std::any_of(list.begin(), list.end(), [&](const KeyDescription& o) {
             return o.path.starts_with(d.path + ".");
         });

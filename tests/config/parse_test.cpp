@@ -266,7 +266,7 @@ TEST(ValidationReport, TextAndJsonForms) {
 
 TEST(ValidationReport, BytesThatAreNotUtf8StayValidJson) {
     auto json = validationReport({diag(ConfigDiagnostic::Warning, "/\xff.toml", 1, 1, "bad \xfe")}, "/\xff", true);
-    EXPECT_NO_THROW((void)nlohmann::json::parse(json.out));
+    EXPECT_NO_THROW(auto parsed = nlohmann::json::parse(json.out); (void)parsed);
     EXPECT_EQ(json.status, 1);
 }
 

@@ -39,10 +39,6 @@ std::vector<std::string> paths(const std::vector<KeyDescription>& rows) {
     return out;
 }
 
-const KeyDescription& entry(const std::vector<KeyDescription>& rows, const std::string& path) {
-    return halvoren::test::schemaEntry(rows, path);
-}
-
 TEST(RulesSchema, TheListsStandInReadingOrder) {
     std::vector<std::string> roots;
     for (const auto& field : configFields()) roots.emplace_back(field.key);
@@ -169,7 +165,7 @@ std::vector<std::string> fixedKeys() {
     std::vector<std::string> keys;
     for (const auto& list : kLists)
         for (const auto& d : described(list))
-            if (d.type != "table" && d.type != "array_of_tables")
+            if (!halvoren::test::isContainerType(d.type))
                 keys.push_back(std::regex_replace(d.path, entries, "[0]"));
     return keys;
 }

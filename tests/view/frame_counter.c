@@ -2,47 +2,21 @@
  * compositor reports as presented; prints the count after the given seconds.
  *   frame_counter <seconds> */
 
-#define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <wayland-client.h>
 
+#include "client_globals.h"
 #include "presentation-time-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-static struct wl_compositor *compositor;
-static struct wl_shm *shm;
-static struct xdg_wm_base *wm_base;
-static struct wp_presentation *presentation;
+static struct client_globals g;
 static struct wl_surface *surface;
 static struct wl_buffer *buffer;
 static long presented;
 static int configured;
-
-static void global_added(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
-                         uint32_t version) {
-	(void)data;
-	(void)version;
-	if (strcmp(interface, wl_compositor_interface.name) == 0)
-		compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 4);
-	else if (strcmp(interface, wl_shm_interface.name) == 0)
-		shm = wl_registry_bind(registry, name, &wl_shm_interface, 1);
-	else if (strcmp(interface, xdg_wm_base_interface.name) == 0)
-		wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
-	else if (strcmp(interface, wp_presentation_interface.name) == 0)
-		presentation = wl_registry_bind(registry, name, &wp_presentation_interface, 1);
-}
-
-static void global_removed(void *data, struct wl_registry *registry, uint32_t name) {
-	(void)data, (void)registry, (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {global_added, global_removed};
 
 static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
 	(void)data;
@@ -81,7 +55,7 @@ static const struct wl_callback_listener frame_listener = {frame_done};
 static void redraw(void) {
 	struct wl_callback *callback = wl_surface_frame(surface);
 	wl_callback_add_listener(callback, &frame_listener, NULL);
-	wp_presentation_feedback_add_listener(wp_presentation_feedback(presentation, surface), &feedback_listener, NULL);
+	wp_presentation_feedback_add_listener(wp_presentation_feedback(g.presentation, surface), &feedback_listener, NULL);
 	wl_surface_attach(surface, buffer, 0, 0);
 	wl_surface_damage(surface, 0, 0, 1, 1);
 	wl_surface_commit(surface);
@@ -102,20 +76,14 @@ int main(int argc, char **argv) {
 	const double seconds = argc > 1 ? atof(argv[1]) : 10.0;
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;
-	struct wl_registry *registry = wl_display_get_registry(display);
-	wl_registry_add_listener(registry, &registry_listener, NULL);
-	wl_display_roundtrip(display);
-	if (!compositor || !shm || !wm_base || !presentation) return 3;
-	xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
+	if (client_globals_bind(display, &g) || !g.presentation) return 3;
+	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
 
-	const int size = 16, stride = size * 4;
-	int fd = memfd_create("counter", MFD_CLOEXEC);
-	if (fd < 0 || ftruncate(fd, stride * size) < 0) return 4;
-	struct wl_shm_pool *pool = wl_shm_create_pool(shm, fd, stride * size);
-	buffer = wl_shm_pool_create_buffer(pool, 0, size, size, stride, WL_SHM_FORMAT_XRGB8888);
+	buffer = client_shm_buffer(g.shm, 16, 16, WL_SHM_FORMAT_XRGB8888);
+	if (!buffer) return 4;
 
-	surface = wl_compositor_create_surface(compositor);
-	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm_base, surface);
+	surface = wl_compositor_create_surface(g.compositor);
+	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(g.wm_base, surface);
 	xdg_surface_add_listener(xdg, &xdg_surface_listener, NULL);
 	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(xdg);
 	xdg_toplevel_set_app_id(toplevel, "frame-counter");

@@ -65,6 +65,9 @@ bool scene_buffer_is_plain_single_pixel(const struct wlr_scene_buffer *scene_buf
 
 /* Blur (scene_blur.c) and linked node pairs (linked_nodes.c) */
 void mark_all_optimized_blur_nodes_dirty(struct wlr_scene_node *node);
+/* The node's cache is to be (re)built: it is dirty and some blur node samples it. */
+bool scene_optimized_blur_pending(const struct wlr_scene *scene,
+	const struct wlr_scene_optimized_blur *blur);
 void scene_output_dirty_optimized_blur(struct wlr_scene_output *scene_output,
 	struct wlr_scene_node *node);
 

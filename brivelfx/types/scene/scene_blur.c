@@ -147,6 +147,11 @@ void wlr_scene_optimized_blur_set_size(struct wlr_scene_optimized_blur *blur,
 	wlr_scene_optimized_blur_mark_dirty(blur);
 }
 
+bool scene_optimized_blur_pending(const struct wlr_scene *scene,
+		const struct wlr_scene_optimized_blur *blur) {
+	return blur->dirty && scene->bottom_layer_blur_count > 0;
+}
+
 void mark_all_optimized_blur_nodes_dirty(struct wlr_scene_node *node) {
 	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR) {
 		wlr_scene_optimized_blur_mark_dirty(wlr_scene_optimized_blur_from_node(node));

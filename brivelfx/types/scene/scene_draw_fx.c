@@ -262,8 +262,8 @@ static void draw_optimized_blur(struct render_data *data, const struct render_li
 	struct wlr_scene_optimized_blur *blur = wlr_scene_optimized_blur_from_node(entry->node);
 	struct wlr_scene *scene = data->output->scene;
 	if ((data->capture_render && data->capture_exclusion) || !data->blur ||
-			!is_scene_blur_enabled(&scene->blur_data) || !blur->dirty ||
-			scene->bottom_layer_blur_count == 0) {
+			!is_scene_blur_enabled(&scene->blur_data) ||
+			!scene_optimized_blur_pending(scene, blur)) {
 		return;
 	}
 	struct fx_render_blur_pass_options options = {

@@ -289,8 +289,7 @@ static bool blur_candidate_of(struct wlr_scene *scene, struct wlr_scene_node *no
 		bool *bottom_layer_only, struct blur_data *effective) {
 	*bottom_layer_only = false;
 	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR) {
-		if (!wlr_scene_optimized_blur_from_node(node)->dirty ||
-				scene->bottom_layer_blur_count == 0) {
+		if (!scene_optimized_blur_pending(scene, wlr_scene_optimized_blur_from_node(node))) {
 			return false;
 		}
 		*effective = scene->blur_data;

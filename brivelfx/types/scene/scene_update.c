@@ -18,8 +18,8 @@ struct update_pass {
 	const pixman_region32_t *update_region;
 	struct wlr_box update_box;
 	struct wl_list *outputs;
+	struct wlr_scene *scene;
 	bool calculate_visibility;
-	bool blur_cache_sampled;
 	bool restack_xwayland_surfaces;
 	struct wlr_xwayland_surface *restack_above;
 };
@@ -298,8 +298,8 @@ static bool scene_node_update_iterator(struct wlr_scene_node *node, int x, int y
 		const pixman_region32_t *clip, void *data) {
 	struct update_pass *pass = data;
 
-	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR && pass->blur_cache_sampled &&
-			wlr_scene_optimized_blur_from_node(node)->dirty) {
+	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR &&
+			scene_optimized_blur_pending(pass->scene, wlr_scene_optimized_blur_from_node(node))) {
 		pixman_region32_copy(&pass->visible, pass->update_region);
 	}
 
@@ -364,7 +364,7 @@ void scene_update_region(struct wlr_scene *scene, const pixman_region32_t *updat
 		},
 		.outputs = &scene->outputs,
 		.calculate_visibility = scene->calculate_visibility,
-		.blur_cache_sampled = scene->bottom_layer_blur_count > 0,
+		.scene = scene,
 		.restack_xwayland_surfaces = scene->restack_xwayland_surfaces,
 	};
 	if (wlr_box_empty(&pass.update_box)) {

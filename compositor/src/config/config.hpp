@@ -20,6 +20,9 @@
 
 namespace halvoren {
 
+// The most workspaces one output holds; workspace indices run from 1 to it.
+inline constexpr int kMaxWorkspacesPerOutput = 64;
+
 // A colour from its hexadecimal form 0xRRGGBBAA.
 constexpr Color rgba(uint32_t hex) {
     return {static_cast<float>((hex >> 24) & 0xff) / 255.0f, static_cast<float>((hex >> 16) & 0xff) / 255.0f,

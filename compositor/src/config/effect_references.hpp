@@ -20,11 +20,6 @@ namespace halvoren {
 class Section;
 struct Config;
 struct Keybind;
-class Section;
-namespace registry {
-struct ReadContext;
-}
-
 namespace registry {
 struct ReadContext;
 }

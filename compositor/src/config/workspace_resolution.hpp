@@ -18,9 +18,6 @@ namespace halvoren {
 struct Config;
 struct OutputRule;
 
-// The most workspaces one output holds.
-inline constexpr uint64_t kMaxWorkspacesPerOutput = 64;
-
 struct ResolvedWorkspace {
     std::string name;
     bool declared = false; // named by the configuration, not numbered

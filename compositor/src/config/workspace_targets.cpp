@@ -9,8 +9,6 @@
 namespace halvoren {
 namespace {
 
-constexpr int32_t kMaxWorkspaceIndex = 64;
-
 // The output's fixed workspaces hold the rule's slot: an index within the
 // count (or the number of names), or a name among the names.
 bool fixedSlotHolds(const OutputRule& output, const WorkspaceConfig& rule) {
@@ -26,7 +24,7 @@ bool fixedSlotHolds(const OutputRule& output, const WorkspaceConfig& rule) {
 }
 
 bool existsOnDynamicOutput(const WorkspaceConfig& rule) {
-    if (rule.index) return *rule.index >= 1 && *rule.index <= kMaxWorkspaceIndex;
+    if (rule.index) return *rule.index >= 1 && *rule.index <= kMaxWorkspacesPerOutput;
     return !rule.name.empty();
 }
 
@@ -39,11 +37,9 @@ bool workspaceRuleTargetExists(const Config& config, const WorkspaceConfig& rule
         return existsOnDynamicOutput(rule);
     }
     if (existsOnDynamicOutput(rule)) return true;
-    for (const OutputRule& candidate : config.output) {
-        const OutputRule* output = findOutputRuleNamed(config.output, candidate.name);
-        if (output->workspaces && fixedSlotHolds(*output, rule)) return true;
-    }
-    return false;
+    return std::ranges::any_of(config.output, [&](const OutputRule& output) {
+        return output.workspaces && fixedSlotHolds(output, rule);
+    });
 }
 
 } // namespace halvoren

@@ -321,13 +321,12 @@ void Cursor::handleAxis(void* data) {
     const double value = event->delta_discrete != 0 ? event->delta_discrete : event->delta;
     const WheelDirection direction = wheelDirection(event->orientation, value);
     const uint32_t modifiers = server.keyboardModifiers(false);
-    const uint32_t wheelModifiers = modifiers & ~kIgnoredModifierMask;
 
     // A wheel binding of any submap for this direction and these modifiers
     // keeps the wheel from the client.
-    bool bound = false;
-    for (const Keybind& binding : config().keybinds)
-        bound = bound || (binding.wheel == direction && requiredModifiers(binding, server.modKey()) == wheelModifiers);
+    const bool bound = std::ranges::any_of(config().keybinds, [&](const Keybind& binding) {
+        return binding.wheel == direction && modifiersMatch(binding, modifiers, server.modKey());
+    });
     if (bound) {
         double& accumulated = wheelAccumulation[axis];
         accumulated += wheelStep(*event);

@@ -55,11 +55,17 @@ bool KeybindDispatcher::execute(const Keybind& binding, std::string* error, bool
     }
     host_.actionFinished();
     if (!submapAfter) return *result;
-    if (*submapAfter == "reset") {
-        if (!submaps_.empty()) popSubmap();
-    } else {
-        pushSubmap(*submapAfter);
+    enterSubmap(*submapAfter);
+    return true;
+}
+
+bool KeybindDispatcher::enterSubmap(const std::string& name) {
+    if (name != "reset") {
+        pushSubmap(name);
+        return true;
     }
+    if (submaps_.empty()) return false;
+    popSubmap();
     return true;
 }
 

@@ -70,6 +70,9 @@ public:
 
     void pushSubmap(const std::string& name);
     void popSubmap();
+    // Enters the named submap, or with "reset" leaves the current one; false
+    // when there was none to leave.
+    bool enterSubmap(const std::string& name);
 
     const SubmapStack& submaps() const { return submaps_; }
     CooldownRecords& cooldowns() { return cooldowns_; }

@@ -15,14 +15,7 @@ bool actionSpawn(Server& server, const Keybind& binding, std::string*) {
 
 bool actionSubmap(Server& server, const Keybind& binding, std::string*) {
     const auto* submap = std::get_if<SubmapArg>(&binding.argument);
-    if (!submap) return false;
-    if (submap->name == "reset") {
-        if (server.submapStack().empty()) return false;
-        server.popSubmap();
-        return true;
-    }
-    server.pushSubmap(submap->name);
-    return true;
+    return submap && server.enterSubmap(submap->name);
 }
 
 } // namespace halvoren

@@ -12,6 +12,7 @@
 #include <xf86drm.h>
 #include <xf86drmMode.h>
 
+#include "app/listener.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -46,12 +47,6 @@ bool envIsOne(const char* name) {
     return value && std::string_view(value) == "1";
 }
 
-void detach(wl_listener& listener) {
-    if (!listener.notify) return;
-    wl_list_remove(&listener.link);
-    wl_list_init(&listener.link);
-    listener.notify = nullptr;
-}
 
 } // namespace
 
@@ -110,8 +105,8 @@ public:
 
 BackendManager::Impl::~Impl() {
     shuttingDown = true;
-    detach(sessionAdd);
-    detach(sessionDestroy);
+    removeListener(sessionAdd);
+    removeListener(sessionDestroy);
     if (backend) {
         wlr_backend* doomed = backend;
         backend = nullptr;
@@ -122,7 +117,7 @@ BackendManager::Impl::~Impl() {
         session = nullptr;
         wlr_session_destroy(doomed);
     }
-    for (auto& record : drmBackends) detach(record->backendDestroy);
+    for (auto& record : drmBackends) removeListener(record->backendDestroy);
     drmBackends.clear();
 }
 
@@ -377,8 +372,8 @@ void BackendManager::Impl::onSessionAdd(wl_listener* listener, void* data) {
 
 void BackendManager::Impl::onSessionDestroy(wl_listener* listener, void*) {
     Impl* self = wl_container_of(listener, self, sessionDestroy);
-    detach(self->sessionAdd);
-    detach(self->sessionDestroy);
+    removeListener(self->sessionAdd);
+    removeListener(self->sessionDestroy);
     self->session = nullptr;
     if (self->shuttingDown) return;
     kLog.error("native session was lost; terminating Brivel");
@@ -388,7 +383,7 @@ void BackendManager::Impl::onSessionDestroy(wl_listener* listener, void*) {
 void BackendManager::Impl::onDrmBackendDestroy(wl_listener* listener, void*) {
     DrmBackendRecord* record = wl_container_of(listener, record, backendDestroy);
     Impl* self = record->owner;
-    detach(record->backendDestroy);
+    removeListener(record->backendDestroy);
     const bool primary = record->backend == self->primaryDrm;
     if (primary) self->primaryDrm = nullptr;
     std::erase_if(self->drmBackends, [record](const auto& entry) { return entry.get() == record; });

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "app/listener.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -94,11 +95,7 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
 
 Output::~Output() {
     workspaceGroup.reset();
-    for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_}) {
-        if (!listener->notify) continue;
-        wl_list_remove(&listener->link);
-        listener->notify = nullptr;
-    }
+    for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_}) removeListener(*listener);
     if (frameRetryTimer) wl_event_source_remove(frameRetryTimer);
     frameRetryTimer = nullptr;
     if (renderLocked && wlrOutput) wlr_output_lock_attach_render(wlrOutput, false);
@@ -122,12 +119,8 @@ Output::~Output() {
 }
 
 void Output::removeListeners() {
-    for (wl_listener* listener : {&frameListener_, &requestStateListener_, &presentListener_, &destroyListener_}) {
-        if (!listener->notify) continue;
-        wl_list_remove(&listener->link);
-        wl_list_init(&listener->link);
-        listener->notify = nullptr;
-    }
+    for (wl_listener* listener : {&frameListener_, &requestStateListener_, &presentListener_, &destroyListener_})
+        removeListener(*listener);
 }
 
 OutputIdentity Output::identity() const {

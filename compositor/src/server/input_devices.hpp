@@ -5,7 +5,7 @@
 #include <wayland-server-core.h>
 
 #include "server/server.hpp"
-#include "view/view.hpp"
+#include "app/listener.hpp"
 
 struct wlr_input_device;
 struct wlr_virtual_keyboard_v1;

@@ -223,6 +223,7 @@ public:
     bool cooldownAllows(const Keybind& binding) { return dispatcher.cooldownAllows(binding); }
     void pushSubmap(const std::string& name) { dispatcher.pushSubmap(name); }
     void popSubmap() { dispatcher.popSubmap(); }
+    bool enterSubmap(const std::string& name) { return dispatcher.enterSubmap(name); }
     const std::vector<std::string>& submapStack() const { return dispatcher.submaps().names(); }
     uint32_t keyboardModifiers(bool whileCaptured) const;
     bool handleVtSwitch(uint32_t keysym, uint32_t modifiers);
@@ -370,6 +371,8 @@ private:
     static int onTerminateSignal(int signal, void* data);
     static void onIpcLayersIdle(void* data);
     static void onIpcOutputsIdle(void* data);
+    // Arms `source` for one call of `callback` on the next idle turn, unless it is armed.
+    void scheduleIpcIdle(wl_event_source*& source, wl_event_loop_idle_func_t callback, std::string_view what);
     static int onShutdownPipe(int fd, uint32_t mask, void* data);
     static void onNewOutput(wl_listener* listener, void* data);
     static void onOutputLayoutChange(wl_listener* listener, void* data);

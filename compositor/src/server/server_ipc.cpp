@@ -26,18 +26,24 @@ std::optional<nlohmann::json> Server::eventData(size_t kind) {
     }
 }
 
+void Server::scheduleIpcIdle(wl_event_source*& source, wl_event_loop_idle_func_t callback, std::string_view what) {
+    if (stopping || source || !display) return;
+    source = wl_event_loop_add_idle(wl_display_get_event_loop(display), callback, this);
+    if (!source) kLog.error("failed to register IPC {} idle source", what);
+}
+
 void Server::scheduleIpcWindowsEvent() {
-    if (stopping || !ipc || ipcWindowsIdle_ || !display) return;
-    ipcWindowsIdle_ = wl_event_loop_add_idle(wl_display_get_event_loop(display), onIpcWindowsIdle, this);
-    if (!ipcWindowsIdle_) kLog.error("failed to register IPC windows idle source");
+    if (ipc) scheduleIpcIdle(ipcWindowsIdle_, onIpcWindowsIdle, "windows");
 }
 
 void Server::scheduleIpcWorkspacesEvent() {
     scheduleIpcOutputsEvent();
-    if (stopping || !ipc || ipcWorkspacesIdle_ || !display) return;
-    ipcWorkspacesIdle_ = wl_event_loop_add_idle(wl_display_get_event_loop(display), onIpcWorkspacesIdle, this);
-    if (!ipcWorkspacesIdle_) kLog.error("failed to register IPC workspaces idle source");
+    if (ipc) scheduleIpcIdle(ipcWorkspacesIdle_, onIpcWorkspacesIdle, "workspaces");
 }
+
+void Server::scheduleIpcLayersEvent() { scheduleIpcIdle(ipcLayersIdle_, onIpcLayersIdle, "layers"); }
+
+void Server::scheduleIpcOutputsEvent() { scheduleIpcIdle(ipcOutputsIdle_, onIpcOutputsIdle, "outputs"); }
 
 void Server::onIpcWindowsIdle(void* data) {
     auto* self = static_cast<Server*>(data);
@@ -49,18 +55,6 @@ void Server::onIpcWorkspacesIdle(void* data) {
     auto* self = static_cast<Server*>(data);
     self->ipcWorkspacesIdle_ = nullptr;
     if (self->ipc) self->ipc->notifyWorkspacesChanged();
-}
-
-void Server::scheduleIpcLayersEvent() {
-    if (stopping || ipcLayersIdle_ || !display) return;
-    ipcLayersIdle_ = wl_event_loop_add_idle(wl_display_get_event_loop(display), onIpcLayersIdle, this);
-    if (!ipcLayersIdle_) kLog.error("failed to register IPC layers idle source");
-}
-
-void Server::scheduleIpcOutputsEvent() {
-    if (stopping || ipcOutputsIdle_ || !display) return;
-    ipcOutputsIdle_ = wl_event_loop_add_idle(wl_display_get_event_loop(display), onIpcOutputsIdle, this);
-    if (!ipcOutputsIdle_) kLog.error("failed to register IPC outputs idle source");
 }
 
 void Server::onIpcLayersIdle(void* data) {

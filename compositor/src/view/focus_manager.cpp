@@ -88,17 +88,10 @@ void FocusManager::focusView(View* view, FocusReason reason) {
 
     const auto bit = 1u << static_cast<uint32_t>(reason);
     const bool pointerCause = reason >= FocusReason::PointerPress && reason <= FocusReason::Gesture;
-    if (pointerCause) {
-        if (workspace && root->tiled && (bit & kColumnActivatingPointerReasons)) {
-            workspace->activateFocusedColumn();
-            workspace->markArrange(true);
-        }
-    } else {
-        if (server.cursor) server.cursor->hoverFocusStale = true;
-        if (workspace && root->tiled) {
-            workspace->activateFocusedColumn();
-            workspace->markArrange(true);
-        }
+    if (!pointerCause && server.cursor) server.cursor->hoverFocusStale = true;
+    if (workspace && root->tiled && (!pointerCause || (bit & kColumnActivatingPointerReasons))) {
+        workspace->activateFocusedColumn();
+        workspace->markArrange(true);
     }
     server.scheduleIpcWindowsEvent();
 }
@@ -145,14 +138,7 @@ void FocusManager::refocus() {
     refocusFallback(nullptr);
 }
 
-void FocusManager::refocus(Output* output) {
-    View* previous = seatFocusedWindow(server);
-    if (output && previous && previous->mapped && previous->placementRoot()->onActiveWorkspace) {
-        refocusExplicit(output);
-        return;
-    }
-    refocusExplicit(output);
-}
+void FocusManager::refocus(Output* output) { refocusExplicit(output); }
 
 void FocusManager::refocusExplicit(Output* output) {
     if (server.locked) return;

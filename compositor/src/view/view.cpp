@@ -27,13 +27,6 @@ constexpr Logger kLog{"view"};
 
 } // namespace
 
-void removeListener(wl_listener& listener) {
-    if (!listener.notify) return;
-    wl_list_remove(&listener.link);
-    wl_list_init(&listener.link);
-    listener.notify = nullptr;
-}
-
 SceneNode* sceneNodeTag(void* data) {
     auto* tag = static_cast<SceneNode*>(data);
     if (!tag || tag->magic != SceneNode::kMagic) return nullptr;

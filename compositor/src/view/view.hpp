@@ -15,6 +15,7 @@ extern "C" {
 #include <wlr/util/box.h>
 }
 
+#include "app/listener.hpp"
 #include "server/animatable.hpp"
 #include "view/scene_node.hpp"
 
@@ -45,9 +46,6 @@ struct SizeHints {
     int32_t maxWidth = 0;
     int32_t maxHeight = 0;
 };
-
-// Removes a listener from its signal when it is linked; harmless twice.
-void removeListener(wl_listener& listener);
 
 class View final : public SceneNode, public Animatable {
 public:

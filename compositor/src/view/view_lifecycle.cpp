@@ -164,8 +164,11 @@ void View::handleMap() {
     const bool want = tiled || pinned || !workspace || !workspace->focused || !workspace->focused->scheduledFullscreen();
     if (want && !server.locked && (!workspace || workspace->active)) server.focusManager->focusView(this, FocusReason::Startup);
 
-    if (onActiveWorkspace && rootTree) setNodeEnabled(true);
-    server.updateIdleInhibit();
+    // Enabling the node brings the idle inhibitors up to date.
+    if (onActiveWorkspace && rootTree)
+        setNodeEnabled(true);
+    else
+        server.updateIdleInhibit();
     if (workspace) workspace->markArrange(true);
 }
 

@@ -15,20 +15,13 @@
 namespace halvoren {
 namespace {
 
-constexpr int64_t kTwoTo53 = int64_t{1} << 53;
 constexpr std::string_view kKeyboardPath = "input.keyboard";
 
 // A finite number that also stays finite as a float.
 std::optional<float> matrixValue(const toml::node& node) {
-    double value = 0;
-    if (const auto* integer = node.as_integer()) {
-        if (integer->get() < -kTwoTo53 || integer->get() > kTwoTo53) return std::nullopt;
-        value = static_cast<double>(integer->get());
-    } else if (const auto* real = node.as_floating_point()) {
-        value = real->get();
-    } else {
-        return std::nullopt;
-    }
+    const std::optional<double> number = numberValue(node);
+    if (!number) return std::nullopt;
+    const double value = *number;
     if (!std::isfinite(value) || std::abs(value) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(value);
 }

@@ -39,7 +39,7 @@ KeyDescription described(std::string_view type, std::optional<double> min = {}, 
 }
 
 registry::Field<OutputRule> workspacesField() {
-    KeyDescription d = described("int_or_string_array", 1, static_cast<double>(kMaxOutputWorkspaces));
+    KeyDescription d = described("int_or_string_array", 1, static_cast<double>(kMaxWorkspacesPerOutput));
     d.values = {"dynamic"};
     return registry::custom<OutputRule>("workspaces", std::move(d), readOutputWorkspaces,
                                         [](const OutputRule&) { return registry::Json("dynamic"); });
@@ -107,7 +107,7 @@ const Fields<OutputRule>& outputFields() {
         optionalEffectField("screen_effect", &OutputRule::screen_effect),
         optionalEffectField("screen_cast_effect", &OutputRule::screen_cast_effect),
         registry::table("layout", &OutputRule::layout, layout),
-        registry::integer("min_workspaces", 1, 64, &OutputRule::min_workspaces),
+        registry::integer("min_workspaces", 1, kMaxWorkspacesPerOutput, &OutputRule::min_workspaces),
         registry::boolean("cyclic_workspaces", &OutputRule::cyclic_workspaces),
         registry::choice("workspace_axis", &OutputRule::workspace_axis,
                          {{"vertical", WorkspaceAxis::Vertical}, {"horizontal", WorkspaceAxis::Horizontal}},

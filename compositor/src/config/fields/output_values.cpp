@@ -6,6 +6,7 @@
 
 #include <toml++/toml.hpp>
 
+#include "config/config.hpp"
 #include "config/diagnostics.hpp"
 #include "config/rule_records.hpp"
 #include "config/section.hpp"
@@ -18,8 +19,8 @@ constexpr int64_t kMaxPosition = 100000;
 // The names of a workspace array, or nothing after reporting every fault.
 std::optional<std::vector<std::string>> workspaceNames(const toml::array& array, const std::string& path) {
     bool ok = true;
-    if (array.empty() || array.size() > kMaxOutputWorkspaces) {
-        errorAt(array.source(), "{} must contain 1 to {} names", path, kMaxOutputWorkspaces);
+    if (array.empty() || array.size() > kMaxWorkspacesPerOutput) {
+        errorAt(array.source(), "{} must contain 1 to {} names", path, kMaxWorkspacesPerOutput);
         if (array.empty()) return std::nullopt;
         ok = false;
     }
@@ -45,10 +46,10 @@ std::optional<std::vector<std::string>> workspaceNames(const toml::array& array,
 void readOutputWorkspaces(const toml::node& value, const std::string& path, OutputRule& rule,
                           registry::ReadContext&) {
     if (auto count = integerValue(value)) {
-        if (*count >= 1 && static_cast<uint64_t>(*count) <= kMaxOutputWorkspaces)
+        if (*count >= 1 && static_cast<uint64_t>(*count) <= kMaxWorkspacesPerOutput)
             rule.workspaces = static_cast<uint64_t>(*count);
         else
-            errorAt(value.source(), "{} must be an integer from 1 to {}", path, kMaxOutputWorkspaces);
+            errorAt(value.source(), "{} must be an integer from 1 to {}", path, kMaxWorkspacesPerOutput);
         return;
     }
     if (const toml::array* array = value.as_array()) {

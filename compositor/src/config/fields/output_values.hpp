@@ -13,9 +13,6 @@ namespace halvoren {
 
 struct OutputRule;
 
-// Most fixed workspaces (a count or names) an output rule may declare.
-inline constexpr uint64_t kMaxOutputWorkspaces = 64;
-
 void readOutputWorkspaces(const toml::node& value, const std::string& path, OutputRule& rule, registry::ReadContext&);
 void readOutputMode(const toml::node& value, const std::string& path, OutputRule& rule, registry::ReadContext&);
 void readOutputPosition(const toml::node& value, const std::string& path, OutputRule& rule, registry::ReadContext&);

@@ -20,7 +20,6 @@ using ScrollFactor = Touchpad::ScrollFactor;
 
 constexpr double kMinScrollFactor = 0.1;
 constexpr double kMaxScrollFactor = 10.0;
-constexpr int64_t kTwoTo53 = int64_t{1} << 53;
 
 constexpr std::string_view kBlank = " \t\n\v\f\r";
 
@@ -125,16 +124,12 @@ registry::Field<Touchpad> scrollFactorField() {
             touchpad.scrollFactor = factor;
             return;
         }
-        double value = 0;
-        if (const auto* integer = node.as_integer(); 
-                   integer && integer->get() >= -kTwoTo53 && integer->get() <= kTwoTo53) {
-            value = static_cast<double>(integer->get());
-        } else if (const auto* real = node.as_floating_point(); real && !std::isnan(real->get())) {
-            value = real->get();
-        } else {
+        const std::optional<double> number = numberValue(node);
+        if (!number) {
             warnAt(node.source(), "ignoring {} (expected number or table)", path);
             return;
         }
+        const double value = *number;
         double clamped = std::min(std::max(value, kMinScrollFactor), kMaxScrollFactor);
         if (clamped != value) warnAt(node.source(), "{} = {} out of range, clamped to {}", path, value, clamped);
         touchpad.scrollFactor = ScrollFactor{clamped, clamped};

@@ -26,7 +26,7 @@ registry::Field<SecurityContextRule> securityPattern(std::string_view key, Regex
         [member](const toml::node& node, const std::string& path, SecurityContextRule& rule, ReadContext&) {
             RegexPatterns& patterns = rule.*member;
             if (!readRegexPatterns(node, path, patterns)) return false;
-            if (std::ranges::any_of(patterns.sources, [](const std::string& s) { return !s.empty(); })) return true;
+            if (!patterns.empty()) return true;
             warnAt(node.source(), "ignoring {} (expected non-empty string or array of strings)", path);
             return false;
         });
@@ -52,17 +52,12 @@ bool validateMatch(const toml::node& node, SecurityContextRule&, ReadContext&) {
 bool acceptSecurityContextRule(Section& section, const toml::node& node, SecurityContextRule& rule, Config&,
                                ReadContext&, bool ok) {
     auto& globals = rule.allowGlobals;
+    if (std::erase(globals, kManagerGlobal) > 0)
+        warnAt(node.source(), "ignoring {} in security_context_rule.allow_globals (nested contexts stay blocked)",
+               kManagerGlobal);
     if (globals.empty()) {
         warnAt(node.source(), "ignoring security_context_rule (allow_globals is empty)");
         ok = false;
-    } else {
-        if (std::erase(globals, kManagerGlobal) > 0)
-            warnAt(node.source(), "ignoring {} in security_context_rule.allow_globals (nested contexts stay blocked)",
-                   kManagerGlobal);
-        if (globals.empty()) {
-            warnAt(node.source(), "ignoring security_context_rule (allow_globals is empty)");
-            ok = false;
-        }
     }
     if (!section.allKeysKnown()) {
         warnAt(node.source(), "ignoring security_context_rule (unknown key)");

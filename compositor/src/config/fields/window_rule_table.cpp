@@ -13,6 +13,7 @@
 #include "config/fields/rule_patterns.hpp"
 #include "config/fields/rule_tables.hpp"
 #include "config/fields/title_bar_buttons.hpp"
+#include "effects/effect_field.hpp"
 
 namespace halvoren {
 namespace {
@@ -21,28 +22,13 @@ using registry::KeyDescription;
 using registry::ReadContext;
 using Fields = registry::Fields<WindowRule>;
 
-constexpr int32_t kMaxWorkspaceIndex = 64;
 constexpr int32_t kPositionBound = 100000;
-constexpr double kTwoTo63 = 9223372036854775808.0;
 
 KeyDescription describedAs(std::string_view type, std::string_view format = {}) {
     KeyDescription description;
     description.type = type;
     description.format = format;
     return description;
-}
-
-// An effect name, checked against the configured effects once the file is
-// read (the entry's accept step records it).
-template <typename T>
-registry::Field<T> optionalEffectField(std::string_view key, std::optional<std::string> T::*member) {
-    return registry::custom<T>(key, describedAs("string", "effect"),
-                               [member](const toml::node& node, const std::string& path, T& record, ReadContext&) {
-                                   if (const std::string* name = stringValue(node))
-                                       record.*member = *name;
-                                   else
-                                       warnAt(node.source(), "ignoring {} (expected string)", path);
-                               });
 }
 
 template <typename T>
@@ -156,21 +142,9 @@ registry::Field<WindowRule> defaultPositionField() {
                                           readDefaultPosition);
 }
 
-// The integer a TOML value stands for: an integer, an integral float in
-// range, or a boolean.
-std::optional<int64_t> integerOf(const toml::node& node) {
-    if (const auto* i = node.as_integer()) return i->get();
-    if (const auto* b = node.as_boolean()) return b->get() ? 1 : 0;
-    if (const auto* f = node.as_floating_point()) {
-        double d = f->get();
-        if (std::isfinite(d) && d >= -kTwoTo63 && d < kTwoTo63 && d == std::trunc(d)) return static_cast<int64_t>(d);
-    }
-    return std::nullopt;
-}
-
 void readDefaultWorkspace(const toml::node& node, const std::string& path, WindowRule& rule, ReadContext&) {
-    if (auto number = integerOf(node)) {
-        if (*number >= 1 && *number <= kMaxWorkspaceIndex) {
+    if (auto number = integerValue(node)) {
+        if (*number >= 1 && *number <= kMaxWorkspacesPerOutput) {
             rule.defaultWorkspace = WorkspaceIndex{static_cast<uint64_t>(*number)};
             return;
         }
@@ -178,7 +152,7 @@ void readDefaultWorkspace(const toml::node& node, const std::string& path, Windo
         rule.defaultWorkspace = WorkspaceName{*name};
         return;
     }
-    warnAt(node.source(), "ignoring {} (expected integer 1-{} or non-empty string)", path, kMaxWorkspaceIndex);
+    warnAt(node.source(), "ignoring {} (expected integer 1-{} or non-empty string)", path, kMaxWorkspacesPerOutput);
 }
 
 // The scratchpads of the file are read before the window rules.
@@ -238,7 +212,7 @@ const registry::Fields<WindowRule>& windowRuleFields() {
         buttons.values = titleBarButtonNames();
         KeyDescription workspace = describedAs("int_or_string");
         workspace.min = 1;
-        workspace.max = kMaxWorkspaceIndex;
+        workspace.max = kMaxWorkspacesPerOutput;
         using registry::boolean;
         using W = WindowRule;
         return Fields{

@@ -19,6 +19,7 @@
 #include "config/fields/table_fields.hpp"
 #include "config/workspace_targets.hpp"
 #include "output/output_identity.hpp"
+#include "output/output_rule.hpp"
 
 namespace halvoren {
 namespace {
@@ -26,7 +27,6 @@ namespace {
 using registry::Fields;
 using registry::KeyDescription;
 
-constexpr int64_t kMaxWorkspaces = 64;
 
 struct WorkspaceRuleEntry {
     WorkspaceConfig rule;
@@ -56,10 +56,10 @@ registry::Field<WorkspaceConfig> workspaceSelector(std::string_view key, std::st
 void readWorkspaceIndex(const toml::node& node, const std::string& path, WorkspaceConfig& rule,
                         registry::ReadContext&) {
     std::optional<int64_t> index = integerValue(node);
-    if (index && *index >= 1 && *index <= kMaxWorkspaces)
+    if (index && *index >= 1 && *index <= kMaxWorkspacesPerOutput)
         rule.index = static_cast<int32_t>(*index);
     else
-        errorAt(node.source(), "{} must be an integer from 1 to {}", path, kMaxWorkspaces);
+        errorAt(node.source(), "{} must be an integer from 1 to {}", path, kMaxWorkspacesPerOutput);
 }
 
 bool sameSelector(const WorkspaceConfig& a, const WorkspaceConfig& b) {
@@ -88,9 +88,8 @@ void checkTarget(const Config& config, const WorkspaceRuleEntry& entry) {
 }
 
 bool isDynamicOutput(const Config& config, std::string_view output) {
-    auto rule = std::find_if(config.output.begin(), config.output.end(),
-                             [&](const OutputRule& r) { return outputNamesEqual(r.name, output); });
-    return rule == config.output.end() || !rule->workspaces;
+    const OutputRule* rule = findOutputRuleNamed(config.output, output);
+    return !rule || !rule->workspaces;
 }
 
 struct NamedLimit {
@@ -122,7 +121,7 @@ bool checkNamedWorkspaceLimit(const std::vector<WorkspaceRuleEntry>& pending, co
 
 void checkNamedWorkspaceLimits(const Config& config, const std::vector<WorkspaceRuleEntry>& pending) {
     bool twoHeldBack = config.workspaces.empty_above;
-    NamedLimit limit{static_cast<uint64_t>(kMaxWorkspaces) - (twoHeldBack ? 2 : 1),
+    NamedLimit limit{static_cast<uint64_t>(kMaxWorkspacesPerOutput) - (twoHeldBack ? 2 : 1),
                      twoHeldBack ? "two workspace slots are reserved for empty sentinels"
                                  : "one workspace slot is reserved for the empty sentinel"};
     if (checkNamedWorkspaceLimit(pending, limit, std::nullopt)) return;
@@ -181,7 +180,7 @@ const Fields<WorkspaceConfig>& workspaceFields() {
     static const Fields<WorkspaceConfig> fields{
         workspaceSelector("name", &WorkspaceConfig::name),
         workspaceSelector("output", &WorkspaceConfig::output),
-        registry::custom<WorkspaceConfig>("index", KeyDescription{.type = "int", .min = 1, .max = kMaxWorkspaces},
+        registry::custom<WorkspaceConfig>("index", KeyDescription{.type = "int", .min = 1, .max = kMaxWorkspacesPerOutput},
                                           readWorkspaceIndex),
         registry::table("layout", &WorkspaceConfig::layout, layoutFields<WorkspaceLayoutOverrides>()),
     };

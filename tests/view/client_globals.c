@@ -1,0 +1,43 @@
+#include "client_globals.h"
+
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "presentation-time-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+static void global_added(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
+                         uint32_t version) {
+	struct client_globals *globals = data;
+	(void)version;
+	if (strcmp(interface, wl_compositor_interface.name) == 0)
+		globals->compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 4);
+	else if (strcmp(interface, wl_shm_interface.name) == 0)
+		globals->shm = wl_registry_bind(registry, name, &wl_shm_interface, 1);
+	else if (strcmp(interface, xdg_wm_base_interface.name) == 0)
+		globals->wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
+	else if (strcmp(interface, wp_presentation_interface.name) == 0)
+		globals->presentation = wl_registry_bind(registry, name, &wp_presentation_interface, 1);
+}
+
+static void global_removed(void *data, struct wl_registry *registry, uint32_t name) {
+	(void)data, (void)registry, (void)name;
+}
+
+static const struct wl_registry_listener registry_listener = {global_added, global_removed};
+
+int client_globals_bind(struct wl_display *display, struct client_globals *globals) {
+	struct wl_registry *registry = wl_display_get_registry(display);
+	wl_registry_add_listener(registry, &registry_listener, globals);
+	wl_display_roundtrip(display);
+	return !globals->compositor || !globals->shm || !globals->wm_base;
+}
+
+struct wl_buffer *client_shm_buffer(struct wl_shm *shm, int width, int height, uint32_t format) {
+	const int stride = width * 4;
+	int fd = memfd_create("test-client", MFD_CLOEXEC);
+	if (fd < 0 || ftruncate(fd, stride * height) < 0) return NULL;
+	struct wl_shm_pool *pool = wl_shm_create_pool(shm, fd, stride * height);
+	return wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
+}
