@@ -316,6 +316,87 @@ TEST(ShellRunner, ClosesInheritedDescriptors) {
     close(fd);
 }
 
+// What a program started with startChild finds: its standard output is the
+// pipe given, no signal is blocked, SIGCHLD has its default action; the caller
+// keeps its own mask and handler.
+TEST(ChildStart, ProgramGetsAFreshSignalStateAndTheCallerKeepsItsOwn) {
+    struct sigaction handler = {}, savedHandler;
+    handler.sa_handler = [](int) {};
+    sigaction(SIGCHLD, &handler, &savedHandler);
+    sigset_t blocked, savedMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &blocked, &savedMask);
+
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const char* argv[] = {"/bin/sh", "-c", "grep -E '^Sig(Blk|Cgt)' /proc/self/status", nullptr};
+    const char* envp[] = {"PATH=/usr/bin:/bin", nullptr};
+    ChildExec exec;
+    exec.program = "/bin/sh";
+    exec.argv = const_cast<char* const*>(argv);
+    exec.envp = const_cast<char* const*>(envp);
+    exec.stdoutFd = fds[1];
+    pid_t pid = startChild(exec);
+    ASSERT_GT(pid, 0);
+    close(fds[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The shell catches none of its own here, so the masks are all zero.
+    EXPECT_NE(output.find("SigBlk:\t0000000000000000"), std::string::npos) << output;
+
+    sigset_t mask;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_TRUE(sigismember(&mask, SIGUSR1));
+    EXPECT_FALSE(sigismember(&mask, SIGTERM));
+    struct sigaction now;
+    sigaction(SIGCHLD, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, handler.sa_handler);
+
+    sigprocmask(SIG_SETMASK, &savedMask, nullptr);
+    sigaction(SIGCHLD, &savedHandler, nullptr);
+}
+
+struct ChildStartCase {
+    const char* name;
+    const char* program;
+    bool closeOtherFds;
+    int exitStatus;
+};
+
+TEST(ChildStart, ClosesDescriptorsOnlyWhenAskedAndExitsOneWhenTheProgramIsMissing) {
+    int fd = dup(0); // not close-on-exec
+    ASSERT_GE(fd, 3);
+    const std::string probe = "[ -e /proc/self/fd/" + std::to_string(fd) + " ]";
+    const ChildStartCase cases[] = {
+        {"kept", "/bin/sh", false, 0},
+        {"closed", "/bin/sh", true, 1},
+        {"missing program", "/nonexistent/program", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* argv[] = {c.program, "-c", probe.c_str(), nullptr};
+        const char* envp[] = {nullptr};
+        ChildExec exec;
+        exec.program = c.program;
+        exec.argv = const_cast<char* const*>(argv);
+        exec.envp = const_cast<char* const*>(envp);
+        exec.closeOtherFds = c.closeOtherFds;
+        pid_t pid = startChild(exec);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
+    }
+    close(fd);
+}
+
 class PathLookup : public ::testing::Test {
 protected:
     void SetUp() override {

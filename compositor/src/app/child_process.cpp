@@ -9,6 +9,8 @@
 #include <deque>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -180,36 +182,73 @@ bool closeChildFileDescriptors() {
     return true;
 }
 
+namespace {
+
+constexpr size_t kChildStackSize = 256 * 1024;
+
+// Runs in the child, on its own stack but in the caller's memory: only
+// system calls from here on, nothing that allocates or writes shared state.
+int childMain(void* data) {
+    const auto* exec = static_cast<const ChildExec*>(data);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, nullptr);
+    restoreFileDescriptorLimit();
+    if (exec->stdoutFd == STDOUT_FILENO) {
+        // dup2 onto itself would keep the close-on-exec flag.
+        if (fcntl(exec->stdoutFd, F_SETFD, 0) != 0) _exit(1);
+    } else if (exec->stdoutFd >= 0 && dup2(exec->stdoutFd, STDOUT_FILENO) < 0) {
+        _exit(1);
+    }
+    if (exec->closeOtherFds && !closeChildFileDescriptors()) _exit(1);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(exec->program, exec->argv, exec->envp);
+    _exit(1);
+}
+
+} // namespace
+
+pid_t startChild(const ChildExec& exec) {
+    void* stack = mmap(nullptr, kChildStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return -1;
+    // Every signal stays blocked until the child has put its handlers back:
+    // a handler of the compositor must not run on the child's stack.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // CLONE_VFORK: the caller waits here until the child has executed or exited.
+    pid_t pid = clone(childMain, static_cast<char*>(stack) + kChildStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                      const_cast<ChildExec*>(&exec));
+    int saved = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    munmap(stack, kChildStackSize);
+    errno = saved;
+    return pid;
+}
+
 bool runShellCommand(const std::string& command) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     std::string script = "( " + command + " ) >&2 && printf x";
     auto environment = ChildEnvironment::current();
     environment.unset("LIBEI_SOCKET");
-    char** envp = environment.envp();
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-
-    pid_t pid = fork();
+    ChildExec exec;
+    exec.program = "/bin/sh";
+    exec.argv = const_cast<char* const*>(argv);
+    exec.envp = environment.envp();
+    exec.stdoutFd = fds[1];
+    exec.closeOtherFds = true;
+    pid_t pid = startChild(exec);
     if (pid < 0) {
         int saved = errno;
         close(fds[0]);
         close(fds[1]);
         errno = saved;
         return false;
-    }
-    if (pid == 0) {
-        resetChildSignalState();
-        restoreFileDescriptorLimit();
-        close(fds[0]);
-        if (fds[1] == STDOUT_FILENO) {
-            // dup2 onto itself would keep the close-on-exec flag.
-            if (fcntl(fds[1], F_SETFD, 0) != 0) _exit(1);
-        } else if (dup2(fds[1], STDOUT_FILENO) < 0) {
-            _exit(1);
-        }
-        if (!closeChildFileDescriptors()) _exit(1);
-        execve("/bin/sh", const_cast<char**>(argv), envp);
-        _exit(1);
     }
     close(fds[1]);
     char marker = 0;

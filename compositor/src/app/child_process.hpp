@@ -1,7 +1,8 @@
 #pragma once
 // Child processes of the compositor: the SIGCHLD reaper with its report of
 // commands that die right after their launch, the preparation of a freshly
-// forked child, the synchronous shell runner, the PATH lookup and the
+// forked child, starting a child without copying the compositor,
+// the synchronous shell runner, the PATH lookup and the
 // readiness datagram to the service manager.
 
 #include <cstdint>
@@ -36,6 +37,24 @@ void resetChildSignalState();
 
 // In a child: closes every descriptor from 3 up; false when that cannot be done.
 bool closeChildFileDescriptors();
+
+// How a child is started: the program with its arguments and environment,
+// a descriptor that becomes its standard output (none when negative), and
+// whether every descriptor above 2 is closed.
+struct ChildExec {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int stdoutFd = -1;
+    bool closeOtherFds = false;
+};
+
+// Starts a child that shares the caller's memory until it executes the
+// program, so the compositor's page tables are not copied (with the renderer
+// loaded that takes tens of milliseconds). The child resets its signal state
+// and descriptor limit first; a program that cannot be executed makes it exit
+// with status 1. Returns the child's pid, or -1 with errno set.
+pid_t startChild(const ChildExec& exec);
 
 // Runs `command` through /bin/sh and waits until it has finished; its output
 // goes to standard error. True when it succeeded; otherwise false with errno

@@ -8,7 +8,6 @@
 #include "app/application_scope.hpp"
 #include "app/child_environment.hpp"
 #include "app/child_process.hpp"
-#include "app/fd_limit.hpp"
 #include "app/logger.hpp"
 
 
@@ -69,8 +68,8 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
     if (withActivationToken) token = host.createLaunchToken();
     bool hasToken = token.token || !token.text.empty();
 
-    // Everything the child needs is made here: between fork and exec it only
-    // resets its process state and executes.
+    // Everything the child needs is made here: until it executes it only
+    // resets its process state.
     auto environment = ChildEnvironment::current();
     if (scopeMode) applySystemdControlEnvironment(environment, scopes.systemdControlEnvironment);
     prepareLaunchEnvironment(environment, socketName, host.xwaylandDisplayName(), token.text);
@@ -86,18 +85,16 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
     }
     auto argv = pointersOf(args);
 
-    pid_t pid = fork();
+    ChildExec exec;
+    exec.program = program;
+    exec.argv = argv.data();
+    exec.envp = envp;
+    exec.closeOtherFds = scopeMode;
+    pid_t pid = startChild(exec);
     if (pid < 0) {
         if (hasToken) host.destroyLaunchToken(token);
         wlr_log(WLR_ERROR, "fork failed");
         return 0;
-    }
-    if (pid == 0) {
-        resetChildSignalState();
-        restoreFileDescriptorLimit();
-        if (scopeMode && !closeChildFileDescriptors()) _exit(1);
-        execve(program, argv.data(), envp);
-        _exit(1);
     }
 
     if (hasToken) host.trackLaunchToken(token, pid);
