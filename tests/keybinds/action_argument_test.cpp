@@ -42,7 +42,9 @@ TEST_P(Payload, ReadsTheWordsByKind) {
     std::string words;
     for (const auto& w : c.words) words += "[" + w + "]";
     ASSERT_EQ(result.has_value(), c.expected.has_value()) << c.action << " " << words;
-    if (result) EXPECT_EQ(*result, *c.expected) << c.action << " " << words << " index " << result->index();
+    if (result) {
+        EXPECT_EQ(*result, *c.expected) << c.action << " " << words << " index " << result->index();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,7 +43,9 @@ TEST(CheatsheetColumns, SectionsFillTheColumnsAWidthAllows) {
     for (int32_t columns = 1; columns <= 6; ++columns) {
         int32_t height = balancedColumnHeight(sections, columns);
         EXPECT_LE(columnsNeededFor(sections, height), columns) << columns;
-        if (height > 35) EXPECT_GT(columnsNeededFor(sections, height - 1), columns) << columns;
+        if (height > 35) {
+            EXPECT_GT(columnsNeededFor(sections, height - 1), columns) << columns;
+        }
     }
     EXPECT_EQ(balancedColumnHeight(sections, 1), 99);
     EXPECT_EQ(balancedColumnHeight(sections, 3), 37);

@@ -127,7 +127,9 @@ TEST_F(RunningCompositor, StartupCommandRunsInTheSessionEnvironment) {
     EXPECT_EQ(env["XDG_SESSION_DESKTOP"], "brivel");
     EXPECT_EQ(env["XDG_SESSION_TYPE"], "wayland");
     EXPECT_EQ(env["XCURSOR_SIZE"], "24");
-    if (configReads("environment")) EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
+    if (configReads("environment")) {
+        EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
+    }
     for (const char* absent : {"WAYLAND_SOCKET", "NOTIFY_SOCKET", "DISPLAY", "LIBEI_SOCKET", "XDG_ACTIVATION_TOKEN",
                                "DESKTOP_STARTUP_ID", "BRIVEL_LAUNCH_TOKEN"})
         EXPECT_EQ(env.count(absent), 0u) << absent;
@@ -360,7 +362,9 @@ TEST(Compositor, NestedSessionUsesAltAndStillExportsTheEnvironmentTable) {
     EXPECT_NE(compositor.log().find("[server] mod key: Alt (nested session)"), std::string::npos)
         << compositor.log();
     auto env = parseEnvironment(readFile(compositor.runtimeDir() + "/launched"));
-    if (configReads("environment")) EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
+    if (configReads("environment")) {
+        EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
+    }
     EXPECT_EQ(env["WAYLAND_DISPLAY"], "wayland-0");
     EXPECT_EQ(compositor.stop(SIGTERM), 0);
 }

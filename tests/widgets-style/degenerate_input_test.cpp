@@ -75,21 +75,21 @@ TEST_F(DegenerateInputTest, EveryRequestWithEveryOptionClass)
         const QStyleOption *o = option.get();
         for (int pe = QStyle::PE_Frame; pe <= QStyle::PE_PanelMenu; ++pe)
             style->drawPrimitive(QStyle::PrimitiveElement(pe), o, &painter);
-        for (int ce = QStyle::CE_PushButton; ce <= QStyle::CE_ShapedFrame; ++ce)
+        for (unsigned ce = QStyle::CE_PushButton; ce <= QStyle::CE_ShapedFrame; ++ce)
             style->drawControl(QStyle::ControlElement(ce), o, &painter);
-        for (int se = QStyle::SE_PushButtonContents; se <= QStyle::SE_ToolBarHandle; ++se)
+        for (unsigned se = QStyle::SE_PushButtonContents; se <= QStyle::SE_ToolBarHandle; ++se)
             style->subElementRect(QStyle::SubElement(se), o);
-        for (int ct = QStyle::CT_PushButton; ct <= QStyle::CT_ItemViewItem; ++ct)
+        for (unsigned ct = QStyle::CT_PushButton; ct <= QStyle::CT_ItemViewItem; ++ct)
             style->sizeFromContents(QStyle::ContentsType(ct), o, QSize(10, 10));
-        for (int pm = QStyle::PM_ButtonMargin; pm <= QStyle::PM_LineEditIconMargin; ++pm)
+        for (unsigned pm = QStyle::PM_ButtonMargin; pm <= QStyle::PM_LineEditIconMargin; ++pm)
             style->pixelMetric(QStyle::PixelMetric(pm), o);
-        for (int sh = QStyle::SH_EtchDisabledText; sh <= QStyle::SH_Widget_Animation_Duration; ++sh)
+        for (unsigned sh = QStyle::SH_EtchDisabledText; sh <= QStyle::SH_Widget_Animation_Duration; ++sh)
             style->styleHint(QStyle::StyleHint(sh), o);
         for (int sp : {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton, QStyle::SP_DockWidgetCloseButton})
             style->standardIcon(QStyle::StandardPixmap(sp), o);
         if (o->type >= QStyleOption::SO_Complex) {
             const auto *complexOption = static_cast<const QStyleOptionComplex *>(o);
-            for (int cc = QStyle::CC_SpinBox; cc <= QStyle::CC_MdiControls; ++cc) {
+            for (unsigned cc = QStyle::CC_SpinBox; cc <= QStyle::CC_MdiControls; ++cc) {
                 if (cc == QStyle::CC_MdiControls)
                     continue; // the common style needs a widget there
                 style->drawComplexControl(QStyle::ComplexControl(cc), complexOption, &painter);
@@ -113,7 +113,7 @@ TEST_F(DegenerateInputTest, RequestsWithoutOption)
           QStyle::PE_PanelMenuBar, QStyle::PE_PanelStatusBar, QStyle::PE_Widget, QStyle::PE_PanelScrollAreaCorner,
           QStyle::PE_IndicatorDockWidgetResizeHandle, QStyle::PE_IndicatorBranch, QStyle::PE_IndicatorToolBarHandle})
         style->drawPrimitive(pe, nullptr, &painter);
-    for (int pm = QStyle::PM_ButtonMargin; pm <= QStyle::PM_LineEditIconMargin; ++pm)
+    for (unsigned pm = QStyle::PM_ButtonMargin; pm <= QStyle::PM_LineEditIconMargin; ++pm)
         style->pixelMetric(QStyle::PixelMetric(pm));
     painter.end();
     EXPECT_EQ(empty(image), 40 * 20);

@@ -63,11 +63,11 @@ struct Toggle {
     {
         if (!e.valid)
             return;
-        if (target.control == traits.whole) {
+        if (target.control == int(traits.whole)) {
             e.paintPanel(painter);
             e.paintText(painter);
             e.paintIndicator(painter);
-        } else if (target.control == traits.label) {
+        } else if (target.control == int(traits.label)) {
             e.paintText(painter);
         } else if (target.primitive == traits.indicator) {
             e.paintIndicator(painter);
