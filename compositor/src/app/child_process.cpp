@@ -190,10 +190,6 @@ constexpr size_t kChildStackSize = 256 * 1024;
 // system calls from here on, nothing that allocates or writes shared state.
 int childMain(void* data) {
     const auto* exec = static_cast<const ChildExec*>(data);
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGCHLD, &action, nullptr);
     restoreFileDescriptorLimit();
     if (exec->stdoutFd == STDOUT_FILENO) {
         // dup2 onto itself would keep the close-on-exec flag.
@@ -202,9 +198,8 @@ int childMain(void* data) {
         _exit(1);
     }
     if (exec->closeOtherFds && !closeChildFileDescriptors()) _exit(1);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Signals are still blocked here, so the compositor's handlers never ran.
+    resetChildSignalState();
     execve(exec->program, exec->argv, exec->envp);
     _exit(1);
 }
