@@ -1,9 +1,9 @@
 #pragma once
 // Child processes of the compositor: the SIGCHLD reaper with its report of
 // commands that die right after their launch, the preparation of a freshly
-// forked child, starting a child without copying the compositor,
-// the synchronous shell runner, the PATH lookup and the
-// readiness datagram to the service manager.
+// forked child, starting a child without copying the compositor, the
+// synchronous shell runner, the PATH lookup and the readiness datagram to the
+// service manager.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include "app/launcher.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include "app/child_environment.hpp"
 #include "app/child_process.hpp"
 #include "app/logger.hpp"
-
 
 namespace halvoren {
 namespace {
@@ -92,8 +92,8 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
     exec.closeOtherFds = scopeMode;
     pid_t pid = startChild(exec);
     if (pid < 0) {
+        wlr_log(WLR_ERROR, "cannot start a child process: %s", strerror(errno));
         if (hasToken) host.destroyLaunchToken(token);
-        wlr_log(WLR_ERROR, "fork failed");
         return 0;
     }
 

@@ -47,7 +47,6 @@ bool envIsOne(const char* name) {
     return value && std::string_view(value) == "1";
 }
 
-
 } // namespace
 
 class BackendManager::Impl {

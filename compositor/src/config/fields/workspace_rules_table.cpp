@@ -27,7 +27,6 @@ namespace {
 using registry::Fields;
 using registry::KeyDescription;
 
-
 struct WorkspaceRuleEntry {
     WorkspaceConfig rule;
     toml::source_region region;
