@@ -12,13 +12,13 @@
 #include "render/fx_renderer/fx_texture.h"
 #include "util/matrix.h"
 
-static struct fx_effect_group *current_group(struct fx_render_pass *pass) {
+struct fx_effect_group *fx_pass_current_group(struct fx_render_pass *pass) {
 	return &pass->offscreen_buffers->groups[pass->capture_depth > 0 ? 1 : 0];
 }
 
 /* The format of effect buffers: half-float in linear passes and for 10-bit
  * outputs when FP16 works, else 8-bit with or without alpha. */
-static uint32_t effect_buffer_format(struct fx_render_pass *pass, bool alpha) {
+uint32_t fx_pass_effect_format(struct fx_render_pass *pass, bool alpha) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	uint32_t output_format = pass->output_buffer->drm_format;
 	bool deep_output = output_format == DRM_FORMAT_XRGB2101010 ||
@@ -42,7 +42,7 @@ static struct fx_framebuffer *ensure_offscreen_buffer_size(struct fx_render_pass
 	if (!failed) {
 		fx_framebuffer_get_or_create_custom(pass_renderer(pass), buffers->allocator,
 			pass->buffer->buffer->width, pass->buffer->buffer->height,
-			effect_buffer_format(pass, alpha), slot, &failed);
+			fx_pass_effect_format(pass, alpha), slot, &failed);
 		fx_pass_rebind_target(pass);
 	}
 	if (failed || *slot == NULL) {
@@ -75,7 +75,7 @@ static bool render_blur_segments(struct fx_render_pass *pass,
 		const struct blur2_shader *up, const struct blur_data *params, int scale,
 		const pixman_region32_t *damage) {
 	struct fx_renderer *renderer = pass_renderer(pass);
-	struct fx_effect_group *group = current_group(pass);
+	struct fx_effect_group *group = fx_pass_current_group(pass);
 	push_fx_debug(renderer);
 
 	struct fx_framebuffer *target = options->source == group->blur_ping ?
@@ -174,7 +174,7 @@ static struct fx_framebuffer *get_main_buffer_blur(struct fx_render_pass *pass,
 		return NULL;
 	}
 
-	struct fx_effect_group *group = current_group(pass);
+	struct fx_effect_group *group = fx_pass_current_group(pass);
 	if (ensure_offscreen_buffer_size(pass, &group->blur_ping, true) == NULL ||
 			ensure_offscreen_buffer_size(pass, &group->blur_pong, true) == NULL) {
 		return NULL;
@@ -309,9 +309,9 @@ static void render_blur_composite(struct fx_render_pass *pass,
 }
 
 static struct fx_framebuffer *blur_source(struct fx_render_pass *pass) {
-	struct fx_effect_group *group = current_group(pass);
-	if (pass->top > 0 && group->backdrop != NULL) {
-		return group->backdrop;
+	if (pass->top > 0) {
+		// What lies under the open levels, composed as it will be shown.
+		return fx_pass_animation_backdrop(pass);
 	}
 	return pass->buffer;
 }
@@ -408,7 +408,7 @@ bool fx_render_pass_optimized_blur_stale(struct fx_render_pass *pass) {
 	if (pass->capture_depth > 0 || buffers == NULL || buffers->optimized_blur == NULL) {
 		return false;
 	}
-	uint32_t format = effect_buffer_format(pass, false);
+	uint32_t format = fx_pass_effect_format(pass, false);
 	return !buffers->optimized_blur_valid ||
 		buffers->optimized_blur_transfer_function != pass_blur_transfer_function(pass) ||
 		!buffer_fits(pass, buffers->optimized_blur, format) ||
@@ -433,7 +433,7 @@ bool fx_render_pass_add_optimized_blur(struct fx_render_pass *pass,
 	pixman_region32_t region;
 	pixman_region32_init_rect(&region, dst_box.x, dst_box.y, dst_box.width, dst_box.height);
 
-	uint32_t format = effect_buffer_format(pass, false);
+	uint32_t format = fx_pass_effect_format(pass, false);
 	if (!buffer_fits(pass, buffers->optimized_blur, format) ||
 			!buffer_fits(pass, buffers->optimized_blur_backdrop, format)) {
 		buffers->optimized_blur_valid = false;

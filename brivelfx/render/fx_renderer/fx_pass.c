@@ -16,6 +16,7 @@
 #include <wlr/util/log.h>
 
 #include "fx_pass_internal.h"
+#include "render/fx_renderer/fx_effect_pass.h"
 #include "render/color.h"
 #include "render/egl.h"
 #include "render/fx_renderer/fx_framebuffer.h"
@@ -646,6 +647,15 @@ out:
 		if (shared != NULL) {
 			shared->blend_valid = false;
 			target->blend_generation = 0;
+		}
+	}
+
+	fx_render_pass_finish_history(pass, ok);
+	while (pass->top > 0) {
+		// Levels a caller left open are dropped with the pass.
+		pass->top--;
+		if (pass->level_textures[pass->top] != NULL) {
+			wlr_texture_destroy(pass->level_textures[pass->top]);
 		}
 	}
 

@@ -60,4 +60,62 @@ float *fx_pass_gradient_colors(struct fx_render_pass *pass, const struct fx_grad
 void fx_pass_set_gradient_uniforms(const struct gradient_uniforms *uniforms,
 	const struct fx_gradient *gradient, const float *colors);
 
+/* Effect buffers: group 1 while a node capture is open, else group 0. */
+struct fx_effect_group *fx_pass_current_group(struct fx_render_pass *pass);
+uint32_t fx_pass_effect_format(struct fx_render_pass *pass, bool alpha);
+
+/* Makes framebuffer the draw target (tracking as given), projection and
+ * viewport for its size; the previous target is kept in *saved. */
+struct fx_pass_target {
+	struct fx_framebuffer *buffer;
+	float projection[9];
+	bool tracking_off;
+};
+void fx_pass_switch_target(struct fx_render_pass *pass, struct fx_framebuffer *buffer,
+	bool tracking_off, struct fx_pass_target *saved);
+void fx_pass_restore_target(struct fx_render_pass *pass, const struct fx_pass_target *saved);
+
+struct fx_effect_shader;
+struct fx_animation_parameters;
+struct fx_effect_hole;
+struct fx_pointer_path;
+struct fx_render_effect_options;
+struct wlr_texture;
+
+/* One effect program drawn over an input texture. */
+struct fx_effect_draw {
+	struct wlr_texture *input;
+	struct fx_effect_shader *shader;
+	const struct fx_animation_parameters *parameters;
+	struct wlr_box dst;
+	struct wlr_box sample; /* texels of the input */
+	struct wlr_box node;
+	int expand;
+	const struct fx_effect_hole *hole;
+	const float *corner_radii;
+	const float *pointer;
+	const struct fx_pointer_path *pointer_path;
+	const float *audio;
+	int transform;
+	const pixman_region32_t *clip;
+	struct wlr_texture *previous;
+	const struct wlr_box *previous_box;
+	bool blend;
+	bool track;
+};
+
+void fx_pass_draw_effect(struct fx_render_pass *pass, const struct fx_effect_draw *draw);
+/* Renders the effect again for its light and leaves the glow in the cache. */
+void fx_pass_emit_light(struct fx_render_pass *pass, const struct fx_render_effect_options *effect,
+	const struct fx_effect_draw *draw);
+/* Pops one level; returns its texture (the caller destroys it). */
+struct wlr_texture *fx_pass_pop_level(struct fx_render_pass *pass);
+/* Composes an effect over input sampled at sample_box (history, light). */
+void fx_pass_effect_composite(struct fx_render_pass *pass,
+	const struct fx_render_effect_options *effect, struct wlr_texture *input,
+	const struct wlr_box *sample_box);
+bool fx_pass_light_program(struct fx_renderer *renderer);
+/* The composed pixels under the open animation levels (or the target). */
+struct fx_framebuffer *fx_pass_animation_backdrop(struct fx_render_pass *pass);
+
 #endif

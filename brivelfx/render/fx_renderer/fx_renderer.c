@@ -13,6 +13,7 @@
 
 #include "render/egl.h"
 #include "render/fx_renderer/drm_device.h"
+#include "render/fx_renderer/fx_effect_shader.h"
 #include "render/fx_renderer/fx_framebuffer.h"
 #include "render/fx_renderer/fx_render_pass.h"
 #include "render/fx_renderer/fx_renderer.h"
@@ -133,10 +134,12 @@ static void delete_programs(struct fx_renderer *renderer) {
 static void fx_renderer_destroy(struct wlr_renderer *wlr_renderer) {
 	struct fx_renderer *renderer = fx_get_renderer(wlr_renderer);
 
-	/* The animation-shadow shaders are released by their owner's code, which
-	 * clears these slots; nothing here holds them yet. */
-	assert(renderer->animation_shadow_horizontal == NULL);
-	assert(renderer->animation_shadow_vertical == NULL);
+	/* The destroy signal has already emptied the shadow programs; only their
+	 * records are left. */
+	fx_effect_shader_unref(renderer->animation_shadow_horizontal);
+	fx_effect_shader_unref(renderer->animation_shadow_vertical);
+	renderer->animation_shadow_horizontal = NULL;
+	renderer->animation_shadow_vertical = NULL;
 
 	wlr_egl_make_current(renderer->egl, NULL);
 
