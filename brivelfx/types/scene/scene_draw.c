@@ -8,6 +8,7 @@
 #include <wlr/util/log.h>
 #include <wlr/util/transform.h>
 
+#include "render/fx_renderer/fx_render_pass.h"
 #include "types/scene/scene.h"
 #include "types/scene/scene_draw_fx.h"
 #include "types/scene/scene_effects.h"
@@ -78,8 +79,11 @@ static void render_buffer(const struct render_list_entry *entry, struct render_d
 	struct wlr_renderer *renderer = scene_output->output->renderer;
 	struct wlr_texture *texture = scene_buffer_get_texture(scene_buffer, renderer);
 	if (texture == NULL) {
-		// Nothing to sample this frame; the buffer's next content brings new damage.
-		wlr_log(WLR_DEBUG, "Skipping a scene buffer without texture");
+		// The frame is not what the scene holds: fail it and draw the area again.
+		if (fx) {
+			fx_get_render_pass(data->render_pass)->effect_failed = true;
+		}
+		scene_output_damage(scene_output, region);
 		return;
 	}
 

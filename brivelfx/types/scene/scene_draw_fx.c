@@ -9,6 +9,7 @@
 #include "render/fx_renderer/fx_render_pass.h"
 #include "types/scene/scene.h"
 #include "types/scene/scene_draw_fx.h"
+#include "types/scene/scene_effects.h"
 #include "types/scene/scene_frame.h"
 
 static struct wlr_render_color render_color(const float color[4]) {
@@ -57,6 +58,22 @@ void scene_fx_draw_rect(struct render_data *data, const struct render_list_entry
 
 void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list_entry *entry,
 		struct wlr_scene_rect *rect, const struct wlr_box *box, const pixman_region32_t *clip) {
+	if (data->effects != NULL && data->effects->light_layer != NULL) {
+		struct scene_effect_light *light = scene_effect_light_from_rect(rect);
+		if (light != NULL) {
+			// A light rect shows the glow its border effect left, nothing else.
+			struct scene_animation *state = light->animation;
+			if (state != NULL && state->shaders[2] != NULL) {
+				const struct fx_animation_parameters *p = &state->parameters[2];
+				struct fx_effect_light_group group = {p->emits_light, p->light_spread,
+					p->light_intensity, p->light_threshold};
+				struct fx_effect_light_cache *cache = data->capture_render &&
+					data->capture_exclusion ? light->capture_cache : light->cache;
+				fx_render_pass_add_effect_light(pass_of(data), cache, &group, box, clip);
+			}
+			return;
+		}
+	}
 	struct wlr_box clipped_box = output_local_box(data, entry, &rect->clipped_region.area);
 	struct fx_corner_fradii clipped_corners =
 		output_radii(data, rect->clipped_region.corner_radii);

@@ -11,18 +11,12 @@
 #include <wayland-server-core.h>
 #include <wlr/util/addon.h>
 
+#include "render/fx_renderer/fx_effect_pass.h"
+#include "render/fx_renderer/fx_effect_shader.h"
+#include "scene/fx_effects.h"
 #include "scene/wlr_scene.h"
 
-#define SCENE_ANIMATION_SLOT_COUNT 13
-
-struct fx_effect_shader;
 struct scene_effect_light;
-
-/* The per-use inputs of an effect. */
-struct fx_animation_parameters {
-	int32_t expand; // pixels the effect may draw beyond the node
-	bool emits_light;
-};
 
 struct scene_animation {
 	struct wlr_addon addon;
@@ -31,6 +25,7 @@ struct scene_animation {
 	struct wlr_scene *scene;
 	struct fx_effect_shader *shaders[SCENE_ANIMATION_SLOT_COUNT];
 	struct fx_animation_parameters parameters[SCENE_ANIMATION_SLOT_COUNT];
+	struct fx_animation_history histories[SCENE_ANIMATION_SLOT_COUNT];
 	void *isolation_owner;
 	int32_t isolation_slot;
 	bool has_output_clip;
@@ -65,7 +60,46 @@ int scene_subtree_effect_expand(struct wlr_scene_node *node);
 int scene_node_update_margin(struct wlr_scene_node *node);
 /* The largest expand of slots 2 and 6 over every animation state of the scene. */
 int scene_effects_max_expand(struct scene_effects *effects);
+void scene_effect_damage(struct wlr_scene_node *node, int margin);
 void scene_effect_damage_subtree(struct wlr_scene_node *node);
-void scene_effects_update_lights(struct scene_effects *effects);
+/* The largest expand of a state's slots 2 and 6. */
+int scene_animation_margin(const struct scene_animation *state);
+/* Re-synchronises the lights related to a changed node (NULL: all of them). */
+void scene_effects_update_lights(struct scene_effects *effects, struct wlr_scene_node *changed);
+void scene_light_sync(struct scene_effects *effects, struct scene_animation *state);
+void scene_light_detach(struct scene_animation *state);
+/* The light rect's record, NULL for any other rect. */
+struct scene_effect_light *scene_effect_light_from_rect(struct wlr_scene_rect *rect);
+/* The light's box in layout coordinates, false when it is not shown. */
+bool scene_animation_light_box(const struct scene_animation *state, struct wlr_box *box);
+void scene_effects_recount(struct scene_effects *effects);
+void scene_animation_destroy(struct scene_animation *state);
+void scene_effects_destroy(struct scene_effects *effects);
+struct scene_effects *scene_effects_ensure(struct wlr_scene *scene);
+
+struct animation_shadow {
+	struct wlr_addon addon;
+	struct wl_listener source_destroy;
+	struct wlr_scene_shadow *shadow;
+	struct wlr_scene_node *source; // NULL once it is gone
+	struct wlr_box offset;
+};
+
+struct animation_shadow *scene_shadow_animation_get(struct wlr_scene_shadow *shadow);
+
+struct scene_effect_light {
+	struct wlr_addon addon;
+	struct wlr_scene_rect *rect;
+	struct scene_animation *animation;
+	struct fx_effect_light_cache *cache;
+	struct fx_effect_light_cache *capture_cache;
+};
+
+/* Widens a frame's damage (buffer pixels) to whole effect areas. */
+struct render_data;
+struct scene_output_effects;
+void expand_damage_to_effects(struct wlr_scene_output *scene_output,
+	struct scene_effects *effects, struct scene_output_effects *output_effects,
+	const struct render_data *data, pixman_region32_t *damage, bool record);
 
 #endif

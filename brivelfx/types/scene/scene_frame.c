@@ -17,6 +17,7 @@
 #include "render/fx_renderer/fx_renderer.h"
 #include "types/scene/scene.h"
 #include "types/scene/scene_effects.h"
+#include "types/scene/scene_output_effects.h"
 #include "types/scene/scene_frame.h"
 #include "types/scene/scene_fx_bridge.h"
 #include "util/time.h"
@@ -240,7 +241,9 @@ static void compute_frame_flags(struct wlr_scene_output *scene_output,
 			}
 		}
 	}
-	if (scene_output->output_effects_active) {
+	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
+	if (output_effects != NULL && (output_effects->screen_shader != NULL ||
+			(output_effects->cursor_shader != NULL && output_effects->pointer_inside))) {
 		flags->window_effects = true;
 	}
 }
@@ -457,6 +460,10 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	data.list = scene_output->render_list.data;
 	data.list_len = scene_output->render_list.size / sizeof(struct render_list_entry);
 
+	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
+	if (output_effects != NULL) {
+		memcpy(data.audio, output_effects->audio, sizeof(data.audio));
+	}
 	compute_frame_flags(scene_output, effects, options, &flags);
 	data.isolated_effects = flags.isolated_effects;
 	data.window_effects = flags.window_effects;
@@ -472,6 +479,8 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		update_debug_damage(scene_output);
 	}
 
+	expand_damage_to_effects(scene_output, effects, output_effects, &data,
+		&scene_output->pending_commit_damage, true);
 	wlr_output_state_set_damage(state, &scene_output->pending_commit_damage);
 
 	if (scene_output_try_direct_scanout(scene_output, state, &data, options, &flags)) {
@@ -530,6 +539,10 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	}
 	data.render_pass = pass;
 	struct fx_render_pass *fx_pass = fx ? fx_get_render_pass(pass) : NULL;
+	if (fx_pass != NULL) {
+		// An effect that could not be drawn fails the frame: the next one tries again.
+		fx_pass->check_effects = true;
+	}
 	if (fx_pass != NULL && scene_output->in_timeline == NULL) {
 		// Without a timeline, whoever reads the buffer next relies on implicit fences.
 		fx_pass->implicit_sync = true;
@@ -537,6 +550,7 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 
 	pixman_region32_init(&data.damage);
 	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, buffer, &data.damage);
+	expand_damage_to_effects(scene_output, effects, output_effects, &data, &data.damage, false);
 
 	pixman_region32_t halo;
 	pixman_region32_init(&halo);
@@ -568,7 +582,11 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	}
 
 	clear_background(scene_output, &data, options->capture_exclusion);
-	scene_render_list(&data);
+	if (fx_pass != NULL && (data.window_effects || data.isolated_effects || options->reveal_root)) {
+		render_workspace_scene(options, &data);
+	} else {
+		scene_render_list(&data);
+	}
 
 	for (size_t i = data.list_len; i > 0; i--) {
 		struct render_list_entry *entry = &data.list[i - 1];
@@ -585,6 +603,9 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		}
 	}
 
+	if (fx_pass != NULL) {
+		render_output_effects(output_effects, &data);
+	}
 	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
 		draw_highlights(scene_output, &data);
 	}

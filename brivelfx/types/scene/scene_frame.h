@@ -47,8 +47,10 @@ struct render_data {
 	bool blur; // the frame may draw blur
 
 	// Nested passes; clear in the record of a frame.
+	bool deform_capture;
 	bool shadow_pass;
 	void *isolation_key;
+	void *reveal_key;
 	bool reveal_second_pass;
 	bool reveal_same_owner;
 };
@@ -87,5 +89,10 @@ void scene_buffer_send_dmabuf_feedback(struct wlr_scene *scene,
 
 void scene_entry_render(const struct render_list_entry *entry, struct render_data *data);
 void scene_render_list(struct render_data *data);
+/* Draws the list through the effects of animated subtrees. */
+void render_animated_range(struct render_list_entry *list, size_t from, size_t to,
+	struct wlr_scene_node *stop, struct render_data *data);
+void render_workspace_scene(const struct wlr_scene_output_state_options *options,
+	struct render_data *data);
 
 #endif

@@ -388,7 +388,7 @@ void scene_node_update(struct wlr_scene_node *node, pixman_region32_t *damage) {
 			return;
 		}
 		if (effects != NULL && effects->window_effects_count > 0) {
-			scene_effects_update_lights(effects);
+			scene_effects_update_lights(effects, node);
 		}
 		scene_node_cleanup_when_disabled(node, scene->restack_xwayland_surfaces, &scene->outputs);
 		if (effects != NULL) {
@@ -410,7 +410,7 @@ void scene_node_update(struct wlr_scene_node *node, pixman_region32_t *damage) {
 	}
 
 	if (effects != NULL && effects->window_effects_count > 0) {
-		scene_effects_update_lights(effects);
+		scene_effects_update_lights(effects, node);
 	}
 
 	// The walk below never offers a node without area: forget where it was.

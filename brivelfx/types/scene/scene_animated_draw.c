@@ -1,0 +1,465 @@
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/util/region.h>
+
+#include "render/fx_renderer/fx_effect_pass.h"
+#include "render/fx_renderer/fx_render_pass.h"
+#include "render/fx_renderer/fx_renderer.h"
+#include "types/scene/scene.h"
+#include "types/scene/scene_effects.h"
+#include "types/scene/scene_frame.h"
+
+static struct fx_render_pass *pass_of(const struct render_data *data) {
+	return fx_get_render_pass(data->render_pass);
+}
+
+static struct fx_renderer *renderer_of(const struct render_data *data) {
+	return pass_of(data)->output_buffer->renderer;
+}
+
+static bool own_shader(const struct render_data *data, const struct fx_effect_shader *shader) {
+	return shader != NULL && shader->renderer == renderer_of(data);
+}
+
+static bool state_has_own_shader(const struct render_data *data,
+		const struct scene_animation *state) {
+	for (int i = 0; i < SCENE_ANIMATION_SLOT_COUNT; i++) {
+		if (own_shader(data, state->shaders[i])) {
+			return true;
+		}
+	}
+	return false;
+}
+
+static void *isolation_owner_of(struct wlr_scene_node *node) {
+	for (; node != NULL; node = node->parent != NULL ? &node->parent->node : NULL) {
+		struct scene_animation *state = scene_node_animation_get(node);
+		if (state != NULL && state->isolation_owner != NULL) {
+			return state->isolation_owner;
+		}
+	}
+	return NULL;
+}
+
+static bool in_subtree(struct wlr_scene_node *node, struct wlr_scene_node *root) {
+	for (; node != NULL; node = node->parent != NULL ? &node->parent->node : NULL) {
+		if (node == root) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* Layout bounds of a node, in buffer pixels (with the fractional growth). */
+static void buffer_bounds(const struct render_data *data, struct wlr_scene_node *node, int x,
+		int y, int grow, pixman_region32_t *out) {
+	scene_node_bounds(node, x, y, out);
+	scene_region_grow(out, grow);
+	render_data_transform_region(data, out, true);
+}
+
+static struct wlr_box region_box(const pixman_region32_t *region) {
+	const pixman_box32_t *e = pixman_region32_extents((pixman_region32_t *)region);
+	return (struct wlr_box){e->x1, e->y1, e->x2 - e->x1, e->y2 - e->y1};
+}
+
+static bool meets(const pixman_region32_t *a, const struct wlr_box *box) {
+	pixman_region32_t r;
+	pixman_region32_init_rect(&r, box->x, box->y, box->width, box->height);
+	pixman_region32_intersect(&r, &r, a);
+	bool hit = pixman_region32_not_empty(&r);
+	pixman_region32_fini(&r);
+	return hit;
+}
+
+/* The single enabled border child of a tree, or the node when it is one. */
+static struct wlr_scene_border *border_of(struct wlr_scene_node *node) {
+	if (node->type == WLR_SCENE_NODE_BORDER) {
+		return wlr_scene_border_from_node(node);
+	}
+	if (node->type != WLR_SCENE_NODE_TREE) {
+		return NULL;
+	}
+	struct wlr_scene_border *found = NULL;
+	struct wlr_scene_node *child;
+	wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
+		if (child->enabled && child->type == WLR_SCENE_NODE_BORDER) {
+			if (found != NULL) {
+				return NULL;
+			}
+			found = wlr_scene_border_from_node(child);
+		}
+	}
+	return found;
+}
+
+static bool history_flag(const struct render_data *data, struct wlr_scene_node *node) {
+	if (data->shadow_pass || data->isolation_key != NULL) {
+		return false;
+	}
+	if (data->reveal_second_pass) {
+		return !data->reveal_same_owner && isolation_owner_of(node) != NULL;
+	}
+	return true;
+}
+
+/* Content rectangle of a window effect: for a tree its first enabled buffer. */
+static bool content_box(struct wlr_scene_node *node, int nx, int ny, struct wlr_box *box,
+		float radii[4]) {
+	memset(radii, 0, 4 * sizeof(float));
+	struct fx_corner_radii corners = {0};
+	if (node->type == WLR_SCENE_NODE_RECT) {
+		struct wlr_scene_rect *rect = wlr_scene_rect_from_node(node);
+		*box = (struct wlr_box){nx, ny, rect->width, rect->height};
+		corners = rect->corner_radii;
+	} else if (node->type == WLR_SCENE_NODE_BUFFER) {
+		struct wlr_scene_buffer *buffer = wlr_scene_buffer_from_node(node);
+		int w, h;
+		scene_node_get_size(node, &w, &h);
+		*box = wlr_box_empty(&buffer->corner_box) ? (struct wlr_box){nx, ny, w, h} :
+			(struct wlr_box){nx + buffer->corner_box.x, ny + buffer->corner_box.y,
+				buffer->corner_box.width, buffer->corner_box.height};
+		corners = buffer->corner_radii;
+	} else if (node->type == WLR_SCENE_NODE_TREE) {
+		struct wlr_scene_node *child;
+		wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
+			if (child->enabled && child->type == WLR_SCENE_NODE_BUFFER) {
+				return content_box(child, nx + child->x, ny + child->y, box, radii);
+			}
+		}
+		return false;
+	} else {
+		int w, h;
+		scene_node_get_size(node, &w, &h);
+		*box = (struct wlr_box){nx, ny, w, h};
+	}
+	radii[0] = corners.top_left;
+	radii[1] = corners.top_right;
+	radii[2] = corners.bottom_right;
+	radii[3] = corners.bottom_left;
+	return true;
+}
+
+static void apply_window_effects(struct scene_animation *state, struct wlr_scene_node *node,
+		int nx, int ny, const pixman_region32_t *effect_region, struct render_data *data) {
+	struct wlr_box content;
+	float radii[4];
+	if (!content_box(node, nx, ny, &content, radii)) {
+		return;
+	}
+	pixman_region32_t bounds;
+	pixman_region32_init(&bounds);
+	scene_node_bounds(node, nx, ny, &bounds);
+	struct wlr_box limit = region_box(&bounds);
+	pixman_region32_fini(&bounds);
+	// Corners reaching past the node's bounds lose their rounding.
+	if (content.x < limit.x) {
+		radii[0] = radii[3] = 0;
+	}
+	if (content.y < limit.y) {
+		radii[0] = radii[1] = 0;
+	}
+	if (content.x + content.width > limit.x + limit.width) {
+		radii[1] = radii[2] = 0;
+	}
+	if (content.y + content.height > limit.y + limit.height) {
+		radii[2] = radii[3] = 0;
+	}
+	if (!wlr_box_intersection(&content, &content, &limit)) {
+		return;
+	}
+	content.x -= data->logical.x;
+	content.y -= data->logical.y;
+	render_data_transform_box(data, &content);
+	struct wlr_box target = {0, 0, pass_of(data)->buffer->buffer->width,
+		pass_of(data)->buffer->buffer->height};
+	if (!wlr_box_intersection(&content, &content, &target) ||
+			!meets(effect_region, &content)) {
+		return;
+	}
+	for (int i = 0; i < 4; i++) {
+		radii[i] *= data->scale;
+	}
+	for (int slot = 0; slot <= 1; slot++) {
+		if (!own_shader(data, state->shaders[slot])) {
+			continue;
+		}
+		struct fx_render_effect_options effect = {
+			.shader = state->shaders[slot],
+			.parameters = &state->parameters[slot],
+			.dst_box = content,
+			.node_box = content,
+			.transform = data->transform,
+			.damage = effect_region,
+			.clip = effect_region,
+			.history = &state->histories[slot],
+			.history_output = data->output->output,
+			.record_history = history_flag(data, node),
+			.history_role = data->capture_render,
+			.corner_radii = radii,
+			.audio = data->audio,
+		};
+		fx_render_pass_effect_in_place(pass_of(data), &effect);
+	}
+}
+
+static bool draw_following_shadow(const struct render_list_entry *entry,
+		struct render_data *data);
+
+void render_animated_range(struct render_list_entry *list, size_t from, size_t to,
+		struct wlr_scene_node *stop, struct render_data *data);
+
+static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t to,
+		struct wlr_scene_node *stop, struct render_data *data, struct wlr_scene_node *animated,
+		struct scene_animation *state) {
+	size_t m = i;
+	while (m > to && in_subtree(list[m - 1].node, animated)) {
+		m--;
+	}
+	int nx, ny;
+	wlr_scene_node_coords(animated, &nx, &ny);
+	struct fx_render_pass *pass = pass_of(data);
+	int margin = scene_animation_margin(state);
+
+	pixman_region32_t bounds;
+	pixman_region32_init(&bounds);
+	buffer_bounds(data, animated, nx, ny, 0, &bounds);
+	struct wlr_box node_box = region_box(&bounds);
+	pixman_region32_fini(&bounds);
+
+	// Border visibility: the grown area (and its light) must meet the damage.
+	bool border_visible = false;
+	if (state->window_effects) {
+		pixman_region32_t area;
+		pixman_region32_init(&area);
+		scene_node_bounds(animated, nx, ny, &area);
+		scene_region_grow(&area, margin);
+		struct wlr_box light;
+		if (scene_animation_light_box(state, &light)) {
+			pixman_region32_union_rect(&area, &area, light.x, light.y, light.width,
+				light.height);
+		}
+		struct wlr_box box = region_box(&area);
+		pixman_region32_fini(&area);
+		box.x -= data->logical.x;
+		box.y -= data->logical.y;
+		render_data_transform_box(data, &box);
+		struct wlr_box target = {0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height};
+		struct wlr_box visible;
+		border_visible = !wlr_box_empty(&box) && wlr_box_intersection(&visible, &box, &target) &&
+			meets(&data->damage, &visible);
+	}
+
+	bool keyed = data->isolation_key != NULL || data->reveal_key != NULL;
+	bool began[SCENE_ANIMATION_SLOT_COUNT] = {0};
+	bool any = false;
+	for (int slot = SCENE_ANIMATION_SLOT_COUNT - 1; slot >= 2; slot--) {
+		if (!own_shader(data, state->shaders[slot]) ||
+				(keyed && slot == state->isolation_slot) || (slot == 2 && !border_visible)) {
+			continue;
+		}
+		if (fx_render_pass_begin_animation(pass)) {
+			began[slot] = true;
+			any = true;
+		}
+	}
+
+	struct wlr_box clip_box = {0};
+	bool clipped = state->has_output_clip && !data->shadow_pass;
+	if (clipped) {
+		clip_box = state->output_clip;
+		clip_box.x += nx - data->logical.x;
+		clip_box.y += ny - data->logical.y;
+		render_data_transform_box(data, &clip_box);
+	}
+	struct render_data inner = *data;
+	if (any && clipped) {
+		pixman_region32_init(&inner.damage);
+		pixman_region32_intersect_rect(&inner.damage, &data->damage, clip_box.x, clip_box.y,
+			clip_box.width, clip_box.height);
+	}
+	render_animated_range(list, i, m, animated, &inner);
+	if (any && clipped) {
+		pixman_region32_fini(&inner.damage);
+	}
+
+	if (state->window_slots && !(data->capture_render && data->effects_in_capture == 0)) {
+		apply_window_effects(state, animated, nx, ny, &data->damage, data);
+	}
+
+	int highest = -1;
+	for (int slot = 2; slot < SCENE_ANIMATION_SLOT_COUNT; slot++) {
+		if (began[slot]) {
+			highest = slot;
+		}
+	}
+	for (int slot = 2; slot < SCENE_ANIMATION_SLOT_COUNT; slot++) {
+		if (!began[slot]) {
+			continue;
+		}
+		pixman_region32_t region;
+		pixman_region32_init(&region);
+		pixman_region32_copy(&region, &data->damage);
+		if (slot == highest && clipped) {
+			pixman_region32_intersect_rect(&region, &region, clip_box.x, clip_box.y,
+				clip_box.width, clip_box.height);
+		}
+		struct fx_effect_hole hole;
+		bool have_hole = false;
+		struct fx_effect_light_cache *light = NULL;
+		if (slot == 2) {
+			struct wlr_scene_border *border = fx_effect_shader_kind(state->shaders[2]) ==
+				FX_EFFECT_KIND_BORDER ? border_of(animated) : NULL;
+			if (border != NULL) {
+				int bx = border->node.x, by = border->node.y;
+				if (&border->node == animated) {
+					bx = by = 0;
+				}
+				hole.box = border->hole.area;
+				hole.box.x = (int)roundf((float)(hole.box.x + bx) * data->scale);
+				hole.box.y = (int)roundf((float)(hole.box.y + by) * data->scale);
+				hole.box.width = (int)roundf((float)hole.box.width * data->scale);
+				hole.box.height = (int)roundf((float)hole.box.height * data->scale);
+				const struct fx_corner_radii *r = &border->hole.corner_radii;
+				hole.radii[0] = r->top_left * data->scale;
+				hole.radii[1] = r->top_right * data->scale;
+				hole.radii[2] = r->bottom_right * data->scale;
+				hole.radii[3] = r->bottom_left * data->scale;
+				have_hole = true;
+			}
+			if (state->light != NULL && state->light->rect->node.enabled &&
+					!data->shadow_pass && data->isolation_key == NULL) {
+				if (!data->capture_render) {
+					light = state->light->cache;
+				} else if (data->capture_exclusion) {
+					light = state->light->capture_cache;
+				}
+			}
+		}
+		struct fx_render_effect_options effect = {
+			.shader = state->shaders[slot],
+			.parameters = &state->parameters[slot],
+			.dst_box = node_box,
+			.node_box = node_box,
+			.transform = data->transform,
+			.expand = margin,
+			.damage = &region,
+			.clip = &region,
+			.history = &state->histories[slot],
+			.history_output = data->output->output,
+			.record_history = history_flag(data, animated),
+			.history_role = data->capture_render,
+			.hole = have_hole ? &hole : NULL,
+			.light = light,
+			.audio = data->audio,
+		};
+		fx_render_pass_end_effect(pass, &effect);
+		pixman_region32_fini(&region);
+	}
+	return m;
+}
+
+void render_animated_range(struct render_list_entry *list, size_t from, size_t to,
+		struct wlr_scene_node *stop, struct render_data *data) {
+	for (size_t i = from + 1; i-- > to;) {
+		struct render_list_entry *entry = &list[i];
+		if (data->isolation_key != NULL) {
+			void *owner = isolation_owner_of(entry->node);
+			if (owner != NULL && owner != data->isolation_key) {
+				continue;
+			}
+		}
+		if (data->reveal_key != NULL) {
+			void *owner = isolation_owner_of(entry->node);
+			if (owner != NULL && owner != data->reveal_key) {
+				continue;
+			}
+		}
+
+		struct wlr_scene_node *animated = NULL;
+		struct scene_animation *state = NULL;
+		for (struct wlr_scene_node *it = entry->node; it != NULL && it != stop;
+				it = it->parent != NULL ? &it->parent->node : NULL) {
+			struct scene_animation *s = scene_node_animation_get(it);
+			if (s != NULL && state_has_own_shader(data, s)) {
+				animated = it;
+				state = s;
+			}
+		}
+		if (animated != NULL) {
+			i = draw_animated_run(list, i, to, stop, data, animated, state);
+			continue;
+		}
+		if (entry->node->type == WLR_SCENE_NODE_SHADOW && draw_following_shadow(entry, data)) {
+			continue;
+		}
+		scene_entry_render(entry, data);
+	}
+}
+
+static bool draw_following_shadow(const struct render_list_entry *entry,
+		struct render_data *data) {
+	struct wlr_scene_shadow *shadow = wlr_scene_shadow_from_node(entry->node);
+	struct animation_shadow *record = scene_shadow_animation_get(shadow);
+	if (record == NULL || record->source == NULL || data->effects == NULL) {
+		return false;
+	}
+	bool deforming = false;
+	struct scene_animation *state;
+	wl_list_for_each(state, &data->effects->states, link) {
+		if (!in_subtree(state->node, record->source)) {
+			continue;
+		}
+		for (int i = 0; i < SCENE_ANIMATION_SLOT_COUNT; i++) {
+			if (own_shader(data, state->shaders[i]) && !state->shaders[i]->shape_preserving) {
+				deforming = true;
+			}
+		}
+	}
+	if (!deforming) {
+		return false;
+	}
+	size_t first = SIZE_MAX, last = 0;
+	for (size_t i = 0; i < data->list_len; i++) {
+		if (in_subtree(data->list[i].node, record->source)) {
+			first = first == SIZE_MAX ? i : first;
+			last = i;
+		}
+	}
+	struct fx_render_pass *pass = pass_of(data);
+	if (first == SIZE_MAX || !fx_render_pass_begin_animation(pass)) {
+		return false;
+	}
+	struct render_data inner = *data;
+	inner.shadow_pass = true;
+	struct wlr_scene_node *stop = record->source->parent != NULL ?
+		&record->source->parent->node : NULL;
+	render_animated_range(data->list, last, first, stop, &inner);
+
+	pixman_region32_t region;
+	pixman_region32_init(&region);
+	pixman_region32_copy(&region, &shadow->node.visible);
+	render_data_transform_region(data, &region, true);
+	pixman_region32_intersect(&region, &region, &data->damage);
+	int sx, sy, ox, oy;
+	wlr_scene_node_coords(&shadow->node, &sx, &sy);
+	wlr_scene_node_coords(record->source, &ox, &oy);
+	struct wlr_render_color color = {shadow->color[0], shadow->color[1], shadow->color[2],
+		shadow->color[3]};
+	bool ok = fx_render_pass_end_animation_shadow(pass, &color, &region,
+		shadow->blur_sigma * data->scale, (float)(sx - ox + record->offset.x) * data->scale,
+		(float)(sy - oy + record->offset.y) * data->scale);
+	pixman_region32_fini(&region);
+	return ok;
+}
+
+void render_workspace_scene(const struct wlr_scene_output_state_options *options,
+		struct render_data *data) {
+	(void)options;
+	if (data->list_len == 0) {
+		return;
+	}
+	render_animated_range(data->list, data->list_len - 1, 0, NULL, data);
+}
