@@ -4,6 +4,7 @@
 #include "scene_test_util.hpp"
 
 #include <cstdlib>
+#include <string>
 
 #include <drm_fourcc.h>
 
@@ -36,6 +37,10 @@ protected:
 	void SetUp() override {
 		harness = harness_create(HARNESS_RENDERER_FX);
 		if (harness == nullptr) {
+			const char *ci = std::getenv("CI");
+			if (ci != nullptr && std::string(ci) == "true") {
+				FAIL() << "no software renderer: GL tests cannot run in CI without one";
+			}
 			GTEST_SKIP() << "no software renderer";
 		}
 		scene = harness->scene;

@@ -358,6 +358,21 @@ void wlr_scene_node_lower_to_bottom(struct wlr_scene_node *node) {
 	wlr_scene_node_place_below(node, bottom);
 }
 
+/* Blur nodes of a subtree that sample the optimized-blur cache. */
+static uint64_t scene_bottom_layer_blur_count(struct wlr_scene_node *node) {
+	if (node->type == WLR_SCENE_NODE_BLUR) {
+		return wlr_scene_blur_from_node(node)->should_only_blur_bottom_layer ? 1 : 0;
+	}
+	uint64_t count = 0;
+	if (node->type == WLR_SCENE_NODE_TREE) {
+		struct wlr_scene_node *child;
+		wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
+			count += scene_bottom_layer_blur_count(child);
+		}
+	}
+	return count;
+}
+
 void wlr_scene_node_reparent(struct wlr_scene_node *node, struct wlr_scene_tree *new_parent) {
 	if (new_parent == NULL) {
 		wlr_log(WLR_ERROR, "Cannot reparent a scene node to no parent");
@@ -386,6 +401,9 @@ void wlr_scene_node_reparent(struct wlr_scene_node *node, struct wlr_scene_tree 
 	struct wlr_scene *new_scene = scene_node_get_root(&new_parent->node);
 	if (old_scene != new_scene) {
 		scene_capture_move_node(node, old_scene, new_scene);
+		uint64_t blurs = scene_bottom_layer_blur_count(node);
+		old_scene->bottom_layer_blur_count -= blurs;
+		new_scene->bottom_layer_blur_count += blurs;
 	}
 
 	wl_list_remove(&node->link);
