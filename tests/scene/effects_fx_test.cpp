@@ -395,8 +395,8 @@ pixman_region32_t commitAndTakeDamage(wlr_scene_output *sceneOutput, harness_fra
 
 TEST_F(SceneEffects, DamageCoversEveryPixelAnEffectChanges) {
 	wlr_scene_rect *rect = window(20, 20, 16, kRed);
-	fx_effect_shader *halo = compile(FX_EFFECT_KIND_BORDER,
-		"vec4 border(vec2 uv) { return vec4(brivel_progress, 0.0, 1.0, 1.0); }\n", "halo");
+	fx_effect_shader *halo = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) { return vec4(brivel_progress, 0.0, 1.0, 1.0); }\n", "halo");
 	ASSERT_NE(halo, nullptr);
 	fx_animation_parameters p = withProgress(0.0f);
 	p.expand = 6;
@@ -437,23 +437,26 @@ TEST_F(SceneEffects, PartialDamageGrowsToTheWholeEffectArea) {
 	harness_frame f = frame();
 	harness_frame_finish(&f);
 
+	// The effect reads the whole window: any part of it damaged redraws all of it.
 	struct Case {
 		wlr_box box;
-		bool grows;
+		pixman_box32_t extents;
 	} cases[] = {
-		{{18, 18, 4, 4}, true},    // a corner
-		{{24, 24, 4, 4}, false},   // inside
-		{{50, 50, 4, 4}, false},   // outside
+		{{18, 18, 4, 4}, {18, 18, 36, 36}},   // a corner grows to the window
+		{{24, 24, 4, 4}, {20, 20, 36, 36}},   // inside, too
+		{{10, 10, 40, 40}, {10, 10, 50, 50}}, // covering it: left alone
+		{{50, 50, 4, 4}, {50, 50, 54, 54}},   // outside: left alone
 	};
 	for (const Case &c : cases) {
 		wlr_scene_output_damage_box(sceneOutput, &c.box);
 		wlr_output_state state;
 		wlr_output_state_init(&state);
 		ASSERT_TRUE(wlr_scene_output_build_state(sceneOutput, &state, nullptr));
-		pixman_box32_t whole = {20, 20, 36, 36};
-		bool covered = pixman_region32_contains_rectangle(&state.damage, &whole) ==
-			PIXMAN_REGION_IN;
-		EXPECT_EQ(covered, c.grows) << c.box.x << "," << c.box.y;
+		const pixman_box32_t *e = pixman_region32_extents(&state.damage);
+		EXPECT_EQ(e->x1, c.extents.x1) << c.box.x << "," << c.box.y;
+		EXPECT_EQ(e->y1, c.extents.y1) << c.box.x << "," << c.box.y;
+		EXPECT_EQ(e->x2, c.extents.x2) << c.box.x << "," << c.box.y;
+		EXPECT_EQ(e->y2, c.extents.y2) << c.box.x << "," << c.box.y;
 		wlr_output_commit_state(sceneOutput->output, &state);
 		wlr_output_state_finish(&state);
 	}

@@ -176,21 +176,29 @@ TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	harness_frame_finish(&f);
 }
 
-TEST_F(SceneFxFrames, BufferWithoutTextureIsSkippedForTheFrame) {
+TEST_F(SceneFxFrames, BufferWithoutTextureFailsTheFrameAndIsDrawnAgain) {
 	// A format no texture can be made from.
 	wlr_buffer *buffer = harness_solid_buffer(16, 16, DRM_FORMAT_NV12, 0xffffffff);
 	wlr_scene_buffer *node = wlr_scene_buffer_create(&scene->tree, buffer);
 	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
 	wlr_scene_node_set_position(&rect->node, 40, 40);
+	wlr_output_state state;
+	wlr_output_state_init(&state);
+	// The frame would not show what the scene holds: it fails...
+	EXPECT_FALSE(wlr_scene_output_build_state(sceneOutput, &state, nullptr));
+	wlr_output_state_finish(&state);
+	EXPECT_EQ(node->texture, nullptr);
+	// ...and the buffer's area is damaged again, so the next frame retries.
+	EXPECT_TRUE(wlr_scene_output_needs_frame(sceneOutput));
+	EXPECT_TRUE(pixman_region32_contains_point(&sceneOutput->pending_commit_damage, 8, 8,
+		nullptr));
+
+	wlr_scene_node_destroy(&node->node);
+	wlr_buffer_drop(buffer);
 	harness_frame f = frame();
 	EXPECT_TRUE(near(harness_pixel(&f, 44, 44), {255, 0, 0}));
 	EXPECT_TRUE(near(harness_pixel(&f, 4, 4), {0, 0, 0}));
 	harness_frame_finish(&f);
-	EXPECT_EQ(node->texture, nullptr);
-	// Nothing asks for the next frame: no redraw loop on a buffer that cannot be shown.
-	EXPECT_FALSE(wlr_scene_output_needs_frame(sceneOutput));
-	wlr_scene_node_destroy(&node->node);
-	wlr_buffer_drop(buffer);
 }
 
 } // namespace
