@@ -10,6 +10,7 @@
 #include <drm_fourcc.h>
 
 #include "harness.h"
+#include "scene/fx_effects.h"
 
 namespace {
 
@@ -91,6 +92,43 @@ int main() {
 	std::printf("median damaged area: %llu px (%.2f %% of the output)\n",
 		static_cast<unsigned long long>(median(damaged)),
 		100.0 * double(median(damaged)) / (1920.0 * 1080.0));
+
+	// The same scene with nothing moving, then with one effect animation
+	// running on one window: the CPU cost of drawing through an effect.
+	auto runFrames = [&](auto perFrame) {
+		std::vector<double> cpu;
+		for (int frame = 0; frame < 120; frame++) {
+			double start = cpuMs();
+			perFrame(frame);
+			wlr_scene_output_damage_whole_for_test(sceneOutput);
+			wlr_output_state state;
+			wlr_output_state_init(&state);
+			wlr_scene_output_build_state(sceneOutput, &state, nullptr);
+			wlr_output_commit_state(output, &state);
+			wlr_output_state_finish(&state);
+			cpu.push_back(cpuMs() - start);
+		}
+		return median(cpu);
+	};
+	double still = runFrames([](int) {});
+	fx_effect_shader *fade = fx_effect_shader_create(harness->renderer, FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) { return brivel_sample(uv) * brivel_clamped_progress; }\n",
+		"benchmark fade");
+	double animated = -1.0;
+	if (fade != nullptr) {
+		animated = runFrames([&](int frame) {
+			fx_animation_parameters p{};
+			p.progress = float(frame % 60) / 59.0f;
+			p.linear_progress = p.progress;
+			p.direction = 1.0f;
+			p.transition_id = 1;
+			wlr_scene_node_set_animation(nodes[10], 7, fade, &p);
+		});
+		wlr_scene_node_clear_animations(nodes[10]);
+		fx_effect_shader_unref(fade);
+	}
+	std::printf("whole-output frames, median CPU time per frame: %.3f ms without effect "
+		"animations, %.3f ms with one running\n", still, animated);
 
 	wlr_buffer_drop(texture);
 	harness_destroy(harness);

@@ -85,6 +85,27 @@ TEST_F(SceneVisibility, CacheNobodySamplesKeepsWhatIsBelowHidden) {
 	EXPECT_TRUE(regionEmpty(&below->node.visible));
 }
 
+TEST_F(SceneVisibility, BottomLayerBlurCountFollowsANodeIntoAnotherScene) {
+	wlr_scene *other = wlr_scene_create();
+	wlr_scene_tree *window = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_tree *inner = wlr_scene_tree_create(window);
+	for (wlr_scene_tree *parent : {window, inner}) {
+		wlr_scene_blur *blur = wlr_scene_blur_create(parent, 10, 10);
+		wlr_scene_blur_set_should_only_blur_bottom_layer(blur, true);
+	}
+	wlr_scene_blur_create(inner, 10, 10); // does not sample the cache
+	EXPECT_EQ(scene->bottom_layer_blur_count, 2u);
+
+	wlr_scene_node_reparent(&window->node, &other->tree);
+	EXPECT_EQ(scene->bottom_layer_blur_count, 0u);
+	EXPECT_EQ(other->bottom_layer_blur_count, 2u);
+	// Destroying them in their new scene leaves both counters at zero, not wrapped.
+	wlr_scene_node_destroy(&window->node);
+	EXPECT_EQ(other->bottom_layer_blur_count, 0u);
+	EXPECT_EQ(scene->bottom_layer_blur_count, 0u);
+	wlr_scene_node_destroy(&other->tree.node);
+}
+
 TEST_F(SceneVisibility, MovingUpdatesOldAndNewArea) {
 	wlr_scene_rect *top = wlr_scene_rect_create(&scene->tree, 50, 50, kOpaqueRed);
 	EXPECT_FALSE(regionContains(&below->node.visible, 10, 10));
