@@ -3,6 +3,7 @@
 // First: it makes wlroots' headers readable from C++.
 #include "scene_test_util.hpp"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <fstream>
@@ -13,9 +14,19 @@
 
 #include <unistd.h>
 
+#include <GLES2/gl2.h>
+#include <drm_fourcc.h>
+
 #include "harness.h"
 #include "scene/fx_effects.h"
+#include "scene/scanout_status.h"
 extern "C" {
+#define static
+#include <wlr/render/interface.h>
+#include <wlr/render/wlr_renderer.h>
+#undef static
+#include "render/egl.h"
+#include "render/fx_renderer/fx_renderer.h"
 #include "types/scene/scene_effects.h"
 #include "types/scene/scene_frame.h"
 #include "types/scene/scene_output_effects.h"
@@ -378,6 +389,15 @@ TEST_F(SceneEffects, BorderLightGlowsAroundTheWindowAndNowhereElse) {
 	EXPECT_TRUE(near(harness_pixel(&f, 60, 60), kBackground, 1));
 	harness_frame_finish(&f);
 
+	// The light follows its window.
+	wlr_scene_node_set_position(&rect->node, 30, 24);
+	EXPECT_EQ(state->light->rect->node.x, 30 - 16);
+	// A window stacked above the light layer gets no light.
+	wlr_scene_node_raise_to_top(&rect->node);
+	EXPECT_EQ(state->light, nullptr);
+	wlr_scene_node_lower_to_bottom(&rect->node);
+	ASSERT_NE(state->light, nullptr);
+
 	// No light wanted any more: the rect goes.
 	p.light_intensity = 0.0f;
 	ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, 2, glow, &p));
@@ -477,6 +497,159 @@ TEST_F(SceneEffects, ClearingTheLastSlotFreesTheBookkeeping) {
 	wlr_scene_node_clear_animations(&rect->node);
 	EXPECT_EQ(scene_node_animation_get(&rect->node), nullptr);
 	EXPECT_EQ(scene_effects_get(scene), nullptr);
+}
+
+} // namespace
+} // namespace halvoren::test
+
+namespace halvoren::test {
+namespace {
+
+TEST_F(SceneEffects, RevealDrawsEachWorkspaceAloneAndBlendsThem) {
+	const float blue[4] = {0, 0, 1, 1};
+	int outgoingKey = 0, incomingKey = 0;
+	wlr_scene_tree *outgoing = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_tree *incoming = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_rect_create(outgoing, 64, 64, kRed);
+	wlr_scene_rect_create(incoming, 64, 64, blue);
+	fx_effect_shader *wipe = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) {\n"
+		"	return uv.x < brivel_progress ? brivel_sample_incoming(uv) : brivel_sample(uv);\n"
+		"}\n",
+		"wipe");
+	fx_effect_shader *still = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "still");
+	ASSERT_NE(wipe, nullptr);
+	ASSERT_NE(still, nullptr);
+	fx_effect_shader_set_shape_preserving(still, true);
+	fx_animation_parameters p = withProgress(0.25f);
+	ASSERT_TRUE(wlr_scene_node_set_animation(&outgoing->node, 11, wipe, &p));
+	ASSERT_TRUE(wlr_scene_node_set_animation(&incoming->node, 11, still, &p));
+	ASSERT_TRUE(wlr_scene_node_set_animation_isolation(&outgoing->node, 11, &outgoingKey));
+	ASSERT_TRUE(wlr_scene_node_set_animation_isolation(&incoming->node, 11, &incomingKey));
+
+	wlr_scene_output_state_options options{};
+	options.reveal_active = true;
+	options.reveal_root = &outgoing->node;
+	options.reveal_root_incoming = &incoming->node;
+	harness_frame f = harness_commit_frame_with_options(sceneOutput, &options);
+	ASSERT_TRUE(f.had_buffer);
+	// The outgoing workspace is drawn without the incoming one above it.
+	EXPECT_TRUE(near(harness_pixel(&f, 8, 32), {0, 0, 255}));
+	EXPECT_TRUE(near(harness_pixel(&f, 40, 32), {255, 0, 0}));
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneEffects, DeformedWindowReachingPastTheOutputIsCapturedWhole) {
+	// A window whose left, green half lies left of the output.
+	const float green[4] = {0, 1, 0, 1};
+	wlr_scene_tree *window = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_node_set_position(&window->node, -20, 16);
+	wlr_scene_rect_create(window, 20, 40, green);
+	wlr_scene_rect *right = wlr_scene_rect_create(window, 20, 40, kRed);
+	wlr_scene_node_set_position(&right->node, 20, 0);
+	// The deformation may draw 20 px around the window and moves its content
+	// right by a quarter of that grown box (20 px).
+	fx_effect_shader *shift = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) { return brivel_sample(uv - vec2(0.25, 0.0)); }\n", "shift");
+	ASSERT_NE(shift, nullptr);
+	fx_animation_parameters p = withProgress(1.0f);
+	p.expand = 20;
+	ASSERT_TRUE(wlr_scene_node_set_animation(&window->node, 6, shift, &p));
+	harness_frame f = frame();
+	// The half that was off the output comes into view.
+	EXPECT_TRUE(near(harness_pixel(&f, 10, 30), {0, 255, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 30, 30), {255, 0, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 50, 30), kBackground));
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneEffects, WindowEffectKeepsABufferFromScanOut) {
+	wlr_scene_output_set_direct_scanout_enabled(sceneOutput, true);
+	wlr_buffer *buffer = harness_solid_buffer(64, 64, DRM_FORMAT_XRGB8888, 0xff00ff00);
+	wlr_scene_buffer *node = wlr_scene_buffer_create(&scene->tree, buffer);
+	fx_effect_shader *window = compile(FX_EFFECT_KIND_WINDOW,
+		"vec4 window(vec2 uv) { return vec4(1.0, 0.0, 1.0, 1.0); }\n", "magenta");
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(wlr_scene_node_set_animation(&node->node, 0, window, nullptr));
+	harness_frame f = frame();
+	EXPECT_EQ(wlr_scene_output_direct_scanout_status(sceneOutput), WLR_SCENE_SCANOUT_EFFECTS);
+	EXPECT_STREQ(wlr_scene_scanout_status_word(
+		wlr_scene_output_direct_scanout_status(sceneOutput)), "effects");
+	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {255, 0, 255}));
+	harness_frame_finish(&f);
+	wlr_scene_node_destroy(&node->node);
+	wlr_buffer_drop(buffer);
+
+	struct {
+		int32_t status;
+		const char *word;
+	} words[] = {{0, ""}, {3, "composited"}, {12, "rejected"}, {13, "debug_damage"}};
+	for (const auto &w : words) {
+		EXPECT_STREQ(wlr_scene_scanout_status_word(w.status), w.word);
+	}
+	EXPECT_EQ(wlr_scene_scanout_status_word(14), nullptr);
+}
+
+TEST_F(SceneEffects, PreviousFrameIsTheLastOneSubmitted) {
+	wlr_scene_rect *rect = window(16, 16, 32, kRed);
+	fx_effect_shader *trail = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) {\n"
+		"	return mix(brivel_sample(uv), brivel_sample_previous(uv), 0.5);\n"
+		"}\n",
+		"trail");
+	ASSERT_NE(trail, nullptr);
+	fx_animation_parameters p = withProgress(0.5f);
+	ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, 7, trail, &p));
+	// First draw: no previous frame, the content stands in for it.
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 30, 30), {255, 0, 0}));
+	harness_frame_finish(&f);
+	const float blue[4] = {0, 0, 1, 1};
+	wlr_scene_rect_set_color(rect, blue);
+	f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 30, 30), {128, 0, 128}));
+	harness_frame_finish(&f);
+	f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 30, 30), {64, 0, 191}));
+	harness_frame_finish(&f);
+	f = frame();
+	// Each frame of blue halves what is left of the red.
+	EXPECT_LT(rgb(harness_pixel(&f, 30, 30)).r, 40);
+	harness_frame_finish(&f);
+}
+
+TEST_F(SceneEffects, UniformsOfTheWrongShapeAreRefusedOnce) {
+	fx_effect_shader *palette = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) { return brivel_palette_at(uv.x) + brivel_time; }\n",
+		"palette");
+	ASSERT_NE(palette, nullptr);
+	EXPECT_TRUE(fx_effect_shader_reads(palette, "brivel_palette"));
+	EXPECT_TRUE(fx_effect_shader_reads(palette, "brivel_time"));
+	EXPECT_FALSE(fx_effect_shader_reads(palette, "brivel_pointer_path"));
+	float floats[32] = {};
+	egl_saved_context saved{};
+	ASSERT_TRUE(wlr_egl_make_current(fx_get_renderer(harness->renderer)->egl, &saved));
+	glUseProgram(palette->program);
+	fx_effect_shader_bind_uniform_data(palette, "brivel_palette", FX_EFFECT_UNIFORM_VEC4, 4,
+		floats, sizeof(floats));
+	EXPECT_FALSE(logged("does not match"));
+	fx_effect_shader_bind_uniform_data(palette, "brivel_palette", FX_EFFECT_UNIFORM_VEC4, 9,
+		floats, sizeof(floats));
+	EXPECT_TRUE(logged("Effect uniform 'brivel_palette' does not match the program's declaration "
+		"or its own storage; ignoring it"));
+	gLogs.clear();
+	fx_effect_shader_bind_uniform_data(palette, "brivel_palette", FX_EFFECT_UNIFORM_FLOAT, 1,
+		floats, sizeof(floats));
+	EXPECT_FALSE(logged("does not match")) << "one message per uniform";
+	glUseProgram(0);
+	wlr_egl_restore_context(&saved);
+
+	fx_animation_parameters a = withProgress(0.5f), b = a;
+	EXPECT_TRUE(parameters_equal(&a, &b));
+	b.progress = NAN;
+	a.progress = NAN;
+	EXPECT_FALSE(parameters_equal(&a, &b)) << "NaN never compares equal";
 }
 
 } // namespace

@@ -150,10 +150,15 @@ static bool read_buffer(struct wlr_buffer *buffer, struct harness_frame *frame) 
 }
 
 struct harness_frame harness_commit_frame(struct wlr_scene_output *scene_output) {
+	return harness_commit_frame_with_options(scene_output, NULL);
+}
+
+struct harness_frame harness_commit_frame_with_options(struct wlr_scene_output *scene_output,
+		const struct wlr_scene_output_state_options *options) {
 	struct harness_frame frame = {0};
 	struct wlr_output_state state;
 	wlr_output_state_init(&state);
-	if (!wlr_scene_output_build_state(scene_output, &state, NULL)) {
+	if (!wlr_scene_output_build_state(scene_output, &state, options)) {
 		wlr_output_state_finish(&state);
 		return frame;
 	}

@@ -62,6 +62,9 @@ struct harness_frame {
 };
 
 struct harness_frame harness_commit_frame(struct wlr_scene_output *scene_output);
+struct wlr_scene_output_state_options;
+struct harness_frame harness_commit_frame_with_options(struct wlr_scene_output *scene_output,
+	const struct wlr_scene_output_state_options *options);
 void harness_frame_finish(struct harness_frame *frame);
 uint32_t harness_pixel(const struct harness_frame *frame, int x, int y);
 

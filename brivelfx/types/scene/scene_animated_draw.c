@@ -208,6 +208,71 @@ static void apply_window_effects(struct scene_animation *state, struct wlr_scene
 static bool draw_following_shadow(const struct render_list_entry *entry,
 		struct render_data *data);
 
+/* The clips above the node and its own, in layout coordinates; false: unclipped. */
+static bool node_clip(struct wlr_scene_node *node, int nx, int ny, pixman_region32_t *out) {
+	pixman_region32_t own;
+	pixman_region32_init(&own);
+	bool above = scene_node_ancestor_clip(node, nx, ny, out);
+	bool local = scene_node_local_clip(node, nx, ny, &own);
+	if (local) {
+		if (above) {
+			pixman_region32_intersect(out, out, &own);
+		} else {
+			pixman_region32_copy(out, &own);
+		}
+	}
+	pixman_region32_fini(&own);
+	return above || local;
+}
+
+static void fill_background(struct render_data *data, const pixman_region32_t *clip) {
+	struct fx_render_pass *pass = pass_of(data);
+	const float *color = data->output->scene->background_color;
+	struct wlr_render_rect_options base = {
+		.box = {0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height},
+		.color = {color[0], color[1], color[2], color[3]},
+		.clip = clip,
+		.blend_mode = WLR_RENDER_BLEND_MODE_NONE,
+	};
+	struct fx_render_rect_options options = fx_render_rect_options_default(&base);
+	fx_render_pass_add_rect(pass, &options);
+}
+
+static int round_up_128(int value) {
+	return (value + 127) / 128 * 128;
+}
+
+/* Draws a deformed subtree that reaches past the target into a larger capture. */
+static bool draw_deformed_capture(struct render_list_entry *list, size_t i, size_t m,
+		struct wlr_scene_node *stop, struct render_data *data, struct wlr_scene_node *animated,
+		int nx, int ny) {
+	struct fx_render_pass *pass = pass_of(data);
+	pixman_region32_t area;
+	pixman_region32_init(&area);
+	buffer_bounds(data, animated, nx, ny, scene_node_update_margin(animated), &area);
+	struct wlr_box box = region_box(&area);
+	pixman_region32_fini(&area);
+	struct wlr_box target = {0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height};
+	if (wlr_box_empty(&box) || (box.x >= 0 && box.y >= 0 &&
+			box.x + box.width <= target.width && box.y + box.height <= target.height)) {
+		return false;
+	}
+	box.width = round_up_128(box.width);
+	box.height = round_up_128(box.height);
+	if (!fx_render_pass_begin_capture(pass, &box)) {
+		return false;
+	}
+	struct render_data inner = *data;
+	inner.deform_capture = true;
+	inner.offset_x -= box.x;
+	inner.offset_y -= box.y;
+	pixman_region32_init_rect(&inner.damage, 0, 0, box.width, box.height);
+	render_animated_range(list, i, m, stop, &inner);
+	pixman_region32_fini(&inner.damage);
+	fx_render_pass_end_capture(pass, &box, &data->damage);
+	return true;
+}
+
 void render_animated_range(struct render_list_entry *list, size_t from, size_t to,
 		struct wlr_scene_node *stop, struct render_data *data);
 
@@ -222,6 +287,23 @@ static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t
 	wlr_scene_node_coords(animated, &nx, &ny);
 	struct fx_render_pass *pass = pass_of(data);
 	int margin = scene_animation_margin(state);
+
+	if (!data->deform_capture && state->shaders[6] != NULL &&
+			draw_deformed_capture(list, i, m, stop, data, animated, nx, ny)) {
+		return m;
+	}
+
+	// The effect region: the frame damage, within the node's clip.
+	pixman_region32_t effect_region;
+	pixman_region32_init(&effect_region);
+	pixman_region32_copy(&effect_region, &data->damage);
+	pixman_region32_t clip;
+	pixman_region32_init(&clip);
+	if (node_clip(animated, nx, ny, &clip)) {
+		render_data_transform_region(data, &clip, false);
+		pixman_region32_intersect(&effect_region, &effect_region, &clip);
+	}
+	pixman_region32_fini(&clip);
 
 	pixman_region32_t bounds;
 	pixman_region32_init(&bounds);
@@ -249,7 +331,24 @@ static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t
 		struct wlr_box target = {0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height};
 		struct wlr_box visible;
 		border_visible = !wlr_box_empty(&box) && wlr_box_intersection(&visible, &box, &target) &&
-			meets(&data->damage, &visible);
+			meets(&effect_region, &visible);
+	}
+
+	// Blur under an isolated node sees only what belongs to its owner.
+	bool backdrop = false;
+	if (state->isolation_owner != NULL && data->isolation_key == NULL &&
+			data->reveal_key == NULL && data->blur && fx_render_pass_begin_isolation(pass)) {
+		backdrop = true;
+		struct render_data below = *data;
+		below.isolation_key = state->isolation_owner;
+		pixman_region32_init_rect(&below.damage, 0, 0, pass->buffer->buffer->width,
+			pass->buffer->buffer->height);
+		fill_background(&below, NULL);
+		if (i + 1 < data->list_len) {
+			render_animated_range(list, data->list_len - 1, i + 1, NULL, &below);
+		}
+		pixman_region32_fini(&below.damage);
+		pass->isolation_open = true;
 	}
 
 	bool keyed = data->isolation_key != NULL || data->reveal_key != NULL;
@@ -286,7 +385,18 @@ static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t
 	}
 
 	if (state->window_slots && !(data->capture_render && data->effects_in_capture == 0)) {
-		apply_window_effects(state, animated, nx, ny, &data->damage, data);
+		apply_window_effects(state, animated, nx, ny, &effect_region, data);
+	}
+	if (data->capture_render && data->capture_exclusion && state->light != NULL &&
+			state->shaders[2] != NULL) {
+		struct scene_effect_light *light = state->light;
+		if (light->capture_cache == NULL || light->capture_cache->renderer != renderer_of(data)) {
+			fx_effect_light_cache_destroy(light->capture_cache);
+			light->capture_cache = fx_effect_light_cache_create(renderer_of(data));
+			if (light->capture_cache == NULL) {
+				pass->effect_failed = true;
+			}
+		}
 	}
 
 	int highest = -1;
@@ -301,7 +411,7 @@ static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t
 		}
 		pixman_region32_t region;
 		pixman_region32_init(&region);
-		pixman_region32_copy(&region, &data->damage);
+		pixman_region32_copy(&region, &effect_region);
 		if (slot == highest && clipped) {
 			pixman_region32_intersect_rect(&region, &region, clip_box.x, clip_box.y,
 				clip_box.width, clip_box.height);
@@ -358,6 +468,10 @@ static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t
 		fx_render_pass_end_effect(pass, &effect);
 		pixman_region32_fini(&region);
 	}
+	if (!any && backdrop) {
+		fx_render_pass_cancel_isolation(pass);
+	}
+	pixman_region32_fini(&effect_region);
 	return m;
 }
 
@@ -457,9 +571,55 @@ static bool draw_following_shadow(const struct render_list_entry *entry,
 
 void render_workspace_scene(const struct wlr_scene_output_state_options *options,
 		struct render_data *data) {
-	(void)options;
-	if (data->list_len == 0) {
+	if (options == NULL || options->reveal_root == NULL) {
+		if (data->list_len > 0) {
+			render_animated_range(data->list, data->list_len - 1, 0, NULL, data);
+		}
 		return;
 	}
-	render_animated_range(data->list, data->list_len - 1, 0, NULL, data);
+	struct fx_render_pass *pass = pass_of(data);
+	struct scene_animation *a = scene_node_animation_get(options->reveal_root);
+	struct scene_animation *b = options->reveal_root_incoming != NULL ?
+		scene_node_animation_get(options->reveal_root_incoming) : a;
+	if (a == NULL || b == NULL || a->isolation_owner == NULL || b->isolation_owner == NULL ||
+			a->isolation_slot < 0 || a->isolation_slot >= SCENE_ANIMATION_SLOT_COUNT ||
+			!own_shader(data, a->shaders[a->isolation_slot])) {
+		pass->effect_failed = true;
+		return;
+	}
+	for (int k = 0; k < 2; k++) {
+		if (!fx_render_pass_begin_animation(pass)) {
+			if (k == 1) {
+				struct wlr_box whole = {0, 0, pass->buffer->buffer->width,
+					pass->buffer->buffer->height};
+				fx_render_pass_end_capture(pass, &whole, &data->damage);
+			}
+			return;
+		}
+		struct render_data copy = *data;
+		copy.reveal_second_pass = k == 1;
+		copy.reveal_same_owner = a->isolation_owner == b->isolation_owner;
+		copy.reveal_key = k == 0 ? a->isolation_owner : b->isolation_owner;
+		fill_background(&copy, &data->damage);
+		if (data->list_len > 0) {
+			render_animated_range(data->list, data->list_len - 1, 0, NULL, &copy);
+		}
+	}
+	int slot = a->isolation_slot;
+	struct wlr_box whole = {0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height};
+	struct fx_render_effect_options effect = {
+		.shader = a->shaders[slot],
+		.parameters = &a->parameters[slot],
+		.dst_box = whole,
+		.node_box = whole,
+		.transform = data->transform,
+		.damage = &data->damage,
+		.clip = &data->damage,
+		.history = &a->histories[slot],
+		.history_output = data->output->output,
+		.record_history = true,
+		.history_role = data->capture_render,
+		.audio = data->audio,
+	};
+	fx_render_pass_end_workspace(pass, &effect);
 }

@@ -11,6 +11,7 @@
 #include <wlr/util/transform.h>
 
 #include "types/scene/scene.h"
+#include "scene/scanout_status.h"
 #include "types/scene/scene_effects.h"
 #include "types/scene/scene_frame.h"
 #include "types/scene/scene_fx_bridge.h"
@@ -448,4 +449,28 @@ bool scene_output_try_direct_scanout(struct wlr_scene_output *scene_output,
 		scene_fx_invalidate_blend(output);
 	}
 	return true;
+}
+
+static const char *const kScanoutStatusWords[] = {
+	[WLR_SCENE_SCANOUT_SCANNED_OUT] = "",
+	[WLR_SCENE_SCANOUT_DISABLED] = "disabled",
+	[WLR_SCENE_SCANOUT_NO_CANDIDATE] = "no_candidate",
+	[WLR_SCENE_SCANOUT_COMPOSITED] = "composited",
+	[WLR_SCENE_SCANOUT_EFFECTS] = "effects",
+	[WLR_SCENE_SCANOUT_COLOR_CONVERSION] = "color_conversion",
+	[WLR_SCENE_SCANOUT_CAPTURE] = "capture",
+	[WLR_SCENE_SCANOUT_CROPPED] = "cropped",
+	[WLR_SCENE_SCANOUT_TRANSFORM] = "transform",
+	[WLR_SCENE_SCANOUT_MODESET] = "modeset",
+	[WLR_SCENE_SCANOUT_RENDER_LOCKED] = "render_locked",
+	[WLR_SCENE_SCANOUT_SOFTWARE_CURSOR] = "software_cursor",
+	[WLR_SCENE_SCANOUT_REJECTED] = "rejected",
+	[WLR_SCENE_SCANOUT_DEBUG_DAMAGE] = "debug_damage",
+};
+
+const char *wlr_scene_scanout_status_word(int32_t status) {
+	if (status < 0 || (size_t)status >= sizeof(kScanoutStatusWords) / sizeof(kScanoutStatusWords[0])) {
+		return NULL;
+	}
+	return kScanoutStatusWords[status];
 }

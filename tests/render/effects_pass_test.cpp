@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "gl_harness.hpp"
+
+extern "C" {
+#include "render/fx_renderer/fx_effect_pass.h"
+#include "render/fx_renderer/fx_effect_shader.h"
+}
+
+using namespace halvoren::test;
+
+namespace {
+
+const Rgba kGrey = {40, 40, 40, 255};
+
+fx_render_pass* beginEffects(GlHarness& h, wlr_buffer* target) {
+    wlr_render_pass* wlr_pass = fx_renderer_begin_output_buffer_pass(h.output(), target, nullptr);
+    if (wlr_pass == nullptr) {
+        return nullptr;
+    }
+    fx_render_pass* pass = fx_get_render_pass(wlr_pass);
+    EXPECT_TRUE(fx_render_pass_init_offscreen_buffers(pass, h.output()));
+    return pass;
+}
+
+// Two overlapping translucent rectangles.
+void drawContent(fx_render_pass* pass) {
+    wlr_render_rect_options a = rectOptions({8, 8, 30, 20}, {200, 0, 0, 200});
+    wlr_render_rect_options b = rectOptions({20, 16, 30, 30}, {0, 0, 100, 100});
+    wlr_render_pass_add_rect(&pass->base, &a);
+    wlr_render_pass_add_rect(&pass->base, &b);
+}
+
+enum class Wrap { None, Capture, Animation, CancelledIsolationBelow };
+
+Pixels render(GlHarness& h, Wrap wrap, fx_effect_shader* passThrough) {
+    wlr_buffer* target = h.makeTarget(64, 64, kGrey);
+    fx_render_pass* pass = beginEffects(h, target);
+    EXPECT_NE(pass, nullptr);
+    wlr_box box = {4, 4, 56, 56};
+    pixman_region32_t clip;
+    pixman_region32_init_rect(&clip, 0, 0, 64, 64);
+    switch (wrap) {
+    case Wrap::None:
+        drawContent(pass);
+        break;
+    case Wrap::Capture: {
+        EXPECT_TRUE(fx_render_pass_begin_capture(pass, &box));
+        // Inside the capture, coordinates are the box's own.
+        wlr_render_rect_options a = rectOptions({4, 4, 30, 20}, {200, 0, 0, 200});
+        wlr_render_rect_options b = rectOptions({16, 12, 30, 30}, {0, 0, 100, 100});
+        wlr_render_pass_add_rect(&pass->base, &a);
+        wlr_render_pass_add_rect(&pass->base, &b);
+        fx_render_pass_end_capture(pass, &box, &clip);
+        break;
+    }
+    case Wrap::Animation: {
+        EXPECT_TRUE(fx_render_pass_begin_animation(pass));
+        drawContent(pass);
+        fx_animation_parameters parameters{};
+        wlr_box whole = {0, 0, 64, 64};
+        fx_render_pass_end_animation(pass, passThrough, &parameters, &whole, &whole, 0, &clip, 0);
+        break;
+    }
+    case Wrap::CancelledIsolationBelow: {
+        EXPECT_TRUE(fx_render_pass_begin_isolation(pass));
+        wlr_render_rect_options junk = rectOptions({0, 0, 64, 64}, {0, 255, 0, 255});
+        wlr_render_pass_add_rect(&pass->base, &junk);
+        fx_render_pass_cancel_isolation(pass);
+        drawContent(pass);
+        break;
+    }
+    }
+    pixman_region32_fini(&clip);
+    pass->check_effects = true;
+    EXPECT_TRUE(GlHarness::submit(pass));
+    Pixels pixels = h.read(target);
+    wlr_buffer_drop(target);
+    return pixels;
+}
+
+TEST(EffectLevels, CaptureAnimationAndIsolationGiveThePlainPixels) {
+    GlHarness& h = GlHarness::get();
+    fx_effect_shader* passThrough = fx_effect_shader_create(h.renderer(), 0,
+        "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "pass through");
+    ASSERT_NE(passThrough, nullptr);
+    Pixels plain = render(h, Wrap::None, passThrough);
+    for (Wrap wrap : {Wrap::Capture, Wrap::Animation, Wrap::CancelledIsolationBelow}) {
+        Pixels wrapped = render(h, wrap, passThrough);
+        int differing = 0;
+        for (int y = 0; y < 64; y++) {
+            for (int x = 0; x < 64; x++) {
+                differing += near(plain.at(x, y), wrapped.at(x, y), 2) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "wrap " << int(wrap);
+    }
+    fx_effect_shader_unref(passThrough);
+}
+
+TEST(EffectLevels, TheTwentyFifthLevelIsRefused) {
+    GlHarness& h = GlHarness::get();
+    wlr_buffer* target = h.makeTarget(16, 16, kGrey);
+    fx_render_pass* pass = beginEffects(h, target);
+    ASSERT_NE(pass, nullptr);
+    wlr_box box = {0, 0, 8, 8};
+    ASSERT_TRUE(fx_render_pass_begin_capture(pass, &box));
+    EXPECT_FALSE(fx_render_pass_begin_capture(pass, &box)) << "no capture in a capture";
+    for (int i = 1; i < 24; i++) {
+        ASSERT_TRUE(fx_render_pass_begin_animation(pass)) << "level " << i;
+    }
+    EXPECT_FALSE(fx_render_pass_begin_animation(pass));
+    EXPECT_TRUE(pass->effect_failed);
+    for (int i = 0; i < 24; i++) {
+        fx_render_pass_cancel_isolation(pass);
+    }
+    EXPECT_EQ(pass->top, 0u);
+    GlHarness::submit(pass);
+    wlr_buffer_drop(target);
+}
+
+// Renders one white node through a light-emitting effect and returns its cache.
+fx_effect_light_cache* emit(GlHarness& h, fx_effect_shader* shader, float spread,
+                            float threshold) {
+    fx_effect_light_cache* cache = fx_effect_light_cache_create(h.fx());
+    wlr_buffer* target = h.makeTarget(64, 64, kGrey);
+    fx_render_pass* pass = beginEffects(h, target);
+    EXPECT_TRUE(fx_render_pass_begin_animation(pass));
+    wlr_render_rect_options white = rectOptions({16, 16, 32, 32}, {255, 255, 255, 255});
+    wlr_render_pass_add_rect(&pass->base, &white);
+    fx_animation_parameters parameters{};
+    parameters.emits_light = true;
+    parameters.light_spread = spread;
+    parameters.light_intensity = 1.0f;
+    parameters.light_threshold = threshold;
+    fx_render_effect_options effect{};
+    effect.shader = shader;
+    effect.parameters = &parameters;
+    effect.dst_box = {16, 16, 32, 32};
+    effect.node_box = {16, 16, 32, 32};
+    effect.light = cache;
+    fx_render_pass_end_effect(pass, &effect);
+    EXPECT_TRUE(GlHarness::submit(pass));
+    wlr_buffer_drop(target);
+    return cache;
+}
+
+TEST(EffectLights, GlowSizeFollowsTheSpread) {
+    GlHarness& h = GlHarness::get();
+    fx_effect_shader* shader = fx_effect_shader_create(h.renderer(), 0,
+        "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "light source");
+    ASSERT_NE(shader, nullptr);
+    struct Case {
+        float spread;
+        int margin, levels;
+    } cases[] = {{4.0f, 16, 1}, {100.0f, 208, 5}};
+    for (const Case& c : cases) {
+        fx_effect_light_cache* cache = emit(h, shader, c.spread, 0.5f);
+        EXPECT_TRUE(cache->ready);
+        EXPECT_EQ(cache->margin, c.margin) << c.spread;
+        EXPECT_EQ(cache->level_count, c.levels) << c.spread;
+        EXPECT_EQ(cache->width, 32);
+        EXPECT_EQ(cache->level_widths[0], (32 + 2 * c.margin + 1) / 2);
+        fx_effect_light_cache_destroy(cache);
+    }
+    fx_effect_shader_unref(shader);
+}
+
+TEST(EffectLights, LightDrawsOnlyWhereTheGlowIs) {
+    GlHarness& h = GlHarness::get();
+    fx_effect_shader* shader = fx_effect_shader_create(h.renderer(), 0,
+        "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "light source");
+    ASSERT_NE(shader, nullptr);
+    struct Case {
+        float threshold;
+        bool lit;
+    } cases[] = {{0.5f, true}, {1.0f, false}};
+    for (const Case& c : cases) {
+        fx_effect_light_cache* cache = emit(h, shader, 4.0f, c.threshold);
+        wlr_buffer* target = h.makeTarget(64, 64, kGrey);
+        fx_render_pass* pass = beginEffects(h, target);
+        fx_effect_light_group group{true, 4.0f, 2.0f, c.threshold};
+        wlr_box box = {0, 0, 64, 64}; // the 32 px node and its 16 px margin
+        fx_render_pass_add_effect_light(pass, cache, &group, &box, nullptr);
+        EXPECT_TRUE(GlHarness::submit(pass));
+        Pixels pixels = h.read(target);
+        Rgba beside = pixels.at(14, 32);
+        EXPECT_EQ(beside.r > kGrey.r + 20, c.lit) << "threshold " << c.threshold << " "
+                                                  << str(beside);
+        EXPECT_PIXEL(pixels, 1, 1, kGrey, 3);
+        wlr_buffer_drop(target);
+        fx_effect_light_cache_destroy(cache);
+    }
+    fx_effect_shader_unref(shader);
+}
+
+TEST(EffectDraw, AudioLevelsBecomeBytesAndUploadOnlyOnChange) {
+    GlHarness& h = GlHarness::get();
+    fx_effect_shader* shader = fx_effect_shader_create(h.renderer(), 0,
+        "vec4 animation(vec2 uv) { return vec4(brivel_audio_entry(1.0)) * brivel_audio_ready; }\n",
+        "audio");
+    ASSERT_NE(shader, nullptr);
+    float audio[FX_EFFECT_AUDIO_VALUES] = {-0.5f, 0.5f, 2.0f};
+    audio[64] = 1.0f;
+    wlr_buffer* target = h.makeTarget(16, 16, kGrey);
+    fx_render_pass* pass = beginEffects(h, target);
+    ASSERT_TRUE(fx_render_pass_begin_animation(pass));
+    fx_animation_parameters parameters{};
+    fx_render_effect_options effect{};
+    effect.shader = shader;
+    effect.parameters = &parameters;
+    effect.dst_box = {0, 0, 16, 16};
+    effect.node_box = {0, 0, 16, 16};
+    effect.audio = audio;
+    effect.replace = true;
+    fx_render_pass_end_effect(pass, &effect);
+    fx_offscreen_buffers* buffers = pass->offscreen_buffers;
+    ASSERT_TRUE(GlHarness::submit(pass));
+    EXPECT_EQ(buffers->audio_bands[0], 0);
+    EXPECT_EQ(buffers->audio_bands[1], 128);
+    EXPECT_EQ(buffers->audio_bands[2], 255);
+    Pixels pixels = h.read(target);
+    EXPECT_PIXEL(pixels, 8, 8, (Rgba{128, 128, 128, 128}), 3);
+    wlr_buffer_drop(target);
+    fx_effect_shader_unref(shader);
+}
+
+} // namespace
