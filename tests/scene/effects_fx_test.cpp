@@ -652,5 +652,60 @@ TEST_F(SceneEffects, UniformsOfTheWrongShapeAreRefusedOnce) {
 	EXPECT_FALSE(parameters_equal(&a, &b)) << "NaN never compares equal";
 }
 
+TEST_F(SceneEffects, SlotChangesKeepOrRestartTheRunningTransition) {
+	const std::string source = "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n";
+	fx_effect_shader *first = compile(FX_EFFECT_KIND_ANIMATION, source, "move");
+	fx_effect_shader *copy = compile(FX_EFFECT_KIND_ANIMATION, source, "move");
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(copy, nullptr);
+	wlr_scene_rect *rect = window(8, 8, 16, kRed);
+	harness_frame f = frame();
+	harness_frame_finish(&f);
+
+	fx_animation_parameters p = withProgress(0.5f);
+	ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, 0, first, &p));
+	f = frame();
+	harness_frame_finish(&f);
+	// The same shader with equal parameters again: nothing to redraw.
+	ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, 0, first, &p));
+	EXPECT_FALSE(pixman_region32_not_empty(&sceneOutput->pending_commit_damage));
+
+	// A recompiled copy of a running transition keeps the first program...
+	ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, 5, first, &p));
+	ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, 5, copy, &p));
+	scene_animation *state = scene_node_animation_get(&rect->node);
+	EXPECT_EQ(state->shaders[5], first);
+	// ...a new transition takes the new one.
+	p.transition_id = 2;
+	ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, 5, copy, &p));
+	EXPECT_EQ(state->shaders[5], copy);
+}
+
+TEST_F(SceneEffects, SnapshotTakesTheHighestUpperSlotWithoutLight) {
+	const std::string source = "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n";
+	fx_effect_shader *shaders[3];
+	for (auto &shader : shaders) {
+		shader = compile(FX_EFFECT_KIND_ANIMATION, source, "slot");
+		ASSERT_NE(shader, nullptr);
+	}
+	wlr_scene_rect *rect = window(8, 8, 16, kRed);
+	wlr_scene_rect *snapshot = window(8, 8, 16, kRed);
+	uint32_t slots[] = {7, 9, 11};
+	for (int k = 0; k < 3; k++) {
+		fx_animation_parameters p = withProgress(0.1f * float(k + 1));
+		p.transition_id = 10 + k; // each slot runs its own transition
+		p.emits_light = true;
+		ASSERT_TRUE(wlr_scene_node_set_animation(&rect->node, slots[k], shaders[k], &p));
+	}
+	wlr_scene_node_copy_animations_for_snapshot(&snapshot->node, &rect->node);
+	scene_animation *state = scene_node_animation_get(&snapshot->node);
+	ASSERT_NE(state, nullptr);
+	EXPECT_EQ(state->shaders[7], shaders[2]);
+	EXPECT_FLOAT_EQ(state->parameters[7].progress, 0.3f);
+	EXPECT_FALSE(state->parameters[7].emits_light);
+	EXPECT_EQ(state->shaders[9], nullptr);
+	EXPECT_EQ(state->shaders[11], nullptr);
+}
+
 } // namespace
 } // namespace halvoren::test
