@@ -18,6 +18,7 @@
 #include <drm_fourcc.h>
 
 #include "harness.h"
+#include "scene/capture_source.h"
 #include "scene/fx_effects.h"
 #include "scene/scanout_status.h"
 extern "C" {
@@ -34,6 +35,8 @@ extern "C" {
 
 extern "C" {
 #define static
+#include <wlr/types/wlr_ext_image_capture_source_v1.h>
+#include <wlr/interfaces/wlr_ext_image_capture_source_v1.h>
 #include <wlr/util/log.h>
 #undef static
 }
@@ -705,6 +708,72 @@ TEST_F(SceneEffects, SnapshotTakesTheHighestUpperSlotWithoutLight) {
 	EXPECT_FALSE(state->parameters[7].emits_light);
 	EXPECT_EQ(state->shaders[9], nullptr);
 	EXPECT_EQ(state->shaders[11], nullptr);
+}
+
+} // namespace
+} // namespace halvoren::test
+
+namespace halvoren::test {
+namespace {
+
+struct FrameSizes {
+	wl_listener listener{};
+	std::vector<std::pair<int, int>> sizes;
+	static void onFrame(wl_listener *listener, void *data);
+};
+
+// The frame event of a scene-node source carries the rendered buffer right after its base.
+struct SourceFrame {
+	wlr_ext_image_capture_source_v1_frame_event base;
+	wlr_buffer *buffer;
+};
+
+void FrameSizes::onFrame(wl_listener *listener, void *data) {
+	auto *self = reinterpret_cast<FrameSizes *>(listener);
+	auto *event = static_cast<SourceFrame *>(data);
+	self->sizes.emplace_back(event->buffer->width, event->buffer->height);
+}
+
+TEST_F(SceneEffects, SceneNodeCaptureSourceRendersTheSubtreeAtItsScale) {
+	wlr_scene_tree *tree = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_node_set_position(&tree->node, 10, 10);
+	wlr_scene_rect_create(tree, 20, 12, kRed);
+	wlr_ext_image_capture_source_v1 *source = wlr_ext_image_capture_source_v1_create_with_scene_node(
+		&tree->node, wl_display_get_event_loop(harness->display), harness->allocator,
+		harness->renderer);
+	ASSERT_NE(source, nullptr);
+	FrameSizes frames;
+	frames.listener.notify = &FrameSizes::onFrame;
+	wl_signal_add(&source->events.frame, &frames.listener);
+
+	source->impl->start(source, false);
+	ASSERT_EQ(frames.sizes.size(), 1u);
+	EXPECT_EQ(frames.sizes[0], std::make_pair(20, 12));
+	brivelfx_scene_capture_source_set_scale(source, 2.0f);
+	ASSERT_EQ(frames.sizes.size(), 2u);
+	EXPECT_EQ(frames.sizes[1], std::make_pair(40, 24));
+
+	// Revoked: gone on the next loop turn, not inside the call.
+	// wlroots wants destroy listeners gone once they have run.
+	struct OneShot {
+		wl_listener listener{};
+		int count = 0;
+	} destroyed;
+	destroyed.listener.notify = [](wl_listener *listener, void *) {
+		wl_list_remove(&listener->link);
+		wl_list_init(&listener->link);
+		reinterpret_cast<OneShot *>(listener)->count++;
+	};
+	wl_signal_add(&source->events.destroy, &destroyed.listener);
+	wl_list_remove(&frames.listener.link);
+	brivelfx_scene_capture_source_revoke(source);
+	EXPECT_EQ(destroyed.count, 0);
+	for (int i = 0; i < 100 && destroyed.count == 0; i++) {
+		usleep(2000);
+		harness_dispatch(harness, 1);
+	}
+	EXPECT_EQ(destroyed.count, 1);
+	EXPECT_EQ(brivelfx_scene_check_helpers(), nullptr);
 }
 
 } // namespace

@@ -59,6 +59,8 @@ TEST(SceneExports, ProgramDefinesEverySceneFunction) {
 	for (const char *name : kSceneExports) {
 		EXPECT_TRUE(defined.count(name)) << name;
 	}
+	// wlroots' toplevel capture makes scene-node sources through this name.
+	EXPECT_TRUE(defined.count("wlr_ext_image_capture_source_v1_create_with_scene_node"));
 }
 
 } // namespace

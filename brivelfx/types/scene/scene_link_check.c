@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include "scene/wlr_scene.h"
+#include <wlr/types/wlr_ext_image_capture_source_v1.h>
 
 struct helper_row {
 	const char *name;
@@ -17,6 +18,8 @@ static const struct helper_row helpers[] = {
 	{"wlr_scene_buffer_create", (const void *)wlr_scene_buffer_create},
 	{"wlr_scene_node_set_clip_region", (const void *)wlr_scene_node_set_clip_region},
 	{"wlr_scene_node_get_clip_region", (const void *)wlr_scene_node_get_clip_region},
+	{"wlr_ext_image_capture_source_v1_create_with_scene_node",
+		(const void *)wlr_ext_image_capture_source_v1_create_with_scene_node},
 	{"wlr_scene_surface_create", (const void *)wlr_scene_surface_create},
 	{"wlr_scene_subsurface_tree_create", (const void *)wlr_scene_subsurface_tree_create},
 	{"wlr_scene_xdg_surface_create", (const void *)wlr_scene_xdg_surface_create},
