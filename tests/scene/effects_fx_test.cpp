@@ -734,6 +734,66 @@ void FrameSizes::onFrame(wl_listener *listener, void *data) {
 	self->sizes.emplace_back(event->buffer->width, event->buffer->height);
 }
 
+TEST_F(SceneEffects, PointerHistoryKeepsWhatTheCursorEffectReads) {
+	struct Case {
+		const char *source;
+		uint32_t kept; // after 100 samples 10 ms apart
+	} cases[] = {
+		{"vec4 cursor(vec2 uv) { return brivel_pointer_path[0] + brivel_sample(uv); }\n", 64},
+		{"vec4 cursor(vec2 uv) { return brivel_pointer_history[0] + brivel_sample(uv); }\n", 8},
+		{"vec4 cursor(vec2 uv) { return brivel_sample(uv); }\n", 0},
+	};
+	for (const Case &c : cases) {
+		fx_effect_shader *shader = compile(FX_EFFECT_KIND_CURSOR, c.source, "trail");
+		ASSERT_NE(shader, nullptr);
+		wlr_scene_output_set_cursor_effect(sceneOutput, shader, nullptr, 4);
+		scene_output_effects *effects = scene_output_effects_get(sceneOutput);
+		for (int k = 0; k < 100; k++) {
+			wlr_scene_output_set_effect_time(sceneOutput, 1000 + 10 * uint64_t(k));
+			wlr_scene_output_set_effect_pointer(sceneOutput, true, 10.0 + k * 0.25, 20.0);
+		}
+		EXPECT_LE(effects->pointer_count, c.kept) << c.kept;
+		if (c.kept > 0) {
+			EXPECT_GT(effects->pointer_count, c.kept / 2) << c.kept;
+			// Every point is at least 32 ms after the one before it, but the newest.
+			for (uint32_t k = 1; k + 1 < effects->pointer_count; k++) {
+				EXPECT_GE(effects->pointer_points[k].time - effects->pointer_points[k - 1].time,
+					30u);
+			}
+			EXPECT_DOUBLE_EQ(effects->pointer_points[effects->pointer_count - 1].x,
+				10.0 + 99 * 0.25);
+		} else {
+			EXPECT_EQ(effects->pointer_count, 0u);
+		}
+		wlr_scene_output_set_cursor_effect(sceneOutput, nullptr, nullptr, 0);
+	}
+}
+
+TEST_F(SceneEffects, AudioRedrawsOnlyWhenAShownEffectReadsIt) {
+	float audio[65] = {};
+	// Silence on an output without effects creates nothing.
+	wlr_scene_output_set_effect_audio(sceneOutput, audio);
+	EXPECT_EQ(scene_output_effects_get(sceneOutput), nullptr);
+
+	fx_effect_shader *bars = compile(FX_EFFECT_KIND_SCREEN,
+		"vec4 screen(vec2 uv) { return brivel_sample(uv) + brivel_audio_spectrum(uv.x); }\n",
+		"bars");
+	ASSERT_NE(bars, nullptr);
+	wlr_scene_output_set_screen_effect(sceneOutput, bars, nullptr);
+	EXPECT_TRUE(wlr_scene_output_audio_active(sceneOutput));
+	harness_frame f = frame();
+	harness_frame_finish(&f);
+	audio[3] = 0.5f;
+	audio[64] = 1.0f;
+	wlr_scene_output_set_effect_audio(sceneOutput, audio);
+	EXPECT_TRUE(pixman_region32_not_empty(&sceneOutput->pending_commit_damage));
+	f = frame();
+	harness_frame_finish(&f);
+	// The same levels again: nothing to redraw.
+	wlr_scene_output_set_effect_audio(sceneOutput, audio);
+	EXPECT_FALSE(pixman_region32_not_empty(&sceneOutput->pending_commit_damage));
+}
+
 TEST_F(SceneEffects, SceneNodeCaptureSourceRendersTheSubtreeAtItsScale) {
 	wlr_scene_tree *tree = wlr_scene_tree_create(&scene->tree);
 	wlr_scene_node_set_position(&tree->node, 10, 10);
