@@ -225,4 +225,51 @@ TEST(EffectDraw, AudioLevelsBecomeBytesAndUploadOnlyOnChange) {
     fx_effect_shader_unref(shader);
 }
 
+// One frame of a solid colour through the effect, with the node's history.
+Pixels historyFrame(GlHarness& h, fx_effect_shader* shader, fx_animation_history* history,
+                    Rgba color, bool fail) {
+    wlr_buffer* target = h.makeTarget(16, 16, kGrey);
+    fx_render_pass* pass = beginEffects(h, target);
+    EXPECT_TRUE(fx_render_pass_begin_animation(pass));
+    wlr_render_rect_options rect = rectOptions({0, 0, 16, 16}, color);
+    wlr_render_pass_add_rect(&pass->base, &rect);
+    fx_animation_parameters parameters{};
+    fx_render_effect_options effect{};
+    effect.shader = shader;
+    effect.parameters = &parameters;
+    effect.dst_box = {0, 0, 16, 16};
+    effect.node_box = {0, 0, 16, 16};
+    effect.history = history;
+    effect.history_output = h.output();
+    effect.record_history = true;
+    effect.replace = true;
+    fx_render_pass_end_effect(pass, &effect);
+    pass->check_effects = true;
+    pass->effect_failed = fail;
+    EXPECT_EQ(GlHarness::submit(pass), !fail);
+    Pixels pixels = h.read(target);
+    wlr_buffer_drop(target);
+    return pixels;
+}
+
+TEST(EffectHistory, AFailedFrameLeavesTheLastShownOneAsPrevious) {
+    GlHarness& h = GlHarness::get();
+    fx_effect_shader* trail = fx_effect_shader_create(h.renderer(), 0,
+        "vec4 animation(vec2 uv) { return mix(brivel_sample(uv), brivel_sample_previous(uv), 0.5); }\n",
+        "trail");
+    ASSERT_NE(trail, nullptr);
+    fx_animation_history history;
+    fx_animation_history_init(&history);
+    // No previous frame yet: the content stands in for it.
+    Pixels first = historyFrame(h, trail, &history, {255, 0, 0, 255}, false);
+    EXPECT_PIXEL(first, 8, 8, (Rgba{255, 0, 0, 255}), 2);
+    historyFrame(h, trail, &history, {0, 0, 255, 255}, true);
+    // The failed frame was never shown: the previous frame is still the red one.
+    Pixels third = historyFrame(h, trail, &history, {0, 255, 0, 255}, false);
+    EXPECT_PIXEL(third, 8, 8, (Rgba{128, 128, 0, 255}), 3);
+    fx_animation_history_finish(&history);
+    EXPECT_TRUE(wl_list_empty(&history.entries));
+    fx_effect_shader_unref(trail);
+}
+
 } // namespace
