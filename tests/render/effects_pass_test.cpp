@@ -272,4 +272,31 @@ TEST(EffectHistory, AFailedFrameLeavesTheLastShownOneAsPrevious) {
     fx_effect_shader_unref(trail);
 }
 
+TEST(EffectCapture, TheSavedFrameHasNoInPlaceEffects) {
+    GlHarness& h = GlHarness::get();
+    fx_effect_shader* invert = fx_effect_shader_create(h.renderer(), 3,
+        "vec4 screen(vec2 uv) { vec4 c = brivel_sample(uv); return vec4(1.0 - c.rgb, 1.0); }\n",
+        "invert");
+    ASSERT_NE(invert, nullptr);
+    wlr_buffer* target = h.makeTarget(16, 16, {255, 0, 0, 255});
+    fx_render_pass* pass = beginEffects(h, target);
+    ASSERT_TRUE(fx_render_pass_save_effect_capture(pass));
+    fx_animation_parameters parameters{};
+    fx_render_effect_options effect{};
+    effect.shader = invert;
+    effect.parameters = &parameters;
+    effect.dst_box = {0, 0, 16, 16};
+    effect.node_box = {0, 0, 16, 16};
+    fx_render_pass_effect_in_place(pass, &effect);
+    fx_framebuffer* framebuffer = pass->output_buffer;
+    pass->check_effects = true;
+    ASSERT_TRUE(GlHarness::submit(pass));
+    EXPECT_PIXEL(h.read(target), 8, 8, (Rgba{0, 255, 255, 255}), 2);
+    ASSERT_TRUE(framebuffer->effect_capture_valid);
+    ASSERT_NE(framebuffer->effect_capture, nullptr);
+    EXPECT_PIXEL(h.read(framebuffer->effect_capture->buffer), 8, 8, (Rgba{255, 0, 0, 255}), 2);
+    wlr_buffer_drop(target);
+    fx_effect_shader_unref(invert);
+}
+
 } // namespace
