@@ -794,6 +794,32 @@ TEST_F(SceneEffects, AudioRedrawsOnlyWhenAShownEffectReadsIt) {
 	EXPECT_FALSE(pixman_region32_not_empty(&sceneOutput->pending_commit_damage));
 }
 
+TEST_F(SceneEffects, BlurUnderAnIsolatedWindowSeesOnlyItsOwnWorkspace) {
+	int mine = 0, other = 0;
+	// Another workspace's red window below, and this workspace's window with a blur.
+	wlr_scene_tree *elsewhere = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_rect_create(elsewhere, 64, 64, kRed);
+	wlr_scene_tree *window = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_blur_create(window, 64, 64);
+	fx_effect_shader *same = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "same");
+	ASSERT_NE(same, nullptr);
+	fx_animation_parameters p = withProgress(1.0f);
+	ASSERT_TRUE(wlr_scene_node_set_animation(&elsewhere->node, 11, same, &p));
+	ASSERT_TRUE(wlr_scene_node_set_animation_isolation(&elsewhere->node, 11, &other));
+	ASSERT_TRUE(wlr_scene_node_set_animation(&window->node, 11, same, &p));
+	ASSERT_TRUE(wlr_scene_node_set_animation_isolation(&window->node, 11, &mine));
+	wlr_scene_set_blur_data(scene, 2, 4, 0.0f, 1.0f, 1.0f, 1.0f);
+
+	harness_frame f = frame();
+	// The blur is drawn over a backdrop without the other workspace: it is grey,
+	// and the red shows only where the blur lets it (nowhere: it covers all).
+	Rgb blurred = rgb(harness_pixel(&f, 32, 32));
+	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), kBackground, 6))
+		<< blurred.r << "," << blurred.g << "," << blurred.b;
+	harness_frame_finish(&f);
+}
+
 TEST_F(SceneEffects, SceneNodeCaptureSourceRendersTheSubtreeAtItsScale) {
 	wlr_scene_tree *tree = wlr_scene_tree_create(&scene->tree);
 	wlr_scene_node_set_position(&tree->node, 10, 10);
