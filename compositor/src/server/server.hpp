@@ -55,6 +55,7 @@ struct wlr_scene_output_layout;
 struct wlr_scene_rect;
 struct wlr_scene_tree;
 struct wlr_security_context_manager_v1;
+struct wlr_security_context_v1_state;
 struct wlr_server_decoration_manager;
 struct wlr_session;
 struct wlr_session_lock_manager_v1;
@@ -219,7 +220,7 @@ public:
     // Which globals a client may see; sandboxed clients see a fixed set and
     // what the security-context rules grant them.
     static bool filterGlobal(const wl_client* client, const wl_global* global, void* data);
-    const struct wlr_security_context_v1_state* clientSecurityContext(const wl_client* client) const;
+    const wlr_security_context_v1_state* clientSecurityContext(const wl_client* client) const;
 
     // Input devices.
     void addKeyboard(wlr_input_device* device);
