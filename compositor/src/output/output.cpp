@@ -312,6 +312,9 @@ void Output::handlePresent(void* data) {
                 static_cast<uint64_t>(event->when.tv_sec) * 1000000000ull + static_cast<uint64_t>(event->when.tv_nsec);
         }
     }
+    // Backends without a display (headless) report the presentation from
+    // inside the commit, before it returns.
+    if (committing) server.lockOutputCommitted(*this, event->commit_seq);
     server.lockOutputPresented(*this, event->commit_seq, event->presented);
     if (!awaitingPresentation || event->commit_seq != lastCommitSeq) return;
     awaitingPresentation = false;

@@ -110,7 +110,7 @@ void LayerSurface::removeSurfaceListeners() {
 }
 
 void LayerSurface::removeSceneListeners() {
-    const bool linked = sceneUpdate_.link.next || sceneDestroy_.link.next;
+    const bool linked = sceneUpdate_.notify || sceneDestroy_.notify;
     removeListener(sceneUpdate_);
     removeListener(sceneDestroy_);
     if (linked && popupTree) wlr_scene_node_destroy(&popupTree->node);
