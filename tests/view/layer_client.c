@@ -176,6 +176,25 @@ static void kb_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t 
 static const struct wl_keyboard_listener keyboard_listener = {kb_keymap, kb_enter, kb_leave,
                                                               kb_key,    kb_modifiers, kb_repeat};
 
+/* The keyboard is taken when the seat gains one (a virtual keyboard may
+ * arrive after this client). */
+static struct wl_keyboard *keyboard;
+
+static void seat_capabilities(void *data, struct wl_seat *s, uint32_t capabilities) {
+	(void)data;
+	if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+		keyboard = wl_seat_get_keyboard(s);
+		wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
+	} else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard) {
+		wl_keyboard_release(keyboard);
+		keyboard = NULL;
+	}
+}
+
+static void seat_name(void *data, struct wl_seat *s, const char *name) { (void)data, (void)s, (void)name; }
+
+static const struct wl_seat_listener seat_listener = {seat_capabilities, seat_name};
+
 int main(int argc, char **argv) {
 	if (argc < 9) {
 		fprintf(stderr, "usage: layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE W H RRGGBB KEYBOARD [PW PH]\n");
@@ -201,10 +220,7 @@ int main(int argc, char **argv) {
 	wl_display_roundtrip(display);
 	if (!compositor || !shm || !layer_shell || !wm_base) return 4;
 	xdg_wm_base_add_listener(wm_base, &wm_listener, NULL);
-	if (seat) {
-		struct wl_keyboard *kb = wl_seat_get_keyboard(seat);
-		wl_keyboard_add_listener(kb, &keyboard_listener, NULL);
-	}
+	if (seat) wl_seat_add_listener(seat, &seat_listener, NULL);
 
 	surface = wl_compositor_create_surface(compositor);
 	layer_surface = zwlr_layer_shell_v1_get_layer_surface(layer_shell, surface, NULL, layer, name_space);

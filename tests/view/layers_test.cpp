@@ -233,8 +233,7 @@ TEST_F(Layers, ALauncherTakesTheKeyboardAndEscapeHandsItBack) {
                                .color = "ff00ff", .keyboard = 1};
     const pid_t pid = compositor->spawn(launcher.argv(), out);
     ASSERT_TRUE(waitForLayer("launcher"));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("enter\n") != std::string::npos; }));
-    EXPECT_TRUE(mappedLayer("launcher")->hasKeyboardFocus());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return mappedLayer("launcher")->hasKeyboardFocus(); }));
     EXPECT_EQ(compositor->focusedView(), nullptr);
 
     // Above the terminal, in the middle of the output.
@@ -245,13 +244,13 @@ TEST_F(Layers, ALauncherTakesTheKeyboardAndEscapeHandsItBack) {
     EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "x"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] { return test::readFile(out).find("key " + std::to_string(kLetterX)) != std::string::npos; }));
-    EXPECT_EQ(compositor->run({"wtype", "-k", "Escape"}).status, 0);
+    EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "-k", "Escape"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(pid).has_value(); }));
     EXPECT_NE(test::readFile(out).find("key " + std::to_string(kEscape)), std::string::npos);
 
     // The terminal has the keyboard again and never saw the launcher's keys.
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == foot; }));
-    EXPECT_EQ(compositor->run({"wtype", "-s", "500", "ok", "-k", "Return"}).status, 0);
+    EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "ok", "-k", "Return"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(typed).empty(); }));
     EXPECT_EQ(test::readFile(typed).find('x'), std::string::npos) << test::readFile(typed);
 }

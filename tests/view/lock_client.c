@@ -116,6 +116,25 @@ static void kb_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t 
 static const struct wl_keyboard_listener keyboard_listener = {kb_keymap, kb_enter, kb_leave,
                                                               kb_key,    kb_modifiers, kb_repeat};
 
+/* The keyboard is taken when the seat gains one (a virtual keyboard may
+ * arrive after this client). */
+static struct wl_keyboard *keyboard;
+
+static void seat_capabilities(void *data, struct wl_seat *s, uint32_t capabilities) {
+	(void)data;
+	if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+		keyboard = wl_seat_get_keyboard(s);
+		wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
+	} else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard) {
+		wl_keyboard_release(keyboard);
+		keyboard = NULL;
+	}
+}
+
+static void seat_name(void *data, struct wl_seat *s, const char *name) { (void)data, (void)s, (void)name; }
+
+static const struct wl_seat_listener seat_listener = {seat_capabilities, seat_name};
+
 static long long now_ms(void) {
 	struct timespec ts;
 	clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -136,7 +155,7 @@ int main(int argc, char **argv) {
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
 	if (!compositor || !shm || !manager) return 5;
-	if (seat) wl_keyboard_add_listener(wl_seat_get_keyboard(seat), &keyboard_listener, NULL);
+	if (seat) wl_seat_add_listener(seat, &seat_listener, NULL);
 
 	struct ext_session_lock_v1 *lock = ext_session_lock_manager_v1_lock(manager);
 	ext_session_lock_v1_add_listener(lock, &lock_listener, NULL);

@@ -123,7 +123,7 @@ TEST_F(SessionLockTest, SwaylockCoversTheOutputAndAKilledLockerLeavesTheBlank) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !server().sessionLock; }));
     EXPECT_TRUE(server().locked);
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return uniform(shot, kBlank); }, image));
-    EXPECT_EQ(compositor->run({"wtype", "-s", "500", "y", "-k", "Return"}).status, 0);
+    EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "y", "-k", "Return"}).status, 0);
     compositor->dispatch(500);
     EXPECT_EQ(test::readFile(typed), "");
     EXPECT_EQ(compositor->focusedView(), nullptr);
@@ -156,7 +156,7 @@ TEST_F(SessionLockTest, AnInTreeLockerGetsTheKeysAndItsUnlockShowsTheWindowsAgai
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return shot.at(640, 360) == kFootBackground; }, image));
     // The terminal has the keyboard back and never saw the locker's key.
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == foot; }));
-    EXPECT_EQ(compositor->run({"wtype", "-s", "500", "ok", "-k", "Return"}).status, 0);
+    EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "ok", "-k", "Return"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(typed).empty(); }));
     EXPECT_EQ(test::readFile(typed).find('x'), std::string::npos) << test::readFile(typed);
 }
