@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 constexpr const char* kRules = R"(
 [input]
 middle_click_paste = false
@@ -35,9 +31,10 @@ match.sandbox_engine = "flatpak"
 match.app_id = "org\\.example\\.Panel"
 allow_globals = ["zwlr_layer_shell_v1"]
 
-# Dropped as a whole: the manager is never granted.
+# The manager's name is taken out of the grant; the rest stays.
 [[security_context_rule]]
 match.sandbox_engine = "flatpak"
+match.app_id = "org\\.example\\.Locker"
 allow_globals = ["wp_security_context_manager_v1", "ext_session_lock_manager_v1"]
 )";
 
@@ -83,6 +80,16 @@ TEST_F(GlobalFilter, ASandboxedClientSeesTheFixedSetAndItsGrants) {
     EXPECT_FALSE(other.contains("zwlr_layer_shell_v1"));
     EXPECT_FALSE(other.contains("wp_security_context_manager_v1"));
     EXPECT_FALSE(other.contains("ext_session_lock_manager_v1"));
+
+    // A rule that names the manager grants the rest of its list, never the manager.
+    const std::set<std::string> locker = sandboxedGlobals("flatpak", "org.example.Locker");
+    EXPECT_TRUE(locker.contains("ext_session_lock_manager_v1"));
+    EXPECT_FALSE(locker.contains("wp_security_context_manager_v1"));
+    EXPECT_FALSE(locker.contains("zwlr_layer_shell_v1"));
+    // Another engine matches neither rule.
+    const std::set<std::string> snap = sandboxedGlobals("snap", "org.example.Locker");
+    EXPECT_TRUE(snap.contains("wl_seat"));
+    EXPECT_FALSE(snap.contains("ext_session_lock_manager_v1"));
 }
 
 TEST_F(GlobalFilter, AnOrdinaryClientSeesEverythingButWhatItsSwitchesHide) {

@@ -44,7 +44,6 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
 
 constexpr uint32_t kFootBackground = 0x242424;
 constexpr int kAnchorTop = 1, kAnchorBottom = 2, kAnchorLeft = 4, kAnchorRight = 8;
-constexpr int kEscape = 1, kLetterX = 45;
 
 void useScrolling() { configStore().config.layout.mode = LayoutMode::Scrolling; }
 
@@ -243,10 +242,11 @@ TEST_F(Layers, ALauncherTakesTheKeyboardAndEscapeHandsItBack) {
 
     EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "x"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil(
-        [&] { return test::readFile(out).find("key " + std::to_string(kLetterX)) != std::string::npos; }));
+        [&] { return test::readFile(out).find("key x\n") != std::string::npos; }))
+        << test::readFile(out);
     EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "-k", "Escape"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(pid).has_value(); }));
-    EXPECT_NE(test::readFile(out).find("key " + std::to_string(kEscape)), std::string::npos);
+    EXPECT_NE(test::readFile(out).find("key Escape\n"), std::string::npos);
 
     // The terminal has the keyboard again and never saw the launcher's keys.
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == foot; }));

@@ -1,6 +1,6 @@
 /* A screen locker for the tests over ext-session-lock: it locks, paints one
  * colour on every output, reports "locked" once the compositor confirms the
- * lock, and the keys it receives ("key CODE"). With an unlock delay it
+ * lock, and the keys it receives ("key NAME", by keysym name). With an unlock delay it
  * unlocks that many milliseconds after the confirmation, reports "unlocked"
  * and ends; without one it stays until it is killed. A refused lock reports
  * "finished" and ends with status 3.
@@ -16,7 +16,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "ext-session-lock-v1-client-protocol.h"
 #include "shm_fill.h"
@@ -82,9 +85,32 @@ static void lock_finished(void *data, struct ext_session_lock_v1 *lock) {
 
 static const struct ext_session_lock_v1_listener lock_listener = {lock_locked, lock_finished};
 
+/* Keys are reported by their keysym names: a virtual keyboard's keycodes
+ * mean nothing without its keymap. */
+static struct xkb_context *xkb;
+static struct xkb_keymap *keymap;
+static struct xkb_state *xkb_state;
+
 static void kb_keymap(void *data, struct wl_keyboard *kb, uint32_t format, int32_t fd, uint32_t size) {
-	(void)data, (void)kb, (void)format, (void)size;
+	(void)data, (void)kb;
+	char *text = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 ? mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0)
+	                                                         : MAP_FAILED;
 	close(fd);
+	if (text == MAP_FAILED) return;
+	if (!xkb) xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+	struct xkb_keymap *fresh = xkb_keymap_new_from_string(xkb, text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+	munmap(text, size);
+	if (!fresh) return;
+	if (xkb_state) xkb_state_unref(xkb_state);
+	if (keymap) xkb_keymap_unref(keymap);
+	keymap = fresh;
+	xkb_state = xkb_state_new(keymap);
+}
+
+/* The keysym name of an evdev key code, or its number without a keymap. */
+static void key_name(uint32_t key, char *name, size_t size) {
+	xkb_keysym_t sym = xkb_state ? xkb_state_key_get_one_sym(xkb_state, key + 8) : XKB_KEY_NoSymbol;
+	if (sym == XKB_KEY_NoSymbol || xkb_keysym_get_name(sym, name, size) < 0) snprintf(name, size, "%u", key);
 }
 
 static void kb_enter(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s,
@@ -100,13 +126,16 @@ static void kb_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t
                    uint32_t state) {
 	(void)data, (void)kb, (void)serial, (void)time;
 	if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-	printf("key %u\n", key);
+	char name[64];
+	key_name(key, name, sizeof(name));
+	printf("key %s\n", name);
 	fflush(stdout);
 }
 
 static void kb_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
                          uint32_t latched, uint32_t locked_mods, uint32_t group) {
-	(void)data, (void)kb, (void)serial, (void)depressed, (void)latched, (void)locked_mods, (void)group;
+	(void)data, (void)kb, (void)serial;
+	if (xkb_state) xkb_state_update_mask(xkb_state, depressed, latched, locked_mods, 0, 0, group);
 }
 
 static void kb_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t delay) {

@@ -35,13 +35,8 @@ using halvoren::test::readPpm;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 constexpr uint32_t kFootBackground = 0x242424;
 constexpr uint32_t kBlank = 0x000000;
-constexpr int kLetterX = 45;
 
 class SessionLockTest : public ::testing::Test {
 protected:
@@ -148,7 +143,7 @@ TEST_F(SessionLockTest, AnInTreeLockerGetsTheKeysAndItsUnlockShowsTheWindowsAgai
 
     EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "x"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil(
-        [&] { return test::readFile(out).find("key " + std::to_string(kLetterX)) != std::string::npos; }));
+        [&] { return test::readFile(out).find("key x\n") != std::string::npos; }));
 
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(locker) == std::optional<int>(0); }));
     EXPECT_NE(test::readFile(out).find("unlocked\n"), std::string::npos);
