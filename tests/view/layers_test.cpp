@@ -22,6 +22,7 @@ extern "C" {
 #define namespace namespace_
 #include <wlr/types/wlr_layer_shell_v1.h>
 #undef namespace
+#include <wlr/types/wlr_output.h>
 }
 
 #include "config/config_store.hpp"
@@ -140,13 +141,15 @@ TEST_F(Layers, SwaybgPaintsTheWallpaperAndTheQueryListsIt) {
     EXPECT_EQ(image.at(5, 5), 0x00ff00u);
     EXPECT_EQ(image.at(1275, 715), 0x00ff00u);
 
+    // Output names count up over the servers of one test program.
+    const std::string outputName = server().outputs.front()->wlrOutput->name;
     nlohmann::json layers = query("layers");
     ASSERT_TRUE(layers.is_array());
     ASSERT_EQ(layers.size(), 1u);
     const nlohmann::json& wallpaper = layers[0];
     EXPECT_EQ(wallpaper["layer"], "background");
     EXPECT_EQ(wallpaper["namespace"], "wallpaper");
-    EXPECT_EQ(wallpaper["output"], "HEADLESS-1");
+    EXPECT_EQ(wallpaper["output"], outputName);
     EXPECT_EQ(wallpaper["mapped"], true);
     EXPECT_EQ(wallpaper["exclusive_zone"], -1);
     EXPECT_EQ(wallpaper["anchor"], nlohmann::json({"top", "bottom", "left", "right"}));
@@ -161,7 +164,7 @@ TEST_F(Layers, SwaybgPaintsTheWallpaperAndTheQueryListsIt) {
 
     test::ProcessResult text = compositor->run({BRIVELWC_BIN, "layers"});
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, "background\twallpaper\tHEADLESS-1\tyes\n");
+    EXPECT_EQ(text.out, "background\twallpaper\t" + outputName + "\tyes\n");
 }
 
 TEST_F(Layers, APanelsExclusiveZoneKeepsTiledWindowsBelowIt) {

@@ -19,11 +19,13 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_session_lock_v1.h>
 }
 
 #include "input/seat.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
 #include "view/view.hpp"
@@ -173,6 +175,7 @@ TEST_F(SessionLockTest, AnOutputAddedWhileLockedShowsOnlyTheBlank) {
     compositor->kill(locker);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !server().sessionLock; }));
 
+    const std::string first = server().outputs.front()->wlrOutput->name;
     test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "LOCKTEST-1", "800x600"});
     ASSERT_EQ(created.status, 0) << created.out;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
@@ -183,7 +186,7 @@ TEST_F(SessionLockTest, AnOutputAddedWhileLockedShowsOnlyTheBlank) {
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return shot.width == 800 && uniform(shot, kBlank); }, image,
                                 {"-o", "LOCKTEST-1"}));
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return shot.width == 1280 && uniform(shot, kBlank); }, image,
-                                {"-o", "HEADLESS-1"}));
+                                {"-o", first}));
     EXPECT_EQ(compositor->focusedView(), nullptr);
 }
 
