@@ -5,7 +5,9 @@
  * and ends; without one it stays until it is killed. A refused lock reports
  * "finished" and ends with status 3.
  *
- * lock_client RRGGBB [UNLOCK_AFTER_MS]
+ * With "-" for the colour it makes no lock surfaces at all.
+ *
+ * lock_client RRGGBB|- [UNLOCK_AFTER_MS]
  */
 
 #include <errno.h>
@@ -175,7 +177,8 @@ int main(int argc, char **argv) {
 		fprintf(stderr, "usage: lock_client RRGGBB [UNLOCK_AFTER_MS]\n");
 		return 2;
 	}
-	color = (uint32_t)strtoul(argv[1], NULL, 16);
+	const int surfaces = strcmp(argv[1], "-") != 0;
+	color = surfaces ? (uint32_t)strtoul(argv[1], NULL, 16) : 0;
 	const int unlock_after = argc >= 3 ? atoi(argv[2]) : -1;
 
 	struct wl_display *display = wl_display_connect(NULL);
@@ -188,7 +191,7 @@ int main(int argc, char **argv) {
 
 	struct ext_session_lock_v1 *lock = ext_session_lock_manager_v1_lock(manager);
 	ext_session_lock_v1_add_listener(lock, &lock_listener, NULL);
-	for (int i = 0; i < output_count; ++i) {
+	for (int i = 0; surfaces && i < output_count; ++i) {
 		struct wl_surface *surface = wl_compositor_create_surface(compositor);
 		struct ext_session_lock_surface_v1 *lock_surface =
 		    ext_session_lock_v1_get_lock_surface(lock, surface, outputs[i]);

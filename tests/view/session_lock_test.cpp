@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include <sys/socket.h>
@@ -187,6 +188,29 @@ TEST_F(SessionLockTest, AnOutputAddedWhileLockedShowsOnlyTheBlank) {
                                 {"-o", "LOCKTEST-1"}));
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return shot.width == 1280 && uniform(shot, kBlank); }, image,
                                 {"-o", first}));
+    EXPECT_EQ(compositor->focusedView(), nullptr);
+
+    // A locker started now takes over, and its unlock ends the locked state.
+    test::ProcessResult unlocker = compositor->run({LOCK_CLIENT, "00ff00", "200"});
+    EXPECT_EQ(unlocker.status, 0);
+    EXPECT_EQ(unlocker.out, "locked\nunlocked\n");
+    EXPECT_FALSE(server().locked);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() != nullptr; }));
+}
+
+TEST_F(SessionLockTest, ALockerWithoutSurfacesIsLockedBehindTheBlankAfterTheDeadline) {
+    const std::string typed = compositor->dir().file("typed");
+    ASSERT_NE(startTerminal(typed), nullptr);
+    const std::string out = compositor->dir().file("locker");
+    const auto start = std::chrono::steady_clock::now();
+    compositor->spawn({LOCK_CLIENT, "-"}, out);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().sessionLock != nullptr; }));
+    EXPECT_FALSE(server().locked);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("locked\n") != std::string::npos; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLockSurfaceDeadlineMs));
+    EXPECT_TRUE(server().locked);
+    Image image;
+    EXPECT_TRUE(screenshotUntil([](const Image& shot) { return uniform(shot, kBlank); }, image));
     EXPECT_EQ(compositor->focusedView(), nullptr);
 }
 
