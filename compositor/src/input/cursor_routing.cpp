@@ -93,6 +93,7 @@ void Cursor::handleMotionAbsolute(void* data) {
 }
 
 void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
+    server.confineInputToLock();
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag && seat->drag->dropped) return;
 
@@ -237,6 +238,7 @@ void Cursor::handleButton(void* data) {
 }
 
 void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
+    server.confineInputToLock();
     wlr_seat* seat = server.seat->wlrSeat;
     const auto buttonState = static_cast<wl_pointer_button_state>(state);
     if (state == WL_POINTER_BUTTON_STATE_RELEASED) {
@@ -343,6 +345,7 @@ void Cursor::handleAxis(void* data) {
         return;
     }
     wheelAccumulation[axis] = 0.0;
+    server.confineInputToLock();
     wlr_seat_pointer_notify_axis(server.seat->wlrSeat, event->time_msec, event->orientation, event->delta,
                                  event->delta_discrete, event->source, event->relative_direction);
 }

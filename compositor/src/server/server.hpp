@@ -216,6 +216,9 @@ public:
     void lockOutputPresented(Output& output, uint32_t sequence, bool presented);
     void lockOutputStateChanged(Output& output);
     LockSurface* lockSurfaceFor(wlr_surface* surface) const;
+    // While locked, before input goes out: ends seat grabs (a popup grab
+    // made with an old serial) and drops focus that is not a lock surface.
+    void confineInputToLock();
 
     // Which globals a client may see; sandboxed clients see a fixed set and
     // what the security-context rules grant them.

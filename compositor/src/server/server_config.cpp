@@ -57,7 +57,10 @@ void Server::applyConfig(const ConfigEffects& effects) {
         }
         updateOutputManagerConfig();
     }
-    if (effects.viewChrome) markDirty(UpdateBackdrop);
+    if (effects.viewChrome) {
+        markDirty(UpdateBackdrop);
+        if (locked) updateLockBlank();
+    }
     if (effects.layerEffects)
         for (const auto& layer : layerSurfaces)
             if (layer->mapped) layer->applyConfig();

@@ -6,11 +6,13 @@
 extern "C" {
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_session_lock_v1.h>
 }
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "input/seat.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
@@ -125,6 +127,17 @@ void Server::lockOutputPresented(Output& output, uint32_t sequence, bool present
 void Server::lockOutputStateChanged(Output& output) {
     updateLockBlank();
     if (sessionLock) sessionLock->handleOutputStateChanged(output);
+}
+
+void Server::confineInputToLock() {
+    if (!locked || !seat) return;
+    wlr_seat* wlrSeat = seat->wlrSeat;
+    if (wlr_seat_keyboard_has_grab(wlrSeat)) wlr_seat_keyboard_end_grab(wlrSeat);
+    if (wlr_seat_pointer_has_grab(wlrSeat)) wlr_seat_pointer_end_grab(wlrSeat);
+    if (wlrSeat->keyboard_state.focused_surface && !lockSurfaceFor(wlrSeat->keyboard_state.focused_surface))
+        notifyKeyboardClearFocus();
+    if (wlrSeat->pointer_state.focused_surface && !lockSurfaceFor(wlrSeat->pointer_state.focused_surface))
+        wlr_seat_pointer_clear_focus(wlrSeat);
 }
 
 LockSurface* Server::lockSurfaceFor(wlr_surface* surface) const {
