@@ -22,6 +22,7 @@ std::optional<nlohmann::json> Server::eventData(size_t kind) {
     case kIpcWindowsEvent: return IpcCommands::windows(*this, {})["ok"];
     case kIpcWorkspacesEvent: return IpcCommands::workspaces(*this, {})["ok"];
     case kIpcSubmapEvent: return IpcCommands::submap(*this, {})["ok"];
+    case kIpcOutputsEvent: return IpcCommands::outputs(*this, {})["ok"];
     default: return std::nullopt;
     }
 }

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "output/output.hpp"
+#include "server/output_hooks.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -57,7 +58,9 @@ void Server::addOutput(wlr_output* wlrOutput) {
     if (!output->valid()) return;
     outputs.push_back(std::move(output));
     markDirty(RelayoutBanner | UpdateBackdrop | RelayoutCheatsheet | RelayoutQuitConfirm);
+    outputHooks::outputsChanged(*this);
     updateOutputManagerConfig();
+    refreshSurfaceScales();
 }
 
 void Server::removeOutput(Output* output) {
@@ -67,7 +70,9 @@ void Server::removeOutput(Output* output) {
     outputs.erase(it);
     doomed.reset();
     markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
+    outputHooks::outputsChanged(*this);
     updateOutputManagerConfig();
+    refreshSurfaceScales();
 }
 
 bool Server::initialOutputEnabled(const Output& output) {
@@ -81,7 +86,9 @@ void Server::rememberOutputEnableOverride(const Output& output, bool enabled) {
 
 void Server::updateOutputManagerConfig() {
     scheduleIpcOutputsEvent();
-    if (!outputManager || outputConfigApplying) return;
+    if (outputConfigApplying) return;
+    outputHooks::captureZonesChanged(*this);
+    if (!outputManager) return;
     wlr_output_configuration_v1* configuration = wlr_output_configuration_v1_create();
     if (!configuration) return;
     for (const auto& output : outputs) {
@@ -110,6 +117,7 @@ void Server::handleOutputLayoutChange() {
         for (const auto& workspace : output->workspaceGroup->workspaces) workspace->markArrange(false);
     }
     if (!outputConfigApplying) updateOutputManagerConfig();
+    outputHooks::captureZonesChanged(*this);
 }
 
 void Server::wakeDpmsOutputs() {
