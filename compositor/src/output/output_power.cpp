@@ -153,6 +153,8 @@ void Output::applyOutputManagerLayout(int x, int y) {
     } else {
         wlr_output_layout_remove(server.outputLayout, wlrOutput);
     }
+    // The usable area follows at once, so that one change gives one outputs event.
+    if (enabled) arrangeLayers();
     handleExternalConfigChange();
     kLog.info("output '{}': {} by output management, power {}", wlrOutput->name, enabled ? "enabled" : "disabled",
               wlrOutput->enabled ? "on" : "off");

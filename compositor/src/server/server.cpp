@@ -114,6 +114,7 @@ void Server::construct() {
 
     renderer = backendManager->createRenderer();
     if (!renderer) fail("failed to create fx_renderer");
+    watchRendererLoss();
     if (!wlr_renderer_init_wl_shm(renderer, display)) fail("failed to initialize wl_shm");
 
     const int drmFd = wlr_renderer_get_drm_fd(renderer);
@@ -276,6 +277,9 @@ void Server::teardown() {
     removeListener(setGammaListener_);
     removeListener(outputManagerApplyListener_);
     removeListener(outputManagerTestListener_);
+    removeListener(rendererLostListener_);
+    if (rendererRecoveryIdle) wl_event_source_remove(rendererRecoveryIdle);
+    rendererRecoveryIdle = nullptr;
     removeListener(outputLayoutChangeListener_);
     for (wl_listener* listener :
          {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,

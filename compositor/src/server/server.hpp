@@ -154,6 +154,11 @@ public:
     void wakeDpmsOutputs();
     void refreshSurfaceScales();
 
+    // Renderer recovery after a GPU reset: one recovery per loss, run from
+    // an idle callback.
+    void recreateRenderer();
+    wl_event_source* rendererRecoveryIdle = nullptr;
+
     // Output-management requests, and enabling one output through them.
     // The configuration is always answered and destroyed.
     bool applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test);
@@ -391,6 +396,10 @@ private:
     static void onOutputLayoutChange(wl_listener* listener, void* data);
     static void onSetGamma(wl_listener* listener, void* data);
     static void onOutputManagerApply(wl_listener* listener, void* data);
+    static void onRendererLost(wl_listener* listener, void* data);
+    static void onRendererRecoveryIdle(void* data);
+    void watchRendererLoss();
+    void handleRendererLost();
     static void onOutputManagerTest(wl_listener* listener, void* data);
     void handleOutputLayoutChange();
     void handleSetGamma(void* event);
@@ -407,6 +416,7 @@ private:
     wl_listener outputLayoutChangeListener_{};
     wl_listener setGammaListener_{};
     wl_listener outputManagerApplyListener_{};
+    wl_listener rendererLostListener_{};
     wl_listener outputManagerTestListener_{};
     wl_listener newXdgToplevelListener_{};
     wl_listener newXdgPopupListener_{};
