@@ -326,12 +326,12 @@ TEST_F(OutputConfig, OneConfigurationIsOneOutputsEvent) {
 
 TEST_F(OutputConfig, AfterAGpuResetTheRendererIsMadeAgainAndTheWindowIsDrawn) {
     if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
-    compositor->spawn({"weston-simple-shm"});
+    compositor->spawn({"foot"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() == 1; }));
     View* view = compositor->mappedViews().front();
     auto terminalShown = [&] {
         test::ProcessResult shot = compositor->run({"grim", "-t", "ppm", "-"});
-        return shot.status == 0 && ppmColor(shot.out, 640, 360).value_or(0) != 0;
+        return shot.status == 0 && ppmColor(shot.out, 640, 360) == kFootBackground;
     };
     ASSERT_TRUE(compositor->dispatchUntil(terminalShown));
 
@@ -345,9 +345,7 @@ TEST_F(OutputConfig, AfterAGpuResetTheRendererIsMadeAgainAndTheWindowIsDrawn) {
         EXPECT_FALSE(server().stopping);
         ASSERT_EQ(compositor->mappedViews().size(), 1u);
         EXPECT_EQ(compositor->mappedViews().front(), view);
-        EXPECT_TRUE(compositor->dispatchUntil(terminalShown, 5000));
-        test::ProcessResult shot = compositor->run({"grim", "-t", "ppm", "-"});
-        fprintf(stderr, "DEBUG status %d color %06x at5,5 %06x\n", shot.status, ppmColor(shot.out, 640, 360).value_or(1), ppmColor(shot.out, 5, 5).value_or(1));
+        EXPECT_TRUE(compositor->dispatchUntil(terminalShown));
     }
 }
 

@@ -9,7 +9,6 @@ extern "C" {
 #include <wlr/render/wlr_renderer.h>
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_output.h>
-#include <wlr/types/wlr_xdg_shell.h>
 }
 
 #include "app/listener.hpp"
@@ -18,8 +17,6 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
-#include "view/view.hpp"
-#include "view/view_registry.hpp"
 
 namespace halvoren {
 namespace {
@@ -91,14 +88,10 @@ void Server::recreateRenderer() {
         wlr_output_init_render(output->wlrOutput, allocator, renderer);
         output->scheduleFullFrame();
     }
-    // Scene and client buffers drop their textures with the old renderer;
-    // a configure asks every window for a fresh buffer to import.
+    // Textures go with the old renderer; the scene imports the clients'
+    // buffers again with the new one when it next draws them.
     wlr_allocator_destroy(oldAllocator);
     wlr_renderer_destroy(oldRenderer);
-    if (views)
-        for (const auto& view : views->entries())
-            if (view->mapped && view->toplevel && view->toplevel->base->initialized)
-                wlr_xdg_surface_schedule_configure(view->toplevel->base);
     kLog.info("renderer recreated");
 }
 
