@@ -292,6 +292,32 @@ TEST_F(OutputConfig, EnablementActionsGoThroughOutputManagement) {
     EXPECT_TRUE(output(mainName)->enabled);
 }
 
+TEST_F(OutputConfig, TheOutputAndTearingQueriesPrintTheirTextForms) {
+    createOutput("side");
+    ASSERT_EQ(brivelwc({"msg", "output-disable", "side"}).status, 0);
+    const std::string outputs = brivelwc({"outputs"}).out;
+    const std::string mainBlock = outputs.substr(0, outputs.find("\n\n"));
+    for (const char* line : {"  Enabled: yes\n", "  Power: on\n", "  Focused: yes\n", "  Position: 0,0\n",
+                             "  Transform: normal\n", "  Scale: 1.000000\n", "  Usable area: 1280x720+0+0\n",
+                             "  Direct scanout: inactive ("})
+        EXPECT_NE(mainBlock.find(line), std::string::npos) << line << outputs;
+    const std::string sideBlock = outputs.substr(outputs.find("side \""));
+    for (const char* line : {"  Enabled: no\n", "  Power: off\n", "  Usable area: 0x0+0+0\n", "    800x600 @ "})
+        EXPECT_NE(sideBlock.find(line), std::string::npos) << line << outputs;
+    EXPECT_EQ(sideBlock.find("Direct scanout"), std::string::npos) << outputs;
+
+    const std::string tearing = brivelwc({"tearing"}).out;
+    EXPECT_EQ(tearing.rfind("tearing control: yes\n", 0), 0u) << tearing;
+    EXPECT_NE(tearing.find("output " + mainName + ": allowed no, requested no, last commit regular"),
+              std::string::npos)
+        << tearing;
+    nlohmann::json data = nlohmann::json::parse(brivelwc({"tearing", "--json"}).out, nullptr, false);
+    ASSERT_TRUE(data.is_object());
+    EXPECT_EQ(data["outputs"].size(), 2u);
+    EXPECT_EQ(data["outputs"][0]["last_presentation_presented"], true);
+    EXPECT_TRUE(data["surfaces"].empty());
+}
+
 TEST_F(OutputConfig, OneConfigurationIsOneOutputsEvent) {
     createOutput("side");
     compositor->dispatch(500);

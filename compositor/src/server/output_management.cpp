@@ -217,12 +217,17 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
     // The configuration is answered and destroyed on every path.
     struct Reply {
         wlr_output_configuration_v1* configuration;
-        bool succeeded = false;
-        ~Reply() {
+        bool sent = false;
+        void send(bool succeeded) {
+            if (sent) return;
+            sent = true;
             if (succeeded)
                 wlr_output_configuration_v1_send_succeeded(configuration);
             else
                 wlr_output_configuration_v1_send_failed(configuration);
+        }
+        ~Reply() {
+            send(false);
             wlr_output_configuration_v1_destroy(configuration);
         }
     } reply{configuration};
@@ -270,7 +275,7 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
         !wlr_output_swapchain_manager_prepare(&manager->manager, requested.states.data(), requested.states.size()))
         return false;
     if (test) {
-        reply.succeeded = true;
+        reply.send(true);
         return true;
     }
 
@@ -313,7 +318,7 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
         if (focusManager) focusManager->refocus();
         refreshSurfaceScales();
         outputConfigApplying = false;
-        reply.succeeded = true;
+        reply.send(true);
         updateOutputManagerConfig();
         return true;
     }
@@ -368,6 +373,7 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
         kLog.error(kRestoreFailed);
     }
     outputConfigApplying = false;
+    reply.send(false);
     updateOutputManagerConfig();
     return false;
 }
