@@ -200,6 +200,22 @@ TEST_F(OutputConfig, DisablingAnOutputHandsItsWindowsToAnotherAndEnablingBringsI
     EXPECT_EQ(compositor->mappedViews().size(), 1u);
 }
 
+TEST_F(OutputConfig, AnOutputSwitchedOffAtRunTimeComesBackOffWhenPluggedInAgain) {
+    createOutput("side");
+    ASSERT_EQ(randr({"--output", "side", "--off"}).status, 0);
+    ASSERT_EQ(brivelwc({"output-destroy", "side"}).status, 0);
+    ASSERT_FALSE(output("side"));
+    createOutput("side");
+    EXPECT_FALSE(output("side")->enabled);
+    EXPECT_FALSE(output("side")->wlrOutput->enabled);
+    EXPECT_NE(randrBlock("side").find("Enabled: no"), std::string::npos);
+    // Switched on again, it is remembered on.
+    ASSERT_EQ(randr({"--output", "side", "--on"}).status, 0);
+    ASSERT_EQ(brivelwc({"output-destroy", "side"}).status, 0);
+    createOutput("side");
+    EXPECT_TRUE(output("side")->enabled);
+}
+
 TEST_F(OutputConfig, AConfigurationThatCannotBeAppliedFailsAndChangesNothing) {
     // A panel that power management switched off takes no new properties.
     ASSERT_EQ(brivelwc({"msg", "dpms-off", mainName}).status, 0);
