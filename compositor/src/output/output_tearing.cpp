@@ -94,16 +94,17 @@ int Output::externalRenderLocks() const {
 }
 
 bool Output::decideTearing(bool animating) {
+    // Wanted is what eligibility asks of the candidate: the output allows
+    // tearing, and the window rule or else the client's hint says async.
     View* candidate = tearingCandidate();
-    const bool eligible = tearingEligible(candidate);
     bool wanted = false;
-    if (configuredTearingAllowed() && candidate) {
+    if (candidate && configuredTearingAllowed()) {
         std::optional<bool> forced = windowTearingOverride(*candidate);
         wanted = forced ? *forced : clientTearingHintAsync(candidate);
     }
     if (!wanted) {
         tearingFallbackReason.clear();
-        return eligible && !asyncRecovering;
+        return false;
     }
     struct Blocker {
         bool holds;
@@ -124,7 +125,7 @@ bool Output::decideTearing(bool animating) {
         }
     }
     tearingFallbackReason.clear();
-    return eligible;
+    return true;
 }
 
 } // namespace halvoren
