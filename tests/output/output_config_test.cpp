@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -404,6 +405,8 @@ TEST_F(OutputConfig, KanshiAppliesItsProfileOnStartAndWhenAnOutputArrives) {
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         return main->wlrOutput->scale == 1.0f && listed("extra")["position"]["x"] == 1280;
     }));
+    // kanshi does not end on SIGTERM within the stop's wait; it is killed.
+    kill(kanshi, SIGKILL);
     compositor->stop(kanshi);
 }
 
