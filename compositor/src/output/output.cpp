@@ -272,6 +272,7 @@ void Output::handleFrame() {
                 if (!async) asyncRecovering = false;
                 if (gammaStaged) gammaPending = false;
                 recordCommit(async, wasRecovering);
+                server.lockOutputCommitted(*this, wlrOutput->commit_seq);
             } else if (async) {
                 asyncRecovering = true;
                 tearingFallbackReason = "async page flip commit failed";
@@ -334,6 +335,10 @@ void Output::handlePresent(void* data) {
                 static_cast<uint64_t>(event->when.tv_sec) * 1000000000ull + static_cast<uint64_t>(event->when.tv_nsec);
         }
     }
+    // Backends without a display (headless) report the presentation from
+    // inside the commit, before it returns.
+    if (committing) server.lockOutputCommitted(*this, event->commit_seq);
+    server.lockOutputPresented(*this, event->commit_seq, event->presented);
     if (!awaitingPresentation || event->commit_seq != lastCommitSeq) return;
     awaitingPresentation = false;
     lastPresentedKnown = true;
@@ -373,6 +378,7 @@ void Output::handleRequestState(void* data) {
     if (setsMode || (state->committed & WLR_OUTPUT_STATE_ENABLED)) {
         markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
         gammaPending = true;
+        server.lockOutputStateChanged(*this);
     }
     wlr_output_schedule_frame(wlrOutput);
 }
