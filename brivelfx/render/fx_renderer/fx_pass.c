@@ -227,10 +227,13 @@ static void reset_framebuffer(struct fx_framebuffer *buffer, struct fx_offscreen
 }
 
 static bool check_gpu_reset(struct fx_renderer *renderer) {
-	if (renderer->procs.glGetGraphicsResetStatusKHR == NULL) {
-		return false;
+	GLenum status = GL_NO_ERROR;
+	if (renderer->report_gpu_reset) {
+		renderer->report_gpu_reset = false;
+		status = GL_UNKNOWN_CONTEXT_RESET_KHR;
+	} else if (renderer->procs.glGetGraphicsResetStatusKHR != NULL) {
+		status = renderer->procs.glGetGraphicsResetStatusKHR();
 	}
-	GLenum status = renderer->procs.glGetGraphicsResetStatusKHR();
 	if (status == GL_NO_ERROR) {
 		return false;
 	}

@@ -393,7 +393,15 @@ struct wlr_texture *scene_buffer_get_texture(struct wlr_scene_buffer *scene_buff
 
 	struct wlr_client_buffer *client_buffer = wlr_client_buffer_get(scene_buffer->buffer);
 	if (client_buffer != NULL) {
-		return client_buffer->texture;
+		if (client_buffer->texture != NULL || client_buffer->source == NULL || renderer == NULL) {
+			return client_buffer->texture;
+		}
+		/* The client buffer's texture went with a lost renderer: while the
+		 * client's own buffer exists, import it again, held by this node
+		 * until the surface commits another buffer. */
+		struct wlr_texture *texture = wlr_texture_from_buffer(renderer, client_buffer->source);
+		scene_buffer_set_texture(scene_buffer, texture);
+		return texture;
 	}
 
 	struct wlr_texture *texture = wlr_texture_from_buffer(renderer, scene_buffer->buffer);

@@ -22,9 +22,9 @@ constexpr IpcCommandSpec kIpcCommands[] = {
     {"workspaces", "", "list workspaces and their layouts", G::Inspect, false, IpcCommands::workspaces, printWorkspaces, 2},
     {"submap", "", "show the active keybind submap", G::Inspect, false, IpcCommands::submap, printSubmap, 2},
     {"layers", "", "list layer-shell surfaces", G::Inspect, false, IpcCommands::layers, printLayers, 2},
-    {"outputs", "", "list outputs and modes", G::Inspect, false, nullptr, printOutputs, 2},
+    {"outputs", "", "list outputs and modes", G::Inspect, false, IpcCommands::outputs, printOutputs, 2},
     {"color", "", "show color-management state", G::Inspect, false, nullptr, printColor, 2},
-    {"tearing", "", "show tearing-control state", G::Inspect, false, nullptr, printTearing, 2},
+    {"tearing", "", "show tearing-control state", G::Inspect, false, IpcCommands::tearing, printTearing, 2},
     {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, nullptr, printKeyboardLayouts, 2},
 };
 

@@ -30,6 +30,9 @@ struct IpcCommands {
     static nlohmann::json focusedWindow(Server& server, std::span<const std::string> args);
     static nlohmann::json workspaces(Server& server, std::span<const std::string> args);
     static nlohmann::json submap(Server& server, std::span<const std::string> args);
+    // The output and tearing queries; each gives the whole reply.
+    static nlohmann::json outputs(Server& server, std::span<const std::string> args);
+    static nlohmann::json tearing(Server& server, std::span<const std::string> args);
     // "layers": the layer-shell surfaces in creation order.
     static nlohmann::json layers(Server& server, std::span<const std::string> args);
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "keybinds/action_catalogue.hpp"
+#include "keybinds/output_actions.hpp"
 #include "keybinds/session_actions.hpp"
 
 namespace halvoren {
@@ -135,11 +136,11 @@ constexpr std::array<ActionHandler, kActionCount + 1> kActionHandlers = {
     nullptr, // 119 window-move-to: actionWindowMoveTo
     nullptr, // 120 window-move-by: actionWindowMoveBy
     nullptr, // 121 workspace-set-layout: actionWorkspaceSetLayout
-    nullptr, // 122 dpms-off: actionDpms<false>
-    nullptr, // 123 dpms-on: actionDpms<true>
-    nullptr, // 124 output-disable: actionOutputEnablement<disable>
-    nullptr, // 125 output-enable: actionOutputEnablement<enable>
-    nullptr, // 126 output-toggle: actionOutputEnablement<toggle>
+    actionDpms<false>, // 122 dpms-off
+    actionDpms<true>, // 123 dpms-on
+    actionOutputEnablement<OutputEnableAction::Disable>, // 124 output-disable
+    actionOutputEnablement<OutputEnableAction::Enable>, // 125 output-enable
+    actionOutputEnablement<OutputEnableAction::Toggle>, // 126 output-toggle
     nullptr, // 127 workspace-move-down: actionWorkspaceMove<1>
     nullptr, // 128 workspace-move-up: actionWorkspaceMove<-1>
     nullptr, // 129 column-center: actionColumnCenter

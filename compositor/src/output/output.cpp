@@ -59,7 +59,9 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     destroyListener_.notify = onDestroy;
     wl_signal_add(&output->events.destroy, &destroyListener_);
 
-    frameRetryTimer = wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onFrameRetryTimer, this);
+    wl_event_loop* loop = wl_display_get_event_loop(server.display);
+    frameRetryTimer = wl_event_loop_add_timer(loop, onFrameRetryTimer, this);
+    directScanoutTimer = wl_event_loop_add_timer(loop, onDirectScanoutTimer, this);
 
     enabled = server.initialOutputEnabled(*this);
     if (!applyConfiguredState(true)) enabled = false;
@@ -96,8 +98,10 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
 Output::~Output() {
     workspaceGroup.reset();
     for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_}) removeListener(*listener);
-    if (frameRetryTimer) wl_event_source_remove(frameRetryTimer);
-    frameRetryTimer = nullptr;
+    for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer}) {
+        if (*timer) wl_event_source_remove(*timer);
+        *timer = nullptr;
+    }
     if (renderLocked && wlrOutput) wlr_output_lock_attach_render(wlrOutput, false);
     renderLocked = false;
     if (wlrOutput && wlrOutput->data == this) wlrOutput->data = nullptr;
@@ -209,7 +213,7 @@ void Output::handleFrame() {
         wlr_output_lock_attach_render(wlrOutput, animating);
         renderLocked = animating;
     }
-    tearingFallbackReason.clear();
+    bool async = decideTearing(animating);
 
     if (wlrOutput->width < 1 || wlrOutput->height < 1) {
         inFrame = false;
@@ -244,16 +248,35 @@ void Output::handleFrame() {
                 }
             }
             const bool hasBuffer = (state.committed & WLR_OUTPUT_STATE_BUFFER) && state.buffer;
-            const bool wasRecovering = asyncRecovering;
-            const bool ok = wlr_output_commit_state(wlrOutput, &state);
+            async = async && hasBuffer;
+            bool wasRecovering = asyncRecovering;
+            if (async) {
+                state.tearing_page_flip = true;
+                if (!wlr_output_test_state(wlrOutput, &state)) {
+                    asyncRecovering = true;
+                    state.tearing_page_flip = false;
+                    tearingFallbackReason = "backend rejected async page flip";
+                    wasRecovering = false;
+                    async = false;
+                }
+            }
+            bool ok;
+            {
+                SceneCommit scope(*this, state);
+                ok = wlr_output_commit_state(wlrOutput, &state);
+            }
             if (!hasBuffer) {
                 if (ok && gammaStaged) gammaPending = false;
                 failed = !ok;
             } else if (ok) {
-                asyncRecovering = false;
+                if (!async) asyncRecovering = false;
                 if (gammaStaged) gammaPending = false;
-                recordCommit(false, wasRecovering);
+                recordCommit(async, wasRecovering);
                 server.lockOutputCommitted(*this, wlrOutput->commit_seq);
+            } else if (async) {
+                asyncRecovering = true;
+                tearingFallbackReason = "async page flip commit failed";
+                failed = true;
             } else {
                 if (asyncRecovering) tearingFallbackReason = "regular recovery commit failed";
                 failed = true;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,13 @@ extern "C" {
 }
 
 #include "config/value_parsers.hpp"
+#include "output/direct_scanout.hpp"
 #include "output/dirty.hpp"
 #include "output/format_ladder.hpp"
 #include "output/output_identity.hpp"
 
 struct wlr_gamma_control_v1;
+struct wlr_buffer;
 struct wlr_surface;
 struct wlr_output;
 struct wlr_output_layout_output;
@@ -33,6 +36,7 @@ struct wlr_scene_tree;
 namespace halvoren {
 
 class Server;
+class View;
 class WorkspaceGroup;
 struct OutputRule;
 
@@ -45,6 +49,10 @@ wlr_output_mode* preferredFallbackMode(wlr_output* output, const wlr_output_mode
 bool liveModeMatches(const wlr_output& output, const wlr_output_mode* mode);
 bool outputEnableNeedsStaging(const wlr_output& output, bool enable);
 bool colorChangeNeedsModeset(const wlr_output& output, uint32_t format, bool hdr);
+// The client asked for asynchronous presentation on the window's root surface.
+bool clientTearingHintAsync(const Server& server, const View* view);
+// The tearing key of the window rules matching the window; empty without one.
+std::optional<bool> tearingRuleOverride(const View& view);
 
 class Output {
 public:
@@ -93,6 +101,36 @@ public:
     void applyMode(int width, int height, int refresh);
     void onGammaChanged(wlr_gamma_control_v1* control);
 
+    // Tearing: the output's fullscreen window that may tear, and what the
+    // control channel reports about it.
+    View* tearingCandidate() const;
+    bool clientTearingHintAsync(const View* view) const;
+    bool tearingEligible(View* view) const;
+    bool tearingRequested() const;
+    std::optional<bool> lastPresentationVsync() const;
+    void resetTearingState();
+    // Attach-render locks held by others than this output's animations.
+    int externalRenderLocks() const;
+
+    // Direct scan-out of committed frames.
+    DirectScanoutState builtDirectScanout() const;
+    void recordDirectScanout(const DirectScanoutState& state, uint32_t commitSeq);
+    void applyDirectScanoutConfig();
+
+    // Records the direct scan-out state of the one commit it spans.
+    struct SceneCommit {
+        SceneCommit(Output& output, const wlr_output_state& state);
+        ~SceneCommit();
+        SceneCommit(const SceneCommit&) = delete;
+        SceneCommit& operator=(const SceneCommit&) = delete;
+        static void onCommit(wl_listener* listener, void* event);
+
+        Output& output;
+        wlr_buffer* buffer = nullptr;
+        DirectScanoutState built;
+        wl_listener commitListener{};
+    };
+
     Dirty dirty = DirtyNone;
     Server& server;
     wlr_output* wlrOutput = nullptr;
@@ -125,6 +163,8 @@ public:
     uint64_t refreshPeriodNs = 0;
     bool scaleOverridden = false;
     wl_event_source* frameRetryTimer = nullptr;
+    wl_event_source* directScanoutTimer = nullptr;
+    DirectScanoutTracker directScanout;
     std::string tearingFallbackReason;
     std::string bitDepthFallbackReason;
     bool lastPresented = false;
@@ -143,6 +183,9 @@ private:
     static void onPresent(wl_listener* listener, void* data);
     static void onDestroy(wl_listener* listener, void* data);
     static int onFrameRetryTimer(void* data);
+    static int onDirectScanoutTimer(void* data);
+    // Whether this frame may flip asynchronously; sets the fallback reason.
+    bool decideTearing(bool animating);
     static void onBackgroundUpdate(wl_listener* listener, void* data);
     static void onBackgroundPopupUpdate(wl_listener* listener, void* data);
     void updateOptimizedBlur(const wlr_box& box);

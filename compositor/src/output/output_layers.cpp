@@ -94,12 +94,12 @@ void Output::arrangeLayers() {
     layoutPosition[0] = sx;
     layoutPosition[1] = sy;
     server.scheduleIpcLayersEvent();
-    server.scheduleIpcOutputsEvent();
 
     const wlr_box area = usableArea();
     if (area.x != lastUsableArea.x || area.y != lastUsableArea.y || area.width != lastUsableArea.width ||
         area.height != lastUsableArea.height) {
         lastUsableArea = area;
+        server.scheduleIpcOutputsEvent();
         kLog.debug("{} usable={}x{}+{}+{}", wlrOutput->name, area.width, area.height, area.x, area.y);
     }
     if (workspaceGroup && workspaceGroup->active) workspaceGroup->active->markArrange(false);

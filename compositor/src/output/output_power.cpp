@@ -16,6 +16,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "output/output_rule.hpp"
 #include "output/output.hpp"
+#include "server/output_hooks.hpp"
 #include "server/server.hpp"
 
 namespace halvoren {
@@ -116,6 +117,7 @@ bool Output::applyOutputState() {
         wlr_output_layout_remove(server.outputLayout, wlrOutput);
     }
     markDirty(ArrangeLayers | RelayoutBanner);
+    outputHooks::outputStateChanged(server, *this);
     wlr_output_schedule_frame(wlrOutput);
     return true;
 }
@@ -133,6 +135,7 @@ bool Output::setPowered(bool on) {
         markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
         wlr_output_schedule_frame(wlrOutput);
     }
+    outputHooks::outputStateChanged(server, *this);
     server.updateOutputManagerConfig();
     return true;
 }
@@ -150,14 +153,18 @@ void Output::applyOutputManagerLayout(int x, int y) {
     } else {
         wlr_output_layout_remove(server.outputLayout, wlrOutput);
     }
+    // The usable area follows at once, so that one change gives one outputs event.
+    if (enabled) arrangeLayers();
     handleExternalConfigChange();
     kLog.info("output '{}': {} by output management, power {}", wlrOutput->name, enabled ? "enabled" : "disabled",
               wlrOutput->enabled ? "on" : "off");
+    outputHooks::outputStateChanged(server, *this);
 }
 
 void Output::handleExternalConfigChange() {
     gammaPending = true;
     markDirty(ArrangeLayers);
+    wlr_output_schedule_frame(wlrOutput);
 }
 
 void Output::applyMode(int width, int height, int refresh) {
@@ -171,6 +178,8 @@ void Output::applyMode(int width, int height, int refresh) {
         wlr_log(WLR_ERROR, "failed to commit output mode %dx%d for '%s'", width, height, wlrOutput->name);
     wlr_output_state_finish(&state);
     markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
+    outputHooks::outputStateChanged(server, *this);
+    wlr_output_schedule_frame(wlrOutput);
 }
 
 } // namespace halvoren

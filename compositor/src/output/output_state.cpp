@@ -212,7 +212,12 @@ bool Output::applyConfiguredState(bool full) {
                 return FormatCommitResult::Failed;
             }
             const bool wasRecovering = asyncRecovering;
-            if (!wlr_output_commit_state(wlrOutput, &copy)) return FormatCommitResult::Rejected;
+            bool committed;
+            {
+                SceneCommit scope(*this, copy);
+                committed = wlr_output_commit_state(wlrOutput, &copy);
+            }
+            if (!committed) return FormatCommitResult::Rejected;
             recordCommit(false, wasRecovering);
             return FormatCommitResult::Committed;
         };

@@ -116,6 +116,7 @@ void Server::construct() {
 
     renderer = backendManager->createRenderer();
     if (!renderer) fail("failed to create fx_renderer");
+    watchRendererLoss();
     if (!wlr_renderer_init_wl_shm(renderer, display)) fail("failed to initialize wl_shm");
 
     const int drmFd = wlr_renderer_get_drm_fd(renderer);
@@ -260,6 +261,11 @@ void Server::createProtocolGlobals() {
     wlr_ext_output_image_capture_source_manager_v1_create(display, 1);
     if (!wlr_ext_image_copy_capture_manager_v1_create(display, 1)) fail("failed to create image-copy-capture manager");
     outputManager = wlr_output_manager_v1_create(display);
+    if (!outputManager) fail("failed to create output-management manager");
+    outputManagerApplyListener_.notify = onOutputManagerApply;
+    wl_signal_add(&outputManager->events.apply, &outputManagerApplyListener_);
+    outputManagerTestListener_.notify = onOutputManagerTest;
+    wl_signal_add(&outputManager->events.test, &outputManagerTestListener_);
     xdgActivation = wlr_xdg_activation_v1_create(display);
 }
 
@@ -273,6 +279,11 @@ void Server::teardown() {
 
     removeListener(newOutputListener_);
     removeListener(setGammaListener_);
+    removeListener(outputManagerApplyListener_);
+    removeListener(outputManagerTestListener_);
+    removeListener(rendererLostListener_);
+    if (rendererRecoveryIdle) wl_event_source_remove(rendererRecoveryIdle);
+    rendererRecoveryIdle = nullptr;
     removeListener(outputLayoutChangeListener_);
     for (wl_listener* listener :
          {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,

@@ -46,6 +46,8 @@ struct wlr_linux_dmabuf_v1;
 struct wlr_output;
 struct wlr_output_layout;
 struct wlr_output_manager_v1;
+struct wlr_output_configuration_v1;
+struct wlr_output_state;
 struct wlr_pointer_constraints_v1;
 struct wlr_pointer_gestures_v1;
 struct wlr_relative_pointer_manager_v1;
@@ -105,6 +107,10 @@ int surfaceClientPid(wlr_surface* surface);
 // the last headless child of a multi-backend; null when there is none.
 wlr_backend* headlessBackend(wlr_backend* backend);
 
+// Whether a requested output state asks for nothing the output lacks now
+// (mode, scale to 1/256, transform, adaptive sync; not enablement or place).
+bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
+
 class Server final : public LaunchHost, public IpcHost, public ActionHost {
 public:
     Server();
@@ -151,6 +157,18 @@ public:
     void rememberOutputEnableOverride(const Output& output, bool enabled);
     void updateOutputManagerConfig();
     void wakeDpmsOutputs();
+    void refreshSurfaceScales();
+
+    // Renderer recovery after a GPU reset: one recovery per loss, run from
+    // an idle callback.
+    void recreateRenderer();
+    wl_event_source* rendererRecoveryIdle = nullptr;
+
+    // Output-management requests, and enabling one output through them.
+    // The configuration is always answered and destroyed.
+    bool applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test);
+    bool setOutputEnabled(Output& output, bool enabled);
+    bool commitOutputEnabled(Output& output, bool enabled);
 
     // Virtual outputs and output lookups.
     std::string createHeadlessOutput(const std::string& name, const std::optional<OutputMode>& mode,
@@ -423,6 +441,12 @@ private:
     static void onNewOutput(wl_listener* listener, void* data);
     static void onOutputLayoutChange(wl_listener* listener, void* data);
     static void onSetGamma(wl_listener* listener, void* data);
+    static void onOutputManagerApply(wl_listener* listener, void* data);
+    static void onRendererLost(wl_listener* listener, void* data);
+    static void onRendererRecoveryIdle(void* data);
+    void watchRendererLoss();
+    void handleRendererLost();
+    static void onOutputManagerTest(wl_listener* listener, void* data);
     void handleOutputLayoutChange();
     void handleSetGamma(void* event);
 
@@ -437,6 +461,9 @@ private:
     wl_listener newOutputListener_{};
     wl_listener outputLayoutChangeListener_{};
     wl_listener setGammaListener_{};
+    wl_listener outputManagerApplyListener_{};
+    wl_listener rendererLostListener_{};
+    wl_listener outputManagerTestListener_{};
     wl_listener newXdgToplevelListener_{};
     wl_listener newXdgPopupListener_{};
     wl_listener setXdgToplevelTagListener_{};

@@ -57,6 +57,10 @@ void Server::applyConfig(const ConfigEffects& effects) {
         }
         updateOutputManagerConfig();
     }
+    if (effects.tearingPolicy)
+        for (const auto& output : outputs) output->resetTearingState();
+    if (effects.directScanoutPolicy)
+        for (const auto& output : outputs) output->applyDirectScanoutConfig();
     if (effects.viewChrome) {
         markDirty(UpdateBackdrop);
         if (locked) updateLockBlank();

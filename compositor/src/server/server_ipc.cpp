@@ -27,6 +27,7 @@ std::optional<nlohmann::json> Server::eventData(size_t kind) {
     case kIpcWorkspacesEvent: return IpcCommands::workspaces(*this, {})["ok"];
     case kIpcSubmapEvent: return IpcCommands::submap(*this, {})["ok"];
     case kIpcLayersEvent: return IpcCommands::layers(*this, {})["ok"];
+    case kIpcOutputsEvent: return IpcCommands::outputs(*this, {})["ok"];
     default: return std::nullopt;
     }
 }

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "output/output.hpp"
+#include "server/output_hooks.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -58,8 +59,10 @@ void Server::addOutput(wlr_output* wlrOutput) {
     Output& added = *output;
     outputs.push_back(std::move(output));
     markDirty(RelayoutBanner | UpdateBackdrop | RelayoutCheatsheet | RelayoutQuitConfirm);
+    outputHooks::outputsChanged(*this);
     updateOutputManagerConfig();
     lockOutputAdded(added);
+    refreshSurfaceScales();
 }
 
 void Server::removeOutput(Output* output) {
@@ -71,8 +74,10 @@ void Server::removeOutput(Output* output) {
     outputs.erase(it);
     doomed.reset();
     markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
+    outputHooks::outputsChanged(*this);
     updateOutputManagerConfig();
     lockOutputsChanged();
+    refreshSurfaceScales();
 }
 
 bool Server::initialOutputEnabled(const Output& output) {
@@ -86,7 +91,9 @@ void Server::rememberOutputEnableOverride(const Output& output, bool enabled) {
 
 void Server::updateOutputManagerConfig() {
     scheduleIpcOutputsEvent();
-    if (!outputManager || outputConfigApplying) return;
+    if (outputConfigApplying) return;
+    outputHooks::captureZonesChanged(*this);
+    if (!outputManager) return;
     wlr_output_configuration_v1* configuration = wlr_output_configuration_v1_create();
     if (!configuration) return;
     for (const auto& output : outputs) {
@@ -116,6 +123,7 @@ void Server::handleOutputLayoutChange() {
         for (const auto& workspace : output->workspaceGroup->workspaces) workspace->markArrange(false);
     }
     if (!outputConfigApplying) updateOutputManagerConfig();
+    outputHooks::captureZonesChanged(*this);
 }
 
 void Server::wakeDpmsOutputs() {

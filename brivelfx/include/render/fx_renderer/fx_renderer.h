@@ -97,6 +97,7 @@ struct fx_renderer {
 	bool fail_effect_capture;
 	bool fail_animation_capture;
 	bool split_blur_composite;
+	bool report_gpu_reset;
 
 	struct fx_effect_shader *animation_shadow_horizontal;
 	struct fx_effect_shader *animation_shadow_vertical;
@@ -141,6 +142,8 @@ GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_
 
 /* Fault injection, all off at creation. */
 void fx_renderer_fail_target_copies_for_test(struct wlr_renderer *wlr_renderer, bool fail);
+/* The next render pass finds the GPU context reset and emits the lost signal. */
+void fx_renderer_report_gpu_reset_for_test(struct wlr_renderer *wlr_renderer, bool report);
 void fx_renderer_fail_animation_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
 void fx_renderer_fail_effect_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
 void fx_renderer_split_blur_composite_for_test(struct wlr_renderer *wlr_renderer, bool split);
