@@ -33,6 +33,7 @@ struct wlr_scene_tree;
 namespace halvoren {
 
 class Server;
+class View;
 class WorkspaceGroup;
 struct OutputRule;
 
@@ -62,6 +63,12 @@ public:
     void armFrameRetry();
 
     OutputIdentity identity() const;
+
+    // The fullscreen tree's place: above the top layer only while a
+    // fullscreen window of the active workspace covers the output.
+    void updateFullscreenStack();
+    bool hasFullscreenView(const View* except) const;
+    bool fullscreenCoversOutput() const;
     static void notifySurfaceScaleIter(wlr_surface* surface, int, int, void* output);
 
     // Geometry and layer-shell placement.
@@ -114,6 +121,7 @@ public:
     bool modePending = false;
     bool gammaPending = false;
     bool renderLocked = false;
+    bool fullscreenCovers = false;
     bool enabled = true;
     bool poweredOff = false;
     bool modeFallbackLogged = false;

@@ -71,6 +71,11 @@ public:
     void activateFocusedColumn();
     void ensureFocusedVisible();
 
+    // State toggles of the focused window; true when something changed.
+    bool toggleFocusedFullscreen();
+    bool toggleFocusedFloating();
+    bool toggleFocusedMaximizedToEdges();
+
     // Queries.
     bool occupied() const;
     size_t windowCount() const;
