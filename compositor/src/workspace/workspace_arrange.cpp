@@ -11,6 +11,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "layout/layout_motion.hpp"
+#include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace.hpp"
@@ -49,6 +50,15 @@ wlr_box Workspace::tiledTargetBox(const View* view, const wlr_box& area, const L
 
 wlr_box Workspace::presentedTiledBox(const View* view, const Layout* from) const {
     return tiledTargetBox(view, usableArea(), from);
+}
+
+std::unique_ptr<Layout> Workspace::previewArrangedLayout() const {
+    const ScrollingLayout* scrolling = scrollingLayout();
+    const wlr_box area = usableArea();
+    if (!scrolling || area.width < 1 || area.height < 1) return nullptr;
+    auto copy = std::make_unique<ScrollingLayout>(*scrolling);
+    copy->arrange(applyLayoutStruts(area, config.struts));
+    return copy;
 }
 
 void Workspace::arrange(bool animate) {
