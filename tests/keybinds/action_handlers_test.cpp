@@ -23,23 +23,6 @@ std::vector<ActionHandler> fullTable() {
 // The actions whose handlers are still to be written. Remove a name when its
 // handler lands; the registry is complete once the list is empty.
 const std::set<std::string> kAwaitingHandlers = {
-    // window states
-    "window-center",
-    "window-clear-region",
-    "window-close",
-    "window-focus",
-    "window-focus-warp",
-    "window-kill",
-    "window-minimize",
-    "window-move-by",
-    "window-move-to",
-    "window-restore-minimized",
-    "window-set-region",
-    "window-toggle-floating",
-    "window-toggle-fullscreen",
-    "window-toggle-maximize",
-    "window-toggle-maximize-to-edges",
-    "window-toggle-pinned",
     // workspaces, outputs, scratchpads, overlays, effects and the session
     "cheatsheet-close",
     "cheatsheet-open",

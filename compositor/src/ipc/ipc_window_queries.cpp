@@ -96,16 +96,19 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["tabbed"] = tabIndex >= 0;
     entry["tab_index"] = tabIndex;
     entry["tab_hidden"] = view.tabHidden;
-    entry["minimizable"] = false;
+    entry["minimizable"] = view.minimizable();
     entry["minimized"] = view.minimized;
-    entry["region"] = nullptr;
+    if (view.regionActive)
+        entry["region"] = std::string(windowRegionName(view.region));
+    else
+        entry["region"] = nullptr;
     entry["border_effect"] = emptyEffectSlot();
     entry["window_effect"] = emptyEffectSlot();
     entry["focused"] = workspace && workspace->focused == &view;
     entry["urgent"] = view.urgent;
     entry["xwayland"] = false;
     entry["pid"] = view.pid();
-    if (held >= 0) {
+    if (held >= 0 && !view.scheduledFullscreen()) {
         const wlr_box box = workspace->presentedTiledBox(&view, answeringLayout(*workspace, previews));
         entry["x"] = box.x;
         entry["y"] = box.y;

@@ -300,7 +300,7 @@ private:
     void handleRequestFullscreen();
     void handleRequestMinimize();
     void applyOpeningStates();
-    static int onAcceptClientMaximizeRequests(void* data);
+    static void onAcceptClientMaximizeRequests(void* data);
     void handleIdentityChanged();
     void firstConfigure();
     void perCommitRefresh();

@@ -290,11 +290,10 @@ void View::dropMaximizedForResize() {
     setMaximizedState(false);
 }
 
-int View::onAcceptClientMaximizeRequests(void* data) {
+void View::onAcceptClientMaximizeRequests(void* data) {
     auto* view = static_cast<View*>(data);
     view->maximizeAcceptSource = nullptr;
     if (view->mapped) view->acceptClientMaximize = true;
-    return 0;
 }
 
 void View::handleRequestMaximize() {
