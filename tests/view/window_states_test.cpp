@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -18,6 +19,7 @@
 
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
+#include "keybinds/default_keybinds.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -50,6 +52,7 @@ protected:
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         compositor = std::make_unique<LiveCompositor>([&] {
             Config& cfg = configStore().config;
+            cfg.keybinds = defaultKeybinds();
             cfg.layout.mode = mode;
             if (tweak) tweak(cfg);
         });
@@ -62,12 +65,15 @@ protected:
     // Opens a terminal and waits until it is mapped, focused and has taken
     // the size it was given.
     View* open(std::vector<std::string> extra = {}) {
-        const size_t before = compositor->mappedViews().size();
+        const std::vector<View*> before = compositor->mappedViews();
         pids.push_back(compositor->spawn(foot(std::move(extra))));
-        if (!waitForMapped(before + 1)) return nullptr;
-        View* view = compositor->focusedView();
-        settle(view);
-        return view;
+        if (!waitForMapped(before.size() + 1)) return nullptr;
+        for (View* view : compositor->mappedViews()) {
+            if (std::find(before.begin(), before.end(), view) != before.end()) continue;
+            settle(view);
+            return view;
+        }
+        return nullptr;
     }
 
     // Waits until the client has acknowledged and drawn the size asked of it.
@@ -215,12 +221,13 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["floating"], true);
     EXPECT_EQ(entry["minimizable"], true);
-    // Without a remembered position: 50 pixels right of and below the tile.
-    EXPECT_EQ(entry["x"], tileX + 50);
-    EXPECT_EQ(entry["y"], tileY + 50);
+    // Without a remembered position: 50 pixels right of and below the tile,
+    // kept inside the output.
     const int w = entry["w"], h = entry["h"];
     EXPECT_EQ(w, tileW);
     EXPECT_LE(h, kOutputHeight);
+    EXPECT_EQ(entry["x"], std::min(tileX + 50, kOutputWidth - w));
+    EXPECT_EQ(entry["y"], std::min(tileY + 50, kOutputHeight - h));
     EXPECT_EQ(view->rootTree->node.parent, view->workspace->floatingTree);
 
     action({"window-center"});

@@ -63,7 +63,8 @@ void FocusManager::focusView(View* view, FocusReason reason) {
 
     const Config& cfg = config();
     Workspace* workspace = root->workspace;
-    root->minimized = false;
+    // Focusing a minimized window brings it back.
+    root->setMinimized(false);
 
     if (workspace && !root->pinned && !workspace->active) {
         WorkspaceGroup& group = workspace->group;

@@ -282,6 +282,7 @@ void View::applySeatFocus(bool giveKeyboard, bool raise) {
     server.focusManager->deactivateViews(this);
     if (raise) raiseToTop();
     if (!scheduledActivated()) setActivatedState(true);
+    applyDeferredUnfullscreen();
     borderFocused = true;
     setForeignActivated(true);
     wlr_surface* surface = rootSurface();
