@@ -13,6 +13,7 @@
 #include "config/config_store.hpp"
 #include "keybinds/action_catalogue.hpp"
 #include "keybinds/action_handlers.hpp"
+#include "keybinds/default_keybinds.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -42,6 +43,7 @@ protected:
             Config& cfg = configStore().config;
             cfg.layout.mode = mode;
             cfg.layout.extent_presets.assign(std::begin(kPresets), std::end(kPresets));
+            cfg.keybinds = defaultKeybinds();
         });
     }
 
@@ -55,16 +57,17 @@ protected:
         return view;
     }
 
+    // The reply's error text arrives on standard error: it is folded into `out`.
     test::ProcessResult msg(const std::vector<std::string>& words) {
-        std::vector<std::string> argv{BRIVELWC_BIN, "msg"};
-        argv.insert(argv.end(), words.begin(), words.end());
-        return compositor->run(argv);
+        std::string command = std::string(BRIVELWC_BIN) + " msg";
+        for (const std::string& word : words) command += " '" + word + "'";
+        return compositor->run({"sh", "-c", command + " 2>&1"});
     }
 
     // Sends an action that must succeed.
     void act(const std::vector<std::string>& words) {
         const test::ProcessResult result = msg(words);
-        EXPECT_EQ(result.status, 0) << words.front() << ": " << result.err;
+        EXPECT_EQ(result.status, 0) << words.front() << ": " << result.out;
     }
 
     json query(const std::string& command) {
@@ -244,6 +247,7 @@ TEST_F(ScrollingActions, ExtentsFollowThePresetsAndTheirChanges) {
 
     // Heights act on the rows of a column.
     act({"window-consume-left"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return b->geometryBox().height < 400; }));
     const int shared = b->geometryBox().height;
     act({"window-set-secondary-extent", "0.75"});
     EXPECT_TRUE(compositor->dispatchUntil([&] { return b->geometryBox().height > shared + 100; }));
@@ -302,7 +306,7 @@ TEST_F(ScrollingActions, LayoutScrollMovesTheStripWithinItsBounds) {
     // Only a mouse binding drags the strip.
     const test::ProcessResult drag = msg({"layout-scroll-drag"});
     EXPECT_NE(drag.status, 0);
-    EXPECT_NE(drag.err.find("layout-scroll-drag requires a mouse-button binding"), std::string::npos) << drag.err;
+    EXPECT_NE(drag.out.find("layout-scroll-drag requires a mouse-button binding"), std::string::npos) << drag.out;
 }
 
 TEST_F(ScrollingActions, BuiltInChordsMoveFocusAndHoldingRepeats) {
@@ -348,7 +352,7 @@ TEST_F(StackingActions, ColumnActionsNameTheLayoutTheyNeed) {
     for (const Mismatch& mismatch : kMismatches) {
         const test::ProcessResult result = msg(mismatch.words);
         EXPECT_NE(result.status, 0) << mismatch.words.front();
-        EXPECT_NE(result.err.find(mismatch.error), std::string::npos) << result.err;
+        EXPECT_NE(result.out.find(mismatch.error), std::string::npos) << result.out;
     }
     // Tiling actions change nothing here and succeed.
     for (const char* action : {"window-consume-left", "column-move-left", "window-cycle-primary-extent",
