@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ipc/ipc_handlers.hpp"
+#include "keybinds/action_handlers.hpp"
 #include "keybinds/session_actions.hpp"
 
 namespace halvoren {
@@ -17,5 +18,16 @@ nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) 
 nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 bool actionSpawn(Server&, const Keybind&, std::string*) { return false; }
 bool actionSubmap(Server&, const Keybind&, std::string*) { return false; }
+
+// The window action groups would pull in the whole compositor; only the
+// session group keeps its slots.
+void registerSessionActions(ActionHandlerTable& table) {
+    table.add(KeybindAction::Spawn, actionSpawn);
+    table.add(KeybindAction::Submap, actionSubmap);
+}
+void registerFocusActions(ActionHandlerTable&) {}
+void registerArrangementActions(ActionHandlerTable&) {}
+void registerExtentActions(ActionHandlerTable&) {}
+void registerWindowStateActions(ActionHandlerTable&) {}
 
 } // namespace halvoren
