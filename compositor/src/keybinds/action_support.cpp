@@ -8,13 +8,6 @@
 
 namespace halvoren {
 
-bool scratchpadHoldsFocus(Server& server) { return focusedScratchpadWindow(server) != nullptr; }
-
-View* focusedScratchpadWindow(Server& server) {
-    View* view = seatFocusedWindow(server);
-    return view && view->placementRoot()->inScratchpad ? view : nullptr;
-}
-
 bool maybeWarpCursorToWindow(Server& server, View* view) {
     if (!view || !server.cursor || !config().input.cursor.followsFocus) return false;
     return server.cursor->warpToView(*view);

@@ -1,11 +1,15 @@
 #pragma once
 // What the window action handlers share: where an action's target comes
-// from, the error text they write, and the two follow-ups after a change of
+// from (the focus manager's queries), the error text they write, and the two follow-ups after a change of
 // focus or of the scene (the pointer following focus, hover focus being
 // re-evaluated under a motionless pointer).
 
 #include <string>
 #include <string_view>
+
+// The action's targets: activeWorkspace, focusedWindow, scratchpadHoldsFocus
+// and focusedScratchpadWindow.
+#include "view/focus_manager.hpp"
 
 namespace halvoren {
 
@@ -17,13 +21,6 @@ class Workspace;
 inline void setActionError(std::string* error, std::string_view text) {
     if (error) error->assign(text);
 }
-
-// The keyboard focus is on a scratchpad window, or nothing has it while a
-// scratchpad is shown on the preferred output: window actions leave the
-// workspace alone then.
-bool scratchpadHoldsFocus(Server& server);
-// The seat-focused window when it is a scratchpad member, else null.
-View* focusedScratchpadWindow(Server& server);
 
 // With input.cursor.follows_focus, no open overview and a window, warps the
 // pointer to it; whether it warped.
