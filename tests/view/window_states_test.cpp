@@ -17,6 +17,10 @@
 #include "live_compositor.hpp"
 #include "server/scene.hpp"
 
+extern "C" {
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
 #include "keybinds/default_keybinds.hpp"
