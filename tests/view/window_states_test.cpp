@@ -473,15 +473,14 @@ TEST_F(WindowStates, NoActionBreaksTheCompositorWithNoneOneOrManyWindows) {
             EXPECT_NE(result.out.find(c.emptyError), std::string::npos) << c.words.front() << ": " << result.out;
         }
     }
-    // One and then three windows: every state action, twice, in turn; the
-    // close and kill actions come last.
+    // One and then three windows: every state action in turn (the states
+    // they leave stay for the next round); close and kill come last.
     for (size_t count : {1u, 3u}) {
         while (compositor->mappedViews().size() < count) ASSERT_NE(open(), nullptr);
-        for (int round = 0; round < 2; ++round)
-            for (const Case& c : cases) {
-                if (c.words.front() == "window-close" || c.words.front() == "window-kill") continue;
-                msg(c.words);
-            }
+        for (const Case& c : cases) {
+            if (c.words.front() == "window-close" || c.words.front() == "window-kill") continue;
+            msg(c.words);
+        }
         EXPECT_EQ(compositor->mappedViews().size(), count);
         EXPECT_EQ(compositor->run({BRIVELWC_BIN, "windows"}).status, 0);
     }

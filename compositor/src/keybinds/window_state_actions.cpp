@@ -138,13 +138,10 @@ bool actionToggleMaximize(Server& server, const Keybind&, std::string*) {
         if (!root->scheduledFullscreen()) root->toggleMaximized();
         return true;
     }
+    // A tiled column toggles its full width (and the window's maximized
+    // state with it), a floating window its own maximize.
     Workspace* workspace = activeWorkspace(server);
-    if (!workspace || !workspace->focused || !workspace->focused->mapped) return true;
-    // A tiled column toggles its full width, a floating window its maximize.
-    if (workspace->focused->tiled)
-        workspace->toggleFocusedFullWidth();
-    else
-        workspace->focused->toggleMaximized();
+    if (workspace && workspace->focused && workspace->focused->mapped) workspace->focused->toggleMaximized();
     return true;
 }
 
