@@ -11,6 +11,7 @@
 #include "live_compositor.hpp"
 
 #include "config/config_store.hpp"
+#include "ipc/ipc_handlers.hpp"
 #include "keybinds/action_catalogue.hpp"
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/default_keybinds.hpp"
@@ -214,6 +215,41 @@ TEST_F(ScrollingActions, ColumnsMoveAndSwapAlongTheStrip) {
     EXPECT_EQ(workspace().layout->columns().size(), 2u);
 }
 
+TEST_F(ScrollingActions, TheRowsOfAColumnBecomeTabsAndAreWalked) {
+    View* a = open();
+    View* b = open();
+    View* c = open();
+    ASSERT_TRUE(a && b && c);
+    act({"window-consume-left"});
+    act({"window-focus-left"});
+    act({"window-consume-right"});
+    // One column holding the three terminals.
+    ASSERT_EQ(workspace().layout->columns().size(), 1u);
+    EXPECT_EQ(focusedId(), a->foreignId());
+    auto focusedTab = [&] { return entryOf(compositor->focusedView())["tab_index"]; };
+
+    act({"column-toggle-tabbed"});
+    for (View* view : {a, b, c}) EXPECT_EQ(entryOf(view)["tabbed"], true);
+    EXPECT_EQ(entryOf(a)["tab_hidden"], false);
+    act({"column-focus-tab", "1"});
+    EXPECT_EQ(focusedTab(), 0);
+    act({"column-focus-tab", "-1"});
+    EXPECT_EQ(focusedTab(), 2);
+    const std::string last = focusedId();
+    // Stepping past the last tab wraps to the first.
+    act({"column-focus-tab-next"});
+    EXPECT_EQ(focusedTab(), 0);
+    EXPECT_NE(focusedId(), last);
+    // The focused tab moves one place on and keeps focus.
+    const std::string moved = focusedId();
+    act({"column-move-tab-next"});
+    EXPECT_EQ(focusedTab(), 1);
+    EXPECT_EQ(focusedId(), moved);
+
+    act({"column-set-display", "normal"});
+    for (View* view : {a, b, c}) EXPECT_EQ(entryOf(view)["tabbed"], false);
+}
+
 TEST_F(ScrollingActions, ExtentsFollowThePresetsAndTheirChanges) {
     View* a = open();
     View* b = open();
@@ -251,6 +287,33 @@ TEST_F(ScrollingActions, ExtentsFollowThePresetsAndTheirChanges) {
     const int shared = b->geometryBox().height;
     act({"window-set-secondary-extent", "0.75"});
     EXPECT_TRUE(compositor->dispatchUntil([&] { return b->geometryBox().height > shared + 100; }));
+}
+
+TEST_F(ScrollingActions, AWindowsQueryLeavesAPendingArrangementToTheFrame) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    Workspace& ws = workspace();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !ws.arrangePending && !ws.layoutMotionActive(); }));
+    const auto configured = b->scheduledSize();
+
+    // A narrower focused column, not yet arranged: the answer already shows
+    // where the windows are going, yet no client was asked for a new size.
+    ASSERT_TRUE(ws.setFocusedWidth(0.25));
+    ASSERT_TRUE(ws.arrangePending);
+    const json reply = IpcCommands::windows(compositor->server(), {})["ok"];
+    EXPECT_TRUE(ws.arrangePending);
+    EXPECT_EQ(b->scheduledSize(), configured);
+
+    int reportedA = -1, reportedB = -1;
+    for (const json& entry : reply) {
+        if (entry["id"] == a->foreignId()) reportedA = entry["x"];
+        if (entry["id"] == b->foreignId()) reportedB = entry["x"];
+    }
+    ws.flushArrange();
+    EXPECT_EQ(reportedA, ws.presentedTiledBox(a).x);
+    EXPECT_EQ(reportedB, ws.presentedTiledBox(b).x);
+    EXPECT_NE(b->scheduledSize(), configured);
 }
 
 TEST_F(ScrollingActions, ActionsSurviveEmptyAndVanishingWorkspaces) {
