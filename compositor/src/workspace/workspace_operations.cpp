@@ -3,7 +3,6 @@
 // order, tabs, and keeping the strip's viewport on the focused column.
 
 #include <algorithm>
-#include <cmath>
 
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
