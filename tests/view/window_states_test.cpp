@@ -358,6 +358,50 @@ TEST_F(WindowStates, StackingWindowsSnapIntoRegionsAndComeBack) {
     EXPECT_EQ(entry["y"], static_cast<int>(before["y"]) + 32);
 }
 
+TEST_F(WindowStates, AFloatingWindowOfAStackingWorkspaceComesBackToItsBoxFromEveryState) {
+    start(LayoutMode::Stacking);
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    const nlohmann::json before = windowOf(view);
+    const int x = before["x"], y = before["y"], w = before["w"], h = before["h"];
+    struct Case {
+        const char* action;
+        const char* flag;
+        int x, y, w, h; // the box in the state
+    };
+    const Case cases[] = {
+        {"window-toggle-fullscreen", "fullscreen", 0, 0, kOutputWidth, kOutputHeight},
+        // Maximized inside the margin area; to the edges on the whole output.
+        {"window-toggle-maximize", "maximized", 10, 10, kOutputWidth - 20, kOutputHeight - 20},
+        {"window-toggle-maximize-to-edges", "maximized_to_edges", 0, 0, kOutputWidth, kOutputHeight},
+    };
+    for (const Case& c : cases) {
+        action({c.action});
+        settle(view);
+        nlohmann::json entry = windowOf(view);
+        EXPECT_EQ(entry[c.flag], true) << c.action;
+        EXPECT_EQ(entry["floating"], true) << c.action;
+        expectBox(entry, c.x, c.y, c.w, c.h);
+        action({c.action});
+        settle(view);
+        entry = windowOf(view);
+        EXPECT_EQ(entry[c.flag], false) << c.action;
+        expectBox(entry, x, y, w, h);
+    }
+    // Minimize and restore; centring a moved window.
+    action({"window-minimize"});
+    EXPECT_TRUE(view->minimized);
+    EXPECT_EQ(windowOf(view)["visible"], false);
+    action({"window-restore-minimized"});
+    EXPECT_FALSE(view->minimized);
+    EXPECT_EQ(windowOf(view)["visible"], true);
+    action({"window-move-by", "-100", "40"});
+    EXPECT_EQ(windowOf(view)["x"], x - 100);
+    action({"window-center"});
+    EXPECT_EQ(windowOf(view)["x"], (kOutputWidth - w) / 2);
+    EXPECT_EQ(windowOf(view)["y"], (kOutputHeight - h) / 2);
+}
+
 TEST_F(WindowStates, ARegionNeedsAStackingWorkspace) {
     start(LayoutMode::Scrolling);
     View* view = open();
