@@ -219,8 +219,17 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     EXPECT_NE(refused.out.find("window-minimize needs a floating, unpinned window on a workspace"), std::string::npos)
         << refused.out;
 
+    // Clients that read the window-manager capabilities see no minimize
+    // while the window is tiled, and one once it floats.
+    const bool announces = wl_resource_get_version(view->toplevel->resource) >= 5;
+    auto offersMinimize = [&] {
+        return (view->toplevel->scheduled.wm_capabilities & WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MINIMIZE) != 0;
+    };
+    if (announces) EXPECT_FALSE(offersMinimize());
+
     ASSERT_EQ(chord("t"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
+    if (announces) EXPECT_TRUE(offersMinimize());
     settle(view);
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["floating"], true);
