@@ -281,6 +281,18 @@ TEST_F(ScrollingActions, ExtentsFollowThePresetsAndTheirChanges) {
     // The other column is untouched.
     EXPECT_EQ(entryOf(a)["w"], 700);
 
+    // Moving the right edge by a fraction of the tiled area widens the
+    // column; its left edge is the boundary with the column before, which
+    // moving it inward hands over to that column.
+    const int narrow = entryOf(b)["w"];
+    act({"window-modify-width-right", "0.2"});
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return entryOf(b)["w"].get<int>() > narrow + 100; }));
+    const int wide = entryOf(b)["w"];
+    const int handedOver = 700 + workspace().tiledArea().width / 5;
+    act({"window-modify-width-left", "-0.2"});
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return entryOf(a)["w"] == handedOver; }));
+    EXPECT_LT(entryOf(b)["w"].get<int>(), wide);
+
     // Heights act on the rows of a column.
     act({"window-consume-left"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return b->geometryBox().height < 400; }));
