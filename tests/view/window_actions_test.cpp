@@ -9,8 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+}
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "ipc/ipc_handlers.hpp"
 #include "keybinds/action_catalogue.hpp"
 #include "keybinds/action_handlers.hpp"
@@ -137,6 +143,31 @@ TEST_F(ScrollingActions, DirectionalAndOrderedFocusWalkTheColumns) {
     // The last column ends at the viewport's end once it is focused.
     const json last = entryOf(c);
     EXPECT_EQ(last["x"].get<int>() + last["w"].get<int>(), 10 + 1260);
+}
+
+TEST_F(ScrollingActions, ThePointerFollowsKeyboardFocusWhenAsked) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    wlr_cursor* pointer = compositor->server().cursor->wlrCursor;
+    auto pointerIn = [&](View* view) {
+        const json entry = entryOf(view);
+        const int x = entry["x"], y = entry["y"], w = entry["w"], h = entry["h"];
+        return pointer->x >= x && pointer->x < x + w && pointer->y >= y && pointer->y < y + h;
+    };
+    wlr_cursor_warp_closest(pointer, nullptr, 1279, 719);
+
+    // Off by default: focus moves, the pointer stays.
+    act({"window-focus-left"});
+    EXPECT_EQ(focusedId(), a->foreignId());
+    EXPECT_EQ(pointer->x, 1279);
+
+    configStore().config.input.cursor.followsFocus = true;
+    act({"window-focus-right"});
+    EXPECT_EQ(focusedId(), b->foreignId());
+    EXPECT_TRUE(pointerIn(b)) << pointer->x << "," << pointer->y;
+    act({"window-focus-left"});
+    EXPECT_TRUE(pointerIn(a)) << pointer->x << "," << pointer->y;
 }
 
 TEST_F(ScrollingActions, ConsumeAndExpelShareAColumnAndSplitItAgain) {
@@ -280,6 +311,18 @@ TEST_F(ScrollingActions, ExtentsFollowThePresetsAndTheirChanges) {
     EXPECT_NEAR(workspace().layout->widthFraction(1), 0.1, 1e-9);
     // The other column is untouched.
     EXPECT_EQ(entryOf(a)["w"], 700);
+
+    // Moving the right edge by a fraction of the tiled area widens the
+    // column; its left edge is the boundary with the column before, which
+    // moving it inward hands over to that column.
+    const int narrow = entryOf(b)["w"];
+    act({"window-modify-width-right", "0.2"});
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return entryOf(b)["w"].get<int>() > narrow + 100; }));
+    const int wide = entryOf(b)["w"];
+    const int handedOver = 700 + workspace().tiledArea().width / 5;
+    act({"window-modify-width-left", "-0.2"});
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return entryOf(a)["w"] == handedOver; }));
+    EXPECT_LT(entryOf(b)["w"].get<int>(), wide);
 
     // Heights act on the rows of a column.
     act({"window-consume-left"});
