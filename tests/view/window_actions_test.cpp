@@ -215,6 +215,43 @@ TEST_F(ScrollingActions, ConsumeAndExpelShareAColumnAndSplitItAgain) {
     EXPECT_EQ(entryOf(b)["row"], 1);
 }
 
+TEST_F(ScrollingActions, HoverFocusLooksAgainOnlyAfterMovesAcrossColumns) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-consume-left"});
+    ASSERT_EQ(workspace().layout->columns().size(), 1u);
+    configStore().config.input.focus.followsMouse = true;
+    Cursor& cursor = *compositor->server().cursor;
+    auto run = [&](KeybindAction action) {
+        Keybind binding;
+        binding.action = action;
+        std::string error;
+        compositor->server().executeAction(binding, &error, nullptr);
+        return error;
+    };
+
+    // Reordering a column leaves the pointer's hover alone.
+    cursor.hoverFocusStale = false;
+    const int row = workspace().layout->rowOf(b);
+    EXPECT_EQ(run(KeybindAction::WindowMoveUp), "");
+    EXPECT_NE(workspace().layout->rowOf(b), row);
+    EXPECT_FALSE(cursor.hoverFocusStale);
+    // Leaving the column may put another window under the pointer.
+    EXPECT_EQ(run(KeybindAction::WindowMoveLeft), "");
+    EXPECT_EQ(workspace().layout->columns().size(), 2u);
+    EXPECT_TRUE(cursor.hoverFocusStale);
+    // A move that changes nothing does not: the window is first already.
+    cursor.hoverFocusStale = false;
+    EXPECT_EQ(run(KeybindAction::WindowMoveLeft), "");
+    EXPECT_EQ(run(KeybindAction::ColumnMoveLeft), "");
+    EXPECT_EQ(workspace().layout->columnOf(b), 0);
+    EXPECT_FALSE(cursor.hoverFocusStale);
+    EXPECT_EQ(run(KeybindAction::ColumnMoveRight), "");
+    EXPECT_EQ(workspace().layout->columnOf(b), 1);
+    EXPECT_TRUE(cursor.hoverFocusStale);
+}
+
 TEST_F(ScrollingActions, ColumnsMoveAndSwapAlongTheStrip) {
     View* a = open();
     View* b = open();
