@@ -88,6 +88,8 @@ View::View(Server& server, wlr_xdg_toplevel* toplevel)
 
 View::~View() {
     server.unregisterAnimatable(this);
+    if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
+    maximizeAcceptSource = nullptr;
     clearViewSurfaceWatches();
     setWorkspace(nullptr, true);
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
@@ -221,6 +223,9 @@ int View::layoutX() const { return rootTree ? rootTree->node.x : 0; }
 int View::layoutY() const { return rootTree ? rootTree->node.y : 0; }
 
 wlr_box View::targetBox() const {
+    if (scheduledFullscreen()) {
+        if (Output* output = currentOutput(); output && output->layoutBox().width > 0) return output->layoutBox();
+    }
     if (workspace && workspace->holds(this)) {
         workspace->flushArrange();
         if (!scheduledFullscreen()) return workspace->presentedTiledBox(this);
@@ -238,7 +243,9 @@ void View::setLayoutTarget(int x, int y) {
 
 void View::setPosition(int x, int y) {
     setLayoutTarget(x, y);
-    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x, y);
+    // The client's geometry may begin inside its buffer (client-side shadows).
+    const wlr_box geometry = geometryBox();
+    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
     presentedBox.x = x;
     presentedBox.y = y;
 }
@@ -389,17 +396,17 @@ void View::onRoleDestroy(wl_listener* listener, void*) {
 
 void View::onRequestMaximize(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, requestMaximizeListener_);
-    self->handleRequestState();
+    self->handleRequestMaximize();
 }
 
 void View::onRequestFullscreen(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, requestFullscreenListener_);
-    self->handleRequestState();
+    self->handleRequestFullscreen();
 }
 
 void View::onRequestMinimize(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, requestMinimizeListener_);
-    self->handleRequestState();
+    self->handleRequestMinimize();
 }
 
 void View::onSetTitle(wl_listener* listener, void*) {
@@ -416,12 +423,6 @@ void View::onExtForeignDestroy(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, extForeignDestroyListener_);
     removeListener(self->extForeignDestroyListener_);
     self->extForeignHandle = nullptr;
-}
-
-void View::handleRequestState() {
-    // The protocol wants an answer to every state request; the window keeps
-    // the state the compositor gave it until its state actions exist.
-    if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
 }
 
 void View::handleIdentityChanged() {
