@@ -312,9 +312,10 @@ static int someFile(void) {
 static struct wl_proxy *someObject(const struct wl_interface *iface) {
 	int candidates[MAX_OBJECTS];
 	int n = 0;
-	int anyDead = chance(24);
+	const int anyDead = chance(24);
+	const int anyInterface = !iface || chance(48);
 	for (int i = 0; i < S.count; ++i) {
-		if (!iface || S.objects[i].iface == iface || chance(64))
+		if (anyInterface || S.objects[i].iface == iface)
 			if (S.objects[i].alive == 1 || (S.objects[i].alive == 2 && anyDead)) candidates[n++] = i;
 	}
 	if (!n) return NULL;
@@ -416,6 +417,8 @@ static int randomRequest(void) {
 }
 
 /* Runs `requests` random requests; returns when the compositor ends the connection. */
+static uint32_t sentRequests;
+
 static void runRandom(uint32_t requests) {
 	bindAll(1);
 	if (pump(1) < 0) return;
@@ -438,6 +441,7 @@ static void runRandom(uint32_t requests) {
 	for (uint32_t sent = 0; sent < requests && attempts < requests * 50; ++attempts) {
 		if (!randomRequest()) continue;
 		++sent;
+		sentRequests = sent;
 		if (sent % 8 == 0 && pump(sent % 64 == 0) < 0) return;
 	}
 	pump(1);
@@ -597,7 +601,9 @@ static void casePopupWithoutParent(void) {
 	xdg_positioner_set_anchor_rect(positioner, 0, 0, 1, 1);
 	struct wl_surface *surface = wl_compositor_create_surface(compositor());
 	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm, surface);
+	track((struct wl_proxy *)xdg, &xdg_surface_interface);
 	struct xdg_popup *popup = xdg_surface_get_popup(xdg, NULL, positioner);
+	track((struct wl_proxy *)popup, &xdg_popup_interface);
 	xdg_popup_grab(popup, (struct wl_seat *)find(&wl_seat_interface), 0);
 	wl_surface_commit(surface);
 	pump(1);
@@ -625,7 +631,9 @@ static void casePopupParentGone(void) {
 	xdg_positioner_set_anchor_rect(positioner, -10, -10, 5, 5);
 	struct wl_surface *surface = wl_compositor_create_surface(compositor());
 	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm, surface);
+	track((struct wl_proxy *)xdg, &xdg_surface_interface);
 	struct xdg_popup *popup = xdg_surface_get_popup(xdg, parent, positioner);
+	track((struct wl_proxy *)popup, &xdg_popup_interface);
 	wl_surface_commit(surface);
 	pump(1);
 	xdg_surface_ack_configure(xdg, lastSerial());
@@ -731,7 +739,9 @@ static void caseGeometryOutsideBuffer(void) {
 	struct xdg_wm_base *wm = (struct xdg_wm_base *)find(&xdg_wm_base_interface);
 	struct wl_surface *surface = wl_compositor_create_surface(compositor());
 	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm, surface);
+	track((struct wl_proxy *)xdg, &xdg_surface_interface);
 	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(xdg);
+	track((struct wl_proxy *)toplevel, &xdg_toplevel_interface);
 	xdg_surface_set_window_geometry(xdg, INT32_MAX - 10, INT32_MIN + 10, INT32_MAX, INT32_MAX);
 	wl_surface_commit(surface);
 	pump(1);
@@ -753,6 +763,7 @@ static void caseLayerSurfaceEdges(void) {
 	struct wl_surface *surface = wl_compositor_create_surface(compositor());
 	struct zwlr_layer_surface_v1 *layer =
 		zwlr_layer_shell_v1_get_layer_surface(shell, surface, NULL, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "");
+	track((struct wl_proxy *)layer, &zwlr_layer_surface_v1_interface);
 	zwlr_layer_surface_v1_set_size(layer, 0xffffffffu, 0xffffffffu);
 	zwlr_layer_surface_v1_set_exclusive_zone(layer, INT32_MAX);
 	zwlr_layer_surface_v1_set_margin(layer, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX);
@@ -771,7 +782,9 @@ static void caseLayerSurfaceEdges(void) {
 	xdg_positioner_set_anchor_rect(positioner, 0, 0, 1, 1);
 	struct wl_surface *popupSurface = wl_compositor_create_surface(compositor());
 	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm, popupSurface);
+	track((struct wl_proxy *)xdg, &xdg_surface_interface);
 	struct xdg_popup *popup = xdg_surface_get_popup(xdg, NULL, positioner);
+	track((struct wl_proxy *)popup, &xdg_popup_interface);
 	zwlr_layer_surface_v1_get_popup(layer, popup);
 	wl_surface_commit(popupSurface);
 	pump(1);
@@ -936,5 +949,6 @@ int main(int argc, char **argv) {
 		fprintf(stderr, "disconnected: %s@%u error %u\n", iface ? iface->name : "?", id, code);
 	}
 	wl_display_disconnect(S.display);
+	if (haveSeed) printf("sent %u\n", sentRequests);
 	return 0;
 }

@@ -63,10 +63,12 @@ protected:
     }
 
     // Runs one hostile client; empty when the compositor came through unharmed.
-    std::string runHostile(const std::vector<std::string>& args, const std::string& replay) {
+    std::string runHostile(const std::vector<std::string>& args, const std::string& replay,
+                           unsigned long* sent = nullptr) {
         std::vector<std::string> argv = {HOSTILE_CLIENT};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessResult result = compositor->runClient(argv);
+        if (sent && result.out.rfind("sent ", 0) == 0) *sent += std::strtoul(result.out.c_str() + 5, nullptr, 10);
         if (!compositor->running())
             return "the compositor died during " + replay + "\n" + logTail(compositor->log());
         if (result.status == 128 + SIGALRM || result.status == 128 + SIGKILL)
@@ -103,13 +105,21 @@ TEST_F(HostileClients, SeededRandomRequestsLeaveTheCompositorAndTheBystanderAlon
     const unsigned long clients = envNumber("BRIVEL_HOSTILE_CLIENTS", 150);
     const std::string requests = std::to_string(kRequestsPerClient);
     std::cout << "hostile clients: seeds " << firstSeed << " to " << firstSeed + clients - 1 << ", up to "
-              << requests << " requests each\n";
+              << requests << " requests each" << std::endl;
+    const auto start = std::chrono::steady_clock::now();
+    unsigned long sent = 0;
     for (unsigned long seed = firstSeed; seed < firstSeed + clients; ++seed) {
         const std::string replay = "seed " + std::to_string(seed) + " (replay: hostile_client --seed " +
                                    std::to_string(seed) + " --requests " + requests + " --trace)";
-        const std::string failure = runHostile({"--seed", std::to_string(seed), "--requests", requests}, replay);
+        const std::string failure =
+            runHostile({"--seed", std::to_string(seed), "--requests", requests}, replay, &sent);
         ASSERT_TRUE(failure.empty()) << failure;
     }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() /
+        1000.0;
+    std::cout << "hostile clients: " << clients << " clients sent " << sent << " requests in " << seconds << " s"
+              << std::endl;
     EXPECT_TRUE(bystanderShown()) << "the bystander's window is gone after seeds " << firstSeed << " to "
                                   << firstSeed + clients - 1 << "\n"
                                   << logTail(compositor->log());
