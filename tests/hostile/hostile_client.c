@@ -139,6 +139,7 @@ struct state {
 		uint32_t version;
 	} globals[GLOBAL_COUNT * 4];
 	int globalCount;
+	uint32_t seatCapabilities;
 	int trace;
 };
 
@@ -189,6 +190,27 @@ static int dispatchEvent(const void *impl, void *target, uint32_t opcode, const 
 		++arg;
 	}
 	struct wl_proxy *proxy = target;
+	/* Events after which the compositor has destroyed the object. */
+	static const struct {
+		const struct wl_interface *iface;
+		const char *event;
+	} kFinalEvents[] = {
+		{&wl_callback_interface, "done"},
+		{&wp_presentation_feedback_interface, "presented"},
+		{&wp_presentation_feedback_interface, "discarded"},
+		{&ext_workspace_manager_v1_interface, "finished"},
+		{&ext_foreign_toplevel_list_v1_interface, "finished"},
+	};
+	for (size_t i = 0; i < sizeof(kFinalEvents) / sizeof(kFinalEvents[0]); ++i) {
+		if (wl_proxy_get_interface(proxy) != kFinalEvents[i].iface || strcmp(message->name, kFinalEvents[i].event))
+			continue;
+		for (int o = 0; o < S.count; ++o)
+			if (S.objects[o].proxy == proxy && S.objects[o].alive) S.objects[o].alive = 0;
+		wl_proxy_destroy(proxy);
+		return 0;
+	}
+	if (wl_proxy_get_interface(proxy) == &wl_seat_interface && strcmp(message->name, "capabilities") == 0)
+		S.seatCapabilities = args[0].u;
 	if (wl_proxy_get_interface(proxy) == &xdg_wm_base_interface && strcmp(message->name, "ping") == 0 &&
 	    !chance(4))
 		xdg_wm_base_pong((struct xdg_wm_base *)proxy, args[0].u);
@@ -312,8 +334,8 @@ static int someFile(void) {
 static struct wl_proxy *someObject(const struct wl_interface *iface) {
 	int candidates[MAX_OBJECTS];
 	int n = 0;
-	const int anyDead = chance(24);
-	const int anyInterface = !iface || chance(48);
+	const int anyDead = chance(48);
+	const int anyInterface = !iface || chance(96);
 	for (int i = 0; i < S.count; ++i) {
 		if (anyInterface || S.objects[i].iface == iface)
 			if (S.objects[i].alive == 1 || (S.objects[i].alive == 2 && anyDead)) candidates[n++] = i;
@@ -335,17 +357,36 @@ static uint32_t sinceOf(const char *signature) {
 	return since ? since : 1;
 }
 
+/* Requests that end the connection nearly every time they are sent at
+ * random; they are sent only now and then, so that clients get further. */
+static int rarelyUseful(const struct wl_interface *iface, int opcode) {
+	if (iface == &wl_seat_interface && opcode <= 2) return !(S.seatCapabilities & (1u << opcode));
+	if (iface == &wl_shm_pool_interface && strcmp(iface->methods[opcode].name, "resize") == 0) return 1;
+	return iface == &wp_security_context_manager_v1_interface && opcode == 1;
+}
+
+/* Mostly sound arguments for a new shared-memory buffer, edge cases otherwise. */
+static void shapeBuffer(union wl_argument *args) {
+	if (chance(3)) return;
+	args[1].i = 0;
+	args[2].i = 1 + (int32_t)below(64);
+	args[3].i = 1 + (int32_t)below(64);
+	args[4].i = args[2].i * 4;
+	args[5].u = below(2);
+}
+
 /* Sends one random request of a random object; 0 when nothing was sent. */
 static int randomRequest(void) {
 	if (!S.count) return 0;
 	struct object *o = &S.objects[below((uint32_t)S.count)];
-	if (!o->alive || (o->alive == 2 && !chance(4))) return 0;
+	if (!o->alive || (o->alive == 2 && !chance(16))) return 0;
 	const struct wl_interface *iface = o->iface;
 	if (!iface->method_count) return 0;
 	uint32_t version = wl_proxy_get_version(o->proxy);
 	int opcode = (int)below((uint32_t)iface->method_count);
 	const struct wl_message *message = &iface->methods[opcode];
 	if (sinceOf(message->signature) > version) return 0;
+	if (rarelyUseful(iface, opcode) && !chance(16)) return 0;
 
 	union wl_argument args[20];
 	int fds[20];
@@ -402,6 +443,7 @@ static int randomRequest(void) {
 		nullable = 0;
 		++arg;
 	}
+	if (ok && iface == &wl_shm_pool_interface && strcmp(message->name, "create_buffer") == 0) shapeBuffer(args);
 	if (ok) {
 		const int destructor = isDestructor(message);
 		const int destroy = destructor && !chance(16);

@@ -188,11 +188,29 @@ void Seat::handleRequestStartDrag(void* data) {
     auto* event = static_cast<wlr_seat_request_start_drag_event*>(data);
     if (wlr_seat_validate_pointer_grab_serial(wlrSeat, event->origin, event->serial))
         wlr_seat_start_pointer_drag(wlrSeat, event->drag, event->serial);
+    else if (event->drag->source)
+        wlr_data_source_destroy(event->drag->source); // the drag goes with its source
     else
-        wlr_data_source_destroy(event->drag->source);
+        discardSourcelessDrag(event->drag, event->serial);
+}
+
+// wlroots frees a drag that was never started only when its data source goes;
+// one without a source would stay allocated with its icon for good, and any
+// client could pile them up. Started as a keyboard-only drag, it is freed when
+// that keyboard grab ends, which happens at once here; a keyboard grab that
+// was active before (a popup's) is put back.
+void Seat::discardSourcelessDrag(wlr_drag* drag, uint32_t serial) {
+    if (wlrSeat->drag) return;
+    wlr_seat_keyboard_grab* previous = wlrSeat->keyboard_state.grab;
+    discardingDrag_ = true;
+    wlr_seat_start_drag(wlrSeat, drag, serial);
+    wlr_seat_keyboard_end_grab(wlrSeat);
+    discardingDrag_ = false;
+    if (previous != wlrSeat->keyboard_state.default_grab) wlr_seat_keyboard_start_grab(wlrSeat, previous);
 }
 
 void Seat::handleStartDrag(void* data) {
+    if (discardingDrag_) return;
     auto* drag = static_cast<wlr_drag*>(data);
     removeListener(dragDestroyListener_);
     dragDestroyListener_.notify = onDragDestroy;
