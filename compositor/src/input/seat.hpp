@@ -6,7 +6,6 @@
 #include <wayland-server-core.h>
 
 struct wlr_cursor_shape_manager_v1;
-struct wlr_drag;
 struct wlr_seat;
 struct wlr_seat_client;
 
@@ -48,10 +47,6 @@ private:
     void handleRequestStartDrag(void* data);
     void handleStartDrag(void* data);
     void handleDragDestroy();
-    void discardSourcelessDrag(wlr_drag* drag, uint32_t serial);
-
-    // Set while a refused drag is started only to be ended at once.
-    bool discardingDrag_ = false;
 
     wl_listener requestCursorListener_{};
     wl_listener requestSetShapeListener_{};

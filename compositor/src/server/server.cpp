@@ -146,8 +146,7 @@ void Server::construct() {
     wlr_viewporter_create(display);
     wlr_fractional_scale_manager_v1_create(display, 1);
     wlr_presentation_create(display, backend, 2);
-    tearingControlGuard = std::make_unique<TearingControlGuard>(display);
-    tearingControlManager = tearingControlGuard->manager();
+    tearingControlManager = createGuardedTearingControlManager(display);
     if (!tearingControlManager) fail("failed to create tearing-control manager");
     contentTypeManager = wlr_content_type_manager_v1_create(display, 1);
     if (!contentTypeManager) fail("failed to create content-type manager");

@@ -80,7 +80,6 @@ class Output;
 struct ConfigEffects;
 struct ConfigReloadResult;
 class Seat;
-class TearingControlGuard;
 class View;
 class ViewRegistry;
 
@@ -257,7 +256,6 @@ public:
     wlr_foreign_toplevel_manager_v1* foreignToplevelManager = nullptr;
     wlr_ext_foreign_toplevel_list_v1* foreignToplevelList = nullptr;
     wlr_ext_foreign_toplevel_image_capture_source_manager_v1* toplevelCaptureSourceManager = nullptr;
-    std::unique_ptr<TearingControlGuard> tearingControlGuard;
     wlr_tearing_control_manager_v1* tearingControlManager = nullptr;
     wlr_ext_workspace_manager_v1* workspaceManager = nullptr;
     wlr_session_lock_manager_v1* sessionLockManager = nullptr;

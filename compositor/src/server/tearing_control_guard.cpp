@@ -43,43 +43,48 @@ struct TearingObjectWatch {
     }
 };
 
+// Watches the manager for new objects; frees itself with the manager.
+class TearingControlGuard {
+public:
+    explicit TearingControlGuard(wlr_tearing_control_manager_v1* manager) {
+        newObjectListener_.notify = onNewObject;
+        wl_signal_add(&manager->events.new_object, &newObjectListener_);
+        managerDestroyListener_.notify = onManagerDestroy;
+        wl_signal_add(&manager->events.destroy, &managerDestroyListener_);
+    }
+    ~TearingControlGuard() {
+        removeListener(newObjectListener_);
+        removeListener(managerDestroyListener_);
+    }
+    TearingControlGuard(const TearingControlGuard&) = delete;
+    TearingControlGuard& operator=(const TearingControlGuard&) = delete;
+
+private:
+    static void onNewObject(wl_listener* listener, void* data) {
+        TearingControlGuard* self = wl_container_of(listener, self, newObjectListener_);
+        self->handleNewObject(data);
+    }
+    static void onManagerDestroy(wl_listener* listener, void*) {
+        TearingControlGuard* self = wl_container_of(listener, self, managerDestroyListener_);
+        delete self;
+    }
+    void handleNewObject(void* data) {
+        auto* watch = new TearingObjectWatch;
+        watch->object = static_cast<wlr_tearing_control_v1*>(data);
+        watch->destroy.notify = TearingObjectWatch::onDestroy;
+        wl_signal_add(&watch->object->events.destroy, &watch->destroy);
+    }
+
+    wl_listener newObjectListener_{};
+    wl_listener managerDestroyListener_{};
+};
+
 } // namespace
 
-TearingControlGuard::TearingControlGuard(wl_display* display) {
-    manager_ = wlr_tearing_control_manager_v1_create(display, 1);
-    if (!manager_) return;
-    newObjectListener_.notify = onNewObject;
-    wl_signal_add(&manager_->events.new_object, &newObjectListener_);
-    managerDestroyListener_.notify = onManagerDestroy;
-    wl_signal_add(&manager_->events.destroy, &managerDestroyListener_);
-}
-
-TearingControlGuard::~TearingControlGuard() {
-    removeListener(newObjectListener_);
-    removeListener(managerDestroyListener_);
-}
-
-void TearingControlGuard::onNewObject(wl_listener* listener, void* data) {
-    TearingControlGuard* self = wl_container_of(listener, self, newObjectListener_);
-    self->handleNewObject(data);
-}
-
-void TearingControlGuard::onManagerDestroy(wl_listener* listener, void*) {
-    TearingControlGuard* self = wl_container_of(listener, self, managerDestroyListener_);
-    self->handleManagerDestroy();
-}
-
-void TearingControlGuard::handleNewObject(void* data) {
-    auto* watch = new TearingObjectWatch;
-    watch->object = static_cast<wlr_tearing_control_v1*>(data);
-    watch->destroy.notify = TearingObjectWatch::onDestroy;
-    wl_signal_add(&watch->object->events.destroy, &watch->destroy);
-}
-
-void TearingControlGuard::handleManagerDestroy() {
-    removeListener(newObjectListener_);
-    removeListener(managerDestroyListener_);
-    manager_ = nullptr;
+wlr_tearing_control_manager_v1* createGuardedTearingControlManager(wl_display* display) {
+    wlr_tearing_control_manager_v1* manager = wlr_tearing_control_manager_v1_create(display, 1);
+    if (manager) new TearingControlGuard(manager);
+    return manager;
 }
 
 } // namespace halvoren
