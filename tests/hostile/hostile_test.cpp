@@ -102,7 +102,7 @@ TEST_F(HostileClients, SeededRandomRequestsLeaveTheCompositorAndTheBystanderAlon
     // BRIVEL_HOSTILE_SEED and BRIVEL_HOSTILE_CLIENTS pick another run; the
     // default one is the same every time.
     const unsigned long firstSeed = envNumber("BRIVEL_HOSTILE_SEED", 1);
-    const unsigned long clients = envNumber("BRIVEL_HOSTILE_CLIENTS", 150);
+    const unsigned long clients = envNumber("BRIVEL_HOSTILE_CLIENTS", 400);
     const std::string requests = std::to_string(kRequestsPerClient);
     std::cout << "hostile clients: seeds " << firstSeed << " to " << firstSeed + clients - 1 << ", up to "
               << requests << " requests each" << std::endl;
