@@ -188,10 +188,11 @@ TEST_F(RunCommand, ShowsATerminalInTheScreenshotAndStopsOnCtrlC) {
     ASSERT_TRUE(run.waitForFile(shot, 120000)) << run.log();
     const std::string first = run.firstLine();
     EXPECT_EQ(first.rfind("run-compositor: headless", 0), 0u) << run.log();
-    if (!hostHasRenderNode())
+    if (!hostHasRenderNode()) {
         EXPECT_NE(first.find("software rendering (no session to nest in, no usable DRM render node)"),
                   std::string::npos)
             << first;
+    }
     // The terminal covers a good part of the output, the backdrop the rest.
     const double share = shareUnlikeCorner(readFile(shot));
     EXPECT_GT(share, 0.1) << "the screenshot shows no terminal";
