@@ -406,8 +406,10 @@ static int randomRequest(void) {
 		switch (*c) {
 		case 'i': args[arg].i = someInt(); break;
 		case 'u': args[arg].u = someUint(); break;
-		case 'f': args[arg].f = chance(4) ? (wl_fixed_t)kInts[below(sizeof(kInts) / sizeof(kInts[0]))]
-						   : wl_fixed_from_int(someInt()); break;
+		case 'f': /* An edge-case raw value, or a whole number that may wrap. */
+			args[arg].f = chance(4) ? (wl_fixed_t)kInts[below(sizeof(kInts) / sizeof(kInts[0]))]
+						: (wl_fixed_t)((uint32_t)someInt() << 8);
+			break;
 		case 's': args[arg].s = someString(nullable); break;
 		case 'o': {
 			struct wl_proxy *target = (nullable && chance(3)) ? NULL : someObject(message->types[arg]);
@@ -927,6 +929,11 @@ static const struct fixedCase kCases[] = {
 	{"lock-and-vanish", caseLockAndVanish},
 	{"destroy-everything-first", caseDestroyEverythingFirst},
 };
+
+/* In the sanitizer build: the client leaves what it made to the end of the
+ * process on purpose (objects the compositor created in events among them). */
+const char *__asan_default_options(void);
+const char *__asan_default_options(void) { return "detect_leaks=0"; }
 
 static int usage(void) {
 	fprintf(stderr, "usage: hostile_client --list | --case NAME | --seed N [--requests M] [--trace]\n");
