@@ -78,7 +78,7 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
 }
 
 LiveCompositor::~LiveCompositor() {
-    for (pid_t pid : clients_) kill(-pid, SIGKILL);
+    for (pid_t pid : clients_) ::kill(-pid, SIGKILL);
     for (pid_t pid : clients_) waitpid(pid, nullptr, 0);
     delete server_;
     detail::resetConfigStoreForTesting();
@@ -103,10 +103,22 @@ bool LiveCompositor::dispatchUntil(const std::function<bool()>& condition, int t
     return true;
 }
 
-pid_t LiveCompositor::spawn(const std::vector<std::string>& argv) {
-    const pid_t pid = launch(argv, {});
+pid_t LiveCompositor::spawn(const std::vector<std::string>& argv, const std::string& outputPath) {
+    const pid_t pid = launch(argv, outputPath);
     clients_.push_back(pid);
     return pid;
+}
+
+std::optional<int> LiveCompositor::exitStatus(pid_t pid) {
+    std::optional<int> status = reaped(pid);
+    if (status) std::erase(clients_, pid);
+    return status;
+}
+
+void LiveCompositor::kill(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::erase(clients_, pid);
 }
 
 ProcessResult LiveCompositor::run(const std::vector<std::string>& argv, int timeoutMs) {
@@ -116,7 +128,7 @@ ProcessResult LiveCompositor::run(const std::vector<std::string>& argv, int time
     dispatchUntil([&] { return (status = reaped(pid)).has_value(); }, timeoutMs);
     ProcessResult result;
     if (!status) {
-        kill(-pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         result.status = 128 + SIGKILL;
     } else {
@@ -127,7 +139,7 @@ ProcessResult LiveCompositor::run(const std::vector<std::string>& argv, int time
 }
 
 void LiveCompositor::stop(pid_t pid) {
-    kill(-pid, SIGTERM);
+    ::kill(-pid, SIGTERM);
     dispatchUntil([&] { return reaped(pid).has_value(); }, 20000);
     std::erase(clients_, pid);
 }

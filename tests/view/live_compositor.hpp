@@ -35,8 +35,14 @@ public:
     // Runs the event loop until the condition holds; false after the deadline.
     bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 
-    // Starts a client program (found on PATH) that keeps running.
-    pid_t spawn(const std::vector<std::string>& argv);
+    // Starts a client program (found on PATH) that keeps running; with an
+    // output path its standard output goes to that file.
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& outputPath = {});
+    // The exit status of a started client once it has ended (128 + signal
+    // when killed); nothing while it runs.
+    std::optional<int> exitStatus(pid_t pid);
+    // Kills a started client at once and waits for it.
+    void kill(pid_t pid);
     // Runs a client program to its end while the loop runs; the exit status
     // (128 + signal when killed) and what it wrote to standard output.
     ProcessResult run(const std::vector<std::string>& argv, int timeoutMs = 30000);

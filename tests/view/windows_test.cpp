@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "live_compositor.hpp"
+#include "ppm_image.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -24,7 +25,9 @@ extern "C" {
 #include "workspace/workspace.hpp"
 
 using namespace halvoren;
+using halvoren::test::Image;
 using halvoren::test::LiveCompositor;
+using halvoren::test::readPpm;
 
 namespace {
 
@@ -206,28 +209,6 @@ TEST_F(Windows, DecorationModesFollowTheClientsRequest) {
     ASSERT_NE(clientSide, serverSide);
     EXPECT_EQ(serverSide->xdgDecorationPreference, std::optional<bool>(true));
     EXPECT_EQ(clientSide->xdgDecorationPreference, std::optional<bool>(false));
-}
-
-// The colour of a pixel of a binary PPM image.
-struct Image {
-    int width = 0, height = 0;
-    std::string pixels;
-    uint32_t at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return (uint8_t(pixels[i]) << 16) | (uint8_t(pixels[i + 1]) << 8) | uint8_t(pixels[i + 2]);
-    }
-};
-
-Image readPpm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    Image image;
-    in >> magic >> image.width >> image.height >> max;
-    in.get();
-    image.pixels.assign(std::istreambuf_iterator<char>(in), {});
-    if (magic != "P6" || image.pixels.size() < size_t(image.width) * image.height * 3) return {};
-    return image;
 }
 
 TEST_F(Windows, AScreenshotShowsTheWindowWhereTheLayoutPutsIt) {

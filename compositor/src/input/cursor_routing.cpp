@@ -24,7 +24,9 @@ extern "C" {
 #include "keybinds/binding_match.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "server/session_lock.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -91,6 +93,7 @@ void Cursor::handleMotionAbsolute(void* data) {
 }
 
 void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
+    server.confineInputToLock();
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag && seat->drag->dropped) return;
 
@@ -235,6 +238,7 @@ void Cursor::handleButton(void* data) {
 }
 
 void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
+    server.confineInputToLock();
     wlr_seat* seat = server.seat->wlrSeat;
     const auto buttonState = static_cast<wl_pointer_button_state>(state);
     if (state == WL_POINTER_BUTTON_STATE_RELEASED) {
@@ -277,6 +281,8 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     double sx = 0, sy = 0;
     View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
     if (server.locked) {
+        if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+            if (LockSurface* lockSurface = server.lockSurfaceFor(surface)) lockSurface->focus();
         server.seat->notifyPointerModifiers(false);
         wlr_seat_pointer_notify_button(seat, time, button, buttonState);
         return;
@@ -296,6 +302,8 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     }
     if (view) {
         if (!isXdgPopupSurface(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
+    } else if (LayerSurface* layer = LayerSurface::fromSurface(surface)) {
+        if (state == WL_POINTER_BUTTON_STATE_PRESSED && !isXdgPopupSurface(surface)) layer->focus();
     } else {
         server.focusManager->refocusExplicit(
             server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y)));
@@ -337,6 +345,7 @@ void Cursor::handleAxis(void* data) {
         return;
     }
     wheelAccumulation[axis] = 0.0;
+    server.confineInputToLock();
     wlr_seat_pointer_notify_axis(server.seat->wlrSeat, event->time_msec, event->orientation, event->delta,
                                  event->delta_discrete, event->source, event->relative_direction);
 }

@@ -166,6 +166,7 @@ void Keyboard::handleKey(void* data) {
 }
 
 void Keyboard::deliver(uint32_t time, uint32_t keycode, uint32_t state) {
+    server.confineInputToLock();
     wlr_seat* seat = server.seat->wlrSeat;
     wlr_seat_set_keyboard(seat, wlrKeyboard);
     wlr_seat_keyboard_notify_key(seat, time, keycode, state);
@@ -188,6 +189,7 @@ void Keyboard::handleModifiers() {
     server.rememberKeyboardInputSource(*this);
     cancelRepeat();
     server.notifyIdleActivity();
+    server.confineInputToLock();
     wlr_seat_set_keyboard(seat, wlrKeyboard);
     wlr_seat_keyboard_notify_modifiers(seat, &wlrKeyboard->modifiers);
     server.seat->notifyPointerModifiers(false);

@@ -21,7 +21,7 @@ constexpr IpcCommandSpec kIpcCommands[] = {
     {"focused-window", "", "print the focused window (app id and title)", G::Inspect, false, IpcCommands::focusedWindow, printWindowRow, 2},
     {"workspaces", "", "list workspaces and their layouts", G::Inspect, false, IpcCommands::workspaces, printWorkspaces, 2},
     {"submap", "", "show the active keybind submap", G::Inspect, false, IpcCommands::submap, printSubmap, 2},
-    {"layers", "", "list layer-shell surfaces", G::Inspect, false, nullptr, printLayers, 2},
+    {"layers", "", "list layer-shell surfaces", G::Inspect, false, IpcCommands::layers, printLayers, 2},
     {"outputs", "", "list outputs and modes", G::Inspect, false, nullptr, printOutputs, 2},
     {"color", "", "show color-management state", G::Inspect, false, nullptr, printColor, 2},
     {"tearing", "", "show tearing-control state", G::Inspect, false, nullptr, printTearing, 2},

@@ -30,6 +30,8 @@ struct IpcCommands {
     static nlohmann::json focusedWindow(Server& server, std::span<const std::string> args);
     static nlohmann::json workspaces(Server& server, std::span<const std::string> args);
     static nlohmann::json submap(Server& server, std::span<const std::string> args);
+    // "layers": the layer-shell surfaces in creation order.
+    static nlohmann::json layers(Server& server, std::span<const std::string> args);
 };
 
 } // namespace halvoren

@@ -253,6 +253,7 @@ void Output::handleFrame() {
                 asyncRecovering = false;
                 if (gammaStaged) gammaPending = false;
                 recordCommit(false, wasRecovering);
+                server.lockOutputCommitted(*this, wlrOutput->commit_seq);
             } else {
                 if (asyncRecovering) tearingFallbackReason = "regular recovery commit failed";
                 failed = true;
@@ -311,6 +312,10 @@ void Output::handlePresent(void* data) {
                 static_cast<uint64_t>(event->when.tv_sec) * 1000000000ull + static_cast<uint64_t>(event->when.tv_nsec);
         }
     }
+    // Backends without a display (headless) report the presentation from
+    // inside the commit, before it returns.
+    if (committing) server.lockOutputCommitted(*this, event->commit_seq);
+    server.lockOutputPresented(*this, event->commit_seq, event->presented);
     if (!awaitingPresentation || event->commit_seq != lastCommitSeq) return;
     awaitingPresentation = false;
     lastPresentedKnown = true;
@@ -350,6 +355,7 @@ void Output::handleRequestState(void* data) {
     if (setsMode || (state->committed & WLR_OUTPUT_STATE_ENABLED)) {
         markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
         gammaPending = true;
+        server.lockOutputStateChanged(*this);
     }
     wlr_output_schedule_frame(wlrOutput);
 }

@@ -146,6 +146,7 @@ private:
     static void onBackgroundUpdate(wl_listener* listener, void* data);
     static void onBackgroundPopupUpdate(wl_listener* listener, void* data);
     void updateOptimizedBlur(const wlr_box& box);
+    void arrangeLayer(wlr_scene_tree* tree, const wlr_box* fullArea, wlr_box* usableArea, bool exclusive);
     void handleFrame();
     void handleRequestState(void* event);
     void handlePresent(void* event);

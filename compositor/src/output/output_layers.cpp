@@ -7,19 +7,43 @@
 extern "C" {
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_output_layout.h>
+#define namespace namespace_
+#include <wlr/types/wlr_layer_shell_v1.h>
+#undef namespace
 }
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/layer_surface.hpp"
+#include "view/scene_node.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 namespace {
 
 constexpr Logger kLog{"output"};
 
+// Overlay first, background last: higher layers take their exclusive zones first.
+constexpr uint32_t kExclusiveOrder[] = {3, 2, 1, 0};
+
 } // namespace
+
+void Output::arrangeLayer(wlr_scene_tree* tree, const wlr_box* fullArea, wlr_box* usableArea, bool exclusive) {
+    if (!tree) return;
+    wlr_scene_node* node;
+    wl_list_for_each(node, &tree->children, link) {
+        SceneNode* tag = sceneNodeTag(node->data);
+        if (!tag || tag->kind != SceneNodeKind::LayerSurface) continue;
+        auto* layer = static_cast<LayerSurface*>(tag);
+        wlr_layer_surface_v1* surface = layer->layerSurface;
+        if (!layer->sceneLayer || !surface || !surface->initialized) continue;
+        if ((surface->current.exclusive_zone > 0) != exclusive) continue;
+        wlr_scene_layer_surface_v1_configure(layer->sceneLayer, fullArea, usableArea);
+    }
+}
 
 wlr_scene_tree* Output::layerTree(unsigned layer) const { return layerTrees[layer > 3 ? 2 : layer]; }
 
@@ -45,9 +69,15 @@ void Output::arrangeLayers() {
     int ew = 0, eh = 0;
     wlr_output_effective_resolution(wlrOutput, &ew, &eh);
     if (ew <= 0 || eh <= 0) return;
+    int tw = 0, th = 0;
+    wlr_output_transformed_resolution(wlrOutput, &tw, &th);
+    const double scale = wlrOutput->scale > 0 ? wlrOutput->scale : 1.0;
+    const wlr_box fullArea{0, 0, static_cast<int>(std::ceil(tw / scale)), static_cast<int>(std::ceil(th / scale))};
     wlr_box usable{0, 0, ew, eh};
+    for (uint32_t layer : kExclusiveOrder) arrangeLayer(layerTrees[layer], &fullArea, &usable, true);
+    for (uint32_t layer : kExclusiveOrder) arrangeLayer(layerTrees[layer], &fullArea, &usable, false);
 
-    updateOptimizedBlur(usable);
+    updateOptimizedBlur({0, 0, ew, eh});
 
     const int sx = sceneOutput ? sceneOutput->x : layoutPosition[0];
     const int sy = sceneOutput ? sceneOutput->y : layoutPosition[1];
@@ -72,6 +102,7 @@ void Output::arrangeLayers() {
         lastUsableArea = area;
         kLog.debug("{} usable={}x{}+{}+{}", wlrOutput->name, area.width, area.height, area.x, area.y);
     }
+    if (workspaceGroup && workspaceGroup->active) workspaceGroup->active->markArrange(false);
 }
 
 void Output::updateOptimizedBlur(const wlr_box& box) {

@@ -74,8 +74,10 @@ extern "C" {
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view_registry.hpp"
 #include "server/input_devices.hpp"
+#include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 #include "server/tearing_control_guard.hpp"
 
@@ -142,6 +144,7 @@ void Server::construct() {
     if (!wlr_primary_selection_v1_device_manager_create(display)) fail("failed to create primary-selection manager");
     securityContextManager = wlr_security_context_manager_v1_create(display);
     if (!securityContextManager) fail("failed to create security-context manager");
+    installGlobalFilter();
 
     wlr_viewporter_create(display);
     wlr_fractional_scale_manager_v1_create(display, 1);
@@ -172,6 +175,7 @@ void Server::construct() {
     createSceneStack();
     createProtocolGlobals();
     connectShellListeners();
+    connectSessionLock();
     focusManager = std::make_unique<FocusManager>(*this);
     createInputObjects();
 
@@ -273,7 +277,8 @@ void Server::teardown() {
     for (wl_listener* listener :
          {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
           &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
-          &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_})
+          &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
+          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_})
         removeListener(*listener);
     for (wl_event_source** idle : {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_}) {
         if (*idle) wl_event_source_remove(*idle);
@@ -285,6 +290,13 @@ void Server::teardown() {
     ipc.reset();
 
     if (views) views->clear();
+    sessionLock.reset();
+    // Layer surfaces live in the outputs' trees: they are closed first.
+    while (!layerSurfaces.empty()) {
+        LayerSurface* surface = layerSurfaces.back().get();
+        if (surface->layerSurface) wlr_layer_surface_v1_destroy(surface->layerSurface);
+        if (!layerSurfaces.empty() && layerSurfaces.back().get() == surface) layerSurfaces.pop_back();
+    }
     destroyInputDevices();
 
     while (!outputs.empty()) {

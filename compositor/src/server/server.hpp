@@ -55,9 +55,11 @@ struct wlr_scene_output_layout;
 struct wlr_scene_rect;
 struct wlr_scene_tree;
 struct wlr_security_context_manager_v1;
+struct wlr_security_context_v1_state;
 struct wlr_server_decoration_manager;
 struct wlr_session;
 struct wlr_session_lock_manager_v1;
+struct wlr_session_lock_v1;
 struct wlr_surface;
 struct wlr_tablet_manager_v2;
 struct wlr_tearing_control_manager_v1;
@@ -76,10 +78,13 @@ class Cursor;
 class FocusManager;
 class Ipc;
 class Keyboard;
+class LayerSurface;
+class LockSurface;
 class Output;
 struct ConfigEffects;
 struct ConfigReloadResult;
 class Seat;
+class SessionLock;
 class View;
 class ViewRegistry;
 
@@ -169,6 +174,7 @@ public:
     Server* server() override { return this; }
     std::optional<nlohmann::json> eventData(size_t kind) override;
     void executeAction(const Keybind& binding, std::string& error) override;
+    bool audioAvailable() override;
 
     // A reloaded or replaced configuration: re-applies what it changed (when
     // it was committed) and follows the files it read.
@@ -190,6 +196,34 @@ public:
     void removeView(View* view);
     // A window going away: the pointer forgets it.
     void forgetView(View* view);
+    void removeLayerSurface(LayerSurface* surface, wlr_output* output);
+    // Closes the layer surfaces of an output that goes away.
+    void closeLayerSurfacesOn(const Output& output);
+
+    // Session lock. The outputs call the lock hooks as they come, go, change
+    // state, commit and present frames.
+    void beginSessionLock(wlr_session_lock_v1* lock);
+    void activateSessionLock(SessionLock* lock);
+    void unlockSession();
+    void removeSessionLock(SessionLock* lock);
+    void updateLockBlank();
+    void setLockBlankEnabled(bool enabled);
+    void raiseLockTree();
+    void lockOutputAdded(Output& output);
+    void lockOutputRemoved(Output& output);
+    void lockOutputsChanged();
+    void lockOutputCommitted(Output& output, uint32_t sequence);
+    void lockOutputPresented(Output& output, uint32_t sequence, bool presented);
+    void lockOutputStateChanged(Output& output);
+    LockSurface* lockSurfaceFor(wlr_surface* surface) const;
+    // While locked, before input goes out: ends seat grabs (a popup grab
+    // made with an old serial) and drops focus that is not a lock surface.
+    void confineInputToLock();
+
+    // Which globals a client may see; sandboxed clients see a fixed set and
+    // what the security-context rules grant them.
+    static bool filterGlobal(const wl_client* client, const wl_global* global, void* data);
+    const wlr_security_context_v1_state* clientSecurityContext(const wl_client* client) const;
 
     // Input devices.
     void addKeyboard(wlr_input_device* device);
@@ -294,6 +328,13 @@ public:
     wlr_scene_tree* lockTree = nullptr;
     wlr_scene_rect* lockBlankRect = nullptr;
 
+    // The current screen locker's request; the locked state outlives it.
+    std::unique_ptr<SessionLock> sessionLock;
+    std::string lockFocusOutputName;
+
+    // Layer-shell surfaces in creation order.
+    std::vector<std::unique_ptr<LayerSurface>> layerSurfaces;
+
     // State flags.
     bool locked = false;
     bool nested = false;
@@ -361,6 +402,11 @@ private:
     static void onNewLegacyDecoration(wl_listener* listener, void* data);
     static void onNewPointerConstraint(wl_listener* listener, void* data);
     static void onNewLayerSurface(wl_listener* listener, void* data);
+    static void onLayerKeyboardFocusChange(wl_listener* listener, void* data);
+    static void onNewSessionLock(wl_listener* listener, void* data);
+    static void onClientCreated(wl_listener* listener, void* data);
+    void connectSessionLock();
+    void installGlobalFilter();
     static void onNewInput(wl_listener* listener, void* data);
     static void onNewVirtualKeyboard(wl_listener* listener, void* data);
     static void onNewVirtualPointer(wl_listener* listener, void* data);
@@ -398,6 +444,9 @@ private:
     wl_listener newLegacyDecorationListener_{};
     wl_listener newPointerConstraintListener_{};
     wl_listener newLayerSurfaceListener_{};
+    wl_listener layerKeyboardFocusListener_{};
+    wl_listener newSessionLockListener_{};
+    wl_listener clientCreatedListener_{};
     wl_listener newInputListener_{};
     wl_listener newVirtualKeyboardListener_{};
     wl_listener newVirtualPointerListener_{};

@@ -8,6 +8,7 @@
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
 #include "server/server.hpp"
+#include "view/layer_surface.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
@@ -56,7 +57,13 @@ void Server::applyConfig(const ConfigEffects& effects) {
         }
         updateOutputManagerConfig();
     }
-    if (effects.viewChrome) markDirty(UpdateBackdrop);
+    if (effects.viewChrome) {
+        markDirty(UpdateBackdrop);
+        if (locked) updateLockBlank();
+    }
+    if (effects.layerEffects)
+        for (const auto& layer : layerSurfaces)
+            if (layer->mapped) layer->applyConfig();
     if (effects.workspaceLayout) {
         for (const auto& output : outputs)
             if (output->workspaceGroup) output->workspaceGroup->refreshLayouts();

@@ -7,10 +7,14 @@ extern "C" {
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_idle_inhibit_v1.h>
 #include <wlr/types/wlr_idle_notify_v1.h>
+#include <wlr/types/wlr_output.h>
 }
 
 #include "app/logger.hpp"
 #include "server/server.hpp"
+#include "output/output.hpp"
+#include "server/session_lock.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
@@ -50,9 +54,26 @@ void Server::updateIdleInhibit() {
     wlr_idle_inhibitor_v1* inhibitor;
     wl_list_for_each(inhibitor, &idleInhibitManager->inhibitors, link) {
         wlr_surface* root = inhibitor->surface ? wlr_surface_get_root_surface(inhibitor->surface) : nullptr;
-        if (!root || locked) continue;
+        if (!root) continue;
+        if (locked) {
+            LockSurface* lockSurface = lockSurfaceFor(root);
+            Output* output = lockSurface ? outputFromWlr(lockSurface->output()) : nullptr;
+            if (lockSurface && lockSurface->mapped && output && output->wlrOutput->enabled) {
+                inhibited = true;
+                break;
+            }
+            continue;
+        }
         View* view = View::fromSurface(root);
         if (view && view->mapped && view->presented()) {
+            inhibited = true;
+            break;
+        }
+        LayerSurface* layer = view ? nullptr : LayerSurface::fromSurface(root);
+        Output* output = layer ? layer->output() : nullptr;
+        int lx = 0, ly = 0;
+        if (layer && layer->mapped && output && output->wlrOutput->enabled && layer->sceneLayer &&
+            wlr_scene_node_coords(&layer->sceneLayer->tree->node, &lx, &ly)) {
             inhibited = true;
             break;
         }

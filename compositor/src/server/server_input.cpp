@@ -32,6 +32,8 @@ constexpr Logger kLog{"server"};
 void Server::createInputObjects() {
     cursor = std::make_unique<Cursor>(*this);
     seat = std::make_unique<Seat>(*this);
+    layerKeyboardFocusListener_.notify = onLayerKeyboardFocusChange;
+    wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &layerKeyboardFocusListener_);
     newInputListener_.notify = onNewInput;
     wl_signal_add(&backend->events.new_input, &newInputListener_);
     newVirtualKeyboardListener_.notify = onNewVirtualKeyboard;

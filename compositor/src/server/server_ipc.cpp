@@ -3,6 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+extern "C" {
+#include <wlr/backend/session.h>
+}
+
 #include "app/logger.hpp"
 #include "ipc/ipc_server.hpp"
 #include "ipc/ipc_events.hpp"
@@ -22,9 +26,12 @@ std::optional<nlohmann::json> Server::eventData(size_t kind) {
     case kIpcWindowsEvent: return IpcCommands::windows(*this, {})["ok"];
     case kIpcWorkspacesEvent: return IpcCommands::workspaces(*this, {})["ok"];
     case kIpcSubmapEvent: return IpcCommands::submap(*this, {})["ok"];
+    case kIpcLayersEvent: return IpcCommands::layers(*this, {})["ok"];
     default: return std::nullopt;
     }
 }
+
+bool Server::audioAvailable() { return !locked && !stopping && (!session || session->active); }
 
 void Server::scheduleIpcIdle(wl_event_source*& source, wl_event_loop_idle_func_t callback, std::string_view what) {
     if (stopping || source || !display) return;

@@ -55,19 +55,24 @@ void Server::addOutput(wlr_output* wlrOutput) {
     if (!pendingOutputName.empty()) wlr_output_set_name(wlrOutput, pendingOutputName.c_str());
     auto output = std::make_unique<Output>(*this, wlrOutput);
     if (!output->valid()) return;
+    Output& added = *output;
     outputs.push_back(std::move(output));
     markDirty(RelayoutBanner | UpdateBackdrop | RelayoutCheatsheet | RelayoutQuitConfirm);
     updateOutputManagerConfig();
+    lockOutputAdded(added);
 }
 
 void Server::removeOutput(Output* output) {
     auto it = std::find_if(outputs.begin(), outputs.end(), [output](const auto& entry) { return entry.get() == output; });
     if (it == outputs.end()) return;
+    closeLayerSurfacesOn(*output);
+    lockOutputRemoved(*output);
     std::unique_ptr<Output> doomed = std::move(*it);
     outputs.erase(it);
     doomed.reset();
     markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
     updateOutputManagerConfig();
+    lockOutputsChanged();
 }
 
 bool Server::initialOutputEnabled(const Output& output) {
@@ -104,6 +109,7 @@ void Server::onOutputLayoutChange(wl_listener* listener, void*) {
 
 void Server::handleOutputLayoutChange() {
     markDirty(UpdateBackdrop);
+    updateLockBlank();
     for (const auto& output : outputs) {
         output->markDirty(ArrangeLayers);
         if (!output->workspaceGroup) continue;

@@ -23,6 +23,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/popup.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
@@ -207,12 +208,28 @@ void Server::onNewPointerConstraint(wl_listener* listener, void* data) {
 
 void Server::onNewLayerSurface(wl_listener* listener, void* data) {
     Server* self = wl_container_of(listener, self, newLayerSurfaceListener_);
-    // Layer surfaces are not shown yet: the client is told its surface closed
-    // instead of waiting for a configure that would never come.
-    auto* surface = static_cast<wlr_layer_surface_v1*>(data);
-    kLog.warn("layer surface '{}' refused: layer surfaces are not supported yet",
-              surface->namespace_ ? surface->namespace_ : "");
-    wlr_layer_surface_v1_destroy(surface);
+    auto surface = std::make_unique<LayerSurface>(*self, static_cast<wlr_layer_surface_v1*>(data));
+    // Without an output the surface was closed again in construction.
+    if (!surface->layerSurface) return;
+    self->layerSurfaces.push_back(std::move(surface));
+    self->scheduleIpcLayersEvent();
+}
+
+void Server::removeLayerSurface(LayerSurface* surface, wlr_output* output) {
+    std::erase_if(layerSurfaces, [surface](const auto& entry) { return entry.get() == surface; });
+    if (output) arrangeLayers(output);
+    scheduleIpcLayersEvent();
+}
+
+void Server::closeLayerSurfacesOn(const Output& output) {
+    std::vector<wlr_layer_surface_v1*> doomed;
+    for (const auto& entry : layerSurfaces)
+        if (entry->layerSurface && entry->layerSurface->output == output.wlrOutput) doomed.push_back(entry->layerSurface);
+    for (wlr_layer_surface_v1* surface : doomed) wlr_layer_surface_v1_destroy(surface);
+}
+
+void Server::onLayerKeyboardFocusChange(wl_listener* listener, void*) {
+    Server* self = wl_container_of(listener, self, layerKeyboardFocusListener_);
     self->scheduleIpcLayersEvent();
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace.hpp"
@@ -55,8 +56,20 @@ View* focusedWindow(Server& server) {
     return workspace ? workspace->focused : nullptr;
 }
 
+LayerSurface* FocusManager::exclusiveKeyboardLayer() const {
+    LayerSurface* found = nullptr;
+    for (const auto& entry : server.layerSurfaces) {
+        LayerSurface* layer = entry.get();
+        if (layer->layer() < 2 || !layer->exclusiveKeyboard()) continue;
+        if (!found || layer->layer() > found->layer()) found = layer;
+    }
+    return found;
+}
+
 void FocusManager::focusView(View* view, FocusReason reason) {
     if (!view || server.locked) return;
+    // A launcher or lock-like panel with the exclusive keyboard keeps it.
+    if (exclusiveKeyboardLayer()) return;
     View* root = view->placementRoot();
     View* target = root->inputDelegate();
     if (!target->acceptsKeyboardFocus()) return;
@@ -134,6 +147,10 @@ bool FocusManager::retainCurrentKeyboardFocus() {
 
 void FocusManager::refocus() {
     if (server.locked) return;
+    if (LayerSurface* layer = exclusiveKeyboardLayer()) {
+        layer->focus();
+        return;
+    }
     if (retainCurrentKeyboardFocus()) return;
     refocusFallback(nullptr);
 }
@@ -142,6 +159,10 @@ void FocusManager::refocus(Output* output) { refocusExplicit(output); }
 
 void FocusManager::refocusExplicit(Output* output) {
     if (server.locked) return;
+    if (LayerSurface* layer = exclusiveKeyboardLayer()) {
+        layer->focus();
+        return;
+    }
     refocusFallback(output);
 }
 

@@ -9,6 +9,7 @@ struct wlr_surface;
 
 namespace halvoren {
 
+class LayerSurface;
 class Output;
 class Server;
 class View;
@@ -50,6 +51,9 @@ public:
     void refocus(Output* output);
     void refocusExplicit(Output* output);
     void refocusFallback(Output* output);
+    // The mapped top or overlay layer surface that holds the keyboard
+    // exclusively, overlay first; null when none does.
+    LayerSurface* exclusiveKeyboardLayer() const;
     // The window under a layout point, with the surface hit and its local
     // coordinates; the surface may be set when no window is returned.
     View* viewAt(double lx, double ly, wlr_surface** surface, double* sx, double* sy) const;

@@ -4,9 +4,13 @@
 
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
+#include "app/listener.hpp"
+#include "output/output.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
@@ -16,20 +20,46 @@ Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent) : popup_(popup) {
     popup->base->data = tree_;
     commit_.notify = onCommit;
     wl_signal_add(&popup->base->surface->events.commit, &commit_);
+    reposition_.notify = onReposition;
+    wl_signal_add(&popup->events.reposition, &reposition_);
+    map_.notify = onMap;
+    wl_signal_add(&popup->base->surface->events.map, &map_);
     destroy_.notify = onDestroy;
     wl_signal_add(&popup->events.destroy, &destroy_);
 }
 
 Popup::~Popup() {
-    removeListener(commit_);
-    removeListener(destroy_);
+    for (wl_listener* listener : {&commit_, &reposition_, &map_, &destroy_}) removeListener(*listener);
+}
+
+void Popup::unconstrain() {
+    wlr_surface* parent = popup_->parent;
+    if (LayerSurface* layer = LayerSurface::fromSurface(parent))
+        layer->unconstrainPopup(popup_);
+    else if (View* view = View::fromSurface(parent))
+        view->unconstrainPopup(popup_);
+    wlr_xdg_surface_schedule_configure(popup_->base);
 }
 
 void Popup::onCommit(wl_listener* listener, void*) {
     Popup* self = wl_container_of(listener, self, commit_);
     if (!self->popup_->base->initial_commit) return;
-    if (View* view = View::fromSurface(self->popup_->base->surface)) view->unconstrainPopup(self->popup_);
-    wlr_xdg_surface_schedule_configure(self->popup_->base);
+    if (LayerSurface* layer = LayerSurface::fromSurface(self->popup_->parent)) {
+        if (Output* output = layer->output())
+            wlr_xdg_surface_for_each_surface(self->popup_->base, Output::notifySurfaceScaleIter, output);
+    }
+    self->unconstrain();
+}
+
+void Popup::onReposition(wl_listener* listener, void*) {
+    Popup* self = wl_container_of(listener, self, reposition_);
+    self->unconstrain();
+}
+
+void Popup::onMap(wl_listener* listener, void*) {
+    Popup* self = wl_container_of(listener, self, map_);
+    if (!self->popup_->seat) return;
+    if (LayerSurface* layer = LayerSurface::fromSurface(self->popup_->parent)) layer->focusForPopupGrab();
 }
 
 void Popup::onDestroy(wl_listener* listener, void*) {

@@ -1,7 +1,8 @@
 #pragma once
-// One xdg popup of a window: its scene subtree under its parent surface's
-// tree, kept inside the output on its initial commit. The object owns
-// itself and goes away with the popup.
+// One xdg popup of a window or of a layer surface: its scene subtree under
+// its parent surface's tree, kept inside its output on its first commit and
+// on every reposition, and the keyboard for a layer surface whose popup grabs
+// it. The object owns itself and goes away with the popup.
 
 #include <wayland-server-core.h>
 
@@ -18,12 +19,17 @@ public:
 
 private:
     ~Popup();
+    void unconstrain();
     static void onCommit(wl_listener* listener, void* data);
+    static void onReposition(wl_listener* listener, void* data);
+    static void onMap(wl_listener* listener, void* data);
     static void onDestroy(wl_listener* listener, void* data);
 
     wlr_xdg_popup* popup_;
     wlr_scene_tree* tree_ = nullptr;
     wl_listener commit_{};
+    wl_listener reposition_{};
+    wl_listener map_{};
     wl_listener destroy_{};
 };
 

@@ -13,6 +13,7 @@ nlohmann::json IpcCommands::windows(Server&, std::span<const std::string>) { ret
 nlohmann::json IpcCommands::focusedWindow(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::workspaces(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::submap(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::layers(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 bool actionSpawn(Server&, const Keybind&, std::string*) { return false; }

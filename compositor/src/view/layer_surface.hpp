@@ -1,0 +1,94 @@
+#pragma once
+// One layer-shell surface (panel, dock, wallpaper, launcher, notification):
+// its place in its output's layer tree, its keyboard focus by its keyboard
+// interactivity, the blur its layer rules ask for, and its popups.
+
+#include <wayland-server-core.h>
+
+#include "config/rule_resolution.hpp"
+#include "server/animatable.hpp"
+#include "view/scene_node.hpp"
+
+struct wlr_layer_surface_v1;
+struct wlr_scene_blur;
+struct wlr_scene_layer_surface_v1;
+struct wlr_scene_tree;
+struct wlr_surface;
+struct wlr_xdg_popup;
+
+namespace halvoren {
+
+class Output;
+class Server;
+
+class LayerSurface final : public SceneNode, public Animatable {
+public:
+    LayerSurface(Server& server, wlr_layer_surface_v1* surface);
+    ~LayerSurface() override;
+    LayerSurface(const LayerSurface&) = delete;
+    LayerSurface& operator=(const LayerSurface&) = delete;
+
+    // The layer surface a surface belongs to, through popup parents; null
+    // for anything else.
+    static LayerSurface* fromSurface(wlr_surface* surface);
+
+    Output* output() const;
+    unsigned layer() const;
+    bool acceptsKeyboard() const;
+    bool exclusiveKeyboard() const;
+    bool hasKeyboardFocus() const;
+    void focus();
+    void focusForPopupGrab();
+    void reparentToLayer(unsigned layer);
+    void syncPopupTree();
+    void updateBlur();
+    void unconstrainPopup(wlr_xdg_popup* popup);
+    void notifyOutputScale();
+    // Re-resolves the layer rules (configuration changes, the start-up minute).
+    void applyConfig();
+    void refreshStartupRuleEffects();
+
+    // Animatable
+    uint8_t animationPhase() const override { return 2; }
+    bool tickAnimations(double) override { return false; }
+    bool hasActiveAnimations() const override { return false; }
+    bool animatesOn(const Output* output) const override { return output == this->output(); }
+
+    Server& server;
+    wlr_layer_surface_v1* layerSurface = nullptr;
+    wlr_scene_layer_surface_v1* sceneLayer = nullptr;
+    wlr_scene_tree* popupTree = nullptr;
+    // The blur behind the surface while its rules ask for it.
+    wlr_scene_blur* blurNode = nullptr;
+    ResolvedLayerRule layerRules;
+    bool mapped = false;
+
+private:
+    void resolveRules();
+    void handleMap();
+    void handleUnmap();
+    void handleCommit();
+    void handleDestroy();
+    void handleNewPopup(wlr_xdg_popup* popup);
+    void abandon(const char* message);
+    void removeSurfaceListeners();
+    void removeSceneListeners();
+    static void onMap(wl_listener* listener, void* data);
+    static void onUnmap(wl_listener* listener, void* data);
+    static void onCommit(wl_listener* listener, void* data);
+    static void onDestroy(wl_listener* listener, void* data);
+    static void onNewPopup(wl_listener* listener, void* data);
+    static void onSceneUpdate(wl_listener* listener, void* data);
+    static void onSceneDestroy(wl_listener* listener, void* data);
+
+    bool registered_ = false;
+    wl_listener map_{};
+    wl_listener unmap_{};
+    wl_listener commit_{};
+    wl_listener destroy_{};
+    wl_listener newPopup_{};
+    wl_listener sceneUpdate_{};
+    wl_listener sceneDestroy_{};
+};
+
+} // namespace halvoren

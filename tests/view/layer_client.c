@@ -1,0 +1,266 @@
+/* A layer-shell surface for the tests: a plain coloured panel on a given
+ * layer with given anchors, exclusive zone, size and keyboard interactivity.
+ * It reports on standard output each size it is configured to ("configured
+ * W H"), keyboard focus ("enter", "leave"), keys ("key NAME", by keysym name) and, with a
+ * popup asked for, where its popup was placed ("popup X Y W H", relative to
+ * the surface). Escape ends it; so does the compositor closing the surface.
+ *
+ * layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE WIDTH HEIGHT RRGGBB KEYBOARD [POPUP_W POPUP_H]
+ */
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <sys/mman.h>
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "shm_fill.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+static struct wl_compositor *compositor;
+static struct wl_shm *shm;
+static struct wl_seat *seat;
+static struct xdg_wm_base *wm_base;
+static struct zwlr_layer_shell_v1 *layer_shell;
+static struct wl_surface *surface;
+static struct zwlr_layer_surface_v1 *layer_surface;
+static uint32_t color;
+static int popup_width, popup_height;
+static int popup_made;
+static int running = 1;
+
+static void global_added(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
+                         uint32_t version) {
+	(void)data, (void)version;
+	if (strcmp(interface, wl_compositor_interface.name) == 0)
+		compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 4);
+	else if (strcmp(interface, wl_shm_interface.name) == 0)
+		shm = wl_registry_bind(registry, name, &wl_shm_interface, 1);
+	else if (strcmp(interface, wl_seat_interface.name) == 0)
+		seat = wl_registry_bind(registry, name, &wl_seat_interface, 5);
+	else if (strcmp(interface, xdg_wm_base_interface.name) == 0)
+		wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 3);
+	else if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
+		layer_shell = wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 4);
+}
+
+static void global_removed(void *data, struct wl_registry *registry, uint32_t name) {
+	(void)data, (void)registry, (void)name;
+}
+
+static const struct wl_registry_listener registry_listener = {global_added, global_removed};
+
+static void wm_ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
+	(void)data;
+	xdg_wm_base_pong(base, serial);
+}
+
+static const struct xdg_wm_base_listener wm_listener = {wm_ping};
+
+/* The popup ------------------------------------------------------------- */
+
+static struct wl_surface *popup_surface;
+
+static void popup_surface_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
+	(void)data;
+	xdg_surface_ack_configure(xdg, serial);
+	struct wl_buffer *buffer = shm_fill_buffer(shm, popup_width, popup_height, 0x0000ff);
+	wl_surface_attach(popup_surface, buffer, 0, 0);
+	wl_surface_commit(popup_surface);
+}
+
+static const struct xdg_surface_listener popup_surface_listener = {popup_surface_configure};
+
+static void popup_configure(void *data, struct xdg_popup *popup, int32_t x, int32_t y, int32_t w, int32_t h) {
+	(void)data, (void)popup;
+	printf("popup %d %d %d %d\n", x, y, w, h);
+	fflush(stdout);
+}
+
+static void popup_done(void *data, struct xdg_popup *popup) { (void)data, (void)popup; }
+
+static void popup_repositioned(void *data, struct xdg_popup *popup, uint32_t token) {
+	(void)data, (void)popup, (void)token;
+}
+
+static const struct xdg_popup_listener popup_listener = {popup_configure, popup_done, popup_repositioned};
+
+/* A popup anchored at the surface's bottom right corner and growing further
+ * right and down, where it would leave the output unless it is moved. */
+static void make_popup(uint32_t width, uint32_t height) {
+	struct xdg_positioner *positioner = xdg_wm_base_create_positioner(wm_base);
+	xdg_positioner_set_size(positioner, popup_width, popup_height);
+	xdg_positioner_set_anchor_rect(positioner, (int32_t)width - 1, (int32_t)height - 1, 1, 1);
+	xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_BOTTOM_RIGHT);
+	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+	xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+	                                                         XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+	popup_surface = wl_compositor_create_surface(compositor);
+	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm_base, popup_surface);
+	xdg_surface_add_listener(xdg, &popup_surface_listener, NULL);
+	struct xdg_popup *popup = xdg_surface_get_popup(xdg, NULL, positioner);
+	xdg_popup_add_listener(popup, &popup_listener, NULL);
+	zwlr_layer_surface_v1_get_popup(layer_surface, popup);
+	wl_surface_commit(popup_surface);
+	xdg_positioner_destroy(positioner);
+}
+
+/* The layer surface ------------------------------------------------------ */
+
+static void layer_configure(void *data, struct zwlr_layer_surface_v1 *layer, uint32_t serial, uint32_t width,
+                            uint32_t height) {
+	(void)data;
+	zwlr_layer_surface_v1_ack_configure(layer, serial);
+	printf("configured %u %u\n", width, height);
+	fflush(stdout);
+	struct wl_buffer *buffer = shm_fill_buffer(shm, (int)width, (int)height, color);
+	if (!buffer) return;
+	wl_surface_attach(surface, buffer, 0, 0);
+	wl_surface_damage_buffer(surface, 0, 0, (int32_t)width, (int32_t)height);
+	wl_surface_commit(surface);
+	if (popup_width > 0 && !popup_made) {
+		popup_made = 1;
+		make_popup(width, height);
+	}
+}
+
+static void layer_closed(void *data, struct zwlr_layer_surface_v1 *layer) {
+	(void)data, (void)layer;
+	printf("closed\n");
+	fflush(stdout);
+	running = 0;
+}
+
+static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_configure, layer_closed};
+
+/* The keyboard ----------------------------------------------------------- */
+
+/* Keys are reported by their keysym names: a virtual keyboard's keycodes
+ * mean nothing without its keymap. */
+static struct xkb_context *xkb;
+static struct xkb_keymap *keymap;
+static struct xkb_state *xkb_state;
+
+static void kb_keymap(void *data, struct wl_keyboard *kb, uint32_t format, int32_t fd, uint32_t size) {
+	(void)data, (void)kb;
+	char *text = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 ? mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0)
+	                                                         : MAP_FAILED;
+	close(fd);
+	if (text == MAP_FAILED) return;
+	if (!xkb) xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+	struct xkb_keymap *fresh = xkb_keymap_new_from_string(xkb, text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+	munmap(text, size);
+	if (!fresh) return;
+	if (xkb_state) xkb_state_unref(xkb_state);
+	if (keymap) xkb_keymap_unref(keymap);
+	keymap = fresh;
+	xkb_state = xkb_state_new(keymap);
+}
+
+/* The keysym name of an evdev key code, or its number without a keymap. */
+static void key_name(uint32_t key, char *name, size_t size) {
+	xkb_keysym_t sym = xkb_state ? xkb_state_key_get_one_sym(xkb_state, key + 8) : XKB_KEY_NoSymbol;
+	if (sym == XKB_KEY_NoSymbol || xkb_keysym_get_name(sym, name, size) < 0) snprintf(name, size, "%u", key);
+}
+
+static void kb_enter(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s,
+                     struct wl_array *keys) {
+	(void)data, (void)kb, (void)serial, (void)s, (void)keys;
+	printf("enter\n");
+	fflush(stdout);
+}
+
+static void kb_leave(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s) {
+	(void)data, (void)kb, (void)serial, (void)s;
+	printf("leave\n");
+	fflush(stdout);
+}
+
+static void kb_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key,
+                   uint32_t state) {
+	(void)data, (void)kb, (void)serial, (void)time;
+	if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
+	char name[64];
+	key_name(key, name, sizeof(name));
+	printf("key %s\n", name);
+	fflush(stdout);
+	if (strcmp(name, "Escape") == 0) running = 0;
+}
+
+static void kb_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
+                         uint32_t latched, uint32_t locked, uint32_t group) {
+	(void)data, (void)kb, (void)serial;
+	if (xkb_state) xkb_state_update_mask(xkb_state, depressed, latched, locked, 0, 0, group);
+}
+
+static void kb_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t delay) {
+	(void)data, (void)kb, (void)rate, (void)delay;
+}
+
+static const struct wl_keyboard_listener keyboard_listener = {kb_keymap, kb_enter, kb_leave,
+                                                              kb_key,    kb_modifiers, kb_repeat};
+
+/* The keyboard is taken when the seat gains one (a virtual keyboard may
+ * arrive after this client). */
+static struct wl_keyboard *keyboard;
+
+static void seat_capabilities(void *data, struct wl_seat *s, uint32_t capabilities) {
+	(void)data;
+	if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+		keyboard = wl_seat_get_keyboard(s);
+		wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
+	} else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard) {
+		wl_keyboard_release(keyboard);
+		keyboard = NULL;
+	}
+}
+
+static void seat_name(void *data, struct wl_seat *s, const char *name) { (void)data, (void)s, (void)name; }
+
+static const struct wl_seat_listener seat_listener = {seat_capabilities, seat_name};
+
+int main(int argc, char **argv) {
+	if (argc < 9) {
+		fprintf(stderr, "usage: layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE W H RRGGBB KEYBOARD [PW PH]\n");
+		return 2;
+	}
+	const char *name_space = argv[1];
+	const uint32_t layer = (uint32_t)atoi(argv[2]);
+	const uint32_t anchor = (uint32_t)atoi(argv[3]);
+	const int32_t exclusive = atoi(argv[4]);
+	const uint32_t width = (uint32_t)atoi(argv[5]);
+	const uint32_t height = (uint32_t)atoi(argv[6]);
+	color = (uint32_t)strtoul(argv[7], NULL, 16);
+	const uint32_t keyboard = (uint32_t)atoi(argv[8]);
+	if (argc >= 11) {
+		popup_width = atoi(argv[9]);
+		popup_height = atoi(argv[10]);
+	}
+
+	struct wl_display *display = wl_display_connect(NULL);
+	if (!display) return 3;
+	struct wl_registry *registry = wl_display_get_registry(display);
+	wl_registry_add_listener(registry, &registry_listener, NULL);
+	wl_display_roundtrip(display);
+	if (!compositor || !shm || !layer_shell || !wm_base) return 4;
+	xdg_wm_base_add_listener(wm_base, &wm_listener, NULL);
+	if (seat) wl_seat_add_listener(seat, &seat_listener, NULL);
+
+	surface = wl_compositor_create_surface(compositor);
+	layer_surface = zwlr_layer_shell_v1_get_layer_surface(layer_shell, surface, NULL, layer, name_space);
+	zwlr_layer_surface_v1_add_listener(layer_surface, &layer_listener, NULL);
+	zwlr_layer_surface_v1_set_anchor(layer_surface, anchor);
+	zwlr_layer_surface_v1_set_size(layer_surface, width, height);
+	zwlr_layer_surface_v1_set_exclusive_zone(layer_surface, exclusive);
+	zwlr_layer_surface_v1_set_keyboard_interactivity(layer_surface, keyboard);
+	wl_surface_commit(surface);
+
+	while (running && wl_display_dispatch(display) != -1) {
+	}
+	return 0;
+}

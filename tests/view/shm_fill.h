@@ -1,0 +1,13 @@
+/* A shared-memory buffer filled with one opaque colour, for the small test
+ * clients that must be seen on screen. */
+#ifndef BRIVEL_TESTS_VIEW_SHM_FILL_H
+#define BRIVEL_TESTS_VIEW_SHM_FILL_H
+
+#include <stdint.h>
+
+#include <wayland-client.h>
+
+/* A width x height XRGB8888 buffer painted `rgb`; NULL on failure. */
+struct wl_buffer *shm_fill_buffer(struct wl_shm *shm, int width, int height, uint32_t rgb);
+
+#endif
