@@ -3,7 +3,9 @@
 
 #include "view/view.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "server/scene.hpp"
 
@@ -24,6 +26,21 @@ namespace halvoren {
 namespace {
 
 constexpr Logger kLog{"view"};
+
+// The window geometry within the extents of the surface tree. wlroots clips
+// the client's geometry to them, but in int arithmetic that wraps for values
+// near the limits (a hostile client's), which leaves offsets of two billion
+// pixels that overflow every position computed from them.
+wlr_box containedGeometry(const wlr_box& geometry, wlr_surface* surface) {
+    wlr_box extents{};
+    wlr_surface_get_extents(surface, &extents);
+    const int64_t x1 = std::max<int64_t>(geometry.x, extents.x);
+    const int64_t y1 = std::max<int64_t>(geometry.y, extents.y);
+    const int64_t x2 = std::min<int64_t>(int64_t(geometry.x) + geometry.width, int64_t(extents.x) + extents.width);
+    const int64_t y2 = std::min<int64_t>(int64_t(geometry.y) + geometry.height, int64_t(extents.y) + extents.height);
+    if (x2 <= x1 || y2 <= y1) return extents;
+    return {int(x1), int(y1), int(x2 - x1), int(y2 - y1)};
+}
 
 } // namespace
 
@@ -178,7 +195,7 @@ uint32_t View::configureSize(int32_t width, int32_t height) {
 
 wlr_box View::geometryBox() const {
     if (!toplevel) return {};
-    return toplevel->base->geometry;
+    return containedGeometry(toplevel->base->geometry, toplevel->base->surface);
 }
 
 SizeHints View::sizeHints() const {
