@@ -30,6 +30,23 @@ wlr_keyboard* keyboardWithKeymap(wlr_seat* seat) {
     return keyboard && keyboard->keymap ? keyboard : nullptr;
 }
 
+// Marks a drag started only to be ended at once.
+char kDiscardedDrag;
+
+// wlroots frees a drag that was never started only when its data source goes;
+// one without a source would stay allocated with its icon for good, and any
+// client could pile them up. Started as a keyboard-only drag, it is freed when
+// that keyboard grab ends, which happens at once here; a keyboard grab that
+// was active before (a popup's) is put back.
+void discardSourcelessDrag(wlr_seat* seat, wlr_drag* drag, uint32_t serial) {
+    if (seat->drag) return;
+    wlr_seat_keyboard_grab* previous = seat->keyboard_state.grab;
+    drag->data = &kDiscardedDrag;
+    wlr_seat_start_drag(seat, drag, serial);
+    wlr_seat_keyboard_end_grab(seat);
+    if (previous != seat->keyboard_state.default_grab) wlr_seat_keyboard_start_grab(seat, previous);
+}
+
 } // namespace
 
 Seat::Seat(Server& server) : server(server) {
@@ -188,12 +205,15 @@ void Seat::handleRequestStartDrag(void* data) {
     auto* event = static_cast<wlr_seat_request_start_drag_event*>(data);
     if (wlr_seat_validate_pointer_grab_serial(wlrSeat, event->origin, event->serial))
         wlr_seat_start_pointer_drag(wlrSeat, event->drag, event->serial);
+    else if (event->drag->source)
+        wlr_data_source_destroy(event->drag->source); // the drag goes with its source
     else
-        wlr_data_source_destroy(event->drag->source);
+        discardSourcelessDrag(wlrSeat, event->drag, event->serial);
 }
 
 void Seat::handleStartDrag(void* data) {
     auto* drag = static_cast<wlr_drag*>(data);
+    if (drag->data == &kDiscardedDrag) return;
     removeListener(dragDestroyListener_);
     dragDestroyListener_.notify = onDragDestroy;
     wl_signal_add(&drag->events.destroy, &dragDestroyListener_);

@@ -41,7 +41,21 @@ const char* contentTypeName(uint8_t type) {
 
 json emptyEffectSlot() { return json::object(); }
 
-json windowEntry(Server& server, View& view) {
+// Copies of layouts arranged as they are about to be, per workspace with an
+// arrangement pending; an empty entry means the live layout answers.
+using PreviewLayouts = std::map<const Workspace*, std::unique_ptr<Layout>>;
+
+// The layout whose boxes answer for the workspace: the live one, or while an
+// arrangement is pending a copy arranged now, so that a query never runs the
+// arrangement (and so never configures a client).
+const Layout* answeringLayout(const Workspace& workspace, PreviewLayouts& previews) {
+    if (!workspace.arrangePending) return workspace.layout.get();
+    auto [at, inserted] = previews.try_emplace(&workspace);
+    if (inserted) at->second = workspace.previewArrangedLayout();
+    return at->second ? at->second.get() : workspace.layout.get();
+}
+
+json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     static_cast<void>(server);
     const View* root = view.placementRoot();
     Workspace* workspace = root->workspace;
@@ -82,20 +96,20 @@ json windowEntry(Server& server, View& view) {
     entry["tabbed"] = tabIndex >= 0;
     entry["tab_index"] = tabIndex;
     entry["tab_hidden"] = view.tabHidden;
-    entry["minimizable"] = false;
+    entry["minimizable"] = view.minimizable();
     entry["minimized"] = view.minimized;
-    entry["region"] = nullptr;
+    if (view.regionActive)
+        entry["region"] = std::string(windowRegionName(view.region));
+    else
+        entry["region"] = nullptr;
     entry["border_effect"] = emptyEffectSlot();
     entry["window_effect"] = emptyEffectSlot();
     entry["focused"] = workspace && workspace->focused == &view;
     entry["urgent"] = view.urgent;
     entry["xwayland"] = false;
     entry["pid"] = view.pid();
-    if (held >= 0) {
-        // A pending arrangement is run first, so the answer is where the
-        // windows are going.
-        workspace->flushArrange();
-        const wlr_box box = workspace->presentedTiledBox(&view);
+    if (held >= 0 && !view.scheduledFullscreen()) {
+        const wlr_box box = workspace->presentedTiledBox(&view, answeringLayout(*workspace, previews));
         entry["x"] = box.x;
         entry["y"] = box.y;
     } else {
@@ -112,15 +126,17 @@ json windowEntry(Server& server, View& view) {
 
 json IpcCommands::windows(Server& server, std::span<const std::string>) {
     json list = json::array();
+    PreviewLayouts previews;
     for (const auto& entry : server.views->entries())
-        if (entry->mapped) list.push_back(windowEntry(server, *entry));
+        if (entry->mapped) list.push_back(windowEntry(server, *entry, previews));
     return json{{"ok", list}};
 }
 
 json IpcCommands::focusedWindow(Server& server, std::span<const std::string>) {
     View* view = ::halvoren::focusedWindow(server);
     if (!view) return json{{"err", "no focused window"}};
-    return json{{"ok", windowEntry(server, *view)}};
+    PreviewLayouts previews;
+    return json{{"ok", windowEntry(server, *view, previews)}};
 }
 
 json IpcCommands::workspaces(Server& server, std::span<const std::string>) {

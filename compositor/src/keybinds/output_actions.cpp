@@ -1,5 +1,8 @@
-#include "keybinds/output_actions.hpp"
+// Handlers of the actions that switch outputs on and off: their place in the
+// desktop (enable, disable, toggle) and their power (DPMS).
 
+#include <cstdint>
+#include <string>
 #include <variant>
 
 #include "server/scene.hpp"
@@ -8,12 +11,15 @@ extern "C" {
 #include <wlr/types/wlr_output.h>
 }
 
+#include "keybinds/action_handlers.hpp"
 #include "keybinds/keybind.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 
 namespace halvoren {
 namespace {
+
+enum class OutputEnableAction : uint8_t { Disable = 0, Enable = 1, Toggle = 2 };
 
 void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -38,8 +44,6 @@ Output* resolveOutputWord(Server& server, const std::string& word, std::string* 
     if (!byDescriptor) setError(error, "unknown output: " + word);
     return byDescriptor;
 }
-
-} // namespace
 
 template <OutputEnableAction Action>
 bool actionOutputEnablement(Server& server, const Keybind& binding, std::string* error) {
@@ -90,10 +94,16 @@ bool actionDpms(Server& server, const Keybind& binding, std::string* error) {
     return true;
 }
 
-template bool actionOutputEnablement<OutputEnableAction::Disable>(Server&, const Keybind&, std::string*);
-template bool actionOutputEnablement<OutputEnableAction::Enable>(Server&, const Keybind&, std::string*);
-template bool actionOutputEnablement<OutputEnableAction::Toggle>(Server&, const Keybind&, std::string*);
-template bool actionDpms<false>(Server&, const Keybind&, std::string*);
-template bool actionDpms<true>(Server&, const Keybind&, std::string*);
+constexpr ActionSlot kOutputActions[] = {
+    {KeybindAction::DpmsOff, actionDpms<false>},
+    {KeybindAction::DpmsOn, actionDpms<true>},
+    {KeybindAction::OutputDisable, actionOutputEnablement<OutputEnableAction::Disable>},
+    {KeybindAction::OutputEnable, actionOutputEnablement<OutputEnableAction::Enable>},
+    {KeybindAction::OutputToggle, actionOutputEnablement<OutputEnableAction::Toggle>},
+};
+
+} // namespace
+
+void registerOutputActions(ActionHandlerTable& table) { table.add(kOutputActions); }
 
 } // namespace halvoren

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "keybinds/action_handlers.hpp"
 #include "keybinds/keybind.hpp"
 #include "server/server.hpp"
 
@@ -17,5 +18,16 @@ bool actionSubmap(Server& server, const Keybind& binding, std::string*) {
     const auto* submap = std::get_if<SubmapArg>(&binding.argument);
     return submap && server.enterSubmap(submap->name);
 }
+
+namespace {
+
+constexpr ActionSlot kSessionActions[] = {
+    {KeybindAction::Spawn, actionSpawn},
+    {KeybindAction::Submap, actionSubmap},
+};
+
+} // namespace
+
+void registerSessionActions(ActionHandlerTable& table) { table.add(kSessionActions); }
 
 } // namespace halvoren

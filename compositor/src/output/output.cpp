@@ -188,6 +188,7 @@ void Output::handleFrame() {
     inFrame = true;
 
     flushDirty();
+    updateFullscreenStack();
     if (modePending) {
         modePending = false;
         applyMode(pendingMode.width, pendingMode.height, pendingMode.refresh);

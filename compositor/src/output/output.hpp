@@ -70,6 +70,12 @@ public:
     void armFrameRetry();
 
     OutputIdentity identity() const;
+
+    // The fullscreen tree's place: above the top layer only while a
+    // fullscreen window of the active workspace covers the output.
+    void updateFullscreenStack();
+    bool hasFullscreenView(const View* except) const;
+    bool fullscreenCoversOutput() const;
     static void notifySurfaceScaleIter(wlr_surface* surface, int, int, void* output);
 
     // Geometry and layer-shell placement.
@@ -152,6 +158,7 @@ public:
     bool modePending = false;
     bool gammaPending = false;
     bool renderLocked = false;
+    bool fullscreenCovers = false;
     bool enabled = true;
     bool poweredOff = false;
     bool modeFallbackLogged = false;

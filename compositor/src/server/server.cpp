@@ -50,7 +50,6 @@ extern "C" {
 #include <wlr/types/wlr_session_lock_v1.h>
 #include <wlr/types/wlr_subcompositor.h>
 #include <wlr/types/wlr_tablet_v2.h>
-#include <wlr/types/wlr_tearing_control_v1.h>
 #include <wlr/types/wlr_viewporter.h>
 #include <wlr/types/wlr_virtual_keyboard_v1.h>
 #include <wlr/types/wlr_virtual_pointer_v1.h>
@@ -80,6 +79,7 @@ extern "C" {
 #include "server/input_devices.hpp"
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
+#include "server/tearing_control_guard.hpp"
 
 namespace halvoren {
 namespace {
@@ -150,7 +150,7 @@ void Server::construct() {
     wlr_viewporter_create(display);
     wlr_fractional_scale_manager_v1_create(display, 1);
     wlr_presentation_create(display, backend, 2);
-    tearingControlManager = wlr_tearing_control_manager_v1_create(display, 1);
+    tearingControlManager = createGuardedTearingControlManager(display);
     if (!tearingControlManager) fail("failed to create tearing-control manager");
     contentTypeManager = wlr_content_type_manager_v1_create(display, 1);
     if (!contentTypeManager) fail("failed to create content-type manager");

@@ -50,8 +50,18 @@ Workspace* activeWorkspace(Server& server) {
 
 View* seatFocusedWindow(Server& server) { return View::fromSurface(server.seatFocusedSurface()); }
 
+View* focusedScratchpadWindow(Server& server) {
+    View* view = seatFocusedWindow(server);
+    return view && view->placementRoot()->inScratchpad ? view : nullptr;
+}
+
+// Scratchpads are not shown without a scratchpad manager, so only a focused
+// member holds focus.
+bool scratchpadHoldsFocus(Server& server) { return focusedScratchpadWindow(server) != nullptr; }
+
 View* focusedWindow(Server& server) {
     if (View* view = seatFocusedWindow(server)) return view;
+    if (scratchpadHoldsFocus(server)) return nullptr;
     Workspace* workspace = activeWorkspace(server);
     return workspace ? workspace->focused : nullptr;
 }
@@ -76,7 +86,12 @@ void FocusManager::focusView(View* view, FocusReason reason) {
 
     const Config& cfg = config();
     Workspace* workspace = root->workspace;
-    root->minimized = false;
+    // Hover does not drag the strip further than the configuration allows.
+    if (reason == FocusReason::PointerHover && root->tiled && workspace && cfg.input.focus.followsMouseMaxScroll &&
+        workspace->scrollFractionToReveal(root) > *cfg.input.focus.followsMouseMaxScroll)
+        return;
+    // Focusing a minimized window brings it back.
+    root->setMinimized(false);
 
     if (workspace && !root->pinned && !workspace->active) {
         WorkspaceGroup& group = workspace->group;

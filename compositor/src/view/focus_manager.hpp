@@ -34,8 +34,14 @@ const char* focusReasonName(FocusReason reason);
 Workspace* activeWorkspace(Server& server);
 // The window holding the seat's keyboard focus, or null.
 View* seatFocusedWindow(Server& server);
-// The window most actions act on: the seat-focused window, else the focused
-// window of the active workspace.
+// The seat-focused window when it is a scratchpad member, else null.
+View* focusedScratchpadWindow(Server& server);
+// The keyboard focus is on a scratchpad window, or nothing has it while a
+// scratchpad is shown on the preferred output: window actions leave the
+// workspace alone then.
+bool scratchpadHoldsFocus(Server& server);
+// The window most actions act on: the seat-focused window, else (unless a
+// scratchpad holds focus) the focused window of the active workspace.
 View* focusedWindow(Server& server);
 
 class FocusManager {

@@ -3,7 +3,9 @@
 
 #include "view/view.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "server/scene.hpp"
 
@@ -24,6 +26,21 @@ namespace halvoren {
 namespace {
 
 constexpr Logger kLog{"view"};
+
+// The window geometry within the extents of the surface tree. wlroots clips
+// the client's geometry to them, but in int arithmetic that wraps for values
+// near the limits (a hostile client's), which leaves offsets of two billion
+// pixels that overflow every position computed from them.
+wlr_box containedGeometry(const wlr_box& geometry, wlr_surface* surface) {
+    wlr_box extents{};
+    wlr_surface_get_extents(surface, &extents);
+    const int64_t x1 = std::max<int64_t>(geometry.x, extents.x);
+    const int64_t y1 = std::max<int64_t>(geometry.y, extents.y);
+    const int64_t x2 = std::min<int64_t>(int64_t(geometry.x) + geometry.width, int64_t(extents.x) + extents.width);
+    const int64_t y2 = std::min<int64_t>(int64_t(geometry.y) + geometry.height, int64_t(extents.y) + extents.height);
+    if (x2 <= x1 || y2 <= y1) return extents;
+    return {int(x1), int(y1), int(x2 - x1), int(y2 - y1)};
+}
 
 } // namespace
 
@@ -88,6 +105,8 @@ View::View(Server& server, wlr_xdg_toplevel* toplevel)
 
 View::~View() {
     server.unregisterAnimatable(this);
+    if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
+    maximizeAcceptSource = nullptr;
     clearViewSurfaceWatches();
     setWorkspace(nullptr, true);
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
@@ -176,7 +195,7 @@ uint32_t View::configureSize(int32_t width, int32_t height) {
 
 wlr_box View::geometryBox() const {
     if (!toplevel) return {};
-    return toplevel->base->geometry;
+    return containedGeometry(toplevel->base->geometry, toplevel->base->surface);
 }
 
 SizeHints View::sizeHints() const {
@@ -221,6 +240,9 @@ int View::layoutX() const { return rootTree ? rootTree->node.x : 0; }
 int View::layoutY() const { return rootTree ? rootTree->node.y : 0; }
 
 wlr_box View::targetBox() const {
+    if (scheduledFullscreen()) {
+        if (Output* output = currentOutput(); output && output->layoutBox().width > 0) return output->layoutBox();
+    }
     if (workspace && workspace->holds(this)) {
         workspace->flushArrange();
         if (!scheduledFullscreen()) return workspace->presentedTiledBox(this);
@@ -238,7 +260,9 @@ void View::setLayoutTarget(int x, int y) {
 
 void View::setPosition(int x, int y) {
     setLayoutTarget(x, y);
-    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x, y);
+    // The client's geometry may begin inside its buffer (client-side shadows).
+    const wlr_box geometry = geometryBox();
+    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
     presentedBox.x = x;
     presentedBox.y = y;
 }
@@ -389,17 +413,17 @@ void View::onRoleDestroy(wl_listener* listener, void*) {
 
 void View::onRequestMaximize(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, requestMaximizeListener_);
-    self->handleRequestState();
+    self->handleRequestMaximize();
 }
 
 void View::onRequestFullscreen(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, requestFullscreenListener_);
-    self->handleRequestState();
+    self->handleRequestFullscreen();
 }
 
 void View::onRequestMinimize(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, requestMinimizeListener_);
-    self->handleRequestState();
+    self->handleRequestMinimize();
 }
 
 void View::onSetTitle(wl_listener* listener, void*) {
@@ -416,12 +440,6 @@ void View::onExtForeignDestroy(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, extForeignDestroyListener_);
     removeListener(self->extForeignDestroyListener_);
     self->extForeignHandle = nullptr;
-}
-
-void View::handleRequestState() {
-    // The protocol wants an answer to every state request; the window keeps
-    // the state the compositor gave it until its state actions exist.
-    if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
 }
 
 void View::handleIdentityChanged() {

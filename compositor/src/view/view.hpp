@@ -3,6 +3,8 @@
 // trees, its place on a workspace, its state as told to the client and its
 // life from the role's announcement to its destruction.
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@ extern "C" {
 
 #include "app/listener.hpp"
 #include "server/animatable.hpp"
+#include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
@@ -25,6 +28,7 @@ struct wlr_subsurface;
 struct wlr_surface;
 struct wlr_xdg_popup;
 struct wlr_xdg_toplevel;
+struct wl_event_source;
 
 namespace halvoren {
 
@@ -148,6 +152,70 @@ public:
     // The foreign-toplevel identifier; empty while there is none.
     std::string foreignId() const;
 
+    // Fullscreen and maximize. Leaving fullscreen re-lays the workspace out at
+    // once (Arrange) or only marks it (Mark) for callers that change more.
+    enum class FullscreenExitLayout : uint8_t { Arrange = 0, Mark = 1 };
+    void setFullscreen(bool fullscreen, FullscreenExitLayout layout = FullscreenExitLayout::Arrange);
+    void toggleFullscreen();
+    void applyDeferredUnfullscreen();
+    void applyFullscreenLayout();
+    void setMaximized(bool maximized, bool animate);
+    void toggleMaximized();
+    void setMaximizedToEdges(bool edges, bool animate);
+    void toggleMaximizedToEdges();
+    void setMaximizedLikeClientRequest(bool maximized);
+    void restoreMaximizedForMove();
+    void dropMaximizedForResize();
+    void placeFloatingMaximized(const wlr_box& box, bool animate);
+    void refitFloatingMaximized();
+    // Sends the present state again, unchanged, as the answer to a request.
+    void reassertRoleState();
+
+    // Minimizing, floating and pinning. A tiling with Caller placement leaves
+    // the insertion into the layout to the caller.
+    enum class TilePlacement : uint8_t { Insert = 0, Caller = 1 };
+    bool minimizable() const;
+    void setMinimized(bool value);
+    bool requestMinimize();
+    void syncMinimizeEligibility();
+    void setFloating(bool floating, bool focus, TilePlacement placement = TilePlacement::Insert);
+    void toggleFloating(bool focus);
+    void floatForStackingLayout();
+    void adoptStackingLayoutFloat();
+    void setPinned(bool pin, bool focus);
+    void togglePinned();
+    void applyPinnedState();
+    void restorePinnedSceneParent();
+
+    // Floating geometry; positions are the origin of the window geometry.
+    wlr_box floatingUsableArea() const;
+    wlr_box floatingMarginArea(const wlr_box& area) const;
+    wlr_box floatingMaximizedBox(const wlr_box& area) const;
+    std::optional<FloatingPoint> floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const;
+    void clampFloatingPosition();
+    void rememberFloatingPosition();
+    bool centerFloating();
+    bool moveFloatingBy(int dx, int dy);
+    bool moveFloatingToEdge(uint32_t edge);
+    bool moveFloatingTo(const FloatingAnchor& position);
+    std::optional<FloatingPoint> getFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
+                                                     std::optional<std::array<int, 2>> size) const;
+    void placeInUsableArea(const std::optional<FloatingAnchor>& position, std::optional<std::array<int, 2>> size);
+    uint32_t requestFloatingSize(int width, int height);
+    std::pair<int32_t, int32_t> floatingSize() const;
+    std::pair<int32_t, int32_t> floatingRestoreSize() const;
+    // No server-side frame is drawn yet: no title bar and no border allowance.
+    int32_t titleBarHeight() const { return 0; }
+    int32_t borderInset() const { return 0; }
+
+    // Halves and quarters of a stacking workspace.
+    bool canUseRegionGeometry() const;
+    bool canSetRegion(const Workspace* on) const;
+    std::optional<wlr_box> floatingRegionBox(WindowRegion which, const wlr_box& area) const;
+    bool setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOrigin);
+    void clearRegionState();
+    void clearRegion(bool animate);
+
     Server& server;
     wlr_xdg_toplevel* toplevel = nullptr;
     std::optional<std::string> xdgTag;
@@ -176,6 +244,34 @@ public:
     bool tiled = true;
     bool maximizedToEdges = false;
     bool pinned = false;
+
+    // Fullscreen and maximize.
+    bool floatingMaximized = false;
+    bool restoreEdgesAfterFullscreen = false;
+    RestoreBox maximizeRestore;
+    wlr_box placedMaximizedBox{};
+    RestoreBox fullscreenRestore;
+    bool pinnedBeforeFullscreen = false;
+    bool deferredUnfullscreen = false;
+    std::chrono::steady_clock::time_point deferredUnfullscreenSince{};
+    bool acceptClientMaximize = false;
+    bool pendingClientMaximize = false;
+    wl_event_source* maximizeAcceptSource = nullptr;
+
+    // Minimizing, floating and pinning.
+    bool stackingFloat = false;
+    bool refullscreenOnTile = false;
+    bool pinnedFromTiled = false;
+    uint64_t minimizeSerial = 0;
+    std::optional<int32_t> savedColumnWidthPx;
+    std::optional<double> savedColumnWidth;
+    FloatingGeometry floating;
+
+    // The region a floating window is snapped into.
+    WindowRegion region{};
+    bool regionActive = false;
+    RestoreBox regionRestore;
+    wlr_box regionBox{};
     bool onActiveWorkspace = true;
     bool inScratchpad = false;
     bool urgent = false;
@@ -200,7 +296,11 @@ private:
     static void onSetTitle(wl_listener* listener, void* data);
     static void onSetAppId(wl_listener* listener, void* data);
     static void onExtForeignDestroy(wl_listener* listener, void* data);
-    void handleRequestState();
+    void handleRequestMaximize();
+    void handleRequestFullscreen();
+    void handleRequestMinimize();
+    void applyOpeningStates();
+    static void onAcceptClientMaximizeRequests(void* data);
     void handleIdentityChanged();
     void firstConfigure();
     void perCommitRefresh();
@@ -210,6 +310,7 @@ private:
     void removeWatch(SurfaceWatch* watch);
     void removeRoleListeners();
 
+    uint32_t wmCapabilities_ = ~0u;
     int targetX_ = 0;
     int targetY_ = 0;
     std::vector<SurfaceWatch*> surfaceWatches_;

@@ -109,6 +109,8 @@ void View::firstConfigure() {
 }
 
 void View::perCommitRefresh() {
+    if (toplevel && toplevel->base->initialized)
+        floating.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
@@ -152,14 +154,13 @@ void View::handleMap() {
     }
 
     if (!tiled || !workspace || !workspace->holds(this)) {
-        // Floating: centred in the usable area of its output.
-        const wlr_box geometry = geometryBox();
-        const wlr_box area = workspace ? workspace->usableArea() : server.usableAreaAt(0, 0);
-        if (!positionTargetSet)
-            setPosition(area.x + std::max(0, (area.width - geometry.width) / 2),
-                        area.y + std::max(0, (area.height - geometry.height) / 2));
+        // Floating: centred in the usable area of its output (over its parent,
+        // or cascaded on a stacking workspace).
+        if (!positionTargetSet) placeInUsableArea(std::nullopt, std::nullopt);
         if (workspace) workspace->syncViewPresentation(this);
     }
+    applyOpeningStates();
+    syncMinimizeEligibility();
 
     const bool want = tiled || pinned || !workspace || !workspace->focused || !workspace->focused->scheduledFullscreen();
     if (want && !server.locked && (!workspace || workspace->active)) server.focusManager->focusView(this, FocusReason::Startup);
@@ -181,6 +182,8 @@ void View::handleUnmap(bool) {
     Output* output = currentOutput();
 
     mapped = false;
+    if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
+    maximizeAcceptSource = nullptr;
     positionTargetSet = false;
     tiledSizeRequest = {0, 0};
     committedContentSize = {0, 0};
@@ -198,6 +201,18 @@ void View::handleUnmap(bool) {
     borderFocused = false;
     onActiveWorkspace = true;
     tiled = true;
+    // The next mapping starts from a clean state.
+    minimized = false;
+    pinned = pinnedFromTiled = pinnedBeforeFullscreen = false;
+    stackingFloat = refullscreenOnTile = false;
+    floatingMaximized = maximizedToEdges = restoreEdgesAfterFullscreen = false;
+    deferredUnfullscreen = acceptClientMaximize = pendingClientMaximize = false;
+    maximizeRestore = fullscreenRestore = regionRestore = {};
+    regionActive = false;
+    regionBox = placedMaximizedBox = {};
+    floating = {};
+    savedColumnWidth.reset();
+    savedColumnWidthPx.reset();
 
     if (hadKeyboard) {
         server.notifyKeyboardClearFocus();
@@ -267,6 +282,7 @@ void View::applySeatFocus(bool giveKeyboard, bool raise) {
     server.focusManager->deactivateViews(this);
     if (raise) raiseToTop();
     if (!scheduledActivated()) setActivatedState(true);
+    applyDeferredUnfullscreen();
     borderFocused = true;
     setForeignActivated(true);
     wlr_surface* surface = rootSurface();

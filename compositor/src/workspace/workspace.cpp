@@ -157,9 +157,7 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     if (!view || !view->mapped || !view->tiled || layout->columnOf(view) >= 0) return;
     if (mode == LayoutMode::Stacking) {
         // Every window of a stacking workspace floats.
-        view->tiled = false;
-        view->setSceneParent(floatingTree);
-        syncFloatingStack(view);
+        view->adoptStackingLayoutFloat();
         return;
     }
     layout->insertView(view, static_cast<int>(layoutAttachIndex(view)));
@@ -219,15 +217,27 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
     config = std::move(next);
     mode = config.mode;
     if (modeChanged) {
+        // The windows leave the old layout before it goes; a window floated
+        // by the user (or a dialog) stays floating in every layout.
+        for (View* view : views)
+            if (layout->columnOf(view) >= 0) layout->removeView(view);
+        motionEntries.clear();
         installLayout(createLayout(mode));
         for (View* view : views) {
             if (!view->mapped) continue;
-            if (mode != LayoutMode::Stacking && !view->tiled && !view->pinned) {
+            if (mode == LayoutMode::Stacking) {
+                if (view->tiled) view->adoptStackingLayoutFloat();
+                continue;
+            }
+            if (!view->tiled && view->stackingFloat && !view->pinned) {
                 // Windows floated only by the stacking layout tile again.
+                view->stackingFloat = false;
                 view->tiled = true;
-                view->setSceneParent(tiledTree);
+                view->setSceneParent(view->homeTree());
+                syncFloatingStack(view);
             }
             layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
+            view->syncMinimizeEligibility();
         }
         group.server.scheduleIpcWorkspacesEvent();
     }

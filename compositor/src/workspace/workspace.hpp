@@ -71,6 +71,11 @@ public:
     void activateFocusedColumn();
     void ensureFocusedVisible();
 
+    // State toggles of the focused window; true when something changed.
+    bool toggleFocusedFullscreen();
+    bool toggleFocusedFloating();
+    bool toggleFocusedMaximizedToEdges();
+
     // Queries.
     bool occupied() const;
     size_t windowCount() const;
@@ -90,6 +95,58 @@ public:
     void syncViewPresentation(View* view);
     wlr_box tiledTargetBox(const View* view, const wlr_box& area, const Layout* from = nullptr) const;
     wlr_box presentedTiledBox(const View* view, const Layout* from = nullptr) const;
+    // A copy of the layout arranged in the tiled area as it is now; null when
+    // the layout cannot be previewed. The live layout and the windows are
+    // left as they are.
+    std::unique_ptr<Layout> previewArrangedLayout() const;
+
+    // Focus targets of keyboard navigation; null when there is none. The
+    // directional ones first run a pending arrangement.
+    bool scrollingVertical() const;
+    View* preferRecentPeer(View* candidate) const;
+    View* floatingFocusTarget(bool horizontal, int direction) const;
+    View* focusFirstColumn() const;
+    View* focusLastColumn() const;
+    View* cycleFocusTarget(int step) const;
+    View* focusAlongStrip(int direction) const;
+    View* focusWithinLane(int direction) const;
+    View* focusAdjacent(int direction);
+    View* focusVertical(int direction);
+
+    // Operations on the focused window; true when something changed.
+    bool setFocusedWidth(double fraction);
+    bool modifyFocusedWidth(double delta);
+    bool cycleFocusedWidth(int step);
+    bool setFocusedHeight(double fraction);
+    bool modifyFocusedHeight(double delta);
+    bool cycleFocusedHeight(int step);
+    bool toggleFocusedFullWidth();
+    bool resizeFocusedEdge(uint32_t edges, double delta);
+    bool swapFocusedInCycle(int step);
+    bool swapFocusedInDirection(bool horizontal, int direction);
+    bool consumeFocused(int direction);
+    bool consumeFromFocused(int direction);
+    bool expelFocused(int direction);
+    bool moveWithinLane(int direction);
+    bool moveLaneAlongStrip(int direction);
+    bool moveFocusedHorizontal(int direction);
+    bool moveFocusedColumn(int direction);
+    bool moveFocusedVertical(int direction);
+    bool moveFocusedColumnFirst();
+    bool moveFocusedColumnLast();
+    bool moveFocusedTab(int delta);
+    bool setFocusedTabBar(std::optional<bool> shown);
+    bool setFocusedColumnTabbed(std::optional<bool> tabbed);
+    bool increaseMasterCount();
+    bool decreaseMasterCount();
+    bool toggleDwindleSplit();
+    bool centerFocusedColumn();
+
+    // Keeping the strip's viewport on the focused column.
+    void reevaluateFocusedColumn();
+    void revealMovedFocusedColumn(int fromColumn);
+    void snapVisible(const View* view);
+    double scrollFractionToReveal(const View* view) const;
 
     // Layout motion: the tiled windows travel from where they are shown to
     // their new boxes together, driven by one shared progress value.
@@ -121,6 +178,8 @@ public:
     View* focused = nullptr;
     bool urgent = false;
     bool arrangePending = false;
+    // The strip was scrolled by an action; hover focus looks again.
+    bool scrolledUnderPointer = false;
     bool arrangeAnimate = true;
     wlr_box arrangedArea{};
     AnimatedValue positionProgress;

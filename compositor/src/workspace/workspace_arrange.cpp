@@ -11,6 +11,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "layout/layout_motion.hpp"
+#include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace.hpp"
@@ -51,6 +52,15 @@ wlr_box Workspace::presentedTiledBox(const View* view, const Layout* from) const
     return tiledTargetBox(view, usableArea(), from);
 }
 
+std::unique_ptr<Layout> Workspace::previewArrangedLayout() const {
+    const ScrollingLayout* scrolling = scrollingLayout();
+    const wlr_box area = usableArea();
+    if (!scrolling || area.width < 1 || area.height < 1) return nullptr;
+    auto copy = std::make_unique<ScrollingLayout>(*scrolling);
+    copy->arrange(applyLayoutStruts(area, config.struts));
+    return copy;
+}
+
 void Workspace::arrange(bool animate) {
     arrangePending = false;
     const wlr_box area = usableArea();
@@ -65,14 +75,17 @@ void Workspace::arrange(bool animate) {
     };
     std::vector<SizeRequest> requests;
     for (View* view : views) {
-        if (!view || !view->mapped || !view->tiled || !holds(view)) continue;
+        if (!view || !view->mapped) continue;
         if (view->scheduledFullscreen()) {
-            const wlr_box output = group.output.layoutBox();
-            if (output.width > 0 && output.height > 0 &&
-                view->scheduledSize() != std::pair<int32_t, int32_t>{output.width, output.height})
-                view->configureSize(output.width, output.height);
+            // Fullscreen windows cover the output box, tiled or floating.
+            view->applyFullscreenLayout();
             continue;
         }
+        if (!view->tiled) {
+            view->refitFloatingMaximized();
+            continue;
+        }
+        if (!holds(view)) continue;
         const wlr_box target = tiledTargetBox(view, area);
         int32_t width = target.width;
         int32_t height = target.height;
@@ -179,6 +192,11 @@ void Workspace::applyVisibility() {
 void Workspace::syncViewPresentation(View* view) {
     if (!view || !view->mapped) return;
     const bool visible = view->placementRoot()->pinned || active;
+    if (view->scheduledFullscreen()) {
+        view->setNodeEnabled(visible);
+        view->applyFullscreenLayout();
+        return;
+    }
     if (view->placementRoot()->pinned || !view->tiled || !holds(view)) {
         view->setNodeEnabled(visible);
         if (view->rootTree) {

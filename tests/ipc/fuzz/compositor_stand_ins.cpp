@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ipc/ipc_handlers.hpp"
-#include "keybinds/output_actions.hpp"
+#include "keybinds/action_handlers.hpp"
 #include "keybinds/session_actions.hpp"
 
 namespace halvoren {
@@ -21,18 +21,17 @@ nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) 
 nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 bool actionSpawn(Server&, const Keybind&, std::string*) { return false; }
 bool actionSubmap(Server&, const Keybind&, std::string*) { return false; }
-template <OutputEnableAction Action>
-bool actionOutputEnablement(Server&, const Keybind&, std::string*) {
-    return false;
+
+// The window action groups would pull in the whole compositor; only the
+// session group keeps its slots.
+void registerSessionActions(ActionHandlerTable& table) {
+    table.add(KeybindAction::Spawn, actionSpawn);
+    table.add(KeybindAction::Submap, actionSubmap);
 }
-template <bool On>
-bool actionDpms(Server&, const Keybind&, std::string*) {
-    return false;
-}
-template bool actionOutputEnablement<OutputEnableAction::Disable>(Server&, const Keybind&, std::string*);
-template bool actionOutputEnablement<OutputEnableAction::Enable>(Server&, const Keybind&, std::string*);
-template bool actionOutputEnablement<OutputEnableAction::Toggle>(Server&, const Keybind&, std::string*);
-template bool actionDpms<false>(Server&, const Keybind&, std::string*);
-template bool actionDpms<true>(Server&, const Keybind&, std::string*);
+void registerFocusActions(ActionHandlerTable&) {}
+void registerArrangementActions(ActionHandlerTable&) {}
+void registerExtentActions(ActionHandlerTable&) {}
+void registerWindowStateActions(ActionHandlerTable&) {}
+void registerOutputActions(ActionHandlerTable&) {}
 
 } // namespace halvoren

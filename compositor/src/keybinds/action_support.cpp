@@ -1,0 +1,26 @@
+#include "keybinds/action_support.hpp"
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+
+bool maybeWarpCursorToWindow(Server& server, View* view) {
+    if (!view || !server.cursor || !config().input.cursor.followsFocus) return false;
+    return server.cursor->warpToView(*view);
+}
+
+void invalidateHoverFocusAfterSceneChange(Server& server, bool changed) {
+    if (changed && server.cursor && config().input.focus.followsMouse) server.cursor->hoverFocusStale = true;
+}
+
+void focusFromAction(Server& server, View* view) {
+    if (!view || !server.focusManager) return;
+    server.focusManager->focusView(view, FocusReason::Directional);
+    maybeWarpCursorToWindow(server, view);
+}
+
+} // namespace halvoren

@@ -1,0 +1,51 @@
+// Where an output's fullscreen windows sit in the scene: above the top
+// layer while one covers the whole output, else just above the workspaces
+// so that panels stay visible over a window that does not fill the screen.
+
+#include "server/scene.hpp"
+
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+
+bool Output::hasFullscreenView(const View* except) const {
+    const Workspace* active = workspaceGroup ? workspaceGroup->active : nullptr;
+    if (!active) return false;
+    for (const View* view : active->views)
+        if (view != except && view->mapped && (view->layoutFullscreen() || view->currentFullscreen())) return true;
+    return false;
+}
+
+bool Output::fullscreenCoversOutput() const {
+    const Workspace* active = workspaceGroup ? workspaceGroup->active : nullptr;
+    const wlr_box box = layoutBox();
+    if (!active || box.width < 1 || box.height < 1) return false;
+    for (const View* view : active->views) {
+        if (!view->mapped || !(view->layoutFullscreen() || view->currentFullscreen()) || !view->presented()) continue;
+        const wlr_box& shown = view->presentedBox;
+        if (shown.x <= box.x && shown.y <= box.y && shown.x + shown.width >= box.x + box.width &&
+            shown.y + shown.height >= box.y + box.height)
+            return true;
+    }
+    return false;
+}
+
+void Output::updateFullscreenStack() {
+    if (server.locked || !fullscreenTree) return;
+    const bool covers = fullscreenCoversOutput();
+    if (covers) {
+        if (fullscreenTree->node.parent != server.fullscreenTree)
+            wlr_scene_node_reparent(&fullscreenTree->node, server.fullscreenTree);
+    } else if (workspaceTree) {
+        if (fullscreenTree->node.parent != server.workspaceTree)
+            wlr_scene_node_reparent(&fullscreenTree->node, server.workspaceTree);
+        wlr_scene_node_place_above(&fullscreenTree->node, &workspaceTree->node);
+    }
+    fullscreenCovers = covers;
+}
+
+} // namespace halvoren

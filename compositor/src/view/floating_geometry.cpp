@@ -1,0 +1,162 @@
+#include "view/floating_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "keybinds/action_argument.hpp"
+
+namespace halvoren {
+namespace {
+
+bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
+
+// Horizontal and vertical placement of each anchor: 0 left/top, 1 right/
+// bottom, 2 centred/middle.
+struct AnchorAxes {
+    uint8_t horizontal;
+    uint8_t vertical;
+};
+constexpr AnchorAxes kAnchorAxes[] = {
+    {0, 0}, // top_left
+    {1, 0}, // top_right
+    {0, 1}, // bottom_left
+    {1, 1}, // bottom_right
+    {2, 0}, // top
+    {2, 1}, // bottom
+    {0, 2}, // left
+    {1, 2}, // right
+    {2, 2}, // center
+};
+
+} // namespace
+
+int32_t grabMargin(int32_t side) {
+    if (side < 40) return 10;
+    return std::min(side / 4, 75);
+}
+
+FloatingPoint grabbableOrigin(FloatingPoint p, int32_t width, int32_t height, const wlr_box& area, int32_t titleBar) {
+    FloatingPoint out = p;
+    out.y = std::min(out.y, area.y + area.height - grabMargin(height));
+    out.y = std::max(out.y, area.y + grabMargin(height) - height);
+    out.x = std::min(out.x, area.x + area.width - grabMargin(width));
+    out.x = std::max(out.x, area.x + grabMargin(width) - width);
+    if (titleBar > 0) out.y = std::max(out.y, area.y + titleBar);
+    return out;
+}
+
+std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
+                                                      int32_t width, int32_t height, int32_t titleBar) {
+    if (!positive(area)) return std::nullopt;
+    const bool wide = width <= 0;
+    const int32_t w = wide ? area.width : width;
+    const int32_t h = height <= 0 ? area.height : height;
+    const int32_t cx = wide ? area.x : area.x + (area.width - w) / 2;
+    FloatingPoint p;
+    if (!position) {
+        p = {cx, area.y + titleBar + (area.height - h - titleBar) / 2};
+    } else {
+        const auto index = static_cast<size_t>(position->anchor);
+        const AnchorAxes axes = index < std::size(kAnchorAxes) ? kAnchorAxes[index] : kAnchorAxes[8];
+        const int32_t top = area.y + position->y;
+        switch (axes.horizontal) {
+        case 0: p.x = area.x + position->x; break;
+        case 1: p.x = area.x + area.width - w - position->x; break;
+        default: p.x = cx + position->x; break;
+        }
+        switch (axes.vertical) {
+        case 0: p.y = top; break;
+        case 1: p.y = area.y + area.height - h - position->y; break;
+        default: p.y = top + (area.height - h) / 2; break;
+        }
+        p.y = std::max(std::min(p.y, area.y + area.height - grabMargin(h)), area.y + grabMargin(h) - h);
+        p.x = std::max(std::min(p.x, area.x + area.width - grabMargin(w)), area.x + grabMargin(w) - w);
+    }
+    if (titleBar > 0) p.y = std::max(p.y, area.y + titleBar);
+    return p;
+}
+
+wlr_box windowRegionBox(const wlr_box& area, WindowRegion region, int32_t gap) {
+    const int32_t w = area.width;
+    const int32_t h = area.height;
+    const int32_t a = gap < 0 || w <= 0 ? 0 : std::min(gap, w);
+    const int32_t f = gap < 0 ? 0 : std::min(gap, std::max(h, 0));
+    const int32_t lw = std::max(w - a, 0) / 2;
+    const int32_t rw = std::max(w - a - lw, 0);
+    const int32_t th = std::max(h - f, 0) / 2;
+    const int32_t bh = std::max(h - f - th, 0);
+    const bool right = region == WindowRegion::Right || region == WindowRegion::TopRight ||
+                       region == WindowRegion::BottomRight;
+    const bool bottom = region == WindowRegion::Bottom || region == WindowRegion::BottomLeft ||
+                        region == WindowRegion::BottomRight;
+    const bool fullWidth = region == WindowRegion::Top || region == WindowRegion::Bottom;
+    const bool fullHeight = region == WindowRegion::Left || region == WindowRegion::Right;
+    wlr_box box;
+    box.x = right ? area.x + a + lw : area.x;
+    box.y = bottom ? area.y + f + th : area.y;
+    box.width = fullWidth ? w : (right ? rw : lw);
+    box.height = fullHeight ? h : (bottom ? bh : th);
+    return box;
+}
+
+FloatingPoint cascadePosition(const CascadeInput& in, std::span<const wlr_box> occupied) {
+    const wlr_box& area = in.area;
+    const int32_t step = std::max(1, in.step);
+    const int32_t spanX = std::max(0, area.width - in.width);
+    const int32_t spanY = std::max(0, area.height - in.height);
+    const int32_t columns = std::max(1, spanX / step);
+    int32_t n = 0;
+    FloatingPoint c = in.candidate;
+    auto inside = [](const wlr_box& box, int32_t x, int32_t y) {
+        return x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+    };
+    for (size_t round = 0; round < occupied.size() + 1; ++round) {
+        if (c.x < area.x || c.x > area.x + spanX || c.y < area.y || c.y > area.y + spanY) {
+            c.x = area.x + std::min(spanX, ((n % columns) + 1) * step);
+            c.y = area.y + std::min(spanY, step);
+            ++n;
+        }
+        const wlr_box candidate{c.x, c.y, in.width, in.height};
+        const wlr_box* hit = nullptr;
+        for (size_t i = 0; i < occupied.size() && !hit; ++i) {
+            const wlr_box& box = occupied[i];
+            const bool corner = std::abs(box.x - c.x) <= 4 && std::abs(box.y - c.y) <= 4;
+            bool covered = false;
+            if (!corner) {
+                bool shadowed = false;
+                for (size_t j = 0; j < i && !shadowed; ++j) shadowed = inside(occupied[j], box.x, box.y);
+                covered = !shadowed && box.x >= candidate.x && box.y >= candidate.y &&
+                          box.x + box.width <= candidate.x + candidate.width &&
+                          box.y + box.height <= candidate.y + candidate.height;
+            }
+            if (corner || covered) hit = &box;
+        }
+        if (!hit) return c;
+        c = {hit->x + step, hit->y + step};
+    }
+    c.x = std::clamp(c.x, area.x, area.x + spanX);
+    c.y = std::clamp(c.y, area.y, area.y + spanY);
+    return c;
+}
+
+void FloatingGeometry::rememberPositionFraction(FloatingPoint p, const wlr_box& area) {
+    if (!positive(area)) return;
+    positionFraction.fx = static_cast<double>(p.x - area.x) / area.width;
+    positionFraction.fy = static_cast<double>(p.y - area.y) / area.height;
+    positionFraction.valid = true;
+}
+
+std::optional<FloatingPoint> FloatingGeometry::restoredOrigin(const wlr_box& area) const {
+    if (!positionFraction.valid || !positive(area)) return std::nullopt;
+    return FloatingPoint{area.x + static_cast<int32_t>(std::lround(area.width * positionFraction.fx)),
+                         area.y + static_cast<int32_t>(std::lround(area.height * positionFraction.fy))};
+}
+
+std::pair<bool, bool> FloatingGeometry::retireSizeRequestIfSettled(uint32_t ackedSerial) {
+    if (!sizeRequestPending) return {true, false};
+    if (static_cast<int32_t>(ackedSerial - sizeRequestSerial) < 0) return {false, true};
+    dropSizeRequest();
+    return {true, true};
+}
+
+} // namespace halvoren

@@ -1,0 +1,349 @@
+// Minimizing and restoring a window, the change between tiled and
+// floating (including the float a stacking workspace imposes) and pinning
+// a window above every workspace of its output.
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "app/logger.hpp"
+#include "input/cursor.hpp"
+#include "layout/layout.hpp"
+#include "layout/scrolling_layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"view"};
+constexpr uint32_t kAllEdges = WLR_EDGE_TOP | WLR_EDGE_BOTTOM | WLR_EDGE_LEFT | WLR_EDGE_RIGHT;
+// The opening offset of a window floated without a remembered position.
+constexpr int32_t kFloatOffset = 50;
+
+// Each minimize takes the next value; the first minimized window gets 1.
+uint64_t nextMinimizeSerial = 0;
+
+const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"; }
+
+} // namespace
+
+// Minimize -------------------------------------------------------------------
+
+bool View::minimizable() const {
+    return mapped && !shellParent() && !tiled && !pinned && !inScratchpad && workspace;
+}
+
+void View::setMinimized(bool value) {
+    if (minimized == value) return;
+    View* focusedNow = seatFocusedWindow(server);
+    const bool hadKeyboard = focusedNow && focusedNow->placementRoot() == this;
+    minimized = value;
+    if (value) minimizeSerial = ++nextMinimizeSerial;
+    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, !value && mapped && onActiveWorkspace && !tabHidden);
+    server.updateIdleInhibit();
+    server.scheduleIpcWindowsEvent();
+    if (server.cursor) server.cursor->hoverFocusStale = true;
+    if (value && workspace && workspace->focused == this) {
+        View* replacement = workspace->focusReplacementForRemoval(this);
+        if (!replacement)
+            workspace->setFocusedView(nullptr, true, true);
+        else if (workspace->active && !server.locked)
+            server.focusManager->focusView(replacement, FocusReason::Directional);
+        else
+            workspace->setFocusedView(replacement, true, true);
+    }
+    if (value && hadKeyboard) {
+        View* still = seatFocusedWindow(server);
+        if (still && still->placementRoot() == this) {
+            server.focusManager->clearKeyboardFocus();
+            server.focusManager->refocus(workspace ? &workspace->group.output : nullptr);
+        }
+    }
+}
+
+bool View::requestMinimize() {
+    if (minimized) return true;
+    if (!minimizable() || scheduledFullscreen() || currentFullscreen()) return false;
+    setMinimized(true);
+    return true;
+}
+
+void View::syncMinimizeEligibility() {
+    if (!mapped) return;
+    if (minimized && !minimizable()) setMinimized(false);
+    if (!toplevel || !toplevel->base->initialized || wl_resource_get_version(toplevel->resource) < 5) return;
+    uint32_t caps = WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MAXIMIZE | WLR_XDG_TOPLEVEL_WM_CAPABILITIES_FULLSCREEN;
+    if (minimizable()) caps |= WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MINIMIZE;
+    if (caps != wmCapabilities_) {
+        wmCapabilities_ = caps;
+        wlr_xdg_toplevel_set_wm_capabilities(toplevel, caps);
+    }
+}
+
+void View::handleRequestMinimize() {
+    if (!mapped) return;
+    requestMinimize();
+}
+
+// Floating and tiling --------------------------------------------------------
+
+void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
+    if (!floatIt && placement == TilePlacement::Insert && workspace && workspace->mode == LayoutMode::Stacking) {
+        stackingFloat = true;
+        return;
+    }
+    if (!mapped || !roleInitialized()) return;
+    kLog.debug("set_floating '{}' [{}] -> {} (tiled={}, pinned={}, fs={})", appIdOr(*this), static_cast<void*>(this),
+               floatIt, tiled, pinned, scheduledFullscreen());
+    if (floatIt) {
+        if (!tiled) return;
+        stackingFloat = false;
+        setMaximizedToEdges(false, false);
+        floatingMaximized = false;
+        if (scheduledFullscreen() || currentFullscreen()) {
+            setFullscreen(false, FullscreenExitLayout::Mark);
+            refullscreenOnTile = true;
+        }
+        auto [width, height] = floatingRestoreSize();
+        FloatingPoint origin{layoutTargetX(), layoutTargetY()};
+        const int column = workspace ? workspace->layout->columnOf(this) : -1;
+        if (column >= 0) {
+            workspace->flushArrange();
+            const wlr_box box = workspace->layout->targetBox(this);
+            origin = {box.x, box.y};
+        }
+        if (workspace) {
+            if (column >= 0 && workspace->scrollingLayout()) {
+                savedColumnWidth = workspace->layout->widthFraction(column);
+                savedColumnWidthPx.reset();
+            }
+            if (column >= 0 && workspace->layout->isFullWidth(column)) {
+                workspace->layout->clearFullWidthState(column);
+                setMaximizedState(false);
+            }
+            workspace->layoutDetach(this, false);
+            tiled = false;
+            setSceneParent(workspace->floatingTree);
+            workspace->syncFloatingStack(this);
+        } else {
+            tiled = false;
+        }
+        const wlr_box area = floatingUsableArea();
+        const SizeHints hints = sizeHints();
+        if (area.height > 0) {
+            int32_t cap = area.height - 2 * borderInset() - titleBarHeight();
+            cap = std::max(cap, hints.minHeight);
+            if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
+            height = std::min(height, std::max(cap, 1));
+        }
+        if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
+        FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
+        if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area)) p = *remembered;
+        if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
+            const int32_t allowance = borderInset();
+            p.x = std::max(std::min(p.x, area.x + area.width - allowance - width), area.x + allowance);
+            p.y = std::max(std::min(p.y, area.y + area.height - allowance - height), area.y + allowance);
+            floating.rememberPositionFraction(p, area);
+        }
+        setPosition(p.x, p.y);
+        if (workspace) workspace->syncViewPresentation(this);
+        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+    } else {
+        if (tiled || inScratchpad) return;
+        if (minimized) setMinimized(false);
+        stackingFloat = false;
+        clearRegionState();
+        setMaximizedToEdges(false, false);
+        floatingMaximized = false;
+        if (pinned) {
+            pinnedBeforeFullscreen = false;
+            pinned = false;
+            pinnedFromTiled = false;
+            if (workspace) {
+                setSceneParent(workspace->floatingTree);
+                onActiveWorkspace = workspace->active;
+            }
+        }
+        bool refullscreen = false;
+        if (scheduledFullscreen() || currentFullscreen()) {
+            refullscreenOnTile = false;
+        } else {
+            refullscreen = refullscreenOnTile;
+            refullscreenOnTile = false;
+            const wlr_box geometry = geometryBox();
+            if (geometry.width > 0 && geometry.height > 0)
+                floating.restoreSize = {true, 0, 0, geometry.width, geometry.height};
+        }
+        floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
+        floating.dropSizeRequest();
+        tiled = true;
+        pinnedBeforeFullscreen = false;
+        if (refullscreen) setFullscreen(true, FullscreenExitLayout::Arrange);
+        if (workspace) {
+            setSceneParent(homeTree());
+            workspace->syncFloatingStack(this);
+        }
+        setTiledState(kAllEdges);
+        setMaximizedState(false);
+        if (workspace && placement == TilePlacement::Insert)
+            workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
+        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+        if (refullscreen) {
+            if (workspace && placement == TilePlacement::Insert) {
+                workspace->snapVisible(this);
+                workspace->markArrange(false);
+            }
+        } else if (ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr) {
+            const int column = workspace->layout->columnOf(this);
+            if (column >= 0) {
+                if (savedColumnWidthPx)
+                    scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
+                else if (savedColumnWidth)
+                    scrolling->setWidthFraction(column, *savedColumnWidth);
+                savedColumnWidthPx.reset();
+                savedColumnWidth.reset();
+                workspace->markArrange(true);
+            }
+        }
+    }
+    syncMinimizeEligibility();
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::toggleFloating(bool focus) {
+    if (!mapped || !roleInitialized()) return;
+    const bool maximized = scheduledMaximized() || floatingMaximized;
+    if (!maximized || scheduledFullscreen()) {
+        setFloating(tiled, focus, TilePlacement::Insert);
+        return;
+    }
+    const bool edges = maximizedToEdges;
+    if (tiled) {
+        setMaximizedToEdges(false, false);
+        setMaximized(false, false);
+        if (!floating.restoreSize.valid && workspace && workspace->holds(this)) {
+            workspace->flushArrange();
+            const wlr_box box = workspace->layout->targetBox(this);
+            const SizeHints hints = sizeHints();
+            if (box.width > 0 && box.height > 0)
+                floating.restoreSize = {true, 0, 0, std::max(box.width, hints.minWidth),
+                                        std::max(box.height, hints.minHeight)};
+        }
+        setFloating(true, focus, TilePlacement::Insert);
+        if (tiled) return;
+        const auto [w, h] = scheduledSize();
+        requestFloatingSize(w, h);
+        if (edges)
+            setMaximizedToEdges(true, true);
+        else
+            setMaximized(true, true);
+        return;
+    }
+    const RestoreBox kept = maximizeRestore;
+    if (!savedColumnWidthPx && !savedColumnWidth && workspace && workspace->scrollingLayout() &&
+        !workspace->config.defaultExtentFraction && kept.valid) {
+        const bool vertical = workspace->config.scrollOrientation == 1;
+        savedColumnWidthPx = std::min(vertical ? kept.height : kept.width, workspace->scrollViewportExtent());
+    }
+    setFloating(false, focus, TilePlacement::Insert);
+    if (!tiled) return;
+    if (kept.valid) {
+        floating.restoreSize = {true, 0, 0, kept.width, kept.height};
+        floating.rememberPositionFraction({kept.x, kept.y}, floatingUsableArea());
+    }
+    maximizeRestore.valid = false;
+    if (edges)
+        setMaximizedToEdges(true, true);
+    else
+        setMaximized(true, true);
+}
+
+void View::floatForStackingLayout() {
+    if (tiled && mapped) {
+        const bool wasFullscreen = scheduledFullscreen() || currentFullscreen();
+        const RestoreBox keep = fullscreenRestore;
+        toggleFloating(false);
+        if (wasFullscreen) {
+            setFullscreen(true, FullscreenExitLayout::Arrange);
+            fullscreenRestore = keep;
+        }
+    }
+    stackingFloat = true;
+}
+
+void View::adoptStackingLayoutFloat() {
+    tiled = false;
+    stackingFloat = true;
+    if (!workspace) return;
+    setSceneParent(scheduledFullscreen() || currentFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
+    workspace->syncFloatingStack(this);
+}
+
+// Pinning --------------------------------------------------------------------
+
+void View::setPinned(bool pin, bool focus) {
+    if (!mapped || !roleInitialized()) return;
+    if (pin) {
+        if (scheduledFullscreen() || currentFullscreen() || pinned) return;
+        pinnedFromTiled = tiled;
+        if (tiled) setFloating(true, false, TilePlacement::Insert);
+        applyPinnedState();
+        if (workspace && !workspace->active && workspace->group.active && workspace->group.active->active)
+            setWorkspace(workspace->group.active, true);
+        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+    } else {
+        if (!pinned) return;
+        pinned = false;
+        const bool retile = pinnedFromTiled;
+        pinnedFromTiled = false;
+        server.scheduleIpcWindowsEvent();
+        if (retile) {
+            setFloating(false, focus, TilePlacement::Insert);
+            return;
+        }
+        if (workspace) {
+            setSceneParent(workspace->floatingTree);
+            onActiveWorkspace = workspace->active;
+            workspace->syncFloatingStack(this);
+            workspace->syncViewPresentation(this);
+        }
+        if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, onActiveWorkspace && !minimized && !tabHidden);
+    }
+    syncMinimizeEligibility();
+    if (workspace) workspace->markArrange(true);
+}
+
+void View::togglePinned() { setPinned(!pinned, false); }
+
+void View::applyPinnedState() {
+    pinned = true;
+    if (minimized) setMinimized(false);
+    server.scheduleIpcWindowsEvent();
+    restorePinnedSceneParent();
+    if (workspace) {
+        workspace->syncFloatingStack(this);
+        workspace->syncViewPresentation(this);
+    }
+    scheduleFrame();
+}
+
+void View::restorePinnedSceneParent() {
+    if (!pinned) return;
+    if (server.pinnedTree && server.fullscreenTree) wlr_scene_node_place_above(&server.pinnedTree->node, &server.fullscreenTree->node);
+    Output* output = currentOutput();
+    setSceneParent(output && output->pinnedTree ? output->pinnedTree : server.pinnedTree);
+    if (rootTree && mapped) wlr_scene_node_set_enabled(&rootTree->node, !minimized && !tabHidden);
+    raiseToTop();
+}
+
+} // namespace halvoren

@@ -1,0 +1,264 @@
+// The box of a floating window: the area it may use, its maximized box,
+// where it is placed, how the keyboard moves it, how its position is kept
+// as a fraction of the area, and the sizes asked of its client.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_store.hpp"
+#include "config/workspace_resolution.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+namespace {
+
+bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
+
+int32_t clampToHints(int32_t value, int32_t minimum, int32_t maximum) {
+    value = std::max(value, minimum);
+    if (maximum > 0) value = std::min(value, maximum);
+    return std::max(value, 1);
+}
+
+} // namespace
+
+// Areas ----------------------------------------------------------------------
+
+wlr_box View::floatingUsableArea() const {
+    if (workspace) return workspace->usableArea();
+    const wlr_box geometry = geometryBox();
+    return server.usableAreaAt(layoutTargetX() + geometry.width / 2.0, layoutTargetY() + geometry.height / 2.0);
+}
+
+wlr_box View::floatingMarginArea(const wlr_box& area) const {
+    const ResolvedLayoutConfig settings = workspace ? workspace->config : resolveGlobalLayout(config());
+    wlr_box inner = applyLayoutStruts(area, settings.struts);
+    const int32_t margin = settings.outerInset;
+    inner = {inner.x + margin, inner.y + margin, inner.width - 2 * margin, inner.height - 2 * margin};
+    return positive(inner) ? inner : area;
+}
+
+wlr_box View::floatingMaximizedBox(const wlr_box& area) const {
+    if (!positive(area)) return area;
+    const wlr_box base = maximizedToEdges ? area : floatingMarginArea(area);
+    const int32_t bar = titleBarHeight();
+    const wlr_box content{base.x, base.y + bar, base.width, std::max(0, base.height - bar)};
+    const SizeHints hints = sizeHints();
+    const int32_t width = std::min(clampToHints(content.width, hints.minWidth, hints.maxWidth), content.width);
+    const int32_t height = std::min(clampToHints(content.height, hints.minHeight, hints.maxHeight), content.height);
+    return {content.x + (content.width - width) / 2, content.y + (content.height - height) / 2, width, height};
+}
+
+// Keeping the window on the area -----------------------------------------------
+
+std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const {
+    if (tiled || !mapped || scheduledFullscreen() || scheduledMaximized() || floatingMaximized) return std::nullopt;
+    const wlr_box area = floatingUsableArea();
+    if (!positive(area) || width <= 0 || height <= 0) return std::nullopt;
+    FloatingPoint out = grabbableOrigin(p, width, height, area, titleBarHeight());
+    if (forSize) {
+        if (height >= area.height) out.y = area.y;
+        if (width >= area.width) out.x = area.x;
+    }
+    if (out == p) return std::nullopt;
+    return out;
+}
+
+void View::clampFloatingPosition() {
+    const auto [w, h] = floatingSize();
+    if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, false))
+        setPosition(target->x, target->y);
+}
+
+void View::rememberFloatingPosition() {
+    if (tiled) return;
+    floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
+}
+
+// Keyboard moves -------------------------------------------------------------
+
+bool View::centerFloating() {
+    if (!mapped || tiled || scheduledFullscreen()) return false;
+    const wlr_box area = floatingUsableArea();
+    const wlr_box geometry = geometryBox();
+    if (!positive(area) || !positive(geometry)) return false;
+    clearRegionState();
+    const int32_t bar = titleBarHeight();
+    setPosition(area.x + (area.width - geometry.width) / 2, area.y + (area.height - geometry.height - bar) / 2 + bar);
+    rememberFloatingPosition();
+    return true;
+}
+
+bool View::moveFloatingBy(int dx, int dy) {
+    if (!mapped || tiled || scheduledFullscreen()) return false;
+    const wlr_box area = floatingUsableArea();
+    const wlr_box geometry = geometryBox();
+    if (!positive(area) || !positive(geometry)) return false;
+    clearRegionState();
+    const int32_t w = geometry.width;
+    const int32_t h = geometry.height;
+    const int32_t x =
+        std::max(std::min(layoutTargetX() + dx, area.x + area.width - grabMargin(w)), area.x + grabMargin(w) - w);
+    const int32_t y =
+        std::max(std::min(layoutTargetY() + dy, area.y + area.height - grabMargin(h)), area.y + grabMargin(h) - h);
+    setPosition(x, y);
+    rememberFloatingPosition();
+    return true;
+}
+
+bool View::moveFloatingToEdge(uint32_t edge) {
+    if (!mapped || tiled || scheduledFullscreen()) return false;
+    const wlr_box area = floatingUsableArea();
+    const wlr_box geometry = geometryBox();
+    if (!positive(area) || !positive(geometry)) return false;
+    const wlr_box margin = floatingMarginArea(area);
+    int32_t x = layoutTargetX();
+    int32_t y = layoutTargetY();
+    switch (edge) {
+    case WLR_EDGE_TOP: y = margin.y; break;
+    case WLR_EDGE_BOTTOM: y = margin.y + margin.height - geometry.height; break;
+    case WLR_EDGE_LEFT: x = margin.x; break;
+    case WLR_EDGE_RIGHT: x = margin.x + margin.width - geometry.width; break;
+    default: return false;
+    }
+    if (x == layoutTargetX() && y == layoutTargetY()) return false;
+    clearRegionState();
+    setPosition(x, y);
+    rememberFloatingPosition();
+    return true;
+}
+
+bool View::moveFloatingTo(const FloatingAnchor& position) {
+    if (!mapped || tiled || scheduledFullscreen()) return false;
+    const wlr_box area = floatingUsableArea();
+    if (!positive(area) || !positive(geometryBox())) return false;
+    const std::optional<FloatingPoint> p = getFloatingPosition(area, position, std::nullopt);
+    if (!p) return false;
+    clearRegionState();
+    setPosition(p->x, p->y);
+    rememberFloatingPosition();
+    return true;
+}
+
+// Placement ------------------------------------------------------------------
+
+std::optional<FloatingPoint> View::getFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
+                                                       std::optional<std::array<int, 2>> size) const {
+    const wlr_box geometry = geometryBox();
+    const int32_t w = size ? (*size)[0] : geometry.width;
+    const int32_t h = size ? (*size)[1] : geometry.height;
+    return anchoredFloatingPosition(area, position, w, h, titleBarHeight());
+}
+
+void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std::optional<std::array<int, 2>> size) {
+    const wlr_box area = floatingUsableArea();
+    const bool stacking = workspace && workspace->mode == LayoutMode::Stacking;
+    View* parent = shellParent();
+    if (!size && !position && !parent && stacking && !scheduledFullscreen() && !scheduledMaximized()) {
+        // A window larger than the margin area is shrunk to fit it.
+        const auto [w, h] = floatingSize();
+        const wlr_box margin = floatingMarginArea(area);
+        const int32_t available = std::max(1, margin.height - titleBarHeight());
+        if (w > 0 && h > 0 && (w > margin.width || h > available)) {
+            const double scale = std::min(static_cast<double>(available) / h, static_cast<double>(margin.width) / w);
+            const SizeHints hints = sizeHints();
+            const int32_t fitW = clampToHints(static_cast<int32_t>(w * scale), hints.minWidth, hints.maxWidth);
+            const int32_t fitH = clampToHints(static_cast<int32_t>(h * scale), hints.minHeight, hints.maxHeight);
+            requestFloatingSize(fitW, fitH);
+            size = std::array<int, 2>{fitW, fitH};
+        }
+    }
+    std::optional<FloatingPoint> p = getFloatingPosition(area, position, size);
+    if (!p) return;
+    if (position) {
+        floating.rememberPositionFraction(*p, area);
+    } else if (parent) {
+        // Centred over the parent's box, on the area.
+        wlr_box over = parent->targetBox();
+        wlr_box bounds = area;
+        if (parent->scheduledFullscreen()) {
+            if (Output* output = parent->currentOutput()) bounds = output->layoutBox();
+            over = bounds;
+        }
+        wlr_box meet{};
+        if (!wlr_box_intersection(&meet, &over, &bounds)) meet = bounds;
+        const wlr_box geometry = geometryBox();
+        const int32_t w = size ? (*size)[0] : (geometry.width > 0 ? geometry.width : bounds.width);
+        const int32_t h = size ? (*size)[1] : (geometry.height > 0 ? geometry.height : bounds.height);
+        auto centre = [](int32_t start, int32_t extent, int32_t side, int32_t lo, int32_t span) {
+            if (side >= span) return lo;
+            return std::clamp(start + (extent - side) / 2, lo, lo + span - side);
+        };
+        p = FloatingPoint{centre(meet.x, meet.width, w, bounds.x, bounds.width),
+                          centre(meet.y, meet.height, h, bounds.y, bounds.height)};
+    } else if (stacking) {
+        const int32_t b = borderInset();
+        const int32_t t = titleBarHeight();
+        int32_t step = std::max(32, b + 5 + t);
+        std::vector<wlr_box> occupied;
+        for (auto it = workspace->views.rbegin(); it != workspace->views.rend(); ++it) {
+            View* other = *it;
+            if (other == this || !other->mapped || other->tiled || !other->positioned()) continue;
+            const View* root = other->placementRoot();
+            if (root->pinned || root->scheduledFullscreen()) continue;
+            const auto [ow, oh] = other->floatingSize();
+            occupied.push_back({other->layoutTargetX() - b, other->layoutTargetY() - t - b, ow + 2 * b, oh + t + 2 * b});
+            step = std::max(step, other->borderInset() + 5 + other->titleBarHeight());
+        }
+        const auto [fw, fh] = floatingSize();
+        const int32_t w = size ? (*size)[0] : fw;
+        const int32_t h = size ? (*size)[1] : fh;
+        CascadeInput input{area, {p->x - b, p->y - t - b}, w + 2 * b, h + t + 2 * b, step};
+        const FloatingPoint c = cascadePosition(input, occupied);
+        p = FloatingPoint{c.x + b, c.y + t + b};
+    }
+    if (titleBarHeight() > 0) p->y = std::max(p->y, area.y + titleBarHeight());
+    setPosition(p->x, p->y);
+}
+
+// Sizes ----------------------------------------------------------------------
+
+uint32_t View::requestFloatingSize(int width, int height) {
+    const uint32_t serial = configureSize(width, height);
+    floating.sizeRequestSerial = serial;
+    floating.sizeRequestPending = true;
+    floating.requestedSize = {width > 0 && height > 0, 0, 0, width, height};
+    return serial;
+}
+
+std::pair<int32_t, int32_t> View::floatingSize() const {
+    if (floating.requestedSize.valid) return {floating.requestedSize.width, floating.requestedSize.height};
+    const wlr_box geometry = geometryBox();
+    return {geometry.width, geometry.height};
+}
+
+std::pair<int32_t, int32_t> View::floatingRestoreSize() const {
+    if (floating.restoreSize.valid) return {floating.restoreSize.width, floating.restoreSize.height};
+    const wlr_box geometry = geometryBox();
+    if (geometry.width > 0 && geometry.height > 0 && toplevel && toplevel->current.width > 0 &&
+        toplevel->current.height > 0)
+        return {toplevel->current.width, toplevel->current.height};
+    const auto [sw, sh] = scheduledSize();
+    if (sw > 0 && sh > 0) return {sw, sh};
+    if (workspace && workspace->holds(this)) {
+        const wlr_box box = workspace->layout->targetBox(this);
+        const SizeHints hints = sizeHints();
+        if (box.width > 0 && box.height > 0)
+            return {clampToHints(box.width, hints.minWidth, hints.maxWidth),
+                    clampToHints(box.height, hints.minHeight, hints.maxHeight)};
+    }
+    return {geometry.width, geometry.height};
+}
+
+} // namespace halvoren

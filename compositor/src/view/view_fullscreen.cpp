@@ -1,0 +1,344 @@
+// Fullscreen and maximize of a window: the transitions the actions, the
+// mapping and the client's own requests go through, keeping the layout,
+// the scene placement and the state told to the client in step.
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"view"};
+// How long a parked unfullscreen request of a deactivated window is honoured.
+constexpr auto kDeferredUnfullscreenWindow = std::chrono::nanoseconds(750'000'000);
+
+const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"; }
+
+} // namespace
+
+void View::reassertRoleState() {
+    if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
+}
+
+// Fullscreen -----------------------------------------------------------------
+
+void View::applyFullscreenLayout() {
+    if (!scheduledFullscreen()) return;
+    Output* output = currentOutput();
+    if (!output) return;
+    const wlr_box box = output->layoutBox();
+    if (box.width <= 0 || box.height <= 0) return;
+    if (scheduledSize() != std::pair<int32_t, int32_t>{box.width, box.height}) configureSize(box.width, box.height);
+    const wlr_box geometry = geometryBox();
+    setLayoutTarget(box.x, box.y);
+    if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
+    presentedBox = box;
+}
+
+void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
+    deferredUnfullscreen = false;
+    const bool wasFullscreen = scheduledFullscreen() || currentFullscreen();
+    const bool rehover = !fullscreen && mapped && onActiveWorkspace && wasFullscreen &&
+                         config().input.focus.followsMouse;
+    kLog.debug("set_fullscreen '{}' [{}] -> {} (tiled={}, ws_active={})", appIdOr(*this), static_cast<void*>(this),
+               fullscreen, tiled, workspace && workspace->active);
+    if (fullscreen) {
+        if (maximizedToEdges) {
+            setMaximizedToEdges(false, false);
+            restoreEdgesAfterFullscreen = true;
+        }
+        if (!tiled && !wasFullscreen) {
+            const auto [w, h] = floatingSize();
+            fullscreenRestore = {w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h};
+        }
+        const bool wasPinned = pinned;
+        if (pinned) {
+            pinned = false;
+            pinnedBeforeFullscreen = true;
+            if (workspace) {
+                setSceneParent(workspace->floatingTree);
+                onActiveWorkspace = workspace->active;
+            }
+        }
+        floating.dropSizeRequest();
+        setFullscreenState(true);
+        if (workspace) workspace->syncFloatingStack(this);
+        setSceneParent(homeTree());
+        raiseToTop();
+        applyFullscreenLayout();
+        if (workspace) {
+            workspace->snapVisible(this);
+            workspace->arrange(true);
+        }
+        if (wasPinned) server.scheduleIpcWindowsEvent();
+    } else {
+        const bool restore = !tiled && fullscreenRestore.valid;
+        refullscreenOnTile = false;
+        setFullscreenState(false);
+        if (workspace) workspace->syncFloatingStack(this);
+        setSceneParent(homeTree());
+        if (!tiled && workspace)
+            workspace->restackFloatingViews();
+        else
+            raiseToTop();
+        if (restore) {
+            requestFloatingSize(fullscreenRestore.width, fullscreenRestore.height);
+            setPosition(fullscreenRestore.x, fullscreenRestore.y);
+        } else if (tiled) {
+            fullscreenRestore.valid = false;
+        }
+        const bool arrangeNow = layout == FullscreenExitLayout::Arrange;
+        if (restoreEdgesAfterFullscreen) {
+            restoreEdgesAfterFullscreen = false;
+            if (arrangeNow) {
+                setMaximizedToEdges(true, true);
+                if (tiled && workspace) {
+                    workspace->snapVisible(this);
+                    workspace->arrange(true);
+                }
+            } else if (tiled && workspace) {
+                workspace->markArrange(true);
+            }
+        } else if (tiled && workspace) {
+            if (arrangeNow) {
+                workspace->snapVisible(this);
+                workspace->arrange(true);
+            } else {
+                workspace->markArrange(true);
+            }
+        } else if (!restore) {
+            placeInUsableArea(std::nullopt, std::nullopt);
+        }
+        if (pinnedBeforeFullscreen) {
+            pinnedBeforeFullscreen = false;
+            applyPinnedState();
+        }
+        if (workspace && !tiled) workspace->syncViewPresentation(this);
+    }
+    if (Output* output = workspace ? &workspace->group.output : nullptr) output->markDirty(ArrangeWorkspaces);
+    if (rehover && server.cursor) server.cursor->hoverFocusStale = true;
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::toggleFullscreen() {
+    if (!roleInitialized()) return;
+    setFullscreen(!scheduledFullscreen(), FullscreenExitLayout::Arrange);
+}
+
+void View::handleRequestFullscreen() {
+    if (!roleInitialized()) return;
+    const bool requested = requestedFullscreen();
+    kLog.debug("request_fullscreen '{}' [{}]: {}", appIdOr(*this), static_cast<void*>(this), requested);
+    if (!mapped) {
+        // Answered by the first configure; the mapping applies it.
+        reassertRoleState();
+        return;
+    }
+    if (requested) {
+        deferredUnfullscreen = false;
+        if (!scheduledFullscreen()) {
+            setFullscreen(true, FullscreenExitLayout::Arrange);
+            return;
+        }
+    } else if (scheduledFullscreen() && scheduledActivated()) {
+        setFullscreen(false, FullscreenExitLayout::Arrange);
+        return;
+    } else if (scheduledFullscreen()) {
+        deferredUnfullscreen = true;
+        deferredUnfullscreenSince = std::chrono::steady_clock::now();
+        kLog.debug("request_fullscreen parked for deactivated '{}'", appIdOr(*this));
+    } else {
+        deferredUnfullscreen = false;
+    }
+    reassertRoleState();
+}
+
+void View::applyDeferredUnfullscreen() {
+    if (!deferredUnfullscreen) return;
+    deferredUnfullscreen = false;
+    const auto waited = std::chrono::steady_clock::now() - deferredUnfullscreenSince;
+    if (waited > kDeferredUnfullscreenWindow || !roleInitialized() || !(scheduledFullscreen() || currentFullscreen()))
+        return;
+    kLog.debug("deferred unfullscreen applied on activation for '{}'", appIdOr(*this));
+    setFullscreen(false, FullscreenExitLayout::Arrange);
+}
+
+// Maximize -------------------------------------------------------------------
+
+void View::setMaximized(bool maximized, bool animate) {
+    if (tiled && workspace) {
+        floatingMaximized = false;
+        if (maximizedToEdges) setMaximizedToEdges(false, true);
+        const int column = workspace->layout->columnOf(this);
+        if (column >= 0 && workspace->layout->isFullWidth(column) != maximized) workspace->layout->toggleFullWidth(column);
+        setMaximizedState(maximized);
+        workspace->reevaluateFocusedColumn();
+        workspace->markArrange(animate);
+        return;
+    }
+    floatingMaximized = maximized;
+    if (!scheduledMaximized() && maximized) {
+        floating.dropSizeRequest();
+        const auto [w, h] = floatingSize();
+        maximizeRestore = {w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h};
+        placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), animate);
+    } else if (maximized) {
+        placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), false);
+    } else if (maximizeRestore.valid) {
+        requestFloatingSize(maximizeRestore.width, maximizeRestore.height);
+        setPosition(maximizeRestore.x, maximizeRestore.y);
+        maximizeRestore.valid = false;
+    }
+    setMaximizedState(maximized);
+    if (workspace) workspace->syncViewPresentation(this);
+}
+
+void View::placeFloatingMaximized(const wlr_box& box, bool) {
+    if (box.width <= 0 || box.height <= 0) return;
+    placedMaximizedBox = box;
+    configureSize(box.width, box.height);
+    setPosition(box.x, box.y);
+}
+
+void View::refitFloatingMaximized() {
+    if (!mapped || tiled || !floatingMaximized || !workspace || scheduledFullscreen()) return;
+    const wlr_box box = floatingMaximizedBox(floatingUsableArea());
+    if (wlr_box_equal(&box, &placedMaximizedBox)) return;
+    placeFloatingMaximized(box, false);
+}
+
+void View::toggleMaximized() { setMaximized(tiled ? !scheduledMaximized() : !floatingMaximized, true); }
+
+void View::toggleMaximizedToEdges() { setMaximizedToEdges(!maximizedToEdges, true); }
+
+void View::setMaximizedToEdges(bool edges, bool animate) {
+    if (!edges) restoreEdgesAfterFullscreen = false;
+    if (!roleInitialized() || edges == maximizedToEdges) return;
+    if (edges) {
+        const bool leftFullscreen = scheduledFullscreen();
+        if (leftFullscreen) setFullscreen(false, FullscreenExitLayout::Mark);
+        maximizedToEdges = true;
+        if (tiled)
+            setMaximizedState(true);
+        else
+            setMaximized(true, animate);
+        if (workspace) {
+            workspace->snapVisible(this);
+            if (leftFullscreen)
+                workspace->arrange(animate);
+            else
+                workspace->markArrange(animate);
+        }
+    } else {
+        maximizedToEdges = false;
+        if (!tiled) {
+            setMaximized(false, animate);
+        } else if (!workspace) {
+            setMaximizedState(false);
+        } else {
+            const int column = workspace->layout->columnOf(this);
+            setMaximizedState(!scheduledFullscreen() && column >= 0 && workspace->layout->isFullWidth(column));
+        }
+        if (workspace) {
+            workspace->snapVisible(this);
+            workspace->markArrange(animate);
+        }
+    }
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::setMaximizedLikeClientRequest(bool maximized) {
+    const bool edgesWorkspace = workspace && workspace->config.clientMaximize == ClientMaximize::Edges;
+    if (maximized && ((tiled && edgesWorkspace) || maximizedToEdges))
+        setMaximizedToEdges(true, true);
+    else if (!maximized && maximizedToEdges)
+        setMaximizedToEdges(false, true);
+    else
+        setMaximized(maximized, true);
+}
+
+void View::restoreMaximizedForMove() {
+    if (scheduledFullscreen() || currentFullscreen()) return;
+    if (maximizedToEdges)
+        setMaximizedToEdges(false, false);
+    else if (floatingMaximized)
+        setMaximized(false, false);
+}
+
+void View::dropMaximizedForResize() {
+    if (tiled || !roleInitialized() || !(maximizedToEdges || floatingMaximized)) return;
+    restoreEdgesAfterFullscreen = false;
+    maximizeRestore.valid = false;
+    floatingMaximized = false;
+    maximizedToEdges = false;
+    setMaximizedState(false);
+}
+
+void View::onAcceptClientMaximizeRequests(void* data) {
+    auto* view = static_cast<View*>(data);
+    view->maximizeAcceptSource = nullptr;
+    if (view->mapped) view->acceptClientMaximize = true;
+}
+
+void View::handleRequestMaximize() {
+    if (!roleInitialized()) return;
+    const bool honour = config().general.honor_restored_maximize;
+    if (!mapped) {
+        // The first configure answers; the mapping decides.
+        if (!honour && requestedMaximized()) pendingClientMaximize = true;
+        reassertRoleState();
+        return;
+    }
+    if (!acceptClientMaximize) {
+        if (!honour && requestedMaximized()) pendingClientMaximize = false;
+        reassertRoleState();
+        return;
+    }
+    if (pendingClientMaximize && requestedMaximized()) {
+        // An early request of the opening is answered with the present state.
+        pendingClientMaximize = false;
+        if (!scheduledMaximized()) setMaximizedState(false);
+        reassertRoleState();
+        return;
+    }
+    pendingClientMaximize = false;
+    setMaximizedLikeClientRequest(requestedMaximized());
+    reassertRoleState();
+}
+
+void View::applyOpeningStates() {
+    const bool honour = config().general.honor_restored_maximize;
+    acceptClientMaximize = honour;
+    pendingClientMaximize = !honour && requestedMaximized();
+    if (!honour && server.display) {
+        maximizeAcceptSource =
+            wl_event_loop_add_idle(wl_display_get_event_loop(server.display), onAcceptClientMaximizeRequests, this);
+        if (!maximizeAcceptSource) {
+            kLog.error("failed to register opening maximize idle source");
+            acceptClientMaximize = true;
+        }
+    }
+    if (requestedFullscreen()) {
+        setFullscreen(true, FullscreenExitLayout::Arrange);
+    } else if (honour && requestedMaximized()) {
+        setMaximizedLikeClientRequest(true);
+    }
+}
+
+} // namespace halvoren

@@ -1,0 +1,85 @@
+// Snapping a floating window of a stacking workspace into a half or a
+// quarter of its output, and the way back to the box it had before.
+
+#include <algorithm>
+
+#include "config/config_store.hpp"
+#include "config/workspace_resolution.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+
+bool View::canUseRegionGeometry() const {
+    return mapped && !tiled && !shellParent() && !pinned && !scheduledFullscreen() && !currentFullscreen() &&
+           !inScratchpad;
+}
+
+bool View::canSetRegion(const Workspace* on) const {
+    const Workspace* target = on ? on : workspace;
+    return canUseRegionGeometry() && target && target->mode == LayoutMode::Stacking;
+}
+
+std::optional<wlr_box> View::floatingRegionBox(WindowRegion which, const wlr_box& area) const {
+    const ResolvedLayoutConfig settings = workspace ? workspace->config : resolveGlobalLayout(config());
+    const wlr_box r = windowRegionBox(floatingMarginArea(area), which, settings.tileSpacing);
+    const int32_t bar = titleBarHeight();
+    if (r.width <= 0 || bar >= r.height) return std::nullopt;
+    const wlr_box content{r.x, r.y + bar, r.width, r.height - bar};
+    const SizeHints hints = sizeHints();
+    if (content.width < hints.minWidth || content.height < hints.minHeight) return std::nullopt;
+    const int32_t width = std::max(1, hints.maxWidth > 0 && hints.maxWidth < content.width ? hints.maxWidth : content.width);
+    const int32_t height =
+        std::max(1, hints.maxHeight > 0 && hints.maxHeight < content.height ? hints.maxHeight : content.height);
+    return wlr_box{content.x + (content.width - width) / 2, content.y + (content.height - height) / 2, width, height};
+}
+
+bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOrigin) {
+    if (!canSetRegion(nullptr)) return false;
+    const std::optional<wlr_box> box = floatingRegionBox(which, floatingUsableArea());
+    if (!box) return false;
+    const auto [w, h] = floatingSize();
+    if (regionActive && region == which && !scheduledMaximized() && !maximizedToEdges && !floatingMaximized &&
+        wlr_box_equal(&regionBox, &*box) && layoutTargetX() == box->x && layoutTargetY() == box->y && w == box->width &&
+        h == box->height)
+        return true;
+    if (!regionActive) {
+        regionRestore = maximizeRestore.valid ? maximizeRestore : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
+        if (restoreOrigin) {
+            regionRestore.x = restoreOrigin->x;
+            regionRestore.y = restoreOrigin->y;
+        }
+        regionRestore.valid = regionRestore.width > 0 && regionRestore.height > 0;
+    }
+    dropMaximizedForResize();
+    region = which;
+    regionActive = true;
+    regionBox = *box;
+    requestFloatingSize(box->width, box->height);
+    setPosition(box->x, box->y);
+    if (workspace) workspace->syncViewPresentation(this);
+    server.scheduleIpcWindowsEvent();
+    return true;
+}
+
+void View::clearRegionState() {
+    if (regionActive) server.scheduleIpcWindowsEvent();
+    regionActive = false;
+    regionRestore = {};
+    regionBox = {};
+}
+
+void View::clearRegion(bool) {
+    if (!regionActive || !canUseRegionGeometry()) return;
+    const RestoreBox back = regionRestore;
+    clearRegionState();
+    dropMaximizedForResize();
+    if (!back.valid) return;
+    requestFloatingSize(back.width, back.height);
+    setPosition(back.x, back.y);
+    rememberFloatingPosition();
+    if (workspace) workspace->syncViewPresentation(this);
+}
+
+} // namespace halvoren

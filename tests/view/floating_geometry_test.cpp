@@ -1,0 +1,121 @@
+// The window-free geometry of floating windows: grab margins, anchored
+// positions, halves and quarters, the cascade and the remembered position.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "keybinds/action_argument.hpp"
+#include "view/floating_geometry.hpp"
+
+using namespace halvoren;
+
+namespace {
+
+void expectBox(const wlr_box& box, int x, int y, int w, int h) {
+    EXPECT_EQ(box.x, x);
+    EXPECT_EQ(box.y, y);
+    EXPECT_EQ(box.width, w);
+    EXPECT_EQ(box.height, h);
+}
+
+TEST(FloatingGeometry, AWindowKeepsItsGrabMarginOnTheArea) {
+    const wlr_box area{0, 0, 1000, 800};
+    struct Case {
+        int side;
+        int kept;
+    };
+    for (const Case c : {Case{30, 10}, Case{200, 50}, Case{400, 75}}) {
+        const FloatingPoint far = grabbableOrigin({5000, 5000}, c.side, c.side, area, 0);
+        EXPECT_EQ(far.x, 1000 - c.kept) << c.side;
+        EXPECT_EQ(far.y, 800 - c.kept) << c.side;
+        const FloatingPoint before = grabbableOrigin({-5000, -5000}, c.side, c.side, area, 0);
+        EXPECT_EQ(before.x + c.side, c.kept) << c.side;
+        EXPECT_EQ(before.y + c.side, c.kept) << c.side;
+    }
+    // A title bar stays on the area.
+    EXPECT_EQ(grabbableOrigin({100, -5000}, 200, 200, area, 24).y, 24);
+}
+
+TEST(FloatingGeometry, AnchoredPositionsMeasureFromTheirAnchor) {
+    const wlr_box area{100, 50, 1000, 800};
+    struct Case {
+        WindowPositionAnchor anchor;
+        int x;
+        int y;
+    };
+    // A 200 x 100 window with offsets (10, 20).
+    const Case cases[] = {
+        {WindowPositionAnchor::TopLeft, 110, 70},      {WindowPositionAnchor::TopRight, 890, 70},
+        {WindowPositionAnchor::BottomLeft, 110, 730},  {WindowPositionAnchor::BottomRight, 890, 730},
+        {WindowPositionAnchor::Top, 510, 70},          {WindowPositionAnchor::Bottom, 510, 730},
+        {WindowPositionAnchor::Left, 110, 420},        {WindowPositionAnchor::Right, 890, 420},
+        {WindowPositionAnchor::Center, 510, 420},
+    };
+    for (const Case& c : cases) {
+        const auto p = anchoredFloatingPosition(area, FloatingAnchor{10, 20, c.anchor}, 200, 100, 0);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->x, c.x) << static_cast<int>(c.anchor);
+        EXPECT_EQ(p->y, c.y) << static_cast<int>(c.anchor);
+    }
+    // Without a position the window is centred; an empty area gives nothing.
+    const auto centred = anchoredFloatingPosition(area, std::nullopt, 200, 100, 0);
+    ASSERT_TRUE(centred);
+    EXPECT_EQ(centred->x, 500);
+    EXPECT_EQ(centred->y, 400);
+    EXPECT_FALSE(anchoredFloatingPosition({0, 0, 0, 10}, std::nullopt, 200, 100, 0));
+    // An offset that would push the window off the area is held back.
+    const auto held = anchoredFloatingPosition(area, FloatingAnchor{5000, 0, WindowPositionAnchor::TopLeft}, 200, 100, 0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->x, 1100 - 50);
+}
+
+TEST(FloatingGeometry, RegionsSplitTheAreaWithTheGapBetween) {
+    const wlr_box area{0, 0, 1001, 600};
+    expectBox(windowRegionBox(area, WindowRegion::Left, 10), 0, 0, 495, 600);
+    expectBox(windowRegionBox(area, WindowRegion::Right, 10), 505, 0, 496, 600);
+    expectBox(windowRegionBox(area, WindowRegion::Top, 10), 0, 0, 1001, 295);
+    expectBox(windowRegionBox(area, WindowRegion::BottomRight, 10), 505, 305, 496, 295);
+    expectBox(windowRegionBox(area, WindowRegion::Left, -1), 0, 0, 500, 600);
+    expectBox(windowRegionBox({0, 0, 100, 100}, WindowRegion::Left, 500), 0, 0, 0, 100);
+}
+
+TEST(FloatingGeometry, TheCascadeStepsPastOccupiedCornersAndRestartsInside) {
+    const wlr_box area{0, 0, 1000, 800};
+    const std::vector<wlr_box> none;
+    // Free: the wanted place.
+    EXPECT_EQ(cascadePosition({area, {300, 200}, 400, 300, 32}, none), (FloatingPoint{300, 200}));
+    // A window at the same corner pushes the next one a step right and down.
+    const std::vector<wlr_box> one{{300, 200, 400, 300}};
+    EXPECT_EQ(cascadePosition({area, {300, 200}, 400, 300, 32}, one), (FloatingPoint{332, 232}));
+    // Two stacked: past both.
+    const std::vector<wlr_box> two{{332, 232, 400, 300}, {300, 200, 400, 300}};
+    EXPECT_EQ(cascadePosition({area, {300, 200}, 400, 300, 32}, two), (FloatingPoint{364, 264}));
+    // Leaving the area restarts one step in from the left and top edges.
+    const std::vector<wlr_box> edge{{600, 500, 400, 300}};
+    EXPECT_EQ(cascadePosition({area, {600, 500}, 400, 300, 32}, edge), (FloatingPoint{32, 32}));
+}
+
+TEST(FloatingGeometry, ARememberedPositionScalesWithTheArea) {
+    FloatingGeometry geometry;
+    EXPECT_FALSE(geometry.restoredOrigin({0, 0, 1920, 1080}));
+    geometry.rememberPositionFraction({960, 540}, {0, 0, 1920, 1080});
+    const auto restored = geometry.restoredOrigin({0, 0, 2560, 1440});
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(*restored, (FloatingPoint{1280, 720}));
+}
+
+TEST(FloatingGeometry, ASizeRequestRetiresOnceItsSerialIsAcknowledged) {
+    FloatingGeometry geometry;
+    EXPECT_EQ(geometry.retireSizeRequestIfSettled(5), (std::pair<bool, bool>{true, false}));
+    geometry.sizeRequestSerial = 10;
+    geometry.sizeRequestPending = true;
+    geometry.requestedSize = {true, 0, 0, 300, 200};
+    EXPECT_EQ(geometry.retireSizeRequestIfSettled(9), (std::pair<bool, bool>{false, true}));
+    EXPECT_TRUE(geometry.requestedSize.valid);
+    EXPECT_EQ(geometry.retireSizeRequestIfSettled(10), (std::pair<bool, bool>{true, true}));
+    EXPECT_FALSE(geometry.requestedSize.valid);
+    EXPECT_FALSE(geometry.sizeRequestPending);
+}
+
+} // namespace

@@ -1,0 +1,585 @@
+// Window states of real terminals on the headless server, driven through
+// the control channel (`brivelwc msg`) and the built-in chords typed with
+// wtype, and checked with the window queries: fullscreen, maximize,
+// floating with its placement, pinning, minimizing, moving, regions, close
+// and kill, the clients' own state requests, and the error answers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_change.hpp"
+#include "config/config_store.hpp"
+#include "keybinds/default_keybinds.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+}
+
+// The headless output is 1280 x 720; the default gap 8 and border 2 make
+// the outer inset 10 and the tile spacing 12.
+constexpr int kOutputWidth = 1280;
+constexpr int kOutputHeight = 720;
+
+std::vector<std::string> foot(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv{"foot", "-o", "main.initial-window-size-pixels=700x500"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+}
+
+class WindowStates : public ::testing::Test {
+protected:
+    void start(LayoutMode mode, const std::function<void(Config&)>& tweak = {}) {
+        for (const char* program : {"foot", "wtype"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        compositor = std::make_unique<LiveCompositor>([&] {
+            Config& cfg = configStore().config;
+            cfg.keybinds = defaultKeybinds();
+            cfg.layout.mode = mode;
+            if (tweak) tweak(cfg);
+        });
+    }
+
+    bool waitForMapped(size_t count) {
+        return compositor->dispatchUntil([&] { return compositor->mappedViews().size() == count; });
+    }
+
+    // Opens a terminal and waits until it is mapped, focused and has taken
+    // the size it was given.
+    View* open(std::vector<std::string> extra = {}) {
+        const std::vector<View*> before = compositor->mappedViews();
+        pids.push_back(compositor->spawn(foot(std::move(extra))));
+        if (!waitForMapped(before.size() + 1)) return nullptr;
+        for (View* view : compositor->mappedViews()) {
+            if (std::find(before.begin(), before.end(), view) != before.end()) continue;
+            settle(view);
+            return view;
+        }
+        return nullptr;
+    }
+
+    // Waits until the client has acknowledged and drawn the size asked of it.
+    void settle(View* view) {
+        compositor->dispatchUntil([&] {
+            const auto [w, h] = view->scheduledSize();
+            const wlr_box geometry = view->geometryBox();
+            return view->toplevel && view->toplevel->current.width == w && view->toplevel->current.height == h &&
+                   (w == 0 || geometry.width == w) && (h == 0 || geometry.height == h);
+        });
+        compositor->dispatch(100);
+    }
+
+    // `brivelwc msg` with its error output folded into the answer.
+    test::ProcessResult msg(const std::vector<std::string>& words) {
+        std::string line = std::string("'") + BRIVELWC_BIN + "' msg";
+        for (const std::string& word : words) line += " '" + word + "'";
+        return compositor->run({"sh", "-c", line + " 2>&1"});
+    }
+
+    // Runs an action that must succeed.
+    void action(std::vector<std::string> words) {
+        const std::string text = words.front();
+        test::ProcessResult result = msg(std::move(words));
+        EXPECT_EQ(result.status, 0) << text << ": " << result.out;
+    }
+
+    nlohmann::json query(const std::string& command) {
+        test::ProcessResult result = compositor->run({BRIVELWC_BIN, command, "--json"});
+        EXPECT_EQ(result.status, 0) << command;
+        return nlohmann::json::parse(result.out, nullptr, false);
+    }
+
+    nlohmann::json windowOf(const View* view) {
+        for (const auto& entry : query("windows"))
+            if (entry["id"] == view->foreignId()) return entry;
+        return nullptr;
+    }
+
+    // Holds the main modifier and a key for `holdMs`.
+    int chord(const std::string& key, int holdMs = 50) {
+        return compositor
+            ->run({"wtype", "-s", "1500", "-M", "logo", "-P", key, "-s", std::to_string(holdMs), "-p", key, "-m", "logo"})
+            .status;
+    }
+
+    std::unique_ptr<LiveCompositor> compositor;
+    std::vector<pid_t> pids;
+};
+
+void expectBox(const nlohmann::json& entry, int x, int y, int w, int h) {
+    EXPECT_EQ(entry["x"], x);
+    EXPECT_EQ(entry["y"], y);
+    EXPECT_EQ(entry["w"], w);
+    EXPECT_EQ(entry["h"], h);
+}
+
+TEST_F(WindowStates, FullscreenCoversTheOutputAboveTheStripAndLeavingRestoresTheTile) {
+    start(LayoutMode::Scrolling);
+    View* a = open();
+    ASSERT_NE(a, nullptr);
+    View* b = open();
+    ASSERT_NE(b, nullptr);
+    const nlohmann::json tile = windowOf(b);
+    ASSERT_EQ(tile["fullscreen"], false);
+
+    action({"window-toggle-fullscreen"});
+    ASSERT_TRUE(b->scheduledFullscreen());
+    settle(b);
+    nlohmann::json entry = windowOf(b);
+    EXPECT_EQ(entry["fullscreen"], true);
+    EXPECT_EQ(entry["floating"], false);
+    expectBox(entry, 0, 0, kOutputWidth, kOutputHeight);
+    // The window sits in the output's fullscreen tree, which covers the
+    // output and is lifted above the workspaces and the top layer.
+    Output* output = b->currentOutput();
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output->fullscreenCovers; }));
+    EXPECT_EQ(b->rootTree->node.parent, b->workspace->fullscreenTree);
+    EXPECT_EQ(output->fullscreenTree->node.parent, compositor->server().fullscreenTree);
+    // The other column stays in the strip beneath.
+    EXPECT_EQ(a->rootTree->node.parent, a->workspace->tiledTree);
+
+    // The chord (Mod+f) leaves fullscreen: the window is back in its tile.
+    ASSERT_EQ(chord("f"), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !b->scheduledFullscreen(); }));
+    settle(b);
+    entry = windowOf(b);
+    EXPECT_EQ(entry["fullscreen"], false);
+    expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
+    EXPECT_EQ(b->rootTree->node.parent, b->workspace->tiledTree);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !output->fullscreenCovers; }));
+}
+
+TEST_F(WindowStates, MaximizeFillsTheColumnAndMaximizeToEdgesTheOutput) {
+    start(LayoutMode::Scrolling);
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    const nlohmann::json tile = windowOf(view);
+
+    action({"window-toggle-maximize"});
+    settle(view);
+    nlohmann::json entry = windowOf(view);
+    EXPECT_EQ(entry["maximized"], true);
+    // The full width of the viewport, inside the outer inset.
+    expectBox(entry, 10, 10, kOutputWidth - 20, kOutputHeight - 20);
+    action({"window-toggle-maximize"});
+    settle(view);
+    entry = windowOf(view);
+    EXPECT_EQ(entry["maximized"], false);
+    expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
+
+    action({"window-toggle-maximize-to-edges"});
+    settle(view);
+    entry = windowOf(view);
+    EXPECT_EQ(entry["maximized_to_edges"], true);
+    EXPECT_EQ(entry["maximized"], true);
+    EXPECT_EQ(entry["y"], 0);
+    EXPECT_EQ(entry["w"], kOutputWidth);
+    EXPECT_EQ(entry["h"], kOutputHeight);
+    action({"window-toggle-maximize-to-edges"});
+    settle(view);
+    entry = windowOf(view);
+    EXPECT_EQ(entry["maximized_to_edges"], false);
+    EXPECT_EQ(entry["maximized"], false);
+    expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
+}
+
+TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWidth) {
+    start(LayoutMode::Scrolling);
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    const nlohmann::json tile = windowOf(view);
+    const int tileX = tile["x"], tileY = tile["y"], tileW = tile["w"];
+
+    // The tiled window cannot be minimized.
+    test::ProcessResult refused = msg({"window-minimize"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.out.find("window-minimize needs a floating, unpinned window on a workspace"), std::string::npos)
+        << refused.out;
+
+    // Clients that read the window-manager capabilities see no minimize
+    // while the window is tiled, and one once it floats.
+    const bool announces = wl_resource_get_version(view->toplevel->resource) >= 5;
+    auto offersMinimize = [&] {
+        return (view->toplevel->scheduled.wm_capabilities & WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MINIMIZE) != 0;
+    };
+    if (announces) EXPECT_FALSE(offersMinimize());
+
+    ASSERT_EQ(chord("t"), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
+    if (announces) EXPECT_TRUE(offersMinimize());
+    settle(view);
+    nlohmann::json entry = windowOf(view);
+    EXPECT_EQ(entry["floating"], true);
+    EXPECT_EQ(entry["minimizable"], true);
+    // Without a remembered position: 50 pixels right of and below the tile,
+    // kept inside the output.
+    const int w = entry["w"], h = entry["h"];
+    EXPECT_EQ(w, tileW);
+    EXPECT_LE(h, kOutputHeight);
+    EXPECT_EQ(entry["x"], std::min(tileX + 50, kOutputWidth - w));
+    EXPECT_EQ(entry["y"], std::min(tileY + 50, kOutputHeight - h));
+    EXPECT_EQ(view->rootTree->node.parent, view->workspace->floatingTree);
+
+    action({"window-center"});
+    entry = windowOf(view);
+    EXPECT_EQ(entry["x"], (kOutputWidth - w) / 2);
+    EXPECT_EQ(entry["y"], (kOutputHeight - h) / 2);
+
+    action({"window-move-to", "top_left", "20", "30"});
+    entry = windowOf(view);
+    EXPECT_EQ(entry["x"], 20);
+    EXPECT_EQ(entry["y"], 30);
+    action({"window-move-by", "10", "-5"});
+    entry = windowOf(view);
+    EXPECT_EQ(entry["x"], 30);
+    EXPECT_EQ(entry["y"], 25);
+    // Moves keep a grabbable part of the window on the output.
+    action({"window-move-by", "5000", "0"});
+    EXPECT_EQ(windowOf(view)["x"], kOutputWidth - 75);
+    action({"window-move-to", "top_left", "20", "30", "--window", view->foreignId()});
+    EXPECT_EQ(windowOf(view)["x"], 20);
+
+    // Tiling it again gives the column its former width.
+    action({"window-toggle-floating"});
+    settle(view);
+    entry = windowOf(view);
+    EXPECT_EQ(entry["floating"], false);
+    expectBox(entry, tileX, tileY, tileW, tile["h"]);
+    // A move of a tiled window does nothing, without an error.
+    action({"window-move-by", "10", "10"});
+    EXPECT_EQ(windowOf(view)["x"], tileX);
+}
+
+TEST_F(WindowStates, AMinimizedWindowIsHiddenAndTheLatestComesBackFirst) {
+    start(LayoutMode::Scrolling);
+    View* a = open();
+    ASSERT_NE(a, nullptr);
+    View* b = open();
+    ASSERT_NE(b, nullptr);
+    for (View* view : {a, b}) action({"window-toggle-floating", view->foreignId()});
+    ASSERT_FALSE(a->tiled);
+    ASSERT_FALSE(b->tiled);
+
+    // Minimize b (focused), then a by its id; a is the latest.
+    action({"window-minimize"});
+    EXPECT_TRUE(b->minimized);
+    EXPECT_FALSE(b->rootTree->node.enabled);
+    action({"window-minimize", a->foreignId()});
+    EXPECT_TRUE(a->minimized);
+    nlohmann::json entry = windowOf(a);
+    EXPECT_EQ(entry["minimized"], true);
+    EXPECT_EQ(entry["visible"], false);
+
+    action({"window-restore-minimized"});
+    EXPECT_FALSE(a->minimized);
+    EXPECT_TRUE(b->minimized);
+    EXPECT_EQ(compositor->focusedView(), a);
+    EXPECT_TRUE(a->rootTree->node.enabled);
+    action({"window-restore-minimized"});
+    EXPECT_FALSE(b->minimized);
+    EXPECT_EQ(query("focused-window")["id"], b->foreignId());
+}
+
+TEST_F(WindowStates, APinnedWindowFloatsAboveTheWorkspacesAndTilesAgainWhenUnpinned) {
+    start(LayoutMode::Scrolling);
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    action({"window-toggle-pinned"});
+    nlohmann::json entry = windowOf(view);
+    EXPECT_EQ(entry["pinned"], true);
+    EXPECT_EQ(entry["floating"], true);
+    EXPECT_EQ(entry["minimizable"], false);
+    Output* output = view->currentOutput();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(view->rootTree->node.parent, output->pinnedTree);
+    // A pinned window cannot go fullscreen-less minimized.
+    EXPECT_NE(msg({"window-minimize"}).status, 0);
+
+    ASSERT_EQ(chord("p"), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->pinned; }));
+    entry = windowOf(view);
+    EXPECT_EQ(entry["pinned"], false);
+    EXPECT_EQ(entry["floating"], false);
+    EXPECT_EQ(view->rootTree->node.parent, view->workspace->tiledTree);
+}
+
+TEST_F(WindowStates, StackingWindowsSnapIntoRegionsAndComeBack) {
+    start(LayoutMode::Stacking);
+    View* a = open();
+    ASSERT_NE(a, nullptr);
+    nlohmann::json before = windowOf(a);
+    EXPECT_EQ(before["floating"], true);
+    // The first window opens centred.
+    EXPECT_EQ(before["x"], (kOutputWidth - static_cast<int>(before["w"])) / 2);
+
+    test::ProcessResult floating = msg({"window-toggle-floating"});
+    EXPECT_NE(floating.status, 0);
+    EXPECT_NE(floating.out.find("window-toggle-floating needs a tiling layout"), std::string::npos) << floating.out;
+
+    // The left half of the margin area (inset 10), split with the spacing 12.
+    action({"window-set-region", "left"});
+    settle(a);
+    nlohmann::json entry = windowOf(a);
+    expectBox(entry, 10, 10, (kOutputWidth - 20 - 12) / 2, kOutputHeight - 20);
+    EXPECT_EQ(entry["region"], "left");
+    action({"window-set-region", "bottom_right"});
+    settle(a);
+    entry = windowOf(a);
+    const int rightX = 10 + 12 + (kOutputWidth - 20 - 12) / 2;
+    const int bottomY = 10 + 12 + (kOutputHeight - 20 - 12) / 2;
+    EXPECT_EQ(entry["x"], rightX);
+    EXPECT_EQ(entry["y"], bottomY);
+
+    action({"window-clear-region"});
+    settle(a);
+    entry = windowOf(a);
+    expectBox(entry, before["x"], before["y"], before["w"], before["h"]);
+    EXPECT_EQ(entry["region"], nullptr);
+
+    // A second window of the same size cascades one step from the first.
+    View* b = open();
+    ASSERT_NE(b, nullptr);
+    entry = windowOf(b);
+    EXPECT_EQ(entry["x"], static_cast<int>(before["x"]) + 32);
+    EXPECT_EQ(entry["y"], static_cast<int>(before["y"]) + 32);
+}
+
+TEST_F(WindowStates, AFloatingWindowOfAStackingWorkspaceComesBackToItsBoxFromEveryState) {
+    start(LayoutMode::Stacking);
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    const nlohmann::json before = windowOf(view);
+    const int x = before["x"], y = before["y"], w = before["w"], h = before["h"];
+    struct Case {
+        const char* action;
+        const char* flag;
+        int x, y, w, h; // the box in the state
+    };
+    const Case cases[] = {
+        {"window-toggle-fullscreen", "fullscreen", 0, 0, kOutputWidth, kOutputHeight},
+        // Maximized inside the margin area; to the edges on the whole output.
+        {"window-toggle-maximize", "maximized", 10, 10, kOutputWidth - 20, kOutputHeight - 20},
+        {"window-toggle-maximize-to-edges", "maximized_to_edges", 0, 0, kOutputWidth, kOutputHeight},
+    };
+    for (const Case& c : cases) {
+        action({c.action});
+        settle(view);
+        nlohmann::json entry = windowOf(view);
+        EXPECT_EQ(entry[c.flag], true) << c.action;
+        EXPECT_EQ(entry["floating"], true) << c.action;
+        expectBox(entry, c.x, c.y, c.w, c.h);
+        action({c.action});
+        settle(view);
+        entry = windowOf(view);
+        EXPECT_EQ(entry[c.flag], false) << c.action;
+        expectBox(entry, x, y, w, h);
+    }
+    // Minimize and restore; centring a moved window.
+    action({"window-minimize"});
+    EXPECT_TRUE(view->minimized);
+    EXPECT_EQ(windowOf(view)["visible"], false);
+    action({"window-restore-minimized"});
+    EXPECT_FALSE(view->minimized);
+    EXPECT_EQ(windowOf(view)["visible"], true);
+    action({"window-move-by", "-100", "40"});
+    EXPECT_EQ(windowOf(view)["x"], x - 100);
+    action({"window-center"});
+    EXPECT_EQ(windowOf(view)["x"], (kOutputWidth - w) / 2);
+    EXPECT_EQ(windowOf(view)["y"], (kOutputHeight - h) / 2);
+}
+
+TEST_F(WindowStates, ARegionNeedsAStackingWorkspace) {
+    start(LayoutMode::Scrolling);
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    action({"window-toggle-floating"});
+    test::ProcessResult result = msg({"window-set-region", "left"});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.out.find("window-set-region needs a floating window in the stacking layout"), std::string::npos)
+        << result.out;
+}
+
+TEST_F(WindowStates, CloseAsksTheClientAndKillEndsTheProcess) {
+    start(LayoutMode::Scrolling);
+    View* a = open();
+    ASSERT_NE(a, nullptr);
+    View* b = open();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(pids.size(), 2u);
+    const std::string killedId = b->foreignId();
+
+    test::ProcessResult unknown = msg({"window-close", "no-such-window"});
+    EXPECT_NE(unknown.status, 0);
+    EXPECT_NE(unknown.out.find("unknown window: no-such-window"), std::string::npos) << unknown.out;
+
+    // window-kill ends b's process with SIGKILL.
+    action({"window-kill", killedId});
+    int killedStatus = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return waitpid(pids[1], &killedStatus, WNOHANG) == pids[1]; }));
+    EXPECT_TRUE(WIFSIGNALED(killedStatus) && WTERMSIG(killedStatus) == SIGKILL);
+    ASSERT_TRUE(waitForMapped(1));
+
+    // window-close asks a; foot closes and its process exits.
+    action({"window-close", a->foreignId()});
+    ASSERT_TRUE(waitForMapped(0));
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        int status = 0;
+        return waitpid(pids[0], &status, WNOHANG) == pids[0];
+    }));
+}
+
+TEST_F(WindowStates, HoldingTheCloseChordClosesOneWindow) {
+    start(LayoutMode::Scrolling);
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NE(open(), nullptr);
+    // Held for 1.5 s: past the repeat delay of 600 ms at 25 repeats a second.
+    ASSERT_EQ(chord("q", 1500), 0);
+    ASSERT_TRUE(waitForMapped(1));
+    compositor->dispatch(1000);
+    EXPECT_EQ(compositor->mappedViews().size(), 1u);
+}
+
+TEST_F(WindowStates, ClientsThatAskForFullscreenOrMaximizeGetItAndLeaveToTheirTile) {
+    start(LayoutMode::Scrolling, [](Config& cfg) { cfg.general.honor_restored_maximize = true; });
+    View* full = open({"--fullscreen"});
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(full->scheduledFullscreen());
+    settle(full);
+    nlohmann::json entry = windowOf(full);
+    EXPECT_EQ(entry["fullscreen"], true);
+    expectBox(entry, 0, 0, kOutputWidth, kOutputHeight);
+    action({"window-toggle-fullscreen"});
+    settle(full);
+    entry = windowOf(full);
+    EXPECT_EQ(entry["fullscreen"], false);
+    EXPECT_EQ(entry["floating"], false);
+    EXPECT_EQ(entry["column"], 0);
+    EXPECT_EQ(entry["y"], 10);
+    EXPECT_EQ(entry["h"], kOutputHeight - 20);
+
+    View* maximized = open({"--maximized"});
+    ASSERT_NE(maximized, nullptr);
+    settle(maximized);
+    entry = windowOf(maximized);
+    EXPECT_EQ(entry["maximized"], true);
+    EXPECT_EQ(entry["w"], kOutputWidth - 20);
+    action({"window-toggle-maximize"});
+    settle(maximized);
+    entry = windowOf(maximized);
+    EXPECT_EQ(entry["maximized"], false);
+    EXPECT_LT(entry["w"], kOutputWidth - 20);
+}
+
+TEST_F(WindowStates, NoActionBreaksTheCompositorWithNoneOneOrManyWindows) {
+    start(LayoutMode::Scrolling);
+    struct Case {
+        std::vector<std::string> words;
+        std::string emptyError; // the answer with no window; empty: success
+    };
+    const std::vector<Case> cases = {
+        {{"window-close"}, ""},
+        {{"window-kill"}, ""},
+        {{"window-minimize"}, ""},
+        {{"window-restore-minimized"}, ""},
+        {{"window-toggle-maximize"}, ""},
+        {{"window-toggle-maximize-to-edges"}, ""},
+        {{"window-toggle-fullscreen"}, ""},
+        {{"window-toggle-floating"}, ""},
+        {{"window-toggle-pinned"}, ""},
+        {{"window-center"}, ""},
+        {{"window-move-to", "center", "0", "0"}, "no focused window"},
+        {{"window-move-by", "10", "-5"}, "no focused window"},
+        {{"window-set-region", "left"}, "window-set-region needs a floating window in the stacking layout"},
+        {{"window-clear-region"}, ""},
+        {{"window-focus", "nothing"}, "unknown window: nothing"},
+        {{"window-focus-warp", "nothing"}, "unknown window: nothing"},
+    };
+    for (const Case& c : cases) {
+        test::ProcessResult result = msg(c.words);
+        if (c.emptyError.empty()) {
+            EXPECT_EQ(result.status, 0) << c.words.front() << ": " << result.out;
+        } else {
+            EXPECT_NE(result.status, 0) << c.words.front();
+            EXPECT_NE(result.out.find(c.emptyError), std::string::npos) << c.words.front() << ": " << result.out;
+        }
+    }
+    // One and then three windows: every state action in turn (the states
+    // they leave stay for the next round); close and kill come last.
+    for (size_t count : {1u, 3u}) {
+        while (compositor->mappedViews().size() < count) ASSERT_NE(open(), nullptr);
+        for (const Case& c : cases) {
+            if (c.words.front() == "window-close" || c.words.front() == "window-kill") continue;
+            msg(c.words);
+        }
+        EXPECT_EQ(compositor->mappedViews().size(), count);
+        EXPECT_EQ(compositor->run({BRIVELWC_BIN, "windows"}).status, 0);
+    }
+    // A window closing while actions run on it.
+    View* last = compositor->focusedView();
+    ASSERT_NE(last, nullptr);
+    const std::string id = last->foreignId();
+    action({"window-close", id});
+    for (const Case& c : cases) msg(c.words);
+    msg({"window-toggle-floating", id});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() < 3; }));
+    EXPECT_EQ(compositor->run({BRIVELWC_BIN, "windows"}).status, 0);
+}
+
+TEST_F(WindowStates, AReloadKeepsFloatingWindowsFloating) {
+    start(LayoutMode::Scrolling);
+    View* floated = open();
+    ASSERT_NE(floated, nullptr);
+    action({"window-toggle-floating"});
+    View* tiled = open();
+    ASSERT_NE(tiled, nullptr);
+    ASSERT_FALSE(floated->tiled);
+    ASSERT_TRUE(tiled->tiled);
+
+    auto reload = [&](const std::string& mode) {
+        const std::string file = compositor->dir().path() + "/" + mode + ".toml";
+        std::ofstream(file) << "[layout]\nmode = \"" << mode << "\"\n";
+        std::string error;
+        ConfigReloadResult result = replaceConfig(file, error);
+        ASSERT_TRUE(result.applied) << error;
+        compositor->server().handleConfigReload(result);
+    };
+    reload("dwindle");
+    EXPECT_EQ(floated->workspace->mode, LayoutMode::Dwindle);
+    EXPECT_FALSE(floated->tiled);
+    EXPECT_TRUE(tiled->tiled);
+    EXPECT_EQ(windowOf(floated)["floating"], true);
+    // Through stacking and back: the window floated by the layout tiles
+    // again, the one floated by the user does not.
+    reload("stacking");
+    EXPECT_FALSE(tiled->tiled);
+    reload("scrolling");
+    EXPECT_TRUE(tiled->tiled);
+    EXPECT_FALSE(floated->tiled);
+    EXPECT_EQ(windowOf(floated)["floating"], true);
+    EXPECT_EQ(windowOf(tiled)["floating"], false);
+}
+
+} // namespace
