@@ -225,11 +225,15 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     auto offersMinimize = [&] {
         return (view->toplevel->scheduled.wm_capabilities & WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MINIMIZE) != 0;
     };
-    if (announces) EXPECT_FALSE(offersMinimize());
+    if (announces) {
+        EXPECT_FALSE(offersMinimize());
+    }
 
     ASSERT_EQ(chord("t"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
-    if (announces) EXPECT_TRUE(offersMinimize());
+    if (announces) {
+        EXPECT_TRUE(offersMinimize());
+    }
     settle(view);
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["floating"], true);
@@ -261,6 +265,24 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     EXPECT_EQ(windowOf(view)["x"], kOutputWidth - 75);
     action({"window-move-to", "top_left", "20", "30", "--window", view->foreignId()});
     EXPECT_EQ(windowOf(view)["x"], 20);
+    // Directional moves take a floating window to the margins of its output.
+    action({"window-move-right"});
+    const int right = windowOf(view)["x"];
+    EXPECT_GT(right, 20);
+    EXPECT_LE(right + w, kOutputWidth);
+    action({"window-move-left"});
+    EXPECT_LT(windowOf(view)["x"], 20);
+    EXPECT_GE(windowOf(view)["x"], 0);
+    // The window is about as tall as the output: both vertical edges put it
+    // inside the margins, away from where move-to left it.
+    action({"window-move-down"});
+    const int bottom = windowOf(view)["y"];
+    EXPECT_NE(bottom, 30);
+    EXPECT_GE(bottom, 0);
+    EXPECT_LE(bottom + h, kOutputHeight);
+    action({"window-move-up"});
+    EXPECT_LE(windowOf(view)["y"], bottom);
+    EXPECT_GE(windowOf(view)["y"], 0);
 
     // Tiling it again gives the column its former width.
     action({"window-toggle-floating"});

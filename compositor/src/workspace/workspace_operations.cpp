@@ -200,7 +200,7 @@ bool Workspace::moveLaneAlongStrip(int direction) {
 
 bool Workspace::moveFocusedHorizontal(int direction) {
     // Floating windows move to the margins with the floating geometry.
-    if (focused && !focused->tiled) return false;
+    if (focused && !focused->tiled) return focused->moveFloatingToEdge(direction < 0 ? WLR_EDGE_LEFT : WLR_EDGE_RIGHT);
     if (scrollingVertical()) return moveWithinLane(direction);
     return expelFocused(direction) || consumeFocused(direction);
 }
@@ -211,7 +211,7 @@ bool Workspace::moveFocusedColumn(int direction) {
 }
 
 bool Workspace::moveFocusedVertical(int direction) {
-    if (focused && !focused->tiled) return false;
+    if (focused && !focused->tiled) return focused->moveFloatingToEdge(direction < 0 ? WLR_EDGE_TOP : WLR_EDGE_BOTTOM);
     return scrollingVertical() ? moveLaneAlongStrip(direction) : moveWithinLane(direction);
 }
 
