@@ -13,11 +13,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <sys/mman.h>
-
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
 
+#include "client_keymap.h"
 #include "shm_fill.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -140,32 +138,9 @@ static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_confi
 
 /* The keyboard ----------------------------------------------------------- */
 
-/* Keys are reported by their keysym names: a virtual keyboard's keycodes
- * mean nothing without its keymap. */
-static struct xkb_context *xkb;
-static struct xkb_keymap *keymap;
-static struct xkb_state *xkb_state;
-
 static void kb_keymap(void *data, struct wl_keyboard *kb, uint32_t format, int32_t fd, uint32_t size) {
 	(void)data, (void)kb;
-	char *text = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 ? mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0)
-	                                                         : MAP_FAILED;
-	close(fd);
-	if (text == MAP_FAILED) return;
-	if (!xkb) xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-	struct xkb_keymap *fresh = xkb_keymap_new_from_string(xkb, text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-	munmap(text, size);
-	if (!fresh) return;
-	if (xkb_state) xkb_state_unref(xkb_state);
-	if (keymap) xkb_keymap_unref(keymap);
-	keymap = fresh;
-	xkb_state = xkb_state_new(keymap);
-}
-
-/* The keysym name of an evdev key code, or its number without a keymap. */
-static void key_name(uint32_t key, char *name, size_t size) {
-	xkb_keysym_t sym = xkb_state ? xkb_state_key_get_one_sym(xkb_state, key + 8) : XKB_KEY_NoSymbol;
-	if (sym == XKB_KEY_NoSymbol || xkb_keysym_get_name(sym, name, size) < 0) snprintf(name, size, "%u", key);
+	client_keymap_take(format, fd, size);
 }
 
 static void kb_enter(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s,
@@ -186,7 +161,7 @@ static void kb_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t
 	(void)data, (void)kb, (void)serial, (void)time;
 	if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
 	char name[64];
-	key_name(key, name, sizeof(name));
+	client_keymap_key_name(key, name, sizeof(name));
 	printf("key %s\n", name);
 	fflush(stdout);
 	if (strcmp(name, "Escape") == 0) running = 0;
@@ -195,7 +170,7 @@ static void kb_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t
 static void kb_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
                          uint32_t latched, uint32_t locked, uint32_t group) {
 	(void)data, (void)kb, (void)serial;
-	if (xkb_state) xkb_state_update_mask(xkb_state, depressed, latched, locked, 0, 0, group);
+	client_keymap_modifiers(depressed, latched, locked, group);
 }
 
 static void kb_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t delay) {
