@@ -60,7 +60,6 @@ const std::set<std::string> kAwaitingHandlers = {
     "output-focus-previous",
     "output-focus-right",
     "output-focus-up",
-    "output-sdr-white",
     "overview-close",
     "overview-open",
     "overview-toggle",

@@ -309,6 +309,37 @@ TEST_F(OutputConfig, EnablementActionsGoThroughOutputManagement) {
     EXPECT_TRUE(output(mainName)->enabled);
 }
 
+TEST_F(OutputConfig, TheSdrWhiteActionSetsTheLiveLevelOfTheNamedOrCurrentOutput) {
+    createOutput("side");
+    EXPECT_EQ(output(mainName)->sdrWhite(), 203.0f);
+    struct Case {
+        std::vector<std::string> words;
+        std::string error; // empty: succeeds
+        float mainWhite, sideWhite;
+    };
+    const Case cases[] = {
+        {{"300"}, "", 300, 203},
+        {{"250", "--output", "side"}, "", 300, 250},
+        {{"250", "--output", "nowhere"}, "error: unknown output: nowhere\n", 300, 250},
+        // Disabled outputs count.
+        {{"400", "--output", "side"}, "", 300, 400},
+    };
+    ASSERT_EQ(brivelwc({"msg", "output-disable", "side"}).status, 0);
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{"msg", "output-sdr-white"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(c.words.front() + (c.words.size() > 2 ? " " + c.words[2] : ""));
+        test::ProcessResult result = brivelwc(argv);
+        EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
+        EXPECT_EQ(result.out, c.error);
+        EXPECT_EQ(output(mainName)->sdrWhite(), c.mainWhite);
+        EXPECT_EQ(output("side")->sdrWhite(), c.sideWhite);
+    }
+    // A level outside 80 to 1000 is refused before it reaches an output.
+    EXPECT_NE(brivelwc({"msg", "output-sdr-white", "50"}).status, 0);
+    EXPECT_EQ(output(mainName)->sdrWhite(), 300.0f);
+}
+
 TEST_F(OutputConfig, TheOutputAndTearingQueriesPrintTheirTextForms) {
     createOutput("side");
     ASSERT_EQ(brivelwc({"msg", "output-disable", "side"}).status, 0);

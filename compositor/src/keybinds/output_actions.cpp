@@ -94,12 +94,44 @@ bool actionDpms(Server& server, const Keybind& binding, std::string* error) {
     return true;
 }
 
+// The live SDR white of the named output (the first that matches either
+// way, disabled ones included) or of the current output.
+bool actionOutputSdrWhite(Server& server, const Keybind& binding, std::string* error) {
+    const auto* arg = std::get_if<SdrWhiteArg>(&binding.argument);
+    if (!arg) {
+        setError(error, "action carries no sdr white level");
+        return true;
+    }
+    Output* target = nullptr;
+    if (!arg->output.empty()) {
+        for (const auto& output : server.outputs) {
+            if (outputNameMatch(output->identity(), arg->output) != 0) {
+                target = output.get();
+                break;
+            }
+        }
+        if (!target) {
+            setError(error, "unknown output: " + arg->output);
+            return true;
+        }
+    } else {
+        target = server.outputFromWlr(server.preferredOutput());
+        if (!target) {
+            setError(error, "no focused output");
+            return true;
+        }
+    }
+    target->setRuntimeSdrWhite(static_cast<float>(arg->nits));
+    return true;
+}
+
 constexpr ActionSlot kOutputActions[] = {
     {KeybindAction::DpmsOff, actionDpms<false>},
     {KeybindAction::DpmsOn, actionDpms<true>},
     {KeybindAction::OutputDisable, actionOutputEnablement<OutputEnableAction::Disable>},
     {KeybindAction::OutputEnable, actionOutputEnablement<OutputEnableAction::Enable>},
     {KeybindAction::OutputToggle, actionOutputEnablement<OutputEnableAction::Toggle>},
+    {KeybindAction::OutputSdrWhite, actionOutputSdrWhite},
 };
 
 } // namespace

@@ -107,6 +107,11 @@ public:
     void applyMode(int width, int height, int refresh);
     void onGammaChanged(wlr_gamma_control_v1* control);
 
+    // The SDR reference white in cd/m2: the live override the SDR-white
+    // action sets, else the output rule's level.
+    float sdrWhite() const;
+    void setRuntimeSdrWhite(float nits);
+
     // Tearing: the output's fullscreen window that may tear, and what the
     // control channel reports about it.
     View* tearingCandidate() const;
@@ -161,6 +166,7 @@ public:
     bool fullscreenCovers = false;
     bool enabled = true;
     bool poweredOff = false;
+    std::optional<float> runtimeSdrWhite;
     bool modeFallbackLogged = false;
     FormatTier vrrFallbackTier = FormatTier::Hdr;
     bool vrrFallbackLogged = false;

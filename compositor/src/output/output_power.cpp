@@ -101,6 +101,8 @@ wlr_output_layout_output* Output::addToLayout() {
 }
 
 bool Output::applyOutputState() {
+    // A configured state replaces the live SDR white override.
+    runtimeSdrWhite.reset();
     const bool wasEnabled = enabled;
     const bool wasPoweredOff = poweredOff;
     enabled = configuredEnabled();
