@@ -79,7 +79,12 @@ int main(int argc, char **argv) {
 	if (wl_display_roundtrip(sandboxed) < 0) return 10;
 	fflush(stdout);
 
+	wl_registry_destroy(sandboxed_registry);
 	wl_display_disconnect(sandboxed);
+	wp_security_context_v1_destroy(context);
+	wp_security_context_manager_v1_destroy(manager);
+	wl_registry_destroy(registry);
+	wl_display_roundtrip(display);
 	close(close_fds[0]);
 	unlink(address.sun_path);
 	wl_display_disconnect(display);
