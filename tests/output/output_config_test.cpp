@@ -23,6 +23,7 @@ extern "C" {
 extern "C" void fx_renderer_report_gpu_reset_for_test(struct wlr_renderer* renderer, bool report);
 
 #include "output/output.hpp"
+#include "ppm_image.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 
@@ -38,20 +39,6 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
 
 // foot's own background, which screenshots look for.
 constexpr uint32_t kFootBackground = 0x242424;
-
-// The colour at (x, y) of a binary PPM image; none when it is not one.
-std::optional<uint32_t> ppmColor(const std::string& data, int x, int y) {
-    std::istringstream in(data);
-    std::string magic;
-    int width = 0, height = 0, max = 0;
-    in >> magic >> width >> height >> max;
-    in.get();
-    if (magic != "P6" || x >= width || y >= height) return std::nullopt;
-    const size_t start = static_cast<size_t>(in.tellg());
-    const size_t i = start + (static_cast<size_t>(y) * width + x) * 3;
-    if (i + 2 >= data.size()) return std::nullopt;
-    return (uint8_t(data[i]) << 16) | (uint8_t(data[i + 1]) << 8) | uint8_t(data[i + 2]);
-}
 
 class OutputConfig : public ::testing::Test {
 protected:
@@ -405,7 +392,9 @@ TEST_F(OutputConfig, AfterAGpuResetTheRendererIsMadeAgainAndTheWindowIsDrawn) {
     View* view = compositor->mappedViews().front();
     auto terminalShown = [&] {
         test::ProcessResult shot = compositor->run({"grim", "-t", "ppm", "-"});
-        return shot.status == 0 && ppmColor(shot.out, 640, 360) == kFootBackground;
+        const test::Image image = test::parsePpm(shot.out);
+        return shot.status == 0 && image.width > 640 && image.height > 360 &&
+               image.at(640, 360) == kFootBackground;
     };
     ASSERT_TRUE(compositor->dispatchUntil(terminalShown));
 

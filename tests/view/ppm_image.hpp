@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace halvoren::test {
@@ -18,17 +19,25 @@ struct Image {
     }
 };
 
-// An empty image when the file is not a complete binary PPM.
-inline Image readPpm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+// An empty image when the data are not a complete binary PPM.
+inline Image parsePpm(const std::string& data) {
+    std::istringstream in(data);
     std::string magic;
     int max = 0;
     Image image;
     in >> magic >> image.width >> image.height >> max;
     in.get();
     image.pixels.assign(std::istreambuf_iterator<char>(in), {});
-    if (magic != "P6" || image.pixels.size() < size_t(image.width) * image.height * 3) return {};
+    if (magic != "P6" || image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < size_t(image.width) * image.height * 3)
+        return {};
     return image;
+}
+
+// An empty image when the file is not a complete binary PPM.
+inline Image readPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return parsePpm(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 } // namespace halvoren::test
