@@ -1,13 +1,14 @@
 /* A screen locker for the tests over ext-session-lock: it locks, paints one
  * colour on every output, reports "locked" once the compositor confirms the
  * lock, and the keys it receives ("key NAME", by keysym name). With an unlock delay it
- * unlocks that many milliseconds after the confirmation, reports "unlocked"
- * and ends; without one it stays until it is killed. A refused lock reports
+ * unlocks that many milliseconds after the confirmation (with "after-key",
+ * after the first key it receives), reports "unlocked" and ends; without one
+ * it stays until it is killed. A refused lock reports
  * "finished" and ends with status 3.
  *
  * With "-" for the colour it makes no lock surfaces at all.
  *
- * lock_client RRGGBB|- [UNLOCK_AFTER_MS]
+ * lock_client RRGGBB|- [UNLOCK_AFTER_MS [after-key]]
  */
 
 #include <errno.h>
@@ -99,6 +100,8 @@ static void kb_leave(void *data, struct wl_keyboard *kb, uint32_t serial, struct
 	(void)data, (void)kb, (void)serial, (void)s;
 }
 
+static int got_key;
+
 static void kb_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key,
                    uint32_t state) {
 	(void)data, (void)kb, (void)serial, (void)time;
@@ -107,6 +110,7 @@ static void kb_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t
 	client_keymap_key_name(key, name, sizeof(name));
 	printf("key %s\n", name);
 	fflush(stdout);
+	got_key = 1;
 }
 
 static void kb_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
@@ -149,12 +153,13 @@ static long long now_ms(void) {
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: lock_client RRGGBB [UNLOCK_AFTER_MS]\n");
+		fprintf(stderr, "usage: lock_client RRGGBB|- [UNLOCK_AFTER_MS [after-key]]\n");
 		return 2;
 	}
 	const int surfaces = strcmp(argv[1], "-") != 0;
 	color = surfaces ? (uint32_t)strtoul(argv[1], NULL, 16) : 0;
 	const int unlock_after = argc >= 3 ? atoi(argv[2]) : -1;
+	const int after_key = argc >= 4 && strcmp(argv[3], "after-key") == 0;
 
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 4;
@@ -175,7 +180,8 @@ int main(int argc, char **argv) {
 
 	long long unlock_at = -1;
 	while (!finished) {
-		if (locked && unlock_after >= 0 && unlock_at < 0) unlock_at = now_ms() + unlock_after;
+		if (locked && unlock_after >= 0 && unlock_at < 0 && (!after_key || got_key))
+			unlock_at = now_ms() + unlock_after;
 		if (unlock_at >= 0 && now_ms() >= unlock_at) {
 			ext_session_lock_v1_unlock_and_destroy(lock);
 			wl_display_roundtrip(display);

@@ -138,7 +138,7 @@ TEST_F(SessionLockTest, AnInTreeLockerGetsTheKeysAndItsUnlockShowsTheWindowsAgai
     ASSERT_NE(foot, nullptr);
 
     const std::string out = compositor->dir().file("locker");
-    const pid_t locker = compositor->spawn({LOCK_CLIENT, "00ff00", "6000"}, out);
+    const pid_t locker = compositor->spawn({LOCK_CLIENT, "00ff00", "500", "after-key"}, out);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("locked\n") != std::string::npos; }));
     EXPECT_TRUE(server().locked);
     Image image;
