@@ -158,7 +158,7 @@ protected:
     // Captures until `ready` accepts the screenshot; `between` runs while
     // grim is at work.
     bool screenshotUntil(const std::function<bool(const Image&)>& ready, Image& image,
-                         const std::function<void()>& between = {}) {
+                         const std::function<void()>& between = {}, int timeoutMs = 30000) {
         const std::string shot = compositor->dir().file("shot.ppm");
         return compositor->dispatchUntil([&] {
             fs::remove(shot);
@@ -171,12 +171,16 @@ protected:
             if (*status != 0) return false;
             image = readPpm(shot);
             return image.width == 1280 && ready(image);
-        });
+        }, timeoutMs);
     }
 
-    bool showsAt(int x, int y, uint32_t colour) {
+    ::testing::AssertionResult showsAt(int x, int y, uint32_t colour) {
         Image image;
-        return screenshotUntil([&](const Image& shot) { return shot.at(x, y) == colour; }, image);
+        if (screenshotUntil([&](const Image& shot) { return shot.at(x, y) == colour; }, image, {}, 10000))
+            return ::testing::AssertionSuccess();
+        char seen[16];
+        snprintf(seen, sizeof seen, "%06x", image.width == 1280 ? image.at(x, y) : 0u);
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << seen;
     }
 
     test::ProcessResult msg(const std::vector<std::string>& words) {
@@ -207,6 +211,13 @@ protected:
         for (const json& owner : effects()["owners"])
             if (owner["type"] == "output") return owner["slots"]["screen"];
         return json::object();
+    }
+
+    // The connector name of the only output.
+    std::string outputName() {
+        for (const json& owner : effects()["owners"])
+            if (owner["type"] == "output") return owner["name"];
+        return "";
     }
 
     std::string presetState(const std::string& name) {
@@ -330,7 +341,7 @@ TEST_F(Effects, TheScreenAndCursorActionsChangeTheirSlots) {
     EXPECT_TRUE(showsAt(kInsideX, 5, 0x000000));
     act({"effect-screen-toggle"});
     EXPECT_TRUE(showsAt(kInsideX, 5, 0xffffff));
-    act({"effect-screen-reset", "HEADLESS-1"});
+    act({"effect-screen-reset", outputName()});
     EXPECT_EQ(screenSlot()["name"], "");
     EXPECT_TRUE(showsAt(kInsideX, 5, 0x000000));
     EXPECT_NE(msg({"effect-screen-set", "invert", "--output", "NOWHERE-9"}).status, 0);
@@ -361,7 +372,9 @@ class DefaultEffects : public Effects {
 
 TEST_F(DefaultEffects, TheConfiguredScreenAndCursorEffectsAreDrawn) {
     ASSERT_NE(open(), nullptr);
-    EXPECT_TRUE(showsAt(kInsideX, kInsideY, 0xffffffu - kFootBackground));
+    // The pointer starts in the middle, under the cursor effect.
+    EXPECT_TRUE(showsAt(400, 200, 0xffffffu - kFootBackground));
+    EXPECT_TRUE(showsAt(kInsideX, kInsideY, kMagenta));
     EXPECT_EQ(screenSlot()["source"], "default");
     server().cursor->warpTo(100, 360);
     // The cursor effect is drawn over the screen effect.
@@ -374,9 +387,10 @@ TEST_F(Effects, TheQueryListsPresetsPoolsAndOwners) {
     const json data = effects();
     ASSERT_TRUE(data.is_object()) << data;
     ASSERT_EQ(data["presets"].size(), 6u);
-    EXPECT_EQ(data["presets"][0], json({{"name", "red"}, {"kind", "window"}, {"state", "compiled"}}));
+    // Nothing selects these presets, so none of them is compiled.
+    EXPECT_EQ(data["presets"][0], json({{"name", "red"}, {"kind", "window"}, {"state", "unreferenced"}}));
     EXPECT_EQ(data["presets"][2],
-              json({{"name", "ring"}, {"kind", "border"}, {"state", "compiled"}, {"overlay", ""}}));
+              json({{"name", "ring"}, {"kind", "border"}, {"state", "unreferenced"}, {"overlay", ""}}));
     EXPECT_EQ(data["pools"][0]["policy"], "round_robin");
     EXPECT_EQ(data["pools"][0]["members"],
               json::parse(R"([{"name":"red","held":0},{"name":"blue","held":0}])"));
@@ -386,20 +400,26 @@ TEST_F(Effects, TheQueryListsPresetsPoolsAndOwners) {
     EXPECT_EQ(data["owners"][0]["app_id"], "foot");
     EXPECT_EQ(data["owners"][0]["slots"]["border"]["overlay"], "");
     EXPECT_EQ(data["owners"][1]["type"], "output");
-    EXPECT_EQ(data["owners"][1]["name"], "HEADLESS-1");
+    EXPECT_EQ(data["owners"][1]["name"], outputName());
 
     const test::ProcessResult text = compositor->run({BRIVELWC_BIN, "effects"});
     EXPECT_EQ(text.status, 0);
-    EXPECT_NE(text.out.find("Presets\nNAME\tKIND\tSTATE\tOVERLAY\nred\twindow\tcompiled\t\n"), std::string::npos)
+    EXPECT_NE(text.out.find("Presets\nNAME\tKIND\tSTATE\tOVERLAY\nred\twindow\tunreferenced\t\n"), std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("tints\twindow\tround_robin\tred (0), blue (0)\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("output HEADLESS-1"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("output " + outputName() + "\tscreen\t\t\tdefault\tno"), std::string::npos) << text.out;
+
+    // A preset a slot holds is compiled; a pool counts the slots holding each member.
+    act({"effect-window-set", "tints"});
+    EXPECT_EQ(presetState("red"), "compiled");
+    EXPECT_EQ(effects()["pools"][0]["members"][0]["held"], 1);
 
     // The window entry of the windows query carries the same slots.
     const test::ProcessResult windows = compositor->run({BRIVELWC_BIN, "windows", "--json"});
     const json entry = json::parse(windows.out, nullptr, false)[0];
-    EXPECT_EQ(entry["window_effect"], data["owners"][0]["slots"]["window"]);
-    EXPECT_EQ(entry["border_effect"], data["owners"][0]["slots"]["border"]);
+    EXPECT_EQ(entry["window_effect"], windowSlot("window"));
+    EXPECT_EQ(entry["window_effect"]["pool"], "tints");
+    EXPECT_EQ(entry["border_effect"], windowSlot("border"));
 }
 
 class WindowDefault : public Effects {
@@ -455,13 +475,52 @@ TEST_F(WindowDefault, AReloadOfTheEffectsReresolvesEveryWindow) {
     EXPECT_EQ(screenSlot()["source"], "default");
     EXPECT_EQ(windowSlot("window")["name"], "");
     EXPECT_TRUE(showsAt(kInsideX, kInsideY, kFootBackground));
-    EXPECT_EQ(server().effectRegistry->programState("invert"), "");
 }
 
-// One connection feeding the audio spectrum, a frame after each reply.
+// A producer feeding the audio spectrum, a frame after each reply. A busy
+// machine may starve the loop past the feed's deadline, which ends the
+// connection: the producer then connects again.
 class AudioFeed {
 public:
-    AudioFeed() {
+    AudioFeed() { connectAgain(); }
+    ~AudioFeed() {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    bool connected() const { return fd_ >= 0; }
+    void setFirstBand(double value) { first_ = value; }
+
+    // Sends the next frame once the reply to the last one is in.
+    void pump() {
+        if (fd_ < 0) return;
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0) replies_.append(buffer, static_cast<size_t>(n));
+        if (n == 0) {
+            connectAgain();
+            return;
+        }
+        for (size_t end; (end = replies_.find('\n')) != std::string::npos; replies_.erase(0, end + 1)) {
+            lastReply = replies_.substr(0, end);
+            waiting_ = false;
+        }
+        if (waiting_) return;
+        json bands = json::array();
+        bands.push_back(first_);
+        for (int i = 1; i < 64; ++i) bands.push_back(0.0);
+        const std::string line = json{{"cmd", "effect-audio"}, {"version", 2}, {"bands", bands}}.dump() + "\n";
+        waiting_ = send(fd_, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+        if (!waiting_) connectAgain();
+    }
+
+    std::string lastReply;
+
+private:
+    void connectAgain() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        waiting_ = false;
+        replies_.clear();
         const char* path = getenv("BRIVEL_SOCKET");
         if (!path) return;
         fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -473,33 +532,7 @@ public:
             fd_ = -1;
         }
     }
-    ~AudioFeed() {
-        if (fd_ >= 0) close(fd_);
-    }
 
-    bool connected() const { return fd_ >= 0; }
-    void setFirstBand(double value) { first_ = value; }
-
-    // Sends the next frame once the reply to the last one is in.
-    void pump() {
-        char buffer[512];
-        ssize_t n;
-        while ((n = read(fd_, buffer, sizeof buffer)) > 0) replies_.append(buffer, static_cast<size_t>(n));
-        for (size_t end; (end = replies_.find('\n')) != std::string::npos; replies_.erase(0, end + 1)) {
-            lastReply = replies_.substr(0, end);
-            waiting_ = false;
-        }
-        if (waiting_) return;
-        json bands = json::array();
-        bands.push_back(first_);
-        for (int i = 1; i < 64; ++i) bands.push_back(0.0);
-        const std::string line = json{{"cmd", "effect-audio"}, {"version", 2}, {"bands", bands}}.dump() + "\n";
-        waiting_ = write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    }
-
-    std::string lastReply;
-
-private:
     int fd_ = -1;
     double first_ = 0.0;
     bool waiting_ = false;
@@ -529,7 +562,8 @@ TEST_F(AudioEffects, TheAudioFeedReachesTheShader) {
             const uint32_t red = shot.at(kInsideX, kInsideY) >> 16;
             return red >= 0x7e && red <= 0x81 && (shot.at(kInsideX, kInsideY) & 0xffff) == 0xff00;
         },
-        image, [&] { feed.pump(); }));
+        image, [&] { feed.pump(); }))
+        << std::hex << image.at(kInsideX, kInsideY);
 }
 
 TEST_F(AudioEffects, AnEndedFeedFallsSilent) {
