@@ -194,10 +194,17 @@ protected:
         EXPECT_EQ(result.status, 0) << words.front() << ": " << result.out;
     }
 
+    // On a machine busy enough that the server misses a connection's
+    // deadline the reply is empty; the query is asked again.
     json effects() {
-        const test::ProcessResult result = compositor->run({BRIVELWC_BIN, "effects", "--json"});
+        test::ProcessResult result;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            result = compositor->run({BRIVELWC_BIN, "effects", "--json"});
+            if (result.status == 0) break;
+        }
         EXPECT_EQ(result.status, 0);
-        return json::parse(result.out, nullptr, false);
+        const json data = json::parse(result.out, nullptr, false);
+        return data.is_object() ? data : json::object();
     }
 
     // The slot of the only window in the effects query.

@@ -3,6 +3,7 @@
 // the cursor effect.
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "effects/effect_registry.hpp"
@@ -59,6 +60,14 @@ Output* effectOutput(Server& server, const std::string& name, std::string* error
     return nullptr;
 }
 
+// The argument of the kind an action carries; null after an error.
+template <class Arg>
+const Arg* carried(const Keybind& binding, std::string* error, std::string_view what) {
+    const auto* arg = std::get_if<Arg>(&binding.argument);
+    if (!arg) setActionError(error, "action carries no " + std::string(what));
+    return arg;
+}
+
 // The slot the action works on and the selector it hands on; false after an error.
 template <Kind K, Slot A>
 bool effectSubject(Server& server, const Keybind& binding, std::string* error, EffectSlot*& slot, std::string& name,
@@ -66,19 +75,13 @@ bool effectSubject(Server& server, const Keybind& binding, std::string* error, E
     if constexpr (K == Kind::Border || K == Kind::Window) {
         std::string id;
         if constexpr (takesSelector(A)) {
-            const auto* arg = std::get_if<EffectWindowArg>(&binding.argument);
-            if (!arg) {
-                setActionError(error, "action carries no window effect selector");
-                return false;
-            }
+            const auto* arg = carried<EffectWindowArg>(binding, error, "window effect selector");
+            if (!arg) return false;
             id = arg->window;
             name = arg->effect;
         } else {
-            const auto* arg = std::get_if<WindowIdArg>(&binding.argument);
-            if (!arg) {
-                setActionError(error, "action carries no window target");
-                return false;
-            }
+            const auto* arg = carried<WindowIdArg>(binding, error, "window target");
+            if (!arg) return false;
             id = arg->window;
         }
         view = effectWindow(server, id, error);
@@ -87,19 +90,13 @@ bool effectSubject(Server& server, const Keybind& binding, std::string* error, E
     } else if constexpr (K == Kind::Screen) {
         std::string output;
         if constexpr (takesSelector(A)) {
-            const auto* arg = std::get_if<EffectScreenArg>(&binding.argument);
-            if (!arg) {
-                setActionError(error, "action carries no screen effect selector");
-                return false;
-            }
+            const auto* arg = carried<EffectScreenArg>(binding, error, "screen effect selector");
+            if (!arg) return false;
             output = arg->output;
             name = arg->effect;
         } else {
-            const auto* arg = std::get_if<OutputArg>(&binding.argument);
-            if (!arg) {
-                setActionError(error, "action carries no output target");
-                return false;
-            }
+            const auto* arg = carried<OutputArg>(binding, error, "output target");
+            if (!arg) return false;
             output = arg->output;
         }
         Output* target = effectOutput(server, output, error);
@@ -107,11 +104,8 @@ bool effectSubject(Server& server, const Keybind& binding, std::string* error, E
         slot = &target->effects->screenEffect;
     } else {
         if constexpr (takesSelector(A)) {
-            const auto* arg = std::get_if<EffectCursorArg>(&binding.argument);
-            if (!arg) {
-                setActionError(error, "action carries no cursor effect selector");
-                return false;
-            }
+            const auto* arg = carried<EffectCursorArg>(binding, error, "cursor effect selector");
+            if (!arg) return false;
             name = arg->effect;
         } else if (!std::holds_alternative<std::monostate>(binding.argument)) {
             setActionError(error, "cursor action does not accept a target");
