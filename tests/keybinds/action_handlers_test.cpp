@@ -23,7 +23,7 @@ std::vector<ActionHandler> fullTable() {
 // The actions whose handlers are still to be written. Remove a name when its
 // handler lands; the registry is complete once the list is empty.
 const std::set<std::string> kAwaitingHandlers = {
-    // workspaces, outputs, scratchpads, overlays, effects and the session
+    // workspaces, outputs, scratchpads, overlays and the session
     "cheatsheet-close",
     "cheatsheet-open",
     "cheatsheet-toggle",
@@ -37,22 +37,6 @@ const std::set<std::string> kAwaitingHandlers = {
     "config-reload",
     "cursor-hide",
     "cursor-show",
-    "effect-border-cycle",
-    "effect-border-reset",
-    "effect-border-set",
-    "effect-border-toggle",
-    "effect-cursor-cycle",
-    "effect-cursor-reset",
-    "effect-cursor-set",
-    "effect-cursor-toggle",
-    "effect-screen-cycle",
-    "effect-screen-reset",
-    "effect-screen-set",
-    "effect-screen-toggle",
-    "effect-window-cycle",
-    "effect-window-reset",
-    "effect-window-set",
-    "effect-window-toggle",
     "keyboard-layout-next",
     "output-focus-down",
     "output-focus-left",

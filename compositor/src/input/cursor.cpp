@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
 #include "input/seat.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -198,10 +199,12 @@ void Cursor::hideCursor() {
     if (cursorHidden || (server.seat && server.seat->wlrSeat->pointer_state.button_count > 0)) return;
     cursorHidden = true;
     wlr_cursor_set_surface(wlrCursor, nullptr, 0, 0);
+    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, false);
 }
 
 void Cursor::unhide() {
     cursorHidden = false;
+    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, true);
     if (compositorCursorActive)
         setXcursor(std::string(compositorCursorName).c_str());
     else

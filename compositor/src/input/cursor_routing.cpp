@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "keybinds/binding_match.hpp"
@@ -94,6 +95,7 @@ void Cursor::handleMotionAbsolute(void* data) {
 
 void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
     server.confineInputToLock();
+    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, !cursorHidden);
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag && seat->drag->dropped) return;
 

@@ -35,6 +35,8 @@ struct IpcCommands {
     static nlohmann::json tearing(Server& server, std::span<const std::string> args);
     // "layers": the layer-shell surfaces in creation order.
     static nlohmann::json layers(Server& server, std::span<const std::string> args);
+    // "effects": presets, pools and the slots of the cursor, windows and outputs.
+    static nlohmann::json effects(Server& server, std::span<const std::string> args);
 };
 
 } // namespace halvoren

@@ -14,6 +14,8 @@ extern "C" {
 
 #include "config/config_enums.hpp"
 #include "keybinds/action_catalogue.hpp"
+#include "effects/view_effects.hpp"
+#include "ipc/ipc_effect_slot.hpp"
 #include "ipc/ipc_handlers.hpp"
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
@@ -38,8 +40,6 @@ const char* contentTypeName(uint8_t type) {
     default: return "none";
     }
 }
-
-json emptyEffectSlot() { return json::object(); }
 
 // Copies of layouts arranged as they are about to be, per workspace with an
 // arrangement pending; an empty entry means the live layout answers.
@@ -102,8 +102,8 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
         entry["region"] = std::string(windowRegionName(view.region));
     else
         entry["region"] = nullptr;
-    entry["border_effect"] = emptyEffectSlot();
-    entry["window_effect"] = emptyEffectSlot();
+    entry["border_effect"] = effectSlotJson(view.effects->borderEffect, true);
+    entry["window_effect"] = effectSlotJson(view.effects->windowEffect, false);
     entry["focused"] = workspace && workspace->focused == &view;
     entry["urgent"] = view.urgent;
     entry["xwayland"] = false;

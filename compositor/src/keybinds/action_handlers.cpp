@@ -17,6 +17,7 @@ constexpr Registration kActionGroups[] = {
     registerExtentActions,
     registerWindowStateActions,
     registerOutputActions,
+    registerEffectActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

@@ -55,6 +55,7 @@ void registerArrangementActions(ActionHandlerTable& table);    // arrangement_ac
 void registerExtentActions(ActionHandlerTable& table);         // extent_actions.cpp
 void registerWindowStateActions(ActionHandlerTable& table);    // window_state_actions.cpp
 void registerOutputActions(ActionHandlerTable& table);         // output_actions.cpp
+void registerEffectActions(ActionHandlerTable& table);         // effect_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

@@ -19,6 +19,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "effects/output_effects.hpp"
 #include "input/cursor.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace_group.hpp"
@@ -49,6 +50,7 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     }
 
     wlr_scene_output_set_direct_scanout_enabled(sceneOutput, configuredDirectScanoutEnabled());
+    effects = std::make_unique<OutputEffects>(server, output, sceneOutput, inFrame);
 
     frameListener_.notify = onFrame;
     wl_signal_add(&output->events.frame, &frameListener_);
@@ -93,10 +95,13 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     arrangeLayers();
     valid_ = true;
     workspaceGroup = std::make_unique<WorkspaceGroup>(server, *this);
+    server.resolveOutputEffect(*this);
+    effects->applyOutputEffects();
 }
 
 Output::~Output() {
     workspaceGroup.reset();
+    effects.reset();
     for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_}) removeListener(*listener);
     for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer}) {
         if (*timer) wl_event_source_remove(*timer);
@@ -196,6 +201,8 @@ void Output::handleFrame() {
 
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t nowMs = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+    effects->beginFrame(nowMs);
 
     // Animations advance to the most recent vblank, not to when we happen to run.
     uint64_t t = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
@@ -208,6 +215,7 @@ void Output::handleFrame() {
         }
     }
     server.tickAnimations(server.animationFrameClockMsec(static_cast<double>(t / 1000000)));
+    effects->afterTick();
 
     const bool animating = server.animationsActiveFor(this);
     if (renderLocked != animating) {
@@ -302,6 +310,7 @@ void Output::handleFrame() {
     } else if (!server.stopping && sessionAllowsFrames() && animating) {
         wlr_output_schedule_frame(wlrOutput);
     }
+    effects->endFrame(nowMs, failed);
 
     inFrame = false;
     wlr_scene_output_send_frame_done(sceneOutput, &now);

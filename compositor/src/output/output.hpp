@@ -35,6 +35,7 @@ struct wlr_scene_tree;
 
 namespace halvoren {
 
+class OutputEffects;
 class Server;
 class View;
 class WorkspaceGroup;
@@ -154,6 +155,8 @@ public:
     wlr_scene_tree* pinnedTree = nullptr;
     // Made last in construction, destroyed first.
     std::unique_ptr<WorkspaceGroup> workspaceGroup;
+    // The screen-effect slot, the screen and cursor effects and effect frames.
+    std::unique_ptr<OutputEffects> effects;
     wlr_scene_optimized_blur* optimizedBlur = nullptr;
     wlr_box usableBox{};
     wlr_box lastUsableArea{};

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "app/listener.hpp"
 #include "app/logger.hpp"
+#include "effects/effect_registry.hpp"
 #include "output/backend_manager.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
@@ -92,6 +93,8 @@ void Server::recreateRenderer() {
     // buffers again with the new one when it next draws them.
     wlr_allocator_destroy(oldAllocator);
     wlr_renderer_destroy(oldRenderer);
+    // Effect programs belong to one renderer's context: all are built anew.
+    if (effectRegistry) effectRegistry->prepare(renderer);
     kLog.info("renderer recreated");
 }
 

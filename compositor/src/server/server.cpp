@@ -67,6 +67,8 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/effect_selection.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "input/cursor.hpp"
@@ -103,6 +105,9 @@ Server::~Server() { teardown(); }
 
 void Server::construct() {
     nested = getenv("WAYLAND_DISPLAY") || getenv("WAYLAND_SOCKET") || getenv("DISPLAY");
+    effectRegistry = std::make_unique<EffectRegistry>(*this);
+    effectSelection = std::make_unique<EffectSelection>();
+    cursorEffect = std::make_unique<EffectSlot>();
     views = std::make_unique<ViewRegistry>();
 
     display = wl_display_create();
@@ -137,6 +142,11 @@ void Server::construct() {
     if (!allocator) fail("failed to create wlr_allocator");
     if (!backendManager->verifyOpenDevices("after allocator creation"))
         fail("renderer or allocator opened an excluded GPU");
+
+    cursorEffect->configuredSelector = config().effects.cursor;
+    cursorEffect->configuredSource = EffectSelectorSource::Default;
+    resolveEffectSlot(*cursorEffect, EffectKind::Cursor, true);
+    effectRegistry->prepare(renderer);
 
     compositor = wlr_compositor_create(display, 5, renderer);
 
@@ -174,6 +184,7 @@ void Server::construct() {
     wlr_scene_set_background_color(scene, config().colors.backdrop.data());
 
     createSceneStack();
+    effectRegistry->syncLightLayer();
     createProtocolGlobals();
     connectShellListeners();
     connectSessionLock();
@@ -329,8 +340,11 @@ void Server::teardown() {
 
     if (scene) wlr_scene_node_destroy(&scene->tree.node);
     scene = nullptr;
+    lightLayer = nullptr;
     if (allocator) wlr_allocator_destroy(allocator);
     allocator = nullptr;
+    // The programs belong to the renderer's context.
+    if (effectRegistry) effectRegistry->clear();
     if (renderer) wlr_renderer_destroy(renderer);
     renderer = nullptr;
     backendManager.reset();

@@ -20,6 +20,7 @@ extern "C" {
 #include "app/application_scope.hpp"
 #include "app/launcher.hpp"
 #include "config/value_parsers.hpp"
+#include "effects/effect_host.hpp"
 #include "input/xkb_names.hpp"
 #include "ipc/ipc_host.hpp"
 #include "keybinds/keybind_dispatch.hpp"
@@ -77,6 +78,12 @@ namespace halvoren {
 class BackendManager;
 class ConfigWatcher;
 class Cursor;
+class EffectRegistry;
+class EffectSelection;
+struct EffectActionResult;
+struct EffectPool;
+enum class EffectKind : uint8_t;
+enum class EffectSlotAction : uint8_t;
 class FocusManager;
 class Ipc;
 class Keyboard;
@@ -111,7 +118,7 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 // (mode, scale to 1/256, transform, adaptive sync; not enablement or place).
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
-class Server final : public LaunchHost, public IpcHost, public ActionHost {
+class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost {
 public:
     Server();
     ~Server();
@@ -138,7 +145,6 @@ public:
     bool animationsActive() const;
     bool animationsActiveFor(const Output* output) const;
     double animationFrameClockMsec(double frameMs) const { return frameMs; }
-    uint64_t animationClockMsec() const;
     int64_t uptimeMs() const;
 
     // Queries and small services.
@@ -193,6 +199,7 @@ public:
     std::optional<nlohmann::json> eventData(size_t kind) override;
     void executeAction(const Keybind& binding, std::string& error) override;
     bool audioAvailable() override;
+    void setAudio(const AudioSpectrum& spectrum) override;
 
     // A reloaded or replaced configuration: re-applies what it changed (when
     // it was committed) and follows the files it read.
@@ -283,6 +290,39 @@ public:
     // ActionHost
     std::optional<bool> runAction(const Keybind& binding, std::string* error) override;
     void submapChanged() override { notifySubmapChanged(); }
+
+    // Effect slots (server_effects.cpp): hold counts of a pool over the slots
+    // of its kind, the runtime selectors, the windows in reconciliation
+    // order, resolving one slot, the effect actions, an output's screen slot
+    // and the pass over every slot after a reload.
+    std::vector<uint64_t> effectHoldCounts(const EffectPool& pool, const EffectSlot* exclude) const;
+    std::vector<View*> sortedEffectViews() const;
+    void resolveEffectSlot(EffectSlot& slot, EffectKind kind, bool enabled);
+    EffectActionResult applyEffectAction(EffectSlot& slot, EffectKind kind, EffectSlotAction action,
+                                         std::string_view name);
+    void resolveOutputEffect(Output& output);
+    void reconcileEffectSelections();
+
+    // EffectHost
+    std::vector<OutputEffects*> effectOutputs() override;
+    const EffectSlot& cursorEffectSlot() const override { return *cursorEffect; }
+    std::vector<std::string> runtimeEffectSelectors() const override;
+    uint64_t animationClockMsec() const override;
+    void setEffectLightLayer(bool on) override;
+    wlr_output* effectOutputAt(double x, double y) const override;
+    std::optional<EffectPointer> effectPointer() const override;
+    wl_event_loop* effectEventLoop() override { return wl_display_get_event_loop(display); }
+    wlr_renderer* effectRenderer() const override { return renderer; }
+    bool effectsLocked() const override { return locked; }
+    bool effectFramesAllowed() const override;
+    bool outputCaptured(const wlr_output* output) const override;
+
+    // Effects: the compiled programs and their users, the pool policy state
+    // and the cursor's slot. Made first and gone last.
+    std::unique_ptr<EffectRegistry> effectRegistry;
+    std::unique_ptr<EffectSelection> effectSelection;
+    std::unique_ptr<EffectSlot> cursorEffect;
+    wlr_scene_tree* lightLayer = nullptr;
 
     // Core objects.
     wl_display* display = nullptr;

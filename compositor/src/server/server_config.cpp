@@ -5,10 +5,14 @@
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/output_effects.hpp"
+#include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
 #include "server/server.hpp"
 #include "view/layer_surface.hpp"
+#include "view/view.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
@@ -39,6 +43,14 @@ void Server::applyConfig(const ConfigEffects& effects) {
     if (effects == ConfigEffects{}) return;
     const Config& cfg = config();
 
+    if (effects.effects) reconcileEffectSelections();
+    if (effects.animationState || effects.effects) {
+        effectRegistry->prepare(renderer);
+        if (effects.effects)
+            for (const auto& output : outputs)
+                if (output->effects && output->effects->effectEligible() != 0) output->effects->scheduleEffectFrame();
+    }
+
     if (effects.sceneBlur && scene) {
         const auto& blur = cfg.appearance.blur;
         wlr_scene_set_blur_data(scene, blur.passes, blur.radius, static_cast<float>(blur.noise),
@@ -61,7 +73,13 @@ void Server::applyConfig(const ConfigEffects& effects) {
         for (const auto& output : outputs) output->resetTearingState();
     if (effects.directScanoutPolicy)
         for (const auto& output : outputs) output->applyDirectScanoutConfig();
+    if (effects.viewChrome || effects.effects) {
+        // The windows take their effects anew, in a fixed order, so that
+        // pools hand out their members alike after every reload.
+        for (View* view : sortedEffectViews()) view->effects->refreshEffectSelection();
+    }
     if (effects.viewChrome) {
+        effectRegistry->applyOutputEffects();
         markDirty(UpdateBackdrop);
         if (locked) updateLockBlank();
     }

@@ -12,6 +12,8 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/output_effects.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
@@ -61,6 +63,9 @@ void Server::activateSessionLock(SessionLock* lock) {
     }
     updateLockBlank();
     setLockBlankEnabled(true);
+    // Nothing of the effects animates behind the lock.
+    effectRegistry->setSuspended(true);
+    effectRegistry->applyOutputEffects();
 }
 
 void Server::unlockSession() {
@@ -72,6 +77,10 @@ void Server::unlockSession() {
     lockFocusOutputName.clear();
     if (focusManager) focusManager->refocus(output);
     for (const auto& entry : outputs) entry->scheduleFullFrame();
+    effectRegistry->setSuspended(false);
+    effectRegistry->applyOutputEffects();
+    for (const auto& entry : outputs)
+        if (entry->effects && entry->effects->effectEligible() != 0) entry->effects->scheduleEffectFrame();
 }
 
 void Server::removeSessionLock(SessionLock* lock) {

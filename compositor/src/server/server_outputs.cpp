@@ -15,6 +15,8 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/output_effects.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
@@ -70,9 +72,11 @@ void Server::removeOutput(Output* output) {
     if (it == outputs.end()) return;
     closeLayerSurfacesOn(*output);
     lockOutputRemoved(*output);
+    if (effectRegistry) effectRegistry->removeOutput(output->effects.get());
     std::unique_ptr<Output> doomed = std::move(*it);
     outputs.erase(it);
     doomed.reset();
+    if (effectRegistry && !stopping) effectRegistry->prepare(renderer);
     markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
     outputHooks::outputsChanged(*this);
     updateOutputManagerConfig();

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace.hpp"
@@ -67,6 +68,7 @@ View::View(Server& server, wlr_xdg_toplevel* toplevel)
     rootSurfaceDestroyListener_.notify = onRootSurfaceDestroy;
     wl_signal_add(&surface->events.destroy, &rootSurfaceDestroyListener_);
 
+    effects = std::make_unique<ViewEffects>(server, *this);
     rootTree = wlr_scene_tree_create(server.workspaceTree);
     surfaceTree = wlr_scene_xdg_surface_create(rootTree, toplevel->base);
     toplevel->base->data = surfaceTree;
@@ -104,6 +106,7 @@ View::View(Server& server, wlr_xdg_toplevel* toplevel)
 }
 
 View::~View() {
+    effects.reset();
     server.unregisterAnimatable(this);
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;

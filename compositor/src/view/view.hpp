@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ namespace halvoren {
 
 class Output;
 class Server;
+class ViewEffects;
 class Workspace;
 
 // Why a window is being attached to a workspace's layout: 0 restores and
@@ -231,6 +233,8 @@ public:
     bool minimized = false;
 
     wlr_ext_foreign_toplevel_handle_v1* extForeignHandle = nullptr;
+    // The border and window effect slots and what they draw.
+    std::unique_ptr<ViewEffects> effects;
 
     Workspace* workspace = nullptr;
     bool mapped = false;

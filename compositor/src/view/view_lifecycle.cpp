@@ -16,6 +16,8 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -171,6 +173,7 @@ void View::handleMap() {
     else
         server.updateIdleInhibit();
     if (workspace) workspace->markArrange(true);
+    effects->refreshEffectSelection();
 }
 
 // Unmapping and destruction --------------------------------------------------
@@ -197,6 +200,8 @@ void View::handleUnmap(bool) {
         setSceneParent(server.workspaceTree);
     }
     server.forgetView(this);
+    effects->clear();
+    if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
     foreignActivated = false;
     borderFocused = false;
     onActiveWorkspace = true;

@@ -17,6 +17,7 @@ nlohmann::json IpcCommands::submap(Server&, std::span<const std::string>) { retu
 nlohmann::json IpcCommands::outputs(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::tearing(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::layers(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::effects(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 bool actionSpawn(Server&, const Keybind&, std::string*) { return false; }
@@ -33,5 +34,6 @@ void registerArrangementActions(ActionHandlerTable&) {}
 void registerExtentActions(ActionHandlerTable&) {}
 void registerWindowStateActions(ActionHandlerTable&) {}
 void registerOutputActions(ActionHandlerTable&) {}
+void registerEffectActions(ActionHandlerTable&) {}
 
 } // namespace halvoren

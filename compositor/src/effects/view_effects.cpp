@@ -1,0 +1,293 @@
+#include "effects/view_effects.hpp"
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+#include "render/fx_renderer/fx_effect_shader.h"
+#include "scene/fx_effects.h"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+}
+
+#include "app/listener.hpp"
+#include "config/config_store.hpp"
+#include "config/rule_resolution.hpp"
+#include "effects/effect_names.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/effect_selection.hpp"
+#include "effects/output_effects.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+// The border area's own colour, never seen while the effect draws over it.
+constexpr float kBorderAreaColor[4] = {0.0f, 0.0f, 0.0f, 1.0f / 255.0f};
+
+constexpr auto kContentSlot = static_cast<uint32_t>(AnimationEvent::WindowContent);
+constexpr auto kOverlaySlot = static_cast<uint32_t>(AnimationEvent::WindowOverlay);
+constexpr auto kBorderSlot = static_cast<uint32_t>(AnimationEvent::WindowBorder);
+
+// A window has a compositor-drawn border when it agreed to server-side
+// decorations through either decoration protocol.
+bool serverDecorated(const View& view) {
+    return view.xdgDecorationPreference.value_or(false) || view.legacyDecorationPreference.value_or(false);
+}
+
+// The buffer node that shows `surface` somewhere below `node`.
+wlr_scene_node* surfaceBufferBelow(wlr_scene_node* node, const wlr_surface* surface) {
+    if (node->type == WLR_SCENE_NODE_BUFFER) {
+        wlr_scene_surface* shown = wlr_scene_surface_try_from_buffer(wlr_scene_buffer_from_node(node));
+        return shown && shown->surface == surface ? node : nullptr;
+    }
+    if (node->type != WLR_SCENE_NODE_TREE) return nullptr;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
+        if (wlr_scene_node* found = surfaceBufferBelow(child, surface)) return found;
+    }
+    return nullptr;
+}
+
+// A border node of the window's own (its decoration) below `node`, other
+// than `except`; null when there is none or more than one.
+wlr_scene_node* decorationBorderBelow(wlr_scene_node* node, const wlr_scene_node* except,
+                                      const wlr_scene_node* skip) {
+    if (node == except || node == skip || !node->enabled) return nullptr;
+    if (node->type == WLR_SCENE_NODE_BORDER) return node;
+    if (node->type != WLR_SCENE_NODE_TREE) return nullptr;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
+        if (wlr_scene_node* found = decorationBorderBelow(child, except, skip)) return found;
+    }
+    return nullptr;
+}
+
+bool intersects(const wlr_box& a, const wlr_box& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+} // namespace
+
+bool borderEffectApplies(const BorderEffectGate& gate) {
+    return (gate.focused || gate.borderUnfocused) && gate.decorated && !gate.urgent && !gate.fullscreen;
+}
+
+int32_t borderPresetPadding(const EffectPreset* preset, bool compiled) {
+    return preset && compiled && preset->kind == EffectKind::Border ? preset->padding : 0;
+}
+
+ViewEffects::ViewEffects(Server& server, View& view) : server_(server), view_(view) {
+    server_.registerAnimatable(this);
+}
+
+ViewEffects::~ViewEffects() {
+    server_.unregisterAnimatable(this);
+    clear();
+    for (BoundNode* bound : {&content_, &border_, &anchor_}) releaseNode(*bound);
+}
+
+void ViewEffects::onBoundNodeDestroy(wl_listener* listener, void*) {
+    BoundNode* bound = wl_container_of(listener, bound, destroy);
+    if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(bound->node);
+    removeListener(bound->destroy);
+    bound->node = nullptr;
+}
+
+void ViewEffects::bindNode(BoundNode& bound, wlr_scene_node* node) {
+    if (bound.node == node) return;
+    releaseNode(bound);
+    if (!node) return;
+    bound.node = node;
+    bound.destroy.notify = onBoundNodeDestroy;
+    wl_signal_add(&node->events.destroy, &bound.destroy);
+}
+
+void ViewEffects::releaseNode(BoundNode& bound) {
+    if (!bound.node) return;
+    removeListener(bound.destroy);
+    bound.node = nullptr;
+}
+
+void ViewEffects::applyRuleSelectors(const std::optional<std::string>& border,
+                                     const std::optional<std::string>& window) {
+    const Effects& effects = config().effects;
+    configureSlotSelector(borderEffect, border, effects.border);
+    configureSlotSelector(windowEffect, window, effects.window);
+    server_.resolveEffectSlot(borderEffect, EffectKind::Border, view_.mapped);
+    server_.resolveEffectSlot(windowEffect, EffectKind::Window, view_.mapped);
+}
+
+void ViewEffects::refreshEffectSelection() {
+    WindowRuleState state;
+    state.isFocused = view_.borderFocused;
+    state.isFloating = !view_.tiled;
+    state.isMaximizedToEdges = view_.maximizedToEdges;
+    state.isPinned = view_.pinned;
+    state.isScratchpad = view_.inScratchpad;
+    const char* appId = view_.appId();
+    const char* title = view_.title();
+    const ResolvedWindowRule rule = resolveWindowRules(
+        config(), appId ? std::optional<std::string_view>(appId) : std::nullopt,
+        title ? std::optional<std::string_view>(title) : std::nullopt,
+        view_.xdgTag ? std::optional<std::string_view>(*view_.xdgTag) : std::nullopt, ContentType(view_.contentType),
+        state, static_cast<uint64_t>(std::max<int64_t>(server_.uptimeMs(), 0)));
+    applyRuleSelectors(rule.borderEffect, rule.windowEffect);
+    syncAnimationEffects();
+    view_.scheduleFrame();
+    server_.scheduleIpcWindowsEvent();
+}
+
+BorderEffectGate ViewEffects::ownGate() const {
+    return {view_.borderFocused, config().effects.border_unfocused, serverDecorated(view_), view_.urgent,
+            view_.scheduledFullscreen()};
+}
+
+wlr_scene_node* ViewEffects::contentNode() const {
+    wlr_surface* surface = view_.rootSurface();
+    if (!surface || !view_.surfaceTree) return nullptr;
+    wlr_scene_node* buffer = surfaceBufferBelow(&view_.surfaceTree->node, surface);
+    return buffer && buffer->parent ? &buffer->parent->node : nullptr;
+}
+
+// The node the border effect is drawn over: the window's decoration border
+// when it has one, else a border area of our own around its geometry.
+wlr_scene_node* ViewEffects::borderNode(int padding) {
+    if (!view_.rootTree) return nullptr;
+    wlr_scene_node* decoration = decorationBorderBelow(&view_.rootTree->node, anchor_.node,
+                                                       view_.surfaceTree ? &view_.surfaceTree->node : nullptr);
+    if (decoration && decoration != &view_.rootTree->node) {
+        if (anchor_.node) wlr_scene_node_set_enabled(anchor_.node, false);
+        return decoration;
+    }
+    if (padding <= 0) return nullptr;
+    wlr_scene_node* content = contentNode();
+    int rootX = 0, rootY = 0, contentX = 0, contentY = 0;
+    if (!content || !wlr_scene_node_coords(&view_.rootTree->node, &rootX, &rootY)) return nullptr;
+    wlr_scene_node_coords(content, &contentX, &contentY);
+    if (!anchor_.node) {
+        wlr_scene_border* area = wlr_scene_border_create(view_.rootTree, kBorderAreaColor, kTransparent);
+        if (!area) return nullptr;
+        wlr_scene_node_lower_to_bottom(&area->node);
+        bindNode(anchor_, &area->node);
+    }
+    const wlr_box geometry = view_.geometryBox();
+    wlr_scene_border* area = wlr_scene_border_from_node(anchor_.node);
+    clipped_region hole{};
+    hole.area = {padding, padding, geometry.width, geometry.height};
+    wlr_scene_border_set_geometry(area, geometry.width + 2 * padding, geometry.height + 2 * padding, padding, 0,
+                                  hole, {}, {});
+    wlr_scene_node_set_position(anchor_.node, contentX - rootX + geometry.x - padding,
+                                contentY - rootY + geometry.y - padding);
+    wlr_scene_node_set_enabled(anchor_.node, true);
+    return anchor_.node;
+}
+
+void ViewEffects::clearContent() {
+    if (!content_.node) return;
+    wlr_scene_node_set_animation(content_.node, kContentSlot, nullptr, nullptr);
+    wlr_scene_node_set_animation(content_.node, kOverlaySlot, nullptr, nullptr);
+    if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(content_.node);
+    releaseNode(content_);
+}
+
+void ViewEffects::clearBorder() {
+    if (!border_.node) return;
+    wlr_scene_node_set_animation(border_.node, kBorderSlot, nullptr, nullptr);
+    if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(border_.node);
+    releaseNode(border_);
+}
+
+void ViewEffects::clear() {
+    clearContent();
+    clearBorder();
+    if (anchor_.node) wlr_scene_node_set_enabled(anchor_.node, false);
+}
+
+int ViewEffects::borderPadding() const {
+    const EffectRegistry* registry = effectRegistry();
+    const std::string_view name = borderEffect.effectiveName();
+    if (!registry || name.empty()) return 0;
+    return borderPresetPadding(registry->presetConfig(name), registry->preset(name, EffectKind::Border) != nullptr);
+}
+
+void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& gate) {
+    EffectRegistry* registry = effectRegistry();
+    if (!registry || !view_.mapped || !view_.rootTree) {
+        clear();
+        return;
+    }
+    Output* output = view_.currentOutput();
+    OutputEffects* onOutput = output ? output->effects.get() : nullptr;
+    const float time = onOutput ? onOutput->effectTime : registry->clockSeconds();
+    bool visible = false;
+    if (output && view_.presented()) {
+        int x = 0, y = 0;
+        wlr_scene_node_coords(&view_.rootTree->node, &x, &y);
+        const wlr_box geometry = view_.geometryBox();
+        visible = intersects({x + geometry.x, y + geometry.y, geometry.width, geometry.height}, output->layoutBox());
+    }
+
+    // The border effect, and the overlay its preset draws on the window.
+    const std::string_view borderName = borderEffect.effectiveName();
+    fx_effect_shader* borderProgram = registry->preset(borderName, EffectKind::Border);
+    const EffectPreset* borderPreset = borderProgram ? registry->presetConfig(borderName) : nullptr;
+    const bool drawBorder = borderProgram && borderPreset && borderEffectApplies(gate.value_or(ownGate()));
+    wlr_scene_node* target = drawBorder ? borderNode(borderPadding()) : nullptr;
+    if (target != border_.node) clearBorder();
+    if (!target && anchor_.node) wlr_scene_node_set_enabled(anchor_.node, false);
+    if (target) {
+        const bool animated = borderPreset->animated && borderPreset->speed > 0;
+        fx_animation_parameters parameters{};
+        EffectRegistry::fillTimeUniforms(parameters, animated ? time * borderPreset->speed : 0.0f, borderPreset,
+                                         borderProgram);
+        if (borderPreset->light) {
+            parameters.emits_light = true;
+            parameters.light_spread = static_cast<float>(borderPreset->light->spread);
+            parameters.light_intensity = borderPreset->light->intensity;
+            parameters.light_threshold = borderPreset->light->threshold;
+        }
+        bindNode(border_, target);
+        wlr_scene_node_set_animation(target, kBorderSlot, borderProgram, &parameters);
+        registry->updateInstance(target, {onOutput, visible, fx_effect_shader_reads(borderProgram, "brivel_time"),
+                                          animated});
+    }
+
+    // The window effect and the overlay over the content.
+    const std::string_view windowName = windowEffect.effectiveName();
+    fx_effect_shader* windowProgram = registry->preset(windowName, EffectKind::Window);
+    const EffectPreset* windowPreset = windowProgram ? registry->presetConfig(windowName) : nullptr;
+    fx_effect_shader* overlayProgram =
+        drawBorder && !borderPreset->overlay.empty() ? registry->preset(borderPreset->overlay, EffectKind::Window)
+                                                      : nullptr;
+    const EffectPreset* overlayPreset = overlayProgram ? registry->presetConfig(borderPreset->overlay) : nullptr;
+    const bool drawWindow = windowProgram && windowPreset;
+    const bool drawOverlay = overlayProgram && overlayPreset;
+    wlr_scene_node* content = drawWindow || drawOverlay ? contentNode() : nullptr;
+    if (content != content_.node) clearContent();
+    if (!content) return;
+    bindNode(content_, content);
+    bool readsTime = false;
+    auto place = [&](uint32_t slot, fx_effect_shader* program, const EffectPreset* preset) {
+        fx_animation_parameters parameters{};
+        if (program) {
+            EffectRegistry::fillTimeUniforms(parameters, time, preset, program);
+            readsTime = readsTime || fx_effect_shader_reads(program, "brivel_time");
+        }
+        wlr_scene_node_set_animation(content, slot, program, program ? &parameters : nullptr);
+    };
+    place(kContentSlot, drawWindow ? windowProgram : nullptr, windowPreset);
+    place(kOverlaySlot, drawOverlay ? overlayProgram : nullptr, overlayPreset);
+    registry->updateInstance(content, {onOutput, visible, readsTime, true});
+}
+
+bool ViewEffects::tickAnimations(double) {
+    if (view_.mapped) syncAnimationEffects();
+    return false;
+}
+
+} // namespace halvoren

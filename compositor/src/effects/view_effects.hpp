@@ -1,0 +1,92 @@
+#pragma once
+// The shader effects of one window: its border and window slots, the window
+// effect (and the overlay of its border preset) drawn over its content, and
+// the border effect drawn around it, with their time uniforms refreshed on
+// every effect frame.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <wayland-server-core.h>
+
+#include "effects/effect_slot.hpp"
+#include "server/animatable.hpp"
+
+struct wlr_scene_border;
+struct wlr_scene_node;
+
+namespace halvoren {
+
+class Server;
+class View;
+struct EffectPreset;
+
+// What decides whether a window's border effect is drawn.
+struct BorderEffectGate {
+    bool focused = false;
+    bool borderUnfocused = false;
+    bool decorated = false;
+    bool urgent = false;
+    bool fullscreen = false;
+};
+
+bool borderEffectApplies(const BorderEffectGate& gate);
+// The space a border preset needs around the window; 0 unless it is a
+// border preset whose program compiled.
+int32_t borderPresetPadding(const EffectPreset* preset, bool compiled);
+
+class ViewEffects final : public Animatable {
+public:
+    ViewEffects(Server& server, View& view);
+    ~ViewEffects() override;
+    ViewEffects(const ViewEffects&) = delete;
+    ViewEffects& operator=(const ViewEffects&) = delete;
+
+    // The effect keys of the window-rule pass: "border_effect" and
+    // "window_effect" of the window's resolved rules, nothing where no
+    // matching rule sets one. Sets both configured selectors (a rule's, else
+    // the [effects] default) and resolves the slots while the window is mapped.
+    void applyRuleSelectors(const std::optional<std::string>& border, const std::optional<std::string>& window);
+    // Resolves both slots again from the rules matching the window now, draws
+    // the result and tells the control channel.
+    void refreshEffectSelection();
+    // Draws what the slots resolve to; the border effect only through the gate.
+    void syncAnimationEffects(const std::optional<BorderEffectGate>& gate = std::nullopt);
+    // Takes every effect off the window (it unmapped).
+    void clear();
+    int borderPadding() const;
+
+    // Animatable: the effects' time moves on with every effect frame.
+    uint8_t animationPhase() const override { return 0; }
+    bool tickAnimations(double nowMs) override;
+    bool hasActiveAnimations() const override { return false; }
+    bool animatesOn(const Output*) const override { return false; }
+
+    EffectSlot borderEffect;
+    EffectSlot windowEffect;
+
+private:
+    // A scene node the effects are bound to, forgotten when the scene destroys it.
+    struct BoundNode {
+        wlr_scene_node* node = nullptr;
+        wl_listener destroy{};
+    };
+    static void onBoundNodeDestroy(wl_listener* listener, void* data);
+    void bindNode(BoundNode& bound, wlr_scene_node* node);
+    void releaseNode(BoundNode& bound);
+
+    BorderEffectGate ownGate() const;
+    wlr_scene_node* contentNode() const;
+    wlr_scene_node* borderNode(int padding);
+    void clearContent();
+    void clearBorder();
+
+    Server& server_;
+    View& view_;
+    BoundNode content_;
+    BoundNode border_;
+    BoundNode anchor_;
+};
+
+} // namespace halvoren
