@@ -433,7 +433,7 @@ class WindowDefault : public Effects {
     std::string configText() override { return withEffects("window = \"red\"\n"); }
 };
 
-TEST_F(WindowDefault, AnEditedShaderIsRecompiledAndABrokenOneKeepsThePreviousProgram) {
+TEST_F(WindowDefault, AnEditedShaderIsRecompiledAndABrokenOneDrawsPlainly) {
     ASSERT_NE(open(), nullptr);
     EXPECT_TRUE(showsAt(kInsideX, kInsideY, kRed));
 
@@ -444,9 +444,7 @@ TEST_F(WindowDefault, AnEditedShaderIsRecompiledAndABrokenOneKeepsThePreviousPro
     save(configDir() / "red.frag", "vec4 window(vec2 uv) { return undefined_thing(uv); }\n");
     ASSERT_TRUE(compositor->dispatchUntil([&] { return presetState("red") == "failed"; }));
     EXPECT_NE(wlrLog().find("undefined_thing"), std::string::npos) << wlrLog();
-    EXPECT_TRUE(showsAt(kInsideX, kInsideY, kGreen));
-    compositor->dispatch(300);
-    EXPECT_TRUE(showsAt(kInsideX, kInsideY, kGreen));
+    EXPECT_TRUE(showsAt(kInsideX, kInsideY, kFootBackground));
 
     save(configDir() / "red.frag", kShaders[0][1]);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return presetState("red") == "compiled"; }));

@@ -187,32 +187,21 @@ void EffectRegistry::compile(const EffectPreset& preset) {
     if (found != programs_.end() && found->second.kind == preset.kind && found->second.source == preset.source)
         return;
     Entry& entry = found != programs_.end() ? found->second : programs_[preset.name];
-    // An edited shader that fails to compile leaves the one drawn now in place;
-    // a program of another kind cannot stand in.
-    const bool keepPrevious = entry.program && entry.kind == preset.kind && !preset.source.empty();
     entry.kind = preset.kind;
     entry.source = preset.source;
-    if (!keepPrevious) {
-        entry.program.reset();
-        entry.programSource.clear();
-    }
+    entry.program.reset();
     if (preset.source.empty() || !renderer_) return;
 
     const std::string name =
         preset.shaderPath.empty() ? "effects.preset." + preset.name : preset.shaderPath.string();
     const auto kind = static_cast<uint32_t>(preset.kind);
     const uint32_t compiledKind = kind >= 1 && kind <= 4 ? kind : uint32_t(FX_EFFECT_KIND_ANIMATION);
-    EffectProgram program = adopt(fx_effect_shader_create(renderer_, compiledKind, preset.source.c_str(), name.c_str()));
-    if (program) {
-        entry.program = std::move(program);
-        entry.programSource = preset.source;
-    } else if (keepPrevious) {
-        kLog.error("effect preset '{}' ({}) failed to compile; keeping its previous program", preset.name,
-                   effectKindName(preset.kind));
-    } else {
+    entry.program = adopt(fx_effect_shader_create(renderer_, compiledKind, preset.source.c_str(), name.c_str()));
+    // The entry keeps the text, so that the same broken text is not compiled
+    // again until it changes.
+    if (!entry.program)
         kLog.error("effect preset '{}' ({}) failed to compile; rendering plainly", preset.name,
                    effectKindName(preset.kind));
-    }
 }
 
 void EffectRegistry::referencedNames(std::vector<std::string>& out) const {
@@ -270,7 +259,7 @@ std::string_view EffectRegistry::programState(std::string_view name) const {
         found->second.source != configured->source)
         return "unreferenced";
     const Entry& entry = found->second;
-    return entry.program && entry.programSource == entry.source ? "compiled" : "failed";
+    return entry.program ? "compiled" : "failed";
 }
 
 fx_effect_shader* EffectRegistry::animationEffect(AnimationEvent event) const {

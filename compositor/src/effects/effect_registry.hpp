@@ -129,7 +129,6 @@ private:
         EffectKind kind = EffectKind::Animation;
         std::string source;        // the text last compiled
         EffectProgram program;     // what is drawn; may come from an earlier text
-        std::string programSource; // the text `program` was built from
     };
 
     void bind(wlr_scene_node* node, AnimationEvent event, fx_animation_parameters& parameters, bool running);
