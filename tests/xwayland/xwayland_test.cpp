@@ -2,12 +2,17 @@
 // Xwayland starts with the first X11 client and takes a while under software
 // rendering: every wait polls with a generous deadline.
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <format>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,6 +49,19 @@ bool havePrograms(const std::vector<std::string>& names, std::string& missing) {
             return false;
         }
     return true;
+}
+
+// The Xwayland process serving a display: its command line starts with the
+// program and the display name.
+pid_t xwaylandProcess(const std::string& display) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmdline = test::readFile(entry.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find("Xwayland " + display + " ") != std::string::npos) return std::stoi(name);
+    }
+    return 0;
 }
 
 class XwaylandClients : public ::testing::Test {
@@ -117,7 +135,7 @@ TEST_F(XwaylandClients, XtermMapsAsAnX11WindowAndTakesTypedKeys) {
     // The shell may not read yet when the first keys arrive: type until it has.
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
-            compositor->run({"xdotool", "type", "--delay", "20", "hello"});
+            compositor->run({"xdotool", "type", "--delay", "20", "xhello"});
             compositor->run({"xdotool", "key", "Return"});
             return compositor->dispatchUntil([&] { return !test::readFile(typed).empty(); }, 3000);
         },
@@ -128,13 +146,26 @@ TEST_F(XwaylandClients, XtermMapsAsAnX11WindowAndTakesTypedKeys) {
 TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
     start();
     if (!test::haveProgram("wl-paste")) GTEST_SKIP() << "wl-clipboard is not installed";
-    const std::string pasted = dir.file("pasted");
-    // xterm takes the clipboard through OSC 52 ("foox11") and pastes it with Shift+Insert.
-    xterm("BrivelClip", "printf '\\033]52;c;Zm9veDEx\\a'; read l; echo \"$l\" > " + pasted,
-          {"-xrm", "XTerm*selectToClipboard: true", "-xrm", "XTerm*allowWindowOps: true"});
+    const std::string copied = dir.file("copied"), pasted = dir.file("pasted");
+    // Once it has the keyboard, xterm takes the clipboard through OSC 52
+    // ("foox11"), then pastes it with Shift+Insert.
+    xterm("BrivelClip",
+          "read go; printf '\\033]52;c;Zm9veDEx\\a'; touch " + copied + "; read l; echo \"$l\" > " + pasted,
+          {"-xrm", "*selectToClipboard: true", "-xrm", "*allowWindowOps: true"});
     View* view = waitForWindow("BrivelClip");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    auto pressUntil = [&](const std::vector<std::string>& keys, const std::string& file) {
+        return compositor->dispatchUntil(
+            [&] {
+                std::vector<std::string> argv{"xdotool", "key"};
+                argv.insert(argv.end(), keys.begin(), keys.end());
+                compositor->run(argv);
+                return compositor->dispatchUntil([&] { return access(file.c_str(), F_OK) == 0; }, 3000);
+            },
+            30000);
+    };
+    ASSERT_TRUE(pressUntil({"Return"}, copied));
 
     std::string fromX11;
     EXPECT_TRUE(compositor->dispatchUntil(
@@ -144,12 +175,7 @@ TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
     const pid_t copier = compositor->spawn({"wl-copy", "--foreground", "fromwayland"});
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] { return compositor->run({"wl-paste", "-n"}, 5000).out == "fromwayland"; }, 30000));
-    ASSERT_TRUE(compositor->dispatchUntil(
-        [&] {
-            compositor->run({"xdotool", "key", "shift+Insert", "Return"});
-            return compositor->dispatchUntil([&] { return !test::readFile(pasted).empty(); }, 3000);
-        },
-        30000));
+    ASSERT_TRUE(pressUntil({"shift+Insert", "Return"}, pasted));
     EXPECT_EQ(test::readFile(pasted), "fromwayland\n");
     compositor->kill(copier);
 }
@@ -242,19 +268,32 @@ protected:
         compositor->dispatch(100);
     }
 
-    // "name x y width height primary" per monitor, as the X11 client lists them.
-    std::string monitors() { return compositor->run({X11_CLIENT, "monitors"}, 20000).out; }
+    // "name x y width height primary" per monitor, as the X11 client lists
+    // them (the primary first), sorted.
+    std::string monitors() {
+        std::istringstream in(compositor->run({X11_CLIENT, "monitors"}, 20000).out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+        std::ranges::sort(lines);
+        std::string out;
+        for (const std::string& line : lines) out += line;
+        return out;
+    }
 
     std::string expectedMonitors() {
-        std::ostringstream out;
+        std::vector<std::string> lines;
         for (const auto& output : compositor->server().outputs) {
             if (!output->wlrOutput) continue;
             const wlr_box box = compositor->server().xwayland->outputs().xBox(output->wlrOutput);
             if (box.width <= 0) continue;
-            out << output->wlrOutput->name << ' ' << box.x << ' ' << box.y << ' ' << box.width << ' ' << box.height
-                << ' ' << (std::string(output->wlrOutput->name) == "XW-B") << '\n';
+            const std::string name = output->wlrOutput->name;
+            lines.push_back(std::format("{} {} {} {} {} {}\n", name, box.x, box.y, box.width, box.height,
+                                        name == "XW-B" ? 1 : 0));
         }
-        return out.str();
+        std::ranges::sort(lines);
+        std::string out;
+        for (const std::string& line : lines) out += line;
+        return out;
     }
 };
 
@@ -290,7 +329,7 @@ TEST_F(XwaylandClients, AKilledXwaylandStartsAgainForTheNextClient) {
     start();
     xterm("BrivelFirst", "sleep 120");
     ASSERT_NE(waitForWindow("BrivelFirst"), nullptr);
-    const pid_t xserver = compositor->server().xwayland->wlrXwayland()->server->pid;
+    const pid_t xserver = xwaylandProcess(compositor->server().xwayland->displayName());
     ASSERT_GT(xserver, 0);
     ::kill(xserver, SIGKILL);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return x11Window("BrivelFirst") == nullptr; }, 30000));
