@@ -23,11 +23,15 @@
 #include "xwayland/wlr_xwayland.hpp"
 
 extern "C" {
+#include <wlr/interfaces/wlr_pointer.h>
 #include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_seat.h>
 }
 
 #include "config/config_store.hpp"
 #include "config/rule_records.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
 #include "live_compositor.hpp"
 #include "output/output.hpp"
 #include "ppm_image.hpp"
@@ -241,6 +245,37 @@ TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {
         },
         20000))
         << std::hex << "corner " << corner << " eye " << eye;
+}
+
+TEST_F(XwaylandClients, AnX11CursorImageOfTheThemeIsShownByItsName) {
+    start();
+    if (!test::haveProgram("xeyes")) GTEST_SKIP() << "xeyes is not installed";
+    compositor->spawn({"xeyes", "-geometry", "300x200"});
+    View* view = waitForWindow("XEyes");
+    ASSERT_NE(view, nullptr);
+    const wlr_box box = view->targetBox();
+    // A pointer device, so that the seat offers a pointer to Xwayland.
+    static const wlr_pointer_impl kPointerImpl = {.name = "xwayland-test-pointer"};
+    wlr_pointer pointer{};
+    wlr_pointer_init(&pointer, &kPointerImpl, "xwayland test pointer");
+    compositor->server().addPointer(&pointer.base);
+    compositor->server().updateSeatCapabilities();
+    Cursor& cursor = *compositor->server().cursor;
+    // xeyes sets no cursor of its own: X11 shows the root cursor, the
+    // compositor's "default" image, which is recognised in the theme (under
+    // the first name that has that image).
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            cursor.warpTo(box.x + box.width / 4.0 + (cursor.clientCursorSet ? 0 : 1), box.y + box.height / 2.0);
+            return cursor.clientCursorIsXwayland && !cursor.clientCursorName.empty();
+        },
+        20000))
+        << "xwayland " << cursor.clientCursorIsXwayland << " name '" << cursor.clientCursorName << "' pixels "
+        << cursor.xwaylandCursorPixels.size() << " set " << cursor.clientCursorSet << " surface "
+        << cursor.clientCursorSurface << " focus "
+        << compositor->server().seat->wlrSeat->pointer_state.focused_surface << " view " << view->rootSurface();
+    EXPECT_EQ(cursor.xcursorName, cursor.clientCursorName);
+    wlr_pointer_finish(&pointer);
 }
 
 // Two outputs, the first at scale 2, with outputs in pixels for X11 and the
