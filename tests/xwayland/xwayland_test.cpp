@@ -152,9 +152,12 @@ TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
     if (!test::haveProgram("wl-paste")) GTEST_SKIP() << "wl-clipboard is not installed";
     const std::string copied = dir.file("copied"), pasted = dir.file("pasted");
     // Once it has the keyboard, xterm takes the clipboard through OSC 52
-    // ("foox11"), then pastes it with Shift+Insert.
+    // ("foox11"), then pastes it with Shift+Insert until a paste is not
+    // empty: X11 may hear of a Wayland selection a moment after Wayland
+    // clients do.
     xterm("BrivelClip",
-          "read go; printf '\\033]52;c;Zm9veDEx\\a'; touch " + copied + "; read l; echo \"$l\" > " + pasted,
+          "read go; printf '\\033]52;c;Zm9veDEx\\a'; touch " + copied +
+              "; while read l && [ -z \"$l\" ]; do :; done; echo \"$l\" > " + pasted,
           {"-xrm", "*selectToClipboard: true", "-xrm", "*allowWindowOps: true"});
     View* view = waitForWindow("BrivelClip");
     ASSERT_NE(view, nullptr);
