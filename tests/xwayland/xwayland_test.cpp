@@ -43,6 +43,11 @@ extern "C" {
 namespace halvoren {
 namespace {
 
+// Mesa keeps allocations until exit.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+}
+
 using test::LiveCompositor;
 constexpr int kStartMs = 60000;
 
