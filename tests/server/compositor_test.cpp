@@ -130,7 +130,10 @@ TEST_F(RunningCompositor, StartupCommandRunsInTheSessionEnvironment) {
     if (configReads("environment")) {
         EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
     }
-    for (const char* absent : {"WAYLAND_SOCKET", "NOTIFY_SOCKET", "DISPLAY", "LIBEI_SOCKET", "XDG_ACTIVATION_TOKEN",
+    // Xwayland is on by default: its display is ":" and a number.
+    EXPECT_EQ(env["DISPLAY"].rfind(':', 0), 0u) << env["DISPLAY"];
+    EXPECT_EQ(env["DISPLAY"].find_first_not_of("0123456789", 1), std::string::npos) << env["DISPLAY"];
+    for (const char* absent : {"WAYLAND_SOCKET", "NOTIFY_SOCKET", "LIBEI_SOCKET", "XDG_ACTIVATION_TOKEN",
                                "DESKTOP_STARTUP_ID", "BRIVEL_LAUNCH_TOKEN"})
         EXPECT_EQ(env.count(absent), 0u) << absent;
 }

@@ -4,11 +4,16 @@
 
 #include "input/cursor.hpp"
 
+#include <cstring>
 #include <ctime>
+
+#include <drm_fourcc.h>
 
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/interfaces/wlr_buffer.h>
+#include <wlr/types/wlr_buffer.h>
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_output_layout.h>
@@ -19,8 +24,10 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
 #include "input/seat.hpp"
+#include "input/xcursor_match.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 
@@ -56,6 +63,8 @@ Cursor::~Cursor() {
     hideTimer = nullptr;
     removeListener(clientCursorOwnerDestroyListener_);
     removeListener(clientCursorSurfaceDestroyListener_);
+    removeListener(clientCursorClientCommitListener_);
+    removeListener(clientCursorCommitListener_);
     for (wl_listener* listener : {&motionListener_, &motionAbsoluteListener_, &buttonListener_, &axisListener_, &frameListener_})
         removeListener(*listener);
     wlr_cursor_destroy(wlrCursor);
@@ -88,6 +97,7 @@ void Cursor::applyConfig() {
     else if (!server.seat || !server.seat->wlrSeat->pointer_state.focused_surface)
         setXcursor("default");
     if (old) wlr_xcursor_manager_destroy(old);
+    if (server.xwayland) server.xwayland->applyCursor(xcursorManager);
 }
 
 void Cursor::forgetView(const View*) {}
@@ -135,13 +145,17 @@ void Cursor::restoreClientCursor() {
 }
 
 void Cursor::forgetClientCursor() {
-    removeListener(clientCursorOwnerDestroyListener_);
-    removeListener(clientCursorSurfaceDestroyListener_);
+    for (wl_listener* listener : {&clientCursorOwnerDestroyListener_, &clientCursorSurfaceDestroyListener_,
+                                  &clientCursorClientCommitListener_, &clientCursorCommitListener_})
+        removeListener(*listener);
     clientCursorSet = false;
     clientHotspotX = clientHotspotY = 0;
     clientCursorOwner = nullptr;
     clientCursorSurface = nullptr;
     clientCursorName.clear();
+    clientCursorIsXwayland = false;
+    xwaylandCursorPixels.clear();
+    xwaylandCursorWidth = xwaylandCursorHeight = 0;
 }
 
 void Cursor::onClientCursorOwnerDestroy(wl_listener* listener, void*) {
@@ -152,7 +166,25 @@ void Cursor::onClientCursorOwnerDestroy(wl_listener* listener, void*) {
 
 void Cursor::onClientCursorDestroy(wl_listener* listener, void*) {
     Cursor* self = wl_container_of(listener, self, clientCursorSurfaceDestroyListener_);
+    // A surface shown by its theme name is not dropped by the wlroots cursor itself.
+    const bool shownByName = !self->clientCursorName.empty();
     self->forgetClientCursor();
+    if (shownByName && !self->compositorCursorActive) self->setXcursor("default");
+}
+
+void Cursor::onClientCursorClientCommit(wl_listener* listener, void*) {
+    Cursor* self = wl_container_of(listener, self, clientCursorClientCommitListener_);
+    wlr_surface* surface = self->clientCursorSurface;
+    if (surface && (surface->pending.committed & WLR_SURFACE_STATE_BUFFER) && surface->pending.buffer)
+        self->captureXwaylandCursorImage(surface->pending.buffer);
+}
+
+void Cursor::onClientCursorCommit(wl_listener* listener, void*) {
+    Cursor* self = wl_container_of(listener, self, clientCursorCommitListener_);
+    if (!self->clientCursorSurface) return;
+    self->clientHotspotX -= self->clientCursorSurface->current.dx;
+    self->clientHotspotY -= self->clientCursorSurface->current.dy;
+    self->handleClientCursorCommit();
 }
 
 void Cursor::recordClientCursor(wl_client* client) {
@@ -172,21 +204,101 @@ void Cursor::setCursorShape(const char* name, wl_client* client) {
 
 void Cursor::setCursorSurface(wlr_surface* surface, int hotspotX, int hotspotY, wl_client* client) {
     if (clientCursorSet && surface && surface == clientCursorSurface) {
-        clientHotspotX = hotspotX;
-        clientHotspotY = hotspotY;
-        if (!compositorCursorActive) showClientSurface();
-        return;
-    }
-    recordClientCursor(client);
-    clientCursorSurface = surface;
-    if (surface) {
-        clientCursorSurfaceDestroyListener_.notify = onClientCursorDestroy;
-        wl_signal_add(&surface->events.destroy, &clientCursorSurfaceDestroyListener_);
+        if (hotspotX == clientHotspotX && hotspotY == clientHotspotY) {
+            if (compositorCursorActive) return;
+            if (clientCursorIsXwayland && !clientCursorName.empty())
+                setXcursor(std::string(clientCursorName).c_str());
+            else
+                showClientSurface();
+            return;
+        }
+    } else {
+        recordClientCursor(client);
+        clientCursorSurface = surface;
+        if (surface) {
+            clientCursorIsXwayland = server.xwayland && server.xwayland->ownsSurface(surface);
+            clientCursorSurfaceDestroyListener_.notify = onClientCursorDestroy;
+            wl_signal_add(&surface->events.destroy, &clientCursorSurfaceDestroyListener_);
+            if (clientCursorIsXwayland) {
+                clientCursorClientCommitListener_.notify = onClientCursorClientCommit;
+                wl_signal_add(&surface->events.client_commit, &clientCursorClientCommitListener_);
+                clientCursorCommitListener_.notify = onClientCursorCommit;
+                wl_signal_add(&surface->events.commit, &clientCursorCommitListener_);
+                if (surface->buffer && surface->buffer->source) captureXwaylandCursorImage(surface->buffer->source);
+            }
+        }
     }
     clientHotspotX = hotspotX;
     clientHotspotY = hotspotY;
+    if (clientCursorIsXwayland && !xwaylandCursorPixels.empty()) {
+        handleClientCursorCommit();
+        if (!compositorCursorActive && clientCursorName.empty()) showClientSurface();
+        return;
+    }
     clientCursorName.clear();
     if (!compositorCursorActive) showClientSurface();
+}
+
+void Cursor::captureXwaylandCursorImage(wlr_buffer* buffer) {
+    xwaylandCursorPixels.clear();
+    xwaylandCursorWidth = xwaylandCursorHeight = 0;
+    if (!buffer || buffer->width <= 0 || buffer->height <= 0) return;
+    void* data = nullptr;
+    uint32_t format = 0;
+    size_t stride = 0;
+    if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ, &data, &format, &stride)) return;
+    const auto width = static_cast<uint32_t>(buffer->width);
+    const auto height = static_cast<uint32_t>(buffer->height);
+    if (format == DRM_FORMAT_ARGB8888 && data && stride >= size_t(width) * 4) {
+        xwaylandCursorPixels.resize(size_t(width) * height);
+        for (uint32_t row = 0; row < height; ++row)
+            std::memcpy(&xwaylandCursorPixels[size_t(row) * width], static_cast<const uint8_t*>(data) + row * stride,
+                        size_t(width) * 4);
+        xwaylandCursorWidth = width;
+        xwaylandCursorHeight = height;
+    }
+    wlr_buffer_end_data_ptr_access(buffer);
+}
+
+std::optional<std::string> Cursor::matchXwaylandCursor() const {
+    const wlr_surface* surface = clientCursorSurface;
+    if (!surface || !clientCursorIsXwayland || xwaylandCursorPixels.empty()) return std::nullopt;
+    const wlr_surface_state& state = surface->current;
+    if (state.scale != 1 || state.transform != WL_OUTPUT_TRANSFORM_NORMAL || state.viewport.has_src ||
+        state.viewport.has_dst)
+        return std::nullopt;
+    if (state.width != int(xwaylandCursorWidth) || state.height != int(xwaylandCursorHeight) || clientHotspotX < 0 ||
+        clientHotspotY < 0)
+        return std::nullopt;
+    const XcursorImageView view{xwaylandCursorWidth,       xwaylandCursorHeight,   uint32_t(clientHotspotX),
+                                uint32_t(clientHotspotY),  xwaylandCursorPixels.data(), size_t(xwaylandCursorWidth) * 4};
+    return matchXcursorManagerImage(xcursorManager, view, clientCursorName);
+}
+
+void Cursor::handleClientCursorCommit() {
+    if (std::optional<std::string> name = matchXwaylandCursor()) {
+        clientCursorName = std::move(*name);
+        if (!compositorCursorActive) setXcursor(std::string(clientCursorName).c_str());
+        finishClientCursorFrame();
+        return;
+    }
+    const bool shownByName = !clientCursorName.empty();
+    clientCursorName.clear();
+    if (compositorCursorActive) {
+        finishClientCursorFrame();
+        return;
+    }
+    if (shownByName && !cursorHidden) wlr_cursor_set_surface(wlrCursor, clientCursorSurface, clientHotspotX, clientHotspotY);
+    xcursorImageManager = nullptr;
+    xcursorName.clear();
+    if (cursorHidden) finishClientCursorFrame();
+}
+
+void Cursor::finishClientCursorFrame() const {
+    if (!clientCursorSurface) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    wlr_surface_send_frame_done(clientCursorSurface, &now);
 }
 
 void Cursor::notePointerFocusChange(wlr_surface* newSurface) {

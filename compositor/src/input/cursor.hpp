@@ -4,12 +4,14 @@
 // buttons, wheel and frames to bindings, focus and clients.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wayland-server-core.h>
 
 struct wl_client;
+struct wlr_buffer;
 struct wlr_cursor;
 struct wlr_input_device;
 struct wlr_output;
@@ -67,6 +69,11 @@ public:
     void noteActivity();
     void noteTyping();
     void updateHideTimer();
+    // X11 cursor images recognised in the compositor's theme.
+    void captureXwaylandCursorImage(wlr_buffer* buffer);
+    std::optional<std::string> matchXwaylandCursor() const;
+    void handleClientCursorCommit();
+    void finishClientCursorFrame() const;
 
     // Windows that go away.
     void forgetView(const View* view);
@@ -96,6 +103,10 @@ public:
     int32_t clientHotspotX = 0;
     int32_t clientHotspotY = 0;
     std::string clientCursorName;
+    bool clientCursorIsXwayland = false;
+    std::vector<uint32_t> xwaylandCursorPixels;
+    uint32_t xwaylandCursorWidth = 0;
+    uint32_t xwaylandCursorHeight = 0;
     wl_event_source* hideTimer = nullptr;
 
 private:
@@ -106,6 +117,8 @@ private:
     static void onFrame(wl_listener* listener, void* data);
     static void onClientCursorOwnerDestroy(wl_listener* listener, void* data);
     static void onClientCursorDestroy(wl_listener* listener, void* data);
+    static void onClientCursorClientCommit(wl_listener* listener, void* data);
+    static void onClientCursorCommit(wl_listener* listener, void* data);
     static int onHideTimer(void* data);
     void handleMotion(void* data);
     void handleMotionAbsolute(void* data);
@@ -125,6 +138,8 @@ private:
     wl_listener frameListener_{};
     wl_listener clientCursorOwnerDestroyListener_{};
     wl_listener clientCursorSurfaceDestroyListener_{};
+    wl_listener clientCursorClientCommitListener_{};
+    wl_listener clientCursorCommitListener_{};
 };
 
 } // namespace halvoren

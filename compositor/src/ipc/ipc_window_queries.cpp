@@ -106,7 +106,7 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["window_effect"] = effectSlotJson(view.effects->windowEffect, false);
     entry["focused"] = workspace && workspace->focused == &view;
     entry["urgent"] = view.urgent;
-    entry["xwayland"] = false;
+    entry["xwayland"] = view.xwaylandSurface != nullptr;
     entry["pid"] = view.pid();
     if (held >= 0 && !view.scheduledFullscreen()) {
         const wlr_box box = workspace->presentedTiledBox(&view, answeringLayout(*workspace, previews));

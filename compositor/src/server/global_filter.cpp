@@ -20,6 +20,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "config/rule_resolution.hpp"
 #include "server/server.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -126,6 +127,9 @@ bool Server::filterGlobal(const wl_client* client, const wl_global* global, void
         }
     }
 
+    if (name == "zxdg_output_manager_v1" && self->xwayland)
+        return self->xwayland->advertiseOutputManager(client, global);
+    if (name == "xwayland_shell_v1") return self->xwayland && self->xwayland->advertiseShell(client);
     if (name == "zwp_primary_selection_device_manager_v1") return policy->primarySelectionAllowed;
     if (name == "zxdg_decoration_manager_v1" || name == "org_kde_kwin_server_decoration_manager")
         return policy->decorationsAllowed;

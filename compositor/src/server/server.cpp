@@ -82,6 +82,7 @@ extern "C" {
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 #include "server/tearing_control_guard.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -312,6 +313,7 @@ void Server::teardown() {
     ipc.reset();
 
     if (views) views->clear();
+    xwayland.reset();
     sessionLock.reset();
     // Layer surfaces live in the outputs' trees: they are closed first.
     while (!layerSurfaces.empty()) {

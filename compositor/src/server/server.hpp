@@ -27,6 +27,7 @@ extern "C" {
 #include "output/dirty.hpp"
 #include "output/output_identity.hpp"
 #include "server/animatable.hpp"
+#include "xwayland/xwayland_host.hpp"
 
 struct wlr_allocator;
 struct wlr_backend;
@@ -96,6 +97,7 @@ class Seat;
 class SessionLock;
 class View;
 class ViewRegistry;
+class Xwayland;
 
 // How a keyboard enter treats an active keyboard grab of the seat: through
 // the grab, or around it.
@@ -118,7 +120,8 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 // (mode, scale to 1/256, transform, adaptive sync; not enablement or place).
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
-class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost {
+class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
+                     public XwaylandHost {
 public:
     Server();
     ~Server();
@@ -188,7 +191,7 @@ public:
 
     // LaunchHost
     std::string_view socketName() const override { return socketName_; }
-    const char* xwaylandDisplayName() const override { return nullptr; }
+    const char* xwaylandDisplayName() const override;
     LaunchToken createLaunchToken() override { return {}; }
     void destroyLaunchToken(LaunchToken&) override {}
     void trackLaunchToken(LaunchToken&, pid_t) override {}
@@ -200,6 +203,21 @@ public:
     void executeAction(const Keybind& binding, std::string& error) override;
     bool audioAvailable() override;
     void setAudio(const AudioSpectrum& spectrum) override;
+
+    // XwaylandHost
+    wl_display* xwaylandWlDisplay() override { return display; }
+    wlr_compositor* xwaylandCompositor() override { return compositor; }
+    wlr_output_layout* xwaylandOutputLayout() override { return outputLayout; }
+    wlr_seat* xwaylandSeat() override;
+    wlr_xcursor_manager* xwaylandXcursorManager() override;
+    wlr_scene_tree* unmanagedX11Tree() override { return unmanagedTree; }
+    View* adoptXwaylandView(wlr_xwayland_surface* surface) override;
+    bool unmanagedKeyboardBlocked() override;
+    void giveUnmanagedKeyboard(wlr_surface* surface) override;
+    void releaseUnmanagedKeyboard(wlr_surface* surface) override;
+    // Starts the Xwayland integration (the server itself starts with the
+    // first X11 client) and exports DISPLAY; false without it.
+    bool startXwayland();
 
     // A reloaded or replaced configuration: re-applies what it changed (when
     // it was committed) and follows the files it read.
@@ -415,6 +433,8 @@ public:
     std::unique_ptr<FocusManager> focusManager;
     std::unique_ptr<Cursor> cursor;
     std::unique_ptr<Seat> seat;
+    // Null while X11 clients are not served.
+    std::unique_ptr<Xwayland> xwayland;
     KeybindDispatcher dispatcher{*this};
 
     // Input devices, in the order they arrived.

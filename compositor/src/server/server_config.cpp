@@ -11,6 +11,7 @@
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
 #include "server/server.hpp"
+#include "xwayland/xwayland.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace_group.hpp"
@@ -29,6 +30,7 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
         const ConfigChange& change = result.change;
         if (change.drm) kLog.warn("DRM configuration changed; restart Brivel to apply it");
         applyConfig(result.effects);
+        if (change.general && xwayland) xwayland->updatePrimaryOutput();
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
         kLog.info("config reloaded (sections: {}; effects: {})", orNone(change.summary()),

@@ -18,6 +18,7 @@ extern "C" {
 #include "input/system_keymap.hpp"
 #include "ipc/ipc_server.hpp"
 #include "server/server.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -126,6 +127,9 @@ wlr_surface* Server::seatFocusedSurface() const {
 
 void Server::notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab) {
     wlr_seat* wlrSeat = seat->wlrSeat;
+    // Leaving X11 for a Wayland surface: X11 must not think it still has the keyboard.
+    const bool leavesX11 = xwayland && surface && xwayland->ownsSurface(wlrSeat->keyboard_state.focused_surface) &&
+                           !xwayland->ownsSurface(surface);
     std::vector<uint32_t> keys;
     wlr_keyboard_modifiers* modifiers = nullptr;
     if (wlr_keyboard* keyboard = wlr_seat_get_keyboard(wlrSeat)) {
@@ -143,6 +147,7 @@ void Server::notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab) {
         wlr_seat_keyboard_enter(wlrSeat, surface, keys.data(), keys.size(), modifiers);
     else
         wlr_seat_keyboard_notify_enter(wlrSeat, surface, keys.data(), keys.size(), modifiers);
+    if (leavesX11) xwayland->scheduleFocusClear();
 }
 
 void Server::notifyKeyboardClearFocus() {

@@ -20,6 +20,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
+#include "xwayland/xwayland.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
@@ -128,6 +129,7 @@ void Server::handleOutputLayoutChange() {
     }
     if (!outputConfigApplying) updateOutputManagerConfig();
     outputHooks::captureZonesChanged(*this);
+    if (xwayland) xwayland->handleOutputLayoutChange();
 }
 
 void Server::wakeDpmsOutputs() {

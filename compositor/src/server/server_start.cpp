@@ -69,6 +69,8 @@ bool Server::start(const char* startupCommand) {
     setenv("BRIVEL_SOCKET", controlSocket.c_str(), 1);
     ipc = std::make_unique<Ipc>(*this, socketName_);
 
+    if (cfg.general.xwayland && !startXwayland()) kLog.warn("X11 clients are not served: Xwayland could not be set up");
+
     setenv("XDG_CURRENT_DESKTOP", "brivel", 1);
     setenv("XDG_SESSION_DESKTOP", "brivel", 1);
     setenv("XDG_SESSION_TYPE", "wayland", 1);

@@ -16,12 +16,15 @@ extern "C" {
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
+#include "xwayland/wlr_xwayland.hpp"
+
 #include "app/logger.hpp"
 #include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "xwayland/outputs.hpp"
 
 namespace halvoren {
 namespace {
@@ -59,6 +62,15 @@ SceneNode* nearestSceneNodeTag(wlr_scene_node* node) {
 
 View::View(Server& server, wlr_xdg_toplevel* toplevel)
     : SceneNode(SceneNodeKind::View), server(server), toplevel(toplevel) {
+    initCommon();
+}
+
+View::View(Server& server, wlr_xwayland_surface* surface)
+    : SceneNode(SceneNodeKind::View), server(server), xwaylandSurface(surface) {
+    initCommon();
+}
+
+void View::initCommon() {
     server.registerAnimatable(this);
     wlr_surface* surface = rootSurface();
     mapListener_.notify = onMap;
@@ -70,29 +82,27 @@ View::View(Server& server, wlr_xdg_toplevel* toplevel)
 
     effects = std::make_unique<ViewEffects>(server, *this);
     rootTree = wlr_scene_tree_create(server.workspaceTree);
-    surfaceTree = wlr_scene_xdg_surface_create(rootTree, toplevel->base);
-    toplevel->base->data = surfaceTree;
+    if (toplevel) {
+        surfaceTree = wlr_scene_xdg_surface_create(rootTree, toplevel->base);
+        toplevel->base->data = surfaceTree;
+    } else {
+        surfaceTree = wlr_scene_tree_create(rootTree);
+        wlr_scene_subsurface_tree_create(surfaceTree, surface);
+        setXwaylandSurfaceData(surfaceTree);
+    }
     rootTree->node.data = static_cast<SceneNode*>(this);
     surfaceTree->node.data = static_cast<SceneNode*>(this);
     wlr_scene_node_set_enabled(&rootTree->node, false);
+    if (xwaylandSurface) applyXwaylandScale(xwaylandRegionAtSurface().scale);
 
     notifyOutputScale();
     watchViewSurfaceTree(surface, nullptr);
     commitListener_.notify = onCommit;
     wl_signal_add(&surface->events.commit, &commitListener_);
-
-    roleDestroyListener_.notify = onRoleDestroy;
-    wl_signal_add(&toplevel->events.destroy, &roleDestroyListener_);
-    requestMaximizeListener_.notify = onRequestMaximize;
-    wl_signal_add(&toplevel->events.request_maximize, &requestMaximizeListener_);
-    requestFullscreenListener_.notify = onRequestFullscreen;
-    wl_signal_add(&toplevel->events.request_fullscreen, &requestFullscreenListener_);
-    requestMinimizeListener_.notify = onRequestMinimize;
-    wl_signal_add(&toplevel->events.request_minimize, &requestMinimizeListener_);
-    setTitleListener_.notify = onSetTitle;
-    wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
-    setAppIdListener_.notify = onSetAppId;
-    wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
+    if (toplevel)
+        wireXdgListeners();
+    else
+        wireXwaylandListeners();
 
     if (server.foreignToplevelList) {
         wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
@@ -105,6 +115,21 @@ View::View(Server& server, wlr_xdg_toplevel* toplevel)
     }
 }
 
+void View::wireXdgListeners() {
+    roleDestroyListener_.notify = onRoleDestroy;
+    wl_signal_add(&toplevel->events.destroy, &roleDestroyListener_);
+    requestMaximizeListener_.notify = onRequestMaximize;
+    wl_signal_add(&toplevel->events.request_maximize, &requestMaximizeListener_);
+    requestFullscreenListener_.notify = onRequestFullscreen;
+    wl_signal_add(&toplevel->events.request_fullscreen, &requestFullscreenListener_);
+    requestMinimizeListener_.notify = onRequestMinimize;
+    wl_signal_add(&toplevel->events.request_minimize, &requestMinimizeListener_);
+    setTitleListener_.notify = onSetTitle;
+    wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
+    setAppIdListener_.notify = onSetAppId;
+    wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
+}
+
 View::~View() {
     effects.reset();
     server.unregisterAnimatable(this);
@@ -113,6 +138,7 @@ View::~View() {
     clearViewSurfaceWatches();
     setWorkspace(nullptr, true);
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
+    setXwaylandSurfaceData(nullptr);
     removeRoleListeners();
     removeListener(rootSurfaceDestroyListener_);
     removeListener(extForeignDestroyListener_);
@@ -126,7 +152,9 @@ View::~View() {
 void View::removeRoleListeners() {
     for (wl_listener* listener :
          {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
-          &requestFullscreenListener_, &requestMinimizeListener_, &setTitleListener_, &setAppIdListener_})
+          &requestFullscreenListener_, &requestMinimizeListener_, &setTitleListener_, &setAppIdListener_,
+          &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
+          &xwaylandShapeChangedListener_})
         removeListener(*listener);
 }
 
@@ -134,6 +162,11 @@ View* View::fromSurface(wlr_surface* surface) {
     while (surface) {
         if (wlr_xdg_toplevel* toplevel = wlr_xdg_toplevel_try_from_wlr_surface(surface)) {
             auto* tree = static_cast<wlr_scene_tree*>(toplevel->base->data);
+            SceneNode* tag = tree ? sceneNodeTag(tree->node.data) : nullptr;
+            return tag && tag->kind == SceneNodeKind::View ? static_cast<View*>(tag) : nullptr;
+        }
+        if (wlr_xwayland_surface* xsurface = wlr_xwayland_surface_try_from_wlr_surface(surface)) {
+            auto* tree = static_cast<wlr_scene_tree*>(xsurface->data);
             SceneNode* tag = tree ? sceneNodeTag(tree->node.data) : nullptr;
             return tag && tag->kind == SceneNodeKind::View ? static_cast<View*>(tag) : nullptr;
         }
@@ -150,27 +183,75 @@ bool View::animatesOn(const Output* output) const { return output && currentOutp
 
 // Role -----------------------------------------------------------------------
 
-wlr_surface* View::rootSurface() const { return toplevel && toplevel->base ? toplevel->base->surface : nullptr; }
-const char* View::title() const { return toplevel ? toplevel->title : nullptr; }
-const char* View::appId() const { return toplevel ? toplevel->app_id : nullptr; }
-bool View::scheduledFullscreen() const { return toplevel && toplevel->scheduled.fullscreen; }
-bool View::scheduledMaximized() const { return toplevel && toplevel->scheduled.maximized; }
-bool View::scheduledActivated() const { return toplevel && toplevel->scheduled.activated; }
-bool View::currentFullscreen() const { return toplevel && toplevel->current.fullscreen; }
-bool View::requestedMaximized() const { return toplevel && toplevel->requested.maximized; }
-bool View::requestedFullscreen() const { return toplevel && toplevel->requested.fullscreen; }
+wlr_surface* View::rootSurface() const {
+    if (xwaylandSurface) return xwaylandSurface->surface;
+    return toplevel && toplevel->base ? toplevel->base->surface : nullptr;
+}
+
+const char* View::title() const {
+    if (xwaylandSurface) return xwaylandSurface->title;
+    return toplevel ? toplevel->title : nullptr;
+}
+
+const char* View::appId() const {
+    if (xwaylandSurface) return xwaylandSurface->class_;
+    return toplevel ? toplevel->app_id : nullptr;
+}
+
+bool View::scheduledFullscreen() const {
+    return xwaylandSurface ? x11ScheduledFullscreen : toplevel && toplevel->scheduled.fullscreen;
+}
+
+bool View::scheduledMaximized() const {
+    return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->scheduled.maximized;
+}
+
+bool View::scheduledActivated() const {
+    return xwaylandSurface ? x11ScheduledActivated : toplevel && toplevel->scheduled.activated;
+}
+
+bool View::currentFullscreen() const {
+    return xwaylandSurface ? x11ScheduledFullscreen : toplevel && toplevel->current.fullscreen;
+}
+
+bool View::requestedMaximized() const {
+    if (xwaylandSurface) return xwaylandSurface->maximized_vert && xwaylandSurface->maximized_horz;
+    return toplevel && toplevel->requested.maximized;
+}
+
+bool View::requestedFullscreen() const {
+    if (xwaylandSurface) return xwaylandSurface->fullscreen;
+    return toplevel && toplevel->requested.fullscreen;
+}
 
 void View::setActivatedState(bool activated) {
+    if (xwaylandSurface) {
+        x11ScheduledActivated = activated;
+        if (activated) wlr_xwayland_surface_set_minimized(xwaylandSurface, false);
+        wlr_xwayland_surface_activate(xwaylandSurface, activated);
+        return;
+    }
     if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_activated(toplevel, activated);
 }
 
 void View::setFullscreenState(bool fullscreen) {
-    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
+    if (xwaylandSurface) {
+        x11ScheduledFullscreen = fullscreen;
+        x11FullscreenClientSizeAccepted = false;
+        wlr_xwayland_surface_set_fullscreen(xwaylandSurface, fullscreen);
+    } else if (toplevel && toplevel->base->initialized) {
+        wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
+    }
     server.scheduleIpcWindowsEvent();
 }
 
 void View::setMaximizedState(bool maximized) {
-    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_maximized(toplevel, maximized);
+    if (xwaylandSurface) {
+        x11ScheduledMaximized = maximized;
+        wlr_xwayland_surface_set_maximized(xwaylandSurface, maximized, maximized);
+    } else if (toplevel && toplevel->base->initialized) {
+        wlr_xdg_toplevel_set_maximized(toplevel, maximized);
+    }
     server.scheduleIpcWindowsEvent();
 }
 
@@ -179,29 +260,37 @@ void View::setTiledState(uint32_t edges) {
 }
 
 void View::requestClose() {
+    if (xwaylandSurface) wlr_xwayland_surface_close(xwaylandSurface);
     if (toplevel) wlr_xdg_toplevel_send_close(toplevel);
 }
 
-bool View::roleInitialized() const { return toplevel && toplevel->base->initialized; }
+bool View::roleInitialized() const { return xwaylandSurface || (toplevel && toplevel->base->initialized); }
 
 bool View::openingConfigurePending() const { return toplevel && toplevel->base->initial_commit; }
 
 std::pair<int32_t, int32_t> View::scheduledSize() const {
+    if (xwaylandSurface) return x11ScheduledSize;
     if (!toplevel) return {0, 0};
     return {toplevel->scheduled.width, toplevel->scheduled.height};
 }
 
 uint32_t View::configureSize(int32_t width, int32_t height) {
+    if (xwaylandSurface) {
+        sendXwaylandConfigure(width, height);
+        return 0;
+    }
     if (!toplevel || !toplevel->base->initialized) return 0;
     return wlr_xdg_toplevel_set_size(toplevel, width, height);
 }
 
 wlr_box View::geometryBox() const {
+    if (xwaylandSurface) return {0, 0, xToLayoutLength(xwaylandSurface->width), xToLayoutLength(xwaylandSurface->height)};
     if (!toplevel) return {};
     return containedGeometry(toplevel->base->geometry, toplevel->base->surface);
 }
 
 SizeHints View::sizeHints() const {
+    if (xwaylandSurface) return xwaylandSizeHints();
     SizeHints hints;
     if (!toplevel) return hints;
     const wlr_xdg_toplevel_state& state = toplevel->current;
@@ -213,10 +302,12 @@ SizeHints View::sizeHints() const {
 }
 
 void View::forEachSurface(SurfaceIterator iterator, void* data) const {
+    if (xwaylandSurface && xwaylandSurface->surface) wlr_surface_for_each_surface(xwaylandSurface->surface, iterator, data);
     if (toplevel) wlr_xdg_surface_for_each_surface(toplevel->base, iterator, data);
 }
 
 bool View::looksTiled() const {
+    if (xwaylandSurface) return xwaylandLooksTiled();
     if (!toplevel) return false;
     if (toplevel->parent) return false;
     const wlr_xdg_toplevel_state& state = toplevel->current;
@@ -225,11 +316,16 @@ bool View::looksTiled() const {
              state.min_height == state.max_height);
 }
 
-int View::pid() const { return surfaceClientPid(rootSurface()); }
+int View::pid() const {
+    if (xwaylandSurface) return xwaylandSurface->pid > 0 ? xwaylandSurface->pid : -1;
+    return surfaceClientPid(rootSurface());
+}
 
 View* View::shellParent() const {
-    if (!toplevel || !toplevel->parent) return nullptr;
-    View* parent = fromSurface(toplevel->parent->base->surface);
+    wlr_surface* parentSurface = nullptr;
+    if (xwaylandSurface && xwaylandSurface->parent) parentSurface = xwaylandSurface->parent->surface;
+    if (toplevel && toplevel->parent) parentSurface = toplevel->parent->base->surface;
+    View* parent = fromSurface(parentSurface);
     return parent && parent != this && parent->mapped ? parent : nullptr;
 }
 
@@ -268,6 +364,8 @@ void View::setPosition(int x, int y) {
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
     presentedBox.x = x;
     presentedBox.y = y;
+    // X11 clients place their own menus from where they believe they are.
+    if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
 void View::presentTiledBox(const wlr_box& box) {
@@ -276,6 +374,7 @@ void View::presentTiledBox(const wlr_box& box) {
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
     presentedBox = box;
+    if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
 void View::requestTiledSize(int32_t width, int32_t height) {
@@ -305,6 +404,7 @@ wlr_scene_tree* View::homeTree() const {
 
 void View::setSceneParent(wlr_scene_tree* parent) {
     if (rootTree && parent && rootTree->node.parent != parent) wlr_scene_node_reparent(&rootTree->node, parent);
+    if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
 void View::setNodeEnabled(bool enabled) {

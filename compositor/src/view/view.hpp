@@ -24,11 +24,13 @@ extern "C" {
 #include "view/scene_node.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
+struct wlr_scene_node;
 struct wlr_scene_tree;
 struct wlr_subsurface;
 struct wlr_surface;
 struct wlr_xdg_popup;
 struct wlr_xdg_toplevel;
+struct wlr_xwayland_surface;
 struct wl_event_source;
 
 namespace halvoren {
@@ -37,6 +39,7 @@ class Output;
 class Server;
 class ViewEffects;
 class Workspace;
+struct XwaylandRegion;
 
 // Why a window is being attached to a workspace's layout: 0 restores and
 // re-insertions, 1 a newly mapped window, 2 a window moved by an action.
@@ -56,6 +59,8 @@ struct SizeHints {
 class View final : public SceneNode, public Animatable {
 public:
     View(Server& server, wlr_xdg_toplevel* toplevel);
+    // A managed X11 window; the surface is associated with its wlr_surface.
+    View(Server& server, wlr_xwayland_surface* surface);
     ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
@@ -92,7 +97,7 @@ public:
     wlr_box committedContentBox() const { return geometryBox(); }
     SizeHints sizeHints() const;
     void forEachSurface(SurfaceIterator iterator, void* data) const;
-    bool acceptsKeyboardFocus() const { return true; }
+    bool acceptsKeyboardFocus() const;
     bool looksTiled() const;
     int pid() const;
 
@@ -218,8 +223,39 @@ public:
     void clearRegionState();
     void clearRegion(bool animate);
 
+    // X11 windows: what the compositor last told the X11 client, in X11
+    // pixels for the sent box (x at kX11NothingSent: nothing sent yet) and
+    // in layout pixels for the scheduled size (0: not chosen).
+    struct X11Box {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    static constexpr int32_t kX11NothingSent = INT32_MIN;
+    bool passiveXwaylandUtility() const;
+    void reclaimXwaylandFocus();
+    XwaylandRegion xwaylandRegion() const;
+    void applyXwaylandScale(double scale);
+    void syncXwaylandShape();
+    void syncXwaylandConfigure();
+    void sendXwaylandConfigure(int32_t width, int32_t height);
+    void resyncXwaylandGeometry();
+    int xToLayoutLength(int length) const;
+    void retireFloatingSizeRequest();
+
     Server& server;
     wlr_xdg_toplevel* toplevel = nullptr;
+    wlr_xwayland_surface* xwaylandSurface = nullptr;
+    bool x11ScheduledFullscreen = false;
+    bool x11ScheduledMaximized = false;
+    bool x11ScheduledActivated = false;
+    X11Box x11SentBox{kX11NothingSent, kX11NothingSent, 0, 0};
+    double x11Scale = 1.0;
+    std::pair<int32_t, int32_t> x11ScheduledSize{0, 0};
+    std::pair<int32_t, int32_t> x11FullscreenClientSize{0, 0};
+    bool x11FullscreenClientSizeAccepted = false;
+    std::pair<int32_t, int32_t> x11SizeAtRequest{0, 0};
     std::optional<std::string> xdgTag;
     uint8_t contentType = 0;
 
@@ -303,6 +339,23 @@ private:
     void handleRequestMaximize();
     void handleRequestFullscreen();
     void handleRequestMinimize();
+    void initCommon();
+    void wireXdgListeners();
+    void wireXwaylandListeners();
+    static void onXwaylandRequestConfigure(wl_listener* listener, void* data);
+    static void onXwaylandRequestActivate(wl_listener* listener, void* data);
+    static void onXwaylandRequestMinimize(wl_listener* listener, void* data);
+    static void onXwaylandSetHints(wl_listener* listener, void* data);
+    static void onXwaylandShapeChanged(wl_listener* listener, void* data);
+    void handleXwaylandRequestConfigure(const void* event);
+    void handleXwaylandRequestActivate();
+    void handleXwaylandSetHints();
+    SizeHints xwaylandSizeHints() const;
+    bool xwaylandLooksTiled() const;
+    XwaylandRegion xwaylandRegionAtSurface() const;
+    void setXwaylandSurfaceData(wlr_scene_tree* tree);
+    // The part of the surface tree that shows an X11 window's surface.
+    wlr_scene_node* x11SurfaceNode() const;
     void applyOpeningStates();
     static void onAcceptClientMaximizeRequests(void* data);
     void handleIdentityChanged();
@@ -330,6 +383,10 @@ private:
     wl_listener setTitleListener_{};
     wl_listener setAppIdListener_{};
     wl_listener extForeignDestroyListener_{};
+    wl_listener xwaylandRequestConfigureListener_{};
+    wl_listener xwaylandRequestActivateListener_{};
+    wl_listener xwaylandSetHintsListener_{};
+    wl_listener xwaylandShapeChangedListener_{};
 };
 
 } // namespace halvoren

@@ -230,6 +230,8 @@ void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std:
 // Sizes ----------------------------------------------------------------------
 
 uint32_t View::requestFloatingSize(int width, int height) {
+    // An X11 client answers with a commit only; its size before tells whether it did.
+    if (xwaylandSurface) x11SizeAtRequest = {geometryBox().width, geometryBox().height};
     const uint32_t serial = configureSize(width, height);
     floating.sizeRequestSerial = serial;
     floating.sizeRequestPending = true;

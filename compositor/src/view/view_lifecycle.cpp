@@ -24,6 +24,8 @@ extern "C" {
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "xwayland/outputs.hpp"
+#include "xwayland/wlr_xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -64,13 +66,20 @@ void onWatchedSubsurfaceDestroy(wl_listener* listener, void*) {
 // First configure and commits ------------------------------------------------
 
 void View::handleCommit(bool initial) {
+    syncXwaylandShape();
     if (initial || openingConfigurePending()) firstConfigure();
     perCommitRefresh();
 }
 
 void View::firstConfigure() {
-    if (!toplevel) return;
-    const bool floating = !looksTiled();
+    if (!toplevel && !xwaylandSurface) return;
+    // A passive X11 utility window stays where its client put it.
+    const bool passive = passiveXwaylandUtility();
+    if (passive) {
+        const XwaylandRegion region = xwaylandRegionAtSurface();
+        setPosition(region.toLayoutX(xwaylandSurface->x), region.toLayoutY(xwaylandSurface->y));
+    }
+    const bool floating = passive || !looksTiled();
     Workspace* target = workspace ? workspace : openingWorkspace(server);
     // Without a workspace yet, the configuration's global layout predicts the placement.
     std::optional<ResolvedLayoutConfig> global;
@@ -107,12 +116,14 @@ void View::firstConfigure() {
         configureSize(size.width, size.height);
     }
     // The initial commit must be answered even when nothing changed.
-    if (toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
+    if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
 }
 
 void View::perCommitRefresh() {
     if (toplevel && toplevel->base->initialized)
         floating.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
+    else if (xwaylandSurface)
+        retireFloatingSizeRequest();
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
@@ -134,13 +145,15 @@ void View::handleMap() {
     if (mapped) return;
     mapBegun = true;
     syncContentType(rootSurface());
+    // An X11 window has no initial configure: its first one is sent now.
+    if (xwaylandSurface) handleCommit(true);
     mapped = true;
     tiledBox = {};
 
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
 
-    tiled = looksTiled();
+    tiled = looksTiled() && !passiveXwaylandUtility();
     presentedBox.width = geometryBox().width;
     presentedBox.height = geometryBox().height;
 
@@ -174,6 +187,8 @@ void View::handleMap() {
         server.updateIdleInhibit();
     if (workspace) workspace->markArrange(true);
     effects->refreshEffectSelection();
+    // The X11 client learns where it was placed.
+    if (xwaylandSurface) resyncXwaylandGeometry();
 }
 
 // Unmapping and destruction --------------------------------------------------
@@ -236,9 +251,11 @@ void View::roleDestroyed() {
     clearViewSurfaceWatches();
     removeRoleListeners();
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
+    setXwaylandSurfaceData(nullptr);
     // The scene tree of the xdg surface goes with the surface; ours stays
     // until the registry drops the window.
     toplevel = nullptr;
+    xwaylandSurface = nullptr;
     server.removeView(this);
 }
 
@@ -286,7 +303,10 @@ void View::applySeatFocus(bool giveKeyboard, bool raise) {
     if ((!onActiveWorkspace && !pinned) || !acceptsKeyboardFocus()) return;
     server.focusManager->deactivateViews(this);
     if (raise) raiseToTop();
-    if (!scheduledActivated()) setActivatedState(true);
+    if (!scheduledActivated())
+        setActivatedState(true);
+    else
+        reclaimXwaylandFocus();
     applyDeferredUnfullscreen();
     borderFocused = true;
     setForeignActivated(true);

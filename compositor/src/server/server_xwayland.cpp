@@ -1,0 +1,66 @@
+// The server's side of the Xwayland integration: starting it, and what the
+// integration asks of the seat, the cursor, the scene and the windows.
+
+#include <cstdlib>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "app/logger.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "view/view_registry.hpp"
+#include "xwayland/xwayland.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"server"};
+
+} // namespace
+
+bool Server::startXwayland() {
+    xwayland = std::make_unique<Xwayland>(*this);
+    if (!xwayland->wlrXwayland()) {
+        xwayland.reset();
+        return false;
+    }
+    if (setenv("DISPLAY", xwayland->displayName(), 1) != 0) {
+        kLog.error("failed to export DISPLAY");
+        xwayland.reset();
+        return false;
+    }
+    return true;
+}
+
+const char* Server::xwaylandDisplayName() const { return xwayland ? xwayland->displayName() : nullptr; }
+
+wlr_seat* Server::xwaylandSeat() { return seat ? seat->wlrSeat : nullptr; }
+
+wlr_xcursor_manager* Server::xwaylandXcursorManager() { return cursor ? cursor->xcursorManager : nullptr; }
+
+View* Server::adoptXwaylandView(wlr_xwayland_surface* surface) {
+    return adoptView(std::make_unique<View>(*this, surface));
+}
+
+bool Server::unmanagedKeyboardBlocked() { return locked || (focusManager && focusManager->exclusiveKeyboardLayer()); }
+
+void Server::giveUnmanagedKeyboard(wlr_surface* surface) {
+    wlr_seat* wlrSeat = seat->wlrSeat;
+    if (!wlrSeat->drag && wlr_seat_keyboard_has_grab(wlrSeat)) wlr_seat_keyboard_end_grab(wlrSeat);
+    notifyKeyboardEnter(surface, KeyboardGrab::ThroughGrab);
+}
+
+void Server::releaseUnmanagedKeyboard(wlr_surface* surface) {
+    if (!seat || seatFocusedSurface() != surface) return;
+    if (focusManager) focusManager->refocus();
+    if (seatFocusedSurface() == surface && focusManager) focusManager->clearKeyboardFocus();
+}
+
+} // namespace halvoren

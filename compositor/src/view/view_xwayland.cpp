@@ -1,0 +1,290 @@
+// The X11 kind of window: the compositor's own record of what it told the
+// X11 client (X11 has no configure and acknowledge cycle), the conversion
+// between layout pixels and X11 pixels, and the client's X11 requests.
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+}
+
+#include "xwayland/wlr_xwayland.hpp"
+
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/surface_shape.hpp"
+#include "view/view.hpp"
+#include "xwayland/outputs.hpp"
+#include "xwayland/xwayland.hpp"
+
+namespace halvoren {
+namespace {
+
+// The bits of an X11 configure request and of the ICCCM hints.
+constexpr uint16_t kConfigureX = 1, kConfigureY = 2, kConfigureWidth = 4, kConfigureHeight = 8;
+constexpr uint32_t kSizeHintMinimum = 0x10, kSizeHintMaximum = 0x20;
+constexpr uint32_t kWmHintInput = 1;
+
+// Window types that never suit the tiled layout, in the order tested.
+constexpr wlr_xwayland_net_wm_window_type kFloatingWindowTypes[] = {
+    WLR_XWAYLAND_NET_WM_WINDOW_TYPE_DIALOG,
+    WLR_XWAYLAND_NET_WM_WINDOW_TYPE_SPLASH,
+    WLR_XWAYLAND_NET_WM_WINDOW_TYPE_TOOLBAR,
+    WLR_XWAYLAND_NET_WM_WINDOW_TYPE_UTILITY,
+};
+
+int32_t clamp16(int value) { return std::clamp(value, -32768, 32767); }
+int32_t clampSize(int value) { return std::clamp(value, 1, 65535); }
+
+} // namespace
+
+void View::wireXwaylandListeners() {
+    wlr_xwayland_surface* surface = xwaylandSurface;
+    requestMaximizeListener_.notify = onRequestMaximize;
+    wl_signal_add(&surface->events.request_maximize, &requestMaximizeListener_);
+    requestFullscreenListener_.notify = onRequestFullscreen;
+    wl_signal_add(&surface->events.request_fullscreen, &requestFullscreenListener_);
+    requestMinimizeListener_.notify = onXwaylandRequestMinimize;
+    wl_signal_add(&surface->events.request_minimize, &requestMinimizeListener_);
+    setTitleListener_.notify = onSetTitle;
+    wl_signal_add(&surface->events.set_title, &setTitleListener_);
+    setAppIdListener_.notify = onSetAppId;
+    wl_signal_add(&surface->events.set_class, &setAppIdListener_);
+    xwaylandRequestConfigureListener_.notify = onXwaylandRequestConfigure;
+    wl_signal_add(&surface->events.request_configure, &xwaylandRequestConfigureListener_);
+    xwaylandRequestActivateListener_.notify = onXwaylandRequestActivate;
+    wl_signal_add(&surface->events.request_activate, &xwaylandRequestActivateListener_);
+    xwaylandSetHintsListener_.notify = onXwaylandSetHints;
+    wl_signal_add(&surface->events.set_hints, &xwaylandSetHintsListener_);
+    if (server.xwayland) {
+        xwaylandShapeChangedListener_.notify = onXwaylandShapeChanged;
+        wl_signal_add(server.xwayland->shapeChanged(), &xwaylandShapeChangedListener_);
+    }
+    syncXwaylandShape();
+}
+
+void View::setXwaylandSurfaceData(wlr_scene_tree* tree) {
+    if (!xwaylandSurface) return;
+    if (tree || xwaylandSurface->data == surfaceTree) xwaylandSurface->data = tree;
+}
+
+wlr_scene_node* View::x11SurfaceNode() const {
+    if (!surfaceTree || wl_list_empty(&surfaceTree->children)) return nullptr;
+    wlr_scene_node* first = wl_container_of(surfaceTree->children.next, first, link);
+    return first;
+}
+
+// Role answers -------------------------------------------------------------
+
+bool View::passiveXwaylandUtility() const {
+    if (!xwaylandSurface || !xwaylandSurface->parent) return false;
+    if (!wlr_xwayland_surface_has_window_type(xwaylandSurface, WLR_XWAYLAND_NET_WM_WINDOW_TYPE_UTILITY)) return false;
+    const xcb_icccm_wm_hints_t* hints = xwaylandSurface->hints;
+    return hints && (hints->flags & kWmHintInput) && !hints->input;
+}
+
+bool View::acceptsKeyboardFocus() const {
+    if (!xwaylandSurface) return true;
+    return wlr_xwayland_surface_icccm_input_model(xwaylandSurface) != WLR_ICCCM_INPUT_MODEL_NONE &&
+           !passiveXwaylandUtility();
+}
+
+void View::reclaimXwaylandFocus() {
+    if (xwaylandSurface) wlr_xwayland_surface_activate(xwaylandSurface, true);
+}
+
+int View::xToLayoutLength(int length) const {
+    if (x11Scale == 1.0) return length;
+    return static_cast<int>(std::lround(length / x11Scale));
+}
+
+SizeHints View::xwaylandSizeHints() const {
+    SizeHints hints;
+    const xcb_size_hints_t* x = xwaylandSurface ? xwaylandSurface->size_hints : nullptr;
+    int minWidth = 1, minHeight = 1, maxWidth = 0, maxHeight = 0;
+    if (x && (x->flags & kSizeHintMinimum)) {
+        minWidth = x->min_width > 0 ? x->min_width : 1;
+        minHeight = x->min_height > 0 ? x->min_height : 1;
+    }
+    if (x && (x->flags & kSizeHintMaximum)) {
+        maxWidth = x->max_width > 0 ? std::max(x->max_width, minWidth) : 0;
+        maxHeight = x->max_height > 0 ? std::max(x->max_height, minHeight) : 0;
+    }
+    hints.minWidth = std::max(xToLayoutLength(minWidth), 1);
+    hints.minHeight = std::max(xToLayoutLength(minHeight), 1);
+    hints.maxWidth = xToLayoutLength(maxWidth);
+    hints.maxHeight = xToLayoutLength(maxHeight);
+    return hints;
+}
+
+bool View::xwaylandLooksTiled() const {
+    if (xwaylandSurface->parent || xwaylandSurface->modal) return false;
+    for (wlr_xwayland_net_wm_window_type type : kFloatingWindowTypes)
+        if (wlr_xwayland_surface_has_window_type(xwaylandSurface, type)) return false;
+    if (xwaylandSurface->fullscreen) return true;
+    const xcb_size_hints_t* x = xwaylandSurface->size_hints;
+    if (!x || !(x->flags & kSizeHintMinimum) || !(x->flags & kSizeHintMaximum)) return true;
+    const bool fixedWidth = x->max_width > 0 && x->max_width == x->min_width;
+    const bool fixedHeight = x->max_height > 0 && x->max_height == x->min_height;
+    return !fixedWidth && !fixedHeight;
+}
+
+// Geometry in X coordinates --------------------------------------------------
+
+XwaylandRegion View::xwaylandRegion() const {
+    if (!server.xwayland) return {};
+    Output* output = currentOutput();
+    return server.xwayland->outputs().region(output ? output->wlrOutput : nullptr, layoutX(), layoutY());
+}
+
+XwaylandRegion View::xwaylandRegionAtSurface() const {
+    if (!server.xwayland || !xwaylandSurface) return {};
+    return server.xwayland->outputs().regionAtX(xwaylandSurface->x, xwaylandSurface->y);
+}
+
+void View::applyXwaylandScale(double scale) {
+    if (scale == x11Scale) return;
+    x11Scale = scale;
+    if (wlr_scene_node* node = x11SurfaceNode()) wlr_scene_subsurface_tree_set_scale(node, scale);
+    syncXwaylandShape();
+}
+
+void View::syncXwaylandShape() {
+    wlr_surface* surface = xwaylandSurface ? xwaylandSurface->surface : nullptr;
+    if (!surface || !server.xwayland) return;
+    applySurfaceTreeShape(x11SurfaceNode(), surface, server.xwayland->surfaceShape(surface));
+}
+
+void View::syncXwaylandConfigure() {
+    if (!xwaylandSurface || !xwaylandSurface->surface || !surfaceTree) return;
+    const XwaylandRegion region = xwaylandRegion();
+    applyXwaylandScale(region.scale);
+    const int32_t x = clamp16(region.toX(layoutX()));
+    const int32_t y = clamp16(region.toY(layoutY()));
+    int32_t width = 0, height = 0;
+    if (scheduledFullscreen() && x11FullscreenClientSizeAccepted) {
+        std::tie(width, height) = x11FullscreenClientSize;
+    } else {
+        width = x11ScheduledSize.first > 0 ? region.toXWidth(x11ScheduledSize.first) : xwaylandSurface->width;
+        height = x11ScheduledSize.second > 0 ? region.toXHeight(x11ScheduledSize.second) : xwaylandSurface->height;
+    }
+    width = clampSize(width);
+    height = clampSize(height);
+    if (x == x11SentBox.x && y == x11SentBox.y && width == x11SentBox.width && height == x11SentBox.height) return;
+    x11SentBox = {x, y, width, height};
+    wlr_xwayland_surface_configure(xwaylandSurface, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                   static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+}
+
+void View::sendXwaylandConfigure(int32_t width, int32_t height) {
+    x11ScheduledSize = {width, height};
+    syncXwaylandConfigure();
+}
+
+void View::resyncXwaylandGeometry() {
+    if (!xwaylandSurface || !mapped) return;
+    x11SentBox.x = kX11NothingSent;
+    syncXwaylandConfigure();
+}
+
+void View::retireFloatingSizeRequest() {
+    if (floating.sizeRequestPending && floating.requestedSize.valid) {
+        const wlr_box geometry = geometryBox();
+        const bool reached =
+            geometry.width == floating.requestedSize.width && geometry.height == floating.requestedSize.height;
+        const bool untouched = geometry.width == x11SizeAtRequest.first && geometry.height == x11SizeAtRequest.second;
+        if (!reached && untouched) return;
+    }
+    floating.retireSizeRequestIfSettled(0);
+}
+
+// X11 requests ---------------------------------------------------------------
+
+void View::onXwaylandRequestConfigure(wl_listener* listener, void* data) {
+    View* self = wl_container_of(listener, self, xwaylandRequestConfigureListener_);
+    self->handleXwaylandRequestConfigure(data);
+}
+
+void View::handleXwaylandRequestConfigure(const void* data) {
+    const auto* event = static_cast<const wlr_xwayland_surface_configure_event*>(data);
+    if (!mapped) {
+        grantConfigureRequest(xwaylandSurface, event);
+        return;
+    }
+    const bool carriesSize = event->mask & (kConfigureWidth | kConfigureHeight);
+    const int32_t width = (event->mask & kConfigureWidth) ? event->width : x11SentBox.width;
+    const int32_t height = (event->mask & kConfigureHeight) ? event->height : x11SentBox.height;
+    if (scheduledFullscreen() && carriesSize) {
+        const XwaylandRegion region = xwaylandRegion();
+        const int32_t fullWidth = region.toXWidth(x11ScheduledSize.first);
+        const int32_t fullHeight = region.toXHeight(x11ScheduledSize.second);
+        const bool stays = (!(event->mask & kConfigureX) || event->x == x11SentBox.x) &&
+                           (!(event->mask & kConfigureY) || event->y == x11SentBox.y);
+        const bool smaller = width > 0 && height > 0 && width <= fullWidth && height <= fullHeight &&
+                             !(width == fullWidth && height == fullHeight);
+        x11FullscreenClientSizeAccepted = stays && smaller;
+        x11FullscreenClientSize = x11FullscreenClientSizeAccepted ? std::pair{width, height} : std::pair{0, 0};
+    }
+    if (!tiled && !scheduledFullscreen() && !scheduledMaximized() && !maximizedToEdges && carriesSize && width > 0 &&
+        height > 0 && (width != x11SentBox.width || height != x11SentBox.height))
+        requestFloatingSize(xToLayoutLength(width), xToLayoutLength(height));
+    // The client hears the compositor's answer even when nothing changed.
+    x11SentBox.x = kX11NothingSent;
+    syncXwaylandConfigure();
+}
+
+void View::onXwaylandRequestActivate(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, xwaylandRequestActivateListener_);
+    self->handleXwaylandRequestActivate();
+}
+
+void View::handleXwaylandRequestActivate() {
+    if (foreignActivated) {
+        setUrgent(false);
+        return;
+    }
+    if (!mapped) return;
+    if (config().general.focus_on_activate)
+        server.focusManager->focusView(this, FocusReason::XdgActivation);
+    else
+        setUrgent(true);
+}
+
+void View::onXwaylandRequestMinimize(wl_listener* listener, void* data) {
+    View* self = wl_container_of(listener, self, requestMinimizeListener_);
+    const auto* event = static_cast<const wlr_xwayland_minimize_event*>(data);
+    if (!self->mapped) return;
+    if (event->minimize)
+        self->requestMinimize();
+    else
+        self->setMinimized(false);
+}
+
+void View::onXwaylandSetHints(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, xwaylandSetHintsListener_);
+    self->handleXwaylandSetHints();
+}
+
+void View::handleXwaylandSetHints() {
+    // A window that stops taking input gives the keyboard back.
+    wlr_surface* surface = rootSurface();
+    if (mapped && surface && !acceptsKeyboardFocus() && server.seatFocusedSurface() == surface) {
+        server.focusManager->clearKeyboardFocus();
+        server.focusManager->refocus();
+    }
+    if (foreignActivated) return;
+    const xcb_icccm_wm_hints_t* hints = xwaylandSurface->hints;
+    setUrgent(hints && xcb_icccm_wm_hints_get_urgency(const_cast<xcb_icccm_wm_hints_t*>(hints)));
+}
+
+void View::onXwaylandShapeChanged(wl_listener* listener, void* data) {
+    View* self = wl_container_of(listener, self, xwaylandShapeChangedListener_);
+    if (static_cast<wlr_surface*>(data) == self->rootSurface()) self->syncXwaylandShape();
+}
+
+} // namespace halvoren

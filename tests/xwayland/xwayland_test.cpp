@@ -1,0 +1,386 @@
+// Xwayland with real X11 programs against the server in this process.
+// Xwayland starts with the first X11 client and takes a while under software
+// rendering: every wait polls with a generous deadline.
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <format>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "server/scene.hpp"
+
+#include "xwayland/wlr_xwayland.hpp"
+
+extern "C" {
+#include <wlr/interfaces/wlr_pointer.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "config/config_store.hpp"
+#include "config/rule_records.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "live_compositor.hpp"
+#include "output/output.hpp"
+#include "ppm_image.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "xwayland/outputs.hpp"
+#include "xwayland/xwayland.hpp"
+
+namespace halvoren {
+namespace {
+
+// Mesa keeps allocations until exit.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+}
+
+using test::LiveCompositor;
+constexpr int kStartMs = 60000;
+
+bool havePrograms(const std::vector<std::string>& names, std::string& missing) {
+    for (const std::string& name : names)
+        if (!test::haveProgram(name)) {
+            missing = name;
+            return false;
+        }
+    return true;
+}
+
+// The Xwayland process serving a display: its command line starts with the
+// program and the display name.
+pid_t xwaylandProcess(const std::string& display) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmdline = test::readFile(entry.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find("Xwayland " + display + " ") != std::string::npos) return std::stoi(name);
+    }
+    return 0;
+}
+
+class XwaylandClients : public ::testing::Test {
+protected:
+    void start(const std::function<void()>& prepare = {}) {
+        std::string missing;
+        if (!havePrograms({"Xwayland", "xterm", "xdotool"}, missing)) GTEST_SKIP() << missing << " is not installed";
+        compositor = std::make_unique<LiveCompositor>(prepare);
+        ASSERT_NE(compositor->server().xwayland, nullptr);
+    }
+
+    // The mapped X11 window of a class, or null.
+    View* x11Window(const std::string& appClass) {
+        for (View* view : compositor->mappedViews())
+            if (view->xwaylandSurface && view->appId() && appClass == view->appId()) return view;
+        return nullptr;
+    }
+
+    View* waitForWindow(const std::string& appClass) {
+        View* found = nullptr;
+        compositor->dispatchUntil([&] { return (found = x11Window(appClass)) != nullptr; }, kStartMs);
+        return found;
+    }
+
+    // xterm running a shell command, with its class set.
+    pid_t xterm(const std::string& appClass, const std::string& command, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv{"xterm", "-class", appClass};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.insert(argv.end(), {"-e", "sh", "-c", command});
+        return compositor->spawn(argv);
+    }
+
+    bool waitForFile(const std::string& path, const std::string& content, int timeoutMs = 30000) {
+        return compositor->dispatchUntil([&] { return test::readFile(path) == content; }, timeoutMs);
+    }
+
+    test::Image screenshot() {
+        const std::string shot = compositor->dir().file("shot.ppm");
+        if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) return {};
+        return test::readPpm(shot);
+    }
+
+    test::TempDir dir{"brivel-xwayland"};
+    std::unique_ptr<LiveCompositor> compositor;
+};
+
+TEST_F(XwaylandClients, XtermMapsAsAnX11WindowAndTakesTypedKeys) {
+    start();
+    const char* display = getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    EXPECT_STREQ(display, compositor->server().xwayland->displayName());
+
+    const std::string typed = dir.file("typed");
+    xterm("BrivelTyping", "read l; echo \"$l\" > " + typed);
+    View* view = waitForWindow("BrivelTyping");
+    ASSERT_NE(view, nullptr) << "xterm did not map";
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+
+    const test::ProcessResult listed = compositor->run({BRIVELWC_BIN, "windows", "--json"});
+    ASSERT_EQ(listed.status, 0);
+    const nlohmann::json windows = nlohmann::json::parse(listed.out, nullptr, false);
+    ASSERT_TRUE(windows.is_array()) << listed.out;
+    bool seen = false;
+    for (const nlohmann::json& entry : windows)
+        if (entry.value("app_id", "") == "BrivelTyping") {
+            seen = true;
+            EXPECT_EQ(entry.value("xwayland", false), true);
+        }
+    EXPECT_TRUE(seen) << listed.out;
+
+    // The shell may not read yet when the first keys arrive: type until it has.
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            compositor->run({"xdotool", "type", "--delay", "20", "xhello"});
+            compositor->run({"xdotool", "key", "Return"});
+            return compositor->dispatchUntil([&] { return !test::readFile(typed).empty(); }, 3000);
+        },
+        30000));
+    EXPECT_THAT(test::readFile(typed), ::testing::EndsWith("hello\n"));
+}
+
+TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
+    start();
+    if (!test::haveProgram("wl-paste")) GTEST_SKIP() << "wl-clipboard is not installed";
+    const std::string copied = dir.file("copied"), pasted = dir.file("pasted");
+    // Once it has the keyboard, xterm takes the clipboard through OSC 52
+    // ("foox11"), then pastes it with Shift+Insert until a paste is not
+    // empty: X11 may hear of a Wayland selection a moment after Wayland
+    // clients do.
+    xterm("BrivelClip",
+          "read go; printf '\\033]52;c;Zm9veDEx\\a'; touch " + copied +
+              "; while read l && [ -z \"$l\" ]; do :; done; echo \"$l\" > " + pasted,
+          {"-xrm", "*selectToClipboard: true", "-xrm", "*allowWindowOps: true"});
+    View* view = waitForWindow("BrivelClip");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    auto pressUntil = [&](const std::vector<std::string>& keys, const std::string& file) {
+        return compositor->dispatchUntil(
+            [&] {
+                std::vector<std::string> argv{"xdotool", "key"};
+                argv.insert(argv.end(), keys.begin(), keys.end());
+                compositor->run(argv);
+                return compositor->dispatchUntil([&] { return access(file.c_str(), F_OK) == 0; }, 3000);
+            },
+            30000);
+    };
+    ASSERT_TRUE(pressUntil({"Return"}, copied));
+
+    std::string fromX11;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return (fromX11 = compositor->run({"wl-paste", "-n"}, 5000).out) == "foox11"; }, 30000))
+        << fromX11;
+
+    const pid_t copier = compositor->spawn({"wl-copy", "--foreground", "fromwayland"});
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return compositor->run({"wl-paste", "-n"}, 5000).out == "fromwayland"; }, 30000));
+    ASSERT_TRUE(pressUntil({"shift+Insert", "Return"}, pasted));
+    EXPECT_EQ(test::readFile(pasted), "fromwayland\n");
+    compositor->kill(copier);
+}
+
+TEST_F(XwaylandClients, OverrideRedirectWindowsShowUnmanagedAboveWindows) {
+    start();
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    xterm("BrivelUnder", "sleep 120");
+    View* view = waitForWindow("BrivelUnder");
+    ASSERT_NE(view, nullptr);
+    const wlr_box box = view->targetBox();
+    const int px = box.x + 20, py = box.y + 20;
+
+    const std::string out = dir.file("popup");
+    compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"}, out);
+    wlr_scene_tree* unmanaged = compositor->server().unmanagedTree;
+    auto shown = [&] {
+        wlr_scene_node* child;
+        wl_list_for_each(child, &unmanaged->children, link) if (child->enabled) return true;
+        return false;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil(shown, kStartMs)) << "the popup was not shown";
+    // No managed window was made for it.
+    int x11Views = 0;
+    for (View* mapped : compositor->mappedViews()) x11Views += mapped->xwaylandSurface != nullptr;
+    EXPECT_EQ(x11Views, 1);
+    uint32_t pixel = 0;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            const test::Image image = screenshot();
+            pixel = image.width > px ? image.at(px, py) : 0;
+            return pixel == 0xff0000;
+        },
+        20000))
+        << std::hex << pixel;
+}
+
+TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {
+    start();
+    std::string missing;
+    if (!havePrograms({"xeyes", "grim"}, missing)) GTEST_SKIP() << missing << " is not installed";
+    const test::Image before = screenshot();
+    ASSERT_GT(before.width, 0);
+    compositor->spawn({"xeyes", "-geometry", "300x200"});
+    View* view = waitForWindow("XEyes");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return compositor->server().xwayland->surfaceShape(view->rootSurface()) != nullptr; }, 20000));
+
+    const wlr_box box = view->targetBox();
+    ASSERT_GT(box.width, 100);
+    // The corner lies outside both eyes; the middle of the left eye inside.
+    const int cornerX = box.x + 3, cornerY = box.y + 3;
+    const int eyeX = box.x + box.width / 4, eyeY = box.y + box.height / 2;
+    uint32_t corner = 0, eye = 0;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            const test::Image image = screenshot();
+            if (image.width <= eyeX || image.height <= eyeY) return false;
+            corner = image.at(cornerX, cornerY);
+            eye = image.at(eyeX, eyeY);
+            return corner == before.at(cornerX, cornerY) && eye != before.at(eyeX, eyeY);
+        },
+        20000))
+        << std::hex << "corner " << corner << " eye " << eye;
+}
+
+TEST_F(XwaylandClients, AnX11CursorImageOfTheThemeIsShownByItsName) {
+    start();
+    if (!test::haveProgram("xeyes")) GTEST_SKIP() << "xeyes is not installed";
+    compositor->spawn({"xeyes", "-geometry", "300x200"});
+    View* view = waitForWindow("XEyes");
+    ASSERT_NE(view, nullptr);
+    const wlr_box box = view->targetBox();
+    // A pointer device, so that the seat offers a pointer to Xwayland.
+    static const wlr_pointer_impl kPointerImpl = {.name = "xwayland-test-pointer"};
+    wlr_pointer pointer{};
+    wlr_pointer_init(&pointer, &kPointerImpl, "xwayland test pointer");
+    compositor->server().addPointer(&pointer.base);
+    compositor->server().updateSeatCapabilities();
+    Cursor& cursor = *compositor->server().cursor;
+    // xeyes sets no cursor of its own: X11 shows the root cursor, the
+    // compositor's "default" image, which is recognised in the theme (under
+    // the first name that has that image).
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            cursor.warpTo(box.x + box.width / 4.0 + (cursor.clientCursorSet ? 0 : 1), box.y + box.height / 2.0);
+            return cursor.clientCursorIsXwayland && !cursor.clientCursorName.empty();
+        },
+        20000))
+        << "xwayland " << cursor.clientCursorIsXwayland << " name '" << cursor.clientCursorName << "' pixels "
+        << cursor.xwaylandCursorPixels.size() << " set " << cursor.clientCursorSet << " surface "
+        << cursor.clientCursorSurface << " focus "
+        << compositor->server().seat->wlrSeat->pointer_state.focused_surface << " view " << view->rootSurface();
+    EXPECT_EQ(cursor.xcursorName, cursor.clientCursorName);
+    wlr_pointer_finish(&pointer);
+}
+
+// Two outputs, the first at scale 2, with outputs in pixels for X11 and the
+// second as the primary output.
+class XwaylandOutputsTest : public XwaylandClients {
+protected:
+    void SetUp() override {
+        start([] {
+            Config& cfg = configStore().config;
+            cfg.general.xwayland_native_resolution = true;
+            cfg.general.xwayland_primary_output = "XW-B";
+            cfg.input.cursor.theme = "BrivelTheme";
+            cfg.input.cursor.size = 24;
+            OutputRule scaled;
+            scaled.name = "XW-A";
+            scaled.scale = 2.0;
+            cfg.output.push_back(scaled);
+        });
+        if (!compositor) return;
+        std::string error;
+        ASSERT_EQ(compositor->server().createHeadlessOutput("XW-A", OutputMode{1600, 1000, 60000}, error), "XW-A")
+            << error;
+        ASSERT_EQ(compositor->server().createHeadlessOutput("XW-B", OutputMode{800, 600, 60000}, error), "XW-B")
+            << error;
+        compositor->dispatch(100);
+    }
+
+    // "name x y width height primary" per monitor, as the X11 client lists
+    // them (the primary first), sorted.
+    std::string monitors() {
+        std::istringstream in(compositor->run({X11_CLIENT, "monitors"}, 20000).out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+        std::ranges::sort(lines);
+        std::string out;
+        for (const std::string& line : lines) out += line;
+        return out;
+    }
+
+    std::string expectedMonitors() {
+        std::vector<std::string> lines;
+        for (const auto& output : compositor->server().outputs) {
+            if (!output->wlrOutput) continue;
+            const wlr_box box = compositor->server().xwayland->outputs().xBox(output->wlrOutput);
+            if (box.width <= 0) continue;
+            const std::string name = output->wlrOutput->name;
+            lines.push_back(std::format("{} {} {} {} {} {}\n", name, box.x, box.y, box.width, box.height,
+                                        name == "XW-B" ? 1 : 0));
+        }
+        std::ranges::sort(lines);
+        std::string out;
+        for (const std::string& line : lines) out += line;
+        return out;
+    }
+};
+
+TEST_F(XwaylandOutputsTest, MonitorsAreInXCoordinatesWithTheConfiguredPrimary) {
+    Output* scaled = compositor->server().outputFromName("XW-A");
+    ASSERT_NE(scaled, nullptr);
+    const wlr_box xBox = compositor->server().xwayland->outputs().xBox(scaled->wlrOutput);
+    EXPECT_EQ(xBox.width, 1600);
+    EXPECT_EQ(xBox.height, 1000);
+    EXPECT_EQ(compositor->server().xwayland->outputs().x11Scale(), 2.0);
+
+    std::string listed;
+    const std::string expected = expectedMonitors();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return (listed = monitors()) == expected; }, kStartMs))
+        << "listed:\n" << listed << "expected:\n" << expected;
+}
+
+TEST_F(XwaylandOutputsTest, XsettingsCarryTheScaleDpiAndCursorTheme) {
+    if (!test::haveProgram("dump_xsettings")) GTEST_SKIP() << "xsettingsd is not installed";
+    std::string dumped;
+    auto has = [&](const std::string& line) { return dumped.find(line) != std::string::npos; };
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            dumped = compositor->run({"dump_xsettings"}, 20000).out;
+            return has("Gdk/WindowScalingFactor 2") && has("Gdk/UnscaledDPI 98304") && has("Xft/DPI 196608") &&
+                   has("Gtk/CursorThemeName \"BrivelTheme\"") && has("Gtk/CursorThemeSize 48");
+        },
+        kStartMs))
+        << dumped;
+}
+
+TEST_F(XwaylandClients, AKilledXwaylandStartsAgainForTheNextClient) {
+    start();
+    xterm("BrivelFirst", "sleep 120");
+    ASSERT_NE(waitForWindow("BrivelFirst"), nullptr);
+    const pid_t xserver = xwaylandProcess(compositor->server().xwayland->displayName());
+    ASSERT_GT(xserver, 0);
+    ::kill(xserver, SIGKILL);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return x11Window("BrivelFirst") == nullptr; }, 30000));
+    compositor->dispatch(500);
+
+    xterm("BrivelSecond", "sleep 120");
+    EXPECT_NE(waitForWindow("BrivelSecond"), nullptr);
+}
+
+} // namespace
+} // namespace halvoren
