@@ -7,6 +7,7 @@
 // shows the widget gallery and writes a screenshot, the widgets' rectangles
 // and the libraries it loaded into that directory instead of running tests.
 
+#include "exampleStyleColours.hpp"
 #include "gallery.hpp"
 #include "process.hpp"
 
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,8 +133,9 @@ TEST(InstallTest, PutsEveryFileUnderThePrefix)
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         EXPECT_TRUE(fs::is_regular_file(status)) << path;
-        if (file.executable)
+        if (file.executable) {
             EXPECT_NE(status.permissions() & fs::perms::owner_exec, fs::perms::none) << path;
+        }
     }
     // Nothing lands outside the prefix.
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(tree.root)) {
@@ -178,14 +182,7 @@ TEST(InstallTest, SystemdAcceptsTheUnits)
 
 // --- the style as a program sees it ------------------------------------------
 
-const QColor kWindow(0xef, 0xf0, 0xf1);
-const QColor kBase(0xfc, 0xfc, 0xfc);
-const QColor kButton(0xf7, 0xf8, 0xf8);
-const QColor kFrame(0xb6, 0xb9, 0xbc);
-const QColor kAccent(0x3d, 0xae, 0xe9);
-const QColor kWhite(0xff, 0xff, 0xff);
-const QColor kGroove(0xc9, 0xcc, 0xcf);
-const QColor kTab(0xe4, 0xe6, 0xe8);
+using namespace ostratest;
 
 bool near(const QImage &image, QPoint at, const QColor &color, int tolerance = 3)
 {
@@ -351,25 +348,19 @@ TEST_F(InstalledStyleTest, CheckBoxShowsASquareIndicator)
 TEST_F(InstalledStyleTest, SliderShowsGrooveAndHandle)
 {
     const QRect slider = area("slider");
-    // The groove: the row where groove and fill together run furthest.
-    int bestRow = -1, bestLength = 0;
+    // The groove: the rows where groove and fill together run furthest.
+    std::vector<int> lengths;
     for (int y = slider.top(); y <= slider.bottom(); ++y) {
         int length = 0;
         for (int x = slider.left(); x <= slider.right(); ++x)
-            length += near(*shot, {x, y}, kGroove) || near(*shot, {x, y}, kAccent);
-        if (length > bestLength) {
-            bestLength = length;
-            bestRow = y;
-        }
+            length += near(*shot, {x, y}, kSliderGroove) || near(*shot, {x, y}, kAccent);
+        lengths.push_back(length);
     }
+    const auto best = std::max_element(lengths.begin(), lengths.end());
+    const int bestLength = *best;
+    const int bestRow = slider.top() + int(best - lengths.begin());
     ASSERT_GE(bestLength, slider.width() * 6 / 10);
-    int thickness = 0;
-    for (int y = slider.top(); y <= slider.bottom(); ++y) {
-        int length = 0;
-        for (int x = slider.left(); x <= slider.right(); ++x)
-            length += near(*shot, {x, y}, kGroove) || near(*shot, {x, y}, kAccent);
-        thickness += length >= bestLength / 2;
-    }
+    const int thickness = int(std::count_if(lengths.begin(), lengths.end(), [&](int l) { return l >= bestLength / 2; }));
     EXPECT_GE(thickness, 2);
     EXPECT_LE(thickness, 6);
 
@@ -390,7 +381,7 @@ TEST_F(InstalledStyleTest, SliderShowsGrooveAndHandle)
     EXPECT_NEAR(position, 0.4, 0.12);
     // Filled up to the handle, plain groove after it.
     EXPECT_TRUE(near(*shot, {handle.left() - 4, bestRow}, kAccent));
-    EXPECT_TRUE(near(*shot, {handle.right() + 4, bestRow}, kGroove));
+    EXPECT_TRUE(near(*shot, {handle.right() + 4, bestRow}, kSliderGroove));
 }
 
 TEST_F(InstalledStyleTest, TabBarShowsSeparateTabs)
