@@ -167,6 +167,9 @@ void View::handleMap() {
     } else {
         setOnActiveWorkspace(true);
     }
+    // A window placed before it mapped now occupies its workspace.
+    if (workspace) workspace->group.reconcileDynamic();
+    if (displacedHome) server.scheduleDisplacedViewRestore();
 
     if (!tiled || !workspace || !workspace->holds(this)) {
         // Floating: centred in the usable area of its output (over its parent,

@@ -1,0 +1,188 @@
+// Output actions with a second, virtual output: focus in every direction and
+// cyclically, moving windows, columns and workspaces across, swapping the
+// shown workspaces, and unplugging an output with windows on several
+// workspaces and plugging it in again.
+
+#include "workspace_fixture.hpp"
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kFirst = "HEADLESS-1";
+constexpr const char* kSecond = "SIDE-1";
+
+class TwoOutputs : public test::WorkspaceFixture {
+protected:
+    void SetUp() override {
+        start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
+        if (!compositor) return;
+        plugSecond();
+        pointTo(kFirst);
+    }
+
+    void plugSecond() {
+        const test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", kSecond, "800x600"});
+        ASSERT_EQ(created.status, 0) << created.out;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) != nullptr; }));
+    }
+
+    Output* output(const std::string& name) {
+        for (const auto& candidate : compositor->server().outputs)
+            if (candidate->wlrOutput && name == candidate->wlrOutput->name) return candidate.get();
+        return nullptr;
+    }
+
+    // The output under the pointer is the current one.
+    void pointTo(const std::string& name) {
+        const wlr_box box = output(name)->layoutBox();
+        compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    }
+
+    std::string pointerOutput() {
+        wlr_cursor* pointer = compositor->server().cursor->wlrCursor;
+        for (const auto& candidate : compositor->server().outputs) {
+            const wlr_box box = candidate->layoutBox();
+            if (pointer->x >= box.x && pointer->x < box.x + box.width && pointer->y >= box.y &&
+                pointer->y < box.y + box.height)
+                return candidate->wlrOutput->name;
+        }
+        return {};
+    }
+
+    std::string outputOf(const View* view) { return windowEntry(view)["output"]; }
+};
+
+TEST_F(TwoOutputs, FocusGoesInEachDirectionAndAroundTheCycle) {
+    ASSERT_GT(output(kSecond)->layoutBox().x, output(kFirst)->layoutBox().x);
+    act({"output-focus-right"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+    EXPECT_EQ(failure({"output-focus-right"}), "no output to the right");
+    EXPECT_EQ(failure({"output-focus-up"}), "no output to the above");
+    EXPECT_EQ(failure({"output-focus-down"}), "no output to the below");
+    act({"output-focus-left"});
+    EXPECT_EQ(pointerOutput(), kFirst);
+    EXPECT_EQ(failure({"output-focus-left"}), "no output to the left");
+    act({"output-focus-next"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+    act({"output-focus-next"});
+    EXPECT_EQ(pointerOutput(), kFirst);
+    act({"output-focus-previous"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+}
+
+TEST_F(TwoOutputs, WindowsColumnsAndWorkspacesCrossOver) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-move-to-output-right"});
+    EXPECT_EQ(outputOf(b), kSecond);
+    EXPECT_EQ(focusedId(), b->foreignId());
+    EXPECT_EQ(pointerOutput(), kSecond);
+    act({"window-move-to-output-previous"});
+    EXPECT_EQ(outputOf(b), kFirst);
+
+    // b joins a's column; the column goes right as one.
+    pointTo(kFirst);
+    act({"window-consume-left"});
+    act({"column-move-to-output-right"});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(outputOf(b), kSecond);
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+
+    // The whole workspace goes back left and is shown there.
+    act({"workspace-move-to-output-left"});
+    EXPECT_EQ(outputOf(a), kFirst);
+    EXPECT_EQ(pointerOutput(), kFirst);
+    EXPECT_EQ(workspaceOf(a)["active"], true);
+    EXPECT_EQ(workspacesOn(kSecond).size(), 1u);
+    act({"workspace-move-to-output", kSecond});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(failure({"workspace-move-to-output", "NOPE-1"}), "unknown output: NOPE-1");
+}
+
+TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-move-to-output-right"});
+    pointTo(kFirst);
+    ASSERT_EQ(outputOf(a), kFirst);
+    act({"workspace-swap-active-output-right"});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(outputOf(b), kFirst);
+    // Without follows_focus the focus stays on this output.
+    EXPECT_EQ(focusedId(), b->foreignId());
+    act({"workspace-swap-active-output-next"});
+    EXPECT_EQ(outputOf(a), kFirst);
+    EXPECT_EQ(failure({"workspace-swap-active-output-left"}), "no output to the left");
+}
+
+TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    View* b = open();
+    ASSERT_TRUE(b);
+    act({"window-move-to-workspace", "2"});
+    View* c = open();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(outputOf(a), kSecond);
+    ASSERT_EQ(outputOf(b), kSecond);
+    const std::string homeOfA = workspaceOf(a)["name"];
+    const std::string homeOfB = workspaceOf(b)["name"];
+    ASSERT_NE(homeOfA, homeOfB);
+
+    const test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", kSecond});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
+    // Nothing lost and nothing without a workspace.
+    for (View* view : {a, b, c}) {
+        EXPECT_EQ(outputOf(view), kFirst);
+        EXPECT_FALSE(workspaceOf(view).empty());
+    }
+    EXPECT_FALSE(focusedId().empty());
+    EXPECT_EQ(failure({"output-focus-right"}), "no output to the right");
+
+    plugSecond();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond && outputOf(b) == kSecond; }));
+    EXPECT_EQ(workspaceOf(a)["name"], homeOfA);
+    EXPECT_EQ(workspaceOf(b)["name"], homeOfB);
+    EXPECT_EQ(outputOf(c), kFirst);
+    // The stand-ins went with their windows.
+    for (const json& entry : workspacesOn(kFirst)) EXPECT_NE(entry["window_count"], 2) << entry.dump();
+}
+
+TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    const test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", kSecond});
+    ASSERT_EQ(destroyed.status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
+    for (const char* action :
+         {"output-focus-next", "window-move-to-output-next", "column-move-to-output-right",
+          "workspace-move-to-output-next", "workspace-swap-active-output-next", "window-move-or-output-right",
+          "window-focus-or-output-down", "workspace-move-to-output-right"})
+        msg({action});
+    EXPECT_EQ(outputOf(a), kFirst);
+    EXPECT_FALSE(workspaceOf(a).empty());
+}
+
+} // namespace
