@@ -26,7 +26,6 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr const char* kFirst = "HEADLESS-1";
 constexpr const char* kSecond = "SIDE-1";
 
 class TwoOutputs : public test::WorkspaceFixture {
@@ -35,7 +34,7 @@ protected:
         start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
         if (!compositor) return;
         plugSecond();
-        pointTo(kFirst);
+        pointTo(firstOutput());
     }
 
     void plugSecond() {
@@ -71,19 +70,19 @@ protected:
 };
 
 TEST_F(TwoOutputs, FocusGoesInEachDirectionAndAroundTheCycle) {
-    ASSERT_GT(output(kSecond)->layoutBox().x, output(kFirst)->layoutBox().x);
+    ASSERT_GT(output(kSecond)->layoutBox().x, output(firstOutput())->layoutBox().x);
     act({"output-focus-right"});
     EXPECT_EQ(pointerOutput(), kSecond);
     EXPECT_EQ(failure({"output-focus-right"}), "no output to the right");
     EXPECT_EQ(failure({"output-focus-up"}), "no output to the above");
     EXPECT_EQ(failure({"output-focus-down"}), "no output to the below");
     act({"output-focus-left"});
-    EXPECT_EQ(pointerOutput(), kFirst);
+    EXPECT_EQ(pointerOutput(), firstOutput());
     EXPECT_EQ(failure({"output-focus-left"}), "no output to the left");
     act({"output-focus-next"});
     EXPECT_EQ(pointerOutput(), kSecond);
     act({"output-focus-next"});
-    EXPECT_EQ(pointerOutput(), kFirst);
+    EXPECT_EQ(pointerOutput(), firstOutput());
     act({"output-focus-previous"});
     EXPECT_EQ(pointerOutput(), kSecond);
 }
@@ -97,10 +96,10 @@ TEST_F(TwoOutputs, WindowsColumnsAndWorkspacesCrossOver) {
     EXPECT_EQ(focusedId(), b->foreignId());
     EXPECT_EQ(pointerOutput(), kSecond);
     act({"window-move-to-output-previous"});
-    EXPECT_EQ(outputOf(b), kFirst);
+    EXPECT_EQ(outputOf(b), firstOutput());
 
     // b joins a's column; the column goes right as one.
-    pointTo(kFirst);
+    pointTo(firstOutput());
     act({"window-consume-left"});
     act({"column-move-to-output-right"});
     EXPECT_EQ(outputOf(a), kSecond);
@@ -109,8 +108,8 @@ TEST_F(TwoOutputs, WindowsColumnsAndWorkspacesCrossOver) {
 
     // The whole workspace goes back left and is shown there.
     act({"workspace-move-to-output-left"});
-    EXPECT_EQ(outputOf(a), kFirst);
-    EXPECT_EQ(pointerOutput(), kFirst);
+    EXPECT_EQ(outputOf(a), firstOutput());
+    EXPECT_EQ(pointerOutput(), firstOutput());
     EXPECT_EQ(workspaceOf(a)["active"], true);
     EXPECT_EQ(workspacesOn(kSecond).size(), 1u);
     act({"workspace-move-to-output", kSecond});
@@ -123,15 +122,15 @@ TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {
     View* b = open();
     ASSERT_TRUE(a && b);
     act({"window-move-to-output-right"});
-    pointTo(kFirst);
-    ASSERT_EQ(outputOf(a), kFirst);
+    pointTo(firstOutput());
+    ASSERT_EQ(outputOf(a), firstOutput());
     act({"workspace-swap-active-output-right"});
     EXPECT_EQ(outputOf(a), kSecond);
-    EXPECT_EQ(outputOf(b), kFirst);
+    EXPECT_EQ(outputOf(b), firstOutput());
     // Without follows_focus the focus stays on this output.
     EXPECT_EQ(focusedId(), b->foreignId());
     act({"workspace-swap-active-output-next"});
-    EXPECT_EQ(outputOf(a), kFirst);
+    EXPECT_EQ(outputOf(a), firstOutput());
     EXPECT_EQ(failure({"workspace-swap-active-output-left"}), "no output to the left");
 }
 
@@ -155,7 +154,7 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
     // Nothing lost and nothing without a workspace.
     for (View* view : {a, b, c}) {
-        EXPECT_EQ(outputOf(view), kFirst);
+        EXPECT_EQ(outputOf(view), firstOutput());
         EXPECT_FALSE(workspaceOf(view).empty());
     }
     EXPECT_FALSE(focusedId().empty());
@@ -165,9 +164,9 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond && outputOf(b) == kSecond; }));
     EXPECT_EQ(workspaceOf(a)["name"], homeOfA);
     EXPECT_EQ(workspaceOf(b)["name"], homeOfB);
-    EXPECT_EQ(outputOf(c), kFirst);
+    EXPECT_EQ(outputOf(c), firstOutput());
     // The stand-ins went with their windows.
-    for (const json& entry : workspacesOn(kFirst)) EXPECT_NE(entry["window_count"], 2) << entry.dump();
+    for (const json& entry : workspacesOn(firstOutput())) EXPECT_NE(entry["window_count"], 2) << entry.dump();
 }
 
 TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {
@@ -181,7 +180,7 @@ TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {
           "workspace-move-to-output-next", "workspace-swap-active-output-next", "window-move-or-output-right",
           "window-focus-or-output-down", "workspace-move-to-output-right"})
         msg({action});
-    EXPECT_EQ(outputOf(a), kFirst);
+    EXPECT_EQ(outputOf(a), firstOutput());
     EXPECT_FALSE(workspaceOf(a).empty());
 }
 

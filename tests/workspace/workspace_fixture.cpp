@@ -1,6 +1,14 @@
 #include "workspace_fixture.hpp"
 
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
 #include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
 #include "view/view.hpp"
 
 using json = nlohmann::json;
@@ -49,6 +57,8 @@ std::string WorkspaceFixture::failure(const std::vector<std::string>& words) {
     EXPECT_NE(result.status, 0) << words.front() << " succeeded";
     std::string text = result.out;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    constexpr std::string_view kPrefix = "error: ";
+    if (text.starts_with(kPrefix)) text.erase(0, kPrefix.size());
     return text;
 }
 
@@ -87,5 +97,11 @@ std::string WorkspaceFixture::focusedId() {
     const json window = query("focused-window");
     return window.is_object() ? window.value("id", "") : "";
 }
+
+} // namespace halvoren::test
+
+namespace halvoren::test {
+
+std::string WorkspaceFixture::firstOutput() { return compositor->server().outputs.front()->wlrOutput->name; }
 
 } // namespace halvoren::test

@@ -42,6 +42,8 @@ protected:
     // The name of the active workspace of an output.
     std::string activeOn(const std::string& output);
     std::string focusedId();
+    // The name of the output the compositor started with.
+    std::string firstOutput();
 
     std::unique_ptr<LiveCompositor> compositor;
     std::vector<std::pair<View*, pid_t>> terminals;
