@@ -141,8 +141,10 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
     View* b = open();
     ASSERT_TRUE(b);
     act({"window-move-to-workspace", "2"});
+    pointTo(firstOutput());
     View* c = open();
     ASSERT_TRUE(c);
+    ASSERT_EQ(outputOf(c), firstOutput());
     ASSERT_EQ(outputOf(a), kSecond);
     ASSERT_EQ(outputOf(b), kSecond);
     const std::string homeOfA = workspaceOf(a)["name"];

@@ -144,10 +144,17 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
         if (!known)
             lastActiveWorkspaces.push_back({name, group.active->name, group.active->index, group.active->declared});
     }
+    // Emptied workspaces stay put while the group is evacuated.
+    const bool dynamic = group.dynamic;
+    group.dynamic = false;
+    std::vector<Workspace*> evacuated;
+    for (const auto& workspace : group.workspaces) evacuated.push_back(workspace.get());
     View* hadFocus = nullptr;
-    for (size_t i = 0; i < group.workspaces.size(); ++i) {
-        Workspace& workspace = *group.workspaces[i];
-        if (workspace.views.empty()) continue;
+    for (Workspace* member : evacuated) {
+        const bool present = std::any_of(group.workspaces.begin(), group.workspaces.end(),
+                                         [&](const auto& entry) { return entry.get() == member; });
+        if (!present || member->views.empty()) continue;
+        Workspace& workspace = *member;
         if (workspace.focused) hadFocus = hadFocus ? hadFocus : (workspace.active ? workspace.focused : nullptr);
         auto record = recordDisplacedHomes(*this, workspace, *removed);
         const bool allPinned = std::all_of(workspace.views.begin(), workspace.views.end(),
@@ -167,6 +174,7 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
         const std::vector<View*> waiting = workspace.views;
         for (View* view : waiting) view->setWorkspace(nullptr, false);
     }
+    group.dynamic = dynamic;
     if (fallback && fallback->workspaceGroup) {
         fallback->workspaceGroup->refreshWorkspaceMetadata();
         fallback->workspaceGroup->reconcileDynamic();
