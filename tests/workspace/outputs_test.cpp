@@ -19,6 +19,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/rule_workspace_lookups.hpp"
 #include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
@@ -184,6 +185,33 @@ TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {
         msg({action});
     EXPECT_EQ(outputOf(a), firstOutput());
     EXPECT_FALSE(workspaceOf(a).empty());
+}
+
+TEST_F(TwoOutputs, RulesFindTheOutputAndTheWorkspaceTheyName) {
+    Server& server = compositor->server();
+    WorkspaceGroup* first = output(firstOutput())->workspaceGroup.get();
+    WorkspaceGroup* side = output(kSecond)->workspaceGroup.get();
+    const std::optional<std::string> none;
+    struct Case {
+        std::optional<std::string> output;
+        std::optional<WorkspaceSelector> workspace;
+        WorkspaceGroup* group;
+    };
+    const Case cases[] = {
+        {none, std::nullopt, first},
+        {std::string(kSecond), std::nullopt, side},
+        {std::string("side-1"), WorkspaceSelector{WorkspaceIndex{1}}, side},
+        {std::string("NOPE-1"), std::nullopt, first},
+        {none, WorkspaceSelector{WorkspaceIndex{3}}, first},
+        {none, WorkspaceSelector{WorkspaceName{"mail"}}, first},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowRuleWorkspaceGroup(server, c.output, c.workspace, first), c.group) << c.output.value_or("-");
+    // A dynamic group answers a position past its end with its last workspace.
+    EXPECT_EQ(windowRuleWorkspace(server, side, none, WorkspaceSelector{WorkspaceIndex{9}}),
+              side->workspaces.back().get());
+    EXPECT_EQ(windowRuleWorkspace(server, side, none, WorkspaceSelector{WorkspaceName{"mail"}}), side->active);
+    EXPECT_EQ(windowRuleWorkspace(server, nullptr, none, std::nullopt), nullptr);
 }
 
 } // namespace

@@ -123,10 +123,12 @@ void swapActiveWorkspaceWindows(Server& server, Output* first, Output* second, s
     b->markArrange(true);
 }
 
-template <int Direction>
-bool actionWorkspaceSwapActiveOutput(Server& server, const Keybind&, std::string* error) {
+// The other output is the one a lookup finds from the current one; its
+// message is the handler's error when it finds none.
+template <Output* (*Lookup)(Server&, int, std::string*), int Argument>
+bool actionSwapWith(Server& server, const Keybind&, std::string* error) {
     std::string message;
-    Output* other = adjacentOutput(server, Direction, &message);
+    Output* other = Lookup(server, Argument, &message);
     if (!other) {
         setActionError(error, message);
         return true;
@@ -135,17 +137,10 @@ bool actionWorkspaceSwapActiveOutput(Server& server, const Keybind&, std::string
     return true;
 }
 
+template <int Direction>
+constexpr ActionHandler actionWorkspaceSwapActiveOutput = actionSwapWith<adjacentOutput, Direction>;
 template <int Step>
-bool actionWorkspaceSwapActiveOutputCycle(Server& server, const Keybind&, std::string* error) {
-    std::string message;
-    Output* other = cycledOutput(server, Step, &message);
-    if (!other) {
-        setActionError(error, message);
-        return true;
-    }
-    swapActiveWorkspaceWindows(server, currentOutput(server), other, error);
-    return true;
-}
+constexpr ActionHandler actionWorkspaceSwapActiveOutputCycle = actionSwapWith<cycledOutput, Step>;
 
 constexpr ActionSlot kWorkspaceSwapActions[] = {
     {KeybindAction::WorkspaceSwapActiveOutputLeft, actionWorkspaceSwapActiveOutput<4>},
