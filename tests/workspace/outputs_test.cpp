@@ -86,6 +86,23 @@ TEST_F(TwoOutputs, FocusGoesInEachDirectionAndAroundTheCycle) {
     EXPECT_EQ(pointerOutput(), firstOutput());
     act({"output-focus-previous"});
     EXPECT_EQ(pointerOutput(), kSecond);
+    // A workspace of another output is shown there and the pointer follows.
+    act({"workspace-switch", "1", "--output", firstOutput()});
+    EXPECT_EQ(pointerOutput(), firstOutput());
+}
+
+TEST_F(TwoOutputs, EdgeMotionsReachTheNextOutput) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    // Nothing to the right within the workspace: the output to the right.
+    act({"window-focus-or-output-right"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+    act({"window-focus-or-output-left"});
+    EXPECT_EQ(pointerOutput(), firstOutput());
+    act({"window-move-or-output-right"});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(focusedId(), a->foreignId());
+    EXPECT_EQ(failure({"window-move-or-output-right"}), "no output to the right");
 }
 
 TEST_F(TwoOutputs, WindowsColumnsAndWorkspacesCrossOver) {
