@@ -153,40 +153,54 @@ TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {
 }
 
 TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
+    // On the second output: a column of a over b on one workspace, d alone
+    // on the next; c stays on the first output.
     View* a = open();
     ASSERT_TRUE(a);
     act({"window-move-to-output-right"});
     View* b = open();
     ASSERT_TRUE(b);
+    act({"window-consume-left"});
+    View* d = open();
+    ASSERT_TRUE(d);
     act({"window-move-to-workspace", "2"});
     pointTo(firstOutput());
     View* c = open();
     ASSERT_TRUE(c);
     ASSERT_EQ(outputOf(c), firstOutput());
-    ASSERT_EQ(outputOf(a), kSecond);
-    ASSERT_EQ(outputOf(b), kSecond);
+    for (View* view : {a, b, d}) ASSERT_EQ(outputOf(view), kSecond);
+    ASSERT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
     const std::string homeOfA = workspaceOf(a)["name"];
-    const std::string homeOfB = workspaceOf(b)["name"];
-    ASSERT_NE(homeOfA, homeOfB);
+    const std::string homeOfD = workspaceOf(d)["name"];
+    ASSERT_NE(homeOfA, homeOfD);
 
     const test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", kSecond});
     ASSERT_EQ(destroyed.status, 0) << destroyed.out;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
-    // Nothing lost and nothing without a workspace.
-    for (View* view : {a, b, c}) {
+    // Nothing lost and nothing without a workspace; the column held together.
+    for (View* view : {a, b, c, d}) {
         EXPECT_EQ(outputOf(view), firstOutput());
         EXPECT_FALSE(workspaceOf(view).empty());
     }
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    EXPECT_NE(workspaceOf(a)["id"], workspaceOf(d)["id"]);
     EXPECT_FALSE(focusedId().empty());
     EXPECT_EQ(failure({"output-focus-right"}), "no output to the right");
 
     plugSecond();
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond && outputOf(b) == kSecond; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return outputOf(a) == kSecond && outputOf(b) == kSecond && outputOf(d) == kSecond;
+    }));
     EXPECT_EQ(workspaceOf(a)["name"], homeOfA);
-    EXPECT_EQ(workspaceOf(b)["name"], homeOfB);
+    EXPECT_EQ(workspaceOf(b)["name"], homeOfA);
+    EXPECT_EQ(workspaceOf(d)["name"], homeOfD);
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    EXPECT_EQ(windowEntry(a)["row"], 0);
+    EXPECT_EQ(windowEntry(b)["row"], 1);
     EXPECT_EQ(outputOf(c), firstOutput());
     // The stand-ins went with their windows.
-    for (const json& entry : workspacesOn(firstOutput())) EXPECT_NE(entry["window_count"], 2) << entry.dump();
+    for (const json& entry : workspacesOn(firstOutput()))
+        if (entry["id"] != workspaceOf(c)["id"]) EXPECT_EQ(entry["window_count"], 0) << entry.dump();
 }
 
 TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {

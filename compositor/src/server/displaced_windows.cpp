@@ -247,7 +247,6 @@ void Server::restoreDisplacedViews() {
                 view->displacedHome->snapshot == sample->snapshot)
                 tiledMembers.push_back({view->displacedHome->memberOrdinal, view});
         }
-        bool rebuilt = false;
         if (!tiledMembers.empty() && sample->snapshot && sample->snapshot->mode() == target->mode) {
             std::vector<View*> former;
             for (const Column& column : target->layout->columns())
@@ -259,14 +258,15 @@ void Server::restoreDisplacedViews() {
             for (View* view : former) target->layoutDetach(view, false);
             std::sort(tiledMembers.begin(), tiledMembers.end(),
                       [](const LayoutMember& a, const LayoutMember& b) { return a.slot < b.slot; });
-            rebuilt = target->layout->restoreState(*sample->snapshot, tiledMembers);
+            target->layout->restoreState(*sample->snapshot, tiledMembers);
             for (View* view : former) target->layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
         }
         const wlr_box box = home->layoutBox();
         for (auto& [view, copy] : moved) {
             if (view->workspace != target) continue;
             if (view->tiled) {
-                if (!rebuilt) target->layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
+                // Those the snapshot placed are in a column already.
+                target->layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
             } else if (copy->relativePosition && box.width > 0 && box.height > 0) {
                 view->setPosition(box.x + static_cast<int>(std::lround(box.width * copy->relativePosition->first)),
                                   box.y + static_cast<int>(std::lround(box.height * copy->relativePosition->second)));
