@@ -230,6 +230,23 @@ TEST_F(DynamicWorkspaces, KeepOneEmptyWorkspaceAndTheMinimum) {
     EXPECT_EQ(activeOn(firstOutput()), "1");
 }
 
+TEST_F(DynamicWorkspaces, EmptyAboveKeepsASentinelOnEachSide) {
+    configStore().config.workspaces.empty_above = true;
+    View* a = open();
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 3; }))
+        << query("workspaces").dump();
+    const std::vector<json> set = workspacesOn(firstOutput());
+    EXPECT_EQ(set[0]["window_count"], 0);
+    EXPECT_EQ(set[1]["window_count"], 1);
+    EXPECT_EQ(set[2]["window_count"], 0);
+    // The sentinels keep their places.
+    act({"workspace-switch", "2"});
+    act({"workspace-move-up"});
+    act({"workspace-move-down"});
+    EXPECT_EQ(workspaceOf(a)["index"], 2);
+}
+
 TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
     View* a = open();
     ASSERT_TRUE(a);
