@@ -59,18 +59,8 @@ bool focusOutput(Server& server, OutputLookup lookup, std::string* error) {
     return true;
 }
 
-template <int Direction>
-bool actionOutputFocus(Server& server, const Keybind&, std::string* error) {
-    return focusOutput(server, outputInDirection<Direction>, error);
-}
-
-template <int Step>
-bool actionOutputFocusCycle(Server& server, const Keybind&, std::string* error) {
-    return focusOutput(server, outputInCycle<Step>, error);
-}
-
 template <int Step, int Direction, bool Vertical>
-bool actionFocusOrOutput(Server& server, const Keybind& binding, std::string* error) {
+bool actionFocusOrOutput(Server& server, const Keybind&, std::string* error) {
     Workspace* active = activeWorkspace(server);
     if (!scratchpadHoldsFocus(server) && active) {
         View* view = Vertical ? active->focusVertical(Step) : active->focusAdjacent(Step);
@@ -79,7 +69,7 @@ bool actionFocusOrOutput(Server& server, const Keybind& binding, std::string* er
             return true;
         }
     }
-    return actionOutputFocus<Direction>(server, binding, error);
+    return focusOutput(server, outputInDirection<Direction>, error);
 }
 
 bool moveWindowToOutput(Server& server, OutputLookup lookup, std::string* error) {
@@ -88,20 +78,9 @@ bool moveWindowToOutput(Server& server, OutputLookup lookup, std::string* error)
     return true;
 }
 
-template <int Direction>
-bool actionWindowMoveToOutput(Server& server, const Keybind&, std::string* error) {
-    return moveWindowToOutput(server, outputInDirection<Direction>, error);
-}
-
-template <int Step>
-bool actionWindowMoveToOutputCycle(Server& server, const Keybind&, std::string* error) {
-    return moveWindowToOutput(server, outputInCycle<Step>, error);
-}
-
-template <int Direction>
-bool actionColumnMoveToOutput(Server& server, const Keybind&, std::string* error) {
+bool moveColumnToOutput(Server& server, OutputLookup lookup, std::string* error) {
     if (scratchpadHoldsFocus(server)) return true;
-    Output* target = outputInDirection<Direction>(server, error);
+    Output* target = lookup(server, error);
     if (!target) return true;
     Workspace* workspace = activeOf(*target);
     if (!workspace) {
@@ -113,7 +92,7 @@ bool actionColumnMoveToOutput(Server& server, const Keybind&, std::string* error
 }
 
 template <int Step, int Direction>
-bool actionMoveHorizontalOrOutput(Server& server, const Keybind& binding, std::string* error) {
+bool actionMoveHorizontalOrOutput(Server& server, const Keybind&, std::string* error) {
     if (scratchpadHoldsFocus(server)) return true;
     if (Workspace* active = activeWorkspace(server)) {
         const bool floating = active->focused && !active->focused->tiled;
@@ -123,17 +102,17 @@ bool actionMoveHorizontalOrOutput(Server& server, const Keybind& binding, std::s
             return true;
         }
     }
-    return actionColumnMoveToOutput<Direction>(server, binding, error);
+    return moveColumnToOutput(server, outputInDirection<Direction>, error);
 }
 
 template <int Step, int Direction>
-bool actionMoveVerticalOrOutput(Server& server, const Keybind& binding, std::string* error) {
+bool actionMoveVerticalOrOutput(Server& server, const Keybind&, std::string* error) {
     if (scratchpadHoldsFocus(server)) return true;
     if (Workspace* active = activeWorkspace(server); active && active->moveFocusedVertical(Step)) {
         maybeWarpCursorToWindow(server, active->focused);
         return true;
     }
-    return actionColumnMoveToOutput<Direction>(server, binding, error);
+    return moveColumnToOutput(server, outputInDirection<Direction>, error);
 }
 
 bool moveWorkspaceToOutput(Server& server, Workspace* workspace, Output& output, std::string* error) {
@@ -160,14 +139,13 @@ bool transferActiveWorkspace(Server& server, OutputLookup lookup, std::string* e
     return moveWorkspaceToOutput(server, activeWorkspace(server), *target, error);
 }
 
-template <int Direction>
-bool actionWorkspaceMoveToOutput(Server& server, const Keybind&, std::string* error) {
-    return transferActiveWorkspace(server, outputInDirection<Direction>, error);
-}
+// One handler per output operation and lookup: the operation runs on the
+// output the lookup finds.
+using OutputOperation = bool (*)(Server&, OutputLookup, std::string*);
 
-template <int Step>
-bool actionWorkspaceMoveToOutputCycle(Server& server, const Keybind&, std::string* error) {
-    return transferActiveWorkspace(server, outputInCycle<Step>, error);
+template <OutputOperation Operation, OutputLookup Lookup>
+bool onOutput(Server& server, const Keybind&, std::string* error) {
+    return Operation(server, Lookup, error);
 }
 
 bool actionWorkspaceMoveToNamedOutput(Server& server, const Keybind& binding, std::string* error) {
@@ -206,36 +184,36 @@ bool actionWorkspaceMoveToNamedOutput(Server& server, const Keybind& binding, st
 constexpr int kUp = 1, kDown = 2, kLeft = 4, kRight = 8;
 
 constexpr ActionSlot kOutputFocusActions[] = {
-    {KeybindAction::OutputFocusLeft, actionOutputFocus<kLeft>},
-    {KeybindAction::OutputFocusRight, actionOutputFocus<kRight>},
-    {KeybindAction::OutputFocusUp, actionOutputFocus<kUp>},
-    {KeybindAction::OutputFocusDown, actionOutputFocus<kDown>},
-    {KeybindAction::OutputFocusNext, actionOutputFocusCycle<1>},
-    {KeybindAction::OutputFocusPrevious, actionOutputFocusCycle<-1>},
+    {KeybindAction::OutputFocusLeft, onOutput<focusOutput, outputInDirection<kLeft>>},
+    {KeybindAction::OutputFocusRight, onOutput<focusOutput, outputInDirection<kRight>>},
+    {KeybindAction::OutputFocusUp, onOutput<focusOutput, outputInDirection<kUp>>},
+    {KeybindAction::OutputFocusDown, onOutput<focusOutput, outputInDirection<kDown>>},
+    {KeybindAction::OutputFocusNext, onOutput<focusOutput, outputInCycle<1>>},
+    {KeybindAction::OutputFocusPrevious, onOutput<focusOutput, outputInCycle<-1>>},
     {KeybindAction::WindowFocusOrOutputLeft, actionFocusOrOutput<-1, kLeft, false>},
     {KeybindAction::WindowFocusOrOutputRight, actionFocusOrOutput<1, kRight, false>},
     {KeybindAction::WindowFocusOrOutputUp, actionFocusOrOutput<-1, kUp, true>},
     {KeybindAction::WindowFocusOrOutputDown, actionFocusOrOutput<1, kDown, true>},
-    {KeybindAction::WindowMoveToOutputLeft, actionWindowMoveToOutput<kLeft>},
-    {KeybindAction::WindowMoveToOutputRight, actionWindowMoveToOutput<kRight>},
-    {KeybindAction::WindowMoveToOutputUp, actionWindowMoveToOutput<kUp>},
-    {KeybindAction::WindowMoveToOutputDown, actionWindowMoveToOutput<kDown>},
-    {KeybindAction::WindowMoveToOutputNext, actionWindowMoveToOutputCycle<1>},
-    {KeybindAction::WindowMoveToOutputPrevious, actionWindowMoveToOutputCycle<-1>},
-    {KeybindAction::ColumnMoveToOutputLeft, actionColumnMoveToOutput<kLeft>},
-    {KeybindAction::ColumnMoveToOutputRight, actionColumnMoveToOutput<kRight>},
-    {KeybindAction::ColumnMoveToOutputUp, actionColumnMoveToOutput<kUp>},
-    {KeybindAction::ColumnMoveToOutputDown, actionColumnMoveToOutput<kDown>},
+    {KeybindAction::WindowMoveToOutputLeft, onOutput<moveWindowToOutput, outputInDirection<kLeft>>},
+    {KeybindAction::WindowMoveToOutputRight, onOutput<moveWindowToOutput, outputInDirection<kRight>>},
+    {KeybindAction::WindowMoveToOutputUp, onOutput<moveWindowToOutput, outputInDirection<kUp>>},
+    {KeybindAction::WindowMoveToOutputDown, onOutput<moveWindowToOutput, outputInDirection<kDown>>},
+    {KeybindAction::WindowMoveToOutputNext, onOutput<moveWindowToOutput, outputInCycle<1>>},
+    {KeybindAction::WindowMoveToOutputPrevious, onOutput<moveWindowToOutput, outputInCycle<-1>>},
+    {KeybindAction::ColumnMoveToOutputLeft, onOutput<moveColumnToOutput, outputInDirection<kLeft>>},
+    {KeybindAction::ColumnMoveToOutputRight, onOutput<moveColumnToOutput, outputInDirection<kRight>>},
+    {KeybindAction::ColumnMoveToOutputUp, onOutput<moveColumnToOutput, outputInDirection<kUp>>},
+    {KeybindAction::ColumnMoveToOutputDown, onOutput<moveColumnToOutput, outputInDirection<kDown>>},
     {KeybindAction::WindowMoveOrOutputLeft, actionMoveHorizontalOrOutput<-1, kLeft>},
     {KeybindAction::WindowMoveOrOutputRight, actionMoveHorizontalOrOutput<1, kRight>},
     {KeybindAction::WindowMoveOrOutputUp, actionMoveVerticalOrOutput<-1, kUp>},
     {KeybindAction::WindowMoveOrOutputDown, actionMoveVerticalOrOutput<1, kDown>},
-    {KeybindAction::WorkspaceMoveToOutputLeft, actionWorkspaceMoveToOutput<kLeft>},
-    {KeybindAction::WorkspaceMoveToOutputRight, actionWorkspaceMoveToOutput<kRight>},
-    {KeybindAction::WorkspaceMoveToOutputUp, actionWorkspaceMoveToOutput<kUp>},
-    {KeybindAction::WorkspaceMoveToOutputDown, actionWorkspaceMoveToOutput<kDown>},
-    {KeybindAction::WorkspaceMoveToOutputNext, actionWorkspaceMoveToOutputCycle<1>},
-    {KeybindAction::WorkspaceMoveToOutputPrevious, actionWorkspaceMoveToOutputCycle<-1>},
+    {KeybindAction::WorkspaceMoveToOutputLeft, onOutput<transferActiveWorkspace, outputInDirection<kLeft>>},
+    {KeybindAction::WorkspaceMoveToOutputRight, onOutput<transferActiveWorkspace, outputInDirection<kRight>>},
+    {KeybindAction::WorkspaceMoveToOutputUp, onOutput<transferActiveWorkspace, outputInDirection<kUp>>},
+    {KeybindAction::WorkspaceMoveToOutputDown, onOutput<transferActiveWorkspace, outputInDirection<kDown>>},
+    {KeybindAction::WorkspaceMoveToOutputNext, onOutput<transferActiveWorkspace, outputInCycle<1>>},
+    {KeybindAction::WorkspaceMoveToOutputPrevious, onOutput<transferActiveWorkspace, outputInCycle<-1>>},
     {KeybindAction::WorkspaceMoveToOutput, actionWorkspaceMoveToNamedOutput},
 };
 
