@@ -200,7 +200,9 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
     EXPECT_EQ(outputOf(c), firstOutput());
     // The stand-ins went with their windows.
     for (const json& entry : workspacesOn(firstOutput()))
-        if (entry["id"] != workspaceOf(c)["id"]) EXPECT_EQ(entry["window_count"], 0) << entry.dump();
+        if (entry["id"] != workspaceOf(c)["id"]) {
+            EXPECT_EQ(entry["window_count"], 0) << entry.dump();
+        }
 }
 
 TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {

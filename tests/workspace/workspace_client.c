@@ -24,6 +24,8 @@ struct workspace {
 
 static struct ext_workspace_manager_v1 *manager;
 static struct ext_workspace_group_handle_v1 *first_group;
+static struct ext_workspace_group_handle_v1 *groups[16];
+static int group_count;
 static struct workspace workspaces[MAX_WORKSPACES];
 static int workspace_count;
 static int done_count;
@@ -89,6 +91,7 @@ static const struct ext_workspace_group_handle_v1_listener group_listener = {
 static void manager_group(void *data, struct ext_workspace_manager_v1 *m, struct ext_workspace_group_handle_v1 *group) {
 	(void)data, (void)m;
 	if (!first_group) first_group = group;
+	if (group_count < 16) groups[group_count++] = group;
 	ext_workspace_group_handle_v1_add_listener(group, &group_listener, NULL);
 }
 
@@ -171,6 +174,10 @@ int main(int argc, char **argv) {
 		settle(display);
 		list();
 	}
+	for (int i = 0; i < workspace_count; ++i) ext_workspace_handle_v1_destroy(workspaces[i].handle);
+	for (int i = 0; i < group_count; ++i) ext_workspace_group_handle_v1_destroy(groups[i]);
+	ext_workspace_manager_v1_destroy(manager);
+	wl_registry_destroy(registry);
 	wl_display_disconnect(display);
 	return 0;
 }
