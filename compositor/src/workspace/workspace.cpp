@@ -78,7 +78,7 @@ const ScrollingLayout* Workspace::scrollingLayout() const {
 
 // Membership -----------------------------------------------------------------
 
-void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool) {
+void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool reconcile) {
     if (!view || std::find(views.begin(), views.end(), view) != views.end()) return;
     views.push_back(view);
     group.server.scheduleIpcWorkspacesEvent();
@@ -91,9 +91,12 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     applyVisibility();
     if (attach || mode == LayoutMode::Stacking) layoutAttach(view, std::nullopt, std::nullopt, origin);
     markArrange(true);
+    // An unmapped newcomer leaves the workspace empty: it is not reconciled
+    // away under the window.
+    if (reconcile && view->mapped) group.reconcileDynamic();
 }
 
-View* Workspace::removeView(View* view, bool) {
+View* Workspace::removeView(View* view, bool reconcile) {
     if (!view) return nullptr;
     Server& server = group.server;
     if (!view->placementRoot()->pinned)
@@ -110,12 +113,16 @@ View* Workspace::removeView(View* view, bool) {
     if (std::erase(views, view) > 0) server.scheduleIpcWorkspacesEvent();
     updateUrgent();
     std::erase(floatingOrder, view);
+    forgetShowDesktopFocus(view);
     if (wasFocused)
         setFocusedView(replacement, true, true);
     else
         restackFloatingViews();
     ensureFocusedVisible();
     markArrange(true);
+    // The reconciliation may remove this workspace: nothing of it is used
+    // afterwards.
+    if (reconcile) group.reconcileDynamic();
     return replacement;
 }
 

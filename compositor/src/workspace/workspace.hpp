@@ -25,6 +25,7 @@ namespace halvoren {
 
 class ScrollingLayout;
 class WorkspaceGroup;
+struct DisplacedWorkspace;
 
 // The shared record of a launch started from a workspace; its pointer is
 // cleared when the workspace goes away.
@@ -86,6 +87,16 @@ public:
     void clampScrollToRange();
     void updateUrgent();
     void exitFullscreenForIncomingView(const View*) {}
+
+    // Moves every window to `to` (pinned ones to `pinnedTo`, or they stay),
+    // keeping the tiled arrangement where the layouts allow it and floating
+    // windows at the same fractions of the usable area.
+    void handOverWindows(Workspace& to, Workspace* pinnedTo);
+
+    // Show desktop: minimizes every window, or brings them back when nothing
+    // is left to minimize.
+    void toggleShowDesktop();
+    void forgetShowDesktopFocus(const View* view);
 
     // Arrangement.
     void markArrange(bool animate);
@@ -166,7 +177,12 @@ public:
     std::string name;
     size_t index = 0;
     bool declared = false;
+    // Moved here from another output by the user; keeps its own settings.
+    bool transferred = false;
     bool active = false;
+    // Stands in for a workspace of an output that went away.
+    std::shared_ptr<const DisplacedWorkspace> displaced;
+    View* showDesktopFocus = nullptr;
     std::shared_ptr<WorkspaceLaunchAnchor> launchAnchor;
     std::vector<View*> views;
     std::vector<View*> floatingOrder;
