@@ -14,6 +14,10 @@ set(brivel_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-rec
 # brivel_fuzz_code(<library> MODULES <pkg-config modules> SOURCES <files>):
 # the code under test as a static library, so that a program links only the
 # objects it needs.
+# Binding sources that act on the compositor itself (its handlers and the
+# helpers they share); the fuzz hosts have no compositor and leave them out.
+set(BRIVEL_FUZZ_COMPOSITOR_KEYBINDS "_actions|/action_support|/workspace_moves|/workspace_selectors")
+
 function(brivel_fuzz_code name)
   cmake_parse_arguments(F "" "" "MODULES;SOURCES" ${ARGN})
   pkg_check_modules(${name}_deps REQUIRED IMPORTED_TARGET ${F_MODULES})
