@@ -17,8 +17,8 @@ bool ResizeGrab::unmaximizeOnBegin() const { return false; }
 TabbedContainers::~TabbedContainers() = default;
 Layout::~Layout() = default;
 
-View* Layout::focusHorizontalLeaf(const View*, int) const { return nullptr; }
-View* Layout::focusVerticalLeaf(const View*, int) const { return nullptr; }
+LeafFocus Layout::focusHorizontalLeaf(const View*, int) const { return {}; }
+LeafFocus Layout::focusVerticalLeaf(const View*, int) const { return {}; }
 
 std::vector<View*> Layout::focusPeers(const View* focused, const View* candidate) const {
     std::vector<View*> peers;

@@ -40,6 +40,13 @@ public:
     virtual bool setTabBar(const View* view, std::optional<bool> shown) = 0;
 };
 
+// A layout's answer to directional focus: `handled` false leaves the choice
+// to column order; handled with a null window means there is no neighbour.
+struct LeafFocus {
+    View* view = nullptr;
+    bool handled = false;
+};
+
 class Layout {
 public:
     virtual ~Layout();
@@ -63,8 +70,8 @@ public:
     virtual wlr_box targetBox(const View* view) const = 0;
     virtual LayoutSize initialSize(const wlr_box& area, bool fullExtent, std::optional<double> widthFraction,
                                    std::optional<int> widthPixels, const View* view) const = 0;
-    virtual View* focusHorizontalLeaf(const View* view, int direction) const;
-    virtual View* focusVerticalLeaf(const View* view, int direction) const;
+    virtual LeafFocus focusHorizontalLeaf(const View* view, int direction) const;
+    virtual LeafFocus focusVerticalLeaf(const View* view, int direction) const;
     virtual std::vector<View*> focusPeers(const View* focused, const View* candidate) const;
     // The new width fraction; empty when nothing was changed.
     virtual std::optional<double> cycleWidth(int column, int direction) = 0;

@@ -3,10 +3,12 @@
 // tiled ones, its scene trees, its focused window, the stacking order of its
 // floating windows and its ext-workspace handle.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -23,6 +25,8 @@ struct wlr_scene_tree;
 
 namespace halvoren {
 
+class DwindleLayout;
+class MasterStackLayout;
 class ScrollingLayout;
 class WorkspaceGroup;
 
@@ -43,6 +47,8 @@ public:
 
     ScrollingLayout* scrollingLayout();
     const ScrollingLayout* scrollingLayout() const;
+    DwindleLayout* dwindleLayout();
+    MasterStackLayout* masterStackLayout();
 
     // Membership.
     void addView(View* view, bool attach, LayoutAttachOrigin origin, bool reconcile);
@@ -54,6 +60,9 @@ public:
     void layoutAttach(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
                       LayoutAttachOrigin origin);
     size_t layoutAttachIndex(const View* view) const;
+    // Where a new window should split toward: the pointer, when the dwindle
+    // layout places new windows toward it and it lies on this output.
+    std::optional<std::pair<double, double>> newWindowPointer() const;
     void detachFromLayout(View* view);
     void layoutDetach(View* view, bool animate);
     bool holds(const View* view) const { return layout && layout->columnOf(view) >= 0; }
@@ -61,6 +70,9 @@ public:
     // Layout settings.
     void applyLayoutConfig(ResolvedLayoutConfig next);
     void overrideLayoutMode(LayoutMode mode);
+    // Puts the windows back into the arrangement this mode had when the
+    // workspace last left it; the others are attached the ordinary way.
+    void restoreParkedLayout();
 
     // Floating layer and focus.
     void syncFloatingStack(View* view);
@@ -175,6 +187,8 @@ public:
     LayoutMode mode = LayoutMode::Stacking;
     LayoutMode modeOverride = LayoutMode::Stacking;
     bool modeOverridden = false;
+    // The last arrangement of each tiling mode the workspace left.
+    std::array<std::optional<LayoutCapture>, 4> parkedLayouts;
     View* focused = nullptr;
     bool urgent = false;
     bool arrangePending = false;
