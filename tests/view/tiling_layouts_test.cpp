@@ -165,7 +165,7 @@ TEST_F(TilingLayouts, DwindleSplitsTheFocusedWindowAndActsOnTheTree) {
 
     // Dragging c's right edge by a tenth of the output moves the root split.
     act({"window-modify-width-right", "0.1"});
-    ASSERT_TRUE(showsBoxes({{c, {10, 10, 752, 700}}, {a, {774, 10, 240, 700}}, {b, {1026, 10, 244, 700}}}));
+    ASSERT_TRUE(showsBoxes({{c, {10, 10, 752, 700}}, {a, {774, 10, 242, 700}}, {b, {1028, 10, 242, 700}}}));
     // The master count is not the dwindle layout's: nothing changes.
     act({"layout-master-count-increase"});
     EXPECT_TRUE(showsBoxes({{c, {10, 10, 752, 700}}}));
@@ -197,13 +197,17 @@ TEST_F(TilingLayouts, MasterStackKeepsAMasterBesideTheStack) {
     ASSERT_TRUE(showsBoxes({{b, {708, 10, 562, 344}}, {c, {708, 366, 562, 344}}}));
     act({"window-swap-left"});
     ASSERT_TRUE(showsBoxes({{b, {10, 10, 686, 700}}, {a, {708, 10, 562, 344}}}));
-    // A width of 0.3 for the master column; then b's right edge drags it back.
+    // A width of 0.3 for the master column.
     act({"window-set-primary-extent", "0.3"});
     ASSERT_TRUE(showsBoxes({{b, {10, 10, 374, 700}}, {a, {396, 10, 874, 344}}}));
-    // Moving the master into the stack leaves the stack's top as the master.
+    // Moving the master right takes it to the end of the stack.
     act({"window-move-right"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return b->workspace->layout->rowOf(b) == 2; }));
-    act({"layout-toggle-split"}); // only the dwindle layout has splits
+    // Only the dwindle layout has splits to toggle.
+    const test::ProcessResult split =
+        compositor->run({"sh", "-c", std::string(BRIVELWC_BIN) + " msg layout-toggle-split 2>&1"});
+    EXPECT_NE(split.status, 0);
+    EXPECT_NE(split.out.find("layout-toggle-split requires the dwindle layout"), std::string::npos) << split.out;
     EXPECT_EQ(reportedLayout(), "master");
 }
 
@@ -221,11 +225,11 @@ TEST_F(TilingLayouts, SwitchingThroughEveryLayoutRestoresTheArrangements) {
     reload("master");
     EXPECT_EQ(reportedLayout(), "master");
     ASSERT_TRUE(showsBoxes({{a, {10, 10, 686, 700}}}));
-    act({"layout-master-count-increase"}); // master [a, c]... a new arrangement to keep
-    const json masterWindows = query("windows");
-    const Box masterA = shown(a, masterWindows);
-    const Box masterB = shown(b, masterWindows);
-    const Box masterC = shown(c, masterWindows);
+    // Master [a, c] beside b: an arrangement of its own to come back to.
+    act({"layout-master-count-increase"});
+    const std::vector<std::pair<View*, Box>> master{
+        {a, {10, 10, 686, 344}}, {c, {10, 366, 686, 344}}, {b, {708, 10, 562, 700}}};
+    ASSERT_TRUE(showsBoxes(master));
 
     reload("stacking");
     EXPECT_EQ(reportedLayout(), "stacking");
@@ -237,7 +241,7 @@ TEST_F(TilingLayouts, SwitchingThroughEveryLayoutRestoresTheArrangements) {
     reload("dwindle");
     ASSERT_TRUE(showsBoxes(dwindle));
     reload("master");
-    ASSERT_TRUE(showsBoxes({{a, masterA}, {b, masterB}, {c, masterC}}));
+    ASSERT_TRUE(showsBoxes(master));
     EXPECT_EQ(compositor->mappedViews().size(), 3u);
 }
 

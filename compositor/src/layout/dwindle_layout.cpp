@@ -20,7 +20,6 @@ namespace {
 constexpr double kMinShare = 0.1;
 constexpr double kMaxShare = 0.9;
 constexpr double kFullWidthTolerance = 0.0001;
-constexpr double kPresetTolerance = 0.0001;
 
 // Calls `visit` for every node in tree order, first child before second.
 template <typename Visit>
@@ -412,30 +411,7 @@ bool DwindleLayout::toggleFullWidth(int column) {
 }
 
 std::optional<double> DwindleLayout::cycleWidth(int column, int direction) {
-    const double current = widthFraction(column);
-    const std::vector<double> presets = config ? config->extentPresets : std::vector<double>{};
-    double target = current;
-    if (!presets.empty()) {
-        target = direction >= 0 ? presets.front() : presets.back();
-        if (direction >= 0) {
-            auto it = std::find_if(presets.begin(), presets.end(),
-                                   [&](double p) { return p > current + kPresetTolerance; });
-            if (it != presets.end()) target = *it;
-        } else {
-            auto it = std::find_if(presets.rbegin(), presets.rend(),
-                                   [&](double p) { return p < current - kPresetTolerance; });
-            if (it != presets.rend()) target = *it;
-        }
-    }
-    if (!setWidthFraction(column, target)) return std::nullopt;
-    const double reached = widthFraction(column);
-    if (!presets.empty()) {
-        if (direction >= 0 && target > current && reached <= current + kPresetTolerance)
-            setWidthFraction(column, presets.front());
-        else if (direction < 0 && target < current && reached >= current - kPresetTolerance)
-            setWidthFraction(column, presets.back());
-    }
-    return widthFraction(column);
+    return cycleWidthThroughPresets(column, direction);
 }
 
 // Lookups --------------------------------------------------------------------

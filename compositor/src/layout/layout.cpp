@@ -93,6 +93,34 @@ wlr_box Layout::tabbedBox(const wlr_box& box, size_t tabCount, std::optional<boo
     return out;
 }
 
+double steppedPreset(const std::vector<double>& presets, double current, int direction) {
+    constexpr double kTolerance = 0.0001;
+    if (presets.empty()) return current;
+    if (direction >= 0) {
+        auto it = std::find_if(presets.begin(), presets.end(), [&](double p) { return p > current + kTolerance; });
+        return it != presets.end() ? *it : presets.front();
+    }
+    auto it = std::find_if(presets.rbegin(), presets.rend(), [&](double p) { return p < current - kTolerance; });
+    return it != presets.rend() ? *it : presets.back();
+}
+
+std::optional<double> Layout::cycleWidthThroughPresets(int column, int direction) {
+    constexpr double kTolerance = 0.0001;
+    static const std::vector<double> kNone;
+    const std::vector<double>& presets = config ? config->extentPresets : kNone;
+    const double current = widthFraction(column);
+    const double target = steppedPreset(presets, current, direction);
+    if (!setWidthFraction(column, target)) return std::nullopt;
+    const double reached = widthFraction(column);
+    if (!presets.empty()) {
+        if (direction >= 0 && target > current && reached <= current + kTolerance)
+            setWidthFraction(column, presets.front());
+        else if (direction < 0 && target < current && reached >= current - kTolerance)
+            setWidthFraction(column, presets.back());
+    }
+    return widthFraction(column);
+}
+
 bool Layout::opensTabbed() const { return config && config->defaultDisplay == ColumnDisplay::Tabbed; }
 
 TabState Layout::initialTabState() const { return TabState{opensTabbed(), 0, std::nullopt}; }

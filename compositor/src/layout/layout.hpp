@@ -105,6 +105,10 @@ public:
     wlr_box tabbedBox(const wlr_box& box, size_t tabCount, std::optional<bool> override) const;
     bool opensTabbed() const;
     TabState initialTabState() const;
+    // Steps the column's width to the next (direction >= 0) or previous
+    // extent preset through setWidthFraction, wrapping when the layout could
+    // not move the width that way; empty when no width was applied.
+    std::optional<double> cycleWidthThroughPresets(int column, int direction);
 
     // The window's constraints; empty for a null window or without a
     // constraints function.
@@ -118,6 +122,10 @@ std::unique_ptr<Layout> createLayout(LayoutMode mode);
 
 // The box less the struts, computed without overflow; sizes at least 0.
 wlr_box applyLayoutStruts(const wlr_box& box, const LayoutStruts& struts);
+
+// The first preset above `current` (direction >= 0) or the last one below
+// it, wrapping to the first or the last; `current` itself without presets.
+double steppedPreset(const std::vector<double>& presets, double current, int direction);
 
 bool tabBarShown(const ResolvedLayoutConfig& config, size_t tabCount, std::optional<bool> override);
 

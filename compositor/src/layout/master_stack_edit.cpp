@@ -14,7 +14,6 @@ namespace {
 constexpr double kMinFraction = 0.1;
 constexpr double kMaxFraction = 0.9;
 constexpr double kFullWidth = 0.8999;
-constexpr double kPresetTolerance = 0.0001;
 constexpr double kMaxHeightShare = 0.95;
 constexpr double kMinRowShare = 0.05;
 constexpr double kMaxRowShare = 0.95;
@@ -307,30 +306,7 @@ void MasterStackLayout::clearFullWidthState(int column) {
 
 std::optional<double> MasterStackLayout::cycleWidth(int column, int direction) {
     if (!widthAdjustable() || !visualArea(column)) return std::nullopt;
-    const double current = widthFraction(column);
-    const std::vector<double> presets = config ? config->extentPresets : std::vector<double>{};
-    double target = current;
-    if (!presets.empty()) {
-        target = direction >= 0 ? presets.front() : presets.back();
-        if (direction >= 0) {
-            auto it = std::find_if(presets.begin(), presets.end(),
-                                   [&](double p) { return p > current + kPresetTolerance; });
-            if (it != presets.end()) target = *it;
-        } else {
-            auto it = std::find_if(presets.rbegin(), presets.rend(),
-                                   [&](double p) { return p < current - kPresetTolerance; });
-            if (it != presets.rend()) target = *it;
-        }
-    }
-    if (!setWidthFraction(column, target)) return std::nullopt;
-    const double reached = widthFraction(column);
-    if (!presets.empty()) {
-        if (direction >= 0 && target > current && reached <= current + kPresetTolerance)
-            setWidthFraction(column, presets.front());
-        else if (direction < 0 && target < current && reached >= current - kPresetTolerance)
-            setWidthFraction(column, presets.back());
-    }
-    return widthFraction(column);
+    return cycleWidthThroughPresets(column, direction);
 }
 
 // Heights --------------------------------------------------------------------

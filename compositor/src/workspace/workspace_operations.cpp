@@ -20,20 +20,6 @@ constexpr double kMinExtentFraction = 0.1;
 bool horizontalEdges(uint32_t edges) { return edges == WLR_EDGE_LEFT || edges == WLR_EDGE_RIGHT; }
 bool verticalEdges(uint32_t edges) { return edges == WLR_EDGE_TOP || edges == WLR_EDGE_BOTTOM; }
 
-// The next preset after `current` (forward) or before it (back), wrapping;
-// `current` itself without presets.
-double steppedPreset(const std::vector<double>& presets, double current, int step) {
-    if (presets.empty()) return current;
-    if (step >= 0) {
-        for (double preset : presets)
-            if (preset > current + kPresetTolerance) return preset;
-        return presets.front();
-    }
-    for (auto it = presets.rbegin(); it != presets.rend(); ++it)
-        if (*it < current - kPresetTolerance) return *it;
-    return presets.back();
-}
-
 } // namespace
 
 // Sizes ----------------------------------------------------------------------
