@@ -246,8 +246,24 @@ void Workspace::layoutDetach(View* view, bool animate) {
 
 void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
     const bool modeChanged = next.mode != mode;
+    // A new centering policy, strip orientation or struts move the strip's
+    // viewport onto the focused column again.
+    const bool refocus = next.centerFocused != config.centerFocused ||
+                         next.scrollOrientation != config.scrollOrientation || !(next.struts == config.struts);
     config = std::move(next);
     mode = config.mode;
+    if (!modeChanged) {
+        layout->config = &config;
+        layout->constraints = viewLayoutConstraints;
+        ScrollingLayout* scrolling = scrollingLayout();
+        if (scrolling && refocus && group.output.wlrOutput) {
+            const int column = focused ? layout->columnOf(focused) : -1;
+            if (column >= 0)
+                scrolling->reconcileFocusedColumn(column, scrollViewportExtent());
+            else
+                clampScrollToRange();
+        }
+    }
     if (modeChanged) {
         // The old arrangement is kept so that coming back to its mode puts
         // the windows where they were. The windows leave the old layout

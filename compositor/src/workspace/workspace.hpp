@@ -107,6 +107,9 @@ public:
     void syncViewPresentation(View* view);
     wlr_box tiledTargetBox(const View* view, const wlr_box& area, const Layout* from = nullptr) const;
     wlr_box presentedTiledBox(const View* view, const Layout* from = nullptr) const;
+    // A copy of the layout with the same windows in the same places; null
+    // (and logged) when the layout cannot be rebuilt from its capture.
+    std::unique_ptr<Layout> previewLayout() const;
     // A copy of the layout arranged in the tiled area as it is now; null when
     // the layout cannot be previewed. The live layout and the windows are
     // left as they are.
