@@ -107,9 +107,7 @@ uint32_t DwindleLayout::sanitizeResizeEdges(const View* view, uint32_t edges) co
 }
 
 uint32_t DwindleLayout::resizeEdgesAt(const View* view, double x, double y) const {
-    const wlr_box box = targetBox(view);
-    if (box.width < 1 || box.height < 1) return 0;
-    return sanitizeResizeEdges(view, resizeEdgesForPoint(box, x, y));
+    return resizableEdgesInTarget(view, x, y);
 }
 
 bool DwindleLayout::resizeBoundary(const View* view, uint32_t edge, double* ratioOut, double* spanOut) const {

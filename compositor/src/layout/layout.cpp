@@ -121,6 +121,12 @@ std::optional<double> Layout::cycleWidthThroughPresets(int column, int direction
     return widthFraction(column);
 }
 
+uint32_t Layout::resizableEdgesInTarget(const View* view, double x, double y) const {
+    const wlr_box box = targetBox(view);
+    if (box.width < 1 || box.height < 1) return 0;
+    return sanitizeResizeEdges(view, resizeEdgesForPoint(box, x, y));
+}
+
 bool Layout::opensTabbed() const { return config && config->defaultDisplay == ColumnDisplay::Tabbed; }
 
 TabState Layout::initialTabState() const { return TabState{opensTabbed(), 0, std::nullopt}; }

@@ -105,6 +105,9 @@ public:
     wlr_box tabbedBox(const wlr_box& box, size_t tabCount, std::optional<bool> override) const;
     bool opensTabbed() const;
     TabState initialTabState() const;
+    // The edges the thirds of the window's target box select at a point,
+    // less those the layout cannot move; 0 without a target box.
+    uint32_t resizableEdgesInTarget(const View* view, double x, double y) const;
     // Steps the column's width to the next (direction >= 0) or previous
     // extent preset through setWidthFraction, wrapping when the layout could
     // not move the width that way; empty when no width was applied.

@@ -136,31 +136,30 @@ bool MasterStackLayout::demoteToStack() {
 
 // Moving between areas -------------------------------------------------------
 
+MasterStackLayout::Area* MasterStackLayout::areaBeside(const Area* area, int direction) {
+    if ((direction != -1 && direction != 1) || !area) return nullptr;
+    const OrderedAreas areas = orderedAreas();
+    const int slot = static_cast<int>(std::find(areas.begin(), areas.end(), area) - areas.begin());
+    const int beside = slot + direction;
+    return beside < 0 || beside > 2 ? nullptr : areas[static_cast<size_t>(beside)];
+}
+
 bool MasterStackLayout::consume(View* view, int direction) {
     Area* from = areaOf(view);
-    if ((direction != -1 && direction != 1) || !from) return false;
-    const OrderedAreas areas = orderedAreas();
-    const int slot = static_cast<int>(std::find(areas.begin(), areas.end(), from) - areas.begin());
-    const int target = slot + direction;
-    if (target < 0 || target > 2 || !areas[static_cast<size_t>(target)]) return false;
-    Area& into = *areas[static_cast<size_t>(target)];
+    Area* into = areaBeside(from, direction);
+    if (!into) return false;
     const double weight = eraseRow(*from, static_cast<uint64_t>(rowInArea(*from, view)));
-    insertRow(into, joinRow(into), view, weight);
+    insertRow(*into, joinRow(*into), view, weight);
     rebuildColumns();
     return true;
 }
 
 bool MasterStackLayout::consumeFrom(View* view, int direction) {
     Area* own = areaOf(view);
-    if ((direction != -1 && direction != 1) || !own) return false;
-    const OrderedAreas areas = orderedAreas();
-    const int slot = static_cast<int>(std::find(areas.begin(), areas.end(), own) - areas.begin());
-    const int source = slot + direction;
-    if (source < 0 || source > 2 || !areas[static_cast<size_t>(source)]) return false;
-    Area& from = *areas[static_cast<size_t>(source)];
-    View* entry = areaEntry(from);
+    Area* from = areaBeside(own, direction);
+    View* entry = from ? areaEntry(*from) : nullptr;
     if (!entry) return false;
-    const double weight = eraseRow(from, static_cast<uint64_t>(rowInArea(from, entry)));
+    const double weight = eraseRow(*from, static_cast<uint64_t>(rowInArea(*from, entry)));
     const uint64_t at = own->tabbed ? joinRow(*own) : static_cast<uint64_t>(rowInArea(*own, view)) + 1;
     insertRow(*own, at, entry, weight);
     rebuildColumns();
@@ -359,9 +358,7 @@ uint32_t MasterStackLayout::sanitizeResizeEdges(const View* view, uint32_t edges
 }
 
 uint32_t MasterStackLayout::resizeEdgesAt(const View* view, double x, double y) const {
-    const wlr_box box = targetBox(view);
-    if (box.width < 1 || box.height < 1) return 0;
-    return sanitizeResizeEdges(view, resizeEdgesForPoint(box, x, y));
+    return resizableEdgesInTarget(view, x, y);
 }
 
 std::unique_ptr<ResizeGrab> MasterStackLayout::beginResize(View* view, uint32_t edges, const wlr_box& box) {

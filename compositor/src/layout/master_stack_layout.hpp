@@ -114,6 +114,8 @@ private:
     friend class MasterResizeGrab;
 
     void placeArea(const Area& area, const wlr_box& rect);
+    // The area next to `area` in visual order; null past either end.
+    Area* areaBeside(const Area* area, int direction);
     int32_t innerGap() const { return tileSpacing(); }
     // The master fraction that gives column `column` the width `fraction`.
     double masterFractionFor(const Area* area, double fraction) const;

@@ -9,11 +9,6 @@ namespace halvoren {
 
 namespace {
 
-struct SavedRow {
-    uint32_t slot = 0;
-    double weight = 1.0;
-};
-
 struct SavedArea {
     std::vector<SavedRow> rows;
     bool tabbed = false;
