@@ -9,8 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+}
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "keybinds/default_keybinds.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -40,12 +46,13 @@ std::ostream& operator<<(std::ostream& out, const Box& b) {
 
 class TilingLayouts : public ::testing::Test {
 protected:
-    void start(LayoutMode mode) {
+    void start(LayoutMode mode, bool newTowardCursor = false) {
         for (const char* program : {"foot"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        compositor = std::make_unique<LiveCompositor>([mode] {
+        compositor = std::make_unique<LiveCompositor>([mode, newTowardCursor] {
             Config& cfg = configStore().config;
             cfg.layout.mode = mode;
+            cfg.layout.dwindle.new_toward_cursor = newTowardCursor;
             cfg.keybinds = defaultKeybinds();
         });
     }
@@ -171,6 +178,24 @@ TEST_F(TilingLayouts, DwindleSplitsTheFocusedWindowAndActsOnTheTree) {
     EXPECT_TRUE(showsBoxes({{c, {10, 10, 752, 700}}}));
 }
 
+TEST_F(TilingLayouts, ANewDwindleWindowTakesTheHalfNearerThePointer) {
+    start(LayoutMode::Dwindle, true);
+    View* a = open();
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(showsBoxes({{a, {10, 10, 1260, 700}}}));
+    wlr_cursor_warp_closest(compositor->server().cursor->wlrCursor, nullptr, 100, 360);
+    View* b = open();
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(showsBoxes({{b, {10, 10, 624, 700}}, {a, {646, 10, 624, 700}}}));
+    // Below the middle of the right half (a is focused again): the new
+    // window takes its bottom.
+    act({"window-focus-right"});
+    wlr_cursor_warp_closest(compositor->server().cursor->wlrCursor, nullptr, 900, 600);
+    View* c = open();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(showsBoxes({{a, {646, 10, 624, 344}}, {c, {646, 366, 624, 344}}}));
+}
+
 TEST_F(TilingLayouts, MasterStackKeepsAMasterBesideTheStack) {
     start(LayoutMode::Master);
     View* a = open();
@@ -194,6 +219,15 @@ TEST_F(TilingLayouts, MasterStackKeepsAMasterBesideTheStack) {
     EXPECT_EQ(focusedId(), b->foreignId());
     // Moving b up swaps the two stack rows; swapping it left makes it the master.
     act({"window-move-up"});
+    ASSERT_TRUE(showsBoxes({{b, {708, 10, 562, 344}}, {c, {708, 366, 562, 344}}}));
+    // The stack as one tab group: both tabs take the whole column.
+    act({"column-toggle-tabbed"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const json windows = query("windows");
+        const Box first = shown(b, windows);
+        return first.x == 708 && first == shown(c, windows);
+    }));
+    act({"column-toggle-tabbed"});
     ASSERT_TRUE(showsBoxes({{b, {708, 10, 562, 344}}, {c, {708, 366, 562, 344}}}));
     act({"window-swap-left"});
     ASSERT_TRUE(showsBoxes({{b, {10, 10, 686, 700}}, {a, {708, 10, 562, 344}}}));
