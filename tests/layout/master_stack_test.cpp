@@ -229,6 +229,9 @@ TEST_F(MasterStack, AreaTabs) {
     EXPECT_TRUE(layout->setTabBar(v[3], std::nullopt));
     EXPECT_FALSE(layout->setTabBar(v[3], true));
     EXPECT_EQ(layout->stack().tabBar, std::optional<bool>(true));
+    // A column that does not exist still keeps the window in the layout.
+    layout->insertViewIntoColumn(v[6], 7, 0);
+    EXPECT_GE(layout->columnOf(v[6]), 0);
 }
 
 TEST_F(MasterStack, SnapshotsRestoreAreasAndFillTheMaster) {

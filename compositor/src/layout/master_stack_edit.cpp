@@ -88,6 +88,11 @@ void MasterStackLayout::insertViewIntoColumn(View* view, int column, int row) {
     } else if (Area* area = visualArea(column)) {
         const auto at = static_cast<uint64_t>(std::clamp<int64_t>(row, 0, static_cast<int64_t>(area->rows.size())));
         insertRow(*area, at, view, 1.0);
+    } else {
+        // No such column: the window enters as a new one would rather than
+        // being dropped from the layout.
+        insertView(view, column);
+        return;
     }
     rebuildColumns();
 }

@@ -292,6 +292,9 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
         restoreParkedLayout();
         for (View* view : views) {
             if (!view->mapped || mode == LayoutMode::Stacking) continue;
+            // The windows the old arrangement did not place join at the end.
+            if (view->tiled && layout->columnOf(view) < 0)
+                layout->insertView(view, static_cast<int>(layout->columns().size()));
             layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
             view->syncMinimizeEligibility();
         }
