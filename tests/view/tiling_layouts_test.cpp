@@ -245,6 +245,24 @@ TEST_F(TilingLayouts, MasterStackKeepsAMasterBesideTheStack) {
     EXPECT_EQ(reportedLayout(), "master");
 }
 
+TEST_F(TilingLayouts, MasterRowsAndWidthResizeFromTheKeyboard) {
+    start(LayoutMode::Master);
+    View* a = open();
+    View* b = open();
+    View* c = open();
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(showsBoxes({{c, {708, 10, 562, 344}}, {b, {708, 366, 562, 344}}}));
+    // c's bottom edge down by a tenth of the output: 416 and 272 of 688.
+    act({"window-modify-height-down", "0.1"});
+    ASSERT_TRUE(showsBoxes({{c, {708, 10, 562, 416}}, {b, {708, 438, 562, 272}}}));
+    // Its left edge, the master's border, left by 128 pixels of 1248.
+    act({"window-modify-width-left", "0.1"});
+    ASSERT_TRUE(showsBoxes({{a, {10, 10, 558, 700}}, {c, {580, 10, 690, 416}}}));
+    // The stack has no right edge to move.
+    act({"window-modify-width-right", "0.1"});
+    EXPECT_TRUE(showsBoxes({{a, {10, 10, 558, 700}}}));
+}
+
 TEST_F(TilingLayouts, SwitchingThroughEveryLayoutRestoresTheArrangements) {
     start(LayoutMode::Dwindle);
     View* a = open();
