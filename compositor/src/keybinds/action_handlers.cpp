@@ -18,6 +18,7 @@ constexpr Registration kActionGroups[] = {
     registerWindowStateActions,
     registerOutputActions,
     registerEffectActions,
+    registerKeyboardActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

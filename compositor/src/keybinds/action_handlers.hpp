@@ -56,6 +56,7 @@ void registerExtentActions(ActionHandlerTable& table);         // extent_actions
 void registerWindowStateActions(ActionHandlerTable& table);    // window_state_actions.cpp
 void registerOutputActions(ActionHandlerTable& table);         // output_actions.cpp
 void registerEffectActions(ActionHandlerTable& table);         // effect_actions.cpp
+void registerKeyboardActions(ActionHandlerTable& table);       // keyboard_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();
