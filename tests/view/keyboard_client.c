@@ -8,6 +8,9 @@
  *   A window (app id "text-field") with an enabled text input whose cursor
  *   rectangle is (20, 30, 5, 10); prints "preedit TEXT BEGIN END",
  *   "commit TEXT" and "delete BEFORE AFTER" as they arrive.
+ * keyboard_client grab
+ *   An input method that grabs the keyboard and prints "grab key CODE" for
+ *   every key pressed that the grab receives.
  * keyboard_client im [TEXT [PREEDIT [POPUP_W POPUP_H]]]
  *   An input method: prints "unavailable" when another one is in use and
  *   ends with status 3; otherwise prints "activate" and "deactivate", and on
@@ -22,6 +25,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <wayland-client.h>
 
@@ -246,6 +250,30 @@ static void popup_rectangle(void *data, struct zwp_input_popup_surface_v2 *popup
 
 static const struct zwp_input_popup_surface_v2_listener popup_listener = {popup_rectangle};
 
+static void grab_keymap(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, uint32_t format, int32_t fd,
+                        uint32_t size) {
+	(void)data, (void)grab, (void)format, (void)size;
+	close(fd);
+}
+
+static void grab_key(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, uint32_t serial, uint32_t time,
+                     uint32_t key, uint32_t state) {
+	(void)data, (void)grab, (void)serial, (void)time;
+	if (state == WL_KEYBOARD_KEY_STATE_PRESSED) say("grab key %u", key);
+}
+
+static void grab_modifiers(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, uint32_t serial,
+                           uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+	(void)data, (void)grab, (void)serial, (void)depressed, (void)latched, (void)locked, (void)group;
+}
+
+static void grab_repeat(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, int32_t rate, int32_t delay) {
+	(void)data, (void)grab, (void)rate, (void)delay;
+}
+
+static const struct zwp_input_method_keyboard_grab_v2_listener grab_listener = {grab_keymap, grab_key,
+                                                                                grab_modifiers, grab_repeat};
+
 static void make_popup(int width, int height) {
 	struct wl_surface *surface = wl_compositor_create_surface(compositor);
 	struct zwp_input_popup_surface_v2 *popup =
@@ -282,6 +310,12 @@ int main(int argc, char **argv) {
 		make_window("text-field");
 		text_input = zwp_text_input_manager_v3_get_text_input(text_input_manager, seat);
 		zwp_text_input_v3_add_listener(text_input, &text_input_listener, NULL);
+	} else if (strcmp(argv[1], "grab") == 0) {
+		if (!input_method_manager) return 6;
+		input_method = zwp_input_method_manager_v2_get_input_method(input_method_manager, seat);
+		zwp_input_method_v2_add_listener(input_method, &input_method_listener, NULL);
+		struct zwp_input_method_keyboard_grab_v2 *grab = zwp_input_method_v2_grab_keyboard(input_method);
+		zwp_input_method_keyboard_grab_v2_add_listener(grab, &grab_listener, NULL);
 	} else if (strcmp(argv[1], "im") == 0) {
 		if (!input_method_manager) return 6;
 		im_text = argc > 2 ? argv[2] : NULL;

@@ -182,6 +182,24 @@ TEST_F(TextInput, AnInputMethodTypesIntoFoot) {
     EXPECT_EQ(test::readFile(typed), "hello\n");
 }
 
+TEST_F(TextInput, AnInputMethodThatGrabsTheKeyboardGetsTheKeys) {
+    start();
+    const std::string grab = runClient({"grab"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        InputMethodRelay& relay = *compositor->server().inputMethodRelay;
+        return relay.grabForKeyboard(&keyboard->keyboard) != nullptr;
+    }));
+    runClient({"text"});
+    ASSERT_NE(awaitWindow(1), nullptr);
+    keyboard->tap(KEY_A);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return hasLine(grab, "grab key 30"); })) << test::readFile(grab);
+    // A bound chord still runs its binding instead of reaching the grab.
+    chord();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return lineCount(dir.file("bound")) == 1; }));
+    compositor->dispatch(200);
+    EXPECT_FALSE(hasLine(grab, "grab key 16"));
+}
+
 TEST_F(TextInput, PreeditCommitAndThePopupBesideTheTextCursor) {
     start();
     pid_t imPid = 0;

@@ -138,7 +138,8 @@ void InputMethodRelay::onTextInputDestroy(wl_listener* listener, void*) {
 }
 
 void InputMethodRelay::handleTextInputDestroy(TextInput* record) {
-    if (activeTextInput == record->textInput) activeTextInput = nullptr;
+    // A destroyed active text input is only compared from here on: the
+    // input method is deactivated for it below.
     std::erase_if(textInputs, [record](const auto& entry) { return entry.get() == record; });
     updateActiveTextInput();
 }
