@@ -14,7 +14,8 @@
  * keyboard_client im [TEXT [PREEDIT [POPUP_W POPUP_H]]]
  *   An input method: prints "unavailable" when another one is in use and
  *   ends with status 3; otherwise prints "activate" and "deactivate", and on
- *   each activation sends PREEDIT (when given and not "-") and commits TEXT.
+ *   each activation sends PREEDIT and commits TEXT (each when given and not
+ *   "-").
  *   With a popup size it shows a popup surface and prints
  *   "rectangle X Y W H" for each text input rectangle.
  */
@@ -229,7 +230,7 @@ static void im_send_text(void) {
 	im_compose = 0;
 	if (im_preedit && strcmp(im_preedit, "-") != 0)
 		zwp_input_method_v2_set_preedit_string(input_method, im_preedit, 0, (int32_t)strlen(im_preedit));
-	if (im_text) zwp_input_method_v2_commit_string(input_method, im_text);
+	if (im_text && strcmp(im_text, "-") != 0) zwp_input_method_v2_commit_string(input_method, im_text);
 	zwp_input_method_v2_commit(input_method, im_serial);
 }
 

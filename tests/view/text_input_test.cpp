@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
+#include <format>
 #include <sstream>
 
 #include "live_compositor.hpp"
@@ -13,6 +14,7 @@
 
 extern "C" {
 #include <wlr/types/wlr_keyboard.h>
+#include <wlr/types/wlr_output_layout.h>
 #include <wlr/types/wlr_xdg_shell.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 }
@@ -231,6 +233,30 @@ TEST_F(TextInput, PreeditCommitAndThePopupBesideTheTextCursor) {
     compositor->kill(imPid);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return hasLine(field, "leave"); })) << test::readFile(field);
     EXPECT_EQ(compositor->server().inputMethodRelay->activeTextInput, nullptr);
+}
+
+TEST_F(TextInput, APopupTooWideForTheOutputSlidesLeft) {
+    start();
+    wlr_box output{};
+    wlr_output_layout_get_box(compositor->server().outputLayout, nullptr, &output);
+    ASSERT_GT(output.width, 100);
+    const int width = output.width - 10;
+    const std::string im = runClient({"im", "-", "-", std::to_string(width), "20"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().inputMethodRelay->inputMethod; }));
+    runClient({"text"});
+    View* view = awaitWindow(1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return contains(im, "rectangle"); })) << test::readFile(im);
+    InputMethodRelay& relay = *compositor->server().inputMethodRelay;
+    ASSERT_EQ(relay.popups.size(), 1u);
+    int viewX = 0, viewY = 0, popupX = 0, popupY = 0;
+    wlr_xdg_surface* xdg = wlr_xdg_surface_try_from_wlr_surface(view->rootSurface());
+    wlr_scene_node_coords(&static_cast<wlr_scene_tree*>(xdg->data)->node, &viewX, &viewY);
+    wlr_scene_node_coords(&relay.popups.front()->sceneTree->node, &popupX, &popupY);
+    // Its right edge meets the output's; it stays below the cursor.
+    EXPECT_EQ(popupX, output.x + output.width - width);
+    EXPECT_EQ(popupY, viewY + 40);
+    EXPECT_TRUE(hasLine(im, std::format("rectangle {} -10 5 10", viewX + 20 - popupX))) << test::readFile(im);
 }
 
 } // namespace
