@@ -37,6 +37,9 @@ void client_keymap_key_name(uint32_t key, char *name, size_t size) {
 
 /* The printing keyboard of client_keymap_print_keys. */
 
+static int printer_reports_focus;
+static void (*printer_on_key)(const char *name);
+
 static void printer_keymap(void *data, struct wl_keyboard *kb, uint32_t format, int32_t fd, uint32_t size) {
 	(void)data, (void)kb;
 	client_keymap_take(format, fd, size);
@@ -45,10 +48,16 @@ static void printer_keymap(void *data, struct wl_keyboard *kb, uint32_t format, 
 static void printer_enter(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s,
                           struct wl_array *keys) {
 	(void)data, (void)kb, (void)serial, (void)s, (void)keys;
+	if (!printer_reports_focus) return;
+	printf("enter\n");
+	fflush(stdout);
 }
 
 static void printer_leave(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s) {
 	(void)data, (void)kb, (void)serial, (void)s;
+	if (!printer_reports_focus) return;
+	printf("leave\n");
+	fflush(stdout);
 }
 
 static void printer_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key,
@@ -59,6 +68,7 @@ static void printer_key(void *data, struct wl_keyboard *kb, uint32_t serial, uin
 	client_keymap_key_name(key, name, sizeof(name));
 	printf("key %s\n", name);
 	fflush(stdout);
+	if (printer_on_key) printer_on_key(name);
 }
 
 static void printer_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
@@ -74,6 +84,8 @@ static void printer_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int
 static const struct wl_keyboard_listener printer_listener = {printer_keymap, printer_enter,     printer_leave,
                                                              printer_key,    printer_modifiers, printer_repeat};
 
+/* The keyboard is taken when the seat gains one (a virtual keyboard may
+ * arrive after the client). */
 static struct wl_keyboard *printer;
 
 static void printer_capabilities(void *data, struct wl_seat *seat, uint32_t capabilities) {
@@ -81,6 +93,9 @@ static void printer_capabilities(void *data, struct wl_seat *seat, uint32_t capa
 	if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !printer) {
 		printer = wl_seat_get_keyboard(seat);
 		wl_keyboard_add_listener(printer, &printer_listener, NULL);
+	} else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && printer) {
+		wl_keyboard_release(printer);
+		printer = NULL;
 	}
 }
 
@@ -90,4 +105,8 @@ static void printer_seat_name(void *data, struct wl_seat *seat, const char *name
 
 static const struct wl_seat_listener printer_seat_listener = {printer_capabilities, printer_seat_name};
 
-void client_keymap_print_keys(struct wl_seat *seat) { wl_seat_add_listener(seat, &printer_seat_listener, NULL); }
+void client_keymap_print_keys(struct wl_seat *seat, int report_focus, void (*on_key)(const char *name)) {
+	printer_reports_focus = report_focus;
+	printer_on_key = on_key;
+	wl_seat_add_listener(seat, &printer_seat_listener, NULL);
+}

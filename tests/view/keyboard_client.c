@@ -301,7 +301,7 @@ int main(int argc, char **argv) {
 
 	if (strcmp(argv[1], "inhibit") == 0) {
 		if (!inhibit_manager) return 6;
-		client_keymap_print_keys(seat);
+		client_keymap_print_keys(seat, 0, NULL);
 		make_window("inhibitor");
 		struct zwp_keyboard_shortcuts_inhibitor_v1 *inhibitor =
 		    zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(inhibit_manager, window_surface, seat);
