@@ -235,6 +235,20 @@ TEST_F(TextInput, PreeditCommitAndThePopupBesideTheTextCursor) {
     EXPECT_EQ(compositor->server().inputMethodRelay->activeTextInput, nullptr);
 }
 
+TEST_F(TextInput, FocusMovingToAnotherTextFieldActivatesTheInputMethodAgain) {
+    start();
+    const std::string im = runClient({"im", "done"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().inputMethodRelay->inputMethod; }));
+    const std::string first = runClient({"text"});
+    ASSERT_NE(awaitWindow(1), nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return hasLine(first, "commit done"); })) << test::readFile(first);
+    const std::string second = runClient({"text"});
+    ASSERT_NE(awaitWindow(2), nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return hasLine(second, "commit done"); })) << test::readFile(second);
+    EXPECT_TRUE(hasLine(first, "leave"));
+    EXPECT_EQ(test::readFile(im), "activate\ndeactivate\nactivate\n");
+}
+
 TEST_F(TextInput, APopupTooWideForTheOutputSlidesLeft) {
     start();
     wlr_box output{};
