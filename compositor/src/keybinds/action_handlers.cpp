@@ -21,6 +21,7 @@ constexpr Registration kActionGroups[] = {
     registerWorkspaceActions,
     registerOutputFocusActions,
     registerWorkspaceSwapActions,
+    registerKeyboardActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

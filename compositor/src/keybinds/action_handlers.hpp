@@ -59,6 +59,7 @@ void registerEffectActions(ActionHandlerTable& table);         // effect_actions
 void registerWorkspaceActions(ActionHandlerTable& table);      // workspace_actions.cpp
 void registerOutputFocusActions(ActionHandlerTable& table);    // output_focus_actions.cpp
 void registerWorkspaceSwapActions(ActionHandlerTable& table);  // workspace_swap_actions.cpp
+void registerKeyboardActions(ActionHandlerTable& table);       // keyboard_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

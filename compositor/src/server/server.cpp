@@ -73,6 +73,7 @@ extern "C" {
 #include "output/backend_manager.hpp"
 #include "input/cursor.hpp"
 #include "input/keyboard.hpp"
+#include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "view/focus_manager.hpp"
@@ -308,7 +309,8 @@ void Server::teardown() {
          {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
           &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
           &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
-          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_})
+          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_,
+          &newShortcutsInhibitorListener_})
         removeListener(*listener);
     for (wl_event_source** idle :
          {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_, &displacedRestoreIdle_}) {

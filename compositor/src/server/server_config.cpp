@@ -26,9 +26,13 @@ std::string orNone(std::string text) { return text.empty() ? "none" : text; }
 } // namespace
 
 void Server::handleConfigReload(const ConfigReloadResult& result) {
+    modifierTap.cancel();
     if (result.applied) {
         const ConfigChange& change = result.change;
         if (change.drm) kLog.warn("DRM configuration changed; restart Brivel to apply it");
+        // New bindings start without cooldowns.
+        if (change.keybinds) dispatcher.cooldowns().clear();
+        if (change.windowRules) refreshKeyboardShortcutsInhibitors();
         applyConfig(result.effects);
         if (change.general && xwayland) xwayland->updatePrimaryOutput();
         if (change.general && renderer)

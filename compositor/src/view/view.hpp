@@ -99,6 +99,9 @@ public:
     SizeHints sizeHints() const;
     void forEachSurface(SurfaceIterator iterator, void* data) const;
     bool acceptsKeyboardFocus() const;
+    // Whether a client inhibitor of keyboard shortcuts may take effect for
+    // this window: the window rules' "allow_shortcuts_inhibit", else true.
+    bool allowsShortcutsInhibit() const;
     bool looksTiled() const;
     int pid() const;
 
