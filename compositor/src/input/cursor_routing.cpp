@@ -122,6 +122,7 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
             view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
         }
     }
+    updateFrameHover(surface ? FrameHit{} : frameAt(wlrCursor->x, wlrCursor->y));
     if (surface) {
         setPointerFocus(surface, sx, sy, time);
         wlr_seat_pointer_notify_motion(seat, time, sx, sy);
@@ -247,6 +248,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         if (lastPressValid && lastPressButton == button) lastPressValid = false;
         noteActivity();
         server.notifyIdleActivity();
+        releaseFrame(button);
         if (std::find(consumedButtons.begin(), consumedButtons.end(), button) != consumedButtons.end()) {
             std::erase(consumedButtons, button);
             return;
@@ -289,6 +291,8 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         wlr_seat_pointer_notify_button(seat, time, button, buttonState);
         return;
     }
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED && !wlr_seat_pointer_has_grab(seat) && pressFrame(time, button))
+        return;
     if (surface)
         setPointerFocus(surface, sx, sy, time);
     else

@@ -81,6 +81,7 @@ void Server::applyConfig(const ConfigEffects& effects) {
         for (View* view : sortedEffectViews()) view->effects->refreshEffectSelection();
     }
     if (effects.viewChrome) {
+        for (View* view : sortedEffectViews()) view->refreshConfigChrome();
         effectRegistry->applyOutputEffects();
         markDirty(UpdateBackdrop);
         if (locked) updateLockBlank();

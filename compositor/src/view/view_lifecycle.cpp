@@ -131,6 +131,7 @@ void View::perCommitRefresh() {
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
         if (mapped) {
+            updateBorderGeometry();
             server.scheduleIpcWindowsEvent();
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
@@ -176,6 +177,7 @@ void View::handleMap() {
     }
     applyOpeningStates();
     syncMinimizeEligibility();
+    showDecorations(!scheduledFullscreen() && !maximizedToEdges);
 
     const bool want = tiled || pinned || !workspace || !workspace->focused || !workspace->focused->scheduledFullscreen();
     if (want && !server.locked && (!workspace || workspace->active)) server.focusManager->focusView(this, FocusReason::Startup);
@@ -215,6 +217,7 @@ void View::handleUnmap(bool) {
         setSceneParent(server.workspaceTree);
     }
     server.forgetView(this);
+    dropChrome();
     effects->clear();
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
     foreignActivated = false;
@@ -308,7 +311,7 @@ void View::applySeatFocus(bool giveKeyboard, bool raise) {
     else
         reclaimXwaylandFocus();
     applyDeferredUnfullscreen();
-    borderFocused = true;
+    setBorderFocused(true);
     setForeignActivated(true);
     wlr_surface* surface = rootSurface();
     if (giveKeyboard && surface && server.seatFocusedSurface() != surface)

@@ -14,6 +14,8 @@ extern "C" {
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/border_ring.hpp"
+#include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -45,6 +47,8 @@ wlr_box Workspace::tiledTargetBox(const View* view, const wlr_box& area, const L
             box = area;
         }
     }
+    // The title bar takes the top of the tile.
+    if (view && box.width > 0 && box.height > 0) box = contentBoxInTile(box, view->titleBarHeight());
     return box;
 }
 
