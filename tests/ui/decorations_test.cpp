@@ -2,6 +2,8 @@
 // server-side decorations gets a title bar with its title drawn by the
 // compositor, its buttons act on release, and borders follow focus.
 
+#include <fstream>
+
 #include <linux/input-event-codes.h>
 
 #include <gtest/gtest.h>
@@ -12,12 +14,15 @@
 
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_pointer.h>
 }
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "layout/layout.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
+#include "ui/tab_presenter.hpp"
 #include "ui/title_bar_geometry.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -124,10 +129,9 @@ TEST_F(Decorations, FootAskingForServerSideDecorationsGetsAFrameWithItsTitle) {
     EXPECT_EQ(view->ssdFrame->title(), "Frame Title");
     const wlr_box content = settledContent(view);
 
-    // The window gets the tile minus its title bar; the tile itself is the
-    // column minus the border.
-    Server& server = compositor->server();
-    (void)server;
+    // The window gets the tile minus its title bar; the border ring lies
+    // around both.
+    EXPECT_EQ(view->geometryBox().height, content.height);
     const Image image = screenshot([&](const Image& shot) {
         return shot.at(content.x + content.width / 2, content.y - kTitleBarHeight / 2) != 0;
     });
@@ -143,11 +147,6 @@ TEST_F(Decorations, FootAskingForServerSideDecorationsGetsAFrameWithItsTitle) {
     EXPECT_EQ(image.at(content.x - 2, content.y + content.height / 2), kBorderFocused);
     EXPECT_EQ(image.at(content.x + content.width / 2, content.y - kTitleBarHeight - 2), kBorderFocused);
     EXPECT_EQ(image.at(content.x + content.width / 2, content.y + content.height + 2), kBorderFocused);
-
-    // A title change redraws the label.
-    compositor->run({"sh", "-c", "true"});
-    view->ssdFrame->setTitle("Another");
-    EXPECT_EQ(view->ssdFrame->title(), "Another");
 }
 
 TEST_F(Decorations, FootDrawingItsOwnDecorationsGetsNoTitleBar) {
@@ -224,6 +223,89 @@ TEST_F(Decorations, ATitleBarDoubleClickMaximizes) {
     click(x + 2, y, 9250);
     EXPECT_TRUE(compositor->dispatchUntil(
         [&] { return (view->maximizedToEdges || view->scheduledMaximized()) != before; }));
+}
+
+// A tabbed column of two terminals: a tab bar with both titles on the shown
+// one, clicks and the wheel pick tabs, a title change relabels, and a middle
+// click closes when configured.
+class Tabs : public Decorations {
+protected:
+    void SetUp() override {
+        for (const char* program : {"foot", "wtype"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        compositor = std::make_unique<LiveCompositor>([] {
+            Config& c = configStore().config;
+            c.layout.mode = LayoutMode::Scrolling;
+            c.layout.tabs.middle_click_closes = true;
+            c.animation.enabled = false;
+        });
+    }
+
+    test::ProcessResult msg(std::vector<std::string> words) {
+        words.insert(words.begin(), {BRIVELWC_BIN, "msg"});
+        return compositor->run(words);
+    }
+
+    View* openTitled(const std::string& title, const std::string& script = "sleep 60") {
+        const size_t before = compositor->mappedViews().size();
+        compositor->spawn({"foot", "-T", title, "sh", "-c", script});
+        if (!compositor->dispatchUntil([&] { return compositor->mappedViews().size() == before + 1; })) return nullptr;
+        View* view = compositor->mappedViews().front();
+        compositor->dispatchUntil([&] { return compositor->focusedView() == view; });
+        return view;
+    }
+};
+
+TEST_F(Tabs, ATabbedColumnShowsItsTabsAndPicksThemByPointer) {
+    const std::string renamed = compositor->dir().file("rename");
+    View* first = openTitled("One", "while [ ! -e " + renamed + " ]; do sleep 0.1; done; printf '\\033]2;Renamed\\007'; sleep 60");
+    View* second = openTitled("Two");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(msg({"column-toggle-tabbed"}).status, 0);
+    Workspace& workspace = *second->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return TabPresenter::barOf(second) != nullptr; }));
+    TabBar* bar = TabPresenter::barOf(second);
+    ASSERT_EQ(bar->model().entries.size(), 2u);
+    EXPECT_EQ(bar->model().entries[0].title, "One");
+    EXPECT_EQ(bar->model().entries[1].title, "Two");
+    EXPECT_EQ(bar->labelCount(), 2u);
+    EXPECT_TRUE(first->tabHidden);
+    EXPECT_FALSE(second->tabHidden);
+
+    // A click on the first tab shows it.
+    const wlr_box box = bar->layoutBox();
+    ASSERT_GT(box.width, 0);
+    click(box.x + box.width / 4.0, box.y + box.height / 2.0, 100);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == first && !first->tabHidden; }));
+    EXPECT_TRUE(second->tabHidden);
+    ASSERT_NE(TabPresenter::barOf(first), nullptr);
+
+    // One wheel notch over the bar steps to the next tab.
+    wlr_pointer_axis_event wheel{};
+    wheel.orientation = WL_POINTER_AXIS_VERTICAL_SCROLL;
+    wheel.delta = 15;
+    wheel.delta_discrete = 120;
+    Cursor& cursor = *compositor->server().cursor;
+    ASSERT_TRUE(cursor.scrollTabBar(&wheel, 0));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
+
+    // The first terminal renames itself: its tab follows.
+    std::ofstream(renamed).put('\n');
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        TabBar* shown = TabPresenter::barOf(second);
+        return shown && shown->model().entries[0].title == "Renamed";
+    }));
+
+    // A middle click on a tab closes its window.
+    TabBar* shown = TabPresenter::barOf(second);
+    const wlr_box now = shown->layoutBox();
+    cursor.warpTo(now.x + now.width / 4.0, now.y + now.height / 2.0);
+    cursor.processButton(200, BTN_MIDDLE, WL_POINTER_BUTTON_STATE_PRESSED);
+    cursor.processButton(220, BTN_MIDDLE, WL_POINTER_BUTTON_STATE_RELEASED);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() == 1; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !second->tabHidden && !TabPresenter::barOf(first); }));
 }
 
 } // namespace

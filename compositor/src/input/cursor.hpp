@@ -15,6 +15,7 @@ struct wlr_buffer;
 struct wlr_cursor;
 struct wlr_input_device;
 struct wlr_output;
+struct wlr_pointer_axis_event;
 struct wlr_pointer_constraint_v1;
 struct wlr_surface;
 struct wlr_xcursor_manager;
@@ -24,6 +25,11 @@ namespace halvoren {
 class Output;
 class Server;
 class View;
+class Workspace;
+
+// One wheel step in units of notches: the discrete value in 1/120 steps, or
+// the continuous delta by 15.
+double wheelStep(const wlr_pointer_axis_event& event);
 
 class Cursor {
 public:
@@ -89,6 +95,11 @@ public:
     // A press on a frame: true when the frame took it.
     bool pressFrame(uint32_t time, uint32_t button);
     void releaseFrame(uint32_t button);
+
+    // Tab bars (cursor_tabs.cpp).
+    Workspace* workspaceUnderPointer() const;
+    bool pressTabBar(uint32_t button);
+    bool scrollTabBar(const wlr_pointer_axis_event* event, size_t axis);
     void handleNewConstraint(wlr_pointer_constraint_v1*) {}
 
     Server& server;

@@ -3,6 +3,7 @@
 
 #include "ui/view_chrome.hpp"
 #include "ui/ssd_frame.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/view.hpp"
 
 #include <algorithm>
@@ -476,7 +477,10 @@ void View::setForeignActivated(bool activated) {
 void View::setUrgent(bool value) {
     if (urgent == value) return;
     urgent = value;
-    if (workspace) workspace->updateUrgent();
+    if (workspace) {
+        workspace->updateUrgent();
+        workspace->tabPresenter->memberChanged(this);
+    }
     server.scheduleIpcWindowsEvent();
 }
 
@@ -563,6 +567,7 @@ void View::handleIdentityChanged() {
         wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
         wlr_ext_foreign_toplevel_handle_v1_update_state(extForeignHandle, &state);
     }
+    if (workspace) workspace->tabPresenter->memberChanged(this);
     syncSsdFrame();
     if (mapped) server.scheduleIpcWindowsEvent();
 }

@@ -234,6 +234,9 @@ public:
     void dropChrome();
     // Borders and frame after a fullscreen or maximize change.
     void refreshDecorationState();
+    // Hidden behind the shown tab of its tab group.
+    void setTabHidden(bool hidden);
+    bool inTabGroup() const;
     // The frame part under a layout point (SsdFramePart as a byte, edges).
     std::pair<uint8_t, uint32_t> ssdFramePointAt(double lx, double ly) const;
     bool frameContains(const wlr_scene_node* node) const;

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
@@ -79,7 +80,23 @@ int32_t View::titleBarHeight() const {
     const auto& bar = config().appearance.title_bar;
     if (!wantsTitleBar(titleBarModeOverride.value_or(bar.mode))) return 0;
     if (scheduledFullscreen()) return 0;
+    if (tiled && inTabGroup()) return 0;
     return std::max(bar.height, 0);
+}
+
+bool View::inTabGroup() const {
+    if (!workspace || !workspace->layout) return false;
+    const int column = workspace->layout->columnOf(this);
+    const auto& columns = workspace->layout->columns();
+    return column >= 0 && static_cast<size_t>(column) < columns.size() && tabGroupOf(columns[column], this);
+}
+
+void View::setTabHidden(bool hidden) {
+    if (hidden == tabHidden) return;
+    tabHidden = hidden;
+    if (rootTree)
+        wlr_scene_node_set_enabled(&rootTree->node, mapped && (onActiveWorkspace || pinned) && !tabHidden && !minimized);
+    server.scheduleIpcWindowsEvent();
 }
 
 bool View::decorated() const { return bordersTree && bordersTree->node.enabled; }

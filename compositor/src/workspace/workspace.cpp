@@ -17,6 +17,7 @@ extern "C" {
 #include "layout/view_constraints.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -29,6 +30,7 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
     mode = config.mode;
     launchAnchor->workspace = this;
     installLayout(createLayout(mode));
+    tabPresenter = std::make_unique<TabPresenter>(*this);
     if (handle) {
         handle->data = this;
         if (group.handle) wlr_ext_workspace_handle_v1_set_group(handle, group.handle);
@@ -46,6 +48,7 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
 Workspace::~Workspace() {
     launchAnchor->workspace = nullptr;
     motionEntries.clear();
+    tabPresenter->releaseAll();
     Server& server = group.server;
     for (View* view : views) {
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
@@ -95,6 +98,7 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
 
 View* Workspace::removeView(View* view, bool) {
     if (!view) return nullptr;
+    tabPresenter->released(view);
     Server& server = group.server;
     if (!view->placementRoot()->pinned)
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
@@ -273,6 +277,7 @@ void Workspace::setFocusedView(View* view, bool restack, bool) {
     if (focused != view) {
         focused = view;
         group.server.scheduleIpcWorkspacesEvent();
+        tabPresenter->focusChanged(view);
     }
     if (view && !view->tiled) {
         std::erase(floatingOrder, view);

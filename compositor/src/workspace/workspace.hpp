@@ -24,6 +24,7 @@ struct wlr_scene_tree;
 namespace halvoren {
 
 class ScrollingLayout;
+class TabPresenter;
 class WorkspaceGroup;
 
 // The shared record of a launch started from a workspace; its pointer is
@@ -171,6 +172,8 @@ public:
     std::vector<View*> views;
     std::vector<View*> floatingOrder;
     std::unique_ptr<Layout> layout;
+    // The tab bars of the layout's tab groups.
+    std::unique_ptr<TabPresenter> tabPresenter;
     ResolvedLayoutConfig config;
     LayoutMode mode = LayoutMode::Stacking;
     LayoutMode modeOverride = LayoutMode::Stacking;

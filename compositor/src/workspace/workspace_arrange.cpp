@@ -14,6 +14,7 @@ extern "C" {
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/border_ring.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -113,6 +114,7 @@ void Workspace::arrange(bool animate) {
         applyTiledMotion(area, animate);
     }
     for (const SizeRequest& request : requests) request.view->requestTiledSize(request.width, request.height);
+    tabPresenter->sync();
 }
 
 void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
