@@ -264,7 +264,7 @@ TEST_F(Tabs, ATabbedColumnShowsItsTabsAndPicksThemByPointer) {
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(msg({"window-consume-left"}).status, 0);
     ASSERT_EQ(msg({"column-toggle-tabbed"}).status, 0);
-    Workspace& workspace = *second->workspace;
+
     ASSERT_TRUE(compositor->dispatchUntil([&] { return TabPresenter::barOf(second) != nullptr; }));
     TabBar* bar = TabPresenter::barOf(second);
     ASSERT_EQ(bar->model().entries.size(), 2u);

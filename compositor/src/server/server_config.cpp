@@ -37,6 +37,7 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
                   orNone(result.effects.summary()));
     }
     markDirty(RelayoutCheatsheet);
+    showConfigDiagnostics();
     // The watched set follows the files of the last attempt, includes too.
     if (configWatcher) configWatcher->watch(configWatchPaths());
 }
