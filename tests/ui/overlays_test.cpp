@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fstream>
 
+#include <linux/input-event-codes.h>
+
 #include <gtest/gtest.h>
 
 #include "live_compositor.hpp"
@@ -11,6 +13,7 @@
 #include "server/scene.hpp"
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "server/server.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
@@ -117,6 +120,14 @@ TEST_F(Overlays, TheQuitPromptAsksEscapeDismissesAndEnterQuits) {
 
     ASSERT_EQ(key("Escape"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !server.quitConfirmShown(); }));
+    EXPECT_FALSE(server.stopping);
+
+    // A click dismisses it too, and a second session-quit while it is shown quits.
+    ASSERT_EQ(msg({"session-quit"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server.quitConfirmShown(); }));
+    server.cursor->processButton(100, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    server.cursor->processButton(120, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    EXPECT_FALSE(server.quitConfirmShown());
     EXPECT_FALSE(server.stopping);
 
     ASSERT_EQ(msg({"session-quit"}).status, 0);

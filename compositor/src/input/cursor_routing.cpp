@@ -261,6 +261,11 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     noteActivity();
     if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
         server.notifyInputActivity();
+        // A click answers an open question with no.
+        if (server.answerQuitConfirmByClick()) {
+            consumeButton(button);
+            return;
+        }
         bool ran = false;
         if (server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
             consumeButton(button);

@@ -152,6 +152,7 @@ public:
     void showConfigDiagnostics();
     // A key while the prompt is shown answers it; true when it was taken.
     bool answerQuitConfirm(uint32_t keysym, bool pressed);
+    bool answerQuitConfirmByClick();
     bool quitConfirmShown() const;
 
     // Starts a program through the shell; `label` watches it for an early death.

@@ -49,6 +49,12 @@ void Server::showConfigDiagnostics() {
     if (configBanner) configBanner->show(configDiagnostics());
 }
 
+bool Server::answerQuitConfirmByClick() {
+    if (!quitConfirmShown()) return false;
+    quitConfirm->hide();
+    return true;
+}
+
 bool Server::quitConfirmShown() const { return quitConfirm && quitConfirm->shown(); }
 
 bool Server::answerQuitConfirm(uint32_t keysym, bool pressed) {
