@@ -22,6 +22,7 @@ TEST(Quitting, ModEscapeAsksAndEnterQuitsWithStatusZero) {
     ASSERT_TRUE(compositor.waitForLog("running on WAYLAND_DISPLAY")) << compositor.log();
     ASSERT_EQ(compositor.runClient({"wtype", "-M", "logo", "-k", "Escape", "-m", "logo"}).status, 0);
     // The prompt waits for its answer.
+    ASSERT_TRUE(compositor.waitForLog("asking whether to quit")) << compositor.log();
     ASSERT_TRUE(compositor.running());
     ASSERT_EQ(compositor.runClient({"wtype", "-k", "Return"}).status, 0);
     EXPECT_EQ(compositor.wait(), 0) << compositor.log();

@@ -10,6 +10,11 @@ extern "C" {
 #include "ui/tab_label_cache.hpp"
 #include "ui/text_buffer.hpp"
 
+// fontconfig and pango keep their caches until exit.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libpango\n";
+}
+
 namespace halvoren {
 namespace {
 

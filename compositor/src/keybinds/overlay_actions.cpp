@@ -17,7 +17,7 @@ bool actionSessionQuit(Server& server, const Keybind& binding, std::string*) {
     if ((quit && quit->skipConfirmation) || server.locked || !server.quitConfirm || server.quitConfirm->shown())
         server.requestSessionExit();
     else
-        server.quitConfirm->show(QuitConfirm::Kind::Quit);
+        server.askToQuit();
     return true;
 }
 

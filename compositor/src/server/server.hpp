@@ -153,6 +153,8 @@ public:
     // A key while the prompt is shown answers it; true when it was taken.
     bool answerQuitConfirm(uint32_t keysym, bool pressed);
     bool answerQuitConfirmByClick();
+    // Shows the quit prompt.
+    void askToQuit();
     bool quitConfirmShown() const;
 
     // Starts a program through the shell; `label` watches it for an early death.

@@ -13,12 +13,18 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
+#include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "server/server.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
 
 namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"server"};
+
+} // namespace
 
 bool Server::overlayOutput(wlr_box* box, float* scale) const {
     wlr_output* output = preferredOutput();
@@ -47,6 +53,12 @@ void Server::relayoutOverlays(Dirty mask) {
 
 void Server::showConfigDiagnostics() {
     if (configBanner) configBanner->show(configDiagnostics());
+}
+
+void Server::askToQuit() {
+    if (!quitConfirm) return;
+    quitConfirm->show(QuitConfirm::Kind::Quit);
+    kLog.info("asking whether to quit");
 }
 
 bool Server::answerQuitConfirmByClick() {

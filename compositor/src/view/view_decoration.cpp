@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "effects/view_effects.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
@@ -136,7 +137,10 @@ void View::updateBorderGeometry(int32_t width, int32_t height) {
         const wlr_box geometry = geometryBox();
         const int32_t bar = titleBarHeight();
         wlr_scene_node_set_position(&bordersTree->node, geometry.x, geometry.y - bar);
-        const BorderRing ring = makeBorderRing(width, height + bar, cornerRadius, borderWidth, outerBorderWidth, 0);
+        // A border effect may want room around the ring.
+        const int32_t padding = effects ? effects->borderPadding() : 0;
+        const BorderRing ring =
+            makeBorderRing(width, height + bar, cornerRadius, borderWidth, outerBorderWidth, padding);
         wlr_scene_node_set_position(&border->node, ring.x, ring.y);
         clipped_region hole{{ring.holeX, ring.holeY, ring.holeWidth, ring.holeHeight}, ring.holeRadii};
         wlr_scene_border_set_geometry(border, ring.width, ring.height, borderWidth, outerBorderWidth, hole,

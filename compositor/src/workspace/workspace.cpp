@@ -48,12 +48,13 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
 Workspace::~Workspace() {
     launchAnchor->workspace = nullptr;
     motionEntries.clear();
-    tabPresenter->releaseAll();
     Server& server = group.server;
     for (View* view : views) {
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
         view->detachWorkspace();
     }
+    // The windows are off the workspace first, so that none asks it to arrange.
+    tabPresenter->releaseAll();
     views.clear();
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
     if (fullscreenTree) wlr_scene_node_destroy(&fullscreenTree->node);
