@@ -19,6 +19,9 @@ constexpr Registration kActionGroups[] = {
     registerWindowStateActions,
     registerOutputActions,
     registerEffectActions,
+    registerWorkspaceActions,
+    registerOutputFocusActions,
+    registerWorkspaceSwapActions,
 };
 
 ActionHandlerTable buildActionHandlers() {
