@@ -24,7 +24,8 @@ TEST(Quitting, ModEscapeAsksAndEnterQuitsWithStatusZero) {
     // The prompt waits for its answer.
     ASSERT_TRUE(compositor.waitForLog("asking whether to quit")) << compositor.log();
     ASSERT_TRUE(compositor.running());
-    ASSERT_EQ(compositor.runClient({"wtype", "-k", "Return"}).status, 0);
+    // wtype may see the compositor go before its last round trip.
+    compositor.runClient({"wtype", "-k", "Return"});
     EXPECT_EQ(compositor.wait(), 0) << compositor.log();
 }
 
