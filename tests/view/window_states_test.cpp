@@ -239,12 +239,13 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     EXPECT_EQ(entry["floating"], true);
     EXPECT_EQ(entry["minimizable"], true);
     // Without a remembered position: 50 pixels right of and below the tile,
-    // kept inside the output.
+    // kept inside the output with its border.
     const int w = entry["w"], h = entry["h"];
+    const int border = view->borderInset();
     EXPECT_EQ(w, tileW);
     EXPECT_LE(h, kOutputHeight);
-    EXPECT_EQ(entry["x"], std::min(tileX + 50, kOutputWidth - w));
-    EXPECT_EQ(entry["y"], std::min(tileY + 50, kOutputHeight - h));
+    EXPECT_EQ(entry["x"], std::min(tileX + 50, kOutputWidth - w - border));
+    EXPECT_EQ(entry["y"], std::min(tileY + 50, kOutputHeight - h - border));
     EXPECT_EQ(view->rootTree->node.parent, view->workspace->floatingTree);
 
     action({"window-center"});

@@ -152,6 +152,11 @@ void Keyboard::handleKey(void* data) {
     cancelRepeat();
     bool terminal = false;
     for (int i = 0; i < count; ++i) terminal = server.handleVtSwitch(keysyms[i], modifiers) || terminal;
+    // An open question takes the next key that is not a modifier.
+    if (!terminal && !modifierKey && count > 0 && server.answerQuitConfirm(keysyms[0], true)) {
+        consumedKeycodes.insert(keycode);
+        return;
+    }
 
     for (int i = 0; i < count; ++i) {
         // Consumed while the action runs: a keyboard enter made by the

@@ -12,6 +12,7 @@ namespace {
 using Registration = void (*)(ActionHandlerTable&);
 constexpr Registration kActionGroups[] = {
     registerSessionActions,
+    registerOverlayActions,
     registerFocusActions,
     registerArrangementActions,
     registerExtentActions,

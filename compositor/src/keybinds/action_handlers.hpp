@@ -50,6 +50,7 @@ private:
 // The registration function of every group of actions. Each lives in the
 // file of its handlers.
 void registerSessionActions(ActionHandlerTable& table);        // session_actions.cpp
+void registerOverlayActions(ActionHandlerTable& table);        // overlay_actions.cpp
 void registerFocusActions(ActionHandlerTable& table);          // focus_actions.cpp
 void registerArrangementActions(ActionHandlerTable& table);    // arrangement_actions.cpp
 void registerExtentActions(ActionHandlerTable& table);         // extent_actions.cpp

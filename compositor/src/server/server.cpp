@@ -83,6 +83,8 @@ extern "C" {
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 #include "server/tearing_control_guard.hpp"
+#include "ui/config_banner.hpp"
+#include "ui/quit_confirm.hpp"
 #include "xwayland/xwayland.hpp"
 
 namespace halvoren {
@@ -320,6 +322,7 @@ void Server::teardown() {
 
     // No reload can start any more.
     configWatcher.reset();
+    destroyOverlays();
     ipc.reset();
 
     if (views) views->clear();

@@ -33,6 +33,7 @@ extern "C" {
 #include "output/dirty.hpp"
 #include "output/output_identity.hpp"
 #include "server/animatable.hpp"
+#include "ui/overlay_host.hpp"
 #include "xwayland/xwayland_host.hpp"
 
 struct wlr_allocator;
@@ -85,6 +86,9 @@ struct wlr_xdg_toplevel_tag_manager_v1;
 
 namespace halvoren {
 
+class ConfigBanner;
+class QuitConfirm;
+
 class BackendManager;
 class ConfigWatcher;
 class Cursor;
@@ -133,7 +137,7 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
 class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost, public InputMethodHost {
+                     public XwaylandHost, public InputMethodHost, public OverlayHost {
 public:
     Server();
     ~Server();
@@ -149,6 +153,21 @@ public:
     // Leaving the desktop: through the service manager when it runs the
     // compositor as its own service, otherwise by stopping at once.
     void requestSessionExit();
+
+    // The compositor's own overlays (server_overlays.cpp).
+    bool overlayOutput(wlr_box* box, float* scale) const override;
+    wl_event_loop* overlayEventLoop() const override;
+    void createOverlays();
+    void destroyOverlays();
+    void relayoutOverlays(Dirty mask);
+    // The banner shows the diagnostics of the configuration in use.
+    void showConfigDiagnostics();
+    // A key while the prompt is shown answers it; true when it was taken.
+    bool answerQuitConfirm(uint32_t keysym, bool pressed);
+    bool answerQuitConfirmByClick();
+    // Shows the quit prompt.
+    void askToQuit();
+    bool quitConfirmShown() const;
 
     // Starts a program through the shell; `label` watches it for an early death.
     pid_t spawn(const char* command, const char* label, bool withActivationToken);
@@ -467,6 +486,8 @@ public:
     wlr_scene_tree* cheatsheetTree = nullptr;
     wlr_scene_tree* bannerTree = nullptr;
     wlr_scene_tree* quitConfirmTree = nullptr;
+    std::unique_ptr<ConfigBanner> configBanner;
+    std::unique_ptr<QuitConfirm> quitConfirm;
     wlr_scene_tree* lockTree = nullptr;
     wlr_scene_rect* lockBlankRect = nullptr;
 

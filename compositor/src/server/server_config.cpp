@@ -41,6 +41,7 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
                   orNone(result.effects.summary()));
     }
     markDirty(RelayoutCheatsheet);
+    showConfigDiagnostics();
     // The watched set follows the files of the last attempt, includes too.
     if (configWatcher) configWatcher->watch(configWatchPaths());
 }
@@ -85,6 +86,7 @@ void Server::applyConfig(const ConfigEffects& effects) {
         for (View* view : sortedEffectViews()) view->effects->refreshEffectSelection();
     }
     if (effects.viewChrome) {
+        for (View* view : sortedEffectViews()) view->refreshConfigChrome();
         effectRegistry->applyOutputEffects();
         markDirty(UpdateBackdrop);
         if (locked) updateLockBlank();

@@ -24,6 +24,8 @@ extern "C" {
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "server/server.hpp"
+#include "ui/config_banner.hpp"
+#include "ui/quit_confirm.hpp"
 
 namespace halvoren {
 namespace {
@@ -89,6 +91,8 @@ bool Server::start(const char* startupCommand) {
 
     configWatcher = std::make_unique<ConfigWatcher>(loop, [this] { handleConfigReload(reloadConfig()); });
     configWatcher->watch(configWatchPaths());
+    createOverlays();
+    showConfigDiagnostics();
 
     if (!notifyServiceReady(notifySocket)) {
         kLog.error("failed to report session readiness: {}", strerror(errno));

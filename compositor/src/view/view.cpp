@@ -1,6 +1,9 @@
 // The window object: construction and teardown, the owner tag, the per-role
 // operations of an xdg toplevel, geometry and scene placement.
 
+#include "ui/view_chrome.hpp"
+#include "ui/ssd_frame.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/view.hpp"
 
 #include <algorithm>
@@ -144,6 +147,7 @@ View::~View() {
     removeListener(extForeignDestroyListener_);
     if (extForeignHandle) wlr_ext_foreign_toplevel_handle_v1_destroy(extForeignHandle);
     extForeignHandle = nullptr;
+    dropChrome();
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
     rootTree = nullptr;
     surfaceTree = nullptr;
@@ -243,6 +247,7 @@ void View::setFullscreenState(bool fullscreen) {
         wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
     }
     server.scheduleIpcWindowsEvent();
+    refreshDecorationState();
 }
 
 void View::setMaximizedState(bool maximized) {
@@ -253,6 +258,7 @@ void View::setMaximizedState(bool maximized) {
         wlr_xdg_toplevel_set_maximized(toplevel, maximized);
     }
     server.scheduleIpcWindowsEvent();
+    refreshDecorationState();
 }
 
 void View::setTiledState(uint32_t edges) {
@@ -421,7 +427,7 @@ void View::setOnActiveWorkspace(bool active) {
     server.scheduleIpcWindowsEvent();
     if (!active) {
         setForeignActivated(false);
-        borderFocused = false;
+        setBorderFocused(false);
     }
 }
 
@@ -471,7 +477,10 @@ void View::setForeignActivated(bool activated) {
 void View::setUrgent(bool value) {
     if (urgent == value) return;
     urgent = value;
-    if (workspace) workspace->updateUrgent();
+    if (workspace) {
+        workspace->updateUrgent();
+        workspace->tabPresenter->memberChanged(this);
+    }
     server.scheduleIpcWindowsEvent();
 }
 
@@ -483,9 +492,17 @@ void View::setXdgTag(std::string tag) {
     server.scheduleIpcWindowsEvent();
 }
 
-void View::setXdgDecorationPreference(std::optional<bool> serverSide) { xdgDecorationPreference = serverSide; }
+void View::setXdgDecorationPreference(std::optional<bool> serverSide) {
+    if (serverSide == xdgDecorationPreference) return;
+    xdgDecorationPreference = serverSide;
+    refreshTitleBar();
+}
 
-void View::setLegacyDecorationPreference(std::optional<bool> serverSide) { legacyDecorationPreference = serverSide; }
+void View::setLegacyDecorationPreference(std::optional<bool> serverSide) {
+    if (serverSide == legacyDecorationPreference) return;
+    legacyDecorationPreference = serverSide;
+    refreshTitleBar();
+}
 
 // Listeners ------------------------------------------------------------------
 
@@ -550,6 +567,8 @@ void View::handleIdentityChanged() {
         wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
         wlr_ext_foreign_toplevel_handle_v1_update_state(extForeignHandle, &state);
     }
+    if (workspace) workspace->tabPresenter->memberChanged(this);
+    syncSsdFrame();
     if (mapped) server.scheduleIpcWindowsEvent();
 }
 

@@ -19,11 +19,13 @@ extern "C" {
 }
 
 #include "app/listener.hpp"
+#include "config/config_enums.hpp"
 #include "server/animatable.hpp"
 #include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
+struct wlr_scene_border;
 struct wlr_scene_node;
 struct wlr_scene_tree;
 struct wlr_subsurface;
@@ -37,6 +39,8 @@ namespace halvoren {
 
 class Output;
 class Server;
+class SsdFrame;
+class ViewChromeAttachment;
 class ViewEffects;
 struct DisplacedHome;
 class Workspace;
@@ -141,7 +145,7 @@ public:
     // Focus plumbing.
     void applySeatFocus(bool giveKeyboard, bool raise);
     void setForeignActivated(bool activated);
-    void setBorderFocused(bool focused) { borderFocused = focused; }
+    void setBorderFocused(bool focused);
     void setUrgent(bool urgent);
 
     // Workspace membership.
@@ -218,9 +222,34 @@ public:
     uint32_t requestFloatingSize(int width, int height);
     std::pair<int32_t, int32_t> floatingSize() const;
     std::pair<int32_t, int32_t> floatingRestoreSize() const;
-    // No server-side frame is drawn yet: no title bar and no border allowance.
-    int32_t titleBarHeight() const { return 0; }
-    int32_t borderInset() const { return 0; }
+    // Decorations: the border ring, the server-side frame and the chrome
+    // attachment (a tab bar), in view_decoration.cpp.
+    bool wantsTitleBar(TitleBarMode mode) const;
+    int32_t titleBarHeight() const;
+    int32_t borderInset() const;
+    bool decorated() const;
+    void showDecorations(bool show);
+    void updateBorderGeometry();
+    void updateBorderGeometry(int32_t width, int32_t height);
+    void updateBorderColor();
+    void refreshTitleBar();
+    void syncSsdFrame();
+    void syncTitleBarButtons();
+    void setChromeAttachment(std::unique_ptr<ViewChromeAttachment> attachment);
+    void layoutChromeAttachment(int32_t width, int32_t height);
+    void refreshConfigChrome();
+    void dropChrome();
+    // Borders and frame after a fullscreen or maximize change.
+    void refreshDecorationState();
+    // Hidden behind the shown tab of its tab group.
+    void setTabHidden(bool hidden);
+    bool inTabGroup() const;
+    // The frame part under a layout point (SsdFramePart as a byte, edges).
+    std::pair<uint8_t, uint32_t> ssdFramePointAt(double lx, double ly) const;
+    bool frameContains(const wlr_scene_node* node) const;
+    void setFrameHovered(uint8_t part);
+    void setFramePressed(uint8_t part);
+    bool frameMaximizeEnabled() const;
 
     // Halves and quarters of a stacking workspace.
     bool canUseRegionGeometry() const;
@@ -274,6 +303,20 @@ public:
 
     bool tabHidden = false;
     bool minimized = false;
+
+    // Decorations.
+    std::unique_ptr<SsdFrame> ssdFrame;
+    std::unique_ptr<ViewChromeAttachment> chromeAttachment;
+    // Above the surfaces: the frame, the border ring and the attachment.
+    wlr_scene_tree* chromeTree = nullptr;
+    wlr_scene_tree* bordersTree = nullptr;
+    wlr_scene_border* border = nullptr;
+    int32_t borderWidth = 0;
+    int32_t outerBorderWidth = 0;
+    int32_t cornerRadius = 0;
+    std::optional<TitleBarMode> titleBarModeOverride;
+    std::optional<std::vector<TitleBarButton>> titleBarButtonsOverride;
+    std::pair<int32_t, int32_t> chromeAttachmentSize{0, 0};
 
     wlr_ext_foreign_toplevel_handle_v1* extForeignHandle = nullptr;
     // The border and window effect slots and what they draw.

@@ -132,6 +132,7 @@ void View::perCommitRefresh() {
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
         if (mapped) {
+            updateBorderGeometry();
             server.scheduleIpcWindowsEvent();
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
@@ -180,6 +181,7 @@ void View::handleMap() {
     }
     applyOpeningStates();
     syncMinimizeEligibility();
+    showDecorations(!scheduledFullscreen() && !maximizedToEdges);
 
     const bool want = tiled || pinned || !workspace || !workspace->focused || !workspace->focused->scheduledFullscreen();
     if (want && !server.locked && (!workspace || workspace->active)) server.focusManager->focusView(this, FocusReason::Startup);
@@ -219,6 +221,7 @@ void View::handleUnmap(bool) {
         setSceneParent(server.workspaceTree);
     }
     server.forgetView(this);
+    dropChrome();
     effects->clear();
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
     foreignActivated = false;
@@ -331,7 +334,7 @@ void View::applySeatFocus(bool giveKeyboard, bool raise) {
     else
         reclaimXwaylandFocus();
     applyDeferredUnfullscreen();
-    borderFocused = true;
+    setBorderFocused(true);
     setForeignActivated(true);
     wlr_surface* surface = rootSurface();
     if (giveKeyboard && surface && server.seatFocusedSurface() != surface)

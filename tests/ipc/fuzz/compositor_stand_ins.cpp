@@ -32,6 +32,7 @@ void registerSessionActions(ActionHandlerTable& table) {
     table.add(KeybindAction::Spawn, actionSpawn);
     table.add(KeybindAction::Submap, actionSubmap);
 }
+void registerOverlayActions(ActionHandlerTable&) {}
 void registerFocusActions(ActionHandlerTable&) {}
 void registerArrangementActions(ActionHandlerTable&) {}
 void registerExtentActions(ActionHandlerTable&) {}
