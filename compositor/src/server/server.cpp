@@ -189,6 +189,7 @@ void Server::construct() {
     createProtocolGlobals();
     connectShellListeners();
     connectSessionLock();
+    connectActivation();
     focusManager = std::make_unique<FocusManager>(*this);
     createInputObjects();
 
@@ -197,7 +198,7 @@ void Server::construct() {
     newOutputListener_.notify = onNewOutput;
     wl_signal_add(&backend->events.new_output, &newOutputListener_);
 
-    const char* modName = nested ? "Alt" : "Super";
+    const char* modName = modKeyName();
     const char* sessionKind = nested ? "nested" : "native";
     wlr_log(WLR_INFO, "mod key: %s (%s session)", modName, sessionKind);
     kLog.info("mod key: {} ({} session)", modName, sessionKind);
@@ -301,7 +302,8 @@ void Server::teardown() {
          {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
           &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
           &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
-          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_})
+          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_,
+          &newActivationTokenListener_, &requestActivateListener_})
         removeListener(*listener);
     for (wl_event_source** idle : {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_}) {
         if (*idle) wl_event_source_remove(*idle);

@@ -69,7 +69,9 @@ struct wlr_tablet_manager_v2;
 struct wlr_tearing_control_manager_v1;
 struct wlr_virtual_keyboard_manager_v1;
 struct wlr_virtual_pointer_manager_v1;
+struct wlr_xdg_activation_token_v1;
 struct wlr_xdg_activation_v1;
+struct wlr_xdg_activation_v1_request_activate_event;
 struct wlr_xdg_decoration_manager_v1;
 struct wlr_xdg_shell;
 struct wlr_xdg_toplevel_tag_manager_v1;
@@ -192,9 +194,16 @@ public:
     // LaunchHost
     std::string_view socketName() const override { return socketName_; }
     const char* xwaylandDisplayName() const override;
-    LaunchToken createLaunchToken() override { return {}; }
-    void destroyLaunchToken(LaunchToken&) override {}
-    void trackLaunchToken(LaunchToken&, pid_t) override {}
+    LaunchToken createLaunchToken() override;
+    void destroyLaunchToken(LaunchToken& token) override;
+    void trackLaunchToken(LaunchToken& token, pid_t pid) override;
+
+    // Activation tokens: every token carries the origin of its launch, and
+    // the window of a launched program claims it to open there.
+    void trackActivationToken(wlr_xdg_activation_token_v1* token, bool compositorIssued, int pid);
+    bool claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token);
+    void assignLaunchOriginFromEnvironment(View& view);
+    void completeIpcLaunch(std::string_view token, int pid) override;
 
     // IpcHost
     wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
@@ -288,6 +297,8 @@ public:
     void forgetConsumedKeycodes();
     void rememberKeyboardInputSource(Keyboard& keyboard);
     void applyKeyboardConfig();
+    // Keyboards, the seat and the cursor take the input configuration anew.
+    void applyInputConfig();
     bool refreshSystemKeymap();
     wlr_surface* seatFocusedSurface() const;
 
@@ -484,6 +495,11 @@ private:
     static void onNewSessionLock(wl_listener* listener, void* data);
     static void onClientCreated(wl_listener* listener, void* data);
     void connectSessionLock();
+    void connectActivation();
+    static void onNewActivationToken(wl_listener* listener, void* data);
+    static void onActivationTokenDestroy(wl_listener* listener, void* data);
+    static void onRequestActivate(wl_listener* listener, void* data);
+    void handleRequestActivate(const wlr_xdg_activation_v1_request_activate_event& event);
     void installGlobalFilter();
     static void onNewInput(wl_listener* listener, void* data);
     static void onNewVirtualKeyboard(wl_listener* listener, void* data);
@@ -538,6 +554,8 @@ private:
     wl_listener newVirtualKeyboardListener_{};
     wl_listener newVirtualPointerListener_{};
     wl_listener newIdleInhibitorListener_{};
+    wl_listener newActivationTokenListener_{};
+    wl_listener requestActivateListener_{};
 };
 
 } // namespace halvoren

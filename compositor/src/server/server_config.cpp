@@ -28,11 +28,14 @@ std::string orNone(std::string text) { return text.empty() ? "none" : text; }
 void Server::handleConfigReload(const ConfigReloadResult& result) {
     if (result.applied) {
         const ConfigChange& change = result.change;
+        const bool keymapChanged = refreshSystemKeymap();
         if (change.drm) kLog.warn("DRM configuration changed; restart Brivel to apply it");
+        if (change.keybinds) dispatcher.cooldowns().clear();
         applyConfig(result.effects);
-        if (change.general && xwayland) xwayland->updatePrimaryOutput();
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
+        if (change.general && xwayland) xwayland->updatePrimaryOutput();
+        if (keymapChanged && !result.effects.input) applyKeyboardConfig();
         kLog.info("config reloaded (sections: {}; effects: {})", orNone(change.summary()),
                   orNone(result.effects.summary()));
     }
@@ -53,6 +56,7 @@ void Server::applyConfig(const ConfigEffects& effects) {
                 if (output->effects && output->effects->effectEligible() != 0) output->effects->scheduleEffectFrame();
     }
 
+    if (effects.input) applyInputConfig();
     if (effects.sceneBlur && scene) {
         const auto& blur = cfg.appearance.blur;
         wlr_scene_set_blur_data(scene, blur.passes, blur.radius, static_cast<float>(blur.noise),
@@ -76,9 +80,15 @@ void Server::applyConfig(const ConfigEffects& effects) {
     if (effects.directScanoutPolicy)
         for (const auto& output : outputs) output->applyDirectScanoutConfig();
     if (effects.viewChrome || effects.effects) {
-        // The windows take their effects anew, in a fixed order, so that
-        // pools hand out their members alike after every reload.
-        for (View* view : sortedEffectViews()) view->effects->refreshEffectSelection();
+        // The windows take their effects and dynamic rules anew, in a fixed
+        // order, so that pools hand out their members alike after every
+        // reload; the alone-state rules follow the new rules too.
+        for (View* view : sortedEffectViews()) {
+            view->effects->refreshEffectSelection();
+            if (view->mapped) view->applyDynamicRules(nullptr);
+        }
+        if (effects.viewChrome)
+            for (View* view : sortedEffectViews()) view->notifyAloneStateChanged();
     }
     if (effects.viewChrome) {
         effectRegistry->applyOutputEffects();

@@ -20,6 +20,8 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
+#include "view/view.hpp"
+#include "view/view_registry.hpp"
 #include "xwayland/xwayland.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -76,7 +78,11 @@ void Server::removeOutput(Output* output) {
     if (effectRegistry) effectRegistry->removeOutput(output->effects.get());
     std::unique_ptr<Output> doomed = std::move(*it);
     outputs.erase(it);
+    wlr_output* gone = doomed->wlrOutput;
     doomed.reset();
+    // The taskbar handles leave the output together with the output itself.
+    for (const auto& view : views->entries())
+        if (view) view->forgetForeignOutput(gone);
     if (effectRegistry && !stopping) effectRegistry->prepare(renderer);
     markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
     outputHooks::outputsChanged(*this);
