@@ -64,11 +64,7 @@ protected:
         compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
     }
 
-    View* viewOf(const std::string& appId) {
-        for (View* view : compositor->mappedViews())
-            if (view->appId() && view->appId() == appId) return view;
-        return nullptr;
-    }
+    View* viewOf(const std::string& appId) { return compositor->mappedView(appId); }
 
     View* open(const std::string& appId) {
         pids[appId] = compositor->spawn(foot(appId));

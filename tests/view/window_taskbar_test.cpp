@@ -49,11 +49,7 @@ protected:
         compositor = std::make_unique<LiveCompositor>([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
     }
 
-    View* viewOf(const std::string& appId) {
-        for (View* view : compositor->mappedViews())
-            if (view->appId() && view->appId() == appId) return view;
-        return nullptr;
-    }
+    View* viewOf(const std::string& appId) { return compositor->mappedView(appId); }
 
     View* waitFor(const std::string& appId) {
         View* found = nullptr;
@@ -143,6 +139,36 @@ TEST_F(Taskbars, AWindowLaunchedWhereTheUserLooksTakesFocus) {
     ASSERT_NE(now, nullptr);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == now; }));
     EXPECT_FALSE(now->urgent);
+}
+
+} // namespace
+
+namespace {
+
+// A window asks to be activated with a token no input event backs: it is
+// marked urgent, unless the configuration lets such requests focus.
+TEST(Activation, AnUnbackedRequestMarksUrgentUnlessFocusOnActivateIsOn) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    for (const bool focusOnActivate : {false, true}) {
+        LiveCompositor compositor([focusOnActivate] {
+            configStore().config.layout.mode = LayoutMode::Scrolling;
+            configStore().config.general.focus_on_activate = focusOnActivate;
+        });
+        auto viewOf = [&](const std::string& appId) { return compositor.mappedView(appId); };
+        compositor.spawn({SIZED_CLIENT, "asker", "100", "100", "0", "0", "activate"});
+        ASSERT_TRUE(compositor.dispatchUntil([&] { return viewOf("asker") != nullptr; }));
+        View* asker = viewOf("asker");
+        compositor.spawn(foot("busy"));
+        ASSERT_TRUE(compositor.dispatchUntil([&] { return viewOf("busy") && compositor.focusedView() == viewOf("busy"); }));
+        ASSERT_FALSE(asker->urgent);
+        if (focusOnActivate) {
+            EXPECT_TRUE(compositor.dispatchUntil([&] { return compositor.focusedView() == asker; }, 10000));
+            EXPECT_FALSE(asker->urgent);
+        } else {
+            EXPECT_TRUE(compositor.dispatchUntil([&] { return asker->urgent; }, 10000));
+            EXPECT_EQ(compositor.focusedView(), viewOf("busy"));
+        }
+    }
 }
 
 } // namespace
