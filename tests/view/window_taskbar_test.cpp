@@ -8,6 +8,10 @@
 #include <sstream>
 #include <string>
 
+extern "C" {
+#include <wlr/types/wlr_xdg_activation_v1.h>
+}
+
 #include "live_compositor.hpp"
 
 #include "config/config_store.hpp"
@@ -169,6 +173,33 @@ TEST(Activation, AnUnbackedRequestMarksUrgentUnlessFocusOnActivateIsOn) {
             EXPECT_EQ(compositor.focusedView(), viewOf("busy"));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+size_t liveTokens(Server& server) {
+    return static_cast<size_t>(wl_list_length(&server.xdgActivation->tokens));
+}
+
+// A launch token that no window claims expires and is dropped; one that a
+// launched control request carries is retired at once.
+TEST(LaunchTokens, AreRetired) {
+    LiveCompositor compositor;
+    Server& server = compositor.server();
+    ASSERT_NE(server.xdgActivation, nullptr);
+    server.xdgActivation->token_timeout_msec = 500;
+    const test::ProcessResult sleeper = compositor.run({BRIVELWC_BIN, "msg", "spawn", "sleep", "5"});
+    ASSERT_EQ(sleeper.status, 0) << sleeper.err;
+    EXPECT_EQ(liveTokens(server), 1u);
+    EXPECT_TRUE(compositor.dispatchUntil([&] { return liveTokens(server) == 0; }, 10000));
+
+    server.xdgActivation->token_timeout_msec = 60000;
+    // The launched shell becomes the client, so the request comes from the launched process.
+    const test::ProcessResult asker = compositor.run({BRIVELWC_BIN, "msg", "spawn", "exec", BRIVELWC_BIN, "workspaces"});
+    ASSERT_EQ(asker.status, 0) << asker.err;
+    EXPECT_TRUE(compositor.dispatchUntil([&] { return liveTokens(server) == 0; }, 10000));
 }
 
 } // namespace
