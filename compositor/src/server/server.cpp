@@ -335,7 +335,7 @@ void Server::teardown() {
     cursor.reset();
     focusManager.reset();
 
-    for (wl_event_source** source : {&sigintSource, &sigtermSource}) {
+    for (wl_event_source** source : {&sigintSource, &sigtermSource, &startupRuleTimer}) {
         if (*source) wl_event_source_remove(*source);
         *source = nullptr;
     }

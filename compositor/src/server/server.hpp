@@ -464,6 +464,10 @@ public:
     // Event sources.
     wl_event_source* sigintSource = nullptr;
     wl_event_source* sigtermSource = nullptr;
+    // Ends the start-up period of the window rules.
+    wl_event_source* startupRuleTimer = nullptr;
+    void armStartupRuleTimer();
+    static int onStartupRulePeriodEnd(void* data);
 
     AnimatableRegistry animatables;
 

@@ -8,6 +8,7 @@
 #include "effects/effect_registry.hpp"
 #include "effects/output_effects.hpp"
 #include "effects/view_effects.hpp"
+#include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
 #include "server/server.hpp"
@@ -36,6 +37,7 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
         if (change.general && xwayland) xwayland->updatePrimaryOutput();
         if (keymapChanged && !result.effects.input) applyKeyboardConfig();
+        if ((change.colors || change.appearance) && ipc) ipc->notifyThemeChanged();
         kLog.info("config reloaded (sections: {}; effects: {})", orNone(change.summary()),
                   orNone(result.effects.summary()));
     }
