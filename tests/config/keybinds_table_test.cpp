@@ -25,15 +25,22 @@ constexpr uint32_t kShift = 1, kAlt = 8, kLogo = 64;
 class Keybinds : public ConfigLoad {
 protected:
     // The bindings the file added, which follow the built-in ones it left
-    // alone (those keep their order).
-    std::vector<Keybind> bindings() const {
-        const std::vector<Keybind> builtIn = defaultKeybinds();
+    // alone (those keep their order); kept until the next load, so that
+    // references into them stay valid.
+    const std::vector<Keybind>& bindings() const {
         const std::vector<Keybind>& all = loaded().keybinds;
+        if (all == addedFrom_) return added_;
+        const std::vector<Keybind> builtIn = defaultKeybinds();
         size_t i = 0;
         for (size_t j = 0; j < builtIn.size() && i < all.size(); ++j)
             if (all[i] == builtIn[j]) ++i;
-        return {all.begin() + static_cast<std::ptrdiff_t>(i), all.end()};
+        added_.assign(all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+        addedFrom_ = all;
+        return added_;
     }
+    mutable std::vector<Keybind> added_;
+    mutable std::vector<Keybind> addedFrom_;
+
     std::vector<KeybindAction> actions() const {
         std::vector<KeybindAction> out;
         for (const auto& b : bindings()) out.push_back(b.action);
