@@ -260,6 +260,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
 
     noteActivity();
     if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        server.modifierTap.cancel();
         server.notifyInputActivity();
         bool ran = false;
         if (server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
@@ -322,10 +323,13 @@ void Cursor::onAxis(wl_listener* listener, void* data) {
 void Cursor::handleAxis(void* data) {
     auto* event = static_cast<wlr_pointer_axis_event*>(data);
     noteActivity();
-    if (event->delta != 0 || event->delta_discrete != 0)
+    // A wheel step ends a modifier tap.
+    if (event->delta != 0 || event->delta_discrete != 0) {
+        server.modifierTap.cancel();
         server.notifyInputActivity();
-    else
+    } else {
         server.notifyIdleActivity();
+    }
 
     const size_t axis = event->orientation == WL_POINTER_AXIS_VERTICAL_SCROLL ? 0 : 1;
     const double value = event->delta_discrete != 0 ? event->delta_discrete : event->delta;

@@ -25,7 +25,7 @@ constexpr IpcCommandSpec kIpcCommands[] = {
     {"outputs", "", "list outputs and modes", G::Inspect, false, IpcCommands::outputs, printOutputs, 2},
     {"color", "", "show color-management state", G::Inspect, false, nullptr, printColor, 2},
     {"tearing", "", "show tearing-control state", G::Inspect, false, IpcCommands::tearing, printTearing, 2},
-    {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, nullptr, printKeyboardLayouts, 2},
+    {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, IpcCommands::keyboardLayouts, printKeyboardLayouts, 2},
 };
 
 } // namespace

@@ -39,6 +39,8 @@ struct IpcCommands {
     static nlohmann::json layers(Server& server, std::span<const std::string> args);
     // "effects": presets, pools and the slots of the cursor, windows and outputs.
     static nlohmann::json effects(Server& server, std::span<const std::string> args);
+    // "keyboard-layouts": {"ok":{"names","current_index"}} or {"err":"no keyboard"}.
+    static nlohmann::json keyboardLayouts(Server& server, std::span<const std::string> args);
 };
 
 } // namespace halvoren

@@ -18,6 +18,10 @@ constexpr Registration kActionGroups[] = {
     registerWindowStateActions,
     registerOutputActions,
     registerEffectActions,
+    registerWorkspaceActions,
+    registerOutputFocusActions,
+    registerWorkspaceSwapActions,
+    registerKeyboardActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

@@ -20,7 +20,6 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "output/output.hpp"
-#include "server/displaced_views.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -214,6 +213,7 @@ void Server::onOutputManagerTest(wl_listener* listener, void* data) {
 }
 
 bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test) {
+    if (!test) modifierTap.cancel();
     // The configuration is answered and destroyed on every path.
     struct Reply {
         wlr_output_configuration_v1* configuration;
@@ -310,8 +310,9 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
                     break;
                 }
             }
-            reassignOutputViews(*this, *record.output, destination);
+            reassignOutputViews(record.output, destination);
         }
+        scheduleDisplacedViewRestore();
         markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
         outputHooks::outputsChanged(*this);
         updateIdleInhibit();

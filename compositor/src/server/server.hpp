@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,10 @@ extern "C" {
 #include "app/launcher.hpp"
 #include "config/value_parsers.hpp"
 #include "effects/effect_host.hpp"
+#include "input/input_method_relay.hpp"
+#include "input/lid_state.hpp"
+#include "input/modifier_tap.hpp"
+#include "input/surface_table.hpp"
 #include "input/xkb_names.hpp"
 #include "ipc/ipc_host.hpp"
 #include "keybinds/keybind_dispatch.hpp"
@@ -35,6 +41,8 @@ struct wlr_compositor;
 struct wlr_content_type_manager_v1;
 struct wlr_ext_foreign_toplevel_image_capture_source_manager_v1;
 struct wlr_ext_foreign_toplevel_list_v1;
+struct wlr_ext_workspace_group_handle_v1;
+struct wlr_ext_workspace_handle_v1;
 struct wlr_ext_workspace_manager_v1;
 struct wlr_foreign_toplevel_manager_v1;
 struct wlr_gamma_control_manager_v1;
@@ -43,6 +51,7 @@ struct wlr_idle_notifier_v1;
 struct wlr_input_device;
 struct wlr_keyboard;
 struct wlr_keyboard_shortcuts_inhibit_manager_v1;
+struct wlr_keyboard_shortcuts_inhibitor_v1;
 struct wlr_layer_shell_v1;
 struct wlr_linux_dmabuf_v1;
 struct wlr_output;
@@ -90,6 +99,7 @@ enum class EffectSlotAction : uint8_t;
 class FocusManager;
 class Ipc;
 class Keyboard;
+class KeyboardLeds;
 class LayerSurface;
 class LockSurface;
 class Output;
@@ -99,6 +109,8 @@ class Seat;
 class SessionLock;
 class View;
 class ViewRegistry;
+class Workspace;
+class WorkspaceGroup;
 class Xwayland;
 
 // How a keyboard enter treats an active keyboard grab of the seat: through
@@ -123,7 +135,7 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
 class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost {
+                     public XwaylandHost, public InputMethodHost {
 public:
     Server();
     ~Server();
@@ -188,8 +200,31 @@ public:
     wlr_output* preferredOutput() const;
     Output* outputFromWlr(wlr_output* output) const;
     Output* outputFromName(std::string_view name) const;
+    // The output of the keyboard focus: its window's or layer surface's.
+    Output* focusedOutput() const;
     wlr_box usableAreaAt(double x, double y) const;
     void arrangeLayers(wlr_output* output);
+
+    // Workspace lookups by name (workspace_lookups.cpp) and the requests of
+    // ext-workspace clients (workspace_requests.cpp).
+    std::expected<Workspace*, std::string> resolveNamedWorkspace(std::string_view name, WorkspaceGroup* preferred,
+                                                                 std::string_view outputName) const;
+    Workspace* workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) const;
+    WorkspaceGroup* workspaceGroupFromHandle(wlr_ext_workspace_group_handle_v1* handle) const;
+    void handleWorkspaceCommit(void* data);
+
+    // Windows of outputs that went away (displaced_windows.cpp).
+    void reassignOutputViews(Output* removed, Output* fallback);
+    void scheduleDisplacedViewRestore();
+    void restoreDisplacedViews();
+    // The workspace that was active on an output when it went away.
+    struct LastActiveWorkspace {
+        std::string outputName;
+        std::string workspaceName;
+        uint64_t index = 0;
+        bool declared = false;
+    };
+    std::vector<LastActiveWorkspace> lastActiveWorkspaces;
 
     // LaunchHost
     std::string_view socketName() const override { return socketName_; }
@@ -296,11 +331,33 @@ public:
     bool keyboardKeyConsumed(wlr_keyboard* keyboard, uint32_t keycode) const;
     void forgetConsumedKeycodes();
     void rememberKeyboardInputSource(Keyboard& keyboard);
+    // Applies the keyboard configuration (keymaps, repeat, device switches)
+    // to every keyboard and brings the shared layout and LEDs along.
     void applyKeyboardConfig();
     // Keyboards, the seat and the cursor take the input configuration anew.
     void applyInputConfig();
     bool refreshSystemKeymap();
     wlr_surface* seatFocusedSurface() const;
+    // Lock modifiers shared by all keyboards and their LEDs.
+    bool syncingKeyboardLocks() const;
+    void refreshKeyboardLeds();
+
+    // Modifier taps: armed by a key press, handed out by its release.
+    void armModifierTap(const void* keyboard, unsigned keycode, std::span<const uint32_t> keysyms,
+                        unsigned modifiers);
+    std::optional<Keybind> releaseModifierTap(const void* keyboard, unsigned keycode);
+
+    // Keyboard-shortcut inhibition: client inhibitors, window rules and the
+    // set of surfaces inhibited by hand.
+    bool clientShortcutsInhibitAllowed(wlr_surface* surface) const;
+    bool keyboardShortcutsInhibited() const;
+    void refreshKeyboardShortcutsInhibitors();
+    bool toggleKeyboardShortcutsInhibit();
+
+    // Switch devices and the lid.
+    void addSwitch(wlr_input_device* device);
+    void scheduleLidStateReconcile();
+    void reconcileLidState();
 
     // Bindings and actions.
     const Keybind* matchKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) const;
@@ -319,6 +376,15 @@ public:
     // ActionHost
     std::optional<bool> runAction(const Keybind& binding, std::string* error) override;
     void submapChanged() override { notifySubmapChanged(); }
+    void cancelModifierTap() override { modifierTap.cancel(); }
+
+    // InputMethodHost
+    wl_display* inputMethodDisplay() override { return display; }
+    wlr_seat* inputMethodSeat() override;
+    wlr_scene_tree* inputMethodPopupTree() override { return inputPopupTree; }
+    std::optional<wlr_box> inputMethodSurfaceOrigin(wlr_surface* root) override;
+    std::optional<wlr_box> inputMethodOutputBox(int x, int y) override;
+    void inputMethodChanged() override { refreshKeyboardLeds(); }
 
     // Effect slots (server_effects.cpp): hold counts of a pool over the slots
     // of its kind, the runtime selectors, the windows in reconciliation
@@ -444,6 +510,8 @@ public:
     std::unique_ptr<FocusManager> focusManager;
     std::unique_ptr<Cursor> cursor;
     std::unique_ptr<Seat> seat;
+    std::unique_ptr<InputMethodRelay> inputMethodRelay;
+    std::unique_ptr<KeyboardLeds> keyboardLeds;
     // Null while X11 clients are not served.
     std::unique_ptr<Xwayland> xwayland;
     KeybindDispatcher dispatcher{*this};
@@ -453,11 +521,20 @@ public:
     struct VirtualPointerDevice;
     struct PendingVirtualKeyboard;
     struct IdleInhibitorWatch;
+    struct SwitchDevice;
+    struct ShortcutInhibitorRecord;
     std::vector<std::unique_ptr<Keyboard>> keyboards;
     std::vector<std::unique_ptr<PointerDevice>> pointers;
     std::vector<std::unique_ptr<VirtualPointerDevice>> virtualPointers;
+    std::vector<std::unique_ptr<SwitchDevice>> switches;
     Keyboard* layoutSource = nullptr;
     Keyboard* lastKeyboardSource = nullptr;
+    SurfaceLayoutMemory layoutMemory;
+    ModifierTapState modifierTap;
+    std::vector<std::unique_ptr<ShortcutInhibitorRecord>> shortcutInhibitors;
+    ManualShortcutsInhibit manualShortcutsInhibit;
+    LidStateCoordinator lidStates;
+    wl_event_source* lidReconcileIdle = nullptr;
     XkbNames systemXkbNames;
     bool idleInhibited = false;
 
@@ -504,11 +581,20 @@ private:
     static void onActivationTokenDestroy(wl_listener* listener, void* data);
     static void onRequestActivate(wl_listener* listener, void* data);
     void handleRequestActivate(const wlr_xdg_activation_v1_request_activate_event& event);
+    void connectShortcutsInhibitors();
+    std::string activeLayoutName() const;
+    void followWindowLayout(wlr_surface* previous, wlr_surface* surface);
     void installGlobalFilter();
     static void onNewInput(wl_listener* listener, void* data);
     static void onNewVirtualKeyboard(wl_listener* listener, void* data);
     static void onNewVirtualPointer(wl_listener* listener, void* data);
     static void onNewIdleInhibitor(wl_listener* listener, void* data);
+    static void onNewShortcutsInhibitor(wl_listener* listener, void* data);
+    static void onShortcutsInhibitorDestroy(wl_listener* listener, void* data);
+    void handleNewShortcutsInhibitor(wlr_keyboard_shortcuts_inhibitor_v1* inhibitor);
+    static void onSwitchToggle(wl_listener* listener, void* data);
+    static void onSwitchDestroy(wl_listener* listener, void* data);
+    static void onLidStateReconcileIdle(void* data);
     void handleNewInput(wlr_input_device* device);
     void handleNewVirtualKeyboard(void* data);
     void handleNewVirtualPointer(void* data);
@@ -533,12 +619,14 @@ private:
     std::string socketName_;
     Dirty dirty_ = DirtyNone;
     wl_event_source* ipcWindowsIdle_ = nullptr;
+    wl_event_source* displacedRestoreIdle_ = nullptr;
     wl_event_source* ipcWorkspacesIdle_ = nullptr;
     wl_event_source* ipcLayersIdle_ = nullptr;
     wl_event_source* ipcOutputsIdle_ = nullptr;
 
 
     wl_listener newOutputListener_{};
+    wl_listener workspaceCommitListener_{};
     wl_listener outputLayoutChangeListener_{};
     wl_listener setGammaListener_{};
     wl_listener outputManagerApplyListener_{};
@@ -560,6 +648,7 @@ private:
     wl_listener newIdleInhibitorListener_{};
     wl_listener newActivationTokenListener_{};
     wl_listener requestActivateListener_{};
+    wl_listener newShortcutsInhibitorListener_{};
 };
 
 } // namespace halvoren

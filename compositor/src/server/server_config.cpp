@@ -27,11 +27,14 @@ std::string orNone(std::string text) { return text.empty() ? "none" : text; }
 } // namespace
 
 void Server::handleConfigReload(const ConfigReloadResult& result) {
+    modifierTap.cancel();
     if (result.applied) {
         const ConfigChange& change = result.change;
         const bool keymapChanged = refreshSystemKeymap();
         if (change.drm) kLog.warn("DRM configuration changed; restart Brivel to apply it");
+        // New bindings start without cooldowns.
         if (change.keybinds) dispatcher.cooldowns().clear();
+        if (change.windowRules) refreshKeyboardShortcutsInhibitors();
         applyConfig(result.effects);
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
@@ -100,6 +103,9 @@ void Server::applyConfig(const ConfigEffects& effects) {
     if (effects.layerEffects)
         for (const auto& layer : layerSurfaces)
             if (layer->mapped) layer->applyConfig();
+    if (effects.workspaceInventory)
+        for (const auto& output : outputs)
+            if (output->workspaceGroup) output->workspaceGroup->reconcileInventory();
     if (effects.workspaceLayout) {
         for (const auto& output : outputs)
             if (output->workspaceGroup) output->workspaceGroup->refreshLayouts();

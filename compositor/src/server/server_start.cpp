@@ -98,6 +98,9 @@ bool Server::start(const char* startupCommand) {
 
     if (startupCommand) spawn(startupCommand, nullptr, false);
     for (const auto& entry : cfg.general.autostart) spawn(entry.c_str(), entry.c_str(), false);
+    // The lid state at start is reported once.
+    lidStates.enabled = true;
+    reconcileLidState();
     return true;
 }
 

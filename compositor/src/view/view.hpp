@@ -40,6 +40,7 @@ namespace halvoren {
 class Output;
 class Server;
 class ViewEffects;
+struct DisplacedHome;
 class Workspace;
 struct WorkspaceLaunchAnchor;
 struct ViewRuleMemory;
@@ -111,6 +112,9 @@ public:
     SizeHints sizeHints() const;
     void forEachSurface(SurfaceIterator iterator, void* data) const;
     bool acceptsKeyboardFocus() const;
+    // Whether a client inhibitor of keyboard shortcuts may take effect for
+    // this window: the window rules' "allow_shortcuts_inhibit", else true.
+    bool allowsShortcutsInhibit() const;
     bool looksTiled() const;
     int pid() const;
 
@@ -174,7 +178,6 @@ public:
     const ResolvedWindowRule& resolvedRules();
     ResolvedWindowRule resolveRulesWithAlone(bool alone) const;
     bool confinePointer();
-    bool allowsShortcutsInhibit();
     std::optional<bool> tearingRuleOverride();
     double ruleOpacity() const;
     void applyWindowRules();
@@ -248,6 +251,9 @@ public:
     std::optional<FloatingPoint> floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const;
     void clampFloatingPosition();
     void rememberFloatingPosition();
+    // Back to the remembered fractions of the (new) usable area, clamped;
+    // with `reRemember` the fractions are taken again afterwards.
+    void restoreFloatingPosition(bool reRemember);
     bool centerFloating();
     bool moveFloatingBy(int dx, int dy);
     bool moveFloatingToEdge(uint32_t edge);
@@ -364,6 +370,8 @@ public:
     wlr_box regionBox{};
     bool onActiveWorkspace = true;
     bool inScratchpad = false;
+    // Where the window goes back to when the output it was carried off returns.
+    std::shared_ptr<const DisplacedHome> displacedHome;
     bool urgent = false;
     bool foreignActivated = false;
     bool borderFocused = false;

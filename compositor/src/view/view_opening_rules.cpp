@@ -6,13 +6,14 @@
 #include <array>
 
 #include "config/config_store.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
-#include "workspace/workspace_lookup.hpp"
+#include "workspace/rule_workspace_lookups.hpp"
 
 namespace halvoren {
 namespace {
@@ -58,6 +59,11 @@ std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& posi
 
 } // namespace
 
+WorkspaceGroup* activeGroup(Server& server) {
+    Output* output = server.outputFromWlr(server.preferredOutput());
+    return output ? output->workspaceGroup.get() : nullptr;
+}
+
 bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
     if (passiveXwaylandUtility()) return false;
     if (rule.defaultPinned == true) return false;
@@ -67,8 +73,9 @@ bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
 
 bool View::placeByOpeningRules(const ResolvedWindowRule& rule) {
     if (!rule.defaultOutput && !rule.defaultWorkspace) return false;
-    WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule, workspace ? &workspace->group : nullptr);
-    Workspace* target = windowRuleWorkspace(group, rule);
+    WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace,
+                                                     workspace ? &workspace->group : activeGroup(server));
+    Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
     if (!target) return false;
     if (target != workspace) setWorkspace(target, false, LayoutAttachOrigin::Mapped);
     if (workspace != target) return false;
@@ -133,8 +140,8 @@ void View::applyWindowRules() {
 
     if (placementNew && workspace) {
         const bool activated = foreignActivated;
-        WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule, &workspace->group);
-        Workspace* target = windowRuleWorkspace(group, rule);
+        WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, &workspace->group);
+        Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
         if (target && target != workspace) setWorkspace(target, false);
         if (workspace == target && target) {
             if (!(floatingNew && rule.defaultFloating == true && tiled))

@@ -122,8 +122,6 @@ void View::recordOpeningRuleInputs() {
 
 bool View::confinePointer() { return resolvedRules().confinePointer.value_or(false); }
 
-bool View::allowsShortcutsInhibit() { return resolvedRules().allowShortcutsInhibit.value_or(true); }
-
 std::optional<bool> View::tearingRuleOverride() { return resolvedRules().tearing; }
 
 double View::ruleOpacity() const { return rules->appliedOpacity; }

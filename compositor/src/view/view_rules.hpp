@@ -12,6 +12,12 @@
 
 namespace halvoren {
 
+class Server;
+class WorkspaceGroup;
+
+// The workspace group of the preferred output; null without one.
+WorkspaceGroup* activeGroup(Server& server);
+
 // The identity and state a resolution was made for.
 struct WindowRuleInputs {
     std::optional<std::string> appId;

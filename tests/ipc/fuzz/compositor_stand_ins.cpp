@@ -18,6 +18,9 @@ nlohmann::json IpcCommands::outputs(Server&, std::span<const std::string>) { ret
 nlohmann::json IpcCommands::tearing(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::layers(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::effects(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::keyboardLayouts(Server&, std::span<const std::string>) {
+    return {{"err", "no compositor"}};
+}
 nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::configReplace(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
@@ -36,5 +39,9 @@ void registerExtentActions(ActionHandlerTable&) {}
 void registerWindowStateActions(ActionHandlerTable&) {}
 void registerOutputActions(ActionHandlerTable&) {}
 void registerEffectActions(ActionHandlerTable&) {}
+void registerWorkspaceActions(ActionHandlerTable&) {}
+void registerOutputFocusActions(ActionHandlerTable&) {}
+void registerWorkspaceSwapActions(ActionHandlerTable&) {}
+void registerKeyboardActions(ActionHandlerTable&) {}
 
 } // namespace halvoren
