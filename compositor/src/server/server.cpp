@@ -192,6 +192,7 @@ void Server::construct() {
     createProtocolGlobals();
     connectShellListeners();
     connectSessionLock();
+    connectActivation();
     focusManager = std::make_unique<FocusManager>(*this);
     createInputObjects();
 
@@ -200,7 +201,7 @@ void Server::construct() {
     newOutputListener_.notify = onNewOutput;
     wl_signal_add(&backend->events.new_output, &newOutputListener_);
 
-    const char* modName = nested ? "Alt" : "Super";
+    const char* modName = modKeyName();
     const char* sessionKind = nested ? "nested" : "native";
     wlr_log(WLR_INFO, "mod key: %s (%s session)", modName, sessionKind);
     kLog.info("mod key: {} ({} session)", modName, sessionKind);
@@ -312,7 +313,7 @@ void Server::teardown() {
           &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
           &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
           &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_,
-          &newShortcutsInhibitorListener_})
+          &newActivationTokenListener_, &requestActivateListener_, &newShortcutsInhibitorListener_})
         removeListener(*listener);
     for (wl_event_source** idle :
          {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_, &displacedRestoreIdle_}) {
@@ -346,7 +347,7 @@ void Server::teardown() {
     cursor.reset();
     focusManager.reset();
 
-    for (wl_event_source** source : {&sigintSource, &sigtermSource}) {
+    for (wl_event_source** source : {&sigintSource, &sigtermSource, &startupRuleTimer}) {
         if (*source) wl_event_source_remove(*source);
         *source = nullptr;
     }

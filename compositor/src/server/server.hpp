@@ -79,7 +79,9 @@ struct wlr_tablet_manager_v2;
 struct wlr_tearing_control_manager_v1;
 struct wlr_virtual_keyboard_manager_v1;
 struct wlr_virtual_pointer_manager_v1;
+struct wlr_xdg_activation_token_v1;
 struct wlr_xdg_activation_v1;
+struct wlr_xdg_activation_v1_request_activate_event;
 struct wlr_xdg_decoration_manager_v1;
 struct wlr_xdg_shell;
 struct wlr_xdg_toplevel_tag_manager_v1;
@@ -246,9 +248,16 @@ public:
     // LaunchHost
     std::string_view socketName() const override { return socketName_; }
     const char* xwaylandDisplayName() const override;
-    LaunchToken createLaunchToken() override { return {}; }
-    void destroyLaunchToken(LaunchToken&) override {}
-    void trackLaunchToken(LaunchToken&, pid_t) override {}
+    LaunchToken createLaunchToken() override;
+    void destroyLaunchToken(LaunchToken& token) override;
+    void trackLaunchToken(LaunchToken& token, pid_t pid) override;
+
+    // Activation tokens: every token carries the origin of its launch, and
+    // the window of a launched program claims it to open there.
+    void trackActivationToken(wlr_xdg_activation_token_v1* token, bool compositorIssued, int pid);
+    bool claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token);
+    void assignLaunchOriginFromEnvironment(View& view);
+    void completeIpcLaunch(std::string_view token, int pid) override;
 
     // IpcHost
     wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
@@ -344,6 +353,8 @@ public:
     // Applies the keyboard configuration (keymaps, repeat, device switches)
     // to every keyboard and brings the shared layout and LEDs along.
     void applyKeyboardConfig();
+    // Keyboards, the seat and the cursor take the input configuration anew.
+    void applyInputConfig();
     bool refreshSystemKeymap();
     wlr_surface* seatFocusedSurface() const;
     // Lock modifiers shared by all keyboards and their LEDs.
@@ -551,6 +562,10 @@ public:
     // Event sources.
     wl_event_source* sigintSource = nullptr;
     wl_event_source* sigtermSource = nullptr;
+    // Ends the start-up period of the window rules.
+    wl_event_source* startupRuleTimer = nullptr;
+    void armStartupRuleTimer();
+    static int onStartupRulePeriodEnd(void* data);
 
     AnimatableRegistry animatables;
 
@@ -582,6 +597,11 @@ private:
     static void onNewSessionLock(wl_listener* listener, void* data);
     static void onClientCreated(wl_listener* listener, void* data);
     void connectSessionLock();
+    void connectActivation();
+    static void onNewActivationToken(wl_listener* listener, void* data);
+    static void onActivationTokenDestroy(wl_listener* listener, void* data);
+    static void onRequestActivate(wl_listener* listener, void* data);
+    void handleRequestActivate(const wlr_xdg_activation_v1_request_activate_event& event);
     void connectShortcutsInhibitors();
     std::string activeLayoutName() const;
     void followWindowLayout(wlr_surface* previous, wlr_surface* surface);
@@ -647,6 +667,8 @@ private:
     wl_listener newVirtualKeyboardListener_{};
     wl_listener newVirtualPointerListener_{};
     wl_listener newIdleInhibitorListener_{};
+    wl_listener newActivationTokenListener_{};
+    wl_listener requestActivateListener_{};
     wl_listener newShortcutsInhibitorListener_{};
 };
 

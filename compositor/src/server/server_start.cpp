@@ -88,6 +88,7 @@ bool Server::start(const char* startupCommand) {
         if (setenv(name.c_str(), value.c_str(), 1) != 0) kLog.warn("failed to export environment variable {}", name);
 
     startedAt = std::chrono::steady_clock::now();
+    armStartupRuleTimer();
 
     configWatcher = std::make_unique<ConfigWatcher>(loop, [this] { handleConfigReload(reloadConfig()); });
     configWatcher->watch(configWatchPaths());

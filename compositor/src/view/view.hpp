@@ -26,6 +26,8 @@ extern "C" {
 
 struct wlr_ext_foreign_toplevel_handle_v1;
 struct wlr_scene_border;
+struct wlr_foreign_toplevel_handle_v1;
+struct wlr_output;
 struct wlr_scene_node;
 struct wlr_scene_tree;
 struct wlr_subsurface;
@@ -44,11 +46,22 @@ class ViewChromeAttachment;
 class ViewEffects;
 struct DisplacedHome;
 class Workspace;
+struct WorkspaceLaunchAnchor;
+struct ViewRuleMemory;
+struct WindowRule;
+struct WindowRuleState;
+using ResolvedWindowRule = WindowRule;
 struct XwaylandRegion;
 
 // Why a window is being attached to a workspace's layout: 0 restores and
 // re-insertions, 1 a newly mapped window, 2 a window moved by an action.
 enum class LayoutAttachOrigin : uint8_t { Internal = 0, Mapped = 1, Moved = 2 };
+
+// Lets the layouts read the size limits and states of windows.
+void installViewSizeFacts();
+
+// Re-evaluates the alone-state rules of every mapped window of a workspace.
+void refreshAloneRuleStates(Server& server, Workspace* workspace);
 
 // The surface-iterator callback of wlroots (surface, sx, sy, data).
 using SurfaceIterator = void (*)(wlr_surface*, int, int, void*);
@@ -144,7 +157,15 @@ public:
 
     // Focus plumbing.
     void applySeatFocus(bool giveKeyboard, bool raise);
+
+    // Taskbar handles: identity, state and the output the window shows on.
+    void updateForeignIdentity();
+    void updateForeignState();
     void setForeignActivated(bool activated);
+    void enterForeignOutput(Output* output);
+    void enterForeignOutput();
+    void leaveForeignOutput();
+    void forgetForeignOutput(wlr_output* output);
     void setBorderFocused(bool focused);
     void setUrgent(bool urgent);
 
@@ -152,6 +173,31 @@ public:
     void setWorkspace(Workspace* workspace, bool attach, LayoutAttachOrigin origin = LayoutAttachOrigin::Internal);
     void moveToWorkspace(Workspace* workspace, bool attach, LayoutAttachOrigin origin = LayoutAttachOrigin::Internal);
     void detachWorkspace();
+
+    // Window rules: the state they match, the cached resolution, and the
+    // opening, dynamic and alone-state settings they give.
+    WindowRuleState ruleState() const;
+    bool isAloneInLayout() const;
+    bool isOnlyWindowOnWorkspace() const;
+    const ResolvedWindowRule& resolvedRules();
+    ResolvedWindowRule resolveRulesWithAlone(bool alone) const;
+    bool confinePointer();
+    std::optional<bool> tearingRuleOverride();
+    double ruleOpacity() const;
+    void applyWindowRules();
+    void applyDynamicRules(const ResolvedWindowRule* rules);
+    void refreshStartupRuleEffects();
+    void refreshStateRuleEffects();
+    bool notifyAloneStateChanged();
+
+    // Launch placement: the workspace a launched program's window opens on.
+    bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs);
+    void clearLaunchPlacement(bool dropToken);
+    bool cancelLaunchOrigin(std::string_view token);
+    bool consumeLaunchActivation(std::string_view token);
+    Workspace* launchWorkspace() const;
+    // An activation request that arrived before the window mapped.
+    void deferActivation(bool trusted);
 
     // Client-declared extras.
     void setXdgTag(std::string tag);
@@ -318,9 +364,12 @@ public:
     std::optional<std::vector<TitleBarButton>> titleBarButtonsOverride;
     std::pair<int32_t, int32_t> chromeAttachmentSize{0, 0};
 
+    wlr_foreign_toplevel_handle_v1* foreignHandle = nullptr;
+    wlr_output* foreignOutput = nullptr;
     wlr_ext_foreign_toplevel_handle_v1* extForeignHandle = nullptr;
     // The border and window effect slots and what they draw.
     std::unique_ptr<ViewEffects> effects;
+    std::unique_ptr<ViewRuleMemory> rules;
 
     Workspace* workspace = nullptr;
     bool mapped = false;
@@ -371,6 +420,15 @@ public:
     bool borderFocused = false;
     std::pair<int32_t, int32_t> committedContentSize{0, 0};
 
+    // Launch placement and activation before mapping.
+    bool launchPlacementActive = false;
+    std::shared_ptr<WorkspaceLaunchAnchor> launchAnchor;
+    std::optional<std::string> launchActivationToken;
+    std::string launchWorkspaceId;
+    wl_event_source* launchPlacementTimer = nullptr;
+    bool deferredActivationPending = false;
+    bool deferredActivationTrusted = false;
+
     // A watch on one surface of the window's tree, for its content type.
     struct SurfaceWatch;
     void syncContentType(wlr_surface* changed);
@@ -388,6 +446,15 @@ private:
     static void onSetTitle(wl_listener* listener, void* data);
     static void onSetAppId(wl_listener* listener, void* data);
     static void onExtForeignDestroy(wl_listener* listener, void* data);
+    static void onForeignActivate(wl_listener* listener, void* data);
+    static void onForeignClose(wl_listener* listener, void* data);
+    static void onForeignMinimize(wl_listener* listener, void* data);
+    static void onForeignDestroy(wl_listener* listener, void* data);
+    void createForeignHandles();
+    void destroyForeignHandles();
+    void removeForeignListeners();
+    void handleForeignActivate();
+    void handleForeignMinimize(bool minimize);
     void handleRequestMaximize();
     void handleRequestFullscreen();
     void handleRequestMinimize();
@@ -410,7 +477,17 @@ private:
     wlr_scene_node* x11SurfaceNode() const;
     void applyOpeningStates();
     static void onAcceptClientMaximizeRequests(void* data);
-    void handleIdentityChanged();
+    static int onLaunchPlacementTimeout(void* data);
+    ResolvedWindowRule resolveOpeningRules() const;
+    void recordOpeningRuleInputs();
+    bool openingRulesTile(const ResolvedWindowRule& rule) const;
+    bool placeByOpeningRules(const ResolvedWindowRule& rule);
+    void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
+    static ResolvedWindowRule aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone);
+    bool applyAloneRuleEffects(const ResolvedWindowRule& diff);
+    void revertAloneRuleEffects();
+    void focusOnOpening(bool outOfSight);
+    void handleIdentityChanged(bool appIdChanged);
     void firstConfigure();
     void perCommitRefresh();
     void watchViewSurfaceTree(wlr_surface* surface, wlr_subsurface* subsurface);
@@ -435,6 +512,10 @@ private:
     wl_listener setTitleListener_{};
     wl_listener setAppIdListener_{};
     wl_listener extForeignDestroyListener_{};
+    wl_listener foreignActivateListener_{};
+    wl_listener foreignCloseListener_{};
+    wl_listener foreignMinimizeListener_{};
+    wl_listener foreignDestroyListener_{};
     wl_listener xwaylandRequestConfigureListener_{};
     wl_listener xwaylandRequestActivateListener_{};
     wl_listener xwaylandSetHintsListener_{};
