@@ -35,7 +35,7 @@ using halvoren::test::LiveCompositor;
 namespace {
 
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
 }
 
 // The headless output is 1280 x 720; the default gap 8 and border 2 make
