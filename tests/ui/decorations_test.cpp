@@ -304,8 +304,10 @@ TEST_F(Tabs, ATabbedColumnShowsItsTabsAndPicksThemByPointer) {
     cursor.warpTo(now.x + now.width / 4.0, now.y + now.height / 2.0);
     cursor.processButton(200, BTN_MIDDLE, WL_POINTER_BUTTON_STATE_PRESSED);
     cursor.processButton(220, BTN_MIDDLE, WL_POINTER_BUTTON_STATE_RELEASED);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() == 1; }));
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return !second->tabHidden && !TabPresenter::barOf(first); }));
+    // The first terminal is gone (its View with it): only the second is left, shown.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() == 1; }));
+    EXPECT_EQ(compositor->mappedViews().front(), second);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !second->tabHidden; }));
 }
 
 } // namespace
