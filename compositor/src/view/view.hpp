@@ -116,9 +116,6 @@ public:
     SizeHints sizeHints() const;
     void forEachSurface(SurfaceIterator iterator, void* data) const;
     bool acceptsKeyboardFocus() const;
-    // Whether a client inhibitor of keyboard shortcuts may take effect for
-    // this window: the window rules' "allow_shortcuts_inhibit", else true.
-    bool allowsShortcutsInhibit() const;
     bool looksTiled() const;
     int pid() const;
 
@@ -182,6 +179,9 @@ public:
     const ResolvedWindowRule& resolvedRules();
     ResolvedWindowRule resolveRulesWithAlone(bool alone) const;
     bool confinePointer();
+    // Whether a client inhibitor of keyboard shortcuts may take effect for
+    // this window: the window rules' "allow_shortcuts_inhibit", else true.
+    bool allowsShortcutsInhibit();
     std::optional<bool> tearingRuleOverride();
     double ruleOpacity() const;
     void applyWindowRules();

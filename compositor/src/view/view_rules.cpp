@@ -122,6 +122,8 @@ void View::recordOpeningRuleInputs() {
 
 bool View::confinePointer() { return resolvedRules().confinePointer.value_or(false); }
 
+bool View::allowsShortcutsInhibit() { return resolvedRules().allowShortcutsInhibit.value_or(true); }
+
 std::optional<bool> View::tearingRuleOverride() { return resolvedRules().tearing; }
 
 double View::ruleOpacity() const { return rules->appliedOpacity; }
@@ -140,7 +142,6 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     const ResolvedWindowRule& rule = given ? *given : resolvedRules();
     ViewRuleMemory& memory = *rules;
     memory.dynamicRuleState = ruleState();
-    memory.shortcutsInhibitAllowed = rule.allowShortcutsInhibit.value_or(true);
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
     if (opacity != memory.appliedOpacity) {
         memory.appliedOpacity = opacity;

@@ -44,7 +44,6 @@ struct ViewRuleMemory {
 
     std::optional<WindowRuleState> dynamicRuleState;
     double appliedOpacity = 1.0;
-    bool shortcutsInhibitAllowed = true;
 
     ResolvedWindowRule aloneRules;
     bool aloneRulesActive = false;
