@@ -30,6 +30,10 @@ pid_t launch(const std::vector<std::string>& argv, const std::string& outputPath
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
+    // The server's signal sources block their signals; the client gets them.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, STDIN_FILENO);
     const int out = outputPath.empty() ? devnull : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

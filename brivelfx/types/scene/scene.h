@@ -88,6 +88,9 @@ void scene_layer_surface_place(const struct wlr_layer_surface_v1_state *state,
 	struct wlr_box *usable_area, struct wlr_box *placed);
 
 /* Capture-exclusion bookkeeping carried along when a node changes scenes. */
+/* Capture roles of the output's effect histories forgotten, saved captures released. */
+void scene_capture_reset_histories(struct wlr_scene_output *scene_output);
+void scene_capture_release(struct wlr_scene_output *scene_output);
 void scene_capture_move_node(struct wlr_scene_node *node, struct wlr_scene *from,
 	struct wlr_scene *to);
 

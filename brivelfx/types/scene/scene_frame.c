@@ -13,7 +13,10 @@
 #include <wlr/util/transform.h>
 
 #include "render/color.h"
+#include "render/fx_renderer/fx_effect_pass.h"
+#include "render/fx_renderer/fx_framebuffer.h"
 #include "render/fx_renderer/fx_render_pass.h"
+#include "scene/capture_exclusion.h"
 #include "render/fx_renderer/fx_renderer.h"
 #include "types/scene/scene.h"
 #include "types/scene/scene_effects.h"
@@ -227,6 +230,7 @@ static void compute_frame_flags(struct wlr_scene_output *scene_output,
 				continue;
 			}
 			flags->window_effects = true;
+			flags->in_place_effects = state->window_slots;
 			if (!capture_pending || state->window_slots) {
 				break;
 			}
@@ -245,8 +249,154 @@ static void compute_frame_flags(struct wlr_scene_output *scene_output,
 	if (output_effects != NULL && (output_effects->screen_shader != NULL ||
 			(output_effects->cursor_shader != NULL && output_effects->pointer_inside))) {
 		flags->window_effects = true;
+		flags->in_place_effects = true;
 	}
 }
+
+static void clear_background(struct wlr_scene_output *scene_output, struct render_data *data,
+	bool capture_exclusion);
+
+struct capture_decision {
+	bool capture_pass;
+	bool release_capture;
+};
+
+/* Whether this frame draws a separate capture frame first, and whether the
+ * saved capture is dropped after it is submitted. */
+static struct capture_decision decide_capture(struct wlr_scene_output *scene_output,
+		const struct wlr_scene_output_state_options *options, const struct frame_flags *flags,
+		struct render_data *data) {
+	struct capture_decision decision = {0};
+	bool exclusion = options->capture_exclusion;
+	bool pending = exclusion || options->effect_capture;
+	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
+	if (exclusion) {
+		data->capture_exclusion = true;
+		if (scene_output->scene->capture_policy_failed) {
+			if (output_effects != NULL) {
+				output_effects->capture_was_active = true;
+			}
+			decision.release_capture = true;
+			return decision;
+		}
+		output_effects = scene_output_effects_ensure(scene_output);
+		if (output_effects == NULL) {
+			decision.release_capture = true;
+			return decision;
+		}
+		output_effects->capture_was_active = true;
+		scene_output_damage_whole(scene_output);
+		decision.capture_pass = true;
+		return decision;
+	}
+	if (pending && flags->in_place_effects) {
+		output_effects = scene_output_effects_ensure(scene_output);
+		if (output_effects == NULL) {
+			return decision;
+		}
+		output_effects->capture_was_active = true;
+		if (output_effects->in_capture == 0) {
+			scene_output_damage_whole(scene_output);
+			decision.capture_pass = true;
+		}
+		return decision;
+	}
+	if (output_effects == NULL) {
+		return decision;
+	}
+	if (!output_effects->capture_was_active || pending) {
+		output_effects->capture_was_active = pending;
+		return decision;
+	}
+	scene_capture_release(scene_output);
+	output_effects->capture_was_active = false;
+	return decision;
+}
+
+static void draw_scene(const struct wlr_scene_output_state_options *options,
+		struct render_data *data, bool fx) {
+	if (fx && (data->window_effects || data->isolated_effects || options->reveal_root)) {
+		render_workspace_scene(options, data);
+	} else {
+		scene_render_list(data);
+	}
+}
+
+static bool save_capture(struct fx_render_pass *fx_pass, struct wlr_scene_output *scene_output) {
+	if (!fx_render_pass_save_effect_capture(fx_pass)) {
+		return false;
+	}
+	if (fx_pass->output_buffer != NULL) {
+		fx_pass->output_buffer->effect_capture_source = scene_output;
+	}
+	return true;
+}
+
+/* Draws the frame capture clients receive, without in-place effects: when
+ * it is saved the display frame is drawn over it afterwards. Returns whether
+ * the overlays (output effects, cursors) still need drawing. */
+static bool render_effects_capture(struct wlr_scene_output *scene_output,
+		const struct wlr_scene_output_state_options *options, struct render_data *data,
+		struct fx_render_pass *fx_pass) {
+	struct render_data capture = *data;
+	capture.capture_render = true;
+	capture.effects_in_capture = 0;
+	draw_scene(options, &capture, true);
+	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
+	render_output_effects(output_effects, &capture);
+	wlr_output_add_software_cursors_to_render_pass(scene_output->output, data->render_pass,
+		&data->damage);
+	if (!save_capture(fx_pass, scene_output)) {
+		return false;
+	}
+	clear_background(scene_output, data, options->capture_exclusion);
+	data->after_capture = true;
+	draw_scene(options, data, true);
+	return true;
+}
+
+/* Draws the frame capture clients receive without the excluded nodes, then
+ * the display frame; `release` is set when no capture could be saved. */
+static void render_exclusion_capture(struct wlr_scene_output *scene_output,
+		const struct wlr_scene_output_state_options *options, struct render_data *data,
+		struct fx_render_pass *fx_pass, bool *release) {
+	struct wlr_scene *scene = scene_output->scene;
+	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
+	struct render_data capture = *data;
+	capture.capture_render = true;
+	capture.effects_in_capture = output_effects != NULL ? output_effects->in_capture : 1;
+
+	struct capture_list list;
+	scene_capture_list_build(scene, &data->logical, &list);
+	bool failed = list.failed || !fx_render_pass_init_offscreen_buffers(fx_pass,
+		scene_output->output);
+	if (!failed) {
+		capture.list = list.entries.data;
+		capture.list_len = list.entries.size / sizeof(struct render_list_entry);
+		capture.blur = is_scene_blur_enabled(&scene->blur_data);
+		if (capture.list_len > 0) {
+			render_animated_range(capture.list, capture.list_len - 1, 0, NULL, &capture);
+		}
+		failed = fx_pass->effect_failed;
+	}
+	scene_capture_list_finish(&list);
+
+	bool saved = false;
+	if (!failed) {
+		render_output_effects(output_effects, &capture);
+		if (!fx_pass->effect_failed) {
+			wlr_output_add_software_cursors_to_render_pass(scene_output->output,
+				data->render_pass, &data->damage);
+			saved = save_capture(fx_pass, scene_output);
+		}
+	}
+	fx_pass->effect_failed = false;
+	clear_background(scene_output, data, options->capture_exclusion);
+	data->after_capture = true;
+	draw_scene(options, data, true);
+	*release = !saved;
+}
+
 
 static void clear_background(struct wlr_scene_output *scene_output, struct render_data *data,
 		bool capture_exclusion) {
@@ -471,6 +621,8 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 			scene_renderer_is_fx(output->renderer)) {
 		scene_fx_clear_animation_buffers(output);
 	}
+	struct capture_decision capture = decide_capture(scene_output, options, &flags, &data);
+	output_effects = scene_output_effects_get(scene_output);
 
 	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_RERENDER || flags.needs_isolation) {
 		scene_output_damage_whole(scene_output);
@@ -582,10 +734,13 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	}
 
 	clear_background(scene_output, &data, options->capture_exclusion);
-	if (fx_pass != NULL && (data.window_effects || data.isolated_effects || options->reveal_root)) {
-		render_workspace_scene(options, &data);
+	bool overlays = true;
+	if (fx_pass != NULL && capture.capture_pass && options->capture_exclusion) {
+		render_exclusion_capture(scene_output, options, &data, fx_pass, &capture.release_capture);
+	} else if (fx_pass != NULL && capture.capture_pass) {
+		overlays = render_effects_capture(scene_output, options, &data, fx_pass);
 	} else {
-		scene_render_list(&data);
+		draw_scene(options, &data, fx_pass != NULL);
 	}
 
 	for (size_t i = data.list_len; i > 0; i--) {
@@ -603,13 +758,15 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		}
 	}
 
-	if (fx_pass != NULL) {
-		render_output_effects(output_effects, &data);
+	if (overlays) {
+		if (fx_pass != NULL) {
+			render_output_effects(output_effects, &data);
+		}
+		if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
+			draw_highlights(scene_output, &data);
+		}
+		wlr_output_add_software_cursors_to_render_pass(output, pass, &data.damage);
 	}
-	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
-		draw_highlights(scene_output, &data);
-	}
-	wlr_output_add_software_cursors_to_render_pass(output, pass, &data.damage);
 	pixman_region32_fini(&data.damage);
 
 	if (saved_pixels != NULL) {
@@ -620,13 +777,17 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	if (fx_pass != NULL && fx_pass->output_buffer != NULL) {
 		fx_pass->output_buffer->last_scene_output = scene_output;
 		fx_pass->output_buffer->capture_protected =
-			options->capture_exclusion || scene->capture_excluded_count > 0;
+			options->capture_exclusion || brivelfx_scene_has_capture_exclusion(scene);
 	}
+	struct fx_framebuffer *submitted = fx_pass != NULL ? fx_pass->output_buffer : NULL;
 
 	if (!wlr_render_pass_submit(pass)) {
 		wlr_buffer_unlock(buffer);
 		wlr_damage_ring_add_whole(&scene_output->damage_ring);
 		return false;
+	}
+	if (capture.release_capture && submitted != NULL) {
+		fx_framebuffer_release_effect_capture(submitted);
 	}
 
 	wlr_output_state_set_buffer(state, buffer);

@@ -55,6 +55,12 @@ struct render_data {
 	bool reveal_same_owner;
 };
 
+/* The nodes a capture frame shows, each with the part of it drawn. */
+struct capture_list {
+	struct wl_array entries; // render_list_entry, regions owned
+	bool failed;
+};
+
 struct highlight_region {
 	pixman_region32_t region; // output buffer pixels
 	struct timespec when;
@@ -67,6 +73,7 @@ struct frame_flags {
 	bool has_animations;
 	bool isolated_effects;
 	bool window_effects;
+	bool in_place_effects; // screen, cursor or window effects drawn in place
 	struct wlr_color_transform *render_gamma;
 };
 
@@ -86,6 +93,11 @@ bool scene_output_try_direct_scanout(struct wlr_scene_output *scene_output,
 void scene_buffer_send_dmabuf_feedback(struct wlr_scene *scene,
 	struct wlr_scene_buffer *scene_buffer,
 	const struct wlr_linux_dmabuf_feedback_v1_init_options *options);
+
+/* Excluded nodes are left out; a failed allocation sets the list's flag. */
+void scene_capture_list_build(struct wlr_scene *scene, const struct wlr_box *box,
+	struct capture_list *list);
+void scene_capture_list_finish(struct capture_list *list);
 
 void scene_entry_render(const struct render_list_entry *entry, struct render_data *data);
 void scene_render_list(struct render_data *data);

@@ -10,6 +10,7 @@
 #include <wlr/util/region.h>
 #include <wlr/util/transform.h>
 
+#include "scene/capture_exclusion.h"
 #include "types/scene/scene.h"
 #include "scene/scanout_status.h"
 #include "types/scene/scene_effects.h"
@@ -211,6 +212,70 @@ void scene_output_build_render_list(struct wlr_scene_output *scene_output,
 			list->alloc = list->size > 0 ? list->size : 1;
 		}
 	}
+}
+
+struct capture_list_walk {
+	struct capture_list *list;
+	const struct wlr_box *box;
+};
+
+static bool capture_list_iterator(struct wlr_scene_node *node, int lx, int ly,
+		const pixman_region32_t *clip, void *user_data) {
+	struct capture_list_walk *walk = user_data;
+	if (node_is_invisible(node) || brivelfx_scene_node_capture_excluded(node)) {
+		return false;
+	}
+	int width, height;
+	scene_node_get_size(node, &width, &height);
+	pixman_region32_t *region = malloc(sizeof(*region));
+	if (region == NULL) {
+		walk->list->failed = true;
+		return true;
+	}
+	pixman_region32_init_rect(region, lx, ly, width, height);
+	bool ok = pixman_region32_intersect_rect(region, region, walk->box->x, walk->box->y,
+		walk->box->width, walk->box->height);
+	if (ok && clip != NULL) {
+		ok = pixman_region32_intersect(region, region, clip);
+	}
+	if (!ok || !pixman_region32_not_empty(region)) {
+		pixman_region32_fini(region);
+		free(region);
+		walk->list->failed = walk->list->failed || !ok;
+		return !ok;
+	}
+	struct render_list_entry *entry = wl_array_add(&walk->list->entries, sizeof(*entry));
+	if (entry == NULL) {
+		pixman_region32_fini(region);
+		free(region);
+		walk->list->failed = true;
+		return true;
+	}
+	*entry = (struct render_list_entry){
+		.node = node,
+		.x = lx,
+		.y = ly,
+		.region = region,
+	};
+	return false;
+}
+
+void scene_capture_list_build(struct wlr_scene *scene, const struct wlr_box *box,
+		struct capture_list *list) {
+	wl_array_init(&list->entries);
+	list->failed = false;
+	struct capture_list_walk walk = {.list = list, .box = box};
+	scene_nodes_in_box(&scene->tree.node, box, capture_list_iterator, &walk);
+}
+
+void scene_capture_list_finish(struct capture_list *list) {
+	struct render_list_entry *entry;
+	wl_array_for_each(entry, &list->entries) {
+		pixman_region32_t *region = (pixman_region32_t *)entry->region;
+		pixman_region32_fini(region);
+		free(region);
+	}
+	wl_array_release(&list->entries);
 }
 
 void scene_buffer_send_dmabuf_feedback(struct wlr_scene *scene,

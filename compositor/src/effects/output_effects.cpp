@@ -5,6 +5,7 @@
 #include "server/scene.hpp"
 
 #include "render/fx_renderer/fx_effect_shader.h"
+#include "scene/capture_exclusion.h"
 #include "scene/fx_effects.h"
 
 extern "C" {
@@ -51,6 +52,7 @@ void OutputEffects::applyOutputEffects() {
     if (config().effects.presets.empty() && registry->instances().empty() && !registry->hasNonAnimationProgram() &&
         registry->requirementCounts()[0] == 0)
         return;
+    wlr_scene_output_set_effect_capture_policy(sceneOutput_, config().effects.in_capture ? 1 : 0);
 
     const std::string_view screenName = screenEffect.effectiveName();
     const std::string_view cursorName = host_.cursorEffectSlot().effectiveName();

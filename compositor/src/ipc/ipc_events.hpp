@@ -12,6 +12,7 @@ inline constexpr size_t kIpcKeyboardLayoutEvent = 2;
 inline constexpr size_t kIpcWindowsEvent = 3;
 inline constexpr size_t kIpcWorkspacesEvent = 4;
 inline constexpr size_t kIpcSubmapEvent = 5;
+inline constexpr size_t kIpcScreenCastEvent = 6;
 inline constexpr size_t kIpcLayersEvent = 7;
 inline constexpr size_t kIpcOutputsEvent = 8;
 

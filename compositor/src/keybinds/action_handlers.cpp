@@ -23,6 +23,7 @@ constexpr Registration kActionGroups[] = {
     registerOutputFocusActions,
     registerWorkspaceSwapActions,
     registerKeyboardActions,
+    registerScreenCastActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

@@ -61,6 +61,7 @@ void registerWorkspaceActions(ActionHandlerTable& table);      // workspace_acti
 void registerOutputFocusActions(ActionHandlerTable& table);    // output_focus_actions.cpp
 void registerWorkspaceSwapActions(ActionHandlerTable& table);  // workspace_swap_actions.cpp
 void registerKeyboardActions(ActionHandlerTable& table);       // keyboard_actions.cpp
+void registerScreenCastActions(ActionHandlerTable& table);     // screencast_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

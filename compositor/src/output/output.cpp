@@ -237,6 +237,7 @@ void Output::handleFrame() {
         wlr_output_state state;
         wlr_output_state_init(&state);
         wlr_scene_output_state_options options{};
+        fillCaptureOptions(options);
         if (!wlr_scene_output_build_state(sceneOutput, &state, &options)) {
             failed = true;
         } else {
@@ -295,6 +296,7 @@ void Output::handleFrame() {
         wlr_output_state_finish(&state);
         committing = false;
     }
+    releaseCaptureWhenDone();
 
     if (modePending) {
         modePending = false;

@@ -33,6 +33,8 @@ struct wlr_scene_output;
 struct wlr_scene_rect;
 struct wlr_scene_tree;
 
+struct wlr_scene_output_state_options;
+
 namespace halvoren {
 
 class OutputEffects;
@@ -123,6 +125,15 @@ public:
     void resetTearingState();
     // Attach-render locks held by others than this output's animations.
     int externalRenderLocks() const;
+    // Screen capture (output_capture.cpp): whether frames must carry a
+    // capture frame without in-place effects or without protected windows.
+    bool effectCapturePending(int locks) const;
+    bool captureExclusionPending(int locks) const;
+    void fillCaptureOptions(wlr_scene_output_state_options& options);
+    void releaseCaptureWhenDone();
+    // One more frame drops the capture frame a finished capture left.
+    void scheduleEffectCaptureRelease();
+    bool capturePending = false;
 
     // Direct scan-out of committed frames.
     DirectScanoutState builtDirectScanout() const;

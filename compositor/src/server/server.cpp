@@ -281,7 +281,9 @@ void Server::createProtocolGlobals() {
     wlr_screencopy_manager_v1_create(display);
     wlr_export_dmabuf_manager_v1_create(display);
     wlr_ext_output_image_capture_source_manager_v1_create(display, 1);
-    if (!wlr_ext_image_copy_capture_manager_v1_create(display, 1)) fail("failed to create image-copy-capture manager");
+    wlr_ext_image_copy_capture_manager_v1* copyManager = wlr_ext_image_copy_capture_manager_v1_create(display, 1);
+    if (!copyManager) fail("failed to create image-copy-capture manager");
+    watchImageCapture(copyManager);
     outputManager = wlr_output_manager_v1_create(display);
     if (!outputManager) fail("failed to create output-management manager");
     outputManagerApplyListener_.notify = onOutputManagerApply;
@@ -308,6 +310,7 @@ void Server::teardown() {
     if (rendererRecoveryIdle) wl_event_source_remove(rendererRecoveryIdle);
     rendererRecoveryIdle = nullptr;
     removeListener(outputLayoutChangeListener_);
+    forgetImageCapture();
     for (wl_listener* listener :
          {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
           &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,

@@ -33,6 +33,7 @@ extern "C" {
 #include "output/dirty.hpp"
 #include "output/output_identity.hpp"
 #include "server/animatable.hpp"
+#include "server/screen_cast.hpp"
 #include "ui/overlay_host.hpp"
 #include "xwayland/xwayland_host.hpp"
 
@@ -41,6 +42,10 @@ struct wlr_backend;
 struct wlr_compositor;
 struct wlr_content_type_manager_v1;
 struct wlr_ext_foreign_toplevel_image_capture_source_manager_v1;
+struct wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request;
+struct wlr_ext_image_capture_source_v1;
+struct wlr_ext_image_copy_capture_manager_v1;
+struct wlr_ext_image_copy_capture_session_v1;
 struct wlr_ext_foreign_toplevel_list_v1;
 struct wlr_ext_workspace_group_handle_v1;
 struct wlr_ext_workspace_handle_v1;
@@ -405,6 +410,40 @@ public:
     std::optional<wlr_box> inputMethodOutputBox(int x, int y) override;
     void inputMethodChanged() override { refreshKeyboardLeds(); }
 
+    // The screencast target (screen_cast.cpp). Operations taking an error
+    // text write the reason of a failure into it when it is given.
+    void setScreenCastActive(bool active) override;
+    bool requestScreenCastCommand(ScreenCastCommandKind kind, std::string name, std::string* error);
+    bool setScreenCastOutput(Output& output, std::string* error);
+    bool setScreenCastWindow(View& view, std::string* error);
+    bool followScreenCastWindow(std::string* error);
+    bool followScreenCastOutput(std::string* error);
+    void clearScreenCastTarget();
+    void stopFollowingScreenCast();
+    // The user accepted the screencast question.
+    void confirmScreenCastDynamic();
+    // Refuses whatever the prompt asks and hides it.
+    void dismissConfirmation();
+    bool screenCastQuestionShown() const;
+    ScreenCastTarget screenCastTarget;
+    std::optional<ScreenCastTarget> pendingScreenCastTarget;
+    bool screenCastActive = false;
+    bool screenCastConfirmed = false;
+
+    // Image-copy capture sessions and single-window capture sources
+    // (image_capture.cpp).
+    struct ImageCopySession {
+        Server* server = nullptr;
+        wlr_ext_image_copy_capture_session_v1* session = nullptr;
+        // Null when the source is not an output (a window).
+        wlr_output* output = nullptr;
+        wl_listener destroy{};
+    };
+    std::vector<std::unique_ptr<ImageCopySession>> imageCopySessions;
+    bool viewCaptured(const View& view) const;
+    void refreshCaptureRuleEffects(wlr_ext_image_capture_source_v1* source);
+    void refreshScreenCastEffect(wlr_output* output);
+
     // Effect slots (server_effects.cpp): hold counts of a pool over the slots
     // of its kind, the runtime selectors, the windows in reconciliation
     // order, resolving one slot, the effect actions, an output's screen slot
@@ -636,6 +675,14 @@ private:
     static void onOutputManagerTest(wl_listener* listener, void* data);
     void handleOutputLayoutChange();
     void handleSetGamma(void* event);
+    void applyScreenCastTarget(ScreenCastCommandKind kind, std::string name);
+    void watchImageCapture(wlr_ext_image_copy_capture_manager_v1* copyManager);
+    void forgetImageCapture();
+    static void onNewImageCopySession(wl_listener* listener, void* data);
+    static void onImageCopySessionDestroy(wl_listener* listener, void* data);
+    static void onToplevelCaptureRequest(wl_listener* listener, void* data);
+    wlr_ext_image_capture_source_v1* toplevelCaptureSource(
+        const wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request* request);
 
     std::string socketName_;
     Dirty dirty_ = DirtyNone;
@@ -670,6 +717,8 @@ private:
     wl_listener newActivationTokenListener_{};
     wl_listener requestActivateListener_{};
     wl_listener newShortcutsInhibitorListener_{};
+    wl_listener newImageCopySessionListener_{};
+    wl_listener toplevelCaptureRequestListener_{};
 };
 
 } // namespace halvoren

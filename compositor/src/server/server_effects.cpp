@@ -200,10 +200,6 @@ std::optional<EffectPointer> Server::effectPointer() const {
 
 bool Server::effectFramesAllowed() const { return !stopping && (!session || session->active); }
 
-// No image-copy capture session is followed yet, so no output counts as
-// captured and the screen-cast effect never replaces the screen effect.
-bool Server::outputCaptured(const wlr_output*) const { return false; }
-
 void Server::setAudio(const AudioSpectrum& spectrum) {
     if (effectRegistry) effectRegistry->setAudio(spectrum);
 }

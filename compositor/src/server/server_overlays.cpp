@@ -63,7 +63,7 @@ void Server::askToQuit() {
 
 bool Server::answerQuitConfirmByClick() {
     if (!quitConfirmShown()) return false;
-    quitConfirm->hide();
+    dismissConfirmation();
     return true;
 }
 
@@ -73,7 +73,11 @@ bool Server::answerQuitConfirm(uint32_t keysym, bool pressed) {
     if (!pressed || !quitConfirmShown()) return false;
     const bool confirmed = keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter;
     const QuitConfirm::Kind kind = quitConfirm->kind();
-    quitConfirm->hide();
+    if (confirmed && kind == QuitConfirm::Kind::ScreencastTarget) {
+        confirmScreenCastDynamic();
+        return true;
+    }
+    dismissConfirmation();
     if (confirmed && kind == QuitConfirm::Kind::Quit) requestSessionExit();
     return true;
 }

@@ -150,7 +150,10 @@ void Server::onNewXdgPopup(wl_listener*, void* data) {
     if (!popup->parent) return;
     wlr_xdg_surface* parent = wlr_xdg_surface_try_from_wlr_surface(popup->parent);
     if (!parent || !parent->data) return;
-    new Popup(popup, static_cast<wlr_scene_tree*>(parent->data));
+    // Menus of a window show in its single-window captures too.
+    View* view = View::fromSurface(popup->parent);
+    wlr_scene_tree* mirror = view && view->rootSurface() == popup->parent ? view->captureSurfaceTree : nullptr;
+    new Popup(popup, static_cast<wlr_scene_tree*>(parent->data), mirror);
 }
 
 void Server::onSetXdgToplevelTag(wl_listener* listener, void* data) {

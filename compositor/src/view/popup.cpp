@@ -15,9 +15,10 @@ extern "C" {
 
 namespace halvoren {
 
-Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent) : popup_(popup) {
+Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent, wlr_scene_tree* mirror) : popup_(popup) {
     tree_ = wlr_scene_xdg_surface_create(parent, popup->base);
     popup->base->data = tree_;
+    if (mirror) wlr_scene_xdg_surface_create(mirror, popup->base);
     commit_.notify = onCommit;
     wl_signal_add(&popup->base->surface->events.commit, &commit_);
     reposition_.notify = onReposition;

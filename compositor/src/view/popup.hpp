@@ -13,7 +13,8 @@ namespace halvoren {
 
 class Popup {
 public:
-    Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent);
+    // With a mirror tree, a second copy of the popup is shown there too.
+    Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent, wlr_scene_tree* mirror = nullptr);
     Popup(const Popup&) = delete;
     Popup& operator=(const Popup&) = delete;
 

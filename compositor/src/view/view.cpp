@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "server/scene.hpp"
+#include "scene/capture_exclusion.h"
+#include "scene/capture_source.h"
 
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
@@ -89,6 +91,7 @@ void View::initCommon() {
     effects = std::make_unique<ViewEffects>(server, *this);
     rules = std::make_unique<ViewRuleMemory>();
     rootTree = wlr_scene_tree_create(server.workspaceTree);
+    brivelfx_scene_node_set_capture_excluded(&rootTree->node, false);
     if (toplevel) {
         surfaceTree = wlr_scene_xdg_surface_create(rootTree, toplevel->base);
         toplevel->base->data = surfaceTree;
@@ -100,6 +103,7 @@ void View::initCommon() {
     rootTree->node.data = static_cast<SceneNode*>(this);
     surfaceTree->node.data = static_cast<SceneNode*>(this);
     wlr_scene_node_set_enabled(&rootTree->node, false);
+    createCaptureScene();
     if (xwaylandSurface) applyXwaylandScale(xwaylandRegionAtSurface().scale);
 
     notifyOutputScale();
@@ -142,6 +146,7 @@ View::~View() {
     removeRoleListeners();
     removeListener(rootSurfaceDestroyListener_);
     destroyForeignHandles();
+    destroyCaptureScene();
     dropChrome();
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
     rootTree = nullptr;
@@ -442,6 +447,7 @@ void View::raiseToTop() {
 void View::notifyOutputScale() {
     Output* output = currentOutput();
     if (!output || !rootSurface()) return;
+    if (captureSource) brivelfx_scene_capture_source_set_scale(captureSource, output->wlrOutput->scale);
     forEachSurface(Output::notifySurfaceScaleIter, output);
 }
 

@@ -25,6 +25,8 @@ extern "C" {
 #include "view/scene_node.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
+struct wlr_ext_image_capture_source_v1;
+struct wlr_scene;
 struct wlr_scene_border;
 struct wlr_foreign_toplevel_handle_v1;
 struct wlr_output;
@@ -367,6 +369,21 @@ public:
     wlr_foreign_toplevel_handle_v1* foreignHandle = nullptr;
     wlr_output* foreignOutput = nullptr;
     wlr_ext_foreign_toplevel_handle_v1* extForeignHandle = nullptr;
+
+    // Screen capture (view_capture.cpp): the private scene single-window
+    // captures show, the capture source made from it, and the protection
+    // from capture that the window's rules or its parents' ask for.
+    wlr_scene* captureTree() const { return captureScene; }
+    void adoptCaptureSource(wlr_ext_image_capture_source_v1* source);
+    void refreshCaptureProtection();
+    // This window or one of its client-declared parents blocks capture.
+    bool captureProtected() const;
+    wlr_scene* captureScene = nullptr;
+    // The capture scene's copy of an xdg window's surfaces, which its menus join.
+    wlr_scene_tree* captureSurfaceTree = nullptr;
+    wlr_ext_image_capture_source_v1* captureSource = nullptr;
+    bool captureExcluded = false;
+    bool captureBlocked = false;
     // The border and window effect slots and what they draw.
     std::unique_ptr<ViewEffects> effects;
     std::unique_ptr<ViewRuleMemory> rules;
@@ -446,6 +463,9 @@ private:
     static void onSetTitle(wl_listener* listener, void* data);
     static void onSetAppId(wl_listener* listener, void* data);
     static void onExtForeignDestroy(wl_listener* listener, void* data);
+    static void onCaptureSourceDestroy(wl_listener* listener, void* data);
+    void createCaptureScene();
+    void destroyCaptureScene();
     static void onForeignActivate(wl_listener* listener, void* data);
     static void onForeignClose(wl_listener* listener, void* data);
     static void onForeignMinimize(wl_listener* listener, void* data);
@@ -512,6 +532,7 @@ private:
     wl_listener setTitleListener_{};
     wl_listener setAppIdListener_{};
     wl_listener extForeignDestroyListener_{};
+    wl_listener captureSourceDestroyListener_{};
     wl_listener foreignActivateListener_{};
     wl_listener foreignCloseListener_{};
     wl_listener foreignMinimizeListener_{};

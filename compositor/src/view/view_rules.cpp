@@ -149,6 +149,8 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         scheduleFrame();
         server.scheduleIpcWindowsEvent();
     }
+    captureBlocked = rule.blockCapture.value_or(false);
+    refreshCaptureProtection();
 }
 
 // Alone-state rules ----------------------------------------------------------

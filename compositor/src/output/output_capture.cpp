@@ -1,0 +1,51 @@
+// What an output's frames owe screen capture: a capture frame without the
+// in-place effects the configuration keeps out of captures, or without the
+// windows that protect their content, while others hold the output's render
+// lock to copy its frames.
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+#include "scene/capture_exclusion.h"
+
+#include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+
+namespace halvoren {
+
+bool Output::effectCapturePending(int locks) const {
+    if (locks <= 0 || config().effects.in_capture) return false;
+    const EffectRegistry* registry = effectRegistry();
+    return registry && (registry->hasSurfaceProgram() || registry->requirementCounts()[1] != 0);
+}
+
+bool Output::captureExclusionPending(int locks) const {
+    return locks > 0 && server.scene && brivelfx_scene_has_capture_exclusion(server.scene);
+}
+
+void Output::fillCaptureOptions(wlr_scene_output_state_options& options) {
+    const int locks = externalRenderLocks();
+    options.effect_capture = effectCapturePending(locks);
+    options.capture_exclusion = captureExclusionPending(locks);
+    capturePending = capturePending || options.effect_capture || options.capture_exclusion;
+}
+
+void Output::releaseCaptureWhenDone() {
+    const int locks = externalRenderLocks();
+    if (capturePending && !effectCapturePending(locks) && !captureExclusionPending(locks)) {
+        scheduleEffectCaptureRelease();
+        capturePending = false;
+    }
+}
+
+void Output::scheduleEffectCaptureRelease() {
+    if (!capturePending || server.stopping || !sessionAllowsFrames()) return;
+    wlr_output_schedule_frame(wlrOutput);
+}
+
+} // namespace halvoren

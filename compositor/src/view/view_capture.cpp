@@ -1,0 +1,92 @@
+// A window and screen capture: the private scene that single-window
+// captures show (a second copy of the window's surfaces), the capture
+// source made from it, and the protection that keeps a window whose rules
+// block capture, and every dialog under it, out of screenshots and casts.
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_ext_image_capture_source_v1.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "scene/capture_exclusion.h"
+#include "scene/capture_source.h"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "view/view_registry.hpp"
+#include "xwayland/wlr_xwayland.hpp"
+
+namespace halvoren {
+namespace {
+
+// The window of the client-declared parent, mapped or not.
+View* declaredParent(const View& view) {
+    wlr_surface* parentSurface = nullptr;
+    if (view.xwaylandSurface && view.xwaylandSurface->parent) parentSurface = view.xwaylandSurface->parent->surface;
+    if (view.toplevel && view.toplevel->parent) parentSurface = view.toplevel->parent->base->surface;
+    return parentSurface ? View::fromSurface(parentSurface) : nullptr;
+}
+
+} // namespace
+
+void View::createCaptureScene() {
+    captureScene = wlr_scene_create();
+    if (!captureScene) return;
+    captureScene->restack_xwayland_surfaces = false;
+    if (toplevel)
+        captureSurfaceTree = wlr_scene_xdg_surface_create(&captureScene->tree, toplevel->base);
+    else if (wlr_surface* surface = rootSurface())
+        wlr_scene_subsurface_tree_create(&captureScene->tree, surface);
+}
+
+void View::destroyCaptureScene() {
+    removeListener(captureSourceDestroyListener_);
+    captureSource = nullptr;
+    if (captureScene) wlr_scene_node_destroy(&captureScene->tree.node);
+    captureScene = nullptr;
+    captureSurfaceTree = nullptr;
+}
+
+void View::adoptCaptureSource(wlr_ext_image_capture_source_v1* source) {
+    removeListener(captureSourceDestroyListener_);
+    captureSource = source;
+    captureSourceDestroyListener_.notify = onCaptureSourceDestroy;
+    wl_signal_add(&source->events.destroy, &captureSourceDestroyListener_);
+}
+
+void View::onCaptureSourceDestroy(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, captureSourceDestroyListener_);
+    removeListener(self->captureSourceDestroyListener_);
+    self->captureSource = nullptr;
+    // Whether the window is a capture target is a rule condition.
+    if (self->mapped) self->refreshStateRuleEffects();
+}
+
+bool View::captureProtected() const {
+    const View* at = this;
+    // A parent cycle never ends: a walk that uses up every window counts as protected.
+    for (size_t steps = server.views->entries().size(); steps > 0; --steps) {
+        if (at->captureBlocked) return true;
+        at = declaredParent(*at);
+        if (!at) return false;
+    }
+    return true;
+}
+
+void View::refreshCaptureProtection() {
+    if (captureProtected() == captureExcluded) return;
+    for (const auto& entry : server.views->entries()) {
+        View* view = entry.get();
+        if (!view) continue;
+        const bool protect = view->captureProtected();
+        if (protect == view->captureExcluded) continue;
+        view->captureExcluded = protect;
+        if (view->rootTree) brivelfx_scene_node_set_capture_excluded(&view->rootTree->node, protect);
+        if (protect && view->captureSource) brivelfx_scene_capture_source_revoke(view->captureSource);
+    }
+    for (const auto& output : server.outputs) output->scheduleFullFrame();
+}
+
+} // namespace halvoren
