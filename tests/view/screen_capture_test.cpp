@@ -28,6 +28,7 @@ extern "C" {
 #include "scene/capture_exclusion.h"
 
 #include "config/config_store.hpp"
+#include "effects/output_effects.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "ui/quit_confirm.hpp"
@@ -62,6 +63,9 @@ protected:
         compositor = std::make_unique<LiveCompositor>([this] {
             const fs::path dir = fs::path(getenv("HOME")) / ".config" / "brivelwc";
             fs::create_directories(dir);
+            std::ofstream(dir / "green.frag") << "vec4 screen(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }\n";
+            std::ofstream(dir / "invert.frag")
+                << "vec4 screen(vec2 uv) { vec4 c = brivel_sample(uv); return vec4(1.0 - c.rgb, 1.0); }\n";
             std::ofstream(dir / "config.toml") << configText();
             loadConfig((dir / "config.toml").c_str());
         });
@@ -195,6 +199,46 @@ TEST_F(ScreenCapture, WfRecorderRecordsTheScreen) {
     EXPECT_GT(fs::file_size(video, error), 0u) << error.message();
     // Once the recording ends the output no longer counts as captured.
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !server().outputCaptured(server().outputs.front()->wlrOutput); }));
+}
+
+const char* const kScreenPresets = R"([effects.preset.green]
+kind = "screen"
+shader = "green.frag"
+[effects.preset.invert]
+kind = "screen"
+shader = "invert.frag"
+)";
+
+class ScreenCastEffect : public ScreenCapture {
+    std::string configText() override {
+        return std::string("[effects]\nin_capture = true\nscreen_cast = \"green\"\n") + kScreenPresets;
+    }
+};
+
+TEST_F(ScreenCastEffect, ACapturedOutputShowsItsScreenCastEffect) {
+    Output& output = *server().outputs.front();
+    EXPECT_TRUE(output.effects->screenEffect.effectiveName().empty());
+    Image image;
+    EXPECT_TRUE(grim({}, image, [](const Image& shot) { return shot.at(10, 10) == 0x00ff00; }))
+        << std::hex << image.at(10, 10);
+    // Without a capture the screen goes back to no effect.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return output.effects->screenEffect.effectiveName().empty(); }));
+}
+
+class EffectsOutOfCaptures : public ScreenCapture {
+    std::string configText() override {
+        return std::string("[effects]\nin_capture = false\nscreen = \"invert\"\n") + kScreenPresets;
+    }
+};
+
+TEST_F(EffectsOutOfCaptures, CapturesShowTheFrameWithoutInPlaceEffects) {
+    View* plain = open("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(server().outputs.front()->effects->screenEffect.effectiveName(), "invert");
+    const auto [x, y] = centre(plain);
+    Image image;
+    EXPECT_TRUE(grim({}, image, [&](const Image& shot) { return shot.at(x, y) == kFootBackground; }))
+        << std::hex << image.at(x, y);
 }
 
 // One control-channel connection: requests out, reply and event lines in.

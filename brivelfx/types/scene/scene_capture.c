@@ -174,16 +174,23 @@ static void mark_failed(struct wlr_scene *scene) {
 	scene_invalidate(scene);
 }
 
+/* A record on `node` with a policy of its own; a failure marks the scene of
+ * `blamed` as failed. */
+static struct capture_exclusion *exclusion_create_alone(struct wlr_scene_node *node,
+		struct wlr_scene_node *blamed) {
+	struct capture_policy *policy = policy_create();
+	struct capture_exclusion *record = policy != NULL ? exclusion_create(node, policy) : NULL;
+	if (record == NULL) {
+		free(policy);
+		mark_failed(scene_node_get_root(blamed));
+	}
+	return record;
+}
+
 bool brivelfx_scene_node_set_capture_excluded(struct wlr_scene_node *node, bool excluded) {
 	struct capture_exclusion *record = exclusion_get(node);
-	if (record == NULL) {
-		struct capture_policy *policy = policy_create();
-		record = policy != NULL ? exclusion_create(node, policy) : NULL;
-		if (record == NULL) {
-			free(policy);
-			mark_failed(scene_node_get_root(node));
-			return false;
-		}
+	if (record == NULL && (record = exclusion_create_alone(node, node)) == NULL) {
+		return false;
 	}
 	struct capture_policy *policy = record->policy;
 	if (policy->excluded == excluded) {
@@ -205,14 +212,8 @@ bool brivelfx_scene_node_share_capture_policy(struct wlr_scene_node *node,
 			at = at->parent != NULL ? &at->parent->node : NULL) {
 		found = exclusion_get(at);
 	}
-	if (found == NULL) {
-		struct capture_policy *policy = policy_create();
-		found = policy != NULL ? exclusion_create(source, policy) : NULL;
-		if (found == NULL) {
-			free(policy);
-			mark_failed(scene_node_get_root(node));
-			return false;
-		}
+	if (found == NULL && (found = exclusion_create_alone(source, node)) == NULL) {
+		return false;
 	}
 	struct capture_policy *policy = found->policy;
 	struct capture_exclusion *old = exclusion_get(node);

@@ -44,5 +44,6 @@ void registerWorkspaceActions(ActionHandlerTable&) {}
 void registerOutputFocusActions(ActionHandlerTable&) {}
 void registerWorkspaceSwapActions(ActionHandlerTable&) {}
 void registerKeyboardActions(ActionHandlerTable&) {}
+void registerScreenCastActions(ActionHandlerTable&) {}
 
 } // namespace halvoren
