@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -42,11 +43,6 @@ using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
 
 constexpr uint32_t kFootBackground = 0x242424;
 
@@ -189,14 +185,43 @@ TEST_F(ScreenCapture, ProtectionEndsAWindowsCaptureSource) {
     EXPECT_TRUE(grim({"-T", plain->foreignId()}, image));
 }
 
-TEST_F(ScreenCapture, WfRecorderRecordsTheScreen) {
+// Side by side in columns, so that each window's centre shows that window.
+class RecordedScreen : public ScreenCapture {
+    std::string configText() override { return std::string("[layout]\nmode = \"scrolling\"\n") + kRules; }
+};
+
+TEST_F(RecordedScreen, WfRecorderRecordsTheScreenWithoutTheProtectedWindow) {
     if (!test::haveProgram("wf-recorder")) GTEST_SKIP() << "wf-recorder is not installed";
-    ASSERT_NE(open("plain"), nullptr);
-    ASSERT_NE(open("secret"), nullptr);
+    View* plain = open("plain");
+    View* secret = open("secret");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(secret, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return centre(plain).first < 1280 && centre(secret).first < 1280 &&
+               std::abs(centre(plain).first - centre(secret).first) > 100;
+    }));
+    compositor->dispatch(300);
+
     const std::string video = compositor->dir().file("screen.mkv");
     compositor->run({"timeout", "-s", "INT", "4", "wf-recorder", "-y", "-f", video}, 60000);
     std::error_code error;
     EXPECT_GT(fs::file_size(video, error), 0u) << error.message();
+
+    // Raw frames show what the recording holds.
+    const std::string raw = compositor->dir().file("screen.raw");
+    compositor->run({"timeout", "-s", "INT", "4", "wf-recorder", "-y", "-c", "rawvideo", "-m", "rawvideo", "-x",
+                     "rgb24", "-f", raw},
+                    60000);
+    std::ifstream in(raw, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), {});
+    constexpr size_t kFrame = 1280 * 720 * 3;
+    ASSERT_GE(data.size(), kFrame) << "no raw frame recorded";
+    Image frame{1280, 720, data.substr((data.size() / kFrame - 1) * kFrame, kFrame)};
+    const auto [px, py] = centre(plain);
+    const auto [sx, sy] = centre(secret);
+    EXPECT_EQ(frame.at(px, py), kFootBackground) << std::hex << frame.at(px, py);
+    EXPECT_NE(frame.at(sx, sy), kFootBackground);
+
     // Once the recording ends the output no longer counts as captured.
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !server().outputCaptured(server().outputs.front()->wlrOutput); }));
 }
@@ -312,12 +337,7 @@ private:
 
 class ScreenCast : public ScreenCapture {
 protected:
-    // `brivelwc msg` with its error output in `out`.
-    test::ProcessResult msg(const std::vector<std::string>& words) {
-        std::string command = std::string(BRIVELWC_BIN) + " msg";
-        for (const std::string& word : words) command += " '" + word + "'";
-        return compositor->run({"sh", "-c", command + " 2>&1"});
-    }
+    test::ProcessResult msg(const std::vector<std::string>& words) { return compositor->msg(words); }
 
     // A screencast tool: subscribed to the target and declaring its session.
     std::unique_ptr<Channel> startScreenCast() {

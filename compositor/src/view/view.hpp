@@ -379,7 +379,7 @@ public:
     // This window or one of its client-declared parents blocks capture.
     bool captureProtected() const;
     wlr_scene* captureScene = nullptr;
-    // The capture scene's copy of an xdg window's surfaces, which its menus join.
+    // The capture scene's copy of the window's surfaces; an xdg window's menus join it.
     wlr_scene_tree* captureSurfaceTree = nullptr;
     wlr_ext_image_capture_source_v1* captureSource = nullptr;
     bool captureExcluded = false;

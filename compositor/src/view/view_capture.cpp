@@ -38,7 +38,7 @@ void View::createCaptureScene() {
     if (toplevel)
         captureSurfaceTree = wlr_scene_xdg_surface_create(&captureScene->tree, toplevel->base);
     else if (wlr_surface* surface = rootSurface())
-        wlr_scene_subsurface_tree_create(&captureScene->tree, surface);
+        captureSurfaceTree = wlr_scene_subsurface_tree_create(&captureScene->tree, surface);
 }
 
 void View::destroyCaptureScene() {

@@ -151,6 +151,7 @@ void View::applyXwaylandScale(double scale) {
     if (scale == x11Scale) return;
     x11Scale = scale;
     if (wlr_scene_node* node = x11SurfaceNode()) wlr_scene_subsurface_tree_set_scale(node, scale);
+    if (captureSurfaceTree) wlr_scene_subsurface_tree_set_scale(&captureSurfaceTree->node, scale);
     syncXwaylandShape();
 }
 
