@@ -164,6 +164,24 @@ TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
     }));
 }
 
+TEST_F(ScreenCapture, ADialogOfAProtectedWindowIsProtectedToo) {
+    compositor->spawn({DIALOG_CLIENT, "secret", "secret-dialog"});
+    View* dialog = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (dialog = compositor->mappedView("secret-dialog")); }));
+    View* owner = compositor->mappedView("secret");
+    ASSERT_NE(owner, nullptr);
+    EXPECT_FALSE(dialog->captureBlocked);
+    EXPECT_TRUE(dialog->captureExcluded);
+    EXPECT_TRUE(owner->captureExcluded);
+
+    // Once the owner no longer blocks capture, neither is protected.
+    owner->captureBlocked = false;
+    owner->refreshCaptureProtection();
+    EXPECT_FALSE(owner->captureExcluded);
+    EXPECT_FALSE(dialog->captureExcluded);
+    EXPECT_FALSE(brivelfx_scene_has_capture_exclusion(server().scene));
+}
+
 TEST_F(ScreenCapture, ProtectionEndsAWindowsCaptureSource) {
     View* plain = open("plain");
     ASSERT_NE(plain, nullptr);
