@@ -49,6 +49,10 @@ constexpr uint32_t kFootBackground = 0x242424;
 const char* const kRules = R"([[window_rule]]
 match.app_id = "^secret$"
 block_capture = true
+
+[[window_rule]]
+match = { app_id = "^watched$", is_cast_target = true }
+opacity = 0.5
 )";
 
 class ScreenCapture : public ::testing::Test {
@@ -138,6 +142,20 @@ TEST_F(ScreenCapture, GrimCapturesTheOutputAndASingleWindow) {
     // The window keeps its source for later captures; the session is gone.
     EXPECT_FALSE(server().viewCaptured(*plain));
     EXPECT_TRUE(server().imageCopySessions.empty());
+}
+
+TEST_F(ScreenCapture, RulesOnBeingCapturedHoldWhileTheWindowIsCaptured) {
+    View* watched = open("watched");
+    ASSERT_NE(watched, nullptr);
+    EXPECT_EQ(watched->ruleOpacity(), 1.0);
+    bool seen = false;
+    const pid_t grim = compositor->spawn({"grim", "-T", watched->foreignId(), compositor->dir().file("w.png")});
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        seen = seen || watched->ruleOpacity() == 0.5;
+        return compositor->exitStatus(grim).has_value();
+    }));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return watched->ruleOpacity() == 1.0; }));
 }
 
 TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {

@@ -74,6 +74,7 @@ WindowRuleState View::ruleState() const {
     state.isAlone = isAloneInLayout();
     state.isOnlyWindow = isOnlyWindowOnWorkspace();
     state.isDialog = shellParent() != nullptr;
+    state.isCastTarget = server.viewCaptured(*this);
     return state;
 }
 
