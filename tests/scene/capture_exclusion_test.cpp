@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "scene/capture_exclusion.h"
+// First: it makes wlroots' headers readable from C++.
 #include "scene_test_util.hpp"
+
+#include "harness.h"
+#include "scene/capture_exclusion.h"
+extern "C" {
+#include "types/scene/scene_output_effects.h"
+}
 
 namespace halvoren::test {
 namespace {
@@ -68,6 +74,46 @@ TEST_F(CaptureExclusion, ANodeMovedToAnotherSceneTakesItsCount) {
 	EXPECT_EQ(scene->capture_excluded_count, 0u);
 	EXPECT_EQ(other->capture_excluded_count, 1u);
 	wlr_scene_node_destroy(&other->tree.node);
+}
+
+class CapturePolicy : public ::testing::Test {
+protected:
+	void SetUp() override {
+		harness = harness_create(HARNESS_RENDERER_PIXMAN);
+		ASSERT_NE(harness, nullptr);
+		wlr_output *output = harness_add_output(harness, 100, 100, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+		ASSERT_NE(output, nullptr);
+		sceneOutput = harness_add_scene_output(harness, output, 0, 0);
+		pixman_region32_clear(&sceneOutput->pending_commit_damage);
+	}
+	void TearDown() override { harness_destroy(harness); }
+
+	scene_harness *harness = nullptr;
+	wlr_scene_output *sceneOutput = nullptr;
+};
+
+TEST_F(CapturePolicy, ZeroOnAnOutputWithoutEffectsCreatesNothing) {
+	wlr_scene_output_set_effect_capture_policy(sceneOutput, 0);
+	EXPECT_EQ(scene_output_effects_get(sceneOutput), nullptr);
+	EXPECT_TRUE(regionEmpty(&sceneOutput->pending_commit_damage));
+}
+
+TEST_F(CapturePolicy, AChangedPolicyRedrawsTheOutputOnce) {
+	wlr_scene_output_set_effect_capture_policy(sceneOutput, 1);
+	ASSERT_NE(scene_output_effects_get(sceneOutput), nullptr);
+	EXPECT_EQ(scene_output_effects_get(sceneOutput)->in_capture, 1);
+	EXPECT_TRUE(regionContains(&sceneOutput->pending_commit_damage, 50, 50));
+	pixman_region32_clear(&sceneOutput->pending_commit_damage);
+	wlr_scene_output_set_effect_capture_policy(sceneOutput, 1);
+	EXPECT_TRUE(regionEmpty(&sceneOutput->pending_commit_damage));
+}
+
+TEST_F(CapturePolicy, ExclusionChangesRedrawTheScenesOutputs) {
+	wlr_scene_node *node = &wlr_scene_rect_create(&harness->scene->tree, 10, 10, kOpaqueRed)->node;
+	pixman_region32_clear(&sceneOutput->pending_commit_damage);
+	ASSERT_TRUE(brivelfx_scene_node_set_capture_excluded(node, true));
+	// The whole output, not only the node's area.
+	EXPECT_TRUE(regionContains(&sceneOutput->pending_commit_damage, 90, 90));
 }
 
 } // namespace
