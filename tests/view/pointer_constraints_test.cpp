@@ -1,0 +1,168 @@
+// Pointer constraints of a real client: a lock stops the pointer while the
+// client still gets relative motion and ends at its hint, a confinement keeps
+// the pointer on the surface, and the "confine_pointer" rule keeps it in the
+// focused window.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "server/server.hpp"
+#include "test_pointer.hpp"
+#include "view/view.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+using halvoren::test::TestPointer;
+
+namespace {
+
+// Small floating windows, so that there is room around them.
+constexpr const char* kConfig = R"([[window_rule]]
+match.app_id = "^(caged|free)$"
+default_floating = true
+default_floating_size_px = { width = 400, height = 300 }
+
+[[window_rule]]
+match.app_id = "^caged$"
+confine_pointer = true
+)";
+
+bool hasLine(const std::string& text, const std::string& line) {
+    std::istringstream in(text);
+    for (std::string each; std::getline(in, each);)
+        if (each == line) return true;
+    return false;
+}
+
+class PointerConstraints : public ::testing::Test {
+protected:
+    void start() {
+        dir.write("config.toml", kConfig);
+        const std::string file = dir.file("config.toml");
+        compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
+        mouse = std::make_unique<TestPointer>(compositor->server(), "test mouse");
+    }
+    void TearDown() override {
+        mouse.reset();
+        compositor.reset();
+    }
+
+    // Opens the client and puts the pointer in the middle of its window.
+    View* open(const std::string& appId, const std::vector<std::string>& mode) {
+        std::vector<std::string> argv{CONSTRAINT_CLIENT, appId};
+        argv.insert(argv.end(), mode.begin(), mode.end());
+        out = dir.file(appId + ".out");
+        pid = compositor->spawn(argv, out);
+        View* view = nullptr;
+        if (!compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) != nullptr; })) return nullptr;
+        if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
+        const wlr_box box = view->targetBox();
+        cursor().warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+        return view;
+    }
+
+    bool saw(const std::string& line) {
+        return compositor->dispatchUntil([&] { return hasLine(test::readFile(out), line); }, 10000);
+    }
+
+    Cursor& cursor() { return *compositor->server().cursor; }
+    wlr_seat* seat() { return compositor->server().seat->wlrSeat; }
+
+    test::TempDir dir{"brivel-constraints"};
+    std::unique_ptr<LiveCompositor> compositor;
+    std::unique_ptr<TestPointer> mouse;
+    std::string out;
+    pid_t pid = 0;
+};
+
+TEST_F(PointerConstraints, ALockStopsThePointerAndEndsAtItsHint) {
+    start();
+    View* view = open("locker", {"lock", "30", "40"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+    const double x = cursor().wlrCursor->x, y = cursor().wlrCursor->y;
+    const double originX = x - seat()->pointer_state.sx, originY = y - seat()->pointer_state.sy;
+
+    mouse->move(25, -15);
+    EXPECT_TRUE(saw("relative 25.0 -15.0"));
+    EXPECT_EQ(cursor().wlrCursor->x, x);
+    EXPECT_EQ(cursor().wlrCursor->y, y);
+
+    // The client lets go: the pointer lands where the client drew its own.
+    kill(pid, SIGUSR1);
+    ASSERT_TRUE(saw("released"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().activeConstraint == nullptr; }));
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 30);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->y, originY + 40);
+    EXPECT_DOUBLE_EQ(seat()->pointer_state.sx, 30);
+    EXPECT_DOUBLE_EQ(seat()->pointer_state.sy, 40);
+
+    // Free again.
+    mouse->move(10, 0);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 40);
+}
+
+TEST_F(PointerConstraints, AConfinementKeepsThePointerOnTheSurface) {
+    start();
+    View* view = open("confiner", {"confine"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("confined"));
+    wlr_surface* surface = view->rootSurface();
+    mouse->move(5000, 5000);
+    EXPECT_EQ(seat()->pointer_state.focused_surface, surface);
+    EXPECT_LT(seat()->pointer_state.sx, surface->current.width);
+    EXPECT_LT(seat()->pointer_state.sy, surface->current.height);
+    EXPECT_GT(seat()->pointer_state.sx, surface->current.width - 2);
+    EXPECT_GT(seat()->pointer_state.sy, surface->current.height - 2);
+
+    // Once the constraint is gone the pointer leaves the window.
+    kill(pid, SIGUSR1);
+    ASSERT_TRUE(saw("released"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().activeConstraint == nullptr; }));
+    mouse->move(5000, 5000);
+    EXPECT_NE(seat()->pointer_state.focused_surface, surface);
+}
+
+TEST_F(PointerConstraints, TheConfinePointerRuleKeepsThePointerInTheFocusedWindow) {
+    start();
+    View* view = open("caged", {"none"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->confinePointer());
+    const wlr_box box = view->targetBox();
+    ASSERT_GT(box.x, 0);
+    for (const auto& [dx, dy] : {std::pair{5000.0, 0.0}, {-5000.0, 0.0}, {0.0, 5000.0}, {0.0, -5000.0}}) {
+        mouse->move(dx, dy);
+        EXPECT_GE(cursor().wlrCursor->x, box.x);
+        EXPECT_LT(cursor().wlrCursor->x, box.x + box.width);
+        EXPECT_GE(cursor().wlrCursor->y, box.y);
+        EXPECT_LT(cursor().wlrCursor->y, box.y + box.height);
+        EXPECT_EQ(seat()->pointer_state.focused_surface, view->rootSurface());
+    }
+}
+
+TEST_F(PointerConstraints, WithoutTheRuleThePointerLeavesTheWindow) {
+    start();
+    View* view = open("free", {"none"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->confinePointer());
+    const wlr_box box = view->targetBox();
+    ASSERT_GT(box.x, 0);
+    mouse->move(-5000, 0);
+    EXPECT_LT(cursor().wlrCursor->x, box.x);
+}
+
+} // namespace
