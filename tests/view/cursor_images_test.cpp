@@ -6,44 +6,24 @@
 
 #include <linux/input-event-codes.h>
 
-#include "live_compositor.hpp"
+#include "pointer_fixture.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
 }
 
-#include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "server/server.hpp"
-#include "test_pointer.hpp"
 #include "view/view.hpp"
 
 using namespace halvoren;
-using halvoren::test::LiveCompositor;
-using halvoren::test::TestPointer;
 
 namespace {
 
-class CursorImages : public ::testing::Test {
+class CursorImages : public test::PointerLive {
 protected:
-    void start(const std::string& configText) {
-        dir.write("config.toml", configText);
-        const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
-        mouse = std::make_unique<TestPointer>(compositor->server(), "test mouse");
-    }
-    void TearDown() override {
-        mouse.reset();
-        compositor.reset();
-    }
-
     int msg(const std::string& action) { return compositor->run({BRIVELWC_BIN, "msg", action}).status; }
-    Cursor& cursor() { return *compositor->server().cursor; }
-
-    test::TempDir dir{"brivel-cursor-images"};
-    std::unique_ptr<LiveCompositor> compositor;
-    std::unique_ptr<TestPointer> mouse;
 };
 
 TEST_F(CursorImages, FootsCursorShapeShowsOverItsWindowOnly) {

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "live_compositor.hpp"
+#include "pointer_fixture.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -15,32 +15,20 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
-#include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
-#include "test_pointer.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
 using namespace halvoren;
-using halvoren::test::LiveCompositor;
 
 namespace {
 
-class DragEdgeScroll : public ::testing::Test {
+class DragEdgeScroll : public test::PointerLive {
 protected:
-    void SetUp() override {
-        dir.write("config.toml", "[layout]\nmode = \"scrolling\"\n\n[input.drag_edge_scroll]\ndelay_ms = 100\n");
-        const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
-        mouse = std::make_unique<test::TestPointer>(compositor->server(), "test mouse");
-    }
-    void TearDown() override {
-        mouse.reset();
-        compositor.reset();
-    }
+    void SetUp() override { start("[layout]\nmode = \"scrolling\"\n\n[input.drag_edge_scroll]\ndelay_ms = 100\n"); }
 
     View* open(const std::string& appId, const char* mode) {
         compositor->spawn({CONSTRAINT_CLIENT, appId, mode}, dir.file(appId + ".out"));
@@ -48,10 +36,6 @@ protected:
         compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) != nullptr; });
         return view;
     }
-
-    test::TempDir dir{"brivel-drag-edge"};
-    std::unique_ptr<LiveCompositor> compositor;
-    std::unique_ptr<test::TestPointer> mouse;
 };
 
 TEST_F(DragEdgeScroll, ADataDragAtTheStartEdgeScrollsTheStripBack) {
@@ -68,7 +52,7 @@ TEST_F(DragEdgeScroll, ADataDragAtTheStartEdgeScrollsTheStripBack) {
     ASSERT_GT(before, 0) << "the strip must be scrolled for the test";
 
     const wlr_box box = source->targetBox();
-    Cursor& cursor = *compositor->server().cursor;
+    Cursor& cursor = this->cursor();
     cursor.warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
     mouse->button(BTN_LEFT, true);
     wlr_seat* seat = compositor->server().seat->wlrSeat;

@@ -6,31 +6,21 @@
 
 #include <linux/input-event-codes.h>
 
-#include <sstream>
-
-#include "live_compositor.hpp"
+#include "pointer_fixture.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
 }
 
-#include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "server/server.hpp"
-#include "test_pointer.hpp"
 
 using namespace halvoren;
+using halvoren::test::lineCount;
 using halvoren::test::LiveCompositor;
 
 namespace {
-
-size_t lineCount(const std::string& path) {
-    std::istringstream in(test::readFile(path));
-    size_t count = 0;
-    for (std::string line; std::getline(in, line);) ++count;
-    return count;
-}
 
 class HotCorners : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <sstream>
 
-#include "live_compositor.hpp"
+#include "pointer_fixture.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -17,16 +17,12 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
-#include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "server/server.hpp"
-#include "test_pointer.hpp"
 #include "view/view.hpp"
 
 using namespace halvoren;
-using halvoren::test::LiveCompositor;
-using halvoren::test::TestPointer;
 
 namespace {
 
@@ -48,18 +44,9 @@ bool hasLine(const std::string& text, const std::string& line) {
     return false;
 }
 
-class PointerConstraints : public ::testing::Test {
+class PointerConstraints : public test::PointerLive {
 protected:
-    void start() {
-        dir.write("config.toml", kConfig);
-        const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
-        mouse = std::make_unique<TestPointer>(compositor->server(), "test mouse");
-    }
-    void TearDown() override {
-        mouse.reset();
-        compositor.reset();
-    }
+    void start() { PointerLive::start(kConfig); }
 
     // Opens the client and puts the pointer in the middle of its window.
     View* open(const std::string& appId, const std::vector<std::string>& mode) {
@@ -79,12 +66,8 @@ protected:
         return compositor->dispatchUntil([&] { return hasLine(test::readFile(out), line); }, 10000);
     }
 
-    Cursor& cursor() { return *compositor->server().cursor; }
     wlr_seat* seat() { return compositor->server().seat->wlrSeat; }
 
-    test::TempDir dir{"brivel-constraints"};
-    std::unique_ptr<LiveCompositor> compositor;
-    std::unique_ptr<TestPointer> mouse;
     std::string out;
     pid_t pid = 0;
 };
@@ -114,6 +97,20 @@ TEST_F(PointerConstraints, ALockStopsThePointerAndEndsAtItsHint) {
     // Free again.
     mouse->move(10, 0);
     EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 40);
+}
+
+TEST_F(PointerConstraints, SwitchingWorkspacesEndsTheLock) {
+    start();
+    View* view = open("switcher", {"lock", "12", "8"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+    const double originX = cursor().wlrCursor->x - seat()->pointer_state.sx;
+    const double originY = cursor().wlrCursor->y - seat()->pointer_state.sy;
+    ASSERT_EQ(compositor->run({BRIVELWC_BIN, "msg", "workspace-switch", "2"}).status, 0);
+    EXPECT_TRUE(saw("unlocked"));
+    EXPECT_EQ(cursor().activeConstraint, nullptr);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 12);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->y, originY + 8);
 }
 
 TEST_F(PointerConstraints, AConfinementKeepsThePointerOnTheSurface) {

@@ -147,7 +147,10 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
         View* before = server.focusManager->viewAt(oldX, oldY, &oldSurface, &ox, &oy);
         const bool stale = hoverFocusStale;
         hoverFocusStale = false;
-        if ((before != view || stale) && seatFocusedWindow(server) != view->placementRoot()->inputDelegate()) {
+        // A window that keeps the pointer by rule is not focused again by a
+        // re-check while the pointer stays in it.
+        const bool wanted = before != view || (stale && !ruleConstraintApplies(*view));
+        if (wanted && seatFocusedWindow(server) != view->placementRoot()->inputDelegate()) {
             server.focusManager->focusView(view, FocusReason::PointerHover);
             view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
         }
