@@ -1,6 +1,6 @@
 // Hot corners with wlrctl moving the pointer: a corner runs its action once
 // per visit after its delay, a visit cut short runs nothing, and a held
-// button keeps the corner quiet.
+// button or a locked session keeps the corner quiet.
 
 #include <gtest/gtest.h>
 
@@ -83,6 +83,21 @@ TEST_F(HotCorners, NotWhileAButtonIsHeld) {
     EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
     mouse.button(BTN_LEFT, false);
     // The next motion inside the corner counts.
+    mouse.move(1, 1);
+    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+}
+
+TEST_F(HotCorners, NotWhileTheSessionIsLocked) {
+    test::TestPointer mouse(compositor->server(), "test mouse");
+    const std::string out = dir.file("locker");
+    const pid_t locker = compositor->spawn({LOCK_CLIENT, "0000ff", "1500"}, out);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("locked\n") != std::string::npos; }));
+    mouse.move(5000, 5000);
+    compositor->dispatch(500);
+    EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
+
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(locker).has_value(); }));
+    ASSERT_FALSE(compositor->server().locked);
     mouse.move(1, 1);
     EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
 }

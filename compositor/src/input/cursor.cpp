@@ -22,7 +22,6 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
-#include "effects/effect_registry.hpp"
 #include "input/seat.hpp"
 #include "input/xcursor_match.hpp"
 #include "server/server.hpp"
@@ -332,13 +331,13 @@ void Cursor::notePointerFocusChange(wlr_surface* newSurface) {
 void Cursor::hideCursor() {
     if (cursorHidden || (server.seat && server.seat->wlrSeat->pointer_state.button_count > 0)) return;
     cursorHidden = true;
+    forwardEffectPointer();
     wlr_cursor_set_surface(wlrCursor, nullptr, 0, 0);
-    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, false);
 }
 
 void Cursor::unhide() {
     cursorHidden = false;
-    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, true);
+    forwardEffectPointer();
     if (compositorCursorActive)
         setXcursor(std::string(compositorCursorName).c_str());
     else

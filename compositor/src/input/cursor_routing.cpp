@@ -20,7 +20,6 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
-#include "effects/effect_registry.hpp"
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
 #include "input/seat.hpp"
@@ -176,7 +175,7 @@ void Cursor::updatePointerOutput(bool mayChangeFocus) {
     server.scheduleIpcWorkspacesEvent();
     wlr_seat* seat = server.seat->wlrSeat;
     if (mayChangeFocus && config().input.focus.followsMouse && !wlr_seat_pointer_has_grab(seat) &&
-        !wlr_seat_keyboard_has_grab(seat) && !server.locked)
+        !wlr_seat_keyboard_has_grab(seat) && !server.locked && !server.focusManager->exclusiveKeyboardLayer())
         server.focusManager->refocusExplicit(server.outputFromWlr(at));
 }
 
