@@ -23,7 +23,7 @@ namespace {
 
 class CursorImages : public test::PointerLive {
 protected:
-    int msg(const std::string& action) { return compositor->run({BRIVELWC_BIN, "msg", action}).status; }
+    int msg(const std::string& action) { return compositor->msg({action}).status; }
 };
 
 TEST_F(CursorImages, FootsCursorShapeShowsOverItsWindowOnly) {

@@ -106,7 +106,7 @@ TEST_F(PointerConstraints, SwitchingWorkspacesEndsTheLock) {
     ASSERT_TRUE(saw("locked"));
     const double originX = cursor().wlrCursor->x - seat()->pointer_state.sx;
     const double originY = cursor().wlrCursor->y - seat()->pointer_state.sy;
-    ASSERT_EQ(compositor->run({BRIVELWC_BIN, "msg", "workspace-switch", "2"}).status, 0);
+    ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
     EXPECT_TRUE(saw("unlocked"));
     EXPECT_EQ(cursor().activeConstraint, nullptr);
     EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 12);
