@@ -1,7 +1,7 @@
 /* A window that locks or confines the pointer as soon as it is shown and
  * reports what it gets, one line each on standard output:
  *   "locked", "unlocked", "confined", "unconfined", "enter X Y",
- *   "motion X Y" (surface coordinates) and "relative DX DY".
+ *   "motion X Y" (surface coordinates), "relative DX DY" and "axis AXIS VALUE".
  * SIGUSR1 makes it destroy its constraint; "none" asks for no constraint;
  * "drag" starts a drag-and-drop of text at every button press ("dragging").
  *   constraint_client <app_id> lock|confine|none|drag [hint_x hint_y] */
@@ -88,7 +88,8 @@ static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, ui
 }
 
 static void pointer_axis(void *data, struct wl_pointer *p, uint32_t time, uint32_t axis, wl_fixed_t value) {
-	(void)data, (void)p, (void)time, (void)axis, (void)value;
+	(void)data, (void)p, (void)time;
+	say("axis %.0f %.1f\n", axis, wl_fixed_to_double(value), 1);
 }
 
 static void pointer_frame(void *data, struct wl_pointer *p) { (void)data, (void)p; }

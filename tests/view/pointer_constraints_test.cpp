@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
 #include <csignal>
 #include <sstream>
 
@@ -33,15 +35,20 @@ default_floating = true
 default_floating_size_px = { width = 400, height = 300 }
 
 [[window_rule]]
+match.app_id = "^small$"
+default_floating = true
+default_floating_size_px = { width = 200, height = 150 }
+
+[[window_rule]]
 match.app_id = "^caged$"
 confine_pointer = true
 )";
 
-bool hasLine(const std::string& text, const std::string& line) {
+size_t countLines(const std::string& text, const std::string& line) {
     std::istringstream in(text);
-    for (std::string each; std::getline(in, each);)
-        if (each == line) return true;
-    return false;
+    size_t count = 0;
+    for (std::string each; std::getline(in, each);) count += each == line;
+    return count;
 }
 
 class PointerConstraints : public test::PointerLive {
@@ -63,7 +70,7 @@ protected:
     }
 
     bool saw(const std::string& line) {
-        return compositor->dispatchUntil([&] { return hasLine(test::readFile(out), line); }, 10000);
+        return compositor->dispatchUntil([&] { return countLines(test::readFile(out), line) > 0; }, 10000);
     }
 
     wlr_seat* seat() { return compositor->server().seat->wlrSeat; }
@@ -149,6 +156,38 @@ TEST_F(PointerConstraints, TheConfinePointerRuleKeepsThePointerInTheFocusedWindo
         EXPECT_LT(cursor().wlrCursor->y, box.y + box.height);
         EXPECT_EQ(seat()->pointer_state.focused_surface, view->rootSurface());
     }
+}
+
+TEST_F(PointerConstraints, ARuleConfinedWindowLocksOnlyWithKeyboardFocus) {
+    start();
+    View* small = compositor->openFocused({CONSTRAINT_CLIENT, "small", "none"});
+    ASSERT_NE(small, nullptr);
+    View* caged = open("caged", {"lock"});
+    ASSERT_NE(caged, nullptr);
+    // Over the caged window but off the small one, which is placed up and
+    // left of it and comes to the front later.
+    const wlr_box box = caged->targetBox();
+    const wlr_box front = small->targetBox();
+    cursor().warpTo(box.x + box.width - 20, box.y + box.height - 20);
+    ASSERT_FALSE(cursor().wlrCursor->x < front.x + front.width && cursor().wlrCursor->y < front.y + front.height);
+    ASSERT_TRUE(saw("locked"));
+
+    // Keyboard focus goes elsewhere: the lock ends and stays off while the
+    // pointer moves over the window.
+    ASSERT_EQ(compositor->msg({"window-focus", small->foreignId()}).status, 0);
+    ASSERT_TRUE(saw("unlocked"));
+    mouse->move(3, 3);
+    compositor->dispatch(200);
+    EXPECT_EQ(cursor().activeConstraint, nullptr);
+    EXPECT_EQ(countLines(test::readFile(out), "locked"), 1u);
+    EXPECT_EQ(compositor->focusedView(), small);
+
+    // A click gives the window focus back, and with it the lock.
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == caged; }));
+    mouse->move(1, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return countLines(test::readFile(out), "locked") == 2; }, 10000));
 }
 
 TEST_F(PointerConstraints, WithoutTheRuleThePointerLeavesTheWindow) {

@@ -1,6 +1,7 @@
 // The settings of [input] reach libinput when a mouse or touchpad is plugged
 // in and again on every reload that changes input; what the compositor asks
 // libinput to set is read from a stand-in for the device's libinput side.
+// A touchpad's scroll factor scales what clients are sent.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@
 
 #include "../input/libinput_fake.hpp"
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "input/device_settings.hpp"
 #include "server/server.hpp"
 #include "test_pointer.hpp"
+#include "view/view.hpp"
 
 using namespace halvoren;
 using halvoren::test::FakeLibinputDevice;
@@ -80,6 +83,7 @@ natural_scroll = true
 accel_profile = "flat"
 sensitivity = 0.5
 scroll_method = "edge"
+scroll_factor = { vertical = 0.5 }
 )";
 
     FakeLibinputDevice pad;
@@ -120,6 +124,27 @@ TEST_F(PointerDevices, AnUnpluggedDeviceIsNotConfiguredAgain) {
     touchpad.reset();
     reload("[input.touchpad]\ntap = false\n");
     EXPECT_TRUE(pad.writes.empty());
+}
+
+TEST_F(PointerDevices, ATouchpadScrollsClientsByItsScrollFactor) {
+    touchpad = std::make_unique<test::TestPointer>(compositor->server(), "test touchpad");
+    test::TestPointer mouse(compositor->server(), "test mouse");
+    const std::string out = dir.file("wheel.out");
+    compositor->spawn({CONSTRAINT_CLIENT, "wheel", "none"}, out);
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = compositor->mappedView("wheel")) != nullptr; }));
+    const wlr_box box = view->targetBox();
+    compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("enter") != std::string::npos; }));
+
+    // Half the vertical delta from the touchpad, all of it sideways and from the mouse.
+    touchpad->axis(WL_POINTER_AXIS_VERTICAL_SCROLL, 10, 0, WL_POINTER_AXIS_SOURCE_FINGER);
+    touchpad->axis(WL_POINTER_AXIS_HORIZONTAL_SCROLL, 6, 0, WL_POINTER_AXIS_SOURCE_FINGER);
+    mouse.axis(WL_POINTER_AXIS_VERTICAL_SCROLL, 15, 120, WL_POINTER_AXIS_SOURCE_WHEEL);
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const std::string text = test::readFile(out);
+        return text.find("axis 0 5.0\naxis 1 6.0\naxis 0 15.0\n") != std::string::npos;
+    }, 10000)) << test::readFile(out);
 }
 
 } // namespace

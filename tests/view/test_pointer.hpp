@@ -1,7 +1,7 @@
 #pragma once
 // A mouse the machine lacks, made in the test process and announced through
-// the backend like a device the compositor finds itself; the test moves it
-// and presses its buttons.
+// the backend like a device the compositor finds itself; the test moves it,
+// presses its buttons and turns its wheel.
 
 #include <cstdint>
 
@@ -42,6 +42,19 @@ public:
         event.button = code;
         event.state = pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED;
         wlr_pointer_notify_button(&pointer, &event);
+        wl_signal_emit_mutable(&pointer.events.frame, &pointer);
+    }
+
+    void axis(wl_pointer_axis orientation, double delta, int32_t discrete, wl_pointer_axis_source source) {
+        wlr_pointer_axis_event event{};
+        event.pointer = &pointer;
+        event.time_msec = ++time_;
+        event.source = source;
+        event.orientation = orientation;
+        event.relative_direction = WL_POINTER_AXIS_RELATIVE_DIRECTION_IDENTICAL;
+        event.delta = delta;
+        event.delta_discrete = discrete;
+        wl_signal_emit_mutable(&pointer.events.axis, &event);
         wl_signal_emit_mutable(&pointer.events.frame, &pointer);
     }
 
