@@ -1,5 +1,6 @@
 // A client's drag-and-drop carried to the edge of the screen scrolls the
-// scrolling layout towards that edge, and stops with the drag.
+// scrolling layout towards that edge, and stops with the drag, which gives
+// the keyboard back to the window that had it.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,8 @@ TEST_F(DragEdgeScroll, ADataDragAtTheStartEdgeScrollsTheStripBack) {
 
     mouse->button(BTN_LEFT, false);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return seat->drag == nullptr; }, 10000));
+    // The window that started the drag has the keyboard again.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == source; }, 5000));
 }
 
 } // namespace

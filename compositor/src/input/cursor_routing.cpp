@@ -239,6 +239,7 @@ void Cursor::refreshPointerContents(const Output* output) {
         clearPointerFocus();
     }
     wlr_seat_pointer_notify_frame(seat);
+    updateConstraintForSurface(surface);
 }
 
 void Cursor::warpTo(double x, double y, bool mayChangeFocus) {

@@ -229,6 +229,8 @@ void Seat::handleStartDrag(void* data) {
 void Seat::handleDragDestroy() {
     removeListener(dragDestroyListener_);
     if (server.cursor) server.cursor->handleDataDragEnded();
+    // The drag's keyboard grab took focus from the window that had it.
+    if (server.focusManager && !server.stopping) server.focusManager->restoreActivatedViewKeyboardFocus();
 }
 
 } // namespace halvoren

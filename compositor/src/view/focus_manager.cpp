@@ -152,6 +152,18 @@ void FocusManager::clearNormalFocus() {
     clearKeyboardFocus();
 }
 
+void FocusManager::restoreActivatedViewKeyboardFocus() {
+    if (server.locked || exclusiveKeyboardLayer()) return;
+    if (server.cursor) server.cursor->hoverFocusStale = true;
+    for (const auto& entry : server.views->entries()) {
+        View* view = entry.get();
+        const View* root = view->placementRoot();
+        if (!view->mapped || !view->foreignActivated || !(root->onActiveWorkspace || root->pinned)) continue;
+        if (view != seatFocusedWindow(server)) focusView(view, FocusReason::DragDrop);
+        return;
+    }
+}
+
 bool FocusManager::retainCurrentKeyboardFocus() {
     wlr_surface* surface = server.seatFocusedSurface();
     if (!surface || !surface->mapped) return false;
