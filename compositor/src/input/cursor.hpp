@@ -51,6 +51,8 @@ public:
     // Motion, focus and warps.
     void processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus);
     void updatePointerOutput(bool mayChangeFocus);
+    // Focus follows the pointer into `view`; the window under the pointer afterwards.
+    View* hoverFocus(View* view, wlr_surface** surface, double* sx, double* sy, double oldX, double oldY);
     void setPointerFocus(wlr_surface* surface, double sx, double sy, uint32_t time);
     void clearPointerFocus();
     void clearPointerFocusOverridingGrab();

@@ -139,21 +139,8 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     wlr_surface* surface = nullptr;
     double sx = 0, sy = 0;
     View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
-    if (mayChangeFocus && config().input.focus.followsMouse && view && view->mapped && !server.locked &&
-        !wlr_seat_pointer_has_grab(seat) && !wlr_seat_keyboard_has_grab(seat)) {
-        wlr_surface* oldSurface = nullptr;
-        double ox = 0, oy = 0;
-        View* before = server.focusManager->viewAt(oldX, oldY, &oldSurface, &ox, &oy);
-        const bool stale = hoverFocusStale;
-        hoverFocusStale = false;
-        // A window that keeps the pointer by rule is not focused again by a
-        // re-check while the pointer stays in it.
-        const bool wanted = before != view || (stale && !ruleConstraintApplies(*view));
-        if (wanted && seatFocusedWindow(server) != view->placementRoot()->inputDelegate()) {
-            server.focusManager->focusView(view, FocusReason::PointerHover);
-            view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
-        }
-    }
+    if (mayChangeFocus && config().input.focus.followsMouse && view && view->mapped)
+        view = hoverFocus(view, &surface, &sx, &sy, oldX, oldY);
     updateFrameHover(surface ? FrameHit{} : frameAt(wlrCursor->x, wlrCursor->y));
     if (surface) {
         setPointerFocus(surface, sx, sy, time);
@@ -166,6 +153,40 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
         wlr_scene_node_set_position(&server.dragIconTree->node, static_cast<int>(wlrCursor->x),
                                     static_cast<int>(wlrCursor->y));
     updateConstraintForSurface(surface);
+}
+
+View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* sy, double oldX, double oldY) {
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (seat->drag || wlr_seat_pointer_has_grab(seat) || wlr_seat_keyboard_has_grab(seat) || server.locked || !view ||
+        !view->mapped)
+        return view;
+    auto windowAtOldPoint = [&] {
+        wlr_surface* oldSurface = nullptr;
+        double ox = 0, oy = 0;
+        return server.focusManager->viewAt(oldX, oldY, &oldSurface, &ox, &oy);
+    };
+    bool wanted = false;
+    Workspace* workspace = view->placementRoot()->workspace;
+    if (workspace && workspace->scrolledUnderPointer) {
+        // The strip moved under a still pointer: nothing is focused until the
+        // pointer moves and the layout has settled.
+        const bool still = oldX == wlrCursor->x && oldY == wlrCursor->y;
+        if (workspace->arrangePending || workspace->layoutMotionActive() || still) return view;
+        workspace->scrolledUnderPointer = false;
+        hoverFocusStale = false;
+        wanted = windowAtOldPoint() != view || !ruleConstraintApplies(*view);
+    } else {
+        const bool stale = hoverFocusStale;
+        hoverFocusStale = false;
+        const View* before = windowAtOldPoint();
+        if (!stale && before == view) return view;
+        // A window that keeps the pointer by rule is not focused again by a
+        // re-check while the pointer stays in it.
+        wanted = before != view || !ruleConstraintApplies(*view);
+    }
+    if (!wanted || seatFocusedWindow(server) == view->placementRoot()->inputDelegate()) return view;
+    server.focusManager->focusView(view, FocusReason::PointerHover);
+    return server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, surface, sx, sy);
 }
 
 void Cursor::updatePointerOutput(bool mayChangeFocus) {
