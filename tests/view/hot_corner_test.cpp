@@ -1,6 +1,7 @@
 // Hot corners with wlrctl moving the pointer: a corner runs its action once
 // per visit after its delay, a visit cut short runs nothing, and a held
-// button or a locked session keeps the corner quiet.
+// button, a focused fullscreen window or a locked session keeps the corner
+// quiet.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ extern "C" {
 
 #include "input/cursor.hpp"
 #include "server/server.hpp"
+#include "view/view.hpp"
 
 using namespace halvoren;
 using halvoren::test::lineCount;
@@ -84,6 +86,23 @@ TEST_F(HotCorners, NotWhileAButtonIsHeld) {
     mouse.button(BTN_LEFT, false);
     // The next motion inside the corner counts.
     mouse.move(1, 1);
+    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+}
+
+TEST_F(HotCorners, AFocusedFullscreenWindowCoversTheCorners) {
+    test::TestPointer mouse(compositor->server(), "test mouse"); // the seat has a pointer for the client
+    View* view = compositor->openFocused({CONSTRAINT_CLIENT, "full", "none"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->layoutFullscreen() || view->currentFullscreen(); }));
+    move(5000, 5000);
+    compositor->dispatch(500);
+    EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
+
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->layoutFullscreen() && !view->currentFullscreen(); }));
+    move(-300, -300);
+    move(5000, 5000);
     EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
 }
 
