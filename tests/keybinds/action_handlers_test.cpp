@@ -27,8 +27,6 @@ const std::set<std::string> kAwaitingHandlers = {
     "cheatsheet-close",
     "cheatsheet-open",
     "cheatsheet-toggle",
-    "cursor-hide",
-    "cursor-show",
     "overview-close",
     "overview-open",
     "overview-toggle",

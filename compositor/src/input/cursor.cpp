@@ -22,7 +22,6 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
-#include "effects/effect_registry.hpp"
 #include "input/seat.hpp"
 #include "input/xcursor_match.hpp"
 #include "server/server.hpp"
@@ -59,8 +58,13 @@ Cursor::Cursor(Server& server) : server(server) {
 }
 
 Cursor::~Cursor() {
+    if (edgeScrollTimer) wl_event_source_remove(edgeScrollTimer);
+    edgeScrollTimer = nullptr;
+    if (hotCornerTimer) wl_event_source_remove(hotCornerTimer);
+    hotCornerTimer = nullptr;
     if (hideTimer) wl_event_source_remove(hideTimer);
     hideTimer = nullptr;
+    removeListener(constraintDestroyListener_);
     removeListener(clientCursorOwnerDestroyListener_);
     removeListener(clientCursorSurfaceDestroyListener_);
     removeListener(clientCursorClientCommitListener_);
@@ -77,6 +81,8 @@ void Cursor::attachInputDevice(wlr_input_device* device) { wlr_cursor_attach_inp
 
 void Cursor::applyConfig() {
     updateHideTimer();
+    cancelHotCorner();
+    updateHotCorner();
     const Config::Input::Cursor& settings = config().input.cursor;
     const auto size = static_cast<uint32_t>(settings.size);
     if (settings.theme == themeName && size == cursorSize) return;
@@ -90,8 +96,16 @@ void Cursor::applyConfig() {
     xcursorManager = next;
     themeName = settings.theme;
     cursorSize = size;
-    if (compositorCursorActive)
-        setXcursor(compositorCursorName.c_str());
+    if (clientCursorIsXwayland && clientCursorSurface) {
+        // An X11 cursor is recognised again in the new theme.
+        clientCursorName = matchXwaylandCursor().value_or(std::string());
+        if (compositorCursorActive)
+            setXcursor(std::string(compositorCursorName).c_str());
+        else
+            applyClientCursor();
+        if (!clientCursorName.empty()) finishClientCursorFrame();
+    } else if (compositorCursorActive)
+        setXcursor(std::string(compositorCursorName).c_str());
     else if (xcursorImageManager == old && !xcursorName.empty())
         setXcursor(std::string(xcursorName).c_str());
     else if (!server.seat || !server.seat->wlrSeat->pointer_state.focused_surface)
@@ -317,13 +331,13 @@ void Cursor::notePointerFocusChange(wlr_surface* newSurface) {
 void Cursor::hideCursor() {
     if (cursorHidden || (server.seat && server.seat->wlrSeat->pointer_state.button_count > 0)) return;
     cursorHidden = true;
+    forwardEffectPointer();
     wlr_cursor_set_surface(wlrCursor, nullptr, 0, 0);
-    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, false);
 }
 
 void Cursor::unhide() {
     cursorHidden = false;
-    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, true);
+    forwardEffectPointer();
     if (compositorCursorActive)
         setXcursor(std::string(compositorCursorName).c_str());
     else

@@ -26,10 +26,16 @@ class Output;
 class Server;
 class View;
 class Workspace;
+struct Keybind;
 
 // One wheel step in units of notches: the discrete value in 1/120 steps, or
 // the continuous delta by 15.
 double wheelStep(const wlr_pointer_axis_event& event);
+
+// Edge-scroll speed (px/s, negative towards the start) of a pointer at
+// `position` on an axis from `start` over `extent`, with bands of `zone` px
+// (at most half the extent) at both ends; 0 outside the bands.
+double edgeScrollSpeed(double start, double extent, double position, double zone, double maxSpeed);
 
 class Cursor {
 public:
@@ -45,6 +51,8 @@ public:
     // Motion, focus and warps.
     void processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus);
     void updatePointerOutput(bool mayChangeFocus);
+    // Focus follows the pointer into `view`; the window under the pointer afterwards.
+    View* hoverFocus(View* view, wlr_surface** surface, double* sx, double* sy, double oldX, double oldY);
     void setPointerFocus(wlr_surface* surface, double sx, double sy, uint32_t time);
     void clearPointerFocus();
     void clearPointerFocusOverridingGrab();
@@ -100,7 +108,41 @@ public:
     Workspace* workspaceUnderPointer() const;
     bool pressTabBar(uint32_t button);
     bool scrollTabBar(const wlr_pointer_axis_event* event, size_t axis);
-    void handleNewConstraint(wlr_pointer_constraint_v1*) {}
+
+    // Pointer constraints (pointer_constraints.cpp): at most one client
+    // constraint is active, for the surface under the pointer, and the
+    // "confine_pointer" rule keeps the pointer in the focused window.
+    void setActiveConstraint(wlr_pointer_constraint_v1* constraint);
+    void clearConstraint() { setActiveConstraint(nullptr); }
+    void handleNewConstraint(wlr_pointer_constraint_v1* constraint);
+    void updateConstraintForSurface(wlr_surface* surface);
+    bool constraintSurfaceActive() const;
+    // False: the motion is dropped; true: it goes on with the delta changed.
+    bool confineDelta(double* dx, double* dy) const;
+    void confineRuleDelta(double* dx, double* dy);
+    bool ruleConstraintApplies(View& view) const;
+    bool ruleConstraintEligible(View& view) const;
+    void releaseRuleConfinement(View& view);
+    void warpToConstraintHint(wlr_pointer_constraint_v1* constraint);
+    double surfaceScale(wlr_surface* surface) const;
+    void forwardEffectPointer() const;
+
+    // Edge scrolling during drags (edge_scroll.cpp).
+    struct EdgeScrollTargets {
+        Workspace* workspace = nullptr; // whose scrolling layout scrolls
+        double workspaceSpeed = 0.0;    // px/s, negative towards the start
+    };
+    EdgeScrollTargets edgeScrollTargets() const;
+    void updateDataDragEdgeScroll();
+    int handleDataDragEdgeScrollTimer();
+    void cancelDataDragEdgeScroll();
+    void handleDataDragStarted();
+    void handleDataDragEnded();
+
+    // Hot corners (hot_corner.cpp).
+    const Keybind* hotCornerAction(uint64_t* corner) const;
+    void updateHotCorner();
+    void cancelHotCorner();
 
     Server& server;
     wlr_cursor* wlrCursor = nullptr;
@@ -109,6 +151,9 @@ public:
     std::string themeName;
     std::string xcursorName;
     uint32_t cursorSize = 24;
+    wlr_pointer_constraint_v1* activeConstraint = nullptr;
+    std::string releasedConfinementId;
+    uint64_t releasedConfinementGeneration = 0;
     uint32_t lastPressButton = 0;
     uint32_t lastPressSerial = 0;
     double lastPressPoint[2]{};
@@ -131,6 +176,14 @@ public:
     uint32_t xwaylandCursorWidth = 0;
     uint32_t xwaylandCursorHeight = 0;
     wl_event_source* hideTimer = nullptr;
+    wl_event_source* hotCornerTimer = nullptr;
+    bool hotCornerArmed = false;
+    bool hotCornerTriggered = false;
+    uint64_t activeHotCorner = 4;
+    wl_event_source* edgeScrollTimer = nullptr;
+    EdgeScrollTargets edgeScrollCurrent;
+    uint32_t edgeScrollLastTick = 0;
+    bool edgeScrollFirstTick = false;
     // The frame button held down, the one under the pointer, the last title-bar click.
     View* pressedFrameView = nullptr;
     uint8_t pressedFramePart = 0;
@@ -150,6 +203,14 @@ private:
     static void onClientCursorClientCommit(wl_listener* listener, void* data);
     static void onClientCursorCommit(wl_listener* listener, void* data);
     static int onHideTimer(void* data);
+    static int onHotCornerTimer(void* data);
+    static int onDataDragEdgeScrollTimer(void* data);
+    static void onConstraintDestroy(wl_listener* listener, void* data);
+    void handleConstraintDestroy();
+    // The motion handlers' constraint step: false drops the motion, a confine
+    // constraint may change the delta (null: only the lock is checked).
+    bool constrainDelta(double* dx, double* dy);
+    void runHotCorner(uint64_t corner);
     void handleMotion(void* data);
     void handleMotionAbsolute(void* data);
     void handleButton(void* data);
@@ -166,6 +227,7 @@ private:
     wl_listener buttonListener_{};
     wl_listener axisListener_{};
     wl_listener frameListener_{};
+    wl_listener constraintDestroyListener_{};
     wl_listener clientCursorOwnerDestroyListener_{};
     wl_listener clientCursorSurfaceDestroyListener_{};
     wl_listener clientCursorClientCommitListener_{};

@@ -13,14 +13,15 @@ extern "C" {
 #include <wlr/types/wlr_data_device.h>
 #include <wlr/types/wlr_output_layout.h>
 #include <wlr/types/wlr_pointer.h>
+#include <wlr/types/wlr_pointer_constraints_v1.h>
 #include <wlr/types/wlr_relative_pointer_v1.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
 #include "config/config_store.hpp"
-#include "effects/effect_registry.hpp"
 #include "input/cursor.hpp"
+#include "input/device_settings.hpp"
 #include "input/seat.hpp"
 #include "keybinds/binding_match.hpp"
 #include "output/output.hpp"
@@ -42,6 +43,16 @@ uint32_t nowMs() {
 bool isXdgPopupSurface(wlr_surface* surface) {
     if (!surface) return false;
     return wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
+}
+
+// Touchpads scroll clients by the configured factor of their axis.
+double touchpadScrollFactor(wlr_input_device* device, size_t axis) {
+    const std::optional<Config::Input::Touchpad::ScrollFactor>& factor = config().input.touchpad.scrollFactor;
+    if (!factor) return 1.0;
+    const std::optional<double>& value = axis == 0 ? factor->vertical : factor->horizontal;
+    if (!value) return 1.0;
+    const LibinputHandle handle = openLibinputDevice(device);
+    return handle.device && handle.device->query(LibinputQuery::TapFingerCount) > 0 ? *value : 1.0;
 }
 
 WheelDirection wheelDirection(uint32_t orientation, double value) {
@@ -75,32 +86,52 @@ void Cursor::handleMotion(void* data) {
         wlr_relative_pointer_manager_v1_send_relative_motion(
             server.relativePointerManager, server.seat->wlrSeat, static_cast<uint64_t>(event->time_msec) * 1000,
             event->delta_x, event->delta_y, event->unaccel_dx, event->unaccel_dy);
+    double dx = event->delta_x, dy = event->delta_y;
+    if (!constrainDelta(&dx, &dy)) return;
+    confineRuleDelta(&dx, &dy);
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
-    wlr_cursor_move(wlrCursor, &event->pointer->base, event->delta_x, event->delta_y);
+    wlr_cursor_move(wlrCursor, &event->pointer->base, dx, dy);
     processMotion(event->time_msec, oldX, oldY, true);
+}
+
+bool Cursor::constrainDelta(double* dx, double* dy) {
+    if (activeConstraint && !constraintSurfaceActive()) clearConstraint();
+    if (!activeConstraint) return true;
+    // A locked pointer does not move; only relative motion reaches the client.
+    if (activeConstraint->type == WLR_POINTER_CONSTRAINT_V1_LOCKED) return false;
+    return !dx || confineDelta(dx, dy);
 }
 
 void Cursor::handleMotionAbsolute(void* data) {
     auto* event = static_cast<wlr_pointer_motion_absolute_event*>(data);
     noteActivity();
     server.notifyInputActivity();
+    if (!constrainDelta(nullptr, nullptr)) return;
     double lx = 0, ly = 0;
     wlr_cursor_absolute_to_layout_coords(wlrCursor, &event->pointer->base, event->x, event->y, &lx, &ly);
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
-    wlr_cursor_move(wlrCursor, &event->pointer->base, lx - oldX, ly - oldY);
+    double dx = lx - oldX, dy = ly - oldY;
+    if (activeConstraint && !confineDelta(&dx, &dy)) return;
+    confineRuleDelta(&dx, &dy);
+    wlr_cursor_move(wlrCursor, &event->pointer->base, dx, dy);
     processMotion(event->time_msec, oldX, oldY, true);
 }
 
 void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
     server.confineInputToLock();
-    if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, !cursorHidden);
+    updateHotCorner();
+    forwardEffectPointer();
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag && seat->drag->dropped) return;
 
+    updateDataDragEdgeScroll();
     // A held button keeps the pointer on the surface that got the press.
     if (!seat->drag && seat->pointer_state.button_count > 0 && seat->pointer_state.focused_surface) {
-        wlr_seat_pointer_notify_motion(seat, time, seat->pointer_state.sx + (wlrCursor->x - oldX),
-                                       seat->pointer_state.sy + (wlrCursor->y - oldY));
+        wlr_surface* held = seat->pointer_state.focused_surface;
+        const double scale = surfaceScale(held);
+        wlr_seat_pointer_notify_motion(seat, time, seat->pointer_state.sx + (wlrCursor->x - oldX) * scale,
+                                       seat->pointer_state.sy + (wlrCursor->y - oldY) * scale);
+        updateConstraintForSurface(held);
         return;
     }
     updatePointerOutput(mayChangeFocus);
@@ -108,18 +139,8 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     wlr_surface* surface = nullptr;
     double sx = 0, sy = 0;
     View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
-    if (mayChangeFocus && config().input.focus.followsMouse && view && view->mapped && !server.locked &&
-        !wlr_seat_pointer_has_grab(seat) && !wlr_seat_keyboard_has_grab(seat)) {
-        wlr_surface* oldSurface = nullptr;
-        double ox = 0, oy = 0;
-        View* before = server.focusManager->viewAt(oldX, oldY, &oldSurface, &ox, &oy);
-        const bool stale = hoverFocusStale;
-        hoverFocusStale = false;
-        if ((before != view || stale) && seatFocusedWindow(server) != view->placementRoot()->inputDelegate()) {
-            server.focusManager->focusView(view, FocusReason::PointerHover);
-            view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
-        }
-    }
+    if (mayChangeFocus && config().input.focus.followsMouse && view && view->mapped)
+        view = hoverFocus(view, &surface, &sx, &sy, oldX, oldY);
     updateFrameHover(surface ? FrameHit{} : frameAt(wlrCursor->x, wlrCursor->y));
     if (surface) {
         setPointerFocus(surface, sx, sy, time);
@@ -131,6 +152,41 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     if (seat->drag && seat->drag->icon && server.dragIconTree)
         wlr_scene_node_set_position(&server.dragIconTree->node, static_cast<int>(wlrCursor->x),
                                     static_cast<int>(wlrCursor->y));
+    updateConstraintForSurface(surface);
+}
+
+View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* sy, double oldX, double oldY) {
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (seat->drag || wlr_seat_pointer_has_grab(seat) || wlr_seat_keyboard_has_grab(seat) || server.locked || !view ||
+        !view->mapped)
+        return view;
+    auto windowAtOldPoint = [&] {
+        wlr_surface* oldSurface = nullptr;
+        double ox = 0, oy = 0;
+        return server.focusManager->viewAt(oldX, oldY, &oldSurface, &ox, &oy);
+    };
+    bool wanted = false;
+    Workspace* workspace = view->placementRoot()->workspace;
+    if (workspace && workspace->scrolledUnderPointer) {
+        // The strip moved under a still pointer: nothing is focused until the
+        // pointer moves and the layout has settled.
+        const bool still = oldX == wlrCursor->x && oldY == wlrCursor->y;
+        if (workspace->arrangePending || workspace->layoutMotionActive() || still) return view;
+        workspace->scrolledUnderPointer = false;
+        hoverFocusStale = false;
+        wanted = windowAtOldPoint() != view || !ruleConstraintApplies(*view);
+    } else {
+        const bool stale = hoverFocusStale;
+        hoverFocusStale = false;
+        const View* before = windowAtOldPoint();
+        if (!stale && before == view) return view;
+        // A window that keeps the pointer by rule is not focused again by a
+        // re-check while the pointer stays in it.
+        wanted = before != view || !ruleConstraintApplies(*view);
+    }
+    if (!wanted || seatFocusedWindow(server) == view->placementRoot()->inputDelegate()) return view;
+    server.focusManager->focusView(view, FocusReason::PointerHover);
+    return server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, surface, sx, sy);
 }
 
 void Cursor::updatePointerOutput(bool mayChangeFocus) {
@@ -140,7 +196,7 @@ void Cursor::updatePointerOutput(bool mayChangeFocus) {
     server.scheduleIpcWorkspacesEvent();
     wlr_seat* seat = server.seat->wlrSeat;
     if (mayChangeFocus && config().input.focus.followsMouse && !wlr_seat_pointer_has_grab(seat) &&
-        !wlr_seat_keyboard_has_grab(seat) && !server.locked)
+        !wlr_seat_keyboard_has_grab(seat) && !server.locked && !server.focusManager->exclusiveKeyboardLayer())
         server.focusManager->refocusExplicit(server.outputFromWlr(at));
 }
 
@@ -190,6 +246,7 @@ void Cursor::refreshPointerContents(const Output* output) {
     if (!output || !output->wlrOutput || cursorHidden) return;
     if (wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y) != output->wlrOutput) return;
     wlr_seat* seat = server.seat->wlrSeat;
+    if (seat->drag) updateDataDragEdgeScroll();
     if (seat->drag || seat->pointer_state.button_count > 0 || server.locked) return;
     if (server.animationsActiveFor(output)) return;
     wlr_surface* surface = nullptr;
@@ -203,6 +260,7 @@ void Cursor::refreshPointerContents(const Output* output) {
         clearPointerFocus();
     }
     wlr_seat_pointer_notify_frame(seat);
+    updateConstraintForSurface(surface);
 }
 
 void Cursor::warpTo(double x, double y, bool mayChangeFocus) {
@@ -260,8 +318,9 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
 
     noteActivity();
     if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-        server.modifierTap.cancel();
         server.notifyInputActivity();
+        cancelHotCorner();
+        server.modifierTap.cancel();
         // A click answers an open question with no.
         if (server.answerQuitConfirmByClick()) {
             consumeButton(button);
@@ -331,13 +390,13 @@ void Cursor::onAxis(wl_listener* listener, void* data) {
 void Cursor::handleAxis(void* data) {
     auto* event = static_cast<wlr_pointer_axis_event*>(data);
     noteActivity();
-    // A wheel step ends a modifier tap.
-    if (event->delta != 0 || event->delta_discrete != 0) {
-        server.modifierTap.cancel();
+    if (event->delta != 0 || event->delta_discrete != 0)
         server.notifyInputActivity();
-    } else {
+    else
         server.notifyIdleActivity();
-    }
+    // A wheel step ends a modifier tap and a hot-corner visit.
+    server.modifierTap.cancel();
+    cancelHotCorner();
 
     const size_t axis = event->orientation == WL_POINTER_AXIS_VERTICAL_SCROLL ? 0 : 1;
     const double value = event->delta_discrete != 0 ? event->delta_discrete : event->delta;
@@ -361,7 +420,8 @@ void Cursor::handleAxis(void* data) {
     if (scrollTabBar(event, axis)) return;
     wheelAccumulation[axis] = 0.0;
     server.confineInputToLock();
-    wlr_seat_pointer_notify_axis(server.seat->wlrSeat, event->time_msec, event->orientation, event->delta,
+    wlr_seat_pointer_notify_axis(server.seat->wlrSeat, event->time_msec, event->orientation,
+                                 touchpadScrollFactor(&event->pointer->base, axis) * event->delta,
                                  event->delta_discrete, event->source, event->relative_direction);
 }
 

@@ -217,6 +217,7 @@ void Seat::handleStartDrag(void* data) {
     removeListener(dragDestroyListener_);
     dragDestroyListener_.notify = onDragDestroy;
     wl_signal_add(&drag->events.destroy, &dragDestroyListener_);
+    if (server.cursor) server.cursor->handleDataDragStarted();
     if (drag->icon && server.dragIconTree) {
         wlr_scene_drag_icon_create(server.dragIconTree, drag->icon);
         if (server.cursor)
@@ -225,6 +226,11 @@ void Seat::handleStartDrag(void* data) {
     }
 }
 
-void Seat::handleDragDestroy() { removeListener(dragDestroyListener_); }
+void Seat::handleDragDestroy() {
+    removeListener(dragDestroyListener_);
+    if (server.cursor) server.cursor->handleDataDragEnded();
+    // The drag's keyboard grab took focus from the window that had it.
+    if (server.focusManager && !server.stopping) server.focusManager->restoreActivatedViewKeyboardFocus();
+}
 
 } // namespace halvoren

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "input/cursor.hpp"
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/keybind.hpp"
 #include "server/server.hpp"
@@ -19,11 +20,23 @@ bool actionSubmap(Server& server, const Keybind& binding, std::string*) {
     return submap && server.enterSubmap(submap->name);
 }
 
+bool actionCursorShow(Server& server, const Keybind&, std::string*) {
+    if (server.cursor) server.cursor->noteActivity();
+    return true;
+}
+
+bool actionCursorHide(Server& server, const Keybind&, std::string*) {
+    if (server.cursor) server.cursor->hideCursor();
+    return true;
+}
+
 namespace {
 
 constexpr ActionSlot kSessionActions[] = {
     {KeybindAction::Spawn, actionSpawn},
     {KeybindAction::Submap, actionSubmap},
+    {KeybindAction::CursorShow, actionCursorShow},
+    {KeybindAction::CursorHide, actionCursorHide},
 };
 
 } // namespace

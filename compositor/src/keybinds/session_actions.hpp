@@ -1,5 +1,6 @@
 #pragma once
-// Handlers of the session actions that run programs and switch submaps.
+// Handlers of the session actions that run programs, switch submaps and
+// show or hide the pointer.
 
 #include <string>
 
@@ -10,5 +11,7 @@ struct Keybind;
 
 bool actionSpawn(Server& server, const Keybind& binding, std::string* error);
 bool actionSubmap(Server& server, const Keybind& binding, std::string* error);
+bool actionCursorShow(Server& server, const Keybind& binding, std::string* error);
+bool actionCursorHide(Server& server, const Keybind& binding, std::string* error);
 
 } // namespace halvoren

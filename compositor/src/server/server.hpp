@@ -360,6 +360,8 @@ public:
     void applyKeyboardConfig();
     // Keyboards, the seat and the cursor take the input configuration anew.
     void applyInputConfig();
+    // The libinput settings of [input] written to every device again.
+    void applyInputDeviceSettings();
     bool refreshSystemKeymap();
     wlr_surface* seatFocusedSurface() const;
     // Lock modifiers shared by all keyboards and their LEDs.

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "input/cursor.hpp"
+#include "input/device_settings.hpp"
 #include "input/input_method_relay.hpp"
 #include "input/keyboard.hpp"
 #include "input/keyboard_leds.hpp"
@@ -80,6 +81,10 @@ void Server::handleNewInput(wlr_input_device* device) {
         // Touch and tablet routing is not built yet; the cursor still
         // follows their absolute motion where they emulate a pointer.
         cursor->attachInputDevice(device);
+        if (device->type == WLR_INPUT_DEVICE_TOUCH)
+            applyTouchConfig(device);
+        else
+            applyTabletConfig(device);
         kLog.info("input: added {} '{}'", device->type == WLR_INPUT_DEVICE_TOUCH ? "touch device" : "tablet",
                   device->name ? device->name : "unknown");
         break;
@@ -98,6 +103,7 @@ void Server::addPointer(wlr_input_device* device) {
         std::erase_if(self->server->pointers, [self](const auto& entry) { return entry.get() == self; });
     };
     wl_signal_add(&device->events.destroy, &record->destroy);
+    applyPointerConfig(device);
     cursor->attachInputDevice(device);
     pointers.push_back(std::move(record));
 }

@@ -16,6 +16,7 @@ extern "C" {
 #include "effects/output_effects.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "input/cursor.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
 #include "view/focus_manager.hpp"
@@ -59,6 +60,7 @@ void Server::activateSessionLock(SessionLock* lock) {
             if (Workspace* workspace = view->placementRoot()->workspace)
                 if (wlr_output* output = workspace->group.output.wlrOutput) lockFocusOutputName = output->name;
         locked = true;
+        if (cursor) cursor->clearConstraint();
         if (focusManager) focusManager->clearNormalFocus();
         updateIdleInhibit();
     }

@@ -109,6 +109,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
 
     const bool raise = reason == FocusReason::PointerHover ? cfg.input.focus.hoverRaises : true;
     lastFocusRaised = raise;
+    View* previous = seatFocusedWindow(server);
     target->applySeatFocus(true, raise);
 
     if (workspace && (!root->pinned || workspace->active))
@@ -116,7 +117,13 @@ void FocusManager::focusView(View* view, FocusReason reason) {
 
     const auto bit = 1u << static_cast<uint32_t>(reason);
     const bool pointerCause = reason >= FocusReason::PointerPress && reason <= FocusReason::Gesture;
-    if (!pointerCause && server.cursor) server.cursor->hoverFocusStale = true;
+    if (!pointerCause && server.cursor) {
+        // Focus taken away from a window that keeps the pointer by rule lets the pointer go.
+        if (previous && previous != root && previous->confinePointer())
+            server.cursor->releaseRuleConfinement(*previous);
+        else
+            server.cursor->hoverFocusStale = true;
+    }
     if (workspace && root->tiled && (!pointerCause || (bit & kColumnActivatingPointerReasons))) {
         workspace->activateFocusedColumn();
         workspace->markArrange(true);
@@ -143,6 +150,18 @@ void FocusManager::clearKeyboardFocus() {
 void FocusManager::clearNormalFocus() {
     if (server.cursor) server.cursor->clearPointerFocusOverridingGrab();
     clearKeyboardFocus();
+}
+
+void FocusManager::restoreActivatedViewKeyboardFocus() {
+    if (server.locked || exclusiveKeyboardLayer()) return;
+    if (server.cursor) server.cursor->hoverFocusStale = true;
+    for (const auto& entry : server.views->entries()) {
+        View* view = entry.get();
+        const View* root = view->placementRoot();
+        if (!view->mapped || !view->foreignActivated || !(root->onActiveWorkspace || root->pinned)) continue;
+        if (view != seatFocusedWindow(server)) focusView(view, FocusReason::DragDrop);
+        return;
+    }
 }
 
 bool FocusManager::retainCurrentKeyboardFocus() {

@@ -53,6 +53,8 @@ public:
     void clearKeyboardFocus();
     void clearNormalFocus();
     bool retainCurrentKeyboardFocus();
+    // Keyboard focus back to the window still shown as activated (after a drag).
+    void restoreActivatedViewKeyboardFocus();
     void refocus();
     void refocus(Output* output);
     void refocusExplicit(Output* output);

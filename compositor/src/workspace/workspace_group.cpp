@@ -157,6 +157,8 @@ ResolvedLayoutConfig WorkspaceGroup::workspaceLayout(const Workspace& workspace,
 
 void WorkspaceGroup::activate(Workspace* workspace, bool) {
     if (!workspace || &workspace->group != this || workspace == active) return;
+    // A window that leaves the screen lets the pointer go.
+    if (server.cursor) server.cursor->clearConstraint();
     // Switches happen at once; the slide between workspaces is not drawn yet.
     if (active) {
         previous = active;

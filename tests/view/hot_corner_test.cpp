@@ -1,0 +1,124 @@
+// Hot corners with wlrctl moving the pointer: a corner runs its action once
+// per visit after its delay, a visit cut short runs nothing, and a held
+// button, a focused fullscreen window or a locked session keeps the corner
+// quiet.
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include "pointer_fixture.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+}
+
+#include "input/cursor.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+using namespace halvoren;
+using halvoren::test::lineCount;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+class HotCorners : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::haveProgram("wlrctl")) GTEST_SKIP() << "wlrctl is not installed";
+        const std::string text = "[hot_corners.top_left]\nenabled = true\ndelay_ms = 400\naction = \"spawn echo ran >> " +
+                                 dir.file("top-left") + "\"\n\n[hot_corners.bottom_right]\nenabled = true\n" +
+                                 "delay_ms = 0\naction = \"spawn echo ran >> " + dir.file("bottom-right") + "\"\n";
+        dir.write("config.toml", text);
+        const std::string file = dir.file("config.toml");
+        compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
+        compositor->server().cursor->warpTo(500, 500);
+    }
+
+    void move(int dx, int dy) {
+        ASSERT_EQ(compositor->run({"wlrctl", "pointer", "move", std::to_string(dx), std::to_string(dy)}).status, 0);
+    }
+    // Runs the loop until the file has this many lines, then a while longer
+    // to see that no more come.
+    bool settlesAt(const std::string& name, size_t lines, int extraMs = 700) {
+        const bool reached = compositor->dispatchUntil([&] { return lineCount(dir.file(name)) >= lines; }, 10000);
+        compositor->dispatch(extraMs);
+        return reached && lineCount(dir.file(name)) == lines;
+    }
+
+    test::TempDir dir{"brivel-hot-corners"};
+    std::unique_ptr<LiveCompositor> compositor;
+};
+
+TEST_F(HotCorners, ACornerRunsOncePerVisitAfterItsDelay) {
+    move(-5000, -5000);
+    compositor->dispatch(150);
+    EXPECT_EQ(lineCount(dir.file("top-left")), 0u); // still waiting for the delay
+    EXPECT_TRUE(settlesAt("top-left", 1));
+    move(2, 2); // still inside the 8 px corner
+    EXPECT_TRUE(settlesAt("top-left", 1));
+
+    move(300, 300);
+    move(-5000, -5000);
+    EXPECT_TRUE(settlesAt("top-left", 2));
+}
+
+TEST_F(HotCorners, LeavingBeforeTheDelayRunsNothing) {
+    move(-5000, -5000);
+    move(300, 300);
+    compositor->dispatch(900);
+    EXPECT_EQ(lineCount(dir.file("top-left")), 0u);
+}
+
+TEST_F(HotCorners, ACornerWithoutDelayRunsOnEntry) {
+    move(5000, 5000);
+    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+}
+
+TEST_F(HotCorners, NotWhileAButtonIsHeld) {
+    test::TestPointer mouse(compositor->server(), "test mouse");
+    mouse.button(BTN_LEFT, true);
+    move(5000, 5000);
+    compositor->dispatch(500);
+    EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
+    mouse.button(BTN_LEFT, false);
+    // The next motion inside the corner counts.
+    mouse.move(1, 1);
+    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+}
+
+TEST_F(HotCorners, AFocusedFullscreenWindowCoversTheCorners) {
+    test::TestPointer mouse(compositor->server(), "test mouse"); // the seat has a pointer for the client
+    View* view = compositor->openFocused({CONSTRAINT_CLIENT, "full", "none"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->layoutFullscreen() || view->currentFullscreen(); }));
+    move(5000, 5000);
+    compositor->dispatch(500);
+    EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
+
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->layoutFullscreen() && !view->currentFullscreen(); }));
+    move(-300, -300);
+    move(5000, 5000);
+    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+}
+
+TEST_F(HotCorners, NotWhileTheSessionIsLocked) {
+    test::TestPointer mouse(compositor->server(), "test mouse");
+    const std::string out = dir.file("locker");
+    const pid_t locker = compositor->spawn({LOCK_CLIENT, "0000ff", "1500"}, out);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("locked\n") != std::string::npos; }));
+    mouse.move(5000, 5000);
+    compositor->dispatch(500);
+    EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
+
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(locker).has_value(); }));
+    ASSERT_FALSE(compositor->server().locked);
+    mouse.move(1, 1);
+    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Pointer constraints of a real client: a lock stops the pointer while the
+// client still gets relative motion and ends at its hint, a confinement keeps
+// the pointer on the surface, and the "confine_pointer" rule keeps it in the
+// focused window.
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "pointer_fixture.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+using namespace halvoren;
+
+namespace {
+
+// Small floating windows, so that there is room around them.
+constexpr const char* kConfig = R"([[window_rule]]
+match.app_id = "^(caged|free)$"
+default_floating = true
+default_floating_size_px = { width = 400, height = 300 }
+
+[[window_rule]]
+match.app_id = "^small$"
+default_floating = true
+default_floating_size_px = { width = 200, height = 150 }
+
+[[window_rule]]
+match.app_id = "^caged$"
+confine_pointer = true
+)";
+
+size_t countLines(const std::string& text, const std::string& line) {
+    std::istringstream in(text);
+    size_t count = 0;
+    for (std::string each; std::getline(in, each);) count += each == line;
+    return count;
+}
+
+class PointerConstraints : public test::PointerLive {
+protected:
+    void start() { PointerLive::start(kConfig); }
+
+    // Opens the client and puts the pointer in the middle of its window.
+    View* open(const std::string& appId, const std::vector<std::string>& mode) {
+        std::vector<std::string> argv{CONSTRAINT_CLIENT, appId};
+        argv.insert(argv.end(), mode.begin(), mode.end());
+        out = dir.file(appId + ".out");
+        pid = compositor->spawn(argv, out);
+        View* view = nullptr;
+        if (!compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) != nullptr; })) return nullptr;
+        if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
+        const wlr_box box = view->targetBox();
+        cursor().warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+        return view;
+    }
+
+    bool saw(const std::string& line) {
+        return compositor->dispatchUntil([&] { return countLines(test::readFile(out), line) > 0; }, 10000);
+    }
+
+    wlr_seat* seat() { return compositor->server().seat->wlrSeat; }
+
+    std::string out;
+    pid_t pid = 0;
+};
+
+TEST_F(PointerConstraints, ALockStopsThePointerAndEndsAtItsHint) {
+    start();
+    View* view = open("locker", {"lock", "30", "40"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+    const double x = cursor().wlrCursor->x, y = cursor().wlrCursor->y;
+    const double originX = x - seat()->pointer_state.sx, originY = y - seat()->pointer_state.sy;
+
+    mouse->move(25, -15);
+    EXPECT_TRUE(saw("relative 25.0 -15.0"));
+    EXPECT_EQ(cursor().wlrCursor->x, x);
+    EXPECT_EQ(cursor().wlrCursor->y, y);
+
+    // The client lets go: the pointer lands where the client drew its own.
+    kill(pid, SIGUSR1);
+    ASSERT_TRUE(saw("released"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().activeConstraint == nullptr; }));
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 30);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->y, originY + 40);
+    EXPECT_DOUBLE_EQ(seat()->pointer_state.sx, 30);
+    EXPECT_DOUBLE_EQ(seat()->pointer_state.sy, 40);
+
+    // Free again.
+    mouse->move(10, 0);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 40);
+}
+
+TEST_F(PointerConstraints, SwitchingWorkspacesEndsTheLock) {
+    start();
+    View* view = open("switcher", {"lock", "12", "8"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+    const double originX = cursor().wlrCursor->x - seat()->pointer_state.sx;
+    const double originY = cursor().wlrCursor->y - seat()->pointer_state.sy;
+    ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
+    EXPECT_TRUE(saw("unlocked"));
+    EXPECT_EQ(cursor().activeConstraint, nullptr);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 12);
+    EXPECT_DOUBLE_EQ(cursor().wlrCursor->y, originY + 8);
+}
+
+TEST_F(PointerConstraints, AConfinementKeepsThePointerOnTheSurface) {
+    start();
+    View* view = open("confiner", {"confine"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("confined"));
+    wlr_surface* surface = view->rootSurface();
+    mouse->move(5000, 5000);
+    EXPECT_EQ(seat()->pointer_state.focused_surface, surface);
+    EXPECT_LT(seat()->pointer_state.sx, surface->current.width);
+    EXPECT_LT(seat()->pointer_state.sy, surface->current.height);
+    EXPECT_GT(seat()->pointer_state.sx, surface->current.width - 2);
+    EXPECT_GT(seat()->pointer_state.sy, surface->current.height - 2);
+
+    // Once the constraint is gone the pointer leaves the window.
+    kill(pid, SIGUSR1);
+    ASSERT_TRUE(saw("released"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().activeConstraint == nullptr; }));
+    mouse->move(5000, 5000);
+    EXPECT_NE(seat()->pointer_state.focused_surface, surface);
+}
+
+TEST_F(PointerConstraints, TheConfinePointerRuleKeepsThePointerInTheFocusedWindow) {
+    start();
+    View* view = open("caged", {"none"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->confinePointer());
+    const wlr_box box = view->targetBox();
+    ASSERT_GT(box.x, 0);
+    for (const auto& [dx, dy] : {std::pair{5000.0, 0.0}, {-5000.0, 0.0}, {0.0, 5000.0}, {0.0, -5000.0}}) {
+        mouse->move(dx, dy);
+        EXPECT_GE(cursor().wlrCursor->x, box.x);
+        EXPECT_LT(cursor().wlrCursor->x, box.x + box.width);
+        EXPECT_GE(cursor().wlrCursor->y, box.y);
+        EXPECT_LT(cursor().wlrCursor->y, box.y + box.height);
+        EXPECT_EQ(seat()->pointer_state.focused_surface, view->rootSurface());
+    }
+}
+
+TEST_F(PointerConstraints, ARuleConfinedWindowLocksOnlyWithKeyboardFocus) {
+    start();
+    View* small = compositor->openFocused({CONSTRAINT_CLIENT, "small", "none"});
+    ASSERT_NE(small, nullptr);
+    View* caged = open("caged", {"lock"});
+    ASSERT_NE(caged, nullptr);
+    // Over the caged window but off the small one, which is placed up and
+    // left of it and comes to the front later.
+    const wlr_box box = caged->targetBox();
+    const wlr_box front = small->targetBox();
+    cursor().warpTo(box.x + box.width - 20, box.y + box.height - 20);
+    ASSERT_FALSE(cursor().wlrCursor->x < front.x + front.width && cursor().wlrCursor->y < front.y + front.height);
+    ASSERT_TRUE(saw("locked"));
+
+    // Keyboard focus goes elsewhere: the lock ends and stays off while the
+    // pointer moves over the window.
+    ASSERT_EQ(compositor->msg({"window-focus", small->foreignId()}).status, 0);
+    ASSERT_TRUE(saw("unlocked"));
+    mouse->move(3, 3);
+    compositor->dispatch(200);
+    EXPECT_EQ(cursor().activeConstraint, nullptr);
+    EXPECT_EQ(countLines(test::readFile(out), "locked"), 1u);
+    EXPECT_EQ(compositor->focusedView(), small);
+
+    // A click gives the window focus back, and with it the lock.
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == caged; }));
+    mouse->move(1, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return countLines(test::readFile(out), "locked") == 2; }, 10000));
+}
+
+TEST_F(PointerConstraints, WithoutTheRuleThePointerLeavesTheWindow) {
+    start();
+    View* view = open("free", {"none"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->confinePointer());
+    const wlr_box box = view->targetBox();
+    ASSERT_GT(box.x, 0);
+    mouse->move(-5000, 0);
+    EXPECT_LT(cursor().wlrCursor->x, box.x);
+}
+
+} // namespace
