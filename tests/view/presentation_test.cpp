@@ -28,10 +28,6 @@ using halvoren::test::LiveCompositor;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 constexpr uint32_t kBackdrop = 0xffffff;
 constexpr uint32_t kTerminal = 0x2040c0;
 
@@ -107,11 +103,7 @@ protected:
         return test::readPpm(path);
     }
 
-    test::ProcessResult msg(const std::vector<std::string>& words) {
-        std::string command = std::string(BRIVELWC_BIN) + " msg";
-        for (const std::string& word : words) command += " '" + word + "'";
-        return compositor->run({"sh", "-c", command + " 2>&1"});
-    }
+    test::ProcessResult msg(const std::vector<std::string>& words) { return compositor->msg(words); }
 
     void close(const std::string& appId) {
         compositor->kill(pids[appId]);
