@@ -229,6 +229,40 @@ TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {
     EXPECT_FALSE(view->rootTree->node.enabled);
 }
 
+// What a swipe does: begin, drive the progress, settle in a direction.
+TEST_F(Presentation, AnInteractiveSwitchFollowsItsProgressAndSettles) {
+    startSlow(LayoutMode::Dwindle, false);
+    View* view = open("pres.swipe");
+    ASSERT_TRUE(view);
+    WorkspaceGroup& group = view->workspace->group;
+    Workspace* origin = group.active;
+    const int height = group.output.layoutBox().height;
+    struct Case {
+        int direction;
+        bool withNext;
+        bool switches;
+    };
+    for (const Case& c : {Case{+1, false, false}, Case{-1, true, false}, Case{+1, true, true}}) {
+        ASSERT_EQ(group.active, origin);
+        ASSERT_TRUE(group.slideBegin(false, c.withNext));
+        Workspace* next = group.slideState.nextSide;
+        EXPECT_EQ(next != nullptr, c.withNext);
+        group.slideApply(0.25);
+        EXPECT_EQ(origin->slideOffsetY, -height / 4);
+        if (next) EXPECT_EQ(next->slideOffsetY, height * 3 / 4);
+        group.slideSettle(c.direction, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
+        EXPECT_EQ(group.active == origin, !c.switches) << c.direction << " " << c.withNext;
+        EXPECT_EQ(origin->slideOffsetY, 0);
+        if (c.switches) {
+            EXPECT_FALSE(view->rootTree->node.enabled);
+            EXPECT_EQ(msg({"workspace-previous"}).status, 0);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
+        }
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return view->rootTree->node.enabled; }));
+    }
+}
+
 TEST_F(Presentation, TheRemainsOfAClosedWindowLeaveWithTheirWorkspace) {
     start([](Config& c) {
         slowTimelines(c);
