@@ -83,6 +83,8 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "NOTIFY_SOCKET", "BRIVEL_SOCKET"})
         unsetenv(name);
     detail::resetConfigStoreForTesting();
+    // Changes land in one frame unless a test turns the animations on.
+    configStore().config.animation.enabled = false;
     if (prepare) prepare();
     server_ = new Server();
     if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +44,11 @@ protected:
         for (const char* program : {"foot", "wtype"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         compositor = std::make_unique<LiveCompositor>([mode] {
+            // A "config-reload" among the actions reads this file: what it
+            // brings stays free of animations, like the rest of the run.
+            const std::string dir = std::string(getenv("HOME")) + "/.config/brivelwc";
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir + "/config.toml") << "[animation]\nenabled = false\n";
             Config& cfg = configStore().config;
             cfg.layout.mode = mode;
             cfg.layout.extent_presets.assign(std::begin(kPresets), std::end(kPresets));

@@ -146,6 +146,7 @@ TEST_F(Windows, TwoTerminalsBecomeTwoScrollingColumns) {
 }
 
 TEST_F(Windows, TheFirstColumnSlidesAsideWhenTheSecondOpens) {
+    configStore().config.animation.enabled = true;
     compositor->spawn(foot());
     ASSERT_TRUE(waitForMapped(1));
     View* a = compositor->mappedViews().front();

@@ -195,20 +195,15 @@ static bool wait_timeline(struct fx_renderer *renderer,
 	return ok;
 }
 
-void fx_render_pass_add_texture(struct fx_render_pass *pass,
-		const struct fx_render_texture_options *fx_options) {
+/* Draws the part of a texture inside `part` (all of it when null), with the
+ * corner and clip shader or with the plain one. */
+static void add_texture_part(struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options, bool effects,
+		const pixman_region32_t *part) {
 	const struct wlr_render_texture_options *options = &fx_options->base;
 	struct fx_texture *texture = fx_get_texture(options->texture);
 	struct fx_renderer *renderer = pass_renderer(pass);
 
-	if (texture->capture_protected) {
-		pass->protected_texture_drawn = true;
-		return;
-	}
-
-	bool effects = !fx_corner_fradii_is_empty(&fx_options->corners) ||
-		(!fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
-			!wlr_box_empty(&fx_options->clipped_box));
 	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
 
 	int source;
@@ -236,13 +231,18 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 	src_fbox.width /= tex_w;
 	src_fbox.height /= tex_h;
 
-	push_fx_debug(renderer);
-
-	if (options->wait_timeline != NULL &&
-			!wait_timeline(renderer, options->wait_timeline, options->wait_point)) {
-		pop_fx_debug(renderer);
+	pixman_region32_t region;
+	fx_pass_init_region(&region, &dst_box, options->clip, &fx_options->clipped_box,
+		&fx_options->clipped_corners);
+	if (part != NULL) {
+		pixman_region32_intersect(&region, &region, part);
+	}
+	if (!pixman_region32_not_empty(&region)) {
+		pixman_region32_fini(&region);
 		return;
 	}
+
+	push_fx_debug(renderer);
 
 	if (!texture->has_alpha && alpha == 1.0f && !effects) {
 		fx_pass_set_blend(false);
@@ -250,9 +250,6 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
 	}
 
-	pixman_region32_t region;
-	fx_pass_init_region(&region, &dst_box, options->clip, &fx_options->clipped_box,
-		&fx_options->clipped_corners);
 	fx_pass_track(pass, &dst_box, &region);
 
 	glUseProgram(shader->program);
@@ -332,6 +329,61 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 	pixman_region32_fini(&region);
 	fx_pass_set_blend(true);
 	pop_fx_debug(renderer);
+}
+
+void fx_render_pass_add_texture(struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options) {
+	const struct wlr_render_texture_options *options = &fx_options->base;
+	struct fx_texture *texture = fx_get_texture(options->texture);
+	struct fx_renderer *renderer = pass_renderer(pass);
+
+	if (texture->capture_protected) {
+		pass->protected_texture_drawn = true;
+		return;
+	}
+	if (options->wait_timeline != NULL &&
+			!wait_timeline(renderer, options->wait_timeline, options->wait_point)) {
+		return;
+	}
+
+	bool corners = !fx_corner_fradii_is_empty(&fx_options->corners);
+	bool clipped = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
+		!wlr_box_empty(&fx_options->clipped_box);
+	if (!corners || clipped) {
+		add_texture_part(pass, fx_options, corners || clipped, NULL);
+		return;
+	}
+
+	/* Only the squares under the rounded corners and what lies outside the
+	 * corner box need the rounding shader; inside it every pixel is fully
+	 * covered and the plain shader draws it the same, without blending an
+	 * opaque texture. */
+	struct wlr_box dst_box;
+	wlr_render_texture_options_get_dst_box(options, &dst_box);
+	struct wlr_box box = dst_box;
+	if (fx_options->corner_box != NULL && !wlr_box_empty(fx_options->corner_box)) {
+		box = *fx_options->corner_box;
+	}
+	const struct fx_corner_fradii *r = &fx_options->corners;
+	float largest = fmaxf(fmaxf(r->top_left, r->top_right), fmaxf(r->bottom_left, r->bottom_right));
+	int side = (int)ceilf(largest) + 1;
+	pixman_region32_t plain, rounded;
+	pixman_region32_init_rect(&plain, box.x, box.y, (unsigned)box.width, (unsigned)box.height);
+	const int xs[2] = {box.x, box.x + box.width - side};
+	const int ys[2] = {box.y, box.y + box.height - side};
+	for (int i = 0; i < 4; i++) {
+		pixman_region32_t square;
+		pixman_region32_init_rect(&square, xs[i & 1], ys[i >> 1], (unsigned)side, (unsigned)side);
+		pixman_region32_subtract(&plain, &plain, &square);
+		pixman_region32_fini(&square);
+	}
+	pixman_region32_init_rect(&rounded, dst_box.x, dst_box.y, (unsigned)dst_box.width,
+		(unsigned)dst_box.height);
+	pixman_region32_subtract(&rounded, &rounded, &plain);
+	add_texture_part(pass, fx_options, false, &plain);
+	add_texture_part(pass, fx_options, true, &rounded);
+	pixman_region32_fini(&plain);
+	pixman_region32_fini(&rounded);
 }
 
 /* Rectangles */

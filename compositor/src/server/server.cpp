@@ -1,6 +1,7 @@
 // Construction and teardown of the server: the display, the backend and
 // renderer, every protocol global and the fixed stack of scene trees.
 
+#include "server/close_snapshot.hpp"
 #include "server/server.hpp"
 
 #include <cstdlib>
@@ -295,6 +296,7 @@ void Server::createProtocolGlobals() {
 
 void Server::teardown() {
     stopping = true;
+    dropCloseSnapshots(nullptr);
 
     if (shutdownPipeSource) wl_event_source_remove(shutdownPipeSource);
     shutdownPipeSource = nullptr;

@@ -188,6 +188,28 @@ public:
     double animationFrameClockMsec(double frameMs) const { return frameMs; }
     int64_t uptimeMs() const;
 
+    // Close snapshots (close_snapshot.cpp): the last picture of a closed
+    // window, faded out by the window-close animation. The server takes
+    // `root` (placed at the closed window's geometry origin) over in every
+    // case; 0 means no animation runs.
+    class CloseSnapshot;
+    struct CloseSnapshotRing {
+        int32_t radius = 0;
+        int32_t borderWidth = 0;
+        int32_t outerBorderWidth = 0;
+        int32_t padding = 0;
+    };
+    uint64_t animateCloseSnapshot(Output* output, wlr_scene_tree* root, const wlr_box& box, int titleInset,
+                                  CloseSnapshotRing ring);
+    void presentCloseSnapshot(uint64_t id, int x, int y, bool shown);
+    bool closeSnapshotAlive(uint64_t id) const;
+    // Drops the snapshots drawn on an output that goes away (all for null).
+    void dropCloseSnapshots(const Output* output);
+    // Destroys the snapshots whose animation has ended; true when any was.
+    bool reapCloseSnapshots();
+    std::vector<std::unique_ptr<CloseSnapshot>> closeSnapshots;
+    uint64_t nextCloseSnapshotId = 1;
+
     // Queries and small services.
     uint32_t modKey() const;
     const char* modKeyName() const;

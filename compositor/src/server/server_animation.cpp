@@ -8,7 +8,11 @@ namespace halvoren {
 
 void Server::registerAnimatable(Animatable* animatable) { animatables.add(animatable); }
 void Server::unregisterAnimatable(Animatable* animatable) { animatables.remove(animatable); }
-bool Server::tickAnimations(double nowMs) { return animatables.tick(nowMs); }
+bool Server::tickAnimations(double nowMs) {
+    const bool moving = animatables.tick(nowMs);
+    reapCloseSnapshots();
+    return moving;
+}
 bool Server::animationsActive() const { return animatables.active(); }
 bool Server::animationsActiveFor(const Output* output) const { return animatables.activeFor(output); }
 

@@ -53,6 +53,9 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
 void Server::applyConfig(const ConfigEffects& effects) {
     if (effects == ConfigEffects{}) return;
     const Config& cfg = config();
+    // A running workspace switch ends in place before anything moves.
+    for (const auto& output : outputs)
+        if (output->workspaceGroup) output->workspaceGroup->slideFinish();
 
     if (effects.effects) reconcileEffectSelections();
     if (effects.animationState || effects.effects) {

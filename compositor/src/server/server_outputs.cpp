@@ -80,6 +80,7 @@ void Server::removeOutput(Output* output) {
     auto it = std::find_if(outputs.begin(), outputs.end(), [output](const auto& entry) { return entry.get() == output; });
     if (it == outputs.end()) return;
     closeLayerSurfacesOn(*output);
+    dropCloseSnapshots(output);
     lockOutputRemoved(*output);
     if (effectRegistry) effectRegistry->removeOutput(output->effects.get());
     // Its windows and workspaces go to the first other lit output, or wait

@@ -28,6 +28,7 @@ extern "C" {
 #include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/surface_effects.hpp"
 #include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -104,6 +105,8 @@ void View::initCommon() {
     surfaceTree->node.data = static_cast<SceneNode*>(this);
     wlr_scene_node_set_enabled(&rootTree->node, false);
     createCaptureScene();
+    fade.snap(1.0);
+    opacity.snap(1.0);
     if (xwaylandSurface) applyXwaylandScale(xwaylandRegionAtSurface().scale);
 
     notifyOutputScale();
@@ -148,6 +151,9 @@ View::~View() {
     destroyForeignHandles();
     destroyCaptureScene();
     dropChrome();
+    // The effect nodes live in the root tree.
+    blur.reset();
+    shadow.reset();
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
     rootTree = nullptr;
     surfaceTree = nullptr;
@@ -180,10 +186,6 @@ View* View::fromSurface(wlr_surface* surface) {
     }
     return nullptr;
 }
-
-bool View::tickAnimations(double) { return false; }
-
-bool View::animatesOn(const Output* output) const { return output && currentOutput() == output; }
 
 // Role -----------------------------------------------------------------------
 
@@ -368,21 +370,21 @@ void View::setLayoutTarget(int x, int y) {
 
 void View::setPosition(int x, int y) {
     setLayoutTarget(x, y);
+    positionX.snap(x);
+    positionY.snap(y);
     // The client's geometry may begin inside its buffer (client-side shadows).
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
     presentedBox.x = x;
     presentedBox.y = y;
+    if (openingActive() && !tiled) placePresentedBox(openingInsetBox({x, y, geometry.width, geometry.height}));
     // X11 clients place their own menus from where they believe they are.
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
 void View::presentTiledBox(const wlr_box& box) {
     tiledBox = box;
-    // The client's geometry may begin inside its buffer (client-side shadows).
-    const wlr_box geometry = geometryBox();
-    if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
-    presentedBox = box;
+    placePresentedBox(openingInsetBox(box));
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 

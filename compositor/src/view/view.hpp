@@ -18,6 +18,7 @@ extern "C" {
 #include <wlr/util/box.h>
 }
 
+#include "animation/animated_value.hpp"
 #include "app/listener.hpp"
 #include "config/config_enums.hpp"
 #include "server/animatable.hpp"
@@ -44,6 +45,8 @@ namespace halvoren {
 class Output;
 class Server;
 class SsdFrame;
+class SurfaceBlur;
+class SurfaceShadow;
 class ViewChromeAttachment;
 class ViewEffects;
 struct DisplacedHome;
@@ -88,11 +91,51 @@ public:
     // The window that owns a surface (through popups to their toplevel).
     static View* fromSurface(wlr_surface* surface);
 
-    // Animatable: windows present at once; nothing animates between frames.
+    // Animatable: the position of a floating window, the opening fade and
+    // inset and the rule opacity (view_presentation.cpp).
     uint8_t animationPhase() const override { return 0; }
     bool tickAnimations(double nowMs) override;
-    bool hasActiveAnimations() const override { return false; }
+    bool hasActiveAnimations() const override;
     bool animatesOn(const Output* output) const override;
+
+    // Presentation (view_presentation.cpp). A floating window moves to a
+    // point animated when the configuration allows it.
+    void animateTo(int x, int y);
+    void cancelPositionAnimation();
+    bool positionAnimating() const { return positionX.running || positionY.running; }
+    // The opening: a fade and, for the "popin" and "zoom" styles, a box
+    // that grows from its centre to its full size.
+    void beginOpening();
+    void cancelOpening();
+    bool openingActive() const;
+    wlr_box openingInsetBox(const wlr_box& box) const;
+    // The opacity the surfaces are drawn with: the rule opacity times the
+    // fade; `setFadeAlpha` applies it to the surfaces, borders and frame.
+    float effectiveOpacity() const;
+    void setFadeAlpha(float alpha);
+    void animateRuleOpacity(double target);
+    // The layout motion of the workspace carries the window's size too:
+    // while it runs (and until the client commits the size it was asked
+    // for) the client's buffer is scaled to the presented size.
+    void beginLayoutMotion();
+    void completeLayoutMotion(const wlr_box& box);
+    void endLayoutMotion();
+    void settleTiledSizeRequest();
+    bool sizePresentationActive() const { return layoutMotionActive || layoutMotionHeld || openingActive(); }
+    // Hands a picture of the window to the server's close animation; the
+    // snapshot id, 0 when none runs.
+    uint64_t beginCloseAnimation();
+    // Blur behind translucent content, the drop shadow and the rounded
+    // corners of the content, from [appearance] and the window rules
+    // (view_surface_effects.cpp).
+    void updateSurfaceEffects();
+    void updateSurfaceEffects(int32_t width, int32_t height);
+    int32_t effectiveCornerRadius() const;
+    // The radius of the content's corners inside the border ring.
+    int32_t contentCornerRadius() const;
+    // Re-presents the window where it belongs (through the opening inset).
+    void presentHome();
+    void presentFloatingHome();
 
     // Role.
     wlr_surface* rootSurface() const;
@@ -393,6 +436,28 @@ public:
     bool mapBegun = false;
 
     bool positionTargetSet = false;
+    // Presentation state: the animated position (layout coordinates of the
+    // geometry origin), the opening fade (0 to 1) and its start scale, the
+    // rule opacity, and whether the client's buffer is drawn scaled.
+    AnimatedValue positionX;
+    AnimatedValue positionY;
+    AnimatedValue fade;
+    AnimatedValue opacity;
+    double openingScale = 1.0;
+    float fadeAlpha = 1.0f;
+    bool layoutMotionActive = false;
+    bool layoutMotionHeld = false;
+    bool presentedScaled = false;
+    std::pair<int32_t, int32_t> sizeAtMotionStart{0, 0};
+    // The effect nodes behind the content and the rule settings for them.
+    wlr_scene_tree* effectsTree = nullptr;
+    std::unique_ptr<SurfaceBlur> blur;
+    std::unique_ptr<SurfaceShadow> shadow;
+    std::optional<int32_t> ruleCornerRadius;
+    std::optional<bool> ruleShadow;
+    std::optional<bool> ruleBlur;
+    std::optional<double> ruleBlurIgnoreAlpha;
+    std::optional<bool> ruleBlurOptimized;
     wlr_box presentedBox{};
     wlr_box tiledBox{};
     std::pair<int32_t, int32_t> tiledSizeRequest{0, 0};
@@ -515,6 +580,12 @@ private:
     void clearViewSurfaceWatches();
     void removeWatch(SurfaceWatch* watch);
     void removeRoleListeners();
+    // Places the root tree for a presented box (geometry origin and size)
+    // and scales the buffer when the size presentation asks for it.
+    void placePresentedBox(const wlr_box& box);
+    void applyPresentedScale(int32_t width, int32_t height);
+    void resetPresentedScale();
+    void applyEffectiveOpacity();
 
     uint32_t wmCapabilities_ = ~0u;
     int targetX_ = 0;

@@ -113,7 +113,7 @@ void View::showDecorations(bool show) {
         const auto& appearance = config().appearance;
         borderWidth = std::max(appearance.border_width, 0);
         outerBorderWidth = std::max(appearance.outer_border_width, 0);
-        cornerRadius = std::max(appearance.corner_radius, 0);
+        cornerRadius = std::max(ruleCornerRadius.value_or(appearance.corner_radius), 0);
         bordersTree = wlr_scene_tree_create(chromeTree);
         float inner[4], outer[4];
         setPremultiplied(inner, config().colors.border.unfocused, 1.0f);
@@ -153,8 +153,8 @@ void View::updateBorderColor() {
     if (!border) return;
     const auto& colors = config().colors.border;
     float inner[4], outer[4];
-    setPremultiplied(inner, borderFocused ? colors.focused : colors.unfocused, 1.0f);
-    setPremultiplied(outer, colors.outer, 1.0f);
+    setPremultiplied(inner, borderFocused ? colors.focused : colors.unfocused, effectiveOpacity());
+    setPremultiplied(outer, colors.outer, effectiveOpacity());
     wlr_scene_border_set_colors(border, inner, outer);
 }
 
@@ -211,7 +211,7 @@ void View::syncSsdFrame() {
     syncTitleBarButtons();
     ssdFrame->setMaximized(scheduledMaximized() || floatingMaximized);
     ssdFrame->setFocused(borderFocused);
-    ssdFrame->setAlphas(1.0f, 1.0f);
+    ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
     wlr_scene_node_raise_to_top(&chromeTree->node);
 }
 
@@ -257,19 +257,21 @@ void View::refreshConfigChrome() {
         const auto& appearance = config().appearance;
         borderWidth = std::max(appearance.border_width, 0);
         outerBorderWidth = std::max(appearance.outer_border_width, 0);
-        cornerRadius = std::max(appearance.corner_radius, 0);
+        cornerRadius = std::max(ruleCornerRadius.value_or(appearance.corner_radius), 0);
     }
     syncSsdFrame();
     if (ssdFrame) ssdFrame->reloadConfig();
     if (chromeAttachment) chromeAttachment->reloadConfig();
     updateBorderColor();
     updateBorderGeometry();
+    updateSurfaceEffects();
 }
 
 void View::refreshDecorationState() {
     if (!mapped || !bordersTree) return;
     wlr_scene_node_set_enabled(&bordersTree->node, !scheduledFullscreen() && !maximizedToEdges);
     updateBorderGeometry();
+    updateSurfaceEffects();
 }
 
 void View::dropChrome() {

@@ -104,7 +104,7 @@ bool View::centerFloating() {
     if (!positive(area) || !positive(geometry)) return false;
     clearRegionState();
     const int32_t bar = titleBarHeight();
-    setPosition(area.x + (area.width - geometry.width) / 2, area.y + (area.height - geometry.height - bar) / 2 + bar);
+    animateTo(area.x + (area.width - geometry.width) / 2, area.y + (area.height - geometry.height - bar) / 2 + bar);
     rememberFloatingPosition();
     return true;
 }
@@ -121,7 +121,7 @@ bool View::moveFloatingBy(int dx, int dy) {
         std::max(std::min(layoutTargetX() + dx, area.x + area.width - grabMargin(w)), area.x + grabMargin(w) - w);
     const int32_t y =
         std::max(std::min(layoutTargetY() + dy, area.y + area.height - grabMargin(h)), area.y + grabMargin(h) - h);
-    setPosition(x, y);
+    animateTo(x, y);
     rememberFloatingPosition();
     return true;
 }
@@ -143,7 +143,7 @@ bool View::moveFloatingToEdge(uint32_t edge) {
     }
     if (x == layoutTargetX() && y == layoutTargetY()) return false;
     clearRegionState();
-    setPosition(x, y);
+    animateTo(x, y);
     rememberFloatingPosition();
     return true;
 }
@@ -155,7 +155,7 @@ bool View::moveFloatingTo(const FloatingAnchor& position) {
     const std::optional<FloatingPoint> p = getFloatingPosition(area, position, std::nullopt);
     if (!p) return false;
     clearRegionState();
-    setPosition(p->x, p->y);
+    animateTo(p->x, p->y);
     rememberFloatingPosition();
     return true;
 }

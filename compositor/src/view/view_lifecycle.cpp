@@ -22,6 +22,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
 #include "workspace/displaced_workspace.hpp"
@@ -148,6 +149,7 @@ void View::perCommitRefresh() {
         floating.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
     else if (xwaylandSurface)
         retireFloatingSizeRequest();
+    settleTiledSizeRequest();
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
@@ -156,13 +158,14 @@ void View::perCommitRefresh() {
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
         if (mapped) {
-            updateBorderGeometry();
+            if (!presentedScaled) updateBorderGeometry();
             server.scheduleIpcWindowsEvent();
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
             if (workspace) workspace->markArrange(true);
         }
     }
+    if (mapped) updateSurfaceEffects();
 }
 
 // Mapping --------------------------------------------------------------------
@@ -223,6 +226,7 @@ void View::handleMap() {
     rules->openingRuleHistory.push_back(opening);
     syncMinimizeEligibility();
     showDecorations(!scheduledFullscreen() && !maximizedToEdges);
+    beginOpening();
     updateForeignIdentity();
     enterForeignOutput();
 
@@ -240,6 +244,7 @@ void View::handleMap() {
         server.updateIdleInhibit();
     if (workspace) workspace->markArrange(true);
     applyDynamicRules(nullptr);
+    updateSurfaceEffects();
     effects->refreshEffectSelection();
     refreshAloneRuleStates(server, workspace);
     // The X11 client learns where it was placed.
@@ -279,11 +284,21 @@ void View::focusOnOpening(bool outOfSight) {
 
 // Unmapping and destruction --------------------------------------------------
 
-void View::handleUnmap(bool) {
+void View::handleUnmap(bool animate) {
     if (!mapped) return;
     const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
     Workspace* from = workspace;
     Output* output = currentOutput();
+    if (animate) beginCloseAnimation();
+    // The next mapping starts without a running presentation.
+    cancelOpening();
+    positionX.snap(positionX.to);
+    positionY.snap(positionY.to);
+    opacity.snap(opacity.to);
+    layoutMotionActive = layoutMotionHeld = false;
+    resetPresentedScale();
+    if (blur) blur->hide();
+    if (shadow) shadow->hide();
 
     mapped = false;
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);

@@ -146,12 +146,25 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
     if (opacity != memory.appliedOpacity) {
         memory.appliedOpacity = opacity;
-        if (rootTree) wlr_scene_node_set_surface_opacity(&rootTree->node, static_cast<float>(opacity));
+        animateRuleOpacity(opacity);
         scheduleFrame();
         server.scheduleIpcWindowsEvent();
     }
     captureBlocked = rule.blockCapture.value_or(false);
     refreshCaptureProtection();
+    // Corner radius, shadow and blur: the rule's setting, else [appearance].
+    if (rule.cornerRadius != ruleCornerRadius || rule.shadow != ruleShadow || rule.blur != ruleBlur ||
+        rule.blurIgnoreAlpha != ruleBlurIgnoreAlpha || rule.blurOptimized != ruleBlurOptimized) {
+        ruleCornerRadius = rule.cornerRadius;
+        ruleShadow = rule.shadow;
+        ruleBlur = rule.blur;
+        ruleBlurIgnoreAlpha = rule.blurIgnoreAlpha;
+        ruleBlurOptimized = rule.blurOptimized;
+        if (bordersTree) cornerRadius = effectiveCornerRadius();
+        updateBorderGeometry();
+        updateSurfaceEffects();
+        scheduleFrame();
+    }
 }
 
 // Alone-state rules ----------------------------------------------------------

@@ -71,6 +71,8 @@ Workspace* WorkspaceGroup::createWorkspace() {
 }
 
 void WorkspaceGroup::reconcileDynamic() {
+    // A running switch reconciles when it ends.
+    if (slideState.origin) return;
     bool changed = pruneDisplacedWorkspaces();
     ResolvedWorkspaces resolved;
     if (dynamic) resolved = resolveWorkspacesForOutput(config(), output.identity());

@@ -52,6 +52,7 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
 Workspace::~Workspace() {
     launchAnchor->workspace = nullptr;
     motionEntries.clear();
+    discardCloseSnapshots();
     Server& server = group.server;
     for (View* view : views) {
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
@@ -150,6 +151,7 @@ void Workspace::setActive(bool value) {
     active = value;
     if (handle) wlr_ext_workspace_handle_v1_set_active(handle, value);
     applyVisibility();
+    syncCloseSnapshots();
     if (value) markArrange(false);
     group.server.scheduleIpcWorkspacesEvent();
 }

@@ -183,7 +183,9 @@ public:
         wlr_box to{};
     };
     bool tickLayoutMotion(double nowMs);
-    bool layoutMotionActive() const { return positionProgress.running || !motionEntries.empty(); }
+    bool layoutMotionActive() const {
+        return positionProgress.running || sizeProgress.running || !motionEntries.empty();
+    }
     void endLayoutMotion();
     void releaseLayoutMotion(View* view);
 
@@ -218,7 +220,29 @@ public:
     bool scrolledUnderPointer = false;
     bool arrangeAnimate = true;
     wlr_box arrangedArea{};
+    // A workspace switch involving this workspace is under way; its trees
+    // sit at the slide offset and the windows in switchViews are shown.
+    void beginSwitchTransition();
+    void showSwitchViews();
+    void setSlideOffset(double x, double y);
+    void endSwitchTransition();
+    bool switching = false;
+    int32_t slideOffsetX = 0;
+    int32_t slideOffsetY = 0;
+    std::vector<View*> switchViews;
+    // The close snapshots of this workspace's windows, placed relative to
+    // the slide offset and shown while the workspace is seen.
+    struct CloseSnapshotPlace {
+        uint64_t id = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    void trackCloseSnapshot(uint64_t id, int32_t x, int32_t y);
+    void syncCloseSnapshots();
+    void discardCloseSnapshots();
+    std::vector<CloseSnapshotPlace> closeSnapshots;
     AnimatedValue positionProgress;
+    AnimatedValue sizeProgress;
     std::vector<MotionEntry> motionEntries;
 
     wlr_scene_tree* rootTree = nullptr;

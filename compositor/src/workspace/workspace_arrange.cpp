@@ -147,11 +147,13 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         const wlr_box target = tiledTargetBox(view, area);
         // A window without a place yet is put there at once.
         const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0;
-        const wlr_box from = view->presentedBox;
+        // An opening window moves from its box, not from its growing inset.
+        const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
         if (target.width <= 0 || target.height <= 0) continue;
-        if (immediate || !animated || (from.x == target.x && from.y == target.y)) {
+        if (immediate || !animated || wlr_box_equal(&from, &target)) {
             releaseLayoutMotion(view);
+            view->endLayoutMotion();
             view->presentTiledBox(target);
             continue;
         }
@@ -170,6 +172,13 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     motionEntries = std::move(entries);
     positionProgress.snap(0.0);
     positionProgress.retarget(1.0, animation.windows_move.duration_ms, animation.windows_move.curve);
+    // Sizes move with their own timeline, or jump when it is off.
+    const auto& resize = animation.windows_resize;
+    sizeProgress.snap(0.0);
+    if (resize.enabled && resize.duration_ms > 0)
+        sizeProgress.retarget(1.0, resize.duration_ms, resize.curve);
+    else
+        sizeProgress.snap(1.0);
     // Of two windows whose paths cross, the focused one (else the one that
     // travels farther) passes above; the focused one is raised last.
     std::vector<MotionBox> paths;
@@ -180,6 +189,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     }
     const std::vector<bool> raise = crossingRaiseMarks(paths, focusedEntry);
     for (size_t i = 0; i < motionEntries.size(); ++i) {
+        motionEntries[i].view->beginLayoutMotion();
         motionEntries[i].view->presentTiledBox(motionEntries[i].from);
         if (raise[i] && static_cast<int>(i) != focusedEntry) motionEntries[i].view->raiseToTop();
     }
@@ -189,41 +199,50 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
 
 bool Workspace::tickLayoutMotion(double nowMs) {
     if (motionEntries.empty()) return false;
-    const bool moving = positionProgress.tick(nowMs);
-    const double progress = std::clamp(positionProgress.current, -0.5, 1.5);
+    bool moving = positionProgress.tick(nowMs);
+    moving = sizeProgress.tick(nowMs) || moving;
+    const double position = std::clamp(positionProgress.current, -0.5, 1.5);
+    const double size = std::clamp(sizeProgress.current, 0.0, 1.5);
     for (const MotionEntry& entry : motionEntries) {
         if (!entry.view->mapped || !holds(entry.view)) continue;
-        wlr_box box = interpolateBox(entry.from, entry.to, progress, 1.0);
-        entry.view->presentTiledBox({box.x, box.y, entry.to.width, entry.to.height});
+        entry.view->presentTiledBox(interpolateBox(entry.from, entry.to, position, size));
     }
-    if (positionProgress.running) return true;
+    if (positionProgress.running || sizeProgress.running) return true;
     std::vector<MotionEntry> finished = std::move(motionEntries);
     motionEntries.clear();
     for (const MotionEntry& entry : finished)
-        if (entry.view->mapped && holds(entry.view)) entry.view->presentTiledBox(entry.to);
+        if (entry.view->mapped && holds(entry.view)) entry.view->completeLayoutMotion(entry.to);
     return moving;
 }
 
 void Workspace::endLayoutMotion() {
     positionProgress.snap(positionProgress.to);
     positionProgress.running = false;
+    sizeProgress.snap(1.0);
     std::vector<MotionEntry> finished = std::move(motionEntries);
     motionEntries.clear();
-    for (const MotionEntry& entry : finished)
-        if (entry.view->mapped && holds(entry.view)) entry.view->presentTiledBox(entry.to);
+    for (const MotionEntry& entry : finished) {
+        if (!entry.view->mapped || !holds(entry.view)) continue;
+        entry.view->endLayoutMotion();
+        entry.view->presentTiledBox(entry.to);
+    }
 }
 
 void Workspace::releaseLayoutMotion(View* view) {
+    const size_t before = motionEntries.size();
     std::erase_if(motionEntries, [view](const MotionEntry& entry) { return entry.view == view; });
+    if (motionEntries.size() != before) view->endLayoutMotion();
 }
 
 void Workspace::applyVisibility() {
-    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, active);
-    if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, active);
+    // A workspace sliding in or out of a switch stays visible.
+    const bool visible = active || switching;
+    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, visible);
+    if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, visible);
     for (View* view : views) {
         view->setOnActiveWorkspace(active);
         if (view->mapped && view->rootTree)
-            wlr_scene_node_set_enabled(&view->rootTree->node, (active || view->pinned) && !view->tabHidden &&
+            wlr_scene_node_set_enabled(&view->rootTree->node, (visible || view->pinned) && !view->tabHidden &&
                                                                   !view->minimized);
     }
 }
@@ -238,11 +257,8 @@ void Workspace::syncViewPresentation(View* view) {
     }
     if (view->placementRoot()->pinned || !view->tiled || !holds(view)) {
         view->setNodeEnabled(visible);
-        if (view->rootTree) {
-            const wlr_box geometry = view->geometryBox();
-            wlr_scene_node_set_position(&view->rootTree->node, view->layoutTargetX() - geometry.x,
-                                        view->layoutTargetY() - geometry.y);
-        }
+        // A floating window that is moving is placed by its animation.
+        if (view->rootTree) view->presentFloatingHome();
         return;
     }
     if (!visible) return;

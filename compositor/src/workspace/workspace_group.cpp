@@ -58,6 +58,7 @@ WorkspaceGroup::WorkspaceGroup(Server& server, Output& output) : server(server),
 
 WorkspaceGroup::~WorkspaceGroup() {
     server.unregisterAnimatable(this);
+    slideState = {};
     active = previous = nullptr;
     if (handle && output.wlrOutput) wlr_ext_workspace_group_handle_v1_output_leave(handle, output.wlrOutput);
     while (!workspaces.empty()) workspaces.pop_back();
@@ -72,10 +73,20 @@ WorkspaceGroup::~WorkspaceGroup() {
 bool WorkspaceGroup::tickAnimations(double nowMs) {
     bool moved = false;
     for (size_t i = 0; i < workspaces.size(); ++i) moved = workspaces[i]->tickLayoutMotion(nowMs) || moved;
+    if (slideState.origin && slide.running) {
+        slide.tick(nowMs);
+        slide.finishSpringTail(std::max(slideState.extent, 1.0));
+        slideApply(slide.current);
+        if (slide.running) return true;
+        slideFinish();
+        reconcileDynamic();
+        moved = true;
+    }
     return moved;
 }
 
 bool WorkspaceGroup::hasActiveAnimations() const {
+    if (slideState.origin && slide.running) return true;
     for (const auto& workspace : workspaces)
         if (workspace->layoutMotionActive()) return true;
     return false;
@@ -140,6 +151,7 @@ Workspace* WorkspaceGroup::appendWorkspace(std::string name, bool declared, Reso
 void WorkspaceGroup::destroyWorkspaceAt(size_t index) {
     if (index >= workspaces.size()) return;
     Workspace* doomed = workspaces[index].get();
+    if (doomed == slideState.origin || doomed == slideState.previousSide || doomed == slideState.nextSide) slideFinish();
     if (previous == doomed) previous = nullptr;
     if (active == doomed) active = nullptr;
     std::unique_ptr<Workspace> owned = std::move(workspaces[index]);
@@ -155,11 +167,30 @@ ResolvedLayoutConfig WorkspaceGroup::workspaceLayout(const Workspace& workspace,
     return layoutForSlot(workspace.name, workspace.declared, index);
 }
 
-void WorkspaceGroup::activate(Workspace* workspace, bool) {
+void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     if (!workspace || &workspace->group != this || workspace == active) return;
     // A window that leaves the screen lets the pointer go.
     if (server.cursor) server.cursor->clearConstraint();
-    // Switches happen at once; the slide between workspaces is not drawn yet.
+    slideFinish();
+    const auto& animation = config().animation;
+    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked) {
+        const wlr_box box = output.layoutBox();
+        const bool horizontal = resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal;
+        const double extent = horizontal ? box.width : box.height;
+        if (extent > 0) {
+            // The workspace comes in from the side it lies on, neighbour or not.
+            const int direction = active->index < workspace->index ? 1 : -1;
+            slideState.origin = active;
+            (direction > 0 ? slideState.nextSide : slideState.previousSide) = workspace;
+            slideState.extent = extent;
+            slideState.horizontal = horizontal;
+            active->beginSwitchTransition();
+            workspace->beginSwitchTransition();
+            slideApply(0);
+            slideSettle(direction, 0);
+            return;
+        }
+    }
     if (active) {
         previous = active;
         active->setActive(false);

@@ -39,6 +39,27 @@ public:
     Workspace* workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) const;
 
     void activate(Workspace* workspace, bool animate);
+
+    // Workspace switches (workspace_switch.cpp). Progress is measured in
+    // extents along the output's workspace axis: 0 shows the origin in
+    // place, +1 the next side's workspace, -1 the previous side's. An
+    // interactive switch (a swipe) calls slideBegin, slideApply with each
+    // progress and slideSettle with the chosen direction.
+    bool slideBegin(bool withPrevious, bool withNext);
+    void slideApply(double progress);
+    void slideSettle(int direction, double velocity);
+    void slideFinish();
+    bool switchRunning() const { return slideState.origin != nullptr; }
+    struct SlideState {
+        Workspace* origin = nullptr;
+        Workspace* previousSide = nullptr;
+        Workspace* nextSide = nullptr;
+        double extent = 0.0;
+        double progress = 0.0;
+        bool horizontal = false;
+    };
+    AnimatedValue slide;
+    SlideState slideState;
     void select(Workspace* workspace);
     void deactivate(Workspace* workspace);
     void flushArrange();

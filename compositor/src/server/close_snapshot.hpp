@@ -1,0 +1,83 @@
+#pragma once
+// A closed window's last picture while the window-close animation fades it
+// (and shrinks or slides it, by the style); owned and reaped by the server.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "server/scene.hpp"
+
+#include "animation/animated_value.hpp"
+#include "server/server.hpp"
+
+namespace halvoren {
+
+class Server::CloseSnapshot final : public Animatable {
+public:
+    CloseSnapshot(Server& server, uint64_t id, Output* output, wlr_scene_tree* root, const wlr_box& box,
+                  int titleInset, CloseSnapshotRing ring);
+    ~CloseSnapshot() override;
+    CloseSnapshot(const CloseSnapshot&) = delete;
+    CloseSnapshot& operator=(const CloseSnapshot&) = delete;
+
+    void start(int durationMs, const AnimationCurve& curve, const std::string& style, double closeScale);
+
+    uint8_t animationPhase() const override { return 2; }
+    bool hasActiveAnimations() const override { return progress.running || slide.running; }
+    bool animatesOn(const Output* other) const override { return output && output == other; }
+
+    bool tickAnimations(double now) override;
+
+    void present();
+
+    Server& server;
+    uint64_t id;
+    wlr_scene_tree* root;
+    Output* output;
+    bool shown = true;
+    int presentX = 0;
+    int presentY = 0;
+
+private:
+    struct Buffer {
+        wlr_scene_buffer* node;
+        float opacity;
+        int x, y, width, height;
+    };
+    struct Rect {
+        wlr_scene_rect* node;
+        std::array<float, 4> color;
+        int x, y, width, height;
+    };
+    struct Border {
+        wlr_scene_border* node;
+        std::array<float, 4> inner;
+        std::array<float, 4> outer;
+    };
+    struct Shadow {
+        wlr_scene_shadow* node;
+        std::array<float, 4> color;
+        int x, y, width, height;
+        clipped_region clip;
+    };
+
+    void record(wlr_scene_node* node);
+
+    // Draws the picture at w x h: buffers and rectangles scale about the
+    // geometry origin, the border ring and the shadow follow the new box.
+    void shrink(int w, int h);
+
+    AnimatedValue progress;
+    AnimatedValue slide;
+    wlr_box box;
+    int titleInset;
+    CloseSnapshotRing ring;
+    double scale = 1.0;
+    std::vector<Buffer> buffers;
+    std::vector<Rect> rects;
+    std::vector<Border> borders;
+    std::vector<Shadow> shadows;
+};
+
+} // namespace halvoren

@@ -1,0 +1,96 @@
+// The close snapshot: when a window that is seen unmaps, static copies of its
+// content, border ring and shadow go to the server's close animation, which
+// outlives the window.
+
+#include "server/scene.hpp"
+
+#include "config/config_store.hpp"
+#include "server/server.hpp"
+#include "view/surface_effects.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+namespace {
+
+struct SnapshotCopy {
+    wlr_scene_tree* target;
+    int originX;
+    int originY;
+    int copied;
+};
+
+// A buffer node on the same buffer with the same presentation, placed where
+// the original is relative to the window's geometry origin.
+void copyBuffer(wlr_scene_buffer* from, SnapshotCopy& copy) {
+    if (!from->node.enabled || !from->buffer || !wlr_scene_surface_try_from_buffer(from)) return;
+    int x = 0, y = 0;
+    if (!wlr_scene_node_coords(&from->node, &x, &y)) return;
+    wlr_scene_buffer* to = wlr_scene_buffer_create(copy.target, from->buffer);
+    if (!to) return;
+    wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
+    if (from->dst_width > 0 && from->dst_height > 0) wlr_scene_buffer_set_dest_size(to, from->dst_width, from->dst_height);
+    if (from->src_box.width > 0 && from->src_box.height > 0) wlr_scene_buffer_set_source_box(to, &from->src_box);
+    wlr_scene_buffer_set_transform(to, from->transform);
+    wlr_scene_buffer_set_corner_radii(to, from->corner_radii);
+    wlr_scene_buffer_set_corner_box(to, &from->corner_box);
+    wlr_scene_buffer_set_opacity(to, from->opacity);
+    wlr_scene_buffer_copy_color(to, from);
+    ++copy.copied;
+}
+
+} // namespace
+
+uint64_t View::beginCloseAnimation() {
+    const auto& animation = config().animation;
+    if (!mapped || tabHidden || minimized || !onActiveWorkspace || !animation.enabled ||
+        !animation.windows_out.enabled || server.locked || !rootTree || !rootTree->node.enabled || !surfaceTree)
+        return 0;
+    Output* output = currentOutput();
+    if (!output) return 0;
+    const wlr_box geometry = geometryBox();
+    int rootX = 0, rootY = 0;
+    if (!wlr_scene_node_coords(&rootTree->node, &rootX, &rootY)) return 0;
+    SnapshotCopy copy{wlr_scene_tree_create(server.workspaceTree), rootX + geometry.x, rootY + geometry.y, 0};
+    if (!copy.target) return 0;
+    wlr_scene_node_set_position(&copy.target->node, copy.originX, copy.originY);
+
+    if (shadow && shadow->primary() && shadow->primary()->node.enabled) {
+        wlr_scene_shadow* from = shadow->primary();
+        int x = 0, y = 0;
+        wlr_scene_node_coords(&from->node, &x, &y);
+        if (wlr_scene_shadow* to = wlr_scene_shadow_create(copy.target, from->width, from->height, from->corner_radius,
+                                                           from->color, from->blur_sigma)) {
+            wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
+            wlr_scene_shadow_set_clipped_region(to, from->clipped_region);
+        }
+    }
+    wlr_scene_node_for_each_buffer(
+        &surfaceTree->node,
+        [](wlr_scene_buffer* buffer, int, int, void* data) { copyBuffer(buffer, *static_cast<SnapshotCopy*>(data)); },
+        &copy);
+    if (copy.copied == 0) {
+        wlr_scene_node_destroy(&copy.target->node);
+        return 0;
+    }
+    if (border && decorated()) {
+        int x = 0, y = 0;
+        wlr_scene_node_coords(&border->node, &x, &y);
+        if (wlr_scene_border* to = wlr_scene_border_create(copy.target, border->inner_color, border->outer_color)) {
+            wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
+            wlr_scene_border_set_geometry(to, border->width, border->height, border->inner_width, border->outer_width,
+                                          border->hole, border->seam_radii, border->outer_radii);
+        }
+    }
+    const int32_t padding = 0;
+    const Server::CloseSnapshotRing ring{decorated() ? effectiveCornerRadius() : 0, decorated() ? borderWidth : 0,
+                                         decorated() ? outerBorderWidth : 0, padding};
+    const wlr_box box{0, 0, presentedBox.width > 0 ? presentedBox.width : geometry.width,
+                      presentedBox.height > 0 ? presentedBox.height : geometry.height};
+    const uint64_t id = server.animateCloseSnapshot(output, copy.target, box, titleBarHeight(), ring);
+    // The remains slide and hide with the workspace the window was on.
+    if (workspace) workspace->trackCloseSnapshot(id, copy.originX, copy.originY);
+    return id;
+}
+
+} // namespace halvoren

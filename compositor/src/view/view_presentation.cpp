@@ -1,0 +1,267 @@
+// How a window's state becomes what is shown: the animated position of a
+// floating window, the opening fade and inset, the rule opacity, and the
+// size a window is drawn at while its workspace's layout motion carries it.
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "server/server.hpp"
+#include "ui/ssd_frame.hpp"
+#include "ui/view_chrome.hpp"
+#include "view/surface_effects.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+namespace {
+
+bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
+
+constexpr Logger kLog{"view"};
+
+} // namespace
+
+bool View::hasActiveAnimations() const { return positionAnimating() || fade.running || opacity.running; }
+
+bool View::tickAnimations(double now) {
+    bool moving = false;
+    if (positionAnimating()) {
+        positionX.tick(now);
+        positionY.tick(now);
+        positionX.finishSpringTail(1);
+        positionY.finishSpringTail(1);
+        const wlr_box geometry = geometryBox();
+        wlr_box box{static_cast<int>(std::lround(positionX.current)), static_cast<int>(std::lround(positionY.current)),
+                    geometry.width, geometry.height};
+        placePresentedBox(openingInsetBox(box));
+        moving = positionAnimating();
+        // An X11 client learns its final place once.
+        if (!moving && xwaylandSurface && mapped) syncXwaylandConfigure();
+    }
+    if (fade.running) {
+        fade.tick(now);
+        const double a = std::clamp(fade.current, 0.0, 1.0);
+        const bool slide = config().animation.windows_in.style == "slide";
+        if (!fade.running) openingScale = 1.0;
+        setFadeAlpha(static_cast<float>(slide ? std::sqrt(a) : a));
+        if (mapped) presentHome();
+        moving = moving || fade.running;
+    }
+    if (opacity.running) {
+        opacity.tick(now);
+        applyEffectiveOpacity();
+        updateSurfaceEffects();
+        moving = moving || opacity.running;
+    }
+    return moving;
+}
+
+bool View::animatesOn(const Output* output) const { return output && currentOutput() == output; }
+
+// Position --------------------------------------------------------------------
+
+void View::animateTo(int x, int y) {
+    const auto& animation = config().animation;
+    const bool animated = mapped && positionTargetSet && onActiveWorkspace && animation.enabled &&
+                          animation.windows_move.enabled && animation.windows_move.duration_ms > 0 &&
+                          !scheduledFullscreen();
+    if (!animated || (x == layoutX() + geometryBox().x && y == layoutY() + geometryBox().y && !positionAnimating())) {
+        setPosition(x, y);
+        return;
+    }
+    if (x != layoutTargetX() || y != layoutTargetY()) server.scheduleIpcWindowsEvent();
+    const wlr_box geometry = geometryBox();
+    if (!positionX.running) positionX.snap(layoutX() + geometry.x);
+    if (!positionY.running) positionY.snap(layoutY() + geometry.y);
+    setLayoutTarget(x, y);
+    positionX.retarget(x, animation.windows_move.duration_ms, animation.windows_move.curve);
+    positionY.retarget(y, animation.windows_move.duration_ms, animation.windows_move.curve);
+    scheduleFrame();
+}
+
+void View::cancelPositionAnimation() {
+    positionX.snap(layoutTargetX());
+    positionY.snap(layoutTargetY());
+}
+
+// Opening ---------------------------------------------------------------------
+
+void View::beginOpening() {
+    const auto& animation = config().animation;
+    const auto& in = animation.windows_in;
+    openingScale = 1.0;
+    if (!animation.enabled || !in.enabled || in.duration_ms <= 0 || in.style == "none") {
+        fade.snap(1.0);
+        setFadeAlpha(1.0f);
+        return;
+    }
+    fade.snap(0.0);
+    fade.retarget(1.0, in.duration_ms, in.curve);
+    if (in.style == "popin") openingScale = std::clamp(in.scale, 0.0, 1.0);
+    else if (in.style == "zoom") openingScale = 0.5;
+    setFadeAlpha(0.0f);
+    scheduleFrame();
+}
+
+void View::cancelOpening() {
+    const bool was = openingActive();
+    fade.snap(1.0);
+    openingScale = 1.0;
+    setFadeAlpha(1.0f);
+    if (was && mapped) presentHome();
+}
+
+bool View::openingActive() const { return fade.running && fade.to > fade.from && openingScale < 1.0; }
+
+wlr_box View::openingInsetBox(const wlr_box& box) const {
+    if (!openingActive() || scheduledFullscreen())
+        return {box.x, box.y, std::max(box.width, 1), std::max(box.height, 1)};
+    const double p = std::clamp(fade.current, 0.0, 1.0);
+    const double s0 = openingScale;
+    double s = 1.0;
+    if (s0 <= 0) {
+        s = p;
+    } else if (p < 1.0) {
+        s = std::min((1.0 - s0) * p + s0, 1.0);
+    }
+    const int w = static_cast<int>(std::lround(box.width * s));
+    const int h = static_cast<int>(std::lround(box.height * s));
+    return {box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, std::max(w, 1), std::max(h, 1)};
+}
+
+// Where the window belongs now, through its opening inset.
+void View::presentHome() {
+    if (scheduledFullscreen()) return;
+    if (tiled && workspace && workspace->holds(this)) {
+        if (!layoutMotionActive && positive(tiledBox)) presentTiledBox(tiledBox);
+        return;
+    }
+    presentFloatingHome();
+}
+
+void View::presentFloatingHome() {
+    if (positionAnimating() || scheduledFullscreen()) return;
+    const wlr_box geometry = geometryBox();
+    placePresentedBox(openingInsetBox({layoutTargetX(), layoutTargetY(), geometry.width, geometry.height}));
+}
+
+// Opacity ---------------------------------------------------------------------
+
+float View::effectiveOpacity() const {
+    const double o = (scheduledFullscreen() && config().appearance.opaque_fullscreen) ? 1.0 : opacity.current;
+    return static_cast<float>(std::clamp(o * fadeAlpha, 0.0, 1.0));
+}
+
+void View::applyEffectiveOpacity() {
+    if (!rootTree) return;
+    if (!wlr_scene_node_set_surface_opacity(&rootTree->node, effectiveOpacity())) {
+        kLog.error("failed to store compositor surface opacity");
+        if (wlr_surface* surface = rootSurface()) wl_resource_post_no_memory(surface->resource);
+    }
+}
+
+void View::setFadeAlpha(float alpha) {
+    fadeAlpha = std::clamp(alpha, 0.0f, 1.0f);
+    applyEffectiveOpacity();
+    const float o = effectiveOpacity();
+    updateBorderColor();
+    if (shadow) shadow->setAlpha(o);
+    if (blur) blur->setAlpha(fadeAlpha);
+    if (chromeAttachment) chromeAttachment->setAlpha(fadeAlpha);
+    if (ssdFrame) ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
+}
+
+void View::animateRuleOpacity(double target) {
+    const auto& animation = config().animation;
+    const auto& timeline = animation.windows_opacity;
+    if (mapped && animation.enabled && timeline.enabled && timeline.duration_ms > 0 && onActiveWorkspace) {
+        opacity.retarget(target, timeline.duration_ms, timeline.curve);
+        scheduleFrame();
+    } else {
+        opacity.snap(target);
+    }
+    applyEffectiveOpacity();
+    updateSurfaceEffects();
+}
+
+// Presented size ----------------------------------------------------------------
+
+void View::placePresentedBox(const wlr_box& box) {
+    const wlr_box geometry = geometryBox();
+    if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
+    presentedBox = box;
+    const bool scaled = sizePresentationActive() && positive(geometry) &&
+                        (box.width != geometry.width || box.height != geometry.height);
+    if (scaled) {
+        applyPresentedScale(box.width, box.height);
+        updateBorderGeometry(box.width, box.height);
+        updateSurfaceEffects(box.width, box.height);
+    } else if (presentedScaled) {
+        resetPresentedScale();
+        updateBorderGeometry();
+        updateSurfaceEffects();
+    }
+}
+
+void View::applyPresentedScale(int32_t width, int32_t height) {
+    const wlr_box geometry = geometryBox();
+    if (!surfaceTree || !positive(geometry) || !rootSurface()) return;
+    presentedScaled = true;
+    presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, double(width) / geometry.width,
+                          double(height) / geometry.height, contentCornerRadius());
+}
+
+void View::resetPresentedScale() {
+    if (!presentedScaled) return;
+    presentedScaled = false;
+    if (!surfaceTree || !rootSurface()) return;
+    presentSurfaceBuffers(surfaceTree, rootSurface(), geometryBox(), 1.0, 1.0, contentCornerRadius());
+}
+
+void View::beginLayoutMotion() {
+    layoutMotionActive = true;
+    layoutMotionHeld = false;
+    const wlr_box geometry = geometryBox();
+    sizeAtMotionStart = {geometry.width, geometry.height};
+}
+
+void View::completeLayoutMotion(const wlr_box& box) {
+    if (!layoutMotionActive && !layoutMotionHeld) return;
+    layoutMotionActive = false;
+    const wlr_box geometry = geometryBox();
+    // The client has not drawn the size it was asked for yet: its old
+    // picture stays stretched to the new box until it does.
+    const bool asked = scheduledSize() != std::pair<int32_t, int32_t>{geometry.width, geometry.height};
+    layoutMotionHeld = asked && (geometry.width != box.width || geometry.height != box.height);
+    presentTiledBox(box);
+}
+
+void View::endLayoutMotion() {
+    if (!layoutMotionActive && !layoutMotionHeld) return;
+    layoutMotionActive = layoutMotionHeld = false;
+    if (tiled && workspace && workspace->holds(this) && positive(tiledBox)) {
+        presentTiledBox(tiledBox);
+    } else if (presentedScaled) {
+        resetPresentedScale();
+        updateBorderGeometry();
+        updateSurfaceEffects();
+    }
+}
+
+void View::settleTiledSizeRequest() {
+    if (!layoutMotionHeld) return;
+    const wlr_box geometry = geometryBox();
+    const std::pair<int32_t, int32_t> now{geometry.width, geometry.height};
+    if (now == sizeAtMotionStart && now != scheduledSize()) return;
+    layoutMotionHeld = false;
+}
+
+} // namespace halvoren

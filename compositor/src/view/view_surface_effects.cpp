@@ -1,0 +1,75 @@
+// The effects drawn with a window's content: rounded corners of the
+// client's buffer, a background blur behind content that can be seen
+// through, and the drop shadow around the window and its chrome.
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+#include "config/config_store.hpp"
+#include "view/border_ring.hpp"
+#include "view/surface_effects.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+
+int32_t View::effectiveCornerRadius() const {
+    if (scheduledFullscreen() || maximizedToEdges) return 0;
+    return std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+}
+
+int32_t View::contentCornerRadius() const {
+    const int32_t r = effectiveCornerRadius();
+    if (r <= 0 || !decorated()) return r;
+    const BorderRing ring = makeBorderRing(1, 1, r, borderWidth, outerBorderWidth, 0);
+    return ring.holeRadii.top_left;
+}
+
+void View::updateSurfaceEffects() {
+    if (presentedScaled) {
+        updateSurfaceEffects(presentedBox.width, presentedBox.height);
+        return;
+    }
+    const wlr_box content = committedContentBox();
+    updateSurfaceEffects(content.width, content.height);
+}
+
+void View::updateSurfaceEffects(int32_t width, int32_t height) {
+    if (!mapped || !rootTree || !surfaceTree) {
+        if (blur) blur->hide();
+        if (shadow) shadow->hide();
+        return;
+    }
+    const wlr_box geometry = geometryBox();
+    if (!effectsTree) {
+        effectsTree = wlr_scene_tree_create(rootTree);
+        if (!effectsTree) return;
+    }
+    wlr_scene_node_lower_to_bottom(&effectsTree->node);
+    wlr_scene_node_set_position(&effectsTree->node, geometry.x, geometry.y);
+    const int32_t radius = contentCornerRadius();
+    if (!presentedScaled) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
+
+    if (!shadow) shadow = std::make_unique<SurfaceShadow>();
+    shadow->setEnabled(ruleShadow);
+    if (scheduledFullscreen()) {
+        shadow->hide();
+    } else {
+        const int32_t inset = borderInset();
+        shadow->update(effectsTree, width, height, inset, inset > 0 ? effectiveCornerRadius() : radius,
+                       titleBarHeight());
+        shadow->setAlpha(effectiveOpacity());
+    }
+
+    if (!blur) blur = std::make_unique<SurfaceBlur>();
+    SurfaceBlurOptions options;
+    options.enabled = ruleBlur.value_or(false);
+    options.ignoreAlpha = static_cast<float>(ruleBlurIgnoreAlpha.value_or(0.0));
+    options.optimized = ruleBlurOptimized;
+    const uint16_t r = static_cast<uint16_t>(std::clamp(radius, 0, 65535));
+    blur->setAlpha(fadeAlpha);
+    blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, {r, r, r, r}, options,
+                 effectiveOpacity());
+}
+
+} // namespace halvoren

@@ -1,0 +1,406 @@
+// Window presentation with real terminals: the opening fade, the close
+// snapshot, the layout motion of positions and sizes, the move of a floating
+// window, the workspace switch slide, and the rounded corners, shadows and
+// blur seen in grim screenshots; with animations off everything lands at once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "live_compositor.hpp"
+#include "ppm_image.hpp"
+#include "server/scene.hpp"
+
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/surface_effects.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+constexpr uint32_t kBackdrop = 0xffffff;
+constexpr uint32_t kTerminal = 0x2040c0;
+
+// Slow, linear timelines, so that frames in the middle are easy to catch
+// on a loaded machine.
+constexpr int kDurationMs = 1500;
+
+void slowTimelines(Config& c) {
+    const AnimationCurve linear = AnimationCurve::fromEasing(Easing::Linear);
+    c.animation.enabled = true;
+    c.animation.windows_in = {.enabled = true, .duration_ms = kDurationMs, .curve = linear, .style = "popin", .scale = 0.5};
+    c.animation.windows_out = {.enabled = true, .duration_ms = kDurationMs, .curve = linear, .style = "fade", .scale = 1.0};
+    c.animation.windows_move = {.enabled = true, .duration_ms = kDurationMs, .curve = linear};
+    c.animation.windows_resize = {.enabled = true, .duration_ms = kDurationMs, .curve = linear};
+    c.animation.workspaces.enabled = true;
+    c.animation.workspaces.duration_ms = kDurationMs;
+    c.animation.workspaces.curve = linear;
+}
+
+std::vector<std::string> foot(const std::string& appId, const std::string& extra = {}) {
+    std::vector<std::string> argv{"foot", "-a", appId, "-o", "main.initial-window-size-pixels=600x400",
+                                  "-o", "colors-dark.background=2040c0"};
+    if (!extra.empty()) {
+        argv.push_back("-o");
+        argv.push_back(extra);
+    }
+    return argv;
+}
+
+class Presentation : public ::testing::Test {
+protected:
+    // `rules` is TOML read before the tuning (window rules).
+    void start(const std::function<void(Config&)>& tune, const std::string& rules = {}) {
+        for (const char* program : {"foot", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        dir.write("rules.toml", rules);
+        const std::string file = dir.file("rules.toml");
+        compositor = std::make_unique<LiveCompositor>([&] {
+            if (!rules.empty()) loadConfig(file.c_str());
+            Config& c = configStore().config;
+            c.colors.backdrop = rgba(0xffffffff);
+            c.appearance.border_width = 0;
+            c.appearance.outer_border_width = 0;
+            c.appearance.corner_radius = 0;
+            c.appearance.shadow.enabled = false;
+            tune(c);
+        });
+    }
+
+    // Slow timelines in a layout, with or without the opening animation.
+    void startSlow(LayoutMode mode, bool opening) {
+        start([&](Config& c) {
+            slowTimelines(c);
+            c.animation.windows_in.enabled = opening;
+            c.layout.mode = mode;
+        });
+    }
+
+    View* open(const std::string& appId, const std::string& extra = {}) {
+        return openWith(foot(appId, extra), appId);
+    }
+
+    View* openWith(const std::vector<std::string>& argv, const std::string& appId) {
+        pids[appId] = compositor->spawn(argv);
+        if (!compositor->dispatchUntil([&] { return compositor->mappedView(appId) != nullptr; })) return nullptr;
+        return compositor->mappedView(appId);
+    }
+
+    test::Image shot() {
+        const std::string path = compositor->dir().file("shot.ppm");
+        if (compositor->run({"grim", "-t", "ppm", path}).status != 0) return {};
+        if (getenv("PRES_KEEP")) compositor->run({"cp", path, getenv("PRES_KEEP")});
+        return test::readPpm(path);
+    }
+
+    test::ProcessResult msg(const std::vector<std::string>& words) { return compositor->msg(words); }
+
+    void close(const std::string& appId) {
+        compositor->kill(pids[appId]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !compositor->mappedView(appId); }));
+    }
+
+    test::TempDir dir{"brivel-presentation"};
+    std::unique_ptr<LiveCompositor> compositor;
+    std::map<std::string, pid_t> pids;
+};
+
+// The red, green and blue distance of two colours.
+int distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {16, 8, 0}) d += std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff));
+    return d;
+}
+
+// Some value seen lies well inside (low, high): a frame in the middle.
+bool passesBetween(const std::set<int>& seen, int low, int high) {
+    return std::any_of(seen.begin(), seen.end(), [&](int v) { return v > low + 20 && v < high - 20; });
+}
+
+TEST_F(Presentation, AWindowFadesAndGrowsInThenItsCloseSnapshotFadesOutAndIsReaped) {
+    startSlow(LayoutMode::Stacking, true);
+    View* view = open("pres.open");
+    ASSERT_TRUE(view);
+    // Mid-opening the window is drawn translucent and smaller than its box.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return view->fade.running && view->fadeAlpha > 0.2f && view->fadeAlpha < 0.8f && view->presentedScaled;
+    }));
+    const wlr_box geometry = view->geometryBox();
+    EXPECT_LT(view->presentedBox.width, geometry.width);
+    const test::Image middle = shot();
+    ASSERT_GT(middle.width, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running; }));
+    EXPECT_EQ(view->fadeAlpha, 1.0f);
+    EXPECT_FALSE(view->presentedScaled);
+    EXPECT_EQ(view->presentedBox.width, geometry.width);
+    const test::Image end = shot();
+    const int cx = view->layoutX() + geometry.x + geometry.width / 2;
+    const int cy = view->layoutY() + geometry.y + geometry.height / 2;
+    EXPECT_EQ(end.at(cx, cy), kTerminal);
+    // Half faded over white: neither the terminal's colour nor the backdrop.
+    EXPECT_GT(distance(middle.at(cx, cy), kTerminal), 60);
+    EXPECT_GT(distance(middle.at(cx, cy), kBackdrop), 60);
+
+    // Closing leaves a snapshot that fades and is reaped when it ends.
+    close("pres.open");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    const uint64_t id = 1;
+    EXPECT_TRUE(compositor->server().closeSnapshotAlive(id));
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const uint32_t c = shot().at(cx, cy);
+        return distance(c, kTerminal) > 60 && distance(c, kBackdrop) > 60;
+    }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }));
+    EXPECT_FALSE(compositor->server().closeSnapshotAlive(id));
+    EXPECT_EQ(shot().at(cx, cy), kBackdrop);
+}
+
+TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
+    startSlow(LayoutMode::Dwindle, false);
+    View* first = open("pres.first");
+    ASSERT_TRUE(first);
+    Workspace& workspace = *first->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    const int fullWidth = first->presentedBox.width;
+    View* second = open("pres.second");
+    ASSERT_TRUE(second);
+    // The first window narrows to half over the motion, drawn scaled.
+    std::set<int> widths;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        if (first->layoutMotionActive) widths.insert(first->presentedBox.width);
+        return !workspace.layoutMotionActive() && !first->layoutMotionHeld;
+    }));
+    const wlr_box target = workspace.presentedTiledBox(first);
+    EXPECT_LT(target.width, fullWidth);
+    EXPECT_TRUE(passesBetween(widths, target.width, fullWidth)) << fullWidth << " to " << target.width;
+    EXPECT_EQ(first->presentedBox.width, target.width);
+    EXPECT_EQ(first->geometryBox().width, target.width);
+    EXPECT_FALSE(first->presentedScaled);
+}
+
+TEST_F(Presentation, AFloatingWindowMovesOverTheConfiguredTime) {
+    startSlow(LayoutMode::Stacking, false);
+    View* view = open("pres.float");
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->tiled);
+    const int x0 = view->layoutTargetX();
+    EXPECT_EQ(msg({"window-move-by", "-300", "0"}).status, 0);
+    std::set<int> seen;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        seen.insert(view->layoutX() + view->geometryBox().x);
+        return !view->positionAnimating();
+    }));
+    const int x1 = view->layoutTargetX();
+    EXPECT_LT(x1, x0);
+    EXPECT_TRUE(passesBetween(seen, x1, x0));
+    EXPECT_EQ(view->layoutX() + view->geometryBox().x, x1);
+}
+
+TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {
+    startSlow(LayoutMode::Dwindle, false);
+    View* view = open("pres.switch");
+    ASSERT_TRUE(view);
+    WorkspaceGroup& group = view->workspace->group;
+    Workspace* origin = group.active;
+    const int height = group.output.layoutBox().height;
+    EXPECT_EQ(msg({"workspace-next"}).status, 0);
+    Workspace* target = group.active;
+    ASSERT_NE(target, origin);
+    // Vertical axis: the origin leaves upwards while the target comes from below.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return origin->slideOffsetY < -height / 5 && origin->slideOffsetY > -height * 4 / 5;
+    }));
+    EXPECT_EQ(target->slideOffsetY, origin->slideOffsetY + height);
+    EXPECT_TRUE(view->rootTree->node.enabled);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
+    EXPECT_EQ(origin->slideOffsetY, 0);
+    EXPECT_EQ(target->slideOffsetY, 0);
+    EXPECT_FALSE(origin->switching);
+    EXPECT_FALSE(view->rootTree->node.enabled);
+}
+
+// What a swipe does: begin, drive the progress, settle in a direction.
+TEST_F(Presentation, AnInteractiveSwitchFollowsItsProgressAndSettles) {
+    startSlow(LayoutMode::Dwindle, false);
+    View* view = open("pres.swipe");
+    ASSERT_TRUE(view);
+    WorkspaceGroup& group = view->workspace->group;
+    Workspace* origin = group.active;
+    const int height = group.output.layoutBox().height;
+    struct Case {
+        int direction;
+        bool withNext;
+        bool switches;
+    };
+    for (const Case& c : {Case{+1, false, false}, Case{-1, true, false}, Case{+1, true, true}}) {
+        ASSERT_EQ(group.active, origin);
+        ASSERT_TRUE(group.slideBegin(false, c.withNext));
+        Workspace* next = group.slideState.nextSide;
+        EXPECT_EQ(next != nullptr, c.withNext);
+        group.slideApply(0.25);
+        EXPECT_EQ(origin->slideOffsetY, -height / 4);
+        if (next) EXPECT_EQ(next->slideOffsetY, height * 3 / 4);
+        group.slideSettle(c.direction, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
+        EXPECT_EQ(group.active == origin, !c.switches) << c.direction << " " << c.withNext;
+        EXPECT_EQ(origin->slideOffsetY, 0);
+        if (c.switches) {
+            EXPECT_FALSE(view->rootTree->node.enabled);
+            EXPECT_EQ(msg({"workspace-previous"}).status, 0);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
+        }
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return view->rootTree->node.enabled; }));
+    }
+}
+
+TEST_F(Presentation, TheRemainsOfAClosedWindowLeaveWithTheirWorkspace) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_out.duration_ms = 30000;
+        c.animation.workspaces.duration_ms = 300;
+        c.layout.mode = LayoutMode::Stacking;
+    });
+    // A window of another colour keeps the workspace from going away.
+    ASSERT_TRUE(open("pres.stay", "colors-dark.background=c04020"));
+    View* view = open("pres.gone");
+    ASSERT_TRUE(view);
+    WorkspaceGroup& group = view->workspace->group;
+    const wlr_box g = view->geometryBox();
+    const int cx = view->layoutX() + g.x + g.width / 2, cy = view->layoutY() + g.y + g.height / 2;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shot().at(cx, cy) == kTerminal; }));
+    close("pres.gone");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    EXPECT_EQ(msg({"workspace-next"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
+    // Still fading, but on the workspace that is no longer shown.
+    EXPECT_TRUE(compositor->server().closeSnapshotAlive(1));
+    EXPECT_EQ(shot().at(cx, cy), kBackdrop);
+    EXPECT_EQ(msg({"workspace-previous"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
+    EXPECT_LT(distance(shot().at(cx, cy), kTerminal), 30);
+}
+
+TEST_F(Presentation, WithAnimationsOffEverythingLandsAtOnce) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.enabled = false;
+        c.layout.mode = LayoutMode::Dwindle;
+    });
+    View* first = open("pres.off");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->fade.running);
+    EXPECT_EQ(first->fadeAlpha, 1.0f);
+    Workspace& workspace = *first->workspace;
+    View* second = open("pres.off2");
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(workspace.layoutMotionActive());
+    EXPECT_EQ(first->presentedBox.width, workspace.presentedTiledBox(first).width);
+    WorkspaceGroup& group = workspace.group;
+    EXPECT_EQ(msg({"workspace-next"}).status, 0);
+    EXPECT_FALSE(group.switchRunning());
+    EXPECT_EQ(workspace.slideOffsetY, 0);
+    EXPECT_FALSE(first->rootTree->node.enabled);
+    EXPECT_EQ(msg({"workspace-previous"}).status, 0);
+    close("pres.off2");
+    EXPECT_TRUE(compositor->server().closeSnapshots.empty());
+}
+
+// Rounded corners and the shadow from [appearance], and a window rule that
+// takes them away from one window.
+TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
+    start([](Config& c) {
+        c.layout.mode = LayoutMode::Stacking;
+        c.appearance.corner_radius = 24;
+        c.appearance.shadow = {.enabled = true, .softness = 20, .offset_x = 0, .offset_y = 8};
+        c.colors.shadow = rgba(0x000000c0);
+    }, "[[window_rule]]\nmatch.app_id = \"^pres\\\\.plain$\"\ncorner_radius = 0\nshadow = false\n");
+    View* rounded = open("pres.rounded");
+    ASSERT_TRUE(rounded);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return rounded->shadow && rounded->shadow->primary(); }));
+    wlr_box g{};
+    int x = 0, y = 0;
+    test::Image image;
+    // Once the window sits where it was placed and shows its colour.
+    const auto settled = [&](View* view) {
+        g = view->geometryBox();
+        x = view->layoutX() + g.x;
+        y = view->layoutY() + g.y;
+        image = shot();
+        return image.width > 0 && g.width > 100 && image.at(x + g.width / 2, y + g.height / 2) == kTerminal &&
+               image.at(x + g.width - 30, y + g.height / 2) == kTerminal;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(rounded); }));
+    // The corner pixel is cut away, the edge midpoint is not.
+    EXPECT_NE(image.at(x + 1, y + 1), kTerminal);
+    EXPECT_EQ(image.at(x + g.width / 2, y + 1), kTerminal);
+    // Below the window the shadow darkens the white backdrop.
+    const uint32_t below = image.at(x + g.width / 2, y + g.height + 6);
+    EXPECT_GT(distance(below, kBackdrop), 40) << std::hex << below;
+
+    close("pres.rounded");
+    View* plain = open("pres.plain");
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(plain); }));
+    EXPECT_EQ(image.at(x + 1, y + 1), kTerminal);
+    EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
+}
+
+// A translucent terminal over a patterned window: with the rule's blur the
+// pattern behind it is smoothed, without it the pattern shows sharply.
+TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
+    struct Case {
+        bool blur;
+    };
+    std::vector<double> variances;
+    for (const Case& ca : {Case{false}, Case{true}}) {
+        compositor.reset();
+        start([&](Config& c) {
+            c.layout.mode = LayoutMode::Stacking;
+            c.appearance.blur.enabled = true;
+            c.appearance.blur.optimized = false;
+            c.appearance.blur.radius = 8;
+            c.appearance.blur.noise = 0;
+        }, std::string("[[window_rule]]\nmatch.app_id = \"^pres\\\\.glass$\"\nblur = ") +
+                  (ca.blur ? "true" : "false") + "\n");
+        if (!compositor) return;
+        // A terminal full of text below, a translucent empty one above it.
+        std::vector<std::string> text = foot("pres.text", "colors-dark.foreground=000000");
+        for (const char* word : {"sh", "-c", "yes XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX | head -300; sleep 600"})
+            text.push_back(word);
+        ASSERT_TRUE(openWith(text, "pres.text"));
+        compositor->dispatch(500);
+        View* glass = open("pres.glass", "colors-dark.alpha=0.3");
+        ASSERT_TRUE(glass);
+        ASSERT_EQ(glass->blur && glass->blur->node() != nullptr, ca.blur);
+        compositor->dispatch(300);
+        const test::Image image = shot();
+        ASSERT_GT(image.width, 0);
+        const wlr_box g = glass->geometryBox();
+        const int x0 = glass->layoutX() + g.x, y0 = glass->layoutY() + g.y;
+        // The mean squared difference of horizontal neighbours.
+        double sum = 0;
+        int n = 0;
+        for (int y = y0 + 20; y < y0 + g.height - 20; y += 3)
+            for (int x = x0 + 20; x < x0 + g.width - 21; ++x) {
+                const int d = distance(image.at(x, y), image.at(x + 1, y));
+                sum += d * d;
+                ++n;
+            }
+        variances.push_back(n ? sum / n : 0);
+    }
+    ASSERT_EQ(variances.size(), 2u);
+    EXPECT_LT(variances[1], variances[0] * 0.7) << variances[0] << " vs " << variances[1];
+}
+
+} // namespace
