@@ -11,6 +11,7 @@
 #include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
+#include "input/gestures.hpp"
 #include "server/server.hpp"
 #include "xwayland/xwayland.hpp"
 #include "view/layer_surface.hpp"
@@ -53,6 +54,8 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
 void Server::applyConfig(const ConfigEffects& effects) {
     if (effects == ConfigEffects{}) return;
     const Config& cfg = config();
+    // A swipe or drag in progress worked on the layout as it was.
+    if (gestures) gestures->cancelForLayoutChange();
 
     if (effects.effects) reconcileEffectSelections();
     if (effects.animationState || effects.effects) {

@@ -44,6 +44,17 @@ public:
     void flushArrange();
     void refreshLayouts();
 
+    // The interactive slide between neighbouring workspaces
+    // (workspace_slide.cpp); positions are in workspaces, -1 the previous,
+    // +1 the next.
+    int workspaceAxis() const;
+    bool slideBegin(bool withPrevious, bool withNext);
+    void slideApply(double progress);
+    void slideSettle(int direction, double velocity);
+    void slideFinish();
+    bool slideRunning() const { return slideState_.origin != nullptr; }
+    double slidePosition() const { return slideState_.progress; }
+
     // Swaps the active workspace with the one `step` places away.
     bool moveActiveWorkspace(int step);
     // Re-publishes names, positions and layout settings from the order.
@@ -92,6 +103,16 @@ public:
     // Declared names transferred from here to another output.
     std::vector<std::string> transferredNames;
     std::vector<std::unique_ptr<Workspace>> workspaces;
+
+private:
+    struct SlideState {
+        Workspace* origin = nullptr;
+        Workspace* previousSide = nullptr;
+        Workspace* nextSide = nullptr;
+        int extent = 0;
+        double progress = 0.0;
+    };
+    SlideState slideState_;
 };
 
 } // namespace halvoren
