@@ -136,8 +136,16 @@ private:
 
 class TestTabletPad {
 public:
+    // Four buttons in one group of one mode, as pads come.
     TestTabletPad(Server& server, const char* name) {
         wlr_tablet_pad_init(&pad, &kImpl, name);
+        pad.button_count = 4;
+        auto* group = static_cast<wlr_tablet_pad_group*>(calloc(1, sizeof(wlr_tablet_pad_group)));
+        group->button_count = 4;
+        group->buttons = static_cast<unsigned int*>(calloc(4, sizeof(unsigned int)));
+        for (unsigned int i = 0; i < 4; ++i) group->buttons[i] = i;
+        group->mode_count = 1;
+        wl_list_insert(&pad.groups, &group->link);
         announce(server, &pad.base);
     }
     ~TestTabletPad() { wlr_tablet_pad_finish(&pad); }

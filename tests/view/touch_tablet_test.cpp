@@ -14,6 +14,7 @@
 
 #include "live_compositor.hpp"
 #include "server/scene.hpp"
+#include "test_devices.hpp"
 #include "touch_tablet_devices.hpp"
 
 extern "C" {
@@ -29,6 +30,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/touch_tablet_devices.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 
 using namespace halvoren;
@@ -158,6 +160,57 @@ TEST_F(TouchAndTablets, TheSeatLosesTouchWithTheLastTouchScreen) {
     EXPECT_TRUE(server().touchDevices.empty());
 }
 
+TEST_F(TouchAndTablets, WhileLockedATouchReachesNoWindow) {
+    for (const char* program : {"swaylock", "foot"})
+        if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    TestTouch screen(server(), "test touchscreen");
+    const std::string log = dir.file("foot.log");
+    View* view = openLogged("foot", "foot", log);
+    ASSERT_TRUE(view);
+    compositor->spawn({"swaylock", "-c", "ff0000"});
+    // Inside the window, away from the middle where the locker draws its
+    // indicator in a surface of its own.
+    const double cx = view->layoutTargetX() + 20, cy = view->layoutTargetY() + 20;
+    // Locked, and the lock screen shown where the touch lands.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        wlr_surface* surface = nullptr;
+        double sx = 0, sy = 0;
+        server().focusManager->viewAt(cx, cy, &surface, &sx, &sy);
+        return server().locked && server().lockSurfaceFor(surface);
+    }));
+
+    const auto [fx, fy] = layoutFraction(server(), cx, cy);
+    screen.down(0, fx, fy);
+    // The locker binds no touch: the point has nobody to go to.
+    EXPECT_EQ(wlr_seat_touch_get_point(server().seat->wlrSeat, 0), nullptr);
+    screen.up(0);
+    compositor->dispatch(200);
+    EXPECT_EQ(eventCount(test::readFile(log), "wl_touch", "down"), 0u);
+}
+
+TEST_F(TouchAndTablets, BesideAnExclusiveKeyboardLayerATouchLeavesTheFocusAlone) {
+    if (!test::haveProgram("weston-simple-touch")) GTEST_SKIP() << "weston-simple-touch is not installed";
+    TestTouch screen(server(), "test touchscreen");
+    test::TestKeyboard keyboard(server(), "test keyboard");
+    const std::string log = dir.file("simple-touch.log");
+    View* touched = openLogged("weston-simple-touch", "simple-touch", log);
+    ASSERT_TRUE(touched);
+    const std::string panel = dir.file("panel");
+    // A launcher in the middle of the overlay layer that takes the keyboard.
+    const pid_t launcher = compositor->spawn({LAYER_CLIENT, "launcher", "3", "0", "0", "200", "100", "00ff00", "1"}, panel);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().focusManager->exclusiveKeyboardLayer() != nullptr; }))
+        << test::readFile(panel) << " " << compositor->exitStatus(launcher).value_or(-1);
+    wlr_surface* focused = server().seatFocusedSurface();
+    ASSERT_NE(View::fromSurface(focused), touched);
+
+    const auto [cx, cy] = centreOf(*touched);
+    const auto [fx, fy] = layoutFraction(server(), cx, cy + 100);
+    screen.down(0, fx, fy);
+    screen.up(0);
+    EXPECT_TRUE(waitForLog(log, [](const std::string& text) { return eventCount(text, "wl_touch", "down") == 1; }));
+    EXPECT_EQ(server().seatFocusedSurface(), focused);
+}
+
 struct MappingCase {
     const char* name;
     std::vector<std::string> outputs;
@@ -265,6 +318,61 @@ TEST_F(TouchAndTablets, APenOverASurfaceWithoutTabletSupportDrivesThePointer) {
     EXPECT_EQ(server().seat->wlrSeat->pointer_state.button_count, 0u);
 }
 
+// Where the middle of a device's area lands in the layout.
+std::pair<double, double> middleOf(Server& server, wlr_input_device* device) {
+    double x = 0, y = 0;
+    wlr_cursor_absolute_to_layout_coords(server.cursor->wlrCursor, device, 0.5, 0.5, &x, &y);
+    return {x, y};
+}
+
+std::pair<double, double> middleOf(const wlr_box& box) { return {box.x + box.width / 2.0, box.y + box.height / 2.0}; }
+
+wlr_box outputBox(Server& server, const char* name) {
+    wlr_box box{};
+    Output* output = name ? server.outputFromName(name) : nullptr;
+    wlr_output_layout_get_box(server.outputLayout, output ? output->wlrOutput : nullptr, &box);
+    return box;
+}
+
+TEST_F(TouchAndTablets, ATabletMapsToTheConfiguredOutputOrTheWholeLayout) {
+    std::string error;
+    ASSERT_EQ(server().createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
+    compositor->dispatch(100);
+    TestTablet tablet(server(), "test tablet");
+    Config::Input::Tablet& settings = configStore().config.input.tablet;
+    const std::pair<const char*, const char*> cases[] = {{"", nullptr}, {"HDMI-A-1", "HDMI-A-1"}, {"DP-7", nullptr}};
+    for (const auto& [configured, expected] : cases) {
+        settings.mapToOutput = configured;
+        server().remapTablets();
+        EXPECT_EQ(middleOf(server(), &tablet.tablet.base), middleOf(outputBox(server(), expected))) << configured;
+    }
+}
+
+TEST_F(TouchAndTablets, ATabletFollowsTheFocusedWindowOrOutputWhenAsked) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    std::string error;
+    ASSERT_EQ(server().createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
+    TestTablet tablet(server(), "test tablet");
+    View* view = openFoot();
+    ASSERT_TRUE(view && compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    compositor->dispatch(200);
+    Config::Input::Tablet& settings = configStore().config.input.tablet;
+
+    settings.mapToFocusedWindow = true;
+    server().remapTablets();
+    const wlr_box geometry = view->geometryBox();
+    const wlr_box windowBox{view->layoutTargetX(), view->layoutTargetY(), geometry.width, geometry.height};
+    EXPECT_EQ(middleOf(server(), &tablet.tablet.base), middleOf(windowBox));
+
+    settings.mapToFocusedWindow = false;
+    settings.mapToFocusedOutput = true;
+    settings.mapToOutput = "HDMI-A-1";
+    server().remapTablets();
+    Output* focused = server().focusedOutput();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(middleOf(server(), &tablet.tablet.base), middleOf(outputBox(server(), focused->wlrOutput->name)));
+}
+
 TEST_F(TouchAndTablets, PadsPairWithTheirTablet) {
     auto first = std::make_unique<TestTablet>(server(), "first tablet");
     TestTabletPad pad(server(), "pad");
@@ -286,11 +394,13 @@ TEST_F(TouchAndTablets, PadsPairWithTheirTablet) {
 TEST_F(TouchAndTablets, APadFollowsTheKeyboardFocus) {
     if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
     TestTablet tablet(server(), "tablet");
+    test::TestKeyboard keyboard(server(), "test keyboard");
     View* view = openFoot();
     ASSERT_TRUE(view && compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
     {
         // Plugged in while a window has the keyboard, it enters that window.
         TestTabletPad pad(server(), "pad");
+        ASSERT_NE(server().seatFocusedSurface(), nullptr);
         EXPECT_EQ(server().tabletPads.front()->entered, server().seatFocusedSurface());
         View* next = openFoot();
         ASSERT_TRUE(next && compositor->dispatchUntil([&] { return compositor->focusedView() == next; }));
