@@ -146,9 +146,15 @@ public:
         for (unsigned int i = 0; i < 4; ++i) group->buttons[i] = i;
         group->mode_count = 1;
         wl_list_insert(&pad.groups, &group->link);
+        group_ = group;
         announce(server, &pad.base);
     }
-    ~TestTabletPad() { wlr_tablet_pad_finish(&pad); }
+    ~TestTabletPad() {
+        wlr_tablet_pad_finish(&pad);
+        // The groups are the maker's to free.
+        free(group_->buttons);
+        free(group_);
+    }
     TestTabletPad(const TestTabletPad&) = delete;
     TestTabletPad& operator=(const TestTabletPad&) = delete;
 
@@ -156,6 +162,7 @@ public:
 
 private:
     static constexpr wlr_tablet_pad_impl kImpl{"test-pad"};
+    wlr_tablet_pad_group* group_ = nullptr;
 };
 
 // A mouse with a touchpad's gestures.

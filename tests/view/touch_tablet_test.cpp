@@ -41,9 +41,11 @@ using halvoren::test::TestTouch;
 
 namespace {
 
-// Mesa keeps allocations until exit.
+// Mesa keeps allocations until exit; wlroots does not free the group list
+// it makes for a tablet-protocol pad.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n"
+           "leak:wlr_tablet_pad_create\n";
 }
 
 // Lines of a client's protocol log that carry an event of an interface.

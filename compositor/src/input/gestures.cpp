@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <utility>
 
 #include <libinput.h>
 
@@ -80,21 +79,16 @@ double gestureSettleVelocity(const SwipeTracker& tracker, double position, doubl
 
 Gestures::Gestures(Server& server) : server_(server) {
     wlr_cursor* cursor = server.cursor->wlrCursor;
-    const std::pair<wl_listener*, wl_notify_func_t> connections[] = {
-        {&swipeBeginListener_, onSwipeBegin}, {&swipeUpdateListener_, onSwipeUpdate},
-        {&swipeEndListener_, onSwipeEnd},     {&pinchBeginListener_, onPinchBegin},
-        {&pinchUpdateListener_, onPinchUpdate}, {&pinchEndListener_, onPinchEnd},
-        {&holdBeginListener_, onHoldBegin},   {&holdEndListener_, onHoldEnd},
-    };
-    wl_signal* signals[] = {
-        &cursor->events.swipe_begin, &cursor->events.swipe_update, &cursor->events.swipe_end,
-        &cursor->events.pinch_begin, &cursor->events.pinch_update, &cursor->events.pinch_end,
-        &cursor->events.hold_begin,  &cursor->events.hold_end,
-    };
-    for (size_t i = 0; i < std::size(connections); ++i) {
-        connections[i].first->notify = connections[i].second;
-        wl_signal_add(signals[i], connections[i].first);
-    }
+    connectListeners({
+        {&swipeBeginListener_, onSwipeBegin, &cursor->events.swipe_begin},
+        {&swipeUpdateListener_, onSwipeUpdate, &cursor->events.swipe_update},
+        {&swipeEndListener_, onSwipeEnd, &cursor->events.swipe_end},
+        {&pinchBeginListener_, onPinchBegin, &cursor->events.pinch_begin},
+        {&pinchUpdateListener_, onPinchUpdate, &cursor->events.pinch_update},
+        {&pinchEndListener_, onPinchEnd, &cursor->events.pinch_end},
+        {&holdBeginListener_, onHoldBegin, &cursor->events.hold_begin},
+        {&holdEndListener_, onHoldEnd, &cursor->events.hold_end},
+    });
 }
 
 Gestures::~Gestures() {

@@ -49,18 +49,12 @@ bool rootIsXdgPopup(wlr_surface* surface) {
 } // namespace
 
 void Cursor::connectTablet() {
-    const std::pair<wl_listener*, wl_notify_func_t> connections[] = {
-        {&tabletAxisListener_, onTabletToolAxis},
-        {&tabletTipListener_, onTabletToolTip},
-        {&tabletButtonListener_, onTabletToolButton},
-        {&tabletProximityListener_, onTabletToolProximity},
-    };
-    wl_signal* signals[] = {&wlrCursor->events.tablet_tool_axis, &wlrCursor->events.tablet_tool_tip,
-                            &wlrCursor->events.tablet_tool_button, &wlrCursor->events.tablet_tool_proximity};
-    for (size_t i = 0; i < std::size(connections); ++i) {
-        connections[i].first->notify = connections[i].second;
-        wl_signal_add(signals[i], connections[i].first);
-    }
+    connectListeners({
+        {&tabletAxisListener_, onTabletToolAxis, &wlrCursor->events.tablet_tool_axis},
+        {&tabletTipListener_, onTabletToolTip, &wlrCursor->events.tablet_tool_tip},
+        {&tabletButtonListener_, onTabletToolButton, &wlrCursor->events.tablet_tool_button},
+        {&tabletProximityListener_, onTabletToolProximity, &wlrCursor->events.tablet_tool_proximity},
+    });
 }
 
 void Cursor::disconnectTablet() {

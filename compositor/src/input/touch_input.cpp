@@ -15,6 +15,7 @@ extern "C" {
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
+#include "app/listener.hpp"
 #include "app/logger.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
@@ -45,18 +46,13 @@ struct SurfaceSearch {
 } // namespace
 
 void Cursor::connectTouch() {
-    const std::pair<wl_listener*, wl_notify_func_t> connections[] = {
-        {&touchDownListener_, onTouchDown},     {&touchUpListener_, onTouchUp},
-        {&touchMotionListener_, onTouchMotion}, {&touchCancelListener_, onTouchCancel},
-        {&touchFrameListener_, onTouchFrame},
-    };
-    wl_signal* signals[] = {&wlrCursor->events.touch_down, &wlrCursor->events.touch_up,
-                            &wlrCursor->events.touch_motion, &wlrCursor->events.touch_cancel,
-                            &wlrCursor->events.touch_frame};
-    for (size_t i = 0; i < std::size(connections); ++i) {
-        connections[i].first->notify = connections[i].second;
-        wl_signal_add(signals[i], connections[i].first);
-    }
+    connectListeners({
+        {&touchDownListener_, onTouchDown, &wlrCursor->events.touch_down},
+        {&touchUpListener_, onTouchUp, &wlrCursor->events.touch_up},
+        {&touchMotionListener_, onTouchMotion, &wlrCursor->events.touch_motion},
+        {&touchCancelListener_, onTouchCancel, &wlrCursor->events.touch_cancel},
+        {&touchFrameListener_, onTouchFrame, &wlrCursor->events.touch_frame},
+    });
 }
 
 void Cursor::disconnectTouch() {
