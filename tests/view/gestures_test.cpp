@@ -34,11 +34,6 @@ using halvoren::test::TestPointer;
 
 namespace {
 
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 Keybind scrollDragBinding() {
     Keybind binding;
     binding.button = BTN_MIDDLE;
@@ -80,14 +75,7 @@ protected:
         touchpad = std::make_unique<TestPointer>(compositor->server(), "test touchpad");
     }
 
-    View* open() {
-        const size_t before = compositor->mappedViews().size();
-        compositor->spawn({"foot", "-o", "main.initial-window-size-pixels=700x500"});
-        if (!compositor->dispatchUntil([&] { return compositor->mappedViews().size() == before + 1; })) return nullptr;
-        View* view = compositor->mappedViews().front();
-        if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
-        return view;
-    }
+    View* open() { return compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=700x500"}); }
 
     // Three windows, the last one focused at the end of the strip.
     bool openStrip() {

@@ -41,13 +41,6 @@ using halvoren::test::TestTouch;
 
 namespace {
 
-// Mesa keeps allocations until exit; wlroots does not free the group list
-// it makes for a tablet-protocol pad.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n"
-           "leak:wlr_tablet_pad_create\n";
-}
-
 // Lines of a client's protocol log that carry an event of an interface.
 size_t eventCount(const std::string& log, const std::string& interface, const std::string& event) {
     std::istringstream in(log);
@@ -103,12 +96,7 @@ protected:
         return view;
     }
 
-    View* openFoot() {
-        const size_t before = compositor->mappedViews().size();
-        compositor->spawn({"foot", "-o", "main.initial-window-size-pixels=500x400"});
-        if (!compositor->dispatchUntil([&] { return compositor->mappedViews().size() == before + 1; })) return nullptr;
-        return compositor->mappedViews().front();
-    }
+    View* openFoot() { return compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=500x400"}); }
 
     bool waitForLog(const std::string& log, const std::function<bool(const std::string&)>& condition) {
         return compositor->dispatchUntil([&] { return condition(test::readFile(log)); });
