@@ -57,6 +57,10 @@ public:
         wl_signal_emit_mutable(&touch.events.up, &event);
         frame();
     }
+    void cancel(int32_t id) {
+        wlr_touch_cancel_event event{&touch, ++time_, id};
+        wl_signal_emit_mutable(&touch.events.cancel, &event);
+    }
     void frame() { wl_signal_emit_mutable(&touch.events.frame, nullptr); }
 
     wlr_touch touch{};

@@ -133,6 +133,24 @@ TEST_F(TouchAndTablets, ATouchReachesTheClientUnderItAndFocusesItsWindow) {
     EXPECT_EQ(eventCount(test::readFile(log), "wl_pointer", "motion"), 0u);
 }
 
+TEST_F(TouchAndTablets, ACancelEndsTheClientsTouches) {
+    if (!test::haveProgram("weston-simple-touch")) GTEST_SKIP() << "weston-simple-touch is not installed";
+    TestTouch screen(server(), "test touchscreen");
+    const std::string log = dir.file("simple-touch.log");
+    View* touched = openLogged("weston-simple-touch", "simple-touch", log);
+    ASSERT_TRUE(touched);
+    compositor->dispatch(200);
+    const auto [cx, cy] = centreOf(*touched);
+    const auto [fx, fy] = layoutFraction(server(), cx, cy);
+    screen.down(0, fx, fy);
+    screen.down(1, fx + 0.02, fy);
+    screen.cancel(0);
+    EXPECT_EQ(wl_list_length(&server().seat->wlrSeat->touch_state.touch_points), 0);
+    EXPECT_TRUE(waitForLog(log, [](const std::string& text) {
+        return eventCount(text, "wl_touch", "down") == 2 && eventCount(text, "wl_touch", "cancel") == 1;
+    }));
+}
+
 TEST_F(TouchAndTablets, TouchMotionOfAnUnknownPointIsDropped) {
     TestTouch screen(server(), "test touchscreen");
     screen.motion(7, 0.5, 0.5);
