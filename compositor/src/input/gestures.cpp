@@ -381,6 +381,20 @@ void Gestures::cancelForOutput(Output* output) {
     state_ = State::Idle;
 }
 
+void Gestures::forgetWorkspace(const Workspace& workspace) {
+    const bool scrolled = scrollWorkspace_ == &workspace;
+    const bool switched = switchGroup_ == &workspace.group;
+    if (!scrolled && !switched) return;
+    if (switched) switchGroup_->slideFinish();
+    if (state_ == State::Scroll || state_ == State::Switch) {
+        boundOutput_ = nullptr;
+        source_ = ScrollSource::None;
+        state_ = State::Idle;
+    }
+    scrollWorkspace_ = nullptr;
+    switchGroup_ = nullptr;
+}
+
 // Pinches and holds go to the client ------------------------------------------
 
 void Gestures::handlePinchBegin(const wlr_pointer_pinch_begin_event& event) {

@@ -90,6 +90,8 @@ public:
     void cancelForLayoutChange();
     // Drops, without settling, what works on an output that goes away.
     void cancelForOutput(Output* output);
+    // Drops, without settling, a scroll or switch of a workspace that goes away.
+    void forgetWorkspace(const Workspace& workspace);
     SwitchPick pickSwitchForOverview();
 
     // The strip scroll (gesture_scroll.cpp).
