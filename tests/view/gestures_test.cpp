@@ -230,4 +230,29 @@ TEST_F(Gestures, ASwipeDuringAScrollDragIsIgnored) {
     EXPECT_EQ(server().gestures->state(), halvoren::Gestures::State::Idle);
 }
 
+TEST_F(Gestures, TheLockEndsADragWhereItBeganAndSwipesDoNothingWhileLocked) {
+    if (!test::haveProgram("swaylock")) GTEST_SKIP() << "swaylock is not installed";
+    ASSERT_TRUE(openStrip());
+    server().cursor->warpTo(10, 300);
+    const double start = layout().scroll();
+    touchpad->button(BTN_MIDDLE, true);
+    touchpad->move(200, 0);
+    ASSERT_LT(layout().scroll(), start);
+    compositor->spawn({"swaylock", "-c", "ff0000"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().locked; }));
+    touchpad->move(50, 0);
+    EXPECT_FALSE(server().cursor->scrollDrag.has_value());
+    EXPECT_DOUBLE_EQ(layout().scroll(), start);
+    touchpad->button(BTN_MIDDLE, false);
+
+    Workspace* active = group().active;
+    touchpad->swipe(3, 0, -300, 10);
+    touchpad->swipe(3, 600, 0, 10);
+    EXPECT_EQ(group().active, active);
+    EXPECT_DOUBLE_EQ(layout().scroll(), start);
+    touchpad->swipeBegin(2);
+    EXPECT_EQ(server().gestures->state(), halvoren::Gestures::State::Idle);
+    touchpad->swipeEnd();
+}
+
 } // namespace

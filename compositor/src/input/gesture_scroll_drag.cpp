@@ -24,6 +24,14 @@ bool Cursor::beginScrollDrag(uint32_t button) {
 
 void Cursor::updateScrollDrag(uint32_t time) {
     if (!scrollDrag) return;
+    if (server.locked) {
+        // The lock ends the drag where it began; the release is the drag's.
+        consumeButton(scrollDrag->button);
+        scrollDrag.reset();
+        if (server.gestures) server.gestures->endPointerScroll(true, time);
+        setCompositorCursor(nullptr);
+        return;
+    }
     const double dx = wlrCursor->x - scrollDrag->lastPoint[0];
     const double dy = wlrCursor->y - scrollDrag->lastPoint[1];
     scrollDrag->lastPoint[0] = wlrCursor->x;
