@@ -30,8 +30,10 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/touch_tablet_devices.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
 
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
@@ -217,6 +219,35 @@ TEST_F(TouchAndTablets, BesideAnExclusiveKeyboardLayerATouchLeavesTheFocusAlone)
     screen.up(0);
     EXPECT_TRUE(waitForLog(log, [](const std::string& text) { return eventCount(text, "wl_touch", "down") == 1; }));
     EXPECT_EQ(server().seatFocusedSurface(), focused);
+}
+
+TEST_F(TouchAndTablets, ATouchOnATabPicksItsWindow) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    TestTouch screen(server(), "test touchscreen");
+    View* first = openFoot();
+    View* second = openFoot();
+    ASSERT_TRUE(first && second);
+    for (const char* action : {"window-consume-left", "column-toggle-tabbed"})
+        ASSERT_EQ(compositor->msg({action}).status, 0) << action;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
+    compositor->dispatch(300);
+
+    // Find the other window's tab on the bar.
+    Workspace* workspace = second->workspace;
+    std::optional<std::pair<double, double>> tab;
+    wlr_box area{};
+    wlr_output_layout_get_box(server().outputLayout, nullptr, &area);
+    for (int y = area.y; y < area.y + area.height && !tab; y += 4)
+        for (int x = area.x; x < area.x + area.width && !tab; x += 8)
+            if (std::optional<TabHit> hit = workspace->tabPresenter->tabAt(x, y); hit && hit->kind == 1 && hit->view == first)
+                tab = std::pair{x + 0.5, y + 0.5};
+    ASSERT_TRUE(tab);
+    const auto [fx, fy] = layoutFraction(server(), tab->first, tab->second);
+    screen.down(0, fx, fy);
+    screen.up(0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == first; }));
+    // The bar took the touch: no client holds a point.
+    EXPECT_EQ(wl_list_length(&server().seat->wlrSeat->touch_state.touch_points), 0);
 }
 
 struct MappingCase {
