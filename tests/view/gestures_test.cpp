@@ -255,4 +255,38 @@ TEST_F(Gestures, TheLockEndsADragWhereItBeganAndSwipesDoNothingWhileLocked) {
     touchpad->swipeEnd();
 }
 
+TEST_F(Gestures, MovingToAnotherOutputEndsASwitchAtOnceAndRemovingTheOutputDropsIt) {
+    ASSERT_TRUE(openStrip());
+    std::string error;
+    ASSERT_EQ(server().createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
+    compositor->dispatch(100);
+    Output* other = server().outputFromName("HDMI-A-1");
+    ASSERT_TRUE(other);
+    wlr_box box{};
+    wlr_output_layout_get_box(server().outputLayout, other->wlrOutput, &box);
+    Workspace* origin = group().active;
+    server().cursor->warpTo(100, 100);
+
+    touchpad->swipeBegin(3);
+    for (int i = 0; i < 6; ++i) touchpad->swipeUpdate(0, -25);
+    ASSERT_EQ(server().gestures->state(), halvoren::Gestures::State::Switch);
+    server().cursor->warpTo(box.x + 10, box.y + 10);
+    touchpad->swipeUpdate(0, -25);
+    // The slide snapped back without switching.
+    EXPECT_EQ(server().gestures->state(), halvoren::Gestures::State::Idle);
+    EXPECT_EQ(origin->rootTree->node.y, 0);
+    touchpad->swipeEnd();
+    EXPECT_EQ(group().active, origin);
+
+    // A switch on the other output that goes away with it is dropped.
+    touchpad->swipeBegin(3);
+    for (int i = 0; i < 6; ++i) touchpad->swipeUpdate(0, -25);
+    ASSERT_EQ(server().gestures->switchedGroup(), other->workspaceGroup.get());
+    ASSERT_TRUE(server().destroyOutput("HDMI-A-1", error)) << error;
+    EXPECT_EQ(server().gestures->state(), halvoren::Gestures::State::Idle);
+    EXPECT_EQ(server().gestures->switchedGroup(), nullptr);
+    touchpad->swipeUpdate(0, -25);
+    touchpad->swipeEnd();
+}
+
 } // namespace
