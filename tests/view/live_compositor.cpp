@@ -26,9 +26,11 @@ extern "C" {
 #include "view/view_registry.hpp"
 
 // Every program linking this fixture runs the server's renderer and text:
-// Mesa, fontconfig and pango keep allocations until exit.
+// Mesa, fontconfig and pango keep allocations until exit, and wlroots never
+// frees the group list it makes for a tablet-protocol pad.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n"
+           "leak:wlr_tablet_pad_create\n";
 }
 
 namespace halvoren::test {

@@ -23,6 +23,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/seat.hpp"
+#include "input/tablet_tools.hpp"
 #include "input/xcursor_match.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -48,6 +49,8 @@ Cursor::Cursor(Server& server) : server(server) {
     wl_signal_add(&wlrCursor->events.axis, &axisListener_);
     frameListener_.notify = onFrame;
     wl_signal_add(&wlrCursor->events.frame, &frameListener_);
+    connectTouch();
+    connectTablet();
 
     if (xcursorManager && !wlr_xcursor_manager_load(xcursorManager, 1.0f)) {
         wlr_xcursor_manager_destroy(xcursorManager);
@@ -71,6 +74,8 @@ Cursor::~Cursor() {
     removeListener(clientCursorCommitListener_);
     for (wl_listener* listener : {&motionListener_, &motionAbsoluteListener_, &buttonListener_, &axisListener_, &frameListener_})
         removeListener(*listener);
+    disconnectTouch();
+    disconnectTablet();
     wlr_cursor_destroy(wlrCursor);
     wlrCursor = nullptr;
     if (xcursorManager) wlr_xcursor_manager_destroy(xcursorManager);

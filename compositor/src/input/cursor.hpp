@@ -4,8 +4,10 @@
 // buttons, wheel and frames to bindings, focus and clients.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wayland-server-core.h>
@@ -18,6 +20,15 @@ struct wlr_output;
 struct wlr_pointer_axis_event;
 struct wlr_pointer_constraint_v1;
 struct wlr_surface;
+struct wlr_tablet;
+struct wlr_tablet_tool;
+struct wlr_tablet_tool_axis_event;
+struct wlr_tablet_tool_button_event;
+struct wlr_tablet_tool_proximity_event;
+struct wlr_tablet_tool_tip_event;
+struct wlr_touch_down_event;
+struct wlr_touch_motion_event;
+struct wlr_touch_up_event;
 struct wlr_xcursor_manager;
 
 namespace halvoren {
@@ -144,6 +155,41 @@ public:
     void updateHotCorner();
     void cancelHotCorner();
 
+    // Touch screens (touch_input.cpp).
+    void handleTouchDown(const wlr_touch_down_event& event);
+    void handleTouchUp(const wlr_touch_up_event& event);
+    void handleTouchMotion(const wlr_touch_motion_event& event);
+    void handleTouchCancel();
+    void handleTouchFrame();
+    // The scale of a surface's X11 window in native-resolution mode, else 1.
+    double surfaceScale(wlr_surface* surface) const;
+    // Where the first scene buffer showing the surface sits in the layout.
+    std::optional<std::pair<double, double>> surfaceLayoutPosition(wlr_surface* surface) const;
+
+    // Tablet tools (tablet_tools.cpp).
+    struct TabletToolState;
+    TabletToolState* toolState(wlr_tablet_tool* tool);
+    TabletToolState* findToolState(const wlr_tablet_tool* tool) const;
+    void setToolEmulating(TabletToolState* state, bool on);
+    void processTabletMotion(uint32_t time, double oldX, double oldY, TabletToolState* state, wlr_tablet* tablet);
+    void handleTabletToolAxis(const wlr_tablet_tool_axis_event& event);
+    void handleTabletToolTip(const wlr_tablet_tool_tip_event& event);
+    void handleTabletToolButton(const wlr_tablet_tool_button_event& event);
+    void handleTabletToolProximity(const wlr_tablet_tool_proximity_event& event);
+    std::vector<std::unique_ptr<TabletToolState>> toolStates;
+
+    // A held scroll-drag binding pans the strip (gesture_scroll_drag.cpp).
+    struct ScrollDragGrab {
+        uint32_t button = 0;
+        double lastPoint[2]{};
+    };
+    std::optional<ScrollDragGrab> scrollDrag;
+    bool isPassthrough() const { return !scrollDrag; }
+    bool beginScrollDrag(uint32_t button);
+    void updateScrollDrag(uint32_t time);
+    // The release of a button during the drag; true when it was taken.
+    bool releaseScrollDrag(uint32_t time, uint32_t button);
+
     Server& server;
     wlr_cursor* wlrCursor = nullptr;
     wlr_xcursor_manager* xcursorManager = nullptr;
@@ -221,6 +267,24 @@ private:
     void recordClientCursor(wl_client* client);
     void unhide();
     void consumeButton(uint32_t button) { consumedButtons.push_back(button); }
+    void connectTouch();
+    void disconnectTouch();
+    bool touchTabBar(double x, double y);
+    static void onTouchDown(wl_listener* listener, void* data);
+    static void onTouchUp(wl_listener* listener, void* data);
+    static void onTouchMotion(wl_listener* listener, void* data);
+    static void onTouchCancel(wl_listener* listener, void* data);
+    static void onTouchFrame(wl_listener* listener, void* data);
+    void connectTablet();
+    void disconnectTablet();
+    void startTabletEvent(bool active);
+    void forwardToolEffectPointer() const;
+    static void onTabletToolAxis(wl_listener* listener, void* data);
+    static void onTabletToolTip(wl_listener* listener, void* data);
+    static void onTabletToolButton(wl_listener* listener, void* data);
+    static void onTabletToolProximity(wl_listener* listener, void* data);
+    static void onToolDestroy(wl_listener* listener, void* data);
+    static void onToolSetCursor(wl_listener* listener, void* data);
 
     wl_listener motionListener_{};
     wl_listener motionAbsoluteListener_{};
@@ -232,6 +296,15 @@ private:
     wl_listener clientCursorSurfaceDestroyListener_{};
     wl_listener clientCursorClientCommitListener_{};
     wl_listener clientCursorCommitListener_{};
+    wl_listener touchDownListener_{};
+    wl_listener touchUpListener_{};
+    wl_listener touchMotionListener_{};
+    wl_listener touchCancelListener_{};
+    wl_listener touchFrameListener_{};
+    wl_listener tabletAxisListener_{};
+    wl_listener tabletTipListener_{};
+    wl_listener tabletButtonListener_{};
+    wl_listener tabletProximityListener_{};
 };
 
 } // namespace halvoren

@@ -119,6 +119,10 @@ void Cursor::handleMotionAbsolute(void* data) {
 
 void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
     server.confineInputToLock();
+    if (scrollDrag) {
+        updateScrollDrag(time);
+        return;
+    }
     updateHotCorner();
     forwardEffectPointer();
     wlr_seat* seat = server.seat->wlrSeat;
@@ -309,6 +313,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             std::erase(consumedButtons, button);
             return;
         }
+        if (releaseScrollDrag(time, button)) return;
         server.seat->notifyPointerModifiers(false);
         wlr_seat_pointer_notify_button(seat, time, button, buttonState);
         if (seat->drag) return;
@@ -326,8 +331,13 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             consumeButton(button);
             return;
         }
+        if (scrollDrag) {
+            consumeButton(button);
+            return;
+        }
         bool ran = false;
-        if (server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
+        if (std::optional<Keybind> bound = server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
+            if (ran && bound->action == KeybindAction::LayoutScrollDrag && beginScrollDrag(button)) return;
             consumeButton(button);
             return;
         }

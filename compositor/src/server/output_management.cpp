@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "input/gestures.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
@@ -214,6 +215,7 @@ void Server::onOutputManagerTest(wl_listener* listener, void* data) {
 
 bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test) {
     if (!test) modifierTap.cancel();
+    if (!test && gestures) gestures->cancelForLayoutChange();
     // The configuration is answered and destroyed on every path.
     struct Reply {
         wlr_output_configuration_v1* configuration;

@@ -73,6 +73,7 @@ extern "C" {
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "input/cursor.hpp"
+#include "input/gestures.hpp"
 #include "input/keyboard.hpp"
 #include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
@@ -81,6 +82,7 @@ extern "C" {
 #include "view/layer_surface.hpp"
 #include "view/view_registry.hpp"
 #include "server/input_devices.hpp"
+#include "server/touch_tablet_devices.hpp"
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 #include "server/tearing_control_guard.hpp"
@@ -272,7 +274,6 @@ void Server::createProtocolGlobals() {
     pointerGestures = wlr_pointer_gestures_v1_create(display);
     virtualKeyboardManager = wlr_virtual_keyboard_manager_v1_create(display);
     virtualPointerManager = wlr_virtual_pointer_manager_v1_create(display);
-    tabletManager = wlr_tablet_v2_create(display);
     idleNotifier = wlr_idle_notifier_v1_create(display);
     idleInhibitManager = wlr_idle_inhibit_v1_create(display);
     newIdleInhibitorListener_.notify = onNewIdleInhibitor;

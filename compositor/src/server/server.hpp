@@ -80,7 +80,9 @@ struct wlr_session;
 struct wlr_session_lock_manager_v1;
 struct wlr_session_lock_v1;
 struct wlr_surface;
+struct wlr_tablet;
 struct wlr_tablet_manager_v2;
+struct wlr_tablet_v2_tablet;
 struct wlr_tearing_control_manager_v1;
 struct wlr_virtual_keyboard_manager_v1;
 struct wlr_virtual_pointer_manager_v1;
@@ -106,6 +108,7 @@ struct EffectPool;
 enum class EffectKind : uint8_t;
 enum class EffectSlotAction : uint8_t;
 class FocusManager;
+class Gestures;
 class Ipc;
 class Keyboard;
 class KeyboardLeds;
@@ -362,6 +365,15 @@ public:
     void addKeyboard(wlr_input_device* device);
     void addPointer(wlr_input_device* device);
     void removeKeyboard(Keyboard* keyboard);
+    // Touch screens, tablets and pads (server_touch_devices.cpp,
+    // server_tablet_devices.cpp).
+    void addTouch(wlr_input_device* device);
+    void addTablet(wlr_input_device* device);
+    void addTabletPad(wlr_input_device* device);
+    void pairTabletPads();
+    void remapTouches();
+    void remapTablets();
+    wlr_tablet_v2_tablet* tabletV2FromWlr(wlr_tablet* tablet) const;
     void updateSeatCapabilities();
     void notifyIdleActivity();
     void notifyInputActivity();
@@ -593,6 +605,7 @@ public:
     std::unique_ptr<ViewRegistry> views;
     std::unique_ptr<FocusManager> focusManager;
     std::unique_ptr<Cursor> cursor;
+    std::unique_ptr<Gestures> gestures;
     std::unique_ptr<Seat> seat;
     std::unique_ptr<InputMethodRelay> inputMethodRelay;
     std::unique_ptr<KeyboardLeds> keyboardLeds;
@@ -606,11 +619,17 @@ public:
     struct PendingVirtualKeyboard;
     struct IdleInhibitorWatch;
     struct SwitchDevice;
+    struct TouchDevice;
+    struct TabletDevice;
+    struct TabletPadDevice;
     struct ShortcutInhibitorRecord;
     std::vector<std::unique_ptr<Keyboard>> keyboards;
     std::vector<std::unique_ptr<PointerDevice>> pointers;
     std::vector<std::unique_ptr<VirtualPointerDevice>> virtualPointers;
     std::vector<std::unique_ptr<SwitchDevice>> switches;
+    std::vector<std::unique_ptr<TouchDevice>> touchDevices;
+    std::vector<std::unique_ptr<TabletDevice>> tablets;
+    std::vector<std::unique_ptr<TabletPadDevice>> tabletPads;
     Keyboard* layoutSource = nullptr;
     Keyboard* lastKeyboardSource = nullptr;
     SurfaceLayoutMemory layoutMemory;
@@ -672,6 +691,7 @@ private:
     static void onNewInput(wl_listener* listener, void* data);
     static void onNewVirtualKeyboard(wl_listener* listener, void* data);
     static void onNewVirtualPointer(wl_listener* listener, void* data);
+    static void onPadKeyboardFocusChange(wl_listener* listener, void* data);
     static void onNewIdleInhibitor(wl_listener* listener, void* data);
     static void onNewShortcutsInhibitor(wl_listener* listener, void* data);
     static void onShortcutsInhibitorDestroy(wl_listener* listener, void* data);
@@ -737,6 +757,7 @@ private:
     wl_listener newInputListener_{};
     wl_listener newVirtualKeyboardListener_{};
     wl_listener newVirtualPointerListener_{};
+    wl_listener padFocusListener_{};
     wl_listener newIdleInhibitorListener_{};
     wl_listener newActivationTokenListener_{};
     wl_listener requestActivateListener_{};

@@ -11,6 +11,7 @@
 #include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
+#include "input/gestures.hpp"
 #include "server/server.hpp"
 #include "xwayland/xwayland.hpp"
 #include "view/layer_surface.hpp"
@@ -56,6 +57,8 @@ void Server::applyConfig(const ConfigEffects& effects) {
     // A running workspace switch ends in place before anything moves.
     for (const auto& output : outputs)
         if (output->workspaceGroup) output->workspaceGroup->slideFinish();
+    // A swipe or drag in progress worked on the layout as it was.
+    if (gestures) gestures->cancelForLayoutChange();
 
     if (effects.effects) reconcileEffectSelections();
     if (effects.animationState || effects.effects) {

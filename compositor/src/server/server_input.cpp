@@ -10,6 +10,7 @@ extern "C" {
 #include <wlr/types/wlr_input_device.h>
 #include <wlr/types/wlr_keyboard.h>
 #include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_tablet_v2.h>
 #include <wlr/types/wlr_virtual_keyboard_v1.h>
 #include <wlr/types/wlr_virtual_pointer_v1.h>
 }
@@ -17,12 +18,14 @@ extern "C" {
 #include "app/logger.hpp"
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
+#include "input/gestures.hpp"
 #include "input/input_method_relay.hpp"
 #include "input/keyboard.hpp"
 #include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
 #include "server/input_devices.hpp"
 #include "server/server.hpp"
+#include "server/touch_tablet_devices.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
@@ -35,6 +38,10 @@ constexpr Logger kLog{"server"};
 void Server::createInputObjects() {
     cursor = std::make_unique<Cursor>(*this);
     seat = std::make_unique<Seat>(*this);
+    // After the seat: toolkits ask for the tablet seat of the seats they
+    // know when they bind the tablet manager.
+    tabletManager = wlr_tablet_v2_create(display);
+    gestures = std::make_unique<Gestures>(*this);
     inputMethodRelay = std::make_unique<InputMethodRelay>(*this);
     keyboardLeds = std::make_unique<KeyboardLeds>(wl_display_get_event_loop(display), [this](wlr_keyboard* keyboard) {
         return !inputMethodRelay || !inputMethodRelay->ownsKeyboard(keyboard);
@@ -42,6 +49,8 @@ void Server::createInputObjects() {
     connectShortcutsInhibitors();
     layerKeyboardFocusListener_.notify = onLayerKeyboardFocusChange;
     wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &layerKeyboardFocusListener_);
+    padFocusListener_.notify = onPadKeyboardFocusChange;
+    wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &padFocusListener_);
     newInputListener_.notify = onNewInput;
     wl_signal_add(&backend->events.new_input, &newInputListener_);
     newVirtualKeyboardListener_.notify = onNewVirtualKeyboard;
@@ -64,6 +73,11 @@ void Server::destroyInputDevices() {
     inputMethodRelay.reset();
     pointers.clear();
     virtualPointers.clear();
+    removeListener(padFocusListener_);
+    tabletPads.clear();
+    tablets.clear();
+    touchDevices.clear();
+    gestures.reset();
 }
 
 void Server::onNewInput(wl_listener* listener, void* data) {
@@ -76,18 +90,9 @@ void Server::handleNewInput(wlr_input_device* device) {
     case WLR_INPUT_DEVICE_KEYBOARD: addKeyboard(device); break;
     case WLR_INPUT_DEVICE_POINTER: addPointer(device); break;
     case WLR_INPUT_DEVICE_SWITCH: addSwitch(device); break;
-    case WLR_INPUT_DEVICE_TOUCH:
-    case WLR_INPUT_DEVICE_TABLET:
-        // Touch and tablet routing is not built yet; the cursor still
-        // follows their absolute motion where they emulate a pointer.
-        cursor->attachInputDevice(device);
-        if (device->type == WLR_INPUT_DEVICE_TOUCH)
-            applyTouchConfig(device);
-        else
-            applyTabletConfig(device);
-        kLog.info("input: added {} '{}'", device->type == WLR_INPUT_DEVICE_TOUCH ? "touch device" : "tablet",
-                  device->name ? device->name : "unknown");
-        break;
+    case WLR_INPUT_DEVICE_TOUCH: addTouch(device); break;
+    case WLR_INPUT_DEVICE_TABLET: addTablet(device); break;
+    case WLR_INPUT_DEVICE_TABLET_PAD: addTabletPad(device); break;
     default: break;
     }
     updateSeatCapabilities();
@@ -161,7 +166,7 @@ void Server::handleNewVirtualPointer(void* data) {
 }
 
 void Server::updateSeatCapabilities() {
-    if (seat) seat->updateCapabilities(!keyboards.empty(), false);
+    if (seat) seat->updateCapabilities(!keyboards.empty(), !touchDevices.empty());
 }
 
 void Server::notifyIdleActivity() {

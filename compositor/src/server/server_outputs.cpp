@@ -18,6 +18,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/output_effects.hpp"
+#include "input/gestures.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
@@ -82,6 +83,7 @@ void Server::removeOutput(Output* output) {
     closeLayerSurfacesOn(*output);
     dropCloseSnapshots(output);
     lockOutputRemoved(*output);
+    if (gestures) gestures->cancelForOutput(output);
     if (effectRegistry) effectRegistry->removeOutput(output->effects.get());
     // Its windows and workspaces go to the first other lit output, or wait
     // on no workspace until one is there.

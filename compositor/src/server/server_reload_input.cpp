@@ -7,11 +7,17 @@
 #include "input/seat.hpp"
 #include "server/input_devices.hpp"
 #include "server/server.hpp"
+#include "server/touch_tablet_devices.hpp"
 
 namespace halvoren {
 
 void Server::applyInputDeviceSettings() {
     for (const auto& pointer : pointers) applyPointerConfig(pointer->device);
+    for (const auto& touch : touchDevices) applyTouchConfig(touch->device);
+    bool remap = false;
+    for (const auto& tablet : tablets) remap |= applyTabletConfig(tablet->device);
+    for (const auto& pad : tabletPads) applyTabletPadConfig(pad->device);
+    if (remap) remapTablets();
 }
 
 void Server::applyInputConfig() {

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "input/gestures.hpp"
 #include "layout/dwindle_layout.hpp"
 #include "layout/master_stack_layout.hpp"
 #include "layout/scrolling_layout.hpp"
@@ -50,6 +51,7 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
 }
 
 Workspace::~Workspace() {
+    if (group.server.gestures) group.server.gestures->forgetWorkspace(*this);
     launchAnchor->workspace = nullptr;
     motionEntries.clear();
     discardCloseSnapshots();

@@ -50,6 +50,9 @@ public:
     void slideSettle(int direction, double velocity);
     void slideFinish();
     bool switchRunning() const { return slideState.origin != nullptr; }
+    double slidePosition() const { return slideState.progress; }
+    // The output's workspace axis: 1 horizontal, 0 vertical.
+    int workspaceAxis() const;
     struct SlideState {
         Workspace* origin = nullptr;
         Workspace* previousSide = nullptr;

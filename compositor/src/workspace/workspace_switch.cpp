@@ -32,6 +32,10 @@ bool switchAnimated() {
 
 // The group ----------------------------------------------------------------------
 
+int WorkspaceGroup::workspaceAxis() const {
+    return resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal ? 1 : 0;
+}
+
 bool WorkspaceGroup::slideBegin(bool withPrevious, bool withNext) {
     if (!active) return false;
     const wlr_box box = output.layoutBox();

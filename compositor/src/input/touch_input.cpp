@@ -1,0 +1,202 @@
+// Touch screens: every touch point goes to the surface under it at touch
+// down and stays with it until it lifts; a touch focuses what it lands on,
+// picks tabs on tab bars, and never moves the pointer.
+
+#include <optional>
+#include <utility>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_touch.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "app/listener.hpp"
+#include "app/logger.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
+#include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+#include "xwayland/xwayland.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"cursor"};
+
+bool rootIsXdgPopup(wlr_surface* surface) {
+    return surface && wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
+}
+
+struct SurfaceSearch {
+    wlr_surface* surface = nullptr;
+    std::optional<std::pair<double, double>> position;
+};
+
+} // namespace
+
+void Cursor::connectTouch() {
+    connectListeners({
+        {&touchDownListener_, onTouchDown, &wlrCursor->events.touch_down},
+        {&touchUpListener_, onTouchUp, &wlrCursor->events.touch_up},
+        {&touchMotionListener_, onTouchMotion, &wlrCursor->events.touch_motion},
+        {&touchCancelListener_, onTouchCancel, &wlrCursor->events.touch_cancel},
+        {&touchFrameListener_, onTouchFrame, &wlrCursor->events.touch_frame},
+    });
+}
+
+void Cursor::disconnectTouch() {
+    for (wl_listener* listener :
+         {&touchDownListener_, &touchUpListener_, &touchMotionListener_, &touchCancelListener_, &touchFrameListener_})
+        removeListener(*listener);
+}
+
+void Cursor::onTouchDown(wl_listener* listener, void* data) {
+    Cursor* self = wl_container_of(listener, self, touchDownListener_);
+    self->handleTouchDown(*static_cast<const wlr_touch_down_event*>(data));
+}
+
+void Cursor::onTouchUp(wl_listener* listener, void* data) {
+    Cursor* self = wl_container_of(listener, self, touchUpListener_);
+    self->handleTouchUp(*static_cast<const wlr_touch_up_event*>(data));
+}
+
+void Cursor::onTouchMotion(wl_listener* listener, void* data) {
+    Cursor* self = wl_container_of(listener, self, touchMotionListener_);
+    self->handleTouchMotion(*static_cast<const wlr_touch_motion_event*>(data));
+}
+
+void Cursor::onTouchCancel(wl_listener* listener, void*) {
+    Cursor* self = wl_container_of(listener, self, touchCancelListener_);
+    self->handleTouchCancel();
+}
+
+void Cursor::onTouchFrame(wl_listener* listener, void*) {
+    Cursor* self = wl_container_of(listener, self, touchFrameListener_);
+    self->handleTouchFrame();
+}
+
+double Cursor::surfaceScale(wlr_surface* surface) const {
+    return server.xwayland ? server.xwayland->surfaceScale(surface) : 1.0;
+}
+
+std::optional<std::pair<double, double>> Cursor::surfaceLayoutPosition(wlr_surface* surface) const {
+    SurfaceSearch search{surface, std::nullopt};
+    wlr_scene_node_for_each_buffer(
+        &server.scene->tree.node,
+        [](wlr_scene_buffer* buffer, int sx, int sy, void* data) {
+            auto* found = static_cast<SurfaceSearch*>(data);
+            if (found->position) return;
+            wlr_scene_surface* sceneSurface = wlr_scene_surface_try_from_buffer(buffer);
+            if (sceneSurface && sceneSurface->surface == found->surface) found->position = {sx, sy};
+        },
+        &search);
+    return search.position;
+}
+
+bool Cursor::touchTabBar(double x, double y) {
+    wlr_output* at = wlr_output_layout_output_at(server.outputLayout, x, y);
+    Output* output = at ? server.outputFromWlr(at) : nullptr;
+    Workspace* workspace = output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
+    if (!workspace) return false;
+    const std::optional<TabHit> hit = workspace->tabPresenter->tabAt(x, y);
+    if (!hit || !hit->view) return false;
+    if (hit->kind == 1) {
+        server.focusManager->focusView(hit->view, FocusReason::PointerPress);
+    } else if (Workspace* own = hit->view->workspace) {
+        if (View* next = own->tabPresenter->cycleFrom(hit->view, hit->kind == 2 ? -1 : 1))
+            server.focusManager->focusView(next, FocusReason::PointerPress);
+    }
+    return true;
+}
+
+void Cursor::handleTouchDown(const wlr_touch_down_event& event) {
+    server.notifyInputActivity();
+    server.modifierTap.cancel();
+    server.remapTouches();
+
+    double x = 0, y = 0;
+    wlr_cursor_absolute_to_layout_coords(wlrCursor, &event.touch->base, event.x, event.y, &x, &y);
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    View* view = server.focusManager->viewAt(x, y, &surface, &sx, &sy);
+    LayerSurface* layer = LayerSurface::fromSurface(surface);
+    wlr_seat* seat = server.seat->wlrSeat;
+    auto deliver = [&] {
+        if (surface) wlr_seat_touch_notify_down(seat, surface, event.time_msec, event.touch_id, sx, sy);
+    };
+
+    if (server.locked) {
+        server.confineInputToLock();
+        deliver();
+        return;
+    }
+    if (server.focusManager->exclusiveKeyboardLayer()) {
+        deliver();
+        return;
+    }
+    const bool lowLayer = layer && (layer->layer() == 0 || layer->layer() == 1);
+    if (!view && (!surface || lowLayer) && touchTabBar(x, y)) return;
+    if (!surface) return;
+    if (layer) {
+        if (!rootIsXdgPopup(surface)) layer->focus();
+    } else if (view && !rootIsXdgPopup(surface)) {
+        server.focusManager->focusView(view, FocusReason::PointerPress);
+    }
+    deliver();
+}
+
+void Cursor::handleTouchUp(const wlr_touch_up_event& event) {
+    server.notifyIdleActivity();
+    wlr_seat_touch_notify_up(server.seat->wlrSeat, event.time_msec, event.touch_id);
+}
+
+void Cursor::handleTouchMotion(const wlr_touch_motion_event& event) {
+    server.notifyInputActivity();
+    wlr_seat* seat = server.seat->wlrSeat;
+    wlr_touch_point* point = wlr_seat_touch_get_point(seat, event.touch_id);
+    if (!point) {
+        kLog.warn("touch motion id={} has no active seat point", event.touch_id);
+        return;
+    }
+    if (!point->surface) {
+        kLog.warn("touch motion id={} has no target surface", event.touch_id);
+        return;
+    }
+    double x = 0, y = 0;
+    wlr_cursor_absolute_to_layout_coords(wlrCursor, &event.touch->base, event.x, event.y, &x, &y);
+    const double scale = surfaceScale(point->surface);
+    const std::optional<std::pair<double, double>> origin = surfaceLayoutPosition(point->surface);
+    if (!origin) {
+        kLog.warn("touch motion id={} could not map target surface {} at layout=({}, {})", event.touch_id,
+                  static_cast<const void*>(point->surface), x, y);
+        return;
+    }
+    wlr_seat_touch_notify_motion(seat, event.time_msec, event.touch_id, (x - origin->first) * scale,
+                                 (y - origin->second) * scale);
+}
+
+void Cursor::handleTouchCancel() {
+    server.notifyIdleActivity();
+    wlr_seat* seat = server.seat->wlrSeat;
+    wlr_touch_point* point = nullptr;
+    wl_list_for_each(point, &seat->touch_state.touch_points, link) {
+        if (!point->client) continue;
+        wlr_seat_touch_notify_cancel(seat, point->client);
+        return;
+    }
+}
+
+void Cursor::handleTouchFrame() { wlr_seat_touch_notify_frame(server.seat->wlrSeat); }
+
+} // namespace halvoren
