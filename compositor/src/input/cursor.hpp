@@ -135,6 +135,7 @@ public:
     bool ruleConstraintEligible(View& view) const;
     void releaseRuleConfinement(View& view);
     void warpToConstraintHint(wlr_pointer_constraint_v1* constraint);
+    // The scale of a surface's X11 window in native-resolution mode, else 1.
     double surfaceScale(wlr_surface* surface) const;
     void forwardEffectPointer() const;
 
@@ -161,8 +162,6 @@ public:
     void handleTouchMotion(const wlr_touch_motion_event& event);
     void handleTouchCancel();
     void handleTouchFrame();
-    // The scale of a surface's X11 window in native-resolution mode, else 1.
-    double surfaceScale(wlr_surface* surface) const;
     // Where the first scene buffer showing the surface sits in the layout.
     std::optional<std::pair<double, double>> surfaceLayoutPosition(wlr_surface* surface) const;
 

@@ -86,10 +86,6 @@ void Cursor::onTouchFrame(wl_listener* listener, void*) {
     self->handleTouchFrame();
 }
 
-double Cursor::surfaceScale(wlr_surface* surface) const {
-    return server.xwayland ? server.xwayland->surfaceScale(surface) : 1.0;
-}
-
 std::optional<std::pair<double, double>> Cursor::surfaceLayoutPosition(wlr_surface* surface) const {
     SurfaceSearch search{surface, std::nullopt};
     wlr_scene_node_for_each_buffer(
