@@ -72,6 +72,8 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
         unsetenv(name);
     detail::resetConfigStoreForTesting();
     if (prepare) prepare();
+    // The start-up cheatsheet would cover the windows the tests look at.
+    configStore().config.general.show_cheatsheet = false;
     server_ = new Server();
     if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");
     dispatch(50);

@@ -133,6 +133,32 @@ TEST_F(WindowRulesLive, ARuleAddedByAReloadReachesAnOpenWindow) {
     EXPECT_EQ(view->ruleOpacity(), 1.0);
 }
 
+TEST_F(WindowRulesLive, TitleBarAndBorderRulesReachTheWindowAndGoWithTheRule) {
+    View* view = open("framed");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->bordersTree != nullptr; }, 10000));
+    const auto& appearance = config().appearance;
+    const int32_t width = view->borderWidth;
+    EXPECT_EQ(width, std::max(appearance.border_width, 0));
+    EXPECT_FALSE(view->titleBarModeOverride);
+    reload(std::string(kRules) +
+           "\n[[window_rule]]\nmatch.app_id = \"^framed$\"\ntitle_bar = \"off\"\nborder_width = 9\n"
+           "outer_border_width = 2\nborder_color_focused = \"#ff00ffff\"\nborder_color_unfocused = \"#00ff00ff\"\n");
+    EXPECT_EQ(view->borderWidth, 9);
+    EXPECT_EQ(view->outerBorderWidth, 2);
+    EXPECT_EQ(view->borderInset(), 11);
+    EXPECT_EQ(view->titleBarModeOverride, TitleBarMode::Off);
+    EXPECT_EQ(view->titleBarHeight(), 0);
+    const std::array<float, 4> magenta{1, 0, 1, 1};
+    const std::array<float, 4> green{0, 1, 0, 1};
+    EXPECT_EQ(view->borderColors[0], magenta);
+    EXPECT_EQ(view->borderColors[1], green);
+    reload(kRules);
+    EXPECT_EQ(view->borderWidth, width);
+    EXPECT_FALSE(view->titleBarModeOverride);
+    EXPECT_EQ(view->borderColors[0], config().colors.border.focused);
+}
+
 TEST_F(WindowRulesLive, AloneRulesFollowTheNumberOfWindows) {
     View* solo = open("solo");
     ASSERT_NE(solo, nullptr);

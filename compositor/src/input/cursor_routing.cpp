@@ -268,7 +268,12 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             return;
         }
         bool ran = false;
-        if (server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
+        const bool cheatsheetShown = server.cheatsheetVisible();
+        const std::optional<Keybind> binding = server.handleMouseBind(button, server.keyboardModifiers(false), &ran);
+        // A click that runs none of the cheatsheet's actions closes it and
+        // reaches nothing else.
+        server.dismissCheatsheetAfter(binding && ran ? binding->action : KeybindAction::None);
+        if (binding || cheatsheetShown) {
             consumeButton(button);
             return;
         }

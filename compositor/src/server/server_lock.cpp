@@ -18,6 +18,8 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
+#include "ui/cheatsheet.hpp"
+#include "ui/quit_confirm.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -59,6 +61,9 @@ void Server::activateSessionLock(SessionLock* lock) {
             if (Workspace* workspace = view->placementRoot()->workspace)
                 if (wlr_output* output = workspace->group.output.wlrOutput) lockFocusOutputName = output->name;
         locked = true;
+        // Nothing the compositor asks or shows stays above the locker.
+        if (cheatsheet) cheatsheet->hide();
+        if (quitConfirm) quitConfirm->hide();
         if (focusManager) focusManager->clearNormalFocus();
         updateIdleInhibit();
     }

@@ -136,6 +136,8 @@ View::~View() {
     maximizeAcceptSource = nullptr;
     clearViewSurfaceWatches();
     clearLaunchPlacement(true);
+    releaseDialog();
+    forgetAttachments();
     setWorkspace(nullptr, true);
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
     setXwaylandSurfaceData(nullptr);
@@ -339,8 +341,16 @@ std::string View::foreignId() const {
 
 // Geometry and scene ---------------------------------------------------------
 
-int View::layoutX() const { return rootTree ? rootTree->node.x : 0; }
-int View::layoutY() const { return rootTree ? rootTree->node.y : 0; }
+// An attached window's tree hangs in its parent's, at the parent's origin.
+int View::layoutX() const {
+    if (!rootTree) return 0;
+    return attachParent ? attachParent->layoutX() + rootTree->node.x : rootTree->node.x;
+}
+
+int View::layoutY() const {
+    if (!rootTree) return 0;
+    return attachParent ? attachParent->layoutY() + rootTree->node.y : rootTree->node.y;
+}
 
 wlr_box View::targetBox() const {
     if (scheduledFullscreen()) {
@@ -362,12 +372,15 @@ void View::setLayoutTarget(int x, int y) {
 }
 
 void View::setPosition(int x, int y) {
+    // An attached window is placed by its parent.
+    if (attachParent) return;
     setLayoutTarget(x, y);
     // The client's geometry may begin inside its buffer (client-side shadows).
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
     presentedBox.x = x;
     presentedBox.y = y;
+    layoutAttachments();
     // X11 clients place their own menus from where they believe they are.
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
@@ -378,6 +391,7 @@ void View::presentTiledBox(const wlr_box& box) {
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
     presentedBox = box;
+    layoutAttachments();
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
@@ -551,6 +565,14 @@ void View::onSetAppId(wl_listener* listener, void*) {
 // The first identity a mapped window receives may still place it by the
 // opening rules; every later change only re-applies the dynamic ones.
 void View::handleIdentityChanged(bool appIdChanged) {
+    // Rules matching the new identity may allow or forbid attachment.
+    struct Reconcile {
+        View& view;
+        ~Reconcile() {
+            view.reconcileAttachment();
+            view.reconcileDialogAttachments();
+        }
+    } reconcile{*this};
     updateForeignIdentity();
     if (workspace) workspace->tabPresenter->memberChanged(this);
     syncSsdFrame();

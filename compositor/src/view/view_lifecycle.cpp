@@ -161,6 +161,10 @@ void View::perCommitRefresh() {
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
             if (workspace) workspace->markArrange(true);
+            // Dialogs stay centred over a parent that changed size, or
+            // over which they changed size.
+            layoutAttachments();
+            if (attachParent) attachParent->layoutAttachments();
         }
     }
 }
@@ -244,6 +248,7 @@ void View::handleMap() {
     refreshAloneRuleStates(server, workspace);
     // The X11 client learns where it was placed.
     if (xwaylandSurface) resyncXwaylandGeometry();
+    reconcileAttachment();
 }
 
 // An activation that waited for the mapping decides between focus and the
@@ -286,6 +291,8 @@ void View::handleUnmap(bool) {
     Output* output = currentOutput();
 
     mapped = false;
+    releaseAttachments();
+    if (attachParent) unlinkAttachment();
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
     positionTargetSet = false;
