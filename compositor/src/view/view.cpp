@@ -135,7 +135,7 @@ View::~View() {
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
     clearViewSurfaceWatches();
-    clearLaunchPlacement(true);
+    clearLaunchPlacement(true, true);
     releaseDialog();
     forgetAttachments();
     setWorkspace(nullptr, true);

@@ -212,7 +212,9 @@ public:
 
     // Launch placement: the workspace a launched program's window opens on.
     bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs);
-    void clearLaunchPlacement(bool dropToken);
+    // Ends the launch placement; with `reconcile` the launch workspace's
+    // group reconciles its dynamic workspaces afterwards.
+    void clearLaunchPlacement(bool reconcile, bool dropToken);
     bool cancelLaunchOrigin(std::string_view token);
     bool consumeLaunchActivation(std::string_view token);
     Workspace* launchWorkspace() const;

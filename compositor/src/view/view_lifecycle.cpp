@@ -234,7 +234,7 @@ void View::handleMap() {
     // from; out of sight when that is not what the user now looks at.
     const bool honoured = launched && !placedByRule && workspace && workspace->id == launchWorkspaceId;
     const bool outOfSight = honoured && workspace != activeWorkspace(server);
-    if (launched) clearLaunchPlacement(!honoured);
+    if (launched) clearLaunchPlacement(!honoured, !honoured);
     focusOnOpening(outOfSight);
 
     // Enabling the node brings the idle inhibitors up to date.
@@ -418,7 +418,7 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 
 void View::detachWorkspace() {
     workspace = nullptr;
-    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true);
+    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true, true);
     setOnActiveWorkspace(true);
 }
 
