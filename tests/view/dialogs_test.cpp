@@ -24,10 +24,6 @@ using halvoren::test::LiveCompositor;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 class Dialogs : public ::testing::Test {
 protected:
     void start(const std::string& config = {}) {
@@ -48,11 +44,6 @@ protected:
     View* dialogOf(const std::string& appId) { return compositor->mappedView(appId + "-dialog"); }
 
     void signal(const std::string& appId, int number) { ::kill(pids[appId], number); }
-
-    test::ProcessResult msg(std::vector<std::string> words) {
-        words.insert(words.begin(), {BRIVELWC_BIN, "msg"});
-        return compositor->run(words);
-    }
 
     Image screenshot() {
         const std::string shot = compositor->dir().file("shot.ppm");
@@ -122,9 +113,9 @@ TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
     EXPECT_NE(dialogOf("other")->workspace, nullptr);
 
     // It hides and shows with its parent's workspace.
-    ASSERT_EQ(msg({"workspace-switch", "2"}).status, 0);
+    ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !parent->presented() && !dialog->presented(); }));
-    ASSERT_EQ(msg({"workspace-switch", "1"}).status, 0);
+    ASSERT_EQ(compositor->msg({"workspace-switch", "1"}).status, 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return parent->presented() && dialog->presented(); }));
 }
 
