@@ -38,7 +38,9 @@ std::string shellQuoted(const std::string& text) {
     return out + "'";
 }
 
-std::string withoutCheatsheet(std::string config) {
+} // namespace
+
+std::string withoutStartupCheatsheet(std::string config) {
     constexpr std::string_view kGeneral = "[general]\n";
     constexpr std::string_view kOff = "show_cheatsheet = false\n";
     if (config.find("show_cheatsheet") != std::string::npos) return config;
@@ -47,8 +49,6 @@ std::string withoutCheatsheet(std::string config) {
     if (!config.ends_with('\n')) config += '\n';
     return config + "\n" + std::string(kGeneral) + std::string(kOff);
 }
-
-} // namespace
 
 std::string findProgram(const std::string& name) {
     const char* path = getenv("PATH");
@@ -70,7 +70,7 @@ CompositorProcess::CompositorProcess(Options options) {
     if (!options.config.empty()) {
         std::filesystem::create_directories(home_.path() + "/.config/brivelwc");
         std::ofstream(home_.path() + "/.config/brivelwc/config.toml")
-            << (options.cheatsheet ? options.config : withoutCheatsheet(options.config));
+            << (options.cheatsheet ? options.config : withoutStartupCheatsheet(options.config));
     }
 
     auto env = currentEnvironment();

@@ -14,6 +14,10 @@
 
 namespace halvoren::test {
 
+// The configuration text with show_cheatsheet = false added to its
+// [general] table (made when missing), unless it sets show_cheatsheet.
+std::string withoutStartupCheatsheet(std::string config);
+
 class CompositorProcess {
 public:
     struct Options {
