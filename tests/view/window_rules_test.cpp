@@ -45,6 +45,10 @@ default_pinned = true
 [[window_rule]]
 match = { app_id = "^solo$", is_alone = true }
 default_maximize_to_edges = true
+
+[[window_rule]]
+match.app_id = "^tabby$"
+default_column_display = "tabbed"
 )";
 
 std::vector<std::string> foot(const std::string& appId) {
@@ -97,6 +101,7 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
          "opens on workspace 3, which stays in the background"},
         {"dim", [](View& v) { return v.ruleOpacity() == 0.5; }, "is drawn at half opacity"},
         {"pinme", [](View& v) { return v.pinned && !v.tiled; }, "is pinned"},
+        {"tabby", [](View& v) { return v.tiled && v.inTabGroup(); }, "opens its column as tabs"},
     };
     // Workspace 3 exists for the rule that names it.
     WorkspaceGroup* group = open("plain-first")->workspace ? &viewOf("plain-first")->workspace->group : nullptr;

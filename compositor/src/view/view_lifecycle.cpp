@@ -19,6 +19,7 @@ extern "C" {
 #include "config/workspace_resolution.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/view_effects.hpp"
+#include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -211,6 +212,11 @@ void View::handleMap() {
     } else {
         setOnActiveWorkspace(true);
     }
+    // A rule may open the window's column as tabs where the layout does not already.
+    if (opening.defaultColumnDisplay == ColumnDisplay::Tabbed && tiled && workspace && workspace->layout &&
+        !workspace->layout->opensTabbed())
+        if (TabbedContainers* tabs = workspace->layout->tabbedContainers(); tabs && tabs->setTabbed(this, true))
+            workspace->markArrange(true);
     // A window placed before it mapped now occupies its workspace.
     if (workspace) workspace->group.reconcileDynamic();
     if (displacedHome) server.scheduleDisplacedViewRestore();
