@@ -1,8 +1,9 @@
 /* A white main window and, once it is shown, a blue dialog of the same client with the
  * main window as its parent, marked modal through xdg-dialog-v1 unless
- * "plain" is given. SIGUSR1 switches the dialog's modal flag, SIGUSR2
- * closes the dialog.
- *   dialog_client <app_id> [modal|plain]
+ * "plain" is given; with "orphan" the modal dialog maps without a parent.
+ * SIGUSR1 switches the dialog's modal flag (gives an orphan its parent
+ * first), SIGUSR2 closes the dialog.
+ *   dialog_client <app_id> [modal|plain|orphan]
  * The dialog's app_id is <app_id>-dialog. */
 
 #include <poll.h>
@@ -122,6 +123,7 @@ static void destroy_window(struct window *window) {
 int main(int argc, char **argv) {
 	if (argc != 2 && argc != 3) return 1;
 	int modal = argc == 2 || strcmp(argv[2], "plain") != 0;
+	int orphan = argc == 3 && strcmp(argv[2], "orphan") == 0;
 	signal(SIGUSR1, on_signal);
 	signal(SIGUSR2, on_signal);
 	struct wl_display *display = wl_display_connect(NULL);
@@ -149,9 +151,15 @@ int main(int argc, char **argv) {
 		if (wl_display_dispatch_pending(display) < 0) return 5;
 		if (main_window.shown && !dialog_made) {
 			dialog_made = 1;
-			create_window(&dialog, dialog_id, &main_window);
+			create_window(&dialog, dialog_id, orphan ? NULL : &main_window);
 			dialog_object = xdg_wm_dialog_v1_get_xdg_dialog(dialog_manager, dialog.toplevel);
 			if (modal) xdg_dialog_v1_set_modal(dialog_object);
+			wl_surface_commit(dialog.surface);
+		}
+		if (toggle_requested && dialog_object && orphan) {
+			toggle_requested = 0;
+			orphan = 0;
+			xdg_toplevel_set_parent(dialog.toplevel, main_window.toplevel);
 			wl_surface_commit(dialog.surface);
 		}
 		if (toggle_requested && dialog_object) {

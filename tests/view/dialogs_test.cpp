@@ -145,6 +145,20 @@ TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == parent; }));
 }
 
+TEST_F(Dialogs, ADialogGivenItsParentAfterMappingAttachesThen) {
+    start();
+    ASSERT_TRUE(open("editor", "orphan"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    compositor->dispatch(200);
+    EXPECT_EQ(dialog->attachParent, nullptr);
+    EXPECT_NE(dialog->workspace, nullptr);
+    signal("editor", SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    EXPECT_EQ(dialog->workspace, nullptr);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return centredOver(dialog, parent); }));
+}
+
 TEST_F(Dialogs, RulesAndTheSettingCanKeepADialogApart) {
     struct Case {
         const char* name;

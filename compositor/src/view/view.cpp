@@ -127,6 +127,8 @@ void View::wireXdgListeners() {
     wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
     setAppIdListener_.notify = onSetAppId;
     wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
+    setParentListener_.notify = onSetParent;
+    wl_signal_add(&toplevel->events.set_parent, &setParentListener_);
 }
 
 View::~View() {
@@ -154,7 +156,7 @@ void View::removeRoleListeners() {
     for (wl_listener* listener :
          {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
           &requestFullscreenListener_, &requestMinimizeListener_, &setTitleListener_, &setAppIdListener_,
-          &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
+          &setParentListener_, &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
           &xwaylandShapeChangedListener_})
         removeListener(*listener);
 }
@@ -560,6 +562,12 @@ void View::onSetTitle(wl_listener* listener, void*) {
 void View::onSetAppId(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, setAppIdListener_);
     self->handleIdentityChanged(true);
+}
+
+// A new parent may call for attaching the window to it, or for letting go.
+void View::onSetParent(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, setParentListener_);
+    self->reconcileAttachment();
 }
 
 // The first identity a mapped window receives may still place it by the

@@ -485,6 +485,7 @@ private:
     static void onRequestMinimize(wl_listener* listener, void* data);
     static void onSetTitle(wl_listener* listener, void* data);
     static void onSetAppId(wl_listener* listener, void* data);
+    static void onSetParent(wl_listener* listener, void* data);
     static void onExtForeignDestroy(wl_listener* listener, void* data);
     static void onForeignActivate(wl_listener* listener, void* data);
     static void onForeignClose(wl_listener* listener, void* data);
@@ -553,6 +554,7 @@ private:
     wl_listener requestMinimizeListener_{};
     wl_listener setTitleListener_{};
     wl_listener setAppIdListener_{};
+    wl_listener setParentListener_{};
     wl_listener extForeignDestroyListener_{};
     wl_listener foreignActivateListener_{};
     wl_listener foreignCloseListener_{};
