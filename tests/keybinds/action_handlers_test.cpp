@@ -24,9 +24,6 @@ std::vector<ActionHandler> fullTable() {
 // handler lands; the registry is complete once the list is empty.
 const std::set<std::string> kAwaitingHandlers = {
     // scratchpads, overlays and the session
-    "cheatsheet-close",
-    "cheatsheet-open",
-    "cheatsheet-toggle",
     "overview-close",
     "overview-open",
     "overview-toggle",

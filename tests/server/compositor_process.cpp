@@ -40,6 +40,16 @@ std::string shellQuoted(const std::string& text) {
 
 } // namespace
 
+std::string withoutStartupCheatsheet(std::string config) {
+    constexpr std::string_view kGeneral = "[general]\n";
+    constexpr std::string_view kOff = "show_cheatsheet = false\n";
+    if (config.find("show_cheatsheet") != std::string::npos) return config;
+    if (const size_t at = config.find(kGeneral); at != std::string::npos)
+        return config.insert(at + kGeneral.size(), kOff);
+    if (!config.ends_with('\n')) config += '\n';
+    return config + "\n" + std::string(kGeneral) + std::string(kOff);
+}
+
 std::string findProgram(const std::string& name) {
     const char* path = getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -59,7 +69,8 @@ CompositorProcess::CompositorProcess(Options options) {
     logPath_ = runtime_.file("compositor.log");
     if (!options.config.empty()) {
         std::filesystem::create_directories(home_.path() + "/.config/brivelwc");
-        std::ofstream(home_.path() + "/.config/brivelwc/config.toml") << options.config;
+        std::ofstream(home_.path() + "/.config/brivelwc/config.toml")
+            << (options.cheatsheet ? options.config : withoutStartupCheatsheet(options.config));
     }
 
     auto env = currentEnvironment();

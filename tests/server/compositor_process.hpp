@@ -14,14 +14,21 @@
 
 namespace halvoren::test {
 
+// The configuration text with show_cheatsheet = false added to its
+// [general] table (made when missing), unless it sets show_cheatsheet.
+std::string withoutStartupCheatsheet(std::string config);
+
 class CompositorProcess {
 public:
     struct Options {
         std::vector<std::string> args;
         // Set (a value) or removed (nullopt) on top of the headless defaults.
         std::map<std::string, std::optional<std::string>> env;
-        // Written to $HOME/.config/brivelwc/config.toml when not empty.
+        // Written to $HOME/.config/brivelwc/config.toml when not empty, with
+        // show_cheatsheet = false unless `cheatsheet` is set: the start-up
+        // cheatsheet would cover the middle of the screen.
         std::string config;
+        bool cheatsheet = false;
         // Runs the compositor through "/bin/sh -c 'export SYSTEMD_EXEC_PID=$$; exec ...'".
         bool asDirectService = false;
     };

@@ -29,7 +29,8 @@ protected:
     // Saved the way editors do: a new file renamed over the old one.
     void save(const std::string& name, const std::string& text) const {
         const std::string path = configDir() + "/" + name;
-        std::ofstream(path + ".new") << text;
+        // The configuration keeps the start-up cheatsheet off, as the first one did.
+        std::ofstream(path + ".new") << (name == "config.toml" ? withoutStartupCheatsheet(text) : text);
         fs::rename(path + ".new", path);
     }
     std::optional<Pixel> centre() const {

@@ -1,5 +1,6 @@
 // The compositor's overlays in the test process: the configuration banner
-// at start and after reloads, and the quit prompt answered by keys.
+// at start and after reloads, the quit prompt answered by keys, and the
+// keybinding cheatsheet shown by its chord and closed by the next key.
 
 #include <cmath>
 #include <fstream>
@@ -7,14 +8,21 @@
 #include <linux/input-event-codes.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
 #include "server/scene.hpp"
 
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
 
@@ -31,6 +39,14 @@ uint32_t errorColour() {
     auto byte = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
     return byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
 }
+
+struct NoOutput : OverlayHost {
+    bool overlayOutput(wlr_box*, float*) const override { return false; }
+    wl_event_loop* overlayEventLoop() const override { return nullptr; }
+    bool overlaySessionLocked() const override { return locked; }
+    std::string_view overlayModKeyName() const override { return "Super"; }
+    bool locked = false;
+};
 
 test::TempDir& configDir() {
     static test::TempDir dir{"brivel-overlays"};
@@ -79,8 +95,55 @@ protected:
         return image.width > 0 && image.at(x - 2, y + 30) == colour;
     }
 
+    // Whether the screenshot shows the border ring just left of the panel.
+    bool showsThinPanelBorder(wlr_scene_tree* panel, uint32_t colour) {
+        if (!panel) return false;
+        int x = 0, y = 0;
+        wlr_scene_node_coords(&panel->node, &x, &y);
+        const Image image = screenshot();
+        return image.width > 0 && x >= 2 && (image.at(x - 1, y + 30) == colour || image.at(x - 2, y + 30) == colour);
+    }
+
     std::unique_ptr<LiveCompositor> compositor;
 };
+
+// The panel's box in layout coordinates: its position and its background's size.
+wlr_box panelBox(wlr_scene_tree* panel) {
+    wlr_box box{};
+    if (!panel) return box;
+    wlr_scene_node_coords(&panel->node, &box.x, &box.y);
+    wlr_scene_node* child = nullptr;
+    wl_list_for_each(child, &panel->children, link) {
+        if (child->type != WLR_SCENE_NODE_RECT) continue;
+        box.width = wlr_scene_rect_from_node(child)->width;
+        box.height = wlr_scene_rect_from_node(child)->height;
+    }
+    return box;
+}
+
+int textNodes(wlr_scene_tree* panel) {
+    int count = 0;
+    wlr_scene_node* child = nullptr;
+    wl_list_for_each(child, &panel->children, link) count += child->type == WLR_SCENE_NODE_BUFFER;
+    return count;
+}
+
+// Centred on the output when it fits there.
+bool centredOn(const wlr_box& panel, int width, int height) {
+    return panel.width > 0 && std::abs(2 * panel.x + panel.width - width) <= 1 &&
+           std::abs(2 * panel.y + panel.height - height) <= 1;
+}
+
+bool placedOnAxis(int start, int size, int room) {
+    return size > 0 && (room - size < 2 ? start == 0 : std::abs(2 * start + size - room) <= 1);
+}
+
+bool placedOn(const wlr_box& panel, int width, int height) {
+    return placedOnAxis(panel.x, panel.width, width) && placedOnAxis(panel.y, panel.height, height);
+}
+
+constexpr const char* kCheatsheetConfig = "[colors]\naccent_primary = \"#00ff00ff\"\n"
+                                          "[keybinds]\n\"Mod+Shift+slash\" = \"cheatsheet-toggle\"\n";
 
 TEST_F(Overlays, ABrokenConfigurationShowsTheBannerAndAFixedReloadHidesIt) {
     start(kBroken);
@@ -132,6 +195,198 @@ TEST_F(Overlays, TheQuitPromptAsksEscapeDismissesAndEnterQuits) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return server.stopping; }));
 }
 
+TEST_F(Overlays, TheConfiguredChordShowsTheCheatsheetAndTheNextKeyOrClickClosesIt) {
+    start(kCheatsheetConfig);
+    if (IsSkipped()) return;
+    Server& server = compositor->server();
+    ASSERT_NE(server.cheatsheet, nullptr);
+    ASSERT_FALSE(server.cheatsheetVisible());
+    // A virtual keyboard may lose its very first key: the chord is typed
+    // again until it arrives (once it has, the cheatsheet is up).
+    for (int attempt = 0; attempt < 5 && !server.cheatsheetVisible(); ++attempt) {
+        ASSERT_EQ(compositor->run({"wtype", "-s", "300", "-M", "logo", "-M", "shift", "-k", "slash", "-m", "shift",
+                                   "-m", "logo"}).status, 0);
+        compositor->dispatchUntil([&] { return server.cheatsheetVisible(); }, 3000);
+    }
+    ASSERT_TRUE(server.cheatsheetVisible());
+    // Title, at least one column and the hint, in the middle of the output.
+    EXPECT_GE(textNodes(server.cheatsheet->panelTree()), 3);
+    EXPECT_TRUE(centredOn(panelBox(server.cheatsheet->panelTree()), 1280, 720));
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return showsThinPanelBorder(server.cheatsheet->panelTree(), 0x00ff00); }));
+
+    for (int attempt = 0; attempt < 5 && server.cheatsheetVisible(); ++attempt) {
+        ASSERT_EQ(key("a"), 0);
+        compositor->dispatchUntil([&] { return !server.cheatsheetVisible(); }, 3000);
+    }
+    ASSERT_FALSE(server.cheatsheetVisible());
+
+    // Opened by a request; a click closes it and reaches nothing else.
+    ASSERT_EQ(msg({"cheatsheet-open"}).status, 0);
+    ASSERT_TRUE(server.cheatsheetVisible());
+    ASSERT_EQ(msg({"cheatsheet-open"}).status, 0);
+    EXPECT_TRUE(server.cheatsheetVisible());
+    server.cursor->processButton(100, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    EXPECT_FALSE(server.cheatsheetVisible());
+    server.cursor->processButton(120, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+
+    ASSERT_EQ(msg({"cheatsheet-toggle"}).status, 0);
+    EXPECT_TRUE(server.cheatsheetVisible());
+    ASSERT_EQ(msg({"cheatsheet-close"}).status, 0);
+    EXPECT_FALSE(server.cheatsheetVisible());
+}
+
+TEST_F(Overlays, OverlaysFollowTheOutputsScale) {
+    start(kBroken);
+    if (IsSkipped()) return;
+    if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
+    Server& server = compositor->server();
+    ASSERT_EQ(msg({"cheatsheet-open"}).status, 0);
+    ASSERT_EQ(msg({"session-quit"}).status, 0);
+    ASSERT_TRUE(server.cheatsheetVisible() && server.quitConfirmShown() && server.configBanner->shown());
+    EXPECT_TRUE(placedOn(panelBox(server.cheatsheet->panelTree()), 1280, 720));
+    EXPECT_TRUE(centredOn(panelBox(server.quitConfirm->panelTree()), 1280, 720));
+
+    // A configuration changed under wlr-randr is cancelled: it tries again.
+    ASSERT_FALSE(server.outputs.empty());
+    const std::string name = server.outputs.front()->wlrOutput->name;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return compositor->run({"timeout", "20", "wlr-randr", "--output", name, "--scale", "2"}).status == 0;
+    }));
+    // 640 x 360 logical pixels now: each overlay is laid out again for them,
+    // centred on each axis where it fits and at the edge where it does not.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return placedOn(panelBox(server.cheatsheet->panelTree()), 640, 360); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return centredOn(panelBox(server.quitConfirm->panelTree()), 640, 360); }));
+    const wlr_box banner = panelBox(server.configBanner->panelTree());
+    EXPECT_EQ(banner.y, 24);
+    EXPECT_LE(std::abs(2 * banner.x + banner.width - 640), 1);
+    EXPECT_TRUE(server.cheatsheetVisible() && server.quitConfirmShown());
+}
+
+TEST_F(Overlays, LockingTheSessionHidesTheCheatsheetAndThePrompt) {
+    start(kValid);
+    if (IsSkipped()) return;
+    if (!test::haveProgram("swaylock")) GTEST_SKIP() << "swaylock is not installed";
+    Server& server = compositor->server();
+    ASSERT_EQ(msg({"cheatsheet-open"}).status, 0);
+    ASSERT_EQ(msg({"session-quit"}).status, 0);
+    ASSERT_TRUE(server.cheatsheetVisible() && server.quitConfirmShown());
+    compositor->spawn({"swaylock", "-c", "ff0000"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server.locked; }));
+    EXPECT_FALSE(server.cheatsheetVisible());
+    EXPECT_FALSE(server.quitConfirmShown());
+    // Nothing shows above the locker.
+    ASSERT_EQ(msg({"cheatsheet-open"}).status, 0);
+    EXPECT_FALSE(server.cheatsheetVisible());
+    EXPECT_FALSE(server.stopping);
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(Overlays, TheThemeEventCarriesTheColoursAndFollowsAReload) {
+    start(kValid);
+    if (IsSkipped()) return;
+    const std::string out = compositor->dir().file("theme.jsonl");
+    compositor->spawn({BRIVELWC_BIN, "subscribe", "theme"}, out);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return linesOf(out).size() == 1; }));
+    const auto first = nlohmann::json::parse(linesOf(out)[0]);
+    ASSERT_EQ(first["event"], "theme");
+    const auto& data = first["data"];
+    EXPECT_EQ(data.size(), 13u);
+    EXPECT_EQ(data["error"], "#FF0000FF");
+    EXPECT_EQ(data["accent_primary"], rgbaHex(config().colors.accent_primary));
+    EXPECT_EQ(data["border"]["focused"], rgbaHex(config().colors.border.focused));
+    EXPECT_EQ(data["overview"].size(), 3u);
+    EXPECT_EQ(data["corner_radius"], config().appearance.corner_radius);
+
+    writeConfig("[colors]\nerror = \"#ff0000ff\"\naccent_primary = \"#12345678\"\n[appearance]\ncorner_radius = 3\n");
+    ASSERT_EQ(msg({"config-reload"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return linesOf(out).size() == 2; }));
+    const auto second = nlohmann::json::parse(linesOf(out)[1]);
+    EXPECT_EQ(second["data"]["accent_primary"], "#12345678");
+    EXPECT_EQ(second["data"]["corner_radius"], 3);
+    // A reload that changes no colour sends nothing new.
+    ASSERT_EQ(msg({"config-reload"}).status, 0);
+    compositor->dispatch(300);
+    EXPECT_EQ(linesOf(out).size(), 2u);
+}
+
+TEST(CheatsheetStates, ShowHideToggleLockAndTheStartUpWait) {
+    detail::resetConfigStoreForTesting();
+    NoOutput host;
+    wlr_scene* scene = wlr_scene_create();
+    {
+        Cheatsheet sheet(host, &scene->tree);
+        sheet.show();
+        ASSERT_TRUE(sheet.visible());
+        const wlr_box box = panelBox(sheet.panelTree());
+        EXPECT_EQ(box.x, 24);
+        EXPECT_EQ(box.y, 24);
+        // Title, the columns and the hint, with the 28-pixel margin.
+        ASSERT_GE(textNodes(sheet.panelTree()), 3);
+        wlr_scene_node* first = nullptr;
+        wl_list_for_each(first, &sheet.panelTree()->children, link) if (first->type == WLR_SCENE_NODE_BUFFER) break;
+        EXPECT_EQ(first->x, 28);
+        EXPECT_EQ(first->y, 28);
+        sheet.show();
+        EXPECT_EQ(wl_list_length(&scene->tree.children), 1);
+        sheet.toggle();
+        EXPECT_FALSE(sheet.visible());
+        sheet.toggle();
+        sheet.toggle();
+        EXPECT_FALSE(sheet.visible());
+        sheet.relayout();
+        EXPECT_FALSE(sheet.visible());
+
+        host.locked = true;
+        sheet.show();
+        sheet.toggle();
+        EXPECT_FALSE(sheet.visible());
+        host.locked = false;
+
+        // A start-up show waits for missing include files, then follows the setting.
+        configStore().missingIncludes = true;
+        sheet.showOnStartup();
+        EXPECT_FALSE(sheet.visible());
+        EXPECT_TRUE(sheet.pendingStartupShow());
+        sheet.relayout();
+        EXPECT_FALSE(sheet.visible());
+        configStore().missingIncludes = false;
+        sheet.relayout();
+        EXPECT_TRUE(sheet.visible());
+        EXPECT_FALSE(sheet.pendingStartupShow());
+
+        sheet.hide();
+        configStore().missingIncludes = true;
+        sheet.showOnStartup();
+        sheet.hide();
+        configStore().missingIncludes = false;
+        sheet.relayout();
+        EXPECT_FALSE(sheet.visible());
+
+        configStore().missingIncludes = true;
+        sheet.showOnStartup();
+        configStore().missingIncludes = false;
+        configStore().config.general.show_cheatsheet = false;
+        sheet.relayout();
+        EXPECT_FALSE(sheet.visible());
+        EXPECT_FALSE(sheet.pendingStartupShow());
+
+        // With no binding at all it still shows, with its one muted line.
+        configStore().config.keybinds.clear();
+        sheet.show();
+        EXPECT_GE(textNodes(sheet.panelTree()), 3);
+    }
+    EXPECT_EQ(wl_list_length(&scene->tree.children), 0);
+    wlr_scene_node_destroy(&scene->tree.node);
+    detail::resetConfigStoreForTesting();
+}
+
 TEST(QuitConfirmText, KindsAndLabels) {
     struct Case {
         QuitConfirm::Kind kind;
@@ -147,10 +402,7 @@ TEST(QuitConfirmText, KindsAndLabels) {
     };
     detail::resetConfigStoreForTesting();
     for (const Case& c : kCases) {
-        struct NoOutput : OverlayHost {
-            bool overlayOutput(wlr_box*, float*) const override { return false; }
-            wl_event_loop* overlayEventLoop() const override { return nullptr; }
-        } host;
+        NoOutput host;
         wlr_scene* scene = wlr_scene_create();
         QuitConfirm prompt(host, &scene->tree);
         if (c.kind == QuitConfirm::Kind::InputEmulation) prompt.showInputEmulation(c.label);

@@ -1,26 +1,58 @@
-/* A window with a dialog: the second toplevel names the first as its parent
- * once the first is shown.
- *   dialog_client <parent app_id> <dialog app_id> */
+/* A white main window and, once it is shown, a blue dialog of the same client with the
+ * main window as its parent, marked modal through xdg-dialog-v1 unless
+ * "plain" is given; with "orphan" the modal dialog maps without a parent.
+ * SIGUSR1 switches the dialog's modal flag (gives an orphan its parent
+ * first), SIGUSR2 closes the dialog.
+ *   dialog_client <app_id> [modal|plain|orphan]
+ * The dialog's app_id is <app_id>-dialog. */
 
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <wayland-client.h>
 
 #include "client_globals.h"
+#include "shm_fill.h"
+#include "xdg-dialog-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
-
-static struct client_globals g;
 
 struct window {
 	struct wl_surface *surface;
 	struct xdg_surface *xdg;
 	struct xdg_toplevel *toplevel;
-	int width, height;
+	int width, height;         /* the size drawn when the compositor leaves it open */
+	uint32_t rgb;
+	int pending_w, pending_h;
 	int shown;
 };
 
-static struct window parent, dialog;
+static struct client_globals g;
+static struct xdg_wm_dialog_v1 *dialog_manager;
+static struct window main_window = {.width = 600, .height = 400, .rgb = 0xffffff};
+static struct window dialog = {.width = 240, .height = 160, .rgb = 0x0000ff};
+static struct xdg_dialog_v1 *dialog_object;
+static volatile sig_atomic_t toggle_requested, close_requested;
+
+static void on_signal(int signal) {
+	if (signal == SIGUSR1) toggle_requested = 1;
+	if (signal == SIGUSR2) close_requested = 1;
+}
+
+static void registry_global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
+                            uint32_t version) {
+	(void)data, (void)version;
+	if (strcmp(interface, xdg_wm_dialog_v1_interface.name) == 0)
+		dialog_manager = wl_registry_bind(registry, name, &xdg_wm_dialog_v1_interface, 1);
+}
+
+static void registry_remove(void *data, struct wl_registry *registry, uint32_t name) {
+	(void)data, (void)registry, (void)name;
+}
+
+static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
 
 static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
 	(void)data;
@@ -33,8 +65,8 @@ static void toplevel_configure(void *data, struct xdg_toplevel *toplevel, int32_
                                struct wl_array *states) {
 	(void)toplevel, (void)states;
 	struct window *window = data;
-	window->width = width > 0 ? width : 300;
-	window->height = height > 0 ? height : 200;
+	window->pending_w = width;
+	window->pending_h = height;
 }
 
 static void toplevel_close(void *data, struct xdg_toplevel *toplevel) {
@@ -56,39 +88,92 @@ static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configur
 static void xdg_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
 	struct window *window = data;
 	xdg_surface_ack_configure(xdg, serial);
-	struct wl_buffer *buffer = client_shm_buffer(g.shm, window->width, window->height, WL_SHM_FORMAT_XRGB8888);
+	const int width = window->pending_w > 0 ? window->pending_w : window->width;
+	const int height = window->pending_h > 0 ? window->pending_h : window->height;
+	struct wl_buffer *buffer = shm_fill_buffer(g.shm, width, height, window->rgb);
 	if (!buffer) exit(4);
 	wl_surface_attach(window->surface, buffer, 0, 0);
-	wl_surface_damage(window->surface, 0, 0, window->width, window->height);
+	wl_surface_damage(window->surface, 0, 0, width, height);
 	wl_surface_commit(window->surface);
 	window->shown = 1;
 }
 
 static const struct xdg_surface_listener xdg_surface_listener = {xdg_configure};
 
-static void create(struct window *window, const char *app_id, struct xdg_toplevel *parent_toplevel) {
+static void create_window(struct window *window, const char *app_id, struct window *parent) {
 	window->surface = wl_compositor_create_surface(g.compositor);
 	window->xdg = xdg_wm_base_get_xdg_surface(g.wm_base, window->surface);
 	xdg_surface_add_listener(window->xdg, &xdg_surface_listener, window);
 	window->toplevel = xdg_surface_get_toplevel(window->xdg);
 	xdg_toplevel_add_listener(window->toplevel, &toplevel_listener, window);
 	xdg_toplevel_set_app_id(window->toplevel, app_id);
-	if (parent_toplevel) xdg_toplevel_set_parent(window->toplevel, parent_toplevel);
+	if (parent) xdg_toplevel_set_parent(window->toplevel, parent->toplevel);
 	wl_surface_commit(window->surface);
 }
 
+static void destroy_window(struct window *window) {
+	if (dialog_object) xdg_dialog_v1_destroy(dialog_object);
+	dialog_object = NULL;
+	xdg_toplevel_destroy(window->toplevel);
+	xdg_surface_destroy(window->xdg);
+	wl_surface_destroy(window->surface);
+	window->surface = NULL;
+}
+
 int main(int argc, char **argv) {
-	if (argc != 3) return 1;
+	if (argc != 2 && argc != 3) return 1;
+	int modal = argc == 2 || strcmp(argv[2], "plain") != 0;
+	int orphan = argc == 3 && strcmp(argv[2], "orphan") == 0;
+	signal(SIGUSR1, on_signal);
+	signal(SIGUSR2, on_signal);
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;
 	if (client_globals_bind(display, &g)) return 3;
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
-	create(&parent, argv[1], NULL);
-	while (!parent.shown && wl_display_dispatch(display) != -1) {
-	}
+	struct wl_registry *registry = wl_display_get_registry(display);
+	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
-	create(&dialog, argv[2], parent.toplevel);
-	while (wl_display_dispatch(display) != -1) {
+	if (!dialog_manager) return 6;
+	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+
+	char dialog_id[256];
+	snprintf(dialog_id, sizeof dialog_id, "%s-dialog", argv[1]);
+	create_window(&main_window, argv[1], NULL);
+	int dialog_made = 0;
+	for (;;) {
+		while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+		wl_display_flush(display);
+		struct pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
+		if (poll(&fd, 1, 50) > 0) {
+			if (wl_display_read_events(display) != 0) return 5;
+		} else {
+			wl_display_cancel_read(display);
+		}
+		if (wl_display_dispatch_pending(display) < 0) return 5;
+		if (main_window.shown && !dialog_made) {
+			dialog_made = 1;
+			create_window(&dialog, dialog_id, orphan ? NULL : &main_window);
+			dialog_object = xdg_wm_dialog_v1_get_xdg_dialog(dialog_manager, dialog.toplevel);
+			if (modal) xdg_dialog_v1_set_modal(dialog_object);
+			wl_surface_commit(dialog.surface);
+		}
+		if (toggle_requested && dialog_object && orphan) {
+			toggle_requested = 0;
+			orphan = 0;
+			xdg_toplevel_set_parent(dialog.toplevel, main_window.toplevel);
+			wl_surface_commit(dialog.surface);
+		}
+		if (toggle_requested && dialog_object) {
+			toggle_requested = 0;
+			modal = !modal;
+			if (modal)
+				xdg_dialog_v1_set_modal(dialog_object);
+			else
+				xdg_dialog_v1_unset_modal(dialog_object);
+			wl_surface_commit(dialog.surface);
+		}
+		if (close_requested && dialog.surface) {
+			close_requested = 0;
+			destroy_window(&dialog);
+		}
 	}
-	return 5;
 }

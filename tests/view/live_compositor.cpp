@@ -88,6 +88,8 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     // Changes land in one frame unless a test turns the animations on.
     configStore().config.animation.enabled = false;
     if (prepare) prepare();
+    // The start-up cheatsheet would cover the windows the tests look at.
+    configStore().config.general.show_cheatsheet = false;
     server_ = new Server();
     if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");
     dispatch(50);

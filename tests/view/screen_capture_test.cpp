@@ -183,7 +183,7 @@ TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
 }
 
 TEST_F(ScreenCapture, ADialogOfAProtectedWindowIsProtectedToo) {
-    compositor->spawn({DIALOG_CLIENT, "secret", "secret-dialog"});
+    compositor->spawn({DIALOG_CLIENT, "secret", "plain"});
     View* dialog = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (dialog = compositor->mappedView("secret-dialog")); }));
     View* owner = compositor->mappedView("secret");

@@ -45,6 +45,10 @@ default_pinned = true
 [[window_rule]]
 match = { app_id = "^solo$", is_alone = true }
 default_maximize_to_edges = true
+
+[[window_rule]]
+match.app_id = "^tabby$"
+default_column_display = "tabbed"
 )";
 
 std::vector<std::string> foot(const std::string& appId) {
@@ -97,6 +101,7 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
          "opens on workspace 3, which stays in the background"},
         {"dim", [](View& v) { return v.ruleOpacity() == 0.5; }, "is drawn at half opacity"},
         {"pinme", [](View& v) { return v.pinned && !v.tiled; }, "is pinned"},
+        {"tabby", [](View& v) { return v.tiled && v.inTabGroup(); }, "opens its column as tabs"},
     };
     // Workspace 3 exists for the rule that names it.
     WorkspaceGroup* group = open("plain-first")->workspace ? &viewOf("plain-first")->workspace->group : nullptr;
@@ -127,6 +132,32 @@ TEST_F(WindowRulesLive, ARuleAddedByAReloadReachesAnOpenWindow) {
     // Taking the rule away again restores the window.
     reload(kRules);
     EXPECT_EQ(view->ruleOpacity(), 1.0);
+}
+
+TEST_F(WindowRulesLive, TitleBarAndBorderRulesReachTheWindowAndGoWithTheRule) {
+    View* view = open("framed");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->bordersTree != nullptr; }, 10000));
+    const auto& appearance = config().appearance;
+    const int32_t width = view->borderWidth;
+    EXPECT_EQ(width, std::max(appearance.border_width, 0));
+    EXPECT_FALSE(view->titleBarModeOverride);
+    reload(std::string(kRules) +
+           "\n[[window_rule]]\nmatch.app_id = \"^framed$\"\ntitle_bar = \"off\"\nborder_width = 9\n"
+           "outer_border_width = 2\nborder_color_focused = \"#ff00ffff\"\nborder_color_unfocused = \"#00ff00ff\"\n");
+    EXPECT_EQ(view->borderWidth, 9);
+    EXPECT_EQ(view->outerBorderWidth, 2);
+    EXPECT_EQ(view->borderInset(), 11);
+    EXPECT_EQ(view->titleBarModeOverride, TitleBarMode::Off);
+    EXPECT_EQ(view->titleBarHeight(), 0);
+    const std::array<float, 4> magenta{1, 0, 1, 1};
+    const std::array<float, 4> green{0, 1, 0, 1};
+    EXPECT_EQ(view->borderColors[0], magenta);
+    EXPECT_EQ(view->borderColors[1], green);
+    reload(kRules);
+    EXPECT_EQ(view->borderWidth, width);
+    EXPECT_FALSE(view->titleBarModeOverride);
+    EXPECT_EQ(view->borderColors[0], config().colors.border.focused);
 }
 
 TEST_F(WindowRulesLive, AloneRulesFollowTheNumberOfWindows) {

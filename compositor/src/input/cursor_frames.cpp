@@ -62,6 +62,8 @@ bool Cursor::pressFrame(uint32_t time, uint32_t button) {
     if (button != BTN_LEFT) return true;
     View& view = *hit.view;
     const auto part = static_cast<SsdFramePart>(hit.part);
+    // The buttons of a window that waits for its dialog do nothing.
+    if (!view.attachments.empty() && part != SsdFramePart::TitleBar && part != SsdFramePart::ResizeEdge) return true;
     switch (part) {
     case SsdFramePart::TitleBar: {
         server.focusManager->focusView(&view, FocusReason::PointerPress);

@@ -336,8 +336,13 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             return;
         }
         bool ran = false;
-        if (std::optional<Keybind> bound = server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
-            if (ran && bound->action == KeybindAction::LayoutScrollDrag && beginScrollDrag(button)) return;
+        const bool cheatsheetShown = server.cheatsheetVisible();
+        const std::optional<Keybind> binding = server.handleMouseBind(button, server.keyboardModifiers(false), &ran);
+        // A click that runs none of the cheatsheet's actions closes it and
+        // reaches nothing else.
+        server.dismissCheatsheetAfter(binding && ran ? binding->action : KeybindAction::None);
+        if (binding && ran && binding->action == KeybindAction::LayoutScrollDrag && beginScrollDrag(button)) return;
+        if (binding || cheatsheetShown) {
             consumeButton(button);
             return;
         }

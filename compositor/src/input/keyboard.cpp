@@ -152,8 +152,14 @@ void Keyboard::handleKey(void* data) {
     cancelRepeat();
     bool terminal = false;
     for (int i = 0; i < count; ++i) terminal = server.handleVtSwitch(keysyms[i], modifiers) || terminal;
+    // The cheatsheet stays up for modifiers and its own actions only; this
+    // runs after the bound action.
+    auto dismissCheatsheet = [&](KeybindAction ran) {
+        if (!modifierKey) server.dismissCheatsheetAfter(ran);
+    };
     // An open question takes the next key that is not a modifier.
     if (!terminal && !modifierKey && count > 0 && server.answerQuitConfirm(keysyms[0], true)) {
+        dismissCheatsheet(KeybindAction::None);
         consumedKeycodes.insert(keycode);
         return;
     }
@@ -164,12 +170,14 @@ void Keyboard::handleKey(void* data) {
         consumedKeycodes.insert(keycode);
         if (std::optional<Keybind> binding = server.handleKeybind(keysyms[i], rawKeysym, modifiers)) {
             armRepeat(*binding, keycode);
+            dismissCheatsheet(binding->action);
             consumedKeycodes.insert(keycode);
             if (terminal) server.forgetConsumedKeycodes();
             return;
         }
         consumedKeycodes.erase(keycode);
     }
+    dismissCheatsheet(KeybindAction::None);
     if (terminal) {
         consumedKeycodes.insert(keycode);
         server.forgetConsumedKeycodes();

@@ -119,15 +119,6 @@ std::string chordLabel(const Keybind& binding) {
     return text;
 }
 
-// Cuts at a byte limit, moved back to the start of a UTF-8 sequence.
-void cutLabel(std::string& label) {
-    if (label.size() <= kLabelLimit) return;
-    size_t end = kLabelLimit;
-    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
-    label.resize(end);
-    label += kEllipsis;
-}
-
 void finishSpawnLabel(MergedEntry& entry, std::string& program, std::string& programArgs) {
     constexpr std::string_view kSpawnPrefix = "spawn ";
     constexpr std::string_view kMsgPrefix = "msg ";
@@ -185,6 +176,14 @@ void foldDigitRuns(std::vector<CheatsheetRow>& rows, KeybindAction action) {
 
 } // namespace
 
+void cutCheatsheetLabel(std::string& label) {
+    if (label.size() <= kLabelLimit) return;
+    size_t end = kLabelLimit;
+    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
+    label.resize(end);
+    label += kEllipsis;
+}
+
 std::vector<CheatsheetRow> buildCheatsheetRows(std::span<const Keybind> bindings) {
     std::vector<MergedEntry> entries;
     std::map<MergeKey, size_t> index;
@@ -214,7 +213,7 @@ std::vector<CheatsheetRow> buildCheatsheetRows(std::span<const Keybind> bindings
         std::string program;
         std::string programArgs;
         finishSpawnLabel(entry, program, programArgs);
-        cutLabel(entry.label);
+        cutCheatsheetLabel(entry.label);
         if (!entry.enterSubmap.empty()) entry.label += std::string(kEnterArrow) + entry.enterSubmap;
         for (size_t i = 0; i < entry.chords.size(); ++i) {
             rows.push_back(CheatsheetRow{std::move(entry.chords[i]), i == 0 ? entry.label : std::string(kDittoMark),

@@ -27,6 +27,9 @@ struct CheatsheetRow {
 
 inline constexpr std::string_view kDittoMark = "″";
 
+// Cuts a label longer than 32 bytes to 32 (moved back to the start of a
+// UTF-8 sequence) and appends "…".
+void cutCheatsheetLabel(std::string& label);
 // Rows for the bindings, in binding order; bindings without action are left out.
 std::vector<CheatsheetRow> buildCheatsheetRows(std::span<const Keybind> bindings);
 

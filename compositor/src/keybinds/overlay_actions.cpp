@@ -7,6 +7,7 @@
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/keybind.hpp"
 #include "server/server.hpp"
+#include "ui/cheatsheet.hpp"
 #include "ui/quit_confirm.hpp"
 
 namespace halvoren {
@@ -26,9 +27,18 @@ bool actionConfigReload(Server& server, const Keybind&, std::string*) {
     return true;
 }
 
+template <void (Cheatsheet::*operation)()>
+bool actionCheatsheet(Server& server, const Keybind&, std::string*) {
+    if (server.cheatsheet) (server.cheatsheet.get()->*operation)();
+    return true;
+}
+
 constexpr ActionSlot kOverlayActions[] = {
     {KeybindAction::SessionQuit, actionSessionQuit},
     {KeybindAction::ConfigReload, actionConfigReload},
+    {KeybindAction::CheatsheetOpen, actionCheatsheet<&Cheatsheet::show>},
+    {KeybindAction::CheatsheetClose, actionCheatsheet<&Cheatsheet::hide>},
+    {KeybindAction::CheatsheetToggle, actionCheatsheet<&Cheatsheet::toggle>},
 };
 
 } // namespace

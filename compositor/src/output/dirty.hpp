@@ -18,4 +18,7 @@ enum Dirty : uint32_t {
 constexpr Dirty operator|(Dirty a, Dirty b) { return static_cast<Dirty>(static_cast<uint32_t>(a) | b); }
 constexpr Dirty& operator|=(Dirty& a, Dirty b) { return a = a | b; }
 
+// The three overlays follow every change of the output arrangement.
+constexpr Dirty RelayoutOverlays = RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm;
+
 } // namespace halvoren

@@ -389,7 +389,7 @@ void Output::handleRequestState(void* data) {
         return;
     }
     if (setsMode || (state->committed & WLR_OUTPUT_STATE_ENABLED)) {
-        markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
+        markDirty(ArrangeLayers | RelayoutOverlays | UpdateBackdrop);
         gammaPending = true;
         server.lockOutputStateChanged(*this);
     }

@@ -118,7 +118,7 @@ bool Output::applyOutputState() {
     } else {
         wlr_output_layout_remove(server.outputLayout, wlrOutput);
     }
-    markDirty(ArrangeLayers | RelayoutBanner);
+    markDirty(ArrangeLayers | RelayoutOverlays);
     outputHooks::outputStateChanged(server, *this);
     wlr_output_schedule_frame(wlrOutput);
     return true;
@@ -134,7 +134,7 @@ bool Output::setPowered(bool on) {
     }
     if (on) {
         gammaPending = true;
-        markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
+        markDirty(ArrangeLayers | RelayoutOverlays | UpdateBackdrop);
         wlr_output_schedule_frame(wlrOutput);
     }
     outputHooks::outputStateChanged(server, *this);
@@ -179,7 +179,7 @@ void Output::applyMode(int width, int height, int refresh) {
     else
         wlr_log(WLR_ERROR, "failed to commit output mode %dx%d for '%s'", width, height, wlrOutput->name);
     wlr_output_state_finish(&state);
-    markDirty(ArrangeLayers | RelayoutBanner | UpdateBackdrop);
+    markDirty(ArrangeLayers | RelayoutOverlays | UpdateBackdrop);
     outputHooks::outputStateChanged(server, *this);
     wlr_output_schedule_frame(wlrOutput);
 }

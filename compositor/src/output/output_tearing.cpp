@@ -112,8 +112,8 @@ bool Output::decideTearing(bool animating) {
     };
     const Blocker blockers[] = {
         {server.locked, "session locked"},
-        {server.cheatsheetTree && server.cheatsheetTree->node.enabled, "cheatsheet visible"},
-        {server.quitConfirmTree && server.quitConfirmTree->node.enabled, "quit confirmation visible"},
+        {server.cheatsheetVisible(), "cheatsheet visible"},
+        {server.quitConfirmShown(), "quit confirmation visible"},
         {animating, "output animation active"},
         {externalRenderLocks() > 0, "output capture active"},
         {asyncRecovering, "recovering from failed async commit"},

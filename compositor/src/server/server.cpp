@@ -86,6 +86,7 @@ extern "C" {
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 #include "server/tearing_control_guard.hpp"
+#include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
 #include "xwayland/xwayland.hpp"
@@ -251,7 +252,8 @@ void Server::createProtocolGlobals() {
     wlr_xdg_foreign_registry* foreignRegistry = wlr_xdg_foreign_registry_create(display);
     if (!foreignRegistry) fail("failed to create xdg-foreign registry");
     if (!wlr_xdg_foreign_v2_create(display, foreignRegistry)) fail("failed to create xdg-foreign global");
-    if (!wlr_xdg_wm_dialog_v1_create(display, 1)) fail("failed to create xdg-dialog global");
+    xdgDialogManager = wlr_xdg_wm_dialog_v1_create(display, 1);
+    if (!xdgDialogManager) fail("failed to create xdg-dialog global");
     toplevelTagManager = wlr_xdg_toplevel_tag_manager_v1_create(display, 1);
     if (!toplevelTagManager) fail("failed to create XDG toplevel tag manager");
     xdgDecorationManager = wlr_xdg_decoration_manager_v1_create(display);
@@ -315,7 +317,7 @@ void Server::teardown() {
     removeListener(outputLayoutChangeListener_);
     forgetImageCapture();
     for (wl_listener* listener :
-         {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
+         {&newXdgToplevelListener_, &newXdgPopupListener_, &newXdgDialogListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
           &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
           &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
           &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_,

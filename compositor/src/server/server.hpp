@@ -91,10 +91,12 @@ struct wlr_xdg_activation_v1;
 struct wlr_xdg_activation_v1_request_activate_event;
 struct wlr_xdg_decoration_manager_v1;
 struct wlr_xdg_shell;
+struct wlr_xdg_wm_dialog_v1;
 struct wlr_xdg_toplevel_tag_manager_v1;
 
 namespace halvoren {
 
+class Cheatsheet;
 class ConfigBanner;
 class QuitConfirm;
 
@@ -167,6 +169,8 @@ public:
     // The compositor's own overlays (server_overlays.cpp).
     bool overlayOutput(wlr_box* box, float* scale) const override;
     wl_event_loop* overlayEventLoop() const override;
+    bool overlaySessionLocked() const override { return locked; }
+    std::string_view overlayModKeyName() const override { return modKeyName(); }
     void createOverlays();
     void destroyOverlays();
     void relayoutOverlays(Dirty mask);
@@ -178,6 +182,10 @@ public:
     // Shows the quit prompt.
     void askToQuit();
     bool quitConfirmShown() const;
+    bool cheatsheetVisible() const;
+    // Hides the cheatsheet after a key or button press that ran none of
+    // the cheatsheet's own actions.
+    void dismissCheatsheetAfter(KeybindAction ran);
 
     // Starts a program through the shell; `label` watches it for an early death.
     pid_t spawn(const char* command, const char* label, bool withActivationToken);
@@ -530,6 +538,7 @@ public:
     // Protocol managers kept for later use; the display frees them.
     wlr_scene_output_layout* sceneLayout = nullptr;
     wlr_xdg_shell* xdgShell = nullptr;
+    wlr_xdg_wm_dialog_v1* xdgDialogManager = nullptr;
     wlr_xdg_toplevel_tag_manager_v1* toplevelTagManager = nullptr;
     wlr_xdg_decoration_manager_v1* xdgDecorationManager = nullptr;
     wlr_server_decoration_manager* serverDecorationManager = nullptr;
@@ -572,6 +581,7 @@ public:
     wlr_scene_tree* cheatsheetTree = nullptr;
     wlr_scene_tree* bannerTree = nullptr;
     wlr_scene_tree* quitConfirmTree = nullptr;
+    std::unique_ptr<Cheatsheet> cheatsheet;
     std::unique_ptr<ConfigBanner> configBanner;
     std::unique_ptr<QuitConfirm> quitConfirm;
     wlr_scene_tree* lockTree = nullptr;
@@ -670,6 +680,7 @@ private:
     static void onIpcWorkspacesIdle(void* data);
     static void onNewXdgToplevel(wl_listener* listener, void* data);
     static void onNewXdgPopup(wl_listener* listener, void* data);
+    static void onNewXdgDialog(wl_listener* listener, void* data);
     static void onSetXdgToplevelTag(wl_listener* listener, void* data);
     static void onNewXdgDecoration(wl_listener* listener, void* data);
     static void onNewLegacyDecoration(wl_listener* listener, void* data);
@@ -746,6 +757,7 @@ private:
     wl_listener outputManagerTestListener_{};
     wl_listener newXdgToplevelListener_{};
     wl_listener newXdgPopupListener_{};
+    wl_listener newXdgDialogListener_{};
     wl_listener setXdgToplevelTagListener_{};
     wl_listener newXdgDecorationListener_{};
     wl_listener newLegacyDecorationListener_{};

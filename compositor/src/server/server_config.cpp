@@ -118,6 +118,9 @@ void Server::applyConfig(const ConfigEffects& effects) {
         for (const auto& output : outputs)
             if (output->workspaceGroup) output->workspaceGroup->refreshLayouts();
     }
+    // Rules and the dialog setting decide again which windows are attached.
+    for (View* view : sortedEffectViews())
+        if (view->mapped) view->reconcileAttachment();
 }
 
 } // namespace halvoren

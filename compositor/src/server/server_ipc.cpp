@@ -23,6 +23,7 @@ constexpr Logger kLog{"server"};
 
 std::optional<nlohmann::json> Server::eventData(size_t kind) {
     switch (kind) {
+    case kIpcThemeEvent: return themeEventData();
     case kIpcWindowsEvent: return IpcCommands::windows(*this, {})["ok"];
     case kIpcWorkspacesEvent: return IpcCommands::workspaces(*this, {})["ok"];
     case kIpcSubmapEvent: return IpcCommands::submap(*this, {})["ok"];

@@ -19,6 +19,8 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
+#include "ui/cheatsheet.hpp"
+#include "ui/quit_confirm.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -61,6 +63,9 @@ void Server::activateSessionLock(SessionLock* lock) {
                 if (wlr_output* output = workspace->group.output.wlrOutput) lockFocusOutputName = output->name;
         locked = true;
         if (cursor) cursor->clearConstraint();
+        // Nothing the compositor asks or shows stays above the locker.
+        if (cheatsheet) cheatsheet->hide();
+        if (quitConfirm) quitConfirm->hide();
         if (focusManager) focusManager->clearNormalFocus();
         updateIdleInhibit();
     }

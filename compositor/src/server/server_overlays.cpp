@@ -1,7 +1,8 @@
-// The compositor's own overlays on their layers of the scene: the
-// configuration banner and the confirmation prompt, their output and their
-// answers.
+// The compositor's own overlays on their layers of the scene: the keybinding
+// cheatsheet, the configuration banner and the confirmation prompt, their
+// output and their answers.
 
+#include <algorithm>
 #include <cmath>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -16,6 +17,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "server/server.hpp"
+#include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
 
@@ -37,6 +39,7 @@ bool Server::overlayOutput(wlr_box* box, float* scale) const {
 wl_event_loop* Server::overlayEventLoop() const { return wl_display_get_event_loop(display); }
 
 void Server::createOverlays() {
+    if (!cheatsheet && cheatsheetTree) cheatsheet = std::make_unique<Cheatsheet>(*this, cheatsheetTree);
     if (!configBanner && bannerTree) configBanner = std::make_unique<ConfigBanner>(*this, bannerTree);
     if (!quitConfirm && quitConfirmTree) quitConfirm = std::make_unique<QuitConfirm>(*this, quitConfirmTree);
 }
@@ -44,9 +47,11 @@ void Server::createOverlays() {
 void Server::destroyOverlays() {
     quitConfirm.reset();
     configBanner.reset();
+    cheatsheet.reset();
 }
 
 void Server::relayoutOverlays(Dirty mask) {
+    if ((mask & RelayoutCheatsheet) && cheatsheet) cheatsheet->relayout();
     if ((mask & RelayoutBanner) && configBanner) configBanner->relayout();
     if ((mask & RelayoutQuitConfirm) && quitConfirm) quitConfirm->relayout();
 }
@@ -68,6 +73,14 @@ bool Server::answerQuitConfirmByClick() {
 }
 
 bool Server::quitConfirmShown() const { return quitConfirm && quitConfirm->shown(); }
+
+bool Server::cheatsheetVisible() const { return cheatsheet && cheatsheet->visible(); }
+
+void Server::dismissCheatsheetAfter(KeybindAction ran) {
+    constexpr KeybindAction kOwnActions[] = {KeybindAction::CheatsheetToggle, KeybindAction::CheatsheetOpen,
+                                             KeybindAction::CheatsheetClose};
+    if (cheatsheetVisible() && std::ranges::find(kOwnActions, ran) == std::end(kOwnActions)) cheatsheet->hide();
+}
 
 bool Server::answerQuitConfirm(uint32_t keysym, bool pressed) {
     if (!pressed || !quitConfirmShown()) return false;

@@ -10,6 +10,7 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_server_decoration.h>
 #include <wlr/types/wlr_xdg_decoration_v1.h>
+#include <wlr/types/wlr_xdg_dialog_v1.h>
 #include <wlr/types/wlr_xdg_shell.h>
 #include <wlr/types/wlr_xdg_toplevel_tag_v1.h>
 #define namespace namespace_
@@ -90,6 +91,8 @@ void Server::connectShellListeners() {
     wl_signal_add(&xdgShell->events.new_toplevel, &newXdgToplevelListener_);
     newXdgPopupListener_.notify = onNewXdgPopup;
     wl_signal_add(&xdgShell->events.new_popup, &newXdgPopupListener_);
+    newXdgDialogListener_.notify = onNewXdgDialog;
+    wl_signal_add(&xdgDialogManager->events.new_dialog, &newXdgDialogListener_);
     setXdgToplevelTagListener_.notify = onSetXdgToplevelTag;
     wl_signal_add(&toplevelTagManager->events.set_tag, &setXdgToplevelTagListener_);
     newXdgDecorationListener_.notify = onNewXdgDecoration;
@@ -113,6 +116,13 @@ void Server::onNewXdgToplevel(wl_listener* listener, void* data) {
         view->setLegacyDecorationPreference(decoration->mode == WLR_SERVER_DECORATION_MANAGER_MODE_SERVER);
         break;
     }
+}
+
+void Server::onNewXdgDialog(wl_listener*, void* data) {
+    auto* dialog = static_cast<wlr_xdg_dialog_v1*>(data);
+    wlr_xdg_toplevel* toplevel = dialog->xdg_toplevel;
+    if (View* view = toplevel && toplevel->base ? View::fromSurface(toplevel->base->surface) : nullptr)
+        view->setDialog(dialog);
 }
 
 View* Server::adoptView(std::unique_ptr<View> view) {

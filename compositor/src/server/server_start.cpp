@@ -24,6 +24,7 @@ extern "C" {
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "server/server.hpp"
+#include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
 
@@ -94,6 +95,7 @@ bool Server::start(const char* startupCommand) {
     configWatcher->watch(configWatchPaths());
     createOverlays();
     showConfigDiagnostics();
+    if (cheatsheet && cfg.general.show_cheatsheet) cheatsheet->showOnStartup();
 
     if (!notifyServiceReady(notifySocket)) {
         kLog.error("failed to report session readiness: {}", strerror(errno));

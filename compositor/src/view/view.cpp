@@ -134,6 +134,8 @@ void View::wireXdgListeners() {
     wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
     setAppIdListener_.notify = onSetAppId;
     wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
+    setParentListener_.notify = onSetParent;
+    wl_signal_add(&toplevel->events.set_parent, &setParentListener_);
 }
 
 View::~View() {
@@ -142,7 +144,9 @@ View::~View() {
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
     clearViewSurfaceWatches();
-    clearLaunchPlacement(true);
+    clearLaunchPlacement(true, true);
+    releaseDialog();
+    forgetAttachments();
     setWorkspace(nullptr, true);
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
     setXwaylandSurfaceData(nullptr);
@@ -163,7 +167,7 @@ void View::removeRoleListeners() {
     for (wl_listener* listener :
          {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
           &requestFullscreenListener_, &requestMinimizeListener_, &setTitleListener_, &setAppIdListener_,
-          &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
+          &setParentListener_, &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
           &xwaylandShapeChangedListener_})
         removeListener(*listener);
 }
@@ -346,8 +350,16 @@ std::string View::foreignId() const {
 
 // Geometry and scene ---------------------------------------------------------
 
-int View::layoutX() const { return rootTree ? rootTree->node.x : 0; }
-int View::layoutY() const { return rootTree ? rootTree->node.y : 0; }
+// An attached window's tree hangs in its parent's, at the parent's origin.
+int View::layoutX() const {
+    if (!rootTree) return 0;
+    return attachParent ? attachParent->layoutX() + rootTree->node.x : rootTree->node.x;
+}
+
+int View::layoutY() const {
+    if (!rootTree) return 0;
+    return attachParent ? attachParent->layoutY() + rootTree->node.y : rootTree->node.y;
+}
 
 wlr_box View::targetBox() const {
     if (scheduledFullscreen()) {
@@ -369,6 +381,8 @@ void View::setLayoutTarget(int x, int y) {
 }
 
 void View::setPosition(int x, int y) {
+    // An attached window is placed by its parent.
+    if (attachParent) return;
     setLayoutTarget(x, y);
     positionX.snap(x);
     positionY.snap(y);
@@ -377,7 +391,10 @@ void View::setPosition(int x, int y) {
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
     presentedBox.x = x;
     presentedBox.y = y;
-    if (openingActive() && !tiled) placePresentedBox(openingInsetBox({x, y, geometry.width, geometry.height}));
+    if (openingActive() && !tiled)
+        placePresentedBox(openingInsetBox({x, y, geometry.width, geometry.height}));
+    else
+        layoutAttachments();
     // X11 clients place their own menus from where they believe they are.
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
@@ -556,9 +573,23 @@ void View::onSetAppId(wl_listener* listener, void*) {
     self->handleIdentityChanged(true);
 }
 
+// A new parent may call for attaching the window to it, or for letting go.
+void View::onSetParent(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, setParentListener_);
+    self->reconcileAttachment();
+}
+
 // The first identity a mapped window receives may still place it by the
 // opening rules; every later change only re-applies the dynamic ones.
 void View::handleIdentityChanged(bool appIdChanged) {
+    // Rules matching the new identity may allow or forbid attachment.
+    struct Reconcile {
+        View& view;
+        ~Reconcile() {
+            view.reconcileAttachment();
+            view.reconcileDialogAttachments();
+        }
+    } reconcile{*this};
     updateForeignIdentity();
     if (workspace) workspace->tabPresenter->memberChanged(this);
     syncSsdFrame();

@@ -29,12 +29,14 @@ struct wlr_ext_foreign_toplevel_handle_v1;
 struct wlr_ext_image_capture_source_v1;
 struct wlr_scene;
 struct wlr_scene_border;
+struct wlr_scene_rect;
 struct wlr_foreign_toplevel_handle_v1;
 struct wlr_output;
 struct wlr_scene_node;
 struct wlr_scene_tree;
 struct wlr_subsurface;
 struct wlr_surface;
+struct wlr_xdg_dialog_v1;
 struct wlr_xdg_popup;
 struct wlr_xdg_toplevel;
 struct wlr_xwayland_surface;
@@ -164,12 +166,30 @@ public:
     bool looksTiled() const;
     int pid() const;
 
-    // Attachments: windows are never attached yet, so every window is its
-    // own placement root and takes its own input.
-    View* placementRoot() { return this; }
-    const View* placementRoot() const { return this; }
-    View* inputDelegate() { return this; }
+    // Attached windows and modal dialogs (view_attachment.cpp): the window
+    // at the end of the attachParent chain, and the most recently attached
+    // dialog at the end of the attachments chain, which takes the input.
+    View* placementRoot();
+    const View* placementRoot() const;
+    View* inputDelegate();
     View* shellParent() const;
+    bool wantsAttach();
+    void reconcileAttachment();
+    // Reconciles the windows whose shell parent this is, when a rule may veto.
+    void reconcileDialogAttachments();
+    void attach(View* parent);
+    void detach();
+    View* unlinkAttachment();
+    // Hands the attached windows to this window's parent, or detaches them.
+    void releaseAttachments();
+    // Drops every attachment link without placing anything (destruction).
+    void forgetAttachments();
+    void layoutAttachments();
+    void retargetModalShade();
+    void syncModalShade();
+    double modalShadeAlpha() const;
+    void setDialog(wlr_xdg_dialog_v1* dialog);
+    void releaseDialog();
 
     // Geometry in layout coordinates.
     int layoutX() const;
@@ -237,7 +257,9 @@ public:
 
     // Launch placement: the workspace a launched program's window opens on.
     bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs);
-    void clearLaunchPlacement(bool dropToken);
+    // Ends the launch placement; with `reconcile` the launch workspace's
+    // group reconciles its dynamic workspaces afterwards.
+    void clearLaunchPlacement(bool reconcile, bool dropToken);
     bool cancelLaunchOrigin(std::string_view token);
     bool consumeLaunchActivation(std::string_view token);
     Workspace* launchWorkspace() const;
@@ -330,6 +352,9 @@ public:
     void layoutChromeAttachment(int32_t width, int32_t height);
     void refreshConfigChrome();
     void dropChrome();
+    // Border colours and widths from the window rules, else the
+    // configuration; true when a width changed.
+    bool applyDecorationRule(const ResolvedWindowRule& rule);
     // Borders and frame after a fullscreen or maximize change.
     void refreshDecorationState();
     // Hidden behind the shown tab of its tab group.
@@ -389,6 +414,15 @@ public:
     wlr_scene_tree* rootTree = nullptr;
     wlr_scene_tree* surfaceTree = nullptr;
 
+    // Attachment: the xdg-dialog object, the parent, the attached windows in
+    // attach order, their tree above the surfaces and the shade below it.
+    wlr_xdg_dialog_v1* dialog = nullptr;
+    View* attachParent = nullptr;
+    std::vector<View*> attachments;
+    wlr_scene_tree* attachmentTree = nullptr;
+    wlr_scene_rect* modalShade = nullptr;
+    double modalShadeLevel = 0.0;
+
     std::optional<bool> xdgDecorationPreference;
     std::optional<bool> legacyDecorationPreference;
 
@@ -405,6 +439,9 @@ public:
     int32_t borderWidth = 0;
     int32_t outerBorderWidth = 0;
     int32_t cornerRadius = 0;
+    // The border colours the rules or the configuration give (focused,
+    // unfocused, outer; straight alpha).
+    std::array<std::array<float, 4>, 3> borderColors{};
     std::optional<TitleBarMode> titleBarModeOverride;
     std::optional<std::vector<TitleBarButton>> titleBarButtonsOverride;
     std::pair<int32_t, int32_t> chromeAttachmentSize{0, 0};
@@ -517,6 +554,9 @@ public:
 
 private:
 
+    void giveUpPlacement();
+    static void onDialogSetModal(wl_listener* listener, void* data);
+    static void onDialogDestroy(wl_listener* listener, void* data);
     static void onMap(wl_listener* listener, void* data);
     static void onUnmap(wl_listener* listener, void* data);
     static void onRootSurfaceDestroy(wl_listener* listener, void* data);
@@ -527,6 +567,7 @@ private:
     static void onRequestMinimize(wl_listener* listener, void* data);
     static void onSetTitle(wl_listener* listener, void* data);
     static void onSetAppId(wl_listener* listener, void* data);
+    static void onSetParent(wl_listener* listener, void* data);
     static void onExtForeignDestroy(wl_listener* listener, void* data);
     static void onCaptureSourceDestroy(wl_listener* listener, void* data);
     void createCaptureScene();
@@ -592,6 +633,8 @@ private:
     int targetY_ = 0;
     std::vector<SurfaceWatch*> surfaceWatches_;
 
+    wl_listener dialogSetModalListener_{};
+    wl_listener dialogDestroyListener_{};
     wl_listener mapListener_{};
     wl_listener unmapListener_{};
     wl_listener rootSurfaceDestroyListener_{};
@@ -602,6 +645,7 @@ private:
     wl_listener requestMinimizeListener_{};
     wl_listener setTitleListener_{};
     wl_listener setAppIdListener_{};
+    wl_listener setParentListener_{};
     wl_listener extForeignDestroyListener_{};
     wl_listener captureSourceDestroyListener_{};
     wl_listener foreignActivateListener_{};

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "config/rule_resolution.hpp"
 #include "effects/view_effects.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
@@ -110,14 +111,12 @@ void View::showDecorations(bool show) {
         chromeTree->node.data = static_cast<SceneNode*>(this);
     }
     if (!bordersTree) {
-        const auto& appearance = config().appearance;
-        borderWidth = std::max(appearance.border_width, 0);
-        outerBorderWidth = std::max(appearance.outer_border_width, 0);
-        cornerRadius = std::max(ruleCornerRadius.value_or(appearance.corner_radius), 0);
+        applyDecorationRule(resolvedRules());
+        cornerRadius = std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
         bordersTree = wlr_scene_tree_create(chromeTree);
         float inner[4], outer[4];
-        setPremultiplied(inner, config().colors.border.unfocused, 1.0f);
-        setPremultiplied(outer, config().colors.border.outer, 1.0f);
+        setPremultiplied(inner, borderColors[1], 1.0f);
+        setPremultiplied(outer, borderColors[2], 1.0f);
         border = wlr_scene_border_create(bordersTree, inner, outer);
     }
     wlr_scene_node_raise_to_top(&chromeTree->node);
@@ -151,11 +150,23 @@ void View::updateBorderGeometry(int32_t width, int32_t height) {
 
 void View::updateBorderColor() {
     if (!border) return;
-    const auto& colors = config().colors.border;
     float inner[4], outer[4];
-    setPremultiplied(inner, borderFocused ? colors.focused : colors.unfocused, effectiveOpacity());
-    setPremultiplied(outer, colors.outer, effectiveOpacity());
+    setPremultiplied(inner, borderFocused ? borderColors[0] : borderColors[1], effectiveOpacity());
+    setPremultiplied(outer, borderColors[2], effectiveOpacity());
     wlr_scene_border_set_colors(border, inner, outer);
+}
+
+bool View::applyDecorationRule(const ResolvedWindowRule& rule) {
+    const auto& colors = config().colors.border;
+    const auto& appearance = config().appearance;
+    borderColors = {rule.borderColorFocused.value_or(colors.focused),
+                    rule.borderColorUnfocused.value_or(colors.unfocused), rule.borderColorOuter.value_or(colors.outer)};
+    const int32_t width = std::max(rule.borderWidth.value_or(appearance.border_width), 0);
+    const int32_t outer = std::max(rule.outerBorderWidth.value_or(appearance.outer_border_width), 0);
+    const bool changed = width != borderWidth || outer != outerBorderWidth;
+    borderWidth = width;
+    outerBorderWidth = outer;
+    return changed;
 }
 
 void View::setBorderFocused(bool focused) {
@@ -254,10 +265,8 @@ void View::layoutChromeAttachment(int32_t width, int32_t height) {
 void View::refreshConfigChrome() {
     if (!mapped) return;
     if (bordersTree) {
-        const auto& appearance = config().appearance;
-        borderWidth = std::max(appearance.border_width, 0);
-        outerBorderWidth = std::max(appearance.outer_border_width, 0);
-        cornerRadius = std::max(ruleCornerRadius.value_or(appearance.corner_radius), 0);
+        applyDecorationRule(resolvedRules());
+        cornerRadius = std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
     }
     syncSsdFrame();
     if (ssdFrame) ssdFrame->reloadConfig();

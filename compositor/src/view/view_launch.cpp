@@ -10,6 +10,7 @@
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 
@@ -35,7 +36,8 @@ bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceL
     return true;
 }
 
-void View::clearLaunchPlacement(bool dropToken) {
+void View::clearLaunchPlacement(bool reconcile, bool dropToken) {
+    WorkspaceGroup* group = launchAnchor && launchAnchor->workspace ? &launchAnchor->workspace->group : nullptr;
     if (launchPlacementTimer) wl_event_source_remove(launchPlacementTimer);
     launchPlacementTimer = nullptr;
     if (launchAnchor && launchPlacementActive && launchAnchor->pendingViews > 0) --launchAnchor->pendingViews;
@@ -43,11 +45,13 @@ void View::clearLaunchPlacement(bool dropToken) {
     launchWorkspaceId.clear();
     launchPlacementActive = false;
     if (dropToken) launchActivationToken.reset();
+    // A workspace held for the launch may go now that nothing waits for it.
+    if (reconcile && group && !server.stopping) group->reconcileDynamic();
 }
 
 bool View::cancelLaunchOrigin(std::string_view token) {
     if (!launchActivationToken || *launchActivationToken != token) return false;
-    clearLaunchPlacement(true);
+    clearLaunchPlacement(true, true);
     return true;
 }
 
@@ -68,7 +72,7 @@ void View::deferActivation(bool trusted) {
 
 int View::onLaunchPlacementTimeout(void* data) {
     auto* self = static_cast<View*>(data);
-    self->clearLaunchPlacement(true);
+    self->clearLaunchPlacement(true, true);
     return 0;
 }
 

@@ -19,6 +19,7 @@ extern "C" {
 #include "config/workspace_resolution.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/view_effects.hpp"
+#include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -163,6 +164,10 @@ void View::perCommitRefresh() {
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
             if (workspace) workspace->markArrange(true);
+            // Dialogs stay centred over a parent that changed size, or
+            // over which they changed size.
+            layoutAttachments();
+            if (attachParent) attachParent->layoutAttachments();
         }
     }
     if (mapped) updateSurfaceEffects();
@@ -210,6 +215,11 @@ void View::handleMap() {
     } else {
         setOnActiveWorkspace(true);
     }
+    // A rule may open the window's column as tabs where the layout does not already.
+    if (opening.defaultColumnDisplay == ColumnDisplay::Tabbed && tiled && workspace && workspace->layout &&
+        !workspace->layout->opensTabbed())
+        if (TabbedContainers* tabs = workspace->layout->tabbedContainers(); tabs && tabs->setTabbed(this, true))
+            workspace->markArrange(true);
     // A window placed before it mapped now occupies its workspace.
     if (workspace) workspace->group.reconcileDynamic();
     if (displacedHome) server.scheduleDisplacedViewRestore();
@@ -234,7 +244,7 @@ void View::handleMap() {
     // from; out of sight when that is not what the user now looks at.
     const bool honoured = launched && !placedByRule && workspace && workspace->id == launchWorkspaceId;
     const bool outOfSight = honoured && workspace != activeWorkspace(server);
-    if (launched) clearLaunchPlacement(!honoured);
+    if (launched) clearLaunchPlacement(!honoured, !honoured);
     focusOnOpening(outOfSight);
 
     // Enabling the node brings the idle inhibitors up to date.
@@ -249,6 +259,7 @@ void View::handleMap() {
     refreshAloneRuleStates(server, workspace);
     // The X11 client learns where it was placed.
     if (xwaylandSurface) resyncXwaylandGeometry();
+    reconcileAttachment();
 }
 
 // An activation that waited for the mapping decides between focus and the
@@ -301,6 +312,8 @@ void View::handleUnmap(bool animate) {
     if (shadow) shadow->hide();
 
     mapped = false;
+    releaseAttachments();
+    if (attachParent) unlinkAttachment();
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
     positionTargetSet = false;
@@ -426,7 +439,7 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 
 void View::detachWorkspace() {
     workspace = nullptr;
-    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true);
+    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true, true);
     setOnActiveWorkspace(true);
 }
 

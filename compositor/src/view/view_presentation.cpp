@@ -209,6 +209,7 @@ void View::placePresentedBox(const wlr_box& box) {
         updateBorderGeometry();
         updateSurfaceEffects();
     }
+    layoutAttachments();
 }
 
 void View::applyPresentedScale(int32_t width, int32_t height) {

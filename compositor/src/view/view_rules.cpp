@@ -143,6 +143,22 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     const ResolvedWindowRule& rule = given ? *given : resolvedRules();
     ViewRuleMemory& memory = *rules;
     memory.dynamicRuleState = ruleState();
+    if (rule.titleBar != titleBarModeOverride) {
+        titleBarModeOverride = rule.titleBar;
+        syncSsdFrame();
+        refreshTitleBar();
+    }
+    if (rule.titleBarButtons != titleBarButtonsOverride) {
+        titleBarButtonsOverride = rule.titleBarButtons;
+        syncTitleBarButtons();
+    }
+    if (bordersTree) {
+        if (applyDecorationRule(rule)) {
+            updateBorderGeometry();
+            if (workspace) workspace->markArrange(true);
+        }
+        updateBorderColor();
+    }
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
     if (opacity != memory.appliedOpacity) {
         memory.appliedOpacity = opacity;

@@ -1,0 +1,271 @@
+// Attached windows and modal dialogs: a dialog hangs in its parent's scene
+// tree, centred over it, moves and hides with it, takes its keyboard input
+// and shades it while attached.
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_xdg_dialog_v1.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "ui/scene_paint.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "view/view_registry.hpp"
+#include "view/view_rules.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr uint32_t kAllEdges = WLR_EDGE_TOP | WLR_EDGE_BOTTOM | WLR_EDGE_LEFT | WLR_EDGE_RIGHT;
+
+wl_client* clientOf(const View& view) {
+    return view.toplevel && view.toplevel->resource ? wl_resource_get_client(view.toplevel->resource) : nullptr;
+}
+
+// The offset of a child of size `size` centred over a parent of `span` at
+// `start`, kept inside the area with the child's border inset.
+int centredOffset(int start, int span, int size, int inset, int areaStart, int areaSpan) {
+    int offset = (span - size) / 2;
+    if (areaSpan > 0 && start < areaStart + areaSpan && areaStart < start + span) {
+        int at = std::min(start + offset, areaStart + areaSpan - inset - size);
+        at = std::max(at, areaStart + inset);
+        offset = at - start;
+    }
+    return offset;
+}
+
+} // namespace
+
+View* View::placementRoot() {
+    View* view = this;
+    while (view->attachParent) view = view->attachParent;
+    return view;
+}
+
+const View* View::placementRoot() const {
+    const View* view = this;
+    while (view->attachParent) view = view->attachParent;
+    return view;
+}
+
+View* View::inputDelegate() {
+    View* view = this;
+    while (!view->attachments.empty()) view = view->attachments.back();
+    return view;
+}
+
+bool View::wantsAttach() {
+    if (!mapped || !toplevel || !config().general.attach_modal_dialogs) return false;
+    View* parent = shellParent();
+    if (!parent || !parent->toplevel) return false;
+    for (const View* ancestor = parent; ancestor; ancestor = ancestor->attachParent)
+        if (ancestor == this) return false;
+    // Either window's rules may forbid it; neither can force it.
+    std::optional<bool> allowed = resolvedRules().attachToParent;
+    if (!allowed) allowed = parent->resolvedRules().attachToParent;
+    if (allowed == false) return false;
+    if (dialog && dialog->modal) return true;
+    return clientOf(*this) != clientOf(*parent);
+}
+
+void View::reconcileAttachment() {
+    View* parent = wantsAttach() ? shellParent() : nullptr;
+    if (parent && attachParent != parent)
+        attach(parent);
+    else if (!parent && attachParent)
+        detach();
+}
+
+void View::reconcileDialogAttachments() {
+    const auto& rules = config().windowRules;
+    if (std::ranges::none_of(rules, [](const WindowRule& rule) { return rule.attachToParent.has_value(); })) return;
+    std::vector<View*> children;
+    for (const auto& entry : server.views->entries())
+        if (entry.get() != this && entry->mapped && entry->shellParent() == this) children.push_back(entry.get());
+    for (View* child : children) child->reconcileAttachment();
+}
+
+void View::giveUpPlacement() {
+    if (scheduledFullscreen() || currentFullscreen()) setFullscreen(false);
+    pinned = pinnedFromTiled = false;
+    setWorkspace(nullptr, false);
+    displacedHome.reset();
+    if (tiled) {
+        tiled = false;
+        setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);
+    }
+    if (scheduledMaximized()) setMaximizedState(false);
+    floatingMaximized = maximizedToEdges = restoreEdgesAfterFullscreen = false;
+}
+
+void View::attach(View* parent) {
+    if (!parent || parent == this) return;
+    View* focused = seatFocusedWindow(server);
+    const bool focusFollows =
+        focused && (focused->placementRoot() == parent->placementRoot() || focused->placementRoot() == placementRoot());
+    if (attachParent)
+        unlinkAttachment();
+    else
+        giveUpPlacement();
+
+    attachParent = parent;
+    parent->attachments.push_back(this);
+    if (!parent->attachmentTree) parent->attachmentTree = wlr_scene_tree_create(parent->rootTree);
+    setSceneParent(parent->attachmentTree);
+    setOnActiveWorkspace(true);
+    setNodeEnabled(true);
+
+    parent->layoutAttachments();
+    parent->retargetModalShade();
+    notifyOutputScale();
+    enterForeignOutput();
+    server.scheduleIpcWindowsEvent();
+    syncMinimizeEligibility();
+    if (placementRoot()->minimized) placementRoot()->setMinimized(false);
+    if (focusFollows) server.focusManager->focusView(placementRoot(), FocusReason::Directional);
+}
+
+View* View::unlinkAttachment() {
+    View* parent = attachParent;
+    if (!parent) return nullptr;
+    const int x = presentedBox.x;
+    const int y = presentedBox.y;
+    std::erase(parent->attachments, this);
+    attachParent = nullptr;
+    setSceneParent(server.workspaceTree);
+    setPosition(x, y);
+    parent->layoutAttachments();
+    parent->retargetModalShade();
+    return parent;
+}
+
+void View::detach() {
+    if (!attachParent) return;
+    const bool wasFocused = seatFocusedWindow(server) == this;
+    Workspace* home = placementRoot()->workspace;
+    unlinkAttachment();
+    if (home)
+        setWorkspace(home, false);
+    else
+        setOnActiveWorkspace(true);
+    rememberFloatingPosition();
+    if (workspace) workspace->syncViewPresentation(this);
+    raiseToTop();
+    if (wasFocused) server.focusManager->focusView(this, FocusReason::Directional);
+    syncMinimizeEligibility();
+}
+
+void View::releaseAttachments() {
+    const std::vector<View*> children = attachments;
+    for (View* child : children) {
+        if (attachParent)
+            child->attach(attachParent);
+        else
+            child->detach();
+    }
+}
+
+void View::forgetAttachments() {
+    if (attachParent) {
+        std::erase(attachParent->attachments, this);
+        attachParent->retargetModalShade();
+        attachParent = nullptr;
+    }
+    // Their scene trees hang in ours: they leave it before it goes.
+    for (View* child : attachments) {
+        child->attachParent = nullptr;
+        child->setSceneParent(server.workspaceTree);
+    }
+    attachments.clear();
+}
+
+void View::layoutAttachments() {
+    if (attachments.empty()) return;
+    if (attachmentTree) wlr_scene_node_raise_to_top(&attachmentTree->node);
+    wlr_box area{};
+    if (Output* output = currentOutput()) area = scheduledFullscreen() ? output->layoutBox() : output->usableArea();
+    const wlr_box parentBox = presentedBox;
+    const wlr_box parentGeometry = geometryBox();
+    for (View* child : attachments) {
+        const wlr_box geometry = child->geometryBox();
+        const int inset = child->borderInset();
+        const int ox = centredOffset(parentBox.x, parentBox.width, geometry.width, inset, area.x, area.width);
+        const int oy = centredOffset(parentBox.y, parentBox.height, geometry.height, inset, area.y, area.height);
+        // Inside the parent's tree, whose origin is where its buffer begins.
+        if (child->rootTree)
+            wlr_scene_node_set_position(&child->rootTree->node, parentGeometry.x + ox - geometry.x,
+                                        parentGeometry.y + oy - geometry.y);
+        child->setLayoutTarget(parentBox.x + ox, parentBox.y + oy);
+        child->presentedBox = {parentBox.x + ox, parentBox.y + oy, geometry.width, geometry.height};
+        child->layoutAttachments();
+    }
+    syncModalShade();
+}
+
+// The shade follows its target at once; an animation can take it later.
+void View::retargetModalShade() {
+    modalShadeLevel = attachments.empty() ? 0.0 : 1.0;
+    syncModalShade();
+}
+
+void View::syncModalShade() {
+    const double alpha = std::clamp(modalShadeLevel * config().animation.dialogs.dim, 0.0, 1.0);
+    if (!modalShade && alpha <= 0.0) return;
+    if (!rootTree) return;
+    if (!modalShade) {
+        modalShade = makeRect(rootTree, false);
+        if (!modalShade) return;
+    }
+    if (attachmentTree) wlr_scene_node_place_below(&modalShade->node, &attachmentTree->node);
+    const float colour[4] = {0.0f, 0.0f, 0.0f, static_cast<float>(alpha)};
+    wlr_scene_rect_set_color(modalShade, colour);
+    const wlr_box geometry = geometryBox();
+    wlr_scene_node_set_position(&modalShade->node, geometry.x, geometry.y);
+    wlr_scene_rect_set_size(modalShade, std::max(presentedBox.width, 0), std::max(presentedBox.height, 0));
+    wlr_scene_rect_set_corner_radius(modalShade, cornerRadius);
+    wlr_scene_node_set_enabled(&modalShade->node, alpha > 0.0);
+}
+
+double View::modalShadeAlpha() const {
+    if (!modalShade || !modalShade->node.enabled) return 0.0;
+    return modalShade->color[3];
+}
+
+void View::setDialog(wlr_xdg_dialog_v1* object) {
+    releaseDialog();
+    dialog = object;
+    if (!dialog) return;
+    dialogSetModalListener_.notify = onDialogSetModal;
+    wl_signal_add(&dialog->events.set_modal, &dialogSetModalListener_);
+    dialogDestroyListener_.notify = onDialogDestroy;
+    wl_signal_add(&dialog->events.destroy, &dialogDestroyListener_);
+    reconcileAttachment();
+}
+
+void View::releaseDialog() {
+    if (!dialog) return;
+    removeListener(dialogSetModalListener_);
+    removeListener(dialogDestroyListener_);
+    dialog = nullptr;
+}
+
+void View::onDialogSetModal(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, dialogSetModalListener_);
+    self->reconcileAttachment();
+}
+
+void View::onDialogDestroy(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, dialogDestroyListener_);
+    self->releaseDialog();
+    self->reconcileAttachment();
+}
+
+} // namespace halvoren

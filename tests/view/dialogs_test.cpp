@@ -1,0 +1,218 @@
+// Dialogs of a real client that attach to their parent window: a modal
+// xdg-dialog window hangs centred over its parent, moves and hides with it,
+// takes its keyboard input and shades it; the modal flag, window rules and
+// the [general] setting decide whether it attaches.
+
+#include <cmath>
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "live_compositor.hpp"
+#include "ppm_image.hpp"
+#include "server/scene.hpp"
+
+#include "config/config_store.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+using namespace halvoren;
+using halvoren::test::Image;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+class Dialogs : public ::testing::Test {
+protected:
+    void start(const std::string& config = {}) {
+        dir.write("config.toml", config);
+        const std::string file = dir.file("config.toml");
+        compositor = std::make_unique<LiveCompositor>([file] {
+            loadConfig(file.c_str());
+            configStore().config.animation.enabled = false;
+        });
+    }
+
+    // Starts the client; true once its main window and its dialog are mapped.
+    bool open(const std::string& appId, const char* mode = "modal") {
+        pids[appId] = compositor->spawn({DIALOG_CLIENT, appId, mode});
+        return compositor->dispatchUntil([&] { return compositor->mappedView(appId) && dialogOf(appId); });
+    }
+
+    View* dialogOf(const std::string& appId) { return compositor->mappedView(appId + "-dialog"); }
+
+    void signal(const std::string& appId, int number) { ::kill(pids[appId], number); }
+
+    Image screenshot() {
+        const std::string shot = compositor->dir().file("shot.ppm");
+        if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) return {};
+        return test::readPpm(shot);
+    }
+
+    test::TempDir dir{"brivel-dialogs"};
+    std::unique_ptr<LiveCompositor> compositor;
+    std::map<std::string, pid_t> pids;
+};
+
+// The dialog's box is centred over its parent's.
+bool centredOver(const View* dialog, const View* parent) {
+    const wlr_box d = dialog->presentedBox;
+    const wlr_box p = parent->presentedBox;
+    return d.width > 0 && std::abs(2 * d.x + d.width - (2 * p.x + p.width)) <= 1 &&
+           std::abs(2 * d.y + d.height - (2 * p.y + p.height)) <= 1;
+}
+
+int channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xff); }
+
+TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
+    start();
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    EXPECT_EQ(parent->attachments, std::vector<View*>{dialog});
+    EXPECT_EQ(dialog->workspace, nullptr);
+    ASSERT_NE(parent->workspace, nullptr);
+    EXPECT_EQ(dialog->placementRoot(), parent);
+    EXPECT_EQ(parent->inputDelegate(), dialog);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return centredOver(dialog, parent); }));
+    EXPECT_EQ(compositor->focusedView(), dialog);
+    EXPECT_NEAR(parent->modalShadeAlpha(), 0.3, 1e-6);
+
+    // On screen: the white parent shaded by 30% black, the blue dialog not.
+    const wlr_box p = parent->presentedBox;
+    const wlr_box d = dialog->presentedBox;
+    if (test::haveProgram("grim")) {
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            const Image image = screenshot();
+            if (image.width == 0) return false;
+            const uint32_t shaded = image.at(p.x + 10, p.y + p.height / 2);
+            const uint32_t blue = image.at(d.x + d.width / 2, d.y + d.height / 2);
+            return std::abs(channel(shaded, 16) - 179) <= 2 && channel(shaded, 16) == channel(shaded, 0) &&
+                   blue == 0x0000ff;
+        }));
+    }
+
+    // Focusing the parent gives the keyboard to its dialog.
+    compositor->server().focusManager->focusView(parent, FocusReason::PointerPress);
+    EXPECT_EQ(compositor->focusedView(), dialog);
+
+    // Moving the parent takes the dialog along.
+    ASSERT_FALSE(parent->tiled);
+    ASSERT_TRUE(parent->moveFloatingBy(-120, 40));
+    EXPECT_NE(parent->presentedBox.x, p.x);
+    EXPECT_TRUE(centredOver(dialog, parent));
+    EXPECT_EQ(dialog->layoutX(), dialog->presentedBox.x - dialog->geometryBox().x);
+
+    // A dialog of the same client that is not modal stays a window of its own.
+    ASSERT_TRUE(open("other", "plain"));
+    compositor->dispatch(200);
+    EXPECT_EQ(dialogOf("other")->attachParent, nullptr);
+    EXPECT_NE(dialogOf("other")->workspace, nullptr);
+
+    // It hides and shows with its parent's workspace.
+    ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !parent->presented() && !dialog->presented(); }));
+    ASSERT_EQ(compositor->msg({"workspace-switch", "1"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return parent->presented() && dialog->presented(); }));
+}
+
+TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {
+    start();
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+
+    signal("editor", SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == nullptr; }));
+    EXPECT_TRUE(parent->attachments.empty());
+    EXPECT_EQ(dialog->workspace, parent->workspace);
+    EXPECT_EQ(parent->modalShadeAlpha(), 0.0);
+    EXPECT_EQ(parent->inputDelegate(), parent);
+
+    signal("editor", SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    EXPECT_EQ(dialog->workspace, nullptr);
+    EXPECT_GT(parent->modalShadeAlpha(), 0.0);
+
+    signal("editor", SIGUSR2);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialogOf("editor") == nullptr; }));
+    EXPECT_TRUE(parent->attachments.empty());
+    EXPECT_EQ(parent->modalShadeAlpha(), 0.0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == parent; }));
+}
+
+TEST_F(Dialogs, ADialogGivenItsParentAfterMappingAttachesThen) {
+    start();
+    ASSERT_TRUE(open("editor", "orphan"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    compositor->dispatch(200);
+    EXPECT_EQ(dialog->attachParent, nullptr);
+    EXPECT_NE(dialog->workspace, nullptr);
+    signal("editor", SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    EXPECT_EQ(dialog->workspace, nullptr);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return centredOver(dialog, parent); }));
+}
+
+TEST_F(Dialogs, RulesAndTheSettingCanKeepADialogApart) {
+    struct Case {
+        const char* name;
+        const char* config;
+    };
+    const Case cases[] = {
+        {"a rule on the parent", "[[window_rule]]\nmatch.app_id = \"^editor$\"\nattach_to_parent = false\n"},
+        {"a rule on the dialog", "[[window_rule]]\nmatch.app_id = \"^editor-dialog$\"\nattach_to_parent = false\n"},
+        {"the setting off", "[general]\nattach_modal_dialogs = false\n"},
+    };
+    for (const Case& c : cases) {
+        start(c.config);
+        ASSERT_TRUE(open("editor")) << c.name;
+        View* dialog = dialogOf("editor");
+        compositor->dispatch(200);
+        EXPECT_EQ(dialog->attachParent, nullptr) << c.name;
+        EXPECT_NE(dialog->workspace, nullptr) << c.name;
+        EXPECT_EQ(compositor->mappedView("editor")->modalShadeAlpha(), 0.0) << c.name;
+        compositor.reset();
+        pids.clear();
+    }
+    // A rule that allows it forces nothing: a plain dialog of the same client stays apart.
+    start("[[window_rule]]\nmatch.app_id = \"^editor-dialog$\"\nattach_to_parent = true\n");
+    ASSERT_TRUE(open("editor", "plain"));
+    compositor->dispatch(200);
+    EXPECT_EQ(dialogOf("editor")->attachParent, nullptr);
+}
+
+// The mapped window with this title, or null.
+View* windowTitled(LiveCompositor& compositor, const std::string& title) {
+    for (View* view : compositor.mappedViews())
+        if (view->title() && view->title() == title) return view;
+    return nullptr;
+}
+
+TEST_F(Dialogs, AQtDialogRunWithExecAttachesToItsMainWindow) {
+    start();
+    compositor->spawn({"env", "QT_QPA_PLATFORM=wayland", "QT_WAYLAND_DISABLE_WINDOWDECORATION=1", QT_DIALOG_CLIENT,
+                       "org.brivel.qtdialog"});
+    View* main = nullptr;
+    View* question = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        main = windowTitled(*compositor, "main");
+        question = windowTitled(*compositor, "question");
+        return main && question;
+    }, 60000));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return question->attachParent == main; }));
+    EXPECT_EQ(question->workspace, nullptr);
+    EXPECT_GT(main->modalShadeAlpha(), 0.0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return centredOver(question, main); }));
+    EXPECT_EQ(compositor->focusedView(), question);
+    // Closing the dialog ends exec(), and the program with it.
+    question->requestClose();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().empty(); }, 60000));
+}
+
+} // namespace
