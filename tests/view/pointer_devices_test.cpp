@@ -63,7 +63,11 @@ protected:
         });
         dir.write("config.toml", kFirst);
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
+        compositor = std::make_unique<LiveCompositor>([file] {
+            loadConfig(file.c_str());
+            // The pointer lands where the windows are, not where they grow from.
+            configStore().config.animation.enabled = false;
+        });
     }
     void TearDown() override {
         touchpad.reset();
