@@ -201,8 +201,8 @@ TEST(LayoutHelpers, FocusPeersSkipHiddenTabs) {
     EXPECT_TRUE(layout.focusPeers(v[0], nullptr).empty());
     EXPECT_TRUE(layout.focusPeers(v[0], v[9]).empty());
     EXPECT_EQ(layout.focusPeers(v[1], v[0]), (std::vector<View*>{v[0]}));
-    EXPECT_EQ(layout.focusHorizontalLeaf(v[0], 1), nullptr);
-    EXPECT_EQ(layout.focusVerticalLeaf(v[0], 1), nullptr);
+    EXPECT_FALSE(layout.focusHorizontalLeaf(v[0], 1).handled);
+    EXPECT_FALSE(layout.focusVerticalLeaf(v[0], 1).handled);
 }
 
 TEST(ViewConstraints, TitleBarAndLimits) {

@@ -65,3 +65,25 @@ TEST(LayoutMotion, KeepsSeparation) {
         EXPECT_EQ(keepsSeparation(c.n, c.m), c.apart);
     }
 }
+
+TEST(LayoutMotion, CrossingPathsRaiseTheFocusedOrTheFartherWindow) {
+    // a and b swap places; c moves beside them without crossing either.
+    const MotionBox a{{0, 0, 100, 100}, {300, 0, 100, 100}};
+    const MotionBox b{{300, 0, 100, 100}, {0, 0, 100, 100}};
+    const MotionBox far{{400, 0, 100, 100}, {0, 0, 100, 100}};
+    const MotionBox c{{0, 500, 100, 100}, {50, 500, 100, 100}};
+    struct Case {
+        std::vector<MotionBox> entries;
+        int focused;
+        std::vector<bool> marks;
+    } const cases[] = {
+        {{a, b, c}, 0, {true, false, false}},
+        {{a, b, c}, 1, {false, true, false}},
+        {{a, b, c}, 2, {false, true, false}}, // equal travel: the later one
+        {{a, far, c}, -1, {false, true, false}},
+        {{far, a}, -1, {true, false}},
+        {{c}, 0, {false}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(crossingRaiseMarks(test.entries, test.focused), test.marks) << test.focused;
+}

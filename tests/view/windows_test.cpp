@@ -132,8 +132,10 @@ TEST_F(Windows, TwoTerminalsBecomeTwoScrollingColumns) {
     test::ProcessResult row = compositor->run({BRIVELWC_BIN, "focused-window"});
     EXPECT_EQ(row.out, "*foot\tfoot\t[tile 700x700+" + std::to_string(secondX) + "+10]\n");
 
+    // An empty dynamic workspace waits after the occupied one.
     nlohmann::json workspaces = query("workspaces");
-    ASSERT_EQ(workspaces.size(), 1u);
+    ASSERT_EQ(workspaces.size(), 2u);
+    EXPECT_EQ(workspaces[1]["window_count"], 0);
     EXPECT_EQ(workspaces[0]["window_count"], 2);
     EXPECT_EQ(workspaces[0]["layout"], "scrolling");
     EXPECT_EQ(workspaces[0]["focused_window"], b->foreignId());

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
@@ -293,10 +294,42 @@ TEST_F(EngineTest, RegistryLoadsTheNamedStyle)
         ostratest::ScopedEnv path("OSTRA_STYLE", dir.filePath(QStringLiteral("missing.ostra")).toUtf8());
         Style::Ptr before = registry->defaultStyle();
         EXPECT_FALSE(registry->load());
-        EXPECT_EQ(registry->defaultStyle()->ruleCount(), 0);
+        // An unreadable file gives the built-in default style, not an empty one.
+        EXPECT_EQ(registry->defaultStyle()->path(), QStringLiteral(":/ostra/styles/default.ostra"));
         // Queries made on the earlier style keep working.
         EXPECT_NE(query(before, {element("ApplicationWindow")}), nullptr);
     }
+}
+
+TEST_F(EngineTest, RegistryFallsBackToTheBuiltInDefaultStyle)
+{
+    QTemporaryDir empty;
+    ostratest::ScopedEnv home("XDG_DATA_HOME", empty.path().toUtf8());
+    ostratest::ScopedEnv dirs("XDG_DATA_DIRS", empty.path().toUtf8());
+    ostratest::ScopedEnv name("OSTRA_STYLE", "");
+    if (!StyleRegistry::findStyleFile().isEmpty())
+        GTEST_SKIP() << "a default style is installed in the install data directory";
+
+    auto registry = StyleRegistry::instance();
+    EXPECT_FALSE(registry->load());
+    const Style::Ptr style = registry->defaultStyle();
+    EXPECT_TRUE(style->errors().isEmpty()) << style->errors().join(u'\n').toStdString();
+    // The same rules as the example style on disk.
+    EXPECT_EQ(style->ruleCount(), Style::fromFile(QStringLiteral(OSTRA_EXAMPLE_STYLE))->ruleCount());
+    EXPECT_NE(query(style, {element("Button")}), nullptr);
+    // Its images come along and resolve inside the library.
+    const Properties::StylePropertyGroup *check = nullptr;
+    for (const StyleRule::Ptr &rule : style->rules()) {
+        if (rule->properties()->background() && rule->properties()->background()->image() &&
+            rule->properties()->background()->image()->source()) {
+            check = rule->properties();
+            break;
+        }
+    }
+    ASSERT_NE(check, nullptr);
+    const QString source = QString::fromUtf8(*check->background()->image()->source());
+    EXPECT_TRUE(source.startsWith(QStringLiteral(":/ostra/styles/images/"))) << source.toStdString();
+    EXPECT_FALSE(QImage(source).isNull()) << source.toStdString();
 }
 
 TEST_F(EngineTest, ExampleStyleReadsCleanlyAndSetsEveryPropertyKind)

@@ -2,6 +2,7 @@
 // screenshot (kept as a test artifact) in which every kind of widget shows
 // the colours of the example style.
 
+#include "exampleStyleColours.hpp"
 #include "qtTestSupport.hpp"
 
 #include "gallery.hpp"
@@ -20,15 +21,7 @@
 
 namespace {
 
-// Colours of the example style.
-const QColor kWindow(0xef, 0xf0, 0xf1);
-const QColor kBase(0xfc, 0xfc, 0xfc);
-const QColor kButton(0xf7, 0xf8, 0xf8);
-const QColor kFrame(0xb6, 0xb9, 0xbc);
-const QColor kAccent(0x3d, 0xae, 0xe9);
-const QColor kAccentSoft(0xcd, 0xe8, 0xf6);
-const QColor kText(0x23, 0x26, 0x29);
-const QColor kWhite(0xff, 0xff, 0xff);
+using namespace ostratest;
 
 class GalleryTest : public ::testing::Test
 {

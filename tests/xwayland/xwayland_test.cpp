@@ -8,6 +8,7 @@
 #include <format>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -351,6 +352,31 @@ TEST_F(XwaylandOutputsTest, MonitorsAreInXCoordinatesWithTheConfiguredPrimary) {
     std::string listed;
     const std::string expected = expectedMonitors();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return (listed = monitors()) == expected; }, kStartMs))
+        << "listed:\n" << listed << "expected:\n" << expected;
+}
+
+// xrandr lists each monitor as " N: +[*]NAME W/mmWxH/mmH+X+Y  NAME", the
+// primary marked with a star; read back into the form of expectedMonitors().
+TEST_F(XwaylandOutputsTest, XrandrListsTheMonitorsInXCoordinatesWithThePrimary) {
+    if (!test::haveProgram("xrandr")) GTEST_SKIP() << "xrandr (x11-xserver-utils) is not installed";
+    static const std::regex kMonitor(R"(^\s*\d+: \+(\*?)(\S+) (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+))");
+    auto listMonitors = [&] {
+        std::istringstream in(compositor->run({"xrandr", "--listmonitors"}, 20000).out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, kMonitor)) continue;
+            lines.push_back(std::format("{} {} {} {} {} {}\n", m[2].str(), m[5].str(), m[6].str(), m[3].str(),
+                                        m[4].str(), m[1].str().empty() ? 0 : 1));
+        }
+        std::ranges::sort(lines);
+        std::string out;
+        for (const std::string& line : lines) out += line;
+        return out;
+    };
+    std::string listed;
+    const std::string expected = expectedMonitors();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return (listed = listMonitors()) == expected; }, kStartMs))
         << "listed:\n" << listed << "expected:\n" << expected;
 }
 

@@ -163,7 +163,7 @@ json IpcCommands::workspaces(Server& server, std::span<const std::string>) {
             bool urgent = false;
             for (const View* view : workspace->views) urgent = urgent || view->urgent;
             entry["urgent"] = urgent;
-            entry["layout"] = layoutModeName(workspace->mode);
+            entry["layout"] = layoutModeName(workspace->layout ? workspace->layout->mode() : workspace->mode);
             entry["layout_override"] = workspace->modeOverridden;
             list.push_back(std::move(entry));
         }

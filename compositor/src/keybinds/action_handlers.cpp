@@ -18,6 +18,9 @@ constexpr Registration kActionGroups[] = {
     registerWindowStateActions,
     registerOutputActions,
     registerEffectActions,
+    registerWorkspaceActions,
+    registerOutputFocusActions,
+    registerWorkspaceSwapActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

@@ -56,6 +56,9 @@ void registerExtentActions(ActionHandlerTable& table);         // extent_actions
 void registerWindowStateActions(ActionHandlerTable& table);    // window_state_actions.cpp
 void registerOutputActions(ActionHandlerTable& table);         // output_actions.cpp
 void registerEffectActions(ActionHandlerTable& table);         // effect_actions.cpp
+void registerWorkspaceActions(ActionHandlerTable& table);      // workspace_actions.cpp
+void registerOutputFocusActions(ActionHandlerTable& table);    // output_focus_actions.cpp
+void registerWorkspaceSwapActions(ActionHandlerTable& table);  // workspace_swap_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/keybind.hpp"
+#include "keybinds/workspace_selectors.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 
@@ -25,24 +26,13 @@ void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-// A connector name wins at once; a descriptor only when one output has it.
 Output* resolveOutputWord(Server& server, const std::string& word, std::string* error) {
-    Output* byDescriptor = nullptr;
-    for (const auto& output : server.outputs) {
-        switch (outputNameMatch(output->identity(), word)) {
-        case 1: return output.get();
-        case 2:
-            if (byDescriptor) {
-                setError(error, "output descriptor is ambiguous: " + word);
-                return nullptr;
-            }
-            byDescriptor = output.get();
-            break;
-        default: break;
-        }
+    auto resolved = resolveOutputSelector(server, word);
+    if (!resolved) {
+        setError(error, resolved.error());
+        return nullptr;
     }
-    if (!byDescriptor) setError(error, "unknown output: " + word);
-    return byDescriptor;
+    return *resolved;
 }
 
 template <OutputEnableAction Action>

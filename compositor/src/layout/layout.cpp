@@ -17,8 +17,8 @@ bool ResizeGrab::unmaximizeOnBegin() const { return false; }
 TabbedContainers::~TabbedContainers() = default;
 Layout::~Layout() = default;
 
-View* Layout::focusHorizontalLeaf(const View*, int) const { return nullptr; }
-View* Layout::focusVerticalLeaf(const View*, int) const { return nullptr; }
+LeafFocus Layout::focusHorizontalLeaf(const View*, int) const { return {}; }
+LeafFocus Layout::focusVerticalLeaf(const View*, int) const { return {}; }
 
 std::vector<View*> Layout::focusPeers(const View* focused, const View* candidate) const {
     std::vector<View*> peers;
@@ -91,6 +91,40 @@ wlr_box Layout::tabbedBox(const wlr_box& box, size_t tabCount, std::optional<boo
     case TabBarPosition::Right: out.width -= reserve; break;
     }
     return out;
+}
+
+double steppedPreset(const std::vector<double>& presets, double current, int direction) {
+    constexpr double kTolerance = 0.0001;
+    if (presets.empty()) return current;
+    if (direction >= 0) {
+        auto it = std::find_if(presets.begin(), presets.end(), [&](double p) { return p > current + kTolerance; });
+        return it != presets.end() ? *it : presets.front();
+    }
+    auto it = std::find_if(presets.rbegin(), presets.rend(), [&](double p) { return p < current - kTolerance; });
+    return it != presets.rend() ? *it : presets.back();
+}
+
+std::optional<double> Layout::cycleWidthThroughPresets(int column, int direction) {
+    constexpr double kTolerance = 0.0001;
+    static const std::vector<double> kNone;
+    const std::vector<double>& presets = config ? config->extentPresets : kNone;
+    const double current = widthFraction(column);
+    const double target = steppedPreset(presets, current, direction);
+    if (!setWidthFraction(column, target)) return std::nullopt;
+    const double reached = widthFraction(column);
+    if (!presets.empty()) {
+        if (direction >= 0 && target > current && reached <= current + kTolerance)
+            setWidthFraction(column, presets.front());
+        else if (direction < 0 && target < current && reached >= current - kTolerance)
+            setWidthFraction(column, presets.back());
+    }
+    return widthFraction(column);
+}
+
+uint32_t Layout::resizableEdgesInTarget(const View* view, double x, double y) const {
+    const wlr_box box = targetBox(view);
+    if (box.width < 1 || box.height < 1) return 0;
+    return sanitizeResizeEdges(view, resizeEdgesForPoint(box, x, y));
 }
 
 bool Layout::opensTabbed() const { return config && config->defaultDisplay == ColumnDisplay::Tabbed; }

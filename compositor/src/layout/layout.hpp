@@ -40,6 +40,13 @@ public:
     virtual bool setTabBar(const View* view, std::optional<bool> shown) = 0;
 };
 
+// A layout's answer to directional focus: `handled` false leaves the choice
+// to column order; handled with a null window means there is no neighbour.
+struct LeafFocus {
+    View* view = nullptr;
+    bool handled = false;
+};
+
 class Layout {
 public:
     virtual ~Layout();
@@ -63,8 +70,8 @@ public:
     virtual wlr_box targetBox(const View* view) const = 0;
     virtual LayoutSize initialSize(const wlr_box& area, bool fullExtent, std::optional<double> widthFraction,
                                    std::optional<int> widthPixels, const View* view) const = 0;
-    virtual View* focusHorizontalLeaf(const View* view, int direction) const;
-    virtual View* focusVerticalLeaf(const View* view, int direction) const;
+    virtual LeafFocus focusHorizontalLeaf(const View* view, int direction) const;
+    virtual LeafFocus focusVerticalLeaf(const View* view, int direction) const;
     virtual std::vector<View*> focusPeers(const View* focused, const View* candidate) const;
     // The new width fraction; empty when nothing was changed.
     virtual std::optional<double> cycleWidth(int column, int direction) = 0;
@@ -98,6 +105,13 @@ public:
     wlr_box tabbedBox(const wlr_box& box, size_t tabCount, std::optional<bool> override) const;
     bool opensTabbed() const;
     TabState initialTabState() const;
+    // The edges the thirds of the window's target box select at a point,
+    // less those the layout cannot move; 0 without a target box.
+    uint32_t resizableEdgesInTarget(const View* view, double x, double y) const;
+    // Steps the column's width to the next (direction >= 0) or previous
+    // extent preset through setWidthFraction, wrapping when the layout could
+    // not move the width that way; empty when no width was applied.
+    std::optional<double> cycleWidthThroughPresets(int column, int direction);
 
     // The window's constraints; empty for a null window or without a
     // constraints function.
@@ -111,6 +125,10 @@ std::unique_ptr<Layout> createLayout(LayoutMode mode);
 
 // The box less the struts, computed without overflow; sizes at least 0.
 wlr_box applyLayoutStruts(const wlr_box& box, const LayoutStruts& struts);
+
+// The first preset above `current` (direction >= 0) or the last one below
+// it, wrapping to the first or the last; `current` itself without presets.
+double steppedPreset(const std::vector<double>& presets, double current, int direction);
 
 bool tabBarShown(const ResolvedLayoutConfig& config, size_t tabCount, std::optional<bool> override);
 

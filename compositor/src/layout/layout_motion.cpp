@@ -51,4 +51,25 @@ bool keepsSeparation(const MotionBox& m, const MotionBox& n) {
     return afterAlong(m, n, true) || afterAlong(n, m, true) || afterAlong(m, n, false) || afterAlong(n, m, false);
 }
 
+// The squared distance the doubled centre travels.
+int64_t centreTravel(const MotionBox& m) {
+    const int64_t dx = (int64_t{2} * m.to.x + m.to.width) - (int64_t{2} * m.from.x + m.from.width);
+    const int64_t dy = (int64_t{2} * m.to.y + m.to.height) - (int64_t{2} * m.from.y + m.from.height);
+    return dx * dx + dy * dy;
+}
+
+std::vector<bool> crossingRaiseMarks(std::span<const MotionBox> entries, int focused) {
+    std::vector<bool> marks(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        for (size_t j = i + 1; j < entries.size(); ++j) {
+            if (keepsSeparation(entries[i], entries[j])) continue;
+            if (static_cast<int>(i) == focused || static_cast<int>(j) == focused)
+                marks[static_cast<size_t>(focused)] = true;
+            else
+                marks[centreTravel(entries[i]) > centreTravel(entries[j]) ? i : j] = true;
+        }
+    }
+    return marks;
+}
+
 } // namespace halvoren

@@ -3,6 +3,9 @@
 // window's move from one tile to another, and whether two moving windows
 // can cross each other's path.
 
+#include <span>
+#include <vector>
+
 extern "C" {
 #include <wlr/util/box.h>
 }
@@ -22,5 +25,10 @@ wlr_box interpolateBox(const wlr_box& from, const wlr_box& to, double t);
 wlr_box interpolateBox(const wlr_box& from, const wlr_box& to, double position, double size);
 // The two windows stay apart along one axis, in the same order, at both ends.
 bool keepsSeparation(const MotionBox& m, const MotionBox& n);
+// Which moving windows must be raised so that of every two whose paths
+// cross one passes above the other: the focused one (index `focused`, -1 for
+// none) when it is of the two, else the one whose centre travels farther,
+// the later one on a tie.
+std::vector<bool> crossingRaiseMarks(std::span<const MotionBox> entries, int focused);
 
 } // namespace halvoren

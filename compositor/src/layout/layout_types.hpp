@@ -54,6 +54,13 @@ public:
     virtual uint64_t memberCount() const = 0;
 };
 
+// One captured row of a column layout's snapshot: the slot of its window
+// and its height weight.
+struct SavedRow {
+    uint32_t slot = 0;
+    double weight = 1.0;
+};
+
 struct LayoutCapture {
     std::shared_ptr<const LayoutSnapshot> snapshot;
     std::vector<LayoutMember> members; // one per slot, in slot order

@@ -149,17 +149,7 @@ std::optional<double> ScrollingLayout::cycleWidth(int column, int direction) {
     double current = c.widthFraction;
     static const std::vector<double> kNone;
     const std::vector<double>& presets = config ? config->extentPresets : kNone;
-    double chosen = current;
-    if (!presets.empty()) {
-        constexpr double kTolerance = 0.0001;
-        if (direction >= 0) {
-            auto it = std::find_if(presets.begin(), presets.end(), [&](double p) { return p > current + kTolerance; });
-            chosen = it != presets.end() ? *it : presets.front();
-        } else {
-            auto it = std::find_if(presets.rbegin(), presets.rend(), [&](double p) { return p < current - kTolerance; });
-            chosen = it != presets.rend() ? *it : presets.back();
-        }
-    }
+    const double chosen = steppedPreset(presets, current, direction);
     c.savedWidthFraction = 0.0;
     c.widthFraction = chosen;
     return chosen;

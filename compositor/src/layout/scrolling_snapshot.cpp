@@ -13,11 +13,6 @@ using namespace scrolling;
 
 namespace {
 
-struct SavedRow {
-    uint32_t slot = 0;
-    double weight = 1.0;
-};
-
 struct SavedColumn {
     std::vector<SavedRow> rows;
     double topGapWeight = 0.0;

@@ -20,7 +20,6 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "output/output.hpp"
-#include "server/displaced_views.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -310,8 +309,9 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
                     break;
                 }
             }
-            reassignOutputViews(*this, *record.output, destination);
+            reassignOutputViews(record.output, destination);
         }
+        scheduleDisplacedViewRestore();
         markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
         outputHooks::outputsChanged(*this);
         updateIdleInhibit();

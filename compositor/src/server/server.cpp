@@ -255,6 +255,12 @@ void Server::createProtocolGlobals() {
     foreignToplevelList = wlr_ext_foreign_toplevel_list_v1_create(display, 1);
     toplevelCaptureSourceManager = wlr_ext_foreign_toplevel_image_capture_source_manager_v1_create(display, 1);
     workspaceManager = wlr_ext_workspace_manager_v1_create(display, 1);
+    if (!workspaceManager) fail("failed to create ext-workspace manager");
+    workspaceCommitListener_.notify = [](wl_listener* listener, void* data) {
+        Server* self = wl_container_of(listener, self, workspaceCommitListener_);
+        self->handleWorkspaceCommit(data);
+    };
+    wl_signal_add(&workspaceManager->events.commit, &workspaceCommitListener_);
     sessionLockManager = wlr_session_lock_manager_v1_create(display);
     relativePointerManager = wlr_relative_pointer_manager_v1_create(display);
     pointerConstraints = wlr_pointer_constraints_v1_create(display);
@@ -290,6 +296,7 @@ void Server::teardown() {
     shutdownPipeFd = -1;
 
     removeListener(newOutputListener_);
+    removeListener(workspaceCommitListener_);
     removeListener(setGammaListener_);
     removeListener(outputManagerApplyListener_);
     removeListener(outputManagerTestListener_);
@@ -303,7 +310,8 @@ void Server::teardown() {
           &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
           &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_})
         removeListener(*listener);
-    for (wl_event_source** idle : {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_}) {
+    for (wl_event_source** idle :
+         {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_, &displacedRestoreIdle_}) {
         if (*idle) wl_event_source_remove(*idle);
         *idle = nullptr;
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct wlr_compositor;
 struct wlr_content_type_manager_v1;
 struct wlr_ext_foreign_toplevel_image_capture_source_manager_v1;
 struct wlr_ext_foreign_toplevel_list_v1;
+struct wlr_ext_workspace_group_handle_v1;
+struct wlr_ext_workspace_handle_v1;
 struct wlr_ext_workspace_manager_v1;
 struct wlr_foreign_toplevel_manager_v1;
 struct wlr_gamma_control_manager_v1;
@@ -97,6 +100,8 @@ class Seat;
 class SessionLock;
 class View;
 class ViewRegistry;
+class Workspace;
+class WorkspaceGroup;
 class Xwayland;
 
 // How a keyboard enter treats an active keyboard grab of the seat: through
@@ -186,8 +191,31 @@ public:
     wlr_output* preferredOutput() const;
     Output* outputFromWlr(wlr_output* output) const;
     Output* outputFromName(std::string_view name) const;
+    // The output of the keyboard focus: its window's or layer surface's.
+    Output* focusedOutput() const;
     wlr_box usableAreaAt(double x, double y) const;
     void arrangeLayers(wlr_output* output);
+
+    // Workspace lookups by name (workspace_lookups.cpp) and the requests of
+    // ext-workspace clients (workspace_requests.cpp).
+    std::expected<Workspace*, std::string> resolveNamedWorkspace(std::string_view name, WorkspaceGroup* preferred,
+                                                                 std::string_view outputName) const;
+    Workspace* workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) const;
+    WorkspaceGroup* workspaceGroupFromHandle(wlr_ext_workspace_group_handle_v1* handle) const;
+    void handleWorkspaceCommit(void* data);
+
+    // Windows of outputs that went away (displaced_windows.cpp).
+    void reassignOutputViews(Output* removed, Output* fallback);
+    void scheduleDisplacedViewRestore();
+    void restoreDisplacedViews();
+    // The workspace that was active on an output when it went away.
+    struct LastActiveWorkspace {
+        std::string outputName;
+        std::string workspaceName;
+        uint64_t index = 0;
+        bool declared = false;
+    };
+    std::vector<LastActiveWorkspace> lastActiveWorkspaces;
 
     // LaunchHost
     std::string_view socketName() const override { return socketName_; }
@@ -513,12 +541,14 @@ private:
     std::string socketName_;
     Dirty dirty_ = DirtyNone;
     wl_event_source* ipcWindowsIdle_ = nullptr;
+    wl_event_source* displacedRestoreIdle_ = nullptr;
     wl_event_source* ipcWorkspacesIdle_ = nullptr;
     wl_event_source* ipcLayersIdle_ = nullptr;
     wl_event_source* ipcOutputsIdle_ = nullptr;
 
 
     wl_listener newOutputListener_{};
+    wl_listener workspaceCommitListener_{};
     wl_listener outputLayoutChangeListener_{};
     wl_listener setGammaListener_{};
     wl_listener outputManagerApplyListener_{};

@@ -88,6 +88,9 @@ void Server::applyConfig(const ConfigEffects& effects) {
     if (effects.layerEffects)
         for (const auto& layer : layerSurfaces)
             if (layer->mapped) layer->applyConfig();
+    if (effects.workspaceInventory)
+        for (const auto& output : outputs)
+            if (output->workspaceGroup) output->workspaceGroup->reconcileInventory();
     if (effects.workspaceLayout) {
         for (const auto& output : outputs)
             if (output->workspaceGroup) output->workspaceGroup->refreshLayouts();

@@ -8,6 +8,7 @@
 extern "C" {
 #include <wlr/backend/headless.h>
 #include <wlr/backend/multi.h>
+#include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_gamma_control_v1.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_output_layout.h>
@@ -20,7 +21,12 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
+#include "input/cursor.hpp"
+#include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
+#include "view/view.hpp"
 #include "xwayland/xwayland.hpp"
+#include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
@@ -66,6 +72,7 @@ void Server::addOutput(wlr_output* wlrOutput) {
     updateOutputManagerConfig();
     lockOutputAdded(added);
     refreshSurfaceScales();
+    scheduleDisplacedViewRestore();
 }
 
 void Server::removeOutput(Output* output) {
@@ -74,9 +81,19 @@ void Server::removeOutput(Output* output) {
     closeLayerSurfacesOn(*output);
     lockOutputRemoved(*output);
     if (effectRegistry) effectRegistry->removeOutput(output->effects.get());
+    // Its windows and workspaces go to the first other lit output, or wait
+    // on no workspace until one is there.
+    Output* fallback = nullptr;
+    for (const auto& candidate : outputs)
+        if (candidate.get() != output && candidate->wlrOutput && candidate->wlrOutput->enabled) {
+            fallback = candidate.get();
+            break;
+        }
+    if (!stopping) reassignOutputViews(output, fallback);
     std::unique_ptr<Output> doomed = std::move(*it);
     outputs.erase(it);
     doomed.reset();
+    if (!stopping && focusManager) focusManager->refocus();
     if (effectRegistry && !stopping) effectRegistry->prepare(renderer);
     markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
     outputHooks::outputsChanged(*this);
@@ -196,6 +213,10 @@ bool Server::destroyOutput(const std::string& name, std::string& error) {
 }
 
 wlr_output* Server::preferredOutput() const {
+    if (cursor && cursor->wlrCursor)
+        if (wlr_output* under = wlr_output_layout_output_at(outputLayout, cursor->wlrCursor->x, cursor->wlrCursor->y);
+            under && under->enabled)
+            return under;
     for (const auto& output : outputs)
         if (output->wlrOutput && output->wlrOutput->enabled) return output->wlrOutput;
     return nullptr;
@@ -213,6 +234,17 @@ Output* Server::outputFromName(std::string_view name) const {
     for (const auto& output : outputs)
         if (output->wlrOutput && output->wlrOutput->enabled && outputNameMatch(output->identity(), name) != 0)
             return output.get();
+    return nullptr;
+}
+
+Output* Server::focusedOutput() const {
+    wlr_surface* surface = seatFocusedSurface();
+    if (!surface) return nullptr;
+    if (View* view = View::fromSurface(surface)) {
+        const View* root = view->placementRoot();
+        return root->workspace ? &root->workspace->group.output : nullptr;
+    }
+    if (LayerSurface* layer = LayerSurface::fromSurface(surface)) return layer->output();
     return nullptr;
 }
 

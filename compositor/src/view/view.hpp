@@ -38,6 +38,7 @@ namespace halvoren {
 class Output;
 class Server;
 class ViewEffects;
+struct DisplacedHome;
 class Workspace;
 struct XwaylandRegion;
 
@@ -201,6 +202,9 @@ public:
     std::optional<FloatingPoint> floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const;
     void clampFloatingPosition();
     void rememberFloatingPosition();
+    // Back to the remembered fractions of the (new) usable area, clamped;
+    // with `reRemember` the fractions are taken again afterwards.
+    void restoreFloatingPosition(bool reRemember);
     bool centerFloating();
     bool moveFloatingBy(int dx, int dy);
     bool moveFloatingToEdge(uint32_t edge);
@@ -314,6 +318,8 @@ public:
     wlr_box regionBox{};
     bool onActiveWorkspace = true;
     bool inScratchpad = false;
+    // Where the window goes back to when the output it was carried off returns.
+    std::shared_ptr<const DisplacedHome> displacedHome;
     bool urgent = false;
     bool foreignActivated = false;
     bool borderFocused = false;

@@ -86,6 +86,15 @@ void View::rememberFloatingPosition() {
     floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
 }
 
+void View::restoreFloatingPosition(bool reRemember) {
+    if (tiled) return;
+    if (auto origin = floating.restoredOrigin(floatingUsableArea())) {
+        setPosition(origin->x, origin->y);
+        clampFloatingPosition();
+    }
+    if (reRemember) rememberFloatingPosition();
+}
+
 // Keyboard moves -------------------------------------------------------------
 
 bool View::centerFloating() {

@@ -22,6 +22,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
+#include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 #include "xwayland/outputs.hpp"
@@ -167,6 +168,9 @@ void View::handleMap() {
     } else {
         setOnActiveWorkspace(true);
     }
+    // A window placed before it mapped now occupies its workspace.
+    if (workspace) workspace->group.reconcileDynamic();
+    if (displacedHome) server.scheduleDisplacedViewRestore();
 
     if (!tiled || !workspace || !workspace->holds(this)) {
         // Floating: centred in the usable area of its output (over its parent,
@@ -276,6 +280,21 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
     if (inScratchpad) return;
     if (pinned && !target->active && target->group.active && target->group.active->active)
         target = target->group.active;
+    // A window that arrives on a stand-in belongs where the stand-in's
+    // workspace was.
+    if (!pinned && !displacedHome && target->displaced) {
+        const DisplacedWorkspace& record = *target->displaced;
+        auto home = std::make_shared<DisplacedHome>();
+        home->outputName = record.originName;
+        home->workspaceName = record.name;
+        home->workspaceIndex = record.index;
+        home->workspaceDeclared = record.declared;
+        home->modeOverride = record.modeOverride;
+        home->configGeneration = record.configGeneration;
+        home->workspace = target->displaced;
+        displacedHome = std::move(home);
+        server.scheduleDisplacedViewRestore();
+    }
     if (target == workspace) return;
     if (workspace) {
         Workspace* old = workspace;
@@ -289,7 +308,11 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
 }
 
 void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origin) {
+    // Moved on purpose: the window no longer waits to go home.
+    const bool hadHome = displacedHome != nullptr;
+    displacedHome.reset();
     setWorkspace(target, attach, origin);
+    if (hadHome) server.scheduleDisplacedViewRestore();
 }
 
 void View::detachWorkspace() {

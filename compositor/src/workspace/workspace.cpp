@@ -8,11 +8,15 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_ext_workspace_v1.h>
 #include <wlr/types/wlr_output_layout.h>
 }
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "layout/dwindle_layout.hpp"
+#include "layout/master_stack_layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "layout/view_constraints.hpp"
 #include "output/output.hpp"
@@ -76,9 +80,17 @@ const ScrollingLayout* Workspace::scrollingLayout() const {
     return mode == LayoutMode::Scrolling ? static_cast<const ScrollingLayout*>(layout.get()) : nullptr;
 }
 
+DwindleLayout* Workspace::dwindleLayout() {
+    return mode == LayoutMode::Dwindle ? static_cast<DwindleLayout*>(layout.get()) : nullptr;
+}
+
+MasterStackLayout* Workspace::masterStackLayout() {
+    return mode == LayoutMode::Master ? static_cast<MasterStackLayout*>(layout.get()) : nullptr;
+}
+
 // Membership -----------------------------------------------------------------
 
-void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool) {
+void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool reconcile) {
     if (!view || std::find(views.begin(), views.end(), view) != views.end()) return;
     views.push_back(view);
     group.server.scheduleIpcWorkspacesEvent();
@@ -91,9 +103,12 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     applyVisibility();
     if (attach || mode == LayoutMode::Stacking) layoutAttach(view, std::nullopt, std::nullopt, origin);
     markArrange(true);
+    // An unmapped newcomer leaves the workspace empty: it is not reconciled
+    // away under the window.
+    if (reconcile && view->mapped) group.reconcileDynamic();
 }
 
-View* Workspace::removeView(View* view, bool) {
+View* Workspace::removeView(View* view, bool reconcile) {
     if (!view) return nullptr;
     Server& server = group.server;
     if (!view->placementRoot()->pinned)
@@ -107,15 +122,21 @@ View* Workspace::removeView(View* view, bool) {
         server.scheduleIpcWorkspacesEvent();
     }
     detachFromLayout(view);
+    for (std::optional<LayoutCapture>& parked : parkedLayouts)
+        if (parked) std::erase_if(parked->members, [&](const LayoutMember& member) { return member.view == view; });
     if (std::erase(views, view) > 0) server.scheduleIpcWorkspacesEvent();
     updateUrgent();
     std::erase(floatingOrder, view);
+    forgetShowDesktopFocus(view);
     if (wasFocused)
         setFocusedView(replacement, true, true);
     else
         restackFloatingViews();
     ensureFocusedVisible();
     markArrange(true);
+    // The reconciliation may remove this workspace: nothing of it is used
+    // afterwards.
+    if (reconcile) group.reconcileDynamic();
     return replacement;
 }
 
@@ -160,7 +181,12 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         view->adoptStackingLayoutFloat();
         return;
     }
-    layout->insertView(view, static_cast<int>(layoutAttachIndex(view)));
+    const int index = static_cast<int>(layoutAttachIndex(view));
+    if (const std::optional<std::pair<double, double>> pointer = newWindowPointer()) {
+        static_cast<DwindleLayout*>(layout.get())->insertViewToward(view, index, pointer->first, pointer->second);
+    } else {
+        layout->insertView(view, index);
+    }
     if (ScrollingLayout* scrolling = scrollingLayout()) {
         const int column = layout->columnOf(view);
         const int extent = scrollViewportExtent();
@@ -177,6 +203,19 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         }
     }
     markArrange(true);
+}
+
+std::optional<std::pair<double, double>> Workspace::newWindowPointer() const {
+    // A new dwindle window takes the half of the focused leaf nearer the
+    // pointer when the pointer is on this active workspace's output.
+    if (mode != LayoutMode::Dwindle || !config.newTowardCursor || !active) return std::nullopt;
+    const Cursor* cursor = group.server.cursor.get();
+    if (!cursor || !cursor->wlrCursor) return std::nullopt;
+    const double x = cursor->wlrCursor->x;
+    const double y = cursor->wlrCursor->y;
+    const wlr_box box = group.output.layoutBox();
+    if (x < box.x || x >= box.x + box.width || y < box.y || y >= box.y + box.height) return std::nullopt;
+    return std::pair{x, y};
 }
 
 size_t Workspace::layoutAttachIndex(const View* view) const {
@@ -214,11 +253,31 @@ void Workspace::layoutDetach(View* view, bool animate) {
 
 void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
     const bool modeChanged = next.mode != mode;
+    // A new centering policy, strip orientation or struts move the strip's
+    // viewport onto the focused column again.
+    const bool refocus = next.centerFocused != config.centerFocused ||
+                         next.scrollOrientation != config.scrollOrientation || !(next.struts == config.struts);
     config = std::move(next);
     mode = config.mode;
+    if (!modeChanged) {
+        layout->config = &config;
+        layout->constraints = viewLayoutConstraints;
+        ScrollingLayout* scrolling = scrollingLayout();
+        if (scrolling && refocus && group.output.wlrOutput) {
+            const int column = focused ? layout->columnOf(focused) : -1;
+            if (column >= 0)
+                scrolling->reconcileFocusedColumn(column, scrollViewportExtent());
+            else
+                clampScrollToRange();
+        }
+    }
     if (modeChanged) {
-        // The windows leave the old layout before it goes; a window floated
-        // by the user (or a dialog) stays floating in every layout.
+        // The old arrangement is kept so that coming back to its mode puts
+        // the windows where they were. The windows leave the old layout
+        // before it goes; a window floated by the user (or a dialog) stays
+        // floating in every layout.
+        const LayoutMode previous = layout->mode();
+        if (previous != LayoutMode::Stacking) parkedLayouts[static_cast<size_t>(previous)] = layout->captureState();
         for (View* view : views)
             if (layout->columnOf(view) >= 0) layout->removeView(view);
         motionEntries.clear();
@@ -236,12 +295,31 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
                 view->setSceneParent(view->homeTree());
                 syncFloatingStack(view);
             }
+        }
+        restoreParkedLayout();
+        for (View* view : views) {
+            if (!view->mapped || mode == LayoutMode::Stacking) continue;
+            // The windows the old arrangement did not place join at the end.
+            if (view->tiled && layout->columnOf(view) < 0)
+                layout->insertView(view, static_cast<int>(layout->columns().size()));
             layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
             view->syncMinimizeEligibility();
         }
         group.server.scheduleIpcWorkspacesEvent();
     }
     markArrange(true);
+}
+
+void Workspace::restoreParkedLayout() {
+    std::optional<LayoutCapture>& parked = parkedLayouts[static_cast<size_t>(mode)];
+    if (!parked || !parked->snapshot) return;
+    std::vector<LayoutMember> members;
+    for (const LayoutMember& member : parked->members)
+        if (std::find(views.begin(), views.end(), member.view) != views.end() && member.view->mapped &&
+            member.view->tiled)
+            members.push_back(member);
+    layout->restoreState(*parked->snapshot, members);
+    parked.reset();
 }
 
 void Workspace::overrideLayoutMode(LayoutMode next) {

@@ -3,10 +3,12 @@
 // tiled ones, its scene trees, its focused window, the stacking order of its
 // floating windows and its ext-workspace handle.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -23,8 +25,11 @@ struct wlr_scene_tree;
 
 namespace halvoren {
 
+class DwindleLayout;
+class MasterStackLayout;
 class ScrollingLayout;
 class WorkspaceGroup;
+struct DisplacedWorkspace;
 
 // The shared record of a launch started from a workspace; its pointer is
 // cleared when the workspace goes away.
@@ -43,6 +48,8 @@ public:
 
     ScrollingLayout* scrollingLayout();
     const ScrollingLayout* scrollingLayout() const;
+    DwindleLayout* dwindleLayout();
+    MasterStackLayout* masterStackLayout();
 
     // Membership.
     void addView(View* view, bool attach, LayoutAttachOrigin origin, bool reconcile);
@@ -54,6 +61,9 @@ public:
     void layoutAttach(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
                       LayoutAttachOrigin origin);
     size_t layoutAttachIndex(const View* view) const;
+    // Where a new window should split toward: the pointer, when the dwindle
+    // layout places new windows toward it and it lies on this output.
+    std::optional<std::pair<double, double>> newWindowPointer() const;
     void detachFromLayout(View* view);
     void layoutDetach(View* view, bool animate);
     bool holds(const View* view) const { return layout && layout->columnOf(view) >= 0; }
@@ -61,6 +71,9 @@ public:
     // Layout settings.
     void applyLayoutConfig(ResolvedLayoutConfig next);
     void overrideLayoutMode(LayoutMode mode);
+    // Puts the windows back into the arrangement this mode had when the
+    // workspace last left it; the others are attached the ordinary way.
+    void restoreParkedLayout();
 
     // Floating layer and focus.
     void syncFloatingStack(View* view);
@@ -87,6 +100,16 @@ public:
     void updateUrgent();
     void exitFullscreenForIncomingView(const View*) {}
 
+    // Moves every window to `to` (pinned ones to `pinnedTo`, or they stay),
+    // keeping the tiled arrangement where the layouts allow it and floating
+    // windows at the same fractions of the usable area.
+    void handOverWindows(Workspace& to, Workspace* pinnedTo);
+
+    // Show desktop: minimizes every window, or brings them back when nothing
+    // is left to minimize.
+    void toggleShowDesktop();
+    void forgetShowDesktopFocus(const View* view);
+
     // Arrangement.
     void markArrange(bool animate);
     void flushArrange();
@@ -95,6 +118,9 @@ public:
     void syncViewPresentation(View* view);
     wlr_box tiledTargetBox(const View* view, const wlr_box& area, const Layout* from = nullptr) const;
     wlr_box presentedTiledBox(const View* view, const Layout* from = nullptr) const;
+    // A copy of the layout with the same windows in the same places; null
+    // (and logged) when the layout cannot be rebuilt from its capture.
+    std::unique_ptr<Layout> previewLayout() const;
     // A copy of the layout arranged in the tiled area as it is now; null when
     // the layout cannot be previewed. The live layout and the windows are
     // left as they are.
@@ -166,7 +192,12 @@ public:
     std::string name;
     size_t index = 0;
     bool declared = false;
+    // Moved here from another output by the user; keeps its own settings.
+    bool transferred = false;
     bool active = false;
+    // Stands in for a workspace of an output that went away.
+    std::shared_ptr<const DisplacedWorkspace> displaced;
+    View* showDesktopFocus = nullptr;
     std::shared_ptr<WorkspaceLaunchAnchor> launchAnchor;
     std::vector<View*> views;
     std::vector<View*> floatingOrder;
@@ -175,6 +206,8 @@ public:
     LayoutMode mode = LayoutMode::Stacking;
     LayoutMode modeOverride = LayoutMode::Stacking;
     bool modeOverridden = false;
+    // The last arrangement of each tiling mode the workspace left.
+    std::array<std::optional<LayoutCapture>, 4> parkedLayouts;
     View* focused = nullptr;
     bool urgent = false;
     bool arrangePending = false;

@@ -9,15 +9,22 @@ extern "C" {
 #include <wlr/types/wlr_output.h>
 }
 
+#include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "layout/layout_motion.hpp"
 #include "layout/scrolling_layout.hpp"
+#include "layout/view_constraints.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"workspace"};
+
+} // namespace
 
 void Workspace::markArrange(bool animate) {
     if (!arrangePending) arrangeAnimate = animate;
@@ -52,12 +59,25 @@ wlr_box Workspace::presentedTiledBox(const View* view, const Layout* from) const
     return tiledTargetBox(view, usableArea(), from);
 }
 
+std::unique_ptr<Layout> Workspace::previewLayout() const {
+    // The strip copies itself with its scroll position as it stands.
+    if (const ScrollingLayout* scrolling = scrollingLayout()) return std::make_unique<ScrollingLayout>(*scrolling);
+    const LayoutCapture capture = layout->captureState();
+    std::unique_ptr<Layout> copy = createLayout(layout->mode());
+    copy->config = &config;
+    copy->constraints = viewLayoutConstraints;
+    if (!capture.snapshot || !copy->restoreState(*capture.snapshot, capture.members)) {
+        kLog.error("failed to restore layout preview");
+        return nullptr;
+    }
+    return copy;
+}
+
 std::unique_ptr<Layout> Workspace::previewArrangedLayout() const {
-    const ScrollingLayout* scrolling = scrollingLayout();
     const wlr_box area = usableArea();
-    if (!scrolling || area.width < 1 || area.height < 1) return nullptr;
-    auto copy = std::make_unique<ScrollingLayout>(*scrolling);
-    copy->arrange(applyLayoutStruts(area, config.struts));
+    if (area.width < 1 || area.height < 1) return nullptr;
+    std::unique_ptr<Layout> copy = previewLayout();
+    if (copy) copy->arrange(applyLayoutStruts(area, config.struts));
     return copy;
 }
 
@@ -144,7 +164,20 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     motionEntries = std::move(entries);
     positionProgress.snap(0.0);
     positionProgress.retarget(1.0, animation.windows_move.duration_ms, animation.windows_move.curve);
-    for (const MotionEntry& entry : motionEntries) entry.view->presentTiledBox(entry.from);
+    // Of two windows whose paths cross, the focused one (else the one that
+    // travels farther) passes above; the focused one is raised last.
+    std::vector<MotionBox> paths;
+    int focusedEntry = -1;
+    for (const MotionEntry& entry : motionEntries) {
+        if (entry.view == focused) focusedEntry = static_cast<int>(paths.size());
+        paths.push_back({entry.from, entry.to});
+    }
+    const std::vector<bool> raise = crossingRaiseMarks(paths, focusedEntry);
+    for (size_t i = 0; i < motionEntries.size(); ++i) {
+        motionEntries[i].view->presentTiledBox(motionEntries[i].from);
+        if (raise[i] && static_cast<int>(i) != focusedEntry) motionEntries[i].view->raiseToTop();
+    }
+    if (focusedEntry >= 0 && raise[static_cast<size_t>(focusedEntry)]) focused->raiseToTop();
     if (group.output.wlrOutput) wlr_output_schedule_frame(group.output.wlrOutput);
 }
 

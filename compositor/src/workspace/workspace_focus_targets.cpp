@@ -89,7 +89,7 @@ View* Workspace::cycleFocusTarget(int step) const {
 }
 
 View* Workspace::focusAlongStrip(int direction) const {
-    if (View* leaf = layout->focusHorizontalLeaf(focused, direction)) return leaf;
+    if (const LeafFocus leaf = layout->focusHorizontalLeaf(focused, direction); leaf.handled) return leaf.view;
     const auto& columns = layout->columns();
     const int column = layout->columnOf(focused);
     const int target = column + (direction < 0 ? -1 : 1);
@@ -98,7 +98,7 @@ View* Workspace::focusAlongStrip(int direction) const {
 }
 
 View* Workspace::focusWithinLane(int direction) const {
-    if (View* leaf = layout->focusVerticalLeaf(focused, direction)) return leaf;
+    if (const LeafFocus leaf = layout->focusVerticalLeaf(focused, direction); leaf.handled) return leaf.view;
     const int columnIndex = layout->columnOf(focused);
     const int row = layout->rowOf(focused);
     if (columnIndex < 0 || row < 0) return nullptr;

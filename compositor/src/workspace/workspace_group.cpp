@@ -13,6 +13,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
 #include "input/cursor.hpp"
+#include "workspace/displaced_workspace.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -44,6 +45,10 @@ WorkspaceGroup::WorkspaceGroup(Server& server, Output& output) : server(server),
     // starts with; a dynamic output without named ones starts with its first.
     ResolvedWorkspaces initial = resolveWorkspacesForOutput(config(), output.identity());
     dynamic = initial.dynamic;
+    omittedDeclarations = initial.dropped;
+    if (omittedDeclarations != 0)
+        kLog.error("{} named workspace declarations matching {} exceed the output limit and were omitted",
+                   omittedDeclarations, outputIdentityName(output));
     for (auto& workspace : initial.workspaces)
         appendWorkspace(std::move(workspace.name), workspace.declared, std::move(workspace.layout));
     if (workspaces.empty()) appendWorkspace("1", false, layoutForSlot("1", false, 0));
@@ -115,16 +120,39 @@ std::string WorkspaceGroup::nextWorkspaceId() {
     }
 }
 
-Workspace* WorkspaceGroup::appendWorkspace(std::string name, bool declared, ResolvedLayoutConfig settings) {
-    if (workspaces.size() >= kMaxWorkspacesPerOutput) return nullptr;
+std::unique_ptr<Workspace> WorkspaceGroup::createConfiguredWorkspace(std::string name, bool declared, size_t index,
+                                                                     ResolvedLayoutConfig settings) {
     wlr_ext_workspace_handle_v1* workspaceHandle = nullptr;
     std::string id = nextWorkspaceId();
     if (server.workspaceManager)
         workspaceHandle = wlr_ext_workspace_handle_v1_create(server.workspaceManager, id.c_str(), kWorkspaceCapabilities);
-    workspaces.push_back(std::make_unique<Workspace>(*this, workspaceHandle, std::move(id), std::move(name),
-                                                     workspaces.size(), declared, std::move(settings)));
     server.scheduleIpcWorkspacesEvent();
+    return std::make_unique<Workspace>(*this, workspaceHandle, std::move(id), std::move(name), index, declared,
+                                       std::move(settings));
+}
+
+Workspace* WorkspaceGroup::appendWorkspace(std::string name, bool declared, ResolvedLayoutConfig settings) {
+    if (workspaces.size() >= kMaxWorkspacesPerOutput) return nullptr;
+    workspaces.push_back(createConfiguredWorkspace(std::move(name), declared, workspaces.size(), std::move(settings)));
     return workspaces.back().get();
+}
+
+void WorkspaceGroup::destroyWorkspaceAt(size_t index) {
+    if (index >= workspaces.size()) return;
+    Workspace* doomed = workspaces[index].get();
+    if (previous == doomed) previous = nullptr;
+    if (active == doomed) active = nullptr;
+    std::unique_ptr<Workspace> owned = std::move(workspaces[index]);
+    workspaces.erase(workspaces.begin() + static_cast<long>(index));
+    owned.reset();
+    server.scheduleIpcWorkspacesEvent();
+}
+
+ResolvedLayoutConfig WorkspaceGroup::workspaceLayout(const Workspace& workspace, size_t index,
+                                                     bool keepTransferred) const {
+    if (keepTransferred && workspace.transferred) return workspace.config;
+    if (workspace.displaced) return displacedWorkspaceLayout(*workspace.displaced);
+    return layoutForSlot(workspace.name, workspace.declared, index);
 }
 
 void WorkspaceGroup::activate(Workspace* workspace, bool) {
@@ -137,6 +165,7 @@ void WorkspaceGroup::activate(Workspace* workspace, bool) {
     active = workspace;
     workspace->setActive(true);
     kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
+    reconcileDynamic();
 }
 
 void WorkspaceGroup::select(Workspace* workspace) {
@@ -167,9 +196,52 @@ void WorkspaceGroup::flushArrange() {
 void WorkspaceGroup::refreshLayouts() {
     for (const auto& workspace : workspaces) {
         workspace->modeOverridden = false;
-        ResolvedLayoutConfig settings = layoutForSlot(workspace->name, workspace->declared, workspace->index);
+        ResolvedLayoutConfig settings = workspaceLayout(*workspace, workspace->index, false);
         if (!(settings == workspace->config)) workspace->applyLayoutConfig(std::move(settings));
     }
+}
+
+bool WorkspaceGroup::moveActiveWorkspace(int step) {
+    if (!active || workspaces.size() < 2 || step == 0 || !output.wlrOutput) return false;
+    const long long from = static_cast<long long>(active->index);
+    const long long to = from + step;
+    if (to < 0 || to >= static_cast<long long>(workspaces.size())) return false;
+    if (dynamic) {
+        // The empty sentinels keep their places.
+        const Workspace& first = *workspaces.front();
+        const Workspace& last = *workspaces.back();
+        if (step < 1 && to == 0 && config().workspaces.empty_above && !first.declared && !first.occupied())
+            return false;
+        if (step > 0 && to == static_cast<long long>(workspaces.size()) - 1 && !last.declared && !last.occupied())
+            return false;
+    }
+    std::swap(workspaces[static_cast<size_t>(from)], workspaces[static_cast<size_t>(to)]);
+    if (dynamic) {
+        reconcileDynamic();
+        return true;
+    }
+    for (long long position : {from, to}) {
+        Workspace& moved = *workspaces[static_cast<size_t>(position)];
+        const size_t index = static_cast<size_t>(position);
+        std::string name = moved.declared ? moved.name : std::to_string(index + 1);
+        ResolvedLayoutConfig settings = workspaceLayout(moved, index, true);
+        if (moved.modeOverridden) settings.mode = moved.modeOverride;
+        if (!(settings == moved.config)) moved.applyLayoutConfig(std::move(settings));
+        moved.rename(std::move(name), index, moved.declared);
+    }
+    return true;
+}
+
+void WorkspaceGroup::refreshWorkspaceMetadata() {
+    for (size_t i = 0; i < workspaces.size(); ++i) {
+        Workspace& workspace = *workspaces[i];
+        std::string name = workspace.declared ? workspace.name : std::to_string(i + 1);
+        ResolvedLayoutConfig settings = workspaceLayout(workspace, i, true);
+        if (workspace.modeOverridden) settings.mode = workspace.modeOverride;
+        if (!(settings == workspace.config)) workspace.applyLayoutConfig(std::move(settings));
+        if (name != workspace.name || i != workspace.index) workspace.rename(std::move(name), i, workspace.declared);
+    }
+    if (previous == active) previous = nullptr;
 }
 
 } // namespace halvoren

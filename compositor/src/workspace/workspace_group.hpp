@@ -44,6 +44,28 @@ public:
     void flushArrange();
     void refreshLayouts();
 
+    // Swaps the active workspace with the one `step` places away.
+    bool moveActiveWorkspace(int step);
+    // Re-publishes names, positions and layout settings from the order.
+    void refreshWorkspaceMetadata();
+
+    // Dynamic workspaces (dynamic_workspaces.cpp).
+    Workspace* appendDynamicWorkspace();
+    Workspace* insertDynamicWorkspace(size_t index);
+    // The ext-workspace create request: an empty dynamic workspace.
+    Workspace* createWorkspace();
+    void reconcileDynamic();
+    void reconcileDynamicNames(const std::vector<ResolvedWorkspace>& entries);
+    // After a configuration change: the workspace set the rules give now.
+    void reconcileInventory();
+
+    // Workspaces of other outputs (workspace_transfer.cpp).
+    bool transferTo(Workspace& workspace, WorkspaceGroup& target, std::string* error);
+    Workspace* displacedDestination(const std::shared_ptr<const DisplacedWorkspace>& record);
+    Workspace* restoreTransferredWorkspace(const DisplacedWorkspace& record);
+    bool pruneDisplacedWorkspaces();
+    void invalidateLaunchReservations();
+
     // A fresh identifier "{output}:{n}" no workspace of any output carries.
     std::string nextWorkspaceId();
     // What the configuration gives the workspace at this slot of the output.
@@ -51,6 +73,13 @@ public:
     // Appends a workspace with the layout the configuration gives its slot;
     // null at the limit.
     Workspace* appendWorkspace(std::string name, bool declared, ResolvedLayoutConfig settings);
+    // Makes a workspace for a slot without placing it in the list.
+    std::unique_ptr<Workspace> createConfiguredWorkspace(std::string name, bool declared, size_t index,
+                                                         ResolvedLayoutConfig settings);
+    // The settings a workspace should have at a position now.
+    ResolvedLayoutConfig workspaceLayout(const Workspace& workspace, size_t index, bool keepTransferred) const;
+    // Takes the workspace at a position out of the list and destroys it.
+    void destroyWorkspaceAt(size_t index);
 
     Server& server;
     Output& output;
@@ -58,7 +87,10 @@ public:
     Workspace* active = nullptr;
     Workspace* previous = nullptr;
     bool dynamic = true;
+    uint64_t omittedDeclarations = 0;
     uint32_t idCounter = 1;
+    // Declared names transferred from here to another output.
+    std::vector<std::string> transferredNames;
     std::vector<std::unique_ptr<Workspace>> workspaces;
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "layout/dwindle_layout.hpp"
+#include "layout/master_stack_layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "workspace/workspace.hpp"
@@ -17,20 +19,6 @@ constexpr double kMinExtentFraction = 0.1;
 
 bool horizontalEdges(uint32_t edges) { return edges == WLR_EDGE_LEFT || edges == WLR_EDGE_RIGHT; }
 bool verticalEdges(uint32_t edges) { return edges == WLR_EDGE_TOP || edges == WLR_EDGE_BOTTOM; }
-
-// The next preset after `current` (forward) or before it (back), wrapping;
-// `current` itself without presets.
-double steppedPreset(const std::vector<double>& presets, double current, int step) {
-    if (presets.empty()) return current;
-    if (step >= 0) {
-        for (double preset : presets)
-            if (preset > current + kPresetTolerance) return preset;
-        return presets.front();
-    }
-    for (auto it = presets.rbegin(); it != presets.rend(); ++it)
-        if (*it < current - kPresetTolerance) return *it;
-    return presets.back();
-}
 
 } // namespace
 
@@ -202,6 +190,12 @@ bool Workspace::moveFocusedHorizontal(int direction) {
     // Floating windows move to the margins with the floating geometry.
     if (focused && !focused->tiled) return focused->moveFloatingToEdge(direction < 0 ? WLR_EDGE_LEFT : WLR_EDGE_RIGHT);
     if (scrollingVertical()) return moveWithinLane(direction);
+    if (DwindleLayout* dwindle = dwindleLayout()) {
+        flushArrange();
+        if (!focused || !dwindle->moveView(focused, true, direction)) return false;
+        markArrange(true);
+        return true;
+    }
     return expelFocused(direction) || consumeFocused(direction);
 }
 
@@ -262,11 +256,28 @@ bool Workspace::setFocusedColumnTabbed(std::optional<bool> tabbed) {
     return true;
 }
 
-// The master-stack and dwindle layouts bring these; the others have nothing
-// to change.
-bool Workspace::increaseMasterCount() { return false; }
-bool Workspace::decreaseMasterCount() { return false; }
-bool Workspace::toggleDwindleSplit() { return false; }
+// The master count and the split orientation belong to the master-stack and
+// dwindle layouts; the others have nothing to change.
+bool Workspace::increaseMasterCount() {
+    MasterStackLayout* master = masterStackLayout();
+    if (!master || !master->promoteFromStack()) return false;
+    markArrange(true);
+    return true;
+}
+
+bool Workspace::decreaseMasterCount() {
+    MasterStackLayout* master = masterStackLayout();
+    if (!master || !master->demoteToStack()) return false;
+    markArrange(true);
+    return true;
+}
+
+bool Workspace::toggleDwindleSplit() {
+    DwindleLayout* dwindle = dwindleLayout();
+    if (!dwindle || !focused || !focused->tiled || !dwindle->toggleSplit(focused)) return false;
+    markArrange(true);
+    return true;
+}
 
 bool Workspace::centerFocusedColumn() {
     ScrollingLayout* scrolling = scrollingLayout();

@@ -35,5 +35,8 @@ void registerExtentActions(ActionHandlerTable&) {}
 void registerWindowStateActions(ActionHandlerTable&) {}
 void registerOutputActions(ActionHandlerTable&) {}
 void registerEffectActions(ActionHandlerTable&) {}
+void registerWorkspaceActions(ActionHandlerTable&) {}
+void registerOutputFocusActions(ActionHandlerTable&) {}
+void registerWorkspaceSwapActions(ActionHandlerTable&) {}
 
 } // namespace halvoren

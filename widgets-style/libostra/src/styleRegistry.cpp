@@ -29,15 +29,26 @@ std::shared_ptr<StyleRegistry> StyleRegistry::instance()
     return holder.registry;
 }
 
-QString StyleRegistry::findStyleFile()
-{
-    QString name = qEnvironmentVariable("OSTRA_STYLE");
-    if (name.contains(u'/'))
-        return name;
-    if (name.isEmpty())
-        name = QStringLiteral("default");
-    const QString relative = QStringLiteral("ostra/styles/%1.ostra").arg(name);
+namespace {
 
+// The copy of the default style compiled into the library (with its images),
+// used when no style file is found.
+constexpr auto kBuiltInStyle = ":/ostra/styles/default.ostra";
+
+QString styleName()
+{
+    const QString name = qEnvironmentVariable("OSTRA_STYLE");
+    return name.isEmpty() ? QStringLiteral("default") : name;
+}
+
+QString relativeStylePath(const QString &name)
+{
+    return QStringLiteral("ostra/styles/%1.ostra").arg(name);
+}
+
+// The data directories searched for named styles, most important first.
+QStringList styleDirectories()
+{
     QStringList directories;
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty())
@@ -48,8 +59,19 @@ QString StyleRegistry::findStyleFile()
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");
     directories.append(dataDirs.split(u':', Qt::SkipEmptyParts));
     directories.append(QStringLiteral(OSTRA_DATA_DIR));
+    return directories;
+}
 
-    for (const QString &directory : std::as_const(directories)) {
+} // namespace
+
+QString StyleRegistry::findStyleFile()
+{
+    const QString name = styleName();
+    if (name.contains(u'/'))
+        return name;
+    const QString relative = relativeStylePath(name);
+    const QStringList directories = styleDirectories();
+    for (const QString &directory : directories) {
         const QString candidate = QDir(directory).filePath(relative);
         if (QFileInfo(candidate).isFile())
             return candidate;
@@ -60,9 +82,19 @@ QString StyleRegistry::findStyleFile()
 bool StyleRegistry::load()
 {
     const QString path = findStyleFile();
-    if (path.isEmpty()) {
-        qCDebug(detail::engineLog) << "no style file found; using an empty style";
-        setDefaultStyle(std::make_shared<Style>());
+    if (path.isEmpty() || !QFileInfo(path).isReadable()) {
+        // Said once: every new style object loads again.
+        if (!m_toldBuiltIn) {
+            m_toldBuiltIn = true;
+            if (path.isEmpty())
+                qCInfo(detail::engineLog).noquote()
+                    << "no style file" << relativeStylePath(styleName()) << "in"
+                    << styleDirectories().join(QStringLiteral(", ")) << "- using the built-in default style";
+            else
+                qCWarning(detail::engineLog).noquote()
+                    << "cannot read the style file" << path << "- using the built-in default style";
+        }
+        setDefaultStyle(Style::fromFile(QString::fromLatin1(kBuiltInStyle)));
         return false;
     }
     Style::Ptr style = Style::fromFile(path);

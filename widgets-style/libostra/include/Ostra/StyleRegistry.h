@@ -37,9 +37,10 @@ public:
 
     // Finds and reads the active style: the file named by OSTRA_STYLE (a path,
     // or a style name looked up as ostra/styles/<name>.ostra in the data
-    // directories), else the style "default". Returns whether a style file
-    // was read without errors. The previous style stays alive for queries
-    // that still use it.
+    // directories), else the style "default". Without a readable style file
+    // the built-in copy of the default style is used. Returns whether a style
+    // file was read without errors. The previous style stays alive for
+    // queries that still use it.
     bool load();
     // Makes a style the active one (without reading anything).
     void setDefaultStyle(Style::Ptr style);
@@ -57,6 +58,7 @@ private:
 
     Style::Ptr m_style;
     std::shared_ptr<Platform> m_platform;
+    bool m_toldBuiltIn = false;
 };
 
 } // namespace Ostra

@@ -1,0 +1,37 @@
+# What the fuzz sub-builds (tests/*/fuzz, compiled by clang with libFuzzer
+# and the sanitizers) share: the language level, the compositor's sources
+# and their libraries.
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+
+set(src ${BRIVEL_SOURCE_DIR}/compositor/src)
+set(brivel_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+
+# brivel_fuzz_code(<library> MODULES <pkg-config modules> SOURCES <files>):
+# the code under test as a static library, so that a program links only the
+# objects it needs.
+# Binding sources that act on the compositor itself (its handlers and the
+# helpers they share); the fuzz hosts have no compositor and leave them out.
+set(BRIVEL_FUZZ_COMPOSITOR_KEYBINDS "_actions|/action_support|/workspace_moves|/workspace_selectors")
+
+function(brivel_fuzz_code name)
+  cmake_parse_arguments(F "" "" "MODULES;SOURCES" ${ARGN})
+  pkg_check_modules(${name}_deps REQUIRED IMPORTED_TARGET ${F_MODULES})
+  add_library(${name} STATIC ${F_SOURCES})
+  target_include_directories(${name} PUBLIC ${src})
+  target_compile_definitions(${name} PUBLIC WLR_USE_UNSTABLE _GNU_SOURCE)
+  target_compile_options(${name} PUBLIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  target_link_libraries(${name} PUBLIC PkgConfig::${name}_deps nlohmann_json::nlohmann_json)
+endfunction()
+
+# brivel_fuzz_program(<program> <library>): <program>.cpp as a libFuzzer target.
+function(brivel_fuzz_program name library)
+  add_executable(${name} ${name}.cpp)
+  target_compile_options(${name} PRIVATE ${brivel_fuzz_sanitizers})
+  target_link_options(${name} PRIVATE ${brivel_fuzz_sanitizers})
+  target_link_libraries(${name} PRIVATE ${library})
+endfunction()

@@ -1,0 +1,213 @@
+// Workspaces that cross outputs: a workspace the user moves to another
+// output, and the stand-ins that hold the windows of an output that went away
+// until it returns.
+
+#include <algorithm>
+#include <vector>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+#include "config/config_store.hpp"
+#include "config/workspace_resolution.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/displaced_workspace.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+bool boundToLaunch(const Workspace& workspace) {
+    return workspace.launchAnchor &&
+           (workspace.launchAnchor.use_count() > 1 || workspace.launchAnchor->pendingViews != 0);
+}
+
+size_t limit() { return static_cast<size_t>(kMaxWorkspacesPerOutput); }
+
+} // namespace
+
+void Workspace::handOverWindows(Workspace& to, Workspace* pinnedTo) {
+    const LayoutCapture capture = layout->captureState();
+    std::vector<View*> floatingViews;
+    for (View* view : views)
+        if (!view->tiled && !view->placementRoot()->pinned) floatingViews.push_back(view);
+    for (View* view : floatingViews) view->rememberFloatingPosition();
+    const std::vector<View*> moving = views;
+    for (View* view : moving) {
+        if (!view->placementRoot()->pinned)
+            view->setWorkspace(&to, false);
+        else if (pinnedTo)
+            view->setWorkspace(pinnedTo, true);
+    }
+    std::vector<LayoutMember> members;
+    for (const LayoutMember& member : capture.members)
+        if (member.view && member.view->workspace == &to) members.push_back(member);
+    const bool restored = capture.snapshot && to.mode != LayoutMode::Stacking && capture.snapshot->mode() == to.mode &&
+                          to.layout->restoreState(*capture.snapshot, members);
+    if (!restored)
+        for (const LayoutMember& member : members)
+            to.layoutAttach(member.view, std::nullopt, std::nullopt, LayoutAttachOrigin::Moved);
+    for (View* view : floatingViews)
+        if (view->workspace == &to) view->restoreFloatingPosition(true);
+    to.markArrange(false);
+}
+
+ResolvedLayoutConfig displacedWorkspaceLayout(const DisplacedWorkspace& record) {
+    const ConfigStore& store = configStore();
+    if (record.savedLayout && record.configGeneration >= store.layoutGeneration) return *record.savedLayout;
+    const OutputIdentity origin{record.originName, record.originMake, record.originModel, record.originSerial};
+    ResolvedLayoutConfig settings = record.declared
+                                        ? resolveWorkspaceLayout(config(), origin, record.name, record.index)
+                                        : resolveUnnamedWorkspaceLayout(config(), origin, record.index);
+    if (!record.savedLayout && record.configGeneration == store.generation && record.modeOverride)
+        settings.mode = *record.modeOverride;
+    return settings;
+}
+
+bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, std::string* error) {
+    auto setError = [&](const char* text) {
+        if (error) *error = text;
+        return false;
+    };
+    auto it = std::find_if(workspaces.begin(), workspaces.end(),
+                           [&](const auto& candidate) { return candidate.get() == &workspace; });
+    if (it == workspaces.end()) return setError("no workspace to transfer");
+    if (&target == this) return true;
+    if (target.workspaces.size() >= limit()) return setError("output workspace limit reached");
+    if (workspace.declared && target.workspaceNamed(workspace.name) && !target.workspaceNamed(workspace.name)->displaced)
+        return setError("output already has a workspace with that name");
+
+    const size_t insertAt = target.active ? target.active->index + 1 : 0;
+    if (workspace.declared) {
+        if (std::find(transferredNames.begin(), transferredNames.end(), workspace.name) == transferredNames.end())
+            transferredNames.push_back(workspace.name);
+        std::erase(target.transferredNames, workspace.name);
+    }
+
+    // Out of this group first, so that no reconciliation here touches it.
+    std::unique_ptr<Workspace> leaving = std::move(*it);
+    const size_t position = static_cast<size_t>(it - workspaces.begin());
+    workspaces.erase(it);
+    leaving->setActive(false);
+    if (workspaces.empty()) appendDynamicWorkspace();
+    if (active == leaving.get()) {
+        active = workspaces[position > 0 ? std::min(position - 1, workspaces.size() - 1) : 0].get();
+        if (previous == active) previous = nullptr;
+        active->setActive(true);
+    }
+    if (previous == leaving.get()) previous = nullptr;
+    ResolvedLayoutConfig settings = leaving->config;
+    auto arriving = target.createConfiguredWorkspace(leaving->name, leaving->declared,
+                                                     std::min(insertAt, target.workspaces.size()), settings);
+    Workspace& moved = *arriving;
+    moved.transferred = true;
+    moved.modeOverride = leaving->modeOverride;
+    moved.modeOverridden = leaving->modeOverridden;
+    target.workspaces.insert(target.workspaces.begin() + static_cast<long>(std::min(insertAt, target.workspaces.size())),
+                             std::move(arriving));
+    View* focusedBefore = leaving->focused;
+    if (target.active) {
+        target.previous = target.active;
+        target.active->setActive(false);
+    }
+    target.active = &moved;
+    moved.setActive(true);
+    // Pinned windows stay on this output.
+    leaving->handOverWindows(moved, active);
+    for (View* view : moved.views) view->displacedHome.reset();
+    if (focusedBefore && focusedBefore->workspace == &moved) moved.setFocusedView(focusedBefore, true, true);
+    leaving.reset();
+
+    for (WorkspaceGroup* group : {this, &target}) {
+        group->refreshWorkspaceMetadata();
+        group->reconcileDynamic();
+        if (group->output.wlrOutput) wlr_output_schedule_frame(group->output.wlrOutput);
+    }
+    server.scheduleIpcWindowsEvent();
+    server.scheduleIpcWorkspacesEvent();
+    return true;
+}
+
+Workspace* WorkspaceGroup::displacedDestination(const std::shared_ptr<const DisplacedWorkspace>& record) {
+    if (!record || !output.wlrOutput) return nullptr;
+    for (const auto& workspace : workspaces)
+        if (workspace->displaced && workspace->displaced->sameKey(*record)) return workspace.get();
+    if (workspaces.size() >= limit()) return nullptr;
+    const size_t count = workspaces.size();
+    auto created = createConfiguredWorkspace(record->declared ? record->name : std::to_string(count + 1),
+                                             record->declared, count, displacedWorkspaceLayout(*record));
+    created->displaced = record;
+    const ConfigStore& store = configStore();
+    const bool keepsOverride = record->savedLayout ? record->configGeneration >= store.layoutGeneration
+                                                   : record->configGeneration == store.generation;
+    if (keepsOverride && record->modeOverride) {
+        created->modeOverride = *record->modeOverride;
+        created->modeOverridden = true;
+    }
+    workspaces.push_back(std::move(created));
+    return workspaces.back().get();
+}
+
+Workspace* WorkspaceGroup::restoreTransferredWorkspace(const DisplacedWorkspace& record) {
+    if (!record.savedLayout || !output.wlrOutput) return nullptr;
+    Workspace* candidate = record.declared ? workspaceNamed(record.name) : workspaceAt(record.index);
+    if (candidate && !candidate->displaced && (record.declared || (candidate->transferred && !candidate->declared)))
+        return candidate;
+    if (workspaces.size() >= limit()) return nullptr;
+    const size_t index = std::min<size_t>(record.index, workspaces.size());
+    auto created = createConfiguredWorkspace(record.declared ? record.name : std::to_string(index + 1),
+                                             record.declared, index, displacedWorkspaceLayout(record));
+    created->transferred = true;
+    if (record.modeOverride && record.configGeneration >= configStore().layoutGeneration) {
+        created->modeOverride = *record.modeOverride;
+        created->modeOverridden = true;
+    }
+    Workspace* result = created.get();
+    workspaces.insert(workspaces.begin() + static_cast<long>(index), std::move(created));
+    refreshWorkspaceMetadata();
+    return result;
+}
+
+bool WorkspaceGroup::pruneDisplacedWorkspaces() {
+    bool removed = false;
+    for (size_t i = workspaces.size(); i-- > 0;) {
+        Workspace* candidate = workspaces[i].get();
+        if (!candidate->displaced || !candidate->views.empty() || boundToLaunch(*candidate)) continue;
+        const bool wasActive = candidate == active;
+        destroyWorkspaceAt(i);
+        removed = true;
+        if (!wasActive) continue;
+        Workspace* next = nullptr;
+        for (const auto& workspace : workspaces)
+            if (!workspace->displaced) {
+                next = workspace.get();
+                break;
+            }
+        if (!next)
+            for (const auto& workspace : workspaces)
+                if (!workspace->views.empty() || boundToLaunch(*workspace)) {
+                    next = workspace.get();
+                    break;
+                }
+        active = next;
+        if (next) next->setActive(true);
+    }
+    return removed;
+}
+
+void WorkspaceGroup::invalidateLaunchReservations() {
+    for (const auto& workspace : workspaces) {
+        if (workspace->launchAnchor) workspace->launchAnchor->workspace = nullptr;
+        workspace->launchAnchor = std::make_shared<WorkspaceLaunchAnchor>();
+        workspace->launchAnchor->workspace = workspace.get();
+    }
+}
+
+} // namespace halvoren

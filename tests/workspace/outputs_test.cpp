@@ -1,0 +1,250 @@
+// Output actions with a second, virtual output: focus in every direction and
+// cyclically, moving windows, columns and workspaces across, swapping the
+// shown workspaces, and unplugging an output with windows on several
+// workspaces and plugging it in again.
+
+#include "workspace_fixture.hpp"
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/rule_workspace_lookups.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kSecond = "SIDE-1";
+
+class TwoOutputs : public test::WorkspaceFixture {
+protected:
+    void SetUp() override {
+        start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
+        if (!compositor) return;
+        plugSecond();
+        pointTo(firstOutput());
+    }
+
+    void plugSecond() {
+        const test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", kSecond, "800x600"});
+        ASSERT_EQ(created.status, 0) << created.out;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) != nullptr; }));
+    }
+
+    Output* output(const std::string& name) {
+        for (const auto& candidate : compositor->server().outputs)
+            if (candidate->wlrOutput && name == candidate->wlrOutput->name) return candidate.get();
+        return nullptr;
+    }
+
+    // The output under the pointer is the current one.
+    void pointTo(const std::string& name) {
+        const wlr_box box = output(name)->layoutBox();
+        compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    }
+
+    std::string pointerOutput() {
+        wlr_cursor* pointer = compositor->server().cursor->wlrCursor;
+        for (const auto& candidate : compositor->server().outputs) {
+            const wlr_box box = candidate->layoutBox();
+            if (pointer->x >= box.x && pointer->x < box.x + box.width && pointer->y >= box.y &&
+                pointer->y < box.y + box.height)
+                return candidate->wlrOutput->name;
+        }
+        return {};
+    }
+
+    std::string outputOf(const View* view) { return windowEntry(view)["output"]; }
+};
+
+TEST_F(TwoOutputs, FocusGoesInEachDirectionAndAroundTheCycle) {
+    ASSERT_GT(output(kSecond)->layoutBox().x, output(firstOutput())->layoutBox().x);
+    act({"output-focus-right"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+    EXPECT_EQ(failure({"output-focus-right"}), "no output to the right");
+    EXPECT_EQ(failure({"output-focus-up"}), "no output to the above");
+    EXPECT_EQ(failure({"output-focus-down"}), "no output to the below");
+    act({"output-focus-left"});
+    EXPECT_EQ(pointerOutput(), firstOutput());
+    EXPECT_EQ(failure({"output-focus-left"}), "no output to the left");
+    act({"output-focus-next"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+    act({"output-focus-next"});
+    EXPECT_EQ(pointerOutput(), firstOutput());
+    act({"output-focus-previous"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+    // A workspace of another output is shown there and the pointer follows.
+    act({"workspace-switch", "1", "--output", firstOutput()});
+    EXPECT_EQ(pointerOutput(), firstOutput());
+}
+
+TEST_F(TwoOutputs, EdgeMotionsReachTheNextOutput) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    // Nothing to the right within the workspace: the output to the right.
+    act({"window-focus-or-output-right"});
+    EXPECT_EQ(pointerOutput(), kSecond);
+    act({"window-focus-or-output-left"});
+    EXPECT_EQ(pointerOutput(), firstOutput());
+    act({"window-move-or-output-right"});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(focusedId(), a->foreignId());
+    EXPECT_EQ(failure({"window-move-or-output-right"}), "no output to the right");
+}
+
+TEST_F(TwoOutputs, WindowsColumnsAndWorkspacesCrossOver) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-move-to-output-right"});
+    EXPECT_EQ(outputOf(b), kSecond);
+    EXPECT_EQ(focusedId(), b->foreignId());
+    EXPECT_EQ(pointerOutput(), kSecond);
+    act({"window-move-to-output-previous"});
+    EXPECT_EQ(outputOf(b), firstOutput());
+
+    // b joins a's column; the column goes right as one.
+    pointTo(firstOutput());
+    act({"window-consume-left"});
+    act({"column-move-to-output-right"});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(outputOf(b), kSecond);
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+
+    // The whole workspace goes back left and is shown there.
+    act({"workspace-move-to-output-left"});
+    EXPECT_EQ(outputOf(a), firstOutput());
+    EXPECT_EQ(pointerOutput(), firstOutput());
+    EXPECT_EQ(workspaceOf(a)["active"], true);
+    EXPECT_EQ(workspacesOn(kSecond).size(), 1u);
+    act({"workspace-move-to-output", kSecond});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(failure({"workspace-move-to-output", "NOPE-1"}), "unknown output: NOPE-1");
+}
+
+TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-move-to-output-right"});
+    pointTo(firstOutput());
+    ASSERT_EQ(outputOf(a), firstOutput());
+    act({"workspace-swap-active-output-right"});
+    EXPECT_EQ(outputOf(a), kSecond);
+    EXPECT_EQ(outputOf(b), firstOutput());
+    // Without follows_focus the focus stays on this output.
+    EXPECT_EQ(focusedId(), b->foreignId());
+    act({"workspace-swap-active-output-next"});
+    EXPECT_EQ(outputOf(a), firstOutput());
+    EXPECT_EQ(failure({"workspace-swap-active-output-left"}), "no output to the left");
+}
+
+TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
+    // On the second output: a column of a over b on one workspace, d alone
+    // on the next; c stays on the first output.
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    View* b = open();
+    ASSERT_TRUE(b);
+    act({"window-consume-left"});
+    View* d = open();
+    ASSERT_TRUE(d);
+    act({"window-move-to-workspace", "2"});
+    pointTo(firstOutput());
+    View* c = open();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(outputOf(c), firstOutput());
+    for (View* view : {a, b, d}) ASSERT_EQ(outputOf(view), kSecond);
+    ASSERT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    const std::string homeOfA = workspaceOf(a)["name"];
+    const std::string homeOfD = workspaceOf(d)["name"];
+    ASSERT_NE(homeOfA, homeOfD);
+
+    const test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", kSecond});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
+    // Nothing lost and nothing without a workspace; the column held together.
+    for (View* view : {a, b, c, d}) {
+        EXPECT_EQ(outputOf(view), firstOutput());
+        EXPECT_FALSE(workspaceOf(view).empty());
+    }
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    EXPECT_NE(workspaceOf(a)["id"], workspaceOf(d)["id"]);
+    EXPECT_FALSE(focusedId().empty());
+    EXPECT_EQ(failure({"output-focus-right"}), "no output to the right");
+
+    plugSecond();
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return outputOf(a) == kSecond && outputOf(b) == kSecond && outputOf(d) == kSecond;
+    }));
+    EXPECT_EQ(workspaceOf(a)["name"], homeOfA);
+    EXPECT_EQ(workspaceOf(b)["name"], homeOfA);
+    EXPECT_EQ(workspaceOf(d)["name"], homeOfD);
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    EXPECT_EQ(windowEntry(a)["row"], 0);
+    EXPECT_EQ(windowEntry(b)["row"], 1);
+    EXPECT_EQ(outputOf(c), firstOutput());
+    // The stand-ins went with their windows.
+    for (const json& entry : workspacesOn(firstOutput()))
+        if (entry["id"] != workspaceOf(c)["id"]) {
+            EXPECT_EQ(entry["window_count"], 0) << entry.dump();
+        }
+}
+
+TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    const test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", kSecond});
+    ASSERT_EQ(destroyed.status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
+    for (const char* action :
+         {"output-focus-next", "window-move-to-output-next", "column-move-to-output-right",
+          "workspace-move-to-output-next", "workspace-swap-active-output-next", "window-move-or-output-right",
+          "window-focus-or-output-down", "workspace-move-to-output-right"})
+        msg({action});
+    EXPECT_EQ(outputOf(a), firstOutput());
+    EXPECT_FALSE(workspaceOf(a).empty());
+}
+
+TEST_F(TwoOutputs, RulesFindTheOutputAndTheWorkspaceTheyName) {
+    Server& server = compositor->server();
+    WorkspaceGroup* first = output(firstOutput())->workspaceGroup.get();
+    WorkspaceGroup* side = output(kSecond)->workspaceGroup.get();
+    const std::optional<std::string> none;
+    struct Case {
+        std::optional<std::string> output;
+        std::optional<WorkspaceSelector> workspace;
+        WorkspaceGroup* group;
+    };
+    const Case cases[] = {
+        {none, std::nullopt, first},
+        {std::string(kSecond), std::nullopt, side},
+        {std::string("side-1"), WorkspaceSelector{WorkspaceIndex{1}}, side},
+        {std::string("NOPE-1"), std::nullopt, first},
+        {none, WorkspaceSelector{WorkspaceIndex{3}}, first},
+        {none, WorkspaceSelector{WorkspaceName{"mail"}}, first},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowRuleWorkspaceGroup(server, c.output, c.workspace, first), c.group) << c.output.value_or("-");
+    // A dynamic group answers a position past its end with its last workspace.
+    EXPECT_EQ(windowRuleWorkspace(server, side, none, WorkspaceSelector{WorkspaceIndex{9}}),
+              side->workspaces.back().get());
+    EXPECT_EQ(windowRuleWorkspace(server, side, none, WorkspaceSelector{WorkspaceName{"mail"}}), side->active);
+    EXPECT_EQ(windowRuleWorkspace(server, nullptr, none, std::nullopt), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "workspace_fixture.hpp"
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+using json = nlohmann::json;
+
+namespace halvoren::test {
+
+void WorkspaceFixture::start(const std::function<void()>& prepare) {
+    if (!haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    compositor = std::make_unique<LiveCompositor>(prepare);
+}
+
+View* WorkspaceFixture::open() {
+    const size_t before = compositor->mappedViews().size();
+    const pid_t pid = compositor->spawn({"foot", "-o", "main.initial-window-size-pixels=600x400"});
+    if (!compositor->dispatchUntil([&] { return compositor->mappedViews().size() == before + 1; })) return nullptr;
+    View* view = compositor->mappedViews().front();
+    if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
+    terminals.emplace_back(view, pid);
+    return view;
+}
+
+void WorkspaceFixture::close(View* view) {
+    for (auto it = terminals.begin(); it != terminals.end(); ++it) {
+        if (it->first != view) continue;
+        const size_t before = compositor->mappedViews().size();
+        compositor->stop(it->second);
+        terminals.erase(it);
+        compositor->dispatchUntil([&] { return compositor->mappedViews().size() + 1 == before; });
+        return;
+    }
+}
+
+ProcessResult WorkspaceFixture::msg(const std::vector<std::string>& words) {
+    std::string command = std::string(BRIVELWC_BIN) + " msg";
+    for (const std::string& word : words) command += " '" + word + "'";
+    return compositor->run({"sh", "-c", command + " 2>&1"});
+}
+
+void WorkspaceFixture::act(const std::vector<std::string>& words) {
+    const ProcessResult result = msg(words);
+    EXPECT_EQ(result.status, 0) << words.front() << ": " << result.out;
+}
+
+std::string WorkspaceFixture::failure(const std::vector<std::string>& words) {
+    const ProcessResult result = msg(words);
+    EXPECT_NE(result.status, 0) << words.front() << " succeeded";
+    std::string text = result.out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    constexpr std::string_view kPrefix = "error: ";
+    if (text.starts_with(kPrefix)) text.erase(0, kPrefix.size());
+    return text;
+}
+
+json WorkspaceFixture::query(const std::string& command) {
+    const ProcessResult result = compositor->run({BRIVELWC_BIN, command, "--json"});
+    return json::parse(result.out, nullptr, false);
+}
+
+json WorkspaceFixture::windowEntry(const View* view) {
+    for (const json& entry : query("windows"))
+        if (entry["id"] == view->foreignId()) return entry;
+    return json::object();
+}
+
+json WorkspaceFixture::workspaceOf(const View* view) {
+    const json window = windowEntry(view);
+    for (const json& entry : query("workspaces"))
+        if (window.contains("workspace") && entry["id"] == window["workspace"]) return entry;
+    return json::object();
+}
+
+std::vector<json> WorkspaceFixture::workspacesOn(const std::string& output) {
+    std::vector<json> list;
+    for (const json& entry : query("workspaces"))
+        if (entry["output"] == output) list.push_back(entry);
+    return list;
+}
+
+std::string WorkspaceFixture::activeOn(const std::string& output) {
+    for (const json& entry : workspacesOn(output))
+        if (entry["active"] == true) return entry["name"];
+    return {};
+}
+
+std::string WorkspaceFixture::focusedId() {
+    const json window = query("focused-window");
+    return window.is_object() ? window.value("id", "") : "";
+}
+
+} // namespace halvoren::test
+
+namespace halvoren::test {
+
+std::string WorkspaceFixture::firstOutput() { return compositor->server().outputs.front()->wlrOutput->name; }
+
+} // namespace halvoren::test

@@ -1,0 +1,52 @@
+#pragma once
+// Real terminals on the headless compositor, driven through `brivelwc msg`
+// and checked through `windows --json` and `workspaces --json`.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "live_compositor.hpp"
+
+namespace halvoren::test {
+
+class WorkspaceFixture : public ::testing::Test {
+protected:
+    // Skips without foot; `prepare` may change the configuration first.
+    void start(const std::function<void()>& prepare = {});
+
+    // Opens a terminal and waits until it is mapped and focused.
+    View* open();
+    // Closes a terminal opened by `open` and waits until it is gone.
+    void close(View* view);
+
+    // The reply's error text folded into `out`.
+    ProcessResult msg(const std::vector<std::string>& words);
+    // An action that must succeed.
+    void act(const std::vector<std::string>& words);
+    // The error text of an action that must fail.
+    std::string failure(const std::vector<std::string>& words);
+
+    nlohmann::json query(const std::string& command);
+    // The workspaces entry of `windows --json` for a window, and the
+    // `workspaces --json` entry it names.
+    nlohmann::json windowEntry(const View* view);
+    nlohmann::json workspaceOf(const View* view);
+    // The workspaces of one output, in order.
+    std::vector<nlohmann::json> workspacesOn(const std::string& output);
+    // The name of the active workspace of an output.
+    std::string activeOn(const std::string& output);
+    std::string focusedId();
+    // The name of the output the compositor started with.
+    std::string firstOutput();
+
+    std::unique_ptr<LiveCompositor> compositor;
+    std::vector<std::pair<View*, pid_t>> terminals;
+};
+
+} // namespace halvoren::test

@@ -1,0 +1,285 @@
+// Workspace actions on real terminals on one output: switching by position
+// and by name, moving windows and columns, neighbours, back-and-forth,
+// reordering, layouts, show desktop, dynamic workspaces, a reload of the
+// workspace rules and a pager over ext-workspace-v1.
+
+#include "workspace_fixture.hpp"
+
+#include <fstream>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+#include "config/config_store.hpp"
+#include "config/rule_records.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+using json = nlohmann::json;
+
+namespace {
+
+// Mesa keeps allocations until exit.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+}
+
+std::vector<std::string> names(const std::vector<json>& entries) {
+    std::vector<std::string> list;
+    for (const json& entry : entries) list.push_back(entry["name"]);
+    return list;
+}
+
+// An output with three named workspaces.
+class NamedWorkspaces : public test::WorkspaceFixture {
+protected:
+    void SetUp() override {
+        start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
+        if (!compositor) return;
+        // The headless outputs are numbered on: the rule names the one made
+        // and the output takes it up as after a reload.
+        OutputRule rule;
+        rule.name = firstOutput();
+        rule.workspaces = std::vector<std::string>{"web", "mail", "code"};
+        configStore().config.output.push_back(rule);
+        compositor->server().outputs.front()->workspaceGroup->reconcileInventory();
+    }
+    OutputRule& rule() { return configStore().config.output.front(); }
+};
+
+class DynamicWorkspaces : public test::WorkspaceFixture {
+protected:
+    void SetUp() override {
+        start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
+    }
+};
+
+TEST_F(NamedWorkspaces, SwitchingByPositionAndNameShowsOnlyThatWorkspace) {
+    ASSERT_EQ(names(workspacesOn(firstOutput())), (std::vector<std::string>{"web", "mail", "code"}));
+    View* a = open();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(workspaceOf(a)["name"], "web");
+
+    act({"workspace-switch", "mail"});
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    EXPECT_EQ(windowEntry(a)["visible"], false);
+    act({"workspace-switch", "1"});
+    EXPECT_EQ(activeOn(firstOutput()), "web");
+    EXPECT_EQ(windowEntry(a)["visible"], true);
+    act({"workspace-switch", "3", "--output", firstOutput()});
+    EXPECT_EQ(activeOn(firstOutput()), "code");
+
+    // The selectors that name nothing say so.
+    EXPECT_EQ(failure({"workspace-switch", "9"}), "unknown workspace position: 9");
+    EXPECT_EQ(failure({"workspace-switch", "nope"}), "unknown workspace: nope");
+    EXPECT_EQ(failure({"workspace-switch", "2", "--output", "NOPE-1"}), "unknown output: NOPE-1");
+    EXPECT_EQ(failure({"workspace-switch", "7", "--output", firstOutput()}),
+              "unknown workspace on output " + firstOutput() + ": 7");
+    EXPECT_EQ(failure({"workspace-switch", "--name", "nope", "--output", firstOutput()}),
+              "unknown workspace on output " + firstOutput() + ": nope");
+    EXPECT_EQ(activeOn(firstOutput()), "code");
+}
+
+TEST_F(NamedWorkspaces, MovingAWindowFollowsItUnlessSilent) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-move-to-workspace", "mail"});
+    EXPECT_EQ(workspaceOf(b)["name"], "mail");
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    EXPECT_EQ(focusedId(), b->foreignId());
+
+    act({"window-move-to-workspace-silent", "code"});
+    EXPECT_EQ(workspaceOf(b)["name"], "code");
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    EXPECT_EQ(windowEntry(b)["visible"], false);
+
+    act({"workspace-switch", "web"});
+    EXPECT_EQ(focusedId(), a->foreignId());
+    act({"window-move-to-workspace-next"});
+    EXPECT_EQ(workspaceOf(a)["name"], "mail");
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    act({"window-move-to-workspace-silent-next"});
+    EXPECT_EQ(workspaceOf(a)["name"], "code");
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    // No workspace past the last one without cyclic workspaces.
+    act({"workspace-switch", "code"});
+    act({"window-move-to-workspace-next"});
+    EXPECT_EQ(workspaceOf(a)["name"], "code");
+    act({"window-move-to-workspace-previous"});
+    EXPECT_EQ(workspaceOf(a)["name"], "mail");
+}
+
+TEST_F(NamedWorkspaces, NeighboursBackAndForthAndTheLastWorkspace) {
+    act({"workspace-next"});
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    act({"workspace-next"});
+    act({"workspace-next"});
+    EXPECT_EQ(activeOn(firstOutput()), "code");
+    act({"workspace-focus-last"});
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    act({"workspace-previous"});
+    act({"workspace-previous"});
+    EXPECT_EQ(activeOn(firstOutput()), "web");
+    rule().cyclic_workspaces = true;
+    act({"workspace-previous"});
+    EXPECT_EQ(activeOn(firstOutput()), "code");
+
+    // The shown workspace again: nothing without back_and_forth, else back.
+    act({"workspace-switch", "code"});
+    EXPECT_EQ(activeOn(firstOutput()), "code");
+    configStore().config.workspaces.back_and_forth = true;
+    act({"workspace-switch", "code"});
+    EXPECT_EQ(activeOn(firstOutput()), "web");
+}
+
+TEST_F(NamedWorkspaces, ReorderingKeepsNamesAndWindows) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"workspace-move-down"});
+    EXPECT_EQ(names(workspacesOn(firstOutput())), (std::vector<std::string>{"mail", "web", "code"}));
+    EXPECT_EQ(workspaceOf(a)["name"], "web");
+    EXPECT_EQ(workspaceOf(a)["index"], 2);
+    act({"workspace-move-up"});
+    act({"workspace-move-up"});
+    EXPECT_EQ(names(workspacesOn(firstOutput())), (std::vector<std::string>{"web", "mail", "code"}));
+}
+
+TEST_F(NamedWorkspaces, SetLayoutAndItsToggle) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {{"workspace-set-layout", "master"}, "master"},
+        {{"workspace-set-layout", "master"}, "master"},
+        {{"workspace-set-layout", "toggle"}, "stacking"},
+        // The end of the full cycle wraps.
+        {{"workspace-set-layout", "toggle"}, "scrolling"},
+        // A mode outside the given cycle goes to its first element.
+        {{"workspace-set-layout", "toggle", "master", "dwindle"}, "master"},
+        {{"workspace-set-layout", "toggle", "master", "dwindle"}, "dwindle"},
+    };
+    for (const Case& c : cases) {
+        act(c.words);
+        EXPECT_EQ(workspacesOn(firstOutput()).front()["layout"], c.layout) << c.words.back();
+    }
+}
+
+TEST_F(NamedWorkspaces, ShowDesktopMinimizesAndBringsBack) {
+    // Floating windows are the ones that minimize.
+    act({"workspace-set-layout", "stacking"});
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"workspace-toggle-show-desktop"});
+    EXPECT_TRUE(a->minimized && b->minimized);
+    act({"workspace-toggle-show-desktop"});
+    EXPECT_FALSE(a->minimized || b->minimized);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return focusedId() == b->foreignId(); }));
+}
+
+TEST_F(DynamicWorkspaces, ColumnMoveCarriesItsShape) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-consume-left"});
+    act({"window-set-primary-extent", "0.75"});
+    Workspace* from = a->workspace;
+    ASSERT_EQ(from->layout->columns().size(), 1u);
+    act({"column-move-to-workspace", "2"});
+    Workspace* to = a->workspace;
+    ASSERT_TRUE(to);
+    // The emptied first workspace is gone: the column's is the first now.
+    EXPECT_EQ(to->index, 0u) << query("workspaces").dump();
+    EXPECT_EQ(b->workspace, to);
+    ASSERT_EQ(to->layout->columns().size(), 1u);
+    EXPECT_EQ(to->layout->columns()[0].rows.size(), 2u);
+    EXPECT_NEAR(to->layout->columns()[0].widthFraction, 0.75, 1e-9);
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    EXPECT_EQ(activeOn(firstOutput()), workspaceOf(a)["name"].get<std::string>()) << query("workspaces").dump();
+}
+
+TEST_F(DynamicWorkspaces, KeepOneEmptyWorkspaceAndTheMinimum) {
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 1u);
+    View* a = open();
+    ASSERT_TRUE(a);
+    // An empty workspace waits after the occupied one.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 2; }));
+    View* b = open();
+    ASSERT_TRUE(b);
+    act({"window-move-to-workspace", "2"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 3; }));
+    close(b);
+    // The emptied workspace stays while it is shown and goes once it is not.
+    act({"workspace-switch", "1"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 2; }));
+    close(a);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 1; }));
+
+    // A switch past the end lands on the last dynamic workspace.
+    act({"workspace-switch", "9"});
+    EXPECT_EQ(activeOn(firstOutput()), "1");
+}
+
+TEST_F(DynamicWorkspaces, EmptyAboveKeepsASentinelOnEachSide) {
+    configStore().config.workspaces.empty_above = true;
+    View* a = open();
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 3; }))
+        << query("workspaces").dump();
+    const std::vector<json> set = workspacesOn(firstOutput());
+    EXPECT_EQ(set[0]["window_count"], 0);
+    EXPECT_EQ(set[1]["window_count"], 1);
+    EXPECT_EQ(set[2]["window_count"], 0);
+    // The sentinels keep their places.
+    act({"workspace-switch", "2"});
+    act({"workspace-move-up"});
+    act({"workspace-move-down"});
+    EXPECT_EQ(workspaceOf(a)["index"], 2);
+}
+
+TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    const std::string path = compositor->dir().path() + "/reloaded.toml";
+    std::ofstream(path) << "[layout]\nmode = \"scrolling\"\n\n[output.\"" << firstOutput()
+                        << "\"]\nmin_workspaces = 3\n\n[[workspace]]\nname = \"notes\"\n";
+    std::string error;
+    const ConfigReloadResult result = replaceConfig(path, error);
+    ASSERT_TRUE(result.applied) << error;
+    compositor->server().handleConfigReload(result);
+    const std::vector<json> after = workspacesOn(firstOutput());
+    ASSERT_GE(after.size(), 3u);
+    int declared = 0;
+    for (const json& entry : after) declared += entry["name"] == "notes" && entry["named"] == true;
+    EXPECT_EQ(declared, 1);
+    // The terminal kept a workspace and one empty workspace waits at the end.
+    EXPECT_FALSE(workspaceOf(a).empty());
+    EXPECT_EQ(after.back()["window_count"], 0);
+}
+
+TEST_F(NamedWorkspaces, APagerSeesTheWorkspacesAndSwitchesThem) {
+    test::ProcessResult listed = compositor->run({WORKSPACE_CLIENT});
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    EXPECT_NE(listed.out.find("web active 0"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("mail inactive 1"), std::string::npos) << listed.out;
+    test::ProcessResult activated = compositor->run({WORKSPACE_CLIENT, "activate", "code"});
+    ASSERT_EQ(activated.status, 0) << activated.out;
+    EXPECT_NE(activated.out.find("code active 2"), std::string::npos) << activated.out;
+    EXPECT_EQ(activeOn(firstOutput()), "code");
+    // A fixed output makes no workspace on request.
+    test::ProcessResult created = compositor->run({WORKSPACE_CLIENT, "create"});
+    EXPECT_EQ(created.status, 0) << created.out;
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u);
+}
+
+} // namespace
