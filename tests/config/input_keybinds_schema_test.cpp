@@ -223,8 +223,10 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     EXPECT_NE(input.dragEdgeScroll, defaults.dragEdgeScroll);
     EXPECT_NE(input.focus, defaults.focus);
 
-    const auto& binds = loaded().keybinds;
-    ASSERT_EQ(binds.size(), 8u);
+    // The table's eight entries follow the built-in bindings they left alone.
+    const auto& all = loaded().keybinds;
+    ASSERT_GE(all.size(), 8u);
+    const std::vector<Keybind> binds(all.end() - 8, all.end());
     auto q = std::find_if(binds.begin(), binds.end(), [](const Keybind& b) { return b.action == KeybindAction::WindowClose; });
     ASSERT_NE(q, binds.end());
     EXPECT_FALSE(q->repeat);

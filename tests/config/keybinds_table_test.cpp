@@ -1,6 +1,8 @@
 // The [keybinds] table: chords, the short and the table form, options,
 // submaps, the order of the bindings and which one a key press finds.
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,7 +24,23 @@ constexpr uint32_t kShift = 1, kAlt = 8, kLogo = 64;
 
 class Keybinds : public ConfigLoad {
 protected:
-    const std::vector<Keybind>& bindings() const { return loaded().keybinds; }
+    // The bindings the file added, which follow the built-in ones it left
+    // alone (those keep their order); kept until the next load, so that
+    // references into them stay valid.
+    const std::vector<Keybind>& bindings() const {
+        const std::vector<Keybind>& all = loaded().keybinds;
+        if (all == addedFrom_) return added_;
+        const std::vector<Keybind> builtIn = defaultKeybinds();
+        size_t i = 0;
+        for (size_t j = 0; j < builtIn.size() && i < all.size(); ++j)
+            if (all[i] == builtIn[j]) ++i;
+        added_.assign(all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+        addedFrom_ = all;
+        return added_;
+    }
+    mutable std::vector<Keybind> added_;
+    mutable std::vector<Keybind> addedFrom_;
+
     std::vector<KeybindAction> actions() const {
         std::vector<KeybindAction> out;
         for (const auto& b : bindings()) out.push_back(b.action);
@@ -30,19 +48,28 @@ protected:
     }
 };
 
-TEST_F(Keybinds, AFileHasExactlyTheBindingsOfItsTable) {
-    EXPECT_THAT(load("[general]\n"), IsEmpty());
-    EXPECT_THAT(bindings(), IsEmpty());
-    EXPECT_THAT(load("[keybinds]\n"), IsEmpty());
-    EXPECT_THAT(bindings(), IsEmpty());
-    // The built-in bindings are not merged in.
-    EXPECT_THAT(load("[keybinds]\n\"Mod+q\" = \"window-close\"\n"), IsEmpty());
-    EXPECT_THAT(actions(), ElementsAre(KeybindAction::WindowClose));
+TEST_F(Keybinds, TheBuiltInBindingsStayUnlessTheTableReplacesTheirChord) {
+    // A file without the table, or with an empty one, keeps every built-in binding.
+    for (const char* text : {"[general]\n", "[output.HEADLESS-1]\nscale = 2\n", "[keybinds]\n"}) {
+        EXPECT_THAT(load(text), IsEmpty()) << text;
+        EXPECT_EQ(loaded().keybinds, defaultKeybinds()) << text;
+    }
+    // An entry replaces the built-in binding of its chord and comes last.
+    EXPECT_THAT(load("[keybinds]\n\"Mod+q\" = \"window-close\"\n\"Mod+F12\" = \"config-reload\"\n"), IsEmpty());
+    const std::vector<Keybind>& all = loaded().keybinds;
+    ASSERT_EQ(all.size(), defaultKeybinds().size() + 1);
+    ASSERT_THAT(bindings(), SizeIs(2));
+    // The table's order: "Mod+F12" sorts before "Mod+q".
+    EXPECT_EQ(all.back().keysym, uint32_t{XKB_KEY_q});
+    EXPECT_EQ(all.back().action, KeybindAction::WindowClose);
+    size_t withQ = 0;
+    for (const auto& b : all) withQ += b.usesMod && b.modifiers == 0 && b.keysym == XKB_KEY_q && b.submap.empty();
+    EXPECT_EQ(withQ, 1u);
 }
 
 TEST_F(Keybinds, AFailedLoadKeepsTheBuiltInBindings) {
     load("[keybinds]\n\"Mod+q\" = \"window-close\"\n[[input.device]]\nname = \"\"\n");
-    EXPECT_EQ(bindings(), defaultKeybinds());
+    EXPECT_EQ(loaded().keybinds, defaultKeybinds());
 }
 
 TEST_F(Keybinds, TheShortForm) {

@@ -42,8 +42,8 @@ TEST_F(Parse, AnEmptyFileGivesTheDefaults) {
     EXPECT_EQ(config().appearance.border_width, 2);
     EXPECT_FALSE(configFileMissing());
     EXPECT_EQ(configStore().generation, 1u);
-    // A file that was read replaces everything, the built-in bindings too.
-    EXPECT_THAT(config().keybinds, IsEmpty());
+    // A file without a [keybinds] table keeps the built-in bindings.
+    EXPECT_EQ(config().keybinds, defaultKeybinds());
 }
 
 TEST_F(Parse, ValuesAreCommittedWithTheirWarnings) {

@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 namespace {
 
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
 }
 
 constexpr uint32_t kFootBackground = 0x242424;
@@ -253,13 +253,14 @@ TEST_F(RuleEffects, ARuleSelectsTheWindowEffectAndAPoolTheBorderEffect) {
     Image image;
     ASSERT_TRUE(screenshotUntil([](const Image& shot) { return shot.at(300, 300) == kRed; }, image));
     EXPECT_EQ(image.at(985, 705), kRed);
-    // The border shader paints a ring 6 pixels wide outside the window.
+    // The border shader paints the window's border ring, widened by the
+    // preset's 6 pixels: 9 pixels around the window with the 2-pixel border.
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return shot.at(287, kInsideY) == kGreen; }, image));
     EXPECT_EQ(image.at(285, kInsideY), kGreen);
     EXPECT_EQ(image.at(992, kInsideY), kGreen);
     EXPECT_EQ(image.at(kInsideX, 6), kGreen);
     EXPECT_EQ(image.at(280, kInsideY), 0x000000u);
-    EXPECT_EQ(image.at(kInsideX, 2), 0x000000u);
+    EXPECT_EQ(image.at(kInsideX, 0), 0x000000u);
 
     const json window = windowSlot("window");
     EXPECT_EQ(window["name"], "red");

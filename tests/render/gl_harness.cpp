@@ -204,7 +204,7 @@ wlr_render_rect_options rectOptions(wlr_box box, Rgba c, wlr_render_blend_mode b
 // Mesa keeps its EGL display and compiled code until the process ends; those
 // blocks are its own, not the renderer's.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\n"
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\n"
            "leak:libgallium\n"
            "leak:libLLVM\n";
 }

@@ -257,7 +257,7 @@ void harness_place_layer(uint32_t anchor, int zone, uint32_t width, uint32_t hei
  */
 const char *__lsan_default_suppressions(void);
 const char *__lsan_default_suppressions(void) {
-	return "leak:libEGL_mesa.so\n"
+	return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\n"
 		"leak:libgallium\n"
 		"leak:libLLVM\n"
 		"leak:libglapi\n"

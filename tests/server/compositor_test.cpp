@@ -339,6 +339,25 @@ TEST(Compositor, ANotifyServiceWhoseEnvironmentCannotBePublishedDoesNotStart) {
     EXPECT_EQ(notify.receive(0), "");
 }
 
+// The start-up line names the configured main modifier, in either kind of session.
+TEST(Compositor, TheStartLineNamesTheConfiguredModifier) {
+    struct Case {
+        bool nested;
+        const char* line;
+    };
+    for (const Case c : {Case{false, "[server] mod key: Alt (native session)"},
+                         Case{true, "[server] mod key: Ctrl (nested session)"}}) {
+        CompositorProcess::Options options;
+        if (c.nested) options.env["WAYLAND_DISPLAY"] = "";
+        options.config = c.nested ? "[general]\nmod_key = \"Ctrl\"\n" : "[general]\nmod_key = \"Alt\"\n";
+        CompositorProcess compositor(options);
+        EXPECT_TRUE(compositor.waitForLog(c.line)) << compositor.log();
+        // Stopped only once it has started, with its signal handlers in place.
+        EXPECT_TRUE(compositor.waitForLog("[main] jemalloc: narenas=")) << compositor.log();
+        EXPECT_EQ(compositor.stop(SIGTERM), 0) << compositor.log();
+    }
+}
+
 TEST(Compositor, OutsideAServiceReportsNothingAndLaunchesThroughTheShell) {
     TempDir socketDir("brivel-notify");
     NotifySocket notify(socketDir.file("notify"));

@@ -15,4 +15,12 @@ void client_keymap_modifiers(uint32_t depressed, uint32_t latched, uint32_t lock
 /* The keysym name of an evdev key code, or its number without a keymap. */
 void client_keymap_key_name(uint32_t key, char *name, size_t size);
 
+struct wl_seat;
+
+/* Takes the seat's keyboard once it has one and prints "key NAME" (by keysym
+ * name) for every key pressed, then calls `on_key` (may be NULL) with the
+ * name; with `report_focus` also "enter" and "leave". Owns the seat's
+ * listener. */
+void client_keymap_print_keys(struct wl_seat *seat, int report_focus, void (*on_key)(const char *name));
+
 #endif

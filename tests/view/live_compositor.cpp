@@ -153,4 +153,10 @@ std::vector<View*> LiveCompositor::mappedViews() const {
 
 View* LiveCompositor::focusedView() const { return seatFocusedWindow(*server_); }
 
+View* LiveCompositor::mappedView(const std::string& appId) const {
+    for (View* view : mappedViews())
+        if (view->appId() && view->appId() == appId) return view;
+    return nullptr;
+}
+
 } // namespace halvoren::test

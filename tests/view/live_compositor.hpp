@@ -52,6 +52,8 @@ public:
     // The mapped windows, most recently focused first.
     std::vector<View*> mappedViews() const;
     View* focusedView() const;
+    // The mapped window with this app_id, or null.
+    View* mappedView(const std::string& appId) const;
 
 private:
     TempDir dir_{"brivel-windows"};

@@ -86,64 +86,12 @@ static void lock_finished(void *data, struct ext_session_lock_v1 *lock) {
 
 static const struct ext_session_lock_v1_listener lock_listener = {lock_locked, lock_finished};
 
-static void kb_keymap(void *data, struct wl_keyboard *kb, uint32_t format, int32_t fd, uint32_t size) {
-	(void)data, (void)kb;
-	client_keymap_take(format, fd, size);
-}
-
-static void kb_enter(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s,
-                     struct wl_array *keys) {
-	(void)data, (void)kb, (void)serial, (void)s, (void)keys;
-}
-
-static void kb_leave(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s) {
-	(void)data, (void)kb, (void)serial, (void)s;
-}
-
 static int got_key;
 
-static void kb_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key,
-                   uint32_t state) {
-	(void)data, (void)kb, (void)serial, (void)time;
-	if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-	char name[64];
-	client_keymap_key_name(key, name, sizeof(name));
-	printf("key %s\n", name);
-	fflush(stdout);
+static void key_pressed(const char *name) {
+	(void)name;
 	got_key = 1;
 }
-
-static void kb_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
-                         uint32_t latched, uint32_t locked_mods, uint32_t group) {
-	(void)data, (void)kb, (void)serial;
-	client_keymap_modifiers(depressed, latched, locked_mods, group);
-}
-
-static void kb_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t delay) {
-	(void)data, (void)kb, (void)rate, (void)delay;
-}
-
-static const struct wl_keyboard_listener keyboard_listener = {kb_keymap, kb_enter, kb_leave,
-                                                              kb_key,    kb_modifiers, kb_repeat};
-
-/* The keyboard is taken when the seat gains one (a virtual keyboard may
- * arrive after this client). */
-static struct wl_keyboard *keyboard;
-
-static void seat_capabilities(void *data, struct wl_seat *s, uint32_t capabilities) {
-	(void)data;
-	if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
-		keyboard = wl_seat_get_keyboard(s);
-		wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
-	} else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard) {
-		wl_keyboard_release(keyboard);
-		keyboard = NULL;
-	}
-}
-
-static void seat_name(void *data, struct wl_seat *s, const char *name) { (void)data, (void)s, (void)name; }
-
-static const struct wl_seat_listener seat_listener = {seat_capabilities, seat_name};
 
 static long long now_ms(void) {
 	struct timespec ts;
@@ -167,7 +115,7 @@ int main(int argc, char **argv) {
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
 	if (!compositor || !shm || !manager) return 5;
-	if (seat) wl_seat_add_listener(seat, &seat_listener, NULL);
+	if (seat) client_keymap_print_keys(seat, 0, key_pressed);
 
 	struct ext_session_lock_v1 *lock = ext_session_lock_manager_v1_lock(manager);
 	ext_session_lock_v1_add_listener(lock, &lock_listener, NULL);

@@ -30,7 +30,7 @@ namespace {
 
 // Mesa keeps allocations until exit.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
 }
 
 // The headless output is 1280 x 720; the tiles stand in (10, 10, 1260 x 700)

@@ -35,7 +35,7 @@ using halvoren::test::LiveCompositor;
 namespace {
 
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
 }
 
 // The headless output is 1280 x 720; the default gap 8 and border 2 make
@@ -239,12 +239,13 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     EXPECT_EQ(entry["floating"], true);
     EXPECT_EQ(entry["minimizable"], true);
     // Without a remembered position: 50 pixels right of and below the tile,
-    // kept inside the output.
+    // kept inside the output with its border.
     const int w = entry["w"], h = entry["h"];
+    const int border = view->borderInset();
     EXPECT_EQ(w, tileW);
     EXPECT_LE(h, kOutputHeight);
-    EXPECT_EQ(entry["x"], std::min(tileX + 50, kOutputWidth - w));
-    EXPECT_EQ(entry["y"], std::min(tileY + 50, kOutputHeight - h));
+    EXPECT_EQ(entry["x"], std::min(tileX + 50, kOutputWidth - w - border));
+    EXPECT_EQ(entry["y"], std::min(tileY + 50, kOutputHeight - h - border));
     EXPECT_EQ(view->rootTree->node.parent, view->workspace->floatingTree);
 
     action({"window-center"});

@@ -46,7 +46,7 @@ namespace {
 
 // Mesa keeps allocations until exit.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
 }
 
 using test::LiveCompositor;

@@ -34,10 +34,13 @@ __attribute__((used, visibility("default"))) const char* malloc_conf =
     "background_thread:true,narenas:2,dirty_decay_ms:1000,muzzy_decay_ms:5000,lg_tcache_max:12";
 }
 
-// Mesa's EGL and software rasteriser keep allocations until the process
-// exits; the leak checker of sanitizer builds is told so.
+// Mesa's EGL and software rasteriser, and the fontconfig caches behind the
+// text of title bars and overlays, keep allocations until the process exits;
+// the leak checker of sanitizer builds is told so.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\n"
+    return "leak:libfontconfig\n"
+           "leak:libpango\n"
+           "leak:libEGL_mesa.so\n"
            "leak:libgallium\n"
            "leak:libLLVM\n"
            "leak:libglapi\n"

@@ -12,6 +12,7 @@
 #include "config/fields/input_tables.hpp"
 #include "config/registry.hpp"
 #include "config/section.hpp"
+#include "keybinds/default_keybinds.hpp"
 
 namespace halvoren {
 namespace {
@@ -55,7 +56,10 @@ int readMerged(Config& target, const std::filesystem::path& root) {
     }
     if (merged.failed) return 2;
 
+    // The file's [keybinds] entries replace built-in bindings of the same
+    // chord; a file without the table keeps every built-in one.
     Config fresh;
+    fresh.keybinds = defaultKeybinds();
     std::vector<EffectReference> references;
     registry::ReadContext context{&fresh, &references, &merged.presets, &merged.pools};
     {

@@ -28,6 +28,7 @@ struct WindowRuleState {
     bool isOnlyWindow = false;
     bool isDialog = false;
     bool isCastTarget = false;
+    bool operator==(const WindowRuleState&) const = default;
 };
 
 // Every setting a window rule can give a window, unset where no matching

@@ -100,7 +100,14 @@ void Cursor::applyConfig() {
     if (server.xwayland) server.xwayland->applyCursor(xcursorManager);
 }
 
-void Cursor::forgetView(const View*) {}
+void Cursor::forgetView(const View* view) {
+    if (pressedFrameView == view) {
+        pressedFrameView = nullptr;
+        pressedFramePart = 0;
+    }
+    if (hoveredFrameView == view) hoveredFrameView = nullptr;
+    if (titleBarClickView == view) titleBarClickView = nullptr;
+}
 
 // Images ---------------------------------------------------------------------
 

@@ -15,6 +15,7 @@ struct wlr_buffer;
 struct wlr_cursor;
 struct wlr_input_device;
 struct wlr_output;
+struct wlr_pointer_axis_event;
 struct wlr_pointer_constraint_v1;
 struct wlr_surface;
 struct wlr_xcursor_manager;
@@ -24,6 +25,11 @@ namespace halvoren {
 class Output;
 class Server;
 class View;
+class Workspace;
+
+// One wheel step in units of notches: the discrete value in 1/120 steps, or
+// the continuous delta by 15.
+double wheelStep(const wlr_pointer_axis_event& event);
 
 class Cursor {
 public:
@@ -77,6 +83,23 @@ public:
 
     // Windows that go away.
     void forgetView(const View* view);
+
+    // Server-side frames (cursor_frames.cpp).
+    struct FrameHit {
+        View* view = nullptr;
+        uint8_t part = 0;
+        uint32_t edges = 0;
+    };
+    FrameHit frameAt(double lx, double ly) const;
+    void updateFrameHover(const FrameHit& hit);
+    // A press on a frame: true when the frame took it.
+    bool pressFrame(uint32_t time, uint32_t button);
+    void releaseFrame(uint32_t button);
+
+    // Tab bars (cursor_tabs.cpp).
+    Workspace* workspaceUnderPointer() const;
+    bool pressTabBar(uint32_t button);
+    bool scrollTabBar(const wlr_pointer_axis_event* event, size_t axis);
     void handleNewConstraint(wlr_pointer_constraint_v1*) {}
 
     Server& server;
@@ -108,6 +131,13 @@ public:
     uint32_t xwaylandCursorWidth = 0;
     uint32_t xwaylandCursorHeight = 0;
     wl_event_source* hideTimer = nullptr;
+    // The frame button held down, the one under the pointer, the last title-bar click.
+    View* pressedFrameView = nullptr;
+    uint8_t pressedFramePart = 0;
+    View* hoveredFrameView = nullptr;
+    View* titleBarClickView = nullptr;
+    uint32_t titleBarClickTime = 0;
+    double titleBarClickPoint[2]{};
 
 private:
     static void onMotion(wl_listener* listener, void* data);

@@ -44,18 +44,16 @@ bool isXdgPopupSurface(wlr_surface* surface) {
     return wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
 }
 
-// One wheel step in units of notches: the discrete value in 1/120 steps, or
-// the continuous delta by 15.
-double wheelStep(const wlr_pointer_axis_event& event) {
-    return event.delta_discrete != 0 ? event.delta_discrete / 120.0 : event.delta / 15.0;
-}
-
 WheelDirection wheelDirection(uint32_t orientation, double value) {
     if (orientation == WL_POINTER_AXIS_VERTICAL_SCROLL) return value < 0 ? WheelDirection::Up : WheelDirection::Down;
     return value < 0 ? WheelDirection::Left : WheelDirection::Right;
 }
 
 } // namespace
+
+double wheelStep(const wlr_pointer_axis_event& event) {
+    return event.delta_discrete != 0 ? event.delta_discrete / 120.0 : event.delta / 15.0;
+}
 
 // Motion ---------------------------------------------------------------------
 
@@ -122,6 +120,7 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
             view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
         }
     }
+    updateFrameHover(surface ? FrameHit{} : frameAt(wlrCursor->x, wlrCursor->y));
     if (surface) {
         setPointerFocus(surface, sx, sy, time);
         wlr_seat_pointer_notify_motion(seat, time, sx, sy);
@@ -247,6 +246,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         if (lastPressValid && lastPressButton == button) lastPressValid = false;
         noteActivity();
         server.notifyIdleActivity();
+        releaseFrame(button);
         if (std::find(consumedButtons.begin(), consumedButtons.end(), button) != consumedButtons.end()) {
             std::erase(consumedButtons, button);
             return;
@@ -260,7 +260,13 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
 
     noteActivity();
     if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        server.modifierTap.cancel();
         server.notifyInputActivity();
+        // A click answers an open question with no.
+        if (server.answerQuitConfirmByClick()) {
+            consumeButton(button);
+            return;
+        }
         bool ran = false;
         if (server.handleMouseBind(button, server.keyboardModifiers(false), &ran)) {
             consumeButton(button);
@@ -289,6 +295,9 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         wlr_seat_pointer_notify_button(seat, time, button, buttonState);
         return;
     }
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED && !wlr_seat_pointer_has_grab(seat) && pressFrame(time, button))
+        return;
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED && !view && !surface && pressTabBar(button)) return;
     if (surface)
         setPointerFocus(surface, sx, sy, time);
     else
@@ -322,10 +331,13 @@ void Cursor::onAxis(wl_listener* listener, void* data) {
 void Cursor::handleAxis(void* data) {
     auto* event = static_cast<wlr_pointer_axis_event*>(data);
     noteActivity();
-    if (event->delta != 0 || event->delta_discrete != 0)
+    // A wheel step ends a modifier tap.
+    if (event->delta != 0 || event->delta_discrete != 0) {
+        server.modifierTap.cancel();
         server.notifyInputActivity();
-    else
+    } else {
         server.notifyIdleActivity();
+    }
 
     const size_t axis = event->orientation == WL_POINTER_AXIS_VERTICAL_SCROLL ? 0 : 1;
     const double value = event->delta_discrete != 0 ? event->delta_discrete : event->delta;
@@ -346,6 +358,7 @@ void Cursor::handleAxis(void* data) {
         }
         return;
     }
+    if (scrollTabBar(event, axis)) return;
     wheelAccumulation[axis] = 0.0;
     server.confineInputToLock();
     wlr_seat_pointer_notify_axis(server.seat->wlrSeat, event->time_msec, event->orientation, event->delta,

@@ -5,6 +5,8 @@
 
 #include "server/scene.hpp"
 
+#include "input/wlr_input_method.hpp"
+
 #include <libinput.h>
 
 extern "C" {
@@ -19,6 +21,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "input/input_method_relay.hpp"
 #include "input/keyboard_state.hpp"
 #include "input/seat.hpp"
 #include "input/xkb_names.hpp"
@@ -39,6 +42,7 @@ Keyboard::Keyboard(Server& server, wlr_input_device* device)
     : server(server), wlrKeyboard(wlr_keyboard_from_input_device(device)) {
     synthetic = wlr_input_device_get_virtual_keyboard(device) != nullptr;
     deviceName = device->name ? device->name : "";
+    if (synthetic && server.inputMethodRelay) server.inputMethodRelay->canonicalizeOwnedKeyboardKeymap(wlrKeyboard);
     applyConfig();
     modifiersListener_.notify = onModifiers;
     wl_signal_add(&wlrKeyboard->events.modifiers, &modifiersListener_);
@@ -131,8 +135,10 @@ void Keyboard::handleKey(void* data) {
 
     if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
         if (repeatArmed && repeatKeycode == keycode) cancelRepeat();
-        if (consumedKeycodes.erase(keycode) > 0) return;
-        deliver(event->time_msec, keycode, state);
+        std::optional<Keybind> tap = server.releaseModifierTap(this, keycode);
+        if (consumedKeycodes.erase(keycode) == 0) deliver(event->time_msec, keycode, state);
+        // The tap's action runs after its release was delivered or swallowed.
+        if (tap) server.executeAction(*tap, nullptr, nullptr);
         return;
     }
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
@@ -141,9 +147,16 @@ void Keyboard::handleKey(void* data) {
     }
 
     if (!modifierKey && count > 0 && server.cursor) server.cursor->noteTyping();
+    if (!server.inputMethodRelay || !server.inputMethodRelay->ownsKeyboard(wlrKeyboard))
+        server.armModifierTap(this, keycode, std::span<const uint32_t>(keysyms, size_t(count)), modifiers);
     cancelRepeat();
     bool terminal = false;
     for (int i = 0; i < count; ++i) terminal = server.handleVtSwitch(keysyms[i], modifiers) || terminal;
+    // An open question takes the next key that is not a modifier.
+    if (!terminal && !modifierKey && count > 0 && server.answerQuitConfirm(keysyms[0], true)) {
+        consumedKeycodes.insert(keycode);
+        return;
+    }
 
     for (int i = 0; i < count; ++i) {
         // Consumed while the action runs: a keyboard enter made by the
@@ -165,11 +178,34 @@ void Keyboard::handleKey(void* data) {
     deliver(event->time_msec, keycode, state);
 }
 
+wlr_input_method_keyboard_grab_v2* Keyboard::activeInputMethodGrab() const {
+    if (server.locked || !server.inputMethodRelay) return nullptr;
+    return server.inputMethodRelay->grabForKeyboard(wlrKeyboard);
+}
+
 void Keyboard::deliver(uint32_t time, uint32_t keycode, uint32_t state) {
+    if (wlr_input_method_keyboard_grab_v2* grab = activeInputMethodGrab()) {
+        wlr_input_method_keyboard_grab_v2_set_keyboard(grab, wlrKeyboard);
+        wlr_input_method_keyboard_grab_v2_send_key(grab, time, keycode, state);
+        return;
+    }
     server.confineInputToLock();
     wlr_seat* seat = server.seat->wlrSeat;
     wlr_seat_set_keyboard(seat, wlrKeyboard);
     wlr_seat_keyboard_notify_key(seat, time, keycode, state);
+}
+
+// This keyboard's modifiers to the input method's grab, else to the client.
+void Keyboard::sendModifiers() {
+    if (wlr_input_method_keyboard_grab_v2* grab = activeInputMethodGrab()) {
+        wlr_input_method_keyboard_grab_v2_set_keyboard(grab, wlrKeyboard);
+        wlr_input_method_keyboard_grab_v2_send_modifiers(grab, &wlrKeyboard->modifiers);
+        return;
+    }
+    server.confineInputToLock();
+    wlr_seat* seat = server.seat->wlrSeat;
+    wlr_seat_set_keyboard(seat, wlrKeyboard);
+    wlr_seat_keyboard_notify_modifiers(seat, &wlrKeyboard->modifiers);
 }
 
 void Keyboard::onModifiers(wl_listener* listener, void*) {
@@ -179,20 +215,24 @@ void Keyboard::onModifiers(wl_listener* listener, void*) {
 
 void Keyboard::handleModifiers() {
     wlr_seat* seat = server.seat->wlrSeat;
-    if (applyingState) {
-        if (wlr_seat_get_keyboard(seat) == wlrKeyboard) {
+    if (applyingState || server.syncingKeyboardLocks()) {
+        // An echo of a layout, keymap or lock change made here.
+        server.refreshKeyboardLeds();
+        if (wlr_seat_get_keyboard(seat) != wlrKeyboard) return;
+        if (wlr_input_method_keyboard_grab_v2* grab = activeInputMethodGrab()) {
+            wlr_input_method_keyboard_grab_v2_set_keyboard(grab, wlrKeyboard);
+            wlr_input_method_keyboard_grab_v2_send_modifiers(grab, &wlrKeyboard->modifiers);
+        } else {
             wlr_seat_keyboard_notify_modifiers(seat, &wlrKeyboard->modifiers);
-            server.seat->notifyPointerModifiers(false);
         }
+        server.seat->notifyPointerModifiers(false);
         return;
     }
     server.rememberKeyboardInputSource(*this);
     cancelRepeat();
     server.notifyIdleActivity();
-    server.confineInputToLock();
-    wlr_seat_set_keyboard(seat, wlrKeyboard);
-    wlr_seat_keyboard_notify_modifiers(seat, &wlrKeyboard->modifiers);
-    server.seat->notifyPointerModifiers(false);
+    sendModifiers();
+    if (wlr_seat_get_keyboard(seat) == wlrKeyboard) server.seat->notifyPointerModifiers(false);
     notifyLayoutIfChanged();
 }
 
@@ -206,6 +246,7 @@ void Keyboard::handleDestroy() {
     repeatTimer = nullptr;
     repeatArmed = false;
     removeListeners();
+    server.modifierTap.cancel();
     server.removeKeyboard(this);
 }
 
@@ -241,7 +282,8 @@ void Keyboard::cancelRepeat() {
 int Keyboard::onRepeatTimer(void* data) {
     auto* self = static_cast<Keyboard*>(data);
     if (!self->repeatArmed) return 0;
-    if (self->server.locked && !self->repeatBind.allowWhenLocked) {
+    if ((self->server.locked && !self->repeatBind.allowWhenLocked) ||
+        (!self->repeatBind.allowWhenInhibited && self->server.keyboardShortcutsInhibited())) {
         self->cancelRepeat();
         return 0;
     }

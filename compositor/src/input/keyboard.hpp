@@ -13,6 +13,7 @@
 #include "keybinds/keybind.hpp"
 
 struct wlr_input_device;
+struct wlr_input_method_keyboard_grab_v2;
 struct wlr_keyboard;
 
 namespace halvoren {
@@ -27,6 +28,9 @@ public:
     Keyboard& operator=(const Keyboard&) = delete;
 
     void applyConfig();
+    // The input method's keyboard grab this keyboard's keys go to; null
+    // while the session is locked or without a grab.
+    wlr_input_method_keyboard_grab_v2* activeInputMethodGrab() const;
 
     // Repeat of bound keys.
     void armRepeat(const Keybind& binding, uint32_t keycode);
@@ -61,6 +65,7 @@ private:
     void handleModifiers();
     void handleDestroy();
     void deliver(uint32_t time, uint32_t keycode, uint32_t state);
+    void sendModifiers();
     void removeListeners();
 
     wl_listener modifiersListener_{};

@@ -15,7 +15,7 @@ constexpr IpcCommandSpec kIpcCommands[] = {
     {"input-capture-revoke", "<id|all>", "forget capture permission and stop sessions using it", G::Control, true, nullptr, nullptr, 2},
     {"output-create", "<name> [mode]", "create a virtual output (optional mode, as 1920x1080@60)", G::Control, true, IpcCommands::outputCreate, printOutputName, 2},
     {"output-destroy", "<name>", "destroy a virtual output", G::Control, true, IpcCommands::outputDestroy, nullptr, 2},
-    {"config-replace", "<path>", "load and watch a different config file", G::Control, true, nullptr, nullptr, 2},
+    {"config-replace", "<path>", "load and watch a different config file", G::Control, true, IpcCommands::configReplace, nullptr, 2},
     {"effects", "", "inspect effect presets, pools, and owner selections", G::Inspect, false, IpcCommands::effects, printEffects, 2},
     {"windows", "", "list windows (app id and title)", G::Inspect, false, IpcCommands::windows, printWindows, 2},
     {"focused-window", "", "print the focused window (app id and title)", G::Inspect, false, IpcCommands::focusedWindow, printWindowRow, 2},
@@ -25,7 +25,7 @@ constexpr IpcCommandSpec kIpcCommands[] = {
     {"outputs", "", "list outputs and modes", G::Inspect, false, IpcCommands::outputs, printOutputs, 2},
     {"color", "", "show color-management state", G::Inspect, false, nullptr, printColor, 2},
     {"tearing", "", "show tearing-control state", G::Inspect, false, IpcCommands::tearing, printTearing, 2},
-    {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, nullptr, printKeyboardLayouts, 2},
+    {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, IpcCommands::keyboardLayouts, printKeyboardLayouts, 2},
 };
 
 } // namespace

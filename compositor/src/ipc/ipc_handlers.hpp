@@ -25,6 +25,8 @@ struct IpcCommands {
     static nlohmann::json outputCreate(Server& server, std::span<const std::string> args);
     // "output-destroy <name>": {"ok":null} or {"err":text}.
     static nlohmann::json outputDestroy(Server& server, std::span<const std::string> args);
+    // "config-replace <path>": {"ok":null} or {"err":text}.
+    static nlohmann::json configReplace(Server& server, std::span<const std::string> args);
     // The window and workspace queries; each gives the whole reply.
     static nlohmann::json windows(Server& server, std::span<const std::string> args);
     static nlohmann::json focusedWindow(Server& server, std::span<const std::string> args);
@@ -37,6 +39,8 @@ struct IpcCommands {
     static nlohmann::json layers(Server& server, std::span<const std::string> args);
     // "effects": presets, pools and the slots of the cursor, windows and outputs.
     static nlohmann::json effects(Server& server, std::span<const std::string> args);
+    // "keyboard-layouts": {"ok":{"names","current_index"}} or {"err":"no keyboard"}.
+    static nlohmann::json keyboardLayouts(Server& server, std::span<const std::string> args);
 };
 
 } // namespace halvoren

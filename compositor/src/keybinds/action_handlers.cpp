@@ -12,6 +12,7 @@ namespace {
 using Registration = void (*)(ActionHandlerTable&);
 constexpr Registration kActionGroups[] = {
     registerSessionActions,
+    registerOverlayActions,
     registerFocusActions,
     registerArrangementActions,
     registerExtentActions,
@@ -21,6 +22,7 @@ constexpr Registration kActionGroups[] = {
     registerWorkspaceActions,
     registerOutputFocusActions,
     registerWorkspaceSwapActions,
+    registerKeyboardActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

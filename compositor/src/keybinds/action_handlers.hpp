@@ -50,6 +50,7 @@ private:
 // The registration function of every group of actions. Each lives in the
 // file of its handlers.
 void registerSessionActions(ActionHandlerTable& table);        // session_actions.cpp
+void registerOverlayActions(ActionHandlerTable& table);        // overlay_actions.cpp
 void registerFocusActions(ActionHandlerTable& table);          // focus_actions.cpp
 void registerArrangementActions(ActionHandlerTable& table);    // arrangement_actions.cpp
 void registerExtentActions(ActionHandlerTable& table);         // extent_actions.cpp
@@ -59,6 +60,7 @@ void registerEffectActions(ActionHandlerTable& table);         // effect_actions
 void registerWorkspaceActions(ActionHandlerTable& table);      // workspace_actions.cpp
 void registerOutputFocusActions(ActionHandlerTable& table);    // output_focus_actions.cpp
 void registerWorkspaceSwapActions(ActionHandlerTable& table);  // workspace_swap_actions.cpp
+void registerKeyboardActions(ActionHandlerTable& table);       // keyboard_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

@@ -160,6 +160,7 @@ void Output::flushDirty() {
         dirty = DirtyNone;
     }
     if (mask & UpdateBackdrop) server.updateBackdrop();
+    server.relayoutOverlays(mask);
     if ((mask & ArrangeWorkspaces) && workspaceGroup) workspaceGroup->flushArrange();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The server's records of pointer devices and of virtual keyboards waiting
-// for their keymap.
+// The server's records of pointer and switch devices, of virtual keyboards
+// waiting for their keymap and of keyboard-shortcuts inhibitors.
 
 #include <wayland-server-core.h>
 
@@ -8,6 +8,7 @@
 #include "app/listener.hpp"
 
 struct wlr_input_device;
+struct wlr_keyboard_shortcuts_inhibitor_v1;
 struct wlr_virtual_keyboard_v1;
 struct wlr_virtual_pointer_v1;
 
@@ -38,6 +39,28 @@ struct Server::PendingVirtualKeyboard {
         removeListener(destroy);
         delete this;
     }
+};
+
+struct Server::SwitchDevice {
+    ~SwitchDevice() {
+        removeListener(destroy);
+        removeListener(toggle);
+    }
+    Server* server = nullptr;
+    wlr_input_device* device = nullptr;
+    uint64_t lidSource = 0;
+    bool hasLidSource = false;
+    wl_listener destroy{};
+    wl_listener toggle{};
+};
+
+struct Server::ShortcutInhibitorRecord {
+    ~ShortcutInhibitorRecord() { removeListener(destroyListener); }
+    Server* server = nullptr;
+    wlr_keyboard_shortcuts_inhibitor_v1* inhibitor = nullptr;
+    // False while the user has toggled this client's inhibition off.
+    bool wanted = true;
+    wl_listener destroyListener{};
 };
 
 } // namespace halvoren

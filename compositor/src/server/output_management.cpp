@@ -213,6 +213,7 @@ void Server::onOutputManagerTest(wl_listener* listener, void* data) {
 }
 
 bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test) {
+    if (!test) modifierTap.cancel();
     // The configuration is answered and destroyed on every path.
     struct Reply {
         wlr_output_configuration_v1* configuration;

@@ -73,6 +73,7 @@ extern "C" {
 #include "output/backend_manager.hpp"
 #include "input/cursor.hpp"
 #include "input/keyboard.hpp"
+#include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "view/focus_manager.hpp"
@@ -82,6 +83,8 @@ extern "C" {
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 #include "server/tearing_control_guard.hpp"
+#include "ui/config_banner.hpp"
+#include "ui/quit_confirm.hpp"
 #include "xwayland/xwayland.hpp"
 
 namespace halvoren {
@@ -189,6 +192,7 @@ void Server::construct() {
     createProtocolGlobals();
     connectShellListeners();
     connectSessionLock();
+    connectActivation();
     focusManager = std::make_unique<FocusManager>(*this);
     createInputObjects();
 
@@ -197,7 +201,7 @@ void Server::construct() {
     newOutputListener_.notify = onNewOutput;
     wl_signal_add(&backend->events.new_output, &newOutputListener_);
 
-    const char* modName = nested ? "Alt" : "Super";
+    const char* modName = modKeyName();
     const char* sessionKind = nested ? "nested" : "native";
     wlr_log(WLR_INFO, "mod key: %s (%s session)", modName, sessionKind);
     kLog.info("mod key: {} ({} session)", modName, sessionKind);
@@ -308,7 +312,8 @@ void Server::teardown() {
          {&newXdgToplevelListener_, &newXdgPopupListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
           &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
           &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
-          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_})
+          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_,
+          &newActivationTokenListener_, &requestActivateListener_, &newShortcutsInhibitorListener_})
         removeListener(*listener);
     for (wl_event_source** idle :
          {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_, &displacedRestoreIdle_}) {
@@ -318,6 +323,7 @@ void Server::teardown() {
 
     // No reload can start any more.
     configWatcher.reset();
+    destroyOverlays();
     ipc.reset();
 
     if (views) views->clear();
@@ -341,7 +347,7 @@ void Server::teardown() {
     cursor.reset();
     focusManager.reset();
 
-    for (wl_event_source** source : {&sigintSource, &sigtermSource}) {
+    for (wl_event_source** source : {&sigintSource, &sigtermSource, &startupRuleTimer}) {
         if (*source) wl_event_source_remove(*source);
         *source = nullptr;
     }

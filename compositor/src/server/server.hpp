@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,17 @@ extern "C" {
 #include "app/launcher.hpp"
 #include "config/value_parsers.hpp"
 #include "effects/effect_host.hpp"
+#include "input/input_method_relay.hpp"
+#include "input/lid_state.hpp"
+#include "input/modifier_tap.hpp"
+#include "input/surface_table.hpp"
 #include "input/xkb_names.hpp"
 #include "ipc/ipc_host.hpp"
 #include "keybinds/keybind_dispatch.hpp"
 #include "output/dirty.hpp"
 #include "output/output_identity.hpp"
 #include "server/animatable.hpp"
+#include "ui/overlay_host.hpp"
 #include "xwayland/xwayland_host.hpp"
 
 struct wlr_allocator;
@@ -46,6 +52,7 @@ struct wlr_idle_notifier_v1;
 struct wlr_input_device;
 struct wlr_keyboard;
 struct wlr_keyboard_shortcuts_inhibit_manager_v1;
+struct wlr_keyboard_shortcuts_inhibitor_v1;
 struct wlr_layer_shell_v1;
 struct wlr_linux_dmabuf_v1;
 struct wlr_output;
@@ -72,12 +79,17 @@ struct wlr_tablet_manager_v2;
 struct wlr_tearing_control_manager_v1;
 struct wlr_virtual_keyboard_manager_v1;
 struct wlr_virtual_pointer_manager_v1;
+struct wlr_xdg_activation_token_v1;
 struct wlr_xdg_activation_v1;
+struct wlr_xdg_activation_v1_request_activate_event;
 struct wlr_xdg_decoration_manager_v1;
 struct wlr_xdg_shell;
 struct wlr_xdg_toplevel_tag_manager_v1;
 
 namespace halvoren {
+
+class ConfigBanner;
+class QuitConfirm;
 
 class BackendManager;
 class ConfigWatcher;
@@ -91,6 +103,7 @@ enum class EffectSlotAction : uint8_t;
 class FocusManager;
 class Ipc;
 class Keyboard;
+class KeyboardLeds;
 class LayerSurface;
 class LockSurface;
 class Output;
@@ -126,7 +139,7 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
 class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost {
+                     public XwaylandHost, public InputMethodHost, public OverlayHost {
 public:
     Server();
     ~Server();
@@ -142,6 +155,21 @@ public:
     // Leaving the desktop: through the service manager when it runs the
     // compositor as its own service, otherwise by stopping at once.
     void requestSessionExit();
+
+    // The compositor's own overlays (server_overlays.cpp).
+    bool overlayOutput(wlr_box* box, float* scale) const override;
+    wl_event_loop* overlayEventLoop() const override;
+    void createOverlays();
+    void destroyOverlays();
+    void relayoutOverlays(Dirty mask);
+    // The banner shows the diagnostics of the configuration in use.
+    void showConfigDiagnostics();
+    // A key while the prompt is shown answers it; true when it was taken.
+    bool answerQuitConfirm(uint32_t keysym, bool pressed);
+    bool answerQuitConfirmByClick();
+    // Shows the quit prompt.
+    void askToQuit();
+    bool quitConfirmShown() const;
 
     // Starts a program through the shell; `label` watches it for an early death.
     pid_t spawn(const char* command, const char* label, bool withActivationToken);
@@ -220,9 +248,16 @@ public:
     // LaunchHost
     std::string_view socketName() const override { return socketName_; }
     const char* xwaylandDisplayName() const override;
-    LaunchToken createLaunchToken() override { return {}; }
-    void destroyLaunchToken(LaunchToken&) override {}
-    void trackLaunchToken(LaunchToken&, pid_t) override {}
+    LaunchToken createLaunchToken() override;
+    void destroyLaunchToken(LaunchToken& token) override;
+    void trackLaunchToken(LaunchToken& token, pid_t pid) override;
+
+    // Activation tokens: every token carries the origin of its launch, and
+    // the window of a launched program claims it to open there.
+    void trackActivationToken(wlr_xdg_activation_token_v1* token, bool compositorIssued, int pid);
+    bool claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token);
+    void assignLaunchOriginFromEnvironment(View& view);
+    void completeIpcLaunch(std::string_view token, int pid) override;
 
     // IpcHost
     wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
@@ -315,9 +350,33 @@ public:
     bool keyboardKeyConsumed(wlr_keyboard* keyboard, uint32_t keycode) const;
     void forgetConsumedKeycodes();
     void rememberKeyboardInputSource(Keyboard& keyboard);
+    // Applies the keyboard configuration (keymaps, repeat, device switches)
+    // to every keyboard and brings the shared layout and LEDs along.
     void applyKeyboardConfig();
+    // Keyboards, the seat and the cursor take the input configuration anew.
+    void applyInputConfig();
     bool refreshSystemKeymap();
     wlr_surface* seatFocusedSurface() const;
+    // Lock modifiers shared by all keyboards and their LEDs.
+    bool syncingKeyboardLocks() const;
+    void refreshKeyboardLeds();
+
+    // Modifier taps: armed by a key press, handed out by its release.
+    void armModifierTap(const void* keyboard, unsigned keycode, std::span<const uint32_t> keysyms,
+                        unsigned modifiers);
+    std::optional<Keybind> releaseModifierTap(const void* keyboard, unsigned keycode);
+
+    // Keyboard-shortcut inhibition: client inhibitors, window rules and the
+    // set of surfaces inhibited by hand.
+    bool clientShortcutsInhibitAllowed(wlr_surface* surface) const;
+    bool keyboardShortcutsInhibited() const;
+    void refreshKeyboardShortcutsInhibitors();
+    bool toggleKeyboardShortcutsInhibit();
+
+    // Switch devices and the lid.
+    void addSwitch(wlr_input_device* device);
+    void scheduleLidStateReconcile();
+    void reconcileLidState();
 
     // Bindings and actions.
     const Keybind* matchKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) const;
@@ -336,6 +395,15 @@ public:
     // ActionHost
     std::optional<bool> runAction(const Keybind& binding, std::string* error) override;
     void submapChanged() override { notifySubmapChanged(); }
+    void cancelModifierTap() override { modifierTap.cancel(); }
+
+    // InputMethodHost
+    wl_display* inputMethodDisplay() override { return display; }
+    wlr_seat* inputMethodSeat() override;
+    wlr_scene_tree* inputMethodPopupTree() override { return inputPopupTree; }
+    std::optional<wlr_box> inputMethodSurfaceOrigin(wlr_surface* root) override;
+    std::optional<wlr_box> inputMethodOutputBox(int x, int y) override;
+    void inputMethodChanged() override { refreshKeyboardLeds(); }
 
     // Effect slots (server_effects.cpp): hold counts of a pool over the slots
     // of its kind, the runtime selectors, the windows in reconciliation
@@ -429,6 +497,8 @@ public:
     wlr_scene_tree* cheatsheetTree = nullptr;
     wlr_scene_tree* bannerTree = nullptr;
     wlr_scene_tree* quitConfirmTree = nullptr;
+    std::unique_ptr<ConfigBanner> configBanner;
+    std::unique_ptr<QuitConfirm> quitConfirm;
     wlr_scene_tree* lockTree = nullptr;
     wlr_scene_rect* lockBlankRect = nullptr;
 
@@ -461,6 +531,8 @@ public:
     std::unique_ptr<FocusManager> focusManager;
     std::unique_ptr<Cursor> cursor;
     std::unique_ptr<Seat> seat;
+    std::unique_ptr<InputMethodRelay> inputMethodRelay;
+    std::unique_ptr<KeyboardLeds> keyboardLeds;
     // Null while X11 clients are not served.
     std::unique_ptr<Xwayland> xwayland;
     KeybindDispatcher dispatcher{*this};
@@ -470,17 +542,30 @@ public:
     struct VirtualPointerDevice;
     struct PendingVirtualKeyboard;
     struct IdleInhibitorWatch;
+    struct SwitchDevice;
+    struct ShortcutInhibitorRecord;
     std::vector<std::unique_ptr<Keyboard>> keyboards;
     std::vector<std::unique_ptr<PointerDevice>> pointers;
     std::vector<std::unique_ptr<VirtualPointerDevice>> virtualPointers;
+    std::vector<std::unique_ptr<SwitchDevice>> switches;
     Keyboard* layoutSource = nullptr;
     Keyboard* lastKeyboardSource = nullptr;
+    SurfaceLayoutMemory layoutMemory;
+    ModifierTapState modifierTap;
+    std::vector<std::unique_ptr<ShortcutInhibitorRecord>> shortcutInhibitors;
+    ManualShortcutsInhibit manualShortcutsInhibit;
+    LidStateCoordinator lidStates;
+    wl_event_source* lidReconcileIdle = nullptr;
     XkbNames systemXkbNames;
     bool idleInhibited = false;
 
     // Event sources.
     wl_event_source* sigintSource = nullptr;
     wl_event_source* sigtermSource = nullptr;
+    // Ends the start-up period of the window rules.
+    wl_event_source* startupRuleTimer = nullptr;
+    void armStartupRuleTimer();
+    static int onStartupRulePeriodEnd(void* data);
 
     AnimatableRegistry animatables;
 
@@ -512,11 +597,25 @@ private:
     static void onNewSessionLock(wl_listener* listener, void* data);
     static void onClientCreated(wl_listener* listener, void* data);
     void connectSessionLock();
+    void connectActivation();
+    static void onNewActivationToken(wl_listener* listener, void* data);
+    static void onActivationTokenDestroy(wl_listener* listener, void* data);
+    static void onRequestActivate(wl_listener* listener, void* data);
+    void handleRequestActivate(const wlr_xdg_activation_v1_request_activate_event& event);
+    void connectShortcutsInhibitors();
+    std::string activeLayoutName() const;
+    void followWindowLayout(wlr_surface* previous, wlr_surface* surface);
     void installGlobalFilter();
     static void onNewInput(wl_listener* listener, void* data);
     static void onNewVirtualKeyboard(wl_listener* listener, void* data);
     static void onNewVirtualPointer(wl_listener* listener, void* data);
     static void onNewIdleInhibitor(wl_listener* listener, void* data);
+    static void onNewShortcutsInhibitor(wl_listener* listener, void* data);
+    static void onShortcutsInhibitorDestroy(wl_listener* listener, void* data);
+    void handleNewShortcutsInhibitor(wlr_keyboard_shortcuts_inhibitor_v1* inhibitor);
+    static void onSwitchToggle(wl_listener* listener, void* data);
+    static void onSwitchDestroy(wl_listener* listener, void* data);
+    static void onLidStateReconcileIdle(void* data);
     void handleNewInput(wlr_input_device* device);
     void handleNewVirtualKeyboard(void* data);
     void handleNewVirtualPointer(void* data);
@@ -568,6 +667,9 @@ private:
     wl_listener newVirtualKeyboardListener_{};
     wl_listener newVirtualPointerListener_{};
     wl_listener newIdleInhibitorListener_{};
+    wl_listener newActivationTokenListener_{};
+    wl_listener requestActivateListener_{};
+    wl_listener newShortcutsInhibitorListener_{};
 };
 
 } // namespace halvoren

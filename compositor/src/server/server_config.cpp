@@ -8,6 +8,7 @@
 #include "effects/effect_registry.hpp"
 #include "effects/output_effects.hpp"
 #include "effects/view_effects.hpp"
+#include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
 #include "server/server.hpp"
@@ -26,17 +27,25 @@ std::string orNone(std::string text) { return text.empty() ? "none" : text; }
 } // namespace
 
 void Server::handleConfigReload(const ConfigReloadResult& result) {
+    modifierTap.cancel();
     if (result.applied) {
         const ConfigChange& change = result.change;
+        const bool keymapChanged = refreshSystemKeymap();
         if (change.drm) kLog.warn("DRM configuration changed; restart Brivel to apply it");
+        // New bindings start without cooldowns.
+        if (change.keybinds) dispatcher.cooldowns().clear();
+        if (change.windowRules) refreshKeyboardShortcutsInhibitors();
         applyConfig(result.effects);
-        if (change.general && xwayland) xwayland->updatePrimaryOutput();
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
+        if (change.general && xwayland) xwayland->updatePrimaryOutput();
+        if (keymapChanged && !result.effects.input) applyKeyboardConfig();
+        if ((change.colors || change.appearance) && ipc) ipc->notifyThemeChanged();
         kLog.info("config reloaded (sections: {}; effects: {})", orNone(change.summary()),
                   orNone(result.effects.summary()));
     }
     markDirty(RelayoutCheatsheet);
+    showConfigDiagnostics();
     // The watched set follows the files of the last attempt, includes too.
     if (configWatcher) configWatcher->watch(configWatchPaths());
 }
@@ -53,6 +62,7 @@ void Server::applyConfig(const ConfigEffects& effects) {
                 if (output->effects && output->effects->effectEligible() != 0) output->effects->scheduleEffectFrame();
     }
 
+    if (effects.input) applyInputConfig();
     if (effects.sceneBlur && scene) {
         const auto& blur = cfg.appearance.blur;
         wlr_scene_set_blur_data(scene, blur.passes, blur.radius, static_cast<float>(blur.noise),
@@ -76,11 +86,18 @@ void Server::applyConfig(const ConfigEffects& effects) {
     if (effects.directScanoutPolicy)
         for (const auto& output : outputs) output->applyDirectScanoutConfig();
     if (effects.viewChrome || effects.effects) {
-        // The windows take their effects anew, in a fixed order, so that
-        // pools hand out their members alike after every reload.
-        for (View* view : sortedEffectViews()) view->effects->refreshEffectSelection();
+        // The windows take their effects and dynamic rules anew, in a fixed
+        // order, so that pools hand out their members alike after every
+        // reload; the alone-state rules follow the new rules too.
+        for (View* view : sortedEffectViews()) {
+            view->effects->refreshEffectSelection();
+            if (view->mapped) view->applyDynamicRules(nullptr);
+        }
+        if (effects.viewChrome)
+            for (View* view : sortedEffectViews()) view->notifyAloneStateChanged();
     }
     if (effects.viewChrome) {
+        for (View* view : sortedEffectViews()) view->refreshConfigChrome();
         effectRegistry->applyOutputEffects();
         markDirty(UpdateBackdrop);
         if (locked) updateLockBlank();

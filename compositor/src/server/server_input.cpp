@@ -16,7 +16,9 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "input/cursor.hpp"
+#include "input/input_method_relay.hpp"
 #include "input/keyboard.hpp"
+#include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
 #include "server/input_devices.hpp"
 #include "server/server.hpp"
@@ -32,6 +34,11 @@ constexpr Logger kLog{"server"};
 void Server::createInputObjects() {
     cursor = std::make_unique<Cursor>(*this);
     seat = std::make_unique<Seat>(*this);
+    inputMethodRelay = std::make_unique<InputMethodRelay>(*this);
+    keyboardLeds = std::make_unique<KeyboardLeds>(wl_display_get_event_loop(display), [this](wlr_keyboard* keyboard) {
+        return !inputMethodRelay || !inputMethodRelay->ownsKeyboard(keyboard);
+    });
+    connectShortcutsInhibitors();
     layerKeyboardFocusListener_.notify = onLayerKeyboardFocusChange;
     wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &layerKeyboardFocusListener_);
     newInputListener_.notify = onNewInput;
@@ -43,8 +50,17 @@ void Server::createInputObjects() {
 }
 
 void Server::destroyInputDevices() {
+    modifierTap.cancel();
     keyboards.clear();
     layoutSource = lastKeyboardSource = nullptr;
+    switches.clear();
+    if (lidReconcileIdle) wl_event_source_remove(lidReconcileIdle);
+    lidReconcileIdle = nullptr;
+    shortcutInhibitors.clear();
+    manualShortcutsInhibit.clear();
+    layoutMemory.clear();
+    keyboardLeds.reset();
+    inputMethodRelay.reset();
     pointers.clear();
     virtualPointers.clear();
 }
@@ -58,6 +74,7 @@ void Server::handleNewInput(wlr_input_device* device) {
     switch (device->type) {
     case WLR_INPUT_DEVICE_KEYBOARD: addKeyboard(device); break;
     case WLR_INPUT_DEVICE_POINTER: addPointer(device); break;
+    case WLR_INPUT_DEVICE_SWITCH: addSwitch(device); break;
     case WLR_INPUT_DEVICE_TOUCH:
     case WLR_INPUT_DEVICE_TABLET:
         // Touch and tablet routing is not built yet; the cursor still

@@ -28,6 +28,11 @@ std::optional<nlohmann::json> Server::eventData(size_t kind) {
     case kIpcSubmapEvent: return IpcCommands::submap(*this, {})["ok"];
     case kIpcLayersEvent: return IpcCommands::layers(*this, {})["ok"];
     case kIpcOutputsEvent: return IpcCommands::outputs(*this, {})["ok"];
+    case kIpcKeyboardLayoutEvent: {
+        nlohmann::json reply = IpcCommands::keyboardLayouts(*this, {});
+        if (!reply.contains("ok")) return std::nullopt;
+        return reply["ok"];
+    }
     default: return std::nullopt;
     }
 }

@@ -12,18 +12,19 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/keyboard.hpp"
+#include "input/input_method_relay.hpp"
 #include "keybinds/action_handlers.hpp"
 #include "server/server.hpp"
 
 namespace halvoren {
 
 const Keybind* Server::matchKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) const {
-    return matchKeyBinding(config().keybinds, dispatcher.context(modKey(), locked, false), keysym, rawKeysym,
+    return matchKeyBinding(config().keybinds, dispatcher.context(modKey(), locked, keyboardShortcutsInhibited()), keysym, rawKeysym,
                            modifiers);
 }
 
 std::optional<Keybind> Server::handleKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) {
-    return dispatcher.handleKey(config().keybinds, dispatcher.context(modKey(), locked, false), keysym, rawKeysym,
+    return dispatcher.handleKey(config().keybinds, dispatcher.context(modKey(), locked, keyboardShortcutsInhibited()), keysym, rawKeysym,
                                 modifiers);
 }
 
@@ -51,9 +52,36 @@ std::optional<bool> Server::runAction(const Keybind& binding, std::string* error
 
 uint32_t Server::keyboardModifiers(bool) const {
     uint32_t mask = 0;
-    for (const auto& keyboard : keyboards)
-        if (keyboard->wlrKeyboard) mask |= wlr_keyboard_get_modifiers(keyboard->wlrKeyboard);
+    for (const auto& keyboard : keyboards) {
+        if (!keyboard->wlrKeyboard) continue;
+        if (inputMethodRelay && inputMethodRelay->ownsKeyboard(keyboard->wlrKeyboard)) continue;
+        mask |= wlr_keyboard_get_modifiers(keyboard->wlrKeyboard);
+    }
     return mask;
+}
+
+void Server::armModifierTap(const void* keyboard, unsigned keycode, std::span<const uint32_t> keysyms,
+                            unsigned modifiers) {
+    // The press that interrupts a tap never arms one of its own.
+    if (modifierTap.cancelForKeyPress()) return;
+    const unsigned keyBits = modifierTapBits(keysyms);
+    if (keyBits == 0) return;
+    const BindingContext context = dispatcher.context(modKey(), locked, keyboardShortcutsInhibited());
+    for (const Keybind& binding : config().keybinds) {
+        if (!binding.modifierOnly || !keyBindingInScope(binding, context)) continue;
+        if (!modifierTapPressMatches(modifiers, keyBits, requiredModifiers(binding, context.modKey))) continue;
+        modifierTap.arm(binding, keyboard, keycode);
+        return;
+    }
+}
+
+std::optional<Keybind> Server::releaseModifierTap(const void* keyboard, unsigned keycode) {
+    std::optional<Keybind> binding = modifierTap.release(keyboard, keycode);
+    if (!binding) return std::nullopt;
+    // The session may have been locked or shortcuts inhibited while the key was held.
+    if (locked && !binding->allowWhenLocked) return std::nullopt;
+    if (!binding->allowWhenInhibited && keyboardShortcutsInhibited()) return std::nullopt;
+    return binding;
 }
 
 bool Server::handleVtSwitch(uint32_t keysym, uint32_t modifiers) {

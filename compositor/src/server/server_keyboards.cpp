@@ -14,6 +14,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "input/keyboard.hpp"
+#include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
 #include "input/system_keymap.hpp"
 #include "ipc/ipc_server.hpp"
@@ -39,6 +40,8 @@ void Server::addKeyboard(wlr_input_device* device) {
         notifyKeyboardLayoutIpc();
     }
     if (!seatKeyboard && keyboard->wlrKeyboard->keymap) wlr_seat_set_keyboard(seat->wlrSeat, keyboard->wlrKeyboard);
+    if (keyboardLeds)
+        keyboardLeds->add(keyboard->wlrKeyboard, keyboard->synthetic, config().input.keyboard.numlockToggle);
 }
 
 void Server::removeKeyboard(Keyboard* keyboard) {
@@ -47,6 +50,7 @@ void Server::removeKeyboard(Keyboard* keyboard) {
     const bool wasLayoutSource = layoutSource == keyboard;
     if (lastKeyboardSource == keyboard) lastKeyboardSource = nullptr;
     if (wasLayoutSource) layoutSource = nullptr;
+    if (keyboardLeds) keyboardLeds->remove(keyboard->wlrKeyboard);
     std::erase_if(keyboards, [keyboard](const auto& entry) { return entry.get() == keyboard; });
 
     if (wasSeatKeyboard) {
@@ -125,11 +129,37 @@ wlr_surface* Server::seatFocusedSurface() const {
     return seat ? seat->wlrSeat->keyboard_state.focused_surface : nullptr;
 }
 
+// The name of the active shared layout; empty without one.
+std::string Server::activeLayoutName() const {
+    std::optional<KeyboardLayoutState> state = keyboardLayoutState();
+    if (!state || state->active >= state->names.size()) return {};
+    return state->names[state->active];
+}
+
+void Server::followWindowLayout(wlr_surface* previous, wlr_surface* surface) {
+    std::optional<KeyboardLayoutState> state = keyboardLayoutState();
+    if (!state || state->active >= state->names.size()) return;
+    const std::string current = state->names[state->active];
+    if (current.empty()) return;
+    layoutMemory.remember(previous, current);
+    if (!surface) return;
+    const std::optional<std::string_view> remembered = layoutMemory.recall(surface);
+    const std::string wanted(remembered ? *remembered : std::string_view(state->names[0]));
+    if (wanted.empty() || wanted == current) return;
+    // The surface losing focus does not see the switch.
+    wlr_seat_keyboard_notify_clear_focus(seat->wlrSeat);
+    if (setKeyboardLayout(wanted) || !remembered) return;
+    layoutMemory.forget(surface);
+    setKeyboardLayout(state->names[0]);
+}
+
 void Server::notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab) {
     wlr_seat* wlrSeat = seat->wlrSeat;
+    wlr_surface* previous = wlrSeat->keyboard_state.focused_surface;
     // Leaving X11 for a Wayland surface: X11 must not think it still has the keyboard.
-    const bool leavesX11 = xwayland && surface && xwayland->ownsSurface(wlrSeat->keyboard_state.focused_surface) &&
-                           !xwayland->ownsSurface(surface);
+    const bool leavesX11 = xwayland && surface && xwayland->ownsSurface(previous) && !xwayland->ownsSurface(surface);
+    if (config().input.keyboard.trackLayout == TrackLayout::Window)
+        followWindowLayout(previous, surface);
     std::vector<uint32_t> keys;
     wlr_keyboard_modifiers* modifiers = nullptr;
     if (wlr_keyboard* keyboard = wlr_seat_get_keyboard(wlrSeat)) {
@@ -151,7 +181,10 @@ void Server::notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab) {
 }
 
 void Server::notifyKeyboardClearFocus() {
-    if (seat) wlr_seat_keyboard_notify_clear_focus(seat->wlrSeat);
+    if (!seat) return;
+    if (config().input.keyboard.trackLayout == TrackLayout::Window)
+        layoutMemory.remember(seat->wlrSeat->keyboard_state.focused_surface, activeLayoutName());
+    wlr_seat_keyboard_notify_clear_focus(seat->wlrSeat);
 }
 
 bool Server::keyboardKeyConsumed(wlr_keyboard* keyboard, uint32_t keycode) const {
@@ -164,10 +197,23 @@ void Server::forgetConsumedKeycodes() {
     for (const auto& entry : keyboards) entry->consumedKeycodes.clear();
 }
 
-void Server::rememberKeyboardInputSource(Keyboard& keyboard) { lastKeyboardSource = &keyboard; }
+void Server::rememberKeyboardInputSource(Keyboard& keyboard) {
+    if (!inputMethodRelay || !inputMethodRelay->ownsKeyboard(keyboard.wlrKeyboard)) lastKeyboardSource = &keyboard;
+    if (!stopping && keyboardLeds) keyboardLeds->update(keyboard.wlrKeyboard);
+}
+
+bool Server::syncingKeyboardLocks() const { return keyboardLeds && keyboardLeds->syncing; }
+
+void Server::refreshKeyboardLeds() {
+    if (!stopping && keyboardLeds) keyboardLeds->update(nullptr);
+}
 
 void Server::applyKeyboardConfig() {
-    for (const auto& entry : keyboards) entry->applyConfig();
+    layoutMemory.clear();
+    for (const auto& entry : keyboards) {
+        entry->applyConfig();
+        refreshKeyboardLeds();
+    }
     if (layoutSource) {
         syncKeyboardLayout(layoutSource);
         notifyKeyboardLayoutIpc();

@@ -52,6 +52,7 @@ void Server::beginSessionLock(wlr_session_lock_v1* lock) {
 
 void Server::activateSessionLock(SessionLock* lock) {
     if (lock != sessionLock.get()) return;
+    modifierTap.cancel();
     if (!locked) {
         lockFocusOutputName.clear();
         if (View* view = seatFocusedWindow(*this))

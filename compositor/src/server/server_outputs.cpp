@@ -25,6 +25,7 @@ extern "C" {
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
+#include "view/view_registry.hpp"
 #include "xwayland/xwayland.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -92,7 +93,11 @@ void Server::removeOutput(Output* output) {
     if (!stopping) reassignOutputViews(output, fallback);
     std::unique_ptr<Output> doomed = std::move(*it);
     outputs.erase(it);
+    wlr_output* gone = doomed->wlrOutput;
     doomed.reset();
+    // The taskbar handles leave the output together with the output itself.
+    for (const auto& view : views->entries())
+        if (view) view->forgetForeignOutput(gone);
     if (!stopping && focusManager) focusManager->refocus();
     if (effectRegistry && !stopping) effectRegistry->prepare(renderer);
     markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);

@@ -115,7 +115,11 @@ void Server::onNewXdgToplevel(wl_listener* listener, void* data) {
     }
 }
 
-View* Server::adoptView(std::unique_ptr<View> view) { return views->add(std::move(view)); }
+View* Server::adoptView(std::unique_ptr<View> view) {
+    View* adopted = views->add(std::move(view));
+    if (adopted) assignLaunchOriginFromEnvironment(*adopted);
+    return adopted;
+}
 
 void Server::removeView(View* view) {
     if (!view) return;

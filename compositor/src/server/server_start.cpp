@@ -24,6 +24,8 @@ extern "C" {
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
 #include "server/server.hpp"
+#include "ui/config_banner.hpp"
+#include "ui/quit_confirm.hpp"
 
 namespace halvoren {
 namespace {
@@ -86,9 +88,12 @@ bool Server::start(const char* startupCommand) {
         if (setenv(name.c_str(), value.c_str(), 1) != 0) kLog.warn("failed to export environment variable {}", name);
 
     startedAt = std::chrono::steady_clock::now();
+    armStartupRuleTimer();
 
     configWatcher = std::make_unique<ConfigWatcher>(loop, [this] { handleConfigReload(reloadConfig()); });
     configWatcher->watch(configWatchPaths());
+    createOverlays();
+    showConfigDiagnostics();
 
     if (!notifyServiceReady(notifySocket)) {
         kLog.error("failed to report session readiness: {}", strerror(errno));
@@ -97,6 +102,9 @@ bool Server::start(const char* startupCommand) {
 
     if (startupCommand) spawn(startupCommand, nullptr, false);
     for (const auto& entry : cfg.general.autostart) spawn(entry.c_str(), entry.c_str(), false);
+    // The lid state at start is reported once.
+    lidStates.enabled = true;
+    reconcileLidState();
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/application_scope.hpp"
+#include "app/child_environment.hpp"
 #include "app/child_process.hpp"
 #include "app/fd_limit.hpp"
 #include "app/logger.hpp"
@@ -50,7 +52,13 @@ void Server::requestSessionExit() {
     const std::string command =
         shellSingleQuoted(scopes.systemctlPath) +
         " --user start --job-mode=replace-irreversibly --no-block brivelwc-shutdown.target 1>&2 && printf x";
-    const SystemdControlEnvironment& kept = scopes.systemdControlEnvironment;
+    // The child only executes: its environment is made here, since setenv
+    // after fork is unsafe in a process with threads.
+    ChildEnvironment environment = ChildEnvironment::current();
+    applySystemdControlEnvironment(environment, scopes.systemdControlEnvironment);
+    char** envp = environment.envp();
+    char* const argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                          nullptr};
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -60,8 +68,7 @@ void Server::requestSessionExit() {
         if (dup2(fds[1], 1) < 0) _exit(1);
         if (fcntl(1, F_SETFD, 0) != 0) _exit(1);
         if (!closeChildFileDescriptors()) _exit(1);
-        if (!restoreSystemdControlEnvironment(kept)) _exit(1);
-        execl("/bin/sh", "/bin/sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execve("/bin/sh", argv, envp);
         _exit(1);
     }
     if (pid < 0) {

@@ -1,6 +1,9 @@
 // The window object: construction and teardown, the owner tag, the per-role
 // operations of an xdg toplevel, geometry and scene placement.
 
+#include "ui/view_chrome.hpp"
+#include "ui/ssd_frame.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/view.hpp"
 
 #include <algorithm>
@@ -19,9 +22,11 @@ extern "C" {
 #include "xwayland/wlr_xwayland.hpp"
 
 #include "app/logger.hpp"
+#include "config/config_store.hpp"
 #include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 #include "xwayland/outputs.hpp"
@@ -71,6 +76,7 @@ View::View(Server& server, wlr_xwayland_surface* surface)
 }
 
 void View::initCommon() {
+    installViewSizeFacts();
     server.registerAnimatable(this);
     wlr_surface* surface = rootSurface();
     mapListener_.notify = onMap;
@@ -81,6 +87,7 @@ void View::initCommon() {
     wl_signal_add(&surface->events.destroy, &rootSurfaceDestroyListener_);
 
     effects = std::make_unique<ViewEffects>(server, *this);
+    rules = std::make_unique<ViewRuleMemory>();
     rootTree = wlr_scene_tree_create(server.workspaceTree);
     if (toplevel) {
         surfaceTree = wlr_scene_xdg_surface_create(rootTree, toplevel->base);
@@ -104,15 +111,7 @@ void View::initCommon() {
     else
         wireXwaylandListeners();
 
-    if (server.foreignToplevelList) {
-        wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
-        extForeignHandle = wlr_ext_foreign_toplevel_handle_v1_create(server.foreignToplevelList, &state);
-        if (extForeignHandle) {
-            extForeignHandle->data = this;
-            extForeignDestroyListener_.notify = onExtForeignDestroy;
-            wl_signal_add(&extForeignHandle->events.destroy, &extForeignDestroyListener_);
-        }
-    }
+    createForeignHandles();
 }
 
 void View::wireXdgListeners() {
@@ -136,14 +135,14 @@ View::~View() {
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
     clearViewSurfaceWatches();
+    clearLaunchPlacement(true);
     setWorkspace(nullptr, true);
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
     setXwaylandSurfaceData(nullptr);
     removeRoleListeners();
     removeListener(rootSurfaceDestroyListener_);
-    removeListener(extForeignDestroyListener_);
-    if (extForeignHandle) wlr_ext_foreign_toplevel_handle_v1_destroy(extForeignHandle);
-    extForeignHandle = nullptr;
+    destroyForeignHandles();
+    dropChrome();
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
     rootTree = nullptr;
     surfaceTree = nullptr;
@@ -243,6 +242,7 @@ void View::setFullscreenState(bool fullscreen) {
         wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
     }
     server.scheduleIpcWindowsEvent();
+    refreshDecorationState();
 }
 
 void View::setMaximizedState(bool maximized) {
@@ -253,6 +253,7 @@ void View::setMaximizedState(bool maximized) {
         wlr_xdg_toplevel_set_maximized(toplevel, maximized);
     }
     server.scheduleIpcWindowsEvent();
+    refreshDecorationState();
 }
 
 void View::setTiledState(uint32_t edges) {
@@ -310,10 +311,13 @@ bool View::looksTiled() const {
     if (xwaylandSurface) return xwaylandLooksTiled();
     if (!toplevel) return false;
     if (toplevel->parent) return false;
+    if (toplevel->requested.fullscreen) return true;
     const wlr_xdg_toplevel_state& state = toplevel->current;
-    // A window that cannot be resized is a dialog or a splash screen.
-    return !(state.min_width > 0 && state.min_width == state.max_width && state.min_height > 0 &&
-             state.min_height == state.max_height);
+    // A window that cannot be resized in one direction is a dialog or a
+    // splash screen.
+    const bool fixedWidth = state.max_width > 0 && state.max_width == state.min_width;
+    const bool fixedHeight = state.max_height > 0 && state.max_height == state.min_height;
+    return !fixedWidth && !fixedHeight;
 }
 
 int View::pid() const {
@@ -421,7 +425,7 @@ void View::setOnActiveWorkspace(bool active) {
     server.scheduleIpcWindowsEvent();
     if (!active) {
         setForeignActivated(false);
-        borderFocused = false;
+        setBorderFocused(false);
     }
 }
 
@@ -462,16 +466,13 @@ void View::scheduleFrame() {
     if (Output* output = currentOutput(); output && output->wlrOutput) wlr_output_schedule_frame(output->wlrOutput);
 }
 
-void View::setForeignActivated(bool activated) {
-    if (foreignActivated == activated) return;
-    foreignActivated = activated;
-    if (mapped) server.scheduleIpcWindowsEvent();
-}
-
 void View::setUrgent(bool value) {
     if (urgent == value) return;
     urgent = value;
-    if (workspace) workspace->updateUrgent();
+    if (workspace) {
+        workspace->updateUrgent();
+        workspace->tabPresenter->memberChanged(this);
+    }
     server.scheduleIpcWindowsEvent();
 }
 
@@ -483,9 +484,17 @@ void View::setXdgTag(std::string tag) {
     server.scheduleIpcWindowsEvent();
 }
 
-void View::setXdgDecorationPreference(std::optional<bool> serverSide) { xdgDecorationPreference = serverSide; }
+void View::setXdgDecorationPreference(std::optional<bool> serverSide) {
+    if (serverSide == xdgDecorationPreference) return;
+    xdgDecorationPreference = serverSide;
+    refreshTitleBar();
+}
 
-void View::setLegacyDecorationPreference(std::optional<bool> serverSide) { legacyDecorationPreference = serverSide; }
+void View::setLegacyDecorationPreference(std::optional<bool> serverSide) {
+    if (serverSide == legacyDecorationPreference) return;
+    legacyDecorationPreference = serverSide;
+    refreshTitleBar();
+}
 
 // Listeners ------------------------------------------------------------------
 
@@ -531,26 +540,30 @@ void View::onRequestMinimize(wl_listener* listener, void*) {
 
 void View::onSetTitle(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, setTitleListener_);
-    self->handleIdentityChanged();
+    self->handleIdentityChanged(false);
 }
 
 void View::onSetAppId(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, setAppIdListener_);
-    self->handleIdentityChanged();
+    self->handleIdentityChanged(true);
 }
 
-void View::onExtForeignDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, extForeignDestroyListener_);
-    removeListener(self->extForeignDestroyListener_);
-    self->extForeignHandle = nullptr;
-}
-
-void View::handleIdentityChanged() {
-    if (extForeignHandle) {
-        wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
-        wlr_ext_foreign_toplevel_handle_v1_update_state(extForeignHandle, &state);
+// The first identity a mapped window receives may still place it by the
+// opening rules; every later change only re-applies the dynamic ones.
+void View::handleIdentityChanged(bool appIdChanged) {
+    updateForeignIdentity();
+    if (workspace) workspace->tabPresenter->memberChanged(this);
+    syncSsdFrame();
+    if (!mapped) return;
+    const bool waitsForTitle = appIdChanged && anyWindowRuleHasTitlePattern(config());
+    if (rules->openingIdentitySettled || waitsForTitle || (!appIdChanged && !title())) {
+        applyDynamicRules(nullptr);
+        return;
     }
-    if (mapped) server.scheduleIpcWindowsEvent();
+    rules->openingIdentitySettled = true;
+    rules->openingInputs.appId = appId() ? std::optional<std::string>(appId()) : std::nullopt;
+    rules->openingInputs.title = title() ? std::optional<std::string>(title()) : std::nullopt;
+    applyWindowRules();
 }
 
 } // namespace halvoren

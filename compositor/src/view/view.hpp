@@ -19,11 +19,15 @@ extern "C" {
 }
 
 #include "app/listener.hpp"
+#include "config/config_enums.hpp"
 #include "server/animatable.hpp"
 #include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
+struct wlr_scene_border;
+struct wlr_foreign_toplevel_handle_v1;
+struct wlr_output;
 struct wlr_scene_node;
 struct wlr_scene_tree;
 struct wlr_subsurface;
@@ -37,14 +41,27 @@ namespace halvoren {
 
 class Output;
 class Server;
+class SsdFrame;
+class ViewChromeAttachment;
 class ViewEffects;
 struct DisplacedHome;
 class Workspace;
+struct WorkspaceLaunchAnchor;
+struct ViewRuleMemory;
+struct WindowRule;
+struct WindowRuleState;
+using ResolvedWindowRule = WindowRule;
 struct XwaylandRegion;
 
 // Why a window is being attached to a workspace's layout: 0 restores and
 // re-insertions, 1 a newly mapped window, 2 a window moved by an action.
 enum class LayoutAttachOrigin : uint8_t { Internal = 0, Mapped = 1, Moved = 2 };
+
+// Lets the layouts read the size limits and states of windows.
+void installViewSizeFacts();
+
+// Re-evaluates the alone-state rules of every mapped window of a workspace.
+void refreshAloneRuleStates(Server& server, Workspace* workspace);
 
 // The surface-iterator callback of wlroots (surface, sx, sy, data).
 using SurfaceIterator = void (*)(wlr_surface*, int, int, void*);
@@ -137,14 +154,50 @@ public:
 
     // Focus plumbing.
     void applySeatFocus(bool giveKeyboard, bool raise);
+
+    // Taskbar handles: identity, state and the output the window shows on.
+    void updateForeignIdentity();
+    void updateForeignState();
     void setForeignActivated(bool activated);
-    void setBorderFocused(bool focused) { borderFocused = focused; }
+    void enterForeignOutput(Output* output);
+    void enterForeignOutput();
+    void leaveForeignOutput();
+    void forgetForeignOutput(wlr_output* output);
+    void setBorderFocused(bool focused);
     void setUrgent(bool urgent);
 
     // Workspace membership.
     void setWorkspace(Workspace* workspace, bool attach, LayoutAttachOrigin origin = LayoutAttachOrigin::Internal);
     void moveToWorkspace(Workspace* workspace, bool attach, LayoutAttachOrigin origin = LayoutAttachOrigin::Internal);
     void detachWorkspace();
+
+    // Window rules: the state they match, the cached resolution, and the
+    // opening, dynamic and alone-state settings they give.
+    WindowRuleState ruleState() const;
+    bool isAloneInLayout() const;
+    bool isOnlyWindowOnWorkspace() const;
+    const ResolvedWindowRule& resolvedRules();
+    ResolvedWindowRule resolveRulesWithAlone(bool alone) const;
+    bool confinePointer();
+    // Whether a client inhibitor of keyboard shortcuts may take effect for
+    // this window: the window rules' "allow_shortcuts_inhibit", else true.
+    bool allowsShortcutsInhibit();
+    std::optional<bool> tearingRuleOverride();
+    double ruleOpacity() const;
+    void applyWindowRules();
+    void applyDynamicRules(const ResolvedWindowRule* rules);
+    void refreshStartupRuleEffects();
+    void refreshStateRuleEffects();
+    bool notifyAloneStateChanged();
+
+    // Launch placement: the workspace a launched program's window opens on.
+    bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs);
+    void clearLaunchPlacement(bool dropToken);
+    bool cancelLaunchOrigin(std::string_view token);
+    bool consumeLaunchActivation(std::string_view token);
+    Workspace* launchWorkspace() const;
+    // An activation request that arrived before the window mapped.
+    void deferActivation(bool trusted);
 
     // Client-declared extras.
     void setXdgTag(std::string tag);
@@ -215,9 +268,34 @@ public:
     uint32_t requestFloatingSize(int width, int height);
     std::pair<int32_t, int32_t> floatingSize() const;
     std::pair<int32_t, int32_t> floatingRestoreSize() const;
-    // No server-side frame is drawn yet: no title bar and no border allowance.
-    int32_t titleBarHeight() const { return 0; }
-    int32_t borderInset() const { return 0; }
+    // Decorations: the border ring, the server-side frame and the chrome
+    // attachment (a tab bar), in view_decoration.cpp.
+    bool wantsTitleBar(TitleBarMode mode) const;
+    int32_t titleBarHeight() const;
+    int32_t borderInset() const;
+    bool decorated() const;
+    void showDecorations(bool show);
+    void updateBorderGeometry();
+    void updateBorderGeometry(int32_t width, int32_t height);
+    void updateBorderColor();
+    void refreshTitleBar();
+    void syncSsdFrame();
+    void syncTitleBarButtons();
+    void setChromeAttachment(std::unique_ptr<ViewChromeAttachment> attachment);
+    void layoutChromeAttachment(int32_t width, int32_t height);
+    void refreshConfigChrome();
+    void dropChrome();
+    // Borders and frame after a fullscreen or maximize change.
+    void refreshDecorationState();
+    // Hidden behind the shown tab of its tab group.
+    void setTabHidden(bool hidden);
+    bool inTabGroup() const;
+    // The frame part under a layout point (SsdFramePart as a byte, edges).
+    std::pair<uint8_t, uint32_t> ssdFramePointAt(double lx, double ly) const;
+    bool frameContains(const wlr_scene_node* node) const;
+    void setFrameHovered(uint8_t part);
+    void setFramePressed(uint8_t part);
+    bool frameMaximizeEnabled() const;
 
     // Halves and quarters of a stacking workspace.
     bool canUseRegionGeometry() const;
@@ -272,9 +350,26 @@ public:
     bool tabHidden = false;
     bool minimized = false;
 
+    // Decorations.
+    std::unique_ptr<SsdFrame> ssdFrame;
+    std::unique_ptr<ViewChromeAttachment> chromeAttachment;
+    // Above the surfaces: the frame, the border ring and the attachment.
+    wlr_scene_tree* chromeTree = nullptr;
+    wlr_scene_tree* bordersTree = nullptr;
+    wlr_scene_border* border = nullptr;
+    int32_t borderWidth = 0;
+    int32_t outerBorderWidth = 0;
+    int32_t cornerRadius = 0;
+    std::optional<TitleBarMode> titleBarModeOverride;
+    std::optional<std::vector<TitleBarButton>> titleBarButtonsOverride;
+    std::pair<int32_t, int32_t> chromeAttachmentSize{0, 0};
+
+    wlr_foreign_toplevel_handle_v1* foreignHandle = nullptr;
+    wlr_output* foreignOutput = nullptr;
     wlr_ext_foreign_toplevel_handle_v1* extForeignHandle = nullptr;
     // The border and window effect slots and what they draw.
     std::unique_ptr<ViewEffects> effects;
+    std::unique_ptr<ViewRuleMemory> rules;
 
     Workspace* workspace = nullptr;
     bool mapped = false;
@@ -325,6 +420,15 @@ public:
     bool borderFocused = false;
     std::pair<int32_t, int32_t> committedContentSize{0, 0};
 
+    // Launch placement and activation before mapping.
+    bool launchPlacementActive = false;
+    std::shared_ptr<WorkspaceLaunchAnchor> launchAnchor;
+    std::optional<std::string> launchActivationToken;
+    std::string launchWorkspaceId;
+    wl_event_source* launchPlacementTimer = nullptr;
+    bool deferredActivationPending = false;
+    bool deferredActivationTrusted = false;
+
     // A watch on one surface of the window's tree, for its content type.
     struct SurfaceWatch;
     void syncContentType(wlr_surface* changed);
@@ -342,6 +446,15 @@ private:
     static void onSetTitle(wl_listener* listener, void* data);
     static void onSetAppId(wl_listener* listener, void* data);
     static void onExtForeignDestroy(wl_listener* listener, void* data);
+    static void onForeignActivate(wl_listener* listener, void* data);
+    static void onForeignClose(wl_listener* listener, void* data);
+    static void onForeignMinimize(wl_listener* listener, void* data);
+    static void onForeignDestroy(wl_listener* listener, void* data);
+    void createForeignHandles();
+    void destroyForeignHandles();
+    void removeForeignListeners();
+    void handleForeignActivate();
+    void handleForeignMinimize(bool minimize);
     void handleRequestMaximize();
     void handleRequestFullscreen();
     void handleRequestMinimize();
@@ -364,7 +477,17 @@ private:
     wlr_scene_node* x11SurfaceNode() const;
     void applyOpeningStates();
     static void onAcceptClientMaximizeRequests(void* data);
-    void handleIdentityChanged();
+    static int onLaunchPlacementTimeout(void* data);
+    ResolvedWindowRule resolveOpeningRules() const;
+    void recordOpeningRuleInputs();
+    bool openingRulesTile(const ResolvedWindowRule& rule) const;
+    bool placeByOpeningRules(const ResolvedWindowRule& rule);
+    void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
+    static ResolvedWindowRule aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone);
+    bool applyAloneRuleEffects(const ResolvedWindowRule& diff);
+    void revertAloneRuleEffects();
+    void focusOnOpening(bool outOfSight);
+    void handleIdentityChanged(bool appIdChanged);
     void firstConfigure();
     void perCommitRefresh();
     void watchViewSurfaceTree(wlr_surface* surface, wlr_subsurface* subsurface);
@@ -389,6 +512,10 @@ private:
     wl_listener setTitleListener_{};
     wl_listener setAppIdListener_{};
     wl_listener extForeignDestroyListener_{};
+    wl_listener foreignActivateListener_{};
+    wl_listener foreignCloseListener_{};
+    wl_listener foreignMinimizeListener_{};
+    wl_listener foreignDestroyListener_{};
     wl_listener xwaylandRequestConfigureListener_{};
     wl_listener xwaylandRequestActivateListener_{};
     wl_listener xwaylandSetHintsListener_{};

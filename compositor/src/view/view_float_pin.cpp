@@ -103,6 +103,11 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
         return;
     }
     if (!mapped || !roleInitialized()) return;
+    // Floating or tiling changes who is alone in the layout.
+    struct AloneRefresh {
+        View& view;
+        ~AloneRefresh() { refreshAloneRuleStates(view.server, view.workspace); }
+    } aloneRefresh{*this};
     kLog.debug("set_floating '{}' [{}] -> {} (tiled={}, pinned={}, fs={})", appIdOr(*this), static_cast<void*>(this),
                floatIt, tiled, pinned, scheduledFullscreen());
     if (floatIt) {

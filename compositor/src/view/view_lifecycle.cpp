@@ -15,6 +15,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "config/rule_resolution.hpp"
 #include "config/workspace_resolution.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/view_effects.hpp"
@@ -22,9 +23,11 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "workspace/rule_workspace_lookups.hpp"
 #include "xwayland/outputs.hpp"
 #include "xwayland/wlr_xwayland.hpp"
 
@@ -80,8 +83,20 @@ void View::firstConfigure() {
         const XwaylandRegion region = xwaylandRegionAtSurface();
         setPosition(region.toLayoutX(xwaylandSurface->x), region.toLayoutY(xwaylandSurface->y));
     }
-    const bool floating = passive || !looksTiled();
-    Workspace* target = workspace ? workspace : openingWorkspace(server);
+    // The rules this window would open with decide whether it floats, and
+    // the workspace they or its launch name predicts its tile.
+    const bool wasTiled = tiled;
+    tiled = looksTiled() && !passive;
+    recordOpeningRuleInputs();
+    const ResolvedWindowRule rule = resolveOpeningRules();
+    tiled = wasTiled;
+    const bool floating = passive || !openingRulesTile(rule);
+    Workspace* target = workspace ? workspace : launchWorkspace();
+    if (!target && (rule.defaultOutput || rule.defaultWorkspace))
+        target = windowRuleWorkspace(
+            server, windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, activeGroup(server)),
+            rule.defaultOutput, rule.defaultWorkspace);
+    if (!target) target = openingWorkspace(server);
     // Without a workspace yet, the configuration's global layout predicts the placement.
     std::optional<ResolvedLayoutConfig> global;
     if (!target) global = resolveGlobalLayout(config());
@@ -90,7 +105,15 @@ void View::firstConfigure() {
 
     if (!predictTiled) {
         setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);
-        configureSize(0, 0);
+        // A floating size the rules give is asked for from the start.
+        const Output* output = target ? &target->group.output : server.outputFromWlr(server.preferredOutput());
+        const wlr_box area = output ? output->usableArea() : wlr_box{};
+        const SizeHints hints = sizeHints();
+        const int32_t width = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, area.width,
+                                                 hints.minWidth, hints.maxWidth);
+        const int32_t height = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight,
+                                                  area.height, hints.minHeight, hints.maxHeight);
+        configureSize(width, height);
     } else {
         setTiledState(kAllEdges);
         LayoutSize size;
@@ -128,10 +151,12 @@ void View::perCommitRefresh() {
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
+    updateForeignState();
     const wlr_box content = committedContentBox();
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
         if (mapped) {
+            updateBorderGeometry();
             server.scheduleIpcWindowsEvent();
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
@@ -154,17 +179,31 @@ void View::handleMap() {
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
 
+    // The opening rules are resolved once, from the identity and state the
+    // window maps with.
     tiled = looksTiled() && !passiveXwaylandUtility();
+    recordOpeningRuleInputs();
+    const ResolvedWindowRule opening = resolveOpeningRules();
+    rules->openingRuleHistory.clear();
+    rules->openingIdentitySettled = title() || (appId() && !anyWindowRuleHasTitlePattern(config()));
+    tiled = openingRulesTile(opening);
     presentedBox.width = geometryBox().width;
     presentedBox.height = geometryBox().height;
 
-    // Placement: a window already on a workspace joins its layout, any other
-    // joins the active workspace of the preferred output.
-    if (workspace) {
-        workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Mapped);
-    } else if (Workspace* target = openingWorkspace(server)) {
+    // Placement: a window already on a workspace joins its layout, a
+    // launched one the workspace of its launch, any other the active
+    // workspace of the preferred output.
+    // A rule naming an output or a workspace wins over both.
+    const bool launched = launchPlacementActive;
+    const std::optional<double> extent = opening.defaultScrollingExtent;
+    const std::optional<int> extentPx = opening.defaultScrollingExtentPx;
+    const bool placedByRule = placeByOpeningRules(opening);
+    if (placedByRule) {
+    } else if (workspace) {
+        workspace->layoutAttach(this, extent, extentPx, LayoutAttachOrigin::Mapped);
+    } else if (Workspace* target = launchWorkspace() ? launchWorkspace() : openingWorkspace(server)) {
         setWorkspace(target, false, LayoutAttachOrigin::Mapped);
-        if (workspace) workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Mapped);
+        if (workspace) workspace->layoutAttach(this, extent, extentPx, LayoutAttachOrigin::Mapped);
     } else {
         setOnActiveWorkspace(true);
     }
@@ -179,10 +218,20 @@ void View::handleMap() {
         if (workspace) workspace->syncViewPresentation(this);
     }
     applyOpeningStates();
+    applyOpeningRuleStates(opening, false);
+    rules->openingRules = opening;
+    rules->openingRuleHistory.push_back(opening);
     syncMinimizeEligibility();
+    showDecorations(!scheduledFullscreen() && !maximizedToEdges);
+    updateForeignIdentity();
+    enterForeignOutput();
 
-    const bool want = tiled || pinned || !workspace || !workspace->focused || !workspace->focused->scheduledFullscreen();
-    if (want && !server.locked && (!workspace || workspace->active)) server.focusManager->focusView(this, FocusReason::Startup);
+    // The launch was honoured when the window landed where it was launched
+    // from; out of sight when that is not what the user now looks at.
+    const bool honoured = launched && !placedByRule && workspace && workspace->id == launchWorkspaceId;
+    const bool outOfSight = honoured && workspace != activeWorkspace(server);
+    if (launched) clearLaunchPlacement(!honoured);
+    focusOnOpening(outOfSight);
 
     // Enabling the node brings the idle inhibitors up to date.
     if (onActiveWorkspace && rootTree)
@@ -190,9 +239,42 @@ void View::handleMap() {
     else
         server.updateIdleInhibit();
     if (workspace) workspace->markArrange(true);
+    applyDynamicRules(nullptr);
     effects->refreshEffectSelection();
+    refreshAloneRuleStates(server, workspace);
     // The X11 client learns where it was placed.
     if (xwaylandSurface) resyncXwaylandGeometry();
+}
+
+// An activation that waited for the mapping decides between focus and the
+// urgent mark; without one the window takes focus unless it opens behind a
+// fullscreen window, on an inactive workspace or out of sight.
+void View::focusOnOpening(bool outOfSight) {
+    const bool activation = deferredActivationPending;
+    deferredActivationPending = false;
+    const bool trusted = deferredActivationTrusted;
+    const std::optional<bool> focusOnActivate = resolvedRules().focusOnActivate;
+    const std::optional<bool> defaultFocused = resolvedRules().defaultFocused;
+    const bool locked = server.locked;
+    if (activation && focusOnActivate.value_or(trusted || config().general.focus_on_activate)) {
+        if (!locked && !outOfSight)
+            server.focusManager->focusView(this, FocusReason::XdgActivation);
+        else
+            setUrgent(true);
+        return;
+    }
+    if (activation && focusOnActivate == false && trusted) {
+        setUrgent(true);
+        return;
+    }
+    const bool base = (tiled || pinned || !workspace || !workspace->focused ||
+                       !workspace->focused->scheduledFullscreen()) &&
+                      (!workspace || workspace->active);
+    if (defaultFocused.value_or(base) && !locked && !outOfSight) {
+        server.focusManager->focusView(this, FocusReason::Startup);
+        return;
+    }
+    if (activation) setUrgent(true);
 }
 
 // Unmapping and destruction --------------------------------------------------
@@ -219,6 +301,8 @@ void View::handleUnmap(bool) {
         setSceneParent(server.workspaceTree);
     }
     server.forgetView(this);
+    dropChrome();
+    leaveForeignOutput();
     effects->clear();
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
     foreignActivated = false;
@@ -245,6 +329,11 @@ void View::handleUnmap(bool) {
         else
             server.focusManager->refocus(from ? output : nullptr);
     }
+    rules->dynamicRuleState.reset();
+    rules->aloneRules = {};
+    rules->aloneRulesActive = false;
+    rules->aloneEffect = AloneEffect::None;
+    refreshAloneRuleStates(server, from);
     server.updateIdleInhibit();
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
@@ -296,14 +385,19 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         server.scheduleDisplacedViewRestore();
     }
     if (target == workspace) return;
-    if (workspace) {
-        Workspace* old = workspace;
+    Workspace* old = workspace;
+    if (old) {
         workspace = nullptr;
         old->removeView(this, &old->group != &target->group);
     }
     workspace = target;
     target->addView(this, attach, origin, true);
     notifyOutputScale();
+    if (mapped) {
+        enterForeignOutput();
+        refreshAloneRuleStates(server, old);
+        refreshAloneRuleStates(server, target);
+    }
     if (mapped) server.scheduleIpcWindowsEvent();
 }
 
@@ -317,6 +411,7 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 
 void View::detachWorkspace() {
     workspace = nullptr;
+    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true);
     setOnActiveWorkspace(true);
 }
 
@@ -331,7 +426,7 @@ void View::applySeatFocus(bool giveKeyboard, bool raise) {
     else
         reclaimXwaylandFocus();
     applyDeferredUnfullscreen();
-    borderFocused = true;
+    setBorderFocused(true);
     setForeignActivated(true);
     wlr_surface* surface = rootSurface();
     if (giveKeyboard && surface && server.seatFocusedSurface() != surface)

@@ -21,6 +21,7 @@ extern "C" {
 #include "layout/view_constraints.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -33,6 +34,7 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
     mode = config.mode;
     launchAnchor->workspace = this;
     installLayout(createLayout(mode));
+    tabPresenter = std::make_unique<TabPresenter>(*this);
     if (handle) {
         handle->data = this;
         if (group.handle) wlr_ext_workspace_handle_v1_set_group(handle, group.handle);
@@ -55,6 +57,8 @@ Workspace::~Workspace() {
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
         view->detachWorkspace();
     }
+    // The windows are off the workspace first, so that none asks it to arrange.
+    tabPresenter->releaseAll();
     views.clear();
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
     if (fullscreenTree) wlr_scene_node_destroy(&fullscreenTree->node);
@@ -110,6 +114,7 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
 
 View* Workspace::removeView(View* view, bool reconcile) {
     if (!view) return nullptr;
+    tabPresenter->released(view);
     Server& server = group.server;
     if (!view->placementRoot()->pinned)
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
@@ -351,6 +356,7 @@ void Workspace::setFocusedView(View* view, bool restack, bool) {
     if (focused != view) {
         focused = view;
         group.server.scheduleIpcWorkspacesEvent();
+        tabPresenter->focusChanged(view);
     }
     if (view && !view->tiled) {
         std::erase(floatingOrder, view);

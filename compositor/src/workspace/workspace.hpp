@@ -28,6 +28,7 @@ namespace halvoren {
 class DwindleLayout;
 class MasterStackLayout;
 class ScrollingLayout;
+class TabPresenter;
 class WorkspaceGroup;
 struct DisplacedWorkspace;
 
@@ -202,6 +203,8 @@ public:
     std::vector<View*> views;
     std::vector<View*> floatingOrder;
     std::unique_ptr<Layout> layout;
+    // The tab bars of the layout's tab groups.
+    std::unique_ptr<TabPresenter> tabPresenter;
     ResolvedLayoutConfig config;
     LayoutMode mode = LayoutMode::Stacking;
     LayoutMode modeOverride = LayoutMode::Stacking;

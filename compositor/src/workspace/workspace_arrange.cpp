@@ -16,6 +16,9 @@ extern "C" {
 #include "layout/view_constraints.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
+#include "view/border_ring.hpp"
+#include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -52,6 +55,8 @@ wlr_box Workspace::tiledTargetBox(const View* view, const wlr_box& area, const L
             box = area;
         }
     }
+    // The title bar takes the top of the tile.
+    if (view && box.width > 0 && box.height > 0) box = contentBoxInTile(box, view->titleBarHeight());
     return box;
 }
 
@@ -129,6 +134,7 @@ void Workspace::arrange(bool animate) {
         applyTiledMotion(area, animate);
     }
     for (const SizeRequest& request : requests) request.view->requestTiledSize(request.width, request.height);
+    tabPresenter->sync();
 }
 
 void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {

@@ -18,8 +18,12 @@ nlohmann::json IpcCommands::outputs(Server&, std::span<const std::string>) { ret
 nlohmann::json IpcCommands::tearing(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::layers(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::effects(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::keyboardLayouts(Server&, std::span<const std::string>) {
+    return {{"err", "no compositor"}};
+}
 nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::configReplace(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 bool actionSpawn(Server&, const Keybind&, std::string*) { return false; }
 bool actionSubmap(Server&, const Keybind&, std::string*) { return false; }
 
@@ -29,6 +33,7 @@ void registerSessionActions(ActionHandlerTable& table) {
     table.add(KeybindAction::Spawn, actionSpawn);
     table.add(KeybindAction::Submap, actionSubmap);
 }
+void registerOverlayActions(ActionHandlerTable&) {}
 void registerFocusActions(ActionHandlerTable&) {}
 void registerArrangementActions(ActionHandlerTable&) {}
 void registerExtentActions(ActionHandlerTable&) {}
@@ -38,5 +43,6 @@ void registerEffectActions(ActionHandlerTable&) {}
 void registerWorkspaceActions(ActionHandlerTable&) {}
 void registerOutputFocusActions(ActionHandlerTable&) {}
 void registerWorkspaceSwapActions(ActionHandlerTable&) {}
+void registerKeyboardActions(ActionHandlerTable&) {}
 
 } // namespace halvoren

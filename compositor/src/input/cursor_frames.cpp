@@ -1,0 +1,120 @@
+// The pointer on server-side frames: hover and press of the title-bar
+// buttons (which act on release), title-bar double clicks, and the presses
+// the frame keeps from clients.
+
+#include <linux/input-event-codes.h>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+}
+
+#include "input/cursor.hpp"
+#include "server/server.hpp"
+#include "ui/title_bar_geometry.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr uint32_t kDoubleClickMs = 300;
+constexpr double kDoubleClickDistanceSquared = 64.0;
+
+bool isButton(SsdFramePart part) {
+    return part == SsdFramePart::Close || part == SsdFramePart::Maximize || part == SsdFramePart::Minimize;
+}
+
+void toggleMaximizeLikeClient(View& view) {
+    const bool maximized = view.maximizedToEdges || view.scheduledMaximized() || view.floatingMaximized;
+    view.setMaximizedLikeClientRequest(!maximized);
+}
+
+} // namespace
+
+Cursor::FrameHit Cursor::frameAt(double lx, double ly) const {
+    double nx = 0, ny = 0;
+    wlr_scene_node* node = wlr_scene_node_at(&server.scene->tree.node, lx, ly, &nx, &ny);
+    if (!node || node->type != WLR_SCENE_NODE_RECT || server.locked) return {};
+    SceneNode* tag = nearestSceneNodeTag(node);
+    if (!tag || tag->kind != SceneNodeKind::View) return {};
+    auto* view = static_cast<View*>(tag);
+    if (!view->mapped || !view->frameContains(node)) return {};
+    const auto [part, edges] = view->ssdFramePointAt(lx, ly);
+    if (part == 0) return {};
+    return {view, part, edges};
+}
+
+void Cursor::updateFrameHover(const FrameHit& hit) {
+    const auto part = static_cast<uint8_t>(isButton(static_cast<SsdFramePart>(hit.part)) ? hit.part : 0);
+    if (hoveredFrameView && (hoveredFrameView != hit.view || part == 0)) hoveredFrameView->setFrameHovered(0);
+    hoveredFrameView = part ? hit.view : nullptr;
+    if (hoveredFrameView) hoveredFrameView->setFrameHovered(part);
+}
+
+bool Cursor::pressFrame(uint32_t time, uint32_t button) {
+    if (server.focusManager->exclusiveKeyboardLayer()) return false;
+    const FrameHit hit = frameAt(wlrCursor->x, wlrCursor->y);
+    if (!hit.view) return false;
+    clearPointerFocus();
+    consumeButton(button);
+    if (button != BTN_LEFT) return true;
+    View& view = *hit.view;
+    const auto part = static_cast<SsdFramePart>(hit.part);
+    switch (part) {
+    case SsdFramePart::TitleBar: {
+        server.focusManager->focusView(&view, FocusReason::PointerPress);
+        const double dx = wlrCursor->x - titleBarClickPoint[0];
+        const double dy = wlrCursor->y - titleBarClickPoint[1];
+        if (titleBarClickView == &view && time - titleBarClickTime <= kDoubleClickMs &&
+            dx * dx + dy * dy <= kDoubleClickDistanceSquared) {
+            titleBarClickView = nullptr;
+            toggleMaximizeLikeClient(view);
+        } else {
+            titleBarClickView = &view;
+            titleBarClickTime = time;
+            titleBarClickPoint[0] = wlrCursor->x;
+            titleBarClickPoint[1] = wlrCursor->y;
+        }
+        return true;
+    }
+    case SsdFramePart::ResizeEdge:
+        server.focusManager->focusView(&view, FocusReason::Grab);
+        return true;
+    case SsdFramePart::Maximize:
+        if (!view.frameMaximizeEnabled()) return true;
+        [[fallthrough]];
+    case SsdFramePart::Close:
+    case SsdFramePart::Minimize:
+        server.focusManager->focusView(&view, FocusReason::PointerPress);
+        pressedFrameView = &view;
+        pressedFramePart = hit.part;
+        view.setFramePressed(hit.part);
+        return true;
+    case SsdFramePart::None:
+        break;
+    }
+    return true;
+}
+
+void Cursor::releaseFrame(uint32_t button) {
+    if (button != BTN_LEFT || !pressedFrameView) return;
+    View* view = pressedFrameView;
+    const uint8_t part = pressedFramePart;
+    pressedFrameView = nullptr;
+    pressedFramePart = 0;
+    view->setFramePressed(0);
+    const FrameHit hit = frameAt(wlrCursor->x, wlrCursor->y);
+    if (hit.view != view || hit.part != part || server.focusManager->exclusiveKeyboardLayer()) return;
+    switch (static_cast<SsdFramePart>(part)) {
+    case SsdFramePart::Close: view->requestClose(); break;
+    case SsdFramePart::Maximize:
+        if (view->frameMaximizeEnabled()) toggleMaximizeLikeClient(*view);
+        break;
+    case SsdFramePart::Minimize: view->requestMinimize(); break;
+    default: break;
+    }
+}
+
+} // namespace halvoren

@@ -1,0 +1,75 @@
+// The pointer on tab bars: a click picks a tab, a middle click may close
+// one, the scroll buttons and the wheel step through the tabs.
+
+#include <cmath>
+
+#include <linux/input-event-codes.h>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_pointer.h>
+}
+
+#include "input/cursor.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+
+Workspace* Cursor::workspaceUnderPointer() const {
+    wlr_output* at = wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y);
+    Output* output = at ? server.outputFromWlr(at) : nullptr;
+    if (!output || !output->workspaceGroup) return nullptr;
+    return output->workspaceGroup->active;
+}
+
+bool Cursor::pressTabBar(uint32_t button) {
+    Workspace* workspace = workspaceUnderPointer();
+    if (!workspace) return false;
+    const std::optional<TabHit> hit = workspace->tabPresenter->tabAt(wlrCursor->x, wlrCursor->y);
+    if (!hit || !hit->view) return false;
+    consumeButton(button);
+    const bool exclusive = server.focusManager->exclusiveKeyboardLayer() != nullptr;
+    if (hit->kind == 1) {
+        if (button == BTN_LEFT && !exclusive) {
+            server.focusManager->focusView(hit->view, FocusReason::PointerPress);
+        } else if (button == BTN_MIDDLE && !exclusive && hit->view->workspace &&
+                   hit->view->workspace->config.middleClickCloses) {
+            hit->view->requestClose();
+        }
+        return true;
+    }
+    if (button == BTN_LEFT && !exclusive)
+        if (View* next = workspace->tabPresenter->cycleFrom(hit->view, hit->kind == 2 ? -1 : 1))
+            server.focusManager->focusView(next, FocusReason::PointerPress);
+    return true;
+}
+
+bool Cursor::scrollTabBar(const wlr_pointer_axis_event* event, size_t axis) {
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    if (server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy) || surface) return false;
+    Workspace* workspace = workspaceUnderPointer();
+    if (!workspace) return false;
+    const std::optional<TabHit> hit = workspace->tabPresenter->tabAt(wlrCursor->x, wlrCursor->y);
+    if (!hit || !hit->view || !hit->view->workspace || !hit->view->workspace->config.scrollSwitchesTabs) return false;
+    double& accumulated = wheelAccumulation[axis];
+    accumulated += wheelStep(*event);
+    while (std::abs(accumulated) >= 1.0) {
+        const int sign = accumulated > 0 ? 1 : -1;
+        accumulated -= sign;
+        if (View* next = hit->view->workspace->tabPresenter->stepFrom(hit->view, sign))
+            server.focusManager->focusView(next, FocusReason::PointerPress);
+    }
+    return true;
+}
+
+} // namespace halvoren

@@ -1,0 +1,81 @@
+// The compositor's own overlays on their layers of the scene: the
+// configuration banner and the confirmation prompt, their output and their
+// answers.
+
+#include <cmath>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_output_layout.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "server/server.hpp"
+#include "ui/config_banner.hpp"
+#include "ui/quit_confirm.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"server"};
+
+} // namespace
+
+bool Server::overlayOutput(wlr_box* box, float* scale) const {
+    wlr_output* output = preferredOutput();
+    if (!output || !outputLayout) return false;
+    wlr_output_layout_get_box(outputLayout, output, box);
+    *scale = output->scale;
+    return true;
+}
+
+wl_event_loop* Server::overlayEventLoop() const { return wl_display_get_event_loop(display); }
+
+void Server::createOverlays() {
+    if (!configBanner && bannerTree) configBanner = std::make_unique<ConfigBanner>(*this, bannerTree);
+    if (!quitConfirm && quitConfirmTree) quitConfirm = std::make_unique<QuitConfirm>(*this, quitConfirmTree);
+}
+
+void Server::destroyOverlays() {
+    quitConfirm.reset();
+    configBanner.reset();
+}
+
+void Server::relayoutOverlays(Dirty mask) {
+    if ((mask & RelayoutBanner) && configBanner) configBanner->relayout();
+    if ((mask & RelayoutQuitConfirm) && quitConfirm) quitConfirm->relayout();
+}
+
+void Server::showConfigDiagnostics() {
+    if (configBanner) configBanner->show(configDiagnostics());
+}
+
+void Server::askToQuit() {
+    if (!quitConfirm) return;
+    quitConfirm->show(QuitConfirm::Kind::Quit);
+    kLog.info("asking whether to quit");
+}
+
+bool Server::answerQuitConfirmByClick() {
+    if (!quitConfirmShown()) return false;
+    quitConfirm->hide();
+    return true;
+}
+
+bool Server::quitConfirmShown() const { return quitConfirm && quitConfirm->shown(); }
+
+bool Server::answerQuitConfirm(uint32_t keysym, bool pressed) {
+    if (!pressed || !quitConfirmShown()) return false;
+    const bool confirmed = keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter;
+    const QuitConfirm::Kind kind = quitConfirm->kind();
+    quitConfirm->hide();
+    if (confirmed && kind == QuitConfirm::Kind::Quit) requestSessionExit();
+    return true;
+}
+
+} // namespace halvoren

@@ -1,0 +1,66 @@
+#pragma once
+// The tab bars of one workspace: the shown member of each tab group carries
+// a bar with the group's tabs, the other members are hidden as tabs, and the
+// questions of input and actions about tabs are answered here.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/tab_bar.hpp"
+
+namespace halvoren {
+
+class TabLabelCache;
+class View;
+class Workspace;
+struct Column;
+struct TabGroup;
+
+struct TabHit {
+    uint8_t kind = 0; // 1 tab, 2 scroll back, 3 scroll forward
+    View* view = nullptr;
+    uint64_t index = 0;
+};
+
+class TabPresenter {
+public:
+    explicit TabPresenter(Workspace& workspace);
+    ~TabPresenter();
+    TabPresenter(const TabPresenter&) = delete;
+    TabPresenter& operator=(const TabPresenter&) = delete;
+
+    bool barShown(const TabGroup& group) const;
+    std::string titleFor(const View* view, size_t index) const;
+    std::optional<std::pair<const Column*, const TabGroup*>> groupOf(const View* view) const;
+    static TabBar* barOf(const View* view);
+    TabBarModel modelFor(const Column& column, const TabGroup& group) const;
+    std::optional<TabHit> tabAt(double x, double y) const;
+    View* step(const View* view, int delta, bool wrap) const;
+    View* stepFrom(const View* view, int delta) const;
+    View* stepTarget(int delta) const;
+    View* cycleFrom(const View* view, int delta) const { return step(view, delta, true); }
+    View* indexTarget(int n) const;
+
+    void sync();
+    void focusChanged(View* view);
+    void memberChanged(const View* view);
+    void released(View* view);
+    void releaseAll();
+
+private:
+    void clear(View* view);
+    void presentGroup(const Column& column, const TabGroup& group);
+
+    Workspace& workspace_;
+    std::shared_ptr<TabLabelCache> labelCache_;
+    std::vector<View*> barViews_;
+};
+
+// Every occurrence of a placeholder replaced, scanning on after each insertion.
+std::string replaceAll(std::string text, std::string_view placeholder, std::string_view replacement);
+
+} // namespace halvoren

@@ -1,0 +1,177 @@
+// What taskbars see of a window: its wlr foreign-toplevel and ext
+// foreign-toplevel-list handles kept in step with the window, and the
+// activate, close and minimize requests taskbars send through them.
+
+#include <string>
+
+#include "server/wlr_color.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_ext_foreign_toplevel_list_v1.h>
+#include <wlr/types/wlr_foreign_toplevel_management_v1.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"view"};
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+} // namespace
+
+void View::createForeignHandles() {
+    if (server.foreignToplevelManager) {
+        foreignHandle = wlr_foreign_toplevel_handle_v1_create(server.foreignToplevelManager);
+        if (foreignHandle) {
+            foreignHandle->data = this;
+            foreignActivateListener_.notify = onForeignActivate;
+            wl_signal_add(&foreignHandle->events.request_activate, &foreignActivateListener_);
+            foreignCloseListener_.notify = onForeignClose;
+            wl_signal_add(&foreignHandle->events.request_close, &foreignCloseListener_);
+            foreignMinimizeListener_.notify = onForeignMinimize;
+            wl_signal_add(&foreignHandle->events.request_minimize, &foreignMinimizeListener_);
+            foreignDestroyListener_.notify = onForeignDestroy;
+            wl_signal_add(&foreignHandle->events.destroy, &foreignDestroyListener_);
+        }
+    }
+    if (server.foreignToplevelList) {
+        wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
+        extForeignHandle = wlr_ext_foreign_toplevel_handle_v1_create(server.foreignToplevelList, &state);
+        if (extForeignHandle) {
+            extForeignHandle->data = this;
+            extForeignDestroyListener_.notify = onExtForeignDestroy;
+            wl_signal_add(&extForeignHandle->events.destroy, &extForeignDestroyListener_);
+        }
+    }
+    updateForeignIdentity();
+    updateForeignState();
+}
+
+void View::destroyForeignHandles() {
+    leaveForeignOutput();
+    removeForeignListeners();
+    if (foreignHandle) wlr_foreign_toplevel_handle_v1_destroy(foreignHandle);
+    foreignHandle = nullptr;
+    removeListener(extForeignDestroyListener_);
+    if (extForeignHandle) wlr_ext_foreign_toplevel_handle_v1_destroy(extForeignHandle);
+    extForeignHandle = nullptr;
+}
+
+void View::removeForeignListeners() {
+    for (wl_listener* listener :
+         {&foreignActivateListener_, &foreignCloseListener_, &foreignMinimizeListener_, &foreignDestroyListener_})
+        removeListener(*listener);
+}
+
+void View::updateForeignIdentity() {
+    if (foreignHandle) {
+        wlr_foreign_toplevel_handle_v1_set_title(foreignHandle, orEmpty(title()));
+        wlr_foreign_toplevel_handle_v1_set_app_id(foreignHandle, orEmpty(appId()));
+    }
+    if (extForeignHandle) {
+        wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
+        wlr_ext_foreign_toplevel_handle_v1_update_state(extForeignHandle, &state);
+    }
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::updateForeignState() {
+    if (!foreignHandle) return;
+    const bool maximized =
+        xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->base->initialized && toplevel->current.maximized;
+    wlr_foreign_toplevel_handle_v1_set_maximized(foreignHandle, maximized);
+    wlr_foreign_toplevel_handle_v1_set_fullscreen(foreignHandle, currentFullscreen());
+}
+
+void View::setForeignActivated(bool activated) {
+    if (foreignActivated == activated) return;
+    foreignActivated = activated;
+    if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_activated(foreignHandle, activated);
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::enterForeignOutput(Output* output) {
+    if (!foreignHandle) return;
+    wlr_output* target = output ? output->wlrOutput : nullptr;
+    if (target == foreignOutput) return;
+    leaveForeignOutput();
+    if (!target) return;
+    wlr_foreign_toplevel_handle_v1_output_enter(foreignHandle, target);
+    foreignOutput = target;
+}
+
+void View::enterForeignOutput() {
+    Output* output = workspace ? &workspace->group.output : nullptr;
+    if (!output) output = server.outputFromWlr(server.preferredOutput());
+    enterForeignOutput(output);
+}
+
+void View::leaveForeignOutput() {
+    if (!foreignHandle || !foreignOutput) return;
+    wlr_foreign_toplevel_handle_v1_output_leave(foreignHandle, foreignOutput);
+    foreignOutput = nullptr;
+}
+
+void View::forgetForeignOutput(wlr_output* output) {
+    if (foreignOutput == output) foreignOutput = nullptr;
+}
+
+void View::onForeignActivate(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, foreignActivateListener_);
+    self->handleForeignActivate();
+}
+
+void View::onForeignClose(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, foreignCloseListener_);
+    self->requestClose();
+}
+
+void View::onForeignMinimize(wl_listener* listener, void* data) {
+    View* self = wl_container_of(listener, self, foreignMinimizeListener_);
+    self->handleForeignMinimize(static_cast<wlr_foreign_toplevel_handle_v1_minimized_event*>(data)->minimized);
+}
+
+void View::onForeignDestroy(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, foreignDestroyListener_);
+    self->removeForeignListeners();
+    self->foreignHandle = nullptr;
+    self->foreignOutput = nullptr;
+}
+
+void View::onExtForeignDestroy(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, extForeignDestroyListener_);
+    removeListener(self->extForeignDestroyListener_);
+    self->extForeignHandle = nullptr;
+}
+
+void View::handleForeignActivate() {
+    if (!mapped) return;
+    const bool otherWorkspace = workspace && workspace->group.active != workspace;
+    kLog.debug("foreign-toplevel activate app_id='{}' mapped={} visible={} workspace='{}' other_workspace={}",
+               orEmpty(appId()), mapped, onActiveWorkspace, workspace ? workspace->name : std::string(),
+               otherWorkspace);
+    server.focusManager->focusView(this, FocusReason::ForeignActivation);
+    if (config().input.cursor.followsFocus && server.cursor) server.cursor->warpToView(*this);
+}
+
+void View::handleForeignMinimize(bool minimize) {
+    if (!mapped) return;
+    if (minimize)
+        requestMinimize();
+    else
+        setMinimized(false);
+}
+
+} // namespace halvoren

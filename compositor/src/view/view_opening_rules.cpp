@@ -1,0 +1,169 @@
+// The opening window rules: where a window opens (output and workspace),
+// whether it floats and at which size and place, pinning, fullscreen and
+// maximize. Applied when the window maps and again when its identity
+// arrives only later, each value at most once per mapping.
+
+#include <array>
+
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "view/view_rules.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+#include "workspace/rule_workspace_lookups.hpp"
+
+namespace halvoren {
+namespace {
+
+using History = std::vector<ResolvedWindowRule>;
+
+// A value counts as new when no earlier opening record carried it.
+template <typename T>
+bool unseen(const std::optional<T>& value, const History& history, std::optional<T> WindowRule::* field) {
+    if (!value) return false;
+    for (const auto& record : history)
+        if (record.*field == value) return false;
+    return true;
+}
+
+bool placementUnseen(const ResolvedWindowRule& rule, const History& history) {
+    if (!rule.defaultOutput && !rule.defaultWorkspace) return false;
+    for (const auto& record : history)
+        if (record.defaultOutput == rule.defaultOutput && record.defaultWorkspace == rule.defaultWorkspace) return false;
+    return true;
+}
+
+// A pixel extent is new unless an earlier record had the same pixels; a
+// fraction unless an earlier record had it without pixels.
+bool unseenExtent(std::optional<int32_t> px, std::optional<double> fraction, const History& history,
+                  std::optional<int32_t> WindowRule::* pxField, std::optional<double> WindowRule::* fractionField) {
+    if (px) {
+        for (const auto& record : history)
+            if (record.*pxField && *(record.*pxField) == *px) return false;
+        return true;
+    }
+    if (!fraction) return false;
+    if (history.empty()) return true;
+    for (const auto& record : history)
+        if (!(record.*pxField) && record.*fractionField && *(record.*fractionField) == *fraction) return false;
+    return true;
+}
+
+std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position) {
+    if (!position) return std::nullopt;
+    return FloatingAnchor{position->x, position->y, position->anchor};
+}
+
+} // namespace
+
+WorkspaceGroup* activeGroup(Server& server) {
+    Output* output = server.outputFromWlr(server.preferredOutput());
+    return output ? output->workspaceGroup.get() : nullptr;
+}
+
+bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
+    if (passiveXwaylandUtility()) return false;
+    if (rule.defaultPinned == true) return false;
+    if (rule.defaultFloating) return !*rule.defaultFloating;
+    return looksTiled();
+}
+
+bool View::placeByOpeningRules(const ResolvedWindowRule& rule) {
+    if (!rule.defaultOutput && !rule.defaultWorkspace) return false;
+    WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace,
+                                                     workspace ? &workspace->group : activeGroup(server));
+    Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
+    if (!target) return false;
+    if (target != workspace) setWorkspace(target, false, LayoutAttachOrigin::Mapped);
+    if (workspace != target) return false;
+    workspace->layoutAttach(this, rule.defaultScrollingExtent, rule.defaultScrollingExtentPx, LayoutAttachOrigin::Mapped);
+    return true;
+}
+
+// Size and place of a floating window, then pinning, fullscreen and
+// maximize; `fresh` tells which values have not been applied before.
+void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow) {
+    const History& history = rules->openingRuleHistory;
+    const bool mappingNow = history.empty();
+    const bool widthNew = mappingNow || unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
+                                                      &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth);
+    const bool heightNew =
+        mappingNow || unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
+                                   &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight);
+    const bool positionNew = mappingNow || unseen(rule.defaultPosition, history, &WindowRule::defaultPosition);
+    if (!tiled && (widthNew || heightNew || floatedNow)) {
+        const wlr_box area = floatingUsableArea();
+        const SizeHints hints = sizeHints();
+        auto [width, height] = floatingSize();
+        if (widthNew)
+            if (int32_t w = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, area.width,
+                                               hints.minWidth, hints.maxWidth))
+                width = w;
+        if (heightNew)
+            if (int32_t h = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, area.height,
+                                               hints.minHeight, hints.maxHeight))
+                height = h;
+        const bool sized = rule.defaultFloatingWidthPx || rule.defaultFloatingWidth || rule.defaultFloatingHeightPx ||
+                           rule.defaultFloatingHeight;
+        if (sized && width > 0 && height > 0) {
+            requestFloatingSize(width, height);
+            placeInUsableArea(positionNew ? anchorOf(rule.defaultPosition) : std::nullopt,
+                              std::array<int, 2>{width, height});
+        } else if (positionNew && rule.defaultPosition) {
+            placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
+        }
+    } else if (!tiled && positionNew && rule.defaultPosition) {
+        placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
+    }
+    if ((mappingNow || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
+        setPinned(*rule.defaultPinned, false);
+    if ((mappingNow || unseen(rule.defaultFullscreen, history, &WindowRule::defaultFullscreen)) &&
+        rule.defaultFullscreen == true && !scheduledFullscreen())
+        setFullscreen(true, FullscreenExitLayout::Arrange);
+    if ((mappingNow || unseen(rule.defaultMaximizeToEdges, history, &WindowRule::defaultMaximizeToEdges)) &&
+        rule.defaultMaximizeToEdges == true && !maximizedToEdges)
+        setMaximizedToEdges(true, true);
+    if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
+        rule.defaultMaximize == true && !scheduledMaximized() && !shellParent())
+        setMaximized(true, true);
+}
+
+void View::applyWindowRules() {
+    if (!mapped) return;
+    const ResolvedWindowRule rule = resolveOpeningRules();
+    const History& history = rules->openingRuleHistory;
+    const bool placementNew = placementUnseen(rule, history) && !inScratchpad;
+    const bool floatingNew = unseen(rule.defaultFloating, history, &WindowRule::defaultFloating) && !inScratchpad;
+
+    if (placementNew && workspace) {
+        const bool activated = foreignActivated;
+        WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, &workspace->group);
+        Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
+        if (target && target != workspace) setWorkspace(target, false);
+        if (workspace == target && target) {
+            if (!(floatingNew && rule.defaultFloating == true && tiled))
+                workspace->layoutAttach(this, rule.defaultScrollingExtent, rule.defaultScrollingExtentPx,
+                                        LayoutAttachOrigin::Mapped);
+            if (activated) server.focusManager->focusView(this, FocusReason::Startup);
+        }
+    }
+    bool floatedNow = false;
+    if (floatingNew) {
+        if (*rule.defaultFloating && tiled) {
+            stackingFloat = false;
+            setFloating(true, true, TilePlacement::Insert);
+            floatedNow = !tiled;
+        } else if (!*rule.defaultFloating && !tiled) {
+            setFloating(false, true, TilePlacement::Insert);
+        }
+    }
+    if (!inScratchpad) applyOpeningRuleStates(rule, floatedNow);
+    rules->openingRules = rule;
+    rules->openingRuleHistory.push_back(rule);
+    applyDynamicRules(nullptr);
+}
+
+} // namespace halvoren

@@ -1,0 +1,275 @@
+// A window's window rules: the state and identity they are matched against,
+// the cached resolution, the dynamic settings that follow every change, and
+// the alone-state settings that hold while the window is the only tiled one.
+
+#include "view/view_rules.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/scene.hpp"
+
+#include "config/config_store.hpp"
+#include "layout/layout.hpp"
+#include "layout/scrolling_layout.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "view/view_registry.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+namespace {
+
+std::optional<std::string_view> viewOf(const char* text) {
+    if (!text) return std::nullopt;
+    return std::string_view(text);
+}
+
+std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+
+bool sameText(const std::optional<std::string>& stored, const char* live) {
+    if (!live) return !stored;
+    return stored && *stored == live;
+}
+
+std::optional<std::string> copyOf(const char* text) {
+    if (!text) return std::nullopt;
+    return std::string(text);
+}
+
+ResolvedWindowRule resolveFor(const Server& server, const WindowRuleInputs& inputs) {
+    return resolveWindowRules(config(), viewOf(inputs.appId), viewOf(inputs.title), viewOf(inputs.xdgTag),
+                              static_cast<ContentType>(inputs.contentType), inputs.state,
+                              static_cast<uint64_t>(std::max<int64_t>(server.uptimeMs(), 0)));
+}
+
+} // namespace
+
+int32_t ruleFloatingExtent(std::optional<int32_t> px, std::optional<double> fraction, int32_t area, int32_t minimum,
+                           int32_t maximum) {
+    int32_t value = 0;
+    if (px) {
+        value = *px;
+    } else if (fraction && area >= 1) {
+        value = static_cast<int32_t>(std::lround(area * *fraction));
+        value = std::clamp(value, 1, area);
+    } else {
+        return 0;
+    }
+    value = std::max(value, minimum);
+    if (maximum > 0) value = std::min(value, maximum);
+    return std::max(value, 1);
+}
+
+WindowRuleState View::ruleState() const {
+    WindowRuleState state;
+    state.isFocused = borderFocused;
+    state.isFloating = !tiled;
+    state.isMaximizedToEdges = maximizedToEdges;
+    state.isPinned = pinned;
+    state.isScratchpad = inScratchpad;
+    state.isAlone = isAloneInLayout();
+    state.isOnlyWindow = isOnlyWindowOnWorkspace();
+    state.isDialog = shellParent() != nullptr;
+    return state;
+}
+
+bool View::isAloneInLayout() const {
+    return tiled && workspace && workspace->layout && workspace->layout->columnOf(this) >= 0 &&
+           workspace->isOnlyTiledView(this);
+}
+
+bool View::isOnlyWindowOnWorkspace() const {
+    if (!workspace || !mapped || pinned) return false;
+    for (const auto& other : server.views->entries())
+        if (other && other.get() != this && other->mapped && !other->pinned && other->workspace == workspace)
+            return false;
+    return true;
+}
+
+const ResolvedWindowRule& View::resolvedRules() {
+    ViewRuleMemory& memory = *rules;
+    const uint64_t generation = configStore().generation;
+    const WindowRuleState state = ruleState();
+    const bool same = memory.generation != 0 && memory.generation == generation && memory.key.state == state &&
+                      sameText(memory.key.appId, appId()) && sameText(memory.key.title, title()) &&
+                      memory.key.xdgTag == xdgTag && memory.key.contentType == contentType;
+    if (same) return memory.cached;
+    WindowRuleInputs inputs{copyOf(appId()), copyOf(title()), xdgTag, contentType, state};
+    memory.cached = resolveFor(server, inputs);
+    memory.key = std::move(inputs);
+    memory.generation = generation;
+    return memory.cached;
+}
+
+ResolvedWindowRule View::resolveRulesWithAlone(bool alone) const {
+    WindowRuleInputs inputs{copyOf(appId()), copyOf(title()), xdgTag, contentType, ruleState()};
+    inputs.state.isAlone = alone;
+    return resolveFor(server, inputs);
+}
+
+ResolvedWindowRule View::resolveOpeningRules() const { return resolveFor(server, rules->openingInputs); }
+
+void View::recordOpeningRuleInputs() {
+    WindowRuleState state = ruleState();
+    state.isFocused = false;
+    state.isAlone = false;
+    rules->openingInputs = {copyOf(appId()), copyOf(title()), xdgTag, contentType, state};
+}
+
+bool View::confinePointer() { return resolvedRules().confinePointer.value_or(false); }
+
+bool View::allowsShortcutsInhibit() { return resolvedRules().allowShortcutsInhibit.value_or(true); }
+
+std::optional<bool> View::tearingRuleOverride() { return resolvedRules().tearing; }
+
+double View::ruleOpacity() const { return rules->appliedOpacity; }
+
+void View::refreshStartupRuleEffects() {
+    rules->generation = 0;
+    if (mapped) applyDynamicRules(nullptr);
+}
+
+void View::refreshStateRuleEffects() {
+    syncMinimizeEligibility();
+    if (mapped && rules->dynamicRuleState != ruleState()) applyDynamicRules(nullptr);
+}
+
+void View::applyDynamicRules(const ResolvedWindowRule* given) {
+    const ResolvedWindowRule& rule = given ? *given : resolvedRules();
+    ViewRuleMemory& memory = *rules;
+    memory.dynamicRuleState = ruleState();
+    const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
+    if (opacity != memory.appliedOpacity) {
+        memory.appliedOpacity = opacity;
+        if (rootTree) wlr_scene_node_set_surface_opacity(&rootTree->node, static_cast<float>(opacity));
+        scheduleFrame();
+        server.scheduleIpcWindowsEvent();
+    }
+}
+
+// Alone-state rules ----------------------------------------------------------
+
+ResolvedWindowRule View::aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone) {
+    ResolvedWindowRule diff;
+    if (alone.defaultFullscreen != notAlone.defaultFullscreen) diff.defaultFullscreen = alone.defaultFullscreen;
+    if (alone.defaultMaximizeToEdges != notAlone.defaultMaximizeToEdges)
+        diff.defaultMaximizeToEdges = alone.defaultMaximizeToEdges;
+    if (alone.defaultMaximize != notAlone.defaultMaximize) diff.defaultMaximize = alone.defaultMaximize;
+    if (alone.defaultScrollingExtentPx != notAlone.defaultScrollingExtentPx)
+        diff.defaultScrollingExtentPx = alone.defaultScrollingExtentPx;
+    if (alone.defaultScrollingExtent != notAlone.defaultScrollingExtent)
+        diff.defaultScrollingExtent = alone.defaultScrollingExtent;
+    return diff;
+}
+
+bool View::applyAloneRuleEffects(const ResolvedWindowRule& diff) {
+    ViewRuleMemory& memory = *rules;
+    if (diff.defaultFullscreen == true) {
+        if (scheduledFullscreen()) return false;
+        setFullscreen(true, FullscreenExitLayout::Arrange);
+        memory.aloneEffect = AloneEffect::Fullscreen;
+        return true;
+    }
+    if (diff.defaultMaximizeToEdges == true) {
+        if (maximizedToEdges || scheduledFullscreen()) return false;
+        setMaximizedToEdges(true, true);
+        memory.aloneEffect = AloneEffect::MaximizedToEdges;
+        return true;
+    }
+    if (diff.defaultMaximize == true) {
+        if (scheduledMaximized()) return false;
+        setMaximized(true, true);
+        memory.aloneEffect = AloneEffect::Maximized;
+        return true;
+    }
+    if (!diff.defaultScrollingExtentPx && !diff.defaultScrollingExtent) return false;
+    if (!workspace || scheduledFullscreen() || maximizedToEdges || scheduledMaximized()) return false;
+    if (!workspace->scrollingLayout()) return false;
+    const int column = workspace->layout->columnOf(this);
+    if (column < 0) return false;
+    const double current = workspace->layout->widthFraction(column);
+    if (diff.defaultScrollingExtentPx) {
+        memory.aloneSavedWidth = current;
+        workspace->scrollingLayout()->setWidthFromPixels(column, workspace->scrollViewportExtent(),
+                                                         *diff.defaultScrollingExtentPx);
+        workspace->markArrange(true);
+    } else if (*diff.defaultScrollingExtent == current) {
+        memory.aloneSavedWidth = workspace->layout->widthFraction(-1);
+    } else {
+        memory.aloneSavedWidth = current;
+        workspace->layout->setWidthFraction(column, *diff.defaultScrollingExtent);
+        workspace->markArrange(true);
+    }
+    memory.aloneEffect = AloneEffect::ColumnWidth;
+    return true;
+}
+
+void View::revertAloneRuleEffects() {
+    ViewRuleMemory& memory = *rules;
+    switch (memory.aloneEffect) {
+    case AloneEffect::Fullscreen:
+        if (scheduledFullscreen()) setFullscreen(false, FullscreenExitLayout::Arrange);
+        break;
+    case AloneEffect::MaximizedToEdges:
+        if (maximizedToEdges) setMaximizedToEdges(false, true);
+        break;
+    case AloneEffect::Maximized:
+        if (scheduledMaximized() && !maximizedToEdges) setMaximized(false, true);
+        break;
+    case AloneEffect::ColumnWidth:
+        if (workspace && workspace->scrollingLayout()) {
+            const int column = workspace->layout->columnOf(this);
+            if (column >= 0) {
+                double width = memory.aloneSavedWidth.value_or(workspace->layout->widthFraction(-1));
+                if (auto fraction = resolveRulesWithAlone(false).defaultScrollingExtent) width = *fraction;
+                workspace->layout->setWidthFraction(column, width);
+                workspace->markArrange(true);
+            }
+        }
+        break;
+    case AloneEffect::None: break;
+    }
+    memory.aloneSavedWidth.reset();
+    memory.aloneEffect = AloneEffect::None;
+}
+
+bool View::notifyAloneStateChanged() {
+    if (!mapped || !workspace) return false;
+    refreshStateRuleEffects();
+    ViewRuleMemory& memory = *rules;
+    if (!isAloneInLayout()) {
+        if (!memory.aloneRulesActive) return false;
+        revertAloneRuleEffects();
+        memory.aloneRules = {};
+        memory.aloneRulesActive = false;
+        return true;
+    }
+    ResolvedWindowRule diff = aloneRuleDiff(resolvedRules(), resolveRulesWithAlone(false));
+    if (diff == memory.aloneRules) return false;
+    const bool wasActive = memory.aloneRulesActive;
+    if (wasActive) revertAloneRuleEffects();
+    const bool applied = applyAloneRuleEffects(diff);
+    memory.aloneRules = std::move(diff);
+    memory.aloneRulesActive = applied;
+    return applied || wasActive;
+}
+
+void refreshAloneRuleStates(Server& server, Workspace* workspace) {
+    if (!workspace || !server.views) return;
+    // Applying one window's setting can change the counts again; the pass
+    // runs once per change, not recursively.
+    static bool running = false;
+    if (running) return;
+    running = true;
+    std::vector<View*> members;
+    for (const auto& view : server.views->entries())
+        if (view && view->mapped && view->workspace == workspace) members.push_back(view.get());
+    for (View* view : members) view->notifyAloneStateChanged();
+    running = false;
+}
+
+} // namespace halvoren
