@@ -42,10 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 constexpr uint32_t kFootBackground = 0x242424;
 constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kMagenta = 0xff00ff;
 
@@ -183,11 +179,7 @@ protected:
         return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << seen;
     }
 
-    test::ProcessResult msg(const std::vector<std::string>& words) {
-        std::string command = std::string(BRIVELWC_BIN) + " msg";
-        for (const std::string& word : words) command += " '" + word + "'";
-        return compositor->run({"sh", "-c", command + " 2>&1"});
-    }
+    test::ProcessResult msg(const std::vector<std::string>& words) { return compositor->msg(words); }
 
     void act(const std::vector<std::string>& words) {
         const test::ProcessResult result = msg(words);

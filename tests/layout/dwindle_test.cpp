@@ -1,32 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "box_expect.hpp"
-#include "fake_views.hpp"
 #include "layout/dwindle_layout.hpp"
+#include "tiled_layout_fixture.hpp"
 
 using namespace halvoren;
-using halvoren::test::FakeViews;
 using Type = DwindleLayout::Node::Type;
 
 namespace {
 
-// Content box (10, 10, 1000 x 600) with the default outer inset 10 and a
-// spacing of 12 between tiles.
-constexpr wlr_box kArea{0, 0, 1020, 620};
+constexpr wlr_box kArea = test::kTiledArea;
 
-class Dwindle : public ::testing::Test {
+class Dwindle : public test::TiledLayoutFixture<DwindleLayout, LayoutMode::Dwindle> {
 protected:
-    void SetUp() override {
-        config.mode = LayoutMode::Dwindle;
-        reset();
-    }
-
-    void reset() {
-        layout = std::make_unique<DwindleLayout>();
-        layout->config = &config;
-        layout->constraints = &FakeViews::lookup;
-    }
-
     // Opens windows 0 .. n-1 the way the workspace does: each new window
     // splits the focused (last opened) one, then the workspace arranges.
     void open(int n) {
@@ -37,15 +23,6 @@ protected:
         }
     }
 
-    std::vector<wlr_box> boxes(int n) {
-        std::vector<wlr_box> out;
-        for (int i = 0; i < n; ++i) out.push_back(layout->targetBox(v[i]));
-        return out;
-    }
-
-    FakeViews v;
-    ResolvedLayoutConfig config;
-    std::unique_ptr<DwindleLayout> layout;
 };
 
 TEST_F(Dwindle, BoxesOfOneToSixWindows) {

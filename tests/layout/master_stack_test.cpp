@@ -1,31 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "box_expect.hpp"
-#include "fake_views.hpp"
 #include "layout/master_stack_layout.hpp"
+#include "tiled_layout_fixture.hpp"
 
 using namespace halvoren;
-using halvoren::test::FakeViews;
 
 namespace {
 
-// Content box (10, 10, 1000 x 600) with the default outer inset 10 and a
-// spacing of 12 between tiles.
-constexpr wlr_box kArea{0, 0, 1020, 620};
+constexpr wlr_box kArea = test::kTiledArea;
 
-class MasterStack : public ::testing::Test {
+class MasterStack : public test::TiledLayoutFixture<MasterStackLayout, LayoutMode::Master> {
 protected:
-    void SetUp() override {
-        config.mode = LayoutMode::Master;
-        reset();
-    }
-
-    void reset() {
-        layout = std::make_unique<MasterStackLayout>();
-        layout->config = &config;
-        layout->constraints = &FakeViews::lookup;
-    }
-
     void open(int n, int from = 0) {
         for (int i = from; i < from + n; ++i) {
             layout->insertView(v[i], static_cast<int>(layout->columns().size()));
@@ -33,15 +19,6 @@ protected:
         }
     }
 
-    std::vector<wlr_box> boxes(int n) {
-        std::vector<wlr_box> out;
-        for (int i = 0; i < n; ++i) out.push_back(layout->targetBox(v[i]));
-        return out;
-    }
-
-    FakeViews v;
-    ResolvedLayoutConfig config;
-    std::unique_ptr<MasterStackLayout> layout;
 };
 
 TEST_F(MasterStack, BoxesOfOneToSixWindowsOnTheLeft) {

@@ -32,11 +32,6 @@ using halvoren::test::LiveCompositor;
 
 namespace {
 
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 // foot's own background, which screenshots look for.
 constexpr uint32_t kFootBackground = 0x242424;
 

@@ -34,10 +34,6 @@ using halvoren::test::readPpm;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 constexpr uint32_t kTitleFocused = 0x8020a0;
 constexpr uint32_t kTitleUnfocused = 0x205020;
 constexpr uint32_t kBorderFocused = 0x00ff00;

@@ -25,10 +25,6 @@ using halvoren::test::readPpm;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 // The error colour of the live configuration as a screenshot shows it.
 uint32_t errorColour() {
     const auto& c = config().colors.error;

@@ -31,10 +31,6 @@ using halvoren::test::TestSwitch;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 size_t lineCount(const std::string& path) {
     std::istringstream in(test::readFile(path));
     size_t count = 0;

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -22,6 +24,12 @@ extern "C" {
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
+
+// Every program linking this fixture runs the server's renderer and text:
+// Mesa, fontconfig and pango keep allocations until exit.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
+}
 
 namespace halvoren::test {
 namespace {
@@ -157,6 +165,33 @@ View* LiveCompositor::mappedView(const std::string& appId) const {
     for (View* view : mappedViews())
         if (view->appId() && view->appId() == appId) return view;
     return nullptr;
+}
+
+View* LiveCompositor::openFocused(const std::vector<std::string>& argv, pid_t* pid) {
+    const size_t before = mappedViews().size();
+    const pid_t started = spawn(argv);
+    if (pid) *pid = started;
+    if (!dispatchUntil([&] { return mappedViews().size() == before + 1; })) return nullptr;
+    View* view = mappedViews().front();
+    if (!dispatchUntil([&] { return focusedView() == view; })) return nullptr;
+    return view;
+}
+
+ProcessResult LiveCompositor::msg(const std::vector<std::string>& words) {
+    std::vector<std::string> argv{"sh", "-c", "exec \"$0\" msg \"$@\" 2>&1", BRIVELWC_BIN};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return run(argv);
+}
+
+nlohmann::json LiveCompositor::query(const std::string& command) {
+    const ProcessResult result = run({BRIVELWC_BIN, command, "--json"});
+    return nlohmann::json::parse(result.out, nullptr, false);
+}
+
+nlohmann::json LiveCompositor::windowEntry(const View* view) {
+    for (const nlohmann::json& entry : query("windows"))
+        if (entry["id"] == view->foreignId()) return entry;
+    return nlohmann::json::object();
 }
 
 } // namespace halvoren::test

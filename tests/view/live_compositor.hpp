@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "process.hpp"
 
 namespace halvoren {
@@ -54,6 +56,19 @@ public:
     View* focusedView() const;
     // The mapped window with this app_id, or null.
     View* mappedView(const std::string& appId) const;
+
+    // Starts a client and waits until it maps one more window and that
+    // window takes focus; null after the deadline. `pid` gets the client.
+    View* openFocused(const std::vector<std::string>& argv, pid_t* pid = nullptr);
+
+    // `brivelwc msg WORDS...` against this server; the reply's error text
+    // arrives on standard error and is folded into `out`.
+    ProcessResult msg(const std::vector<std::string>& words);
+    // The reply of `brivelwc COMMAND --json`, discarded when it does not parse.
+    nlohmann::json query(const std::string& command);
+    // The entry of `windows --json` for a window; an empty object when it
+    // is not listed.
+    nlohmann::json windowEntry(const View* view);
 
 private:
     TempDir dir_{"brivel-windows"};

@@ -28,11 +28,6 @@ using json = nlohmann::json;
 
 namespace {
 
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 // The headless output is 1280 x 720; the tiles stand in (10, 10, 1260 x 700)
 // with 12 pixels between them.
 struct Box {
@@ -57,26 +52,14 @@ protected:
         });
     }
 
-    View* open() {
-        const size_t before = compositor->mappedViews().size();
-        compositor->spawn({"foot", "-o", "main.initial-window-size-pixels=700x500"});
-        if (!compositor->dispatchUntil([&] { return compositor->mappedViews().size() == before + 1; })) return nullptr;
-        View* view = compositor->mappedViews().front();
-        if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
-        return view;
-    }
+    View* open() { return compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=700x500"}); }
 
     void act(const std::vector<std::string>& words) {
-        std::string command = std::string(BRIVELWC_BIN) + " msg";
-        for (const std::string& word : words) command += " '" + word + "'";
-        const test::ProcessResult result = compositor->run({"sh", "-c", command + " 2>&1"});
+        const test::ProcessResult result = compositor->msg(words);
         EXPECT_EQ(result.status, 0) << words.front() << ": " << result.out;
     }
 
-    json query(const std::string& command) {
-        const test::ProcessResult result = compositor->run({BRIVELWC_BIN, command, "--json"});
-        return json::parse(result.out, nullptr, false);
-    }
+    json query(const std::string& command) { return compositor->query(command); }
 
     // The window's tile as `windows --json` shows it, title bar included:
     // the content's x and width, and its top less the title bar.

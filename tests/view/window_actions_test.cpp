@@ -32,11 +32,6 @@ using json = nlohmann::json;
 
 namespace {
 
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 constexpr double kPresets[] = {0.25, 0.5, 0.75};
 
 std::vector<std::string> foot() { return {"foot", "-o", "main.initial-window-size-pixels=700x500"}; }
@@ -56,20 +51,14 @@ protected:
 
     // Opens a terminal and waits until it is mapped and focused.
     View* open() {
-        const size_t before = compositor->mappedViews().size();
-        pids.push_back(compositor->spawn(foot()));
-        if (!compositor->dispatchUntil([&] { return compositor->mappedViews().size() == before + 1; })) return nullptr;
-        View* view = compositor->mappedViews().front();
-        if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
+        pid_t pid = 0;
+        View* view = compositor->openFocused(foot(), &pid);
+        pids.push_back(pid);
         return view;
     }
 
     // The reply's error text arrives on standard error: it is folded into `out`.
-    test::ProcessResult msg(const std::vector<std::string>& words) {
-        std::string command = std::string(BRIVELWC_BIN) + " msg";
-        for (const std::string& word : words) command += " '" + word + "'";
-        return compositor->run({"sh", "-c", command + " 2>&1"});
-    }
+    test::ProcessResult msg(const std::vector<std::string>& words) { return compositor->msg(words); }
 
     // Sends an action that must succeed.
     void act(const std::vector<std::string>& words) {
@@ -77,10 +66,7 @@ protected:
         EXPECT_EQ(result.status, 0) << words.front() << ": " << result.out;
     }
 
-    json query(const std::string& command) {
-        const test::ProcessResult result = compositor->run({BRIVELWC_BIN, command, "--json"});
-        return nlohmann::json::parse(result.out, nullptr, false);
-    }
+    json query(const std::string& command) { return compositor->query(command); }
 
     std::string focusedId() {
         const json window = query("focused-window");
@@ -88,11 +74,7 @@ protected:
     }
 
     // The window entry of a view in `windows --json`.
-    json entryOf(const View* view) {
-        for (const json& entry : query("windows"))
-            if (entry["id"] == view->foreignId()) return entry;
-        return json::object();
-    }
+    json entryOf(const View* view) { return compositor->windowEntry(view); }
 
     Workspace& workspace() { return *compositor->mappedViews().front()->workspace; }
 

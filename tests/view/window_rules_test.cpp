@@ -22,10 +22,6 @@ using halvoren::test::LiveCompositor;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 constexpr const char* kRules = R"([layout]
 mode = "scrolling"
 

@@ -34,10 +34,6 @@ using halvoren::test::LiveCompositor;
 
 namespace {
 
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 // The headless output is 1280 x 720; the default gap 8 and border 2 make
 // the outer inset 10 and the tile spacing 12.
 constexpr int kOutputWidth = 1280;
@@ -92,11 +88,7 @@ protected:
     }
 
     // `brivelwc msg` with its error output folded into the answer.
-    test::ProcessResult msg(const std::vector<std::string>& words) {
-        std::string line = std::string("'") + BRIVELWC_BIN + "' msg";
-        for (const std::string& word : words) line += " '" + word + "'";
-        return compositor->run({"sh", "-c", line + " 2>&1"});
-    }
+    test::ProcessResult msg(const std::vector<std::string>& words) { return compositor->msg(words); }
 
     // Runs an action that must succeed.
     void action(std::vector<std::string> words) {

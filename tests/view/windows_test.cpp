@@ -31,11 +31,6 @@ using halvoren::test::readPpm;
 
 namespace {
 
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 void useScrolling() { configStore().config.layout.mode = LayoutMode::Scrolling; }
 
 // foot's own background, which screenshots look for.

@@ -21,12 +21,9 @@ void WorkspaceFixture::start(const std::function<void()>& prepare) {
 }
 
 View* WorkspaceFixture::open() {
-    const size_t before = compositor->mappedViews().size();
-    const pid_t pid = compositor->spawn({"foot", "-o", "main.initial-window-size-pixels=600x400"});
-    if (!compositor->dispatchUntil([&] { return compositor->mappedViews().size() == before + 1; })) return nullptr;
-    View* view = compositor->mappedViews().front();
-    if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
-    terminals.emplace_back(view, pid);
+    pid_t pid = 0;
+    View* view = compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=600x400"}, &pid);
+    if (view) terminals.emplace_back(view, pid);
     return view;
 }
 
@@ -41,11 +38,7 @@ void WorkspaceFixture::close(View* view) {
     }
 }
 
-ProcessResult WorkspaceFixture::msg(const std::vector<std::string>& words) {
-    std::string command = std::string(BRIVELWC_BIN) + " msg";
-    for (const std::string& word : words) command += " '" + word + "'";
-    return compositor->run({"sh", "-c", command + " 2>&1"});
-}
+ProcessResult WorkspaceFixture::msg(const std::vector<std::string>& words) { return compositor->msg(words); }
 
 void WorkspaceFixture::act(const std::vector<std::string>& words) {
     const ProcessResult result = msg(words);
@@ -62,16 +55,9 @@ std::string WorkspaceFixture::failure(const std::vector<std::string>& words) {
     return text;
 }
 
-json WorkspaceFixture::query(const std::string& command) {
-    const ProcessResult result = compositor->run({BRIVELWC_BIN, command, "--json"});
-    return json::parse(result.out, nullptr, false);
-}
+json WorkspaceFixture::query(const std::string& command) { return compositor->query(command); }
 
-json WorkspaceFixture::windowEntry(const View* view) {
-    for (const json& entry : query("windows"))
-        if (entry["id"] == view->foreignId()) return entry;
-    return json::object();
-}
+json WorkspaceFixture::windowEntry(const View* view) { return compositor->windowEntry(view); }
 
 json WorkspaceFixture::workspaceOf(const View* view) {
     const json window = windowEntry(view);

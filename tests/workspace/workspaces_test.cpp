@@ -27,11 +27,6 @@ using json = nlohmann::json;
 
 namespace {
 
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 std::vector<std::string> names(const std::vector<json>& entries) {
     std::vector<std::string> list;
     for (const json& entry : entries) list.push_back(entry["name"]);

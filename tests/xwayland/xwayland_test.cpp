@@ -44,11 +44,6 @@ extern "C" {
 namespace halvoren {
 namespace {
 
-// Mesa keeps allocations until exit.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 using test::LiveCompositor;
 constexpr int kStartMs = 60000;
 
