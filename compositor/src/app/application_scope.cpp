@@ -99,12 +99,12 @@ ScopeEnvironmentArguments applicationScopeEnvironmentArguments(std::span<const E
     ScopeEnvironmentArguments arguments;
     for (const auto& [name, value] : entries)
         for (size_t i = 0; i < kSystemdControlEnvironmentVariables.size(); ++i)
-            if (name == kSystemdControlEnvironmentVariables[i]) arguments[i] = std::format("--setenv={}={}", name, value);
+            if (name == kSystemdControlEnvironmentVariables[i]) arguments[i] = formatText("--setenv={}={}", name, value);
     return arguments;
 }
 
 std::string applicationScopeUnitArgument(pid_t pid, uint64_t counter) {
-    return std::format("--unit=app-brivel-{}-{}.scope", pid, counter);
+    return formatText("--unit=app-brivel-{}-{}.scope", pid, counter);
 }
 
 std::vector<std::string> applicationScopeCommandLine(std::string_view unitArgument, std::string_view partOfArgument,
@@ -156,8 +156,8 @@ void prepareApplicationScopes(ApplicationScopeSettings& settings, std::span<cons
         return;
     }
     settings.scopePartOfArgument = "--property=PartOf=brivelwc-session.target";
-    settings.scopeBindsToArgument = std::format("--property=BindsTo={}", unit);
-    settings.scopeAfterArgument = std::format("--property=After={}", unit);
+    settings.scopeBindsToArgument = formatText("--property=BindsTo={}", unit);
+    settings.scopeAfterArgument = formatText("--property=After={}", unit);
     settings.scopeEnvironmentArguments = applicationScopeEnvironmentArguments(configEnvironment);
     kLog.info("application processes will use transient scopes under app.slice");
 }

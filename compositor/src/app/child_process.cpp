@@ -82,10 +82,10 @@ void reportIfStartupFailure(const std::string& label, int64_t elapsed, int statu
     std::string reason;
     if (WIFEXITED(status)) {
         if (WEXITSTATUS(status) == 0) return;
-        reason = std::format("exit status {}", WEXITSTATUS(status));
+        reason = formatText("exit status {}", WEXITSTATUS(status));
     } else if (WIFSIGNALED(status)) {
         const char* description = strsignal(WTERMSIG(status));
-        reason = std::format("killed by signal {} ({})", WTERMSIG(status), description ? description : "unknown");
+        reason = formatText("killed by signal {} ({})", WTERMSIG(status), description ? description : "unknown");
     } else {
         return;
     }

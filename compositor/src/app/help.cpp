@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/build_info.hpp"
+#include "app/text_format.hpp"
 #include "app/text_width.hpp"
 #include "ipc/ipc_commands.hpp"
 #include "ipc/ipc_events.hpp"
@@ -24,7 +25,7 @@ constexpr HelpSection kCommandSections[] = {
     {IpcCommandGroup::TestHarness, "Test harness"},
 };
 
-void heading(std::string& out, std::string_view title) { out += std::format("\n{}:\n", title); }
+void heading(std::string& out, std::string_view title) { out += formatText("\n{}:\n", title); }
 
 void row(std::string& out, std::string_view left, std::string_view description) {
     size_t columns = displayColumns(left);
@@ -57,7 +58,7 @@ bool groupUsed(IpcCommandGroup group) {
 } // namespace
 
 void printHelp(FILE* out) {
-    std::string text = std::format("Halvoren {}: the Brivel compositor\n\n", build_info::version());
+    std::string text = formatText("Halvoren {}: the Brivel compositor\n\n", build_info::version());
     text += "Usage: brivelwc [-s <command>] [-c <config>]   run the compositor\n";
     text += "       brivelwc <command> [args...]            run a command\n";
     heading(text, "Compositor options");
@@ -75,7 +76,7 @@ void printHelp(FILE* out) {
                 if (!events.empty()) events += ", ";
                 events += name;
             }
-            text += std::format("{:>33}{}\n", "", "events: " + events);
+            text += formatText("{:>33}{}\n", "", "events: " + events);
         }
     }
     heading(text, "Configuration, without a running compositor");
@@ -91,8 +92,8 @@ void printHelp(FILE* out) {
 void printVersion(FILE* out) {
     auto revision = build_info::revision();
     std::string text = !revision.empty() && revision != "unknown"
-                           ? std::format("Halvoren {} ({})\n", build_info::version(), revision)
-                           : std::format("Halvoren {}\n", build_info::version());
+                           ? formatText("Halvoren {} ({})\n", build_info::version(), revision)
+                           : formatText("Halvoren {}\n", build_info::version());
     fwrite(text.data(), 1, text.size(), out);
 }
 

@@ -154,7 +154,7 @@ void writeLineUnlocked(LogLevel level, const char* tag, std::string_view text, c
 
 void reportRepeatsUnlocked(const WallTime& w, int64_t now) {
     if (gSuppressedRepeats == 0) return;
-    std::string text = std::format("last message repeated {} times", gSuppressedRepeats);
+    std::string text = formatText("last message repeated {} times", gSuppressedRepeats);
     gSuppressedRepeats = 0;
     writeLineUnlocked(gLastLevel, gLastSection, text, w, now);
 }
@@ -203,7 +203,7 @@ CappedLogMessage capMessageForLine(std::string_view text, size_t prefixLength) {
         return result;
     }
     result.truncated = true;
-    std::string marker = std::format(" ... [truncated, original={} bytes]", text.size());
+    std::string marker = formatText(" ... [truncated, original={} bytes]", text.size());
     if (marker.size() > room) {
         result.replacement = std::string_view(" ... [truncated]").substr(0, std::min<size_t>(room, 16));
         return result;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/text_format.hpp"
+
 extern "C" {
 #include <wlr/util/log.h>
 }
@@ -47,19 +49,19 @@ struct Logger {
 
     template <typename... Args>
     void debug(std::format_string<Args...> fmt, Args&&... args) const {
-        detail::logMessage(Debug, tag, std::format(fmt, std::forward<Args>(args)...));
+        detail::logMessage(Debug, tag, formatText(fmt, std::forward<Args>(args)...));
     }
     template <typename... Args>
     void info(std::format_string<Args...> fmt, Args&&... args) const {
-        detail::logMessage(Info, tag, std::format(fmt, std::forward<Args>(args)...));
+        detail::logMessage(Info, tag, formatText(fmt, std::forward<Args>(args)...));
     }
     template <typename... Args>
     void warn(std::format_string<Args...> fmt, Args&&... args) const {
-        detail::logMessage(Warning, tag, std::format(fmt, std::forward<Args>(args)...));
+        detail::logMessage(Warning, tag, formatText(fmt, std::forward<Args>(args)...));
     }
     template <typename... Args>
     void error(std::format_string<Args...> fmt, Args&&... args) const {
-        detail::logMessage(Error, tag, std::format(fmt, std::forward<Args>(args)...));
+        detail::logMessage(Error, tag, formatText(fmt, std::forward<Args>(args)...));
     }
 };
 

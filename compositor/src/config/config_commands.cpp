@@ -9,6 +9,7 @@
 
 #include "app/build_info.hpp"
 #include "app/command_line.hpp"
+#include "app/text_format.hpp"
 #include "config/config.hpp"
 #include "config/config_schema.hpp"
 #include "config/config_store.hpp"
@@ -52,7 +53,7 @@ int validateConfig(int argc, char** argv) {
         } else if (word == "-c" && i + 1 < argc) {
             path = argv[++i];
         } else {
-            write(stderr, std::format("error: unknown option '{}' for config validate\n", word));
+            write(stderr, formatText("error: unknown option '{}' for config validate\n", word));
             return 1;
         }
     }
@@ -70,12 +71,12 @@ ValidationReport validationReport(const std::vector<ConfigDiagnostic>& diagnosti
     if (json) {
         report.out = validationJson(diagnostics, root);
     } else if (diagnostics.empty()) {
-        report.out = std::format("config: ok ({})\n", root);
+        report.out = formatText("config: ok ({})\n", root);
     } else {
         for (const auto& d : diagnostics) {
             std::string position =
-                d.file.empty() ? std::string() : std::format("{}:{}:{}: ", d.file, d.line, d.column);
-            report.err += std::format("{}: {}{}\n", d.severity == ConfigDiagnostic::Error ? "error" : "warning",
+                d.file.empty() ? std::string() : formatText("{}:{}:{}: ", d.file, d.line, d.column);
+            report.err += formatText("{}: {}{}\n", d.severity == ConfigDiagnostic::Error ? "error" : "warning",
                                       position, d.message);
         }
         report.err += "configuration invalid\n";

@@ -52,7 +52,7 @@ fs::path canonicalKey(const fs::path& path) {
 
 std::string location(const toml::source_region& region) {
     if (!region.path || region.path->empty()) return {};
-    return std::format("{}:{}:{}", *region.path, region.begin.line, region.begin.column);
+    return formatText("{}:{}:{}", *region.path, region.begin.line, region.begin.column);
 }
 
 // The key of a "key = value" line, or empty.
@@ -148,15 +148,15 @@ void readIncludeFiles(const toml::node* value, std::string_view name, std::vecto
     if (!value) return;
     const toml::array* array = value->as_array();
     if (!array) {
-        emit(result, &value->source(), std::format("{} must be an array of strings", name));
+        emit(result, &value->source(), formatText("{} must be an array of strings", name));
         return;
     }
     for (const toml::node& element : *array) {
         const auto* s = element.as_string();
         if (!s) {
-            emit(result, &element.source(), std::format("{} entries must be strings", name));
+            emit(result, &element.source(), formatText("{} entries must be strings", name));
         } else if (s->get().find('\0') != std::string::npos) {
-            emit(result, &element.source(), std::format("{} entries cannot contain NUL", name));
+            emit(result, &element.source(), formatText("{} entries cannot contain NUL", name));
         } else {
             entries.push_back({s->get(), element.source()});
         }
@@ -174,7 +174,7 @@ IncludeDirective readDirective(const toml::table& table, MergeResult& result) {
     }
     for (const auto& [key, value] : *includeTable)
         if (key != "files" && key != "optional")
-            emit(result, &value.source(), std::format("unknown key include.{}", key.str()));
+            emit(result, &value.source(), formatText("unknown key include.{}", key.str()));
     readIncludeFiles(includeTable->get("files"), "include.files", directive.files, result);
     const toml::node* optional = includeTable->get("optional");
     if (!optional) return directive;
@@ -184,7 +184,7 @@ IncludeDirective readDirective(const toml::table& table, MergeResult& result) {
         return directive;
     }
     for (const auto& [key, value] : *optionalTable)
-        if (key != "files") emit(result, &value.source(), std::format("unknown key include.optional.{}", key.str()));
+        if (key != "files") emit(result, &value.source(), formatText("unknown key include.optional.{}", key.str()));
     readIncludeFiles(optionalTable->get("files"), "include.optional.files", directive.optionalFiles, result);
     return directive;
 }
@@ -205,7 +205,7 @@ void recordKind(const toml::table& effects, std::string_view kind, std::vector<E
                                     [&](const EffectDeclaration& d) { return d.name == declaration.name; });
         if (earlier != list.end()) {
             report(result, ConfigDiagnostic::Error, &declaration.region,
-                   std::format("effects.{}.{} is also defined in {}", kind, declaration.name, location(earlier->region)));
+                   formatText("effects.{}.{} is also defined in {}", kind, declaration.name, location(earlier->region)));
             continue;
         }
         list.push_back(std::move(declaration));
@@ -237,11 +237,11 @@ void expandEntries(const std::vector<IncludeDirective::Entry>& entries, bool opt
             } else {
                 result.missingInclude = true;
                 report(result, ConfigDiagnostic::Warning, &entry.region,
-                       std::format("include not found: {} (from {})", resolved.string(), file.string()));
+                       formatText("include not found: {} (from {})", resolved.string(), file.string()));
             }
         } else {
             emit(result, &entry.region,
-                 std::format("cannot inspect included config file {}: {}", resolved.string(),
+                 formatText("cannot inspect included config file {}: {}", resolved.string(),
                              ec ? ec.message() : std::string("not a regular file")));
         }
     }
@@ -276,7 +276,7 @@ toml::table loadAndExpand(const fs::path& file, Visited& visited, MergeResult& r
     fs::path key = canonicalKey(file);
     if (visited.contains(key)) {
         report(result, ConfigDiagnostic::Warning, nullptr,
-               std::format("include cycle or duplicate skipped: {}", key.string()));
+               formatText("include cycle or duplicate skipped: {}", key.string()));
         return {};
     }
     visited.insert(key);
@@ -291,7 +291,7 @@ void checkPools(MergeResult& result) {
                                    [&](const EffectDeclaration& d) { return d.name == pool.name; });
         if (preset == result.presets.end()) continue;
         report(result, ConfigDiagnostic::Warning, &pool.region,
-               std::format("ignoring effects.pool.{} (preset with this name declared at {})", pool.name,
+               formatText("ignoring effects.pool.{} (preset with this name declared at {})", pool.name,
                            location(preset->region)));
         if (auto* effects = result.table.get_as<toml::table>("effects"))
             if (auto* pools = effects->get_as<toml::table>("pool")) pools->erase(pool.name);

@@ -84,7 +84,7 @@ int parseConfig(Config& target, const std::filesystem::path& root) {
     try {
         return readMerged(target, root);
     } catch (const std::exception& error) {
-        emitDiag(ConfigDiagnostic::Error, nullptr, std::format("config load error: {}", error.what()));
+        emitDiag(ConfigDiagnostic::Error, nullptr, formatText("config load error: {}", error.what()));
     } catch (...) {
         emitDiag(ConfigDiagnostic::Error, nullptr, "config load error: unknown error");
     }

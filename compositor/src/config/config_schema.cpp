@@ -6,6 +6,8 @@
 #include <map>
 #include <span>
 
+#include "app/text_format.hpp"
+
 namespace halvoren {
 namespace {
 
@@ -66,8 +68,8 @@ std::string configSchemaSummary(const std::vector<KeyDescription>& descriptions)
         ++sections[name];
         ++total;
     }
-    std::string out = std::format("{} options in {} sections\n\n{:<24}{:>7}\n", total, sections.size(), "section", "options");
-    for (const auto& [name, count] : sections) out += std::format("{:<24}{:>7}\n", name, count);
+    std::string out = formatText("{} options in {} sections\n\n{:<24}{:>7}\n", total, sections.size(), "section", "options");
+    for (const auto& [name, count] : sections) out += formatText("{:<24}{:>7}\n", name, count);
     return out;
 }
 

@@ -29,13 +29,13 @@ int parseInto(Config& target, const fs::path& file, const std::vector<fs::path>&
     if (ec) {
         if (ec.value() == ENOENT || ec.value() == ENOTDIR) return Missing;
         emitDiag(ConfigDiagnostic::Error, nullptr,
-                 std::format("cannot inspect config file {}: {}", file.string(), ec.message()));
+                 formatText("cannot inspect config file {}: {}", file.string(), ec.message()));
         return Failed;
     }
     if (status.type() == fs::file_type::not_found) return Missing;
     if (status.type() == fs::file_type::regular) return parseConfig(target, file);
     emitDiag(ConfigDiagnostic::Error, nullptr,
-             std::format("cannot inspect config file {}: {}", file.string(), "not a regular file"));
+             formatText("cannot inspect config file {}: {}", file.string(), "not a regular file"));
     return Failed;
 }
 
@@ -48,7 +48,7 @@ Config freshConfig() {
 }
 
 void reportNotFound(const fs::path& file) {
-    emitDiag(ConfigDiagnostic::Error, nullptr, std::format("config file not found: {}", file.string()));
+    emitDiag(ConfigDiagnostic::Error, nullptr, formatText("config file not found: {}", file.string()));
 }
 
 } // namespace
@@ -72,7 +72,7 @@ void logDiagnostic(const ConfigDiagnostic& diagnostic) {
         detail::logMessage(level, kLog.tag, diagnostic.message);
     else
         detail::logMessage(level, kLog.tag,
-                           std::format("{}:{}:{}: {}", diagnostic.file, diagnostic.line, diagnostic.column,
+                           formatText("{}:{}:{}: {}", diagnostic.file, diagnostic.line, diagnostic.column,
                                        diagnostic.message));
 }
 
@@ -203,7 +203,7 @@ ConfigReloadResult ConfigStore::replace(const fs::path& file, std::string& error
         if (diagnostic.file.empty())
             error += diagnostic.message;
         else
-            error += std::format("{}:{}:{}: {}\n", diagnostic.file, diagnostic.line, diagnostic.column,
+            error += formatText("{}:{}:{}: {}\n", diagnostic.file, diagnostic.line, diagnostic.column,
                                  diagnostic.message);
     }
     diagnostics = std::move(keptDiagnostics);

@@ -7,6 +7,7 @@
 
 #include <toml++/impl/forward_declarations.hpp>
 
+#include "app/text_format.hpp"
 #include "config/config_diagnostic.hpp"
 
 namespace halvoren {
@@ -21,17 +22,17 @@ void logDiagnostic(const ConfigDiagnostic& diagnostic);
 
 template <typename... Args>
 void warnAt(const toml::source_region& region, std::format_string<Args...> format, Args&&... args) {
-    emitDiag(ConfigDiagnostic::Warning, &region, std::format(format, std::forward<Args>(args)...));
+    emitDiag(ConfigDiagnostic::Warning, &region, formatText(format, std::forward<Args>(args)...));
 }
 
 template <typename... Args>
 void errorAt(const toml::source_region& region, std::format_string<Args...> format, Args&&... args) {
-    emitDiag(ConfigDiagnostic::Error, &region, std::format(format, std::forward<Args>(args)...));
+    emitDiag(ConfigDiagnostic::Error, &region, formatText(format, std::forward<Args>(args)...));
 }
 
 template <typename... Args>
 void warnNoSrc(std::format_string<Args...> format, Args&&... args) {
-    emitDiag(ConfigDiagnostic::Warning, nullptr, std::format(format, std::forward<Args>(args)...));
+    emitDiag(ConfigDiagnostic::Warning, nullptr, formatText(format, std::forward<Args>(args)...));
 }
 
 } // namespace halvoren

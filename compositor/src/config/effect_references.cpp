@@ -16,7 +16,7 @@ namespace {
 std::string presetPhrase(EffectKind kind) {
     std::string_view name = effectKindName(kind);
     bool vowel = std::string_view("aeiou").find(name.front()) != std::string_view::npos;
-    return std::format("{} {} preset", vowel ? "an" : "a", name);
+    return formatText("{} {} preset", vowel ? "an" : "a", name);
 }
 
 } // namespace
@@ -50,20 +50,20 @@ std::optional<std::string> effectReferenceError(const Effects& effects, std::str
     if (name.empty() || (allowOff && name == "off")) return std::nullopt;
     if (const EffectPreset* preset = findEffectPreset(effects, name)) {
         if (preset->kind != kind)
-            return std::format("effect '{}' is {}, not {}", name, presetPhrase(preset->kind), presetPhrase(kind));
+            return formatText("effect '{}' is {}, not {}", name, presetPhrase(preset->kind), presetPhrase(kind));
         if (constraint == EffectReferenceConstraint::Pool)
-            return std::format("effect '{}' is a preset; a pool is required", name);
+            return formatText("effect '{}' is a preset; a pool is required", name);
         return std::nullopt;
     }
     if (const EffectPool* pool = findEffectPool(effects, name)) {
         if (constraint == EffectReferenceConstraint::Preset)
-            return std::format("effect '{}' is a pool; a preset is required", name);
+            return formatText("effect '{}' is a pool; a preset is required", name);
         if (pool->kind != kind)
-            return std::format("effect '{}' is a {} pool, not a {} pool", name, effectKindName(pool->kind),
+            return formatText("effect '{}' is a {} pool, not a {} pool", name, effectKindName(pool->kind),
                                effectKindName(kind));
         return std::nullopt;
     }
-    return std::format("unknown effect '{}'", name);
+    return formatText("unknown effect '{}'", name);
 }
 
 std::optional<std::string> effectActionError(const Config& config, const Keybind& binding) {
@@ -82,7 +82,7 @@ std::optional<std::string> scratchpadTargetError(const Config& config, std::stri
         for (const auto& scratchpad : config.scratchpads)
             if (scratchpad.name == name) return std::nullopt;
     }
-    return std::format("unknown scratchpad '{}'", name);
+    return formatText("unknown scratchpad '{}'", name);
 }
 
 std::optional<std::string> scratchpadSelectorError(const Config& config, const Keybind& binding) {

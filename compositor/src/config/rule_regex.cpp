@@ -64,7 +64,7 @@ MatchScratch& scratch() {
 
 std::string errorText(int code) {
     PCRE2_UCHAR buffer[256];
-    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return std::format("error {}", code);
+    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return formatText("error {}", code);
     return reinterpret_cast<const char*>(buffer);
 }
 
@@ -86,7 +86,7 @@ std::expected<RuleRegex, std::string> RuleRegex::compile(std::string_view source
     pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
                                          kCompileOptions, &code, &offset, context);
     pcre2_compile_context_free(context);
-    if (!compiled) return std::unexpected(std::format("{} at offset {}", errorText(code), offset));
+    if (!compiled) return std::unexpected(formatText("{} at offset {}", errorText(code), offset));
     // Without a JIT the interpreter runs the pattern, under the same limits.
     pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
     return RuleRegex(std::shared_ptr<const pcre2_real_code_8>(

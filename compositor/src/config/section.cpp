@@ -6,6 +6,8 @@
 
 #include <toml++/toml.hpp>
 
+#include "app/text_format.hpp"
+
 namespace halvoren {
 namespace {
 
@@ -68,7 +70,7 @@ Section::~Section() {
     for (const auto& [key, value] : table_) {
         if (std::find(claimed_.begin(), claimed_.end(), key.str()) != claimed_.end()) continue;
         diagnostics_.push_back(
-            diagnosticAt(ConfigDiagnostic::Warning, value.source(), std::format("unknown key {}", qualified(key.str()))));
+            diagnosticAt(ConfigDiagnostic::Warning, value.source(), formatText("unknown key {}", qualified(key.str()))));
     }
 }
 
@@ -82,7 +84,7 @@ const toml::node* Section::peek(std::string_view key) const { return table_.get(
 
 std::string Section::qualified(std::string_view key) const {
     if (path_.empty()) return std::string(key);
-    return std::format("{}.{}", path_, key);
+    return formatText("{}.{}", path_, key);
 }
 
 void Section::report(ConfigDiagnostic::Severity severity, const toml::node& node, std::string message) {
@@ -112,7 +114,7 @@ const toml::table* Section::nestedTable(std::string_view key) {
     const toml::node* node = claim(key);
     if (!node) return nullptr;
     if (const auto* table = node->as_table()) return table;
-    warn(*node, std::format("ignoring {} (expected table)", qualified(key)));
+    warn(*node, formatText("ignoring {} (expected table)", qualified(key)));
     return nullptr;
 }
 
@@ -121,14 +123,14 @@ Section& Section::integer(std::string_view key, int min, int max, std::optional<
     if (!node) return *this;
     std::optional<int64_t> read = integerValue(*node);
     if (!read) {
-        warn(*node, std::format("ignoring {} (expected integer)", qualified(key)));
+        warn(*node, formatText("ignoring {} (expected integer)", qualified(key)));
         return *this;
     }
     int64_t value = *read;
     int64_t clamped = value < min ? int64_t{min} : value;
     if (clamped > max) clamped = max;
     if (clamped != value)
-        warn(*node, std::format("{} = {} out of range, clamped to {}", qualified(key), value, clamped));
+        warn(*node, formatText("{} = {} out of range, clamped to {}", qualified(key), value, clamped));
     out = static_cast<int>(clamped);
     return *this;
 }
@@ -145,13 +147,13 @@ Section& Section::real(std::string_view key, double min, double max, std::option
     if (!node) return *this;
     std::optional<double> read = numberValue(*node);
     if (!read) {
-        warn(*node, std::format("ignoring {} (expected number)", qualified(key)));
+        warn(*node, formatText("ignoring {} (expected number)", qualified(key)));
         return *this;
     }
     double value = *read;
     double clamped = std::min(max, std::max(min, value));
     if (clamped != value)
-        warn(*node, std::format("{} = {} out of range, clamped to {}", qualified(key), value, clamped));
+        warn(*node, formatText("{} = {} out of range, clamped to {}", qualified(key), value, clamped));
     out = clamped;
     return *this;
 }
@@ -169,7 +171,7 @@ Section& Section::text(std::string_view key, std::optional<std::string>& out) {
     if (const std::string* s = stringValue(*node))
         out = *s;
     else
-        warn(*node, std::format("ignoring {} (expected string)", qualified(key)));
+        warn(*node, formatText("ignoring {} (expected string)", qualified(key)));
     return *this;
 }
 
@@ -186,7 +188,7 @@ Section& Section::boolean(std::string_view key, std::optional<bool>& out) {
     if (const auto* b = node->as_boolean())
         out = b->get();
     else
-        warn(*node, std::format("ignoring {} (expected boolean)", qualified(key)));
+        warn(*node, formatText("ignoring {} (expected boolean)", qualified(key)));
     return *this;
 }
 
@@ -202,14 +204,14 @@ Section& Section::color(std::string_view key, std::optional<Color>& out) {
     if (!node) return *this;
     const std::string* s = stringValue(*node);
     if (!s) {
-        warn(*node, std::format("ignoring {} (expected color string)", qualified(key)));
+        warn(*node, formatText("ignoring {} (expected color string)", qualified(key)));
         return *this;
     }
     Color parsed;
     if (parseColor(*s, parsed))
         out = parsed;
     else
-        warn(*node, std::format("ignoring {} (invalid color '{}')", qualified(key), *s));
+        warn(*node, formatText("ignoring {} (invalid color '{}')", qualified(key), *s));
     return *this;
 }
 
@@ -225,7 +227,7 @@ Section& Section::strings(std::string_view key, std::vector<std::string>& out) {
     if (!node) return *this;
     const auto* array = node->as_array();
     if (!array) {
-        warn(*node, std::format("ignoring {} (expected array of strings)", qualified(key)));
+        warn(*node, formatText("ignoring {} (expected array of strings)", qualified(key)));
         return *this;
     }
     std::vector<std::string> collected;
@@ -233,11 +235,11 @@ Section& Section::strings(std::string_view key, std::vector<std::string>& out) {
     for (const toml::node& element : *array) {
         const std::string* s = stringValue(element);
         if (!s) {
-            warn(element, std::format("ignoring {} (expected array of strings)", qualified(key)));
+            warn(element, formatText("ignoring {} (expected array of strings)", qualified(key)));
             return *this;
         }
         if (s->empty()) {
-            warn(element, std::format("ignoring empty {} entry", qualified(key)));
+            warn(element, formatText("ignoring empty {} entry", qualified(key)));
             continue;
         }
         collected.push_back(*s);

@@ -10,6 +10,7 @@
 
 #include <toml++/toml.hpp>
 
+#include "app/text_format.hpp"
 #include "config/section.hpp"
 
 namespace halvoren {
@@ -73,7 +74,7 @@ int openRegular(const fs::path& path, struct stat& status, int& error, bool& not
         notRegular = true;
         return -1;
     }
-    std::string self = std::format("/proc/self/fd/{}", probe.get());
+    std::string self = formatText("/proc/self/fd/{}", probe.get());
     int fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT) // no /proc: open by name, checked below
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -127,9 +128,9 @@ ShaderReadResult readShaderSource(Section& section, std::string_view key, std::v
     Fd fd(openRegular(path, status, error, notRegular));
     if (fd.get() < 0) {
         if (notRegular)
-            report(std::format("shader file '{}' must be a readable regular file", shown));
+            report(formatText("shader file '{}' must be a readable regular file", shown));
         else
-            report(std::format("cannot read shader file '{}': {}", shown, std::strerror(error)));
+            report(formatText("cannot read shader file '{}': {}", shown, std::strerror(error)));
         return result;
     }
     if (static_cast<uintmax_t>(status.st_size) > kMaxShaderSourceBytes) {
@@ -143,7 +144,7 @@ ShaderReadResult readShaderSource(Section& section, std::string_view key, std::v
         ssize_t n = ::read(fd.get(), piece, sizeof piece);
         if (n < 0) {
             if (errno == EINTR) continue;
-            report(std::format("cannot read shader file '{}': {}", shown, std::strerror(errno)));
+            report(formatText("cannot read shader file '{}': {}", shown, std::strerror(errno)));
             return result;
         }
         if (n == 0) break;

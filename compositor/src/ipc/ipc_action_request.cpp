@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/text_format.hpp"
 #include "ipc/ipc_handlers.hpp"
 #include "ipc/ipc_host.hpp"
 #include "keybinds/action_catalogue.hpp"
@@ -133,34 +134,34 @@ public:
         for (const auto& [name, value] : request_.items()) {
             if (name == "cmd" || name == "action") continue;
             if (std::ranges::find(allowed, std::string_view(name)) == allowed.end())
-                return fail(std::format("unknown field \"{}\"", name));
+                return fail(formatText("unknown field \"{}\"", name));
         }
         return true;
     }
 
     bool number(const char* name, double& out) {
         auto member = request_.find(name);
-        if (member == request_.end()) return fail(std::format("missing \"{}\"", name));
-        if (!member->is_number()) return fail(std::format("\"{}\" must be a number", name));
+        if (member == request_.end()) return fail(formatText("missing \"{}\"", name));
+        if (!member->is_number()) return fail(formatText("\"{}\" must be a number", name));
         out = member->get<double>();
         return true;
     }
 
     bool integer(const char* name, int& out) {
         auto member = request_.find(name);
-        if (member == request_.end()) return fail(std::format("missing \"{}\"", name));
-        if (!member->is_number_integer()) return fail(std::format("\"{}\" must be an integer", name));
+        if (member == request_.end()) return fail(formatText("missing \"{}\"", name));
+        if (!member->is_number_integer()) return fail(formatText("\"{}\" must be an integer", name));
         auto value = boundedInteger(*member, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-        if (!value) return fail(std::format("\"{}\" is out of range", name));
+        if (!value) return fail(formatText("\"{}\" is out of range", name));
         out = int(*value);
         return true;
     }
 
     bool string(const char* name, bool required, std::string& out) {
         auto member = request_.find(name);
-        if (member == request_.end()) return required ? fail(std::format("missing \"{}\"", name)) : true;
+        if (member == request_.end()) return required ? fail(formatText("missing \"{}\"", name)) : true;
         if (!member->is_string() || member->get_ref<const std::string&>().empty())
-            return fail(std::format("\"{}\" must be a non-empty string", name));
+            return fail(formatText("\"{}\" must be a non-empty string", name));
         out = member->get<std::string>();
         return true;
     }
@@ -191,7 +192,7 @@ std::optional<WorkspaceArg> workspacePayload(Fields& fields) {
     if (workspace->is_number_integer()) {
         auto position = boundedInteger(*workspace, 1, kMaxWorkspacePosition);
         if (!position) {
-            fields.fail(std::format("\"workspace\" position must be 1 to {}", kMaxWorkspacePosition));
+            fields.fail(formatText("\"workspace\" position must be 1 to {}", kMaxWorkspacePosition));
             return std::nullopt;
         }
         arg.workspace = WorkspaceIndex{uint64_t(*position)};
@@ -244,7 +245,7 @@ std::optional<ActionArgument> readLayout(Fields& f) {
         arg.mode = *mode;
         return arg;
     }
-    if (layout != "toggle") return f.fail(std::format("unknown layout \"{}\"", layout)), std::nullopt;
+    if (layout != "toggle") return f.fail(formatText("unknown layout \"{}\"", layout)), std::nullopt;
     const json* cycle = f.find("cycle");
     if (!cycle) return arg;
     constexpr const char* kBadCycle = "\"cycle\" must list two or more distinct layouts";
@@ -286,7 +287,7 @@ std::optional<ActionArgument> readArgument(Fields& f, Kind kind) {
     case Kind::Fraction: {
         double value;
         if (!f.number("fraction", value)) return std::nullopt;
-        if (!validActionFraction(value)) return f.fail(std::format("\"fraction\" must be 0.1 to {}", 4.0)), std::nullopt;
+        if (!validActionFraction(value)) return f.fail(formatText("\"fraction\" must be 0.1 to {}", 4.0)), std::nullopt;
         return FractionArg{value};
     }
     case Kind::WorkspaceSelector:
@@ -323,7 +324,7 @@ std::optional<ActionArgument> readArgument(Fields& f, Kind kind) {
     case Kind::RegionName: {
         if (!f.string("region", true, text)) return std::nullopt;
         auto region = windowRegionNamed(text);
-        if (!region) return f.fail(std::format("unknown region \"{}\"", text)), std::nullopt;
+        if (!region) return f.fail(formatText("unknown region \"{}\"", text)), std::nullopt;
         return WindowRegionArg{*region};
     }
     case Kind::ColumnDisplayName:
@@ -361,7 +362,7 @@ std::optional<ActionArgument> readArgument(Fields& f, Kind kind) {
             !f.string("window", false, arg.window))
             return std::nullopt;
         auto anchor = windowPositionAnchorNamed(text);
-        if (!anchor) return f.fail(std::format("unknown anchor \"{}\"", text)), std::nullopt;
+        if (!anchor) return f.fail(formatText("unknown anchor \"{}\"", text)), std::nullopt;
         arg.anchor = *anchor;
         return arg;
     }
@@ -412,7 +413,7 @@ std::optional<Keybind> actionFromRequest(const json& request, std::string& error
     else if (fields.only(kKindFields[kind]))
         argument = readArgument(fields, spec->kind);
     if (!argument) {
-        error = std::format("invalid arguments for {}: {}", name, reason);
+        error = formatText("invalid arguments for {}: {}", name, reason);
         return std::nullopt;
     }
     Keybind binding{};

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/text_format.hpp"
 #include "ipc/ipc_action_request.hpp"
 #include "ipc/ipc_json.hpp"
 #include "ipc/ipc_socket.hpp"
@@ -153,7 +154,7 @@ int runIpcAction(std::span<const std::string> words, bool json) {
     if (!spec) return fail("unknown action: " + words.front());
     Keybind binding{};
     if (!parseActionWords(words, binding))
-        return fail(std::format("invalid arguments for {}; usage: {}{}{}", spec->name, spec->name,
+        return fail(formatText("invalid arguments for {}; usage: {}{}{}", spec->name, spec->name,
                                 spec->usage.empty() ? "" : " ", spec->usage));
     return exchange(actionRequest(binding), 2, nullptr, json);
 }

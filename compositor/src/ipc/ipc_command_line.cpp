@@ -8,6 +8,7 @@
 
 #include "app/command_line.hpp"
 #include "app/help.hpp"
+#include "app/text_format.hpp"
 #include "ipc/ipc_client.hpp"
 
 namespace halvoren {
@@ -58,7 +59,7 @@ int runTableCommandLine(const IpcCommandSpec& row, int argc, char** argv) {
     std::vector<std::string> args;
     if (row.takesArguments) {
         if (argc == 3 && isHelpFlag(argv[2])) {
-            std::string usage = std::format("Usage: brivel {} {}\n\n{}\n", row.name, row.usage, row.description);
+            std::string usage = formatText("Usage: brivel {} {}\n\n{}\n", row.name, row.usage, row.description);
             std::fwrite(usage.data(), 1, usage.size(), stdout);
             return 0;
         }

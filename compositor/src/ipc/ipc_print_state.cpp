@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/text_format.hpp"
 #include "ipc/ipc_print_support.hpp"
 #include "ipc/ipc_printers.hpp"
 
@@ -16,54 +17,54 @@ using namespace print;
 namespace {
 
 // The shortest decimal text that reads back as the same double.
-std::string shortest(double value) { return std::format("{}", value); }
+std::string shortest(double value) { return formatText("{}", value); }
 
 std::string number(const json& object, const char* key) { return shortest(object.value(key, 0.0)); }
 
 void printOutput(const json& output) {
-    line(std::format("{} \"{}\"", text(output, "name"), text(output, "description")));
-    line(std::format("  Enabled: {}", yesNo(flag(output, "enabled"))));
-    line(std::format("  Power: {}", flag(output, "powered") ? "on" : "off"));
-    line(std::format("  Focused: {}", yesNo(flag(output, "focused"))));
-    line(std::format("  Active workspace: {}", textOrDash(output, "active_workspace")));
+    line(formatText("{} \"{}\"", text(output, "name"), text(output, "description")));
+    line(formatText("  Enabled: {}", yesNo(flag(output, "enabled"))));
+    line(formatText("  Power: {}", flag(output, "powered") ? "on" : "off"));
+    line(formatText("  Focused: {}", yesNo(flag(output, "focused"))));
+    line(formatText("  Active workspace: {}", textOrDash(output, "active_workspace")));
     const json& configName = output.at("config_name");
     if (configName.is_string()) {
-        line(std::format("  Config name: \"{}\"", configName.get_ref<const std::string&>()));
+        line(formatText("  Config name: \"{}\"", configName.get_ref<const std::string&>()));
         std::string identity;
         for (auto [label, key] : {std::pair{"Make", "make"}, {"Model", "model"}, {"Serial", "serial"}}) {
             auto value = text(output, key);
             if (value.empty()) continue;
             if (!identity.empty()) identity += "  ";
-            identity += std::format("{}: {}", label, value);
+            identity += formatText("{}: {}", label, value);
         }
         line("  " + identity);
     }
     const json& physical = output.at("physical_size");
     auto widthMm = integer(physical, "width_mm"), heightMm = integer(physical, "height_mm");
-    if (widthMm > 0 || heightMm > 0) line(std::format("  Physical size: {}x{} mm", widthMm, heightMm));
+    if (widthMm > 0 || heightMm > 0) line(formatText("  Physical size: {}x{} mm", widthMm, heightMm));
     const json& position = output.at("position");
-    line(std::format("  Position: {},{}", integer(position, "x"), integer(position, "y")));
-    line(std::format("  Transform: {}", text(output, "transform", "normal")));
-    line(std::format("  Scale: {:f}", output.value("scale", 1.0)));
+    line(formatText("  Position: {},{}", integer(position, "x"), integer(position, "y")));
+    line(formatText("  Transform: {}", text(output, "transform", "normal")));
+    line(formatText("  Scale: {:f}", output.value("scale", 1.0)));
     const json& usable = output.at("usable_area");
-    line(std::format("  Usable area: {}x{}{:+}{:+}", integer(usable, "width"), integer(usable, "height"),
+    line(formatText("  Usable area: {}x{}{:+}{:+}", integer(usable, "width"), integer(usable, "height"),
                      integer(usable, "x"), integer(usable, "y")));
     const json& adaptiveSync = output.at("adaptive_sync");
     if (adaptiveSync.is_boolean())
-        line(std::format("  Adaptive sync: {}", adaptiveSync.get<bool>() ? "enabled" : "disabled"));
-    line(std::format("  HDR: {}", flag(output, "hdr_active") ? "on" : "off"));
+        line(formatText("  Adaptive sync: {}", adaptiveSync.get<bool>() ? "enabled" : "disabled"));
+    line(formatText("  HDR: {}", flag(output, "hdr_active") ? "on" : "off"));
     auto scanout = output.find("direct_scanout");
     if (scanout != output.end() && scanout->is_object()) {
         if (flag(*scanout, "active")) {
             const json& window = scanout->at("window");
             if (window.is_object())
-                line(std::format("  Direct scanout: active ({} \"{}\")", text(window, "app_id"), text(window, "title")));
+                line(formatText("  Direct scanout: active ({} \"{}\")", text(window, "app_id"), text(window, "title")));
             else
                 line("  Direct scanout: active");
         } else {
             auto reason = text(*scanout, "reason");
             std::ranges::replace(reason, '_', ' ');
-            line(std::format("  Direct scanout: inactive ({})", reason));
+            line(formatText("  Direct scanout: inactive ({})", reason));
         }
     }
     const json& modes = output.at("modes");
@@ -75,7 +76,7 @@ void printOutput(const json& output) {
                              : preferred          ? " (preferred)"
                              : current            ? " (current)"
                                                   : "";
-        line(std::format("    {}x{} @ {:.3f} Hz{}", integer(mode, "width"), integer(mode, "height"),
+        line(formatText("    {}x{} @ {:.3f} Hz{}", integer(mode, "width"), integer(mode, "height"),
                          mode.value("refresh_mhz", int32_t(0)) / 1000.0, suffix));
     });
 }
@@ -98,51 +99,51 @@ const char* liveBitDepth(const json& output) {
 
 void printOutputColor(const json& output) {
     bool hdrActive = flag(output, "hdr_active");
-    line(std::format("output {}: HDR mode {}, requested {}, active {}, format {}, {}, {}, SDR white {} cd/m2, SDR "
+    line(formatText("output {}: HDR mode {}, requested {}, active {}, format {}, {}, {}, SDR white {} cd/m2, SDR "
                      "transfer {}",
                      text(output, "name"), text(output, "hdr_mode", "off"), yesNo(flag(output, "hdr_requested")),
                      yesNo(hdrActive), text(output, "render_format", "invalid"),
                      text(output, "transfer_function", "none"), text(output, "primaries", "none"),
                      number(output, "sdr_white"), text(output, "sdr_transfer", "gamma22")));
     auto fallback = text(output, "fallback_reason");
-    if (!fallback.empty()) line(std::format("  fallback: {}", fallback));
+    if (!fallback.empty()) line(formatText("  fallback: {}", fallback));
     auto bitDepth = integer(output, "bit_depth", 8);
-    line(std::format("  bit depth: {} (configured {})", liveBitDepth(output), bitDepth));
+    line(formatText("  bit depth: {} (configured {})", liveBitDepth(output), bitDepth));
     if (bitDepth != 8 && flag(output, "enabled")) {
         auto reason = text(output, "bit_depth_fallback_reason");
         if (!reason.empty())
-            line(std::format("  10-bit SDR unavailable: {}", reason));
+            line(formatText("  10-bit SDR unavailable: {}", reason));
         else if (flag(output, "bit_depth_active"))
             line("  10-bit SDR: active");
     }
-    line(std::format("  supported transfer functions: {}; primaries: {}",
+    line(formatText("  supported transfer functions: {}; primaries: {}",
                      joinNames(output.at("supported_transfer_functions")), joinNames(output.at("supported_primaries"))));
     const json& luminance = output.at("mastering_luminance");
     if (luminance.is_object())
-        line(std::format("  output metadata: {} to {} cd/m2; MaxCLL: {}; MaxFALL: {}", number(luminance, "min"),
+        line(formatText("  output metadata: {} to {} cd/m2; MaxCLL: {}; MaxFALL: {}", number(luminance, "min"),
                          number(luminance, "max"), number(output, "max_cll"), number(output, "max_fall")));
     else if (hdrActive)
-        line(std::format("  output metadata: luminance unavailable; MaxCLL: {}; MaxFALL: {}",
+        line(formatText("  output metadata: luminance unavailable; MaxCLL: {}; MaxFALL: {}",
                          number(output, "max_cll"), number(output, "max_fall")));
 }
 
 void printSurfaceColor(const json& surface) {
-    line(std::format("surface {}: {} ({}) {}, {}", text(surface, "id"), text(surface, "title"),
+    line(formatText("surface {}: {} ({}) {}, {}", text(surface, "id"), text(surface, "title"),
                      text(surface, "app_id"), text(surface, "transfer_function", "none"),
                      text(surface, "primaries", "none")));
     const json& luminance = surface.at("mastering_luminance");
     auto maxCll = integer(surface, "max_cll"), maxFall = integer(surface, "max_fall");
     if (luminance.is_object())
-        line(std::format("  mastering luminance: {} to {} cd/m2; MaxCLL: {}; MaxFALL: {}", number(luminance, "min"),
+        line(formatText("  mastering luminance: {} to {} cd/m2; MaxCLL: {}; MaxFALL: {}", number(luminance, "min"),
                          number(luminance, "max"), maxCll, maxFall));
     else
-        line(std::format("  mastering luminance: unset; MaxCLL: {}; MaxFALL: {}", maxCll, maxFall));
-    line(std::format("  mastering display primaries: {}",
+        line(formatText("  mastering luminance: unset; MaxCLL: {}; MaxFALL: {}", maxCll, maxFall));
+    line(formatText("  mastering display primaries: {}",
                      surface.at("mastering_display_primaries").is_object() ? "set" : "unset"));
 }
 
 void slotRow(std::string_view owner, std::string_view slotName, const json& slot) {
-    line(std::format("{}\t{}\t{}\t{}\t{}\t{}\t{}", owner, slotName, text(slot, "name"), text(slot, "pool"),
+    line(formatText("{}\t{}\t{}\t{}\t{}\t{}\t{}", owner, slotName, text(slot, "name"), text(slot, "pool"),
                      text(slot, "source"), flag(slot, "suppressed") ? "yes" : "no", text(slot, "overlay")));
 }
 
@@ -160,18 +161,18 @@ void printOutputs(const json& data) {
 }
 
 void printTearing(const json& data) {
-    line(std::format("tearing control: {}", yesNo(flag(data, "protocol"))));
+    line(formatText("tearing control: {}", yesNo(flag(data, "protocol"))));
     forEachItem(data.at("outputs"), [](const json& output) {
-        line(std::format("output {}: allowed {}, requested {}, last commit {}, last presentation {}",
+        line(formatText("output {}: allowed {}, requested {}, last commit {}, last presentation {}",
                          text(output, "name"), yesNo(flag(output, "allowed")), yesNo(flag(output, "requested")),
                          flag(output, "last_commit_tearing") ? "async" : "regular", presentationWord(output)));
         auto reason = text(output, "fallback_reason");
-        if (!reason.empty()) line(std::format("  fallback: {}", reason));
+        if (!reason.empty()) line(formatText("  fallback: {}", reason));
     });
     forEachItem(data.at("surfaces"), [](const json& surface) {
         const json& rule = surface.at("rule_override");
         const char* ruleWord = rule.is_null() ? "inherit" : rule.get<bool>() ? "force" : "deny";
-        line(std::format("surface {}: {} ({}) output {}, hint {}, rule {}, fullscreen {}, eligible {}",
+        line(formatText("surface {}: {} ({}) output {}, hint {}, rule {}, fullscreen {}, eligible {}",
                          text(surface, "id"), text(surface, "title"), text(surface, "app_id"), text(surface, "output"),
                          text(surface, "hint", "vsync"), ruleWord, yesNo(flag(surface, "fullscreen")),
                          yesNo(flag(surface, "eligible"))));
@@ -180,7 +181,7 @@ void printTearing(const json& data) {
 
 void printColor(const json& data) {
     const json& renderer = data.at("renderer");
-    line(std::format("color manager: {}, renderer input transform: {}, output transform: {}, timeline: {}",
+    line(formatText("color manager: {}, renderer input transform: {}, output transform: {}, timeline: {}",
                      yesNo(flag(data, "color_manager")), yesNo(flag(renderer, "input_color_transform")),
                      yesNo(flag(renderer, "output_color_transform")), yesNo(flag(renderer, "timeline"))));
     forEachItem(data.at("outputs"), printOutputColor);
@@ -190,7 +191,7 @@ void printColor(const json& data) {
 void printEffects(const json& data) {
     line("Presets\nNAME\tKIND\tSTATE\tOVERLAY");
     forEachItem(data.at("presets"), [](const json& preset) {
-        line(std::format("{}\t{}\t{}\t{}", text(preset, "name"), text(preset, "kind"), text(preset, "state"),
+        line(formatText("{}\t{}\t{}\t{}", text(preset, "name"), text(preset, "kind"), text(preset, "state"),
                          text(preset, "overlay")));
     });
     line("\nPools\nNAME\tKIND\tPOLICY\tMEMBERS (held)");
@@ -198,17 +199,17 @@ void printEffects(const json& data) {
         std::string members;
         forEachItem(pool.at("members"), [&](const json& member) {
             if (!members.empty()) members += ", ";
-            members += std::format("{} ({})", text(member, "name"), member.value("held", uint64_t(0)));
+            members += formatText("{} ({})", text(member, "name"), member.value("held", uint64_t(0)));
         });
-        line(std::format("{}\t{}\t{}\t{}", text(pool, "name"), text(pool, "kind"), text(pool, "policy"), members));
+        line(formatText("{}\t{}\t{}\t{}", text(pool, "name"), text(pool, "kind"), text(pool, "policy"), members));
     });
-    line(std::format("\nCursor\n{}", kSlotColumns));
+    line(formatText("\nCursor\n{}", kSlotColumns));
     slotRow("cursor", "cursor", data.at("cursor"));
-    line(std::format("\nOwners\n{}", kSlotColumns));
+    line(formatText("\nOwners\n{}", kSlotColumns));
     forEachItem(data.at("owners"), [](const json& owner) {
         std::string label = text(owner, "type") == "window"
-                                ? std::format("window {} ({})", text(owner, "id"), text(owner, "app_id"))
-                                : std::format("output {}", text(owner, "name"));
+                                ? formatText("window {} ({})", text(owner, "id"), text(owner, "app_id"))
+                                : formatText("output {}", text(owner, "name"));
         const json& slots = owner.at("slots");
         if (!slots.is_object()) throw std::invalid_argument("\"slots\" is not an object");
         for (const auto& [name, slot] : slots.items()) slotRow(label, name, slot);

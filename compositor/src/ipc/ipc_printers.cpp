@@ -3,6 +3,7 @@
 #include <format>
 #include <stdexcept>
 
+#include "app/text_format.hpp"
 #include "ipc/ipc_print_support.hpp"
 
 namespace halvoren {
@@ -23,7 +24,7 @@ void printWindowRow(const json& entry) {
     auto contentType = text(entry, "content_type", "none");
     auto scratchpad = text(entry, "scratchpad");
     bool minimized = flag(entry, "minimized");
-    line(std::format("{}{}{}\t{}\t[{} {}x{}{:+}{:+}]{}{}{}{}", marker, xwayland, appId, title, kind, w, h, x, y,
+    line(formatText("{}{}{}\t{}\t[{} {}x{}{:+}{:+}]{}{}{}{}", marker, xwayland, appId, title, kind, w, h, x, y,
                      tag.empty() ? "" : " [xdg_tag=" + tag + "]",
                      contentType == "none" ? "" : " [content_type=" + contentType + "]",
                      scratchpad.empty() ? "" : " [scratchpad=" + scratchpad + "]", minimized ? " [minimized]" : ""));
@@ -36,7 +37,7 @@ void printWorkspaces(const json& data) {
         auto name = textOrDash(workspace, "name");
         auto layout = text(workspace, "layout", "unknown");
         const char* focused = flag(workspace, "focused") ? " (focused)" : "";
-        line(std::format("{} {}: {} [{}]{}", active, output, name, layout, focused));
+        line(formatText("{} {}: {} [{}]{}", active, output, name, layout, focused));
     });
 }
 
@@ -51,7 +52,7 @@ void printLayers(const json& data) {
         auto name = text(layer, "layer");
         auto nameSpace = textOrDash(layer, "namespace");
         auto output = textOrDash(layer, "output");
-        line(std::format("{}\t{}\t{}\t{}", name, nameSpace, output, flag(layer, "mapped") ? "yes" : "no"));
+        line(formatText("{}\t{}\t{}\t{}", name, nameSpace, output, flag(layer, "mapped") ? "yes" : "no"));
     });
 }
 
@@ -62,7 +63,7 @@ void printKeyboardLayouts(const json& data) {
     if (!names.is_array()) throw std::invalid_argument("\"names\" is not a list");
     for (size_t i = 0; i < names.size(); ++i) {
         auto name = names[i].get<std::string>();
-        line(std::format("{} {}", i == current ? "*" : " ", name.empty() ? "-" : name));
+        line(formatText("{} {}", i == current ? "*" : " ", name.empty() ? "-" : name));
     }
 }
 

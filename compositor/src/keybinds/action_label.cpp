@@ -2,6 +2,7 @@
 
 #include <format>
 
+#include "app/text_format.hpp"
 #include "keybinds/action_catalogue.hpp"
 
 namespace halvoren {
@@ -16,7 +17,7 @@ bool allDigits(std::string_view text) {
 
 std::string nameAnd(std::string_view name, std::string_view text) {
     if (text.empty()) return std::string(name);
-    return std::format("{} {}", name, text);
+    return formatText("{} {}", name, text);
 }
 
 // The label of an argument of the alternative its kind produces.
@@ -24,17 +25,17 @@ struct ArgumentLabel {
     std::string_view name;
 
     std::string operator()(const std::monostate&) const { return std::string(name); }
-    std::string operator()(const SpawnArg& arg) const { return std::format("{} {}", name, arg.command); }
+    std::string operator()(const SpawnArg& arg) const { return formatText("{} {}", name, arg.command); }
     std::string operator()(const SubmapArg& arg) const {
-        return std::format("{} {}", name, arg.name.empty() ? std::string_view("unnamed") : arg.name);
+        return formatText("{} {}", name, arg.name.empty() ? std::string_view("unnamed") : arg.name);
     }
     std::string operator()(const WorkspaceArg& arg) const {
-        std::string label = std::format("{} {}", name, workspaceReferenceLabel(arg.workspace));
+        std::string label = formatText("{} {}", name, workspaceReferenceLabel(arg.workspace));
         if (!arg.output.empty()) label += " --output " + arg.output;
         return label;
     }
     std::string operator()(const WorkspaceMoveToOutputArg& arg) const {
-        std::string label = std::format("{} {}", name, arg.destination);
+        std::string label = formatText("{} {}", name, arg.destination);
         if (arg.workspace) {
             label += ' ';
             label += workspaceReferenceLabel(arg.workspace->workspace);
@@ -46,8 +47,8 @@ struct ArgumentLabel {
     std::string operator()(const ScratchpadArg& arg) const { return nameAnd(name, arg.name); }
     std::string operator()(const WindowIdArg& arg) const { return nameAnd(name, arg.window); }
     std::string operator()(const LayoutModeArg& arg) const {
-        if (arg.mode) return std::format("{} {}", name, layoutModeName(*arg.mode));
-        std::string label = std::format("{} toggle", name);
+        if (arg.mode) return formatText("{} {}", name, layoutModeName(*arg.mode));
+        std::string label = formatText("{} toggle", name);
         for (auto mode : arg.cycle) {
             label += ' ';
             label += layoutModeName(mode);
@@ -55,14 +56,14 @@ struct ArgumentLabel {
         return label;
     }
     std::string operator()(const WindowRegionArg& arg) const {
-        return std::format("{} {}", name, windowRegionName(arg.region));
+        return formatText("{} {}", name, windowRegionName(arg.region));
     }
     std::string operator()(const ColumnDisplayArg& arg) const {
-        return std::format("{} {}", name, arg.display == ColumnDisplay::Tabbed ? "tabbed" : "normal");
+        return formatText("{} {}", name, arg.display == ColumnDisplay::Tabbed ? "tabbed" : "normal");
     }
-    std::string operator()(const TabIndexArg& arg) const { return std::format("{} {}", name, arg.index); }
+    std::string operator()(const TabIndexArg& arg) const { return formatText("{} {}", name, arg.index); }
     std::string operator()(const QuitArg& arg) const {
-        return arg.skipConfirmation ? std::format("{} skip-confirmation", name) : std::string(name);
+        return arg.skipConfirmation ? formatText("{} skip-confirmation", name) : std::string(name);
     }
     std::string operator()(const EffectWindowArg& arg) const {
         std::string text = arg.effect;
@@ -76,19 +77,19 @@ struct ArgumentLabel {
     }
     std::string operator()(const EffectCursorArg& arg) const { return nameAnd(name, arg.effect); }
     std::string operator()(const SdrWhiteArg& arg) const {
-        std::string text = std::format("{:g}", arg.nits);
+        std::string text = formatText("{:g}", arg.nits);
         appendFlag(text, "output", arg.output);
-        return std::format("{} {}", name, text);
+        return formatText("{} {}", name, text);
     }
     std::string operator()(const WindowMoveToArg& arg) const {
-        std::string text = std::format("{} {} {}", windowPositionAnchorName(arg.anchor), arg.x, arg.y);
+        std::string text = formatText("{} {} {}", windowPositionAnchorName(arg.anchor), arg.x, arg.y);
         appendFlag(text, "window", arg.window);
-        return std::format("{} {}", name, text);
+        return formatText("{} {}", name, text);
     }
     std::string operator()(const WindowMoveByArg& arg) const {
-        std::string text = std::format("{} {}", arg.dx, arg.dy);
+        std::string text = formatText("{} {}", arg.dx, arg.dy);
         appendFlag(text, "window", arg.window);
-        return std::format("{} {}", name, text);
+        return formatText("{} {}", name, text);
     }
     // Fractions read differently by kind: handled before the visit.
     std::string operator()(const FractionArg&) const { return std::string(name); }
@@ -133,7 +134,7 @@ size_t expectedAlternative(ActionArgKind kind) {
 void appendFlag(std::string& text, std::string_view flag, std::string_view value) {
     if (value.empty()) return;
     if (!text.empty()) text += ' ';
-    text += std::format("--{} {}", flag, value);
+    text += formatText("--{} {}", flag, value);
 }
 
 std::string workspaceReferenceLabel(const WorkspaceSelector& selector) {
@@ -152,8 +153,8 @@ std::string actionLabel(const Keybind& binding) {
     size_t alternative = expectedAlternative(spec->kind);
     if (alternative == 0 || binding.argument.index() != alternative) return std::string(spec->name);
     if (auto* fraction = std::get_if<FractionArg>(&binding.argument)) {
-        if (spec->kind == ActionArgKind::FractionDelta) return std::format("{} {:+.2g}", spec->name, fraction->value);
-        return std::format("{} {:.2g}", spec->name, fraction->value);
+        if (spec->kind == ActionArgKind::FractionDelta) return formatText("{} {:+.2g}", spec->name, fraction->value);
+        return formatText("{} {:.2g}", spec->name, fraction->value);
     }
     return std::visit(ArgumentLabel{spec->name}, binding.argument);
 }

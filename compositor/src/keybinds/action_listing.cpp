@@ -4,6 +4,7 @@
 #include <format>
 #include <vector>
 
+#include "app/text_format.hpp"
 #include "keybinds/action_catalogue.hpp"
 #include "keybinds/cheatsheet_groups.hpp"
 
@@ -30,13 +31,13 @@ std::string actionListingText() {
         for (const auto& spec : actionSpecs()) {
             if (groupForAction(spec.id) != group) continue;
             std::string label(spec.name);
-            if (!spec.usage.empty()) label += std::format(" {}", spec.usage);
+            if (!spec.usage.empty()) label += formatText(" {}", spec.usage);
             width = std::max(width, label.size());
             rows.push_back({std::move(label), spec.description});
         }
         if (rows.empty()) continue;
-        text += std::format("\n{}\n", groupTitle(group));
-        for (const auto& row : rows) text += std::format("  {:<{}}  {}\n", row.label, width, row.description);
+        text += formatText("\n{}\n", groupTitle(group));
+        for (const auto& row : rows) text += formatText("  {:<{}}  {}\n", row.label, width, row.description);
     }
     return text;
 }

@@ -14,6 +14,7 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
+#include "app/text_format.hpp"
 #include "input/cursor.hpp"
 #include "keybinds/action_argument.hpp"
 #include "output/output.hpp"
@@ -149,12 +150,12 @@ std::expected<Workspace*, std::string> resolveWorkspaceSelector(Server& server, 
         if (!position) return std::unexpected("action carries an invalid workspace selector");
         if (position->index >= 1)
             if (Workspace* found = output->workspaceGroup->workspaceAtClamped(position->index - 1)) return found;
-        return std::unexpected(std::format("unknown workspace on output {}: {}", arg.output, position->index));
+        return std::unexpected(formatText("unknown workspace on output {}: {}", arg.output, position->index));
     }
     if (!position) return std::unexpected("action carries an invalid workspace selector");
     if (position->index >= 1 && preferredGroup)
         if (Workspace* found = preferredGroup->workspaceAtClamped(position->index - 1)) return found;
-    return std::unexpected(std::format("unknown workspace position: {}", position->index));
+    return std::unexpected(formatText("unknown workspace position: {}", position->index));
 }
 
 } // namespace halvoren

@@ -3,6 +3,8 @@
 #include <format>
 #include <span>
 
+#include "app/text_format.hpp"
+
 namespace halvoren {
 namespace {
 
@@ -126,8 +128,8 @@ private:
 };
 
 std::string modeText(const RequestedOutputMode& mode) {
-    if (mode.refresh != 0) return std::format("{}x{}@{}mHz", mode.width, mode.height, mode.refresh);
-    return std::format("{}x{}", mode.width, mode.height);
+    if (mode.refresh != 0) return formatText("{}x{}@{}mHz", mode.width, mode.height, mode.refresh);
+    return formatText("{}x{}", mode.width, mode.height);
 }
 
 } // namespace

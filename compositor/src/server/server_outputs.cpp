@@ -178,7 +178,7 @@ void Server::handleSetGamma(void* data) {
 std::string Server::createHeadlessOutput(const std::string& name, const std::optional<OutputMode>& mode,
                                          std::string& error) {
     if (!validVirtualOutputName(name)) {
-        error = std::format("invalid output name: {} (use letters, digits, '-', '_' and '.')", name);
+        error = formatText("invalid output name: {} (use letters, digits, '-', '_' and '.')", name);
         return {};
     }
     wlr_backend* headless = headlessBackend(backend);

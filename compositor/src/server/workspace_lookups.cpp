@@ -11,6 +11,7 @@ extern "C" {
 #include <wlr/types/wlr_output.h>
 }
 
+#include "app/text_format.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "workspace/displaced_workspace.hpp"
@@ -21,8 +22,8 @@ namespace halvoren {
 namespace {
 
 std::string ambiguity(std::string_view name, std::string_view outputName) {
-    std::string text = std::format("ambiguous workspace: {}", name);
-    if (!outputName.empty()) text += std::format(" on output {}", outputName);
+    std::string text = formatText("ambiguous workspace: {}", name);
+    if (!outputName.empty()) text += formatText(" on output {}", outputName);
     return text + " (qualify with --output <output>; displaced names accept their original output)";
 }
 
@@ -59,13 +60,13 @@ std::expected<Workspace*, std::string> Server::resolveNamedWorkspace(std::string
             return std::unexpected(ambiguity(name, {}));
         }
         if (candidate) return candidate;
-        return std::unexpected(std::format("unknown workspace: {}", name));
+        return std::unexpected(formatText("unknown workspace: {}", name));
     }
     if (Output* output = outputFromName(outputName)) {
-        if (!output->workspaceGroup) return std::unexpected(std::format("output has no workspace group: {}", outputName));
+        if (!output->workspaceGroup) return std::unexpected(formatText("output has no workspace group: {}", outputName));
         if (Workspace* found = output->workspaceGroup->workspaceNamed(name)) return found;
         if (hasDeclared(*output->workspaceGroup, name)) return std::unexpected(ambiguity(name, outputName));
-        return std::unexpected(std::format("unknown workspace on output {}: {}", outputName, name));
+        return std::unexpected(formatText("unknown workspace on output {}: {}", outputName, name));
     }
     // Stand-ins of an output that is gone still answer to its name.
     Workspace* candidate = nullptr;
@@ -81,7 +82,7 @@ std::expected<Workspace*, std::string> Server::resolveNamedWorkspace(std::string
         }
     }
     if (candidate) return candidate;
-    return std::unexpected(std::format("unknown output: {}", outputName));
+    return std::unexpected(formatText("unknown output: {}", outputName));
 }
 
 } // namespace halvoren

@@ -9,6 +9,7 @@ extern "C" {
 #include <wlr/types/wlr_buffer.h>
 }
 
+#include "app/text_format.hpp"
 #include "config/config_store.hpp"
 #include "ui/overlay_host.hpp"
 
@@ -26,8 +27,8 @@ std::string location(const ConfigDiagnostic& d, const std::string& configDir) {
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     std::string text = !prefix.empty() && d.file.starts_with(prefix) ? d.file.substr(prefix.size()) : d.file;
     if (d.line != 0) {
-        text += std::format(":{}", d.line);
-        if (d.column != 0) text += std::format(":{}", d.column);
+        text += formatText(":{}", d.line);
+        if (d.column != 0) text += formatText(":{}", d.column);
     }
     return text;
 }
@@ -82,19 +83,19 @@ std::string ConfigBanner::markup(const std::vector<ConfigDiagnostic>& list, cons
     const std::string message = rgbaHex(colors.text_primary);
     const size_t n = list.size();
     const std::string headline = n == 1 ? (error ? "Configuration error" : "Configuration warning")
-                                        : std::format("{} configuration {}", n, error ? "problems" : "warnings");
-    std::string text = std::format("<span size='13pt' weight='bold' foreground='{}'>{}</span>\n", accent,
+                                        : formatText("{} configuration {}", n, error ? "problems" : "warnings");
+    std::string text = formatText("<span size='13pt' weight='bold' foreground='{}'>{}</span>\n", accent,
                                    escapeMarkup(headline));
     for (size_t i = 0; i < std::min(n, kListed); ++i) {
         const ConfigDiagnostic& d = *order[i];
-        text += std::format("\n<span foreground='{}'>•</span> ", rgbaHex(isError(d) ? colors.error : colors.warning));
+        text += formatText("\n<span foreground='{}'>•</span> ", rgbaHex(isError(d) ? colors.error : colors.warning));
         if (const std::string where = location(d, configDir); !where.empty())
-            text += std::format("<span foreground='{}'>{}</span>  ", muted, escapeMarkup(where));
-        text += std::format("<span foreground='{}'>{}</span>", message, escapeMarkup(d.message));
+            text += formatText("<span foreground='{}'>{}</span>  ", muted, escapeMarkup(where));
+        text += formatText("<span foreground='{}'>{}</span>", message, escapeMarkup(d.message));
     }
-    std::string footer = n > kListed ? std::format("+{} more · ", n - kListed) : std::string();
+    std::string footer = n > kListed ? formatText("+{} more · ", n - kListed) : std::string();
     footer += error ? "configuration not applied · run `brivel config validate`" : "run `brivel config validate`";
-    text += std::format("\n\n<span foreground='{}'>{}</span>", muted, escapeMarkup(footer));
+    text += formatText("\n\n<span foreground='{}'>{}</span>", muted, escapeMarkup(footer));
     return text;
 }
 

@@ -6,6 +6,7 @@ extern "C" {
 #include <wlr/types/wlr_buffer.h>
 }
 
+#include "app/text_format.hpp"
 #include "config/config_store.hpp"
 #include "ui/overlay_host.hpp"
 
@@ -74,7 +75,7 @@ std::string QuitConfirm::markup() const {
     }
     const auto& colors = config().colors;
     const std::string accent = rgbaHex(kind_ == Kind::Quit ? colors.error : colors.warning);
-    return std::format("<span size='14pt' weight='bold' foreground='{}'>{}</span>{}<span foreground='{}'>{}</span>",
+    return formatText("<span size='14pt' weight='bold' foreground='{}'>{}</span>{}<span foreground='{}'>{}</span>",
                        accent, question.title, kind_ == Kind::InputCapture ? "\n\n" : "\n",
                        rgbaHex(colors.text_primary), escapeMarkup(body));
 }

@@ -7,6 +7,8 @@ extern "C" {
 #include <wlr/types/wlr_buffer.h>
 }
 
+#include "app/text_format.hpp"
+
 namespace halvoren {
 
 TabLabelCache::TabLabelCache(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
@@ -25,9 +27,9 @@ std::shared_ptr<TabLabelCache> TabLabelCache::shared() {
 
 const TextBufferResult* TabLabelCache::label(const TabLabelRequest& request) {
     if (request.text.empty() || request.width <= 0) return nullptr;
-    std::string markup = std::format("<span foreground='{}'>{}</span>", rgbaHex(request.color),
+    std::string markup = formatText("<span foreground='{}'>{}</span>", rgbaHex(request.color),
                                      escapeMarkup(request.text));
-    std::string key = std::format("{}\x1f{}\x1f{}\x1f{}", markup, request.font, request.width, request.scale);
+    std::string key = formatText("{}\x1f{}\x1f{}\x1f{}", markup, request.font, request.width, request.scale);
 
     if (auto found = index_.find(key); found != index_.end()) {
         entries_.splice(entries_.begin(), entries_, found->second);

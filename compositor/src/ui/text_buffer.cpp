@@ -14,6 +14,8 @@ extern "C" {
 #include <wlr/interfaces/wlr_buffer.h>
 }
 
+#include "app/text_format.hpp"
+
 namespace halvoren {
 namespace {
 
@@ -84,7 +86,7 @@ std::string escapeMarkup(std::string_view text) {
 }
 
 std::string rgbaHex(const std::array<float, 4>& color) {
-    return std::format("#{:02X}{:02X}{:02X}{:02X}", channelByte(color[0]), channelByte(color[1]),
+    return formatText("#{:02X}{:02X}{:02X}{:02X}", channelByte(color[0]), channelByte(color[1]),
                        channelByte(color[2]), channelByte(color[3]));
 }
 

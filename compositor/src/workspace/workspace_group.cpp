@@ -121,7 +121,7 @@ ResolvedLayoutConfig WorkspaceGroup::layoutForSlot(std::string_view name, bool d
 std::string WorkspaceGroup::nextWorkspaceId() {
     const std::string prefix = outputIdentityName(output);
     for (;;) {
-        std::string id = std::format("{}:{}", prefix, idCounter++);
+        std::string id = formatText("{}:{}", prefix, idCounter++);
         bool taken = false;
         for (const auto& other : server.outputs) {
             if (!other->workspaceGroup) continue;

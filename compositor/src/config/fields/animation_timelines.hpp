@@ -2,6 +2,7 @@
 // The key lists shared by the purpose tables of [animation]: a timeline's
 // length and curve, and an event's effect preset and switch in front of them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,51 +17,34 @@
 
 namespace halvoren {
 
+namespace animationfields {
+
+// The functions of a curve key over an AnimationCurve member.
+registry::ErasedField curveField(std::string_view key, std::ptrdiff_t offset);
+// A duration written beside a spring curve does nothing: says so.
+registry::ErasedPass springDurationCheck(std::ptrdiff_t curveOffset);
+// The integer describer, without a default while the curve is a spring.
+registry::ErasedDescriber timelineDuration(registry::ErasedDescriber integer, std::ptrdiff_t curveOffset);
+
+} // namespace animationfields
+
 // A curve key: resolved against the named curves of the configuration
 // being read. No default is shown for it.
 template <typename T>
 registry::Field<T> curveField(std::string_view key, AnimationCurve T::*member) {
-    registry::KeyDescription description;
-    description.type = "string";
-    description.format = "curve";
-    return registry::custom<T>(key, std::move(description),
-                               [member](const toml::node& node, const std::string& path, T& record,
-                                        registry::ReadContext& context) {
-                                   static const Config::Animation kNoDefinitions;
-                                   const Config::Animation& definitions =
-                                       context.config ? context.config->animation : kNoDefinitions;
-                                   if (auto curve = parseCurve(node, path, definitions.beziers, definitions.springs))
-                                       record.*member = *curve;
-                               });
-}
-
-// A duration written beside a spring curve does nothing: say so.
-template <typename T>
-void warnSpringDuration(Section& section, T& record, registry::ReadContext&) {
-    const toml::node* duration = integerDuration(section);
-    if (duration && record.curve.isSpring())
-        warnAt(duration->source(), "{} has no effect: its spring curve sets its own length",
-               section.qualified("duration_ms"));
-}
-
-// The integer describer, without a default while the curve is a spring.
-template <typename T>
-typename registry::Field<T>::Describer describeTimelineDuration(typename registry::Field<T>::Describer integer) {
-    return [integer = std::move(integer)](const T& record, const std::string& path,
-                                          std::vector<registry::KeyDescription>& out) {
-        integer(record, path, out);
-        if (record.curve.isSpring()) out.back().defaultValue = registry::Json();
-    };
+    return registry::typedField<T>(key, animationfields::curveField(key, registry::memberOffset(member)));
 }
 
 // `fields` followed by duration_ms, curve and the spring check.
 template <typename T>
 registry::Fields<T> timelineFields(registry::Fields<T> fields) {
-    registry::Field<T> duration = registry::integer("duration_ms", 1, 10000, &T::duration_ms);
-    duration.describe = describeTimelineDuration<T>(std::move(duration.describe));
-    fields.push_back(std::move(duration));
+    const std::ptrdiff_t curve = registry::memberOffset(&T::curve);
+    registry::ErasedField duration = registry::detail::integerField<int>(
+        "duration_ms", 1, 10000, registry::memberOffset(&T::duration_ms));
+    duration.describe = animationfields::timelineDuration(std::move(duration.describe), curve);
+    fields.push_back(registry::typedField<T>("duration_ms", std::move(duration)));
     fields.push_back(curveField("curve", &T::curve));
-    fields.push_back(registry::step<T>(warnSpringDuration<T>));
+    fields.push_back(registry::typedField<T>({}, registry::detail::stepField(animationfields::springDurationCheck(curve))));
     return fields;
 }
 

@@ -18,6 +18,18 @@ using NodeReader = std::function<bool(const toml::node&, const std::string&, T&,
 template <typename T>
 using DefaultFunction = std::function<Json(const T&)>;
 
+namespace detail {
+
+using ErasedNodeReader = std::function<bool(const toml::node&, const std::string&, void*, ReadContext&)>;
+using ErasedDefault = std::function<Json(const void*)>;
+
+ErasedField checkedField(std::string_view key, KeyDescription description, ErasedNodeReader reader,
+                         ErasedDefault defaultValue, std::vector<KeyDescription> children);
+ErasedField stepField(ErasedPass pass);
+ErasedReader strictReader(ErasedReader inner);
+
+} // namespace detail
+
 // `reader` gets the key's node (whatever its type) and dotted path and
 // decides alone what is reported and whether the value is accepted.
 template <typename T>
@@ -25,26 +37,17 @@ Field<T> checked(std::string_view key, KeyDescription description,
                  const std::type_identity_t<NodeReader<T>>& reader,
                  std::type_identity_t<DefaultFunction<T>> defaultValue = {},
                  std::vector<KeyDescription> children = {}) {
-    Field<T> field;
-    field.key = key;
-    field.read = [key, reader](Section& section, T& record, ReadContext& context) {
-        const toml::node* node = section.claim(key);
-        if (!node) return true;
-        return reader(*node, section.qualified(key), record, context);
+    detail::ErasedNodeReader erasedReader = [reader](const toml::node& node, const std::string& path, void* record,
+                                                     ReadContext& context) {
+        return reader(node, path, *static_cast<T*>(record), context);
     };
-    field.describe = [description = std::move(description), defaultValue = std::move(defaultValue),
-                      children = std::move(children)](const T& record, const std::string& path,
-                                                      std::vector<KeyDescription>& out) {
-        KeyDescription own = description;
-        if (defaultValue) own.defaultValue = defaultValue(record);
-        own.path = path;
-        out.push_back(std::move(own));
-        for (const auto& c : children) {
-            out.push_back(c);
-            out.back().path = path + "." + c.path;
-        }
-    };
-    return field;
+    detail::ErasedDefault erasedDefault;
+    if (defaultValue)
+        erasedDefault = [defaultValue = std::move(defaultValue)](const void* record) {
+            return defaultValue(*static_cast<const T*>(record));
+        };
+    return typedField<T>(key, detail::checkedField(key, std::move(description), std::move(erasedReader),
+                                                   std::move(erasedDefault), std::move(children)));
 }
 
 // A checked key whose reader never rejects.
@@ -65,23 +68,16 @@ Field<T> custom(std::string_view key, KeyDescription description,
 // nothing to the schema.
 template <typename T>
 Field<T> step(std::type_identity_t<std::function<void(Section&, T&, ReadContext&)>> pass) {
-    Field<T> field;
-    field.read = [pass = std::move(pass)](Section& section, T& record, ReadContext& context) {
-        pass(section, record, context);
-        return true;
-    };
-    field.describe = [](const T&, const std::string&, std::vector<KeyDescription>&) {};
-    return field;
+    return typedField<T>({}, detail::stepField([pass = std::move(pass)](Section& section, void* record,
+                                                                       ReadContext& context) {
+                             pass(section, *static_cast<T*>(record), context);
+                         }));
 }
 
 // The same field, failing as soon as reading it reported anything.
 template <typename T>
 Field<T> strict(Field<T> field) {
-    field.read = [inner = std::move(field.read)](Section& section, T& record, ReadContext& context) {
-        size_t before = section.diagnostics().size();
-        if (!inner(section, record, context)) return false;
-        return section.diagnostics().size() == before;
-    };
+    field.read = RecordReader<T>(detail::strictReader(std::move(field.read).erased()));
     return field;
 }
 

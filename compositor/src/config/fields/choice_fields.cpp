@@ -2,6 +2,8 @@
 
 #include <format>
 
+#include "app/text_format.hpp"
+
 namespace halvoren::registry::detail {
 namespace {
 
@@ -20,8 +22,8 @@ bool choiceMatches(std::string_view text, std::string_view name, Case mode) {
 void warnChoice(Section& section, const toml::node& node, const std::string& path,
                 const std::vector<std::string_view>& names) {
     std::string valuePart;
-    if (const std::string* text = stringValue(node)) valuePart = std::format(" \"{}\"", *text);
-    section.warn(node, std::format("ignoring {}{} (expected {})", path, valuePart, quotedList(names)));
+    if (const std::string* text = stringValue(node)) valuePart = formatText(" \"{}\"", *text);
+    section.warn(node, formatText("ignoring {}{} (expected {})", path, valuePart, quotedList(names)));
 }
 
 } // namespace halvoren::registry::detail

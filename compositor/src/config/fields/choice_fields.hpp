@@ -60,24 +60,27 @@ std::optional<V> readChoice(Section& section, const toml::node& node, const std:
     return std::nullopt;
 }
 
-template <typename T, typename M>
-Field<T> choice(std::string_view key, M T::*member,
-                const std::vector<Choice<typename detail::Unwrapped<M>::type>>& table, Case mode) {
-    using V = typename detail::Unwrapped<M>::type;
-    Field<T> field;
-    field.key = key;
-    field.read = [key, member, table, mode](Section& section, T& record, ReadContext&) {
+namespace detail {
+
+// The functions of a choice key over a member of type M, whatever record
+// holds it.
+template <typename M>
+ErasedField choiceField(std::string_view key, std::ptrdiff_t offset,
+                        const std::vector<Choice<typename Unwrapped<M>::type>>& table, Case mode) {
+    using V = typename Unwrapped<M>::type;
+    ErasedField field;
+    field.read = [key, offset, table, mode](Section& section, void* record, ReadContext&) {
         const toml::node* node = section.claim(key);
         if (!node) return true;
         if (auto value = readChoice<V>(section, *node, section.qualified(key), table, mode))
-            record.*member = std::move(*value);
+            memberAt<M>(record, offset) = std::move(*value);
         return true;
     };
     KeyDescription entry;
     entry.type = "enum";
     entry.values = choiceNames(table);
-    field.describe = detail::leaf<T>(std::move(entry), [member, table](const T& record) {
-        const M& value = record.*member;
+    field.describe = leaf(std::move(entry), [offset, table](const void* record) {
+        const M& value = memberAt<M>(record, offset);
         if constexpr (std::is_same_v<M, V>) {
             return choiceName(table, value);
         } else {
@@ -85,6 +88,14 @@ Field<T> choice(std::string_view key, M T::*member,
         }
     });
     return field;
+}
+
+} // namespace detail
+
+template <typename T, typename M>
+Field<T> choice(std::string_view key, M T::*member,
+                const std::vector<Choice<typename detail::Unwrapped<M>::type>>& table, Case mode) {
+    return typedField<T>(key, detail::choiceField<M>(key, memberOffset(member), table, mode));
 }
 
 } // namespace halvoren::registry

@@ -2,6 +2,8 @@
 // Factories of single-value keys: flags, texts, numbers, colours and string
 // lists, each bound to one member of the record that its table fills.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,110 +41,57 @@ Json jsonOf(const std::optional<V>& value) {
 
 // The describe function of a single-value key: the template entry with the
 // record's current value as its default.
-template <typename T, typename Get>
-typename Field<T>::Describer leaf(KeyDescription entry, const Get& get) {
-    return [entry = std::move(entry), get](const T& record, const std::string& path,
-                                           std::vector<KeyDescription>& out) {
-        KeyDescription description = entry;
-        description.defaultValue = get(record);
-        description.path = path;
-        out.push_back(std::move(description));
-    };
-}
+ErasedDescriber leaf(KeyDescription entry, std::function<Json(const void*)> get);
 
-template <typename T, typename M>
-typename Field<T>::Describer memberLeaf(std::string_view type, M T::*member,
-                                        std::optional<double> min = {}, std::optional<double> max = {}) {
-    KeyDescription entry;
-    entry.type = type;
-    entry.min = min;
-    entry.max = max;
-    return leaf<T>(std::move(entry), [member](const T& record) { return jsonOf(record.*member); });
-}
+// The functions of the single-value keys, for each member type they take
+// (instantiated in leaf_fields.cpp).
+template <typename M>
+ErasedField booleanField(std::string_view key, std::ptrdiff_t offset);
+template <typename M>
+ErasedField textField(std::string_view key, std::ptrdiff_t offset);
+template <typename M>
+ErasedField integerField(std::string_view key, int min, int max, std::ptrdiff_t offset);
+template <typename M>
+ErasedField realField(std::string_view key, double min, double max, std::ptrdiff_t offset);
+template <typename M>
+ErasedField colorField(std::string_view key, std::ptrdiff_t offset);
+ErasedField stringsField(std::string_view key, std::ptrdiff_t offset);
 
 } // namespace detail
 
 template <typename T, typename M>
     requires std::is_same_v<M, bool> || std::is_same_v<M, std::optional<bool>>
 Field<T> boolean(std::string_view key, M T::*member) {
-    Field<T> field;
-    field.key = key;
-    field.read = [key, member](Section& section, T& record, ReadContext&) {
-        section.boolean(key, record.*member);
-        return true;
-    };
-    field.describe = detail::memberLeaf<T>("bool", member);
-    return field;
+    return typedField<T>(key, detail::booleanField<M>(key, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>>
 Field<T> text(std::string_view key, M T::*member) {
-    Field<T> field;
-    field.key = key;
-    field.read = [key, member](Section& section, T& record, ReadContext&) {
-        section.text(key, record.*member);
-        return true;
-    };
-    field.describe = detail::memberLeaf<T>("string", member);
-    return field;
+    return typedField<T>(key, detail::textField<M>(key, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, int> || std::is_same_v<M, std::optional<int>>
 Field<T> integer(std::string_view key, int min, int max, M T::*member) {
-    Field<T> field;
-    field.key = key;
-    field.read = [key, min, max, member](Section& section, T& record, ReadContext&) {
-        section.integer(key, min, max, record.*member);
-        return true;
-    };
-    field.describe = detail::memberLeaf<T>("int", member, min, max);
-    return field;
+    return typedField<T>(key, detail::integerField<M>(key, min, max, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, double> || std::is_same_v<M, std::optional<double>> || std::is_same_v<M, float>
 Field<T> real(std::string_view key, double min, double max, M T::*member) {
-    Field<T> field;
-    field.key = key;
-    field.read = [key, min, max, member](Section& section, T& record, ReadContext&) {
-        if constexpr (std::is_same_v<M, float>) {
-            double value = record.*member;
-            section.real(key, min, max, value);
-            record.*member = static_cast<float>(value);
-        } else {
-            section.real(key, min, max, record.*member);
-        }
-        return true;
-    };
-    field.describe = detail::memberLeaf<T>("float", member, min, max);
-    return field;
+    return typedField<T>(key, detail::realField<M>(key, min, max, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, Color> || std::is_same_v<M, std::optional<Color>>
 Field<T> color(std::string_view key, M T::*member) {
-    Field<T> field;
-    field.key = key;
-    field.read = [key, member](Section& section, T& record, ReadContext&) {
-        section.color(key, record.*member);
-        return true;
-    };
-    field.describe = detail::memberLeaf<T>("color", member);
-    return field;
+    return typedField<T>(key, detail::colorField<M>(key, memberOffset(member)));
 }
 
 template <typename T>
 Field<T> strings(std::string_view key, std::vector<std::string> T::*member) {
-    Field<T> field;
-    field.key = key;
-    field.read = [key, member](Section& section, T& record, ReadContext&) {
-        section.strings(key, record.*member);
-        return true;
-    };
-    field.describe = detail::memberLeaf<T>("string_array", member);
-    return field;
+    return typedField<T>(key, detail::stringsField(key, memberOffset(member)));
 }
 
 } // namespace halvoren::registry

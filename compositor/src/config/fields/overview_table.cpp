@@ -31,13 +31,13 @@ void readShortcutKeys(const toml::node& node, const std::string& path, Overview&
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x21 || byte > 0x7e) {
             emitDiag(ConfigDiagnostic::Warning, &node.source(),
-                     std::format("ignoring {} (invalid character 0x{:02X})", path, static_cast<unsigned>(byte)));
+                     formatText("ignoring {} (invalid character 0x{:02X})", path, static_cast<unsigned>(byte)));
             return;
         }
         char folded = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
         if (seen.find(folded) != std::string::npos) {
             emitDiag(ConfigDiagnostic::Warning, &node.source(),
-                     std::format("ignoring {} (duplicate key \"{}\" ignoring ASCII case)", path, c));
+                     formatText("ignoring {} (duplicate key \"{}\" ignoring ASCII case)", path, c));
             return;
         }
         seen.push_back(folded);

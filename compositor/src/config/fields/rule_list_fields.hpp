@@ -12,6 +12,7 @@
 
 #include <toml++/toml.hpp>
 
+#include "app/text_format.hpp"
 #include "config/registry.hpp"
 #include "config/section.hpp"
 
@@ -40,20 +41,20 @@ Field<T> rules(std::string_view key, std::vector<Rule> T::*member, const Fields<
         const toml::array* array = node->as_array();
         if (!array) {
             if (shape == Shape::Strict)
-                section.error(*node, std::format("{} must be a [[{}]] array of tables", path, path));
+                section.error(*node, formatText("{} must be a [[{}]] array of tables", path, path));
             else
-                section.warn(*node, std::format("ignoring {} (expected [[{}]] array of tables)", path, path));
+                section.warn(*node, formatText("ignoring {} (expected [[{}]] array of tables)", path, path));
             return true;
         }
         size_t index = 0;
         for (const toml::node& element : *array) {
-            std::string entryPath = std::format("{}[{}]", path, index++);
+            std::string entryPath = formatText("{}[{}]", path, index++);
             const toml::table* table = element.as_table();
             if (!table) {
                 if (shape == Shape::Strict)
-                    section.error(element, std::format("{} must be a table", entryPath));
+                    section.error(element, formatText("{} must be a table", entryPath));
                 else
-                    section.warn(element, std::format("ignoring {} (expected table)", entryPath));
+                    section.warn(element, formatText("ignoring {} (expected table)", entryPath));
                 continue;
             }
             Rule rule{};

@@ -3,13 +3,15 @@
 #include <cmath>
 #include <format>
 
+#include "app/text_format.hpp"
+
 namespace halvoren::registry {
 
 std::string formatColor(const Color& color) {
     std::string out = "#";
     for (float channel : color) {
         float clamped = std::isnan(channel) ? 0.0f : std::min(1.0f, std::max(0.0f, channel));
-        out += std::format("{:02x}", static_cast<unsigned>(std::lround(clamped * 255.0f)));
+        out += formatText("{:02x}", static_cast<unsigned>(std::lround(clamped * 255.0f)));
     }
     return out;
 }

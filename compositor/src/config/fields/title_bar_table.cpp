@@ -59,7 +59,7 @@ std::optional<std::vector<TitleBarButton>> parseTitleBarButtons(const toml::node
         }
         if (std::find(buttons.begin(), buttons.end(), row->button) != buttons.end()) {
             emitDiag(ConfigDiagnostic::Warning, &element.source(),
-                     std::format("ignoring repeated {} entry \"{}\"", path, row->name));
+                     formatText("ignoring repeated {} entry \"{}\"", path, row->name));
             continue;
         }
         buttons.push_back(row->button);

@@ -104,7 +104,7 @@ void readDefaultPosition(Section& section, WindowRule& rule, ReadContext&) {
     const std::string path = section.qualified("default_position");
     const toml::table* table = node->as_table();
     if (!table) {
-        section.warn(*node, std::format("ignoring {} (expected table)", path));
+        section.warn(*node, formatText("ignoring {} (expected table)", path));
         return;
     }
     Section position(*table, path, section.diagnostics());
@@ -119,7 +119,7 @@ void readDefaultPosition(Section& section, WindowRule& rule, ReadContext&) {
         anchorRejected = !anchor;
     }
     if (!x || !y) {
-        position.warn(*node, std::format("ignoring {} (x and y are required integers)", path));
+        position.warn(*node, formatText("ignoring {} (x and y are required integers)", path));
         return;
     }
     if (anchorRejected) return;
@@ -187,7 +187,7 @@ bool acceptWindowRule(Section& section, const toml::node& node, WindowRule&, Con
     if (!section.peek("match"))
         for (const auto& [key, value] : section.table())
             if (value.is_table() && !declaredKey(key.str())) {
-                section.warn(node, std::format("ignoring {} (unknown table {} in place of match)", section.path(),
+                section.warn(node, formatText("ignoring {} (unknown table {} in place of match)", section.path(),
                                                section.qualified(key.str())));
                 return false;
             }

@@ -34,7 +34,7 @@ struct WorkspaceRuleEntry {
     bool valid = false; // exactly one selector
 };
 
-std::string entryPath(int32_t position) { return std::format("workspace[{}]", position); }
+std::string entryPath(int32_t position) { return formatText("workspace[{}]", position); }
 
 registry::Field<WorkspaceConfig> workspaceSelector(std::string_view key, std::string WorkspaceConfig::*member) {
     KeyDescription description;
@@ -78,7 +78,7 @@ void checkDuplicate(const std::vector<WorkspaceRuleEntry>& pending, size_t at) {
 void checkTarget(const Config& config, const WorkspaceRuleEntry& entry) {
     const WorkspaceConfig& rule = entry.rule;
     if (workspaceRuleTargetExists(config, rule)) return;
-    std::string selector = rule.index ? std::format("index {}", *rule.index) : std::format("name '{}'", rule.name);
+    std::string selector = rule.index ? formatText("index {}", *rule.index) : formatText("name '{}'", rule.name);
     if (rule.output.empty())
         errorAt(entry.region, "{}: {} does not match any workspace inventory", entryPath(entry.position), selector);
     else
@@ -110,7 +110,7 @@ bool checkNamedWorkspaceLimit(const std::vector<WorkspaceRuleEntry>& pending, co
         names.push_back(rule.name);
         if (names.size() <= limit.limit) continue;
         std::string scope =
-            output ? std::format("dynamic output '{}'", *output) : std::string("unscoped dynamic outputs");
+            output ? formatText("dynamic output '{}'", *output) : std::string("unscoped dynamic outputs");
         errorAt(entry.region, "{} exceeds the limit of {} named workspaces for {} because {}",
                 entryPath(entry.position), limit.limit, scope, limit.reason);
         return true;
