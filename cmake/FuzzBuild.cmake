@@ -9,8 +9,6 @@ find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 
 set(src ${BRIVEL_SOURCE_DIR}/compositor/src)
-# The compositor's precompiled headers, compiled with the fuzz flags.
-include(${BRIVEL_SOURCE_DIR}/cmake/Precompiled.cmake)
 set(brivel_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
 # brivel_fuzz_code(<library> MODULES <pkg-config modules> SOURCES <files>):
@@ -28,9 +26,9 @@ function(brivel_fuzz_code name)
   target_compile_definitions(${name} PUBLIC WLR_USE_UNSTABLE _GNU_SOURCE)
   target_compile_options(${name} PUBLIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   target_link_libraries(${name} PUBLIC PkgConfig::${name}_deps nlohmann_json::nlohmann_json)
-  brivel_precompile(${name} ${BRIVEL_PCH_HEADERS})
-  # Without its time stamp the precompiled header can come from ccache.
-  target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  # No precompiled header here: clang's records the absolute path of the
+  # checkout it was made in, so one that ccache hands to another checkout
+  # fails to load.
 endfunction()
 
 # brivel_fuzz_program(<program> <library>): <program>.cpp as a libFuzzer target.
