@@ -104,6 +104,18 @@ protected:
     std::unique_ptr<LiveCompositor> compositor;
 };
 
+// A client may ask for the pointer before any pointing device is plugged
+// in (the headless backend has none): the seat has one from the start.
+TEST(SeatCapabilities, ThePointerIsThereBeforeAnyDevice) {
+    if (!test::haveProgram("wayland-info")) GTEST_SKIP() << "wayland-info is not installed";
+    LiveCompositor compositor;
+    const test::ProcessResult info = compositor.run({"wayland-info", "-i", "wl_seat"});
+    ASSERT_EQ(info.status, 0);
+    const size_t at = info.out.find("capabilities:");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("pointer", at), std::string::npos) << info.out;
+}
+
 TEST_F(Pointer, MotionMovesThePointerFocusAndAClickFocusesTheWindow) {
     for (int i = 0; i < 2; ++i) {
         compositor->spawn({"foot", "-o", "main.initial-window-size-pixels=500x400"});

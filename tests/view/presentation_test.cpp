@@ -267,7 +267,8 @@ TEST_F(Presentation, TheRemainsOfAClosedWindowLeaveWithTheirWorkspace) {
     start([](Config& c) {
         slowTimelines(c);
         c.animation.windows_in.enabled = false;
-        c.animation.windows_out.duration_ms = 30000;
+        // Long enough to be far from faded however slowly the test runs.
+        c.animation.windows_out.duration_ms = 300000;
         c.animation.workspaces.duration_ms = 300;
         c.layout.mode = LayoutMode::Stacking;
     });

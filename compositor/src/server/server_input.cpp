@@ -38,6 +38,9 @@ constexpr Logger kLog{"server"};
 void Server::createInputObjects() {
     cursor = std::make_unique<Cursor>(*this);
     seat = std::make_unique<Seat>(*this);
+    // The pointer is there before any pointing device: clients may ask for
+    // it at once.
+    updateSeatCapabilities();
     // After the seat: toolkits ask for the tablet seat of the seats they
     // know when they bind the tablet manager.
     tabletManager = wlr_tablet_v2_create(display);
