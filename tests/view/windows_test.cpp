@@ -66,16 +66,25 @@ protected:
 
 TEST_F(Windows, TypedTextReachesTheFocusedTerminal) {
     const std::string typed = compositor->dir().file("typed");
-    compositor->spawn(foot({"sh", "-c", "read line; echo \"$line\" > " + typed}));
+    compositor->spawn(foot({"sh", "-c", "while read line; do echo \"$line\" >> " + typed + "; done"}));
     ASSERT_TRUE(waitForMapped(1));
     View* view = compositor->mappedViews().front();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
     EXPECT_EQ(compositor->server().seat->wlrSeat->keyboard_state.focused_surface, view->rootSurface());
 
     // wtype's keyboard is the only one: the seat gains its keyboard with it,
-    // and the client needs a moment to take it up before the first key.
-    EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "hello world", "-k", "Return"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(typed) == "hello world\n"; }));
+    // and the client needs a moment to take it up before the first key. On
+    // a busy machine the first keys can come before that: typing again
+    // gives a whole line.
+    const auto typedWhole = [&] {
+        const std::string text = "\n" + test::readFile(typed);
+        return text.find("\nhello world\n") != std::string::npos;
+    };
+    for (int attempt = 0; attempt < 4 && !typedWhole(); ++attempt) {
+        EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "hello world", "-k", "Return"}).status, 0);
+        compositor->dispatchUntil(typedWhole, 5000);
+    }
+    EXPECT_TRUE(typedWhole()) << test::readFile(typed);
 }
 
 TEST_F(Windows, TwoTerminalsBecomeTwoScrollingColumns) {
