@@ -29,10 +29,7 @@ protected:
     void start(const std::string& config = {}) {
         dir.write("config.toml", config);
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] {
-            loadConfig(file.c_str());
-            configStore().config.animation.enabled = false;
-        });
+        compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
     }
 
     // Starts the client; true once its main window and its dialog are mapped.

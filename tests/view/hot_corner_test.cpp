@@ -33,11 +33,7 @@ protected:
                                  "delay_ms = 0\naction = \"spawn echo ran >> " + dir.file("bottom-right") + "\"\n";
         dir.write("config.toml", text);
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] {
-            loadConfig(file.c_str());
-            // The pointer lands where the windows are, not where they grow from.
-            configStore().config.animation.enabled = false;
-        });
+        compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
         compositor->server().cursor->warpTo(500, 500);
     }
 

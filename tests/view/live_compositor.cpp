@@ -76,6 +76,11 @@ bool haveProgram(const std::string& name) {
     return false;
 }
 
+void loadConfigWithoutAnimations(const std::string& file) {
+    loadConfig(file.c_str());
+    configStore().config.animation.enabled = false;
+}
+
 LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     setenv("HOME", dir_.path().c_str(), 1);

@@ -79,4 +79,8 @@ private:
 // Whether a program is on PATH.
 bool haveProgram(const std::string& name);
 
+// For a `prepare` step: loads a configuration file as the live one, with the
+// animations kept off that the file's defaults would turn on.
+void loadConfigWithoutAnimations(const std::string& file);
+
 } // namespace halvoren::test

@@ -63,11 +63,7 @@ protected:
         });
         dir.write("config.toml", kFirst);
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] {
-            loadConfig(file.c_str());
-            // The pointer lands where the windows are, not where they grow from.
-            configStore().config.animation.enabled = false;
-        });
+        compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
     }
     void TearDown() override {
         touchpad.reset();

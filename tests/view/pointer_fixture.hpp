@@ -21,11 +21,7 @@ protected:
     void start(const std::string& configText) {
         dir.write("config.toml", configText);
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] {
-            loadConfig(file.c_str());
-            // The pointer lands where the windows are, not where they grow from.
-            configStore().config.animation.enabled = false;
-        });
+        compositor = std::make_unique<LiveCompositor>([file] { loadConfigWithoutAnimations(file); });
         mouse = std::make_unique<TestPointer>(compositor->server(), "test mouse");
     }
     void TearDown() override {
