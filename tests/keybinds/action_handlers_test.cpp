@@ -23,17 +23,10 @@ std::vector<ActionHandler> fullTable() {
 // The actions whose handlers are still to be written. Remove a name when its
 // handler lands; the registry is complete once the list is empty.
 const std::set<std::string> kAwaitingHandlers = {
-    // scratchpads, overlays and the session
+    // overlays
     "overview-close",
     "overview-open",
     "overview-toggle",
-    "scratchpad-focus-next",
-    "scratchpad-toggle",
-    "scratchpad-window-show-next",
-    "scratchpad-window-show-previous",
-    "window-move-to-scratchpad",
-    "window-restore-from-scratchpad",
-    "window-toggle-scratchpad",
 };
 
 std::string joined(const std::vector<std::string>& names) {

@@ -20,6 +20,7 @@ extern "C" {
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -56,13 +57,13 @@ const Layout* answeringLayout(const Workspace& workspace, PreviewLayouts& previe
 }
 
 json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
-    static_cast<void>(server);
     const View* root = view.placementRoot();
+    const ScratchpadManager* scratchpads = server.scratchpads.get();
     Workspace* workspace = root->workspace;
     json entry = json::object();
     entry["id"] = view.foreignId();
     entry["workspace"] = workspace ? workspace->id : "";
-    entry["scratchpad"] = "";
+    entry["scratchpad"] = scratchpads ? std::string(scratchpads->nameFor(&view)) : std::string();
     entry["active"] = view.foreignActivated;
     entry["app_id"] = view.appId() ? view.appId() : "";
     entry["title"] = view.title() ? view.title() : "";
@@ -75,7 +76,7 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["maximized_to_edges"] = view.maximizedToEdges;
     entry["pinned"] = root->pinned;
     entry["visible"] = root->pinned || (root->onActiveWorkspace && !view.tabHidden && !view.minimized);
-    Output* output = view.currentOutput();
+    Output* output = scratchpads && scratchpads->outputFor(&view) ? scratchpads->outputFor(&view) : view.currentOutput();
     entry["output"] = output && output->wlrOutput ? output->wlrOutput->name : "";
     View* parent = view.shellParent();
     entry["parent"] = parent ? parent->foreignId() : "";

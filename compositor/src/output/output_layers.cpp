@@ -15,6 +15,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/layer_surface.hpp"
 #include "view/scene_node.hpp"
@@ -102,6 +103,7 @@ void Output::arrangeLayers() {
         server.scheduleIpcOutputsEvent();
         kLog.debug("{} usable={}x{}+{}+{}", wlrOutput->name, area.width, area.height, area.x, area.y);
     }
+    if (server.scratchpads) server.scratchpads->refreshOutputGeometry(this);
     if (workspaceGroup && workspaceGroup->active) workspaceGroup->active->markArrange(false);
 }
 

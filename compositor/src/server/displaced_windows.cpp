@@ -19,6 +19,7 @@ extern "C" {
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -317,6 +318,7 @@ void Server::restoreDisplacedViews() {
     }
     for (const auto& output : outputs)
         if (output->workspaceGroup) output->workspaceGroup->reconcileDynamic();
+    if (scratchpads) restored += scratchpads->restoreDisplaced(preferred);
     if (restored > 0) {
         kLog.info("restored {} displaced windows", restored);
         refreshSurfaceScales();

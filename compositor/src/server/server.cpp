@@ -78,6 +78,8 @@ extern "C" {
 #include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_host.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view_registry.hpp"
@@ -198,6 +200,7 @@ void Server::construct() {
     connectSessionLock();
     connectActivation();
     focusManager = std::make_unique<FocusManager>(*this);
+    createScratchpads();
     createInputObjects();
 
     outputLayoutChangeListener_.notify = onOutputLayoutChange;
@@ -335,6 +338,7 @@ void Server::teardown() {
     ipc.reset();
 
     if (views) views->clear();
+    destroyScratchpads();
     xwayland.reset();
     sessionLock.reset();
     // Layer surfaces live in the outputs' trees: they are closed first.

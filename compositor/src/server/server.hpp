@@ -110,6 +110,8 @@ struct EffectPool;
 enum class EffectKind : uint8_t;
 enum class EffectSlotAction : uint8_t;
 class FocusManager;
+class ScratchpadHost;
+class ScratchpadManager;
 class Gestures;
 class Ipc;
 class Keyboard;
@@ -614,6 +616,11 @@ public:
     std::unique_ptr<Ipc> ipc;
     std::unique_ptr<ViewRegistry> views;
     std::unique_ptr<FocusManager> focusManager;
+    // The named scratchpads (scratchpad_host.cpp).
+    std::unique_ptr<ScratchpadHost> scratchpadHost;
+    std::unique_ptr<ScratchpadManager> scratchpads;
+    void createScratchpads();
+    void destroyScratchpads();
     std::unique_ptr<Cursor> cursor;
     std::unique_ptr<Gestures> gestures;
     std::unique_ptr<Seat> seat;

@@ -12,6 +12,7 @@
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
 #include "input/gestures.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "xwayland/xwayland.hpp"
 #include "view/layer_surface.hpp"
@@ -36,6 +37,7 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
         // New bindings start without cooldowns.
         if (change.keybinds) dispatcher.cooldowns().clear();
         if (change.windowRules) refreshKeyboardShortcutsInhibitors();
+        if (change.scratchpads && scratchpads) scratchpads->reconcileConfig();
         applyConfig(result.effects);
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
@@ -121,6 +123,10 @@ void Server::applyConfig(const ConfigEffects& effects) {
     // Rules and the dialog setting decide again which windows are attached.
     for (View* view : sortedEffectViews())
         if (view->mapped) view->reconcileAttachment();
+    if (scratchpads) {
+        scratchpads->applyConfig();
+        scratchpads->refitMaximized();
+    }
 }
 
 } // namespace halvoren

@@ -21,6 +21,7 @@ extern "C" {
 #include "input/gestures.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "input/cursor.hpp"
 #include "view/focus_manager.hpp"
@@ -94,6 +95,10 @@ void Server::removeOutput(Output* output) {
             break;
         }
     if (!stopping) reassignOutputViews(output, fallback);
+    if (scratchpads) {
+        if (!stopping) scratchpads->moveOutput(output, fallback);
+        scratchpads->releaseOutput(output);
+    }
     std::unique_ptr<Output> doomed = std::move(*it);
     outputs.erase(it);
     wlr_output* gone = doomed->wlrOutput;

@@ -22,6 +22,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
@@ -134,7 +135,8 @@ View* Server::adoptView(std::unique_ptr<View> view) {
 void Server::removeView(View* view) {
     if (!view) return;
     const bool hadKeyboard = view->rootSurface() && seatFocusedSurface() == view->rootSurface();
-    Output* output = nullptr;
+    Output* output = scratchpads ? scratchpads->outputFor(view) : nullptr;
+    if (scratchpads) scratchpads->remove(view);
     View* next = nullptr;
     if (Workspace* workspace = view->placementRoot()->workspace) {
         output = &workspace->group.output;

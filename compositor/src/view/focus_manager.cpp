@@ -13,6 +13,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
@@ -55,9 +56,11 @@ View* focusedScratchpadWindow(Server& server) {
     return view && view->placementRoot()->inScratchpad ? view : nullptr;
 }
 
-// Scratchpads are not shown without a scratchpad manager, so only a focused
-// member holds focus.
-bool scratchpadHoldsFocus(Server& server) { return focusedScratchpadWindow(server) != nullptr; }
+bool scratchpadHoldsFocus(Server& server) {
+    if (focusedScratchpadWindow(server)) return true;
+    if (seatFocusedWindow(server) || !server.scratchpads) return false;
+    return server.scratchpads->visibleOn(server.outputFromWlr(server.preferredOutput()));
+}
 
 View* focusedWindow(Server& server) {
     if (View* view = seatFocusedWindow(server)) return view;
@@ -128,6 +131,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
         workspace->activateFocusedColumn();
         workspace->markArrange(true);
     }
+    if (server.scratchpads) server.scratchpads->noteFocus(root);
     server.scheduleIpcWindowsEvent();
 }
 
@@ -186,13 +190,23 @@ void FocusManager::refocus() {
         return;
     }
     if (retainCurrentKeyboardFocus()) return;
+    if (server.scratchpads && server.scratchpads->refocusActive(server.outputFromWlr(server.preferredOutput()))) return;
     refocusFallback(nullptr);
 }
 
-void FocusManager::refocus(Output* output) { refocusExplicit(output); }
+void FocusManager::refocus(Output* output) {
+    // A scratchpad shown there keeps or takes the keyboard back.
+    if (server.scratchpads && !server.locked) {
+        View* member = server.scratchpads->focusedOn(output);
+        if (member && seatFocusedWindow(server) && seatFocusedWindow(server)->placementRoot() == member) return;
+        if (server.scratchpads->refocusActive(output)) return;
+    }
+    refocusExplicit(output);
+}
 
 void FocusManager::refocusExplicit(Output* output) {
     if (server.locked) return;
+    if (server.scratchpads) server.scratchpads->deactivateOn(output ? output : server.outputFromWlr(server.preferredOutput()));
     if (LayerSurface* layer = exclusiveKeyboardLayer()) {
         layer->focus();
         return;

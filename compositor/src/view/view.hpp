@@ -115,6 +115,10 @@ public:
     // fade; `setFadeAlpha` applies it to the surfaces, borders and frame.
     float effectiveOpacity() const;
     void setFadeAlpha(float alpha);
+    // A fade of the whole window from its present alpha (scratchpads show
+    // and hide their members this way); cancelling leaves it opaque.
+    void animateFadeTo(double target, int durationMs, const AnimationCurve& curve);
+    void cancelFadeAnimation();
     void animateRuleOpacity(double target);
     // The layout motion of the workspace carries the window's size too:
     // while it runs (and until the client commits the size it was asked
@@ -482,6 +486,8 @@ public:
     AnimatedValue opacity;
     double openingScale = 1.0;
     float fadeAlpha = 1.0f;
+    // The running fade is a plain fade, not the opening.
+    bool plainFade = false;
     bool layoutMotionActive = false;
     bool layoutMotionHeld = false;
     bool presentedScaled = false;

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "ui/scene_paint.hpp"
 #include "view/focus_manager.hpp"
@@ -111,6 +112,8 @@ void View::attach(View* parent) {
     View* focused = seatFocusedWindow(server);
     const bool focusFollows =
         focused && (focused->placementRoot() == parent->placementRoot() || focused->placementRoot() == placementRoot());
+    // An attached window follows its parent, in a scratchpad or not.
+    if (server.scratchpads) server.scratchpads->remove(this);
     if (attachParent)
         unlinkAttachment();
     else

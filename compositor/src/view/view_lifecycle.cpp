@@ -21,6 +21,8 @@ extern "C" {
 #include "effects/view_effects.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
+#include "scratchpad/scratchpad_rules.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/surface_effects.hpp"
@@ -239,6 +241,7 @@ void View::handleMap() {
     beginOpening();
     updateForeignIdentity();
     enterForeignOutput();
+    if (opening.defaultScratchpad) admitByWindowRule(server, *this, *opening.defaultScratchpad);
 
     // The launch was honoured when the window landed where it was launched
     // from; out of sight when that is not what the user now looks at.
@@ -300,6 +303,9 @@ void View::handleUnmap(bool animate) {
     const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
     Workspace* from = workspace;
     Output* output = currentOutput();
+    // A scratchpad member leaves it; focus goes back to that scratchpad's output.
+    Output* scratchpadOutput = server.scratchpads ? server.scratchpads->outputFor(this) : nullptr;
+    if (server.scratchpads) server.scratchpads->remove(this);
     if (animate) beginCloseAnimation();
     // The next mapping starts without a running presentation.
     cancelOpening();
@@ -355,7 +361,7 @@ void View::handleUnmap(bool animate) {
         if (next && next->mapped)
             server.focusManager->focusView(next, FocusReason::Startup);
         else
-            server.focusManager->refocus(from ? output : nullptr);
+            server.focusManager->refocus(from ? output : scratchpadOutput);
     }
     rules->dynamicRuleState.reset();
     rules->aloneRules = {};

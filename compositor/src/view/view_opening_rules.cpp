@@ -7,6 +7,7 @@
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_rules.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -161,6 +162,9 @@ void View::applyWindowRules() {
         }
     }
     if (!inScratchpad) applyOpeningRuleStates(rule, floatedNow);
+    if (rule.defaultScratchpad && !inScratchpad &&
+        unseen(rule.defaultScratchpad, history, &WindowRule::defaultScratchpad))
+        admitByWindowRule(server, *this, *rule.defaultScratchpad);
     rules->openingRules = rule;
     rules->openingRuleHistory.push_back(rule);
     applyDynamicRules(nullptr);

@@ -49,7 +49,7 @@ bool View::tickAnimations(double now) {
     if (fade.running) {
         fade.tick(now);
         const double a = std::clamp(fade.current, 0.0, 1.0);
-        const bool slide = config().animation.windows_in.style == "slide";
+        const bool slide = !plainFade && config().animation.windows_in.style == "slide";
         if (!fade.running) openingScale = 1.0;
         setFadeAlpha(static_cast<float>(slide ? std::sqrt(a) : a));
         if (mapped) presentHome();
@@ -98,6 +98,7 @@ void View::beginOpening() {
     const auto& animation = config().animation;
     const auto& in = animation.windows_in;
     openingScale = 1.0;
+    plainFade = false;
     if (!animation.enabled || !in.enabled || in.duration_ms <= 0 || in.style == "none") {
         fade.snap(1.0);
         setFadeAlpha(1.0f);
@@ -117,6 +118,20 @@ void View::cancelOpening() {
     openingScale = 1.0;
     setFadeAlpha(1.0f);
     if (was && mapped) presentHome();
+}
+
+void View::animateFadeTo(double target, int durationMs, const AnimationCurve& curve) {
+    if (!fade.running) fade.snap(fadeAlpha);
+    openingScale = 1.0;
+    plainFade = true;
+    fade.retarget(target, durationMs, curve);
+    scheduleFrame();
+}
+
+void View::cancelFadeAnimation() {
+    fade.snap(1.0);
+    openingScale = 1.0;
+    setFadeAlpha(1.0f);
 }
 
 bool View::openingActive() const { return fade.running && fade.to > fade.from && openingScale < 1.0; }

@@ -1,0 +1,47 @@
+#pragma once
+// What the scratchpads need of the compositor around them: outputs by name,
+// keyboard focus, the launcher, the pointer's drags and the animation clock.
+// The server implements it (server/scratchpad_host.cpp); the manager sees
+// nothing else of it.
+
+#include <cstdint>
+#include <string_view>
+
+namespace halvoren {
+
+class Animatable;
+class Output;
+class View;
+enum class FocusReason : uint8_t;
+
+class ScratchpadHost {
+public:
+    virtual ~ScratchpadHost() = default;
+
+    // The enabled output with this connector name, or null.
+    virtual Output* enabledOutputNamed(std::string_view name) const = 0;
+
+    // Keyboard focus.
+    virtual void focusWindow(View* view, FocusReason reason) = 0;
+    virtual void refocusOutput(Output* output) = 0;
+    virtual void refocusAnywhere() = 0;
+    virtual void clearKeyboardFocus() = 0;
+    virtual bool exclusiveKeyboardLayer() const = 0;
+    virtual bool sessionLocked() const = 0;
+
+    // Starts a shell command; `label` names it in the log.
+    virtual void spawnCommand(const char* command, const char* label) = 0;
+    virtual void scheduleWindowsEvent() = 0;
+
+    // The pointer drags this window; ends such a drag.
+    virtual bool draggingWindow(const View* view) const = 0;
+    virtual void endPointerDrag() = 0;
+
+    // The overview is open, opening or closing: scratchpads stay hidden.
+    virtual bool overviewActive() const = 0;
+
+    virtual void registerAnimated(Animatable* animatable) = 0;
+    virtual void unregisterAnimated(Animatable* animatable) = 0;
+};
+
+} // namespace halvoren

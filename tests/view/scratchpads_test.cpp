@@ -1,0 +1,399 @@
+// Named scratchpads with real terminals: windows admitted by a rule or by
+// the actions, shown and hidden over a dimmed backdrop on the output under
+// the cursor, stepped through, restored, reconciled with a reloaded
+// configuration and carried off an output that goes away.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+#include "live_compositor.hpp"
+#include "ppm_image.hpp"
+
+#include "config/config_store.hpp"
+#include "keybinds/keybind.hpp"
+#include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+constexpr const char* kConfig = R"([layout]
+mode = "scrolling"
+
+[[scratchpad]]
+name = "term"
+
+[[scratchpad]]
+name = "notes"
+
+[[window_rule]]
+match.app_id = "^sp-term$"
+default_scratchpad = "term"
+
+[animation.scratchpad]
+dim = 0.5
+)";
+
+class Scratchpads : public ::testing::Test {
+protected:
+    void start(const std::string& text = kConfig, bool animations = false) {
+        for (const char* program : {"foot", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        dir.write("config.toml", text);
+        const std::string file = dir.file("config.toml");
+        compositor = std::make_unique<LiveCompositor>([file, animations] {
+            test::loadConfigWithoutAnimations(file);
+            Config& c = configStore().config;
+            c.animation.enabled = animations;
+            c.colors.backdrop = rgba(0xffffffff);
+        });
+    }
+
+    Server& server() { return compositor->server(); }
+    ScratchpadManager& scratchpads() { return *server().scratchpads; }
+
+    void reload(const std::string& text) {
+        dir.write("config.toml", text);
+        server().handleConfigReload(reloadConfig());
+    }
+
+    View* open(const std::string& appId) { return compositor->openFocused({"foot", "-a", appId}); }
+
+    // Starts a terminal that a rule admits; null unless it becomes a hidden member.
+    View* admitted(const std::string& appId) {
+        compositor->spawn({"foot", "-a", appId});
+        View* view = nullptr;
+        compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) && scratchpads().contains(view); });
+        return view && scratchpads().contains(view) ? view : nullptr;
+    }
+
+    std::string act(const std::vector<std::string>& words) {
+        const test::ProcessResult reply = compositor->msg(words);
+        return reply.status == 0 ? std::string() : reply.out.empty() ? "failed" : reply.out;
+    }
+
+    // The action run directly, so that no frame passes before the caller looks.
+    bool runAction(KeybindAction action, const std::string& name) {
+        Keybind binding;
+        binding.action = action;
+        binding.argument = ScratchpadArg{name};
+        std::string error;
+        return server().executeAction(binding, &error, nullptr);
+    }
+
+    bool shown(const View* view) {
+        return view->onActiveWorkspace && view->rootTree && view->rootTree->node.enabled;
+    }
+    bool hiddenAway(const View* view) { return !view->onActiveWorkspace && view->rootTree && !view->rootTree->node.enabled; }
+
+    Workspace* active() { return server().outputs.front()->workspaceGroup->active; }
+
+    test::Image screenshot(const std::string& output = {}) {
+        const std::string shot = compositor->dir().file("shot.ppm");
+        std::vector<std::string> argv{"grim", "-t", "ppm"};
+        if (!output.empty()) argv.insert(argv.end(), {"-o", output});
+        argv.push_back(shot);
+        if (compositor->run(argv).status != 0) return {};
+        return test::readPpm(shot);
+    }
+
+    // Polls screenshots until the corner pixel has the colour (within 3 per channel).
+    bool cornerBecomes(uint32_t colour) {
+        auto near = [colour](uint32_t got) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((got >> shift) & 0xff) - int((colour >> shift) & 0xff)) > 3) return false;
+            return true;
+        };
+        uint32_t last = 0;
+        const bool ok = compositor->dispatchUntil(
+            [&] {
+                const test::Image image = screenshot();
+                if (image.width == 0) return false;
+                last = image.at(2, 2);
+                return near(last);
+            },
+            20000);
+        if (!ok) ADD_FAILURE() << std::hex << "corner 0x" << last << ", wanted 0x" << colour;
+        return ok;
+    }
+
+    test::TempDir dir{"brivel-scratchpads"};
+    std::unique_ptr<LiveCompositor> compositor;
+};
+
+TEST_F(Scratchpads, ARuleAdmitsHiddenAndTheToggleShowsAndHidesWithFocus) {
+    start();
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_EQ(scratchpads().nameFor(term), "term");
+    EXPECT_TRUE(hiddenAway(term));
+    EXPECT_EQ(term->workspace, nullptr);
+    EXPECT_TRUE(term->inScratchpad);
+    EXPECT_FALSE(term->tiled);
+    EXPECT_EQ(compositor->focusedView(), base);
+    nlohmann::json entry = compositor->windowEntry(term);
+    EXPECT_EQ(entry.value("scratchpad", "?"), "term");
+    EXPECT_EQ(entry.value("visible", true), false);
+    EXPECT_EQ(entry.value("workspace", "?"), "");
+
+    // Shown on the output under the cursor, taking the keyboard.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+    EXPECT_TRUE(shown(term));
+    EXPECT_EQ(scratchpads().findScratchpad("term")->output, server().outputs.front().get());
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->active);
+    EXPECT_EQ(compositor->windowEntry(term).value("visible", false), true);
+
+    // Hidden again: the workspace gets the keyboard back.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
+    EXPECT_TRUE(hiddenAway(term));
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->active);
+
+    // Showing it again focuses the member focused last; focusing the
+    // workspace's window leaves it shown but no longer active.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+    EXPECT_EQ(act({"window-focus", base->foreignId()}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->active);
+    EXPECT_TRUE(shown(term));
+    EXPECT_EQ(act({"scratchpad-focus-next", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+
+    // Closing the member forgets it; the scratchpad stays shown, empty,
+    // and holds the keyboard until it is hidden.
+    pid_t pid = term->pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("sp-term") == nullptr; }));
+    EXPECT_TRUE(scratchpads().entries().empty());
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_EQ(compositor->focusedView(), nullptr);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
+}
+
+TEST_F(Scratchpads, SelectorsAreCheckedWithTheSystemsTexts) {
+    start();
+    if (!compositor) return;
+    const struct {
+        std::vector<std::string> words;
+        std::string error;
+    } kCases[] = {
+        {{"scratchpad-toggle"}, "scratchpad name required"},
+        {{"scratchpad-toggle", "nope"}, "unknown scratchpad: nope"},
+        {{"window-move-to-scratchpad", "nope"}, "unknown scratchpad: nope"},
+        {{"scratchpad-focus-next"}, "scratchpad name required"},
+    };
+    for (const auto& c : kCases) {
+        const test::ProcessResult reply = compositor->msg(c.words);
+        EXPECT_NE(reply.out.find(c.error), std::string::npos) << c.words.front() << ": " << reply.out;
+    }
+    // Without configured scratchpads the implicit one answers an empty name.
+    reload("");
+    EXPECT_TRUE(scratchpads().hasScratchpad("default"));
+    EXPECT_FALSE(scratchpads().hasScratchpad("term"));
+    EXPECT_EQ(act({"scratchpad-toggle"}), "");
+    EXPECT_TRUE(scratchpads().findScratchpad("default")->visible);
+    Keybind bare;
+    bare.action = KeybindAction::ScratchpadToggle;
+    std::string error;
+    server().executeAction(bare, &error, nullptr);
+    EXPECT_EQ(error, "scratchpad action carries no scratchpad selector");
+}
+
+TEST_F(Scratchpads, TheBackdropDimsTheOutputWhileShown) {
+    start();
+    if (!compositor) return;
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    ASSERT_TRUE(cornerBecomes(0xffffff));
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    // White under black at half strength.
+    EXPECT_TRUE(cornerBecomes(0x7f7f7f) || cornerBecomes(0x808080));
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(cornerBecomes(0xffffff));
+    // Without dimming the output stays as it is.
+    configStore().config.animation.scratchpad.dim = 0.0;
+    scratchpads().applyConfig();
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(shown(term));
+    EXPECT_TRUE(cornerBecomes(0xffffff));
+}
+
+TEST_F(Scratchpads, MembersFadeOutAndInWithTheAnimations) {
+    start(kConfig, true);
+    if (!compositor) return;
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return hiddenAway(term); }));
+
+    ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
+    // Shown at once but still transparent; the backdrop starts at nothing.
+    EXPECT_TRUE(term->rootTree->node.enabled);
+    EXPECT_LT(term->effectiveOpacity(), 0.5f);
+    EXPECT_TRUE(scratchpads().hasActiveAnimations());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return term->effectiveOpacity() >= 0.999f; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !scratchpads().hasActiveAnimations(); }));
+
+    ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
+    // Fading: still drawn until it is gone, then disabled.
+    EXPECT_TRUE(term->rootTree->node.enabled);
+    EXPECT_GT(term->effectiveOpacity(), 0.5f);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return hiddenAway(term) && term->effectiveOpacity() <= 0.002f; }));
+
+    // Turning the scratchpad animations off snaps what runs.
+    ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
+    configStore().config.animation.scratchpad.enabled = false;
+    scratchpads().applyConfig();
+    EXPECT_FLOAT_EQ(term->effectiveOpacity(), 1.0f);
+    EXPECT_FALSE(scratchpads().hasActiveAnimations());
+}
+
+TEST_F(Scratchpads, ActionsMoveStepAndRestoreWindows) {
+    start();
+    if (!compositor) return;
+    View* a = open("one");
+    ASSERT_NE(a, nullptr);
+    Workspace* home = active();
+    EXPECT_TRUE(a->tiled);
+    EXPECT_EQ(act({"window-move-to-scratchpad", "notes"}), "");
+    EXPECT_EQ(scratchpads().nameFor(a), "notes");
+    EXPECT_TRUE(hiddenAway(a));
+    EXPECT_FALSE(home->holds(a));
+    // A member is not admitted again.
+    EXPECT_FALSE(scratchpads().moveToScratchpad(a, "notes", server().outputs.front().get()));
+
+    View* b = open("two");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(act({"window-toggle-scratchpad", "notes"}), "");
+    EXPECT_EQ(scratchpads().nameFor(b), "notes");
+
+    // Stepping shows one member at a time, in admission order, wrapping.
+    EXPECT_EQ(act({"scratchpad-window-show-next", "notes"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() != nullptr; }));
+    View* first = compositor->focusedView();
+    ASSERT_TRUE(first == a || first == b);
+    View* second = first == a ? b : a;
+    EXPECT_TRUE(shown(first));
+    EXPECT_TRUE(hiddenAway(second));
+    EXPECT_EQ(act({"scratchpad-window-show-next", "notes"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
+    EXPECT_TRUE(hiddenAway(first));
+    EXPECT_EQ(act({"scratchpad-window-show-previous", "notes"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == first; }));
+
+    // The toggle on a focused member sends it home, tiled as it was.
+    EXPECT_EQ(act({"window-toggle-scratchpad", "notes"}), "");
+    EXPECT_FALSE(scratchpads().contains(first));
+    EXPECT_EQ(first->workspace, home);
+    EXPECT_TRUE(first->tiled);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == first && shown(first); }));
+    EXPECT_FLOAT_EQ(first->effectiveOpacity(), 1.0f);
+    // The solo member left: the scratchpad is hidden.
+    EXPECT_FALSE(scratchpads().findScratchpad("notes")->visible);
+
+    // Restoring the last one from the shown scratchpad.
+    EXPECT_EQ(act({"scratchpad-toggle", "notes"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
+    EXPECT_EQ(act({"window-restore-from-scratchpad", "notes"}), "");
+    EXPECT_EQ(second->workspace, home);
+    EXPECT_TRUE(scratchpads().entries().empty());
+    EXPECT_FALSE(scratchpads().findScratchpad("notes")->visible);
+    EXPECT_FALSE(runAction(KeybindAction::WindowRestoreFromScratchpad, "notes"));
+}
+
+TEST_F(Scratchpads, AReloadReconcilesRenamedAndRemovedScratchpads) {
+    start();
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+
+    // "term" becomes "shell": its member goes back to a workspace, shown.
+    std::string renamed = kConfig;
+    renamed.replace(renamed.find("\"term\""), 6, "\"shell\"");
+    renamed.replace(renamed.find("default_scratchpad = \"term\""), 27, "default_scratchpad = \"shell\"");
+    reload(renamed);
+    EXPECT_FALSE(scratchpads().hasScratchpad("term"));
+    ASSERT_TRUE(scratchpads().hasScratchpad("shell"));
+    EXPECT_FALSE(scratchpads().findScratchpad("shell")->visible);
+    EXPECT_FALSE(scratchpads().contains(term));
+    EXPECT_FALSE(term->inScratchpad);
+    EXPECT_EQ(term->workspace, active());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    EXPECT_EQ(compositor->windowEntry(term).value("scratchpad", "?"), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() != nullptr; }));
+
+    // A member of "notes", then no scratchpads at all: "default" alone.
+    ASSERT_EQ(act({"window-focus", base->foreignId()}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
+    EXPECT_EQ(act({"window-move-to-scratchpad", "notes"}), "");
+    ASSERT_TRUE(scratchpads().contains(base));
+    reload("");
+    EXPECT_EQ(scratchpads().all().size(), 1u);
+    EXPECT_TRUE(scratchpads().hasScratchpad("default"));
+    EXPECT_FALSE(scratchpads().contains(base));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return shown(base) && base->workspace; }));
+    EXPECT_FLOAT_EQ(base->effectiveOpacity(), 1.0f);
+    EXPECT_EQ(compositor->mappedViews().size(), 2u);
+}
+
+TEST_F(Scratchpads, AShownScratchpadLeavesAnOutputThatGoesAway) {
+    start();
+    if (!compositor) return;
+    const std::string first = server().outputs.front()->wlrOutput->name;
+    test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "SPTEST-1", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    Output* shownOn = scratchpads().findScratchpad("term")->output;
+    ASSERT_NE(shownOn, nullptr);
+    ASSERT_STREQ(shownOn->wlrOutput->name, first.c_str());
+
+    test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", first});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 1; }));
+    const ScratchpadManager::Scratchpad* scratchpad = scratchpads().findScratchpad("term");
+    ASSERT_NE(scratchpad, nullptr);
+    EXPECT_EQ(scratchpad->output, server().outputs.front().get());
+    EXPECT_TRUE(scratchpad->visible);
+    EXPECT_EQ(scratchpad->displacedFrom, first);
+    EXPECT_TRUE(scratchpads().contains(term));
+    EXPECT_TRUE(shown(term));
+    // The member stands inside the output that took it.
+    const wlr_box box = server().outputs.front()->layoutBox();
+    EXPECT_GE(term->layoutX(), box.x);
+    EXPECT_LT(term->layoutX(), box.x + box.width);
+    EXPECT_EQ(compositor->windowEntry(term).value("output", ""), "SPTEST-1");
+    // It can be hidden and shown there.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(hiddenAway(term));
+}
+
+} // namespace
