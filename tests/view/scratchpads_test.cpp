@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -375,6 +376,9 @@ TEST_F(Scratchpads, AShownScratchpadLeavesAnOutputThatGoesAway) {
     Output* shownOn = scratchpads().findScratchpad("term")->output;
     ASSERT_NE(shownOn, nullptr);
     ASSERT_STREQ(shownOn->wlrOutput->name, first.c_str());
+    const wlr_box firstBox = shownOn->layoutBox();
+    const int standX = term->layoutX();
+    const int standY = term->layoutY();
 
     test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", first});
     ASSERT_EQ(destroyed.status, 0) << destroyed.out;
@@ -391,9 +395,62 @@ TEST_F(Scratchpads, AShownScratchpadLeavesAnOutputThatGoesAway) {
     EXPECT_GE(term->layoutX(), box.x);
     EXPECT_LT(term->layoutX(), box.x + box.width);
     EXPECT_EQ(compositor->windowEntry(term).value("output", ""), "SPTEST-1");
-    // It can be hidden and shown there.
-    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
-    EXPECT_TRUE(hiddenAway(term));
+    // Back with the output, the scratchpad returns there, its member where it stood.
+    test::ProcessResult back = compositor->run({BRIVELWC_BIN, "output-create", first, "1280x720"});
+    ASSERT_EQ(back.status, 0) << back.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const auto* again = scratchpads().findScratchpad("term");
+        return again->output && again->output->wlrOutput && first == again->output->wlrOutput->name;
+    }));
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->displacedFrom.empty());
+    EXPECT_EQ(term->layoutX() - scratchpads().findScratchpad("term")->output->layoutBox().x, standX - firstBox.x);
+    EXPECT_EQ(term->layoutY() - scratchpads().findScratchpad("term")->output->layoutBox().y, standY - firstBox.y);
+    EXPECT_TRUE(shown(term));
+    EXPECT_EQ(compositor->mappedViews().size(), 1u);
+}
+
+TEST_F(Scratchpads, AnEmptyScratchpadRunsItsCommandAtMostOnceInTenSeconds) {
+    const std::string log = dir.file("spawned.log");
+    start(std::string(kConfig) + "\n[[scratchpad]]\nname = \"empty\"\nspawn_when_empty = \"echo run >> " + log +
+          "\"\n");
+    if (!compositor) return;
+    auto runs = [&] {
+        const std::string text = test::readFile(log);
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    // The first toggle shows the empty scratchpad and runs the command.
+    EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
+    EXPECT_TRUE(scratchpads().findScratchpad("empty")->visible);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return runs() == 1; }));
+    EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
+    EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
+    compositor->dispatch(500);
+    EXPECT_EQ(runs(), 1u);
+    // A scratchpad without a command runs nothing.
+    EXPECT_EQ(act({"scratchpad-toggle", "notes"}), "");
+    compositor->dispatch(200);
+    EXPECT_EQ(runs(), 1u);
+}
+
+TEST_F(Scratchpads, FocusingAHiddenMemberShowsItAndMovingItToAWorkspaceRestoresIt) {
+    start();
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_EQ(act({"window-focus", term->foreignId()}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+    EXPECT_TRUE(shown(term));
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
+
+    // Sent to the second workspace, it leaves the scratchpad and follows there.
+    EXPECT_EQ(act({"window-move-to-workspace", "2"}), "");
+    EXPECT_FALSE(scratchpads().contains(term));
+    ASSERT_NE(term->workspace, nullptr);
+    EXPECT_EQ(term->workspace->index, 1u);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term && shown(term); }));
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
 }
 
 } // namespace

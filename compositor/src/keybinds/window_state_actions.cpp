@@ -21,6 +21,7 @@ extern "C" {
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/action_support.hpp"
 #include "keybinds/keybind.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -273,6 +274,12 @@ bool actionWindowFocusId(Server& server, const Keybind& binding, std::string* er
     }
     View* view = *target;
     if (!view) return false;
+    // A member of a hidden scratchpad is shown first.
+    if (server.scratchpads && server.scratchpads->contains(view)) {
+        const std::string name(server.scratchpads->nameFor(view));
+        Output* output = server.scratchpads->presentationOutput(name, server.outputFromWlr(server.preferredOutput()));
+        server.scratchpads->summon(name, output, view);
+    }
     server.focusManager->focusView(view, FocusReason::ForeignActivation);
     if (Warp) {
         if (server.cursor) server.cursor->warpToView(*view);

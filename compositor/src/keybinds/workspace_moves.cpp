@@ -13,6 +13,7 @@
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -85,6 +86,20 @@ void followWarp(Server& server, View& view) {
 }
 
 void moveViewToWorkspace(Server& server, View& view, Workspace& target, bool follow) {
+    // A scratchpad member leaves its scratchpad for the workspace.
+    if (server.scratchpads && server.scratchpads->contains(&view)) {
+        View* root = view.placementRoot();
+        Output* from = server.scratchpads->outputFor(root);
+        if (!server.scratchpads->restoreToWorkspace(root, &target)) return;
+        if (follow) {
+            target.group.activate(&target, true);
+            server.focusManager->focusView(root, FocusReason::Directional);
+            followWarp(server, *root);
+        } else {
+            server.focusManager->refocus(from);
+        }
+        return;
+    }
     Workspace* source = view.placementRoot()->workspace;
     Output* sourceOutput = source ? &source->group.output : nullptr;
     const bool wasTiled = view.tiled;
