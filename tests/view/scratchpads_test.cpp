@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -451,6 +452,30 @@ TEST_F(Scratchpads, FocusingAHiddenMemberShowsItAndMovingItToAWorkspaceRestoresI
     EXPECT_EQ(term->workspace->index, 1u);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term && shown(term); }));
     EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+}
+
+TEST_F(Scratchpads, MembersKeepTheirRelativePlaceWhenAPanelTakesRoom) {
+    start();
+    if (!compositor) return;
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    Output& output = *server().outputs.front();
+    const wlr_box before = output.usableArea();
+    ASSERT_EQ(before.x, 0);
+    const int width = term->geometryBox().width;
+    // A quarter of the width in, at the top.
+    term->setPosition(before.width / 4, before.y);
+
+    // A panel along the left edge reserves 100 pixels.
+    constexpr int kLeftEdge = 1 | 2 | 4;
+    compositor->spawn({LAYER_CLIENT, "panel", "2", std::to_string(kLeftEdge), "100", "100", "0", "0000ff", "0"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().x == 100; }));
+    const wlr_box after = output.usableArea();
+    EXPECT_EQ(term->layoutX(), after.x + std::lround(0.25 * after.width));
+    EXPECT_EQ(term->layoutY(), before.y);
+    EXPECT_EQ(term->geometryBox().width, width);
+    EXPECT_TRUE(shown(term));
 }
 
 } // namespace
