@@ -85,6 +85,17 @@ protected:
         return view && scratchpads().contains(view) ? view : nullptr;
     }
 
+    // A tiled terminal with focus and a hidden member of "term"; false when
+    // the programs are missing or a window did not come.
+    bool startWithBaseAndMember(View*& base, View*& term) {
+        start();
+        if (!compositor) return false;
+        base = open("base");
+        term = base ? admitted("sp-term") : nullptr;
+        EXPECT_TRUE(base && term);
+        return base && term;
+    }
+
     std::string act(const std::vector<std::string>& words) {
         const test::ProcessResult reply = compositor->msg(words);
         return reply.status == 0 ? std::string() : reply.out.empty() ? "failed" : reply.out;
@@ -140,12 +151,9 @@ protected:
 };
 
 TEST_F(Scratchpads, ARuleAdmitsHiddenAndTheToggleShowsAndHidesWithFocus) {
-    start();
-    if (!compositor) return;
-    View* base = open("base");
-    ASSERT_NE(base, nullptr);
-    View* term = admitted("sp-term");
-    ASSERT_NE(term, nullptr);
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
     EXPECT_EQ(scratchpads().nameFor(term), "term");
     EXPECT_TRUE(hiddenAway(term));
     EXPECT_EQ(term->workspace, nullptr);
@@ -326,12 +334,9 @@ TEST_F(Scratchpads, ActionsMoveStepAndRestoreWindows) {
 }
 
 TEST_F(Scratchpads, AReloadReconcilesRenamedAndRemovedScratchpads) {
-    start();
-    if (!compositor) return;
-    View* base = open("base");
-    ASSERT_NE(base, nullptr);
-    View* term = admitted("sp-term");
-    ASSERT_NE(term, nullptr);
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
     EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
 
@@ -434,12 +439,9 @@ TEST_F(Scratchpads, AnEmptyScratchpadRunsItsCommandAtMostOnceInTenSeconds) {
 }
 
 TEST_F(Scratchpads, FocusingAHiddenMemberShowsItAndMovingItToAWorkspaceRestoresIt) {
-    start();
-    if (!compositor) return;
-    View* base = open("base");
-    ASSERT_NE(base, nullptr);
-    View* term = admitted("sp-term");
-    ASSERT_NE(term, nullptr);
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
     EXPECT_EQ(act({"window-focus", term->foreignId()}), "");
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
     EXPECT_TRUE(shown(term));
