@@ -180,6 +180,7 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
         fallback->workspaceGroup->refreshWorkspaceMetadata();
         fallback->workspaceGroup->reconcileDynamic();
     }
+    if (scratchpads) scratchpads->moveOutput(removed, fallback);
     if (hadFocus && hadFocus->workspace && focusManager) focusManager->focusView(hadFocus, FocusReason::Directional);
     scheduleIpcWindowsEvent();
     scheduleIpcWorkspacesEvent();

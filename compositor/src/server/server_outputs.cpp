@@ -95,10 +95,7 @@ void Server::removeOutput(Output* output) {
             break;
         }
     if (!stopping) reassignOutputViews(output, fallback);
-    if (scratchpads) {
-        if (!stopping) scratchpads->moveOutput(output, fallback);
-        scratchpads->releaseOutput(output);
-    }
+    if (scratchpads) scratchpads->releaseOutput(output);
     std::unique_ptr<Output> doomed = std::move(*it);
     outputs.erase(it);
     wlr_output* gone = doomed->wlrOutput;
