@@ -480,4 +480,29 @@ TEST_F(Scratchpads, MembersKeepTheirRelativePlaceWhenAPanelTakesRoom) {
     EXPECT_TRUE(shown(term));
 }
 
+TEST_F(Scratchpads, AMemberGoesFullscreenAndBackIntoItsScratchpad) {
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+    const int x = term->layoutX();
+    const int y = term->layoutY();
+    EXPECT_EQ(term->rootTree->node.parent, server().scratchpadTree);
+
+    EXPECT_EQ(act({"window-toggle-fullscreen"}), "");
+    const wlr_box box = server().outputs.front()->layoutBox();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return term->geometryBox().width == box.width; }));
+    EXPECT_EQ(term->presentedBox.x, box.x);
+    EXPECT_TRUE(scratchpads().contains(term));
+
+    EXPECT_EQ(act({"window-toggle-fullscreen"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return term->geometryBox().width < box.width; }));
+    EXPECT_EQ(term->rootTree->node.parent, server().scratchpadTree);
+    EXPECT_EQ(term->layoutX(), x);
+    EXPECT_EQ(term->layoutY(), y);
+    EXPECT_TRUE(shown(term));
+    EXPECT_EQ(term->workspace, nullptr);
+}
+
 } // namespace

@@ -15,6 +15,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -132,6 +133,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
     if (Output* output = workspace ? &workspace->group.output : nullptr) output->markDirty(ArrangeWorkspaces);
+    // A scratchpad member goes back into its scratchpad's presentation.
+    if (inScratchpad && server.scratchpads) server.scratchpads->restorePresentation(this);
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;
     server.scheduleIpcWindowsEvent();
 }
