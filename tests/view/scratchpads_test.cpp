@@ -505,4 +505,42 @@ TEST_F(Scratchpads, AMemberGoesFullscreenAndBackIntoItsScratchpad) {
     EXPECT_EQ(term->workspace, nullptr);
 }
 
+TEST_F(Scratchpads, SummoningOnALargerOutputScalesMembersOnlyWithProportionalSize) {
+    std::string text = kConfig;
+    text.replace(text.find("name = \"term\"\n"), 14, "name = \"term\"\nproportional_size = true\n");
+    View* base = nullptr;
+    View* term = nullptr;
+    start(text);
+    if (!compositor) return;
+    term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "SPBIG-1", "2560x1440"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    Output* small = server().outputs.front().get();
+    Output* big = server().outputs.back().get();
+    ASSERT_TRUE(scratchpads().summon("term", small, nullptr));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return term->geometryBox().width > 0; }));
+    const auto [w, h] = term->floatingSize();
+    const wlr_box from = scratchpadReferenceBox(small);
+    const int x = term->layoutX();
+
+    ASSERT_TRUE(scratchpads().summon("term", big, nullptr));
+    const wlr_box to = scratchpadReferenceBox(big);
+    EXPECT_EQ(scratchpads().findScratchpad("term")->output, big);
+    EXPECT_EQ(term->floatingSize(), std::make_pair(2 * w, 2 * h));
+    EXPECT_EQ(term->layoutX(), to.x + std::lround(double(x - from.x) / from.width * to.width));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return term->geometryBox().width == 2 * w; }));
+
+    // A scratchpad without the setting keeps the sizes of its members.
+    base = open("base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(scratchpads().moveToScratchpad(base, "notes", small));
+    const auto size = base->floatingSize();
+    ASSERT_TRUE(scratchpads().summon("notes", big, nullptr));
+    EXPECT_EQ(base->floatingSize(), size);
+    // One output shows one scratchpad: "term" gave way to "notes".
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+}
+
 } // namespace
