@@ -48,6 +48,10 @@ name = "notes"
 match.app_id = "^sp-term$"
 default_scratchpad = "term"
 
+[[window_rule]]
+match.app_id = "^sp-main$"
+default_scratchpad = "term"
+
 [animation.scratchpad]
 dim = 0.5
 )";
@@ -541,6 +545,30 @@ TEST_F(Scratchpads, SummoningOnALargerOutputScalesMembersOnlyWithProportionalSiz
     EXPECT_EQ(base->floatingSize(), size);
     // One output shows one scratchpad: "term" gave way to "notes".
     EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+}
+
+TEST_F(Scratchpads, AChildOfAShownMemberJoinsItsScratchpad) {
+    start();
+    if (!compositor) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(scratchpads().findScratchpad("term")->visible);
+    compositor->spawn({DIALOG_CLIENT, "sp-main", "plain"});
+    View* main = nullptr;
+    View* child = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        main = compositor->mappedView("sp-main");
+        child = compositor->mappedView("sp-main-dialog");
+        return main && child;
+    }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return scratchpads().contains(main) && scratchpads().contains(child); }));
+    EXPECT_EQ(child->attachParent, nullptr);
+    EXPECT_EQ(scratchpads().nameFor(child), "term");
+    EXPECT_TRUE(shown(main));
+    EXPECT_TRUE(shown(child));
+    // Both go with the scratchpad.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(hiddenAway(main));
+    EXPECT_TRUE(hiddenAway(child));
 }
 
 } // namespace

@@ -179,6 +179,7 @@ public:
     View* shellParent() const;
     bool wantsAttach();
     void reconcileAttachment();
+    void joinParentScratchpad();
     // Reconciles the windows whose shell parent this is, when a rule may veto.
     void reconcileDialogAttachments();
     void attach(View* parent);

@@ -263,6 +263,22 @@ void View::handleMap() {
     // The X11 client learns where it was placed.
     if (xwaylandSurface) resyncXwaylandGeometry();
     reconcileAttachment();
+    joinParentScratchpad();
+}
+
+// A child window that is not attached to its shell parent joins the parent's
+// scratchpad while that scratchpad is shown.
+void View::joinParentScratchpad() {
+    View* parent = shellParent();
+    if (!server.scratchpads || !mapped || inScratchpad || attachParent || !parent) return;
+    const ScratchpadManager& scratchpads = *server.scratchpads;
+    ScratchpadManager::AutomaticAdmission context;
+    context.homeWorkspace = workspace;
+    context.homeOutput = workspace ? &workspace->group.output : currentOutput();
+    context.refocusOutput = scratchpads.outputFor(parent);
+    context.tiled = tiled;
+    context.replaceHome = true;
+    server.scratchpads->assignFromParent(this, parent, context);
 }
 
 // An activation that waited for the mapping decides between focus and the
