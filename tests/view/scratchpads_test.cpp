@@ -276,6 +276,13 @@ TEST_F(Scratchpads, MembersFadeOutAndInWithTheAnimations) {
     EXPECT_GT(term->effectiveOpacity(), 0.5f);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return hiddenAway(term) && term->effectiveOpacity() <= 0.002f; }));
 
+    // Hiding everything at once (as the overview does) does not fade.
+    ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return term->effectiveOpacity() >= 0.999f; }));
+    scratchpads().hideAll();
+    EXPECT_TRUE(hiddenAway(term));
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+
     // Turning the scratchpad animations off snaps what runs.
     ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
     configStore().config.animation.scratchpad.enabled = false;
@@ -291,6 +298,14 @@ TEST_F(Scratchpads, ActionsMoveStepAndRestoreWindows) {
     ASSERT_NE(a, nullptr);
     Workspace* home = active();
     EXPECT_TRUE(a->tiled);
+    // An empty scratchpad shown over it takes the keyboard; moving then
+    // touches nothing.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == nullptr; }));
+    EXPECT_EQ(act({"window-move-to-scratchpad", "notes"}), "");
+    EXPECT_FALSE(scratchpads().contains(a));
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == a; }));
     EXPECT_EQ(act({"window-move-to-scratchpad", "notes"}), "");
     EXPECT_EQ(scratchpads().nameFor(a), "notes");
     EXPECT_TRUE(hiddenAway(a));
