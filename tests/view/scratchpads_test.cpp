@@ -255,6 +255,50 @@ TEST_F(Scratchpads, TheBackdropDimsTheOutputWhileShown) {
     EXPECT_TRUE(cornerBecomes(0xffffff));
 }
 
+// The enabled backdrop nodes of a kind in the scratchpad layer, and whether
+// they lie below every window there.
+int enabledBackdrops(Server& server, wlr_scene_node_type type) {
+    int count = 0;
+    bool windowSeen = false;
+    wlr_scene_node* node;
+    wl_list_for_each(node, &server.scratchpadTree->children, link) {
+        if (node->type == WLR_SCENE_NODE_TREE) windowSeen = true;
+        if (node->type == type && node->enabled) count += windowSeen ? 100 : 1;
+    }
+    return count;
+}
+
+TEST_F(Scratchpads, TheBackdropBlursOnlyWhenBothSwitchesAreOn) {
+    start();
+    if (!compositor) return;
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    const struct {
+        bool scratchpadBlur;
+        bool blurEnabled;
+        double dim;
+        int blurs;
+        int dims;
+    } kCases[] = {
+        {true, true, 0.5, 1, 1},
+        {true, false, 0.5, 0, 1},
+        {false, true, 0.5, 0, 1},
+        {true, true, 0.0, 1, 0},
+        {false, true, 0.0, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        Config& cfg = configStore().config;
+        cfg.animation.scratchpad.blur = c.scratchpadBlur;
+        cfg.appearance.blur.enabled = c.blurEnabled;
+        cfg.animation.scratchpad.dim = c.dim;
+        ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
+        EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_BLUR), c.blurs) << c.scratchpadBlur << c.blurEnabled << c.dim;
+        EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_RECT), c.dims) << c.scratchpadBlur << c.blurEnabled << c.dim;
+        ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
+        EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_BLUR) + enabledBackdrops(server(), WLR_SCENE_NODE_RECT), 0);
+    }
+}
+
 TEST_F(Scratchpads, MembersFadeOutAndInWithTheAnimations) {
     start(kConfig, true);
     if (!compositor) return;
