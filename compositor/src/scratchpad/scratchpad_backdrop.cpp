@@ -18,9 +18,8 @@ extern "C" {
 namespace halvoren {
 namespace {
 
-// Below this the backdrop is off and a fading member counts as gone.
+// Below this the backdrop is off.
 constexpr double kBackdropOff = 0.001;
-constexpr float kMemberGone = 0.002f;
 
 } // namespace
 
@@ -102,7 +101,7 @@ bool ScratchpadManager::tickAnimations(double nowMs) {
         moving = true;
     }
     std::erase_if(fadingOut_, [](View* view) {
-        if (view->effectiveOpacity() > kMemberGone) return false;
+        if (view->effectiveOpacity() > kGoneOpacity) return false;
         view->setNodeEnabled(false);
         return true;
     });

@@ -158,6 +158,9 @@ public:
     void finishMove(View* view, Output* output);
 
 private:
+    // A fading member at or below this opacity counts as gone.
+    static constexpr float kGoneOpacity = 0.002f;
+
     struct Backdrop {
         wlr_scene_rect* dim = nullptr;
         wlr_scene_blur* blur = nullptr;

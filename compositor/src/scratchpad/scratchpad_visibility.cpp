@@ -15,7 +15,6 @@
 namespace halvoren {
 namespace {
 
-constexpr float kMemberGone = 0.002f;
 // An empty scratchpad's command does not run again sooner than this.
 constexpr std::chrono::seconds kSpawnPause{10};
 
@@ -75,7 +74,7 @@ void ScratchpadManager::setVisible(std::string_view name, bool visible, bool ani
         view->setOnActiveWorkspace(false);
         view->enterForeignOutput(output);
         const bool fading = std::find(fadingOut_.begin(), fadingOut_.end(), view) != fadingOut_.end();
-        if (fade && !(view->effectiveOpacity() <= kMemberGone && !fading)) {
+        if (fade && !(view->effectiveOpacity() <= kGoneOpacity && !fading)) {
             view->setNodeEnabled(true);
             view->animateFadeTo(0.0, timeline.duration_ms, timeline.curve);
             if (!fading) fadingOut_.push_back(view);
