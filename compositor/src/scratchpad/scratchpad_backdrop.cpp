@@ -13,6 +13,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_host.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
@@ -98,6 +99,8 @@ bool ScratchpadManager::tickAnimations(double nowMs) {
     for (auto& [output, backdrop] : backdrops_) {
         if (!backdrop.progress.tick(nowMs)) continue;
         updateDimAndBlur(output);
+        if (backdrop.dim) host_.bindBackdropEffect(&backdrop.dim->node, backdrop.progress);
+        if (backdrop.blur) host_.bindBackdropEffect(&backdrop.blur->node, backdrop.progress);
         moving = true;
     }
     std::erase_if(fadingOut_, [](View* view) {

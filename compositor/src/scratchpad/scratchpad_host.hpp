@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
+struct wlr_scene_node;
+
 namespace halvoren {
 
 class Animatable;
+struct AnimatedValue;
 class Output;
 class View;
 enum class FocusReason : uint8_t;
@@ -39,6 +42,10 @@ public:
 
     // The overview is open, opening or closing: scratchpads stay hidden.
     virtual bool overviewActive() const = 0;
+
+    // Binds the scratchpad animation effect to a backdrop node for the
+    // progress of its fade.
+    virtual void bindBackdropEffect(wlr_scene_node* node, const AnimatedValue& progress) = 0;
 
     virtual void registerAnimated(Animatable* animatable) = 0;
     virtual void unregisterAnimated(Animatable* animatable) = 0;

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "server/scene.hpp"
+
+#include "effects/effect_registry.hpp"
 #include "scratchpad/scratchpad_host.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
@@ -39,6 +42,10 @@ public:
     bool draggingWindow(const View*) const override { return false; }
     void endPointerDrag() override {}
     bool overviewActive() const override { return false; }
+    void bindBackdropEffect(wlr_scene_node* node, const AnimatedValue& progress) override {
+        if (server_.effectRegistry && node)
+            server_.effectRegistry->bindAnimationEffect(node, AnimationEvent::Scratchpad, progress, 0.0f);
+    }
     void registerAnimated(Animatable* animatable) override { server_.registerAnimatable(animatable); }
     void unregisterAnimated(Animatable* animatable) override { server_.unregisterAnimatable(animatable); }
 
