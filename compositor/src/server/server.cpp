@@ -79,6 +79,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "view/focus_manager.hpp"
+#include "view/hint_rect.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view_registry.hpp"
 #include "server/input_devices.hpp"
@@ -211,6 +212,20 @@ void Server::construct() {
     kLog.info("mod key: {} ({} session)", modName, sessionKind);
 }
 
+HintRect& Server::insertHint() {
+    if (!insertHint_) {
+        // Below the windows being dragged, above everything they leave.
+        wlr_scene_tree* parent = wlr_scene_tree_create(dragPresentationTree);
+        wlr_scene_node_lower_to_bottom(&parent->node);
+        insertHint_ = std::make_unique<HintRect>(*this, parent);
+    }
+    return *insertHint_;
+}
+
+void Server::hideInsertHint() {
+    if (insertHint_) insertHint_->hideImmediate();
+}
+
 void Server::createSceneStack() {
     const Color backdrop = config().colors.backdrop;
     wlr_scene_tree* root = &scene->tree;
@@ -299,6 +314,7 @@ void Server::createProtocolGlobals() {
 
 void Server::teardown() {
     stopping = true;
+    insertHint_.reset();
     dropCloseSnapshots(nullptr);
 
     if (shutdownPipeSource) wl_event_source_remove(shutdownPipeSource);

@@ -103,6 +103,7 @@ class QuitConfirm;
 class BackendManager;
 class ConfigWatcher;
 class Cursor;
+class HintRect;
 class EffectRegistry;
 class EffectSelection;
 struct EffectActionResult;
@@ -615,6 +616,10 @@ public:
     std::unique_ptr<ViewRegistry> views;
     std::unique_ptr<FocusManager> focusManager;
     std::unique_ptr<Cursor> cursor;
+    // Where a dragged window will land; made on first use.
+    HintRect& insertHint();
+    void hideInsertHint();
+    std::unique_ptr<HintRect> insertHint_;
     std::unique_ptr<Gestures> gestures;
     std::unique_ptr<Seat> seat;
     std::unique_ptr<InputMethodRelay> inputMethodRelay;

@@ -151,6 +151,7 @@ void View::perCommitRefresh() {
     else if (xwaylandSurface)
         retireFloatingSizeRequest();
     settleTiledSizeRequest();
+    if (floatingResizeEdges) anchorFloatingResize();
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
