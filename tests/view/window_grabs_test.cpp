@@ -23,6 +23,7 @@ extern "C" {
 
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
+#include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/hint_rect.hpp"
@@ -77,6 +78,18 @@ protected:
         const wlr_box box = view->targetBox();
         pointAt(box.x + box.width * fx, box.y + box.height * fy);
     }
+    // Main modifier and left button down over the window.
+    void pickUp(const View* view, double fx = 0.5, double fy = 0.5) {
+        pointInto(view, fx, fy);
+        holdModifier(true);
+        mouse->button(BTN_LEFT, true);
+    }
+    void drop(uint32_t button = BTN_LEFT) {
+        mouse->button(button, false);
+        holdModifier(false);
+    }
+    // Drags the picked-up window to a layout point.
+    void dragTo(double x, double y) { drag(x - cursor().wlrCursor->x, y - cursor().wlrCursor->y); }
     Workspace& workspace() { return *compositor->server().outputs.front()->workspaceGroup->active; }
     bool settled(const View* view, int width, int height) {
         return compositor->dispatchUntil([&] {
@@ -95,9 +108,7 @@ TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(view->tiled);
     const int x0 = view->layoutTargetX(), y0 = view->layoutTargetY();
-    pointInto(view);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(view);
     EXPECT_TRUE(cursor().isDraggingView(view)) << "a floating window starts moving at once";
     drag(120, 70);
     EXPECT_EQ(view->layoutTargetX(), x0 + 120);
@@ -118,9 +129,7 @@ TEST_F(WindowGrabs, ATiledWindowLeavesItsColumnOnlyAfterTenPixels) {
     Workspace& ws = workspace();
     ASSERT_EQ(ws.layout->columnOf(first), 0);
     ASSERT_EQ(ws.layout->columnOf(second), 1);
-    pointInto(first);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(first);
     // 9 px: still armed, the layout untouched.
     mouse->move(9, 0);
     EXPECT_FALSE(cursor().isDraggingView(first));
@@ -146,18 +155,15 @@ TEST_F(WindowGrabs, ATiledWindowDraggedPastTheNextColumnLandsAfterIt) {
     ASSERT_TRUE(first && second);
     Workspace& ws = workspace();
     compositor->dispatch(200);
-    pointInto(first);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(first);
     const wlr_box target = second->targetBox();
     // Past the end of the second column: a new last column.
-    drag(target.x + target.width + 20 - cursor().wlrCursor->x, 0);
+    dragTo(target.x + target.width + 20, cursor().wlrCursor->y);
     ASSERT_TRUE(cursor().isDraggingIntoLayout());
     HintRect* hint = compositor->server().insertHint_.get();
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->visible());
-    mouse->button(BTN_LEFT, false);
-    holdModifier(false);
+    drop();
     EXPECT_FALSE(hint->visible());
     EXPECT_EQ(ws.layout->columnOf(second), 0);
     EXPECT_EQ(ws.layout->columnOf(first), 1);
@@ -171,19 +177,16 @@ TEST_F(WindowGrabs, ATiledWindowDroppedOnAnotherColumnJoinsItAsARow) {
     ASSERT_TRUE(first && second);
     Workspace& ws = workspace();
     compositor->dispatch(200);
-    pointInto(first);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(first);
     // Picked up, the window leaves a strip of one column behind.
     drag(0, 20);
     ASSERT_TRUE(cursor().isDraggingView(first));
     compositor->dispatch(200);
     const wlr_box target = second->targetBox();
     // Into the middle of the second column, near its bottom.
-    drag(target.x + target.width / 2.0 - cursor().wlrCursor->x, target.y + target.height - 10 - cursor().wlrCursor->y);
+    dragTo(target.x + target.width / 2.0, target.y + target.height - 10);
     ASSERT_TRUE(cursor().isDraggingIntoLayout());
-    mouse->button(BTN_LEFT, false);
-    holdModifier(false);
+    drop();
     EXPECT_EQ(ws.layout->columns().size(), 1u);
     EXPECT_EQ(ws.layout->columnOf(first), ws.layout->columnOf(second));
     EXPECT_EQ(ws.layout->rowOf(first), 1);
@@ -198,11 +201,9 @@ TEST_F(WindowGrabs, ADwindleDropSplitsTheLeafUnderThePointerOnItsNearerSide) {
     Workspace& ws = workspace();
     compositor->dispatch(200);
     const wlr_box boxA = a->targetBox();
-    pointInto(c);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(c);
     // Onto the bottom part of a's leaf.
-    drag(boxA.x + boxA.width / 2.0 - cursor().wlrCursor->x, boxA.y + boxA.height * 0.9 - cursor().wlrCursor->y);
+    dragTo(boxA.x + boxA.width / 2.0, boxA.y + boxA.height * 0.9);
     auto& move = std::get<MoveGrab>(cursor().grab);
     EXPECT_EQ(move.dropTarget.splitTarget, a);
     EXPECT_EQ(move.dropTarget.edges, uint32_t(WLR_EDGE_BOTTOM));
@@ -306,9 +307,7 @@ TEST_F(WindowGrabs, AGrabSurvivesItsWindowClosing) {
     View* first = open("first");
     View* second = open("second");
     ASSERT_TRUE(first && second);
-    pointInto(first);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(first);
     drag(200, 30);
     ASSERT_TRUE(cursor().isDraggingView(first));
     compositor->kill(pids["first"]);
@@ -337,9 +336,7 @@ TEST_F(WindowGrabs, AGrabSurvivesItsOutputGoingAwayAndTheWindowStaysTiled) {
     View* view = open("carried");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->currentOutput(), other);
-    pointInto(view);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(view);
     drag(40, 40);
     ASSERT_TRUE(cursor().isDraggingView(view));
     ASSERT_TRUE(server.destroyOutput("HDMI-A-1", error)) << error;
@@ -359,10 +356,8 @@ TEST_F(WindowGrabs, DwellingAtAStackingEdgePreviewsTheRegionAndTheDropSnapsToIt)
     View* view = open("snap");
     ASSERT_NE(view, nullptr);
     const wlr_box output = compositor->server().outputs.front()->layoutBox();
-    pointInto(view, 0.5, 0.1);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
-    drag(output.x + 5 - cursor().wlrCursor->x, output.y + output.height / 2.0 - cursor().wlrCursor->y);
+    pickUp(view, 0.5, 0.1);
+    dragTo(output.x + 5, output.y + output.height / 2.0);
     const auto& move = std::get<MoveGrab>(cursor().grab);
     ASSERT_TRUE(move.dropRegion.has_value());
     EXPECT_EQ(*move.dropRegion, WindowRegion::Left);
@@ -393,10 +388,8 @@ TEST_F(WindowGrabs, AnEdgeSharedWithAnotherOutputOffersItsRegionOnlyAfterTheDwel
     ASSERT_EQ(second.x, first.x + first.width) << "the new output lies to the right";
     View* view = open("dwell");
     ASSERT_NE(view, nullptr);
-    pointInto(view, 0.5, 0.1);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
-    drag(first.x + first.width - 15 - cursor().wlrCursor->x, first.y + first.height / 2.0 - cursor().wlrCursor->y);
+    pickUp(view, 0.5, 0.1);
+    dragTo(first.x + first.width - 15, first.y + first.height / 2.0);
     const auto& move = std::get<MoveGrab>(cursor().grab);
     EXPECT_FALSE(move.dropRegion.has_value()) << "no region before the dwell";
     EXPECT_TRUE(compositor->dispatchUntil([&] { return move.dropRegion.has_value(); }, 5000));
@@ -412,11 +405,9 @@ TEST_F(WindowGrabs, TheHintShowsOnScreenWhereTheWindowWillLand) {
     View* second = open("second");
     ASSERT_TRUE(first && second);
     compositor->dispatch(200);
-    pointInto(first);
-    holdModifier(true);
-    mouse->button(BTN_LEFT, true);
+    pickUp(first);
     const wlr_box target = second->targetBox();
-    drag(target.x + target.width + 20 - cursor().wlrCursor->x, 0);
+    dragTo(target.x + target.width + 20, cursor().wlrCursor->y);
     HintRect* hint = compositor->server().insertHint_.get();
     ASSERT_TRUE(hint && hint->visible());
     compositor->dispatch(300);
@@ -444,6 +435,101 @@ TEST_F(WindowGrabs, TheHintShowsOnScreenWhereTheWindowWillLand) {
     EXPECT_EQ(redOutside, 0) << "and nowhere but in its box";
     mouse->button(BTN_LEFT, false);
     holdModifier(false);
+}
+
+TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
+    startWith("scrolling");
+    View* first = open("first");
+    View* second = open("second");
+    View* third = open("third");
+    ASSERT_TRUE(first && second && third);
+    Workspace& ws = workspace();
+    // second and third share a tabbed column.
+    ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.layout->columns().size() == 2; }));
+    ASSERT_EQ(ws.layout->columnOf(second), ws.layout->columnOf(third));
+    View* shown = second->tabHidden ? third : second;
+    View* hidden = shown == second ? third : second;
+    compositor->dispatch(200);
+    pickUp(shown);
+    drag(0, 30);
+    ASSERT_TRUE(cursor().isDraggingView(shown));
+    EXPECT_FALSE(ws.holds(hidden)) << "the group's other tab travels with the dragged one";
+    compositor->dispatch(200);
+    // In front of the first column.
+    const wlr_box box = first->targetBox();
+    dragTo(box.x + box.width * 0.05, box.y + box.height / 2.0);
+    drop();
+    ASSERT_TRUE(ws.holds(shown));
+    ASSERT_TRUE(ws.holds(hidden));
+    EXPECT_EQ(ws.layout->columnOf(shown), 0);
+    EXPECT_EQ(ws.layout->columnOf(hidden), 0);
+    EXPECT_EQ(ws.layout->columnOf(first), 1);
+    EXPECT_NE(tabGroupOf(ws.layout->columns()[0], shown), nullptr) << "still one tab group";
+}
+
+TEST_F(WindowGrabs, AWindowDroppedOnTheEmptyMasterSideOpensTheStack) {
+    startWith("master");
+    View* only = open("only");
+    View* second = open("second");
+    ASSERT_TRUE(only && second);
+    Workspace& ws = workspace();
+    compositor->dispatch(200);
+    ASSERT_EQ(ws.layout->columns().size(), 2u);
+    pickUp(second);
+    drag(0, 30);
+    ASSERT_TRUE(cursor().isDraggingView(second));
+    compositor->dispatch(200);
+    const wlr_box area = ws.tiledArea();
+    dragTo(area.x + area.width * 0.9, area.y + area.height / 2.0);
+    const auto& move = std::get<MoveGrab>(cursor().grab);
+    EXPECT_EQ(move.dropTarget.slot, -1) << "the empty side is offered as a new stack";
+    drop();
+    ASSERT_TRUE(ws.holds(second));
+    EXPECT_EQ(ws.layout->columns().size(), 2u);
+    EXPECT_NE(ws.layout->columnOf(second), ws.layout->columnOf(only));
+}
+
+TEST_F(WindowGrabs, TheOtherButtonTogglesWhereTheDraggedWindowLands) {
+    startWith("scrolling", "\n[input]\nwindow_drag_toggle = \"floating\"\n");
+    View* first = open("first");
+    View* second = open("second");
+    ASSERT_TRUE(first && second);
+    pickUp(first);
+    // The toggle also starts a move that waits for motion.
+    mouse->button(BTN_RIGHT, true);
+    mouse->button(BTN_RIGHT, false);
+    auto& move = std::get<MoveGrab>(cursor().grab);
+    EXPECT_FALSE(move.pending);
+    EXPECT_EQ(move.target, DragTarget::Floating);
+    drag(40, 40);
+    drop();
+    EXPECT_FALSE(first->tiled) << "dropped as a floating window";
+    EXPECT_FALSE(workspace().holds(first));
+    EXPECT_TRUE(workspace().holds(second));
+}
+
+TEST_F(WindowGrabs, AFootWindowMovesBetweenColumnsWithTheModifierDrag) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    startWith("scrolling");
+    pid_t pid = 0;
+    View* term = compositor->openFocused({"foot", "-a", "term"}, &pid);
+    View* other = open("other");
+    ASSERT_TRUE(term && other);
+    Workspace& ws = workspace();
+    compositor->dispatch(200);
+    ASSERT_EQ(ws.layout->columnOf(term), 0);
+    pickUp(term);
+    drag(0, 30);
+    compositor->dispatch(200);
+    const wlr_box box = other->targetBox();
+    dragTo(box.x + box.width + 20, box.y + box.height / 2.0);
+    drop();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.holds(term); }));
+    EXPECT_EQ(ws.layout->columnOf(term), 1);
+    EXPECT_EQ(ws.layout->columnOf(other), 0);
+    EXPECT_EQ(compositor->focusedView(), term);
 }
 
 } // namespace

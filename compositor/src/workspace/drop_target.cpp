@@ -247,11 +247,12 @@ bool scrollingTarget(DropTarget& target, Workspace& workspace, ScrollingLayout& 
                           slot.hintStart, slot.hintLength);
         return true;
     }
+    // A strip narrower than the viewport is centred: its start is where the
+    // first column begins, not the viewport's edge.
     std::vector<double> candidates;
-    candidates.push_back(0);
+    candidates.push_back(n > 0 ? layout.columnX(0, viewport) : 0);
     for (int j = 1; j < n; ++j) candidates.push_back(layout.columnX(j, viewport) - gap / 2.0);
-    if (n > 0)
-        candidates.push_back(layout.columnX(n - 1, viewport) + layout.columnWidth(n - 1, viewport));
+    if (n > 0) candidates.push_back(layout.columnX(n, viewport) - gap);
     target.index = n > 0 ? static_cast<int32_t>(nearest(candidates, m)) : 0;
     target.slot = -1;
     target.hint = newColumnHint(target.index);
