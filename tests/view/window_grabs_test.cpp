@@ -532,4 +532,43 @@ TEST_F(WindowGrabs, AFootWindowMovesBetweenColumnsWithTheModifierDrag) {
     EXPECT_EQ(compositor->focusedView(), term);
 }
 
+TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereItIsDropped) {
+    startWith("stacking");
+    const std::string out = dir.file("drag.out");
+    compositor->spawn({TOPLEVEL_DRAG_CLIENT, "tabs"}, out);
+    View* source = nullptr;
+    View* torn = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        source = compositor->mappedView("tabs");
+        torn = compositor->mappedView("tabs-torn");
+        return source && torn;
+    }));
+    compositor->dispatch(200);
+    pointInto(source);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().toplevelDragActive; }, 10000));
+    EXPECT_TRUE(cursor().isDraggingView(torn));
+    drag(150, 120);
+    const double x = cursor().wlrCursor->x, y = cursor().wlrCursor->y;
+    EXPECT_EQ(torn->layoutTargetX(), static_cast<int>(x) - 20);
+    EXPECT_EQ(torn->layoutTargetY(), static_cast<int>(y) - 20);
+    // Over the desktop, away from both windows.
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    const wlr_box other = source->targetBox();
+    // Away from both windows, where the carried one fits whole.
+    const double dropX = other.x > output.width / 2 ? output.x + 80 : output.x + output.width - 400;
+    dragTo(dropX, output.y + output.height - 300);
+    const int landedX = torn->layoutTargetX(), landedY = torn->layoutTargetY();
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("finished") != std::string::npos; }, 10000))
+        << test::readFile(out);
+    EXPECT_NE(test::readFile(out).find("performed"), std::string::npos);
+    EXPECT_EQ(test::readFile(out).find("cancelled"), std::string::npos);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_FALSE(cursor().toplevelDragActive);
+    ASSERT_TRUE(torn->mapped);
+    EXPECT_EQ(torn->layoutTargetX(), landedX) << "the window stays where it was released";
+    EXPECT_EQ(torn->layoutTargetY(), landedY);
+}
+
 } // namespace

@@ -203,6 +203,9 @@ public:
     void finishTileMove();
     void finishFloatMove(int x, int y);
     void presentGrabbedViewSpanning();
+    // A window carried by a client's toplevel drag.
+    void beginToplevelDrag(View* view, int xOffset, int yOffset, bool intoLayout);
+    void finishToplevelDrag(bool drop);
     void resetMode();
     void cancelLayoutInteraction();
     void updateInteractiveCursor(View* hovered);

@@ -205,6 +205,28 @@ void Cursor::beginDrag(MoveGrab& move) {
     updateInteractiveCursor(view);
 }
 
+void Cursor::beginToplevelDrag(View* view, int xOffset, int yOffset, bool intoLayout) {
+    if (!beginMove(view, server.seat->wlrSeat->pointer_state.grab_button, false)) return;
+    auto& move = std::get<MoveGrab>(grab);
+    toplevelDragActive = true;
+    move.grabOffset[0] = xOffset;
+    move.grabOffset[1] = yOffset;
+    if (intoLayout && !move.view->pinned) {
+        move.target = DragTarget::IntoLayout;
+        move.sourceWorkspace = move.view->workspace;
+    }
+    if (move.pending) beginDrag(move);
+    processMotion(nowMs(), wlrCursor->x, wlrCursor->y, false);
+}
+
+void Cursor::finishToplevelDrag(bool drop) {
+    if (!toplevelDragActive) return;
+    if (drop && !server.locked)
+        finishMove();
+    else
+        resetMode();
+}
+
 // Motion -------------------------------------------------------------------------
 
 bool Cursor::processGrabMotion(uint32_t time) {

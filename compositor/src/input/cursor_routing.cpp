@@ -23,6 +23,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
 #include "input/seat.hpp"
+#include "input/toplevel_drag.hpp"
 #include "keybinds/binding_match.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
@@ -309,6 +310,14 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         releaseFrame(button);
         if (std::find(consumedButtons.begin(), consumedButtons.end(), button) != consumedButtons.end()) {
             std::erase(consumedButtons, button);
+            return;
+        }
+        if (seat->drag && server.seat->toplevelDrag) {
+            // A window carried by the drag and released over nothing lands there.
+            server.seat->notifyPointerModifiers(false);
+            server.seat->toplevelDrag->dropWithoutTarget(button);
+            wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+            if (!seat->drag) processMotion(time, wlrCursor->x, wlrCursor->y, true);
             return;
         }
         if (releaseGrab(time, button)) return;
