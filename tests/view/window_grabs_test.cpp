@@ -571,4 +571,32 @@ TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereIt
     EXPECT_EQ(torn->layoutTargetY(), landedY);
 }
 
+TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixels) {
+    startWith("stacking", "\n[input]\nmod_right_double_click = \"maximize\"\n");
+    View* view = open("pending");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    pointInto(view, 0.9, 0.9);
+    holdModifier(true);
+    mouse->button(BTN_RIGHT, true);
+    ASSERT_TRUE(std::holds_alternative<PendingResizeGrab>(cursor().grab));
+    mouse->move(8, 8);
+    EXPECT_TRUE(std::holds_alternative<PendingResizeGrab>(cursor().grab)) << "8 px on both axes stays pending";
+    mouse->move(0.5, 0);
+    EXPECT_TRUE(std::holds_alternative<FloatingResizeGrab>(cursor().grab));
+    drag(40, 0);
+    EXPECT_TRUE(settled(view, 440, 300)) << "only the motion after the start counts";
+    mouse->button(BTN_RIGHT, false);
+
+    // Two clicks without motion within 300 ms maximize the window.
+    pointInto(view);
+    for (int click = 0; click < 2; ++click) {
+        mouse->button(BTN_RIGHT, true);
+        mouse->button(BTN_RIGHT, false);
+    }
+    holdModifier(false);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->floatingMaximized || view->scheduledMaximized(); }, 5000));
+}
+
 } // namespace
