@@ -535,7 +535,7 @@ TEST_F(WindowGrabs, AFootWindowMovesBetweenColumnsWithTheModifierDrag) {
 TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereItIsDropped) {
     startWith("stacking");
     const std::string out = dir.file("drag.out");
-    compositor->spawn({TOPLEVEL_DRAG_CLIENT, "tabs"}, out);
+    compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
     View* source = nullptr;
     View* torn = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] {
