@@ -78,6 +78,14 @@ protected:
         const wlr_box box = view->targetBox();
         pointAt(box.x + box.width * fx, box.y + box.height * fy);
     }
+    // A scrolling strip of two columns, "first" and "second".
+    std::pair<View*, View*> openStrip() {
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        compositor->dispatch(200);
+        return {first, second};
+    }
     // Main modifier and left button down over the window.
     void pickUp(const View* view, double fx = 0.5, double fy = 0.5) {
         pointInto(view, fx, fy);
@@ -149,12 +157,9 @@ TEST_F(WindowGrabs, ATiledWindowLeavesItsColumnOnlyAfterTenPixels) {
 }
 
 TEST_F(WindowGrabs, ATiledWindowDraggedPastTheNextColumnLandsAfterIt) {
-    startWith("scrolling");
-    View* first = open("first");
-    View* second = open("second");
+    const auto [first, second] = openStrip();
     ASSERT_TRUE(first && second);
     Workspace& ws = workspace();
-    compositor->dispatch(200);
     pickUp(first);
     const wlr_box target = second->targetBox();
     // Past the end of the second column: a new last column.
@@ -171,12 +176,9 @@ TEST_F(WindowGrabs, ATiledWindowDraggedPastTheNextColumnLandsAfterIt) {
 }
 
 TEST_F(WindowGrabs, ATiledWindowDroppedOnAnotherColumnJoinsItAsARow) {
-    startWith("scrolling");
-    View* first = open("first");
-    View* second = open("second");
+    const auto [first, second] = openStrip();
     ASSERT_TRUE(first && second);
     Workspace& ws = workspace();
-    compositor->dispatch(200);
     pickUp(first);
     // Picked up, the window leaves a strip of one column behind.
     drag(0, 20);
@@ -256,11 +258,8 @@ TEST_F(WindowGrabs, ModifierRightDragResizesAFloatingWindowWithinItsSizeHints) {
 }
 
 TEST_F(WindowGrabs, ModifierRightDragResizesATiledColumn) {
-    startWith("scrolling");
-    View* first = open("first");
-    View* second = open("second");
+    const auto [first, second] = openStrip();
     ASSERT_TRUE(first && second);
-    compositor->dispatch(200);
     Workspace& ws = workspace();
     const double before = ws.layout->widthFraction(ws.layout->columnOf(second));
     pointInto(second, 0.95, 0.5);
@@ -400,11 +399,8 @@ TEST_F(WindowGrabs, AnEdgeSharedWithAnotherOutputOffersItsRegionOnlyAfterTheDwel
 
 TEST_F(WindowGrabs, TheHintShowsOnScreenWhereTheWindowWillLand) {
     if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
-    startWith("scrolling");
-    View* first = open("first");
-    View* second = open("second");
+    const auto [first, second] = openStrip();
     ASSERT_TRUE(first && second);
-    compositor->dispatch(200);
     pickUp(first);
     const wlr_box target = second->targetBox();
     dragTo(target.x + target.width + 20, cursor().wlrCursor->y);
