@@ -445,9 +445,10 @@ TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
     ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.layout->columns().size() == 2; }));
     ASSERT_EQ(ws.layout->columnOf(second), ws.layout->columnOf(third));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
+    compositor->dispatch(200);
     View* shown = second->tabHidden ? third : second;
     View* hidden = shown == second ? third : second;
-    compositor->dispatch(200);
     pickUp(shown);
     drag(0, 30);
     ASSERT_TRUE(cursor().isDraggingView(shown));
