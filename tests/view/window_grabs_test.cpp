@@ -596,4 +596,34 @@ TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixel
     EXPECT_TRUE(compositor->dispatchUntil([&] { return view->floatingMaximized || view->scheduledMaximized(); }, 5000));
 }
 
+TEST_F(WindowGrabs, TheMainModifierTurnsThePointerIntoAMoveOrResizeHandle) {
+    startWith("stacking");
+    View* view = open("handle");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    const wlr_box box = view->targetBox();
+    struct Case {
+        double x, y;
+        const char* image;
+    };
+    const Case cases[] = {
+        {box.x + box.width / 2.0, box.y + box.height / 2.0, "grab"},
+        {box.x + box.width - 5.0, box.y + box.height - 5.0, "se-resize"},
+        {box.x + 5.0, box.y + box.height / 2.0, "w-resize"},
+    };
+    for (const Case& c : cases) {
+        pointAt(c.x, c.y);
+        holdModifier(true);
+        EXPECT_TRUE(cursor().compositorCursorActive);
+        EXPECT_EQ(cursor().compositorCursorName, c.image);
+        holdModifier(false);
+        EXPECT_FALSE(cursor().compositorCursorActive) << "the client's image comes back";
+    }
+    pointInto(view);
+    holdModifier(true);
+    mouse->button(BTN_LEFT, true);
+    EXPECT_EQ(cursor().compositorCursorName, "grabbing");
+    drop();
+}
+
 } // namespace

@@ -536,10 +536,21 @@ void Cursor::updateInteractiveCursor(View* hovered) {
         return;
     }
     const FrameHit hit = frameAt(wlrCursor->x, wlrCursor->y);
-    if (hit.view && static_cast<SsdFramePart>(hit.part) == SsdFramePart::ResizeEdge)
-        setCompositorCursor(resizeCursorName(hit.edges));
-    else
+    if (!hit.view) {
         setCompositorCursor(nullptr);
+        return;
+    }
+    const char* name = "default";
+    switch (static_cast<SsdFramePart>(hit.part)) {
+    case SsdFramePart::ResizeEdge: name = resizeCursorName(hit.edges); break;
+    case SsdFramePart::Close:
+    case SsdFramePart::Minimize: name = hit.view->attachments.empty() ? "pointer" : "default"; break;
+    case SsdFramePart::Maximize:
+        name = hit.view->attachments.empty() && hit.view->frameMaximizeEnabled() ? "pointer" : "default";
+        break;
+    default: break;
+    }
+    setCompositorCursor(name);
 }
 
 void Cursor::refreshInteractiveCursor() {

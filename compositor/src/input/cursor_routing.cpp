@@ -144,7 +144,8 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     if (mayChangeFocus && config().input.focus.followsMouse && view && view->mapped)
         view = hoverFocus(view, &surface, &sx, &sy, oldX, oldY);
     updateFrameHover(surface ? FrameHit{} : frameAt(wlrCursor->x, wlrCursor->y));
-    if (compositorCursorActive || (server.keyboardModifiers(false) & server.modKey())) updateInteractiveCursor(view);
+    if (compositorCursorActive || !surface || (server.keyboardModifiers(false) & server.modKey()))
+        updateInteractiveCursor(view);
     if (surface) {
         setPointerFocus(surface, sx, sy, time);
         wlr_seat_pointer_notify_motion(seat, time, sx, sy);
