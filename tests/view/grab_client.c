@@ -6,9 +6,12 @@
  * drag-and-drop of text that carries it (xdg-toplevel-drag-v1), the way a
  * browser drags a tab out into a window of its own. What happens is printed,
  * one word a line: "moving", "resizing", "dragging", and what the data
- * source hears: "performed", "finished", "cancelled".
- *   grab_client <app_id> move|resize|carry <edges> <min_w> <min_h> <max_w> <max_h> */
+ * source hears: "performed", "finished", "cancelled". "select" offers the
+ * source of a toplevel drag as the clipboard instead, which is refused: the
+ * client then ends with status 7 for the protocol error it got.
+ *   grab_client <app_id> move|resize|carry|select <edges> <min_w> <min_h> <max_w> <max_h> */
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,7 +31,7 @@ struct window {
 	int min_w, min_h, max_w, max_h;
 };
 
-enum mode { MOVE, RESIZE, CARRY };
+enum mode { MOVE, RESIZE, CARRY, SELECT };
 
 static struct client_globals g;
 static struct wl_seat *seat;
@@ -134,6 +137,14 @@ static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, ui
 		carry(serial);
 		say("dragging");
 		break;
+	case SELECT: {
+		struct wl_data_source *source = wl_data_device_manager_create_data_source(data_manager);
+		wl_data_source_offer(source, "text/plain");
+		xdg_toplevel_drag_manager_v1_get_xdg_toplevel_drag(drag_manager, source);
+		wl_data_device_set_selection(data_device, source, serial);
+		say("selecting");
+		break;
+	}
 	}
 }
 
@@ -226,7 +237,10 @@ static void open_window(struct window *window, const char *app_id) {
 
 int main(int argc, char **argv) {
 	if (argc != 8) return 1;
-	mode = strcmp(argv[2], "resize") == 0 ? RESIZE : (strcmp(argv[2], "carry") == 0 ? CARRY : MOVE);
+	static const char *const names[] = {"move", "resize", "carry", "select"};
+	mode = MOVE;
+	for (int i = 0; i < 4; ++i)
+		if (strcmp(argv[2], names[i]) == 0) mode = (enum mode)i;
 	edges = (uint32_t)atoi(argv[3]);
 	main_window.min_w = atoi(argv[4]);
 	main_window.min_h = atoi(argv[5]);
@@ -238,7 +252,7 @@ int main(int argc, char **argv) {
 	struct wl_registry *registry = wl_display_get_registry(display);
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
-	if (!seat || (mode == CARRY && (!data_manager || !drag_manager))) return 5;
+	if (!seat || (mode >= CARRY && (!data_manager || !drag_manager))) return 5;
 	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
 	if (data_manager) data_device = wl_data_device_manager_get_data_device(data_manager, seat);
 	struct wl_pointer *pointer = wl_seat_get_pointer(seat);
@@ -253,5 +267,5 @@ int main(int argc, char **argv) {
 	open_window(&main_window, argv[1]);
 	while (wl_display_dispatch(display) != -1) {
 	}
-	return 0;
+	return wl_display_get_error(display) == EPROTO ? 7 : 0;
 }

@@ -19,9 +19,11 @@
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_seat.h>
 }
 
 #include "input/cursor.hpp"
+#include "input/seat.hpp"
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
@@ -624,6 +626,20 @@ TEST_F(WindowGrabs, TheMainModifierTurnsThePointerIntoAMoveOrResizeHandle) {
     mouse->button(BTN_LEFT, true);
     EXPECT_EQ(cursor().compositorCursorName, "grabbing");
     drop();
+}
+
+TEST_F(WindowGrabs, TheSourceOfAToplevelDragCannotBecomeTheClipboard) {
+    startWith("stacking");
+    pid_t pid = 0;
+    View* view = compositor->openFocused({GRAB_CLIENT, "select", "select", "0", "1", "1", "0", "0"}, &pid);
+    ASSERT_NE(view, nullptr);
+    pointInto(view);
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    std::optional<int> status;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (status = compositor->exitStatus(pid)).has_value(); }, 10000));
+    EXPECT_EQ(*status, 7) << "the client got a protocol error";
+    EXPECT_EQ(compositor->server().seat->wlrSeat->selection_source, nullptr);
 }
 
 } // namespace
