@@ -163,6 +163,7 @@ TEST_F(RunningCompositor, WaylandInfoListsTheGlobalsWithTheirVersions) {
         {"zxdg_importer_v2", 1},
         {"xdg_wm_dialog_v1", 1},
         {"xdg_toplevel_tag_manager_v1", 1},
+        {"xdg_toplevel_drag_manager_v1", 1},
         {"zxdg_decoration_manager_v1", 1},
         {"org_kde_kwin_server_decoration_manager", 1},
         {"zwlr_layer_shell_v1", 4},

@@ -207,13 +207,13 @@ TEST_F(Gestures, AHeldScrollDragBindingPansTheStripAndSettlesOnAColumn) {
     server().cursor->warpTo(10, 300);
     const double start = layout().scroll();
     touchpad->button(BTN_MIDDLE, true);
-    EXPECT_TRUE(server().cursor->scrollDrag.has_value());
+    EXPECT_TRUE(std::holds_alternative<ScrollDragGrab>(server().cursor->grab));
     EXPECT_EQ(server().gestures->scrollSource(), halvoren::Gestures::ScrollSource::Pointer);
     for (int i = 0; i < 10; ++i) touchpad->move(70, 0);
     // The strip moves with the pointer, one pixel for one.
     EXPECT_NEAR(layout().scroll(), start - 700, 1.0);
     touchpad->button(BTN_MIDDLE, false);
-    EXPECT_FALSE(server().cursor->scrollDrag.has_value());
+    EXPECT_FALSE(std::holds_alternative<ScrollDragGrab>(server().cursor->grab));
     EXPECT_TRUE(atSnap()) << layout().scroll();
     EXPECT_LT(layout().scroll(), start);
     EXPECT_NE(compositor->focusedView(), strip[2]);
@@ -241,7 +241,7 @@ TEST_F(Gestures, TheLockEndsADragWhereItBeganAndSwipesDoNothingWhileLocked) {
     compositor->spawn({"swaylock", "-c", "ff0000"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server().locked; }));
     touchpad->move(50, 0);
-    EXPECT_FALSE(server().cursor->scrollDrag.has_value());
+    EXPECT_FALSE(std::holds_alternative<ScrollDragGrab>(server().cursor->grab));
     EXPECT_DOUBLE_EQ(layout().scroll(), start);
     touchpad->button(BTN_MIDDLE, false);
 

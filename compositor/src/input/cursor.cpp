@@ -63,6 +63,8 @@ Cursor::Cursor(Server& server) : server(server) {
 Cursor::~Cursor() {
     if (edgeScrollTimer) wl_event_source_remove(edgeScrollTimer);
     edgeScrollTimer = nullptr;
+    if (dropZoneDwellTimer) wl_event_source_remove(dropZoneDwellTimer);
+    dropZoneDwellTimer = nullptr;
     if (hotCornerTimer) wl_event_source_remove(hotCornerTimer);
     hotCornerTimer = nullptr;
     if (hideTimer) wl_event_source_remove(hideTimer);
@@ -120,6 +122,10 @@ void Cursor::applyConfig() {
 }
 
 void Cursor::forgetView(const View* view) {
+    // A grab of a window that goes away ends; windows carried with it land.
+    if (view && grabbedView() == view) resetMode();
+    if (auto* move = std::get_if<MoveGrab>(&grab)) std::erase(move->liftedTabGroup.members, view);
+    if (modRightClickView == view) modRightClickView = nullptr;
     if (pressedFrameView == view) {
         pressedFrameView = nullptr;
         pressedFramePart = 0;

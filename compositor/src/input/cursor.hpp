@@ -12,6 +12,8 @@
 
 #include <wayland-server-core.h>
 
+#include "input/cursor_grab.hpp"
+
 struct wl_client;
 struct wlr_buffer;
 struct wlr_cursor;
@@ -19,6 +21,7 @@ struct wlr_input_device;
 struct wlr_output;
 struct wlr_pointer_axis_event;
 struct wlr_pointer_constraint_v1;
+struct wlr_seat_client;
 struct wlr_surface;
 struct wlr_tablet;
 struct wlr_tablet_tool;
@@ -177,13 +180,59 @@ public:
     void handleTabletToolProximity(const wlr_tablet_tool_proximity_event& event);
     std::vector<std::unique_ptr<TabletToolState>> toolStates;
 
+    // Interactive grabs (cursor_move.cpp, cursor_resize.cpp): at most one at
+    // a time; the others only ask about it and end it through resetMode.
+    CursorGrab grab;
+    uint32_t grabButton = 0;
+    bool toplevelDragActive = false;
+    bool isPassthrough() const { return grab.index() == 0; }
+    View* grabbedView() const;
+    bool isDraggingView(const View* view) const;
+    bool isDraggingIntoLayout() const;
+    bool tiledMoveDragActive() const;
+    bool isResizingView(const View* view) const;
+    bool isResizingWorkspace(const Workspace* workspace) const;
+    bool beginMove(View* view, uint32_t button, bool pending);
+    void beginClientMove(View* view, wlr_seat_client* client, uint32_t serial);
+    void beginDrag(MoveGrab& move);
+    void processMove();
+    void retargetDragSize(MoveGrab& move);
+    void toggleDragTarget(uint32_t button);
+    void applyDragTarget(const MoveGrab& move);
+    void finishMove();
+    void finishTileMove();
+    void finishFloatMove(int x, int y);
+    void presentGrabbedViewSpanning();
+    // A window carried by a client's toplevel drag.
+    void beginToplevelDrag(View* view, int xOffset, int yOffset, bool intoLayout);
+    void finishToplevelDrag(bool drop);
+    void resetMode();
+    void cancelLayoutInteraction();
+    void updateInteractiveCursor(View* hovered);
+    void refreshInteractiveCursor();
+    // The held button a client's move or resize request may use.
+    std::optional<uint32_t> clientPointerGrabButton(const View* view, wlr_seat_client* client, uint32_t serial) const;
+    // Motion and release during a grab; true when the grab took them.
+    bool processGrabMotion(uint32_t time);
+    bool releaseGrab(uint32_t time, uint32_t button);
+    // Main-modifier presses on a window: true when the press was taken.
+    bool pressWithModifier(uint32_t time, uint32_t button, View* view);
+    bool beginResize(View* view, uint32_t edges, uint32_t button);
+    void beginClientResize(View* view, wlr_seat_client* client, uint32_t serial, uint32_t edges);
+    void promotePendingModRightResize(double x, double y);
+    void processResize();
+    void processResizeTile();
+    void cancelStaleTiledResize();
+    void revealClickedTile(View* view);
+    uint32_t tiledResizeEdges(View* view, double x, double y) const;
+    uint32_t floatResizeEdges(const View* view) const;
+    uint32_t hoverResizeEdges(View* view) const;
+    // Drop targets (cursor_drop.cpp).
+    void updateDropTarget();
+    void updateDropZonePreview();
+    void refreshDropZonePreview() { updateDropZonePreview(); }
+    void clearDropZonePreview();
     // A held scroll-drag binding pans the strip (gesture_scroll_drag.cpp).
-    struct ScrollDragGrab {
-        uint32_t button = 0;
-        double lastPoint[2]{};
-    };
-    std::optional<ScrollDragGrab> scrollDrag;
-    bool isPassthrough() const { return !scrollDrag; }
     bool beginScrollDrag(uint32_t button);
     void updateScrollDrag(uint32_t time);
     // The release of a button during the drag; true when it was taken.
@@ -228,6 +277,7 @@ public:
     wl_event_source* edgeScrollTimer = nullptr;
     EdgeScrollTargets edgeScrollCurrent;
     uint32_t edgeScrollLastTick = 0;
+    wl_event_source* dropZoneDwellTimer = nullptr;
     bool edgeScrollFirstTick = false;
     // The frame button held down, the one under the pointer, the last title-bar click.
     View* pressedFrameView = nullptr;
@@ -236,6 +286,10 @@ public:
     View* titleBarClickView = nullptr;
     uint32_t titleBarClickTime = 0;
     double titleBarClickPoint[2]{};
+    // The last main-modifier right click, for double clicks.
+    View* modRightClickView = nullptr;
+    uint32_t modRightClickTime = 0;
+    double modRightClickPoint[2]{};
 
 private:
     static void onMotion(wl_listener* listener, void* data);
@@ -250,6 +304,7 @@ private:
     static int onHideTimer(void* data);
     static int onHotCornerTimer(void* data);
     static int onDataDragEdgeScrollTimer(void* data);
+    static int onDropZoneDwellTimer(void* data);
     static void onConstraintDestroy(wl_listener* listener, void* data);
     void handleConstraintDestroy();
     // The motion handlers' constraint step: false drops the motion, a confine

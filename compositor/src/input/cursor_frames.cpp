@@ -78,11 +78,14 @@ bool Cursor::pressFrame(uint32_t time, uint32_t button) {
             titleBarClickTime = time;
             titleBarClickPoint[0] = wlrCursor->x;
             titleBarClickPoint[1] = wlrCursor->y;
+            // The release of a grab's button ends the grab.
+            if (beginMove(&view, BTN_LEFT, true)) consumedButtons.pop_back();
         }
         return true;
     }
     case SsdFramePart::ResizeEdge:
         server.focusManager->focusView(&view, FocusReason::Grab);
+        if (beginResize(&view, hit.edges, BTN_LEFT)) consumedButtons.pop_back();
         return true;
     case SsdFramePart::Maximize:
         if (!view.frameMaximizeEnabled()) return true;

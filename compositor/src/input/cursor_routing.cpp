@@ -23,6 +23,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
 #include "input/seat.hpp"
+#include "input/toplevel_drag.hpp"
 #include "keybinds/binding_match.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
@@ -119,10 +120,7 @@ void Cursor::handleMotionAbsolute(void* data) {
 
 void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
     server.confineInputToLock();
-    if (scrollDrag) {
-        updateScrollDrag(time);
-        return;
-    }
+    if (processGrabMotion(time)) return;
     updateHotCorner();
     forwardEffectPointer();
     wlr_seat* seat = server.seat->wlrSeat;
@@ -146,6 +144,8 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     if (mayChangeFocus && config().input.focus.followsMouse && view && view->mapped)
         view = hoverFocus(view, &surface, &sx, &sy, oldX, oldY);
     updateFrameHover(surface ? FrameHit{} : frameAt(wlrCursor->x, wlrCursor->y));
+    if (compositorCursorActive || !surface || (server.keyboardModifiers(false) & server.modKey()))
+        updateInteractiveCursor(view);
     if (surface) {
         setPointerFocus(surface, sx, sy, time);
         wlr_seat_pointer_notify_motion(seat, time, sx, sy);
@@ -313,7 +313,15 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             std::erase(consumedButtons, button);
             return;
         }
-        if (releaseScrollDrag(time, button)) return;
+        if (seat->drag && server.seat->toplevelDrag) {
+            // A window carried by the drag and released over nothing lands there.
+            server.seat->notifyPointerModifiers(false);
+            server.seat->toplevelDrag->dropWithoutTarget(button);
+            wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+            if (!seat->drag) processMotion(time, wlrCursor->x, wlrCursor->y, true);
+            return;
+        }
+        if (releaseGrab(time, button)) return;
         server.seat->notifyPointerModifiers(false);
         wlr_seat_pointer_notify_button(seat, time, button, buttonState);
         if (seat->drag) return;
@@ -331,8 +339,10 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             consumeButton(button);
             return;
         }
-        if (scrollDrag) {
+        if (!isPassthrough()) {
+            // Another button during a grab toggles where a moved window lands.
             consumeButton(button);
+            if (button != grabButton) toggleDragTarget(button);
             return;
         }
         bool ran = false;
@@ -372,6 +382,9 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     if (state == WL_POINTER_BUTTON_STATE_PRESSED && !wlr_seat_pointer_has_grab(seat) && pressFrame(time, button))
         return;
     if (state == WL_POINTER_BUTTON_STATE_PRESSED && !view && !surface && pressTabBar(button)) return;
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED && view && !wlr_seat_pointer_has_grab(seat) &&
+        pressWithModifier(time, button, view))
+        return;
     if (surface)
         setPointerFocus(surface, sx, sy, time);
     else

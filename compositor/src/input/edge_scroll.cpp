@@ -54,7 +54,7 @@ double edgeScrollSpeed(double start, double extent, double position, double zone
 
 Cursor::EdgeScrollTargets Cursor::edgeScrollTargets() const {
     const Config::Input::DragEdgeScroll& settings = config().input.dragEdgeScroll;
-    if (!settings.enabled || server.locked || !server.seat->wlrSeat->drag) return {};
+    if (!settings.enabled || server.locked || (!server.seat->wlrSeat->drag && !tiledMoveDragActive())) return {};
     wlr_output* at = wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y);
     Output* output = at ? server.outputFromWlr(at) : nullptr;
     if (!output || !output->workspaceGroup || !output->workspaceGroup->active) return {};

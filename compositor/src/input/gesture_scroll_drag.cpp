@@ -16,36 +16,39 @@ namespace halvoren {
 
 bool Cursor::beginScrollDrag(uint32_t button) {
     if (!server.gestures || !server.gestures->beginPointerScroll(wlrCursor->x, wlrCursor->y)) return false;
-    scrollDrag = ScrollDragGrab{button, {wlrCursor->x, wlrCursor->y}};
+    if (!isPassthrough()) resetMode();
     clearConstraint();
+    grab = ScrollDragGrab{button, {wlrCursor->x, wlrCursor->y}};
+    grabButton = button;
     setCompositorCursor("grabbing");
     clearPointerFocus();
     return true;
 }
 
 void Cursor::updateScrollDrag(uint32_t time) {
-    if (!scrollDrag) return;
+    auto* drag = std::get_if<ScrollDragGrab>(&grab);
+    if (!drag) return;
     if (server.locked) {
         // The lock ends the drag where it began; the release is the drag's.
-        consumeButton(scrollDrag->button);
-        scrollDrag.reset();
-        if (server.gestures) server.gestures->endPointerScroll(true, time);
-        setCompositorCursor(nullptr);
+        consumeButton(drag->button);
+        resetMode();
         return;
     }
-    const double dx = wlrCursor->x - scrollDrag->lastPoint[0];
-    const double dy = wlrCursor->y - scrollDrag->lastPoint[1];
-    scrollDrag->lastPoint[0] = wlrCursor->x;
-    scrollDrag->lastPoint[1] = wlrCursor->y;
+    const double dx = wlrCursor->x - drag->lastPoint[0];
+    const double dy = wlrCursor->y - drag->lastPoint[1];
+    drag->lastPoint[0] = wlrCursor->x;
+    drag->lastPoint[1] = wlrCursor->y;
     if (server.gestures) server.gestures->updatePointerScroll(dx, dy, time);
 }
 
 bool Cursor::releaseScrollDrag(uint32_t time, uint32_t button) {
-    if (!scrollDrag) return false;
-    if (button != scrollDrag->button) return true;
-    scrollDrag.reset();
+    auto* drag = std::get_if<ScrollDragGrab>(&grab);
+    if (!drag) return false;
+    if (button != drag->button) return true;
     if (server.gestures) server.gestures->endPointerScroll(server.locked, time);
-    setCompositorCursor(nullptr);
+    grab = PassthroughGrab{};
+    grabButton = 0;
+    resetMode();
     processMotion(time, wlrCursor->x, wlrCursor->y, false);
     return true;
 }

@@ -241,6 +241,8 @@ void Keyboard::handleModifiers() {
     server.notifyIdleActivity();
     sendModifiers();
     if (wlr_seat_get_keyboard(seat) == wlrKeyboard) server.seat->notifyPointerModifiers(false);
+    // The main modifier turns the pointer into a move or resize handle.
+    if (server.cursor) server.cursor->refreshInteractiveCursor();
     notifyLayoutIfChanged();
 }
 

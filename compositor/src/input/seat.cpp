@@ -15,6 +15,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "input/toplevel_drag.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -69,9 +70,11 @@ Seat::Seat(Server& server) : server(server) {
     wl_signal_add(&wlrSeat->events.request_start_drag, &requestStartDragListener_);
     startDragListener_.notify = onStartDrag;
     wl_signal_add(&wlrSeat->events.start_drag, &startDragListener_);
+    toplevelDrag = std::make_unique<ToplevelDragManager>(server);
 }
 
 Seat::~Seat() {
+    toplevelDrag.reset();
     for (wl_listener* listener :
          {&requestCursorListener_, &requestSetShapeListener_, &pointerFocusChangeListener_,
           &requestSetSelectionListener_, &requestSetPrimarySelectionListener_, &requestStartDragListener_,
@@ -193,6 +196,7 @@ void Seat::handlePointerFocusChange(void* data) {
 
 void Seat::handleRequestSetSelection(void* data) {
     auto* event = static_cast<wlr_seat_request_set_selection_event*>(data);
+    if (toplevelDrag && toplevelDrag->rejectSelection(event->source)) return;
     wlr_seat_set_selection(wlrSeat, event->source, event->serial);
 }
 
@@ -218,6 +222,7 @@ void Seat::handleStartDrag(void* data) {
     dragDestroyListener_.notify = onDragDestroy;
     wl_signal_add(&drag->events.destroy, &dragDestroyListener_);
     if (server.cursor) server.cursor->handleDataDragStarted();
+    if (toplevelDrag) toplevelDrag->start(drag);
     if (drag->icon && server.dragIconTree) {
         wlr_scene_drag_icon_create(server.dragIconTree, drag->icon);
         if (server.cursor)
@@ -229,6 +234,7 @@ void Seat::handleStartDrag(void* data) {
 void Seat::handleDragDestroy() {
     removeListener(dragDestroyListener_);
     if (server.cursor) server.cursor->handleDataDragEnded();
+    if (toplevelDrag) toplevelDrag->finish();
     // The drag's keyboard grab took focus from the window that had it.
     if (server.focusManager && !server.stopping) server.focusManager->restoreActivatedViewKeyboardFocus();
 }

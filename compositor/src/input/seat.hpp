@@ -3,6 +3,8 @@
 // the primary selection, drag-and-drop, and the modifier state told to the
 // client under the pointer.
 
+#include <memory>
+
 #include <wayland-server-core.h>
 
 struct wlr_cursor_shape_manager_v1;
@@ -12,6 +14,7 @@ struct wlr_seat_client;
 namespace halvoren {
 
 class Server;
+class ToplevelDragManager;
 
 class Seat {
 public:
@@ -29,6 +32,7 @@ public:
     wlr_seat* wlrSeat = nullptr;
     wlr_cursor_shape_manager_v1* cursorShapeManager = nullptr;
     bool middleClickPaste = true;
+    std::unique_ptr<ToplevelDragManager> toplevelDrag;
 
 private:
     static void onRequestCursor(wl_listener* listener, void* data);

@@ -81,6 +81,7 @@ extern "C" {
 #include "scratchpad/scratchpad_host.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "view/focus_manager.hpp"
+#include "view/hint_rect.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view_registry.hpp"
 #include "server/input_devices.hpp"
@@ -214,6 +215,20 @@ void Server::construct() {
     kLog.info("mod key: {} ({} session)", modName, sessionKind);
 }
 
+HintRect& Server::insertHint() {
+    if (!insertHint_) {
+        // Below the windows being dragged, above everything they leave.
+        wlr_scene_tree* parent = wlr_scene_tree_create(dragPresentationTree);
+        wlr_scene_node_lower_to_bottom(&parent->node);
+        insertHint_ = std::make_unique<HintRect>(*this, parent);
+    }
+    return *insertHint_;
+}
+
+void Server::hideInsertHint() {
+    if (insertHint_) insertHint_->hideImmediate();
+}
+
 void Server::createSceneStack() {
     const Color backdrop = config().colors.backdrop;
     wlr_scene_tree* root = &scene->tree;
@@ -302,6 +317,7 @@ void Server::createProtocolGlobals() {
 
 void Server::teardown() {
     stopping = true;
+    insertHint_.reset();
     dropCloseSnapshots(nullptr);
 
     if (shutdownPipeSource) wl_event_source_remove(shutdownPipeSource);

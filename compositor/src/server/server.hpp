@@ -103,6 +103,7 @@ class QuitConfirm;
 class BackendManager;
 class ConfigWatcher;
 class Cursor;
+class HintRect;
 class EffectRegistry;
 class EffectSelection;
 struct EffectActionResult;
@@ -622,6 +623,10 @@ public:
     void createScratchpads();
     void destroyScratchpads();
     std::unique_ptr<Cursor> cursor;
+    // Where a dragged window will land; made on first use.
+    HintRect& insertHint();
+    void hideInsertHint();
+    std::unique_ptr<HintRect> insertHint_;
     std::unique_ptr<Gestures> gestures;
     std::unique_ptr<Seat> seat;
     std::unique_ptr<InputMethodRelay> inputMethodRelay;

@@ -81,6 +81,8 @@ void Server::addOutput(wlr_output* wlrOutput) {
 void Server::removeOutput(Output* output) {
     auto it = std::find_if(outputs.begin(), outputs.end(), [output](const auto& entry) { return entry.get() == output; });
     if (it == outputs.end()) return;
+    // A window carried by a grab lands before its output's windows move on.
+    if (cursor) cursor->resetMode();
     closeLayerSurfacesOn(*output);
     dropCloseSnapshots(output);
     lockOutputRemoved(*output);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+extern "C" {
+#include <wlr/util/edges.h>
+}
+
 #include "keybinds/action_argument.hpp"
 
 namespace halvoren {
@@ -157,6 +161,43 @@ std::pair<bool, bool> FloatingGeometry::retireSizeRequestIfSettled(uint32_t acke
     if (static_cast<int32_t>(ackedSerial - sizeRequestSerial) < 0) return {false, true};
     dropSizeRequest();
     return {true, true};
+}
+
+std::optional<WindowRegion> dropZoneAt(const wlr_box& box, double x, double y, uint32_t blockedEdges) {
+    using R = WindowRegion;
+    if (box.width <= 0 || box.height <= 0 || x < box.x || y < box.y || x >= box.x + box.width ||
+        y >= box.y + box.height)
+        return std::nullopt;
+    constexpr double kBand = 16.0;
+    constexpr double kReach = 100.0;
+    const double dl = x - box.x, dr = box.x + box.width - x, dt = y - box.y, db = box.y + box.height - y;
+    const bool atLeft = dl < kBand, atRight = dr <= kBand, atTop = dt < kBand, atBottom = db <= kBand;
+    const bool nearLeft = dl < kReach, nearRight = dr <= kReach, nearTop = dt < kReach, nearBottom = db <= kReach;
+    const bool topOk = !(blockedEdges & WLR_EDGE_TOP), bottomOk = !(blockedEdges & WLR_EDGE_BOTTOM);
+    const bool leftOk = !(blockedEdges & WLR_EDGE_LEFT), rightOk = !(blockedEdges & WLR_EDGE_RIGHT);
+    auto across = [&](R left, R right, R middle) { return nearLeft ? left : (nearRight ? right : middle); };
+    if (!atLeft && !atRight) {
+        if (atTop && topOk) return across(R::TopLeft, R::TopRight, R::Top);
+        if (atBottom && bottomOk) return across(R::BottomLeft, R::BottomRight, R::Bottom);
+        return std::nullopt;
+    }
+    const bool l = atLeft && leftOk, r = atRight && rightOk;
+    if (atTop) {
+        if (topOk) return (l || nearLeft) ? R::TopLeft : ((r || nearRight) ? R::TopRight : R::Top);
+        if (l) return R::TopLeft;
+        if (r) return R::TopRight;
+        if (!atBottom || !bottomOk) return std::nullopt;
+        return across(R::BottomLeft, R::BottomRight, R::Bottom);
+    }
+    if (!atBottom) {
+        if (atLeft && leftOk) return nearTop ? R::TopLeft : (nearBottom ? R::BottomLeft : R::Left);
+        if (atRight && rightOk) return nearTop ? R::TopRight : (nearBottom ? R::BottomRight : R::Right);
+        return std::nullopt;
+    }
+    if (l) return nearTop ? R::TopLeft : R::BottomLeft;
+    if (r) return nearTop ? R::TopRight : ((bottomOk && nearLeft) ? R::BottomLeft : R::BottomRight);
+    if (bottomOk) return across(R::BottomLeft, R::BottomRight, R::Bottom);
+    return std::nullopt;
 }
 
 } // namespace halvoren

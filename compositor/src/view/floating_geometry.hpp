@@ -58,6 +58,11 @@ std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area, const
 // the gap between the parts; the right and bottom parts take the odd pixel.
 wlr_box windowRegionBox(const wlr_box& area, WindowRegion region, int32_t gap);
 
+// The region offered by a point near the edges of an output box: halves in
+// the 16 px bands along the edges, quarters within 100 px of a corner; an
+// edge in `blockedEdges` (wlr_edges bits) offers nothing.
+std::optional<WindowRegion> dropZoneAt(const wlr_box& box, double x, double y, uint32_t blockedEdges);
+
 // The cascade of a stacking workspace. Boxes are outer boxes (border and
 // title bar included), `occupied` from the last window to the first.
 struct CascadeInput {

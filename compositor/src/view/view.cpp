@@ -130,6 +130,10 @@ void View::wireXdgListeners() {
     wl_signal_add(&toplevel->events.request_fullscreen, &requestFullscreenListener_);
     requestMinimizeListener_.notify = onRequestMinimize;
     wl_signal_add(&toplevel->events.request_minimize, &requestMinimizeListener_);
+    requestMoveListener_.notify = onRequestMove;
+    wl_signal_add(&toplevel->events.request_move, &requestMoveListener_);
+    requestResizeListener_.notify = onRequestResize;
+    wl_signal_add(&toplevel->events.request_resize, &requestResizeListener_);
     setTitleListener_.notify = onSetTitle;
     wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
     setAppIdListener_.notify = onSetAppId;
@@ -166,7 +170,8 @@ View::~View() {
 void View::removeRoleListeners() {
     for (wl_listener* listener :
          {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
-          &requestFullscreenListener_, &requestMinimizeListener_, &setTitleListener_, &setAppIdListener_,
+          &requestFullscreenListener_, &requestMinimizeListener_, &requestMoveListener_, &requestResizeListener_,
+          &setTitleListener_, &setAppIdListener_,
           &setParentListener_, &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
           &xwaylandShapeChangedListener_})
         removeListener(*listener);

@@ -372,6 +372,22 @@ public:
     void setFramePressed(uint8_t part);
     bool frameMaximizeEnabled() const;
 
+    // Interactive moves and resizes (view_drag.cpp). A dragged window is
+    // drawn above the workspaces at the pointer until it lands.
+    void enterDragPresentation();
+    void restoreHomePresentation();
+    void setDragPosition(int x, int y, bool commit);
+    FloatingPoint settleFloatingDrop(int x, int y);
+    void beginFloatingResize(uint32_t edges);
+    // A new size whose opposite edges stay where they were at the start.
+    void resizeFloating(int32_t width, int32_t height);
+    void finishFloatingResize();
+    void resetPresentedSurface();
+    void syncOwnedPresentation();
+    bool dragPresented = false;
+    uint32_t floatingResizeEdges = 0;
+    wlr_box floatingResizeStart{};
+
     // Halves and quarters of a stacking workspace.
     bool canUseRegionGeometry() const;
     bool canSetRegion(const Workspace* on) const;
@@ -572,6 +588,13 @@ private:
     static void onRequestMaximize(wl_listener* listener, void* data);
     static void onRequestFullscreen(wl_listener* listener, void* data);
     static void onRequestMinimize(wl_listener* listener, void* data);
+    static void onRequestMove(wl_listener* listener, void* data);
+    static void onRequestResize(wl_listener* listener, void* data);
+    static void onXwaylandRequestMove(wl_listener* listener, void* data);
+    static void onXwaylandRequestResize(wl_listener* listener, void* data);
+    void handleRequestMove(void* seatClient, uint32_t serial);
+    void handleRequestResize(void* seatClient, uint32_t serial, uint32_t edges);
+    void anchorFloatingResize();
     static void onSetTitle(wl_listener* listener, void* data);
     static void onSetAppId(wl_listener* listener, void* data);
     static void onSetParent(wl_listener* listener, void* data);
@@ -650,6 +673,8 @@ private:
     wl_listener requestMaximizeListener_{};
     wl_listener requestFullscreenListener_{};
     wl_listener requestMinimizeListener_{};
+    wl_listener requestMoveListener_{};
+    wl_listener requestResizeListener_{};
     wl_listener setTitleListener_{};
     wl_listener setAppIdListener_{};
     wl_listener setParentListener_{};

@@ -19,6 +19,8 @@ extern "C" {
 #include "config/workspace_resolution.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/view_effects.hpp"
+#include "input/seat.hpp"
+#include "input/toplevel_drag.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
@@ -153,6 +155,7 @@ void View::perCommitRefresh() {
     else if (xwaylandSurface)
         retireFloatingSizeRequest();
     settleTiledSizeRequest();
+    if (floatingResizeEdges) anchorFloatingResize();
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
@@ -260,6 +263,8 @@ void View::handleMap() {
     updateSurfaceEffects();
     effects->refreshEffectSelection();
     refreshAloneRuleStates(server, workspace);
+    // A window a client's drag carries follows the pointer from now on.
+    if (server.seat && server.seat->toplevelDrag) server.seat->toplevelDrag->mapped(this, tiled);
     // The X11 client learns where it was placed.
     if (xwaylandSurface) resyncXwaylandGeometry();
     reconcileAttachment();
@@ -350,6 +355,7 @@ void View::handleUnmap(bool animate) {
         wlr_scene_node_set_enabled(&rootTree->node, false);
         setSceneParent(server.workspaceTree);
     }
+    if (server.seat && server.seat->toplevelDrag) server.seat->toplevelDrag->unmapped(this);
     server.forgetView(this);
     dropChrome();
     leaveForeignOutput();

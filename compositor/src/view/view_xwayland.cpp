@@ -51,6 +51,10 @@ void View::wireXwaylandListeners() {
     wl_signal_add(&surface->events.request_fullscreen, &requestFullscreenListener_);
     requestMinimizeListener_.notify = onXwaylandRequestMinimize;
     wl_signal_add(&surface->events.request_minimize, &requestMinimizeListener_);
+    requestMoveListener_.notify = onXwaylandRequestMove;
+    wl_signal_add(&surface->events.request_move, &requestMoveListener_);
+    requestResizeListener_.notify = onXwaylandRequestResize;
+    wl_signal_add(&surface->events.request_resize, &requestResizeListener_);
     setTitleListener_.notify = onSetTitle;
     wl_signal_add(&surface->events.set_title, &setTitleListener_);
     setAppIdListener_.notify = onSetAppId;

@@ -1,0 +1,162 @@
+// A window under the pointer's grab: drawn above the workspaces while it is
+// dragged, settled on its workspace's area when it lands, resized edge by
+// edge with the opposite edges held, and the client's own move and resize
+// requests handed to the cursor.
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "xwayland/wlr_xwayland.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+
+void View::enterDragPresentation() {
+    if (!rootTree || !server.dragPresentationTree) return;
+    cancelPositionAnimation();
+    dragPresented = true;
+    setSceneParent(server.dragPresentationTree);
+    wlr_scene_node_raise_to_top(&rootTree->node);
+    setNodeEnabled(true);
+}
+
+void View::restoreHomePresentation() {
+    if (!dragPresented) return;
+    dragPresented = false;
+    if (!rootTree) return;
+    setSceneParent(homeTree());
+    if (!mapped) return;
+    if (workspace) {
+        workspace->applyVisibility();
+        workspace->syncViewPresentation(this);
+    } else {
+        presentHome();
+    }
+}
+
+void View::setDragPosition(int x, int y, bool commit) {
+    if (commit || !tiled) {
+        setPosition(x, y);
+        return;
+    }
+    // A tiled window out of its column: only where it is drawn changes.
+    setLayoutTarget(x, y);
+    const wlr_box geometry = geometryBox();
+    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
+    presentedBox.x = x;
+    presentedBox.y = y;
+    layoutAttachments();
+}
+
+FloatingPoint View::settleFloatingDrop(int x, int y) {
+    FloatingPoint point{x, y};
+    const auto [width, height] = floatingSize();
+    if (auto clamped = floatingClampTarget(point, width, height, false)) point = *clamped;
+    if (point.x != layoutTargetX() || point.y != layoutTargetY() || layoutX() + geometryBox().x != point.x ||
+        layoutY() + geometryBox().y != point.y)
+        setPosition(point.x, point.y);
+    rememberFloatingPosition();
+    server.scheduleIpcWindowsEvent();
+    return point;
+}
+
+void View::beginFloatingResize(uint32_t edges) {
+    clearRegionState();
+    dropMaximizedForResize();
+    const wlr_box geometry = geometryBox();
+    const auto [width, height] = floatingSize();
+    floatingResizeEdges = edges;
+    floatingResizeStart = {layoutTargetX(), layoutTargetY(), width > 0 ? width : geometry.width,
+                           height > 0 ? height : geometry.height};
+    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_resizing(toplevel, true);
+}
+
+void View::resizeFloating(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    const auto [w, h] = floatingSize();
+    if (w != width || h != height) requestFloatingSize(width, height);
+    // The committed size places the window once it arrives; the request
+    // alone moves the leading edges at once for clients that ignore it.
+    anchorFloatingResize();
+}
+
+void View::anchorFloatingResize() {
+    if (!floatingResizeEdges || tiled) return;
+    const wlr_box start = floatingResizeStart;
+    const wlr_box geometry = geometryBox();
+    const int32_t width = geometry.width > 0 ? geometry.width : start.width;
+    const int32_t height = geometry.height > 0 ? geometry.height : start.height;
+    const int x = (floatingResizeEdges & WLR_EDGE_LEFT) ? start.x + start.width - width : start.x;
+    const int y = (floatingResizeEdges & WLR_EDGE_TOP) ? start.y + start.height - height : start.y;
+    if (x != layoutTargetX() || y != layoutTargetY()) setPosition(x, y);
+}
+
+void View::finishFloatingResize() {
+    if (!floatingResizeEdges) return;
+    anchorFloatingResize();
+    floatingResizeEdges = 0;
+    if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_resizing(toplevel, false);
+    if (mapped && !tiled) {
+        rememberFloatingPosition();
+        const auto [width, height] = floatingSize();
+        floating.restoreSize = {width > 0 && height > 0, 0, 0, width, height};
+    }
+    server.scheduleIpcWindowsEvent();
+}
+
+void View::resetPresentedSurface() {
+    if (presentedScaled && !sizePresentationActive()) {
+        resetPresentedScale();
+        updateBorderGeometry();
+        updateSurfaceEffects();
+    }
+}
+
+void View::syncOwnedPresentation() {
+    if (workspace) workspace->syncViewPresentation(this);
+}
+
+// The client's requests ----------------------------------------------------------
+
+void View::onRequestMove(wl_listener* listener, void* data) {
+    View* self = wl_container_of(listener, self, requestMoveListener_);
+    auto* event = static_cast<wlr_xdg_toplevel_move_event*>(data);
+    self->handleRequestMove(event->seat, event->serial);
+}
+
+void View::onRequestResize(wl_listener* listener, void* data) {
+    View* self = wl_container_of(listener, self, requestResizeListener_);
+    auto* event = static_cast<wlr_xdg_toplevel_resize_event*>(data);
+    self->handleRequestResize(event->seat, event->serial, event->edges);
+}
+
+void View::onXwaylandRequestMove(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, requestMoveListener_);
+    self->handleRequestMove(nullptr, 0);
+}
+
+void View::onXwaylandRequestResize(wl_listener* listener, void* data) {
+    View* self = wl_container_of(listener, self, requestResizeListener_);
+    auto* event = static_cast<wlr_xwayland_resize_event*>(data);
+    self->handleRequestResize(nullptr, 0, event->edges);
+}
+
+void View::handleRequestMove(void* seatClient, uint32_t serial) {
+    if (!mapped || !server.cursor || !config().input.clientWindowDrag) return;
+    server.cursor->beginClientMove(this, static_cast<wlr_seat_client*>(seatClient), serial);
+}
+
+void View::handleRequestResize(void* seatClient, uint32_t serial, uint32_t edges) {
+    if (!mapped || !server.cursor) return;
+    server.cursor->beginClientResize(this, static_cast<wlr_seat_client*>(seatClient), serial, edges);
+}
+
+} // namespace halvoren

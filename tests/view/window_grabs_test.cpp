@@ -1,0 +1,645 @@
+// Moving and resizing windows with the pointer on the headless server: the
+// main modifier held on an in-process keyboard with left or right drags of
+// an in-process mouse, and clients asking to be moved or resized from their
+// own title bars; the drop hint checked on a grim screenshot.
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "pointer_fixture.hpp"
+#include "ppm_image.hpp"
+#include "server/scene.hpp"
+#include "test_devices.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "layout/layout.hpp"
+#include "layout/scrolling_layout.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/hint_rect.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+
+namespace {
+
+constexpr const char* kBaseConfig = "[general]\nmod_key = \"super\"\n\n[colors]\ninsert_hint = \"#ff0000ff\"\n\n";
+
+class WindowGrabs : public test::PointerLive {
+protected:
+    void startWith(const std::string& layoutMode, const std::string& extra = {}) {
+        start(std::string(kBaseConfig) + "[layout]\nmode = \"" + layoutMode + "\"\n" + extra);
+        keyboard = std::make_unique<test::TestKeyboard>(compositor->server(), "test keyboard");
+    }
+    void TearDown() override {
+        keyboard.reset();
+        PointerLive::TearDown();
+    }
+
+    // A window of the in-tree grab client; `mode` "move" or "resize".
+    View* open(const std::string& appId, const std::string& mode = "move", uint32_t edges = 0,
+               const std::string& limits = "1 1 0 0") {
+        std::vector<std::string> argv{GRAB_CLIENT, appId, mode, std::to_string(edges)};
+        for (size_t at = 0, next; at < limits.size(); at = next + 1) {
+            next = limits.find(' ', at);
+            if (next == std::string::npos) next = limits.size();
+            argv.push_back(limits.substr(at, next - at));
+        }
+        pid_t pid = 0;
+        View* view = compositor->openFocused(argv, &pid);
+        pids[appId] = pid;
+        if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
+        return view;
+    }
+
+    void holdModifier(bool held) { keyboard->key(KEY_LEFTMETA, held); }
+    // Motion in small steps, as a hand moves a mouse.
+    void drag(double dx, double dy, int steps = 10) {
+        for (int i = 0; i < steps; ++i) mouse->move(dx / steps, dy / steps);
+        compositor->dispatch(20);
+    }
+    void pointAt(double x, double y) {
+        cursor().warpTo(x, y);
+        compositor->dispatch(20);
+    }
+    void pointInto(const View* view, double fx = 0.5, double fy = 0.5) {
+        const wlr_box box = view->targetBox();
+        pointAt(box.x + box.width * fx, box.y + box.height * fy);
+    }
+    // A scrolling strip of two columns, "first" and "second".
+    std::pair<View*, View*> openStrip() {
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        compositor->dispatch(200);
+        return {first, second};
+    }
+    // Main modifier and left button down over the window.
+    void pickUp(const View* view, double fx = 0.5, double fy = 0.5) {
+        pointInto(view, fx, fy);
+        holdModifier(true);
+        mouse->button(BTN_LEFT, true);
+    }
+    void drop(uint32_t button = BTN_LEFT) {
+        mouse->button(button, false);
+        holdModifier(false);
+    }
+    // Drags the picked-up window to a layout point.
+    void dragTo(double x, double y) { drag(x - cursor().wlrCursor->x, y - cursor().wlrCursor->y); }
+    Workspace& workspace() { return *compositor->server().outputs.front()->workspaceGroup->active; }
+    bool settled(const View* view, int width, int height) {
+        return compositor->dispatchUntil([&] {
+            const wlr_box box = view->geometryBox();
+            return box.width == width && box.height == height;
+        }, 10000);
+    }
+
+    std::unique_ptr<test::TestKeyboard> keyboard;
+    std::map<std::string, pid_t> pids;
+};
+
+TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
+    startWith("stacking");
+    View* view = open("float");
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->tiled);
+    const int x0 = view->layoutTargetX(), y0 = view->layoutTargetY();
+    pickUp(view);
+    EXPECT_TRUE(cursor().isDraggingView(view)) << "a floating window starts moving at once";
+    drag(120, 70);
+    EXPECT_EQ(view->layoutTargetX(), x0 + 120);
+    EXPECT_EQ(view->layoutTargetY(), y0 + 70);
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_EQ(view->layoutTargetX(), x0 + 120);
+    EXPECT_EQ(view->layoutTargetY(), y0 + 70);
+    EXPECT_EQ(compositor->focusedView(), view);
+}
+
+TEST_F(WindowGrabs, ATiledWindowLeavesItsColumnOnlyAfterTenPixels) {
+    startWith("scrolling");
+    View* first = open("first");
+    View* second = open("second");
+    ASSERT_TRUE(first && second);
+    Workspace& ws = workspace();
+    ASSERT_EQ(ws.layout->columnOf(first), 0);
+    ASSERT_EQ(ws.layout->columnOf(second), 1);
+    pickUp(first);
+    // 9 px: still armed, the layout untouched.
+    mouse->move(9, 0);
+    EXPECT_FALSE(cursor().isDraggingView(first));
+    EXPECT_TRUE(ws.holds(first));
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_EQ(ws.layout->columnOf(first), 0);
+
+    // 10 px (a squared distance of exactly 100) starts the drag.
+    mouse->button(BTN_LEFT, true);
+    mouse->move(6, 8);
+    EXPECT_TRUE(cursor().isDraggingView(first));
+    EXPECT_FALSE(ws.holds(first));
+    holdModifier(false);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(ws.holds(first)) << "dropped where it started, it is tiled again";
+}
+
+TEST_F(WindowGrabs, ATiledWindowDraggedPastTheNextColumnLandsAfterIt) {
+    const auto [first, second] = openStrip();
+    ASSERT_TRUE(first && second);
+    Workspace& ws = workspace();
+    pickUp(first);
+    const wlr_box target = second->targetBox();
+    // Past the end of the second column: a new last column.
+    dragTo(target.x + target.width + 20, cursor().wlrCursor->y);
+    ASSERT_TRUE(cursor().isDraggingIntoLayout());
+    HintRect* hint = compositor->server().insertHint_.get();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->visible());
+    drop();
+    EXPECT_FALSE(hint->visible());
+    EXPECT_EQ(ws.layout->columnOf(second), 0);
+    EXPECT_EQ(ws.layout->columnOf(first), 1);
+    EXPECT_TRUE(first->tiled);
+}
+
+TEST_F(WindowGrabs, ATiledWindowDroppedOnAnotherColumnJoinsItAsARow) {
+    const auto [first, second] = openStrip();
+    ASSERT_TRUE(first && second);
+    Workspace& ws = workspace();
+    pickUp(first);
+    // Picked up, the window leaves a strip of one column behind.
+    drag(0, 20);
+    ASSERT_TRUE(cursor().isDraggingView(first));
+    compositor->dispatch(200);
+    const wlr_box target = second->targetBox();
+    // Into the middle of the second column, near its bottom.
+    dragTo(target.x + target.width / 2.0, target.y + target.height - 10);
+    ASSERT_TRUE(cursor().isDraggingIntoLayout());
+    drop();
+    EXPECT_EQ(ws.layout->columns().size(), 1u);
+    EXPECT_EQ(ws.layout->columnOf(first), ws.layout->columnOf(second));
+    EXPECT_EQ(ws.layout->rowOf(first), 1);
+}
+
+TEST_F(WindowGrabs, ADwindleDropSplitsTheLeafUnderThePointerOnItsNearerSide) {
+    startWith("dwindle");
+    View* a = open("a");
+    View* b = open("b");
+    View* c = open("c");
+    ASSERT_TRUE(a && b && c);
+    Workspace& ws = workspace();
+    compositor->dispatch(200);
+    const wlr_box boxA = a->targetBox();
+    pickUp(c);
+    // Onto the bottom part of a's leaf.
+    dragTo(boxA.x + boxA.width / 2.0, boxA.y + boxA.height * 0.9);
+    auto& move = std::get<MoveGrab>(cursor().grab);
+    EXPECT_EQ(move.dropTarget.splitTarget, a);
+    EXPECT_EQ(move.dropTarget.edges, uint32_t(WLR_EDGE_BOTTOM));
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.holds(c); }));
+    compositor->dispatch(200);
+    const wlr_box nowA = a->targetBox(), nowC = c->targetBox();
+    EXPECT_EQ(nowA.x, nowC.x);
+    EXPECT_LT(nowA.y, nowC.y) << "c sits below a in what was a's leaf";
+}
+
+TEST_F(WindowGrabs, ModifierRightDragResizesAFloatingWindowWithinItsSizeHints) {
+    startWith("stacking");
+    View* view = open("sized", "move", 0, "200 150 500 400");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    const int x0 = view->layoutTargetX(), y0 = view->layoutTargetY();
+    struct Case {
+        double fx, fy;   // where in the window the press lands
+        double dx, dy;   // the drag
+        int width, height;
+        bool leadingEdgesMove;
+    };
+    const Case cases[] = {
+        {0.9, 0.9, 300, 300, 500, 400, false},   // bottom-right, held at the maximum
+        {0.9, 0.9, -600, -600, 200, 150, false}, // and at the minimum
+        {0.9, 0.5, 50, 200, 250, 150, false},    // right edge only: the height stays
+        {0.1, 0.1, -100, -100, 350, 250, true},  // top-left: the bottom-right corner stays
+    };
+    for (const Case& c : cases) {
+        const wlr_box before = view->geometryBox();
+        const int right = view->layoutTargetX() + before.width, bottom = view->layoutTargetY() + before.height;
+        pointInto(view, c.fx, c.fy);
+        holdModifier(true);
+        mouse->button(BTN_RIGHT, true);
+        ASSERT_TRUE(cursor().isResizingView(view));
+        drag(c.dx, c.dy);
+        EXPECT_TRUE(settled(view, c.width, c.height))
+            << "got " << view->geometryBox().width << "x" << view->geometryBox().height;
+        mouse->button(BTN_RIGHT, false);
+        holdModifier(false);
+        EXPECT_TRUE(cursor().isPassthrough());
+        if (c.leadingEdgesMove) {
+            EXPECT_EQ(view->layoutTargetX() + c.width, right);
+            EXPECT_EQ(view->layoutTargetY() + c.height, bottom);
+        }
+    }
+    (void)x0, (void)y0;
+}
+
+TEST_F(WindowGrabs, ModifierRightDragResizesATiledColumn) {
+    const auto [first, second] = openStrip();
+    ASSERT_TRUE(first && second);
+    Workspace& ws = workspace();
+    const double before = ws.layout->widthFraction(ws.layout->columnOf(second));
+    pointInto(second, 0.95, 0.5);
+    holdModifier(true);
+    mouse->button(BTN_RIGHT, true);
+    ASSERT_TRUE(std::holds_alternative<TiledResizeGrab>(cursor().grab));
+    drag(-150, 0);
+    mouse->button(BTN_RIGHT, false);
+    holdModifier(false);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_LT(ws.layout->widthFraction(ws.layout->columnOf(second)), before);
+}
+
+TEST_F(WindowGrabs, AClientsOwnMoveAndResizeRequestsStartTheSameGrabs) {
+    startWith("stacking");
+    View* mover = open("mover", "move");
+    ASSERT_NE(mover, nullptr);
+    const int x0 = mover->layoutTargetX(), y0 = mover->layoutTargetY();
+    pointInto(mover, 0.5, 0.05);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return std::holds_alternative<MoveGrab>(cursor().grab); }, 10000));
+    // The 10 px threshold counts from the press.
+    drag(90, 40);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_EQ(mover->layoutTargetX(), x0 + 90);
+    EXPECT_EQ(mover->layoutTargetY(), y0 + 40);
+
+    View* resizer = open("resizer", "resize", WLR_EDGE_BOTTOM | WLR_EDGE_RIGHT, "100 100 0 0");
+    ASSERT_NE(resizer, nullptr);
+    ASSERT_TRUE(settled(resizer, 400, 300));
+    const wlr_box box = resizer->targetBox();
+    pointAt(box.x + box.width - 5, box.y + box.height - 5);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().isResizingView(resizer); }, 10000));
+    drag(60, 30);
+    EXPECT_TRUE(settled(resizer, 460, 330));
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(cursor().isPassthrough());
+}
+
+TEST_F(WindowGrabs, AGrabSurvivesItsWindowClosing) {
+    startWith("scrolling");
+    View* first = open("first");
+    View* second = open("second");
+    ASSERT_TRUE(first && second);
+    pickUp(first);
+    drag(200, 30);
+    ASSERT_TRUE(cursor().isDraggingView(first));
+    compositor->kill(pids["first"]);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("first") == nullptr; }));
+    EXPECT_TRUE(cursor().isPassthrough());
+    drag(-100, 0);
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+    EXPECT_TRUE(workspace().holds(second));
+    EXPECT_EQ(workspace().layout->columns().size(), 1u);
+    View* third = open("third");
+    EXPECT_NE(third, nullptr) << "the compositor goes on serving windows";
+}
+
+TEST_F(WindowGrabs, AGrabSurvivesItsOutputGoingAwayAndTheWindowStaysTiled) {
+    startWith("scrolling");
+    std::string error;
+    Server& server = compositor->server();
+    ASSERT_EQ(server.createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
+    compositor->dispatch(100);
+    Output* other = server.outputFromName("HDMI-A-1");
+    ASSERT_NE(other, nullptr);
+    wlr_box box{};
+    wlr_output_layout_get_box(server.outputLayout, other->wlrOutput, &box);
+    pointAt(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    View* view = open("carried");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->currentOutput(), other);
+    pickUp(view);
+    drag(40, 40);
+    ASSERT_TRUE(cursor().isDraggingView(view));
+    ASSERT_TRUE(server.destroyOutput("HDMI-A-1", error)) << error;
+    EXPECT_TRUE(cursor().isPassthrough());
+    drag(-30, 0);
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+    ASSERT_TRUE(view->mapped);
+    ASSERT_NE(view->workspace, nullptr);
+    EXPECT_TRUE(view->tiled);
+    EXPECT_TRUE(view->workspace->holds(view)) << "the window went back into a layout";
+    EXPECT_EQ(view->rootTree->node.parent, view->homeTree());
+}
+
+TEST_F(WindowGrabs, DwellingAtAStackingEdgePreviewsTheRegionAndTheDropSnapsToIt) {
+    startWith("stacking");
+    View* view = open("snap");
+    ASSERT_NE(view, nullptr);
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    pickUp(view, 0.5, 0.1);
+    dragTo(output.x + 5, output.y + output.height / 2.0);
+    const auto& move = std::get<MoveGrab>(cursor().grab);
+    ASSERT_TRUE(move.dropRegion.has_value());
+    EXPECT_EQ(*move.dropRegion, WindowRegion::Left);
+    HintRect* hint = compositor->server().insertHint_.get();
+    ASSERT_TRUE(hint && hint->visible());
+    const std::optional<wlr_box> region = view->floatingRegionBox(WindowRegion::Left,
+                                                                  compositor->server().outputs.front()->usableArea());
+    ASSERT_TRUE(region.has_value());
+    EXPECT_EQ(hint->box().x, region->x);
+    EXPECT_EQ(hint->box().width, region->width);
+    EXPECT_EQ(hint->box().y + view->titleBarHeight(), region->y);
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+    EXPECT_TRUE(view->regionActive);
+    EXPECT_EQ(view->region, WindowRegion::Left);
+    EXPECT_EQ(view->layoutTargetX(), region->x);
+}
+
+TEST_F(WindowGrabs, AnEdgeSharedWithAnotherOutputOffersItsRegionOnlyAfterTheDwell) {
+    startWith("stacking");
+    std::string error;
+    Server& server = compositor->server();
+    const wlr_box first = server.outputs.front()->layoutBox();
+    ASSERT_EQ(server.createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
+    compositor->dispatch(100);
+    wlr_box second{};
+    wlr_output_layout_get_box(server.outputLayout, server.outputFromName("HDMI-A-1")->wlrOutput, &second);
+    ASSERT_EQ(second.x, first.x + first.width) << "the new output lies to the right";
+    View* view = open("dwell");
+    ASSERT_NE(view, nullptr);
+    pickUp(view, 0.5, 0.1);
+    dragTo(first.x + first.width - 15, first.y + first.height / 2.0);
+    const auto& move = std::get<MoveGrab>(cursor().grab);
+    EXPECT_FALSE(move.dropRegion.has_value()) << "no region before the dwell";
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return move.dropRegion.has_value(); }, 5000));
+    EXPECT_EQ(move.dropRegion.value_or(WindowRegion::Left), WindowRegion::Right);
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+}
+
+TEST_F(WindowGrabs, TheHintShowsOnScreenWhereTheWindowWillLand) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    const auto [first, second] = openStrip();
+    ASSERT_TRUE(first && second);
+    pickUp(first);
+    const wlr_box target = second->targetBox();
+    dragTo(target.x + target.width + 20, cursor().wlrCursor->y);
+    HintRect* hint = compositor->server().insertHint_.get();
+    ASSERT_TRUE(hint && hint->visible());
+    compositor->dispatch(300);
+    const wlr_box box = hint->box();
+    // The dragged window is drawn above the hint: only the uncovered part counts.
+    const int inset = first->borderInset() + 2;
+    const wlr_box covered{first->presentedBox.x - inset, first->presentedBox.y - inset,
+                          first->presentedBox.width + 2 * inset, first->presentedBox.height + 2 * inset};
+    const std::string shot = compositor->dir().file("hint.ppm");
+    auto inside = [](const wlr_box& b, int x, int y) {
+        return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
+    };
+    int redInside = 0, redOutside = 0;
+    for (int attempt = 0; attempt < 5 && redInside == 0; ++attempt) {
+        if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) continue;
+        const test::Image image = test::readPpm(shot);
+        redInside = redOutside = 0;
+        for (int y = 0; y < image.height; y += 2)
+            for (int x = 0; x < image.width; x += 2) {
+                if (image.at(x, y) != 0xff0000) continue;
+                (inside(box, x, y) && !inside(covered, x, y) ? redInside : redOutside) += 1;
+            }
+    }
+    EXPECT_GT(redInside, 0) << "the hint is drawn in the insert_hint colour";
+    EXPECT_EQ(redOutside, 0) << "and nowhere but in its box";
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+}
+
+TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
+    startWith("scrolling");
+    View* first = open("first");
+    View* second = open("second");
+    View* third = open("third");
+    ASSERT_TRUE(first && second && third);
+    Workspace& ws = workspace();
+    // second and third share a tabbed column.
+    ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.layout->columns().size() == 2; }));
+    ASSERT_EQ(ws.layout->columnOf(second), ws.layout->columnOf(third));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
+    compositor->dispatch(200);
+    View* shown = second->tabHidden ? third : second;
+    View* hidden = shown == second ? third : second;
+    pickUp(shown);
+    drag(0, 30);
+    ASSERT_TRUE(cursor().isDraggingView(shown));
+    EXPECT_FALSE(ws.holds(hidden)) << "the group's other tab travels with the dragged one";
+    compositor->dispatch(200);
+    // In front of the first column.
+    const wlr_box box = first->targetBox();
+    dragTo(box.x + box.width * 0.05, box.y + box.height / 2.0);
+    drop();
+    ASSERT_TRUE(ws.holds(shown));
+    ASSERT_TRUE(ws.holds(hidden));
+    EXPECT_EQ(ws.layout->columnOf(shown), 0);
+    EXPECT_EQ(ws.layout->columnOf(hidden), 0);
+    EXPECT_EQ(ws.layout->columnOf(first), 1);
+    EXPECT_NE(tabGroupOf(ws.layout->columns()[0], shown), nullptr) << "still one tab group";
+}
+
+TEST_F(WindowGrabs, AWindowDroppedOnTheEmptyMasterSideOpensTheStack) {
+    startWith("master");
+    View* only = open("only");
+    View* second = open("second");
+    ASSERT_TRUE(only && second);
+    Workspace& ws = workspace();
+    compositor->dispatch(200);
+    ASSERT_EQ(ws.layout->columns().size(), 2u);
+    pickUp(second);
+    drag(0, 30);
+    ASSERT_TRUE(cursor().isDraggingView(second));
+    compositor->dispatch(200);
+    const wlr_box area = ws.tiledArea();
+    dragTo(area.x + area.width * 0.9, area.y + area.height / 2.0);
+    const auto& move = std::get<MoveGrab>(cursor().grab);
+    EXPECT_EQ(move.dropTarget.slot, -1) << "the empty side is offered as a new stack";
+    drop();
+    ASSERT_TRUE(ws.holds(second));
+    EXPECT_EQ(ws.layout->columns().size(), 2u);
+    EXPECT_NE(ws.layout->columnOf(second), ws.layout->columnOf(only));
+}
+
+TEST_F(WindowGrabs, TheOtherButtonTogglesWhereTheDraggedWindowLands) {
+    startWith("scrolling", "\n[input]\nwindow_drag_toggle = \"floating\"\n");
+    View* first = open("first");
+    View* second = open("second");
+    ASSERT_TRUE(first && second);
+    pickUp(first);
+    // The toggle also starts a move that waits for motion.
+    mouse->button(BTN_RIGHT, true);
+    mouse->button(BTN_RIGHT, false);
+    auto& move = std::get<MoveGrab>(cursor().grab);
+    EXPECT_FALSE(move.pending);
+    EXPECT_EQ(move.target, DragTarget::Floating);
+    drag(40, 40);
+    drop();
+    EXPECT_FALSE(first->tiled) << "dropped as a floating window";
+    EXPECT_FALSE(workspace().holds(first));
+    EXPECT_TRUE(workspace().holds(second));
+}
+
+TEST_F(WindowGrabs, AFootWindowMovesBetweenColumnsWithTheModifierDrag) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    startWith("scrolling");
+    pid_t pid = 0;
+    View* term = compositor->openFocused({"foot", "-a", "term"}, &pid);
+    View* other = open("other");
+    ASSERT_TRUE(term && other);
+    Workspace& ws = workspace();
+    compositor->dispatch(200);
+    ASSERT_EQ(ws.layout->columnOf(term), 0);
+    pickUp(term);
+    drag(0, 30);
+    compositor->dispatch(200);
+    const wlr_box box = other->targetBox();
+    dragTo(box.x + box.width + 20, box.y + box.height / 2.0);
+    drop();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.holds(term); }));
+    EXPECT_EQ(ws.layout->columnOf(term), 1);
+    EXPECT_EQ(ws.layout->columnOf(other), 0);
+    EXPECT_EQ(compositor->focusedView(), term);
+}
+
+TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereItIsDropped) {
+    startWith("stacking");
+    const std::string out = dir.file("drag.out");
+    compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
+    View* source = nullptr;
+    View* torn = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        source = compositor->mappedView("tabs");
+        torn = compositor->mappedView("tabs-torn");
+        return source && torn;
+    }));
+    compositor->dispatch(200);
+    pointInto(source);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().toplevelDragActive; }, 10000));
+    EXPECT_TRUE(cursor().isDraggingView(torn));
+    drag(150, 120);
+    const double x = cursor().wlrCursor->x, y = cursor().wlrCursor->y;
+    EXPECT_EQ(torn->layoutTargetX(), static_cast<int>(x) - 20);
+    EXPECT_EQ(torn->layoutTargetY(), static_cast<int>(y) - 20);
+    // Over the desktop, away from both windows.
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    const wlr_box other = source->targetBox();
+    // Away from both windows, where the carried one fits whole.
+    const double dropX = other.x > output.width / 2 ? output.x + 80 : output.x + output.width - 400;
+    dragTo(dropX, output.y + output.height - 300);
+    const int landedX = torn->layoutTargetX(), landedY = torn->layoutTargetY();
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("finished") != std::string::npos; }, 10000))
+        << test::readFile(out);
+    EXPECT_NE(test::readFile(out).find("performed"), std::string::npos);
+    EXPECT_EQ(test::readFile(out).find("cancelled"), std::string::npos);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_FALSE(cursor().toplevelDragActive);
+    ASSERT_TRUE(torn->mapped);
+    EXPECT_EQ(torn->layoutTargetX(), landedX) << "the window stays where it was released";
+    EXPECT_EQ(torn->layoutTargetY(), landedY);
+}
+
+TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixels) {
+    startWith("stacking", "\n[input]\nmod_right_double_click = \"maximize\"\n");
+    View* view = open("pending");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    pointInto(view, 0.9, 0.9);
+    holdModifier(true);
+    mouse->button(BTN_RIGHT, true);
+    ASSERT_TRUE(std::holds_alternative<PendingResizeGrab>(cursor().grab));
+    mouse->move(8, 8);
+    EXPECT_TRUE(std::holds_alternative<PendingResizeGrab>(cursor().grab)) << "8 px on both axes stays pending";
+    mouse->move(0.5, 0);
+    EXPECT_TRUE(std::holds_alternative<FloatingResizeGrab>(cursor().grab));
+    drag(40, 0);
+    EXPECT_TRUE(settled(view, 440, 300)) << "only the motion after the start counts";
+    mouse->button(BTN_RIGHT, false);
+
+    // Two clicks without motion within 300 ms maximize the window.
+    pointInto(view);
+    for (int click = 0; click < 2; ++click) {
+        mouse->button(BTN_RIGHT, true);
+        mouse->button(BTN_RIGHT, false);
+    }
+    holdModifier(false);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->floatingMaximized || view->scheduledMaximized(); }, 5000));
+}
+
+TEST_F(WindowGrabs, TheMainModifierTurnsThePointerIntoAMoveOrResizeHandle) {
+    startWith("stacking");
+    View* view = open("handle");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    const wlr_box box = view->targetBox();
+    struct Case {
+        double x, y;
+        const char* image;
+    };
+    const Case cases[] = {
+        {box.x + box.width / 2.0, box.y + box.height / 2.0, "grab"},
+        {box.x + box.width - 5.0, box.y + box.height - 5.0, "se-resize"},
+        {box.x + 5.0, box.y + box.height / 2.0, "w-resize"},
+    };
+    for (const Case& c : cases) {
+        pointAt(c.x, c.y);
+        holdModifier(true);
+        EXPECT_TRUE(cursor().compositorCursorActive);
+        EXPECT_EQ(cursor().compositorCursorName, c.image);
+        holdModifier(false);
+        EXPECT_FALSE(cursor().compositorCursorActive) << "the client's image comes back";
+    }
+    pointInto(view);
+    holdModifier(true);
+    mouse->button(BTN_LEFT, true);
+    EXPECT_EQ(cursor().compositorCursorName, "grabbing");
+    drop();
+}
+
+TEST_F(WindowGrabs, TheSourceOfAToplevelDragCannotBecomeTheClipboard) {
+    startWith("stacking");
+    pid_t pid = 0;
+    View* view = compositor->openFocused({GRAB_CLIENT, "select", "select", "0", "1", "1", "0", "0"}, &pid);
+    ASSERT_NE(view, nullptr);
+    pointInto(view);
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    std::optional<int> status;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (status = compositor->exitStatus(pid)).has_value(); }, 10000));
+    EXPECT_EQ(*status, 7) << "the client got a protocol error";
+    EXPECT_EQ(compositor->server().seat->wlrSeat->selection_source, nullptr);
+}
+
+} // namespace
