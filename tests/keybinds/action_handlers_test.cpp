@@ -24,9 +24,6 @@ std::vector<ActionHandler> fullTable() {
 // handler lands; the registry is complete once the list is empty.
 const std::set<std::string> kAwaitingHandlers = {
     // scratchpads, overlays and the session
-    "overview-close",
-    "overview-open",
-    "overview-toggle",
     "scratchpad-focus-next",
     "scratchpad-toggle",
     "scratchpad-window-show-next",

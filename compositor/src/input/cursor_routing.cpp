@@ -25,6 +25,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "keybinds/binding_match.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
 #include "view/focus_manager.hpp"
@@ -127,6 +128,14 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     forwardEffectPointer();
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag && seat->drag->dropped) return;
+    if (server.overviewTakesPointer()) {
+        // The overview hit-tests its own cards; no client sees the pointer.
+        server.overview->handleMotion(wlrCursor->x, wlrCursor->y, time);
+        updatePointerOutput(false);
+        if (!compositorCursorActive) setXcursor("default");
+        clearPointerFocus();
+        return;
+    }
 
     updateDataDragEdgeScroll();
     // A held button keeps the pointer on the surface that got the press.
@@ -314,6 +323,10 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             return;
         }
         if (releaseScrollDrag(time, button)) return;
+        if (server.overviewTakesPointer()) {
+            server.overview->handleButton(button, false, wlrCursor->x, wlrCursor->y, time);
+            return;
+        }
         server.seat->notifyPointerModifiers(false);
         wlr_seat_pointer_notify_button(seat, time, button, buttonState);
         if (seat->drag) return;
@@ -344,6 +357,10 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         if (binding && ran && binding->action == KeybindAction::LayoutScrollDrag && beginScrollDrag(button)) return;
         if (binding || cheatsheetShown) {
             consumeButton(button);
+            return;
+        }
+        if (server.overviewTakesPointer()) {
+            server.overview->handleButton(button, true, wlrCursor->x, wlrCursor->y, time);
             return;
         }
     } else {

@@ -24,6 +24,7 @@ constexpr Registration kActionGroups[] = {
     registerWorkspaceSwapActions,
     registerKeyboardActions,
     registerScreenCastActions,
+    registerOverviewActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

@@ -62,6 +62,7 @@ void registerOutputFocusActions(ActionHandlerTable& table);    // output_focus_a
 void registerWorkspaceSwapActions(ActionHandlerTable& table);  // workspace_swap_actions.cpp
 void registerKeyboardActions(ActionHandlerTable& table);       // keyboard_actions.cpp
 void registerScreenCastActions(ActionHandlerTable& table);     // screencast_actions.cpp
+void registerOverviewActions(ActionHandlerTable& table);       // overview_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

@@ -36,6 +36,7 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
         // New bindings start without cooldowns.
         if (change.keybinds) dispatcher.cooldowns().clear();
         if (change.windowRules) refreshKeyboardShortcutsInhibitors();
+        if (change.overview || change.animation) forceCloseOverview();
         applyConfig(result.effects);
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);

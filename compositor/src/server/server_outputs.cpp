@@ -21,6 +21,7 @@ extern "C" {
 #include "input/gestures.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "input/cursor.hpp"
 #include "view/focus_manager.hpp"
@@ -80,6 +81,7 @@ void Server::addOutput(wlr_output* wlrOutput) {
 void Server::removeOutput(Output* output) {
     auto it = std::find_if(outputs.begin(), outputs.end(), [output](const auto& entry) { return entry.get() == output; });
     if (it == outputs.end()) return;
+    if (overview) overview->onOutputRemoved(output);
     closeLayerSurfacesOn(*output);
     dropCloseSnapshots(output);
     lockOutputRemoved(*output);

@@ -21,6 +21,7 @@ extern "C" {
 #include "effects/view_effects.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/surface_effects.hpp"
@@ -260,6 +261,7 @@ void View::handleMap() {
     // The X11 client learns where it was placed.
     if (xwaylandSurface) resyncXwaylandGeometry();
     reconcileAttachment();
+    if (server.overview) server.overview->onViewMapped(this);
 }
 
 // An activation that waited for the mapping decides between focus and the
@@ -297,6 +299,7 @@ void View::focusOnOpening(bool outOfSight) {
 
 void View::handleUnmap(bool animate) {
     if (!mapped) return;
+    if (server.overview) server.overview->onViewUnmapped(this, animate);
     const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
     Workspace* from = workspace;
     Output* output = currentOutput();
@@ -422,6 +425,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
     target->addView(this, attach, origin, true);
     notifyOutputScale();
     if (mapped) {
+        if (server.overview) server.overview->onViewWorkspaceChanged(this);
         enterForeignOutput();
         refreshAloneRuleStates(server, old);
         refreshAloneRuleStates(server, target);

@@ -45,5 +45,6 @@ void registerOutputFocusActions(ActionHandlerTable&) {}
 void registerWorkspaceSwapActions(ActionHandlerTable&) {}
 void registerKeyboardActions(ActionHandlerTable&) {}
 void registerScreenCastActions(ActionHandlerTable&) {}
+void registerOverviewActions(ActionHandlerTable&) {}
 
 } // namespace halvoren
