@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "keybinds/default_keybinds.hpp"
 #include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
@@ -58,6 +59,7 @@ protected:
         compositor = std::make_unique<LiveCompositor>([] {
             Config& cfg = configStore().config;
             cfg.layout.mode = LayoutMode::Scrolling;
+            cfg.keybinds = defaultKeybinds();
         });
     }
 
@@ -136,7 +138,7 @@ TEST_F(OverviewTest, TheActionsOpenAndCloseItAndTheEventReportsEachChange) {
 TEST_F(OverviewTest, ModOOpensItAndEscapeClosesIt) {
     View* a = open("ov-a");
     ASSERT_TRUE(a);
-    ASSERT_EQ(compositor->run({"wtype", "-s", "600", "-M", "logo", "-k", "o", "-m", "logo"}).status, 0);
+    ASSERT_EQ(compositor->run({"wtype", "-s", "1500", "-M", "logo", "-k", "o", "-m", "logo"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().isOpen(); }));
     // The overview holds the keyboard: the terminal has no focus while it is open.
     EXPECT_EQ(server().seatFocusedSurface(), nullptr);
