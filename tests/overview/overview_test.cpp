@@ -26,6 +26,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
+#include "server/close_snapshot.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -292,6 +293,31 @@ TEST_F(OverviewTest, WindowsOpeningAndClosingWhileItIsOpenGainAndLoseCards) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-late") == nullptr; }));
     EXPECT_EQ(overview().stateFor(&output())->cards.size(), before);
     EXPECT_TRUE(overview().isOpen());
+}
+
+TEST_F(OverviewTest, AWindowClosingInTheOverviewAnimatesOutAtItsCard) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(act({"overview-open"}));
+    // Only the close animation runs, slowly enough to be seen.
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.overview.enabled = false;
+    cfg.animation.windows_out.duration_ms = 5000;
+    const wlr_box box = cardOf(b)->box;
+    b->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-b") == nullptr; }));
+    EXPECT_EQ(cardOf(b), nullptr);
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    // The copy stands where the card was, in the overview's tree.
+    int x = 0, y = 0;
+    wlr_scene_tree* copy = server().closeSnapshots.front()->root;
+    ASSERT_NE(copy, nullptr);
+    wlr_scene_node_coords(&copy->node, &x, &y);
+    EXPECT_EQ(copy->node.parent, server().overviewTree);
+    EXPECT_EQ(x, box.x);
+    EXPECT_EQ(y, box.y);
 }
 
 TEST_F(OverviewTest, ClickingACardFocusesItsWindow) {

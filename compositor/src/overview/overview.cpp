@@ -336,7 +336,7 @@ void Overview::onViewMapped(View* view) {
     }
 }
 
-void Overview::onViewUnmapped(View* view, bool) {
+void Overview::onViewUnmapped(View* view, bool keepSnapshot) {
     if (!open_ || !view) return;
     forgetShortcut(view);
     if (closeTarget_ == view) closeTarget_ = nullptr;
@@ -365,6 +365,7 @@ void Overview::onViewUnmapped(View* view, bool) {
     // The workspace picks the window that keeps its focus when it removes
     // this one; the overview only lets the card go.
     OutputState* state = stateForWorkspace(view->placementRoot()->workspace);
+    if (Card* card = findCard(view); card && keepSnapshot) snapshotCardForClose(*card);
     dropCard(view);
     if (state) relayout(*state);
     assignShortcuts();

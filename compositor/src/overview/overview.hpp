@@ -203,6 +203,7 @@ private:
     void addMirrors(Card& card);
     void addMirror(Card& card, View* view, int32_t offsetX, int32_t offsetY);
     void clearMirrors(Card& card);
+    bool snapshotCardForClose(Card& card);
     static void onMirrorDestroy(wl_listener* listener, void* data);
     void layoutOutput(OutputState& state);
     void relayout(OutputState& state);

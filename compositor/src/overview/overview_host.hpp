@@ -60,6 +60,17 @@ public:
     virtual void overviewScheduleFrame(Output& output) = 0;
     virtual void overviewReconcileWorkspaces() = 0;
 
+    // Plays the window-close animation on a detached copy of a card, which
+    // the server takes over; `box` is the card's size at the root's origin.
+    struct CloseRing {
+        int32_t radius = 0;
+        int32_t borderWidth = 0;
+        int32_t outerBorderWidth = 0;
+        int32_t padding = 0;
+    };
+    virtual void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
+                                      const CloseRing& ring) = 0;
+
     virtual void registerOverviewAnimatable(Animatable* animatable) = 0;
     virtual void unregisterOverviewAnimatable(Animatable* animatable) = 0;
 };

@@ -119,6 +119,12 @@ void Server::overviewReconcileWorkspaces() {
         if (output->workspaceGroup) output->workspaceGroup->reconcileDynamic();
 }
 
+void Server::overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
+                                  const CloseRing& ring) {
+    animateCloseSnapshot(&output, root, box, titleInset,
+                         {ring.radius, ring.borderWidth, ring.outerBorderWidth, ring.padding});
+}
+
 bool Server::overviewHoldsKeyboard() const { return overview && overview->isOpen() && !overview->isClosing(); }
 
 bool Server::offerOverviewKeys(std::span<const uint32_t> keysyms, uint32_t modifiers) {

@@ -303,7 +303,8 @@ void View::handleUnmap(bool animate) {
     const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
     Workspace* from = workspace;
     Output* output = currentOutput();
-    if (animate) beginCloseAnimation();
+    // The open overview animates the window's card out instead.
+    if (animate && !(server.overview && server.overview->isOpen())) beginCloseAnimation();
     // The next mapping starts without a running presentation.
     cancelOpening();
     positionX.snap(positionX.to);
