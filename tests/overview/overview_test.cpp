@@ -371,6 +371,43 @@ TEST_F(OverviewTest, DraggingACardOntoAnotherWorkspaceMovesItsWindow) {
     EXPECT_EQ(b->workspace, source);
 }
 
+TEST_F(OverviewTest, AMiddleClickAsksTheCardsWindowToClose) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    TestPointer mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_MIDDLE, true);
+    mouse.button(BTN_MIDDLE, false);
+    // The card stays until the terminal is really gone; the overview stays open.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-a") == nullptr; }));
+    EXPECT_TRUE(overview().isOpen());
+    EXPECT_TRUE(overview().stateFor(&output())->cards.empty());
+}
+
+TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumn) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    Workspace* source = a->workspace;
+    const int column = source->layout->columnOf(a);
+    TestPointer mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_LEFT, true);
+    for (int i = 0; i < 5; ++i) mouse.move(0, 20);
+    ASSERT_TRUE(overview().dragging());
+    // The other window closes the gap while the card travels.
+    EXPECT_LT(source->layout->columnOf(a), 0);
+    ASSERT_EQ(type({"-k", "Escape"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    mouse.button(BTN_LEFT, false);
+    EXPECT_EQ(a->workspace, source);
+    EXPECT_EQ(source->layout->columnOf(a), column);
+}
+
 TEST_F(OverviewTest, AFourFingerSwipeUpOpensItAndDownClosesIt) {
     ASSERT_TRUE(open("ov-a"));
     TestPointer touchpad(server(), "test touchpad");

@@ -443,7 +443,21 @@ void Overview::onViewAttachmentsChanged(View* view) {
 
 void Overview::onViewPresentationChanged(View* view) {
     if (!open_ || !view) return;
-    if (stateForWorkspace(view->placementRoot()->workspace)) layoutDirty_ = true;
+    // Laid out once at the next tick, however often the window moves until then.
+    if (OutputState* state = stateForWorkspace(view->placementRoot()->workspace)) {
+        layoutDirty_ = true;
+        host_.overviewScheduleFrame(*state->output);
+    }
+}
+
+bool Overview::workspaceRowAlive(const Workspace* workspace) const {
+    for (const auto& state : outputs_) {
+        WorkspaceGroup* group = state->output->workspaceGroup.get();
+        if (!group) continue;
+        for (const auto& owned : group->workspaces)
+            if (owned.get() == workspace) return true;
+    }
+    return false;
 }
 
 void Overview::onWorkspaceArranged(Workspace* workspace) {
@@ -467,9 +481,15 @@ void Overview::onWorkspaceActivated(WorkspaceGroup* group) {
 void Overview::onWorkspaceInventoryChanged(WorkspaceGroup* group) {
     if (!open_ || !group) return;
     if (navigationOutput_ == &group->output) cancelNavigation();
-    if (dropWorkspace_ && !stateForWorkspace(dropWorkspace_)) {
+    // Workspaces may have gone: nothing keeps pointing at one that did.
+    if (dropWorkspace_ && !workspaceRowAlive(dropWorkspace_)) {
         hideDropHint();
         dropWorkspace_ = nullptr;
+    }
+    if (leftPressWorkspace_ && !workspaceRowAlive(leftPressWorkspace_)) leftPressWorkspace_ = nullptr;
+    if (dragSourceWorkspace_ && !workspaceRowAlive(dragSourceWorkspace_)) {
+        dragSourceWorkspace_ = nullptr;
+        dragSourceColumn_ = dragSourceRow_ = -1;
     }
     OutputState* state = stateFor(&group->output);
     if (!state) return;

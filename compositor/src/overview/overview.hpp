@@ -175,6 +175,8 @@ public:
     bool previewMetrics(const OutputState& state, double zoom, PreviewMetrics& metrics) const;
     static wlr_box previewBox(const PreviewMetrics& metrics, double row, size_t index);
     const std::string& shortcutInput() const { return shortcutInput_; }
+    // Whether a workspace still belongs to a presented output's group.
+    bool workspaceRowAlive(const Workspace* workspace) const;
 
 private:
     // Presentation (overview.cpp).

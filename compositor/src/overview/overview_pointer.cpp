@@ -131,7 +131,7 @@ bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, u
         return true;
     }
     Card* card = leftPressCard_;
-    Workspace* workspace = leftPressWorkspace_;
+    Workspace* workspace = leftPressWorkspace_ && workspaceRowAlive(leftPressWorkspace_) ? leftPressWorkspace_ : nullptr;
     leftPressCard_ = nullptr;
     leftPressWorkspace_ = nullptr;
     if (card && card->view && card->view->mapped)
@@ -229,7 +229,7 @@ void Overview::endDrag(bool commit) {
     Card* card = dragCard_;
     View* view = card->view;
     const int32_t bx = card->box.x, by = card->box.y;
-    Workspace* target = commit ? dropWorkspace_ : nullptr;
+    Workspace* target = commit && workspaceRowAlive(dropWorkspace_) ? dropWorkspace_ : nullptr;
     OutputState* targetState = commit ? stateForWorkspace(target) : nullptr;
     dragCard_ = nullptr;
     dropWorkspace_ = nullptr;
@@ -271,7 +271,7 @@ void Overview::endDrag(bool commit) {
 // A drop that lands nowhere puts a tiled window back where it was.
 void Overview::returnDraggedWindow(View* view) {
     Workspace* source = dragSourceWorkspace_;
-    if (!source || !view->tiled || dragSourceColumn_ < 0 || !source->layout || view->workspace != source) return;
+    if (!source || !workspaceRowAlive(source) || !view->tiled || dragSourceColumn_ < 0 || !source->layout || view->workspace != source) return;
     if (source->layout->columnOf(view) < 0) {
         if (dragSourceRow_ < 0)
             source->layout->insertView(view, dragSourceColumn_);
