@@ -32,19 +32,6 @@ int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value));
 // Mirrors never take pointer input: the overview hit-tests its cards itself.
 bool rejectInput(wlr_scene_buffer*, double*, double*) { return false; }
 
-fx_corner_radii uniform(int32_t radius) {
-    const int32_t r = std::clamp(radius, 0, 65535);
-    return {r, r, r, r};
-}
-
-void premultiply(float out[4], const std::array<float, 4>& color, float alpha) {
-    const float a = color[3] * alpha;
-    out[0] = color[0] * a;
-    out[1] = color[1] * a;
-    out[2] = color[2] * a;
-    out[3] = a;
-}
-
 // The scale from a window's surface coordinates to layout coordinates.
 double surfaceScale(const View& view) { return view.xwaylandSurface ? view.x11Scale : 1.0; }
 
@@ -193,8 +180,8 @@ Overview::Card* Overview::createCard(OutputState& state, View* view, size_t inde
     card->content = card->tree ? wlr_scene_tree_create(card->tree) : nullptr;
     if (card->content) {
         float inner[4], outer[4];
-        premultiply(inner, view->borderColors[1], 1.0f);
-        premultiply(outer, view->borderColors[2], 1.0f);
+        premultipliedColor(inner, view->borderColors[1], 1.0f);
+        premultipliedColor(outer, view->borderColors[2], 1.0f);
         card->border = wlr_scene_border_create(card->tree, inner, outer);
     }
     if (!card->border) {
@@ -322,7 +309,7 @@ void Overview::layoutOutput(OutputState& state) {
         wlr_scene_node_set_position(&rect->node, box.x, box.y);
         wlr_scene_rect_set_size(rect, box.width, box.height);
         setRectColor(rect, fill, fillAlpha);
-        wlr_scene_rect_set_corner_radii(rect, uniform(radius < 1 ? 0 : radius));
+        wlr_scene_rect_set_corner_radius(rect, radius < 1 ? 0 : radius);
     }
     const View* target = liveTargetView();
     for (const auto& card : state.cards) layoutCard(*card, metrics, row, target);
@@ -375,8 +362,8 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
         }
         float inner[4], outer[4];
         const float p = std::clamp(opacity, 0.0f, 1.0f);
-        premultiply(inner, color, p);
-        premultiply(outer, view->borderColors[2], p);
+        premultipliedColor(inner, color, p);
+        premultipliedColor(outer, view->borderColors[2], p);
         wlr_scene_border_set_colors(card.border, inner, outer);
     } else {
         wlr_scene_node_set_enabled(&card.border->node, false);

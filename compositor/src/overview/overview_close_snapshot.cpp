@@ -11,6 +11,7 @@
 #include "scene/capture_exclusion.h"
 
 #include "overview/overview_host.hpp"
+#include "server/close_snapshot.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
@@ -28,17 +29,7 @@ void copyMirrorBuffer(wlr_scene_buffer* from, int, int, void* data) {
     if (!from->node.enabled || !from->buffer) return;
     int x = 0, y = 0;
     if (!wlr_scene_node_coords(&from->node, &x, &y)) return;
-    wlr_scene_buffer* to = wlr_scene_buffer_create(copy.target, from->buffer);
-    if (!to) return;
-    wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
-    if (from->dst_width > 0 && from->dst_height > 0) wlr_scene_buffer_set_dest_size(to, from->dst_width, from->dst_height);
-    if (from->src_box.width > 0 && from->src_box.height > 0) wlr_scene_buffer_set_source_box(to, &from->src_box);
-    wlr_scene_buffer_set_transform(to, from->transform);
-    wlr_scene_buffer_set_corner_radii(to, from->corner_radii);
-    wlr_scene_buffer_set_corner_box(to, &from->corner_box);
-    wlr_scene_buffer_set_opacity(to, from->opacity);
-    wlr_scene_buffer_copy_color(to, from);
-    ++copy.copied;
+    if (copySnapshotBuffer(copy.target, from, x - copy.originX, y - copy.originY)) ++copy.copied;
 }
 
 } // namespace
