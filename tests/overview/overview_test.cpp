@@ -18,6 +18,7 @@
 #include "touch_tablet_devices.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_cursor.h>
 }
 
@@ -369,6 +370,35 @@ TEST_F(OverviewTest, DraggingACardOntoAnotherWorkspaceMovesItsWindow) {
     ASSERT_NE(cardOf(a), nullptr);
     EXPECT_EQ(cardOf(a)->workspaceIndex, a->workspace->index);
     EXPECT_EQ(b->workspace, source);
+}
+
+// Counts the commits of a surface.
+struct CommitCounter {
+    explicit CommitCounter(wlr_surface* surface) {
+        listener.notify = [](wl_listener* l, void*) {
+            CommitCounter* self = wl_container_of(l, self, listener);
+            ++self->commits;
+        };
+        wl_signal_add(&surface->events.commit, &listener);
+    }
+    ~CommitCounter() { wl_list_remove(&listener.link); }
+    wl_listener listener{};
+    int commits = 0;
+};
+
+TEST_F(OverviewTest, AnAnimatingClientKeepsDrawingWhileOnlyItsCardIsShown) {
+    if (!test::haveProgram("weston-simple-shm")) GTEST_SKIP() << "weston-simple-shm is not installed";
+    compositor->spawn({"weston-simple-shm"});
+    View* shm = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        for (View* view : compositor->mappedViews())
+            if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos) shm = view;
+        return shm != nullptr;
+    }));
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_NE(cardOf(shm), nullptr);
+    CommitCounter counter(shm->rootSurface());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return counter.commits >= 10; }, 10000)) << counter.commits;
 }
 
 TEST_F(OverviewTest, AMiddleClickAsksTheCardsWindowToClose) {
