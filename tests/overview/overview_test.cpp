@@ -55,12 +55,14 @@ std::vector<std::string> lines(const std::string& text) {
 
 class OverviewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(LayoutMode::Scrolling); }
+
+    void start(LayoutMode mode) {
         for (const char* program : {"foot", "wtype", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        compositor = std::make_unique<LiveCompositor>([] {
+        compositor = std::make_unique<LiveCompositor>([mode] {
             Config& cfg = configStore().config;
-            cfg.layout.mode = LayoutMode::Scrolling;
+            cfg.layout.mode = mode;
             cfg.keybinds = defaultKeybinds();
         });
     }
@@ -386,19 +388,36 @@ struct CommitCounter {
     int commits = 0;
 };
 
-TEST_F(OverviewTest, AnAnimatingClientKeepsDrawingWhileOnlyItsCardIsShown) {
+class StackingOverview : public OverviewTest {
+protected:
+    void SetUp() override { start(LayoutMode::Stacking); }
+};
+
+// Animating clients keep drawing while only their cards show them, floating
+// windows as well as tiled ones.
+void expectClientsKeepDrawing(OverviewTest& test, LiveCompositor& compositor) {
     if (!test::haveProgram("weston-simple-shm")) GTEST_SKIP() << "weston-simple-shm is not installed";
-    compositor->spawn({"weston-simple-shm"});
-    View* shm = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        for (View* view : compositor->mappedViews())
-            if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos) shm = view;
-        return shm != nullptr;
+    compositor.spawn({"weston-simple-shm"});
+    compositor.spawn({"weston-simple-shm"});
+    std::vector<View*> shm;
+    ASSERT_TRUE(compositor.dispatchUntil([&] {
+        shm.clear();
+        for (View* view : compositor.mappedViews())
+            if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos) shm.push_back(view);
+        return shm.size() == 2;
     }));
-    ASSERT_TRUE(act({"overview-open"}));
-    ASSERT_NE(cardOf(shm), nullptr);
-    CommitCounter counter(shm->rootSurface());
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return counter.commits >= 10; }, 10000)) << counter.commits;
+    ASSERT_EQ(compositor.msg({"overview-open"}).status, 0);
+    ASSERT_NE(compositor.server().overview->findCard(shm[0]), nullptr);
+    CommitCounter first(shm[0]->rootSurface()), second(shm[1]->rootSurface());
+    EXPECT_TRUE(compositor.dispatchUntil([&] { return first.commits >= 10 && second.commits >= 10; }, 10000))
+        << first.commits << " " << second.commits;
+    (void)test;
+}
+
+TEST_F(StackingOverview, FloatingAnimatingClientsKeepDrawing) { expectClientsKeepDrawing(*this, *compositor); }
+
+TEST_F(OverviewTest, AnAnimatingClientKeepsDrawingWhileOnlyItsCardIsShown) {
+    expectClientsKeepDrawing(*this, *compositor);
 }
 
 TEST_F(OverviewTest, AMiddleClickAsksTheCardsWindowToClose) {
