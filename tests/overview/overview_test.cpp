@@ -416,6 +416,11 @@ void expectClientsKeepDrawing(OverviewTest& test, LiveCompositor& compositor) {
 
 TEST_F(StackingOverview, FloatingAnimatingClientsKeepDrawing) { expectClientsKeepDrawing(*this, *compositor); }
 
+TEST_F(StackingOverview, FloatingAnimatingClientsKeepDrawingThroughTheZoom) {
+    configStore().config.animation.enabled = true;
+    expectClientsKeepDrawing(*this, *compositor);
+}
+
 TEST_F(OverviewTest, AnAnimatingClientKeepsDrawingWhileOnlyItsCardIsShown) {
     expectClientsKeepDrawing(*this, *compositor);
 }
