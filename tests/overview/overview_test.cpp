@@ -462,6 +462,40 @@ TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumn) {
     EXPECT_EQ(source->layout->columnOf(a), column);
 }
 
+TEST_F(OverviewTest, AWheelNotchAlongTheStripSelectsTheNeighbouringWorkspace) {
+    ASSERT_TRUE(open("ov-a"));
+    ASSERT_GT(group().workspaces.size(), 1u);
+    Workspace* first = group().active;
+    TestPointer mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const wlr_box out = output().layoutBox();
+    pointAt(mouse, out.x + out.width / 2.0, out.y + out.height / 2.0);
+    const bool horizontal = group().workspaceAxis() == 1;
+    auto notch = [&](wl_pointer_axis orientation, double steps) {
+        wlr_pointer_axis_event event{};
+        event.pointer = &mouse.pointer;
+        event.time_msec = mouse.time() + 8;
+        event.source = WL_POINTER_AXIS_SOURCE_WHEEL;
+        event.orientation = orientation;
+        event.relative_direction = WL_POINTER_AXIS_RELATIVE_DIRECTION_IDENTICAL;
+        event.delta = 15.0 * steps;
+        event.delta_discrete = int32_t(120 * steps);
+        wl_signal_emit_mutable(&mouse.pointer.events.axis, &event);
+        wl_signal_emit_mutable(&mouse.pointer.events.frame, nullptr);
+    };
+    const wl_pointer_axis along = horizontal ? WL_POINTER_AXIS_HORIZONTAL_SCROLL : WL_POINTER_AXIS_VERTICAL_SCROLL;
+    const wl_pointer_axis across = horizontal ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
+    // Across the strip nothing steps; along it one notch moves one workspace.
+    notch(across, 1);
+    EXPECT_EQ(group().active, first);
+    notch(along, 1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active != first; }));
+    EXPECT_EQ(group().active->index, first->index + 1);
+    notch(along, -1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active == first; }));
+    EXPECT_TRUE(overview().isOpen());
+}
+
 TEST_F(OverviewTest, AFourFingerSwipeUpOpensItAndDownClosesIt) {
     ASSERT_TRUE(open("ov-a"));
     TestPointer touchpad(server(), "test touchpad");

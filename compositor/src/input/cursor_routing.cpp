@@ -11,6 +11,7 @@
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_data_device.h>
+#include <wlr/types/wlr_keyboard.h>
 #include <wlr/types/wlr_output_layout.h>
 #include <wlr/types/wlr_pointer.h>
 #include <wlr/types/wlr_pointer_constraints_v1.h>
@@ -445,6 +446,18 @@ void Cursor::handleAxis(void* data) {
         accumulated += wheelStep(*event);
         while (std::abs(accumulated) >= 1.0) {
             server.handleWheelBind(wheelDirection(event->orientation, accumulated), modifiers);
+            accumulated += accumulated > 0 ? -1.0 : 1.0;
+        }
+        return;
+    }
+    // Wheel notches without modifiers step along the open overview's strip.
+    if (server.overviewTakesPointer() && (modifiers & ~uint32_t(WLR_MODIFIER_CAPS | WLR_MODIFIER_MOD2)) == 0) {
+        if (event->source == WL_POINTER_AXIS_SOURCE_FINGER || server.overview->isClosing()) return;
+        const auto& factors = config().overview;
+        double& accumulated = wheelAccumulation[axis];
+        accumulated += (axis == 0 ? factors.scroll_factor_vertical : factors.scroll_factor_horizontal) * wheelStep(*event);
+        while (std::abs(accumulated) >= 1.0) {
+            server.overview->handleAxisNotch(axis == 0, accumulated, wlrCursor->x, wlrCursor->y);
             accumulated += accumulated > 0 ? -1.0 : 1.0;
         }
         return;

@@ -159,6 +159,9 @@ public:
     bool handleShortcutKey(uint32_t keysym);
     bool handleKeybindAction(KeybindAction action);
     bool selectRelativeWorkspace(int step, Output* output);
+    // One wheel notch at a point: along the strip it selects the neighbouring
+    // workspace; across it nothing moves. Always consumed.
+    bool handleAxisNotch(bool vertical, double value, double x, double y);
 
     // Pointer: always consumes buttons while open.
     bool handleButton(uint32_t button, bool pressed, double x, double y, uint32_t timeMs);

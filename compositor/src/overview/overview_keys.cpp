@@ -159,6 +159,19 @@ bool Overview::selectRelativeWorkspace(int step, Output* output) {
     return true;
 }
 
+bool Overview::handleAxisNotch(bool vertical, double value, double x, double y) {
+    if (!open_ || closing_ || value == 0.0) return true;
+    OutputState* state = nullptr;
+    if (!workspaceAtPoint(x, y, &state, nullptr, true) || !state) state = stateFor(host_.overviewOutputAt(x, y));
+    if (!state || !state->output->workspaceGroup) return true;
+    const bool horizontalStrip = state->output->workspaceGroup->workspaceAxis() == 1;
+    if (vertical != horizontalStrip) {
+        clearShortcutInput();
+        selectRelativeWorkspace(value > 0 ? 1 : -1, state->output);
+    }
+    return true;
+}
+
 // Three-finger swipes slide the strip of the output under the pointer and
 // settle on the nearest workspace, or the next one after a fling.
 
