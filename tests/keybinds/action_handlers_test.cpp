@@ -23,10 +23,6 @@ std::vector<ActionHandler> fullTable() {
 // The actions whose handlers are still to be written. Remove a name when its
 // handler lands; the registry is complete once the list is empty.
 const std::set<std::string> kAwaitingHandlers = {
-    // overlays
-    "overview-close",
-    "overview-open",
-    "overview-toggle",
 };
 
 std::string joined(const std::vector<std::string>& names) {

@@ -11,6 +11,7 @@
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_data_device.h>
+#include <wlr/types/wlr_keyboard.h>
 #include <wlr/types/wlr_output_layout.h>
 #include <wlr/types/wlr_pointer.h>
 #include <wlr/types/wlr_pointer_constraints_v1.h>
@@ -26,6 +27,7 @@ extern "C" {
 #include "input/toplevel_drag.hpp"
 #include "keybinds/binding_match.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
 #include "view/focus_manager.hpp"
@@ -125,6 +127,14 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     forwardEffectPointer();
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag && seat->drag->dropped) return;
+    if (server.overviewTakesPointer()) {
+        // The overview hit-tests its own cards; no client sees the pointer.
+        server.overview->handleMotion(wlrCursor->x, wlrCursor->y, time);
+        updatePointerOutput(false);
+        if (!compositorCursorActive) setXcursor("default");
+        clearPointerFocus();
+        return;
+    }
 
     updateDataDragEdgeScroll();
     // A held button keeps the pointer on the surface that got the press.
@@ -322,6 +332,10 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             return;
         }
         if (releaseGrab(time, button)) return;
+        if (server.overviewTakesPointer()) {
+            server.overview->handleButton(button, false, wlrCursor->x, wlrCursor->y, time);
+            return;
+        }
         server.seat->notifyPointerModifiers(false);
         wlr_seat_pointer_notify_button(seat, time, button, buttonState);
         if (seat->drag) return;
@@ -354,6 +368,10 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         if (binding && ran && binding->action == KeybindAction::LayoutScrollDrag && beginScrollDrag(button)) return;
         if (binding || cheatsheetShown) {
             consumeButton(button);
+            return;
+        }
+        if (server.overviewTakesPointer()) {
+            server.overview->handleButton(button, true, wlrCursor->x, wlrCursor->y, time);
             return;
         }
     } else {
@@ -441,6 +459,18 @@ void Cursor::handleAxis(void* data) {
         accumulated += wheelStep(*event);
         while (std::abs(accumulated) >= 1.0) {
             server.handleWheelBind(wheelDirection(event->orientation, accumulated), modifiers);
+            accumulated += accumulated > 0 ? -1.0 : 1.0;
+        }
+        return;
+    }
+    // Wheel notches without modifiers step along the open overview's strip.
+    if (server.overviewTakesPointer() && (modifiers & ~uint32_t(WLR_MODIFIER_CAPS | WLR_MODIFIER_MOD2)) == 0) {
+        if (event->source == WL_POINTER_AXIS_SOURCE_FINGER || server.overview->isClosing()) return;
+        const auto& factors = config().overview;
+        double& accumulated = wheelAccumulation[axis];
+        accumulated += (axis == 0 ? factors.scroll_factor_vertical : factors.scroll_factor_horizontal) * wheelStep(*event);
+        while (std::abs(accumulated) >= 1.0) {
+            server.overview->handleAxisNotch(axis == 0, accumulated, wlrCursor->x, wlrCursor->y);
             accumulated += accumulated > 0 ? -1.0 : 1.0;
         }
         return;

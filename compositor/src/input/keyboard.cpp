@@ -177,6 +177,12 @@ void Keyboard::handleKey(void* data) {
         }
         consumedKeycodes.erase(keycode);
     }
+    // Letters, Return, Escape and the arrows that no binding took steer the open overview.
+    if (!terminal && server.offerOverviewKeys(std::span<const uint32_t>(keysyms, size_t(count)), modifiers)) {
+        dismissCheatsheet(KeybindAction::None);
+        consumedKeycodes.insert(keycode);
+        return;
+    }
     dismissCheatsheet(KeybindAction::None);
     if (terminal) {
         consumedKeycodes.insert(keycode);

@@ -11,6 +11,7 @@ inline constexpr std::array<std::string_view, 9> kIpcEventNames = {
     "theme", "overview", "keyboard_layout", "windows", "workspaces", "submap", "screencast", "layers", "outputs",
 };
 inline constexpr size_t kIpcThemeEvent = 0;
+inline constexpr size_t kIpcOverviewEvent = 1;
 inline constexpr size_t kIpcKeyboardLayoutEvent = 2;
 inline constexpr size_t kIpcWindowsEvent = 3;
 inline constexpr size_t kIpcWorkspacesEvent = 4;

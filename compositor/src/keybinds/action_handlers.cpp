@@ -25,6 +25,7 @@ constexpr Registration kActionGroups[] = {
     registerKeyboardActions,
     registerScreenCastActions,
     registerScratchpadActions,
+    registerOverviewActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

@@ -63,6 +63,7 @@ void registerWorkspaceSwapActions(ActionHandlerTable& table);  // workspace_swap
 void registerKeyboardActions(ActionHandlerTable& table);       // keyboard_actions.cpp
 void registerScreenCastActions(ActionHandlerTable& table);     // screencast_actions.cpp
 void registerScratchpadActions(ActionHandlerTable& table);     // scratchpad_actions.cpp
+void registerOverviewActions(ActionHandlerTable& table);       // overview_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

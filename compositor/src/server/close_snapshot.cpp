@@ -18,6 +18,20 @@ extern "C" {
 #include "view/border_ring.hpp"
 
 namespace halvoren {
+
+wlr_scene_buffer* copySnapshotBuffer(wlr_scene_tree* target, wlr_scene_buffer* from, int x, int y) {
+    wlr_scene_buffer* to = wlr_scene_buffer_create(target, from->buffer);
+    if (!to) return nullptr;
+    wlr_scene_node_set_position(&to->node, x, y);
+    if (from->dst_width > 0 && from->dst_height > 0) wlr_scene_buffer_set_dest_size(to, from->dst_width, from->dst_height);
+    if (from->src_box.width > 0 && from->src_box.height > 0) wlr_scene_buffer_set_source_box(to, &from->src_box);
+    wlr_scene_buffer_set_transform(to, from->transform);
+    wlr_scene_buffer_set_corner_radii(to, from->corner_radii);
+    wlr_scene_buffer_set_corner_box(to, &from->corner_box);
+    wlr_scene_buffer_set_opacity(to, from->opacity);
+    wlr_scene_buffer_copy_color(to, from);
+    return to;
+}
 namespace {
 
 int rounded(double v) { return static_cast<int>(std::lround(v)); }

@@ -216,6 +216,7 @@ void Server::onOutputManagerTest(wl_listener* listener, void* data) {
 bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test) {
     if (!test) modifierTap.cancel();
     if (!test && gestures) gestures->cancelForLayoutChange();
+    if (!test) forceCloseOverview();
     // The configuration is answered and destroyed on every path.
     struct Reply {
         wlr_output_configuration_v1* configuration;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "server/scene.hpp"
+#include "overview/overview.hpp"
 
 extern "C" {
 #include <wlr/backend.h>
@@ -203,6 +204,7 @@ void Server::construct() {
     focusManager = std::make_unique<FocusManager>(*this);
     createScratchpads();
     createInputObjects();
+    createOverview();
 
     outputLayoutChangeListener_.notify = onOutputLayoutChange;
     wl_signal_add(&outputLayout->events.change, &outputLayoutChangeListener_);
@@ -351,6 +353,7 @@ void Server::teardown() {
     // No reload can start any more.
     configWatcher.reset();
     destroyOverlays();
+    destroyOverview();
     ipc.reset();
 
     if (views) views->clear();

@@ -32,6 +32,7 @@ extern "C" {
 #include "keybinds/keybind_dispatch.hpp"
 #include "output/dirty.hpp"
 #include "output/output_identity.hpp"
+#include "overview/overview_host.hpp"
 #include "server/animatable.hpp"
 #include "server/screen_cast.hpp"
 #include "ui/overlay_host.hpp"
@@ -120,6 +121,7 @@ class KeyboardLeds;
 class LayerSurface;
 class LockSurface;
 class Output;
+class Overview;
 struct ConfigEffects;
 struct ConfigReloadResult;
 class Seat;
@@ -152,7 +154,7 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
 class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost, public InputMethodHost, public OverlayHost {
+                     public XwaylandHost, public InputMethodHost, public OverlayHost, public OverviewHost {
 public:
     Server();
     ~Server();
@@ -168,6 +170,44 @@ public:
     // Leaving the desktop: through the service manager when it runs the
     // compositor as its own service, otherwise by stopping at once.
     void requestSessionExit();
+
+    // The overview's host (server_overview.cpp).
+    wlr_scene_tree* overviewSceneTree() override { return overviewTree; }
+    std::vector<Output*> overviewOutputs() override;
+    wlr_box overviewOutputBox(const Output& output) override;
+    Output* overviewPreferredOutput() override;
+    Output* overviewOutputAt(double x, double y) override;
+    bool overviewSessionLocked() override { return locked; }
+    bool overviewClientDragActive() override;
+    void overviewEndPointerGrab() override;
+    void setOverviewDesktopHidden(bool hidden) override;
+    void setOverviewPinnedShown(bool shown) override;
+    void overviewFocus(View* view, FocusReason reason) override;
+    void overviewRefocus() override;
+    void overviewClearKeyboardFocus() override;
+    void overviewClearPointerFocus() override;
+    void overviewDeactivateWindows() override;
+    void overviewSetCursorImage(const char* name) override;
+    void overviewWarpCursorTo(View& view) override;
+    bool overviewCursorFollowsFocus() override;
+    bool overviewRunAction(KeybindAction action) override;
+    void notifyOverviewChanged() override;
+    void overviewScheduleFrame(Output& output) override;
+    void overviewReconcileWorkspaces() override;
+    void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
+                              const CloseRing& ring) override;
+    void registerOverviewAnimatable(Animatable* animatable) override { registerAnimatable(animatable); }
+    void unregisterOverviewAnimatable(Animatable* animatable) override { unregisterAnimatable(animatable); }
+    void createOverview();
+    void destroyOverview();
+    // While the overview is open (and not closing) it holds the keyboard:
+    // windows it focuses are only shown as activated.
+    bool overviewHoldsKeyboard() const;
+    // Offers a key no binding took to the open overview; true when used.
+    bool offerOverviewKeys(std::span<const uint32_t> keysyms, uint32_t modifiers);
+    // Whether the open overview takes the pointer's buttons and motion.
+    bool overviewTakesPointer() const;
+    void forceCloseOverview();
 
     // The compositor's own overlays (server_overlays.cpp).
     bool overlayOutput(wlr_box* box, float* scale) const override;
@@ -585,6 +625,8 @@ public:
     wlr_scene_tree* bannerTree = nullptr;
     wlr_scene_tree* quitConfirmTree = nullptr;
     std::unique_ptr<Cheatsheet> cheatsheet;
+    // Made after the input objects, gone before the windows.
+    std::unique_ptr<Overview> overview;
     std::unique_ptr<ConfigBanner> configBanner;
     std::unique_ptr<QuitConfirm> quitConfirm;
     wlr_scene_tree* lockTree = nullptr;

@@ -38,6 +38,7 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
         if (change.keybinds) dispatcher.cooldowns().clear();
         if (change.windowRules) refreshKeyboardShortcutsInhibitors();
         if (change.scratchpads && scratchpads) scratchpads->reconcileConfig();
+        if (change.overview || change.animation) forceCloseOverview();
         applyConfig(result.effects);
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);

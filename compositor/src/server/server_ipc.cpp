@@ -12,6 +12,7 @@ extern "C" {
 #include "ipc/ipc_events.hpp"
 #include "ipc/ipc_handlers.hpp"
 #include "keybinds/keybind.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 
 namespace halvoren {
@@ -24,6 +25,7 @@ constexpr Logger kLog{"server"};
 std::optional<nlohmann::json> Server::eventData(size_t kind) {
     switch (kind) {
     case kIpcThemeEvent: return themeEventData();
+    case kIpcOverviewEvent: return nlohmann::json{{"open", overview && overview->presentedOpen()}};
     case kIpcWindowsEvent: return IpcCommands::windows(*this, {})["ok"];
     case kIpcWorkspacesEvent: return IpcCommands::workspaces(*this, {})["ok"];
     case kIpcSubmapEvent: return IpcCommands::submap(*this, {})["ok"];

@@ -14,6 +14,7 @@ extern "C" {
 #include "input/keyboard.hpp"
 #include "input/input_method_relay.hpp"
 #include "keybinds/action_handlers.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 
 namespace halvoren {
@@ -39,6 +40,8 @@ bool Server::handleWheelBind(WheelDirection direction, uint32_t modifiers) {
 }
 
 bool Server::executeAction(const Keybind& binding, std::string* error, bool* cooldownRefused) {
+    // The overview sees every action before it runs, but never takes one.
+    if (overview) overview->handleKeybindAction(binding.action);
     return dispatcher.execute(binding, error, cooldownRefused);
 }
 

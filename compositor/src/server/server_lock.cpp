@@ -61,6 +61,7 @@ void Server::activateSessionLock(SessionLock* lock) {
         if (View* view = seatFocusedWindow(*this))
             if (Workspace* workspace = view->placementRoot()->workspace)
                 if (wlr_output* output = workspace->group.output.wlrOutput) lockFocusOutputName = output->name;
+        forceCloseOverview();
         locked = true;
         if (cursor) cursor->clearConstraint();
         // Nothing the compositor asks or shows stays above the locker.

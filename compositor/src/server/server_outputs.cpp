@@ -22,6 +22,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "input/cursor.hpp"
 #include "view/focus_manager.hpp"
@@ -83,6 +84,7 @@ void Server::removeOutput(Output* output) {
     if (it == outputs.end()) return;
     // A window carried by a grab lands before its output's windows move on.
     if (cursor) cursor->resetMode();
+    if (overview) overview->onOutputRemoved(output);
     closeLayerSurfacesOn(*output);
     dropCloseSnapshots(output);
     lockOutputRemoved(*output);

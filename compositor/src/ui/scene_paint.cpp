@@ -30,6 +30,14 @@ void setRectColor(wlr_scene_rect* rect, const std::array<float, 4>& color, float
     wlr_scene_rect_set_color(rect, premultiplied);
 }
 
+void premultipliedColor(float out[4], const std::array<float, 4>& color, float alpha) {
+    const float a = color[3] * alpha;
+    out[0] = color[0] * a;
+    out[1] = color[1] * a;
+    out[2] = color[2] * a;
+    out[3] = a;
+}
+
 int zoomedLength(int value, double zoom) {
     return zoom == 1.0 ? value : static_cast<int>(std::lround(value * zoom));
 }

@@ -19,6 +19,8 @@ wlr_scene_rect* makeRect(wlr_scene_tree* parent, bool acceptsInput);
 wlr_scene_buffer* makeLabelNode(wlr_scene_tree* parent);
 // A colour premultiplied with the given alpha.
 void setRectColor(wlr_scene_rect* rect, const std::array<float, 4>& color, float alpha);
+// A straight-alpha colour with its alpha scaled and premultiplied into it.
+void premultipliedColor(float out[4], const std::array<float, 4>& color, float alpha);
 // round(v x zoom), halves away from zero.
 int zoomedLength(int value, double zoom);
 // Places a rect by its zoomed corners, at least 1 x 1.

@@ -14,6 +14,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
@@ -113,7 +114,8 @@ void FocusManager::focusView(View* view, FocusReason reason) {
     const bool raise = reason == FocusReason::PointerHover ? cfg.input.focus.hoverRaises : true;
     lastFocusRaised = raise;
     View* previous = seatFocusedWindow(server);
-    target->applySeatFocus(true, raise);
+    // The open overview keeps the keyboard; the window only looks activated.
+    target->applySeatFocus(!server.overviewHoldsKeyboard(), raise);
 
     if (workspace && (!root->pinned || workspace->active))
         workspace->setFocusedView(root, raise, reason != FocusReason::PointerHover);
@@ -133,6 +135,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
     }
     if (server.scratchpads) server.scratchpads->noteFocus(root);
     server.scheduleIpcWindowsEvent();
+    if (server.overview) server.overview->onFocusChanged();
 }
 
 void FocusManager::deactivateViews(View* except) {

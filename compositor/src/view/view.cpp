@@ -27,6 +27,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "effects/view_effects.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view_rules.hpp"
@@ -402,6 +403,7 @@ void View::setPosition(int x, int y) {
         layoutAttachments();
     // X11 clients place their own menus from where they believe they are.
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
+    if (server.overview) server.overview->onViewPresentationChanged(this);
 }
 
 void View::presentTiledBox(const wlr_box& box) {

@@ -5,6 +5,7 @@
 #include "server/scene.hpp"
 
 #include "config/config_store.hpp"
+#include "server/close_snapshot.hpp"
 #include "server/server.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
@@ -26,17 +27,7 @@ void copyBuffer(wlr_scene_buffer* from, SnapshotCopy& copy) {
     if (!from->node.enabled || !from->buffer || !wlr_scene_surface_try_from_buffer(from)) return;
     int x = 0, y = 0;
     if (!wlr_scene_node_coords(&from->node, &x, &y)) return;
-    wlr_scene_buffer* to = wlr_scene_buffer_create(copy.target, from->buffer);
-    if (!to) return;
-    wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
-    if (from->dst_width > 0 && from->dst_height > 0) wlr_scene_buffer_set_dest_size(to, from->dst_width, from->dst_height);
-    if (from->src_box.width > 0 && from->src_box.height > 0) wlr_scene_buffer_set_source_box(to, &from->src_box);
-    wlr_scene_buffer_set_transform(to, from->transform);
-    wlr_scene_buffer_set_corner_radii(to, from->corner_radii);
-    wlr_scene_buffer_set_corner_box(to, &from->corner_box);
-    wlr_scene_buffer_set_opacity(to, from->opacity);
-    wlr_scene_buffer_copy_color(to, from);
-    ++copy.copied;
+    if (copySnapshotBuffer(copy.target, from, x - copy.originX, y - copy.originY)) ++copy.copied;
 }
 
 } // namespace

@@ -17,6 +17,7 @@ extern "C" {
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/scene_paint.hpp"
 #include "ui/ssd_frame.hpp"
 #include "ui/tab_label_cache.hpp"
 #include "view/border_ring.hpp"
@@ -38,14 +39,6 @@ int innerRadius(int r, int thickness) {
 fx_corner_radii uniformRadii(int r) {
     const uint16_t v = clampRadius(r);
     return {v, v, v, v};
-}
-
-void setPremultiplied(float out[4], const std::array<float, 4>& c, float alpha) {
-    const float a = c[3] * alpha;
-    out[0] = c[0] * a;
-    out[1] = c[1] * a;
-    out[2] = c[2] * a;
-    out[3] = a;
 }
 
 } // namespace
@@ -115,8 +108,8 @@ void View::showDecorations(bool show) {
         cornerRadius = std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
         bordersTree = wlr_scene_tree_create(chromeTree);
         float inner[4], outer[4];
-        setPremultiplied(inner, borderColors[1], 1.0f);
-        setPremultiplied(outer, borderColors[2], 1.0f);
+        premultipliedColor(inner, borderColors[1], 1.0f);
+        premultipliedColor(outer, borderColors[2], 1.0f);
         border = wlr_scene_border_create(bordersTree, inner, outer);
     }
     wlr_scene_node_raise_to_top(&chromeTree->node);
@@ -151,8 +144,8 @@ void View::updateBorderGeometry(int32_t width, int32_t height) {
 void View::updateBorderColor() {
     if (!border) return;
     float inner[4], outer[4];
-    setPremultiplied(inner, borderFocused ? borderColors[0] : borderColors[1], effectiveOpacity());
-    setPremultiplied(outer, borderColors[2], effectiveOpacity());
+    premultipliedColor(inner, borderFocused ? borderColors[0] : borderColors[1], effectiveOpacity());
+    premultipliedColor(outer, borderColors[2], effectiveOpacity());
     wlr_scene_border_set_colors(border, inner, outer);
 }
 

@@ -16,6 +16,7 @@ extern "C" {
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -223,6 +224,7 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
     }
     syncMinimizeEligibility();
     server.scheduleIpcWindowsEvent();
+    if (server.overview) server.overview->onViewFloatingChanged(this);
 }
 
 void View::toggleFloating(bool focus) {
@@ -326,6 +328,7 @@ void View::setPinned(bool pin, bool focus) {
     }
     syncMinimizeEligibility();
     if (workspace) workspace->markArrange(true);
+    if (server.overview) server.overview->onViewPinnedChanged(this);
 }
 
 void View::togglePinned() { setPinned(!pinned, false); }

@@ -25,6 +25,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "scratchpad/scratchpad_rules.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/surface_effects.hpp"
@@ -269,6 +270,7 @@ void View::handleMap() {
     if (xwaylandSurface) resyncXwaylandGeometry();
     reconcileAttachment();
     joinParentScratchpad();
+    if (server.overview) server.overview->onViewMapped(this);
 }
 
 // A child window that is not attached to its shell parent joins the parent's
@@ -321,13 +323,15 @@ void View::focusOnOpening(bool outOfSight) {
 
 void View::handleUnmap(bool animate) {
     if (!mapped) return;
+    if (server.overview) server.overview->onViewUnmapped(this, animate);
     const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
     Workspace* from = workspace;
     Output* output = currentOutput();
     // A scratchpad member leaves it; focus goes back to that scratchpad's output.
     Output* scratchpadOutput = server.scratchpads ? server.scratchpads->outputFor(this) : nullptr;
     if (server.scratchpads) server.scratchpads->remove(this);
-    if (animate) beginCloseAnimation();
+    // The open overview animates the window's card out instead.
+    if (animate && !(server.overview && server.overview->isOpen())) beginCloseAnimation();
     // The next mapping starts without a running presentation.
     cancelOpening();
     positionX.snap(positionX.to);
@@ -450,6 +454,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
     target->addView(this, attach, origin, true);
     notifyOutputScale();
     if (mapped) {
+        if (server.overview) server.overview->onViewWorkspaceChanged(this);
         enterForeignOutput();
         refreshAloneRuleStates(server, old);
         refreshAloneRuleStates(server, target);

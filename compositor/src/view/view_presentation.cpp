@@ -13,6 +13,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "ui/view_chrome.hpp"
@@ -225,6 +226,7 @@ void View::placePresentedBox(const wlr_box& box) {
         updateSurfaceEffects();
     }
     layoutAttachments();
+    if (server.overview) server.overview->onViewPresentationChanged(this);
 }
 
 void View::applyPresentedScale(int32_t width, int32_t height) {

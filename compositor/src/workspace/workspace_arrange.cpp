@@ -15,6 +15,7 @@ extern "C" {
 #include "layout/scrolling_layout.hpp"
 #include "layout/view_constraints.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "ui/tab_presenter.hpp"
 #include "view/border_ring.hpp"
@@ -135,6 +136,7 @@ void Workspace::arrange(bool animate) {
     }
     for (const SizeRequest& request : requests) request.view->requestTiledSize(request.width, request.height);
     tabPresenter->sync();
+    if (group.server.overview) group.server.overview->onWorkspaceArranged(this);
 }
 
 void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {

@@ -15,6 +15,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "workspace/displaced_workspace.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 
@@ -199,6 +200,7 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     workspace->setActive(true);
     kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
     reconcileDynamic();
+    if (server.overview) server.overview->onWorkspaceActivated(this);
 }
 
 void WorkspaceGroup::select(Workspace* workspace) {
@@ -275,6 +277,7 @@ void WorkspaceGroup::refreshWorkspaceMetadata() {
         if (name != workspace.name || i != workspace.index) workspace.rename(std::move(name), i, workspace.declared);
     }
     if (previous == active) previous = nullptr;
+    if (server.overview) server.overview->onWorkspaceInventoryChanged(this);
 }
 
 } // namespace halvoren

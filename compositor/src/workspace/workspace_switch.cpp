@@ -15,6 +15,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -94,6 +95,7 @@ void WorkspaceGroup::slideSettle(int direction, double velocity) {
         active = target;
         target->setActive(true);
         if (previous) previous->showSwitchViews();
+        if (server.overview) server.overview->onWorkspaceActivated(this);
         Workspace* unchosen = direction > 0 ? slideState.previousSide : slideState.nextSide;
         if (unchosen && unchosen != active && unchosen != previous) unchosen->endSwitchTransition();
     }

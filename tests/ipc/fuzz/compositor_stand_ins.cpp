@@ -46,5 +46,6 @@ void registerWorkspaceSwapActions(ActionHandlerTable&) {}
 void registerKeyboardActions(ActionHandlerTable&) {}
 void registerScreenCastActions(ActionHandlerTable&) {}
 void registerScratchpadActions(ActionHandlerTable&) {}
+void registerOverviewActions(ActionHandlerTable&) {}
 
 } // namespace halvoren

@@ -1,0 +1,534 @@
+// The overview's life: opening, the zoom progress and its animation,
+// closing onto a chosen window, and the hooks through which the rest of the
+// compositor keeps the presentation current.
+
+#include "overview/overview.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "server/scene.hpp"
+
+#include "app/logger.hpp"
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "overview/overview_host.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"overview"};
+
+bool overviewAnimated() {
+    const Config& cfg = config();
+    return cfg.animation.enabled && cfg.animation.overview.enabled;
+}
+
+} // namespace
+
+Overview::Overview(OverviewHost& host) : host_(host) {
+    progressAnimation_.snap(0.0);
+    host_.registerOverviewAnimatable(this);
+}
+
+Overview::~Overview() {
+    host_.unregisterOverviewAnimatable(this);
+    progressAnimation_.snap(0.0);
+    teardown();
+    // The drop hint lives in the overview tree, which the scene destroys
+    // with everything else when the server goes.
+}
+
+double Overview::settledZoomValue() { return std::clamp(config().overview.zoom, 0.1, 0.75); }
+
+double Overview::zoom() const { return 1.0 - (1.0 - settledZoomValue()) * progress_; }
+
+bool Overview::hasActiveAnimations() const {
+    if (progressAnimation_.running) return true;
+    return std::ranges::any_of(outputs_, [](const auto& state) { return state->rowAnimation.running; });
+}
+
+void Overview::notify() { host_.notifyOverviewChanged(); }
+
+void Overview::scheduleFrames() const {
+    for (const auto& state : outputs_)
+        if (state->output) host_.overviewScheduleFrame(*state->output);
+}
+
+Workspace* Overview::preferredWorkspace() const {
+    Output* output = host_.overviewPreferredOutput();
+    return output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
+}
+
+View* Overview::liveTargetView() const {
+    Workspace* workspace = preferredWorkspace();
+    return workspace ? workspace->focused : nullptr;
+}
+
+// Opening ----------------------------------------------------------------------
+
+bool Overview::beginPresentation() {
+    if (open_) return true;
+    if (host_.overviewSessionLocked()) return false;
+    if (host_.overviewClientDragActive()) {
+        kLog.debug("overview open ignored during active client drag");
+        return false;
+    }
+    host_.overviewEndPointerGrab();
+    for (Output* output : host_.overviewOutputs()) {
+        WorkspaceGroup* group = output->workspaceGroup.get();
+        if (!group) continue;
+        group->slideFinish();
+        if (group->active) group->active->arrange(false);
+    }
+    buildState();
+    if (outputs_.empty()) return false;
+    closeTarget_ = nullptr;
+    open_ = true;
+    closing_ = false;
+    progress_ = progressTarget_ = 0.0;
+    pointerOutput_ = host_.overviewPreferredOutput();
+    notify();
+    // Hidden workspaces get current positions for their previews.
+    for (Output* output : host_.overviewOutputs())
+        if (output->workspaceGroup)
+            for (const auto& workspace : output->workspaceGroup->workspaces) workspace->arrange(false);
+    assignShortcuts();
+    host_.setOverviewDesktopHidden(true);
+    wlr_scene_node_set_enabled(&sceneTree_->node, true);
+    host_.overviewClearKeyboardFocus();
+    activateLiveTarget();
+    host_.overviewClearPointerFocus();
+    applyProgress();
+    kLog.debug("overview opened on {} output(s)", outputs_.size());
+    return true;
+}
+
+void Overview::open() {
+    if (open_) {
+        closing_ = false;
+        notify();
+        closeTarget_ = nullptr;
+        if (progress_ >= 1.0 && progressTarget_ >= 1.0) return;
+    } else if (!beginPresentation()) {
+        return;
+    }
+    startAnimation(1.0, false, 0.0);
+}
+
+void Overview::startAnimation(double target, bool closing, double velocity) {
+    closing_ = closing;
+    notify();
+    progressTarget_ = target;
+    progressFrom_ = progress_;
+    if (overviewAnimated()) {
+        const auto& timeline = config().animation.overview;
+        progressAnimation_.snap(0.0);
+        if (timeline.curve.isSpring()) {
+            const double span = target - progressFrom_;
+            progressAnimation_.settleSpring(1.0, timeline.curve.spring, span != 0.0 ? velocity / span : 0.0);
+        } else {
+            progressAnimation_.retarget(1.0, timeline.duration_ms, timeline.curve);
+        }
+        scheduleFrames();
+        return;
+    }
+    progressAnimation_.snap(1.0);
+    progress_ = target;
+    for (const auto& state : outputs_) state->rowAnimation.snap(state->rowAnimation.to);
+    finishAnimation();
+}
+
+bool Overview::tickAnimations(double nowMs) {
+    bool busy = false;
+    const bool advanced = progressAnimation_.tick(nowMs);
+    if (advanced) {
+        if (progressAnimation_.running && progressAnimation_.springMode) {
+            double extent = 0;
+            for (const auto& state : outputs_) {
+                const wlr_box box = host_.overviewOutputBox(*state->output);
+                extent = std::max({extent, double(box.width), double(box.height)});
+            }
+            const double factor = progressTarget_ < progressFrom_ ? 0.5 : 1.6;
+            progressAnimation_.finishSpringTail(
+                std::ceil((1.0 - settledZoomValue()) * std::abs(progressTarget_ - progressFrom_) * extent * factor));
+        }
+        progress_ = progressFrom_ + (progressTarget_ - progressFrom_) * progressAnimation_.current;
+    }
+    bool rowAdvanced = false;
+    for (const auto& state : outputs_) {
+        if (!state->rowAnimation.tick(nowMs)) continue;
+        rowAdvanced = true;
+        PreviewMetrics metrics;
+        if (state->rowAnimation.running && state->rowAnimation.springMode && previewMetrics(*state, zoom(), metrics))
+            state->rowAnimation.finishSpringTail(
+                (metrics.axis == 1 ? metrics.previewWidth : metrics.previewHeight) + metrics.gap);
+        busy = busy || state->rowAnimation.running;
+    }
+    if (advanced || rowAdvanced || layoutDirty_) applyProgress();
+    layoutDirty_ = false;
+    if (advanced && !progressAnimation_.running) finishAnimation();
+    return progressAnimation_.running || busy;
+}
+
+void Overview::applyProgress() {
+    if (shortcutsDirty_) {
+        shortcutsDirty_ = false;
+        updateShortcutAssignments();
+    }
+    for (const auto& state : outputs_) layoutOutput(*state);
+    // Pinned windows get no card; their layer fades out over the first tenth.
+    const float alpha = std::clamp(1.0f - float(progress_) / 0.1f, 0.0f, 1.0f);
+    if (open_) host_.setOverviewPinnedShown(alpha > 0.0f);
+    scheduleFrames();
+}
+
+void Overview::finishAnimation() {
+    if (!closing_) {
+        applyProgress();
+        return;
+    }
+    View* target = closeTarget_;
+    const bool warp = warpOnClose_;
+    closeTarget_ = nullptr;
+    warpOnClose_ = false;
+    teardown();
+    for (Output* output : host_.overviewOutputs())
+        if (output->workspaceGroup && output->workspaceGroup->active)
+            output->workspaceGroup->active->markArrange(false);
+    restoreFocus(target);
+    if (target && warp && target->mapped) host_.overviewWarpCursorTo(*target);
+}
+
+// Closing ----------------------------------------------------------------------
+
+void Overview::beginClose(View* view, double velocity, bool warp) {
+    if (!open_ || closing_) return;
+    cancelNavigation();
+    endDrag(false);
+    hideDropHint();
+    clearPresses();
+    closeTarget_ = view;
+    warpOnClose_ = warp && view && host_.overviewCursorFollowsFocus();
+    for (const auto& state : outputs_) {
+        WorkspaceGroup* group = state->output->workspaceGroup.get();
+        if (group && group->active) animateRow(*state, double(group->active->index), 0.0);
+    }
+    startAnimation(0.0, true, velocity);
+}
+
+void Overview::close() { beginClose(nullptr, 0.0, false); }
+
+void Overview::toggle() {
+    if (!open_ || closing_)
+        open();
+    else
+        close();
+}
+
+void Overview::closeToWorkspace(Workspace* workspace, View* view, bool warp) {
+    if (!open_ || closing_) return;
+    if (workspace && workspace->group.active != workspace) workspace->group.activate(workspace, false);
+    if (view && view->mapped) {
+        host_.overviewFocus(view, FocusReason::PointerPress);
+        View* root = view->placementRoot();
+        if (root->workspace && root->workspace->config.centerOnOverviewSelect) root->workspace->centerFocusedColumn();
+    }
+    beginClose(view, 0.0, warp);
+}
+
+void Overview::gestureUpdate(double progress) {
+    if (!open_) {
+        if (progress <= 0.0) return;
+        if (!beginPresentation()) return;
+        gestureDriven_ = true;
+    }
+    progressAnimation_.snap(0.0);
+    for (const auto& state : outputs_) state->rowAnimation.snap(state->rowAnimation.current);
+    closing_ = false;
+    notify();
+    progress_ = progressTarget_ = progress;
+    applyProgress();
+}
+
+void Overview::gestureEnd(bool commit, double velocity) {
+    if (!open_) return;
+    gestureDriven_ = false;
+    if (commit)
+        startAnimation(1.0, false, velocity);
+    else
+        beginClose(nullptr, velocity, false);
+}
+
+void Overview::forceClose() {
+    if (!open_) return;
+    progressAnimation_.snap(0.0);
+    for (const auto& state : outputs_) state->rowAnimation.snap(state->rowAnimation.current);
+    endDrag(false);
+    closeTarget_ = nullptr;
+    teardown();
+    restoreFocus(nullptr);
+}
+
+void Overview::teardown() {
+    cancelNavigation();
+    clearPresses();
+    hideDropHint();
+    for (const auto& state : outputs_) {
+        destroyState(*state);
+        if (state->output) host_.overviewScheduleFrame(*state->output);
+    }
+    outputs_.clear();
+    if (sceneTree_) wlr_scene_node_set_enabled(&sceneTree_->node, false);
+    const bool wasOpen = open_;
+    pointerOutput_ = nullptr;
+    open_ = closing_ = false;
+    progress_ = progressTarget_ = 0.0;
+    shortcutInput_.clear();
+    dragCard_ = nullptr;
+    dropWorkspace_ = nullptr;
+    layoutDirty_ = gestureDriven_ = false;
+    shortcutAssignments_.clear();
+    shortcutLabelCount_ = 0;
+    if (!wasOpen) return;
+    host_.setOverviewDesktopHidden(false);
+    host_.setOverviewPinnedShown(true);
+    notify();
+    host_.overviewReconcileWorkspaces();
+}
+
+void Overview::restoreFocus(View* view) {
+    if (view && view->mapped)
+        host_.overviewFocus(view, FocusReason::PointerPress);
+    else
+        host_.overviewRefocus();
+}
+
+void Overview::activateLiveTarget() {
+    if (View* target = liveTargetView())
+        target->placementRoot()->inputDelegate()->applySeatFocus(false, false);
+    else
+        host_.overviewDeactivateWindows();
+}
+
+bool Overview::presentsLive(const View* view) const {
+    if (!open_ || !view || view->minimized || view->tabHidden) return false;
+    return findCard(view) != nullptr;
+}
+
+// Hooks ------------------------------------------------------------------------
+
+void Overview::onViewMapped(View* view) {
+    if (!open_ || !view || !view->mapped || view->placementRoot()->pinned) return;
+    if (view->attachParent) {
+        onViewAttachmentsChanged(view->placementRoot());
+        return;
+    }
+    OutputState* state = stateForWorkspace(view->workspace);
+    if (state && !findCard(view) && createCard(*state, view, view->workspace->index)) {
+        relayout(*state);
+        assignShortcuts();
+    }
+}
+
+void Overview::onViewUnmapped(View* view, bool keepSnapshot) {
+    if (!open_ || !view) return;
+    forgetShortcut(view);
+    if (closeTarget_ == view) closeTarget_ = nullptr;
+    if (leftPressCard_ && leftPressCard_->view == view) leftPressCard_ = nullptr;
+    if (middlePressCard_ && middlePressCard_->view == view) middlePressCard_ = nullptr;
+    if (dragCard_ && dragCard_->view == view) {
+        hideDropHint();
+        dragCard_ = nullptr;
+        dropWorkspace_ = nullptr;
+        dragSourceColumn_ = dragSourceRow_ = -1;
+        host_.overviewSetCursorImage(nullptr);
+    }
+    if (view->attachParent) {
+        // A dialog leaves its parent's card; the parent keeps its own.
+        if (Card* card = findCard(view->placementRoot())) {
+            std::erase_if(card->mirrors, [&](const std::unique_ptr<CardMirror>& mirror) {
+                if (mirror->view != view) return false;
+                wl_list_remove(&mirror->destroy.link);
+                if (mirror->tree) wlr_scene_node_destroy(&mirror->tree->node);
+                return true;
+            });
+            if (card->state) relayout(*card->state);
+        }
+        return;
+    }
+    // The workspace picks the window that keeps its focus when it removes
+    // this one; the overview only lets the card go.
+    OutputState* state = stateForWorkspace(view->placementRoot()->workspace);
+    if (Card* card = findCard(view); card && keepSnapshot) snapshotCardForClose(*card);
+    dropCard(view);
+    if (state) relayout(*state);
+    assignShortcuts();
+}
+
+void Overview::onViewWorkspaceChanged(View* view) {
+    if (!open_ || !view || !view->mapped) return;
+    View* root = view->placementRoot();
+    if (root->pinned) {
+        onViewPinnedChanged(view);
+        return;
+    }
+    Card* card = findCard(view);
+    Workspace* workspace = root->workspace;
+    OutputState* target = stateForWorkspace(workspace);
+    if (card && target) {
+        card->workspaceIndex = workspace->index;
+        OutputState* from = card->state;
+        if (from != target) {
+            auto found = std::ranges::find_if(from->cards, [&](const auto& owned) { return owned.get() == card; });
+            std::unique_ptr<Card> moved = std::move(*found);
+            from->cards.erase(found);
+            card->state = target;
+            wlr_scene_node_reparent(&card->tree->node, target->root);
+            target->cards.push_back(std::move(moved));
+            relayout(*from);
+        }
+        relayout(*target);
+    } else if (card) {
+        OutputState* from = card->state;
+        if (leftPressCard_ == card) leftPressCard_ = nullptr;
+        if (middlePressCard_ == card) middlePressCard_ = nullptr;
+        dropCard(view);
+        if (from) relayout(*from);
+    } else if (target && workspace) {
+        createCard(*target, view, workspace->index);
+        relayout(*target);
+    }
+    assignShortcuts();
+}
+
+void Overview::onViewPinnedChanged(View* view) {
+    if (!open_ || !view || !view->mapped) return;
+    View* root = view->placementRoot();
+    Card* card = findCard(view);
+    OutputState* state = card ? card->state : stateForWorkspace(root->workspace);
+    if (root->pinned) {
+        if (!card) return;
+        if (leftPressCard_ == card) leftPressCard_ = nullptr;
+        if (middlePressCard_ == card) middlePressCard_ = nullptr;
+        if (dragCard_ == card) endDrag(false);
+        forgetShortcut(view);
+        dropCard(view);
+    } else if (!card && state && root->workspace) {
+        createCard(*state, view, root->workspace->index);
+    }
+    if (state) relayout(*state);
+    assignShortcuts();
+}
+
+void Overview::onViewFloatingChanged(View* view) {
+    if (!open_ || !view || !view->mapped || view->placementRoot()->pinned) return;
+    rebuildCard(view);
+    assignShortcuts();
+}
+
+void Overview::onViewAttachmentsChanged(View* view) {
+    if (!open_ || !view) return;
+    Card* card = findCard(view->placementRoot());
+    if (!card || !card->state) return;
+    clearMirrors(*card);
+    addMirrors(*card);
+    relayout(*card->state);
+}
+
+void Overview::onViewPresentationChanged(View* view) {
+    if (!open_ || !view) return;
+    // Laid out once at the next tick, however often the window moves until then.
+    if (OutputState* state = stateForWorkspace(view->placementRoot()->workspace)) {
+        layoutDirty_ = true;
+        host_.overviewScheduleFrame(*state->output);
+    }
+}
+
+bool Overview::workspaceRowAlive(const Workspace* workspace) const {
+    for (const auto& state : outputs_) {
+        WorkspaceGroup* group = state->output->workspaceGroup.get();
+        if (!group) continue;
+        for (const auto& owned : group->workspaces)
+            if (owned.get() == workspace) return true;
+    }
+    return false;
+}
+
+void Overview::onWorkspaceArranged(Workspace* workspace) {
+    if (!open_) return;
+    if (OutputState* state = stateForWorkspace(workspace)) relayout(*state);
+}
+
+void Overview::onWorkspaceActivated(WorkspaceGroup* group) {
+    if (!open_ || !group || !group->active) return;
+    if (navigationOutput_ == &group->output) cancelNavigation();
+    OutputState* state = stateFor(&group->output);
+    if (!state) return;
+    const size_t index = group->active->index;
+    state->activeIndex = index;
+    if (std::abs(state->rowAnimation.to - double(index)) < 0.001 && state->rowAnimation.running) return;
+    if (closing_) closeTarget_ = nullptr;
+    animateRow(*state, double(index), 0.0);
+    assignShortcuts();
+}
+
+void Overview::onWorkspaceInventoryChanged(WorkspaceGroup* group) {
+    if (!open_ || !group) return;
+    if (navigationOutput_ == &group->output) cancelNavigation();
+    // Workspaces may have gone: nothing keeps pointing at one that did.
+    if (dropWorkspace_ && !workspaceRowAlive(dropWorkspace_)) {
+        hideDropHint();
+        dropWorkspace_ = nullptr;
+    }
+    if (leftPressWorkspace_ && !workspaceRowAlive(leftPressWorkspace_)) leftPressWorkspace_ = nullptr;
+    if (dragSourceWorkspace_ && !workspaceRowAlive(dragSourceWorkspace_)) {
+        dragSourceWorkspace_ = nullptr;
+        dragSourceColumn_ = dragSourceRow_ = -1;
+    }
+    OutputState* state = stateFor(&group->output);
+    if (!state) return;
+    if (group->active) {
+        const size_t index = group->active->index;
+        state->rowAnimation.translate(double(index) - double(state->activeIndex));
+        state->activeIndex = index;
+    }
+    syncWorkspaceRows(*state, *group);
+    relayout(*state);
+    assignShortcuts();
+}
+
+void Overview::onFocusChanged() {
+    if (!open_) return;
+    cancelNavigation();
+    if (closing_) closeTarget_ = nullptr;
+    applyProgress();
+}
+
+void Overview::onOutputRemoved(Output* output) {
+    if (navigationOutput_ == output) cancelNavigation();
+    if (!open_) return;
+    OutputState* state = stateFor(output);
+    if (!state) return;
+    if (dropWorkspace_ && stateForWorkspace(dropWorkspace_) == state) {
+        hideDropHint();
+        dropWorkspace_ = nullptr;
+    }
+    if (dragCard_ && dragCard_->state == state) endDrag(false);
+    if (leftPressCard_ && leftPressCard_->state == state) leftPressCard_ = nullptr;
+    if (middlePressCard_ && middlePressCard_->state == state) middlePressCard_ = nullptr;
+    if (pointerOutput_ == output) pointerOutput_ = nullptr;
+    destroyState(*state);
+    std::erase_if(outputs_, [&](const auto& owned) { return owned.get() == state; });
+    if (outputs_.empty())
+        forceClose();
+    else
+        assignShortcuts();
+}
+
+} // namespace halvoren

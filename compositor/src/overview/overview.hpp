@@ -1,0 +1,283 @@
+#pragma once
+// The overview: every output zooms out into a strip of its workspaces, each
+// window shown as a live card that can be chosen by click, letter or arrow
+// keys and dragged onto another workspace. One object for the compositor;
+// the rest of the compositor tells it of changes through its hooks.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wayland-server-core.h>
+
+extern "C" {
+#include <wlr/util/box.h>
+}
+
+#include "animation/animated_value.hpp"
+#include "input/gestures.hpp"
+#include "server/animatable.hpp"
+
+struct wlr_scene_border;
+struct wlr_scene_buffer;
+struct wlr_scene_rect;
+struct wlr_scene_tree;
+
+namespace halvoren {
+
+class OverviewHost;
+class Output;
+class View;
+class Workspace;
+class WorkspaceGroup;
+enum class KeybindAction : uint32_t;
+
+// The letter labels for `count` cards over an alphabet: no label is a prefix
+// of another, and the labels deepen along the alphabet's last character.
+std::vector<std::string> shortcutLabels(uint64_t count, std::string_view alphabet);
+
+class Overview final : public Animatable, public GestureOverview {
+public:
+    struct OutputState;
+
+    struct PreviewMetrics {
+        wlr_box outputBox{};
+        wlr_box usableArea{};
+        double zoom = 1.0;
+        int32_t axis = 0;
+        int32_t previewWidth = 1;
+        int32_t previewHeight = 1;
+        int32_t previewX = 0;
+        int32_t previewY = 0;
+        int32_t gap = 0;
+    };
+
+    struct WorkspaceBackground {
+        wlr_scene_tree* tree = nullptr;
+        wlr_scene_rect* rect = nullptr;
+    };
+
+    // One live copy of a window surface tree (the window's own or an
+    // attached dialog's) inside a card.
+    struct CardMirror {
+        View* view = nullptr;
+        wlr_scene_tree* tree = nullptr;
+        int32_t offsetX = 0;  // from the card window's geometry origin, logical
+        int32_t offsetY = 0;
+        wl_listener destroy{};
+    };
+
+    struct Card {
+        Overview* owner = nullptr;
+        OutputState* state = nullptr;
+        View* view = nullptr;
+        size_t workspaceIndex = 0;
+        wlr_scene_tree* tree = nullptr;
+        wlr_scene_tree* content = nullptr;
+        wlr_scene_border* border = nullptr;
+        std::vector<std::unique_ptr<CardMirror>> mirrors;
+        wlr_box box{};
+        wlr_scene_tree* badgeTree = nullptr;
+        wlr_scene_rect* badgeBackground = nullptr;
+        wlr_scene_buffer* badgeText = nullptr;
+        int32_t badgeWidth = 0;
+        int32_t badgeHeight = 0;
+        std::string label;
+        uint64_t labelMatch = 0;
+    };
+
+    struct OutputState {
+        Output* output = nullptr;
+        wlr_scene_tree* root = nullptr;
+        wlr_scene_rect* tint = nullptr;
+        std::vector<WorkspaceBackground> backgrounds;
+        std::vector<std::unique_ptr<Card>> cards;
+        AnimatedValue rowAnimation;
+        size_t activeIndex = 0;
+    };
+
+    static constexpr uint64_t kNoMatch = ~uint64_t(0);
+
+    explicit Overview(OverviewHost& host);
+    ~Overview() override;
+    Overview(const Overview&) = delete;
+    Overview& operator=(const Overview&) = delete;
+
+    // Animatable.
+    uint8_t animationPhase() const override { return 2; }
+    bool tickAnimations(double nowMs) override;
+    bool hasActiveAnimations() const override;
+    bool animatesOn(const Output*) const override { return true; }
+
+    // Opening and closing.
+    void open();
+    void close();
+    void toggle();
+    void forceClose();
+    void beginClose(View* view, double velocity, bool warp);
+    void closeToWorkspace(Workspace* workspace, View* view, bool warp);
+    bool isOpen() const override { return open_; }
+    bool isClosing() const override { return closing_; }
+    // The value the control channel reports: open and not closing.
+    bool presentedOpen() const { return open_ && !closing_; }
+    double progress() const { return progress_; }
+    static double settledZoomValue();
+    double settledZoom() const override { return settledZoomValue(); }
+    double zoom() const;
+
+    // The touchpad open gesture.
+    void gestureUpdate(double progress) override;
+    void gestureEnd(bool commit, double velocity) override;
+    // Three-finger navigation of the open strip.
+    void beginNavigation(wlr_input_device* device, int source, double x, double y) override;
+    void updateNavigation(double dx, double dy, uint32_t timeMs) override;
+    void endNavigation(bool cancelled, uint32_t timeMs, int source) override;
+    void cancelNavigation() override;
+    Workspace* pointerScrollWorkspace(double x, double y) override;
+
+    // Hooks from the rest of the compositor; all return at once while closed.
+    void onViewMapped(View* view);
+    void onViewUnmapped(View* view, bool keepSnapshot);
+    void onViewWorkspaceChanged(View* view);
+    void onViewPinnedChanged(View* view);
+    void onViewFloatingChanged(View* view);
+    void onViewAttachmentsChanged(View* view);
+    void onViewPresentationChanged(View* view);
+    void onWorkspaceArranged(Workspace* workspace);
+    void onWorkspaceActivated(WorkspaceGroup* group);
+    void onWorkspaceInventoryChanged(WorkspaceGroup* group);
+    void onFocusChanged();
+    void onOutputRemoved(Output* output);
+
+    // Whether a card shows the window live (it must keep rendering).
+    bool presentsLive(const View* view) const;
+
+    // Keyboard: letters, Return, Escape and the arrows; true when used.
+    bool handleFallbackKey(uint32_t keysym);
+    bool handleShortcutKey(uint32_t keysym);
+    bool handleKeybindAction(KeybindAction action);
+    bool selectRelativeWorkspace(int step, Output* output);
+    // One wheel notch at a point: along the strip it selects the neighbouring
+    // workspace; across it nothing moves. Always consumed.
+    bool handleAxisNotch(bool vertical, double value, double x, double y);
+
+    // Pointer: always consumes buttons while open.
+    bool handleButton(uint32_t button, bool pressed, double x, double y, uint32_t timeMs);
+    void handleMotion(double x, double y, uint32_t timeMs);
+    bool dragging() const { return dragCard_ != nullptr; }
+
+    // Lookups and geometry, public for the tests.
+    const std::vector<std::unique_ptr<OutputState>>& outputStates() const { return outputs_; }
+    OutputState* stateFor(const Output* output) const;
+    OutputState* stateForWorkspace(const Workspace* workspace) const;
+    Card* findCard(const View* view) const;
+    Card* cardAt(double x, double y) const;
+    Workspace* workspaceAtPoint(double x, double y, OutputState** state, size_t* index, bool extendEnds) const;
+    bool previewMetrics(const OutputState& state, double zoom, PreviewMetrics& metrics) const;
+    static wlr_box previewBox(const PreviewMetrics& metrics, double row, size_t index);
+    const std::string& shortcutInput() const { return shortcutInput_; }
+    // Whether a workspace still belongs to a presented output's group.
+    bool workspaceRowAlive(const Workspace* workspace) const;
+
+private:
+    // Presentation (overview.cpp).
+    bool beginPresentation();
+    void startAnimation(double target, bool closing, double velocity);
+    void finishAnimation();
+    void applyProgress();
+    void teardown();
+    void restoreFocus(View* view);
+    void activateLiveTarget();
+    Workspace* preferredWorkspace() const;
+    View* liveTargetView() const;
+    void scheduleFrames() const;
+    void notify();
+
+    // States, rows and cards (overview_cards.cpp).
+    void buildState();
+    WorkspaceBackground createWorkspaceBackground(OutputState& state);
+    void syncWorkspaceRows(OutputState& state, WorkspaceGroup& group);
+    void populateCards(OutputState& state);
+    Card* createCard(OutputState& state, View* view, size_t index);
+    void rebuildCard(View* view);
+    void destroyCard(Card& card);
+    void dropCard(View* view);
+    void destroyState(OutputState& state);
+    void addMirrors(Card& card);
+    void addMirror(Card& card, View* view, int32_t offsetX, int32_t offsetY);
+    void clearMirrors(Card& card);
+    bool snapshotCardForClose(Card& card);
+    static void onMirrorDestroy(wl_listener* listener, void* data);
+    void layoutOutput(OutputState& state);
+    void relayout(OutputState& state);
+    void layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target);
+    void animateRow(OutputState& state, double target, double velocity);
+    void settleRowsOnActiveWorkspace();
+
+    // Letter shortcuts and badges (overview_shortcuts.cpp).
+    void assignShortcuts();
+    void updateShortcutAssignments();
+    void refreshShortcutMatches();
+    void clearShortcutInput();
+    void renderCardShortcut(Card& card);
+    void placeBadge(Card& card, const PreviewMetrics& metrics, int32_t radius);
+    void forgetShortcut(const View* view);
+
+    // Pointer, drag and drop (overview_pointer.cpp).
+    void beginDrag();
+    void updateDrag(double x, double y);
+    void endDrag(bool commit);
+    void returnDraggedWindow(View* view);
+    void showDropHint(const wlr_box& box, int32_t radius);
+    void hideDropHint();
+    void clearPresses();
+
+    OverviewHost& host_;
+    wlr_scene_tree* sceneTree_ = nullptr;
+    wlr_scene_rect* dropHint_ = nullptr;
+    std::vector<std::unique_ptr<OutputState>> outputs_;
+    bool open_ = false;
+    bool closing_ = false;
+    double progress_ = 0.0;
+    double progressTarget_ = 0.0;
+    double progressFrom_ = 0.0;
+    AnimatedValue progressAnimation_;
+    View* closeTarget_ = nullptr;
+    bool warpOnClose_ = false;
+    bool layoutDirty_ = false;
+    bool gestureDriven_ = false;
+
+    // Letter shortcuts.
+    struct ShortcutAssignment {
+        View* view = nullptr;
+        std::string label;
+    };
+    bool shortcutsDirty_ = true;
+    std::string shortcutInput_;
+    std::vector<ShortcutAssignment> shortcutAssignments_;
+    uint64_t shortcutLabelCount_ = 0;
+
+    // Three-finger navigation along the strip.
+    Output* navigationOutput_ = nullptr;
+    double navigationBaseline_ = 0.0;
+    double navigationTravel_ = 0.0;
+
+    // Pointer and drag.
+    Output* pointerOutput_ = nullptr;
+    Card* leftPressCard_ = nullptr;
+    Workspace* leftPressWorkspace_ = nullptr;
+    double leftPressPoint_[2]{};
+    Card* middlePressCard_ = nullptr;
+    bool middlePressed_ = false;
+    Card* dragCard_ = nullptr;
+    double dragGrabOffset_[2]{};
+    double dragPoint_[2]{};
+    Workspace* dragSourceWorkspace_ = nullptr;
+    int dragSourceColumn_ = -1;
+    int dragSourceRow_ = -1;
+    Workspace* dropWorkspace_ = nullptr;
+};
+
+} // namespace halvoren

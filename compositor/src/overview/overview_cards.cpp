@@ -1,0 +1,415 @@
+// The overview's scene: one state per presented output with its strip of
+// workspace previews, and one card per window, a scaled live copy of the
+// window's surfaces with a border, laid out on every progress change.
+
+#include "overview/overview.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+#include "scene/capture_exclusion.h"
+
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "overview/overview_host.hpp"
+#include "ui/scene_paint.hpp"
+#include "view/border_ring.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
+
+// Mirrors never take pointer input: the overview hit-tests its cards itself.
+bool rejectInput(wlr_scene_buffer*, double*, double*) { return false; }
+
+// The scale from a window's surface coordinates to layout coordinates.
+double surfaceScale(const View& view) { return view.xwaylandSurface ? view.x11Scale : 1.0; }
+
+// Where a window is shown: the box it is presented at on the active
+// workspace; a hidden workspace presents nothing, so its layout's target.
+wlr_box presentationBox(const View& view) {
+    const Workspace* workspace = view.workspace;
+    if (!workspace || workspace->active || view.currentFullscreen()) return view.presentedBox;
+    if (view.tiled && workspace->holds(&view)) return workspace->tiledTargetBox(&view, workspace->usableArea());
+    const wlr_box geometry = view.geometryBox();
+    return {view.layoutTargetX(), view.layoutTargetY(), geometry.width, geometry.height};
+}
+
+} // namespace
+
+// Geometry ---------------------------------------------------------------------
+
+bool Overview::previewMetrics(const OutputState& state, double zoom, PreviewMetrics& metrics) const {
+    if (!state.output) return false;
+    const wlr_box box = host_.overviewOutputBox(*state.output);
+    if (box.width < 1 || box.height < 1) return false;
+    metrics.outputBox = box;
+    metrics.usableArea = state.output->usableArea();
+    if (metrics.usableArea.width < 1 || metrics.usableArea.height < 1) metrics.usableArea = box;
+    metrics.zoom = zoom;
+    metrics.axis = state.output->workspaceGroup ? state.output->workspaceGroup->workspaceAxis() : 0;
+    metrics.previewWidth = std::max(1, rounded(zoom * box.width));
+    metrics.previewHeight = std::max(1, rounded(zoom * box.height));
+    metrics.previewX = rounded((box.width - metrics.previewWidth) * 0.5 + box.x);
+    metrics.previewY = rounded((box.height - metrics.previewHeight) * 0.5 + box.y);
+    metrics.gap = rounded(zoom * ((metrics.axis == 1 ? box.width : box.height) * 0.1));
+    return true;
+}
+
+wlr_box Overview::previewBox(const PreviewMetrics& metrics, double row, size_t index) {
+    const double d = double(index) - row;
+    if (metrics.axis == 1)
+        return {rounded((metrics.previewWidth + metrics.gap) * d + metrics.previewX), metrics.previewY,
+                metrics.previewWidth, metrics.previewHeight};
+    return {metrics.previewX, rounded((metrics.previewHeight + metrics.gap) * d + metrics.previewY),
+            metrics.previewWidth, metrics.previewHeight};
+}
+
+// Lookups ----------------------------------------------------------------------
+
+Overview::OutputState* Overview::stateFor(const Output* output) const {
+    for (const auto& state : outputs_)
+        if (state->output == output) return state.get();
+    return nullptr;
+}
+
+Overview::OutputState* Overview::stateForWorkspace(const Workspace* workspace) const {
+    return workspace ? stateFor(&workspace->group.output) : nullptr;
+}
+
+Overview::Card* Overview::findCard(const View* view) const {
+    for (const auto& state : outputs_)
+        for (const auto& card : state->cards)
+            if (card->view == view) return card.get();
+    return nullptr;
+}
+
+// States -----------------------------------------------------------------------
+
+void Overview::buildState() {
+    sceneTree_ = host_.overviewSceneTree();
+    if (!sceneTree_) return;
+    for (Output* output : host_.overviewOutputs()) {
+        WorkspaceGroup* group = output->workspaceGroup.get();
+        if (!group || group->workspaces.empty() || !output->wlrOutput || !output->wlrOutput->enabled) continue;
+        auto state = std::make_unique<OutputState>();
+        state->output = output;
+        state->root = wlr_scene_tree_create(sceneTree_);
+        if (!state->root) continue;
+        state->tint = makeRect(state->root, false);
+        for (size_t i = 0; i < group->workspaces.size(); ++i)
+            state->backgrounds.push_back(createWorkspaceBackground(*state));
+        state->activeIndex = group->active ? group->active->index : 0;
+        state->rowAnimation.snap(double(state->activeIndex));
+        outputs_.push_back(std::move(state));
+        populateCards(*outputs_.back());
+    }
+}
+
+Overview::WorkspaceBackground Overview::createWorkspaceBackground(OutputState& state) {
+    WorkspaceBackground background;
+    background.tree = wlr_scene_tree_create(state.root);
+    if (!background.tree) return background;
+    if (state.tint) wlr_scene_node_place_above(&background.tree->node, &state.tint->node);
+    background.rect = makeRect(background.tree, false);
+    return background;
+}
+
+void Overview::syncWorkspaceRows(OutputState& state, WorkspaceGroup& group) {
+    while (state.backgrounds.size() > group.workspaces.size()) {
+        if (state.backgrounds.back().tree) wlr_scene_node_destroy(&state.backgrounds.back().tree->node);
+        state.backgrounds.pop_back();
+    }
+    while (state.backgrounds.size() < group.workspaces.size())
+        state.backgrounds.push_back(createWorkspaceBackground(state));
+    for (const auto& card : state.cards) {
+        View* root = card->view ? card->view->placementRoot() : nullptr;
+        if (root && root->workspace) card->workspaceIndex = root->workspace->index;
+    }
+}
+
+void Overview::destroyState(OutputState& state) {
+    for (const auto& card : state.cards) destroyCard(*card);
+    state.cards.clear();
+    state.backgrounds.clear();
+    if (state.root) wlr_scene_node_destroy(&state.root->node);
+    state.root = nullptr;
+    state.tint = nullptr;
+}
+
+void Overview::relayout(OutputState& state) {
+    layoutOutput(state);
+    if (state.output) host_.overviewScheduleFrame(*state.output);
+}
+
+// Cards ------------------------------------------------------------------------
+
+void Overview::populateCards(OutputState& state) {
+    WorkspaceGroup* group = state.output->workspaceGroup.get();
+    if (!group) return;
+    // Floating lowest, then tiled, then fullscreen, workspace by workspace.
+    for (size_t i = 0; i < group->workspaces.size(); ++i)
+        for (int pass = 0; pass < 3; ++pass)
+            for (View* view : group->workspaces[i]->views) {
+                if (!view->mapped || view->placementRoot()->pinned) continue;
+                const int wanted = view->currentFullscreen() ? 2 : view->tiled ? 1 : 0;
+                if (wanted == pass) createCard(state, view, i);
+            }
+}
+
+Overview::Card* Overview::createCard(OutputState& state, View* view, size_t index) {
+    if (!view || !view->mapped || view->placementRoot()->pinned || view->attachParent || !view->rootSurface())
+        return nullptr;
+    auto card = std::make_unique<Card>();
+    card->owner = this;
+    card->state = &state;
+    card->view = view;
+    card->workspaceIndex = index;
+    card->labelMatch = 0;
+    card->tree = wlr_scene_tree_create(state.root);
+    card->content = card->tree ? wlr_scene_tree_create(card->tree) : nullptr;
+    if (card->content) {
+        float inner[4], outer[4];
+        premultipliedColor(inner, view->borderColors[1], 1.0f);
+        premultipliedColor(outer, view->borderColors[2], 1.0f);
+        card->border = wlr_scene_border_create(card->tree, inner, outer);
+    }
+    if (!card->border) {
+        if (card->tree) wlr_scene_node_destroy(&card->tree->node);
+        return nullptr;
+    }
+    // A window kept out of screen captures stays out in the overview too.
+    if (view->rootTree) brivelfx_scene_node_share_capture_policy(&card->tree->node, &view->rootTree->node);
+    addMirrors(*card);
+    state.cards.push_back(std::move(card));
+    shortcutsDirty_ = true;
+    return state.cards.back().get();
+}
+
+void Overview::rebuildCard(View* view) {
+    dropCard(view);
+    View* root = view->placementRoot();
+    if (!root->workspace || !view->mapped) return;
+    if (OutputState* state = stateForWorkspace(root->workspace)) {
+        createCard(*state, view, root->workspace->index);
+        relayout(*state);
+    }
+}
+
+void Overview::destroyCard(Card& card) {
+    clearMirrors(card);
+    if (card.tree) wlr_scene_node_destroy(&card.tree->node);
+    card.tree = card.content = nullptr;
+    card.border = nullptr;
+    card.badgeTree = nullptr;
+    card.badgeBackground = nullptr;
+    card.badgeText = nullptr;
+}
+
+void Overview::dropCard(View* view) {
+    for (const auto& state : outputs_) {
+        auto found = std::ranges::find_if(state->cards, [&](const auto& card) { return card->view == view; });
+        if (found == state->cards.end()) continue;
+        Card* card = found->get();
+        if (leftPressCard_ == card) leftPressCard_ = nullptr;
+        if (middlePressCard_ == card) middlePressCard_ = nullptr;
+        destroyCard(*card);
+        state->cards.erase(found);
+        return;
+    }
+}
+
+// Mirrors ----------------------------------------------------------------------
+
+void Overview::addMirrors(Card& card) {
+    View* view = card.view;
+    addMirror(card, view, 0, 0);
+    // Attached dialogs, depth first, at their offset from the window.
+    std::vector<View*> pending(view->attachments.rbegin(), view->attachments.rend());
+    while (!pending.empty()) {
+        View* child = pending.back();
+        pending.pop_back();
+        if (child->mapped)
+            addMirror(card, child, child->presentedBox.x - view->presentedBox.x,
+                      child->presentedBox.y - view->presentedBox.y);
+        pending.insert(pending.end(), child->attachments.rbegin(), child->attachments.rend());
+    }
+}
+
+void Overview::addMirror(Card& card, View* view, int32_t offsetX, int32_t offsetY) {
+    wlr_surface* surface = view->rootSurface();
+    if (!surface || !card.content) return;
+    wlr_scene_tree* tree = wlr_scene_subsurface_tree_create(card.content, surface);
+    if (!tree) return;
+    wlr_scene_subsurface_tree_set_point_accepts_input(&tree->node, rejectInput);
+    auto mirror = std::make_unique<CardMirror>();
+    mirror->view = view;
+    mirror->tree = tree;
+    mirror->offsetX = offsetX;
+    mirror->offsetY = offsetY;
+    mirror->destroy.notify = onMirrorDestroy;
+    wl_signal_add(&tree->node.events.destroy, &mirror->destroy);
+    card.mirrors.push_back(std::move(mirror));
+}
+
+void Overview::clearMirrors(Card& card) {
+    for (const auto& mirror : card.mirrors) {
+        wl_list_remove(&mirror->destroy.link);
+        if (mirror->tree) wlr_scene_node_destroy(&mirror->tree->node);
+    }
+    card.mirrors.clear();
+}
+
+// A surface that goes takes its mirror with it; the record stays, empty.
+void Overview::onMirrorDestroy(wl_listener* listener, void*) {
+    CardMirror* mirror = wl_container_of(listener, mirror, destroy);
+    wl_list_remove(&mirror->destroy.link);
+    wl_list_init(&mirror->destroy.link);
+    mirror->tree = nullptr;
+}
+
+// Layout -----------------------------------------------------------------------
+
+void Overview::layoutOutput(OutputState& state) {
+    PreviewMetrics metrics;
+    if (!previewMetrics(state, zoom(), metrics)) return;
+    wlr_scene_tree_set_clip(state.root, &metrics.outputBox);
+    const Config& cfg = config();
+    const double shown = std::clamp(progress_, 0.0, 1.0);
+    if (state.tint) {
+        wlr_scene_node_set_position(&state.tint->node, metrics.outputBox.x, metrics.outputBox.y);
+        wlr_scene_rect_set_size(state.tint, metrics.outputBox.width, metrics.outputBox.height);
+        const auto& tint = cfg.colors.overview.background_tint;
+        setRectColor(state.tint, tint, float(shown * tint[3]));
+        wlr_scene_node_set_enabled(&state.tint->node, shown * tint[3] > 0.001);
+    }
+    const int32_t radius = std::min(65535, rounded(cfg.appearance.corner_radius * metrics.zoom));
+    const auto& fill = cfg.colors.overview.workspace_background;
+    const float fillAlpha = float(shown * fill[3]);
+    const double row = state.rowAnimation.current;
+    for (size_t i = 0; i < state.backgrounds.size(); ++i) {
+        wlr_scene_rect* rect = state.backgrounds[i].rect;
+        if (!rect) continue;
+        if (fillAlpha <= 0.001f) {
+            wlr_scene_node_set_enabled(&rect->node, false);
+            continue;
+        }
+        const wlr_box box = previewBox(metrics, row, i);
+        wlr_scene_node_set_enabled(&rect->node, true);
+        wlr_scene_node_set_position(&rect->node, box.x, box.y);
+        wlr_scene_rect_set_size(rect, box.width, box.height);
+        setRectColor(rect, fill, fillAlpha);
+        wlr_scene_rect_set_corner_radius(rect, radius < 1 ? 0 : radius);
+    }
+    const View* target = liveTargetView();
+    for (const auto& card : state.cards) layoutCard(*card, metrics, row, target);
+}
+
+void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target) {
+    View* view = card.view;
+    if (!card.tree || !view) return;
+    const wlr_box geometry = view->geometryBox();
+    const wlr_box presentation = presentationBox(*view);
+    if (geometry.width <= 0 || geometry.height <= 0 || view->tabHidden || view->minimized ||
+        presentation.width <= 0 || presentation.height <= 0) {
+        wlr_scene_node_set_enabled(&card.tree->node, false);
+        return;
+    }
+    wlr_scene_node_set_enabled(&card.tree->node, true);
+    const double z = metrics.zoom;
+    card.box.width = std::max(1, rounded(presentation.width * z));
+    card.box.height = std::max(1, rounded(presentation.height * z));
+    if (&card != dragCard_) {
+        const wlr_box origin = previewBox(metrics, row, card.workspaceIndex);
+        card.box.x = origin.x + rounded((presentation.x - metrics.outputBox.x) * z);
+        card.box.y = origin.y + rounded((presentation.y - metrics.outputBox.y) * z);
+    }
+    wlr_scene_node_set_position(&card.tree->node, card.box.x, card.box.y);
+    const float factor = &card == dragCard_ ? float(config().appearance.drag_opacity) : 1.0f;
+    const float opacity = view->effectiveOpacity() * factor;
+    const int32_t radius = rounded(view->cornerRadius * z);
+
+    // The border, around the title bar too; none on fullscreen or edge-to-edge windows.
+    const int32_t bw = view->borderWidth, ow = view->outerBorderWidth;
+    if (bw + ow > 0 && !view->currentFullscreen() && !view->maximizedToEdges) {
+        const int32_t sbw = bw > 0 ? std::max(1, rounded(bw * z)) : 0;
+        const int32_t sow = ow > 0 ? std::max(1, rounded(ow * z)) : 0;
+        const int32_t bar = rounded(view->titleBarHeight() * z);
+        const BorderRing ring = makeBorderRing(card.box.width, card.box.height + bar, radius, sbw, sow, 0);
+        wlr_scene_node_set_enabled(&card.border->node, true);
+        wlr_scene_node_set_position(&card.border->node, ring.x, ring.y - bar);
+        const clipped_region hole{{ring.holeX, ring.holeY, ring.holeWidth, ring.holeHeight}, ring.holeRadii};
+        wlr_scene_border_set_geometry(card.border, ring.width, ring.height, sbw, sow, hole, ring.seamRadii,
+                                      ring.outerRadii);
+        // The focused window of each workspace stands out; the one that takes
+        // the keyboard when the overview closes fully.
+        std::array<float, 4> color = view->borderColors[1];
+        const View* root = view->placementRoot();
+        if (root->workspace && root->workspace->focused == view && &card != dragCard_) {
+            const double t = view == target ? 1.0 : 0.4;
+            for (size_t c = 0; c < 4; ++c)
+                color[c] = std::lerp(view->borderColors[1][c], view->borderColors[0][c], float(t));
+        }
+        float inner[4], outer[4];
+        const float p = std::clamp(opacity, 0.0f, 1.0f);
+        premultipliedColor(inner, color, p);
+        premultipliedColor(outer, view->borderColors[2], p);
+        wlr_scene_border_set_colors(card.border, inner, outer);
+    } else {
+        wlr_scene_node_set_enabled(&card.border->node, false);
+    }
+
+    placeBadge(card, metrics, radius);
+
+    // Every mirror shows its surface at the zoom, cropped to the geometry.
+    for (const auto& mirror : card.mirrors) {
+        if (!mirror->tree || !mirror->view->mapped) {
+            if (mirror->tree) wlr_scene_node_set_enabled(&mirror->tree->node, false);
+            continue;
+        }
+        const wlr_box own = mirror->view->geometryBox();
+        const double scale = z * surfaceScale(*mirror->view);
+        wlr_scene_node_set_enabled(&mirror->tree->node, true);
+        wlr_scene_subsurface_tree_set_scale(&mirror->tree->node, scale);
+        wlr_scene_subsurface_tree_set_clip(&mirror->tree->node, &own);
+        wlr_scene_node_set_position(&mirror->tree->node, rounded((mirror->offsetX - own.x) * z),
+                                    rounded((mirror->offsetY - own.y) * z));
+        wlr_scene_node_set_surface_opacity(&mirror->tree->node, opacity);
+    }
+}
+
+void Overview::animateRow(OutputState& state, double target, double velocity) {
+    const Config& cfg = config();
+    if (cfg.animation.enabled && cfg.animation.overview.enabled) {
+        const auto& curve = cfg.animation.overview.workspace_curve;
+        if (curve.isSpring())
+            state.rowAnimation.settleSpring(target, curve.spring, velocity);
+        else
+            state.rowAnimation.retarget(target, cfg.animation.overview.duration_ms, curve);
+        scheduleFrames();
+        return;
+    }
+    state.rowAnimation.snap(target);
+    applyProgress();
+}
+
+void Overview::settleRowsOnActiveWorkspace() {
+    for (const auto& state : outputs_) {
+        WorkspaceGroup* group = state->output->workspaceGroup.get();
+        if (!group || !group->active) continue;
+        const double index = double(group->active->index);
+        if (std::abs(state->rowAnimation.to - index) >= 0.001) animateRow(*state, index, 0.0);
+    }
+}
+
+} // namespace halvoren

@@ -1,0 +1,78 @@
+#pragma once
+// What the overview needs of the compositor it zooms out: the outputs it
+// presents, the trees it hides while it is shown, focus, the cursor and the
+// control channel. The `Server` implements this.
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <wlr/util/box.h>
+}
+
+struct wlr_scene_tree;
+
+namespace halvoren {
+
+class Animatable;
+class Output;
+class View;
+enum class FocusReason : uint8_t;
+enum class KeybindAction : uint32_t;
+
+class OverviewHost {
+public:
+    virtual ~OverviewHost() = default;
+
+    // The tree the previews and cards hang below, above the workspaces.
+    virtual wlr_scene_tree* overviewSceneTree() = 0;
+    // The outputs in the server's order, enabled or not.
+    virtual std::vector<Output*> overviewOutputs() = 0;
+    virtual wlr_box overviewOutputBox(const Output& output) = 0;
+    // The output the preferred wlroots output belongs to, or null.
+    virtual Output* overviewPreferredOutput() = 0;
+    virtual Output* overviewOutputAt(double x, double y) = 0;
+
+    // Locked sessions and client drags keep the overview closed.
+    virtual bool overviewSessionLocked() = 0;
+    virtual bool overviewClientDragActive() = 0;
+    // Ends an interactive move or resize before the overview takes the pointer.
+    virtual void overviewEndPointerGrab() = 0;
+
+    // Hides the workspaces and fullscreen windows while the overview shows
+    // them itself; the pinned layer separately, as it fades with the zoom.
+    virtual void setOverviewDesktopHidden(bool hidden) = 0;
+    virtual void setOverviewPinnedShown(bool shown) = 0;
+
+    virtual void overviewFocus(View* view, FocusReason reason) = 0;
+    virtual void overviewRefocus() = 0;
+    virtual void overviewClearKeyboardFocus() = 0;
+    virtual void overviewClearPointerFocus() = 0;
+    virtual void overviewDeactivateWindows() = 0;
+    // Overrides the client's cursor image; null gives it back.
+    virtual void overviewSetCursorImage(const char* name) = 0;
+    virtual void overviewWarpCursorTo(View& view) = 0;
+    virtual bool overviewCursorFollowsFocus() = 0;
+
+    // Runs an action as a key binding carrying nothing but its id would.
+    virtual bool overviewRunAction(KeybindAction action) = 0;
+    virtual void notifyOverviewChanged() = 0;
+    virtual void overviewScheduleFrame(Output& output) = 0;
+    virtual void overviewReconcileWorkspaces() = 0;
+
+    // Plays the window-close animation on a detached copy of a card, which
+    // the server takes over; `box` is the card's size at the root's origin.
+    struct CloseRing {
+        int32_t radius = 0;
+        int32_t borderWidth = 0;
+        int32_t outerBorderWidth = 0;
+        int32_t padding = 0;
+    };
+    virtual void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
+                                      const CloseRing& ring) = 0;
+
+    virtual void registerOverviewAnimatable(Animatable* animatable) = 0;
+    virtual void unregisterOverviewAnimatable(Animatable* animatable) = 0;
+};
+
+} // namespace halvoren

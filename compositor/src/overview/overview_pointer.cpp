@@ -1,0 +1,307 @@
+// The pointer in the open overview: a click on a card or a preview closes
+// onto it, a middle click asks a card's window to close, and a card dragged
+// by more than 10 pixels carries its window onto the workspace it is let go
+// over.
+
+#include "overview/overview.hpp"
+
+#include <cmath>
+
+#include <linux/input-event-codes.h>
+
+#include "server/scene.hpp"
+
+#include "config/config_store.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "overview/overview_host.hpp"
+#include "ui/scene_paint.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr double kDragThreshold = 10.0;
+
+bool contains(const wlr_box& box, double x, double y) {
+    return x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
+}
+
+} // namespace
+
+// Hit tests --------------------------------------------------------------------
+
+Overview::Card* Overview::cardAt(double x, double y) const {
+    for (auto state = outputs_.rbegin(); state != outputs_.rend(); ++state) {
+        PreviewMetrics metrics;
+        if (!previewMetrics(**state, zoom(), metrics)) continue;
+        for (auto card = (*state)->cards.rbegin(); card != (*state)->cards.rend(); ++card) {
+            if (!(*card)->tree || !(*card)->tree->node.enabled) continue;
+            wlr_box hit = (*card)->box;
+            if (card->get() != dragCard_ && !wlr_box_intersection(&hit, &(*card)->box, &metrics.outputBox)) continue;
+            if (contains(hit, x, y)) return card->get();
+        }
+    }
+    return nullptr;
+}
+
+Workspace* Overview::workspaceAtPoint(double x, double y, OutputState** stateOut, size_t* indexOut,
+                                      bool extendEnds) const {
+    for (const auto& state : outputs_) {
+        PreviewMetrics metrics;
+        WorkspaceGroup* group = state->output->workspaceGroup.get();
+        if (!group || state->backgrounds.empty() || !previewMetrics(*state, zoom(), metrics) ||
+            !contains(metrics.outputBox, x, y))
+            continue;
+        const wlr_box& out = metrics.outputBox;
+        const size_t count = state->backgrounds.size();
+        for (size_t i = 0; i < count; ++i) {
+            Workspace* workspace = group->workspaceAt(i);
+            if (!workspace) continue;
+            wlr_box box = previewBox(metrics, state->rowAnimation.current, i);
+            if (extendEnds) {
+                const bool horizontal = metrics.axis == 1;
+                // The first and last previews reach the output's edges along the strip.
+                if (i == 0) {
+                    if (horizontal) {
+                        box.width += box.x - out.x;
+                        box.x = out.x;
+                    } else {
+                        box.height += box.y - out.y;
+                        box.y = out.y;
+                    }
+                }
+                if (i + 1 == count) {
+                    if (horizontal)
+                        box.width = out.x + out.width - box.x;
+                    else
+                        box.height = out.y + out.height - box.y;
+                }
+                // Across the strip the preview covers the whole output.
+                if (horizontal) {
+                    box.y = out.y;
+                    box.height = out.height;
+                } else {
+                    box.x = out.x;
+                    box.width = out.width;
+                }
+            }
+            if (!contains(box, x, y)) continue;
+            if (stateOut) *stateOut = state.get();
+            if (indexOut) *indexOut = i;
+            return workspace;
+        }
+    }
+    return nullptr;
+}
+
+// Buttons and motion -----------------------------------------------------------
+
+bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, uint32_t) {
+    if (pressed) {
+        cancelNavigation();
+        if (!open_ || closing_) return true;
+        Card* card = cardAt(x, y);
+        if (button == BTN_MIDDLE) {
+            middlePressCard_ = card;
+            middlePressed_ = true;
+        } else if (button == BTN_LEFT) {
+            leftPressCard_ = card;
+            leftPressWorkspace_ = card ? nullptr : workspaceAtPoint(x, y, nullptr, nullptr, false);
+            leftPressPoint_[0] = x;
+            leftPressPoint_[1] = y;
+        }
+        return true;
+    }
+    if (!open_ || closing_) return true;
+    if (button == BTN_MIDDLE) {
+        Card* card = middlePressCard_;
+        const bool wasPressed = middlePressed_;
+        middlePressCard_ = nullptr;
+        middlePressed_ = false;
+        // The card stays until the window really unmaps.
+        if (wasPressed && card && card->view && card->view->mapped) card->view->requestClose();
+        return true;
+    }
+    if (button != BTN_LEFT) return true;
+    if (dragCard_) {
+        endDrag(true);
+        return true;
+    }
+    Card* card = leftPressCard_;
+    Workspace* workspace = leftPressWorkspace_ && workspaceRowAlive(leftPressWorkspace_) ? leftPressWorkspace_ : nullptr;
+    leftPressCard_ = nullptr;
+    leftPressWorkspace_ = nullptr;
+    if (card && card->view && card->view->mapped)
+        closeToWorkspace(card->view->placementRoot()->workspace, card->view, false);
+    else if (workspace)
+        closeToWorkspace(workspace, workspace->focused, false);
+    return true;
+}
+
+void Overview::handleMotion(double x, double y, uint32_t) {
+    if (!open_ || closing_) return;
+    Output* output = host_.overviewOutputAt(x, y);
+    if (output != pointerOutput_) {
+        pointerOutput_ = output;
+        activateLiveTarget();
+        applyProgress();
+    }
+    if (dragCard_) {
+        updateDrag(x, y);
+        return;
+    }
+    if (!leftPressCard_) return;
+    const double dx = x - leftPressPoint_[0], dy = y - leftPressPoint_[1];
+    if (dx * dx + dy * dy < kDragThreshold * kDragThreshold) return;
+    beginDrag();
+    if (dragCard_) updateDrag(x, y);
+}
+
+void Overview::clearPresses() {
+    leftPressCard_ = nullptr;
+    leftPressWorkspace_ = nullptr;
+    middlePressCard_ = nullptr;
+    middlePressed_ = false;
+}
+
+// Dragging ---------------------------------------------------------------------
+
+void Overview::beginDrag() {
+    Card* card = leftPressCard_;
+    leftPressCard_ = nullptr;
+    leftPressWorkspace_ = nullptr;
+    if (!card || !card->view || !card->view->mapped) return;
+    dragCard_ = card;
+    dragPoint_[0] = leftPressPoint_[0];
+    dragPoint_[1] = leftPressPoint_[1];
+    dragGrabOffset_[0] = leftPressPoint_[0] - card->box.x;
+    dragGrabOffset_[1] = leftPressPoint_[1] - card->box.y;
+    View* view = card->view;
+    dragSourceWorkspace_ = view->placementRoot()->workspace;
+    dragSourceColumn_ = dragSourceRow_ = -1;
+    dropWorkspace_ = nullptr;
+    // The window leaves its layout while it travels; the others close the gap.
+    if (dragSourceWorkspace_ && view->tiled && dragSourceWorkspace_->layout) {
+        dragSourceColumn_ = dragSourceWorkspace_->layout->columnOf(view);
+        dragSourceRow_ = dragSourceWorkspace_->layout->rowOf(view);
+        if (dragSourceColumn_ >= 0) dragSourceWorkspace_->layoutDetach(view, false);
+    }
+    // Above every preview and card of every output.
+    wlr_scene_node_reparent(&card->tree->node, sceneTree_);
+    wlr_scene_node_raise_to_top(&card->tree->node);
+    PreviewMetrics metrics;
+    if (card->state && previewMetrics(*card->state, zoom(), metrics))
+        layoutCard(*card, metrics, card->state->rowAnimation.current, liveTargetView());
+    host_.overviewSetCursorImage("grabbing");
+}
+
+void Overview::updateDrag(double x, double y) {
+    if (!dragCard_) return;
+    dragPoint_[0] = x;
+    dragPoint_[1] = y;
+    dragCard_->box.x = int32_t(std::lround(x - dragGrabOffset_[0]));
+    dragCard_->box.y = int32_t(std::lround(y - dragGrabOffset_[1]));
+    wlr_scene_node_set_position(&dragCard_->tree->node, dragCard_->box.x, dragCard_->box.y);
+    OutputState* state = nullptr;
+    size_t index = 0;
+    dropWorkspace_ = workspaceAtPoint(x, y, &state, &index, true);
+    PreviewMetrics metrics;
+    if (!dropWorkspace_ || !state || !previewMetrics(*state, zoom(), metrics)) {
+        hideDropHint();
+        scheduleFrames();
+        return;
+    }
+    // The hint marks the whole preview the window would join.
+    const wlr_box preview = previewBox(metrics, state->rowAnimation.current, index);
+    wlr_box hint;
+    if (wlr_box_intersection(&hint, &preview, &metrics.outputBox))
+        showDropHint(hint, int32_t(std::lround(config().appearance.corner_radius * metrics.zoom)));
+    else
+        hideDropHint();
+    scheduleFrames();
+}
+
+void Overview::endDrag(bool commit) {
+    if (!dragCard_) return;
+    Card* card = dragCard_;
+    View* view = card->view;
+    const int32_t bx = card->box.x, by = card->box.y;
+    Workspace* target = commit && workspaceRowAlive(dropWorkspace_) ? dropWorkspace_ : nullptr;
+    OutputState* targetState = commit ? stateForWorkspace(target) : nullptr;
+    dragCard_ = nullptr;
+    dropWorkspace_ = nullptr;
+    hideDropHint();
+    host_.overviewSetCursorImage(nullptr);
+    if (!view || !view->mapped) {
+        settleRowsOnActiveWorkspace();
+        return;
+    }
+    View* root = view->placementRoot();
+    if (target && root->tiled) {
+        if (target != root->workspace) {
+            // A cancelled detach leaves the window outside the source layout.
+            dragSourceColumn_ = -1;
+            view->moveToWorkspace(target, true);
+        } else {
+            returnDraggedWindow(view);
+        }
+    } else if (target && targetState) {
+        PreviewMetrics metrics;
+        if (previewMetrics(*targetState, zoom(), metrics)) {
+            const wlr_box p = previewBox(metrics, targetState->rowAnimation.current, target->index);
+            const int32_t dx = int32_t(std::lround((bx - p.x) / metrics.zoom));
+            const int32_t dy = int32_t(std::lround((by - p.y) / metrics.zoom));
+            if (root->workspace != target) view->moveToWorkspace(target, true);
+            if (!view->tiled) view->setPosition(metrics.outputBox.x + dx, metrics.outputBox.y + dy);
+            target->syncViewPresentation(view);
+        }
+    } else {
+        returnDraggedWindow(view);
+    }
+    dragSourceColumn_ = dragSourceRow_ = -1;
+    dragSourceWorkspace_ = nullptr;
+    rebuildCard(view);
+    assignShortcuts();
+    settleRowsOnActiveWorkspace();
+}
+
+// A drop that lands nowhere puts a tiled window back where it was.
+void Overview::returnDraggedWindow(View* view) {
+    Workspace* source = dragSourceWorkspace_;
+    if (!source || !workspaceRowAlive(source) || !view->tiled || dragSourceColumn_ < 0 || !source->layout || view->workspace != source) return;
+    if (source->layout->columnOf(view) < 0) {
+        if (dragSourceRow_ < 0)
+            source->layout->insertView(view, dragSourceColumn_);
+        else
+            source->layout->insertViewIntoColumn(view, dragSourceColumn_, dragSourceRow_);
+    }
+    source->arrange(false);
+}
+
+void Overview::showDropHint(const wlr_box& box, int32_t radius) {
+    if (box.width <= 0 || box.height <= 0) {
+        hideDropHint();
+        return;
+    }
+    if (!dropHint_) {
+        if (!sceneTree_) return;
+        dropHint_ = makeRect(sceneTree_, false);
+        if (!dropHint_) return;
+    }
+    wlr_scene_node_set_enabled(&dropHint_->node, true);
+    wlr_scene_node_raise_to_top(&dropHint_->node);
+    wlr_scene_node_set_position(&dropHint_->node, box.x, box.y);
+    wlr_scene_rect_set_size(dropHint_, box.width, box.height);
+    setRectColor(dropHint_, config().colors.insert_hint, config().colors.insert_hint[3]);
+    wlr_scene_rect_set_corner_radius(dropHint_, std::max(0, radius));
+    if (dragCard_) wlr_scene_node_raise_to_top(&dragCard_->tree->node);
+}
+
+void Overview::hideDropHint() {
+    if (dropHint_) wlr_scene_node_set_enabled(&dropHint_->node, false);
+}
+
+} // namespace halvoren

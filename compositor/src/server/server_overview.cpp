@@ -1,0 +1,147 @@
+// The server as the overview's host: the outputs it presents, the trees it
+// hides while it shows them itself, focus, the cursor and the control
+// channel; and the routing of keys and pointer events to the open overview.
+
+#include "overview/overview.hpp"
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_keyboard.h>
+#include <wlr/types/wlr_output_layout.h>
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "input/gestures.hpp"
+#include "input/seat.hpp"
+#include "ipc/ipc_server.hpp"
+#include "keybinds/keybind.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+
+void Server::createOverview() {
+    overview = std::make_unique<Overview>(*this);
+    if (gestures) gestures->overview = overview.get();
+}
+
+void Server::destroyOverview() {
+    if (gestures && gestures->overview == overview.get()) gestures->overview = nullptr;
+    overview.reset();
+}
+
+std::vector<Output*> Server::overviewOutputs() {
+    std::vector<Output*> list;
+    for (const auto& output : outputs) list.push_back(output.get());
+    return list;
+}
+
+wlr_box Server::overviewOutputBox(const Output& output) { return output.layoutBox(); }
+
+Output* Server::overviewPreferredOutput() { return outputFromWlr(preferredOutput()); }
+
+Output* Server::overviewOutputAt(double x, double y) {
+    return outputFromWlr(wlr_output_layout_output_at(outputLayout, x, y));
+}
+
+bool Server::overviewClientDragActive() { return seat && seat->wlrSeat->drag; }
+
+// Interactive moves and resizes end through the cursor before the overview
+// takes the pointer; the held strip drag of a mouse binding is one of them.
+void Server::overviewEndPointerGrab() {}
+
+void Server::setOverviewDesktopHidden(bool hidden) {
+    for (wlr_scene_tree* tree : {workspaceTree, fullscreenTree})
+        if (tree) wlr_scene_node_set_enabled(&tree->node, !hidden);
+    if (bottomLayerTree) wlr_scene_node_set_enabled(&bottomLayerTree->node, true);
+    if (overviewTree) wlr_scene_node_set_enabled(&overviewTree->node, hidden);
+}
+
+void Server::setOverviewPinnedShown(bool shown) {
+    if (pinnedTree) wlr_scene_node_set_enabled(&pinnedTree->node, shown);
+}
+
+void Server::overviewFocus(View* view, FocusReason reason) {
+    if (focusManager) focusManager->focusView(view, reason);
+}
+
+void Server::overviewRefocus() {
+    if (focusManager) focusManager->refocus();
+}
+
+void Server::overviewClearKeyboardFocus() {
+    if (focusManager) focusManager->clearKeyboardFocus();
+}
+
+void Server::overviewClearPointerFocus() {
+    if (!cursor) return;
+    cursor->clearPointerFocus();
+    cursor->clearConstraint();
+}
+
+void Server::overviewDeactivateWindows() {
+    if (focusManager) focusManager->deactivateViews(nullptr);
+}
+
+void Server::overviewSetCursorImage(const char* name) {
+    if (cursor) cursor->setCompositorCursor(name);
+}
+
+void Server::overviewWarpCursorTo(View& view) {
+    if (cursor && seatFocusedWindow(*this) == view.placementRoot()->inputDelegate()) cursor->warpToView(view);
+}
+
+bool Server::overviewCursorFollowsFocus() { return config().input.cursor.followsFocus; }
+
+bool Server::overviewRunAction(KeybindAction action) {
+    Keybind binding;
+    binding.action = action;
+    return executeAction(binding, nullptr, nullptr);
+}
+
+void Server::notifyOverviewChanged() {
+    if (ipc) ipc->notifyOverviewChanged();
+}
+
+void Server::overviewScheduleFrame(Output& output) {
+    if (output.wlrOutput) wlr_output_schedule_frame(output.wlrOutput);
+}
+
+void Server::overviewReconcileWorkspaces() {
+    for (const auto& output : outputs)
+        if (output->workspaceGroup) output->workspaceGroup->reconcileDynamic();
+}
+
+void Server::overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
+                                  const CloseRing& ring) {
+    animateCloseSnapshot(&output, root, box, titleInset,
+                         {ring.radius, ring.borderWidth, ring.outerBorderWidth, ring.padding});
+}
+
+bool Server::overviewHoldsKeyboard() const { return overview && overview->isOpen() && !overview->isClosing(); }
+
+bool Server::offerOverviewKeys(std::span<const uint32_t> keysyms, uint32_t modifiers) {
+    if (!overviewHoldsKeyboard() || seatFocusedSurface()) return false;
+    // Caps Lock and Num Lock do not count as held modifiers.
+    if (modifiers & ~uint32_t(WLR_MODIFIER_CAPS | WLR_MODIFIER_MOD2)) return false;
+    for (uint32_t keysym : keysyms)
+        if (overview->handleFallbackKey(keysym)) return true;
+    return false;
+}
+
+bool Server::overviewTakesPointer() const {
+    return overview && overview->isOpen() && !locked && !(seat && seat->wlrSeat->drag);
+}
+
+void Server::forceCloseOverview() {
+    if (overview) overview->forceClose();
+}
+
+} // namespace halvoren

@@ -1,0 +1,527 @@
+// The overview on the headless server with real terminals: the actions and
+// Mod+o open it, the control channel reports it, grim sees the strip and the
+// cards where the preview geometry puts them, letters, arrows and Return
+// choose a window, the pointer clicks and drags cards, windows that come and
+// go while it is open follow, and a four-finger swipe toggles it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <linux/input-event-codes.h>
+
+#include <nlohmann/json.hpp>
+
+#include "live_compositor.hpp"
+#include "ppm_image.hpp"
+#include "server/scene.hpp"
+#include "touch_tablet_devices.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_cursor.h>
+}
+
+#include "config/config_store.hpp"
+#include "keybinds/default_keybinds.hpp"
+#include "input/cursor.hpp"
+#include "output/output.hpp"
+#include "overview/overview.hpp"
+#include "server/close_snapshot.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+using halvoren::test::TestPointer;
+
+namespace {
+
+constexpr uint32_t kFootBackground = 0x242424;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+class OverviewTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(LayoutMode::Scrolling); }
+
+    void start(LayoutMode mode) {
+        for (const char* program : {"foot", "wtype", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        compositor = std::make_unique<LiveCompositor>([mode] {
+            Config& cfg = configStore().config;
+            cfg.layout.mode = mode;
+            cfg.keybinds = defaultKeybinds();
+        });
+    }
+
+    View* open(const std::string& appId) {
+        return compositor->openFocused({"foot", "-a", appId, "-o", "main.initial-window-size-pixels=500x400"});
+    }
+
+    Server& server() { return compositor->server(); }
+    Overview& overview() { return *server().overview; }
+    Output& output() { return *server().outputs.front(); }
+    WorkspaceGroup& group() { return *output().workspaceGroup; }
+
+    bool act(const std::vector<std::string>& words) { return compositor->msg(words).status == 0; }
+
+    // wtype's keyboard may lose its very first key: a throwaway Shift comes first.
+    int type(const std::vector<std::string>& keys) {
+        std::vector<std::string> argv{"wtype", "-s", "600", "-k", "Shift_L", "-s", "200"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        return compositor->run(argv).status;
+    }
+
+    Overview::Card* cardOf(const View* view) { return overview().findCard(view); }
+
+    // A screenshot that `ready` accepts, retried while frames are pending.
+    bool grim(test::Image& image, const std::function<bool(const test::Image&)>& ready) {
+        const std::string shot = compositor->dir().file("shot.ppm");
+        return compositor->dispatchUntil([&] {
+            if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) return false;
+            image = test::readPpm(shot);
+            return image.width > 0 && ready(image);
+        });
+    }
+
+    // The pointer at a point of the layout, moved there by a device.
+    void pointAt(TestPointer& mouse, double x, double y) {
+        wlr_cursor* cursor = server().cursor->wlrCursor;
+        wlr_cursor_warp_closest(cursor, nullptr, x - 1, y);
+        mouse.move(1, 0);
+    }
+
+    std::unique_ptr<LiveCompositor> compositor;
+};
+
+TEST_F(OverviewTest, TheActionsOpenAndCloseItAndTheEventReportsEachChange) {
+    ASSERT_TRUE(open("ov-a"));
+    const std::string events = compositor->dir().file("events");
+    const pid_t subscriber =
+        compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe overview > " + events});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !lines(test::readFile(events)).empty(); }));
+    auto opens = [&] {
+        std::vector<bool> values;
+        for (const std::string& line : lines(test::readFile(events))) {
+            const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+            if (event.is_object() && event["event"] == "overview") values.push_back(event["data"]["open"]);
+        }
+        return values;
+    };
+    EXPECT_EQ(opens(), std::vector<bool>{false});
+
+    ASSERT_TRUE(act({"overview-open"}));
+    EXPECT_TRUE(overview().isOpen());
+    EXPECT_FALSE(server().workspaceTree->node.enabled);
+    EXPECT_TRUE(server().overviewTree->node.enabled);
+    // Opening an open overview changes nothing and reports nothing new.
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(act({"overview-toggle"}));
+    EXPECT_FALSE(overview().isOpen());
+    EXPECT_TRUE(server().workspaceTree->node.enabled);
+    ASSERT_TRUE(act({"overview-toggle"}));
+    ASSERT_TRUE(act({"overview-close"}));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return opens().size() == 5; })) << test::readFile(events);
+    EXPECT_EQ(opens(), (std::vector<bool>{false, true, false, true, false}));
+    compositor->stop(subscriber);
+}
+
+TEST_F(OverviewTest, ModOOpensItAndEscapeClosesIt) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(compositor->run({"wtype", "-s", "1500", "-M", "logo", "-k", "o", "-m", "logo"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().isOpen(); }));
+    // The overview holds the keyboard: the terminal has no focus while it is open.
+    EXPECT_EQ(server().seatFocusedSurface(), nullptr);
+    ASSERT_EQ(type({"-k", "Escape"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server().seatFocusedSurface() == a->rootSurface(); }));
+}
+
+TEST_F(OverviewTest, TheStripAndTheCardsLieWhereThePreviewGeometryPutsThem) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    compositor->dispatch(200);
+    ASSERT_TRUE(act({"overview-open"}));
+    const wlr_box out = output().layoutBox();
+    const double zoom = Overview::settledZoomValue();
+    ASSERT_EQ(zoom, 0.5);
+    const int pw = int(std::lround(out.width * zoom)), ph = int(std::lround(out.height * zoom));
+    const int px = int(std::lround((out.width - pw) * 0.5 + out.x));
+    const int py = int(std::lround((out.height - ph) * 0.5 + out.y));
+    const bool horizontal = group().workspaceAxis() == 1;
+    const int gap = int(std::lround(zoom * (horizontal ? out.width : out.height) * 0.1));
+
+    for (View* view : {a, b}) {
+        Overview::Card* card = cardOf(view);
+        ASSERT_NE(card, nullptr);
+        const wlr_box expected{px + int(std::lround((view->presentedBox.x - out.x) * zoom)),
+                               py + int(std::lround((view->presentedBox.y - out.y) * zoom)),
+                               int(std::lround(view->presentedBox.width * zoom)),
+                               int(std::lround(view->presentedBox.height * zoom))};
+        EXPECT_EQ(card->box.x, expected.x);
+        EXPECT_EQ(card->box.y, expected.y);
+        EXPECT_EQ(card->box.width, expected.width);
+        EXPECT_EQ(card->box.height, expected.height);
+    }
+    // The next workspace's preview starts one pitch further along the strip.
+    const Overview::PreviewMetrics metrics{out, out, zoom, horizontal ? 1 : 0, pw, ph, px, py, gap};
+    const wlr_box next = Overview::previewBox(metrics, double(group().active->index), group().active->index + 1);
+    EXPECT_EQ(horizontal ? next.x : next.y, (horizontal ? px + pw : py + ph) + gap);
+
+    // The screen: the terminals shrunk into their cards, the tinted desktop around them.
+    const Overview::Card* card = cardOf(a);
+    const int cx = card->box.x + card->box.width / 2, cy = card->box.y + card->box.height / 2;
+    test::Image image;
+    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
+        return shot.at(cx - out.x, cy - out.y) == kFootBackground && shot.at(2, 2) != kFootBackground;
+    })) << std::hex << image.at(cx - out.x, cy - out.y) << " " << image.at(2, 2);
+    // Outside the centred preview nothing of the terminals is drawn.
+    EXPECT_NE(image.at(px - 5 - out.x, py + ph / 2 - out.y), kFootBackground);
+}
+
+TEST_F(OverviewTest, TypingACardsLetterFocusesItsWindowAndCloses) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(compositor->focusedView(), b);
+    ASSERT_TRUE(act({"overview-open"}));
+    Overview::Card* card = cardOf(a);
+    ASSERT_NE(card, nullptr);
+    ASSERT_FALSE(card->label.empty());
+    ASSERT_NE(card->label, cardOf(b)->label);
+    EXPECT_NE(card->badgeTree, nullptr);
+    ASSERT_EQ(type({card->label}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_EQ(compositor->focusedView(), a);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server().seatFocusedSurface() == a->rootSurface(); }));
+}
+
+TEST_F(OverviewTest, LabelsFollowTheAlphabetAndTypedLettersNarrowThem) {
+    struct Case {
+        const char* alphabet;
+        uint64_t count;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"abc", 2, {"a", "b"}},
+        {"abc", 4, {"a", "b", "ca", "cb"}},
+        {"abc", 6, {"a", "b", "ca", "cb", "cca", "ccb"}},
+        {"ab", 4, {"a", "ba", "bba", "bbb"}},
+        {"1234567890", 12, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "01", "02", "03"}},
+        {"a", 3, {}},
+        {"abc", 0, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shortcutLabels(c.count, c.alphabet), c.labels) << c.alphabet << " " << c.count;
+
+    // With a two-letter alphabet three windows get a, ba and bb: "b" narrows
+    // the badges to two, a letter outside the alphabet is not taken.
+    configStore().config.overview.shortcut_keys = "ab";
+    View* views[3]{};
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(views[i] = open("ov-" + std::to_string(i)));
+    ASSERT_TRUE(act({"overview-open"}));
+    std::vector<std::string> labels;
+    for (View* view : views) labels.push_back(cardOf(view)->label);
+    std::ranges::sort(labels);
+    EXPECT_EQ(labels, (std::vector<std::string>{"a", "ba", "bb"}));
+    EXPECT_FALSE(overview().handleShortcutKey('z'));
+    EXPECT_TRUE(overview().handleShortcutKey('b'));
+    EXPECT_EQ(overview().shortcutInput(), "b");
+    for (View* view : views) {
+        Overview::Card* card = cardOf(view);
+        EXPECT_EQ(card->labelMatch, card->label == "a" ? Overview::kNoMatch : 1u) << card->label;
+    }
+    EXPECT_TRUE(overview().handleShortcutKey(0xff08));  // BackSpace
+    EXPECT_EQ(overview().shortcutInput(), "");
+    EXPECT_TRUE(overview().isOpen());
+}
+
+TEST_F(OverviewTest, ArrowsMoveTheFocusAndReturnClosesOntoIt) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(compositor->focusedView(), b);
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_EQ(type({"-k", "Left"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace->focused == a; }));
+    EXPECT_TRUE(overview().isOpen());
+    // The keyboard stays with the overview while it is open.
+    EXPECT_EQ(server().seatFocusedSurface(), nullptr);
+    ASSERT_EQ(type({"-k", "Return"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server().seatFocusedSurface() == a->rootSurface(); }));
+}
+
+TEST_F(OverviewTest, AnArrowPastTheLastColumnStepsToTheNextWorkspace) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_GT(group().workspaces.size(), 1u);
+    Workspace* first = group().active;
+    ASSERT_TRUE(act({"overview-open"}));
+    const bool horizontal = group().workspaceAxis() == 1;
+    ASSERT_EQ(type({"-k", horizontal ? "Right" : "Down"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active != first; }));
+    EXPECT_EQ(group().active->index, first->index + 1);
+    EXPECT_TRUE(overview().isOpen());
+    EXPECT_EQ(overview().stateFor(&output())->rowAnimation.current, double(group().active->index));
+}
+
+TEST_F(OverviewTest, WindowsOpeningAndClosingWhileItIsOpenGainAndLoseCards) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(act({"overview-open"}));
+    const size_t before = overview().stateFor(&output())->cards.size();
+    compositor->spawn({"foot", "-a", "ov-late"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-late") != nullptr; }));
+    View* late = compositor->mappedView("ov-late");
+    EXPECT_TRUE(overview().isOpen());
+    ASSERT_NE(cardOf(late), nullptr);
+    EXPECT_EQ(overview().stateFor(&output())->cards.size(), before + 1);
+    EXPECT_FALSE(cardOf(late)->label.empty());
+    late->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-late") == nullptr; }));
+    EXPECT_EQ(overview().stateFor(&output())->cards.size(), before);
+    EXPECT_TRUE(overview().isOpen());
+}
+
+TEST_F(OverviewTest, AWindowClosingInTheOverviewAnimatesOutAtItsCard) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(act({"overview-open"}));
+    // Only the close animation runs, slowly enough to be seen.
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.overview.enabled = false;
+    cfg.animation.windows_out.duration_ms = 5000;
+    const wlr_box box = cardOf(b)->box;
+    b->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-b") == nullptr; }));
+    EXPECT_EQ(cardOf(b), nullptr);
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    // The copy stands where the card was, in the overview's tree.
+    int x = 0, y = 0;
+    wlr_scene_tree* copy = server().closeSnapshots.front()->root;
+    ASSERT_NE(copy, nullptr);
+    wlr_scene_node_coords(&copy->node, &x, &y);
+    EXPECT_EQ(copy->node.parent, server().overviewTree);
+    EXPECT_EQ(x, box.x);
+    EXPECT_EQ(y, box.y);
+}
+
+TEST_F(OverviewTest, ClickingACardFocusesItsWindow) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    TestPointer mouse(server(), "test mouse");
+    compositor->dispatch(100);
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(a);
+    ASSERT_NE(card, nullptr);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_LEFT, true);
+    // Nine pixels is still a click.
+    mouse.move(9, 0);
+    mouse.button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_EQ(compositor->focusedView(), a);
+}
+
+TEST_F(OverviewTest, DraggingACardOntoAnotherWorkspaceMovesItsWindow) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_GT(group().workspaces.size(), 1u);
+    Workspace* source = a->workspace;
+    TestPointer mouse(server(), "test mouse");
+    compositor->dispatch(100);
+    ASSERT_TRUE(act({"overview-open"}));
+    Overview::OutputState* state = overview().stateFor(&output());
+    Overview::PreviewMetrics metrics;
+    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
+    const wlr_box next = Overview::previewBox(metrics, state->rowAnimation.current, source->index + 1);
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_LEFT, true);
+    // The pointer travels to the middle of the next preview, visible or just past the edge.
+    wlr_box target = next;
+    wlr_box clipped;
+    ASSERT_TRUE(wlr_box_intersection(&clipped, &target, &metrics.outputBox));
+    const double tx = clipped.x + clipped.width / 2.0, ty = clipped.y + clipped.height / 2.0;
+    const double sx = server().cursor->wlrCursor->x, sy = server().cursor->wlrCursor->y;
+    for (int i = 1; i <= 10; ++i) mouse.move((tx - sx) / 10, (ty - sy) / 10);
+    EXPECT_TRUE(overview().dragging());
+    mouse.button(BTN_LEFT, false);
+    EXPECT_FALSE(overview().dragging());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace && a->workspace->index == source->index + 1; }));
+    EXPECT_TRUE(overview().isOpen());
+    ASSERT_NE(cardOf(a), nullptr);
+    EXPECT_EQ(cardOf(a)->workspaceIndex, a->workspace->index);
+    EXPECT_EQ(b->workspace, source);
+}
+
+// Counts the commits of a surface.
+struct CommitCounter {
+    explicit CommitCounter(wlr_surface* surface) {
+        listener.notify = [](wl_listener* l, void*) {
+            CommitCounter* self = wl_container_of(l, self, listener);
+            ++self->commits;
+        };
+        wl_signal_add(&surface->events.commit, &listener);
+    }
+    ~CommitCounter() { wl_list_remove(&listener.link); }
+    wl_listener listener{};
+    int commits = 0;
+};
+
+class StackingOverview : public OverviewTest {
+protected:
+    void SetUp() override { start(LayoutMode::Stacking); }
+};
+
+// Animating clients keep drawing while only their cards show them, floating
+// windows as well as tiled ones.
+void expectClientsKeepDrawing(OverviewTest& test, LiveCompositor& compositor) {
+    if (!test::haveProgram("weston-simple-shm")) GTEST_SKIP() << "weston-simple-shm is not installed";
+    compositor.spawn({"weston-simple-shm"});
+    compositor.spawn({"weston-simple-shm"});
+    std::vector<View*> shm;
+    ASSERT_TRUE(compositor.dispatchUntil([&] {
+        shm.clear();
+        for (View* view : compositor.mappedViews())
+            if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos) shm.push_back(view);
+        return shm.size() == 2;
+    }));
+    ASSERT_EQ(compositor.msg({"overview-open"}).status, 0);
+    ASSERT_NE(compositor.server().overview->findCard(shm[0]), nullptr);
+    CommitCounter first(shm[0]->rootSurface()), second(shm[1]->rootSurface());
+    EXPECT_TRUE(compositor.dispatchUntil([&] { return first.commits >= 10 && second.commits >= 10; }, 10000))
+        << first.commits << " " << second.commits;
+    (void)test;
+}
+
+TEST_F(StackingOverview, FloatingAnimatingClientsKeepDrawing) { expectClientsKeepDrawing(*this, *compositor); }
+
+TEST_F(StackingOverview, FloatingAnimatingClientsKeepDrawingThroughTheZoom) {
+    configStore().config.animation.enabled = true;
+    expectClientsKeepDrawing(*this, *compositor);
+}
+
+TEST_F(OverviewTest, AnAnimatingClientKeepsDrawingWhileOnlyItsCardIsShown) {
+    expectClientsKeepDrawing(*this, *compositor);
+}
+
+TEST_F(OverviewTest, AMiddleClickAsksTheCardsWindowToClose) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    TestPointer mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_MIDDLE, true);
+    mouse.button(BTN_MIDDLE, false);
+    // The card stays until the terminal is really gone; the overview stays open.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-a") == nullptr; }));
+    EXPECT_TRUE(overview().isOpen());
+    EXPECT_TRUE(overview().stateFor(&output())->cards.empty());
+}
+
+TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumn) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    Workspace* source = a->workspace;
+    const int column = source->layout->columnOf(a);
+    TestPointer mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_LEFT, true);
+    for (int i = 0; i < 5; ++i) mouse.move(0, 20);
+    ASSERT_TRUE(overview().dragging());
+    // The other window closes the gap while the card travels.
+    EXPECT_LT(source->layout->columnOf(a), 0);
+    ASSERT_EQ(type({"-k", "Escape"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    mouse.button(BTN_LEFT, false);
+    EXPECT_EQ(a->workspace, source);
+    EXPECT_EQ(source->layout->columnOf(a), column);
+}
+
+TEST_F(OverviewTest, AWheelNotchAlongTheStripSelectsTheNeighbouringWorkspace) {
+    ASSERT_TRUE(open("ov-a"));
+    ASSERT_GT(group().workspaces.size(), 1u);
+    Workspace* first = group().active;
+    TestPointer mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const wlr_box out = output().layoutBox();
+    pointAt(mouse, out.x + out.width / 2.0, out.y + out.height / 2.0);
+    const bool horizontal = group().workspaceAxis() == 1;
+    auto notch = [&](wl_pointer_axis orientation, double steps) {
+        wlr_pointer_axis_event event{};
+        event.pointer = &mouse.pointer;
+        event.time_msec = mouse.time() + 8;
+        event.source = WL_POINTER_AXIS_SOURCE_WHEEL;
+        event.orientation = orientation;
+        event.relative_direction = WL_POINTER_AXIS_RELATIVE_DIRECTION_IDENTICAL;
+        event.delta = 15.0 * steps;
+        event.delta_discrete = int32_t(120 * steps);
+        wl_signal_emit_mutable(&mouse.pointer.events.axis, &event);
+        wl_signal_emit_mutable(&mouse.pointer.events.frame, nullptr);
+    };
+    const wl_pointer_axis along = horizontal ? WL_POINTER_AXIS_HORIZONTAL_SCROLL : WL_POINTER_AXIS_VERTICAL_SCROLL;
+    const wl_pointer_axis across = horizontal ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
+    // Across the strip nothing steps; along it one notch moves one workspace.
+    notch(across, 1);
+    EXPECT_EQ(group().active, first);
+    notch(along, 1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active != first; }));
+    EXPECT_EQ(group().active->index, first->index + 1);
+    notch(along, -1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active == first; }));
+    EXPECT_TRUE(overview().isOpen());
+}
+
+TEST_F(OverviewTest, AFourFingerSwipeUpOpensItAndDownClosesIt) {
+    ASSERT_TRUE(open("ov-a"));
+    TestPointer touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    for (int i = 0; i < 10; ++i) touchpad.swipeUpdate(0, -40);
+    // The progress follows the fingers before the release.
+    EXPECT_TRUE(overview().isOpen());
+    EXPECT_GT(overview().progress(), 0.0);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    touchpad.swipe(4, 0, 400, 10);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(server().workspaceTree->node.enabled);
+}
+
+TEST_F(OverviewTest, WithAnimationsTheZoomRunsAndEndsOpen) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    configStore().config.animation.enabled = true;
+    ASSERT_TRUE(act({"overview-open"}));
+    EXPECT_TRUE(overview().isOpen());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().progress() == 1.0 && !overview().hasActiveAnimations(); }));
+    ASSERT_TRUE(act({"overview-close"}));
+    EXPECT_TRUE(overview().isClosing());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server().seatFocusedSurface() == a->rootSurface(); }));
+}
+
+} // namespace
