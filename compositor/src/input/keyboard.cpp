@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "eis/eis.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/input_method_relay.hpp"
@@ -40,7 +41,7 @@ bool isModifierKeysym(xkb_keysym_t keysym) { return keysym >= 0xFFE1 && keysym <
 
 Keyboard::Keyboard(Server& server, wlr_input_device* device)
     : server(server), wlrKeyboard(wlr_keyboard_from_input_device(device)) {
-    synthetic = wlr_input_device_get_virtual_keyboard(device) != nullptr;
+    synthetic = wlr_input_device_get_virtual_keyboard(device) != nullptr || EisInput::ownsDevice(device);
     deviceName = device->name ? device->name : "";
     if (synthetic && server.inputMethodRelay) server.inputMethodRelay->canonicalizeOwnedKeyboardKeymap(wlrKeyboard);
     applyConfig();
@@ -240,6 +241,7 @@ void Keyboard::handleModifiers() {
     cancelRepeat();
     server.notifyIdleActivity();
     sendModifiers();
+    if (!synthetic && server.eisInput) server.eisInput->updateModifiers(wlrKeyboard->modifiers);
     if (wlr_seat_get_keyboard(seat) == wlrKeyboard) server.seat->notifyPointerModifiers(false);
     notifyLayoutIfChanged();
 }

@@ -66,6 +66,8 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "eis/eis.hpp"
+#include "eis/input_capture.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
 #include "effects/effect_registry.hpp"
@@ -335,6 +337,9 @@ void Server::teardown() {
     ipc.reset();
 
     if (views) views->clear();
+    // Its emulated devices leave the seat before the Xwayland peer goes.
+    eisInput.reset();
+    inputCapture.reset();
     xwayland.reset();
     sessionLock.reset();
     // Layer surfaces live in the outputs' trees: they are closed first.

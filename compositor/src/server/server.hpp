@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ extern "C" {
 #include "app/launcher.hpp"
 #include "config/value_parsers.hpp"
 #include "effects/effect_host.hpp"
+#include "eis/eis_host.hpp"
 #include "input/input_method_relay.hpp"
 #include "input/lid_state.hpp"
 #include "input/modifier_tap.hpp"
@@ -98,6 +100,8 @@ namespace halvoren {
 
 class Cheatsheet;
 class ConfigBanner;
+class EisInput;
+class InputCapture;
 class QuitConfirm;
 
 class BackendManager;
@@ -149,7 +153,7 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
 class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost, public InputMethodHost, public OverlayHost {
+                     public XwaylandHost, public InputMethodHost, public OverlayHost, public EisHost {
 public:
     Server();
     ~Server();
@@ -468,6 +472,34 @@ public:
     void confirmScreenCastDynamic();
     // Refuses whatever the prompt asks and hides it.
     void dismissConfirmation();
+
+    // Consent for emulated input: decided at once from an earlier answer,
+    // else asked through the prompt.
+    void requestInputEmulation(uint64_t id, std::string_view app);
+    void confirmInputEmulation();
+    void cancelInputEmulation(uint64_t id);
+    // The part of a dismissal that refuses the pending consent questions.
+    void refusePendingConsent();
+    // Creates the input emulation server with the Xwayland integration.
+    void startInputEmulation();
+    uint64_t pendingEmulationClient = 0;
+    std::string pendingEmulationApp;
+    std::set<std::string, std::less<>> grantedEmulationApps;
+    std::set<std::string, std::less<>> deniedEmulationApps;
+    std::unique_ptr<EisInput> eisInput;
+    std::unique_ptr<InputCapture> inputCapture;
+
+    // EisHost
+    wl_event_loop* eisEventLoop() override { return wl_display_get_event_loop(display); }
+    bool eisSessionLocked() const override { return locked; }
+    bool eisPromptShown() const override { return quitConfirmShown(); }
+    void eisAddKeyboard(wlr_input_device* device) override;
+    void eisAddPointer(wlr_input_device* device) override { addPointer(device); }
+    wlr_keyboard* eisSourceKeyboard() override;
+    xkb_keymap* eisConfiguredKeymap() override;
+    wlr_output_layout* eisOutputLayout() override { return outputLayout; }
+    wlr_cursor* eisCursor() override;
+    const XwaylandOutputs* eisXwaylandOutputs() const override;
     bool screenCastQuestionShown() const;
     ScreenCastTarget screenCastTarget;
     std::optional<ScreenCastTarget> pendingScreenCastTarget;

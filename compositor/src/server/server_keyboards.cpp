@@ -13,6 +13,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "eis/eis.hpp"
 #include "input/keyboard.hpp"
 #include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
@@ -210,6 +211,7 @@ void Server::refreshKeyboardLeds() {
 
 void Server::applyKeyboardConfig() {
     layoutMemory.clear();
+    if (eisInput) eisInput->applyConfig();
     for (const auto& entry : keyboards) {
         entry->applyConfig();
         refreshKeyboardLeds();

@@ -21,6 +21,7 @@ extern "C" {
 #include "input/gestures.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
+#include "eis/eis.hpp"
 #include "server/server.hpp"
 #include "input/cursor.hpp"
 #include "view/focus_manager.hpp"
@@ -155,6 +156,7 @@ void Server::handleOutputLayoutChange() {
     if (!outputConfigApplying) updateOutputManagerConfig();
     outputHooks::captureZonesChanged(*this);
     if (xwayland) xwayland->handleOutputLayoutChange();
+    if (eisInput) eisInput->updateOutputs();
 }
 
 void Server::wakeDpmsOutputs() {

@@ -90,6 +90,10 @@ bool Server::answerQuitConfirm(uint32_t keysym, bool pressed) {
         confirmScreenCastDynamic();
         return true;
     }
+    if (confirmed && kind == QuitConfirm::Kind::InputEmulation) {
+        confirmInputEmulation();
+        return true;
+    }
     dismissConfirmation();
     if (confirmed && kind == QuitConfirm::Kind::Quit) requestSessionExit();
     return true;
