@@ -133,6 +133,9 @@ void Keyboard::handleKey(void* data) {
     }
     const bool modifierKey = count > 0 && isModifierKeysym(keysyms[0]);
     const uint32_t modifiers = server.keyboardModifiers(true);
+    if (!synthetic && server.offerKey(*this, keycode, state == WL_KEYBOARD_KEY_STATE_PRESSED,
+                                      count > 0 ? keysyms[0] : 0))
+        return;
 
     if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
         if (repeatArmed && repeatKeycode == keycode) cancelRepeat();
@@ -242,6 +245,7 @@ void Keyboard::handleModifiers() {
     server.notifyIdleActivity();
     sendModifiers();
     if (!synthetic && server.eisInput) server.eisInput->updateModifiers(wlrKeyboard->modifiers);
+    if (!synthetic && server.inputCapture) server.inputCapture->captureModifiers(wlrKeyboard);
     if (wlr_seat_get_keyboard(seat) == wlrKeyboard) server.seat->notifyPointerModifiers(false);
     notifyLayoutIfChanged();
 }

@@ -25,6 +25,7 @@ extern "C" {
 #include "config/value_parsers.hpp"
 #include "effects/effect_host.hpp"
 #include "eis/eis_host.hpp"
+#include "eis/input_capture.hpp"
 #include "input/input_method_relay.hpp"
 #include "input/lid_state.hpp"
 #include "input/modifier_tap.hpp"
@@ -101,7 +102,6 @@ namespace halvoren {
 class Cheatsheet;
 class ConfigBanner;
 class EisInput;
-class InputCapture;
 class QuitConfirm;
 
 class BackendManager;
@@ -153,7 +153,8 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
 class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost, public InputMethodHost, public OverlayHost, public EisHost {
+                     public XwaylandHost, public InputMethodHost, public OverlayHost, public EisHost,
+                     public InputCaptureHost {
 public:
     Server();
     ~Server();
@@ -500,6 +501,32 @@ public:
     wlr_output_layout* eisOutputLayout() override { return outputLayout; }
     wlr_cursor* eisCursor() override;
     const XwaylandOutputs* eisXwaylandOutputs() const override;
+
+    // Consent for input capture and the compositor's side of a capture.
+    void startInputCapture();
+    void requestInputCapture(uint64_t id, std::string_view app, uint32_t mode);
+    void confirmInputCapture(bool remember);
+    void cancelInputCapture(uint64_t id);
+    void inputCaptureStateChanged(bool active);
+    // A physical device's input offered to input capture first; true when
+    // it took it.
+    bool offerPointerMotion(wlr_input_device* device, double dx, double dy);
+    bool offerPointerAbsolute(wlr_input_device* device, double lx, double ly);
+    bool offerPointerButton(wlr_input_device* device, uint32_t button, bool pressed);
+    bool offerPointerAxis(wlr_input_device* device, uint32_t orientation, double delta, int32_t discrete);
+    bool offerPointerFrame();
+    // Ctrl+Alt+Escape ends a capture; any other key of a captured keyboard
+    // goes to the capture client.
+    bool offerKey(Keyboard& keyboard, uint32_t keycode, bool pressed, uint32_t keysym);
+    uint64_t pendingCaptureSession = 0;
+    uint32_t captureCapabilities = 0;
+
+    // InputCaptureHost
+    wl_display* captureDisplay() override { return display; }
+    bool capturePossible() const override;
+    std::vector<InputCaptureZone> captureOutputs() const override;
+    void captureWarp(double x, double y) override;
+    bool captureKeyConsumed(wlr_keyboard* keyboard, uint32_t key) const override;
     bool screenCastQuestionShown() const;
     ScreenCastTarget screenCastTarget;
     std::optional<ScreenCastTarget> pendingScreenCastTarget;

@@ -17,6 +17,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "eis/eis.hpp"
+#include "eis/input_capture.hpp"
 #include "input/cursor.hpp"
 #include "input/keyboard.hpp"
 #include "input/seat.hpp"
@@ -62,6 +63,7 @@ void Server::requestInputEmulation(uint64_t id, std::string_view app) {
     }
     pendingEmulationClient = id;
     pendingEmulationApp = std::string(app);
+    if (inputCapture) inputCapture->suspend();
     const std::string label = displayLabel(app);
     kLog.info("input permission requested id={} app='{}'", id, label);
     quitConfirm->showInputEmulation(label);
@@ -88,6 +90,8 @@ void Server::cancelInputEmulation(uint64_t id) {
 }
 
 void Server::refusePendingConsent() {
+    if (pendingCaptureSession && inputCapture)
+        inputCapture->authorizeSession(std::exchange(pendingCaptureSession, 0), false, false);
     if (!pendingEmulationClient) return;
     const uint64_t id = std::exchange(pendingEmulationClient, 0);
     deniedEmulationApps.insert(pendingEmulationApp);

@@ -43,6 +43,7 @@ void Server::addKeyboard(wlr_input_device* device) {
     if (!seatKeyboard && keyboard->wlrKeyboard->keymap) wlr_seat_set_keyboard(seat->wlrSeat, keyboard->wlrKeyboard);
     if (keyboardLeds)
         keyboardLeds->add(keyboard->wlrKeyboard, keyboard->synthetic, config().input.keyboard.numlockToggle);
+    if (inputCapture && !keyboard->synthetic) inputCapture->addKeyboard(keyboard->wlrKeyboard);
 }
 
 void Server::removeKeyboard(Keyboard* keyboard) {
@@ -52,6 +53,7 @@ void Server::removeKeyboard(Keyboard* keyboard) {
     if (lastKeyboardSource == keyboard) lastKeyboardSource = nullptr;
     if (wasLayoutSource) layoutSource = nullptr;
     if (keyboardLeds) keyboardLeds->remove(keyboard->wlrKeyboard);
+    if (inputCapture) inputCapture->removeKeyboard(keyboard->wlrKeyboard);
     std::erase_if(keyboards, [keyboard](const auto& entry) { return entry.get() == keyboard; });
 
     if (wasSeatKeyboard) {
@@ -220,6 +222,9 @@ void Server::applyKeyboardConfig() {
         syncKeyboardLayout(layoutSource);
         notifyKeyboardLayoutIpc();
     }
+    if (inputCapture)
+        for (const auto& entry : keyboards)
+            if (!entry->synthetic) inputCapture->updateKeymap(entry->wlrKeyboard);
 }
 
 bool Server::refreshSystemKeymap() {

@@ -68,6 +68,7 @@ void Server::activateSessionLock(SessionLock* lock) {
         if (cheatsheet) cheatsheet->hide();
         dismissConfirmation();
         if (eisInput) eisInput->setSessionLocked(true);
+        if (inputCapture) inputCapture->suspend();
         if (focusManager) focusManager->clearNormalFocus();
         updateIdleInhibit();
     }

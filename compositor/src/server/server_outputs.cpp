@@ -157,6 +157,7 @@ void Server::handleOutputLayoutChange() {
     outputHooks::captureZonesChanged(*this);
     if (xwayland) xwayland->handleOutputLayoutChange();
     if (eisInput) eisInput->updateOutputs();
+    if (inputCapture) inputCapture->updateOutputs();
 }
 
 void Server::wakeDpmsOutputs() {

@@ -75,7 +75,7 @@ bool Server::start(const char* startupCommand) {
     setenv("BRIVEL_SOCKET", controlSocket.c_str(), 1);
     ipc = std::make_unique<Ipc>(*this, socketName_);
 
-    inputCapture = std::make_unique<InputCapture>();
+    startInputCapture();
     if (cfg.general.xwayland) {
         startInputEmulation();
         if (!startXwayland()) {

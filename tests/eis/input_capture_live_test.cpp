@@ -1,0 +1,111 @@
+// Input capture end to end: a client on the capture protocol, allowed at
+// the prompt, puts a barrier on the screen's left edge; a virtual pointer
+// (wlrctl) crossing it hands pointer and keyboard input to the client's
+// libei receiver, and the client's release gives them back.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+}
+
+#include "eis/input_capture.hpp"
+#include "input/cursor.hpp"
+#include "live_compositor.hpp"
+#include "server/server.hpp"
+#include "test_devices.hpp"
+#include "ui/quit_confirm.hpp"
+
+namespace halvoren {
+namespace {
+
+using test::LiveCompositor;
+
+class InputCaptureLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::haveProgram("wlrctl")) GTEST_SKIP() << "wlrctl is not installed";
+        compositor = std::make_unique<LiveCompositor>();
+        keyboard = std::make_unique<test::TestKeyboard>(compositor->server(), "user keyboard");
+        report = compositor->dir().file("capture");
+    }
+
+    void TearDown() override {
+        keyboard.reset();
+        compositor.reset();
+    }
+
+    bool reported(const std::string& line) const {
+        return ("\n" + test::readFile(report)).find("\n" + line + "\n") != std::string::npos;
+    }
+    bool waitFor(const std::string& line) {
+        return compositor->dispatchUntil([&] { return reported(line); });
+    }
+    bool promptAsks() const {
+        const QuitConfirm* prompt = compositor->server().quitConfirm.get();
+        return prompt && prompt->shown() && prompt->kind() == QuitConfirm::Kind::InputCapture;
+    }
+    double cursorX() { return compositor->server().cursor->wlrCursor->x; }
+    void movePointer(int dx) {
+        EXPECT_EQ(compositor->run({"wlrctl", "pointer", "move", std::to_string(dx), "0"}).status, 0);
+    }
+
+    std::unique_ptr<LiveCompositor> compositor;
+    std::unique_ptr<test::TestKeyboard> keyboard;
+    std::string report;
+};
+
+TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
+    compositor->spawn({CAPTURE_CLIENT, "Remote desk"}, report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); })) << test::readFile(report);
+    EXPECT_NE(compositor->server().quitConfirm->markup().find("Remote desk"), std::string::npos);
+    keyboard->tap(KEY_ENTER);
+    ASSERT_TRUE(waitFor("started 0"));
+    ASSERT_TRUE(waitFor("barriers 0")) << test::readFile(report);
+    ASSERT_TRUE(waitFor("enabled 0")) << test::readFile(report);
+    ASSERT_TRUE(waitFor("bound")) << test::readFile(report);
+
+    InputCapture& capture = *compositor->server().inputCapture;
+    compositor->server().cursor->warpTo(40, 300);
+    movePointer(-100);
+    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
+    EXPECT_TRUE(capture.active());
+    EXPECT_DOUBLE_EQ(cursorX(), 0.0) << "held at the crossing";
+
+    // The pointer's motion reaches the receiver, not the screen.
+    movePointer(25);
+    EXPECT_TRUE(waitFor("motion 25 0")) << test::readFile(report);
+    EXPECT_DOUBLE_EQ(cursorX(), 0.0);
+
+    // So do the keys; the client releases on the first one.
+    keyboard->tap(KEY_A);
+    EXPECT_TRUE(waitFor("key 30 1")) << test::readFile(report);
+    EXPECT_TRUE(waitFor("released")) << test::readFile(report);
+    EXPECT_FALSE(capture.active());
+    EXPECT_DOUBLE_EQ(cursorX(), 640.0) << "warped to the zone's centre";
+
+    // Afterwards the pointer moves the cursor again.
+    movePointer(30);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 670.0; })) << cursorX();
+}
+
+TEST_F(InputCaptureLive, ARefusedSessionNeverCaptures) {
+    compositor->spawn({CAPTURE_CLIENT, "Intruder"}, report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    keyboard->tap(KEY_ESC);
+    ASSERT_TRUE(waitFor("started 1")) << test::readFile(report);
+    compositor->server().cursor->warpTo(40, 300);
+    movePointer(-100);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 0.0; }));
+    EXPECT_FALSE(compositor->server().inputCapture->active());
+    EXPECT_FALSE(reported("enabled 0"));
+}
+
+} // namespace
+} // namespace halvoren
