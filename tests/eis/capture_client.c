@@ -1,5 +1,6 @@
 // An input-capture client for the tests: starts a session for the
-// application named by its first argument, puts one barrier on the left edge
+// application named by its first argument (asking, with a second argument,
+// that the grant be remembered in that persist mode), puts one barrier on the left edge
 // of the first zone, takes the libei connection as a receiver and enables
 // the session. It reports each step on standard output ("started S",
 // "barriers S", "enabled S", "bound", "activated ID", "motion DX DY",
@@ -104,7 +105,7 @@ static void onClosed(void* data, struct brivel_input_capture_session_v1* s) {
 }
 static void onGrant(void* data, struct brivel_input_capture_session_v1* s, uint32_t serial, uint32_t mode,
                     const char* token) {
-    say("grant %u", mode);
+    say("grant %u %s", mode, token);
 }
 
 static const struct brivel_input_capture_session_v1_listener kSession = {
@@ -144,8 +145,8 @@ static void handleEi(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s APP\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: %s APP [PERSIST_MODE]\n", argv[0]);
         return 2;
     }
     struct wl_display* display = wl_display_connect(NULL);
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     }
     session = brivel_input_capture_manager_v1_create_session(manager);
     brivel_input_capture_session_v1_add_listener(session, &kSession, NULL);
+    if (argc == 3) brivel_input_capture_session_v1_set_persistence(session, (uint32_t)atoi(argv[2]), "", "");
     brivel_input_capture_session_v1_start(session, 1, argv[1], 3);
     (void)step;
     for (;;) {

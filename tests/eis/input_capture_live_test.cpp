@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <linux/input-event-codes.h>
 
 #include "server/scene.hpp"
@@ -93,6 +94,39 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
     // Afterwards the pointer moves the cursor again.
     movePointer(30);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 670.0; })) << cursorX();
+}
+
+// R at the prompt remembers the grant until revoked: it is listed, the
+// client gets its restore token, and revoking it ends the running session.
+TEST_F(InputCaptureLive, RevokingARememberedGrantClosesItsSession) {
+    const pid_t client = compositor->spawn({CAPTURE_CLIENT, "Remote desk", "2"}, report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    EXPECT_EQ(compositor->server().quitConfirm->approvalMode(), 2u);
+    keyboard->tap(KEY_R);
+    ASSERT_TRUE(waitFor("started 0")) << test::readFile(report);
+    EXPECT_NE(test::readFile(report).find("grant 2 "), std::string::npos);
+
+    const test::ProcessResult listing = compositor->run({BRIVELWC_BIN, "input-capture-permissions", "--json"});
+    const nlohmann::json grants = nlohmann::json::parse(listing.out, nullptr, false);
+    ASSERT_TRUE(grants.is_array() && grants.size() == 1u) << listing.out;
+    EXPECT_EQ(grants[0]["application"], "Remote desk");
+    EXPECT_EQ(grants[0]["persist_mode"], 2);
+
+    const std::string id = grants[0]["id"];
+    EXPECT_EQ(compositor->run({BRIVELWC_BIN, "input-capture-revoke", id}).status, 0);
+    EXPECT_TRUE(waitFor("closed")) << test::readFile(report);
+    std::optional<int> status;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return (status = compositor->exitStatus(client)).has_value(); }));
+    EXPECT_EQ(status, 3);
+}
+
+// A session that asked for nothing to be remembered cannot be remembered.
+TEST_F(InputCaptureLive, RememberingAOnceSessionRefusesIt) {
+    compositor->spawn({CAPTURE_CLIENT, "Remote desk"}, report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    keyboard->tap(KEY_R);
+    EXPECT_TRUE(waitFor("started 1")) << test::readFile(report);
+    EXPECT_TRUE(compositor->server().inputCapture->permissions().empty());
 }
 
 TEST_F(InputCaptureLive, ARefusedSessionNeverCaptures) {
