@@ -131,6 +131,10 @@ class Workspace;
 class WorkspaceGroup;
 class Xwayland;
 
+// An application name as the consent questions show it: every byte outside
+// printable ASCII becomes '?'.
+std::string consentLabel(std::string_view app);
+
 // How a keyboard enter treats an active keyboard grab of the seat: through
 // the grab, or around it.
 enum class KeyboardGrab : uint8_t { ThroughGrab = 0, OverGrab = 1 };

@@ -32,15 +32,14 @@ namespace {
 constexpr Logger kLog{"server"};
 constexpr size_t kMaxApplicationName = 256;
 
-// The name as the prompt and the log show it: printable ASCII only.
-std::string displayLabel(std::string_view app) {
+} // namespace
+
+std::string consentLabel(std::string_view app) {
     std::string label(app);
     for (char& c : label)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
     return label;
 }
-
-} // namespace
 
 void Server::startInputEmulation() {
     eisInput = std::make_unique<EisInput>(*this);
@@ -64,7 +63,7 @@ void Server::requestInputEmulation(uint64_t id, std::string_view app) {
     pendingEmulationClient = id;
     pendingEmulationApp = std::string(app);
     if (inputCapture) inputCapture->suspend();
-    const std::string label = displayLabel(app);
+    const std::string label = consentLabel(app);
     kLog.info("input permission requested id={} app='{}'", id, label);
     quitConfirm->showInputEmulation(label);
 }

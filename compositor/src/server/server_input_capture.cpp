@@ -30,13 +30,7 @@ namespace {
 
 constexpr size_t kMaxApplicationName = 256;
 
-std::string captureLabel(std::string_view app) {
-    if (app.empty()) return "Unknown application";
-    std::string label(app);
-    for (char& c : label)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-    return label;
-}
+std::string captureLabel(std::string_view app) { return app.empty() ? "Unknown application" : consentLabel(app); }
 
 } // namespace
 
