@@ -21,6 +21,7 @@ extern "C" {
 #include "live_compositor.hpp"
 #include "server/server.hpp"
 #include "test_devices.hpp"
+#include "touch_tablet_devices.hpp"
 #include "ui/quit_confirm.hpp"
 
 namespace halvoren {
@@ -57,12 +58,16 @@ protected:
         EXPECT_EQ(compositor->run({"wlrctl", "pointer", "move", std::to_string(dx), "0"}).status, 0);
     }
 
+    void capture();
+
     std::unique_ptr<LiveCompositor> compositor;
     std::unique_ptr<test::TestKeyboard> keyboard;
     std::string report;
 };
 
-TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
+// Allowed at the prompt, armed, and activated by the pointer crossing the
+// left edge.
+void InputCaptureLive::capture() {
     compositor->spawn({CAPTURE_CLIENT, "Remote desk"}, report);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); })) << test::readFile(report);
     EXPECT_NE(compositor->server().quitConfirm->markup().find("Remote desk"), std::string::npos);
@@ -71,12 +76,15 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
     ASSERT_TRUE(waitFor("barriers 0")) << test::readFile(report);
     ASSERT_TRUE(waitFor("enabled 0")) << test::readFile(report);
     ASSERT_TRUE(waitFor("bound")) << test::readFile(report);
-
-    InputCapture& capture = *compositor->server().inputCapture;
     compositor->server().cursor->warpTo(40, 300);
     movePointer(-100);
     ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
-    EXPECT_TRUE(capture.active());
+    EXPECT_TRUE(compositor->server().inputCapture->active());
+}
+
+TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
+    ASSERT_NO_FATAL_FAILURE(capture());
+    InputCapture& capture = *compositor->server().inputCapture;
     EXPECT_DOUBLE_EQ(cursorX(), 0.0) << "held at the crossing";
 
     // The pointer's motion reaches the receiver, not the screen.
@@ -94,6 +102,19 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
     // Afterwards the pointer moves the cursor again.
     movePointer(30);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 670.0; })) << cursorX();
+}
+
+TEST_F(InputCaptureLive, TouchEndsTheCapture) {
+    ASSERT_NO_FATAL_FAILURE(capture());
+    test::TestTouch touch(compositor->server(), "touch screen");
+    touch.down(0, 0.5, 0.5);
+    touch.up(0);
+    EXPECT_FALSE(compositor->server().inputCapture->active());
+    EXPECT_TRUE(waitFor("deactivated")) << test::readFile(report);
+    EXPECT_TRUE(waitFor("disabled")) << test::readFile(report);
+    const double before = cursorX();
+    movePointer(30);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == before + 30.0; })) << cursorX();
 }
 
 // R at the prompt remembers the grant until revoked: it is listed, the
