@@ -85,6 +85,7 @@ void Cursor::handleMotion(void* data) {
     auto* event = static_cast<wlr_pointer_motion_event*>(data);
     noteActivity();
     server.notifyInputActivity();
+    if (server.offerPointerMotion(&event->pointer->base, event->delta_x, event->delta_y)) return;
     if (server.relativePointerManager && server.seat)
         wlr_relative_pointer_manager_v1_send_relative_motion(
             server.relativePointerManager, server.seat->wlrSeat, static_cast<uint64_t>(event->time_msec) * 1000,
@@ -112,6 +113,7 @@ void Cursor::handleMotionAbsolute(void* data) {
     if (!constrainDelta(nullptr, nullptr)) return;
     double lx = 0, ly = 0;
     wlr_cursor_absolute_to_layout_coords(wlrCursor, &event->pointer->base, event->x, event->y, &lx, &ly);
+    if (server.offerPointerAbsolute(&event->pointer->base, lx, ly)) return;
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
     double dx = lx - oldX, dy = ly - oldY;
     if (activeConstraint && !confineDelta(&dx, &dy)) return;
@@ -307,6 +309,9 @@ void Cursor::onButton(wl_listener* listener, void* data) {
 
 void Cursor::handleButton(void* data) {
     auto* event = static_cast<wlr_pointer_button_event*>(data);
+    if (server.offerPointerButton(&event->pointer->base, event->button,
+                                  event->state == WL_POINTER_BUTTON_STATE_PRESSED))
+        return;
     processButton(event->time_msec, event->button, event->state);
 }
 
@@ -435,6 +440,8 @@ void Cursor::onAxis(wl_listener* listener, void* data) {
 
 void Cursor::handleAxis(void* data) {
     auto* event = static_cast<wlr_pointer_axis_event*>(data);
+    if (server.offerPointerAxis(&event->pointer->base, event->orientation, event->delta, event->delta_discrete))
+        return;
     noteActivity();
     if (event->delta != 0 || event->delta_discrete != 0)
         server.notifyInputActivity();
@@ -488,6 +495,8 @@ void Cursor::onFrame(wl_listener* listener, void*) {
     self->handleFrame();
 }
 
-void Cursor::handleFrame() { wlr_seat_pointer_notify_frame(server.seat->wlrSeat); }
+void Cursor::handleFrame() {
+    if (!server.offerPointerFrame()) wlr_seat_pointer_notify_frame(server.seat->wlrSeat);
+}
 
 } // namespace halvoren

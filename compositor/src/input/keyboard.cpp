@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "eis/eis.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/input_method_relay.hpp"
@@ -40,7 +41,7 @@ bool isModifierKeysym(xkb_keysym_t keysym) { return keysym >= 0xFFE1 && keysym <
 
 Keyboard::Keyboard(Server& server, wlr_input_device* device)
     : server(server), wlrKeyboard(wlr_keyboard_from_input_device(device)) {
-    synthetic = wlr_input_device_get_virtual_keyboard(device) != nullptr;
+    synthetic = wlr_input_device_get_virtual_keyboard(device) != nullptr || EisInput::ownsDevice(device);
     deviceName = device->name ? device->name : "";
     if (synthetic && server.inputMethodRelay) server.inputMethodRelay->canonicalizeOwnedKeyboardKeymap(wlrKeyboard);
     applyConfig();
@@ -132,6 +133,9 @@ void Keyboard::handleKey(void* data) {
     }
     const bool modifierKey = count > 0 && isModifierKeysym(keysyms[0]);
     const uint32_t modifiers = server.keyboardModifiers(true);
+    if (!synthetic && server.offerKey(*this, keycode, state == WL_KEYBOARD_KEY_STATE_PRESSED,
+                                      count > 0 ? keysyms[0] : 0))
+        return;
 
     if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
         if (repeatArmed && repeatKeycode == keycode) cancelRepeat();
@@ -246,6 +250,8 @@ void Keyboard::handleModifiers() {
     cancelRepeat();
     server.notifyIdleActivity();
     sendModifiers();
+    if (!synthetic && server.eisInput) server.eisInput->updateModifiers(wlrKeyboard->modifiers);
+    if (!synthetic && server.inputCapture) server.inputCapture->captureModifiers(wlrKeyboard);
     if (wlr_seat_get_keyboard(seat) == wlrKeyboard) server.seat->notifyPointerModifiers(false);
     // The main modifier turns the pointer into a move or resize handle.
     if (server.cursor) server.cursor->refreshInteractiveCursor();

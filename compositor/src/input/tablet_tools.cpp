@@ -183,6 +183,7 @@ void Cursor::processTabletMotion(uint32_t time, double oldX, double oldY, Tablet
 }
 
 void Cursor::handleTabletToolAxis(const wlr_tablet_tool_axis_event& event) {
+    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
     startTabletEvent(true);
     TabletToolState* state = toolState(event.tool);
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
@@ -208,6 +209,7 @@ void Cursor::handleTabletToolAxis(const wlr_tablet_tool_axis_event& event) {
 }
 
 void Cursor::handleTabletToolTip(const wlr_tablet_tool_tip_event& event) {
+    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
     const bool down = event.state == WLR_TABLET_TOOL_TIP_DOWN;
     startTabletEvent(down);
     if (down) server.modifierTap.cancel();
@@ -253,6 +255,7 @@ void Cursor::handleTabletToolButton(const wlr_tablet_tool_button_event& event) {
 }
 
 void Cursor::handleTabletToolProximity(const wlr_tablet_tool_proximity_event& event) {
+    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
     const bool in = event.state == WLR_TABLET_TOOL_PROXIMITY_IN;
     startTabletEvent(in);
     if (in) {

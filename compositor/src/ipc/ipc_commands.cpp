@@ -11,8 +11,8 @@ namespace {
 using G = IpcCommandGroup;
 
 constexpr IpcCommandSpec kIpcCommands[] = {
-    {"input-capture-permissions", "", "list remembered input capture grants", G::Inspect, false, nullptr, nullptr, 2},
-    {"input-capture-revoke", "<id|all>", "forget capture permission and stop sessions using it", G::Control, true, nullptr, nullptr, 2},
+    {"input-capture-permissions", "", "list remembered input capture grants", G::Inspect, false, IpcCommands::inputCapturePermissions, nullptr, 2},
+    {"input-capture-revoke", "<id|all>", "forget capture permission and stop sessions using it", G::Control, true, IpcCommands::inputCaptureRevoke, nullptr, 2},
     {"output-create", "<name> [mode]", "create a virtual output (optional mode, as 1920x1080@60)", G::Control, true, IpcCommands::outputCreate, printOutputName, 2},
     {"output-destroy", "<name>", "destroy a virtual output", G::Control, true, IpcCommands::outputDestroy, nullptr, 2},
     {"config-replace", "<path>", "load and watch a different config file", G::Control, true, IpcCommands::configReplace, nullptr, 2},

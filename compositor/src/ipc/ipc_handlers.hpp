@@ -41,6 +41,10 @@ struct IpcCommands {
     static nlohmann::json effects(Server& server, std::span<const std::string> args);
     // "keyboard-layouts": {"ok":{"names","current_index"}} or {"err":"no keyboard"}.
     static nlohmann::json keyboardLayouts(Server& server, std::span<const std::string> args);
+    // "input-capture-permissions": {"ok":[grants]}, never an error.
+    static nlohmann::json inputCapturePermissions(Server& server, std::span<const std::string> args);
+    // "input-capture-revoke <id|all>": {"ok":true} or {"err":text}.
+    static nlohmann::json inputCaptureRevoke(Server& server, std::span<const std::string> args);
 };
 
 } // namespace halvoren

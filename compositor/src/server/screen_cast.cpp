@@ -125,6 +125,7 @@ void Server::confirmScreenCastDynamic() {
 }
 
 void Server::dismissConfirmation() {
+    refusePendingConsent();
     if (!quitConfirm) return;
     if (screenCastQuestionShown()) pendingScreenCastTarget.reset();
     quitConfirm->hide();

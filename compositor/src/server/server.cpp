@@ -67,6 +67,8 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "eis/eis.hpp"
+#include "eis/input_capture.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
 #include "effects/effect_registry.hpp"
@@ -358,6 +360,9 @@ void Server::teardown() {
 
     if (views) views->clear();
     destroyScratchpads();
+    // Its emulated devices leave the seat before the Xwayland peer goes.
+    eisInput.reset();
+    inputCapture.reset();
     xwayland.reset();
     sessionLock.reset();
     // Layer surfaces live in the outputs' trees: they are closed first.

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ extern "C" {
 #include "app/launcher.hpp"
 #include "config/value_parsers.hpp"
 #include "effects/effect_host.hpp"
+#include "eis/eis_host.hpp"
+#include "eis/input_capture.hpp"
 #include "input/input_method_relay.hpp"
 #include "input/lid_state.hpp"
 #include "input/modifier_tap.hpp"
@@ -99,6 +102,7 @@ namespace halvoren {
 
 class Cheatsheet;
 class ConfigBanner;
+class EisInput;
 class QuitConfirm;
 
 class BackendManager;
@@ -132,6 +136,10 @@ class Workspace;
 class WorkspaceGroup;
 class Xwayland;
 
+// An application name as the consent questions show it: every byte outside
+// printable ASCII becomes '?'.
+std::string consentLabel(std::string_view app);
+
 // How a keyboard enter treats an active keyboard grab of the seat: through
 // the grab, or around it.
 enum class KeyboardGrab : uint8_t { ThroughGrab = 0, OverGrab = 1 };
@@ -154,7 +162,8 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
 class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost, public InputMethodHost, public OverlayHost, public OverviewHost {
+                     public XwaylandHost, public InputMethodHost, public OverlayHost, public OverviewHost,
+                     public EisHost, public InputCaptureHost {
 public:
     Server();
     ~Server();
@@ -511,6 +520,60 @@ public:
     void confirmScreenCastDynamic();
     // Refuses whatever the prompt asks and hides it.
     void dismissConfirmation();
+
+    // Consent for emulated input: decided at once from an earlier answer,
+    // else asked through the prompt.
+    void requestInputEmulation(uint64_t id, std::string_view app);
+    void confirmInputEmulation();
+    void cancelInputEmulation(uint64_t id);
+    // The part of a dismissal that refuses the pending consent questions.
+    void refusePendingConsent();
+    // Creates the input emulation server with the Xwayland integration.
+    void startInputEmulation();
+    uint64_t pendingEmulationClient = 0;
+    std::string pendingEmulationApp;
+    std::set<std::string, std::less<>> grantedEmulationApps;
+    std::set<std::string, std::less<>> deniedEmulationApps;
+    std::unique_ptr<EisInput> eisInput;
+    std::unique_ptr<InputCapture> inputCapture;
+
+    // EisHost
+    wl_event_loop* eisEventLoop() override { return wl_display_get_event_loop(display); }
+    bool eisSessionLocked() const override { return locked; }
+    bool eisPromptShown() const override { return quitConfirmShown(); }
+    void eisAddKeyboard(wlr_input_device* device) override;
+    void eisAddPointer(wlr_input_device* device) override { addPointer(device); }
+    wlr_keyboard* eisSourceKeyboard() override;
+    xkb_keymap* eisConfiguredKeymap() override;
+    wlr_output_layout* eisOutputLayout() override { return outputLayout; }
+    wlr_cursor* eisCursor() override;
+    const XwaylandOutputs* eisXwaylandOutputs() const override;
+
+    // Consent for input capture and the compositor's side of a capture.
+    void startInputCapture();
+    void requestInputCapture(uint64_t id, std::string_view app, uint32_t mode);
+    void confirmInputCapture(bool remember);
+    void cancelInputCapture(uint64_t id);
+    void inputCaptureStateChanged(bool active);
+    // A physical device's input offered to input capture first; true when
+    // it took it.
+    bool offerPointerMotion(wlr_input_device* device, double dx, double dy);
+    bool offerPointerAbsolute(wlr_input_device* device, double lx, double ly);
+    bool offerPointerButton(wlr_input_device* device, uint32_t button, bool pressed);
+    bool offerPointerAxis(wlr_input_device* device, uint32_t orientation, double delta, int32_t discrete);
+    bool offerPointerFrame();
+    // Ctrl+Alt+Escape ends a capture; any other key of a captured keyboard
+    // goes to the capture client.
+    bool offerKey(Keyboard& keyboard, uint32_t keycode, bool pressed, uint32_t keysym);
+    uint64_t pendingCaptureSession = 0;
+    uint32_t captureCapabilities = 0;
+
+    // InputCaptureHost
+    wl_display* captureDisplay() override { return display; }
+    bool capturePossible() const override;
+    std::vector<InputCaptureZone> captureOutputs() const override;
+    void captureWarp(double x, double y) override;
+    bool captureKeyConsumed(wlr_keyboard* keyboard, uint32_t key) const override;
     bool screenCastQuestionShown() const;
     ScreenCastTarget screenCastTarget;
     std::optional<ScreenCastTarget> pendingScreenCastTarget;

@@ -91,6 +91,7 @@ bool Server::handleVtSwitch(uint32_t keysym, uint32_t modifiers) {
     if (!session) return false;
     const std::optional<unsigned> terminal = terminalForKey(keysym, modifiers);
     if (!terminal) return false;
+    if (inputCapture) inputCapture->suspend();
     if (!wlr_session_change_vt(session, *terminal)) wlr_log(WLR_ERROR, "failed to switch to VT %u", *terminal);
     return true;
 }

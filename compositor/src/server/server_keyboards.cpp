@@ -13,6 +13,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "eis/eis.hpp"
 #include "input/keyboard.hpp"
 #include "input/keyboard_leds.hpp"
 #include "input/seat.hpp"
@@ -42,6 +43,7 @@ void Server::addKeyboard(wlr_input_device* device) {
     if (!seatKeyboard && keyboard->wlrKeyboard->keymap) wlr_seat_set_keyboard(seat->wlrSeat, keyboard->wlrKeyboard);
     if (keyboardLeds)
         keyboardLeds->add(keyboard->wlrKeyboard, keyboard->synthetic, config().input.keyboard.numlockToggle);
+    if (inputCapture && !keyboard->synthetic) inputCapture->addKeyboard(keyboard->wlrKeyboard);
 }
 
 void Server::removeKeyboard(Keyboard* keyboard) {
@@ -51,6 +53,7 @@ void Server::removeKeyboard(Keyboard* keyboard) {
     if (lastKeyboardSource == keyboard) lastKeyboardSource = nullptr;
     if (wasLayoutSource) layoutSource = nullptr;
     if (keyboardLeds) keyboardLeds->remove(keyboard->wlrKeyboard);
+    if (inputCapture) inputCapture->removeKeyboard(keyboard->wlrKeyboard);
     std::erase_if(keyboards, [keyboard](const auto& entry) { return entry.get() == keyboard; });
 
     if (wasSeatKeyboard) {
@@ -210,6 +213,7 @@ void Server::refreshKeyboardLeds() {
 
 void Server::applyKeyboardConfig() {
     layoutMemory.clear();
+    if (eisInput) eisInput->applyConfig();
     for (const auto& entry : keyboards) {
         entry->applyConfig();
         refreshKeyboardLeds();
@@ -218,6 +222,9 @@ void Server::applyKeyboardConfig() {
         syncKeyboardLayout(layoutSource);
         notifyKeyboardLayoutIpc();
     }
+    if (inputCapture)
+        for (const auto& entry : keyboards)
+            if (!entry->synthetic) inputCapture->updateKeymap(entry->wlrKeyboard);
 }
 
 bool Server::refreshSystemKeymap() {

@@ -17,6 +17,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "input/cursor.hpp"
+#include "eis/eis.hpp"
 #include "server/server.hpp"
 #include "server/session_lock.hpp"
 #include "ui/cheatsheet.hpp"
@@ -66,7 +67,9 @@ void Server::activateSessionLock(SessionLock* lock) {
         if (cursor) cursor->clearConstraint();
         // Nothing the compositor asks or shows stays above the locker.
         if (cheatsheet) cheatsheet->hide();
-        if (quitConfirm) quitConfirm->hide();
+        dismissConfirmation();
+        if (eisInput) eisInput->setSessionLocked(true);
+        if (inputCapture) inputCapture->suspend();
         if (focusManager) focusManager->clearNormalFocus();
         updateIdleInhibit();
     }
@@ -79,6 +82,7 @@ void Server::activateSessionLock(SessionLock* lock) {
 
 void Server::unlockSession() {
     locked = false;
+    if (eisInput) eisInput->setSessionLocked(false);
     updateIdleInhibit();
     setLockBlankEnabled(false);
     Output* output = nullptr;

@@ -23,6 +23,7 @@ extern "C" {
 #include "server/output_hooks.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "overview/overview.hpp"
+#include "eis/eis.hpp"
 #include "server/server.hpp"
 #include "input/cursor.hpp"
 #include "view/focus_manager.hpp"
@@ -161,6 +162,8 @@ void Server::handleOutputLayoutChange() {
     if (!outputConfigApplying) updateOutputManagerConfig();
     outputHooks::captureZonesChanged(*this);
     if (xwayland) xwayland->handleOutputLayoutChange();
+    if (eisInput) eisInput->updateOutputs();
+    if (inputCapture) inputCapture->updateOutputs();
 }
 
 void Server::wakeDpmsOutputs() {

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "eis/input_capture.hpp"
 #include "server/server.hpp"
 #include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
@@ -62,6 +63,7 @@ void Server::showConfigDiagnostics() {
 
 void Server::askToQuit() {
     if (!quitConfirm) return;
+    if (inputCapture) inputCapture->suspend();
     quitConfirm->show(QuitConfirm::Kind::Quit);
     kLog.info("asking whether to quit");
 }
@@ -88,6 +90,14 @@ bool Server::answerQuitConfirm(uint32_t keysym, bool pressed) {
     const QuitConfirm::Kind kind = quitConfirm->kind();
     if (confirmed && kind == QuitConfirm::Kind::ScreencastTarget) {
         confirmScreenCastDynamic();
+        return true;
+    }
+    if (confirmed && kind == QuitConfirm::Kind::InputEmulation) {
+        confirmInputEmulation();
+        return true;
+    }
+    if (kind == QuitConfirm::Kind::InputCapture && (confirmed || keysym == XKB_KEY_r || keysym == XKB_KEY_R)) {
+        confirmInputCapture(!confirmed);
         return true;
     }
     dismissConfirmation();

@@ -17,6 +17,9 @@ extern "C" {
 #include "app/application_scope.hpp"
 #include "app/child_process.hpp"
 #include "app/logger.hpp"
+#include "eis/eis.hpp"
+#include "eis/input_capture.hpp"
+#include "xwayland/xwayland.hpp"
 #include "app/session_environment.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
@@ -72,7 +75,16 @@ bool Server::start(const char* startupCommand) {
     setenv("BRIVEL_SOCKET", controlSocket.c_str(), 1);
     ipc = std::make_unique<Ipc>(*this, socketName_);
 
-    if (cfg.general.xwayland && !startXwayland()) kLog.warn("X11 clients are not served: Xwayland could not be set up");
+    startInputCapture();
+    if (cfg.general.xwayland) {
+        startInputEmulation();
+        if (!startXwayland()) {
+            kLog.warn("X11 clients are not served: Xwayland could not be set up");
+            eisInput.reset();
+        } else if (!xwayland->setInputSocket(eisInput->socketFd())) {
+            eisInput.reset();
+        }
+    }
 
     setenv("XDG_CURRENT_DESKTOP", "brivel", 1);
     setenv("XDG_SESSION_DESKTOP", "brivel", 1);

@@ -28,6 +28,8 @@ public:
     void relayout();
     bool shown() const { return panel_.shown(); }
     Kind kind() const { return kind_; }
+    // The approval mode an input-capture question offers to remember.
+    unsigned approvalMode() const { return mode_; }
     // The markup of the question as drawn.
     std::string markup() const;
     wlr_scene_tree* panelTree() const { return panel_.tree(); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wayland-server-core.h>
@@ -70,11 +71,21 @@ public:
     void updatePrimaryOutput();
     void publishXsettings();
 
+    // Exports LIBEI_SOCKET as this process's path of the descriptor, for the
+    // Xwayland server started later; the first successful call only.
+    bool setInputSocket(int fd);
+    // Whether the process is the Xwayland server started here.
+    bool authenticateInputPeer(int pid) const;
+
     const XwaylandOutputs& outputs() const { return *outputs_; }
     XwaylandHost& host;
 
 private:
     friend struct XwmEventRouter;
+
+    bool inputSocketSet_ = false;
+    bool hadInputSocketVariable_ = false;
+    std::string savedInputSocketVariable_;
 
     static void onServerStart(wl_listener* listener, void* data);
     static void onClientDestroy(wl_listener* listener, void* data);

@@ -24,6 +24,12 @@ nlohmann::json IpcCommands::keyboardLayouts(Server&, std::span<const std::string
 nlohmann::json IpcCommands::outputCreate(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputDestroy(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::configReplace(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::inputCapturePermissions(Server&, std::span<const std::string>) {
+    return {{"err", "no compositor"}};
+}
+nlohmann::json IpcCommands::inputCaptureRevoke(Server&, std::span<const std::string>) {
+    return {{"err", "no compositor"}};
+}
 bool actionSpawn(Server&, const Keybind&, std::string*) { return false; }
 bool actionSubmap(Server&, const Keybind&, std::string*) { return false; }
 

@@ -1,0 +1,156 @@
+// The compositor's side of input capture: who may capture (asked through
+// the prompt), what input is offered to it, and keyboard focus while it
+// holds the keyboard.
+
+#include <algorithm>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/backend/session.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_keyboard.h>
+#include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "eis/eis.hpp"
+#include "input/cursor.hpp"
+#include "input/keyboard.hpp"
+#include "input/seat.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "ui/quit_confirm.hpp"
+#include "view/focus_manager.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr size_t kMaxApplicationName = 256;
+
+std::string captureLabel(std::string_view app) { return app.empty() ? "Unknown application" : consentLabel(app); }
+
+} // namespace
+
+void Server::startInputCapture() {
+    inputCapture = std::make_unique<InputCapture>(*this);
+    inputCapture->setAuthorize(
+        [this](uint64_t id, std::string_view app, uint32_t mode) { requestInputCapture(id, app, mode); });
+    inputCapture->setAuthorizationCancelled([this](uint64_t id) { cancelInputCapture(id); });
+    inputCapture->setActiveChanged([this](bool active) { inputCaptureStateChanged(active); });
+    for (const auto& keyboard : keyboards)
+        if (!keyboard->synthetic) inputCapture->addKeyboard(keyboard->wlrKeyboard);
+}
+
+bool Server::capturePossible() const { return !stopping && !locked && !sessionLock && (!session || session->active); }
+
+std::vector<InputCaptureZone> Server::captureOutputs() const {
+    std::vector<InputCaptureZone> zones;
+    for (const auto& output : outputs) {
+        const wlr_box box = output->layoutBox();
+        if (!output->enabled || !output->wlrOutput->enabled || box.width <= 0 || box.height <= 0) continue;
+        zones.push_back({box.x, box.y, uint32_t(box.width), uint32_t(box.height), double(output->wlrOutput->scale)});
+    }
+    return zones;
+}
+
+void Server::captureWarp(double x, double y) {
+    if (cursor) wlr_cursor_warp_closest(cursor->wlrCursor, nullptr, x, y);
+}
+
+bool Server::captureKeyConsumed(wlr_keyboard* keyboard, uint32_t key) const {
+    const auto found = std::ranges::find_if(keyboards, [&](const auto& entry) { return entry->wlrKeyboard == keyboard; });
+    return found != keyboards.end() && (*found)->consumedKeycodes.contains(key);
+}
+
+void Server::requestInputCapture(uint64_t id, std::string_view app, uint32_t mode) {
+    if (!inputCapture) return;
+    const bool refused = !capturePossible() || app.size() > kMaxApplicationName || !quitConfirm ||
+                         quitConfirm->shown() || inputCapture->active();
+    if (refused) {
+        inputCapture->authorizeSession(id, false, false);
+        return;
+    }
+    pendingCaptureSession = id;
+    quitConfirm->showInputCapture(captureLabel(app), mode);
+    if (!quitConfirm->shown()) dismissConfirmation();
+}
+
+void Server::confirmInputCapture(bool remember) {
+    const bool rememberable = quitConfirm && quitConfirm->kind() == QuitConfirm::Kind::InputCapture &&
+                              (quitConfirm->approvalMode() == 1 || quitConfirm->approvalMode() == 2);
+    if (!pendingCaptureSession || !inputCapture || !capturePossible() || (remember && !rememberable)) {
+        dismissConfirmation();
+        return;
+    }
+    const uint64_t id = std::exchange(pendingCaptureSession, 0);
+    if (quitConfirm) quitConfirm->hide();
+    inputCapture->authorizeSession(id, true, remember);
+}
+
+void Server::cancelInputCapture(uint64_t id) {
+    if (id != pendingCaptureSession) return;
+    pendingCaptureSession = 0;
+    if (quitConfirm && quitConfirm->kind() == QuitConfirm::Kind::InputCapture) quitConfirm->hide();
+}
+
+void Server::inputCaptureStateChanged(bool active) {
+    if (stopping) return;
+    uint32_t capabilities = captureCapabilities;
+    if (active)
+        capabilities = captureCapabilities = inputCapture->capabilities();
+    else
+        captureCapabilities = 0;
+    modifierTap.cancel();
+    if (capabilities & 1) {
+        if (active) {
+            notifyKeyboardClearFocus();
+            if (seat) seat->notifyPointerModifiers(true);
+        } else if (!locked) {
+            if (focusManager) focusManager->refocus();
+            wlr_keyboard* keyboard = seat ? wlr_seat_get_keyboard(seat->wlrSeat) : nullptr;
+            if (eisInput && keyboard) eisInput->updateModifiers(keyboard->modifiers);
+        }
+    }
+    if ((capabilities & 2) && cursor && active) cursor->clearPointerFocus();
+}
+
+bool Server::offerPointerMotion(wlr_input_device* device, double dx, double dy) {
+    if (!inputCapture || !cursor || EisInput::ownsDevice(device)) return false;
+    return inputCapture->captureMotion(cursor->wlrCursor->x, cursor->wlrCursor->y, dx, dy, true);
+}
+
+bool Server::offerPointerAbsolute(wlr_input_device* device, double lx, double ly) {
+    if (!inputCapture || !cursor || EisInput::ownsDevice(device)) return false;
+    // The cursor stands still while captured: an absolute device has no
+    // motion to forward then, and only its way out of a zone activates.
+    if (inputCapture->capabilities() & 2) return true;
+    const double x = cursor->wlrCursor->x, y = cursor->wlrCursor->y;
+    return inputCapture->captureMotion(x, y, lx - x, ly - y, true);
+}
+
+bool Server::offerPointerButton(wlr_input_device* device, uint32_t button, bool pressed) {
+    return inputCapture && !EisInput::ownsDevice(device) && inputCapture->captureButton(button, pressed);
+}
+
+bool Server::offerPointerAxis(wlr_input_device* device, uint32_t orientation, double delta, int32_t discrete) {
+    return inputCapture && !EisInput::ownsDevice(device) && inputCapture->captureAxis(orientation, delta, discrete);
+}
+
+bool Server::offerPointerFrame() { return inputCapture && inputCapture->captureFrame(); }
+
+bool Server::offerKey(Keyboard& keyboard, uint32_t keycode, bool pressed, uint32_t keysym) {
+    if (!inputCapture || !inputCapture->active()) return false;
+    const uint32_t held = wlr_keyboard_get_modifiers(keyboard.wlrKeyboard);
+    constexpr uint32_t kStop = WLR_MODIFIER_CTRL | WLR_MODIFIER_ALT;
+    if (pressed && keysym == XKB_KEY_Escape && (held & kStop) == kStop) {
+        inputCapture->suspend();
+        keyboard.consumedKeycodes.insert(keycode);
+        return true;
+    }
+    return inputCapture->captureKey(keyboard.wlrKeyboard, keycode, pressed);
+}
+
+} // namespace halvoren

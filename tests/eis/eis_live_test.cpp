@@ -1,0 +1,146 @@
+// Emulated input from a real libei sender through the private socket:
+// nothing reaches a window before the user allowed it at the prompt, and
+// the user's answer is remembered by application name.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include "eis/eis.hpp"
+#include "live_compositor.hpp"
+#include "server/server.hpp"
+#include "test_devices.hpp"
+#include "ui/quit_confirm.hpp"
+
+namespace halvoren {
+namespace {
+
+using test::LiveCompositor;
+
+class EmulatedInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+        compositor = std::make_unique<LiveCompositor>();
+        Server& server = compositor->server();
+        ASSERT_NE(server.eisInput, nullptr) << "no input emulation server";
+        ASSERT_GE(server.eisInput->socketFd(), 0);
+        // The senders here stand in for the Xwayland server.
+        server.eisInput->setAuthenticate([this](int pid) { return pid == admitted; });
+        keyboard = std::make_unique<test::TestKeyboard>(server, "user keyboard");
+    }
+
+    void TearDown() override {
+        keyboard.reset();
+        compositor.reset();
+    }
+
+    std::string socketPath() const {
+        return "/proc/" + std::to_string(getpid()) + "/fd/" +
+               std::to_string(compositor->server().eisInput->socketFd());
+    }
+
+    // A terminal that appends every line typed into it to `typed`.
+    void openTerminal() {
+        typed = compositor->dir().file("typed");
+        ASSERT_NE(compositor->openFocused(
+                      {"foot", "-a", "eis-target", "sh", "-c", "while read l; do echo \"$l\" >> " + typed + "; done"}),
+                  nullptr);
+    }
+
+    pid_t startSender(const std::string& name, const std::string& output) {
+        const pid_t pid = compositor->spawn({EI_SENDER, socketPath(), name, "hello"}, output);
+        admitted = pid;
+        return pid;
+    }
+
+    bool promptAsks() {
+        const QuitConfirm* prompt = compositor->server().quitConfirm.get();
+        return prompt && prompt->shown() && prompt->kind() == QuitConfirm::Kind::InputEmulation;
+    }
+
+    bool typedHello() const {
+        return ("\n" + test::readFile(typed)).find("\nhello\n") != std::string::npos;
+    }
+
+    std::unique_ptr<LiveCompositor> compositor;
+    std::unique_ptr<test::TestKeyboard> keyboard;
+    std::string typed;
+    pid_t admitted = -1;
+};
+
+TEST_F(EmulatedInput, TypesIntoTheTerminalOnlyAfterConsent) {
+    openTerminal();
+    const std::string report = compositor->dir().file("sender");
+    const pid_t sender = startSender("remote\x01helper", report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    EXPECT_NE(compositor->server().quitConfirm->markup().find("remote?helper"), std::string::npos);
+    EXPECT_EQ(compositor->server().pendingEmulationApp, "remote\x01helper");
+
+    // While the question shows, the client has no seat and nothing is typed.
+    compositor->dispatch(1000);
+    EXPECT_EQ(test::readFile(report), "");
+    EXPECT_FALSE(typedHello());
+
+    keyboard->tap(KEY_ENTER);
+    EXPECT_FALSE(promptAsks());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return typedHello(); })) << test::readFile(typed);
+    EXPECT_NE(test::readFile(report).find("typing"), std::string::npos);
+
+    // The answer holds for the name: a second sender of that name is let in
+    // without a question.
+    compositor->kill(sender);
+    const std::string second = compositor->dir().file("second");
+    startSender("remote\x01helper", second);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(second).find("typing") != std::string::npos; }));
+    EXPECT_FALSE(promptAsks());
+}
+
+TEST_F(EmulatedInput, ARefusedOrUnansweredSenderTypesNothing) {
+    openTerminal();
+    const std::string report = compositor->dir().file("sender");
+    const pid_t sender = startSender("intruder", report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    keyboard->tap(KEY_ESC);
+    EXPECT_FALSE(promptAsks());
+    std::optional<int> status;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return (status = compositor->exitStatus(sender)).has_value(); }));
+    EXPECT_EQ(status, 3) << test::readFile(report);
+    EXPECT_EQ(test::readFile(report), "disconnected\n");
+    EXPECT_TRUE(compositor->server().deniedEmulationApps.contains("intruder"));
+
+    // The refusal is remembered: the same name is turned away without asking.
+    const std::string again = compositor->dir().file("again");
+    const pid_t next = startSender("intruder", again);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(next).has_value(); }));
+    EXPECT_FALSE(promptAsks());
+
+    // A sender that leaves while asked takes its question with it and
+    // leaves no answer behind.
+    const pid_t leaving = startSender("leaving", compositor->dir().file("leaving"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    compositor->kill(leaving);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !promptAsks(); }));
+    EXPECT_FALSE(compositor->server().deniedEmulationApps.contains("leaving"));
+    EXPECT_FALSE(compositor->server().grantedEmulationApps.contains("leaving"));
+    EXPECT_FALSE(typedHello());
+}
+
+TEST_F(EmulatedInput, OnlyTheAdmittedPeerReachesTheServer) {
+    const std::string report = compositor->dir().file("sender");
+    const pid_t sender = compositor->spawn({EI_SENDER, socketPath(), "stranger", "hello"}, report);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(sender).has_value(); }));
+    EXPECT_FALSE(promptAsks());
+
+    // The socket has no name in the runtime directory.
+    for (const auto& entry : std::filesystem::directory_iterator(compositor->dir().path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("brivel-eis.", 0), std::string::npos) << entry.path();
+}
+
+} // namespace
+} // namespace halvoren
