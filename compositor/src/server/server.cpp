@@ -66,6 +66,8 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "color/color_host.hpp"
+#include "color/color_manager.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
 #include "effects/effect_registry.hpp"
@@ -183,6 +185,7 @@ void Server::construct() {
 
     scene = wlr_scene_create();
     if (linuxDmabuf) wlr_scene_set_linux_dmabuf_v1(scene, linuxDmabuf);
+    createColorManager();
 
     const auto& blur = config().appearance.blur;
     wlr_scene_set_blur_data(scene, blur.passes, blur.radius, static_cast<float>(blur.noise),
@@ -361,6 +364,8 @@ void Server::teardown() {
     }
 
     if (display) wl_display_destroy_clients(display);
+    colorManager.reset();
+    colorHost.reset();
 
     if (scene) wlr_scene_node_destroy(&scene->tree.node);
     scene = nullptr;

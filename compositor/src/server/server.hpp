@@ -101,6 +101,9 @@ class ConfigBanner;
 class QuitConfirm;
 
 class BackendManager;
+class ColorHost;
+class ColorManager;
+struct ColorDescription;
 class ConfigWatcher;
 class Cursor;
 class EffectRegistry;
@@ -256,6 +259,17 @@ public:
     bool destroyOutput(const std::string& name, std::string& error);
     wlr_output* preferredOutput() const;
     Output* outputFromWlr(wlr_output* output) const;
+
+    // Colour management (server_color.cpp): a surface's current description,
+    // the first description of a surface tree that needs HDR output, and
+    // the refresh of every output's and surface's preferred description.
+    // Without a colour manager these give nothing and do nothing.
+    const ColorDescription* surfaceImageDescription(wlr_surface* surface) const;
+    const ColorDescription* surfaceTreeHdrDescription(wlr_surface* surface) const;
+    void updateColorPreferences();
+    void createColorManager();
+    std::unique_ptr<ColorHost> colorHost;
+    std::unique_ptr<ColorManager> colorManager;
     Output* outputFromName(std::string_view name) const;
     // The output of the keyboard focus: its window's or layer surface's.
     Output* focusedOutput() const;
