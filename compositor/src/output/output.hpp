@@ -117,6 +117,8 @@ public:
     void setRuntimeSdrWhite(float nits);
     // Gives the scene the SDR white level while HDR is active (0 otherwise).
     void updateSceneSdrWhite();
+    // Gives the scene the HDR white point of the output's gamma ramp.
+    void updateSceneHdrWhitePoint(wlr_gamma_control_v1* control);
 
     // HDR (output_hdr.cpp): the rule's mode, whether HDR is wanted now and
     // whether the output shows it; the reason it is wanted but not shown.

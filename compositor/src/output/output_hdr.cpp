@@ -14,6 +14,7 @@
 extern "C" {
 #include <wlr/render/wlr_renderer.h>
 #include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_gamma_control_v1.h>
 #include <wlr/types/wlr_output.h>
 }
 
@@ -74,6 +75,30 @@ wlr_output_image_description makeHdrOutputDescription(const wlr_color_primaries*
         d.max_fall = metadata->maxFrameAverageLuminance;
     }
     return d;
+}
+
+std::array<float, 3> hdrWhitePointFromGamma(const uint16_t* ramp, size_t size) {
+    std::array<float, 3> gains{1, 1, 1};
+    if (!ramp || size == 0) return gains;
+    for (size_t channel = 0; channel < 3; ++channel) {
+        const uint16_t* entries = ramp + channel * size;
+        auto identity = [&](double full, double steps) {
+            for (size_t j = 0; j < size; ++j)
+                if (std::fabs(entries[j] - std::trunc(static_cast<double>(j) * full / steps)) > 1.0) return false;
+            return true;
+        };
+        if (size > 1 && (identity(65535.0, static_cast<double>(size - 1)) || identity(65536.0, static_cast<double>(size))))
+            continue;
+        gains[channel] = static_cast<float>(entries[size - 1]) / 65535.0f;
+    }
+    return gains;
+}
+
+void Output::updateSceneHdrWhitePoint(wlr_gamma_control_v1* control) {
+    if (!sceneOutput) return;
+    const std::array<float, 3> gains =
+        control ? hdrWhitePointFromGamma(control->table, control->ramp_size) : hdrWhitePointFromGamma(nullptr, 0);
+    wlr_scene_output_set_hdr_white_point(sceneOutput, gains[0], gains[1], gains[2]);
 }
 
 bool Output::stageHdrDescription(wlr_output_state& state, std::string_view& reason) const {

@@ -6,6 +6,7 @@
 #include "server/server.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_gamma_control_v1.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/util/log.h>
 }
@@ -29,6 +30,9 @@ float Output::sdrWhite() const {
 void Output::updateSceneSdrWhite() {
     if (!sceneOutput) return;
     wlr_scene_output_set_sdr_white_level(sceneOutput, hdrActive() ? sdrWhite() : 0.0f);
+    updateSceneHdrWhitePoint(server.gammaControlManager
+                                 ? wlr_gamma_control_manager_v1_get_control(server.gammaControlManager, wlrOutput)
+                                 : nullptr);
 }
 
 void Output::setRuntimeSdrWhite(float nits) {

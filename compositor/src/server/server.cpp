@@ -28,6 +28,7 @@ extern "C" {
 #include <wlr/types/wlr_ext_workspace_v1.h>
 #include <wlr/types/wlr_foreign_toplevel_management_v1.h>
 #include <wlr/types/wlr_fractional_scale_v1.h>
+#include <wlr/backend/session.h>
 #include <wlr/types/wlr_gamma_control_v1.h>
 #include <wlr/types/wlr_idle_inhibit_v1.h>
 #include <wlr/types/wlr_idle_notify_v1.h>
@@ -74,6 +75,8 @@ extern "C" {
 #include "effects/effect_selection.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
+#include "output/drm_lease_manager.hpp"
+#include "server/syncobj_helpers.hpp"
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
 #include "input/keyboard.hpp"
@@ -159,6 +162,12 @@ void Server::construct() {
     effectRegistry->prepare(renderer);
 
     compositor = wlr_compositor_create(display, 5, renderer);
+    if (explicitSync) {
+        // In this order: on every commit the barrier decides first.
+        syncobjAcquireBarrier = std::make_unique<SyncobjAcquireBarrier>(compositor);
+        syncobjUnmapRelease = std::make_unique<SyncobjUnmapRelease>(compositor);
+        syncobjSupersededRelease = std::make_unique<SyncobjSupersededRelease>(compositor);
+    }
 
     wlr_subcompositor_create(display);
     wlr_data_device_manager_create(display);
@@ -166,6 +175,12 @@ void Server::construct() {
     securityContextManager = wlr_security_context_manager_v1_create(display);
     if (!securityContextManager) fail("failed to create security-context manager");
     installGlobalFilter();
+    drmLeaseManager = std::make_unique<DrmLeaseManager>(display, backend);
+    updateDrmLeaseActivity();
+    if (session) {
+        sessionActiveListener_.notify = onSessionActive;
+        wl_signal_add(&session->events.active, &sessionActiveListener_);
+    }
 
     wlr_viewporter_create(display);
     wlr_fractional_scale_manager_v1_create(display, 1);
@@ -302,6 +317,8 @@ void Server::createProtocolGlobals() {
 
 void Server::teardown() {
     stopping = true;
+    updateDrmLeaseActivity();
+    removeListener(sessionActiveListener_);
     dropCloseSnapshots(nullptr);
 
     if (shutdownPipeSource) wl_event_source_remove(shutdownPipeSource);
@@ -364,6 +381,10 @@ void Server::teardown() {
     }
 
     if (display) wl_display_destroy_clients(display);
+    syncobjAcquireBarrier.reset();
+    syncobjUnmapRelease.reset();
+    syncobjSupersededRelease.reset();
+    drmLeaseManager.reset();
     colorManager.reset();
     colorHost.reset();
 

@@ -105,6 +105,10 @@ class ColorHost;
 class ColorManager;
 struct ColorDescription;
 class ConfigWatcher;
+class DrmLeaseManager;
+class SyncobjAcquireBarrier;
+class SyncobjSupersededRelease;
+class SyncobjUnmapRelease;
 class Cursor;
 class EffectRegistry;
 class EffectSelection;
@@ -270,6 +274,20 @@ public:
     void createColorManager();
     std::unique_ptr<ColorHost> colorHost;
     std::unique_ptr<ColorManager> colorManager;
+
+    // DRM leases of non-desktop outputs (server_drm_lease.cpp): allowed while
+    // the server runs, no session lock exists and the seat session is active.
+    bool drmLeasingAllowed() const;
+    void updateDrmLeaseActivity();
+    bool offerForLease(wlr_output* output);
+    static void onSessionActive(wl_listener* listener, void* data);
+    std::unique_ptr<DrmLeaseManager> drmLeaseManager;
+    wl_listener sessionActiveListener_{};
+
+    // Explicit-synchronisation helpers, made with the linux-drm-syncobj global.
+    std::unique_ptr<SyncobjAcquireBarrier> syncobjAcquireBarrier;
+    std::unique_ptr<SyncobjUnmapRelease> syncobjUnmapRelease;
+    std::unique_ptr<SyncobjSupersededRelease> syncobjSupersededRelease;
     Output* outputFromName(std::string_view name) const;
     // The output of the keyboard focus: its window's or layer surface's.
     Output* focusedOutput() const;

@@ -50,6 +50,7 @@ void Server::beginSessionLock(wlr_session_lock_v1* lock) {
         return;
     }
     sessionLock = std::make_unique<SessionLock>(*this, lock);
+    updateDrmLeaseActivity();
     sessionLock->start();
 }
 
@@ -78,6 +79,7 @@ void Server::activateSessionLock(SessionLock* lock) {
 
 void Server::unlockSession() {
     locked = false;
+    updateDrmLeaseActivity();
     updateIdleInhibit();
     setLockBlankEnabled(false);
     Output* output = nullptr;
@@ -95,6 +97,7 @@ void Server::removeSessionLock(SessionLock* lock) {
     if (lock != sessionLock.get()) return;
     sessionLock.reset();
     if (!locked) wlr_scene_node_set_enabled(&lockTree->node, false);
+    updateDrmLeaseActivity();
 }
 
 void Server::updateLockBlank() {
