@@ -176,7 +176,7 @@ void Server::construct() {
     if (!securityContextManager) fail("failed to create security-context manager");
     installGlobalFilter();
     drmLeaseManager = std::make_unique<DrmLeaseManager>(display, backend);
-    updateDrmLeaseActivity();
+    updateDrmLeaseState();
     if (session) {
         sessionActiveListener_.notify = onSessionActive;
         wl_signal_add(&session->events.active, &sessionActiveListener_);
@@ -317,7 +317,7 @@ void Server::createProtocolGlobals() {
 
 void Server::teardown() {
     stopping = true;
-    updateDrmLeaseActivity();
+    updateDrmLeaseState();
     removeListener(sessionActiveListener_);
     dropCloseSnapshots(nullptr);
 

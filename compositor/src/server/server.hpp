@@ -277,8 +277,7 @@ public:
 
     // DRM leases of non-desktop outputs (server_drm_lease.cpp): allowed while
     // the server runs, no session lock exists and the seat session is active.
-    bool drmLeasingAllowed() const;
-    void updateDrmLeaseActivity();
+    void updateDrmLeaseState();
     bool offerForLease(wlr_output* output);
     static void onSessionActive(wl_listener* listener, void* data);
     std::unique_ptr<DrmLeaseManager> drmLeaseManager;

@@ -13,13 +13,10 @@ extern "C" {
 
 namespace halvoren {
 
-bool Server::drmLeasingAllowed() const {
-    if (stopping || sessionLock || locked) return false;
-    return !session || session->active;
-}
-
-void Server::updateDrmLeaseActivity() {
-    if (drmLeaseManager) drmLeaseManager->setActive(drmLeasingAllowed());
+void Server::updateDrmLeaseState() {
+    if (!drmLeaseManager) return;
+    const bool allowed = !stopping && !locked && !sessionLock && (!session || session->active);
+    drmLeaseManager->setActive(allowed);
 }
 
 bool Server::offerForLease(wlr_output* output) {
@@ -28,7 +25,7 @@ bool Server::offerForLease(wlr_output* output) {
 
 void Server::onSessionActive(wl_listener* listener, void*) {
     Server* self = wl_container_of(listener, self, sessionActiveListener_);
-    self->updateDrmLeaseActivity();
+    self->updateDrmLeaseState();
 }
 
 } // namespace halvoren

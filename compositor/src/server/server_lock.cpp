@@ -50,7 +50,7 @@ void Server::beginSessionLock(wlr_session_lock_v1* lock) {
         return;
     }
     sessionLock = std::make_unique<SessionLock>(*this, lock);
-    updateDrmLeaseActivity();
+    updateDrmLeaseState();
     sessionLock->start();
 }
 
@@ -79,7 +79,7 @@ void Server::activateSessionLock(SessionLock* lock) {
 
 void Server::unlockSession() {
     locked = false;
-    updateDrmLeaseActivity();
+    updateDrmLeaseState();
     updateIdleInhibit();
     setLockBlankEnabled(false);
     Output* output = nullptr;
@@ -97,7 +97,7 @@ void Server::removeSessionLock(SessionLock* lock) {
     if (lock != sessionLock.get()) return;
     sessionLock.reset();
     if (!locked) wlr_scene_node_set_enabled(&lockTree->node, false);
-    updateDrmLeaseActivity();
+    updateDrmLeaseState();
 }
 
 void Server::updateLockBlank() {

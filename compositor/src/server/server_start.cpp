@@ -114,7 +114,7 @@ void Server::run() { wl_display_run(display); }
 
 void Server::stop() {
     stopping = true;
-    updateDrmLeaseActivity();
+    updateDrmLeaseState();
     if (display) wl_display_terminate(display);
 }
 
