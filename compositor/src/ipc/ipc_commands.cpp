@@ -23,7 +23,7 @@ constexpr IpcCommandSpec kIpcCommands[] = {
     {"submap", "", "show the active keybind submap", G::Inspect, false, IpcCommands::submap, printSubmap, 2},
     {"layers", "", "list layer-shell surfaces", G::Inspect, false, IpcCommands::layers, printLayers, 2},
     {"outputs", "", "list outputs and modes", G::Inspect, false, IpcCommands::outputs, printOutputs, 2},
-    {"color", "", "show color-management state", G::Inspect, false, nullptr, printColor, 2},
+    {"color", "", "show color-management state", G::Inspect, false, IpcCommands::color, printColor, 2},
     {"tearing", "", "show tearing-control state", G::Inspect, false, IpcCommands::tearing, printTearing, 2},
     {"keyboard-layouts", "", "list keyboard layouts", G::Inspect, false, IpcCommands::keyboardLayouts, printKeyboardLayouts, 2},
 };

@@ -35,6 +35,8 @@ struct IpcCommands {
     // The output and tearing queries; each gives the whole reply.
     static nlohmann::json outputs(Server& server, std::span<const std::string> args);
     static nlohmann::json tearing(Server& server, std::span<const std::string> args);
+    // "color": the colour-management state of the renderer, outputs and windows.
+    static nlohmann::json color(Server& server, std::span<const std::string> args);
     // "layers": the layer-shell surfaces in creation order.
     static nlohmann::json layers(Server& server, std::span<const std::string> args);
     // "effects": presets, pools and the slots of the cursor, windows and outputs.

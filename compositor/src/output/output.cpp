@@ -195,6 +195,12 @@ void Output::handleFrame() {
 
     flushDirty();
     updateFullscreenStack();
+    // A changed HDR wish is applied once, whether or not HDR can be had.
+    if (wlrOutput->enabled && hdrRequested() != hdrRequestedApplied) {
+        hdrRequestedApplied = hdrRequested();
+        applyConfiguredState(false);
+    }
+    server.updateColorPreferences();
     if (modePending) {
         modePending = false;
         applyMode(pendingMode.width, pendingMode.height, pendingMode.refresh);
@@ -409,7 +415,13 @@ void Output::handleDestroy() {
     server.removeOutput(this);
 }
 
-void Output::onGammaChanged(wlr_gamma_control_v1*) {
+void Output::onGammaChanged(wlr_gamma_control_v1* control) {
+    updateSceneHdrWhitePoint(control);
+    // An HDR output takes the ramp as its white point only.
+    if (hdrActive()) {
+        gammaPending = false;
+        return;
+    }
     gammaPending = true;
     wlr_output_schedule_frame(wlrOutput);
 }

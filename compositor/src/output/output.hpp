@@ -15,6 +15,7 @@ extern "C" {
 #include <wlr/util/box.h>
 }
 
+#include "config/config_enums.hpp"
 #include "config/value_parsers.hpp"
 #include "output/direct_scanout.hpp"
 #include "output/dirty.hpp"
@@ -114,6 +115,24 @@ public:
     // action sets, else the output rule's level.
     float sdrWhite() const;
     void setRuntimeSdrWhite(float nits);
+    // Gives the scene the SDR white level while HDR is active (0 otherwise).
+    void updateSceneSdrWhite();
+    // Gives the scene the HDR white point of the output's gamma ramp.
+    void updateSceneHdrWhitePoint(wlr_gamma_control_v1* control);
+
+    // HDR (output_hdr.cpp): the rule's mode, whether HDR is wanted now and
+    // whether the output shows it; the reason it is wanted but not shown.
+    HdrMode hdrMode() const;
+    bool hdrActive() const;
+    bool hdrRequested() const;
+    bool autoHdrEligible(const View* view) const;
+    bool automaticHdrAvailable() const;
+    SdrTransfer configuredSdrTransfer() const;
+    void updateHdr();
+    void forgetHdrView(const View* view);
+    void setHdrFallbackReason(std::string_view reason);
+    // Stages the HDR image description; false with the reason when HDR cannot be had.
+    bool stageHdrDescription(wlr_output_state& state, std::string_view& reason) const;
 
     // Tearing: the output's fullscreen window that may tear, and what the
     // control channel reports about it.
@@ -181,6 +200,11 @@ public:
     bool enabled = true;
     bool poweredOff = false;
     std::optional<float> runtimeSdrWhite;
+    bool fullscreenHdrCandidate = false;
+    const View* autoHdrCandidate = nullptr;
+    bool hdrRequestedApplied = false;
+    bool hdrAvailable = false;
+    std::string hdrFallbackReason;
     bool modeFallbackLogged = false;
     FormatTier vrrFallbackTier = FormatTier::Hdr;
     bool vrrFallbackLogged = false;

@@ -3,8 +3,10 @@
 #include "output/output.hpp"
 
 #include "server/scene.hpp"
+#include "server/server.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_gamma_control_v1.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/util/log.h>
 }
@@ -25,11 +27,21 @@ float Output::sdrWhite() const {
     return r ? r->sdr_white : kDefaultSdrWhite;
 }
 
+void Output::updateSceneSdrWhite() {
+    if (!sceneOutput) return;
+    wlr_scene_output_set_sdr_white_level(sceneOutput, hdrActive() ? sdrWhite() : 0.0f);
+    updateSceneHdrWhitePoint(server.gammaControlManager
+                                 ? wlr_gamma_control_manager_v1_get_control(server.gammaControlManager, wlrOutput)
+                                 : nullptr);
+}
+
 void Output::setRuntimeSdrWhite(float nits) {
     if (runtimeSdrWhite && *runtimeSdrWhite == nits) return;
     runtimeSdrWhite = nits;
     wlr_log(WLR_INFO, "output '%s': live SDR white %g cd/m2", wlrOutput->name, static_cast<double>(nits));
+    updateSceneSdrWhite();
     markBlurBackgroundDirty();
+    server.updateColorPreferences();
     wlr_output_schedule_frame(wlrOutput);
 }
 

@@ -153,9 +153,14 @@ bool Output::applyConfiguredState(bool full) {
         const wlr_drm_format_set* primaryFormats =
             server.allocator ? wlr_output_get_primary_formats(wlrOutput, server.allocator->buffer_caps) : nullptr;
 
+        const bool wantHdr = hdrRequested();
+        std::string_view hdrReason;
+        const bool hdrStaged = wantHdr && stageHdrDescription(state, hdrReason);
+
         FormatSequenceParams params;
-        params.wantHdr = false;
-        params.hdrStaged = false;
+        params.wantHdr = wantHdr;
+        params.hdrStaged = hdrStaged;
+        params.hdrReason = hdrReason;
         params.hdrWasActive = wlrOutput->image_description != nullptr;
         params.currentFormat = wlrOutput->render_format;
         params.bitDepth = static_cast<uint32_t>(configuredBitDepth());
@@ -176,8 +181,13 @@ bool Output::applyConfiguredState(bool full) {
             if (colorChangeNeedsModeset(*wlrOutput, format, false)) state.allow_reconfiguration = true;
             return true;
         };
-        // HDR output is never staged here, so its stage refuses every format.
-        ops.stageHdr = [](uint32_t, bool) { return false; };
+        ops.stageHdr = [&](uint32_t format, bool vrrOn) {
+            if (primaryFormats && !wlr_drm_format_set_get(primaryFormats, format)) return false;
+            if (wlrOutput->adaptive_sync_supported) wlr_output_state_set_adaptive_sync_enabled(&state, vrrOn);
+            wlr_output_state_set_render_format(&state, format);
+            if (colorChangeNeedsModeset(*wlrOutput, format, true)) state.allow_reconfiguration = true;
+            return true;
+        };
         ops.test = [&] {
             if (keptLiveMode && !wlr_output_configure_primary_swapchain(wlrOutput, &state, &wlrOutput->swapchain))
                 return false;
@@ -247,6 +257,8 @@ bool Output::applyConfiguredState(bool full) {
             kLog.info("output '{}': backend rejected keeping live mode {}x{}@{}mHz, retried with a modeset",
                       wlrOutput->name, keptLiveMode->width, keptLiveMode->height, keptLiveMode->refresh);
         if (result.fallbackLogged) modeFallbackLogged = true;
+        const bool hdrFailed = wantHdr && !result.aborted && !result.hdrReason.empty();
+        if (hdrFailed) hdrAvailable = false;
         if (!result.committed) {
             markBlurBackgroundDirty();
             kLog.error("output '{}': failed to commit configured state", wlrOutput->name);
@@ -259,6 +271,20 @@ bool Output::applyConfiguredState(bool full) {
             vrrFallbackTier = FormatTier::Hdr;
             vrrFallbackLogged = false;
         }
+        hdrRequestedApplied = wantHdr;
+        if (hdrActive()) {
+            hdrAvailable = true;
+            setHdrFallbackReason({});
+        } else if (wantHdr) {
+            if (!result.hdrReason.empty()) {
+                hdrAvailable = false;
+                setHdrFallbackReason(result.hdrReason);
+            }
+        } else {
+            setHdrFallbackReason({});
+        }
+        if (result.tier == FormatTier::Hdr)
+            kLog.info("output '{}': selected HDR render format {}", wlrOutput->name, formatName(result.format));
         if (result.tier == FormatTier::TenBitSdr)
             kLog.info("output '{}': selected 10-bit SDR render format {}", wlrOutput->name, formatName(result.format));
         if (full && !result.usedFallbackMode) modeFallbackLogged = false;
@@ -267,6 +293,7 @@ bool Output::applyConfiguredState(bool full) {
             setBitDepthFallbackReason(result.bitDepthReason);
         else
             setBitDepthFallbackReason({});
+        updateSceneSdrWhite();
         const int refresh = wlrOutput->refresh;
         kLog.info("output '{}': applied mode={}x{}@{}mHz scale={} transform={}", wlrOutput->name, wlrOutput->width,
                   wlrOutput->height, refresh, wlrOutput->scale, static_cast<int>(wlrOutput->transform));

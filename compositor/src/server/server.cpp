@@ -29,6 +29,7 @@ extern "C" {
 #include <wlr/types/wlr_ext_workspace_v1.h>
 #include <wlr/types/wlr_foreign_toplevel_management_v1.h>
 #include <wlr/types/wlr_fractional_scale_v1.h>
+#include <wlr/backend/session.h>
 #include <wlr/types/wlr_gamma_control_v1.h>
 #include <wlr/types/wlr_idle_inhibit_v1.h>
 #include <wlr/types/wlr_idle_notify_v1.h>
@@ -69,12 +70,16 @@ extern "C" {
 #include "app/logger.hpp"
 #include "eis/eis.hpp"
 #include "eis/input_capture.hpp"
+#include "color/color_host.hpp"
+#include "color/color_manager.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/effect_selection.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
+#include "output/drm_lease_manager.hpp"
+#include "server/syncobj_helpers.hpp"
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
 #include "input/keyboard.hpp"
@@ -163,6 +168,12 @@ void Server::construct() {
     effectRegistry->prepare(renderer);
 
     compositor = wlr_compositor_create(display, 5, renderer);
+    if (explicitSync) {
+        // In this order: on every commit the barrier decides first.
+        syncobjAcquireBarrier = std::make_unique<SyncobjAcquireBarrier>(compositor);
+        syncobjUnmapRelease = std::make_unique<SyncobjUnmapRelease>(compositor);
+        syncobjSupersededRelease = std::make_unique<SyncobjSupersededRelease>(compositor);
+    }
 
     wlr_subcompositor_create(display);
     wlr_data_device_manager_create(display);
@@ -170,6 +181,12 @@ void Server::construct() {
     securityContextManager = wlr_security_context_manager_v1_create(display);
     if (!securityContextManager) fail("failed to create security-context manager");
     installGlobalFilter();
+    drmLeaseManager = std::make_unique<DrmLeaseManager>(display, backend);
+    updateDrmLeaseState();
+    if (session) {
+        sessionActiveListener_.notify = onSessionActive;
+        wl_signal_add(&session->events.active, &sessionActiveListener_);
+    }
 
     wlr_viewporter_create(display);
     wlr_fractional_scale_manager_v1_create(display, 1);
@@ -189,6 +206,7 @@ void Server::construct() {
 
     scene = wlr_scene_create();
     if (linuxDmabuf) wlr_scene_set_linux_dmabuf_v1(scene, linuxDmabuf);
+    createColorManager();
 
     const auto& blur = config().appearance.blur;
     wlr_scene_set_blur_data(scene, blur.passes, blur.radius, static_cast<float>(blur.noise),
@@ -322,6 +340,8 @@ void Server::createProtocolGlobals() {
 void Server::teardown() {
     stopping = true;
     insertHint_.reset();
+    updateDrmLeaseState();
+    removeListener(sessionActiveListener_);
     dropCloseSnapshots(nullptr);
 
     if (shutdownPipeSource) wl_event_source_remove(shutdownPipeSource);
@@ -389,6 +409,12 @@ void Server::teardown() {
     }
 
     if (display) wl_display_destroy_clients(display);
+    syncobjAcquireBarrier.reset();
+    syncobjUnmapRelease.reset();
+    syncobjSupersededRelease.reset();
+    drmLeaseManager.reset();
+    colorManager.reset();
+    colorHost.reset();
 
     if (scene) wlr_scene_node_destroy(&scene->tree.node);
     scene = nullptr;

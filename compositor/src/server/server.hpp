@@ -106,7 +106,14 @@ class EisInput;
 class QuitConfirm;
 
 class BackendManager;
+class ColorHost;
+class ColorManager;
+struct ColorDescription;
 class ConfigWatcher;
+class DrmLeaseManager;
+class SyncobjAcquireBarrier;
+class SyncobjSupersededRelease;
+class SyncobjUnmapRelease;
 class Cursor;
 class HintRect;
 class EffectRegistry;
@@ -308,6 +315,30 @@ public:
     bool destroyOutput(const std::string& name, std::string& error);
     wlr_output* preferredOutput() const;
     Output* outputFromWlr(wlr_output* output) const;
+
+    // Colour management (server_color.cpp): a surface's current description,
+    // the first description of a surface tree that needs HDR output, and
+    // the refresh of every output's and surface's preferred description.
+    // Without a colour manager these give nothing and do nothing.
+    const ColorDescription* surfaceImageDescription(wlr_surface* surface) const;
+    const ColorDescription* surfaceTreeHdrDescription(wlr_surface* surface) const;
+    void updateColorPreferences();
+    void createColorManager();
+    std::unique_ptr<ColorHost> colorHost;
+    std::unique_ptr<ColorManager> colorManager;
+
+    // DRM leases of non-desktop outputs (server_drm_lease.cpp): allowed while
+    // the server runs, no session lock exists and the seat session is active.
+    void updateDrmLeaseState();
+    bool offerForLease(wlr_output* output);
+    static void onSessionActive(wl_listener* listener, void* data);
+    std::unique_ptr<DrmLeaseManager> drmLeaseManager;
+    wl_listener sessionActiveListener_{};
+
+    // Explicit-synchronisation helpers, made with the linux-drm-syncobj global.
+    std::unique_ptr<SyncobjAcquireBarrier> syncobjAcquireBarrier;
+    std::unique_ptr<SyncobjUnmapRelease> syncobjUnmapRelease;
+    std::unique_ptr<SyncobjSupersededRelease> syncobjSupersededRelease;
     Output* outputFromName(std::string_view name) const;
     // The output of the keyboard focus: its window's or layer surface's.
     Output* focusedOutput() const;

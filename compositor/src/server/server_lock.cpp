@@ -51,6 +51,7 @@ void Server::beginSessionLock(wlr_session_lock_v1* lock) {
         return;
     }
     sessionLock = std::make_unique<SessionLock>(*this, lock);
+    updateDrmLeaseState();
     sessionLock->start();
 }
 
@@ -83,6 +84,7 @@ void Server::activateSessionLock(SessionLock* lock) {
 void Server::unlockSession() {
     locked = false;
     if (eisInput) eisInput->setSessionLocked(false);
+    updateDrmLeaseState();
     updateIdleInhibit();
     setLockBlankEnabled(false);
     Output* output = nullptr;
@@ -100,6 +102,7 @@ void Server::removeSessionLock(SessionLock* lock) {
     if (lock != sessionLock.get()) return;
     sessionLock.reset();
     if (!locked) wlr_scene_node_set_enabled(&lockTree->node, false);
+    updateDrmLeaseState();
 }
 
 void Server::updateLockBlank() {

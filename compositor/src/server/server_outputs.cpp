@@ -64,7 +64,7 @@ void Server::onNewOutput(wl_listener* listener, void* data) {
 
 void Server::addOutput(wlr_output* wlrOutput) {
     if (wlrOutput->non_desktop) {
-        kLog.warn("non-desktop output {} is unavailable for DRM leasing", wlrOutput->name);
+        if (!offerForLease(wlrOutput)) kLog.warn("non-desktop output {} is unavailable for DRM leasing", wlrOutput->name);
         return;
     }
     if (!pendingOutputName.empty()) wlr_output_set_name(wlrOutput, pendingOutputName.c_str());

@@ -126,6 +126,7 @@ void Server::run() { wl_display_run(display); }
 
 void Server::stop() {
     stopping = true;
+    updateDrmLeaseState();
     if (display) wl_display_terminate(display);
 }
 

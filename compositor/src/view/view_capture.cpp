@@ -12,6 +12,7 @@ extern "C" {
 
 #include "scene/capture_exclusion.h"
 #include "scene/capture_source.h"
+#include "color/color_manager.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -34,6 +35,12 @@ View* declaredParent(const View& view) {
 void View::createCaptureScene() {
     captureScene = wlr_scene_create();
     if (!captureScene) return;
+    // Captured surfaces are drawn with their own colour descriptions too.
+    if (server.colorManager && !server.colorManager->registerScene(captureScene)) {
+        wlr_scene_node_destroy(&captureScene->tree.node);
+        captureScene = nullptr;
+        return;
+    }
     captureScene->restack_xwayland_surfaces = false;
     if (toplevel)
         captureSurfaceTree = wlr_scene_xdg_surface_create(&captureScene->tree, toplevel->base);

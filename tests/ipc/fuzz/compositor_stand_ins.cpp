@@ -16,6 +16,7 @@ nlohmann::json IpcCommands::workspaces(Server&, std::span<const std::string>) { 
 nlohmann::json IpcCommands::submap(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::outputs(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::tearing(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
+nlohmann::json IpcCommands::color(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::layers(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::effects(Server&, std::span<const std::string>) { return {{"err", "no compositor"}}; }
 nlohmann::json IpcCommands::keyboardLayouts(Server&, std::span<const std::string>) {

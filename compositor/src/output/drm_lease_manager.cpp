@@ -1,0 +1,166 @@
+#include "output/drm_lease_manager.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <wayland-server-core.h>
+
+#include "server/wlr_color.hpp"
+
+extern "C" {
+#include <wlr/backend/drm.h>
+#include <wlr/backend/multi.h>
+#include <wlr/types/wlr_drm_lease_v1.h>
+#include <wlr/types/wlr_output.h>
+}
+
+#include "app/logger.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"drm-lease"};
+
+} // namespace
+
+bool leaseRequestAcceptable(bool active, std::span<const LeaseConnectorFacts> connectors) {
+    if (!active || connectors.empty()) return false;
+    return std::ranges::all_of(connectors, [](const LeaseConnectorFacts& c) {
+        return c.onRequestDevice && c.nonDesktop && c.onDeviceBackend;
+    });
+}
+
+struct DrmLeaseManager::Impl {
+    struct Manager {
+        Impl* owner;
+        wlr_drm_lease_v1_manager* leaseManager;
+        wl_listener request{};
+        wl_listener destroy{};
+    };
+
+    explicit Impl(wl_display* display) : display(display) {}
+
+    wl_display* display;
+    bool active = true;
+    std::vector<std::unique_ptr<Manager>> managers;
+
+    bool covers(wlr_backend* backend) const {
+        for (const auto& record : managers) {
+            if (!record->leaseManager) continue;
+            wlr_drm_lease_device_v1* device;
+            wl_list_for_each(device, &record->leaseManager->devices, link) if (device->backend == backend) return true;
+        }
+        return false;
+    }
+
+    wlr_drm_lease_v1_manager* create(wlr_backend* backend) {
+        wlr_drm_lease_v1_manager* leaseManager = wlr_drm_lease_v1_manager_create(display, backend);
+        if (!leaseManager) {
+            kLog.warn("could not create a DRM lease device");
+            return nullptr;
+        }
+        auto record = std::make_unique<Manager>(Manager{this, leaseManager});
+        record->request.notify = onRequest;
+        wl_signal_add(&leaseManager->events.request, &record->request);
+        record->destroy.notify = onDestroy;
+        wl_signal_add(&leaseManager->events.destroy, &record->destroy);
+        managers.push_back(std::move(record));
+        return leaseManager;
+    }
+
+    void visit(wlr_backend* backend) {
+        if (wlr_backend_is_drm(backend) && !covers(backend)) create(backend);
+    }
+
+    wlr_drm_lease_v1_manager* managerFor(wlr_backend* backend) {
+        if (!backend || !wlr_backend_is_drm(backend)) return nullptr;
+        for (const auto& record : managers) {
+            if (!record->leaseManager) continue;
+            wlr_drm_lease_device_v1* device;
+            wl_list_for_each(device, &record->leaseManager->devices, link) if (device->backend == backend) return
+                record->leaseManager;
+        }
+        return create(backend);
+    }
+
+    void revokeAll() {
+        for (const auto& record : managers) {
+            if (!record->leaseManager) continue;
+            wlr_drm_lease_device_v1* device;
+            wl_list_for_each(device, &record->leaseManager->devices, link) {
+                while (!wl_list_empty(&device->leases)) {
+                    wlr_drm_lease_v1* lease = wl_container_of(device->leases.next, lease, link);
+                    wlr_drm_lease_v1_revoke(lease);
+                }
+            }
+        }
+    }
+
+    static void onRequest(wl_listener* listener, void* data) {
+        Manager* record = wl_container_of(listener, record, request);
+        auto* request = static_cast<wlr_drm_lease_request_v1*>(data);
+        std::vector<LeaseConnectorFacts> facts;
+        for (size_t i = 0; i < request->n_connectors; ++i) {
+            const wlr_drm_lease_connector_v1* connector = request->connectors[i];
+            const wlr_output* output = connector->output;
+            facts.push_back({connector->device == request->device, output && output->non_desktop,
+                             output && output->backend == request->device->backend});
+        }
+        if (!leaseRequestAcceptable(record->owner->active, facts)) {
+            wlr_drm_lease_request_v1_reject(request);
+            return;
+        }
+        if (!wlr_drm_lease_request_v1_grant(request)) kLog.warn("failed to grant DRM lease request");
+    }
+
+    static void onDestroy(wl_listener* listener, void*) {
+        Manager* record = wl_container_of(listener, record, destroy);
+        wl_list_remove(&record->request.link);
+        wl_list_remove(&record->destroy.link);
+        record->leaseManager = nullptr;
+    }
+};
+
+namespace {
+
+void visitChild(wlr_backend* backend, void* data) { static_cast<DrmLeaseManager::Impl*>(data)->visit(backend); }
+
+} // namespace
+
+DrmLeaseManager::DrmLeaseManager(wl_display* display, wlr_backend* backend) : impl_(std::make_unique<Impl>(display)) {
+    if (!backend) return;
+    if (wlr_backend_is_multi(backend))
+        wlr_multi_for_each_backend(backend, visitChild, impl_.get());
+    else
+        impl_->visit(backend);
+}
+
+DrmLeaseManager::~DrmLeaseManager() {
+    impl_->active = false;
+    impl_->revokeAll();
+    for (const auto& record : impl_->managers) {
+        if (!record->leaseManager) continue;
+        wl_list_remove(&record->request.link);
+        wl_list_remove(&record->destroy.link);
+    }
+}
+
+void DrmLeaseManager::setActive(bool active) {
+    impl_->active = active;
+    if (!active) impl_->revokeAll();
+}
+
+bool DrmLeaseManager::offerOutput(wlr_output* output) {
+    if (!output || !output->non_desktop || !wlr_output_is_drm(output)) return false;
+    wlr_drm_lease_v1_manager* manager = impl_->managerFor(output->backend);
+    if (!manager) return false;
+    const bool offered = wlr_drm_lease_v1_manager_offer_output(manager, output);
+    if (offered) kLog.info("offered non-desktop output {} for leasing", output->name);
+    return offered;
+}
+
+size_t DrmLeaseManager::managerCount() const {
+    return static_cast<size_t>(std::ranges::count_if(impl_->managers, [](const auto& r) { return r->leaseManager; }));
+}
+
+} // namespace halvoren
