@@ -287,6 +287,10 @@ public:
     void toggleFullscreen();
     void applyDeferredUnfullscreen();
     void applyFullscreenLayout();
+    // Whether a fullscreen window hides what lies behind it: the backdrop
+    // fills the rest of its output only then.
+    bool fullscreenOpaque() const;
+    void syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY);
     void setMaximized(bool maximized, bool animate);
     void toggleMaximized();
     void setMaximizedToEdges(bool edges, bool animate);
@@ -421,6 +425,8 @@ public:
     std::vector<View*> attachments;
     wlr_scene_tree* attachmentTree = nullptr;
     wlr_scene_rect* modalShade = nullptr;
+    // Fills the output around a fullscreen window smaller than it.
+    wlr_scene_rect* fullscreenBackdrop = nullptr;
     double modalShadeLevel = 0.0;
 
     std::optional<bool> xdgDecorationPreference;
