@@ -296,6 +296,38 @@ TEST_F(Presentation, AFloatingWindowMovesOverTheConfiguredTime) {
     EXPECT_EQ(view->layoutX() + view->geometryBox().x, x1);
 }
 
+// A floating window asked for a new size is shown growing towards it over
+// the configured time; with the resize animation off it changes at once.
+TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        start([&](Config& c) {
+            slowTimelines(c);
+            c.animation.windows_in.enabled = false;
+            c.animation.windows_resize.enabled = animated;
+            c.layout.mode = LayoutMode::Stacking;
+        });
+        View* view = open("pres.grow");
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 600; }));
+        ASSERT_FALSE(view->tiled);
+        view->requestFloatingSize(900, 600);
+        EXPECT_EQ(view->sizeAnimating(), animated);
+        std::set<int> seen;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            seen.insert(view->presentedBox.width);
+            return !view->sizeAnimating() && view->geometryBox().width == 900;
+        }));
+        EXPECT_EQ(passesBetween(seen, 600, 900), animated);
+        compositor->dispatch(100);
+        EXPECT_EQ(view->presentedBox.width, 900);
+        EXPECT_EQ(view->presentedBox.height, 600);
+        EXPECT_FALSE(view->presentedScaled);
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {
     startSlow(LayoutMode::Dwindle, false);
     View* view = open("pres.switch");

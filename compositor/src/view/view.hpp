@@ -123,7 +123,14 @@ public:
     void completeLayoutMotion(const wlr_box& box);
     void endLayoutMotion();
     void settleTiledSizeRequest();
-    bool sizePresentationActive() const { return layoutMotionActive || layoutMotionHeld || openingActive(); }
+    bool sizePresentationActive() const {
+        return layoutMotionActive || layoutMotionHeld || openingActive() || sizeAnimating();
+    }
+    bool sizeAnimating() const { return animatedWidth.running || animatedHeight.running; }
+    // Animates the size a floating window is shown at towards a new one.
+    void beginResizeAnimation(int32_t width, int32_t height);
+    // The size a floating window is shown at: its geometry, or the running size animation's.
+    std::pair<int32_t, int32_t> floatingPresentedSize() const;
     // Hands a picture of the window to the server's close animation; the
     // snapshot id, 0 when none runs.
     uint64_t beginCloseAnimation();
@@ -486,6 +493,8 @@ public:
     AnimatedValue positionY;
     AnimatedValue fade;
     AnimatedValue opacity;
+    AnimatedValue animatedWidth;
+    AnimatedValue animatedHeight;
     double openingScale = 1.0;
     float fadeAlpha = 1.0f;
     bool layoutMotionActive = false;
