@@ -2,6 +2,9 @@
 # CPU time of the compositor per presented frame with four weston-simple-shm
 # windows and a frame counter on one 1920x1080 headless output.
 # Run inside the build root: presentation-bench.sh <build dir>
+#   SECS     measured seconds (20)      WARMUP  seconds before measuring (8)
+#   ONLY     brivelwc configurations only, as "off on on:optimized corners shadow blur"
+#   ROUNDS   words, one round each ("1")  PROFILE  prefix of a perf record file per run
 set -u
 build=$1
 secs=${SECS:-20}
@@ -32,6 +35,16 @@ measure() {
         'BEGIN { printf "%-28s frames %6d  cpu %7.2f s  per frame %6.2f ms  (%s)\n", l, f, c / t, (f > 0 ? 1000 * c / t / f : 0), s }'
 }
 
+# session <label> <runtime dir> <compositor pid> [socket]: waits for the
+# compositor's socket, measures and stops the compositor.
+session() {
+    local label=$1 dir=$2 pid=$3 socket=${4:-wayland-0}
+    for _ in $(seq 100); do [ -S $dir/$socket ] && break; sleep 0.1; done
+    XDG_RUNTIME_DIR=$dir measure "$label" $socket $pid
+    kill $pid; wait $pid 2>/dev/null
+    rm -rf $dir
+}
+
 run_brivel() {
     local label=$1 effects=$2 optimized=${3:-false} dir=$(mktemp -d)
     cat > $dir/config.toml <<CONF
@@ -52,22 +65,14 @@ blur = $([ $effects = on -o $effects = blur ] && echo true || echo false)
 CONF
     XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER_FORCE_SOFTWARE=1 \
         WAYLAND_DISPLAY= $build/compositor/brivelwc -c $dir/config.toml >$dir/log 2>&1 &
-    local pid=$!
-    for _ in $(seq 100); do [ -S $dir/wayland-0 ] && break; sleep 0.1; done
-    XDG_RUNTIME_DIR=$dir measure "$label" wayland-0 $pid
-    kill $pid; wait $pid 2>/dev/null
-    rm -rf $dir
+    session "$label" $dir $!
 }
 
 run_weston() {
     local dir=$(mktemp -d)
     XDG_RUNTIME_DIR=$dir LIBGL_ALWAYS_SOFTWARE=1 weston --backend=headless --renderer=gl --width=1920 --height=1080 \
         --socket=wayland-0 --idle-time=0 >$dir/log 2>&1 &
-    local pid=$!
-    for _ in $(seq 100); do [ -S $dir/wayland-0 ] && break; sleep 0.1; done
-    XDG_RUNTIME_DIR=$dir measure "weston gl (llvmpipe)" wayland-0 $pid
-    kill $pid; wait $pid 2>/dev/null
-    rm -rf $dir
+    session "weston gl (llvmpipe)" $dir $!
 }
 
 run_sway() {
@@ -75,12 +80,9 @@ run_sway() {
     printf 'output HEADLESS-1 mode --custom 1920x1080@60Hz\nxwayland disable\n' > $dir/config
     XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         WAYLAND_DISPLAY= sway -c $dir/config >$dir/log 2>&1 &
-    local pid=$!
-    local socket=
+    local pid=$! socket=
     for _ in $(seq 100); do socket=$(cd $dir && ls wayland-* 2>/dev/null | grep -v lock | head -1); [ -n "$socket" ] && break; sleep 0.1; done
-    XDG_RUNTIME_DIR=$dir measure "sway pixman" $socket $pid
-    kill $pid; wait $pid 2>/dev/null
-    rm -rf $dir
+    session "sway pixman" $dir $pid $socket
 }
 
 # ONLY="off on on:optimized" runs only those brivelwc configurations.
