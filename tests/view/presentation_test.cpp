@@ -128,39 +128,44 @@ bool passesBetween(const std::set<int>& seen, int low, int high) {
 }
 
 TEST_F(Presentation, AWindowFadesAndGrowsInThenItsCloseSnapshotFadesOutAndIsReaped) {
-    startSlow(LayoutMode::Stacking, true);
+    // Fades long enough that a screenshot taken on a slow, loaded machine
+    // still lands in their middle.
+    constexpr int kFadeMs = 8000;
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.duration_ms = kFadeMs;
+        c.animation.windows_out.duration_ms = kFadeMs;
+        c.layout.mode = LayoutMode::Stacking;
+    });
     View* view = open("pres.open");
     ASSERT_TRUE(view);
-    // Mid-opening the window is drawn translucent and smaller than its box.
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return view->fade.running && view->fadeAlpha > 0.2f && view->fadeAlpha < 0.8f && view->presentedScaled;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width > 0; }));
     const wlr_box geometry = view->geometryBox();
-    EXPECT_LT(view->presentedBox.width, geometry.width);
-    const test::Image middle = shot();
-    ASSERT_GT(middle.width, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running; }));
+    const int cx = view->layoutX() + geometry.x + geometry.width / 2;
+    const int cy = view->layoutY() + geometry.y + geometry.height / 2;
+    // Half faded over white: neither the terminal's colour nor the backdrop.
+    const auto halfFaded = [&](uint32_t c) { return distance(c, kTerminal) > 60 && distance(c, kBackdrop) > 60; };
+    // Mid-opening the window is drawn translucent and smaller than its box.
+    bool smaller = false;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        if (!view->fade.running || !view->presentedScaled) return false;
+        smaller = view->presentedBox.width < geometry.width;
+        return halfFaded(shot().at(cx, cy));
+    }, 2 * kFadeMs));
+    EXPECT_TRUE(smaller);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running; }, 2 * kFadeMs));
     EXPECT_EQ(view->fadeAlpha, 1.0f);
     EXPECT_FALSE(view->presentedScaled);
     EXPECT_EQ(view->presentedBox.width, geometry.width);
-    const test::Image end = shot();
-    const int cx = view->layoutX() + geometry.x + geometry.width / 2;
-    const int cy = view->layoutY() + geometry.y + geometry.height / 2;
-    EXPECT_EQ(end.at(cx, cy), kTerminal);
-    // Half faded over white: neither the terminal's colour nor the backdrop.
-    EXPECT_GT(distance(middle.at(cx, cy), kTerminal), 60);
-    EXPECT_GT(distance(middle.at(cx, cy), kBackdrop), 60);
+    EXPECT_EQ(shot().at(cx, cy), kTerminal);
 
     // Closing leaves a snapshot that fades and is reaped when it ends.
     close("pres.open");
     ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
     const uint64_t id = 1;
     EXPECT_TRUE(compositor->server().closeSnapshotAlive(id));
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        const uint32_t c = shot().at(cx, cy);
-        return distance(c, kTerminal) > 60 && distance(c, kBackdrop) > 60;
-    }));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return halfFaded(shot().at(cx, cy)); }, 2 * kFadeMs));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }, 2 * kFadeMs));
     EXPECT_FALSE(compositor->server().closeSnapshotAlive(id));
     EXPECT_EQ(shot().at(cx, cy), kBackdrop);
 }
@@ -371,7 +376,9 @@ TEST_F(Presentation, AnInteractiveSwitchFollowsItsProgressAndSettles) {
         EXPECT_EQ(next != nullptr, c.withNext);
         group.slideApply(0.25);
         EXPECT_EQ(origin->slideOffsetY, -height / 4);
-        if (next) EXPECT_EQ(next->slideOffsetY, height * 3 / 4);
+        if (next) {
+            EXPECT_EQ(next->slideOffsetY, height * 3 / 4);
+        }
         group.slideSettle(c.direction, 0);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
         EXPECT_EQ(group.active == origin, !c.switches) << c.direction << " " << c.withNext;

@@ -328,6 +328,33 @@ TEST_F(TouchAndTablets, APenDrawsIntoATabletClient) {
     EXPECT_EQ(eventCount(test::readFile(log), "wl_pointer", "button"), 0u);
 }
 
+TEST_F(TouchAndTablets, APenOverATabletClientShowsTheCursorItSetsForTheTool) {
+    if (!test::haveProgram("weston-tablet")) GTEST_SKIP() << "weston-tablet is not installed";
+    TestTablet tablet(server(), "test tablet");
+    const std::string log = dir.file("tablet.log");
+    View* view = openLogged("weston-tablet", "Tablet Demo", log);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitForLog(log, [](const std::string& text) { return text.find("tablet_added") != std::string::npos; }))
+        << test::readFile(log);
+    compositor->dispatch(200);
+    // The pointer may already show the window's own pointer cursor; the
+    // tool's cursor is a surface of its own.
+    Cursor& cursor = *server().cursor;
+    const wlr_surface* pointerCursor = cursor.clientCursorSet ? cursor.clientCursorSurface : nullptr;
+
+    const auto [cx, cy] = centreOf(*view);
+    const auto [fx, fy] = layoutFraction(server(), cx, cy);
+    tablet.proximity(true, fx, fy);
+    ASSERT_TRUE(waitForLog(log, [](const std::string& text) {
+        return text.find("zwp_tablet_tool_v2", text.find("proximity_in")) != std::string::npos &&
+               text.find(".set_cursor(") != std::string::npos;
+    })) << test::readFile(log).substr(0, 6000);
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return cursor.clientCursorSet && cursor.clientCursorSurface && cursor.clientCursorSurface != pointerCursor;
+    }));
+    tablet.proximity(false, fx, fy);
+}
+
 TEST_F(TouchAndTablets, APenOverASurfaceWithoutTabletSupportDrivesThePointer) {
     if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
     TestTablet tablet(server(), "test tablet");
