@@ -175,6 +175,8 @@ TEST_F(Presentation, TheCloseSnapshotOfAProtectedWindowStaysOutOfCaptures) {
         [](Config& c) {
             slowTimelines(c);
             c.animation.windows_in.enabled = false;
+            // Long enough for a few screenshots on a loaded machine.
+            c.animation.windows_out.duration_ms = 8000;
             c.layout.mode = LayoutMode::Stacking;
         },
         "[[window_rule]]\nmatch.app_id = \"^pres\\\\.secret$\"\nblock_capture = true\n");
