@@ -79,7 +79,14 @@ void measure(const Peer& peer, double seconds) {
     TempDir runtime("bench-runtime");
     TempDir home("bench-home");
     const std::string log = runtime.file("log");
-    const pid_t compositor = spawn(peer.argv, runtime.path(), home.path(), log, false);
+    std::vector<std::string> argv = peer.argv;
+    if (peer.brivel) {
+        // The start-up cheatsheet would cover the windows, which then get no frames.
+        const std::string config = home.file("config.toml");
+        std::ofstream(config) << "[general]\nshow_cheatsheet = false\n";
+        argv.insert(argv.end(), {"-c", config});
+    }
+    const pid_t compositor = spawn(argv, runtime.path(), home.path(), log, false);
     for (int i = 0; i < 3000 && access(runtime.file("wayland-0").c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -170,6 +170,98 @@ TEST_F(Presentation, AWindowFadesAndGrowsInThenItsCloseSnapshotFadesOutAndIsReap
     EXPECT_EQ(shot().at(cx, cy), kBackdrop);
 }
 
+TEST_F(Presentation, TheCloseSnapshotOfAProtectedWindowStaysOutOfCaptures) {
+    start(
+        [](Config& c) {
+            slowTimelines(c);
+            c.animation.windows_in.enabled = false;
+            // Long enough for a few screenshots on a loaded machine.
+            c.animation.windows_out.duration_ms = 8000;
+            c.layout.mode = LayoutMode::Stacking;
+        },
+        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.secret$\"\nblock_capture = true\n");
+    View* view = open("pres.secret");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->captureExcluded && view->geometryBox().width > 0; }));
+    const wlr_box geometry = view->geometryBox();
+    const int cx = view->layoutX() + geometry.x + geometry.width / 2;
+    const int cy = view->layoutY() + geometry.y + geometry.height / 2;
+    EXPECT_EQ(shot().at(cx, cy), kBackdrop);
+
+    close("pres.secret");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    // Every capture taken while the remains fade shows what lies behind them.
+    int shots = 0;
+    for (int attempt = 0; attempt < 20 && shots < 4 && !compositor->server().closeSnapshots.empty(); ++attempt) {
+        const test::Image image = shot();
+        if (image.width == 0) continue;
+        EXPECT_EQ(image.at(cx, cy), kBackdrop);
+        ++shots;
+        compositor->dispatch(100);
+    }
+    EXPECT_GT(shots, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }));
+}
+
+// A fullscreen window that keeps to 400x300 is centred on its output, with
+// the backdrop around it while it is opaque and the terminal behind it
+// showing through when it is not.
+TEST_F(Presentation, AFullscreenWindowSmallerThanItsOutputIsCentredOverTheBackdrop) {
+    struct Case {
+        const char* name;
+        bool opaqueFullscreen;
+        const char* rules;
+        uint32_t around;
+    };
+    const Case cases[] = {
+        {"opaque", true, "", kBackdrop},
+        {"translucent", false, "[[window_rule]]\nmatch.app_id = \"^pres\\\\.small$\"\nopacity = 0.5\n", kTerminal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(
+            [&](Config& config) {
+                config.animation.enabled = false;
+                config.layout.mode = LayoutMode::Stacking;
+                config.appearance.opaque_fullscreen = c.opaqueFullscreen;
+            },
+            c.rules);
+        ASSERT_TRUE(open("pres.behind", "main.initial-window-size-pixels=900x600"));
+        View* small = openWith({SIZED_CLIENT, "pres.small", "100", "100", "400", "300"}, "pres.small");
+        ASSERT_TRUE(small);
+        small->setFullscreen(true);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            return small->currentFullscreen() && small->geometryBox().width == 400 &&
+                   small->geometryBox().height == 300;
+        }));
+        const wlr_box area = small->currentOutput()->layoutBox();
+        const int left = area.x + (area.width - 400) / 2;
+        const int top = area.y + (area.height - 300) / 2;
+        // Above the window and inside the terminal behind it.
+        const int aboveY = top - 40;
+        test::Image image;
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            image = shot();
+            return image.width > 0 && image.at(left + 200, aboveY) == c.around &&
+                   (!c.opaqueFullscreen || image.at(left + 2, top + 2) == 0x000000);
+        })) << std::hex << image.at(left + 200, aboveY) << " " << image.at(left + 2, top + 2);
+        if (c.opaqueFullscreen) {
+            EXPECT_EQ(image.at(left - 2, top + 2), kBackdrop);
+            EXPECT_EQ(image.at(left + 398, top + 298), 0x000000u);
+            EXPECT_EQ(image.at(left + 402, top + 298), kBackdrop);
+        }
+
+        // Leaving fullscreen takes the backdrop away.
+        small->setFullscreen(false);
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            image = shot();
+            return image.width > 0 && image.at(left + 200, aboveY) == kTerminal;
+        }));
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     startSlow(LayoutMode::Dwindle, false);
     View* first = open("pres.first");
@@ -209,6 +301,38 @@ TEST_F(Presentation, AFloatingWindowMovesOverTheConfiguredTime) {
     EXPECT_LT(x1, x0);
     EXPECT_TRUE(passesBetween(seen, x1, x0));
     EXPECT_EQ(view->layoutX() + view->geometryBox().x, x1);
+}
+
+// A floating window asked for a new size is shown growing towards it over
+// the configured time; with the resize animation off it changes at once.
+TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        start([&](Config& c) {
+            slowTimelines(c);
+            c.animation.windows_in.enabled = false;
+            c.animation.windows_resize.enabled = animated;
+            c.layout.mode = LayoutMode::Stacking;
+        });
+        View* view = open("pres.grow");
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 600; }));
+        ASSERT_FALSE(view->tiled);
+        view->requestFloatingSize(900, 600);
+        EXPECT_EQ(view->sizeAnimating(), animated);
+        std::set<int> seen;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            seen.insert(view->presentedBox.width);
+            return !view->sizeAnimating() && view->geometryBox().width == 900;
+        }));
+        EXPECT_EQ(passesBetween(seen, 600, 900), animated);
+        compositor->dispatch(100);
+        EXPECT_EQ(view->presentedBox.width, 900);
+        EXPECT_EQ(view->presentedBox.height, 600);
+        EXPECT_FALSE(view->presentedScaled);
+        compositor.reset();
+        pids.clear();
+    }
 }
 
 TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {

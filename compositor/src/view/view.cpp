@@ -166,6 +166,7 @@ View::~View() {
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
     rootTree = nullptr;
     surfaceTree = nullptr;
+    fullscreenBackdrop = nullptr;
 }
 
 void View::removeRoleListeners() {

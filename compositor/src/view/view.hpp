@@ -127,7 +127,14 @@ public:
     void completeLayoutMotion(const wlr_box& box);
     void endLayoutMotion();
     void settleTiledSizeRequest();
-    bool sizePresentationActive() const { return layoutMotionActive || layoutMotionHeld || openingActive(); }
+    bool sizePresentationActive() const {
+        return layoutMotionActive || layoutMotionHeld || openingActive() || sizeAnimating();
+    }
+    bool sizeAnimating() const { return animatedWidth.running || animatedHeight.running; }
+    // Animates the size a floating window is shown at towards a new one.
+    void beginResizeAnimation(int32_t width, int32_t height);
+    // The size a floating window is shown at: its geometry, or the running size animation's.
+    std::pair<int32_t, int32_t> floatingPresentedSize() const;
     // Hands a picture of the window to the server's close animation; the
     // snapshot id, 0 when none runs.
     uint64_t beginCloseAnimation();
@@ -292,6 +299,10 @@ public:
     void toggleFullscreen();
     void applyDeferredUnfullscreen();
     void applyFullscreenLayout();
+    // Whether a fullscreen window hides what lies behind it: the backdrop
+    // fills the rest of its output only then.
+    bool fullscreenOpaque() const;
+    void syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY);
     void setMaximized(bool maximized, bool animate);
     void toggleMaximized();
     void setMaximizedToEdges(bool edges, bool animate);
@@ -442,6 +453,8 @@ public:
     std::vector<View*> attachments;
     wlr_scene_tree* attachmentTree = nullptr;
     wlr_scene_rect* modalShade = nullptr;
+    // Fills the output around a fullscreen window smaller than it.
+    wlr_scene_rect* fullscreenBackdrop = nullptr;
     double modalShadeLevel = 0.0;
 
     std::optional<bool> xdgDecorationPreference;
@@ -501,6 +514,8 @@ public:
     AnimatedValue positionY;
     AnimatedValue fade;
     AnimatedValue opacity;
+    AnimatedValue animatedWidth;
+    AnimatedValue animatedHeight;
     double openingScale = 1.0;
     float fadeAlpha = 1.0f;
     // The running fade is a plain fade, not the opening.

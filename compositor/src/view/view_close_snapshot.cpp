@@ -4,6 +4,8 @@
 
 #include "server/scene.hpp"
 
+#include "scene/capture_exclusion.h"
+
 #include "config/config_store.hpp"
 #include "server/close_snapshot.hpp"
 #include "server/server.hpp"
@@ -44,6 +46,11 @@ uint64_t View::beginCloseAnimation() {
     if (!wlr_scene_node_coords(&rootTree->node, &rootX, &rootY)) return 0;
     SnapshotCopy copy{wlr_scene_tree_create(server.workspaceTree), rootX + geometry.x, rootY + geometry.y, 0};
     if (!copy.target) return 0;
+    // The remains are kept out of captures exactly when the window was.
+    if (!brivelfx_scene_node_share_capture_policy(&copy.target->node, &rootTree->node)) {
+        wlr_scene_node_destroy(&copy.target->node);
+        return 0;
+    }
     wlr_scene_node_set_position(&copy.target->node, copy.originX, copy.originY);
 
     if (shadow && shadow->primary() && shadow->primary()->node.enabled) {

@@ -7,6 +7,7 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_alpha_modifier_v1.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
@@ -18,6 +19,7 @@ extern "C" {
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -46,10 +48,51 @@ void View::applyFullscreenLayout() {
     const wlr_box box = output->layoutBox();
     if (box.width <= 0 || box.height <= 0) return;
     if (scheduledSize() != std::pair<int32_t, int32_t>{box.width, box.height}) configureSize(box.width, box.height);
+    // A window that stays smaller than its output is centred in it.
     const wlr_box geometry = geometryBox();
+    const int offsetX = geometry.width > 0 ? (box.width - geometry.width) / 2 : 0;
+    const int offsetY = geometry.height > 0 ? (box.height - geometry.height) / 2 : 0;
     setLayoutTarget(box.x, box.y);
-    if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
+    if (rootTree)
+        wlr_scene_node_set_position(&rootTree->node, box.x + offsetX - geometry.x, box.y + offsetY - geometry.y);
     presentedBox = box;
+    syncFullscreenBackdrop(box, offsetX, offsetY);
+}
+
+bool View::fullscreenOpaque() const {
+    if (config().appearance.opaque_fullscreen) return true;
+    if (opacity.current < 1.0) return false;
+    wlr_surface* surface = rootSurface();
+    if (!surface) return true;
+    if (const wlr_alpha_modifier_surface_v1_state* alpha = wlr_alpha_modifier_v1_get_surface_state(surface);
+        alpha && alpha->multiplier < 1.0)
+        return false;
+    const wlr_box geometry = geometryBox();
+    if (geometry.width <= 0 || geometry.height <= 0) return true;
+    return !surfaceTransparent(surface, geometry);
+}
+
+// The backdrop covers the fullscreen area behind the window, placed in the
+// window's tree so that it moves, hides and is captured with it.
+void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY) {
+    if (!rootTree) return;
+    const bool wanted = scheduledFullscreen() && area.width > 0 && area.height > 0 && fullscreenOpaque();
+    if (!wanted) {
+        if (fullscreenBackdrop) wlr_scene_node_set_enabled(&fullscreenBackdrop->node, false);
+        return;
+    }
+    const Color color = config().colors.backdrop;
+    if (!fullscreenBackdrop) {
+        fullscreenBackdrop = wlr_scene_rect_create(rootTree, 0, 0, color.data());
+        if (!fullscreenBackdrop) return;
+        wlr_scene_rect_set_corner_radius(fullscreenBackdrop, 0);
+    }
+    const wlr_box geometry = geometryBox();
+    wlr_scene_node_lower_to_bottom(&fullscreenBackdrop->node);
+    wlr_scene_node_set_position(&fullscreenBackdrop->node, geometry.x - offsetX, geometry.y - offsetY);
+    wlr_scene_rect_set_size(fullscreenBackdrop, area.width, area.height);
+    wlr_scene_rect_set_color(fullscreenBackdrop, color.data());
+    wlr_scene_node_set_enabled(&fullscreenBackdrop->node, true);
 }
 
 void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
@@ -92,6 +135,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         const bool restore = !tiled && fullscreenRestore.valid;
         refullscreenOnTile = false;
         setFullscreenState(false);
+        syncFullscreenBackdrop({}, 0, 0);
         if (workspace) workspace->syncFloatingStack(this);
         setSceneParent(homeTree());
         if (!tiled && workspace)

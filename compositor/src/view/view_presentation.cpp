@@ -30,7 +30,9 @@ constexpr Logger kLog{"view"};
 
 } // namespace
 
-bool View::hasActiveAnimations() const { return positionAnimating() || fade.running || opacity.running; }
+bool View::hasActiveAnimations() const {
+    return positionAnimating() || sizeAnimating() || fade.running || opacity.running;
+}
 
 bool View::tickAnimations(double now) {
     bool moving = false;
@@ -39,13 +41,26 @@ bool View::tickAnimations(double now) {
         positionY.tick(now);
         positionX.finishSpringTail(1);
         positionY.finishSpringTail(1);
-        const wlr_box geometry = geometryBox();
+        const auto [width, height] = floatingPresentedSize();
         wlr_box box{static_cast<int>(std::lround(positionX.current)), static_cast<int>(std::lround(positionY.current)),
-                    geometry.width, geometry.height};
+                    width, height};
         placePresentedBox(openingInsetBox(box));
         moving = positionAnimating();
         // An X11 client learns its final place once.
         if (!moving && xwaylandSurface && mapped) syncXwaylandConfigure();
+    }
+    if (sizeAnimating()) {
+        animatedWidth.tick(now);
+        animatedHeight.tick(now);
+        animatedWidth.finishSpringTail(1);
+        animatedHeight.finishSpringTail(1);
+        // A window that became tiled or fullscreen is shown by its layout now.
+        if (!mapped || tiled || scheduledFullscreen()) {
+            animatedWidth.snap(animatedWidth.to);
+            animatedHeight.snap(animatedHeight.to);
+        }
+        if (mapped && !tiled) presentFloatingHome();
+        moving = moving || sizeAnimating();
     }
     if (fade.running) {
         fade.tick(now);
@@ -165,8 +180,33 @@ void View::presentHome() {
 
 void View::presentFloatingHome() {
     if (positionAnimating() || scheduledFullscreen()) return;
+    const auto [width, height] = floatingPresentedSize();
+    placePresentedBox(openingInsetBox({layoutTargetX(), layoutTargetY(), width, height}));
+}
+
+std::pair<int32_t, int32_t> View::floatingPresentedSize() const {
+    if (sizeAnimating())
+        return {std::max(1, static_cast<int32_t>(std::lround(animatedWidth.current))),
+                std::max(1, static_cast<int32_t>(std::lround(animatedHeight.current)))};
     const wlr_box geometry = geometryBox();
-    placePresentedBox(openingInsetBox({layoutTargetX(), layoutTargetY(), geometry.width, geometry.height}));
+    return {geometry.width, geometry.height};
+}
+
+void View::beginResizeAnimation(int32_t width, int32_t height) {
+    const auto& animation = config().animation;
+    const auto& resize = animation.windows_resize;
+    if (!mapped || !onActiveWorkspace || tiled || scheduledFullscreen() || currentFullscreen()) return;
+    if (width < 1 || height < 1 || presentedBox.width < 1 || presentedBox.height < 1) return;
+    if (!animation.enabled || !resize.enabled || resize.duration_ms <= 0) return;
+    const auto [shownWidth, shownHeight] = floatingPresentedSize();
+    if (shownWidth == width && shownHeight == height) return;
+    // Already on its way there: the running animation goes on.
+    if (sizeAnimating() && std::lround(animatedWidth.to) == width && std::lround(animatedHeight.to) == height) return;
+    animatedWidth.snap(shownWidth);
+    animatedHeight.snap(shownHeight);
+    animatedWidth.retarget(width, resize.duration_ms, resize.curve);
+    animatedHeight.retarget(height, resize.duration_ms, resize.curve);
+    scheduleFrame();
 }
 
 // Opacity ---------------------------------------------------------------------

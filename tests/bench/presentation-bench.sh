@@ -1,0 +1,99 @@
+#!/bin/bash
+# CPU time of the compositor per presented frame with four weston-simple-shm
+# windows and a frame counter on one 1920x1080 headless output.
+# Run inside the build root: presentation-bench.sh <build dir>
+#   SECS     measured seconds (20)      WARMUP  seconds before measuring (8)
+#   ONLY     brivelwc configurations only, as "off on on:optimized corners shadow blur"
+#   ROUNDS   words, one round each ("1")  PROFILE  prefix of a perf record file per run
+set -u
+build=$1
+secs=${SECS:-20}
+counter=$build/tests/view/frame_counter
+tick=$(getconf CLK_TCK)
+
+cpu() { awk '{print $14 + $15}' /proc/$1/stat; }
+
+# measure <label> <socket> <compositor pid>
+measure() {
+    local label=$1 socket=$2 pid=$3 clients=()
+    for i in 1 2 3 4; do WAYLAND_DISPLAY=$socket weston-simple-shm >/dev/null 2>&1 & clients+=($!); done
+    # Software GL compiles its shader variants on first use: several seconds
+    # under load, which must not count as frame cost.
+    sleep ${WARMUP:-8}
+    local before=$(cpu $pid)
+    local profiler=
+    if [ -n "${PROFILE:-}" ]; then
+        perf record -g -o $PROFILE.$(echo $label | tr -c 'a-z0-9\n' _).data -p $pid -- sleep $secs >/dev/null 2>&1 &
+        profiler=$!
+    fi
+    local out=$(WAYLAND_DISPLAY=$socket timeout $((secs + 20)) $counter $secs)
+    [ -n "$profiler" ] && wait $profiler
+    local after=$(cpu $pid)
+    kill ${clients[@]} 2>/dev/null; wait ${clients[@]} 2>/dev/null
+    local frames=${out%% *}
+    awk -v l="$label" -v c=$((after - before)) -v f="$frames" -v t=$tick -v s="$out" \
+        'BEGIN { printf "%-28s frames %6d  cpu %7.2f s  per frame %6.2f ms  (%s)\n", l, f, c / t, (f > 0 ? 1000 * c / t / f : 0), s }'
+}
+
+# session <label> <runtime dir> <compositor pid> [socket]: waits for the
+# compositor's socket, measures and stops the compositor.
+session() {
+    local label=$1 dir=$2 pid=$3 socket=${4:-wayland-0}
+    for _ in $(seq 100); do [ -S $dir/$socket ] && break; sleep 0.1; done
+    XDG_RUNTIME_DIR=$dir measure "$label" $socket $pid
+    kill $pid; wait $pid 2>/dev/null
+    rm -rf $dir
+}
+
+run_brivel() {
+    local label=$1 effects=$2 optimized=${3:-false} dir=$(mktemp -d)
+    cat > $dir/config.toml <<CONF
+[general]
+show_cheatsheet = false
+[output.HEADLESS-1]
+mode = "1920x1080@60"
+[appearance]
+corner_radius = $([ $effects = on -o $effects = corners ] && echo 12 || echo 0)
+[appearance.shadow]
+enabled = $([ $effects = on -o $effects = shadow ] && echo true || echo false)
+[appearance.blur]
+enabled = $([ $effects = on -o $effects = blur ] && echo true || echo false)
+optimized = $optimized
+[[window_rule]]
+match.app_id = "."
+blur = $([ $effects = on -o $effects = blur ] && echo true || echo false)
+CONF
+    XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER_FORCE_SOFTWARE=1 \
+        WAYLAND_DISPLAY= $build/compositor/brivelwc -c $dir/config.toml >$dir/log 2>&1 &
+    session "$label" $dir $!
+}
+
+run_weston() {
+    local dir=$(mktemp -d)
+    XDG_RUNTIME_DIR=$dir LIBGL_ALWAYS_SOFTWARE=1 weston --backend=headless --renderer=gl --width=1920 --height=1080 \
+        --socket=wayland-0 --idle-time=0 >$dir/log 2>&1 &
+    session "weston gl (llvmpipe)" $dir $!
+}
+
+run_sway() {
+    local dir=$(mktemp -d)
+    printf 'output HEADLESS-1 mode --custom 1920x1080@60Hz\nxwayland disable\n' > $dir/config
+    XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        WAYLAND_DISPLAY= sway -c $dir/config >$dir/log 2>&1 &
+    local pid=$! socket=
+    for _ in $(seq 100); do socket=$(cd $dir && ls wayland-* 2>/dev/null | grep -v lock | head -1); [ -n "$socket" ] && break; sleep 0.1; done
+    session "sway pixman" $dir $pid $socket
+}
+
+# ONLY="off on on:optimized" runs only those brivelwc configurations.
+if [ -n "${ONLY:-}" ]; then
+    for e in $ONLY; do run_brivel "brivelwc $e" ${e%%:*} $([ "${e#*:}" = optimized ] && echo true || echo false); done
+    exit
+fi
+for round in ${ROUNDS:-1}; do
+    run_brivel "brivelwc effects off" off
+    run_brivel "brivelwc effects on" on
+    run_brivel "brivelwc on, optimized blur" on true
+    run_weston
+    if command -v sway >/dev/null; then run_sway; else echo "sway: not installed"; fi
+done
