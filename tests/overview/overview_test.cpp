@@ -496,6 +496,43 @@ TEST_F(OverviewTest, AWheelNotchAlongTheStripSelectsTheNeighbouringWorkspace) {
     EXPECT_TRUE(overview().isOpen());
 }
 
+TEST_F(OverviewTest, ACardLetGoBetweenTwoPreviewsGetsANewWorkspaceThere) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    Workspace* source = a->workspace;
+    const size_t before = group().workspaces.size();
+    ASSERT_GT(before, source->index + 1);
+    const Workspace* following = group().workspaces[source->index + 1].get();
+    TestPointer mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    Overview::OutputState* state = overview().stateFor(&output());
+    Overview::PreviewMetrics metrics;
+    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
+    // The middle of the gap after the shown preview, which is the gap before the next one.
+    const wlr_box shown = Overview::previewBox(metrics, state->rowAnimation.current, source->index);
+    const bool horizontal = metrics.axis == 1;
+    const double tx = horizontal ? shown.x + shown.width + metrics.gap / 2.0 : shown.x + shown.width / 2.0;
+    const double ty = horizontal ? shown.y + shown.height / 2.0 : shown.y + shown.height + metrics.gap / 2.0;
+    size_t index = 0;
+    ASSERT_EQ(overview().workspaceGapAt(tx, ty, &index, nullptr), &group());
+    EXPECT_EQ(index, source->index + 1);
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_LEFT, true);
+    const double sx = server().cursor->wlrCursor->x, sy = server().cursor->wlrCursor->y;
+    for (int i = 1; i <= 10; ++i) mouse.move((tx - sx) / 10, (ty - sy) / 10);
+    ASSERT_TRUE(overview().dragging());
+    mouse.button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace && a->workspace != source; }));
+    EXPECT_EQ(a->workspace->index, source->index + 1);
+    EXPECT_EQ(b->workspace, source);
+    // A workspace of its own, not the one that followed.
+    EXPECT_NE(a->workspace, following);
+    EXPECT_EQ(group().workspaces.size(), before + 1);
+    EXPECT_TRUE(overview().isOpen());
+}
+
 TEST_F(OverviewTest, AFourFingerSwipeUpOpensItAndDownClosesIt) {
     ASSERT_TRUE(open("ov-a"));
     TestPointer touchpad(server(), "test touchpad");

@@ -292,6 +292,7 @@ void Overview::teardown() {
     shortcutInput_.clear();
     dragCard_ = nullptr;
     dropWorkspace_ = nullptr;
+    dropGapGroup_ = nullptr;
     layoutDirty_ = gestureDriven_ = false;
     shortcutAssignments_.clear();
     shortcutLabelCount_ = 0;
@@ -518,6 +519,10 @@ void Overview::onOutputRemoved(Output* output) {
     if (dropWorkspace_ && stateForWorkspace(dropWorkspace_) == state) {
         hideDropHint();
         dropWorkspace_ = nullptr;
+    }
+    if (dropGapGroup_ && dropGapGroup_ == output->workspaceGroup.get()) {
+        hideDropHint();
+        dropGapGroup_ = nullptr;
     }
     if (dragCard_ && dragCard_->state == state) endDrag(false);
     if (leftPressCard_ && leftPressCard_->state == state) leftPressCard_ = nullptr;

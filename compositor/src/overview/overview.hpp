@@ -175,6 +175,9 @@ public:
     Card* findCard(const View* view) const;
     Card* cardAt(double x, double y) const;
     Workspace* workspaceAtPoint(double x, double y, OutputState** state, size_t* index, bool extendEnds) const;
+    // The gap before a preview, where a dropped card makes a new workspace:
+    // the group, the insertion index and the bar that marks it.
+    WorkspaceGroup* workspaceGapAt(double x, double y, size_t* index, wlr_box* hint) const;
     bool previewMetrics(const OutputState& state, double zoom, PreviewMetrics& metrics) const;
     static wlr_box previewBox(const PreviewMetrics& metrics, double row, size_t index);
     const std::string& shortcutInput() const { return shortcutInput_; }
@@ -278,6 +281,8 @@ private:
     int dragSourceColumn_ = -1;
     int dragSourceRow_ = -1;
     Workspace* dropWorkspace_ = nullptr;
+    WorkspaceGroup* dropGapGroup_ = nullptr;
+    size_t dropGapIndex_ = 0;
 };
 
 } // namespace halvoren

@@ -5,6 +5,7 @@
 
 #include "overview/overview.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <linux/input-event-codes.h>
@@ -92,6 +93,52 @@ Workspace* Overview::workspaceAtPoint(double x, double y, OutputState** stateOut
             if (stateOut) *stateOut = state.get();
             if (indexOut) *indexOut = i;
             return workspace;
+        }
+    }
+    return nullptr;
+}
+
+WorkspaceGroup* Overview::workspaceGapAt(double x, double y, size_t* indexOut, wlr_box* hintOut) const {
+    for (const auto& state : outputs_) {
+        PreviewMetrics metrics;
+        WorkspaceGroup* group = state->output->workspaceGroup.get();
+        // A new workspace must stay within the limit of 64.
+        if (!group || !group->dynamic || group->workspaces.size() > 63 || !previewMetrics(*state, zoom(), metrics))
+            continue;
+        const size_t count = std::min(group->workspaces.size(), state->backgrounds.size());
+        const bool horizontal = metrics.axis == 1;
+        const wlr_box& out = metrics.outputBox;
+        for (size_t i = 0; i < count; ++i) {
+            const wlr_box preview = previewBox(metrics, state->rowAnimation.current, i);
+            wlr_box gap = preview;
+            if (horizontal) {
+                const int32_t start = i == 0 ? out.x : previewBox(metrics, state->rowAnimation.current, i - 1).x +
+                                                           metrics.previewWidth;
+                gap.x = start;
+                gap.width = preview.x - start;
+            } else {
+                const int32_t start = i == 0 ? out.y : previewBox(metrics, state->rowAnimation.current, i - 1).y +
+                                                           metrics.previewHeight;
+                gap.y = start;
+                gap.height = preview.y - start;
+            }
+            wlr_box hit;
+            if (gap.width <= 0 || gap.height <= 0 || !wlr_box_intersection(&hit, &gap, &out) || !contains(hit, x, y))
+                continue;
+            if (indexOut) *indexOut = i;
+            if (hintOut) {
+                const int32_t extent = horizontal ? hit.width : hit.height;
+                const int32_t thickness = extent < 12 ? 4 : std::min(extent / 3, 18);
+                *hintOut = hit;
+                if (horizontal) {
+                    hintOut->x = hit.x + (hit.width - thickness) / 2;
+                    hintOut->width = thickness;
+                } else {
+                    hintOut->y = hit.y + (hit.height - thickness) / 2;
+                    hintOut->height = thickness;
+                }
+            }
+            return group;
         }
     }
     return nullptr;
@@ -205,6 +252,13 @@ void Overview::updateDrag(double x, double y) {
     dragCard_->box.x = int32_t(std::lround(x - dragGrabOffset_[0]));
     dragCard_->box.y = int32_t(std::lround(y - dragGrabOffset_[1]));
     wlr_scene_node_set_position(&dragCard_->tree->node, dragCard_->box.x, dragCard_->box.y);
+    wlr_box bar{};
+    if ((dropGapGroup_ = workspaceGapAt(x, y, &dropGapIndex_, &bar))) {
+        dropWorkspace_ = nullptr;
+        showDropHint(bar, bar.height / 2);
+        scheduleFrames();
+        return;
+    }
     OutputState* state = nullptr;
     size_t index = 0;
     dropWorkspace_ = workspaceAtPoint(x, y, &state, &index, true);
@@ -230,9 +284,11 @@ void Overview::endDrag(bool commit) {
     View* view = card->view;
     const int32_t bx = card->box.x, by = card->box.y;
     Workspace* target = commit && workspaceRowAlive(dropWorkspace_) ? dropWorkspace_ : nullptr;
+    WorkspaceGroup* gapGroup = commit ? dropGapGroup_ : nullptr;
     OutputState* targetState = commit ? stateForWorkspace(target) : nullptr;
     dragCard_ = nullptr;
     dropWorkspace_ = nullptr;
+    dropGapGroup_ = nullptr;
     hideDropHint();
     host_.overviewSetCursorImage(nullptr);
     if (!view || !view->mapped) {
@@ -240,7 +296,16 @@ void Overview::endDrag(bool commit) {
         return;
     }
     View* root = view->placementRoot();
-    if (target && root->tiled) {
+    // Let go between two previews: a new workspace there takes the window.
+    if (gapGroup && stateFor(&gapGroup->output)) {
+        if (Workspace* created = gapGroup->insertDynamicWorkspace(dropGapIndex_)) {
+            dragSourceColumn_ = -1;
+            view->moveToWorkspace(created, true);
+            target = nullptr;
+        } else {
+            returnDraggedWindow(view);
+        }
+    } else if (target && root->tiled) {
         if (target != root->workspace) {
             // A cancelled detach leaves the window outside the source layout.
             dragSourceColumn_ = -1;
