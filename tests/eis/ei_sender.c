@@ -53,13 +53,18 @@ int main(int argc, char** argv) {
     struct ei_device* keyboard = NULL;
     uint32_t sequence = 0;
     for (;;) {
-        struct pollfd fd = {.fd = ei_get_fd(ei), .events = POLLIN};
+        struct pollfd fd = {.fd = ei_get_fd(ei), .events = POLLIN | POLLRDHUP};
         const int ready = poll(&fd, 1, keyboard ? 500 : -1);
         if (ready == 0 && keyboard) {
             type(ei, keyboard, argv[3], &sequence);
             continue;
         }
         ei_dispatch(ei);
+        // A server that hangs up before the handshake sends no event.
+        if (fd.revents & (POLLHUP | POLLERR | POLLRDHUP)) {
+            say("disconnected");
+            return 3;
+        }
         struct ei_event* event;
         while ((event = ei_get_event(ei))) {
             switch (ei_event_get_type(event)) {

@@ -134,7 +134,8 @@ TEST_F(EmulatedInput, ARefusedOrUnansweredSenderTypesNothing) {
 TEST_F(EmulatedInput, OnlyTheAdmittedPeerReachesTheServer) {
     const std::string report = compositor->dir().file("sender");
     const pid_t sender = compositor->spawn({EI_SENDER, socketPath(), "stranger", "hello"}, report);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(sender).has_value(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(sender).has_value(); }))
+        << test::readFile(report);
     EXPECT_FALSE(promptAsks());
 
     // The socket has no name in the runtime directory.
