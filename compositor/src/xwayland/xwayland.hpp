@@ -79,7 +79,6 @@ public:
 private:
     friend struct XwmEventRouter;
 
-
     static void onServerStart(wl_listener* listener, void* data);
     static void onClientDestroy(wl_listener* listener, void* data);
     static void onReady(wl_listener* listener, void* data);
