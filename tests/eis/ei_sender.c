@@ -24,6 +24,15 @@ static void say(const char* what) {
     fflush(stdout);
 }
 
+// Ends the program, handing everything back to libei first.
+static int leave(struct ei* ei, struct ei_device* keyboard, struct ei_event* event) {
+    say("disconnected");
+    if (event) ei_event_unref(event);
+    if (keyboard) ei_device_unref(keyboard);
+    ei_unref(ei);
+    return 3;
+}
+
 static void tap(struct ei* ei, struct ei_device* device, unsigned key) {
     ei_device_keyboard_key(device, key, true);
     ei_device_frame(device, ei_now(ei));
@@ -53,13 +62,15 @@ int main(int argc, char** argv) {
     struct ei_device* keyboard = NULL;
     uint32_t sequence = 0;
     for (;;) {
-        struct pollfd fd = {.fd = ei_get_fd(ei), .events = POLLIN};
+        struct pollfd fd = {.fd = ei_get_fd(ei), .events = POLLIN | POLLRDHUP};
         const int ready = poll(&fd, 1, keyboard ? 500 : -1);
         if (ready == 0 && keyboard) {
             type(ei, keyboard, argv[3], &sequence);
             continue;
         }
         ei_dispatch(ei);
+        // A server that hangs up before the handshake sends no event.
+        if (fd.revents & (POLLHUP | POLLERR | POLLRDHUP)) return leave(ei, keyboard, NULL);
         struct ei_event* event;
         while ((event = ei_get_event(ei))) {
             switch (ei_event_get_type(event)) {
@@ -77,9 +88,7 @@ int main(int argc, char** argv) {
             case EI_EVENT_DEVICE_REMOVED:
                 if (ei_event_get_device(event) == keyboard) keyboard = ei_device_unref(keyboard);
                 break;
-            case EI_EVENT_DISCONNECT:
-                say("disconnected");
-                return 3;
+            case EI_EVENT_DISCONNECT: return leave(ei, keyboard, event);
             default: break;
             }
             ei_event_unref(event);

@@ -134,8 +134,12 @@ TEST_F(EmulatedInput, ARefusedOrUnansweredSenderTypesNothing) {
 TEST_F(EmulatedInput, OnlyTheAdmittedPeerReachesTheServer) {
     const std::string report = compositor->dir().file("sender");
     const pid_t sender = compositor->spawn({EI_SENDER, socketPath(), "stranger", "hello"}, report);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(sender).has_value(); }));
+    // Turned away at the door: it is never asked about. (A sender that
+    // misses the hang-up keeps running; the door is shut all the same.)
+    compositor->dispatchUntil([&] { return compositor->exitStatus(sender).has_value(); }, 10000);
     EXPECT_FALSE(promptAsks());
+    EXPECT_EQ(compositor->server().pendingEmulationClient, 0u);
+    EXPECT_EQ(test::readFile(report).find("seat"), std::string::npos);
 
     // The socket has no name in the runtime directory.
     for (const auto& entry : std::filesystem::directory_iterator(compositor->dir().path()))

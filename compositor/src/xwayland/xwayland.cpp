@@ -136,12 +136,6 @@ Xwayland::Xwayland(XwaylandHost& host) : host(host) {
 }
 
 Xwayland::~Xwayland() {
-    if (inputSocketSet_) {
-        if (hadInputSocketVariable_)
-            setenv("LIBEI_SOCKET", savedInputSocketVariable_.c_str(), 1);
-        else
-            unsetenv("LIBEI_SOCKET");
-    }
     if (xwayland_) {
         removeListener(keyboardFocusChangeListener_);
         if (selectionRefreshTimer_) wl_event_source_remove(selectionRefreshTimer_);
@@ -374,18 +368,6 @@ void Xwayland::handleOutputLayoutChange() {
 
 void Xwayland::updatePrimaryOutput() {
     if (primary_) primary_->setOutput(outputs_->primaryOutput(config().general.xwayland_primary_output));
-}
-
-bool Xwayland::setInputSocket(int fd) {
-    if (inputSocketSet_) return true;
-    const char* previous = getenv("LIBEI_SOCKET");
-    const std::string path =
-        fd < 0 ? std::string("/proc/self/fd/-1") : "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
-    if (setenv("LIBEI_SOCKET", path.c_str(), 1) != 0) return false;
-    hadInputSocketVariable_ = previous != nullptr;
-    if (previous) savedInputSocketVariable_ = previous;
-    inputSocketSet_ = true;
-    return true;
 }
 
 bool Xwayland::authenticateInputPeer(int pid) const {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include <wayland-server-core.h>
@@ -71,9 +70,6 @@ public:
     void updatePrimaryOutput();
     void publishXsettings();
 
-    // Exports LIBEI_SOCKET as this process's path of the descriptor, for the
-    // Xwayland server started later; the first successful call only.
-    bool setInputSocket(int fd);
     // Whether the process is the Xwayland server started here.
     bool authenticateInputPeer(int pid) const;
 
@@ -82,10 +78,6 @@ public:
 
 private:
     friend struct XwmEventRouter;
-
-    bool inputSocketSet_ = false;
-    bool hadInputSocketVariable_ = false;
-    std::string savedInputSocketVariable_;
 
     static void onServerStart(wl_listener* listener, void* data);
     static void onClientDestroy(wl_listener* listener, void* data);
