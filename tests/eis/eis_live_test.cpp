@@ -87,6 +87,14 @@ TEST_F(EmulatedInput, TypesIntoTheTerminalOnlyAfterConsent) {
     EXPECT_EQ(test::readFile(report), "");
     EXPECT_FALSE(typedHello());
 
+    // A program typing through a virtual keyboard cannot answer for the user.
+    if (test::haveProgram("wtype")) {
+        EXPECT_EQ(compositor->run({"wtype", "-k", "Return"}).status, 0);
+        compositor->dispatch(300);
+        EXPECT_TRUE(promptAsks());
+        EXPECT_EQ(test::readFile(report), "");
+    }
+
     keyboard->tap(KEY_ENTER);
     EXPECT_FALSE(promptAsks());
     EXPECT_TRUE(compositor->dispatchUntil([&] { return typedHello(); })) << test::readFile(typed);

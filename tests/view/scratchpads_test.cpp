@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,15 +17,20 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_output.h>
 }
 
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
+#include "test_devices.hpp"
+#include "test_pointer.hpp"
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "keybinds/keybind.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -628,6 +635,73 @@ TEST_F(Scratchpads, AChildOfAShownMemberJoinsItsScratchpad) {
     EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
     EXPECT_TRUE(hiddenAway(main));
     EXPECT_TRUE(hiddenAway(child));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Scratchpads, OpeningTheOverviewHidesShownScratchpadsUntilItCloses) {
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    EXPECT_EQ(act({"overview-open"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().overview && server().overview->isOpen(); }));
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_TRUE(hiddenAway(term));
+    // Nothing summons a scratchpad over the open overview.
+    act({"scratchpad-toggle", "term"});
+    compositor->dispatch(100);
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_EQ(act({"overview-close"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !server().overview->isOpen(); }));
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    EXPECT_TRUE(scratchpads().contains(term));
+}
+
+TEST_F(Scratchpads, AMemberDraggedOntoAnotherOutputTakesItsScratchpadThere) {
+    start();
+    if (!compositor) return;
+    test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "SPDRAG-1", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    Output* second = server().outputFromName("SPDRAG-1");
+    ASSERT_NE(second, nullptr);
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    Output* first = scratchpads().findScratchpad("term")->output;
+    ASSERT_NE(first, second);
+
+    // The main modifier held and the member carried by its middle.
+    test::TestKeyboard keyboard(server(), "test keyboard");
+    test::TestPointer mouse(server(), "test mouse");
+    Cursor& cursor = *server().cursor;
+    const wlr_box box = term->targetBox();
+    cursor.warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    compositor->dispatch(20);
+    keyboard.key(KEY_LEFTMETA, true);
+    mouse.button(BTN_LEFT, true);
+    compositor->dispatch(20);
+    ASSERT_EQ(cursor.grabbedView(), term);
+    const wlr_box target = second->layoutBox();
+    const double dx = target.x + target.width / 2.0 - cursor.wlrCursor->x;
+    const double dy = target.y + target.height / 2.0 - cursor.wlrCursor->y;
+    for (int i = 0; i < 20; ++i) {
+        mouse.move(dx / 20, dy / 20);
+        compositor->dispatch(10);
+    }
+    mouse.button(BTN_LEFT, false);
+    keyboard.key(KEY_LEFTMETA, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads().findScratchpad("term")->output == second; }));
+    EXPECT_EQ(cursor.grabbedView(), nullptr);
+    EXPECT_TRUE(scratchpads().contains(term));
+    EXPECT_TRUE(shown(term));
+    EXPECT_EQ(compositor->windowEntry(term).value("output", ""), "SPDRAG-1");
 }
 
 } // namespace

@@ -25,6 +25,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "ui/title_bar_geometry.hpp"
 #include "view/focus_manager.hpp"
@@ -412,6 +413,8 @@ void Cursor::finishFloatMove(int x, int y) {
         restore = grabbableOrigin(restore, width, height, area, view->titleBarHeight());
         if (!view->setRegion(*region, restore)) view->setPosition(settled.x, settled.y);
     }
+    // A scratchpad member let go on another output takes its scratchpad there.
+    if (view->inScratchpad && server.scratchpads) server.scratchpads->finishMove(view, output);
     server.focusManager->focusView(view, FocusReason::DragDrop);
 }
 

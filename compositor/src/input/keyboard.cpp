@@ -162,7 +162,7 @@ void Keyboard::handleKey(void* data) {
         if (!modifierKey) server.dismissCheatsheetAfter(ran);
     };
     // An open question takes the next key that is not a modifier.
-    if (!terminal && !modifierKey && count > 0 && server.answerQuitConfirm(keysyms[0], true)) {
+    if (!terminal && !modifierKey && count > 0 && server.answerQuitConfirm(keysyms[0], true, synthetic)) {
         dismissCheatsheet(KeybindAction::None);
         consumedKeycodes.insert(keycode);
         return;

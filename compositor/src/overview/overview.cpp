@@ -80,6 +80,7 @@ bool Overview::beginPresentation() {
         return false;
     }
     host_.overviewEndPointerGrab();
+    host_.overviewHideScratchpads();
     for (Output* output : host_.overviewOutputs()) {
         WorkspaceGroup* group = output->workspaceGroup.get();
         if (!group) continue;

@@ -38,6 +38,7 @@ public:
     virtual bool overviewClientDragActive() = 0;
     // Ends an interactive move or resize before the overview takes the pointer.
     virtual void overviewEndPointerGrab() = 0;
+    virtual void overviewHideScratchpads() = 0;
 
     // Hides the workspaces and fullscreen windows while the overview shows
     // them itself; the pinned layer separately, as it fades with the zoom.

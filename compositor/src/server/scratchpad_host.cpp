@@ -5,6 +5,8 @@
 #include "server/scene.hpp"
 
 #include "effects/effect_registry.hpp"
+#include "input/cursor.hpp"
+#include "overview/overview.hpp"
 #include "scratchpad/scratchpad_host.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
@@ -38,10 +40,13 @@ public:
     bool sessionLocked() const override { return server_.locked; }
     void spawnCommand(const char* command, const char* label) override { server_.spawn(command, label, true); }
     void scheduleWindowsEvent() override { server_.scheduleIpcWindowsEvent(); }
-    // Windows are not dragged by the pointer yet.
-    bool draggingWindow(const View*) const override { return false; }
-    void endPointerDrag() override {}
-    bool overviewActive() const override { return false; }
+    bool draggingWindow(const View* view) const override {
+        return view && server_.cursor && server_.cursor->grabbedView() == view;
+    }
+    void endPointerDrag() override {
+        if (server_.cursor) server_.cursor->resetMode();
+    }
+    bool overviewActive() const override { return server_.overview && server_.overview->isOpen(); }
     void bindBackdropEffect(wlr_scene_node* node, const AnimatedValue& progress) override {
         if (server_.effectRegistry && node)
             server_.effectRegistry->bindAnimationEffect(node, AnimationEvent::Scratchpad, progress, 0.0f);

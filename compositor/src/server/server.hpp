@@ -196,6 +196,7 @@ public:
     bool overviewSessionLocked() override { return locked; }
     bool overviewClientDragActive() override;
     void overviewEndPointerGrab() override;
+    void overviewHideScratchpads() override;
     void setOverviewDesktopHidden(bool hidden) override;
     void setOverviewPinnedShown(bool shown) override;
     void overviewFocus(View* view, FocusReason reason) override;
@@ -236,7 +237,9 @@ public:
     // The banner shows the diagnostics of the configuration in use.
     void showConfigDiagnostics();
     // A key while the prompt is shown answers it; true when it was taken.
-    bool answerQuitConfirm(uint32_t keysym, bool pressed);
+    // `synthetic`: the key comes from a virtual or emulated keyboard, which
+    // cannot answer a consent question (it is swallowed while one shows).
+    bool answerQuitConfirm(uint32_t keysym, bool pressed, bool synthetic = false);
     bool answerQuitConfirmByClick();
     // Shows the quit prompt.
     void askToQuit();

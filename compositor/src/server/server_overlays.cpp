@@ -84,10 +84,14 @@ void Server::dismissCheatsheetAfter(KeybindAction ran) {
     if (cheatsheetVisible() && std::ranges::find(kOwnActions, ran) == std::end(kOwnActions)) cheatsheet->hide();
 }
 
-bool Server::answerQuitConfirm(uint32_t keysym, bool pressed) {
+bool Server::answerQuitConfirm(uint32_t keysym, bool pressed, bool synthetic) {
     if (!pressed || !quitConfirmShown()) return false;
     const bool confirmed = keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter;
     const QuitConfirm::Kind kind = quitConfirm->kind();
+    // A program that types through a virtual keyboard must not grant
+    // itself or another program input emulation or capture.
+    if (synthetic && (kind == QuitConfirm::Kind::InputEmulation || kind == QuitConfirm::Kind::InputCapture))
+        return true;
     if (confirmed && kind == QuitConfirm::Kind::ScreencastTarget) {
         confirmScreenCastDynamic();
         return true;

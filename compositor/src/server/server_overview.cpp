@@ -20,6 +20,7 @@ extern "C" {
 #include "ipc/ipc_server.hpp"
 #include "keybinds/keybind.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -55,7 +56,14 @@ bool Server::overviewClientDragActive() { return seat && seat->wlrSeat->drag; }
 
 // Interactive moves and resizes end through the cursor before the overview
 // takes the pointer; the held strip drag of a mouse binding is one of them.
-void Server::overviewEndPointerGrab() {}
+void Server::overviewEndPointerGrab() {
+    if (cursor) cursor->resetMode();
+}
+
+// Every shown scratchpad goes at once as the overview opens.
+void Server::overviewHideScratchpads() {
+    if (scratchpads) scratchpads->hideAll();
+}
 
 void Server::setOverviewDesktopHidden(bool hidden) {
     for (wlr_scene_tree* tree : {workspaceTree, fullscreenTree})
