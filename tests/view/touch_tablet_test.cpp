@@ -100,6 +100,18 @@ protected:
 
     View* openFoot() { return compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=500x400"}); }
 
+    // weston's tablet demo, once it has been told of the tablet.
+    View* openTabletDemo(const std::string& log) {
+        View* view = openLogged("weston-tablet", "Tablet Demo", log);
+        if (!view) return nullptr;
+        if (!waitForLog(log, [](const std::string& text) { return text.find("tablet_added") != std::string::npos; })) {
+            ADD_FAILURE() << test::readFile(log);
+            return nullptr;
+        }
+        compositor->dispatch(200);
+        return view;
+    }
+
     bool waitForLog(const std::string& log, const std::function<bool(const std::string&)>& condition) {
         return compositor->dispatchUntil([&] { return condition(test::readFile(log)); });
     }
@@ -302,11 +314,8 @@ TEST_F(TouchAndTablets, APenDrawsIntoATabletClient) {
     if (!test::haveProgram("weston-tablet")) GTEST_SKIP() << "weston-tablet is not installed";
     TestTablet tablet(server(), "test tablet");
     const std::string log = dir.file("tablet.log");
-    View* view = openLogged("weston-tablet", "Tablet Demo", log);
+    View* view = openTabletDemo(log);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(waitForLog(log, [](const std::string& text) { return text.find("tablet_added") != std::string::npos; }))
-        << test::readFile(log);
-    compositor->dispatch(200);
 
     const auto [cx, cy] = centreOf(*view);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
@@ -332,11 +341,8 @@ TEST_F(TouchAndTablets, APenOverATabletClientShowsTheCursorItSetsForTheTool) {
     if (!test::haveProgram("weston-tablet")) GTEST_SKIP() << "weston-tablet is not installed";
     TestTablet tablet(server(), "test tablet");
     const std::string log = dir.file("tablet.log");
-    View* view = openLogged("weston-tablet", "Tablet Demo", log);
+    View* view = openTabletDemo(log);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(waitForLog(log, [](const std::string& text) { return text.find("tablet_added") != std::string::npos; }))
-        << test::readFile(log);
-    compositor->dispatch(200);
     // The pointer may already show the window's own pointer cursor; the
     // tool's cursor is a surface of its own.
     Cursor& cursor = *server().cursor;
