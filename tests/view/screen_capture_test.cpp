@@ -207,15 +207,19 @@ TEST_F(ScreenCapture, ProtectionEndsAWindowsCaptureSource) {
     ASSERT_TRUE(grim({"-T", plain->foreignId()}, image));
     ASSERT_NE(plain->captureSource, nullptr);
 
-    plain->captureBlocked = true;
-    plain->refreshCaptureProtection();
+    // A reloaded rule protects the window. (Set by hand, the protection would
+    // last only until the terminal's next title change re-reads the rules.)
+    const auto reloadWith = [&](const std::string& extra) {
+        std::ofstream(fs::path(getenv("HOME")) / ".config" / "brivelwc" / "config.toml") << configText() << extra;
+        server().handleConfigReload(reloadConfig());
+    };
+    reloadWith("\n[[window_rule]]\nmatch.app_id = \"^plain$\"\nblock_capture = true\n");
     EXPECT_TRUE(plain->captureExcluded);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return plain->captureSource == nullptr; }));
     EXPECT_NE(grimOnce({"-T", plain->foreignId()}).status, 0);
 
     // Lifting the protection lets captures in again.
-    plain->captureBlocked = false;
-    plain->refreshCaptureProtection();
+    reloadWith("");
     EXPECT_FALSE(plain->captureExcluded);
     EXPECT_FALSE(brivelfx_scene_has_capture_exclusion(server().scene));
     EXPECT_TRUE(grim({"-T", plain->foreignId()}, image));
