@@ -20,6 +20,7 @@
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output_layout.h>
 }
 
 #include "config/config_store.hpp"
@@ -339,6 +340,37 @@ TEST_F(OverviewTest, ClickingACardFocusesItsWindow) {
     mouse.button(BTN_LEFT, false);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
     EXPECT_EQ(compositor->focusedView(), a);
+}
+
+// A touch and a pen tip on a card both choose it as a click would.
+TEST_F(OverviewTest, ATouchOrAPenTipOnACardFocusesItsWindow) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    test::TestTouch touch(server(), "test touch");
+    test::TestTablet tablet(server(), "test tablet");
+    compositor->dispatch(100);
+    wlr_box layout{};
+    wlr_output_layout_get_box(server().outputLayout, nullptr, &layout);
+    for (const bool pen : {false, true}) {
+        View* chosen = pen ? b : a;
+        ASSERT_TRUE(act({"overview-open"}));
+        const Overview::Card* card = cardOf(chosen);
+        ASSERT_NE(card, nullptr);
+        const double fx = (card->box.x + card->box.width / 2.0 - layout.x) / layout.width;
+        const double fy = (card->box.y + card->box.height / 2.0 - layout.y) / layout.height;
+        if (pen) {
+            tablet.proximity(true, fx, fy);
+            tablet.tip(true);
+            tablet.tip(false);
+            tablet.proximity(false, fx, fy);
+        } else {
+            touch.down(0, fx, fy);
+            touch.up(0);
+        }
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); })) << (pen ? "pen" : "touch");
+        EXPECT_EQ(compositor->focusedView(), chosen) << (pen ? "pen" : "touch");
+    }
 }
 
 TEST_F(OverviewTest, DraggingACardOntoAnotherWorkspaceMovesItsWindow) {

@@ -21,6 +21,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
 #include "input/seat.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
@@ -150,7 +151,9 @@ void Cursor::processTabletMotion(uint32_t time, double oldX, double oldY, Tablet
     };
     wlr_tablet_v2_tablet* v2Tablet = server.tabletV2FromWlr(tablet);
     wlr_seat* seat = server.seat->wlrSeat;
-    if (!v2Tablet || !state->v2Tool || !isPassthrough() || server.locked || seat->drag) return emulate();
+    const bool overviewOpen = server.overview && server.overview->isOpen();
+    if (!v2Tablet || !state->v2Tool || overviewOpen || !isPassthrough() || server.locked || seat->drag)
+        return emulate();
     if (state->emulating && state->tipDown) return emulate();
 
     wlr_tablet_v2_tablet_tool* tool = state->v2Tool;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include <linux/input-event-codes.h>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -20,6 +22,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "ui/tab_presenter.hpp"
 #include "view/focus_manager.hpp"
@@ -136,6 +139,15 @@ void Cursor::handleTouchDown(const wlr_touch_down_event& event) {
     if (server.locked) {
         server.confineInputToLock();
         deliver();
+        return;
+    }
+    // In the open overview a touch is a left click at its point, except on
+    // an on-screen keyboard or panel of the top and overlay layers.
+    const bool highLayer = layer && (layer->layer() == 2 || layer->layer() == 3);
+    if (server.overview && server.overview->isOpen() && !highLayer) {
+        if (server.overview->isClosing()) return;
+        server.overview->handleButton(BTN_LEFT, true, x, y, event.time_msec);
+        server.overview->handleButton(BTN_LEFT, false, x, y, event.time_msec);
         return;
     }
     if (server.focusManager->exclusiveKeyboardLayer()) {
