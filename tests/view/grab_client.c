@@ -8,8 +8,10 @@
  * one word a line: "moving", "resizing", "dragging", and what the data
  * source hears: "performed", "finished", "cancelled". "select" offers the
  * source of a toplevel drag as the clipboard instead, which is refused: the
- * client then ends with status 7 for the protocol error it got.
- *   grab_client <app_id> move|resize|carry|select <edges> <min_w> <min_h> <max_w> <max_h> */
+ * client then ends with status 7 for the protocol error it got. "drag"
+ * starts a plain drag-and-drop of the text "torn" on the press; "drop"
+ * takes such a drop and prints "received <text>".
+ *   grab_client <app_id> move|resize|carry|select|drag|drop <edges> <min_w> <min_h> <max_w> <max_h> */
 
 #include <errno.h>
 #include <stdio.h>
@@ -31,9 +33,10 @@ struct window {
 	int min_w, min_h, max_w, max_h;
 };
 
-enum mode { MOVE, RESIZE, CARRY, SELECT };
+enum mode { MOVE, RESIZE, CARRY, SELECT, DRAG, DROP };
 
 static struct client_globals g;
+static struct wl_display *display;
 static struct wl_seat *seat;
 static struct wl_data_device_manager *data_manager;
 static struct wl_data_device *data_device;
@@ -85,8 +88,10 @@ static void source_performed(void *data, struct wl_data_source *source) {
 }
 
 static void source_finished(void *data, struct wl_data_source *source) {
-	(void)data, (void)source;
+	(void)data;
 	say("finished");
+	/* Done with, as a client drops a finished source. */
+	if (mode == DRAG) wl_data_source_destroy(source);
 }
 
 static void source_action(void *data, struct wl_data_source *source, uint32_t action) {
@@ -120,6 +125,83 @@ static void carry(uint32_t serial) {
 	wl_data_device_start_drag(data_device, source, main_window.surface, NULL, serial);
 }
 
+/* The receiving side of a plain drag: the offer under the pointer is taken
+ * as text and read once it is dropped. */
+static struct wl_data_offer *entered_offer;
+
+static void offer_offer(void *data, struct wl_data_offer *offer, const char *mime) {
+	(void)data, (void)offer, (void)mime;
+}
+
+static void offer_source_actions(void *data, struct wl_data_offer *offer, uint32_t actions) {
+	(void)data, (void)offer, (void)actions;
+}
+
+static void offer_action(void *data, struct wl_data_offer *offer, uint32_t action) {
+	(void)data, (void)offer, (void)action;
+}
+
+static const struct wl_data_offer_listener offer_listener = {offer_offer, offer_source_actions, offer_action};
+
+static void device_data_offer(void *data, struct wl_data_device *device, struct wl_data_offer *offer) {
+	(void)data, (void)device;
+	wl_data_offer_add_listener(offer, &offer_listener, NULL);
+}
+
+static void device_enter(void *data, struct wl_data_device *device, uint32_t serial, struct wl_surface *surface,
+                         wl_fixed_t x, wl_fixed_t y, struct wl_data_offer *offer) {
+	(void)data, (void)device, (void)surface, (void)x, (void)y;
+	entered_offer = offer;
+	if (!offer) return;
+	wl_data_offer_accept(offer, serial, "text/plain");
+	wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE,
+	                          WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE);
+}
+
+static void device_leave(void *data, struct wl_data_device *device) {
+	(void)data, (void)device;
+	entered_offer = NULL;
+}
+
+static void device_motion(void *data, struct wl_data_device *device, uint32_t time, wl_fixed_t x, wl_fixed_t y) {
+	(void)data, (void)device, (void)time, (void)x, (void)y;
+}
+
+static void device_drop(void *data, struct wl_data_device *device) {
+	(void)data, (void)device;
+	int fds[2];
+	if (!entered_offer || pipe(fds) != 0) return;
+	wl_data_offer_receive(entered_offer, "text/plain", fds[1]);
+	close(fds[1]);
+	wl_display_flush(display);
+	char text[64] = {0};
+	size_t got = 0;
+	for (ssize_t n; got < sizeof(text) - 1 && (n = read(fds[0], text + got, sizeof(text) - 1 - got)) != 0;) {
+		if (n < 0 && errno == EINTR) continue;
+		if (n < 0) break;
+		got += (size_t)n;
+	}
+	close(fds[0]);
+	printf("received %s\n", text);
+	fflush(stdout);
+	wl_data_offer_finish(entered_offer);
+}
+
+static void device_selection(void *data, struct wl_data_device *device, struct wl_data_offer *offer) {
+	(void)data, (void)device, (void)offer;
+}
+
+static const struct wl_data_device_listener device_listener = {device_data_offer, device_enter, device_leave,
+                                                               device_motion,     device_drop,  device_selection};
+
+static void start_plain_drag(uint32_t serial) {
+	struct wl_data_source *source = wl_data_device_manager_create_data_source(data_manager);
+	wl_data_source_add_listener(source, &source_listener, NULL);
+	wl_data_source_offer(source, "text/plain");
+	wl_data_source_set_actions(source, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE);
+	wl_data_device_start_drag(data_device, source, main_window.surface, NULL, serial);
+}
+
 static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, uint32_t time, uint32_t button,
                            uint32_t state) {
 	(void)data, (void)p, (void)time, (void)button;
@@ -145,6 +227,12 @@ static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, ui
 		say("selecting");
 		break;
 	}
+	case DRAG:
+		start_plain_drag(serial);
+		say("dragging");
+		break;
+	case DROP:
+		break;
 	}
 }
 
@@ -237,24 +325,25 @@ static void open_window(struct window *window, const char *app_id) {
 
 int main(int argc, char **argv) {
 	if (argc != 8) return 1;
-	static const char *const names[] = {"move", "resize", "carry", "select"};
+	static const char *const names[] = {"move", "resize", "carry", "select", "drag", "drop"};
 	mode = MOVE;
-	for (int i = 0; i < 4; ++i)
+	for (int i = 0; i < 6; ++i)
 		if (strcmp(argv[2], names[i]) == 0) mode = (enum mode)i;
 	edges = (uint32_t)atoi(argv[3]);
 	main_window.min_w = atoi(argv[4]);
 	main_window.min_h = atoi(argv[5]);
 	main_window.max_w = atoi(argv[6]);
 	main_window.max_h = atoi(argv[7]);
-	struct wl_display *display = wl_display_connect(NULL);
+	display = wl_display_connect(NULL);
 	if (!display) return 2;
 	if (client_globals_bind(display, &g)) return 3;
 	struct wl_registry *registry = wl_display_get_registry(display);
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
-	if (!seat || (mode >= CARRY && (!data_manager || !drag_manager))) return 5;
+	if (!seat || (mode >= CARRY && !data_manager) || ((mode == CARRY || mode == SELECT) && !drag_manager)) return 5;
 	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
 	if (data_manager) data_device = wl_data_device_manager_get_data_device(data_manager, seat);
+	if (data_device && mode == DROP) wl_data_device_add_listener(data_device, &device_listener, NULL);
 	struct wl_pointer *pointer = wl_seat_get_pointer(seat);
 	wl_pointer_add_listener(pointer, &pointer_listener, NULL);
 

@@ -570,6 +570,36 @@ TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereIt
     EXPECT_EQ(torn->layoutTargetY(), landedY);
 }
 
+TEST_F(WindowGrabs, ADragAndDropCarriesTheDataFromOneClientToAnother) {
+    startWith("scrolling");
+    const std::string sent = dir.file("source.out");
+    const std::string received = dir.file("target.out");
+    compositor->spawn({GRAB_CLIENT, "dnd-source", "drag", "0", "1", "1", "0", "0"}, sent);
+    compositor->spawn({GRAB_CLIENT, "dnd-target", "drop", "0", "1", "1", "0", "0"}, received);
+    View* source = nullptr;
+    View* target = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        source = compositor->mappedView("dnd-source");
+        target = compositor->mappedView("dnd-target");
+        return source && target && source->geometryBox().width > 0 && target->geometryBox().width > 0;
+    }));
+    compositor->dispatch(300);
+    pointInto(source);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().seat->wlrSeat->drag != nullptr; }, 10000))
+        << test::readFile(sent);
+    const wlr_box box = target->targetBox();
+    dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(received).find("received torn") != std::string::npos; },
+                                          10000))
+        << test::readFile(received);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(sent).find("finished") != std::string::npos; }, 10000))
+        << test::readFile(sent);
+    EXPECT_EQ(test::readFile(sent).find("cancelled"), std::string::npos) << test::readFile(sent);
+    EXPECT_EQ(compositor->server().seat->wlrSeat->drag, nullptr);
+}
+
 TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixels) {
     startWith("stacking", "\n[input]\nmod_right_double_click = \"maximize\"\n");
     View* view = open("pending");
