@@ -86,11 +86,14 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
     ASSERT_NO_FATAL_FAILURE(capture());
     InputCapture& capture = *compositor->server().inputCapture;
     EXPECT_DOUBLE_EQ(cursorX(), 0.0) << "held at the crossing";
+    Cursor& cursor = *compositor->server().cursor;
+    EXPECT_TRUE(cursor.cursorHidden) << "the captured pointer shows no image";
 
     // The pointer's motion reaches the receiver, not the screen.
     movePointer(25);
     EXPECT_TRUE(waitFor("motion 25 0")) << test::readFile(report);
     EXPECT_DOUBLE_EQ(cursorX(), 0.0);
+    EXPECT_TRUE(cursor.cursorHidden);
 
     // So do the keys; the client releases on the first one.
     keyboard->tap(KEY_A);
@@ -98,6 +101,7 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
     EXPECT_TRUE(waitFor("released")) << test::readFile(report);
     EXPECT_FALSE(capture.active());
     EXPECT_DOUBLE_EQ(cursorX(), 640.0) << "warped to the zone's centre";
+    EXPECT_FALSE(cursor.cursorHidden);
 
     // Afterwards the pointer moves the cursor again.
     movePointer(30);

@@ -360,8 +360,23 @@ void Cursor::noteTyping() {
 }
 
 void Cursor::noteActivity() {
+    // A captured pointer's motion goes elsewhere; the image stays hidden.
+    if (inputCaptured) return;
     if (cursorHidden) unhide();
     updateHideTimer();
+}
+
+void Cursor::setInputCaptured(bool captured) {
+    inputCaptured = captured;
+    if (captured) {
+        cancelHotCorner();
+        server.modifierTap.cancel();
+        clearPointerFocus();
+        hideCursor();
+    } else {
+        noteActivity();
+        refreshPointerFocus();
+    }
 }
 
 int Cursor::onHideTimer(void* data) {

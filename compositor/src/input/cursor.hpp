@@ -73,6 +73,9 @@ public:
     bool pointerFocusPinned() const;
     bool pointerContentsStale(const wlr_surface* surface, double sx, double sy) const;
     void refreshPointerFocus();
+    // Input capture holds the pointer: no focus, no image, no hot corner.
+    void setInputCaptured(bool captured);
+    bool inputCaptured = false;
     // The scene of this output changed under a pointer that may be still.
     void refreshPointerContents(const Output* output);
     void warpTo(double x, double y) { warpTo(x, y, true); }

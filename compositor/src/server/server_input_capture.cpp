@@ -114,7 +114,7 @@ void Server::inputCaptureStateChanged(bool active) {
             if (eisInput && keyboard) eisInput->updateModifiers(keyboard->modifiers);
         }
     }
-    if ((capabilities & 2) && cursor && active) cursor->clearPointerFocus();
+    if ((capabilities & 2) && cursor) cursor->setInputCaptured(active);
 }
 
 bool Server::offerPointerMotion(wlr_input_device* device, double dx, double dy) {
