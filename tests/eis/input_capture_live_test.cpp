@@ -14,6 +14,7 @@
 
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output_layout.h>
 }
 
 #include "eis/input_capture.hpp"
@@ -106,6 +107,22 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
     // Afterwards the pointer moves the cursor again.
     movePointer(30);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 670.0; })) << cursorX();
+}
+
+TEST_F(InputCaptureLive, AnAbsolutePointerSendsItsMovesAsDifferences) {
+    ASSERT_NO_FATAL_FAILURE(capture());
+    test::TestPointer absolute(compositor->server(), "absolute pointer");
+    wlr_box layout{};
+    wlr_output_layout_get_box(compositor->server().outputLayout, nullptr, &layout);
+    ASSERT_EQ(layout.width, 1280);
+    // Its first point only marks where it stands; the next goes out as the
+    // difference, and the cursor stays where capture holds it.
+    absolute.moveTo(0.5, 0.5);
+    absolute.moveTo(0.5 + 32.0 / layout.width, 0.5);
+    EXPECT_TRUE(waitFor("motion 32 0")) << test::readFile(report);
+    EXPECT_FALSE(reported("motion 640 0")) << test::readFile(report);
+    EXPECT_DOUBLE_EQ(cursorX(), 0.0);
+    EXPECT_TRUE(compositor->server().inputCapture->active());
 }
 
 TEST_F(InputCaptureLive, TouchEndsTheCapture) {

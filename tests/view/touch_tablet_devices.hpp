@@ -189,6 +189,13 @@ public:
         wl_signal_emit_mutable(&pointer.events.motion, &event);
         wl_signal_emit_mutable(&pointer.events.frame, nullptr);
     }
+    // To a point of the device's area, in fractions of it, as a graphics
+    // tablet in mouse mode or a remote desktop's pointer reports.
+    void moveTo(double x, double y) {
+        wlr_pointer_motion_absolute_event event{&pointer, time_ += 8, x, y};
+        wl_signal_emit_mutable(&pointer.events.motion_absolute, &event);
+        wl_signal_emit_mutable(&pointer.events.frame, nullptr);
+    }
     void button(uint32_t code, bool pressed) {
         wlr_pointer_button_event event{&pointer, time_ += 8, code,
                                        pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED};

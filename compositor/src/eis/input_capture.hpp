@@ -58,6 +58,11 @@ public:
 
     // The input of the seat's devices, offered first; true when consumed.
     bool captureMotion(double x, double y, double dx, double dy, bool mayActivate);
+    // An absolute device points at (targetX, targetY); while captured its
+    // moves go out as differences from where it pointed last.
+    bool captureAbsoluteMotion(double x, double y, double targetX, double targetY, bool mayActivate,
+                               const void* device);
+    void forgetAbsoluteDevice(const void* device);
     bool captureButton(uint32_t button, bool pressed);
     bool captureAxis(uint32_t orientation, double delta, int32_t discrete);
     bool captureFrame();

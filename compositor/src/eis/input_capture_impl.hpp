@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <libeis.h>
 #include <wayland-server-core.h>
@@ -64,6 +65,8 @@ struct InputCapture::Impl {
         wl_event_source* eventSource = nullptr;
         std::vector<KeyboardDevice> keyboards;
         std::set<uint32_t> pressedButtons;
+        // Where each absolute device pointed last while this session was active.
+        std::map<const void*, std::pair<double, double>> absolutePositions;
         std::vector<InputCaptureBarrier> barriers;
         std::vector<InputCaptureBarrier> pendingBarriers;
 

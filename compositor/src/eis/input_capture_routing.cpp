@@ -110,6 +110,37 @@ void InputCapture::suspend() {
     }
 }
 
+bool InputCapture::captureAbsoluteMotion(double x, double y, double targetX, double targetY, bool mayActivate,
+                                         const void* device) {
+    if (!std::isfinite(targetX) || !std::isfinite(targetY)) return false;
+    if (!impl_->possible()) {
+        suspend();
+        return false;
+    }
+    Session* s = impl_->active;
+    if (!s || !s->capturesPointer()) {
+        const bool consumed = captureMotion(x, y, targetX - x, targetY - y, mayActivate);
+        if (consumed && impl_->active) impl_->active->absolutePositions[device] = {targetX, targetY};
+        return consumed;
+    }
+    constexpr size_t kMaxAbsoluteDevices = 64;
+    auto last = s->absolutePositions.find(device);
+    if (last != s->absolutePositions.end()) {
+        if (s->pointer) eis_device_pointer_motion(s->pointer, targetX - last->second.first, targetY - last->second.second);
+        last->second = {targetX, targetY};
+        return true;
+    }
+    // A device's first point since the activation or a relative motion
+    // only marks where it stands.
+    if (s->absolutePositions.size() >= kMaxAbsoluteDevices) s->absolutePositions.erase(s->absolutePositions.begin());
+    s->absolutePositions[device] = {targetX, targetY};
+    return true;
+}
+
+void InputCapture::forgetAbsoluteDevice(const void* device) {
+    for (const auto& session : impl_->sessions) session->absolutePositions.erase(device);
+}
+
 bool InputCapture::captureMotion(double x, double y, double dx, double dy, bool mayActivate) {
     for (double v : {x, y, dx, dy, x + dx, y + dy})
         if (!std::isfinite(v)) return false;
@@ -119,6 +150,7 @@ bool InputCapture::captureMotion(double x, double y, double dx, double dy, bool 
     }
     if (Session* s = impl_->active) {
         if (!s->capturesPointer()) return false;
+        s->absolutePositions.clear();
         if (s->pointer) eis_device_pointer_motion(s->pointer, dx, dy);
         return true;
     }

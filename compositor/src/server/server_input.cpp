@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "eis/input_capture.hpp"
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
 #include "input/gestures.hpp"
@@ -108,7 +109,12 @@ void Server::addPointer(wlr_input_device* device) {
     record->destroy.notify = [](wl_listener* listener, void*) {
         PointerDevice* self = wl_container_of(listener, self, destroy);
         removeListener(self->destroy);
-        std::erase_if(self->server->pointers, [self](const auto& entry) { return entry.get() == self; });
+        Server* server = self->server;
+        if (server->inputCapture) {
+            server->inputCapture->forgetAbsoluteDevice(self->device);
+            if (server->inputCapture->capabilities() & 2) server->inputCapture->suspend();
+        }
+        std::erase_if(server->pointers, [self](const auto& entry) { return entry.get() == self; });
     };
     wl_signal_add(&device->events.destroy, &record->destroy);
     applyPointerConfig(device);

@@ -124,11 +124,7 @@ bool Server::offerPointerMotion(wlr_input_device* device, double dx, double dy) 
 
 bool Server::offerPointerAbsolute(wlr_input_device* device, double lx, double ly) {
     if (!inputCapture || !cursor || EisInput::ownsDevice(device)) return false;
-    // The cursor stands still while captured: an absolute device has no
-    // motion to forward then, and only its way out of a zone activates.
-    if (inputCapture->capabilities() & 2) return true;
-    const double x = cursor->wlrCursor->x, y = cursor->wlrCursor->y;
-    return inputCapture->captureMotion(x, y, lx - x, ly - y, true);
+    return inputCapture->captureAbsoluteMotion(cursor->wlrCursor->x, cursor->wlrCursor->y, lx, ly, true, device);
 }
 
 bool Server::offerPointerButton(wlr_input_device* device, uint32_t button, bool pressed) {
