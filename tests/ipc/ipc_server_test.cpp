@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,6 +107,20 @@ TEST_F(IpcServer, ClosesAQuietConnectionAfterOneSecond) {
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(20));
     close(fd);
+}
+
+// The compositor can be busy past a connection's deadline; a request that
+// was sent in time is still answered.
+TEST_F(IpcServer, AnswersARequestThatArrivedWhileTheServerWasBusyPastTheDeadline) {
+    int fd = connectTo(path);
+    ASSERT_TRUE(server.waitForConnections(1));
+    std::thread busy([this] { server.thread().call([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sendText(fd, "{\"cmd\":\"nope\"}\n");
+    busy.join();
+    EXPECT_EQ(readToEnd(fd, 20000), std::string(R"({"err":"unknown command: nope"})") + "\n");
+    close(fd);
+    EXPECT_TRUE(server.waitForConnections(0));
 }
 
 TEST_F(IpcServer, CompletesALaunchAfterTheRequestRan) {

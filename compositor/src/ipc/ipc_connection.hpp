@@ -27,6 +27,8 @@ struct Ipc::Connection {
     // when the callback is done with it.
     bool busy = false;
     bool dropped = false;
+    // The deadline passed once with a request waiting unread (see onConnectionTimeout).
+    bool deadlineGraceUsed = false;
     // The rest of a refused over-long line is skipped up to its newline.
     bool skippingLine = false;
 };

@@ -172,8 +172,25 @@ int Ipc::onConnectionEvent(int, uint32_t mask, void* data) {
 
 int Ipc::onConnectionTimeout(void* data) {
     auto* connection = static_cast<Connection*>(data);
-    connection->ipc->removeConnection(connection);
+    Ipc* ipc = connection->ipc;
+    // A compositor kept busy past the deadline may not have read a request
+    // that arrived in time: what is already waiting is served, once. A
+    // client that only trickles bytes still goes at the next deadline.
+    char next = 0;
+    if (!connection->deadlineGraceUsed && !connection->busy &&
+        recv(connection->fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+        connection->deadlineGraceUsed = true;
+        ipc->handleConnectionEvent(*connection, WL_EVENT_READABLE);
+        if (!ipc->ownsConnection(connection) || !connection->timer) return 0;
+        if (connection->replyPending && wl_event_source_timer_update(connection->timer, kIpcConnectionTimeoutMs) == 0)
+            return 0;
+    }
+    ipc->removeConnection(connection);
     return 0;
+}
+
+bool Ipc::ownsConnection(const Connection* connection) const {
+    return std::ranges::any_of(connections_, [&](const auto& owned) { return owned.get() == connection; });
 }
 
 void Ipc::handleConnectionEvent(Connection& connection, uint32_t mask) {

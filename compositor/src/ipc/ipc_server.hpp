@@ -84,6 +84,7 @@ private:
     bool setMask(Connection& connection, uint32_t mask);
     void closeConnection(Connection& connection);
     void removeConnection(Connection* connection);
+    bool ownsConnection(const Connection* connection) const;
     void dropAudioOwner();
     void refreshScreenCastActive();
     std::optional<nlohmann::json> currentEvent(size_t kind);
