@@ -468,6 +468,35 @@ TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
     EXPECT_NE(tabGroupOf(ws.layout->columns()[0], shown), nullptr) << "still one tab group";
 }
 
+TEST_F(WindowGrabs, AWindowLetGoOverTheMiddleOfATabGroupJoinsIt) {
+    startWith("scrolling");
+    View* first = open("first");
+    View* second = open("second");
+    View* third = open("third");
+    ASSERT_TRUE(first && second && third);
+    Workspace& ws = workspace();
+    ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.layout->columns().size() == 2; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
+    compositor->dispatch(200);
+    View* shown = second->tabHidden ? third : second;
+    pickUp(first);
+    drag(0, 30);
+    ASSERT_TRUE(cursor().isDraggingView(first));
+    compositor->dispatch(200);
+    const wlr_box box = shown->targetBox();
+    dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    const auto& move = std::get<MoveGrab>(cursor().grab);
+    EXPECT_EQ(move.dropTarget.tabAnchor, shown);
+    drop();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.holds(first); }));
+    EXPECT_EQ(ws.layout->columns().size(), 1u);
+    const TabGroup* group = tabGroupOf(ws.layout->columns()[0], first);
+    ASSERT_NE(group, nullptr) << "dropped into the group";
+    EXPECT_EQ(group->rowCount, 3u);
+}
+
 TEST_F(WindowGrabs, AWindowDroppedOnTheEmptyMasterSideOpensTheStack) {
     startWith("master");
     View* only = open("only");
