@@ -12,6 +12,7 @@
 
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
+#include "layout/layout.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -49,6 +50,23 @@ default_maximize_to_edges = true
 [[window_rule]]
 match.app_id = "^tabby$"
 default_column_display = "tabbed"
+
+[[window_rule]]
+match.app_id = "^mail-"
+default_scrolling_column = "mail"
+
+[[window_rule]]
+match.app_id = "^mail-first$"
+default_scrolling_column_order = 1
+
+[[window_rule]]
+match.app_id = "^mail-second$"
+default_scrolling_column_order = 2
+
+[[window_rule]]
+match.app_id = "^news-"
+default_scrolling_column = "news"
+default_column_display = "tabbed"
 )";
 
 std::vector<std::string> foot(const std::string& appId) {
@@ -73,13 +91,7 @@ protected:
         return found;
     }
 
-    void reload(const std::string& text) {
-        dir.write("next.toml", text);
-        std::string error;
-        ConfigReloadResult result = replaceConfig(dir.file("next.toml"), error);
-        ASSERT_TRUE(result.applied) << error;
-        compositor->server().handleConfigReload(result);
-    }
+    void reload(const std::string& text) { ASSERT_EQ(compositor->reloadWith(text), ""); }
 
     test::TempDir dir{"brivel-rules"};
     std::unique_ptr<LiveCompositor> compositor;
@@ -121,6 +133,44 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
     EXPECT_TRUE(plain->tiled);
     EXPECT_TRUE(plain->workspace && plain->workspace->active);
     EXPECT_EQ(plain->ruleOpacity(), 1.0);
+}
+
+TEST_F(WindowRulesLive, WindowsOfANamedColumnJoinItInTheirOrder) {
+    // The first opens the column; a window in between takes a column of its
+    // own, and the later ones join the named column by their order, the
+    // unordered one last.
+    View* second = open("mail-second");
+    View* between = open("plain");
+    View* first = open("mail-first");
+    View* unordered = open("mail-late");
+    ASSERT_TRUE(second && between && first && unordered);
+    Workspace* workspace = second->workspace;
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->holds(unordered); }, 10000));
+    const Layout& layout = *workspace->layout;
+    const int column = layout.columnOf(second);
+    EXPECT_NE(layout.columnOf(between), column);
+    ASSERT_GE(column, 0);
+    const std::vector<View*> rows = layout.columns()[column].rows;
+    EXPECT_EQ(rows, (std::vector<View*>{first, second, unordered}));
+    EXPECT_TRUE(second->columnFounder);
+    EXPECT_FALSE(first->columnFounder);
+    EXPECT_FALSE(unordered->columnFounder);
+    EXPECT_EQ(layout.columns()[layout.columnOf(between)].rows.size(), 1u);
+}
+
+TEST_F(WindowRulesLive, ANamedColumnAskedToShowTabsTakesItsWindowsAsTabs) {
+    View* one = open("news-one");
+    open("plain");
+    View* two = open("news-two");
+    ASSERT_TRUE(one && two && one->workspace);
+    Workspace* workspace = one->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->holds(two); }, 10000));
+    EXPECT_EQ(workspace->layout->columnOf(one), workspace->layout->columnOf(two));
+    EXPECT_TRUE(one->inTabGroup());
+    EXPECT_TRUE(two->inTabGroup());
+    // The tabs share the column's box; the newcomer is the shown tab.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return one->tabHidden != two->tabHidden; }, 10000));
 }
 
 TEST_F(WindowRulesLive, ARuleAddedByAReloadReachesAnOpenWindow) {
