@@ -1,7 +1,9 @@
 /* A window that redraws on every frame callback and reports, one line each,
- * every frame callback it gets ("frame") and every change of its suspended
- * state ("suspended 0" or "suspended 1").
- *   background_client <app_id> */
+ * every size it is configured to ("configure W H"), every frame callback it
+ * gets ("frame") and every change of its suspended state ("suspended 0" or
+ * "suspended 1").
+ * With a title, the window takes it only once it is mapped.
+ *   background_client <app_id> [title] */
 
 #include <stdio.h>
 #include <string.h>
@@ -17,6 +19,8 @@ static struct wl_surface *surface;
 static struct wl_buffer *buffer;
 static int suspended = -1;
 static int drawn;
+static struct xdg_toplevel *toplevel;
+static const char *late_title;
 
 static void registry_global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                             uint32_t version) {
@@ -45,6 +49,10 @@ static void frame_done(void *data, struct wl_callback *callback, uint32_t time) 
 	wl_callback_destroy(callback);
 	printf("frame\n");
 	fflush(stdout);
+	if (late_title) {
+		xdg_toplevel_set_title(toplevel, late_title);
+		late_title = NULL;
+	}
 	redraw();
 }
 
@@ -60,7 +68,9 @@ static void redraw(void) {
 
 static void toplevel_configure(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height,
                                struct wl_array *states) {
-	(void)data, (void)toplevel, (void)width, (void)height;
+	(void)data, (void)toplevel;
+	printf("configure %d %d\n", width, height);
+	fflush(stdout);
 	int now = 0;
 	uint32_t *state;
 	wl_array_for_each(state, states) if (*state == XDG_TOPLEVEL_STATE_SUSPENDED) now = 1;
@@ -97,7 +107,7 @@ static const struct xdg_surface_listener surface_listener = {surface_configure};
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: background_client APP_ID\n");
+		fprintf(stderr, "usage: background_client APP_ID [TITLE]\n");
 		return 2;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
@@ -112,7 +122,8 @@ int main(int argc, char **argv) {
 	surface = wl_compositor_create_surface(g.compositor);
 	struct xdg_surface *xdg_surface = xdg_wm_base_get_xdg_surface(wm_base, surface);
 	xdg_surface_add_listener(xdg_surface, &surface_listener, NULL);
-	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(xdg_surface);
+	late_title = argc > 2 ? argv[2] : NULL;
+	toplevel = xdg_surface_get_toplevel(xdg_surface);
 	xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);
 	xdg_toplevel_set_app_id(toplevel, argv[1]);
 	wl_surface_commit(surface);

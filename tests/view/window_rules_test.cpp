@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 
@@ -62,6 +64,10 @@ default_scrolling_column_order = 1
 [[window_rule]]
 match.app_id = "^mail-second$"
 default_scrolling_column_order = 2
+
+[[window_rule]]
+match.title = "^late mail$"
+default_scrolling_column = "mail"
 
 [[window_rule]]
 match.app_id = "^news-"
@@ -157,6 +163,48 @@ TEST_F(WindowRulesLive, WindowsOfANamedColumnJoinItInTheirOrder) {
     EXPECT_FALSE(first->columnFounder);
     EXPECT_FALSE(unordered->columnFounder);
     EXPECT_EQ(layout.columns()[layout.columnOf(between)].rows.size(), 1u);
+}
+
+// The sizes an in-tree client was configured to, in order.
+std::vector<std::pair<int, int>> configuredSizes(const std::string& log) {
+    std::vector<std::pair<int, int>> sizes;
+    std::istringstream lines(test::readFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        int width = 0, height = 0;
+        if (std::sscanf(line.c_str(), "configure %d %d", &width, &height) == 2) sizes.emplace_back(width, height);
+    }
+    return sizes;
+}
+
+TEST_F(WindowRulesLive, AWindowJoiningANamedColumnIsFirstConfiguredToItsPlaceThere) {
+    View* founder = open("mail-second");
+    ASSERT_NE(founder, nullptr);
+    const std::string log = compositor->dir().file("joiner.log");
+    compositor->spawn({BACKGROUND_CLIENT, "mail-joiner"}, log);
+    View* joiner = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (joiner = viewOf("mail-joiner")) && founder->workspace->holds(joiner); }));
+    ASSERT_EQ(founder->workspace->layout->columnOf(joiner), founder->workspace->layout->columnOf(founder));
+    // The layout settles on the size it asked for at once: half the column.
+    compositor->dispatch(500);
+    const auto sizes = configuredSizes(log);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_GT(sizes.front().second, 0);
+    EXPECT_EQ(sizes.front(), sizes.back());
+    EXPECT_LT(sizes.front().second, founder->workspace->tiledArea().height * 3 / 4);
+}
+
+TEST_F(WindowRulesLive, ATitleArrivingLateSeatsTheWindowInItsNamedColumn) {
+    View* founder = open("mail-second");
+    View* plain = open("plain");
+    ASSERT_TRUE(founder && plain);
+    compositor->spawn({BACKGROUND_CLIENT, "untitled", "late mail"});
+    View* late = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (late = viewOf("untitled")) != nullptr; }));
+    const Layout& layout = *founder->workspace->layout;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return layout.columnOf(late) == layout.columnOf(founder); }, 10000));
+    EXPECT_EQ(layout.columns().size(), 2u);
+    EXPECT_FALSE(late->columnFounder);
+    EXPECT_EQ(late->openingColumnName, std::optional<std::string>("mail"));
 }
 
 TEST_F(WindowRulesLive, ANamedColumnAskedToShowTabsTakesItsWindowsAsTabs) {
