@@ -142,6 +142,33 @@ TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == parent; }));
 }
 
+TEST_F(Dialogs, TheShadeFadesInWithTheDialogAndOutWhenItGoes) {
+    compositor = std::make_unique<LiveCompositor>([] {
+        configStore().config.animation.enabled = true;
+        configStore().config.animation.dialogs.duration_ms = 900;
+    });
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialogOf("editor")->attachParent == parent; }));
+    // Part of the way, then the full 30%.
+    const double dim = config().animation.dialogs.dim;
+    bool between = false;
+    auto reaches = [&](double alpha) {
+        return compositor->dispatchUntil([&] {
+            const double now = parent->modalShadeAlpha();
+            between = between || (now > 0.01 && now < dim - 0.01);
+            return std::abs(now - alpha) < 1e-6;
+        }, 10000);
+    };
+    EXPECT_TRUE(reaches(dim));
+    EXPECT_TRUE(between);
+    between = false;
+    signal("editor", SIGUSR2);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialogOf("editor") == nullptr; }));
+    EXPECT_TRUE(reaches(0.0));
+    EXPECT_TRUE(between);
+}
+
 TEST_F(Dialogs, ADialogGivenItsParentAfterMappingAttachesThen) {
     start();
     ASSERT_TRUE(open("editor", "orphan"));

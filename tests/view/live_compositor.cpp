@@ -100,6 +100,15 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     dispatch(50);
 }
 
+std::string LiveCompositor::reloadWith(const std::string& text) {
+    dir_.write("reload.toml", text);
+    std::string error;
+    const ConfigReloadResult result = replaceConfig(dir_.file("reload.toml"), error);
+    if (!result.applied) return error.empty() ? "the configuration was not applied" : error;
+    server_->handleConfigReload(result);
+    return {};
+}
+
 LiveCompositor::~LiveCompositor() {
     for (pid_t pid : clients_) ::kill(-pid, SIGKILL);
     for (pid_t pid : clients_) waitpid(pid, nullptr, 0);

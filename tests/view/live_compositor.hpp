@@ -69,6 +69,9 @@ public:
     // The entry of `windows --json` for a window; an empty object when it
     // is not listed.
     nlohmann::json windowEntry(const View* view);
+    // Replaces the live configuration with `text` and applies it as a
+    // reload does; the error text when it does not load, else empty.
+    std::string reloadWith(const std::string& text);
 
 private:
     TempDir dir_{"brivel-windows"};

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 
@@ -12,6 +14,7 @@
 
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
+#include "layout/layout.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -49,6 +52,27 @@ default_maximize_to_edges = true
 [[window_rule]]
 match.app_id = "^tabby$"
 default_column_display = "tabbed"
+
+[[window_rule]]
+match.app_id = "^mail-"
+default_scrolling_column = "mail"
+
+[[window_rule]]
+match.app_id = "^mail-first$"
+default_scrolling_column_order = 1
+
+[[window_rule]]
+match.app_id = "^mail-second$"
+default_scrolling_column_order = 2
+
+[[window_rule]]
+match.title = "^late mail$"
+default_scrolling_column = "mail"
+
+[[window_rule]]
+match.app_id = "^news-"
+default_scrolling_column = "news"
+default_column_display = "tabbed"
 )";
 
 std::vector<std::string> foot(const std::string& appId) {
@@ -73,13 +97,7 @@ protected:
         return found;
     }
 
-    void reload(const std::string& text) {
-        dir.write("next.toml", text);
-        std::string error;
-        ConfigReloadResult result = replaceConfig(dir.file("next.toml"), error);
-        ASSERT_TRUE(result.applied) << error;
-        compositor->server().handleConfigReload(result);
-    }
+    void reload(const std::string& text) { ASSERT_EQ(compositor->reloadWith(text), ""); }
 
     test::TempDir dir{"brivel-rules"};
     std::unique_ptr<LiveCompositor> compositor;
@@ -121,6 +139,86 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
     EXPECT_TRUE(plain->tiled);
     EXPECT_TRUE(plain->workspace && plain->workspace->active);
     EXPECT_EQ(plain->ruleOpacity(), 1.0);
+}
+
+TEST_F(WindowRulesLive, WindowsOfANamedColumnJoinItInTheirOrder) {
+    // The first opens the column; a window in between takes a column of its
+    // own, and the later ones join the named column by their order, the
+    // unordered one last.
+    View* second = open("mail-second");
+    View* between = open("plain");
+    View* first = open("mail-first");
+    View* unordered = open("mail-late");
+    ASSERT_TRUE(second && between && first && unordered);
+    Workspace* workspace = second->workspace;
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->holds(unordered); }, 10000));
+    const Layout& layout = *workspace->layout;
+    const int column = layout.columnOf(second);
+    EXPECT_NE(layout.columnOf(between), column);
+    ASSERT_GE(column, 0);
+    const std::vector<View*> rows = layout.columns()[column].rows;
+    EXPECT_EQ(rows, (std::vector<View*>{first, second, unordered}));
+    EXPECT_TRUE(second->columnFounder);
+    EXPECT_FALSE(first->columnFounder);
+    EXPECT_FALSE(unordered->columnFounder);
+    EXPECT_EQ(layout.columns()[layout.columnOf(between)].rows.size(), 1u);
+}
+
+// The sizes an in-tree client was configured to, in order.
+std::vector<std::pair<int, int>> configuredSizes(const std::string& log) {
+    std::vector<std::pair<int, int>> sizes;
+    std::istringstream lines(test::readFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        int width = 0, height = 0;
+        if (std::sscanf(line.c_str(), "configure %d %d", &width, &height) == 2) sizes.emplace_back(width, height);
+    }
+    return sizes;
+}
+
+TEST_F(WindowRulesLive, AWindowJoiningANamedColumnIsFirstConfiguredToItsPlaceThere) {
+    View* founder = open("mail-second");
+    ASSERT_NE(founder, nullptr);
+    const std::string log = compositor->dir().file("joiner.log");
+    compositor->spawn({BACKGROUND_CLIENT, "mail-joiner"}, log);
+    View* joiner = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (joiner = viewOf("mail-joiner")) && founder->workspace->holds(joiner); }));
+    ASSERT_EQ(founder->workspace->layout->columnOf(joiner), founder->workspace->layout->columnOf(founder));
+    // The layout settles on the size it asked for at once: half the column.
+    compositor->dispatch(500);
+    const auto sizes = configuredSizes(log);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_GT(sizes.front().second, 0);
+    EXPECT_EQ(sizes.front(), sizes.back());
+    EXPECT_LT(sizes.front().second, founder->workspace->tiledArea().height * 3 / 4);
+}
+
+TEST_F(WindowRulesLive, ATitleArrivingLateSeatsTheWindowInItsNamedColumn) {
+    View* founder = open("mail-second");
+    View* plain = open("plain");
+    ASSERT_TRUE(founder && plain);
+    compositor->spawn({BACKGROUND_CLIENT, "untitled", "late mail"});
+    View* late = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (late = viewOf("untitled")) != nullptr; }));
+    const Layout& layout = *founder->workspace->layout;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return layout.columnOf(late) == layout.columnOf(founder); }, 10000));
+    EXPECT_EQ(layout.columns().size(), 2u);
+    EXPECT_FALSE(late->columnFounder);
+    EXPECT_EQ(late->openingColumnName, std::optional<std::string>("mail"));
+}
+
+TEST_F(WindowRulesLive, ANamedColumnAskedToShowTabsTakesItsWindowsAsTabs) {
+    View* one = open("news-one");
+    open("plain");
+    View* two = open("news-two");
+    ASSERT_TRUE(one && two && one->workspace);
+    Workspace* workspace = one->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->holds(two); }, 10000));
+    EXPECT_EQ(workspace->layout->columnOf(one), workspace->layout->columnOf(two));
+    EXPECT_TRUE(one->inTabGroup());
+    EXPECT_TRUE(two->inTabGroup());
+    // The tabs share the column's box; the newcomer is the shown tab.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return one->tabHidden != two->tabHidden; }, 10000));
 }
 
 TEST_F(WindowRulesLive, ARuleAddedByAReloadReachesAnOpenWindow) {

@@ -242,6 +242,50 @@ TEST_F(DynamicWorkspaces, EmptyAboveKeepsASentinelOnEachSide) {
     EXPECT_EQ(workspaceOf(a)["index"], 2);
 }
 
+// A program launched from an empty workspace keeps that workspace while its
+// window is awaited; once the window opens elsewhere (here a rule sends it
+// to the first workspace) the empty workspace goes.
+class LaunchPlacement : public test::WorkspaceFixture {
+protected:
+    void SetUp() override {
+        dir.write("config.toml", R"([layout]
+mode = "scrolling"
+
+[[window_rule]]
+match.app_id = "^away$"
+default_workspace = 1
+)");
+        const std::string file = dir.file("config.toml");
+        start([file] { test::loadConfigWithoutAnimations(file); });
+    }
+    test::TempDir dir{"brivel-launch"};
+};
+
+TEST_F(LaunchPlacement, AnEmptyWorkspaceHeldForALaunchGoesWhenTheWindowOpensElsewhere) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 2; }));
+    // Launched from the empty second workspace, which the user leaves before
+    // the window opens; a window moved past it leaves it in the middle.
+    act({"workspace-switch", "2"});
+    act({"spawn", "sleep 2; exec foot -a away -o main.initial-window-size-pixels=600x400"});
+    act({"workspace-switch", "1"});
+    WorkspaceGroup& group = a->workspace->group;
+    b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
+    compositor->dispatch(300);
+    const std::vector<json> held = workspacesOn(firstOutput());
+    ASSERT_EQ(held.size(), 4u) << query("workspaces").dump();
+    EXPECT_EQ(held[1]["window_count"], 0);
+    EXPECT_EQ(held[2]["window_count"], 1);
+
+    View* away = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (away = compositor->mappedView("away")) != nullptr; }));
+    EXPECT_EQ(workspaceOf(away)["index"], workspaceOf(a)["index"]);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 3; }))
+        << query("workspaces").dump();
+}
+
 TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
     View* a = open();
     ASSERT_TRUE(a);

@@ -80,6 +80,7 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
         if (workspace.modeOverridden) home->modeOverride = workspace.modeOverride;
         home->configGeneration = generation;
         home->workspace = record;
+        home->namedColumnPending = view->namedColumnPending;
         if (!view->tiled && box.width > 0 && box.height > 0)
             home->relativePosition = {double(view->layoutTargetX() - box.x) / box.width,
                                       double(view->layoutTargetY() - box.y) / box.height};
@@ -91,6 +92,20 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
         view->displacedHome = std::move(home);
     }
     return record;
+}
+
+// A column width the window's rules gave while it was away from its home:
+// pixels win over a fraction.
+void applyPendingColumnWidth(Workspace& target, View& view, const DisplacedHome& home) {
+    if (!home.pendingColumnPixels && !home.pendingColumnFraction) return;
+    ScrollingLayout* scrolling = target.scrollingLayout();
+    const int column = scrolling ? scrolling->columnOf(&view) : -1;
+    if (!view.openingColumnName || column < 0) return;
+    if (home.pendingColumnPixels)
+        scrolling->setWidthFromPixels(column, target.scrollViewportExtent(), *home.pendingColumnPixels);
+    else
+        scrolling->setWidthFraction(column, *home.pendingColumnFraction);
+    target.markArrange(false);
 }
 
 Workspace* ordinaryWorkspace(WorkspaceGroup& group) {
@@ -245,6 +260,7 @@ void Server::restoreDisplacedViews() {
         for (View* view : members) {
             moved.emplace_back(view, view->displacedHome);
             if (view->workspace != target) view->setWorkspace(target, false);
+            view->namedColumnPending = view->displacedHome->namedColumnPending;
             if (view->workspace == target && view->mapped && view->tiled && sample->snapshot &&
                 view->displacedHome->snapshot == sample->snapshot)
                 tiledMembers.push_back({view->displacedHome->memberOrdinal, view});
@@ -277,6 +293,7 @@ void Server::restoreDisplacedViews() {
             } else {
                 view->restoreFloatingPosition(true);
             }
+            applyPendingColumnWidth(*target, *view, *copy);
             if (view->mapped) view->displacedHome.reset();
             ++restored;
         }

@@ -58,6 +58,7 @@ void Server::onNewImageCopySession(wl_listener* listener, void* data) {
     wl_signal_add(&session->events.destroy, &record->destroy);
     wlr_output* output = record->output;
     self->imageCopySessions.push_back(std::move(record));
+    self->scheduleSuspensionSync();
     self->refreshCaptureRuleEffects(session->source);
     self->refreshScreenCastEffect(output);
 }
@@ -70,6 +71,7 @@ void Server::onImageCopySessionDestroy(wl_listener* listener, void*) {
     removeListener(record->destroy);
     std::erase_if(self->imageCopySessions, [record](const auto& entry) { return entry.get() == record; });
     for (const auto& candidate : self->outputs) candidate->scheduleEffectCaptureRelease();
+    self->scheduleSuspensionSync();
     self->refreshCaptureRuleEffects(source);
     self->refreshScreenCastEffect(output);
 }

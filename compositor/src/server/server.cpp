@@ -371,6 +371,7 @@ void Server::teardown() {
         if (*idle) wl_event_source_remove(*idle);
         *idle = nullptr;
     }
+    stopBackgroundTimers();
 
     // No reload can start any more.
     configWatcher.reset();

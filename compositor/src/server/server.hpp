@@ -625,6 +625,14 @@ public:
     };
     std::vector<std::unique_ptr<ImageCopySession>> imageCopySessions;
     bool viewCaptured(const View& view) const;
+
+    // Windows that are not on screen (background_render.cpp): whether one
+    // must keep rendering (its rule, a live overview card or a capture), the
+    // interval of their frame callbacks, and one sync per loop turn of what
+    // each window's client is told about being suspended.
+    bool viewRenderedOffscreen(const View& view) const;
+    void armBackgroundRenderTimer();
+    void scheduleSuspensionSync();
     void refreshCaptureRuleEffects(wlr_ext_image_capture_source_v1* source);
     void refreshScreenCastEffect(wlr_output* output);
 
@@ -805,6 +813,16 @@ public:
     // Event sources.
     wl_event_source* sigintSource = nullptr;
     wl_event_source* sigtermSource = nullptr;
+    // Frame callbacks of hidden windows and the pending suspension sync.
+    wl_event_source* backgroundFrameTimer = nullptr;
+    wl_event_source* backgroundRenderTimer = nullptr;
+    wl_event_source* suspensionSyncIdle = nullptr;
+    void startBackgroundTimers();
+    void stopBackgroundTimers();
+    bool rendersHiddenView(const View& view) const;
+    static int onBackgroundFrameTimer(void* data);
+    static int onBackgroundRenderTimer(void* data);
+    static void onSuspensionSyncIdle(void* data);
     // Ends the start-up period of the window rules.
     wl_event_source* startupRuleTimer = nullptr;
     void armStartupRuleTimer();

@@ -69,6 +69,7 @@ bool Server::start(const char* startupCommand) {
     setenv("WAYLAND_DISPLAY", socketName_.c_str(), 1);
     unsetenv("WAYLAND_SOCKET");
     kLog.info("running on WAYLAND_DISPLAY={}", socketName_);
+    startBackgroundTimers();
 
     const char* runtimeDir = getenv("XDG_RUNTIME_DIR");
     const std::string controlSocket = std::string(runtimeDir ? runtimeDir : "") + "/brivelwc-" + socketName_ + ".sock";

@@ -447,6 +447,7 @@ void View::setNodeEnabled(bool enabled) {
     if (!rootTree) return;
     wlr_scene_node_set_enabled(&rootTree->node, enabled && !tabHidden && !minimized);
     server.updateIdleInhibit();
+    server.scheduleSuspensionSync();
 }
 
 void View::setOnActiveWorkspace(bool active) {
@@ -454,6 +455,7 @@ void View::setOnActiveWorkspace(bool active) {
     onActiveWorkspace = active;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, mapped && active && !tabHidden && !minimized);
     if (!mapped) return;
+    server.scheduleSuspensionSync();
     server.scheduleIpcWindowsEvent();
     if (!active) {
         setForeignActivated(false);

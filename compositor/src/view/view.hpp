@@ -166,6 +166,12 @@ public:
     void setTiledState(uint32_t edges);
     void requestClose();
     bool roleInitialized() const;
+    bool configureOutstanding() const;
+    // Suspension (view_suspension.cpp): what the client was last told, and
+    // telling it again from whether the window is shown or still rendered.
+    bool suspended() const;
+    void setSuspendedState(bool suspended);
+    void syncSuspendedState();
     bool openingConfigurePending() const;
     std::pair<int32_t, int32_t> scheduledSize() const;
     uint32_t configureSize(int32_t width, int32_t height);
@@ -260,8 +266,11 @@ public:
     // this window: the window rules' "allow_shortcuts_inhibit", else true.
     bool allowsShortcutsInhibit();
     std::optional<bool> tearingRuleOverride();
+    // The window rules' "background_render" as last applied.
+    bool rendersInBackground() const;
     double ruleOpacity() const;
     void applyWindowRules();
+    void applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction);
     void applyDynamicRules(const ResolvedWindowRule* rules);
     void refreshStartupRuleEffects();
     void refreshStateRuleEffects();
@@ -455,7 +464,8 @@ public:
     wlr_scene_rect* modalShade = nullptr;
     // Fills the output around a fullscreen window smaller than it.
     wlr_scene_rect* fullscreenBackdrop = nullptr;
-    double modalShadeLevel = 0.0;
+    // The shade's strength, 0 to 1; it fades with the dialogs timeline.
+    AnimatedValue modalShadeLevel;
 
     std::optional<bool> xdgDecorationPreference;
     std::optional<bool> legacyDecorationPreference;
@@ -562,6 +572,15 @@ public:
     std::optional<int32_t> savedColumnWidthPx;
     std::optional<double> savedColumnWidth;
     FloatingGeometry floating;
+
+    // The named scrolling column the window's rules open it in, its order
+    // there and whether the column shows as tabs; whether the window opened
+    // the column rather than joining it, and whether it has yet to join it.
+    std::optional<std::string> openingColumnName;
+    std::optional<int32_t> openingColumnOrder;
+    std::optional<ColumnDisplay> openingColumnDisplay;
+    bool columnFounder = false;
+    bool namedColumnPending = false;
 
     // The region a floating window is snapped into.
     WindowRegion region{};

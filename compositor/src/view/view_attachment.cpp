@@ -213,14 +213,22 @@ void View::layoutAttachments() {
     syncModalShade();
 }
 
-// The shade follows its target at once; an animation can take it later.
+// The shade fades in with the first attached window and out with the last.
 void View::retargetModalShade() {
-    modalShadeLevel = attachments.empty() ? 0.0 : 1.0;
+    const double target = attachments.empty() ? 0.0 : 1.0;
+    if ((modalShadeLevel.to > 0.5) == (target > 0.5)) return syncModalShade();
+    const auto& animation = config().animation;
+    if (animation.enabled && animation.dialogs.enabled && animation.dialogs.duration_ms > 0 && mapped) {
+        modalShadeLevel.retarget(target, animation.dialogs.duration_ms, animation.dialogs.curve);
+        scheduleFrame();
+    } else {
+        modalShadeLevel.snap(target);
+    }
     syncModalShade();
 }
 
 void View::syncModalShade() {
-    const double alpha = std::clamp(modalShadeLevel * config().animation.dialogs.dim, 0.0, 1.0);
+    const double alpha = std::clamp(modalShadeLevel.current * config().animation.dialogs.dim, 0.0, 1.0);
     if (!modalShade && alpha <= 0.0) return;
     if (!rootTree) return;
     if (!modalShade) {

@@ -92,6 +92,7 @@ void View::setTabHidden(bool hidden) {
     if (rootTree)
         wlr_scene_node_set_enabled(&rootTree->node, mapped && (onActiveWorkspace || pinned) && !tabHidden && !minimized);
     server.scheduleIpcWindowsEvent();
+    server.scheduleSuspensionSync();
 }
 
 bool View::decorated() const { return bordersTree && bordersTree->node.enabled; }

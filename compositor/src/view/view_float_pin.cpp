@@ -52,6 +52,7 @@ void View::setMinimized(bool value) {
     if (value) minimizeSerial = ++nextMinimizeSerial;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, !value && mapped && onActiveWorkspace && !tabHidden);
     server.updateIdleInhibit();
+    server.scheduleSuspensionSync();
     server.scheduleIpcWindowsEvent();
     if (server.cursor) server.cursor->hoverFocusStale = true;
     if (value && workspace && workspace->focused == this) {
@@ -326,6 +327,7 @@ void View::setPinned(bool pin, bool focus) {
         }
         if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, onActiveWorkspace && !minimized && !tabHidden);
     }
+    server.scheduleSuspensionSync();
     syncMinimizeEligibility();
     if (workspace) workspace->markArrange(true);
     if (server.overview) server.overview->onViewPinnedChanged(this);
@@ -351,6 +353,7 @@ void View::restorePinnedSceneParent() {
     Output* output = currentOutput();
     setSceneParent(output && output->pinnedTree ? output->pinnedTree : server.pinnedTree);
     if (rootTree && mapped) wlr_scene_node_set_enabled(&rootTree->node, !minimized && !tabHidden);
+    server.scheduleSuspensionSync();
     raiseToTop();
 }
 

@@ -124,7 +124,13 @@ void View::firstConfigure() {
     } else {
         setTiledState(kAllEdges);
         LayoutSize size;
-        if (target) {
+        std::optional<LayoutSize> inNamedColumn;
+        if (target && rule.defaultScrollingColumn)
+            inNamedColumn = target->initialNamedScrollingColumnSize(this, target->tiledArea(), *rule.defaultScrollingColumn,
+                                                                    rule.defaultScrollingColumnOrder, false);
+        if (inNamedColumn) {
+            size = *inNamedColumn;
+        } else if (target) {
             size = target->layout->initialSize(target->tiledArea(), false, std::nullopt, std::nullopt,
                                                target->focused);
         } else {
@@ -201,6 +207,9 @@ void View::handleMap() {
     rules->openingRuleHistory.clear();
     rules->openingIdentitySettled = title() || (appId() && !anyWindowRuleHasTitlePattern(config()));
     tiled = openingRulesTile(opening);
+    openingColumnName = opening.defaultScrollingColumn;
+    openingColumnOrder = opening.defaultScrollingColumnOrder;
+    openingColumnDisplay = opening.defaultColumnDisplay;
     presentedBox.width = geometryBox().width;
     presentedBox.height = geometryBox().height;
 
@@ -221,11 +230,6 @@ void View::handleMap() {
     } else {
         setOnActiveWorkspace(true);
     }
-    // A rule may open the window's column as tabs where the layout does not already.
-    if (opening.defaultColumnDisplay == ColumnDisplay::Tabbed && tiled && workspace && workspace->layout &&
-        !workspace->layout->opensTabbed())
-        if (TabbedContainers* tabs = workspace->layout->tabbedContainers(); tabs && tabs->setTabbed(this, true))
-            workspace->markArrange(true);
     // A window placed before it mapped now occupies its workspace.
     if (workspace) workspace->group.reconcileDynamic();
     if (displacedHome) server.scheduleDisplacedViewRestore();
@@ -259,6 +263,7 @@ void View::handleMap() {
         setNodeEnabled(true);
     else
         server.updateIdleInhibit();
+    server.scheduleSuspensionSync();
     if (workspace) workspace->markArrange(true);
     applyDynamicRules(nullptr);
     updateSurfaceEffects();
@@ -381,6 +386,9 @@ void View::handleUnmap(bool animate) {
     floating = {};
     savedColumnWidth.reset();
     savedColumnWidthPx.reset();
+    openingColumnName.reset();
+    openingColumnOrder.reset();
+    columnFounder = false;
 
     if (hadKeyboard) {
         server.notifyKeyboardClearFocus();
@@ -395,6 +403,7 @@ void View::handleUnmap(bool animate) {
     rules->aloneEffect = AloneEffect::None;
     refreshAloneRuleStates(server, from);
     server.updateIdleInhibit();
+    server.scheduleSuspensionSync();
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
 }

@@ -6,12 +6,14 @@
 #include <array>
 
 #include "config/config_store.hpp"
+#include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_rules.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
+#include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 #include "workspace/rule_workspace_lookups.hpp"
@@ -34,6 +36,16 @@ bool placementUnseen(const ResolvedWindowRule& rule, const History& history) {
     if (!rule.defaultOutput && !rule.defaultWorkspace) return false;
     for (const auto& record : history)
         if (record.defaultOutput == rule.defaultOutput && record.defaultWorkspace == rule.defaultWorkspace) return false;
+    return true;
+}
+
+// The named column and its order count as one value.
+bool columnUnseen(const ResolvedWindowRule& rule, const History& history) {
+    if (!rule.defaultScrollingColumn) return false;
+    for (const auto& record : history)
+        if (record.defaultScrollingColumn == rule.defaultScrollingColumn &&
+            record.defaultScrollingColumnOrder == rule.defaultScrollingColumnOrder)
+            return false;
     return true;
 }
 
@@ -138,6 +150,13 @@ void View::applyWindowRules() {
     const History& history = rules->openingRuleHistory;
     const bool placementNew = placementUnseen(rule, history) && !inScratchpad;
     const bool floatingNew = unseen(rule.defaultFloating, history, &WindowRule::defaultFloating) && !inScratchpad;
+    const bool columnNew = columnUnseen(rule, history);
+    auto columnChange = Workspace::NamedScrollingColumnChange::Changed;
+    if (columnNew) {
+        if (openingColumnName == rule.defaultScrollingColumn) columnChange = Workspace::NamedScrollingColumnChange::Same;
+        openingColumnName = rule.defaultScrollingColumn;
+        openingColumnOrder = rule.defaultScrollingColumnOrder;
+    }
 
     if (placementNew && workspace) {
         const bool activated = foreignActivated;
@@ -161,13 +180,53 @@ void View::applyWindowRules() {
             setFloating(false, true, TilePlacement::Insert);
         }
     }
-    if (!inScratchpad) applyOpeningRuleStates(rule, floatedNow);
+    if (columnNew && workspace)
+        workspace->applyNamedScrollingColumnRule(this, rule.defaultScrollingExtent, rule.defaultScrollingExtentPx,
+                                                 columnChange);
+    if (!inScratchpad) {
+        if (unseenExtent(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent, history,
+                         &WindowRule::defaultScrollingExtentPx, &WindowRule::defaultScrollingExtent))
+            applyRuleColumnWidth(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent);
+        applyOpeningRuleStates(rule, floatedNow);
+    }
     if (rule.defaultScratchpad && !inScratchpad &&
         unseen(rule.defaultScratchpad, history, &WindowRule::defaultScratchpad))
         admitByWindowRule(server, *this, *rule.defaultScratchpad);
     rules->openingRules = rule;
     rules->openingRuleHistory.push_back(rule);
     applyDynamicRules(nullptr);
+}
+
+// A column width a late rule gives: kept for a window that is not tiled,
+// applied to the window's column in a scrolling layout, and for a window
+// that opened a named column only when it is that column's founder; a
+// window away from its home keeps it for its return.
+void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction) {
+    auto keep = [&] {
+        savedColumnWidthPx = px;
+        savedColumnWidth = fraction;
+    };
+    if (!tiled) return keep();
+    if (openingColumnName) {
+        if (!columnFounder) return;
+        if (displacedHome) {
+            auto home = std::make_shared<DisplacedHome>(*displacedHome);
+            home->pendingColumnPixels = px;
+            home->pendingColumnFraction = fraction;
+            displacedHome = std::move(home);
+            return;
+        }
+    }
+    ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr;
+    const int column = scrolling ? scrolling->columnOf(this) : -1;
+    if (column >= 0) {
+        if (px)
+            scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *px);
+        else
+            scrolling->setWidthFraction(column, *fraction);
+        workspace->markArrange(true);
+    }
+    if (!tiled) keep();
 }
 
 } // namespace halvoren

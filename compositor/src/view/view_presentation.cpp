@@ -31,7 +31,7 @@ constexpr Logger kLog{"view"};
 } // namespace
 
 bool View::hasActiveAnimations() const {
-    return positionAnimating() || sizeAnimating() || fade.running || opacity.running;
+    return positionAnimating() || sizeAnimating() || fade.running || opacity.running || modalShadeLevel.running;
 }
 
 bool View::tickAnimations(double now) {
@@ -76,6 +76,11 @@ bool View::tickAnimations(double now) {
         applyEffectiveOpacity();
         updateSurfaceEffects();
         moving = moving || opacity.running;
+    }
+    if (modalShadeLevel.running) {
+        modalShadeLevel.tick(now);
+        syncModalShade();
+        moving = moving || modalShadeLevel.running;
     }
     return moving;
 }

@@ -127,6 +127,8 @@ bool View::allowsShortcutsInhibit() { return resolvedRules().allowShortcutsInhib
 
 std::optional<bool> View::tearingRuleOverride() { return resolvedRules().tearing; }
 
+bool View::rendersInBackground() const { return rules->backgroundRender; }
+
 double View::ruleOpacity() const { return rules->appliedOpacity; }
 
 void View::refreshStartupRuleEffects() {
@@ -168,6 +170,10 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     }
     captureBlocked = rule.blockCapture.value_or(false);
     refreshCaptureProtection();
+    if (rule.backgroundRender.value_or(false) != memory.backgroundRender) {
+        memory.backgroundRender = !memory.backgroundRender;
+        server.scheduleSuspensionSync();
+    }
     // Corner radius, shadow and blur: the rule's setting, else [appearance].
     if (rule.cornerRadius != ruleCornerRadius || rule.shadow != ruleShadow || rule.blur != ruleBlur ||
         rule.blurIgnoreAlpha != ruleBlurIgnoreAlpha || rule.blurOptimized != ruleBlurOptimized) {

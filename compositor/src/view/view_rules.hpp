@@ -44,6 +44,7 @@ struct ViewRuleMemory {
 
     std::optional<WindowRuleState> dynamicRuleState;
     double appliedOpacity = 1.0;
+    bool backgroundRender = false;
 
     ResolvedWindowRule aloneRules;
     bool aloneRulesActive = false;

@@ -42,6 +42,11 @@ struct DisplacedHome {
     bool workspaceDeclared = false;
     std::shared_ptr<const LayoutSnapshot> snapshot;
     uint32_t memberOrdinal = 0;
+    // The window had yet to join its named column; a column width its rules
+    // gave while it was away.
+    bool namedColumnPending = false;
+    std::optional<int32_t> pendingColumnPixels;
+    std::optional<double> pendingColumnFraction;
     std::optional<LayoutMode> modeOverride;
     // A floating window's position as fractions of its output's box.
     std::optional<std::pair<double, double>> relativePosition;

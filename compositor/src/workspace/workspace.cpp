@@ -24,6 +24,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "ui/tab_presenter.hpp"
 #include "view/view_registry.hpp"
+#include "workspace/named_columns.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
@@ -183,20 +184,39 @@ void Workspace::rename(std::string newName, size_t newIndex, bool newDeclared) {
 // Layout attachment ----------------------------------------------------------
 
 void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
-                             LayoutAttachOrigin) {
+                             LayoutAttachOrigin origin) {
     if (!view || !view->mapped || !view->tiled || layout->columnOf(view) >= 0) return;
     if (mode == LayoutMode::Stacking) {
         // Every window of a stacking workspace floats.
         view->adoptStackingLayoutFloat();
         return;
     }
-    const int index = static_cast<int>(layoutAttachIndex(view));
-    if (const std::optional<std::pair<double, double>> pointer = newWindowPointer()) {
-        static_cast<DwindleLayout*>(layout.get())->insertViewToward(view, index, pointer->first, pointer->second);
-    } else {
-        layout->insertView(view, index);
+    ScrollingLayout* scrolling = scrollingLayout();
+    // A window whose rules name a column joins it, or opens it when no
+    // window of that name is here yet.
+    bool joined = false;
+    view->columnFounder = false;
+    view->namedColumnPending = view->openingColumnName.has_value() && !scrolling;
+    if (scrolling && view->openingColumnName) {
+        const auto placement =
+            namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName, view->openingColumnOrder);
+        view->columnFounder = !placement;
+        if (placement) {
+            joinNamedScrollingColumn(*scrolling, view, *placement);
+            joined = true;
+        }
     }
-    if (ScrollingLayout* scrolling = scrollingLayout()) {
+    if (!joined) {
+        const int index = static_cast<int>(layoutAttachIndex(view));
+        if (const std::optional<std::pair<double, double>> pointer = newWindowPointer())
+            static_cast<DwindleLayout*>(layout.get())->insertViewToward(view, index, pointer->first, pointer->second);
+        else
+            layout->insertView(view, index);
+    }
+    if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay)
+        if (TabbedContainers* tabs = layout->tabbedContainers())
+            tabs->setTabbed(view, *view->openingColumnDisplay == ColumnDisplay::Tabbed);
+    if (scrolling && !joined) {
         const int column = layout->columnOf(view);
         const int extent = scrollViewportExtent();
         if (widthPixels) {

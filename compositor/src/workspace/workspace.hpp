@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,16 @@ public:
     // layout places new windows toward it and it lies on this output.
     std::optional<std::pair<double, double>> newWindowPointer() const;
     void detachFromLayout(View* view);
+
+    // Named scrolling columns (named_columns.cpp): the size a window will
+    // get in the column its rules name (empty when there is no such column),
+    // and placing a window anew after its rules named a column late; `Same`
+    // re-seats it only while it is still in that column.
+    enum class NamedScrollingColumnChange : uint8_t { Changed = 0, Same = 1 };
+    std::optional<LayoutSize> initialNamedScrollingColumnSize(View* view, const wlr_box& area, std::string_view name,
+                                                              std::optional<int32_t> order, bool maximized) const;
+    void applyNamedScrollingColumnRule(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
+                                       NamedScrollingColumnChange change);
     void layoutDetach(View* view, bool animate);
     bool holds(const View* view) const { return layout && layout->columnOf(view) >= 0; }
 

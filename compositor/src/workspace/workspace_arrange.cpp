@@ -247,6 +247,7 @@ void Workspace::applyVisibility() {
             wlr_scene_node_set_enabled(&view->rootTree->node, (visible || view->pinned) && !view->tabHidden &&
                                                                   !view->minimized);
     }
+    group.server.scheduleSuspensionSync();
 }
 
 void Workspace::syncViewPresentation(View* view) {

@@ -145,6 +145,7 @@ void Workspace::showSwitchViews() {
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);
     for (View* view : switchViews)
         if (view->rootTree && !view->tabHidden && !view->minimized) wlr_scene_node_set_enabled(&view->rootTree->node, true);
+    group.server.scheduleSuspensionSync();
 }
 
 void Workspace::setSlideOffset(double x, double y) {
