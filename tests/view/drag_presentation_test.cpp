@@ -12,6 +12,7 @@
 
 #include "pointer_fixture.hpp"
 #include "ppm_image.hpp"
+#include "screenshot_poll.hpp"
 #include "server/scene.hpp"
 #include "test_devices.hpp"
 
@@ -91,17 +92,8 @@ protected:
         keyboard->key(KEY_LEFTMETA, false);
     }
 
-    test::Image shot() {
-        const std::string path = compositor->dir().file("shot.ppm");
-        if (compositor->run({"grim", "-t", "ppm", path}).status != 0) return {};
-        if (getenv("PRES_KEEP")) compositor->run({"cp", path, getenv("PRES_KEEP")});
-        return test::readPpm(path);
-    }
     bool seen(const std::function<bool(const test::Image&)>& wanted, int timeoutMs = 20000) {
-        return compositor->dispatchUntil([&] {
-            const test::Image image = shot();
-            return image.width > 0 && wanted(image);
-        }, timeoutMs);
+        return test::screenshotShows(*compositor, wanted, timeoutMs);
     }
 
     // The window drawn just outside its rigid box, or the backdrop just

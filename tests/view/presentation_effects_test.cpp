@@ -11,6 +11,7 @@
 
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
+#include "screenshot_poll.hpp"
 #include "server/scene.hpp"
 
 #include "config/config_store.hpp"
@@ -72,6 +73,12 @@ shader = "reveal.frag"
 )" + extra;
 }
 
+// A slow "reveal" switch through the preset of that name.
+std::string revealWith(const std::string& effect) {
+    return "[animation.workspaces]\nduration_ms = 6000\ncurve = \"linear\"\nstyle = \"reveal\"\neffect = \"" + effect +
+           "\"\n";
+}
+
 std::vector<std::string> foot(const std::string& appId, const std::string& csd = "client") {
     return {"foot", "-a", appId, "-o", "csd.preferred=" + csd, "-o", "main.initial-window-size-pixels=600x400",
             "-o", "colors-dark.background=2040c0"};
@@ -97,19 +104,9 @@ protected:
         return view;
     }
 
-    test::Image shot() {
-        const std::string path = compositor->dir().file("shot.ppm");
-        if (compositor->run({"grim", "-t", "ppm", path}).status != 0) return {};
-        if (getenv("PRES_KEEP")) compositor->run({"cp", path, getenv("PRES_KEEP")});
-        return test::readPpm(path);
-    }
 
-    // Polls screenshots until one shows what is wanted.
     bool seen(const std::function<bool(const test::Image&)>& wanted, int timeoutMs = 20000) {
-        return compositor->dispatchUntil([&] {
-            const test::Image image = shot();
-            return image.width > 0 && wanted(image);
-        }, timeoutMs);
+        return test::screenshotShows(*compositor, wanted, timeoutMs);
     }
 
     void close(const std::string& appId) {
@@ -224,12 +221,7 @@ style = "slide"
 }
 
 TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform) {
-    start(R"([animation.workspaces]
-duration_ms = 6000
-curve = "linear"
-style = "reveal"
-effect = "blend"
-)");
+    start(revealWith("blend"));
     ASSERT_EQ(config().animation.workspaces.style, "reveal");
     View* view = open("fx.reveal");
     ASSERT_TRUE(view);
@@ -263,12 +255,7 @@ effect = "blend"
 
 TEST_F(PresentationEffects, WithoutTheRevealEffectTheSwitchSlides) {
     // The "reveal" style without its preset falls back to the slide.
-    start(R"([animation.workspaces]
-duration_ms = 6000
-curve = "linear"
-style = "reveal"
-effect = "missing"
-)");
+    start(revealWith("missing"));
     View* view = open("fx.slide");
     ASSERT_TRUE(view);
     WorkspaceGroup& group = view->workspace->group;
