@@ -1,7 +1,8 @@
 // Animation effect programs seen in grim screenshots of real terminals: the
 // configured effect of a window's opening, move and close, the close
-// snapshot's copy of the title bar, and the "reveal" workspace switch that
-// blends the outgoing workspace into the incoming one.
+// snapshot's copy of the title bar, the workspaces' effect over a sliding
+// switch, and the "reveal" switch that blends the outgoing workspace into
+// the incoming one.
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,25 @@ TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform)
     EXPECT_FALSE(group.revealRunning());
     EXPECT_FALSE(view->rootTree->node.enabled);
     EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(cx, upper) == kBackdrop && i.at(cx, lower) == kBackdrop; }));
+}
+
+TEST_F(PresentationEffects, ASlidingSwitchIsDrawnThroughTheWorkspacesEffect) {
+    start("[animation.workspaces]\nduration_ms = 6000\ncurve = \"linear\"\neffect = \"tint\"\n");
+    View* view = open("fx.tinted");
+    ASSERT_TRUE(view);
+    WorkspaceGroup& group = view->workspace->group;
+    Workspace* origin = group.active;
+    const auto [cx, cy] = centre(view);
+    ASSERT_TRUE(seen([&](const test::Image& i) { return i.at(cx, cy) == kTerminal; }));
+    ASSERT_EQ(compositor->msg({"workspace-next"}).status, 0);
+    // The window is green wherever the slide has carried it.
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        const int y = cy + origin->slideOffsetY;
+        return group.switchRunning() && y > 0 && i.at(cx, y) == kGreen;
+    }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }, 30000));
+    EXPECT_EQ(origin->slideOffsetY, 0);
+    EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(cx, cy) == kBackdrop; }));
 }
 
 TEST_F(PresentationEffects, WithoutTheRevealEffectTheSwitchSlides) {

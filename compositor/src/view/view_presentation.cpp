@@ -82,7 +82,10 @@ bool View::tickAnimations(double now) {
     return moving;
 }
 
-bool View::animatesOn(const Output* output) const { return output && currentOutput() == output; }
+// A wobbling window also animates on the outputs its bent picture reaches.
+bool View::animatesOn(const Output* output) const {
+    return output && (currentOutput() == output || (dragPhysics.live && dragPhysicsOn(output)));
+}
 
 // Position --------------------------------------------------------------------
 
