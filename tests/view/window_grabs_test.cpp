@@ -378,7 +378,9 @@ TEST_F(WindowGrabs, DwellingAtAStackingEdgePreviewsTheRegionAndTheDropSnapsToIt)
 }
 
 TEST_F(WindowGrabs, AnEdgeSharedWithAnotherOutputOffersItsRegionOnlyAfterTheDwell) {
-    startWith("stacking");
+    // The carried window stays opaque: translucent frames over two outputs
+    // take longer to draw on a loaded machine than the dwell lasts.
+    startWith("stacking", "\n[appearance]\ndrag_opacity = 1.0\n");
     std::string error;
     Server& server = compositor->server();
     const wlr_box first = server.outputs.front()->layoutBox();

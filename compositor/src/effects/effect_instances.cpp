@@ -32,9 +32,10 @@ bool isLive(const EffectInstanceState& state, const OutputEffects* output) {
     return state.output == output && state.visible && state.readsTime && state.animated;
 }
 
-// Appends one extra uniform when the record has room; false when it has none.
-fx_effect_uniform_value* appendUniform(fx_animation_parameters& parameters, const char* name, uint32_t type,
-                                       uint32_t count) {
+} // namespace
+
+fx_effect_uniform_value* appendEffectUniform(fx_animation_parameters& parameters, const char* name, uint32_t type,
+                                             uint32_t count) {
     if (parameters.uniform_count >= FX_EFFECT_PARAMETER_UNIFORMS) return nullptr;
     fx_effect_uniform_value& value = parameters.uniforms[parameters.uniform_count++];
     std::memset(&value, 0, sizeof(value));
@@ -43,8 +44,6 @@ fx_effect_uniform_value* appendUniform(fx_animation_parameters& parameters, cons
     value.count = count;
     return &value;
 }
-
-} // namespace
 
 size_t EffectRegistry::liveInstances(const OutputEffects* output) const {
     return static_cast<size_t>(std::count_if(instances_.begin(), instances_.end(),
@@ -125,17 +124,17 @@ float EffectRegistry::clockSeconds() {
 void EffectRegistry::fillTimeUniforms(fx_animation_parameters& parameters, float time, const EffectPreset* preset,
                                       const fx_effect_shader* program) {
     if (fx_effect_shader_reads(program, "brivel_time")) {
-        if (fx_effect_uniform_value* value = appendUniform(parameters, "brivel_time", FX_EFFECT_UNIFORM_FLOAT, 1))
+        if (fx_effect_uniform_value* value = appendEffectUniform(parameters, "brivel_time", FX_EFFECT_UNIFORM_FLOAT, 1))
             value->floats[0] = time;
     }
     if (!preset || !preset->palette) return;
-    fx_effect_uniform_value* palette = appendUniform(parameters, "brivel_palette", FX_EFFECT_UNIFORM_VEC4, 4);
+    fx_effect_uniform_value* palette = appendEffectUniform(parameters, "brivel_palette", FX_EFFECT_UNIFORM_VEC4, 4);
     if (!palette) return;
     const auto& colors = config().colors;
     const Color* entries[] = {&colors.accent_primary, &colors.accent_secondary, &colors.warning, &colors.error};
     for (size_t i = 0; i < 4; ++i)
         for (size_t c = 0; c < 4; ++c) palette->floats[i * 4 + c] = (*entries[i])[c];
-    if (fx_effect_uniform_value* count = appendUniform(parameters, "brivel_palette_count", FX_EFFECT_UNIFORM_INT, 1))
+    if (fx_effect_uniform_value* count = appendEffectUniform(parameters, "brivel_palette_count", FX_EFFECT_UNIFORM_INT, 1))
         count->ints[0] = 4;
 }
 

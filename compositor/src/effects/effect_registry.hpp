@@ -20,6 +20,7 @@
 struct fx_animation_parameters;
 struct fx_effect_requirements;
 struct fx_effect_shader;
+struct fx_effect_uniform_value;
 struct wlr_output;
 struct wlr_renderer;
 struct wlr_scene_node;
@@ -151,6 +152,10 @@ private:
     uint64_t clockOrigin_ = 0;
     bool clockStarted_ = false;
 };
+
+// Appends one extra uniform to a parameter record; null when it has no room.
+fx_effect_uniform_value* appendEffectUniform(fx_animation_parameters& parameters, const char* name, uint32_t type,
+                                             uint32_t count);
 
 // The registry of the running compositor, or null while there is none.
 EffectRegistry* effectRegistry();

@@ -275,6 +275,7 @@ void Cursor::processMove() {
     move->view->setDragPosition(static_cast<int>(std::trunc(wlrCursor->x - move->grabOffset[0])),
                                 static_cast<int>(std::trunc(wlrCursor->y - move->grabOffset[1])),
                                 move->liveReposition);
+    move->view->dragPointerMoved(wlrCursor->x, wlrCursor->y);
     presentGrabbedViewSpanning();
 }
 

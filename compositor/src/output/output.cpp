@@ -223,6 +223,7 @@ void Output::handleFrame() {
     }
     server.tickAnimations(server.animationFrameClockMsec(static_cast<double>(t / 1000000)));
     effects->afterTick();
+    if (workspaceGroup) workspaceGroup->refreshReveal();
 
     const bool animating = server.animationsActiveFor(this);
     if (renderLocked != animating) {
@@ -244,7 +245,15 @@ void Output::handleFrame() {
         wlr_output_state_init(&state);
         wlr_scene_output_state_options options{};
         fillCaptureOptions(options);
+        const bool reveal = workspaceGroup && workspaceGroup->revealRunning();
+        if (reveal) {
+            options.reveal_active = true;
+            options.reveal_root = workspaceGroup->revealRoot(false);
+            options.reveal_root_incoming = workspaceGroup->revealRoot(true);
+        }
         if (!wlr_scene_output_build_state(sceneOutput, &state, &options)) {
+            // A reveal the renderer cannot draw goes on as a slide.
+            if (reveal) workspaceGroup->abandonReveal();
             failed = true;
         } else {
             bool gammaStaged = gammaPending;

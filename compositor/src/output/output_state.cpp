@@ -19,6 +19,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 namespace {
@@ -92,6 +93,8 @@ wlr_scene_rect* Output::createConfiguredFrameMask(const wlr_output_state& state)
 }
 
 bool Output::applyConfiguredState(bool full) {
+    // A reveal holds pictures of the output as it was.
+    if (workspaceGroup) workspaceGroup->abandonReveal();
     const OutputRule* r = rule();
     const bool srgb = r && r->sdr_transfer == SdrTransfer::Srgb;
     if (!wlr_scene_output_set_sdr_transfer_function(

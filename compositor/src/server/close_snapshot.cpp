@@ -13,25 +13,18 @@ extern "C" {
 
 #include "animation/animated_value.hpp"
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
 #include "output/output.hpp"
 #include "server/close_snapshot.hpp"
+#include "ui/scene_copy.hpp"
 #include "view/border_ring.hpp"
 
 namespace halvoren {
 
 wlr_scene_buffer* copySnapshotBuffer(wlr_scene_tree* target, wlr_scene_buffer* from, int x, int y) {
-    wlr_scene_buffer* to = wlr_scene_buffer_create(target, from->buffer);
-    if (!to) return nullptr;
-    wlr_scene_node_set_position(&to->node, x, y);
-    if (from->dst_width > 0 && from->dst_height > 0) wlr_scene_buffer_set_dest_size(to, from->dst_width, from->dst_height);
-    if (from->src_box.width > 0 && from->src_box.height > 0) wlr_scene_buffer_set_source_box(to, &from->src_box);
-    wlr_scene_buffer_set_transform(to, from->transform);
-    wlr_scene_buffer_set_corner_radii(to, from->corner_radii);
-    wlr_scene_buffer_set_corner_box(to, &from->corner_box);
-    wlr_scene_buffer_set_opacity(to, from->opacity);
-    wlr_scene_buffer_copy_color(to, from);
-    return to;
+    return copySceneBuffer(target, from, x, y);
 }
+
 namespace {
 
 int rounded(double v) { return static_cast<int>(std::lround(v)); }
@@ -43,17 +36,24 @@ Server::CloseSnapshot::CloseSnapshot(Server& server, uint64_t id, Output* output
     : server(server), id(id), root(root), output(output), box(box), titleInset(titleInset), ring(ring) {
     presentX = root->node.x;
     presentY = root->node.y;
+    // The effects the picture carries keep what they need while it lives.
+    requirements = wlr_scene_node_effect_requirements(&root->node);
+    if (EffectRegistry* registry = server.effectRegistry.get()) registry->retainRequirements(requirements);
     record(&root->node);
 }
 
 Server::CloseSnapshot::~CloseSnapshot() {
     server.unregisterAnimatable(this);
+    if (EffectRegistry* registry = server.effectRegistry.get()) registry->releaseRequirements(requirements);
     if (root) wlr_scene_node_destroy(&root->node);
 }
 
 void Server::CloseSnapshot::start(int durationMs, const AnimationCurve& curve, const std::string& style, double closeScale) {
     progress.snap(1.0);
     progress.retarget(0.0, durationMs, curve);
+    // A configured effect draws the whole close; the style is not applied.
+    const EffectRegistry* registry = server.effectRegistry.get();
+    if (registry && registry->animationEffect(AnimationEvent::WindowsOut)) return;
     if (style == "slide") {
         slide.snap(0.0);
         slide.retarget(80.0, durationMs, curve);
@@ -67,10 +67,14 @@ void Server::CloseSnapshot::start(int durationMs, const AnimationCurve& curve, c
 bool Server::CloseSnapshot::tickAnimations(double now) {
     progress.tick(now);
     slide.tick(now);
+    EffectRegistry* registry = server.effectRegistry.get();
+    if (registry) registry->bindAnimationEffect(&root->node, AnimationEvent::WindowsOut, progress, -1.0f);
     if (!hasActiveAnimations()) return false;
     const double p = std::clamp(progress.current, 0.0, 1.0);
     const bool slides = slide.from != slide.to;
-    const float f = static_cast<float>(slides ? std::sqrt(p) : p);
+    // A lifecycle program (the built-in fade included) does the fading.
+    const bool composited = registry && registry->lifecycleEffect(AnimationEvent::WindowsOut);
+    const float f = composited ? 1.0f : static_cast<float>(slides ? std::sqrt(p) : p);
     for (const Buffer& b : buffers) wlr_scene_buffer_set_opacity(b.node, std::clamp(f * b.opacity, 0.0f, 1.0f));
     for (const Rect& r : rects) {
         const float c[4] = {r.color[0] * f, r.color[1] * f, r.color[2] * f, r.color[3] * f};

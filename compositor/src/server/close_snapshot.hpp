@@ -8,6 +8,8 @@
 
 #include "server/scene.hpp"
 
+#include "scene/fx_effects.h"
+
 #include "animation/animated_value.hpp"
 #include "server/server.hpp"
 
@@ -78,6 +80,7 @@ private:
     std::vector<Rect> rects;
     std::vector<Border> borders;
     std::vector<Shadow> shadows;
+    fx_effect_requirements requirements{};
 };
 
 // A static buffer node under `target` at (x, y) that shows what `from`

@@ -18,6 +18,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 namespace {
@@ -80,6 +81,9 @@ void Server::recreateRenderer() {
         return;
     }
 
+    // A reveal's program belongs to the old renderer.
+    for (const auto& output : outputs)
+        if (output->workspaceGroup) output->workspaceGroup->cancelReveal();
     renderer = newRenderer;
     allocator = newAllocator;
     watchRendererLoss();

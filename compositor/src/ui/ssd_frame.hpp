@@ -34,6 +34,7 @@ public:
     void setFocused(bool focused) override;
     void setAlpha(float alpha) override { setAlphas(alpha, alpha); }
     void reloadConfig() override { redraw(); }
+    wlr_scene_tree* sceneTree() const override { return tree_; }
 
     void setTitle(std::string_view title);
     void setButtons(std::span<const TitleBarButton> buttons);

@@ -72,6 +72,7 @@ public:
     void setFocused(bool focused) override;
     void setAlpha(float alpha) override;
     void reloadConfig() override;
+    wlr_scene_tree* sceneTree() const override { return tree_; }
 
     void setModel(TabBarModel model);
     const TabBarModel& model() const { return model_; }

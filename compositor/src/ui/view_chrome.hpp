@@ -33,6 +33,8 @@ public:
     // A passive copy drawn in another tree (window cards); null: none.
     virtual std::unique_ptr<ViewChromeAttachment> makePreview(wlr_scene_tree*) const { return nullptr; }
     virtual void syncPreview(ViewChromeAttachment&) const {}
+    // The tree the chrome is drawn in; null when it has none.
+    virtual wlr_scene_tree* sceneTree() const { return nullptr; }
 };
 
 } // namespace halvoren

@@ -22,6 +22,7 @@ extern "C" {
 #include "app/listener.hpp"
 #include "config/config_enums.hpp"
 #include "server/animatable.hpp"
+#include "view/drag_physics.hpp"
 #include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
 
@@ -405,6 +406,42 @@ public:
     void resetPresentedSurface();
     void syncOwnedPresentation();
     bool dragPresented = false;
+    // Multiplies the opacity while the window is drag-presented.
+    float dragOpacity = 1.0f;
+    void setDragLook(float opacity, bool liveBlur);
+
+    // The wobble of a dragged window (view_drag_physics.cpp): runs only with
+    // a deformation program; the presentation draws it through slot 6.
+    struct DragPhysicsFit {
+        wlr_box box;
+        float u;
+        float v;
+    };
+    std::optional<DragPhysicsFit> dragPhysicsFit() const;
+    bool beginDragPhysics(double gx, double gy);
+    void fitDragPhysics(bool force);
+    void setDragPhysicsGrab(double gx, double gy);
+    int dragPhysicsExpand() const;
+    bool dragPhysicsOn(const Output* output) const;
+    void moveDragPhysics(double dx, double dy);
+    void endDragPhysics();
+    // The pointer that drags the window moved to (gx, gy).
+    void dragPointerMoved(double gx, double gy);
+    bool tickDragPhysics(double nowMs);
+    bool dragPhysicsRunning() const { return dragPhysics.grabbed || dragPhysics.live; }
+    DragPhysics dragPhysics;
+    double dragGrabX = 0.0;
+    double dragGrabY = 0.0;
+    wlr_box dragPhysicsBox{};
+    double lastDragPhysicsTick = 0.0;
+
+    // The animation slots of the window's scene nodes
+    // (view_animation_slots.cpp): movement, drag deformation and the fades.
+    void syncAnimationSlots();
+    // The opening fade is drawn by an effect program rather than by opacity.
+    bool fadeComposited() const;
+    bool deformationApplied = false;
+    bool animationSlotsBound = false;
     uint32_t floatingResizeEdges = 0;
     wlr_box floatingResizeStart{};
 

@@ -1,14 +1,20 @@
 // The close snapshot: when a window that is seen unmaps, static copies of its
-// content, border ring and shadow go to the server's close animation, which
-// outlives the window.
+// content, border ring, title bar or tab bar and shadow, with the animation
+// slots of its content, go to the server's close animation, which outlives
+// the window.
 
 #include "server/scene.hpp"
 
 #include "scene/capture_exclusion.h"
+#include "scene/fx_effects.h"
 
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
 #include "server/close_snapshot.hpp"
 #include "server/server.hpp"
+#include "ui/scene_copy.hpp"
+#include "ui/ssd_frame.hpp"
+#include "ui/view_chrome.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -29,7 +35,7 @@ void copyBuffer(wlr_scene_buffer* from, SnapshotCopy& copy) {
     if (!from->node.enabled || !from->buffer || !wlr_scene_surface_try_from_buffer(from)) return;
     int x = 0, y = 0;
     if (!wlr_scene_node_coords(&from->node, &x, &y)) return;
-    if (copySnapshotBuffer(copy.target, from, x - copy.originX, y - copy.originY)) ++copy.copied;
+    if (copySceneBuffer(copy.target, from, x - copy.originX, y - copy.originY)) ++copy.copied;
 }
 
 } // namespace
@@ -80,6 +86,15 @@ uint64_t View::beginCloseAnimation() {
                                           border->hole, border->seam_radii, border->outer_radii);
         }
     }
+    // The title bar and the tab bar as they were.
+    if (ssdFrame && titleBarHeight() > 0)
+        copySceneChrome(&ssdFrame->sceneTree()->node, copy.target, copy.originX, copy.originY);
+    if (chromeAttachment && chromeAttachment->sceneTree())
+        copySceneChrome(&chromeAttachment->sceneTree()->node, copy.target, copy.originX, copy.originY);
+    // The content's animations go on in the picture; it no longer moves.
+    wlr_scene_node_copy_animations_for_snapshot(&copy.target->node, &surfaceTree->node);
+    wlr_scene_node_set_animation(&copy.target->node, static_cast<uint32_t>(AnimationEvent::WindowsMove), nullptr,
+                                 nullptr);
     const int32_t padding = 0;
     const Server::CloseSnapshotRing ring{decorated() ? effectiveCornerRadius() : 0, decorated() ? borderWidth : 0,
                                          decorated() ? outerBorderWidth : 0, padding};

@@ -6,6 +6,7 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
@@ -13,6 +14,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "server/server.hpp"
+#include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "xwayland/wlr_xwayland.hpp"
 #include "workspace/workspace.hpp"
@@ -23,14 +25,31 @@ void View::enterDragPresentation() {
     if (!rootTree || !server.dragPresentationTree) return;
     cancelPositionAnimation();
     dragPresented = true;
+    // Translucent while carried, with everything below it blurred live.
+    setDragLook(static_cast<float>(config().appearance.drag_opacity), true);
+    // A pinned window is carried above the other pinned ones.
+    if (pinned && server.pinnedTree)
+        wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.pinnedTree->node);
     setSceneParent(server.dragPresentationTree);
     wlr_scene_node_raise_to_top(&rootTree->node);
     setNodeEnabled(true);
+    if (server.cursor && server.cursor->wlrCursor)
+        beginDragPhysics(server.cursor->wlrCursor->x, server.cursor->wlrCursor->y);
+}
+
+void View::setDragLook(float opacity, bool liveBlur) {
+    dragOpacity = opacity;
+    if (blur) blur->setLive(liveBlur);
+    setFadeAlpha(fadeAlpha);
 }
 
 void View::restoreHomePresentation() {
     if (!dragPresented) return;
     dragPresented = false;
+    endDragPhysics();
+    setDragLook(1.0f, false);
+    if (server.dragPresentationTree && server.dragIconTree)
+        wlr_scene_node_place_below(&server.dragPresentationTree->node, &server.dragIconTree->node);
     if (!rootTree) return;
     setSceneParent(homeTree());
     if (!mapped) return;

@@ -31,7 +31,8 @@ constexpr Logger kLog{"view"};
 } // namespace
 
 bool View::hasActiveAnimations() const {
-    return positionAnimating() || sizeAnimating() || fade.running || opacity.running || modalShadeLevel.running;
+    return positionAnimating() || sizeAnimating() || fade.running || opacity.running || modalShadeLevel.running ||
+           dragPhysics.live;
 }
 
 bool View::tickAnimations(double now) {
@@ -82,10 +83,15 @@ bool View::tickAnimations(double now) {
         syncModalShade();
         moving = moving || modalShadeLevel.running;
     }
+    moving = tickDragPhysics(now) || moving;
+    if (moving || animationSlotsBound) syncAnimationSlots();
     return moving;
 }
 
-bool View::animatesOn(const Output* output) const { return output && currentOutput() == output; }
+// A wobbling window also animates on the outputs its bent picture reaches.
+bool View::animatesOn(const Output* output) const {
+    return output && (currentOutput() == output || (dragPhysics.live && dragPhysicsOn(output)));
+}
 
 // Position --------------------------------------------------------------------
 
@@ -217,8 +223,10 @@ void View::beginResizeAnimation(int32_t width, int32_t height) {
 // Opacity ---------------------------------------------------------------------
 
 float View::effectiveOpacity() const {
-    const double o = (scheduledFullscreen() && config().appearance.opaque_fullscreen) ? 1.0 : opacity.current;
-    return static_cast<float>(std::clamp(o * fadeAlpha, 0.0, 1.0));
+    double o = (scheduledFullscreen() && config().appearance.opaque_fullscreen) ? 1.0 : opacity.current;
+    // An opening drawn by its effect program fades there, not here.
+    if (!fadeComposited()) o *= fadeAlpha;
+    return static_cast<float>(std::clamp(o * dragOpacity, 0.0, 1.0));
 }
 
 void View::applyEffectiveOpacity() {
@@ -234,10 +242,12 @@ void View::setFadeAlpha(float alpha) {
     applyEffectiveOpacity();
     const float o = effectiveOpacity();
     updateBorderColor();
-    if (shadow) shadow->setAlpha(o);
+    const bool composited = fadeComposited();
+    const float f = composited ? 1.0f : fadeAlpha;
+    if (shadow) shadow->setAlpha(composited ? o * fadeAlpha : o);
     if (blur) blur->setAlpha(fadeAlpha);
-    if (chromeAttachment) chromeAttachment->setAlpha(fadeAlpha);
-    if (ssdFrame) ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
+    if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity);
+    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity, fadeAlpha);
 }
 
 void View::animateRuleOpacity(double target) {

@@ -4,6 +4,8 @@
 
 #include "server/scene.hpp"
 
+#include "scene/fx_effects.h"
+
 extern "C" {
 #include <wlr/types/wlr_ext_workspace_v1.h>
 #include <wlr/types/wlr_output.h>
@@ -12,6 +14,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
+#include "effects/effect_registry.hpp"
 #include "input/cursor.hpp"
 #include "workspace/displaced_workspace.hpp"
 #include "output/output.hpp"
@@ -78,12 +81,25 @@ bool WorkspaceGroup::tickAnimations(double nowMs) {
         slide.tick(nowMs);
         slide.finishSpringTail(std::max(slideState.extent, 1.0));
         slideApply(slide.current);
+        bindSlideEffect();
         if (slide.running) return true;
         slideFinish();
         reconcileDynamic();
         moved = true;
     }
     return moved;
+}
+
+// A sliding switch draws the workspaces' animation effect over the
+// output's workspaces; any other style leaves the slot empty.
+void WorkspaceGroup::bindSlideEffect() {
+    EffectRegistry* registry = effectRegistry();
+    if (!registry || !output.workspaceTree) return;
+    wlr_scene_node* node = &output.workspaceTree->node;
+    if (config().animation.workspaces.style == "slide")
+        registry->bindAnimationEffect(node, AnimationEvent::Workspaces, slide, 0.0f);
+    else
+        wlr_scene_node_set_animation(node, static_cast<uint32_t>(AnimationEvent::Workspaces), nullptr, nullptr);
 }
 
 bool WorkspaceGroup::hasActiveAnimations() const {
@@ -185,6 +201,7 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
             (direction > 0 ? slideState.nextSide : slideState.previousSide) = workspace;
             slideState.extent = extent;
             slideState.horizontal = horizontal;
+            beginReveal();
             active->beginSwitchTransition();
             workspace->beginSwitchTransition();
             slideApply(0);

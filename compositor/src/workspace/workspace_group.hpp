@@ -9,17 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "animation/transition.hpp"
 #include "config/workspace_resolution.hpp"
 #include "server/animatable.hpp"
 #include "workspace/workspace.hpp"
 
+struct fx_effect_shader;
 struct wlr_ext_workspace_group_handle_v1;
 struct wlr_ext_workspace_handle_v1;
+struct wlr_scene_node;
 
 namespace halvoren {
 
 class Output;
 class Server;
+struct EffectPreset;
 
 class WorkspaceGroup final : public Animatable {
 public:
@@ -53,6 +57,17 @@ public:
     double slidePosition() const { return slideState.progress; }
     // The output's workspace axis: 1 horizontal, 0 vertical.
     int workspaceAxis() const;
+    // The "reveal" style (workspace_reveal.cpp): the workspaces of a switch
+    // stay in place and the workspaces' animation effect blends the outgoing
+    // one into the incoming one. The output refreshes it every frame and
+    // draws the two roots; without the effect the switch slides.
+    void beginReveal();
+    void refreshReveal();
+    void abandonReveal();
+    void cancelReveal();
+    bool revealRunning() const { return slideState.revealShader != nullptr; }
+    Workspace* revealIncoming(double progress) const;
+    wlr_scene_node* revealRoot(bool incoming) const;
     struct SlideState {
         Workspace* origin = nullptr;
         Workspace* previousSide = nullptr;
@@ -60,9 +75,13 @@ public:
         double extent = 0.0;
         double progress = 0.0;
         bool horizontal = false;
+        std::shared_ptr<fx_effect_shader> revealShader;
+        std::shared_ptr<const EffectPreset> revealPreset;
+        AnimationTransition revealTransition;
     };
     AnimatedValue slide;
     SlideState slideState;
+    void bindSlideEffect();
     void select(Workspace* workspace);
     void deactivate(Workspace* workspace);
     void flushArrange();

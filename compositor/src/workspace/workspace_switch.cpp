@@ -1,6 +1,7 @@
 // Workspace switches: the outgoing and the incoming workspace slide along the
-// output's workspace axis, driven by an animated progress (an activation) or
-// by the caller (a swipe, which then settles in a direction).
+// output's workspace axis (or stay in place for a reveal), driven by an
+// animated progress (an activation) or by the caller (a swipe, which then
+// settles in a direction).
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,7 @@ bool WorkspaceGroup::slideBegin(bool withPrevious, bool withNext) {
     slideState.extent = extent;
     slideState.progress = start;
     slideState.horizontal = horizontal;
+    beginReveal();
     if (withPrevious && active->index > 0) slideState.previousSide = workspaceAt(active->index - 1);
     if (withNext) slideState.nextSide = workspaceAt(active->index + 1);
     active->beginSwitchTransition();
@@ -75,9 +77,17 @@ void WorkspaceGroup::slideApply(double progress) {
         else
             workspace->setSlideOffset(0, offset);
     };
-    place(slideState.origin, -progress * extent);
-    if (slideState.nextSide != slideState.origin) place(slideState.nextSide, (1.0 - progress) * extent);
-    if (slideState.previousSide != slideState.origin) place(slideState.previousSide, (-1.0 - progress) * extent);
+    // While a reveal runs the origin and the workspace it moves towards stay in place.
+    const bool reveal = revealRunning();
+    Workspace* incoming = reveal ? revealIncoming(progress) : nullptr;
+    const auto offset = [&](Workspace* side, double sliding) {
+        return reveal && (side == slideState.origin || side == incoming) ? 0.0 : sliding;
+    };
+    place(slideState.origin, reveal ? 0.0 : -progress * extent);
+    if (slideState.nextSide != slideState.origin)
+        place(slideState.nextSide, offset(slideState.nextSide, (1.0 - progress) * extent));
+    if (slideState.previousSide != slideState.origin)
+        place(slideState.previousSide, offset(slideState.previousSide, (-1.0 - progress) * extent));
     if (output.wlrOutput) wlr_output_schedule_frame(output.wlrOutput);
 }
 
@@ -118,11 +128,13 @@ void WorkspaceGroup::slideSettle(int direction, double velocity) {
 }
 
 void WorkspaceGroup::slideFinish() {
+    abandonReveal();
     slide.snap(0.0);
     for (Workspace* workspace : {slideState.origin, slideState.previousSide, slideState.nextSide})
         if (workspace) workspace->endSwitchTransition();
     if (active && active->switching) active->endSwitchTransition();
     slideState = {};
+    bindSlideEffect();
 }
 
 // One workspace ------------------------------------------------------------------

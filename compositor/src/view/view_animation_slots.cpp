@@ -1,0 +1,91 @@
+// The animation slots of a window's surface tree: the animation effect of
+// its movement (position, size or the workspace's layout motion), the drag
+// deformation while the wobble runs, and the opening or scratchpad fade.
+// Each slot holds a program only while its animation runs.
+
+#include <algorithm>
+
+#include "server/scene.hpp"
+
+#include "render/fx_renderer/fx_effect_shader.h"
+#include "scene/fx_effects.h"
+
+#include "effects/effect_registry.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr auto slotOf(AnimationEvent event) { return static_cast<uint32_t>(event); }
+
+constexpr AnimationEvent kViewSlots[] = {AnimationEvent::WindowsMove, AnimationEvent::WindowsResize,
+                                         AnimationEvent::WindowsIn, AnimationEvent::Scratchpad};
+
+void clearSlot(wlr_scene_node* node, AnimationEvent event) {
+    wlr_scene_node_set_animation(node, slotOf(event), nullptr, nullptr);
+}
+
+} // namespace
+
+bool View::fadeComposited() const {
+    if (!fade.running || plainFade || inScratchpad) return false;
+    const EffectRegistry* registry = effectRegistry();
+    return registry && registry->lifecycleEffect(AnimationEvent::WindowsIn);
+}
+
+void View::syncAnimationSlots() {
+    if (!surfaceTree) return;
+    wlr_scene_node* target = &surfaceTree->node;
+    EffectRegistry* registry = effectRegistry();
+    if (!mapped || !registry) {
+        for (AnimationEvent event : kViewSlots) clearSlot(target, event);
+        deformationApplied = false;
+        animationSlotsBound = false;
+        return;
+    }
+
+    // Movement: the position first, then the presented size, then the
+    // layout motion of the workspace; none running leaves the slot empty.
+    const AnimatedValue* movement = &animatedHeight;
+    for (const AnimatedValue* value : {&positionX, &positionY, &animatedWidth, &animatedHeight}) {
+        if (value->running) {
+            movement = value;
+            break;
+        }
+    }
+    if (!movement->running && layoutMotionActive && workspace && workspace->positionProgress.running)
+        movement = &workspace->positionProgress;
+    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, *movement, 0.0f);
+
+    // The wobble of a dragged window.
+    fx_effect_shader* deformation = registry->deformationShader();
+    if (deformation && dragPhysics.live) {
+        fx_animation_parameters parameters{};
+        parameters.progress = parameters.linear_progress = parameters.direction = 1.0f;
+        parameters.transition_id = dragPhysics.transitionId;
+        parameters.expand = dragPhysicsExpand();
+        if (fx_effect_uniform_value* mesh =
+                appendEffectUniform(parameters, "brivel_deformation", FX_EFFECT_UNIFORM_VEC2, DragPhysics::kPoints)) {
+            const auto points = dragPhysics.normalizedDisplacement();
+            std::copy(points.begin(), points.end(), mesh->floats);
+        }
+        wlr_scene_node_set_animation(target, slotOf(AnimationEvent::WindowsResize), deformation, &parameters);
+        deformationApplied = true;
+    } else if (deformationApplied) {
+        clearSlot(target, AnimationEvent::WindowsResize);
+        deformationApplied = false;
+    }
+
+    // The fade: a scratchpad's members fade through the scratchpad slot.
+    const AnimationEvent fadeSlot = inScratchpad ? AnimationEvent::Scratchpad : AnimationEvent::WindowsIn;
+    if (fadeSlot == AnimationEvent::WindowsIn && !fadeComposited())
+        clearSlot(target, fadeSlot);
+    else
+        registry->bindAnimationEffect(target, fadeSlot, fade, 0.0f);
+    clearSlot(target, inScratchpad ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
+
+    animationSlotsBound = movement->running || deformationApplied || fade.running;
+}
+
+} // namespace halvoren

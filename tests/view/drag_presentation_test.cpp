@@ -1,0 +1,176 @@
+// A window carried by the in-process pointer, seen in grim screenshots: it
+// is drawn with the configured drag opacity while carried and, with the drag
+// physics on, bent by the wobble until the mesh settles after the drop.
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "pointer_fixture.hpp"
+#include "ppm_image.hpp"
+#include "screenshot_poll.hpp"
+#include "server/scene.hpp"
+#include "test_devices.hpp"
+
+#include "input/cursor.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+using namespace halvoren;
+
+namespace {
+
+constexpr uint32_t kBackdrop = 0xffffff;
+constexpr uint32_t kTerminal = 0x2040c0;
+
+std::string configWith(const std::string& extra) {
+    return R"([general]
+mod_key = "super"
+[layout]
+mode = "stacking"
+[appearance]
+border_width = 0
+outer_border_width = 0
+corner_radius = 0
+drag_opacity = 0.5
+[appearance.shadow]
+enabled = false
+[colors]
+backdrop = "#ffffff"
+[animation]
+enabled = true
+[animation.windows_in]
+enabled = false
+[animation.windows_out]
+enabled = false
+)" + extra;
+}
+
+class DragPresentation : public test::PointerLive {
+protected:
+    void startWith(const std::string& extra) {
+        for (const char* program : {"foot", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        dir.write("config.toml", configWith(extra));
+        const std::string file = dir.file("config.toml");
+        compositor = std::make_unique<test::LiveCompositor>([file] { loadConfig(file.c_str()); });
+        mouse = std::make_unique<test::TestPointer>(compositor->server(), "test mouse");
+        keyboard = std::make_unique<test::TestKeyboard>(compositor->server(), "test keyboard");
+    }
+    void TearDown() override {
+        keyboard.reset();
+        PointerLive::TearDown();
+    }
+
+    View* open() {
+        View* view = compositor->openFocused({"foot", "-a", "drag.me", "-o", "main.initial-window-size-pixels=600x400",
+                                              "-o", "colors-dark.background=2040c0"});
+        if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
+        return view;
+    }
+
+    // The window's box where it is drawn now, in layout coordinates.
+    static wlr_box shown(const View* view) {
+        const wlr_box g = view->geometryBox();
+        return {view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+    }
+
+    void pickUp(const View* view) {
+        const wlr_box box = shown(view);
+        cursor().warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+        compositor->dispatch(20);
+        keyboard->key(KEY_LEFTMETA, true);
+        mouse->button(BTN_LEFT, true);
+        compositor->dispatch(20);
+    }
+    void drop() {
+        mouse->button(BTN_LEFT, false);
+        keyboard->key(KEY_LEFTMETA, false);
+    }
+
+    bool seen(const std::function<bool(const test::Image&)>& wanted, int timeoutMs = 20000) {
+        return test::screenshotShows(*compositor, wanted, timeoutMs);
+    }
+
+    // The window drawn just outside its rigid box, or the backdrop just
+    // inside it: the window is drawn bent.
+    static bool bent(const test::Image& image, const wlr_box& box) {
+        for (int y = box.y + 8; y < box.y + box.height - 8; y += 4) {
+            for (int x : {box.x - 6, box.x + box.width + 5})
+                if (image.at(x, y) != kBackdrop) return true;
+            for (int x : {box.x + 6, box.x + box.width - 7})
+                if (image.at(x, y) == kBackdrop) return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<test::TestKeyboard> keyboard;
+};
+
+bool halfway(uint32_t c) {
+    int d = 0;
+    for (int shift : {16, 8, 0}) {
+        const int mid = (int((kTerminal >> shift) & 0xff) + int((kBackdrop >> shift) & 0xff)) / 2;
+        d += std::abs(int((c >> shift) & 0xff) - mid);
+    }
+    return d < 40;
+}
+
+TEST_F(DragPresentation, ACarriedWindowIsDrawnWithTheDragOpacityUntilItLands) {
+    startWith("");
+    View* view = open();
+    ASSERT_TRUE(view);
+    pickUp(view);
+    for (int i = 0; i < 10; ++i) mouse->move(8, 5);
+    compositor->dispatch(20);
+    ASSERT_TRUE(cursor().isDraggingView(view));
+    EXPECT_FLOAT_EQ(view->dragOpacity, 0.5f);
+    EXPECT_FLOAT_EQ(view->effectiveOpacity(), 0.5f);
+    const wlr_box box = shown(view);
+    EXPECT_TRUE(seen([&](const test::Image& i) { return halfway(i.at(box.x + box.width / 2, box.y + box.height / 2)); }));
+    // Without a deformation program nothing wobbles.
+    EXPECT_FALSE(view->dragPhysics.live);
+    EXPECT_FALSE(view->deformationApplied);
+
+    drop();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !cursor().isDraggingView(view); }));
+    EXPECT_FLOAT_EQ(view->dragOpacity, 1.0f);
+    const wlr_box landed = shown(view);
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        return i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kTerminal;
+    }));
+}
+
+TEST_F(DragPresentation, WithThePhysicsOnTheCarriedWindowBendsAndSettlesAfterTheDrop) {
+    // A soft, slow mesh, so that the bend lasts across a few screenshots,
+    // kept through the pauses of a loaded machine.
+    startWith(R"([animation.windows_drag]
+physics = true
+stiffness = 1
+damping = 1
+settle_after_pause_s = 5
+)");
+    View* view = open();
+    ASSERT_TRUE(view);
+    pickUp(view);
+    for (int i = 0; i < 8; ++i) mouse->move(25, 0);
+    compositor->dispatch(20);
+    ASSERT_TRUE(cursor().isDraggingView(view));
+    ASSERT_TRUE(view->dragPhysics.live);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->deformationApplied; }));
+    const wlr_box box = shown(view);
+    EXPECT_TRUE(seen([&](const test::Image& i) { return view->dragPhysics.live && bent(i, box); }));
+
+    drop();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->dragPhysics.live && !view->deformationApplied; }, 30000));
+    const wlr_box landed = shown(view);
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        return !bent(i, landed) && i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kTerminal;
+    }));
+}
+
+} // namespace
