@@ -161,6 +161,8 @@ void View::perCommitRefresh() {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
     updateForeignState();
+    // A committed fullscreen change may change the output's HDR wish.
+    if (Output* output = mapped ? currentOutput() : nullptr) output->updateHdr();
     const wlr_box content = committedContentBox();
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
@@ -259,6 +261,7 @@ void View::handleMap() {
         setNodeEnabled(true);
     else
         server.updateIdleInhibit();
+    if (Output* output = currentOutput()) output->updateHdr();
     if (workspace) workspace->markArrange(true);
     applyDynamicRules(nullptr);
     updateSurfaceEffects();
@@ -395,6 +398,10 @@ void View::handleUnmap(bool animate) {
     rules->aloneEffect = AloneEffect::None;
     refreshAloneRuleStates(server, from);
     server.updateIdleInhibit();
+    if (output && !server.stopping) {
+        output->forgetHdrView(this);
+        output->updateVrr();
+    }
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
 }
