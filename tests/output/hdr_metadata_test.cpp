@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/output_hdr.hpp"
+#include "server/wlr_color.hpp"
 
 using namespace halvoren;
 
@@ -99,6 +100,47 @@ TEST(HdrMetadata, NoMetadataWithoutPqTypeOneOrAParsableEdid) {
     base[126] = 0;
     seal(base.data());
     EXPECT_FALSE(hdrStaticMetadataFromEdid(base));
+}
+
+// The mastering volume given with HDR output: the display's own primaries
+// when they make a gamut, else BT.2020's; its EDID luminances, else zeros.
+TEST(HdrMetadata, TheOutputDescriptionCarriesTheDisplaysVolume) {
+    wlr_color_primaries bt2020{};
+    wlr_color_primaries_from_named(&bt2020, WLR_COLOR_NAMED_PRIMARIES_BT2020);
+    const wlr_color_primaries panel{{0.68f, 0.32f}, {0.265f, 0.69f}, {0.15f, 0.06f}, {0.3127f, 0.329f}};
+    wlr_color_primaries noWhite = panel;
+    noWhite.white = {0.0f, 0.329f};
+    wlr_color_primaries flat = panel;
+    flat.blue = flat.green;
+    wlr_color_primaries outside = panel;
+    outside.red = {0.8f, 0.3f};
+    struct Case {
+        const char* what;
+        const wlr_color_primaries* display;
+        const wlr_color_primaries& expected;
+    } const cases[] = {
+        {"no display primaries", nullptr, bt2020},
+        {"the panel's gamut", &panel, panel},
+        {"a white point at x = 0", &noWhite, bt2020},
+        {"a degenerate triangle", &flat, bt2020},
+        {"a primary outside the diagram", &outside, bt2020},
+    };
+    for (const Case& c : cases) {
+        const wlr_output_image_description d = makeHdrOutputDescription(c.display, std::nullopt);
+        EXPECT_EQ(d.primaries, WLR_COLOR_NAMED_PRIMARIES_BT2020) << c.what;
+        EXPECT_EQ(d.transfer_function, WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ) << c.what;
+        EXPECT_FLOAT_EQ(d.mastering_display_primaries.red.x, c.expected.red.x) << c.what;
+        EXPECT_FLOAT_EQ(d.mastering_display_primaries.blue.y, c.expected.blue.y) << c.what;
+        EXPECT_FLOAT_EQ(d.mastering_display_primaries.white.x, c.expected.white.x) << c.what;
+        EXPECT_EQ(d.max_cll, 0) << c.what;
+    }
+    const std::optional<HdrStaticMetadata> metadata = hdrStaticMetadataFromEdid(edidWith(kPq, kType1, {138, 120, 18}));
+    ASSERT_TRUE(metadata);
+    const wlr_output_image_description d = makeHdrOutputDescription(&panel, metadata);
+    EXPECT_DOUBLE_EQ(d.mastering_luminance.max, metadata->maxLuminance);
+    EXPECT_DOUBLE_EQ(d.mastering_luminance.min, metadata->minLuminance);
+    EXPECT_DOUBLE_EQ(d.max_cll, metadata->maxLuminance);
+    EXPECT_DOUBLE_EQ(d.max_fall, metadata->maxFrameAverageLuminance);
 }
 
 } // namespace
