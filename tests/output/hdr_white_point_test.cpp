@@ -43,4 +43,29 @@ TEST(HdrWhitePoint, OtherChannelsTakeTheirLastEntry) {
     EXPECT_FLOAT_EQ(one[2], 0.0f);
 }
 
+// What the configured-state apply stages for the gamma ramp, by output mode
+// and whether the client's ramp could be applied.
+TEST(GammaStaging, HdrDropsTheRampAndSdrKeepsItWhenItApplies) {
+    struct Case {
+        const char* what;
+        GammaOutputMode mode;
+        bool rampApplies;
+        bool result, rampTried, cleared;
+    } const cases[] = {
+        {"HDR", GammaOutputMode::Hdr, true, true, false, true},
+        {"SDR with a ramp that applies", GammaOutputMode::Sdr, true, true, true, false},
+        {"SDR with a ramp that fails", GammaOutputMode::Sdr, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        bool tried = false, cleared = false;
+        const GammaTransitionOps ops{[&] { cleared = true; }, [&] {
+                                         tried = true;
+                                         return c.rampApplies;
+                                     }};
+        EXPECT_EQ(stageGammaForOutputMode(c.mode, ops), c.result) << c.what;
+        EXPECT_EQ(tried, c.rampTried) << c.what;
+        EXPECT_EQ(cleared, c.cleared) << c.what;
+    }
+}
+
 } // namespace

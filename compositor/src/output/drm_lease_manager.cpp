@@ -21,7 +21,29 @@ namespace {
 
 constexpr Logger kLog{"drm-lease"};
 
+class WlrootsDrmLeaseProvider final : public DrmLeaseProvider {
+public:
+    bool isDrmBackend(wlr_backend* backend) const override { return wlr_backend_is_drm(backend); }
+    bool isDrmOutput(wlr_output* output) const override { return wlr_output_is_drm(output); }
+    wlr_drm_lease_v1_manager* createManager(wl_display* display, wlr_backend* backend) override {
+        return wlr_drm_lease_v1_manager_create(display, backend);
+    }
+    bool offerOutput(wlr_drm_lease_v1_manager* manager, wlr_output* output) override {
+        return wlr_drm_lease_v1_manager_offer_output(manager, output);
+    }
+    wlr_drm_lease_v1* grant(wlr_drm_lease_request_v1* request) override {
+        return wlr_drm_lease_request_v1_grant(request);
+    }
+    void reject(wlr_drm_lease_request_v1* request) override { wlr_drm_lease_request_v1_reject(request); }
+    void revoke(wlr_drm_lease_v1* lease) override { wlr_drm_lease_v1_revoke(lease); }
+};
+
 } // namespace
+
+DrmLeaseProvider& wlrootsDrmLeaseProvider() {
+    static WlrootsDrmLeaseProvider provider;
+    return provider;
+}
 
 bool leaseRequestAcceptable(bool active, std::span<const LeaseConnectorFacts> connectors) {
     if (!active || connectors.empty()) return false;
@@ -38,9 +60,10 @@ struct DrmLeaseManager::Impl {
         wl_listener destroy{};
     };
 
-    explicit Impl(wl_display* display) : display(display) {}
+    Impl(wl_display* display, DrmLeaseProvider& provider) : display(display), provider(provider) {}
 
     wl_display* display;
+    DrmLeaseProvider& provider;
     bool active = true;
     std::vector<std::unique_ptr<Manager>> managers;
 
@@ -54,7 +77,7 @@ struct DrmLeaseManager::Impl {
     }
 
     wlr_drm_lease_v1_manager* create(wlr_backend* backend) {
-        wlr_drm_lease_v1_manager* leaseManager = wlr_drm_lease_v1_manager_create(display, backend);
+        wlr_drm_lease_v1_manager* leaseManager = provider.createManager(display, backend);
         if (!leaseManager) {
             kLog.warn("could not create a DRM lease device");
             return nullptr;
@@ -69,11 +92,11 @@ struct DrmLeaseManager::Impl {
     }
 
     void visit(wlr_backend* backend) {
-        if (wlr_backend_is_drm(backend) && !covers(backend)) create(backend);
+        if (provider.isDrmBackend(backend) && !covers(backend)) create(backend);
     }
 
     wlr_drm_lease_v1_manager* managerFor(wlr_backend* backend) {
-        if (!backend || !wlr_backend_is_drm(backend)) return nullptr;
+        if (!backend || !provider.isDrmBackend(backend)) return nullptr;
         for (const auto& record : managers) {
             if (!record->leaseManager) continue;
             wlr_drm_lease_device_v1* device;
@@ -90,7 +113,7 @@ struct DrmLeaseManager::Impl {
             wl_list_for_each(device, &record->leaseManager->devices, link) {
                 while (!wl_list_empty(&device->leases)) {
                     wlr_drm_lease_v1* lease = wl_container_of(device->leases.next, lease, link);
-                    wlr_drm_lease_v1_revoke(lease);
+                    provider.revoke(lease);
                 }
             }
         }
@@ -107,10 +130,10 @@ struct DrmLeaseManager::Impl {
                              output && output->backend == request->device->backend});
         }
         if (!leaseRequestAcceptable(record->owner->active, facts)) {
-            wlr_drm_lease_request_v1_reject(request);
+            record->owner->provider.reject(request);
             return;
         }
-        if (!wlr_drm_lease_request_v1_grant(request)) kLog.warn("failed to grant DRM lease request");
+        if (!record->owner->provider.grant(request)) kLog.warn("failed to grant DRM lease request");
     }
 
     static void onDestroy(wl_listener* listener, void*) {
@@ -127,7 +150,8 @@ void visitChild(wlr_backend* backend, void* data) { static_cast<DrmLeaseManager:
 
 } // namespace
 
-DrmLeaseManager::DrmLeaseManager(wl_display* display, wlr_backend* backend) : impl_(std::make_unique<Impl>(display)) {
+DrmLeaseManager::DrmLeaseManager(wl_display* display, wlr_backend* backend, DrmLeaseProvider& provider)
+    : impl_(std::make_unique<Impl>(display, provider)) {
     if (!backend) return;
     if (wlr_backend_is_multi(backend))
         wlr_multi_for_each_backend(backend, visitChild, impl_.get());
@@ -151,10 +175,10 @@ void DrmLeaseManager::setActive(bool active) {
 }
 
 bool DrmLeaseManager::offerOutput(wlr_output* output) {
-    if (!output || !output->non_desktop || !wlr_output_is_drm(output)) return false;
+    if (!output || !output->non_desktop || !impl_->provider.isDrmOutput(output)) return false;
     wlr_drm_lease_v1_manager* manager = impl_->managerFor(output->backend);
     if (!manager) return false;
-    const bool offered = wlr_drm_lease_v1_manager_offer_output(manager, output);
+    const bool offered = impl_->provider.offerOutput(manager, output);
     if (offered) kLog.info("offered non-desktop output {} for leasing", output->name);
     return offered;
 }

@@ -8,9 +8,32 @@
 
 struct wl_display;
 struct wlr_backend;
+struct wlr_drm_lease_request_v1;
+struct wlr_drm_lease_v1;
+struct wlr_drm_lease_v1_manager;
 struct wlr_output;
 
 namespace halvoren {
+
+// What leasing needs of the DRM devices: which backends and outputs are DRM
+// ones, and the lease protocol's managers, offers, grants and revocations.
+// wlroots provides them on real DRM backends; tests play the devices.
+class DrmLeaseProvider {
+public:
+    virtual ~DrmLeaseProvider() = default;
+    virtual bool isDrmBackend(wlr_backend* backend) const = 0;
+    virtual bool isDrmOutput(wlr_output* output) const = 0;
+    // Null when the device cannot be opened for leasing.
+    virtual wlr_drm_lease_v1_manager* createManager(wl_display* display, wlr_backend* backend) = 0;
+    virtual bool offerOutput(wlr_drm_lease_v1_manager* manager, wlr_output* output) = 0;
+    // The lease, or null when the kernel refused it.
+    virtual wlr_drm_lease_v1* grant(wlr_drm_lease_request_v1* request) = 0;
+    virtual void reject(wlr_drm_lease_request_v1* request) = 0;
+    virtual void revoke(wlr_drm_lease_v1* lease) = 0;
+};
+
+// wlroots' lease protocol, one global per DRM device.
+DrmLeaseProvider& wlrootsDrmLeaseProvider();
 
 // What a lease request's decision looks at of each connector it names.
 struct LeaseConnectorFacts {
@@ -25,7 +48,8 @@ bool leaseRequestAcceptable(bool active, std::span<const LeaseConnectorFacts> co
 
 class DrmLeaseManager {
 public:
-    DrmLeaseManager(wl_display* display, wlr_backend* backend);
+    DrmLeaseManager(wl_display* display, wlr_backend* backend,
+                    DrmLeaseProvider& provider = wlrootsDrmLeaseProvider());
     ~DrmLeaseManager();
     DrmLeaseManager(const DrmLeaseManager&) = delete;
     DrmLeaseManager& operator=(const DrmLeaseManager&) = delete;

@@ -65,6 +65,7 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     frameRetryTimer = wl_event_loop_add_timer(loop, onFrameRetryTimer, this);
     directScanoutTimer = wl_event_loop_add_timer(loop, onDirectScanoutTimer, this);
 
+    hdrStaticMetadata = hdrStaticMetadataForOutput(output);
     enabled = server.initialOutputEnabled(*this);
     if (!applyConfiguredState(true)) enabled = false;
 

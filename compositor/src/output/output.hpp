@@ -20,6 +20,7 @@ extern "C" {
 #include "output/direct_scanout.hpp"
 #include "output/dirty.hpp"
 #include "output/format_ladder.hpp"
+#include "output/hdr_metadata.hpp"
 #include "output/output_identity.hpp"
 
 struct wlr_gamma_control_v1;
@@ -133,6 +134,17 @@ public:
     void setHdrFallbackReason(std::string_view reason);
     // Stages the HDR image description; false with the reason when HDR cannot be had.
     bool stageHdrDescription(wlr_output_state& state, std::string_view& reason) const;
+    // Why the display or the renderer cannot do HDR at all; empty when they can.
+    std::string_view hdrUnsupportedReason() const;
+    // Whether HDR could be switched on now; unless `skipProbe`, a test commit decides.
+    void updateHdrAvailability(bool skipProbe);
+    // The window holding the keyboard focus, when it is mapped and on this output.
+    View* focusedWindow() const;
+
+    // Variable refresh (output_vrr.cpp): the wish of the focused window's
+    // rule, else of the output rule, and bringing adaptive sync in line.
+    bool configuredVrrEnabled() const;
+    void updateVrr();
 
     // Tearing: the output's fullscreen window that may tear, and what the
     // control channel reports about it.
@@ -200,6 +212,7 @@ public:
     bool enabled = true;
     bool poweredOff = false;
     std::optional<float> runtimeSdrWhite;
+    std::optional<HdrStaticMetadata> hdrStaticMetadata;
     bool fullscreenHdrCandidate = false;
     const View* autoHdrCandidate = nullptr;
     bool hdrRequestedApplied = false;

@@ -12,6 +12,8 @@
 #include "view/view_registry.hpp"
 
 extern "C" {
+#include <wlr/render/allocator.h>
+#include <wlr/render/drm_format_set.h>
 #include <wlr/render/wlr_renderer.h>
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_gamma_control_v1.h>
@@ -26,22 +28,49 @@ namespace {
 
 constexpr Logger kLog{"output"};
 
-// The window holding the keyboard focus, when it is mapped and on this output.
-View* focusedWindowOn(const Output& output) {
-    wlr_surface* focused = output.server.seatFocusedSurface();
-    if (!focused) return nullptr;
-    View* view = View::fromSurface(wlr_surface_get_root_surface(focused));
-    if (!view || !view->mapped || view->currentOutput() != &output) return nullptr;
-    return view;
-}
-
 std::optional<HdrMode> focusedHdrRule(const Output& output, View*& window) {
-    window = focusedWindowOn(output);
+    window = output.focusedWindow();
     if (!window) return std::nullopt;
     return window->resolvedRules().hdr;
 }
 
 bool windowFullscreen(const View& view) { return view.layoutFullscreen() || view.currentFullscreen(); }
+
+// Whether the output takes HDR in a 10-bit format: a test commit of each,
+// the one already in use first, retried without adaptive sync once it fails.
+bool probeHdr(Output& output) {
+    wlr_output* wlrOutput = output.wlrOutput;
+    wlr_output_state state;
+    wlr_output_state_init(&state);
+    state.allow_reconfiguration = true;
+    wlr_output_state_set_color_transform(&state, nullptr);
+    const wlr_output_image_description description =
+        makeHdrOutputDescription(wlrOutput->default_primaries, output.hdrStaticMetadata);
+    bool available = false;
+    if (wlr_output_state_set_image_description(&state, &description)) {
+        const uint32_t order[2] = {wlrOutput->render_format == kFormatXB30 ? kFormatXB30 : kFormatXR30,
+                                   wlrOutput->render_format == kFormatXB30 ? kFormatXR30 : kFormatXB30};
+        const wlr_drm_format_set* primaryFormats =
+            output.server.allocator
+                ? wlr_output_get_primary_formats(wlrOutput, output.server.allocator->buffer_caps)
+                : nullptr;
+        bool vrrStagedOff = false;
+        for (uint32_t format : order) {
+            if (primaryFormats && !wlr_drm_format_set_get(primaryFormats, format)) continue;
+            wlr_output_state_set_render_format(&state, format);
+            available = wlr_output_test_state(wlrOutput, &state);
+            if (!available && !vrrStagedOff && wlrOutput->adaptive_sync_supported &&
+                wlrOutput->adaptive_sync_status == WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED) {
+                wlr_output_state_set_adaptive_sync_enabled(&state, false);
+                vrrStagedOff = true;
+                available = wlr_output_test_state(wlrOutput, &state);
+            }
+            if (available) break;
+        }
+    }
+    wlr_output_state_finish(&state);
+    return available;
+}
 
 constexpr std::string_view kNoPq = "display does not advertise PQ";
 constexpr std::string_view kNoBt2020 = "display does not advertise BT.2020 primaries";
@@ -101,21 +130,32 @@ void Output::updateSceneHdrWhitePoint(wlr_gamma_control_v1* control) {
     wlr_scene_output_set_hdr_white_point(sceneOutput, gains[0], gains[1], gains[2]);
 }
 
+bool stageGammaForOutputMode(GammaOutputMode mode, const GammaTransitionOps& ops) {
+    if (mode == GammaOutputMode::Sdr && ops.applyGammaRamp()) return true;
+    ops.clearColorTransform();
+    return mode == GammaOutputMode::Hdr;
+}
+
+View* Output::focusedWindow() const {
+    wlr_surface* focused = server.seatFocusedSurface();
+    if (!focused) return nullptr;
+    View* view = View::fromSurface(wlr_surface_get_root_surface(focused));
+    if (!view || !view->mapped || view->currentOutput() != this) return nullptr;
+    return view;
+}
+
+std::string_view Output::hdrUnsupportedReason() const {
+    if (!(wlrOutput->supported_transfer_functions & WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ)) return kNoPq;
+    if (!(wlrOutput->supported_primaries & WLR_COLOR_NAMED_PRIMARIES_BT2020)) return kNoBt2020;
+    if (!server.renderer || !server.renderer->features.output_color_transform) return kNoOutputTransform;
+    return {};
+}
+
 bool Output::stageHdrDescription(wlr_output_state& state, std::string_view& reason) const {
-    if (!(wlrOutput->supported_transfer_functions & WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ)) {
-        reason = kNoPq;
-        return false;
-    }
-    if (!(wlrOutput->supported_primaries & WLR_COLOR_NAMED_PRIMARIES_BT2020)) {
-        reason = kNoBt2020;
-        return false;
-    }
-    if (!server.renderer || !server.renderer->features.output_color_transform) {
-        reason = kNoOutputTransform;
-        return false;
-    }
+    reason = hdrUnsupportedReason();
+    if (!reason.empty()) return false;
     const wlr_output_image_description description =
-        makeHdrOutputDescription(wlrOutput->default_primaries, std::nullopt);
+        makeHdrOutputDescription(wlrOutput->default_primaries, hdrStaticMetadata);
     if (!wlr_output_state_set_image_description(&state, &description)) {
         reason = kStageFailed;
         return false;
@@ -123,9 +163,20 @@ bool Output::stageHdrDescription(wlr_output_state& state, std::string_view& reas
     return true;
 }
 
-namespace {
-
-} // namespace
+void Output::updateHdrAvailability(bool skipProbe) {
+    hdrAvailable = false;
+    if (!wlrOutput->enabled || !enabled || !hdrUnsupportedReason().empty()) return;
+    if (hdrActive()) {
+        hdrAvailable = true;
+        return;
+    }
+    if (skipProbe) return;
+    hdrAvailable = probeHdr(*this);
+    if (hdrAvailable && hdrRequested()) {
+        hdrRequestedApplied = false;
+        scheduleFullFrame();
+    }
+}
 
 HdrMode Output::hdrMode() const {
     const OutputRule* r = rule();

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+#include "output/hdr_metadata.hpp"
 #include "server/wlr_color.hpp"
 
 extern "C" {
@@ -13,13 +15,6 @@ extern "C" {
 }
 
 namespace halvoren {
-
-// The display's HDR luminances from its EDID, in cd/m2.
-struct HdrStaticMetadata {
-    double minLuminance = 0;
-    double maxLuminance = 0;
-    double maxFrameAverageLuminance = 0;
-};
 
 // PQ with BT.2020 primaries; the display's primaries (when usable, else
 // BT.2020's) and luminances as its mastering volume.
@@ -30,5 +25,17 @@ wlr_output_image_description makeHdrOutputDescription(const wlr_color_primaries*
 // ramp, else its last entry over 65535. The ramp holds `size` red, then
 // green, then blue entries.
 std::array<float, 3> hdrWhitePointFromGamma(const uint16_t* ramp, size_t size);
+
+enum class GammaOutputMode { Sdr, Hdr };
+
+// What a configured-state apply does to its staged state for the gamma ramp.
+struct GammaTransitionOps {
+    std::function<void()> clearColorTransform;
+    std::function<bool()> applyGammaRamp;
+};
+
+// HDR output takes no ramp (it becomes the white point); SDR output takes
+// the client's ramp, or none when it cannot be applied.
+bool stageGammaForOutputMode(GammaOutputMode mode, const GammaTransitionOps& ops);
 
 } // namespace halvoren

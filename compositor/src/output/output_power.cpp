@@ -165,6 +165,8 @@ void Output::applyOutputManagerLayout(int x, int y) {
 
 void Output::handleExternalConfigChange() {
     gammaPending = true;
+    updateHdrAvailability(false);
+    server.updateColorPreferences();
     markDirty(ArrangeLayers);
     wlr_output_schedule_frame(wlrOutput);
 }
@@ -174,10 +176,13 @@ void Output::applyMode(int width, int height, int refresh) {
     wlr_output_state state;
     wlr_output_state_init(&state);
     wlr_output_state_set_custom_mode(&state, width, height, refresh);
-    if (wlr_output_commit_state(wlrOutput, &state))
+    if (wlr_output_commit_state(wlrOutput, &state)) {
         gammaPending = true;
-    else
+        updateHdrAvailability(false);
+        server.updateColorPreferences();
+    } else {
         wlr_log(WLR_ERROR, "failed to commit output mode %dx%d for '%s'", width, height, wlrOutput->name);
+    }
     wlr_output_state_finish(&state);
     markDirty(ArrangeLayers | RelayoutOverlays | UpdateBackdrop);
     outputHooks::outputStateChanged(server, *this);

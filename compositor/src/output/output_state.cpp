@@ -11,6 +11,7 @@ extern "C" {
 #include <wlr/render/allocator.h>
 #include <wlr/render/drm_format_set.h>
 #include <wlr/types/wlr_damage_ring.h>
+#include <wlr/types/wlr_gamma_control_v1.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_output_layout.h>
 }
@@ -18,6 +19,7 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "output/output_hdr.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -149,7 +151,7 @@ bool Output::applyConfiguredState(bool full) {
             state.allow_reconfiguration = true;
         }
 
-        const bool vrrWanted = r && r->vrr == VrrMode::Always;
+        const bool vrrWanted = configuredVrrEnabled();
         if (vrrWanted && !wlrOutput->adaptive_sync_supported)
             kLog.warn("output '{}': VRR requested but adaptive sync is not supported", wlrOutput->name);
 
@@ -175,11 +177,24 @@ bool Output::applyConfiguredState(bool full) {
         params.vrrFallbackTier = vrrFallbackTier;
         params.vrrFallbackLogged = vrrFallbackLogged;
 
+        const GammaTransitionOps gammaOps{
+            [&] { wlr_output_state_set_color_transform(&state, nullptr); },
+            [&] {
+                wlr_gamma_control_v1* control =
+                    server.gammaControlManager
+                        ? wlr_gamma_control_manager_v1_get_control(server.gammaControlManager, wlrOutput)
+                        : nullptr;
+                const bool applied = wlr_gamma_control_v1_apply(control, &state);
+                if (!applied && control) wlr_gamma_control_v1_send_failed_and_destroy(control);
+                return applied;
+            },
+        };
         FormatSequenceOps ops;
         ops.stageSdr = [&](uint32_t format, bool vrrOn) {
             if (format != kFormatXR24 && primaryFormats && !wlr_drm_format_set_get(primaryFormats, format))
                 return false;
             if (wlrOutput->adaptive_sync_supported) wlr_output_state_set_adaptive_sync_enabled(&state, vrrOn);
+            stageGammaForOutputMode(GammaOutputMode::Sdr, gammaOps);
             wlr_output_state_set_render_format(&state, format);
             if (colorChangeNeedsModeset(*wlrOutput, format, false)) state.allow_reconfiguration = true;
             return true;
@@ -187,6 +202,7 @@ bool Output::applyConfiguredState(bool full) {
         ops.stageHdr = [&](uint32_t format, bool vrrOn) {
             if (primaryFormats && !wlr_drm_format_set_get(primaryFormats, format)) return false;
             if (wlrOutput->adaptive_sync_supported) wlr_output_state_set_adaptive_sync_enabled(&state, vrrOn);
+            stageGammaForOutputMode(GammaOutputMode::Hdr, gammaOps);
             wlr_output_state_set_render_format(&state, format);
             if (colorChangeNeedsModeset(*wlrOutput, format, true)) state.allow_reconfiguration = true;
             return true;
@@ -297,6 +313,7 @@ bool Output::applyConfiguredState(bool full) {
         else
             setBitDepthFallbackReason({});
         updateSceneSdrWhite();
+        if (full) updateHdrAvailability(hdrFailed);
         const int refresh = wlrOutput->refresh;
         kLog.info("output '{}': applied mode={}x{}@{}mHz scale={} transform={}", wlrOutput->name, wlrOutput->width,
                   wlrOutput->height, refresh, wlrOutput->scale, static_cast<int>(wlrOutput->transform));

@@ -298,6 +298,8 @@ public:
     bool initialOutputEnabled(const Output& output);
     void rememberOutputEnableOverride(const Output& output, bool enabled);
     void updateOutputManagerConfig();
+    // Variable refresh and HDR of every output, after the windows or the focus changed.
+    void refreshOutputPolicies();
     void wakeDpmsOutputs();
     void refreshSurfaceScales();
 

@@ -57,6 +57,13 @@ wlr_backend* headlessBackend(wlr_backend* backend) {
     return found;
 }
 
+void Server::refreshOutputPolicies() {
+    for (const auto& output : outputs) {
+        output->updateVrr();
+        output->updateHdr();
+    }
+}
+
 void Server::onNewOutput(wl_listener* listener, void* data) {
     Server* self = wl_container_of(listener, self, newOutputListener_);
     self->addOutput(static_cast<wlr_output*>(data));

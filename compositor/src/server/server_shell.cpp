@@ -134,6 +134,7 @@ View* Server::adoptView(std::unique_ptr<View> view) {
 
 void Server::removeView(View* view) {
     if (!view) return;
+    for (const auto& output : outputs) output->forgetHdrView(view);
     const bool hadKeyboard = view->rootSurface() && seatFocusedSurface() == view->rootSurface();
     Output* output = scratchpads ? scratchpads->outputFor(view) : nullptr;
     if (scratchpads) scratchpads->remove(view);

@@ -152,6 +152,7 @@ void FocusManager::clearKeyboardFocus() {
     deactivateViews(nullptr);
     if (server.seat && wlr_seat_keyboard_has_grab(server.seat->wlrSeat)) wlr_seat_keyboard_end_grab(server.seat->wlrSeat);
     server.notifyKeyboardClearFocus();
+    server.refreshOutputPolicies();
 }
 
 void FocusManager::clearNormalFocus() {

@@ -461,6 +461,7 @@ void View::setOnActiveWorkspace(bool active) {
         setForeignActivated(false);
         setBorderFocused(false);
     }
+    if (Output* output = currentOutput()) output->updateHdr();
 }
 
 bool View::presented() const {

@@ -176,7 +176,11 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         }
         if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
-    if (Output* output = workspace ? &workspace->group.output : nullptr) output->markDirty(ArrangeWorkspaces);
+    if (Output* output = workspace ? &workspace->group.output : nullptr) {
+        output->markDirty(ArrangeWorkspaces);
+        output->updateVrr();
+        output->updateHdr();
+    }
     // A scratchpad member goes back into its scratchpad's presentation.
     if (inScratchpad && server.scratchpads) server.scratchpads->restorePresentation(this);
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;

@@ -167,6 +167,8 @@ void View::perCommitRefresh() {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
     updateForeignState();
+    // A committed fullscreen change may change the output's HDR wish.
+    if (Output* output = mapped ? currentOutput() : nullptr) output->updateHdr();
     const wlr_box content = committedContentBox();
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
@@ -264,6 +266,7 @@ void View::handleMap() {
     else
         server.updateIdleInhibit();
     server.scheduleSuspensionSync();
+    if (Output* output = currentOutput()) output->updateHdr();
     if (workspace) workspace->markArrange(true);
     applyDynamicRules(nullptr);
     updateSurfaceEffects();
@@ -404,6 +407,10 @@ void View::handleUnmap(bool animate) {
     refreshAloneRuleStates(server, from);
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
+    if (output && !server.stopping) {
+        output->forgetHdrView(this);
+        output->updateVrr();
+    }
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
 }

@@ -187,6 +187,8 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         updateSurfaceEffects();
         scheduleFrame();
     }
+    // The focused window's rules may decide variable refresh and HDR.
+    if (mapped) server.refreshOutputPolicies();
 }
 
 // Alone-state rules ----------------------------------------------------------

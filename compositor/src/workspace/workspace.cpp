@@ -155,7 +155,11 @@ void Workspace::setActive(bool value) {
     if (handle) wlr_ext_workspace_handle_v1_set_active(handle, value);
     applyVisibility();
     syncCloseSnapshots();
-    if (value) markArrange(false);
+    if (value) {
+        markArrange(false);
+        group.output.updateVrr();
+        group.output.updateHdr();
+    }
     group.server.scheduleIpcWorkspacesEvent();
 }
 

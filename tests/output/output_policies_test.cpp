@@ -1,0 +1,134 @@
+// The HDR and variable-refresh wishes of an output following real windows
+// on the headless server: fullscreen, workspace switches, closing, and the
+// focused window's own rules; and what the control socket reports.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "config/config_store.hpp"
+#include "live_compositor.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "server/wlr_color.hpp"
+#include "view/view.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+constexpr std::string_view kOutput = "{output}";
+
+class OutputPolicies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    }
+    // `config` names the output "{output}".
+    void start(std::string config) {
+        dir.write("config.toml", "");
+        const std::string file = dir.file("config.toml");
+        compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
+        ASSERT_FALSE(server().outputs.empty());
+        output = server().outputs.front().get();
+        const std::string name = output->wlrOutput->name;
+        for (size_t at; (at = config.find(kOutput)) != std::string::npos;) config.replace(at, kOutput.size(), name);
+        dir.write("config.toml", config);
+        server().handleConfigReload(reloadConfig());
+    }
+
+    Server& server() { return compositor->server(); }
+    View* open(const std::string& appId, pid_t* pid = nullptr) {
+        return compositor->openFocused({"foot", "-a", appId}, pid);
+    }
+    void toggleFullscreen(View* view, bool fullscreen) {
+        ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return (view->layoutFullscreen() || view->currentFullscreen()) == fullscreen; }));
+    }
+    nlohmann::json colorEntry() { return compositor->query("color")["outputs"][0]; }
+
+    test::TempDir dir{"brivel-policies"};
+    std::unique_ptr<LiveCompositor> compositor;
+    Output* output = nullptr;
+};
+
+TEST_F(OutputPolicies, FullscreenHdrFollowsTheShownFullscreenWindow) {
+    start("[output.\"{output}\"]\nhdr = \"fullscreen\"\n");
+    pid_t pid = 0;
+    View* view = open("player", &pid);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(output->hdrRequested());
+
+    toggleFullscreen(view, true);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return output->hdrRequested(); }));
+    // The frame loop tries and reports why the headless display cannot.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return colorEntry()["fallback_reason"] == "display does not advertise PQ"; }));
+    EXPECT_TRUE(colorEntry()["hdr_requested"].get<bool>());
+
+    // Out of sight on another workspace the window no longer asks for HDR.
+    ASSERT_EQ(compositor->msg({"workspace-next"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !output->hdrRequested(); }));
+    EXPECT_FALSE(colorEntry()["hdr_requested"].get<bool>());
+    EXPECT_EQ(colorEntry()["fallback_reason"], "");
+    ASSERT_EQ(compositor->msg({"workspace-previous"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return output->hdrRequested(); }));
+
+    toggleFullscreen(view, false);
+    EXPECT_FALSE(output->hdrRequested());
+    toggleFullscreen(view, true);
+    ASSERT_TRUE(output->hdrRequested());
+    // Closing the window ends the wish.
+    compositor->stop(pid);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !output->hdrRequested(); }));
+}
+
+TEST_F(OutputPolicies, TheFocusedWindowsHdrRuleBeatsTheOutputs) {
+    start("[output.\"{output}\"]\nhdr = \"on\"\n\n[[window_rule]]\nmatch.app_id = \"^dim$\"\nhdr = \"off\"\n");
+    ASSERT_NE(open("plain"), nullptr);
+    EXPECT_TRUE(output->hdrRequested());
+    ASSERT_NE(open("dim"), nullptr);
+    EXPECT_FALSE(output->hdrRequested());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return colorEntry()["hdr_requested"] == false; }));
+}
+
+TEST_F(OutputPolicies, FullscreenVrrIsWantedWhileAFullscreenWindowIsShown) {
+    start("[output.\"{output}\"]\nvrr = \"fullscreen\"\n\n[[window_rule]]\nmatch.app_id = \"^game$\"\nvrr = \"always\"\n");
+    View* view = open("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(output->configuredVrrEnabled());
+    toggleFullscreen(view, true);
+    EXPECT_TRUE(output->configuredVrrEnabled());
+    toggleFullscreen(view, false);
+    EXPECT_FALSE(output->configuredVrrEnabled());
+    // The focused window's rule decides over the output's.
+    ASSERT_NE(open("game"), nullptr);
+    EXPECT_TRUE(output->configuredVrrEnabled());
+    // The headless display has no adaptive sync: nothing is switched and
+    // nothing is reported.
+    EXPECT_FALSE(output->wlrOutput->adaptive_sync_supported);
+    server().refreshOutputPolicies();
+    EXPECT_NE(output->wlrOutput->adaptive_sync_status, WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED);
+    const nlohmann::json outputs = compositor->query("outputs");
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_TRUE(outputs[0]["adaptive_sync"].is_null()) << outputs.dump();
+
+    // A display that has adaptive sync: the headless backend refuses to
+    // switch it on, and the output keeps reporting it off.
+    output->wlrOutput->adaptive_sync_supported = true;
+    server().refreshOutputPolicies();
+    EXPECT_NE(output->wlrOutput->adaptive_sync_status, WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED);
+    EXPECT_EQ(compositor->query("outputs")[0]["adaptive_sync"], false);
+    output->wlrOutput->adaptive_sync_supported = false;
+}
+
+} // namespace
