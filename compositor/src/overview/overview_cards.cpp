@@ -107,6 +107,11 @@ void Overview::buildState() {
         state->root = wlr_scene_tree_create(sceneTree_);
         if (!state->root) continue;
         state->tint = makeRect(state->root, false);
+        const Config& cfg = config();
+        if (cfg.overview.background_blur && cfg.appearance.blur.enabled)
+            if (wlr_scene_tree* backdrop = host_.overviewBackdropSceneTree())
+                if ((state->blur = wlr_scene_blur_create(backdrop, 1, 1)))
+                    wlr_scene_blur_set_should_only_blur_bottom_layer(state->blur, cfg.appearance.blur.optimized);
         for (size_t i = 0; i < group->workspaces.size(); ++i)
             state->backgrounds.push_back(createWorkspaceBackground(*state));
         state->activeIndex = group->active ? group->active->index : 0;
@@ -142,9 +147,15 @@ void Overview::destroyState(OutputState& state) {
     for (const auto& card : state.cards) destroyCard(*card);
     state.cards.clear();
     state.backgrounds.clear();
+    if (state.blur) wlr_scene_node_destroy(&state.blur->node);
+    state.blur = nullptr;
     if (state.root) wlr_scene_node_destroy(&state.root->node);
     state.root = nullptr;
     state.tint = nullptr;
+    if (state.output) {
+        state.output->markBlurBackgroundDirty();
+        host_.overviewScheduleFrame(*state.output);
+    }
 }
 
 void Overview::relayout(OutputState& state) {
@@ -293,6 +304,7 @@ void Overview::layoutOutput(OutputState& state) {
         setRectColor(state.tint, tint, float(shown * tint[3]));
         wlr_scene_node_set_enabled(&state.tint->node, shown * tint[3] > 0.001);
     }
+    layoutBackdropBlur(state, metrics.outputBox);
     const int32_t radius = std::min(65535, rounded(cfg.appearance.corner_radius * metrics.zoom));
     const auto& fill = cfg.colors.overview.workspace_background;
     const float fillAlpha = float(shown * fill[3]);
@@ -313,6 +325,19 @@ void Overview::layoutOutput(OutputState& state) {
     }
     const View* target = liveTargetView();
     for (const auto& card : state.cards) layoutCard(*card, metrics, row, target);
+}
+
+// The blur over the wallpaper grows with the zoom; it is touched only when
+// it changes, so a still overview does not blur again.
+void Overview::layoutBackdropBlur(OutputState& state, const wlr_box& box) {
+    wlr_scene_blur* blur = state.blur;
+    if (!blur) return;
+    wlr_scene_node_set_enabled(&blur->node, progress_ > 0.001);
+    wlr_scene_node_set_position(&blur->node, box.x, box.y);
+    if (blur->width != box.width || blur->height != box.height) wlr_scene_blur_set_size(blur, box.width, box.height);
+    const float amount = float(std::clamp(progress_, 0.0, 1.0));
+    if (blur->alpha != amount) wlr_scene_blur_set_alpha(blur, amount);
+    if (blur->strength != amount) wlr_scene_blur_set_strength(blur, amount);
 }
 
 void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target) {

@@ -213,7 +213,7 @@ void View::beginResizeAnimation(int32_t width, int32_t height) {
 
 float View::effectiveOpacity() const {
     const double o = (scheduledFullscreen() && config().appearance.opaque_fullscreen) ? 1.0 : opacity.current;
-    return static_cast<float>(std::clamp(o * fadeAlpha, 0.0, 1.0));
+    return static_cast<float>(std::clamp(o * fadeAlpha * overviewOpacity, 0.0, 1.0));
 }
 
 void View::applyEffectiveOpacity() {
@@ -230,9 +230,17 @@ void View::setFadeAlpha(float alpha) {
     const float o = effectiveOpacity();
     updateBorderColor();
     if (shadow) shadow->setAlpha(o);
-    if (blur) blur->setAlpha(fadeAlpha);
-    if (chromeAttachment) chromeAttachment->setAlpha(fadeAlpha);
-    if (ssdFrame) ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
+    const float chrome = fadeAlpha * overviewOpacity;
+    if (blur) blur->setAlpha(chrome);
+    if (chromeAttachment) chromeAttachment->setAlpha(chrome);
+    if (ssdFrame) ssdFrame->setAlphas(chrome, chrome);
+}
+
+void View::setOverviewOpacity(float alpha) {
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    if (alpha == overviewOpacity) return;
+    overviewOpacity = alpha;
+    setFadeAlpha(fadeAlpha);
 }
 
 void View::animateRuleOpacity(double target) {
