@@ -19,6 +19,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
 #include "view/focus_manager.hpp"
+#include "view/surface_effects.hpp"
 #include "server/close_snapshot.hpp"
 
 using namespace halvoren;
@@ -557,6 +558,62 @@ TEST_F(OverviewTest, PinnedWindowsFadeWithTheFirstTenthOfTheZoom) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
     EXPECT_EQ(pinned->effectiveOpacity(), 1.0f);
     EXPECT_TRUE(server().pinnedTree->node.enabled);
+}
+
+TEST_F(OverviewTest, TheBackdropIsBlurredAsTheSettingsAsk) {
+    ASSERT_TRUE(open("ov-a"));
+    struct Case {
+        bool overviewBlur, blur;
+        bool expected;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        Config& cfg = configStore().config;
+        cfg.overview.background_blur = c.overviewBlur;
+        cfg.appearance.blur.enabled = c.blur;
+        ASSERT_TRUE(act({"overview-open"}));
+        const Overview::OutputState* state = overview().stateFor(&output());
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(server().overviewBackdropTree->node.enabled);
+        ASSERT_EQ(state->blur != nullptr, c.expected) << c.overviewBlur << c.blur;
+        if (state->blur) {
+            const wlr_box out = output().layoutBox();
+            EXPECT_EQ(state->blur->node.parent, server().overviewBackdropTree);
+            EXPECT_TRUE(state->blur->node.enabled);
+            EXPECT_EQ(state->blur->width, out.width);
+            EXPECT_EQ(state->blur->height, out.height);
+            EXPECT_EQ(state->blur->alpha, 1.0f);
+            EXPECT_EQ(state->blur->strength, 1.0f);
+        }
+        ASSERT_TRUE(act({"overview-close"}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+        EXPECT_FALSE(server().overviewBackdropTree->node.enabled);
+        EXPECT_EQ(wl_list_length(&server().overviewBackdropTree->children), 0);
+    }
+}
+
+TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->shadow && a->shadow->primary(); }));
+    const wlr_scene_shadow* own = a->shadow->primary();
+    TestPointer touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    touchpad.swipeUpdate(0, -15);
+    ASSERT_NEAR(overview().progress(), 0.05, 1e-9);
+    const Overview::Card* card = cardOf(a);
+    ASSERT_TRUE(card && card->shadow);
+    const double zoom = overview().zoom();
+    EXPECT_TRUE(card->shadow->node.enabled);
+    EXPECT_FLOAT_EQ(card->shadow->blur_sigma, float(own->blur_sigma * zoom));
+    EXPECT_EQ(card->shadow->width, int(std::lround(own->width * zoom)));
+    EXPECT_FLOAT_EQ(card->shadow->color[3], own->color[3] * 0.5f);
+    // Below everything else of the card.
+    EXPECT_EQ(card->shadow->node.link.prev, &card->tree->children);
+    touchpad.swipeUpdate(0, -60);
+    EXPECT_FALSE(card->shadow->node.enabled);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    EXPECT_FALSE(cardOf(a)->shadow->node.enabled);
 }
 
 TEST_F(OverviewTest, WithAnimationsTheZoomRunsAndEndsOpen) {

@@ -24,6 +24,7 @@ struct wlr_scene_blur;
 struct wlr_scene_border;
 struct wlr_scene_buffer;
 struct wlr_scene_rect;
+struct wlr_scene_shadow;
 struct wlr_scene_tree;
 
 namespace halvoren {
@@ -78,6 +79,8 @@ public:
         wlr_scene_tree* tree = nullptr;
         wlr_scene_tree* content = nullptr;
         wlr_scene_border* border = nullptr;
+        // A scaled copy of the window's drop shadow, at the bottom of `tree`.
+        wlr_scene_shadow* shadow = nullptr;
         std::vector<std::unique_ptr<CardMirror>> mirrors;
         wlr_box box{};
         wlr_scene_tree* badgeTree = nullptr;
@@ -237,6 +240,7 @@ private:
     void layoutBackdropBlur(OutputState& state, const wlr_box& box);
     void relayout(OutputState& state);
     void layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target);
+    void layoutCardShadow(Card& card, double zoom, float alpha);
     void animateRow(OutputState& state, double target, double velocity);
     void settleRowsOnActiveWorkspace();
 
