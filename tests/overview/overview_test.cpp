@@ -4,18 +4,11 @@
 // choose a window, the pointer clicks and drags cards, windows that come and
 // go while it is open follow, and a four-finger swipe toggles it.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
+#include "overview_fixture.hpp"
 
 #include <linux/input-event-codes.h>
 
 #include <nlohmann/json.hpp>
-
-#include "live_compositor.hpp"
-#include "ppm_image.hpp"
-#include "server/scene.hpp"
-#include "touch_tablet_devices.hpp"
 
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
@@ -23,24 +16,20 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
-#include "config/config_store.hpp"
-#include "keybinds/default_keybinds.hpp"
 #include "input/cursor.hpp"
-#include "output/output.hpp"
-#include "overview/overview.hpp"
+#include "input/gestures.hpp"
+#include "view/focus_manager.hpp"
+#include "view/surface_effects.hpp"
 #include "server/close_snapshot.hpp"
-#include "server/server.hpp"
-#include "view/view.hpp"
-#include "workspace/workspace.hpp"
-#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
+using halvoren::test::OverviewTest;
 using halvoren::test::TestPointer;
 
 namespace {
 
-constexpr uint32_t kFootBackground = 0x242424;
+using halvoren::test::kFootBackground;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -53,60 +42,6 @@ std::vector<std::string> lines(const std::string& text) {
     }
     return out;
 }
-
-class OverviewTest : public ::testing::Test {
-protected:
-    void SetUp() override { start(LayoutMode::Scrolling); }
-
-    void start(LayoutMode mode) {
-        for (const char* program : {"foot", "wtype", "grim"})
-            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        compositor = std::make_unique<LiveCompositor>([mode] {
-            Config& cfg = configStore().config;
-            cfg.layout.mode = mode;
-            cfg.keybinds = defaultKeybinds();
-        });
-    }
-
-    View* open(const std::string& appId) {
-        return compositor->openFocused({"foot", "-a", appId, "-o", "main.initial-window-size-pixels=500x400"});
-    }
-
-    Server& server() { return compositor->server(); }
-    Overview& overview() { return *server().overview; }
-    Output& output() { return *server().outputs.front(); }
-    WorkspaceGroup& group() { return *output().workspaceGroup; }
-
-    bool act(const std::vector<std::string>& words) { return compositor->msg(words).status == 0; }
-
-    // wtype's keyboard may lose its very first key: a throwaway Shift comes first.
-    int type(const std::vector<std::string>& keys) {
-        std::vector<std::string> argv{"wtype", "-s", "600", "-k", "Shift_L", "-s", "200"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        return compositor->run(argv).status;
-    }
-
-    Overview::Card* cardOf(const View* view) { return overview().findCard(view); }
-
-    // A screenshot that `ready` accepts, retried while frames are pending.
-    bool grim(test::Image& image, const std::function<bool(const test::Image&)>& ready) {
-        const std::string shot = compositor->dir().file("shot.ppm");
-        return compositor->dispatchUntil([&] {
-            if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) return false;
-            image = test::readPpm(shot);
-            return image.width > 0 && ready(image);
-        });
-    }
-
-    // The pointer at a point of the layout, moved there by a device.
-    void pointAt(TestPointer& mouse, double x, double y) {
-        wlr_cursor* cursor = server().cursor->wlrCursor;
-        wlr_cursor_warp_closest(cursor, nullptr, x - 1, y);
-        mouse.move(1, 0);
-    }
-
-    std::unique_ptr<LiveCompositor> compositor;
-};
 
 TEST_F(OverviewTest, TheActionsOpenAndCloseItAndTheEventReportsEachChange) {
     ASSERT_TRUE(open("ov-a"));
@@ -503,20 +438,12 @@ TEST_F(OverviewTest, AWheelNotchAlongTheStripSelectsTheNeighbouringWorkspace) {
     const wlr_box out = output().layoutBox();
     pointAt(mouse, out.x + out.width / 2.0, out.y + out.height / 2.0);
     const bool horizontal = group().workspaceAxis() == 1;
-    auto notch = [&](wl_pointer_axis orientation, double steps) {
-        wlr_pointer_axis_event event{};
-        event.pointer = &mouse.pointer;
-        event.time_msec = mouse.time() + 8;
-        event.source = WL_POINTER_AXIS_SOURCE_WHEEL;
-        event.orientation = orientation;
-        event.relative_direction = WL_POINTER_AXIS_RELATIVE_DIRECTION_IDENTICAL;
-        event.delta = 15.0 * steps;
-        event.delta_discrete = int32_t(120 * steps);
-        wl_signal_emit_mutable(&mouse.pointer.events.axis, &event);
-        wl_signal_emit_mutable(&mouse.pointer.events.frame, nullptr);
-    };
     const wl_pointer_axis along = horizontal ? WL_POINTER_AXIS_HORIZONTAL_SCROLL : WL_POINTER_AXIS_VERTICAL_SCROLL;
     const wl_pointer_axis across = horizontal ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
+    auto notch = [&](wl_pointer_axis orientation, double steps) {
+        const bool vertical = orientation == WL_POINTER_AXIS_VERTICAL_SCROLL;
+        scroll(mouse, WL_POINTER_AXIS_SOURCE_WHEEL, vertical ? 0 : steps, vertical ? steps : 0);
+    };
     // Across the strip nothing steps; along it one notch moves one workspace.
     notch(across, 1);
     EXPECT_EQ(group().active, first);
@@ -578,6 +505,115 @@ TEST_F(OverviewTest, AFourFingerSwipeUpOpensItAndDownClosesIt) {
     touchpad.swipe(4, 0, 400, 10);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
     EXPECT_TRUE(server().workspaceTree->node.enabled);
+}
+
+TEST_F(OverviewTest, OpeningDuringAThreeFingerSwitchTakesItOver) {
+    ASSERT_TRUE(open("ov-a"));
+    ASSERT_GT(group().workspaces.size(), 1u);
+    ASSERT_EQ(group().active->index, 0u);
+    Workspace* next = group().workspaces[1].get();
+    TestPointer touchpad(server(), "test touchpad");
+    // Most of the way towards the next workspace, the fingers still down.
+    const bool horizontal = group().workspaceAxis() == 1;
+    touchpad.swipeBegin(3);
+    for (int i = 0; i < 10; ++i) touchpad.swipeUpdate(horizontal ? -24 : 0, horizontal ? 0 : -24);
+    ASSERT_EQ(server().gestures->state(), Gestures::State::Switch);
+    EXPECT_EQ(group().active->index, 0u);
+    ASSERT_TRUE(act({"overview-open"}));
+    // The switch lands in the strip: its target is active and the row is on it.
+    EXPECT_EQ(group().active, next);
+    EXPECT_EQ(server().gestures->state(), Gestures::State::Idle);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return overview().stateFor(&output())->rowAnimation.current == 1.0; }));
+    touchpad.swipeEnd();
+    compositor->dispatch(100);
+    EXPECT_EQ(group().active, next);
+    EXPECT_TRUE(overview().presentedOpen());
+}
+
+TEST_F(OverviewTest, PinnedWindowsFadeWithTheFirstTenthOfTheZoom) {
+    View* pinned = open("ov-pinned");
+    View* other = open("ov-other");
+    ASSERT_TRUE(pinned && other);
+    compositor->server().focusManager->focusView(pinned, FocusReason::PointerPress);
+    ASSERT_TRUE(act({"window-toggle-pinned"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned; }));
+    ASSERT_EQ(pinned->effectiveOpacity(), 1.0f);
+    // A four-finger swipe holds the zoom where the fingers are: 15 units of 300 are 0.05.
+    TestPointer touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    touchpad.swipeUpdate(0, -15);
+    ASSERT_TRUE(overview().isOpen());
+    ASSERT_NEAR(overview().progress(), 0.05, 1e-9);
+    EXPECT_NEAR(pinned->effectiveOpacity(), 0.5f, 1e-6);
+    EXPECT_EQ(other->effectiveOpacity(), 1.0f);
+    EXPECT_TRUE(server().pinnedTree->node.enabled);
+    EXPECT_EQ(cardOf(pinned), nullptr);
+    // Past the first tenth the pinned window is gone with its layer.
+    touchpad.swipeUpdate(0, -60);
+    EXPECT_EQ(pinned->effectiveOpacity(), 0.0f);
+    EXPECT_FALSE(server().pinnedTree->node.enabled);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    touchpad.swipe(4, 0, 400, 10);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_EQ(pinned->effectiveOpacity(), 1.0f);
+    EXPECT_TRUE(server().pinnedTree->node.enabled);
+}
+
+TEST_F(OverviewTest, TheBackdropIsBlurredAsTheSettingsAsk) {
+    ASSERT_TRUE(open("ov-a"));
+    struct Case {
+        bool overviewBlur, blur;
+        bool expected;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        Config& cfg = configStore().config;
+        cfg.overview.background_blur = c.overviewBlur;
+        cfg.appearance.blur.enabled = c.blur;
+        ASSERT_TRUE(act({"overview-open"}));
+        const Overview::OutputState* state = overview().stateFor(&output());
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(server().overviewBackdropTree->node.enabled);
+        ASSERT_EQ(state->blur != nullptr, c.expected) << c.overviewBlur << c.blur;
+        if (state->blur) {
+            const wlr_box out = output().layoutBox();
+            EXPECT_EQ(state->blur->node.parent, server().overviewBackdropTree);
+            EXPECT_TRUE(state->blur->node.enabled);
+            EXPECT_EQ(state->blur->width, out.width);
+            EXPECT_EQ(state->blur->height, out.height);
+            EXPECT_EQ(state->blur->alpha, 1.0f);
+            EXPECT_EQ(state->blur->strength, 1.0f);
+        }
+        ASSERT_TRUE(act({"overview-close"}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+        EXPECT_FALSE(server().overviewBackdropTree->node.enabled);
+        EXPECT_EQ(wl_list_length(&server().overviewBackdropTree->children), 0);
+    }
+}
+
+TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->shadow && a->shadow->primary(); }));
+    const wlr_scene_shadow* own = a->shadow->primary();
+    TestPointer touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    touchpad.swipeUpdate(0, -15);
+    ASSERT_NEAR(overview().progress(), 0.05, 1e-9);
+    const Overview::Card* card = cardOf(a);
+    ASSERT_TRUE(card && card->shadow);
+    const double zoom = overview().zoom();
+    EXPECT_TRUE(card->shadow->node.enabled);
+    EXPECT_FLOAT_EQ(card->shadow->blur_sigma, float(own->blur_sigma * zoom));
+    EXPECT_EQ(card->shadow->width, int(std::lround(own->width * zoom)));
+    EXPECT_FLOAT_EQ(card->shadow->color[3], own->color[3] * 0.5f);
+    // Below everything else of the card.
+    EXPECT_EQ(card->shadow->node.link.prev, &card->tree->children);
+    touchpad.swipeUpdate(0, -60);
+    EXPECT_FALSE(card->shadow->node.enabled);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    EXPECT_FALSE(cardOf(a)->shadow->node.enabled);
 }
 
 TEST_F(OverviewTest, WithAnimationsTheZoomRunsAndEndsOpen) {

@@ -126,6 +126,9 @@ public:
     bool pressTabBar(uint32_t button);
     bool scrollTabBar(const wlr_pointer_axis_event* event, size_t axis);
 
+    // Wheel and touchpad scrolling in the open overview.
+    void axisToOverview(const wlr_pointer_axis_event& event, size_t axis);
+
     // Pointer constraints (pointer_constraints.cpp): at most one client
     // constraint is active, for the surface under the pointer, and the
     // "confine_pointer" rule keeps the pointer in the focused window.
@@ -149,6 +152,8 @@ public:
     struct EdgeScrollTargets {
         Workspace* workspace = nullptr; // whose scrolling layout scrolls
         double workspaceSpeed = 0.0;    // px/s, negative towards the start
+        Output* filmstripOutput = nullptr; // whose overview strip slides
+        double filmstripSpeed = 0.0;
     };
     EdgeScrollTargets edgeScrollTargets() const;
     void updateDataDragEdgeScroll();

@@ -132,6 +132,7 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     if (server.overviewTakesPointer()) {
         // The overview hit-tests its own cards; no client sees the pointer.
         server.overview->handleMotion(wlrCursor->x, wlrCursor->y, time);
+        if (server.overview->dragging()) updateDataDragEdgeScroll();
         updatePointerOutput(false);
         if (!compositorCursorActive) setXcursor("default");
         clearPointerFocus();
@@ -461,23 +462,24 @@ void Cursor::handleAxis(void* data) {
     const bool bound = std::ranges::any_of(config().keybinds, [&](const Keybind& binding) {
         return binding.wheel == direction && modifiersMatch(binding, modifiers, server.modKey());
     });
+    // The open overview takes the wheel without modifiers, and with Shift
+    // alone as horizontal steps when no Shift binding wants it; anything else
+    // ends its touchpad navigation.
+    if (server.overview) {
+        const uint32_t held = modifiers & ~uint32_t(WLR_MODIFIER_CAPS | WLR_MODIFIER_MOD2);
+        const bool finger = event->source == WL_POINTER_AXIS_SOURCE_FINGER;
+        const bool shifted = held == WLR_MODIFIER_SHIFT && !finger && !bound;
+        if (server.overviewTakesPointer() && (held == 0 || shifted)) {
+            axisToOverview(*event, shifted ? 1 : axis);
+            return;
+        }
+        server.overview->cancelNavigation();
+    }
     if (bound) {
         double& accumulated = wheelAccumulation[axis];
         accumulated += wheelStep(*event);
         while (std::abs(accumulated) >= 1.0) {
             server.handleWheelBind(wheelDirection(event->orientation, accumulated), modifiers);
-            accumulated += accumulated > 0 ? -1.0 : 1.0;
-        }
-        return;
-    }
-    // Wheel notches without modifiers step along the open overview's strip.
-    if (server.overviewTakesPointer() && (modifiers & ~uint32_t(WLR_MODIFIER_CAPS | WLR_MODIFIER_MOD2)) == 0) {
-        if (event->source == WL_POINTER_AXIS_SOURCE_FINGER || server.overview->isClosing()) return;
-        const auto& factors = config().overview;
-        double& accumulated = wheelAccumulation[axis];
-        accumulated += (axis == 0 ? factors.scroll_factor_vertical : factors.scroll_factor_horizontal) * wheelStep(*event);
-        while (std::abs(accumulated) >= 1.0) {
-            server.overview->handleAxisNotch(axis == 0, accumulated, wlrCursor->x, wlrCursor->y);
             accumulated += accumulated > 0 ? -1.0 : 1.0;
         }
         return;
@@ -490,13 +492,35 @@ void Cursor::handleAxis(void* data) {
                                  event->delta_discrete, event->source, event->relative_direction);
 }
 
+// Touchpad scrolling goes to the overview's navigation whole, wheel steps as
+// notches along the given axis (0 vertical, 1 horizontal).
+void Cursor::axisToOverview(const wlr_pointer_axis_event& event, size_t axis) {
+    Overview& overview = *server.overview;
+    if (overview.isClosing()) return;
+    if (event.source == WL_POINTER_AXIS_SOURCE_FINGER) {
+        resetWheelAccumulation();
+        overview.handleTouchpadAxis(&event.pointer->base, event.orientation == WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                    event.delta, event.time_msec, wlrCursor->x, wlrCursor->y);
+        return;
+    }
+    const auto& factors = config().overview;
+    double& accumulated = wheelAccumulation[axis];
+    accumulated += (axis == 0 ? factors.scroll_factor_vertical : factors.scroll_factor_horizontal) * wheelStep(event);
+    while (std::abs(accumulated) >= 1.0) {
+        overview.handleAxisNotch(axis == 0, accumulated, wlrCursor->x, wlrCursor->y);
+        accumulated += accumulated > 0 ? -1.0 : 1.0;
+    }
+}
+
 void Cursor::onFrame(wl_listener* listener, void*) {
     Cursor* self = wl_container_of(listener, self, frameListener_);
     self->handleFrame();
 }
 
 void Cursor::handleFrame() {
-    if (!server.offerPointerFrame()) wlr_seat_pointer_notify_frame(server.seat->wlrSeat);
+    if (server.offerPointerFrame()) return;
+    if (server.overview) server.overview->handleTouchpadFrame();
+    wlr_seat_pointer_notify_frame(server.seat->wlrSeat);
 }
 
 } // namespace halvoren

@@ -19,6 +19,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -38,7 +39,15 @@ int sign(double value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 // The target differs from the current one in what it scrolls or its direction.
 bool rearms(const Cursor::EdgeScrollTargets& next, const Cursor::EdgeScrollTargets& current) {
-    return next.workspace != current.workspace || sign(next.workspaceSpeed) != sign(current.workspaceSpeed);
+    if (next.workspace != current.workspace || sign(next.workspaceSpeed) != sign(current.workspaceSpeed)) return true;
+    return next.filmstripOutput &&
+           (next.filmstripOutput != current.filmstripOutput || sign(next.filmstripSpeed) != sign(current.filmstripSpeed));
+}
+
+double bandSpeed(const wlr_box& area, bool vertical, double x, double y) {
+    const Config::Input::DragEdgeScroll& settings = config().input.dragEdgeScroll;
+    return vertical ? edgeScrollSpeed(area.y, area.height, y, settings.triggerZone, settings.maxSpeed)
+                    : edgeScrollSpeed(area.x, area.width, x, settings.triggerZone, settings.maxSpeed);
 }
 
 } // namespace
@@ -54,23 +63,37 @@ double edgeScrollSpeed(double start, double extent, double position, double zone
 
 Cursor::EdgeScrollTargets Cursor::edgeScrollTargets() const {
     const Config::Input::DragEdgeScroll& settings = config().input.dragEdgeScroll;
-    if (!settings.enabled || server.locked || (!server.seat->wlrSeat->drag && !tiledMoveDragActive())) return {};
+    const Overview* overview = server.overview.get();
+    // While the overview is open only its card drags scroll.
+    const bool cardDrag = overview && overview->dragging() && !overview->middleButtonHeld();
+    if (!settings.enabled || server.locked) return {};
+    if (!cardDrag && (!server.seat->wlrSeat->drag && !tiledMoveDragActive())) return {};
+    if (!cardDrag && overview && overview->isOpen()) return {};
     wlr_output* at = wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y);
     Output* output = at ? server.outputFromWlr(at) : nullptr;
     if (!output || !output->workspaceGroup || !output->workspaceGroup->active) return {};
-    Workspace* workspace = output->workspaceGroup->active;
-    const ScrollingLayout* layout = workspace->scrollingLayout();
-    if (!layout || layout->columns().empty()) return {};
-    const wlr_box area = workspace->usableArea();
-    const bool vertical = workspace->scrollingVertical();
-    const double speed = vertical ? edgeScrollSpeed(area.y, area.height, wlrCursor->y, settings.triggerZone, settings.maxSpeed)
-                                  : edgeScrollSpeed(area.x, area.width, wlrCursor->x, settings.triggerZone, settings.maxSpeed);
-    if (speed == 0.0) return {};
-    const int viewport = workspace->scrollViewportExtent();
-    const double maxScroll = layout->totalWidth(viewport) - viewport;
-    const double scroll = layout->scroll();
-    if (maxScroll <= 0 || (speed < 0 && scroll <= 0) || (speed > 0 && scroll >= maxScroll)) return {};
-    return {workspace, speed};
+    Workspace* workspace = cardDrag ? overview->dragTargetWorkspace() : output->workspaceGroup->active;
+    EdgeScrollTargets targets;
+    const ScrollingLayout* layout = workspace ? workspace->scrollingLayout() : nullptr;
+    if (layout && !layout->columns().empty()) {
+        const double speed = bandSpeed(workspace->usableArea(), workspace->scrollingVertical(), wlrCursor->x, wlrCursor->y);
+        const int viewport = workspace->scrollViewportExtent();
+        const double maxScroll = layout->totalWidth(viewport) - viewport;
+        const double scroll = layout->scroll();
+        if (speed != 0.0 && maxScroll > 0 && (speed < 0 ? scroll > 0 : scroll < maxScroll))
+            targets = {workspace, speed};
+    } else if (!cardDrag) {
+        return {};
+    }
+    if (cardDrag) {
+        const wlr_box area = (layout ? workspace : output->workspaceGroup->active)->usableArea();
+        const double speed = bandSpeed(area, output->workspaceGroup->workspaceAxis() != 1, wlrCursor->x, wlrCursor->y);
+        if (speed != 0.0 && server.overview->filmstripEdgeScrolling(*output, speed)) {
+            targets.filmstripOutput = output;
+            targets.filmstripSpeed = speed;
+        }
+    }
+    return targets;
 }
 
 void Cursor::handleDataDragStarted() { updateDataDragEdgeScroll(); }
@@ -79,7 +102,7 @@ void Cursor::handleDataDragEnded() { cancelDataDragEdgeScroll(); }
 
 void Cursor::updateDataDragEdgeScroll() {
     const EdgeScrollTargets next = edgeScrollTargets();
-    if (!next.workspace) {
+    if (!next.workspace && !next.filmstripOutput) {
         cancelDataDragEdgeScroll();
         return;
     }
@@ -104,7 +127,7 @@ int Cursor::onDataDragEdgeScrollTimer(void* data) { return static_cast<Cursor*>(
 
 int Cursor::handleDataDragEdgeScrollTimer() {
     const EdgeScrollTargets next = edgeScrollTargets();
-    if (!next.workspace || rearms(next, edgeScrollCurrent)) {
+    if ((!next.workspace && !next.filmstripOutput) || rearms(next, edgeScrollCurrent)) {
         updateDataDragEdgeScroll();
         return 0;
     }
@@ -123,8 +146,18 @@ int Cursor::handleDataDragEdgeScrollTimer() {
         return 0;
     }
     elapsed = std::min(elapsed, kMaxElapsedMs);
-    Workspace* workspace = next.workspace;
-    if (ScrollingLayout* layout = workspace->scrollingLayout()) {
+    Overview* overview = server.overview.get();
+    // The overview's strip slides on with the columns, or alone.
+    auto advanceStrip = [&] {
+        if (!edgeScrollCurrent.filmstripOutput) return false;
+        if (overview && overview->advanceFilmstripEdgeScroll(*edgeScrollCurrent.filmstripOutput,
+                                                             edgeScrollCurrent.filmstripSpeed, elapsed))
+            return true;
+        edgeScrollCurrent.filmstripOutput = nullptr;
+        return false;
+    };
+    if (Workspace* workspace = next.workspace; workspace && workspace->scrollingLayout()) {
+        ScrollingLayout* layout = workspace->scrollingLayout();
         const int viewport = workspace->scrollViewportExtent();
         const double maxScroll = std::max(0.0, double(layout->totalWidth(viewport) - viewport));
         const double scroll = layout->scroll();
@@ -132,9 +165,16 @@ int Cursor::handleDataDragEdgeScrollTimer() {
         if (wanted != scroll) {
             layout->setScroll(wanted, false);
             workspace->markArrange(false);
+            if (overview && overview->dragging()) overview->refreshDragTarget();
+            advanceStrip();
             wl_event_source_timer_update(edgeScrollTimer, kTickMs);
             return 0;
         }
+        edgeScrollCurrent.workspace = nullptr;
+    }
+    if (advanceStrip()) {
+        wl_event_source_timer_update(edgeScrollTimer, kTickMs);
+        return 0;
     }
     cancelDataDragEdgeScroll();
     return 0;

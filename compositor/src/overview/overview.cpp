@@ -24,6 +24,11 @@ namespace {
 
 constexpr Logger kLog{"overview"};
 
+uint32_t steadyNowMs() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 bool overviewAnimated() {
     const Config& cfg = config();
     return cfg.animation.enabled && cfg.animation.overview.enabled;
@@ -45,6 +50,8 @@ Overview::~Overview() {
 }
 
 double Overview::settledZoomValue() { return std::clamp(config().overview.zoom, 0.1, 0.75); }
+
+float Overview::desktopChromeAlpha() const { return std::clamp(1.0f - float(progress_) / 0.1f, 0.0f, 1.0f); }
 
 double Overview::zoom() const { return 1.0 - (1.0 - settledZoomValue()) * progress_; }
 
@@ -80,6 +87,8 @@ bool Overview::beginPresentation() {
         return false;
     }
     host_.overviewEndPointerGrab();
+    // A switch the fingers are still making continues in the strip.
+    const OverviewHost::SwitchHandover handover = host_.overviewTakeWorkspaceSwitch();
     host_.overviewHideScratchpads();
     for (Output* output : host_.overviewOutputs()) {
         WorkspaceGroup* group = output->workspaceGroup.get();
@@ -87,6 +96,7 @@ bool Overview::beginPresentation() {
         group->slideFinish();
         if (group->active) group->active->arrange(false);
     }
+    if (handover.group && handover.workspace) handover.group->activate(handover.workspace, false);
     buildState();
     if (outputs_.empty()) return false;
     closeTarget_ = nullptr;
@@ -99,6 +109,11 @@ bool Overview::beginPresentation() {
     for (Output* output : host_.overviewOutputs())
         if (output->workspaceGroup)
             for (const auto& workspace : output->workspaceGroup->workspaces) workspace->arrange(false);
+    if (OutputState* state = handover.group && handover.workspace ? stateFor(&handover.group->output) : nullptr) {
+        const double index = double(handover.workspace->index);
+        state->rowAnimation.snap(index + handover.offset);
+        animateRow(*state, index, handover.velocity);
+    }
     assignShortcuts();
     host_.setOverviewDesktopHidden(true);
     wlr_scene_node_set_enabled(&sceneTree_->node, true);
@@ -106,6 +121,7 @@ bool Overview::beginPresentation() {
     activateLiveTarget();
     host_.overviewClearPointerFocus();
     applyProgress();
+    for (const auto& state : outputs_) state->output->markBlurBackgroundDirty();
     kLog.debug("overview opened on {} output(s)", outputs_.size());
     return true;
 }
@@ -183,9 +199,12 @@ void Overview::applyProgress() {
         updateShortcutAssignments();
     }
     for (const auto& state : outputs_) layoutOutput(*state);
-    // Pinned windows get no card; their layer fades out over the first tenth.
-    const float alpha = std::clamp(1.0f - float(progress_) / 0.1f, 0.0f, 1.0f);
-    if (open_) host_.setOverviewPinnedShown(alpha > 0.0f);
+    // Pinned windows get no card; they fade out over the first tenth.
+    const float alpha = desktopChromeAlpha();
+    if (open_) {
+        host_.setOverviewPinnedOpacity(alpha);
+        host_.setOverviewPinnedShown(alpha > 0.0f);
+    }
     scheduleFrames();
 }
 
@@ -210,7 +229,8 @@ void Overview::finishAnimation() {
 
 void Overview::beginClose(View* view, double velocity, bool warp) {
     if (!open_ || closing_) return;
-    cancelNavigation();
+    // A running navigation settles where the fingers sent it.
+    if (navigationOutput_) endNavigation(false, steadyNowMs(), navigationSource_);
     endDrag(false);
     hideDropHint();
     clearPresses();
@@ -300,6 +320,7 @@ void Overview::teardown() {
     if (!wasOpen) return;
     host_.setOverviewDesktopHidden(false);
     host_.setOverviewPinnedShown(true);
+    host_.setOverviewPinnedOpacity(1.0f);
     notify();
     host_.overviewReconcileWorkspaces();
 }
@@ -412,12 +433,13 @@ void Overview::onViewWorkspaceChanged(View* view) {
 void Overview::onViewPinnedChanged(View* view) {
     if (!open_ || !view || !view->mapped) return;
     View* root = view->placementRoot();
+    view->setOverviewOpacity(root->pinned ? desktopChromeAlpha() : 1.0f);
     Card* card = findCard(view);
     OutputState* state = card ? card->state : stateForWorkspace(root->workspace);
     if (root->pinned) {
         if (!card) return;
         if (leftPressCard_ == card) leftPressCard_ = nullptr;
-        if (middlePressCard_ == card) middlePressCard_ = nullptr;
+        clearMiddlePress();
         if (dragCard_ == card) endDrag(false);
         forgetShortcut(view);
         dropCard(view);
@@ -527,7 +549,7 @@ void Overview::onOutputRemoved(Output* output) {
     }
     if (dragCard_ && dragCard_->state == state) endDrag(false);
     if (leftPressCard_ && leftPressCard_->state == state) leftPressCard_ = nullptr;
-    if (middlePressCard_ && middlePressCard_->state == state) middlePressCard_ = nullptr;
+    clearMiddlePress();
     if (pointerOutput_ == output) pointerOutput_ = nullptr;
     destroyState(*state);
     std::erase_if(outputs_, [&](const auto& owned) { return owned.get() == state; });

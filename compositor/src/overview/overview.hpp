@@ -20,9 +20,11 @@ extern "C" {
 #include "input/gestures.hpp"
 #include "server/animatable.hpp"
 
+struct wlr_scene_blur;
 struct wlr_scene_border;
 struct wlr_scene_buffer;
 struct wlr_scene_rect;
+struct wlr_scene_shadow;
 struct wlr_scene_tree;
 
 namespace halvoren {
@@ -77,6 +79,8 @@ public:
         wlr_scene_tree* tree = nullptr;
         wlr_scene_tree* content = nullptr;
         wlr_scene_border* border = nullptr;
+        // A scaled copy of the window's drop shadow, at the bottom of `tree`.
+        wlr_scene_shadow* shadow = nullptr;
         std::vector<std::unique_ptr<CardMirror>> mirrors;
         wlr_box box{};
         wlr_scene_tree* badgeTree = nullptr;
@@ -92,6 +96,7 @@ public:
         Output* output = nullptr;
         wlr_scene_tree* root = nullptr;
         wlr_scene_rect* tint = nullptr;
+        wlr_scene_blur* blur = nullptr; // behind everything, in the backdrop tree
         std::vector<WorkspaceBackground> backgrounds;
         std::vector<std::unique_ptr<Card>> cards;
         AnimatedValue rowAnimation;
@@ -126,16 +131,23 @@ public:
     static double settledZoomValue();
     double settledZoom() const override { return settledZoomValue(); }
     double zoom() const;
+    // Pinned windows and card shadows fade out over the first tenth of the zoom.
+    float desktopChromeAlpha() const;
 
     // The touchpad open gesture.
     void gestureUpdate(double progress) override;
     void gestureEnd(bool commit, double velocity) override;
-    // Three-finger navigation of the open strip.
+    // Touchpad navigation of the open strip: two-finger scrolling (source 0)
+    // and three-finger swipes (source 1) slide the strip or scroll the
+    // columns of the workspace under the pointer.
     void beginNavigation(wlr_input_device* device, int source, double x, double y) override;
     void updateNavigation(double dx, double dy, uint32_t timeMs) override;
     void endNavigation(bool cancelled, uint32_t timeMs, int source) override;
     void cancelNavigation() override;
     Workspace* pointerScrollWorkspace(double x, double y) override;
+    void handleTouchpadAxis(wlr_input_device* device, bool vertical, double delta, uint32_t timeMs, double x, double y);
+    void handleTouchpadFrame();
+    bool navigating() const { return navigationOutput_ != nullptr; }
 
     // Hooks from the rest of the compositor; all return at once while closed.
     void onViewMapped(View* view);
@@ -160,13 +172,23 @@ public:
     bool handleKeybindAction(KeybindAction action);
     bool selectRelativeWorkspace(int step, Output* output);
     // One wheel notch at a point: along the strip it selects the neighbouring
-    // workspace; across it nothing moves. Always consumed.
+    // workspace, across it moves the focus inside the scrolling workspace
+    // under the pointer. Always consumed.
     bool handleAxisNotch(bool vertical, double value, double x, double y);
 
     // Pointer: always consumes buttons while open.
     bool handleButton(uint32_t button, bool pressed, double x, double y, uint32_t timeMs);
     void handleMotion(double x, double y, uint32_t timeMs);
     bool dragging() const { return dragCard_ != nullptr; }
+    bool middleButtonHeld() const { return middlePressed_; }
+    void clearMiddlePress();
+    // Edge scrolling during a card drag: the workspace whose columns may
+    // scroll, and the strip of an output sliding at `speed` output pixels a
+    // second.
+    Workspace* dragTargetWorkspace() const;
+    bool filmstripEdgeScrolling(Output& output, double direction) const;
+    bool advanceFilmstripEdgeScroll(Output& output, double speed, uint32_t elapsedMs);
+    void refreshDragTarget();
 
     // Lookups and geometry, public for the tests.
     const std::vector<std::unique_ptr<OutputState>>& outputStates() const { return outputs_; }
@@ -174,7 +196,8 @@ public:
     OutputState* stateForWorkspace(const Workspace* workspace) const;
     Card* findCard(const View* view) const;
     Card* cardAt(double x, double y) const;
-    Workspace* workspaceAtPoint(double x, double y, OutputState** state, size_t* index, bool extendEnds) const;
+    Workspace* workspaceAtPoint(double x, double y, OutputState** state, size_t* index, bool extendScrolling,
+                                bool extendEnds) const;
     // The gap before a preview, where a dropped card makes a new workspace:
     // the group, the insertion index and the bar that marks it.
     WorkspaceGroup* workspaceGapAt(double x, double y, size_t* index, wlr_box* hint) const;
@@ -214,8 +237,10 @@ private:
     bool snapshotCardForClose(Card& card);
     static void onMirrorDestroy(wl_listener* listener, void* data);
     void layoutOutput(OutputState& state);
+    void layoutBackdropBlur(OutputState& state, const wlr_box& box);
     void relayout(OutputState& state);
     void layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target);
+    void layoutCardShadow(Card& card, double zoom, float alpha);
     void animateRow(OutputState& state, double target, double velocity);
     void settleRowsOnActiveWorkspace();
 
@@ -227,6 +252,16 @@ private:
     void renderCardShortcut(Card& card);
     void placeBadge(Card& card, const PreviewMetrics& metrics, int32_t radius);
     void forgetShortcut(const View* view);
+
+    // Navigation (overview_navigation.cpp).
+    Workspace* navigationWorkspace() const;
+    void updateStripNavigation(OutputState& state, double total, double sensitivity);
+    void updateColumnNavigation(double total, double sensitivity);
+    void endStripNavigation(Output& output, bool cancelled, double end);
+    void endColumnNavigation(Workspace* workspace, bool cancelled, double end);
+    void focusInWorkspace(Workspace& workspace, View* view);
+    void handleMiddleDrag(double x, double y, uint32_t timeMs);
+    static void onNavigationDeviceDestroyed(wl_listener* listener, void* data);
 
     // Pointer, drag and drop (overview_pointer.cpp).
     void beginDrag();
@@ -262,10 +297,25 @@ private:
     std::vector<ShortcutAssignment> shortcutAssignments_;
     uint64_t shortcutLabelCount_ = 0;
 
-    // Three-finger navigation along the strip.
+    // Touchpad navigation.
+    SwipeTracker navigationTrackerX_;
+    SwipeTracker navigationTrackerY_;
+    uint8_t navigationAxisLock_ = 0; // 0 undecided, 1 horizontal, 2 vertical
     Output* navigationOutput_ = nullptr;
+    Workspace* navigationTargetWorkspace_ = nullptr;
+    wlr_input_device* navigationDevice_ = nullptr;
+    wl_listener navigationDeviceDestroy_{};
+    int navigationSource_ = 0;
+    bool navigationStripHorizontal_ = false;
+    bool navigationBaselineTaken_ = false;
     double navigationBaseline_ = 0.0;
-    double navigationTravel_ = 0.0;
+    double navigationScale_ = 1.0;
+    bool navigationBaselineCentered_ = false;
+    double pendingAxisDeltaX_ = 0.0;
+    double pendingAxisDeltaY_ = 0.0;
+    bool pendingAxisStopX_ = false;
+    bool pendingAxisStopY_ = false;
+    uint32_t pendingAxisTime_ = 0;
 
     // Pointer and drag.
     Output* pointerOutput_ = nullptr;
@@ -273,7 +323,13 @@ private:
     Workspace* leftPressWorkspace_ = nullptr;
     double leftPressPoint_[2]{};
     Card* middlePressCard_ = nullptr;
+    Output* middlePressOutput_ = nullptr;
+    double middleLastPoint_[2]{};
+    double middleStepAccumulator_ = 0.0;
     bool middlePressed_ = false;
+    bool middleDragging_ = false;
+    bool middleCrossAxis_ = false;
+    bool middlePointerScroll_ = false;
     Card* dragCard_ = nullptr;
     double dragGrabOffset_[2]{};
     double dragPoint_[2]{};

@@ -20,6 +20,7 @@ extern "C" {
 #include "overview/overview_host.hpp"
 #include "ui/scene_paint.hpp"
 #include "view/border_ring.hpp"
+#include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -107,6 +108,11 @@ void Overview::buildState() {
         state->root = wlr_scene_tree_create(sceneTree_);
         if (!state->root) continue;
         state->tint = makeRect(state->root, false);
+        const Config& cfg = config();
+        if (cfg.overview.background_blur && cfg.appearance.blur.enabled)
+            if (wlr_scene_tree* backdrop = host_.overviewBackdropSceneTree())
+                if ((state->blur = wlr_scene_blur_create(backdrop, 1, 1)))
+                    wlr_scene_blur_set_should_only_blur_bottom_layer(state->blur, cfg.appearance.blur.optimized);
         for (size_t i = 0; i < group->workspaces.size(); ++i)
             state->backgrounds.push_back(createWorkspaceBackground(*state));
         state->activeIndex = group->active ? group->active->index : 0;
@@ -142,9 +148,15 @@ void Overview::destroyState(OutputState& state) {
     for (const auto& card : state.cards) destroyCard(*card);
     state.cards.clear();
     state.backgrounds.clear();
+    if (state.blur) wlr_scene_node_destroy(&state.blur->node);
+    state.blur = nullptr;
     if (state.root) wlr_scene_node_destroy(&state.root->node);
     state.root = nullptr;
     state.tint = nullptr;
+    if (state.output) {
+        state.output->markBlurBackgroundDirty();
+        host_.overviewScheduleFrame(*state.output);
+    }
 }
 
 void Overview::relayout(OutputState& state) {
@@ -211,6 +223,7 @@ void Overview::destroyCard(Card& card) {
     if (card.tree) wlr_scene_node_destroy(&card.tree->node);
     card.tree = card.content = nullptr;
     card.border = nullptr;
+    card.shadow = nullptr;
     card.badgeTree = nullptr;
     card.badgeBackground = nullptr;
     card.badgeText = nullptr;
@@ -293,6 +306,7 @@ void Overview::layoutOutput(OutputState& state) {
         setRectColor(state.tint, tint, float(shown * tint[3]));
         wlr_scene_node_set_enabled(&state.tint->node, shown * tint[3] > 0.001);
     }
+    layoutBackdropBlur(state, metrics.outputBox);
     const int32_t radius = std::min(65535, rounded(cfg.appearance.corner_radius * metrics.zoom));
     const auto& fill = cfg.colors.overview.workspace_background;
     const float fillAlpha = float(shown * fill[3]);
@@ -315,6 +329,51 @@ void Overview::layoutOutput(OutputState& state) {
     for (const auto& card : state.cards) layoutCard(*card, metrics, row, target);
 }
 
+// The blur over the wallpaper grows with the zoom; it is touched only when
+// it changes, so a still overview does not blur again.
+void Overview::layoutBackdropBlur(OutputState& state, const wlr_box& box) {
+    wlr_scene_blur* blur = state.blur;
+    if (!blur) return;
+    wlr_scene_node_set_enabled(&blur->node, progress_ > 0.001);
+    wlr_scene_node_set_position(&blur->node, box.x, box.y);
+    if (blur->width != box.width || blur->height != box.height) wlr_scene_blur_set_size(blur, box.width, box.height);
+    const float amount = float(std::clamp(progress_, 0.0, 1.0));
+    if (blur->alpha != amount) wlr_scene_blur_set_alpha(blur, amount);
+    if (blur->strength != amount) wlr_scene_blur_set_strength(blur, amount);
+}
+
+// The window's shadow follows its card only while the desktop is still (or
+// again) mostly in view; it fades with the pinned windows.
+void Overview::layoutCardShadow(Card& card, double zoom, float alpha) {
+    const SurfaceShadow* windowShadow = card.view->shadow.get();
+    const wlr_scene_shadow* source = windowShadow ? windowShadow->primary() : nullptr;
+    if (alpha <= 0.0f || !source || !source->node.enabled || &card == dragCard_) {
+        if (card.shadow) wlr_scene_node_set_enabled(&card.shadow->node, false);
+        return;
+    }
+    if (!card.shadow) {
+        card.shadow = wlr_scene_shadow_create(card.tree, 0, 0, 0, source->color, 0.0f);
+        if (!card.shadow) return;
+    }
+    wlr_scene_shadow* shadow = card.shadow;
+    wlr_scene_node_lower_to_bottom(&shadow->node);
+    wlr_scene_node_set_enabled(&shadow->node, true);
+    wlr_scene_node_set_position(&shadow->node, rounded(source->node.x * zoom), rounded(source->node.y * zoom));
+    wlr_scene_shadow_set_size(shadow, std::max(0, rounded(source->width * zoom)),
+                              std::max(0, rounded(source->height * zoom)));
+    wlr_scene_shadow_set_blur_sigma(shadow, float(source->blur_sigma * zoom));
+    wlr_scene_shadow_set_corner_radius(shadow, rounded(source->corner_radius * zoom));
+    const float color[4] = {source->color[0], source->color[1], source->color[2], source->color[3] * alpha};
+    wlr_scene_shadow_set_color(shadow, color);
+    auto scaled = [zoom](uint16_t radius) { return uint16_t(std::clamp(rounded(radius * zoom), 0, 65535)); };
+    const clipped_region& from = source->clipped_region;
+    const clipped_region clip{{rounded(from.area.x * zoom), rounded(from.area.y * zoom), rounded(from.area.width * zoom),
+                               rounded(from.area.height * zoom)},
+                              {scaled(from.corner_radii.top_left), scaled(from.corner_radii.top_right),
+                               scaled(from.corner_radii.bottom_right), scaled(from.corner_radii.bottom_left)}};
+    wlr_scene_shadow_set_clipped_region(shadow, clip);
+}
+
 void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target) {
     View* view = card.view;
     if (!card.tree || !view) return;
@@ -335,6 +394,7 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
         card.box.y = origin.y + rounded((presentation.y - metrics.outputBox.y) * z);
     }
     wlr_scene_node_set_position(&card.tree->node, card.box.x, card.box.y);
+    layoutCardShadow(card, z, desktopChromeAlpha());
     const float factor = &card == dragCard_ ? float(config().appearance.drag_opacity) : 1.0f;
     const float opacity = view->effectiveOpacity() * factor;
     const int32_t radius = rounded(view->cornerRadius * z);

@@ -17,6 +17,8 @@ namespace halvoren {
 class Animatable;
 class Output;
 class View;
+class Workspace;
+class WorkspaceGroup;
 enum class FocusReason : uint8_t;
 enum class KeybindAction : uint32_t;
 
@@ -24,8 +26,10 @@ class OverviewHost {
 public:
     virtual ~OverviewHost() = default;
 
-    // The tree the previews and cards hang below, above the workspaces.
+    // The tree the previews and cards hang below, above the workspaces, and
+    // the one between the wallpaper and the panels that holds the blur.
     virtual wlr_scene_tree* overviewSceneTree() = 0;
+    virtual wlr_scene_tree* overviewBackdropSceneTree() = 0;
     // The outputs in the server's order, enabled or not.
     virtual std::vector<Output*> overviewOutputs() = 0;
     virtual wlr_box overviewOutputBox(const Output& output) = 0;
@@ -39,11 +43,23 @@ public:
     // Ends an interactive move or resize before the overview takes the pointer.
     virtual void overviewEndPointerGrab() = 0;
     virtual void overviewHideScratchpads() = 0;
+    // A touchpad workspace switch still running, handed over as the overview
+    // opens: its group (null when none), target, fractional offset from the
+    // target and velocity.
+    struct SwitchHandover {
+        WorkspaceGroup* group = nullptr;
+        Workspace* workspace = nullptr;
+        double offset = 0.0;
+        double velocity = 0.0;
+    };
+    virtual SwitchHandover overviewTakeWorkspaceSwitch() = 0;
 
     // Hides the workspaces and fullscreen windows while the overview shows
     // them itself; the pinned layer separately, as it fades with the zoom.
     virtual void setOverviewDesktopHidden(bool hidden) = 0;
     virtual void setOverviewPinnedShown(bool shown) = 0;
+    // The overview opacity of every pinned window; 1 for all others.
+    virtual void setOverviewPinnedOpacity(float alpha) = 0;
 
     virtual void overviewFocus(View* view, FocusReason reason) = 0;
     virtual void overviewRefocus() = 0;
@@ -53,6 +69,12 @@ public:
     // Overrides the client's cursor image; null gives it back.
     virtual void overviewSetCursorImage(const char* name) = 0;
     virtual void overviewWarpCursorTo(View& view) = 0;
+    // Stops the cursor's edge scrolling when a card drag ends.
+    virtual void overviewStopEdgeScroll() = 0;
+    // The gestures' pointer scroll of a workspace's columns, started at a point.
+    virtual bool overviewBeginPointerScroll(double x, double y) = 0;
+    virtual void overviewUpdatePointerScroll(double dx, double dy, uint32_t timeMs) = 0;
+    virtual void overviewEndPointerScroll(bool cancelled, uint32_t timeMs) = 0;
     virtual bool overviewCursorFollowsFocus() = 0;
 
     // Runs an action as a key binding carrying nothing but its id would.

@@ -1,6 +1,6 @@
 // Moving through the open overview without clicking: typed letters choose a
 // card, Return closes onto the focused window, Escape closes, the arrows move
-// the focus or step along the strip, and a three-finger swipe slides it.
+// the focus or step along the strip.
 
 #include "overview/overview.hpp"
 
@@ -52,9 +52,6 @@ bool isOutputFocusAction(KeybindAction action) {
     const auto id = static_cast<uint32_t>(action);
     return id >= 88 && id <= 91;
 }
-
-// Navigation travel, in touchpad units, of one workspace along the strip.
-constexpr double kUnitsPerWorkspace = 300.0;
 
 } // namespace
 
@@ -147,83 +144,6 @@ bool Overview::handleKeybindAction(KeybindAction action) {
         closeTarget_ = nullptr;
     }
     return false;
-}
-
-bool Overview::selectRelativeWorkspace(int step, Output* output) {
-    if (!open_ || closing_ || !output || !output->workspaceGroup) return false;
-    WorkspaceGroup& group = *output->workspaceGroup;
-    if (!group.active || group.workspaces.empty()) return false;
-    const long target = std::clamp<long>(long(group.active->index) + step, 0, long(group.workspaces.size()) - 1);
-    if (size_t(target) == group.active->index) return false;
-    group.activate(group.workspaces[size_t(target)].get(), false);
-    return true;
-}
-
-bool Overview::handleAxisNotch(bool vertical, double value, double x, double y) {
-    if (!open_ || closing_ || value == 0.0) return true;
-    OutputState* state = nullptr;
-    if (!workspaceAtPoint(x, y, &state, nullptr, true) || !state) state = stateFor(host_.overviewOutputAt(x, y));
-    if (!state || !state->output->workspaceGroup) return true;
-    const bool horizontalStrip = state->output->workspaceGroup->workspaceAxis() == 1;
-    if (vertical != horizontalStrip) {
-        clearShortcutInput();
-        selectRelativeWorkspace(value > 0 ? 1 : -1, state->output);
-    }
-    return true;
-}
-
-// Three-finger swipes slide the strip of the output under the pointer and
-// settle on the nearest workspace, or the next one after a fling.
-
-void Overview::beginNavigation(wlr_input_device*, int, double x, double y) {
-    if (!open_ || closing_) return;
-    OutputState* state = nullptr;
-    if (!workspaceAtPoint(x, y, &state, nullptr, true) || !state) {
-        Output* output = host_.overviewOutputAt(x, y);
-        state = stateFor(output);
-    }
-    if (!state) return;
-    navigationOutput_ = state->output;
-    navigationBaseline_ = state->rowAnimation.current;
-    navigationTravel_ = 0.0;
-}
-
-void Overview::updateNavigation(double dx, double dy, uint32_t) {
-    OutputState* state = stateFor(navigationOutput_);
-    if (!state) return;
-    const bool horizontal = state->output->workspaceGroup && state->output->workspaceGroup->workspaceAxis() == 1;
-    navigationTravel_ += horizontal ? dx : dy;
-    const double last = state->output->workspaceGroup ? double(state->output->workspaceGroup->workspaces.size()) - 1 : 0;
-    const double position = navigationBaseline_ + navigationTravel_ / kUnitsPerWorkspace;
-    state->rowAnimation.snap(std::clamp(position, -0.05, last + 0.05));
-    applyProgress();
-}
-
-void Overview::endNavigation(bool cancelled, uint32_t, int) {
-    Output* output = navigationOutput_;
-    navigationOutput_ = nullptr;
-    OutputState* state = stateFor(output);
-    if (!state || !output->workspaceGroup) return;
-    WorkspaceGroup& group = *output->workspaceGroup;
-    if (cancelled || group.workspaces.empty()) {
-        settleRowsOnActiveWorkspace();
-        return;
-    }
-    const long index = std::clamp<long>(std::lround(state->rowAnimation.current), 0, long(group.workspaces.size()) - 1);
-    Workspace* target = group.workspaces[size_t(index)].get();
-    if (target != group.active)
-        group.activate(target, false);
-    else
-        animateRow(*state, double(index), 0.0);
-}
-
-void Overview::cancelNavigation() {
-    if (navigationOutput_) endNavigation(true, 0, 1);
-}
-
-Workspace* Overview::pointerScrollWorkspace(double x, double y) {
-    if (!open_ || closing_) return nullptr;
-    return workspaceAtPoint(x, y, nullptr, nullptr, false);
 }
 
 } // namespace halvoren

@@ -49,7 +49,7 @@ Overview::Card* Overview::cardAt(double x, double y) const {
 }
 
 Workspace* Overview::workspaceAtPoint(double x, double y, OutputState** stateOut, size_t* indexOut,
-                                      bool extendEnds) const {
+                                      bool extendScrolling, bool extendEnds) const {
     for (const auto& state : outputs_) {
         PreviewMetrics metrics;
         WorkspaceGroup* group = state->output->workspaceGroup.get();
@@ -57,30 +57,14 @@ Workspace* Overview::workspaceAtPoint(double x, double y, OutputState** stateOut
             !contains(metrics.outputBox, x, y))
             continue;
         const wlr_box& out = metrics.outputBox;
+        const bool horizontal = metrics.axis == 1;
         const size_t count = state->backgrounds.size();
         for (size_t i = 0; i < count; ++i) {
             Workspace* workspace = group->workspaceAt(i);
             if (!workspace) continue;
             wlr_box box = previewBox(metrics, state->rowAnimation.current, i);
-            if (extendEnds) {
-                const bool horizontal = metrics.axis == 1;
-                // The first and last previews reach the output's edges along the strip.
-                if (i == 0) {
-                    if (horizontal) {
-                        box.width += box.x - out.x;
-                        box.x = out.x;
-                    } else {
-                        box.height += box.y - out.y;
-                        box.y = out.y;
-                    }
-                }
-                if (i + 1 == count) {
-                    if (horizontal)
-                        box.width = out.x + out.width - box.x;
-                    else
-                        box.height = out.y + out.height - box.y;
-                }
-                // Across the strip the preview covers the whole output.
+            // A scrolling workspace's columns reach across the whole output.
+            if (extendScrolling && workspace->scrollingLayout()) {
                 if (horizontal) {
                     box.y = out.y;
                     box.height = out.height;
@@ -88,6 +72,22 @@ Workspace* Overview::workspaceAtPoint(double x, double y, OutputState** stateOut
                     box.x = out.x;
                     box.width = out.width;
                 }
+            }
+            // The first and last previews reach the output's edges along the strip.
+            if (extendEnds && i == 0) {
+                if (horizontal) {
+                    box.width += box.x - out.x;
+                    box.x = out.x;
+                } else {
+                    box.height += box.y - out.y;
+                    box.y = out.y;
+                }
+            }
+            if (extendEnds && i + 1 == count) {
+                if (horizontal)
+                    box.width = out.x + out.width - box.x;
+                else
+                    box.height = out.y + out.height - box.y;
             }
             if (!contains(box, x, y)) continue;
             if (stateOut) *stateOut = state.get();
@@ -146,17 +146,24 @@ WorkspaceGroup* Overview::workspaceGapAt(double x, double y, size_t* indexOut, w
 
 // Buttons and motion -----------------------------------------------------------
 
-bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, uint32_t) {
+bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, uint32_t timeMs) {
     if (pressed) {
         cancelNavigation();
         if (!open_ || closing_) return true;
         Card* card = cardAt(x, y);
         if (button == BTN_MIDDLE) {
+            clearMiddlePress();
             middlePressCard_ = card;
+            Workspace* hit = card && card->view ? card->view->placementRoot()->workspace
+                                                : workspaceAtPoint(x, y, nullptr, nullptr, false, false);
+            middlePressOutput_ = hit ? &hit->group.output : nullptr;
+            middleLastPoint_[0] = x;
+            middleLastPoint_[1] = y;
+            middleStepAccumulator_ = 0.0;
             middlePressed_ = true;
         } else if (button == BTN_LEFT) {
             leftPressCard_ = card;
-            leftPressWorkspace_ = card ? nullptr : workspaceAtPoint(x, y, nullptr, nullptr, false);
+            leftPressWorkspace_ = card ? nullptr : workspaceAtPoint(x, y, nullptr, nullptr, false, false);
             leftPressPoint_[0] = x;
             leftPressPoint_[1] = y;
         }
@@ -165,11 +172,15 @@ bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, u
     if (!open_ || closing_) return true;
     if (button == BTN_MIDDLE) {
         Card* card = middlePressCard_;
-        const bool wasPressed = middlePressed_;
-        middlePressCard_ = nullptr;
-        middlePressed_ = false;
+        const bool click = middlePressed_ && !middleDragging_;
+        // A scroll that ran settles where it was let go.
+        if (middlePointerScroll_) {
+            host_.overviewEndPointerScroll(false, timeMs);
+            middlePointerScroll_ = false;
+        }
+        clearMiddlePress();
         // The card stays until the window really unmaps.
-        if (wasPressed && card && card->view && card->view->mapped) card->view->requestClose();
+        if (click && card && card->view && card->view->mapped) card->view->requestClose();
         return true;
     }
     if (button != BTN_LEFT) return true;
@@ -188,13 +199,17 @@ bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, u
     return true;
 }
 
-void Overview::handleMotion(double x, double y, uint32_t) {
+void Overview::handleMotion(double x, double y, uint32_t timeMs) {
     if (!open_ || closing_) return;
     Output* output = host_.overviewOutputAt(x, y);
     if (output != pointerOutput_) {
         pointerOutput_ = output;
         activateLiveTarget();
         applyProgress();
+    }
+    if (middlePressed_) {
+        handleMiddleDrag(x, y, timeMs);
+        return;
     }
     if (dragCard_) {
         updateDrag(x, y);
@@ -210,8 +225,7 @@ void Overview::handleMotion(double x, double y, uint32_t) {
 void Overview::clearPresses() {
     leftPressCard_ = nullptr;
     leftPressWorkspace_ = nullptr;
-    middlePressCard_ = nullptr;
-    middlePressed_ = false;
+    clearMiddlePress();
 }
 
 // Dragging ---------------------------------------------------------------------
@@ -261,7 +275,7 @@ void Overview::updateDrag(double x, double y) {
     }
     OutputState* state = nullptr;
     size_t index = 0;
-    dropWorkspace_ = workspaceAtPoint(x, y, &state, &index, true);
+    dropWorkspace_ = workspaceAtPoint(x, y, &state, &index, true, true);
     PreviewMetrics metrics;
     if (!dropWorkspace_ || !state || !previewMetrics(*state, zoom(), metrics)) {
         hideDropHint();
@@ -280,6 +294,8 @@ void Overview::updateDrag(double x, double y) {
 
 void Overview::endDrag(bool commit) {
     if (!dragCard_) return;
+    // A two-finger scroll that moved the strip under the card ends with it.
+    if (navigationDevice_ && navigationSource_ == 0) endNavigation(false, pendingAxisTime_, 0);
     Card* card = dragCard_;
     View* view = card->view;
     const int32_t bx = card->box.x, by = card->box.y;
@@ -291,6 +307,7 @@ void Overview::endDrag(bool commit) {
     dropGapGroup_ = nullptr;
     hideDropHint();
     host_.overviewSetCursorImage(nullptr);
+    host_.overviewStopEdgeScroll();
     if (!view || !view->mapped) {
         settleRowsOnActiveWorkspace();
         return;

@@ -189,6 +189,7 @@ public:
 
     // The overview's host (server_overview.cpp).
     wlr_scene_tree* overviewSceneTree() override { return overviewTree; }
+    wlr_scene_tree* overviewBackdropSceneTree() override { return overviewBackdropTree; }
     std::vector<Output*> overviewOutputs() override;
     wlr_box overviewOutputBox(const Output& output) override;
     Output* overviewPreferredOutput() override;
@@ -206,6 +207,12 @@ public:
     void overviewDeactivateWindows() override;
     void overviewSetCursorImage(const char* name) override;
     void overviewWarpCursorTo(View& view) override;
+    void overviewStopEdgeScroll() override;
+    void setOverviewPinnedOpacity(float alpha) override;
+    SwitchHandover overviewTakeWorkspaceSwitch() override;
+    bool overviewBeginPointerScroll(double x, double y) override;
+    void overviewUpdatePointerScroll(double dx, double dy, uint32_t timeMs) override;
+    void overviewEndPointerScroll(bool cancelled, uint32_t timeMs) override;
     bool overviewCursorFollowsFocus() override;
     bool overviewRunAction(KeybindAction action) override;
     void notifyOverviewChanged() override;

@@ -24,6 +24,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
+#include "view/view_registry.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
@@ -65,15 +66,27 @@ void Server::overviewHideScratchpads() {
     if (scratchpads) scratchpads->hideAll();
 }
 
+Server::SwitchHandover Server::overviewTakeWorkspaceSwitch() {
+    if (!gestures) return {};
+    const Gestures::SwitchPick pick = gestures->pickSwitchForOverview();
+    return {pick.group, pick.workspace, pick.offset, pick.velocity};
+}
+
 void Server::setOverviewDesktopHidden(bool hidden) {
     for (wlr_scene_tree* tree : {workspaceTree, fullscreenTree})
         if (tree) wlr_scene_node_set_enabled(&tree->node, !hidden);
     if (bottomLayerTree) wlr_scene_node_set_enabled(&bottomLayerTree->node, true);
     if (overviewTree) wlr_scene_node_set_enabled(&overviewTree->node, hidden);
+    if (overviewBackdropTree) wlr_scene_node_set_enabled(&overviewBackdropTree->node, hidden);
 }
 
 void Server::setOverviewPinnedShown(bool shown) {
     if (pinnedTree) wlr_scene_node_set_enabled(&pinnedTree->node, shown);
+}
+
+void Server::setOverviewPinnedOpacity(float alpha) {
+    if (!views) return;
+    for (const auto& view : views->entries()) view->setOverviewOpacity(view->placementRoot()->pinned ? alpha : 1.0f);
 }
 
 void Server::overviewFocus(View* view, FocusReason reason) {
@@ -104,6 +117,20 @@ void Server::overviewSetCursorImage(const char* name) {
 
 void Server::overviewWarpCursorTo(View& view) {
     if (cursor && seatFocusedWindow(*this) == view.placementRoot()->inputDelegate()) cursor->warpToView(view);
+}
+
+void Server::overviewStopEdgeScroll() {
+    if (cursor) cursor->handleDataDragEnded();
+}
+
+bool Server::overviewBeginPointerScroll(double x, double y) { return gestures && gestures->beginPointerScroll(x, y); }
+
+void Server::overviewUpdatePointerScroll(double dx, double dy, uint32_t timeMs) {
+    if (gestures) gestures->updatePointerScroll(dx, dy, timeMs);
+}
+
+void Server::overviewEndPointerScroll(bool cancelled, uint32_t timeMs) {
+    if (gestures) gestures->endPointerScroll(cancelled, timeMs);
 }
 
 bool Server::overviewCursorFollowsFocus() { return config().input.cursor.followsFocus; }

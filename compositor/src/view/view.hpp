@@ -116,6 +116,8 @@ public:
     // fade; `setFadeAlpha` applies it to the surfaces, borders and frame.
     float effectiveOpacity() const;
     void setFadeAlpha(float alpha);
+    // The open overview fades pinned windows, of which it shows no card.
+    void setOverviewOpacity(float alpha);
     // A fade of the whole window from its present alpha (scratchpads show
     // and hide their members this way); cancelling leaves it opaque.
     void animateFadeTo(double target, int durationMs, const AnimationCurve& curve);
@@ -565,6 +567,7 @@ public:
     AnimatedValue animatedHeight;
     double openingScale = 1.0;
     float fadeAlpha = 1.0f;
+    float overviewOpacity = 1.0f;
     // The running fade is a plain fade, not the opening.
     bool plainFade = false;
     bool layoutMotionActive = false;

@@ -226,7 +226,7 @@ float View::effectiveOpacity() const {
     double o = (scheduledFullscreen() && config().appearance.opaque_fullscreen) ? 1.0 : opacity.current;
     // An opening drawn by its effect program fades there, not here.
     if (!fadeComposited()) o *= fadeAlpha;
-    return static_cast<float>(std::clamp(o * dragOpacity, 0.0, 1.0));
+    return static_cast<float>(std::clamp(o * dragOpacity * overviewOpacity, 0.0, 1.0));
 }
 
 void View::applyEffectiveOpacity() {
@@ -244,10 +244,18 @@ void View::setFadeAlpha(float alpha) {
     updateBorderColor();
     const bool composited = fadeComposited();
     const float f = composited ? 1.0f : fadeAlpha;
+    const float blurAlpha = fadeAlpha * overviewOpacity;
     if (shadow) shadow->setAlpha(composited ? o * fadeAlpha : o);
-    if (blur) blur->setAlpha(fadeAlpha);
-    if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity);
-    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity, fadeAlpha);
+    if (blur) blur->setAlpha(blurAlpha);
+    if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity * overviewOpacity);
+    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha);
+}
+
+void View::setOverviewOpacity(float alpha) {
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    if (alpha == overviewOpacity) return;
+    overviewOpacity = alpha;
+    setFadeAlpha(fadeAlpha);
 }
 
 void View::animateRuleOpacity(double target) {

@@ -1,0 +1,108 @@
+#pragma once
+// The fixture of the overview tests: a headless compositor with the default
+// bindings, real terminals, grim screenshots and in-process pointers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "live_compositor.hpp"
+#include "ppm_image.hpp"
+#include "server/scene.hpp"
+#include "touch_tablet_devices.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+}
+
+#include "config/config_store.hpp"
+#include "keybinds/default_keybinds.hpp"
+#include "input/cursor.hpp"
+#include "output/output.hpp"
+#include "overview/overview.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren::test {
+
+inline constexpr uint32_t kFootBackground = 0x242424;
+
+class OverviewTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(LayoutMode::Scrolling); }
+
+    void start(LayoutMode mode) {
+        for (const char* program : {"foot", "wtype", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        compositor = std::make_unique<LiveCompositor>([mode] {
+            Config& cfg = configStore().config;
+            cfg.layout.mode = mode;
+            cfg.keybinds = defaultKeybinds();
+        });
+    }
+
+    View* open(const std::string& appId) {
+        return compositor->openFocused({"foot", "-a", appId, "-o", "main.initial-window-size-pixels=500x400"});
+    }
+
+    Server& server() { return compositor->server(); }
+    Overview& overview() { return *server().overview; }
+    Output& output() { return *server().outputs.front(); }
+    WorkspaceGroup& group() { return *output().workspaceGroup; }
+
+    bool act(const std::vector<std::string>& words) { return compositor->msg(words).status == 0; }
+
+    // wtype's keyboard may lose its very first key: a throwaway Shift comes first.
+    int type(const std::vector<std::string>& keys) {
+        std::vector<std::string> argv{"wtype", "-s", "600", "-k", "Shift_L", "-s", "200"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        return compositor->run(argv).status;
+    }
+
+    Overview::Card* cardOf(const View* view) { return overview().findCard(view); }
+
+    // A screenshot that `ready` accepts, retried while frames are pending.
+    bool grim(test::Image& image, const std::function<bool(const test::Image&)>& ready) {
+        const std::string shot = compositor->dir().file("shot.ppm");
+        return compositor->dispatchUntil([&] {
+            if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) return false;
+            image = test::readPpm(shot);
+            return image.width > 0 && ready(image);
+        });
+    }
+
+    // The pointer at a point of the layout, moved there by a device.
+    void pointAt(TestPointer& mouse, double x, double y) {
+        wlr_cursor* cursor = server().cursor->wlrCursor;
+        wlr_cursor_warp_closest(cursor, nullptr, x - 1, y);
+        mouse.move(1, 0);
+    }
+
+    // One pointer frame of scrolling: a wheel turned by notches (`dx`, `dy`
+    // in notches) or fingers on a touchpad (in touchpad units; `lift` sends
+    // the zero deltas of fingers leaving).
+    void scroll(TestPointer& device, wl_pointer_axis_source source, double dx, double dy, bool lift = false) {
+        const bool wheel = source == WL_POINTER_AXIS_SOURCE_WHEEL;
+        device.wait(8);
+        for (const auto& [orientation, value] : {std::pair{WL_POINTER_AXIS_HORIZONTAL_SCROLL, dx},
+                                                 std::pair{WL_POINTER_AXIS_VERTICAL_SCROLL, dy}}) {
+            if (value == 0.0 && !lift) continue;
+            wlr_pointer_axis_event event{};
+            event.pointer = &device.pointer;
+            event.time_msec = device.time();
+            event.source = source;
+            event.orientation = orientation;
+            event.relative_direction = WL_POINTER_AXIS_RELATIVE_DIRECTION_IDENTICAL;
+            event.delta = wheel ? 15.0 * value : value;
+            event.delta_discrete = wheel ? int32_t(120 * value) : 0;
+            wl_signal_emit_mutable(&device.pointer.events.axis, &event);
+        }
+        wl_signal_emit_mutable(&device.pointer.events.frame, nullptr);
+    }
+
+    std::unique_ptr<LiveCompositor> compositor;
+};
+
+} // namespace halvoren::test
