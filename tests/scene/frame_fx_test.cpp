@@ -158,6 +158,34 @@ TEST_F(SceneFxFrames, OptimizedBlurIsBuiltOnlyWhenSampled) {
 	harness_frame_finish(&f);
 }
 
+TEST_F(SceneFxFrames, BuiltOptimizedBlurHidesWhatWindowsCoverAgain) {
+	wlr_scene_rect *background = wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
+	wlr_scene_optimized_blur *cache = wlr_scene_optimized_blur_create(&scene->tree, 64, 64);
+	wlr_scene_rect *window = wlr_scene_rect_create(&scene->tree, 32, 32, kOpaqueRed);
+	wlr_scene_blur *sampler = wlr_scene_blur_create(&scene->tree, 8, 8);
+	wlr_scene_node_set_position(&sampler->node, 48, 48);
+	wlr_scene_blur_set_should_only_blur_bottom_layer(sampler, true);
+	// The cache waits for a whole background.
+	EXPECT_TRUE(regionContains(&background->node.visible, 16, 16));
+
+	harness_frame f = frame();
+	EXPECT_FALSE(cache->dirty);
+	EXPECT_TRUE(near(harness_pixel(&f, 16, 16), {255, 0, 0}));
+	harness_frame_finish(&f);
+	// Built: the window hides the background again, later frames skip it there.
+	EXPECT_FALSE(regionContains(&background->node.visible, 16, 16));
+	EXPECT_TRUE(regionContains(&background->node.visible, 40, 40));
+
+	wlr_scene_rect_set_color(window, kOpaqueGreen);
+	f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 16, 16), {0, 255, 0}));
+	EXPECT_TRUE(near(harness_pixel(&f, 40, 40), {0, 0, 255}, 6));
+	harness_frame_finish(&f);
+
+	wlr_scene_optimized_blur_mark_dirty(cache);
+	EXPECT_TRUE(regionContains(&background->node.visible, 16, 16));
+}
+
 TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
 	harness_frame f = frame();

@@ -70,6 +70,15 @@ bool scene_optimized_blur_pending(const struct wlr_scene *scene,
 	const struct wlr_scene_optimized_blur *blur);
 void scene_output_dirty_optimized_blur(struct wlr_scene_output *scene_output,
 	struct wlr_scene_node *node);
+/* While an optimized blur's cache is pending, everything under it counts as
+ * visible so that the cache sees the whole background. The area of the pending
+ * nodes of a render list is collected before a frame; after it, the visibility
+ * under those whose cache was drawn is computed again. */
+struct render_list_entry;
+void scene_optimized_blur_pending_area(const struct wlr_scene *scene,
+	const struct render_list_entry *list, size_t len, pixman_region32_t *area);
+void scene_optimized_blur_settle_visibility(struct wlr_scene *scene,
+	const struct render_list_entry *list, size_t len, const pixman_region32_t *was_pending);
 
 bool linked_nodes_are_linked(const struct linked_node *a, const struct linked_node *b);
 void linked_nodes_link(struct linked_node *a, struct linked_node *b);

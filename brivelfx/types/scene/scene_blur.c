@@ -1,6 +1,7 @@
 #include <stdlib.h>
 
 #include "types/scene/scene.h"
+#include "types/scene/scene_frame.h"
 
 struct wlr_scene_blur *wlr_scene_blur_create(struct wlr_scene_tree *parent, int width, int height) {
 	struct wlr_scene_blur *blur = calloc(1, sizeof(*blur));
@@ -150,6 +151,44 @@ void wlr_scene_optimized_blur_set_size(struct wlr_scene_optimized_blur *blur,
 bool scene_optimized_blur_pending(const struct wlr_scene *scene,
 		const struct wlr_scene_optimized_blur *blur) {
 	return blur->dirty && scene->bottom_layer_blur_count > 0;
+}
+
+static void entry_box_region(const struct render_list_entry *entry, pixman_region32_t *region) {
+	const struct wlr_scene_optimized_blur *blur =
+		wlr_scene_optimized_blur_from_node(entry->node);
+	pixman_region32_union_rect(region, region, entry->x, entry->y, blur->width, blur->height);
+}
+
+void scene_optimized_blur_pending_area(const struct wlr_scene *scene,
+		const struct render_list_entry *list, size_t len, pixman_region32_t *area) {
+	for (size_t i = 0; i < len; i++) {
+		struct wlr_scene_node *node = list[i].node;
+		if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR &&
+				scene_optimized_blur_pending(scene, wlr_scene_optimized_blur_from_node(node))) {
+			entry_box_region(&list[i], area);
+		}
+	}
+}
+
+void scene_optimized_blur_settle_visibility(struct wlr_scene *scene,
+		const struct render_list_entry *list, size_t len, const pixman_region32_t *was_pending) {
+	if (!pixman_region32_not_empty(was_pending)) {
+		return;
+	}
+	pixman_region32_t settled;
+	pixman_region32_init(&settled);
+	for (size_t i = 0; i < len; i++) {
+		struct wlr_scene_node *node = list[i].node;
+		if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR &&
+				!scene_optimized_blur_pending(scene, wlr_scene_optimized_blur_from_node(node))) {
+			entry_box_region(&list[i], &settled);
+		}
+	}
+	pixman_region32_intersect(&settled, &settled, was_pending);
+	// The cache holds the background now: what covers it hides it again, and
+	// later frames draw only what shows.
+	scene_update_region(scene, &settled);
+	pixman_region32_fini(&settled);
 }
 
 void mark_all_optimized_blur_nodes_dirty(struct wlr_scene_node *node) {

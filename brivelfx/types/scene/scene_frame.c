@@ -733,6 +733,10 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		}
 	}
 
+	pixman_region32_t pending_blur;
+	pixman_region32_init(&pending_blur);
+	scene_optimized_blur_pending_area(scene, data.list, data.list_len, &pending_blur);
+
 	clear_background(scene_output, &data, options->capture_exclusion);
 	bool overlays = true;
 	if (fx_pass != NULL && capture.capture_pass && options->capture_exclusion) {
@@ -780,6 +784,9 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 			options->capture_exclusion || brivelfx_scene_has_capture_exclusion(scene);
 	}
 	struct fx_framebuffer *submitted = fx_pass != NULL ? fx_pass->output_buffer : NULL;
+
+	scene_optimized_blur_settle_visibility(scene, data.list, data.list_len, &pending_blur);
+	pixman_region32_fini(&pending_blur);
 
 	if (!wlr_render_pass_submit(pass)) {
 		wlr_buffer_unlock(buffer);
