@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include <toml++/toml.hpp>
 
@@ -15,6 +14,7 @@
 #include "load_fixture.hpp"
 #include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
@@ -174,8 +174,8 @@ TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
 // The key of the fixtures behind a schema path: the first device rule, the
 // entry "Mod+q" of the keybinding table.
 std::string fixtureKey(std::string path) {
-    path = std::regex_replace(path, std::regex(R"(\[\])"), "[0]");
-    return std::regex_replace(path, std::regex("<name>"), "Mod+q");
+    path = halvoren::test::replacePattern(path, R"(\[\])", "[0]");
+    return halvoren::test::replacePattern(path, "<name>", "Mod+q");
 }
 
 // Every key the fixtures must set. A key with keys of its own below it is

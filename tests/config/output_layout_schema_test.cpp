@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 #include <toml++/toml.hpp>
@@ -15,6 +14,7 @@
 #include "load_fixture.hpp"
 #include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
@@ -264,8 +264,8 @@ TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
     // Messages name the entries "output.DP-1" and "workspace[0]".
     std::vector<std::string> general;
     for (const auto& m : found)
-        general.push_back(std::regex_replace(std::regex_replace(m, std::regex(R"(workspace\[0\])"), "workspace[]"),
-                                             std::regex(R"(output\.DP-1\.)"), "output.<name>."));
+        general.push_back(halvoren::test::replacePattern(
+            halvoren::test::replacePattern(m, R"(workspace\[0\])", "workspace[]"), R"(output\.DP-1\.)", "output.<name>."));
     for (const auto& key : fixedKeys()) {
         EXPECT_TRUE(present(table, split(key))) << key << " is not in the fixture";
         auto count = std::count_if(general.begin(), general.end(), [&](const std::string& m) { return halvoren::test::namesKey(m, key); });

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include <toml++/toml.hpp>
@@ -15,6 +14,7 @@
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "schema_fixtures.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
@@ -161,12 +161,11 @@ TEST(RulesSchema, ThePrintedSchemaListsTheEntryKeys) {
 
 // Every described key of the lists, as a path into the first entry.
 std::vector<std::string> fixedKeys() {
-    static const std::regex entries(R"(\[\])");
     std::vector<std::string> keys;
     for (const auto& list : kLists)
         for (const auto& d : described(list))
             if (!halvoren::test::isContainerType(d.type))
-                keys.push_back(std::regex_replace(d.path, entries, "[0]"));
+                keys.push_back(halvoren::test::replacePattern(d.path, R"(\[\])", "[0]"));
     return keys;
 }
 
