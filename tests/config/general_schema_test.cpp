@@ -21,6 +21,7 @@ using halvoren::test::ConfigLoad;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
@@ -119,7 +120,7 @@ TEST(GeneralSchema, EntriesOfTheSections) {
     std::vector<std::string> overview;
     for (const auto& d : list)
         if (d.path.starts_with("animation.overview.")) overview.push_back(d.path.substr(19));
-    EXPECT_THAT(overview, ElementsAre("effect", "enabled", "duration_ms", "curve", "workspace_curve"));
+    EXPECT_THAT(overview, ElementsAreArray({"effect", "enabled", "duration_ms", "curve", "workspace_curve"}));
 }
 
 TEST(GeneralSchema, TheEffectsTable) {
@@ -128,7 +129,7 @@ TEST(GeneralSchema, TheEffectsTable) {
     for (const auto& d : list)
         if (d.path == "effects" || d.path.starts_with("effects.")) paths.push_back(d.path);
     EXPECT_THAT(paths,
-                ElementsAre("effects", "effects.max_fps", "effects.in_capture", "effects.border_unfocused",
+                ElementsAreArray({"effects", "effects.max_fps", "effects.in_capture", "effects.border_unfocused",
                             "effects.border", "effects.window", "effects.screen", "effects.screen_cast",
                             "effects.cursor", "effects.preset", "effects.preset.<name>", "effects.preset.<name>.kind",
                             "effects.preset.<name>.shader", "effects.preset.<name>.palette",
@@ -137,7 +138,7 @@ TEST(GeneralSchema, TheEffectsTable) {
                             "effects.preset.<name>.light", "effects.preset.<name>.light.spread",
                             "effects.preset.<name>.light.intensity", "effects.preset.<name>.light.threshold",
                             "effects.preset.<name>.radius", "effects.pool", "effects.pool.<name>",
-                            "effects.pool.<name>.kind", "effects.pool.<name>.choose", "effects.pool.<name>.selection"));
+                            "effects.pool.<name>.kind", "effects.pool.<name>.choose", "effects.pool.<name>.selection"}));
     EXPECT_EQ(entry(list, "effects.max_fps").max, 240);
     EXPECT_EQ(entry(list, "effects.border").format, "effect");
     EXPECT_EQ(entry(list, "effects.border").defaultValue, "");
@@ -146,7 +147,7 @@ TEST(GeneralSchema, TheEffectsTable) {
     EXPECT_EQ(entry(list, "effects.preset.<name>.kind").values.front(), "animation");
     EXPECT_EQ(entry(list, "effects.pool.<name>.choose").format, "effect");
     const KeyDescription selection = entry(list, "effects.pool.<name>.selection");
-    EXPECT_THAT(selection.values, ElementsAre("unused_first", "round_robin", "random"));
+    EXPECT_THAT(selection.values, ElementsAreArray({"unused_first", "round_robin", "random"}));
     EXPECT_EQ(selection.defaultValue, "unused_first");
     EXPECT_TRUE(entry(list, "effects.preset.<name>.padding").defaultValue.is_null());
 }
@@ -189,7 +190,7 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     EXPECT_NE(c.appearance.title_bar, defaults.appearance.title_bar);
     EXPECT_NE(c.appearance.tab_bar, defaults.appearance.tab_bar);
     EXPECT_EQ(c.effects.presets.size(), 6u);
-    EXPECT_THAT(c.effects.pools[0].members, ElementsAre("edge", "glow"));
+    EXPECT_THAT(c.effects.pools[0].members, ElementsAreArray({"edge", "glow"}));
     EXPECT_EQ(c.effects.presets[0].light->spread, 40);
     EXPECT_EQ(c.effects.presets[3].shaderPath, kFixtures + "/shaders/tint.frag");
     EXPECT_EQ(c.animation.workspaces.style, "reveal");

@@ -21,6 +21,7 @@ using halvoren::test::ConfigLoad;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -111,18 +112,18 @@ TEST(OutputLayoutSchema, Entries) {
 
 TEST(OutputLayoutSchema, EntriesComeInReadingOrder) {
     EXPECT_THAT(pathsUnder("output"),
-                ElementsAre("output", "output.<name>", "output.<name>.enabled", "output.<name>.focus_at_startup",
+                ElementsAreArray({"output", "output.<name>", "output.<name>.enabled", "output.<name>.focus_at_startup",
                             "output.<name>.tearing", "output.<name>.direct_scanout", "output.<name>.screen_effect",
                             "output.<name>.screen_cast_effect", "output.<name>.layout", "output.<name>.layout.scrolling",
                             "output.<name>.layout.scrolling.default_extent_fraction", "output.<name>.min_workspaces",
                             "output.<name>.cyclic_workspaces", "output.<name>.workspace_axis",
                             "output.<name>.workspaces", "output.<name>.mode", "output.<name>.position",
                             "output.<name>.scale", "output.<name>.vrr", "output.<name>.hdr", "output.<name>.sdr_white",
-                            "output.<name>.sdr_transfer", "output.<name>.bit_depth", "output.<name>.transform"));
+                            "output.<name>.sdr_transfer", "output.<name>.bit_depth", "output.<name>.transform"}));
     EXPECT_THAT(pathsUnder("layout.master"),
-                ElementsAre("layout.master", "layout.master.position", "layout.master.default_width_fraction",
-                            "layout.master.new_on_top", "layout.master.new_becomes_master"));
-    EXPECT_THAT(pathsUnder("drm"), ElementsAre("drm", "drm.ignored_devices", "drm.ignored_pci_addresses"));
+                ElementsAreArray({"layout.master", "layout.master.position", "layout.master.default_width_fraction",
+                            "layout.master.new_on_top", "layout.master.new_becomes_master"}));
+    EXPECT_THAT(pathsUnder("drm"), ElementsAreArray({"drm", "drm.ignored_devices", "drm.ignored_pci_addresses"}));
     // The overrides offer exactly the keys of [layout], in the same order.
     std::vector<std::string> global, overrides;
     for (const auto& p : pathsUnder("layout")) global.push_back(p);
@@ -219,8 +220,8 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     for (const auto& key : fixedKeys()) EXPECT_TRUE(present(table, split(key))) << key << " is not in the fixture";
 
     const Config& c = loaded();
-    EXPECT_THAT(c.drm.ignored_devices, ElementsAre("/dev/dri/card1", "/dev/dri/by-path/pci-0000:03:00.0-card"));
-    EXPECT_THAT(c.drm.ignored_pci_addresses, ElementsAre("0000:0a:00.0", "0000:00:02.1"));
+    EXPECT_THAT(c.drm.ignored_devices, ElementsAreArray({"/dev/dri/card1", "/dev/dri/by-path/pci-0000:03:00.0-card"}));
+    EXPECT_THAT(c.drm.ignored_pci_addresses, ElementsAreArray({"0000:0a:00.0", "0000:00:02.1"}));
     EXPECT_EQ(c.layout.mode, LayoutMode::Scrolling);
     EXPECT_THAT(c.layout.extent_presets, ElementsAre(0.25, 0.5, 0.75, 1.0));
     EXPECT_EQ(c.layout.new_exits_fullscreen, static_cast<FullscreenExitScope>(3));

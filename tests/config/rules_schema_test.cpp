@@ -20,7 +20,6 @@ using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using registry::Json;
 using registry::KeyDescription;
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
@@ -126,17 +125,17 @@ TEST(RulesSchema, RowsOfTheKeys) {
 
 TEST(RulesSchema, TheOtherListsRows) {
     EXPECT_THAT(paths(described("layer_rule")),
-                ElementsAre("layer_rule", "layer_rule[].match", "layer_rule[].match.namespace",
+                ElementsAreArray({"layer_rule", "layer_rule[].match", "layer_rule[].match.namespace",
                             "layer_rule[].match.layer", "layer_rule[].match.at_startup", "layer_rule[].blur",
-                            "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha", "layer_rule[].blur_optimized"));
+                            "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha", "layer_rule[].blur_optimized"}));
     for (const auto& d : described("layer_rule")) EXPECT_TRUE(d.defaultValue.is_null()) << d.path;
     EXPECT_THAT(paths(described("security_context_rule")),
-                ElementsAre("security_context_rule", "security_context_rule[].match",
+                ElementsAreArray({"security_context_rule", "security_context_rule[].match",
                             "security_context_rule[].match.sandbox_engine", "security_context_rule[].match.app_id",
-                            "security_context_rule[].allow_globals"));
-    EXPECT_THAT(paths(described("scratchpad")), ElementsAre("scratchpad", "scratchpad[].name",
+                            "security_context_rule[].allow_globals"}));
+    EXPECT_THAT(paths(described("scratchpad")), ElementsAreArray({"scratchpad", "scratchpad[].name",
                                                             "scratchpad[].spawn_when_empty",
-                                                            "scratchpad[].proportional_size"));
+                                                            "scratchpad[].proportional_size"}));
 }
 
 TEST(RulesSchema, ThePrintedSchemaListsTheEntryKeys) {
@@ -179,7 +178,7 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     ASSERT_THAT(c.layerRules, SizeIs(1));
     ASSERT_THAT(c.securityContextRules, SizeIs(1));
     const WindowRule& w = c.windowRules[0];
-    EXPECT_THAT(w.title.sources, ElementsAre("Telegram", "Signal"));
+    EXPECT_THAT(w.title.sources, ElementsAreArray({"Telegram", "Signal"}));
     EXPECT_EQ(w.atStartup, true);
     EXPECT_EQ(w.defaultScratchpad, "term");
     EXPECT_EQ(w.defaultWorkspace, WorkspaceSelector{WorkspaceName{"chat"}});

@@ -15,6 +15,7 @@
 #include "config/config.hpp"
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
+#include "json_printer.hpp"
 
 namespace halvoren::test {
 
