@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "config/fields/layout_tables.hpp"
+#include "json_printer.hpp"
 #include "read_tables.hpp"
 
 using namespace halvoren;

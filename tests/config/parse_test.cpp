@@ -16,6 +16,7 @@ using halvoren::test::messages;
 using halvoren::test::SampleRootFields;
 using halvoren::test::TempDir;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -59,8 +60,8 @@ blur.passes = 3
 background = "#102030"
 )");
     const std::string file = dir.file("config.toml");
-    EXPECT_THAT(found(), ElementsAre("ignoring empty general.autostart entry",
-                                     "appearance.border_width = 500 out of range, clamped to 100"));
+    EXPECT_THAT(found(), ElementsAreArray({"ignoring empty general.autostart entry",
+                                     "appearance.border_width = 500 out of range, clamped to 100"}));
     EXPECT_EQ(configDiagnostics()[0].file, file);
     EXPECT_EQ(configDiagnostics()[0].line, 2u);
     const Config& c = config();
@@ -79,8 +80,8 @@ TEST_F(Parse, UnknownTablesAreRecordedAfterTheKnownOnes) {
     store.beginLoad({});
     Config target;
     EXPECT_EQ(parseConfig(target, dir.file("config.toml")), 0);
-    EXPECT_THAT(messages(store.diagnostics), ElementsAre("ignoring general.xwayland (expected boolean)",
-                                                         "unknown key aaa", "unknown key zzz"));
+    EXPECT_THAT(messages(store.diagnostics), ElementsAreArray({"ignoring general.xwayland (expected boolean)",
+                                                         "unknown key aaa", "unknown key zzz"}));
 }
 
 TEST_F(Parse, AnErrorRejectsTheWholeFile) {
@@ -220,8 +221,8 @@ TEST(EffectReferences, RejectedPoolMembersLeaveTheirPool) {
     validateEffectReferences(config, references);
     EXPECT_THAT(config.effects.pools[0].members, ElementsAre("a"));
     EXPECT_THAT(messages(configDiagnostics()),
-                ElementsAre("ignoring effects.pool.p.choose (unknown effect 'b')",
-                            "ignoring effects.pool.p.choose (unknown effect 'a2')"));
+                ElementsAreArray({"ignoring effects.pool.p.choose (unknown effect 'b')",
+                            "ignoring effects.pool.p.choose (unknown effect 'a2')"}));
     detail::resetConfigStoreForTesting();
 }
 
