@@ -145,28 +145,33 @@ TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {
 TEST_F(Dialogs, TheShadeFadesInWithTheDialogAndOutWhenItGoes) {
     compositor = std::make_unique<LiveCompositor>([] {
         configStore().config.animation.enabled = true;
-        configStore().config.animation.dialogs.duration_ms = 900;
+        configStore().config.animation.dialogs.duration_ms = 1500;
     });
     ASSERT_TRUE(open("editor"));
     View* parent = compositor->mappedView("editor");
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialogOf("editor")->attachParent == parent; }));
-    // Part of the way, then the full 30%.
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    // Each change passes through values between none and the full 30%.
     const double dim = config().animation.dialogs.dim;
-    bool between = false;
-    auto reaches = [&](double alpha) {
-        return compositor->dispatchUntil([&] {
+    auto fadesTo = [&](double alpha) {
+        bool between = false;
+        const bool reached = compositor->dispatchUntil([&] {
             const double now = parent->modalShadeAlpha();
             between = between || (now > 0.01 && now < dim - 0.01);
             return std::abs(now - alpha) < 1e-6;
-        }, 10000);
+        }, 15000);
+        return reached && between;
     };
-    EXPECT_TRUE(reaches(dim));
-    EXPECT_TRUE(between);
-    between = false;
+    // (The first attachment may come before the parent is mapped, when the
+    // shade snaps.)
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return std::abs(parent->modalShadeAlpha() - dim) < 1e-6; }, 15000));
+    signal("editor", SIGUSR1);
+    EXPECT_TRUE(fadesTo(0.0));
+    signal("editor", SIGUSR1);
+    EXPECT_TRUE(fadesTo(dim));
     signal("editor", SIGUSR2);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialogOf("editor") == nullptr; }));
-    EXPECT_TRUE(reaches(0.0));
-    EXPECT_TRUE(between);
+    EXPECT_TRUE(fadesTo(0.0));
 }
 
 TEST_F(Dialogs, ADialogGivenItsParentAfterMappingAttachesThen) {

@@ -18,6 +18,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/rule_workspace_lookups.hpp"
 #include "workspace/workspace_group.hpp"
@@ -150,6 +151,31 @@ TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {
     act({"workspace-swap-active-output-next"});
     EXPECT_EQ(outputOf(a), firstOutput());
     EXPECT_EQ(failure({"workspace-swap-active-output-left"}), "no output to the left");
+}
+
+// A window that opened a named column and is away from its unplugged
+// output keeps a column width its rules give meanwhile for its return.
+TEST_F(TwoOutputs, AColumnWidthGivenWhileAwayIsAppliedWhenTheWindowComesHome) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    ASSERT_EQ(outputOf(a), kSecond);
+    a->openingColumnName = "notes";
+    a->columnFounder = true;
+    auto width = [&] { return a->workspace->layout->widthFraction(a->workspace->layout->columnOf(a)); };
+    ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", kSecond}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
+    ASSERT_TRUE(a->displacedHome);
+    const double before = width();
+    ASSERT_NE(before, 0.8);
+    // As a rule arriving with a late title would give it.
+    a->applyRuleColumnWidth(std::nullopt, 0.8);
+    EXPECT_EQ(a->displacedHome->pendingColumnFraction, std::optional<double>(0.8));
+    EXPECT_EQ(width(), before);
+
+    plugSecond();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond; }));
+    EXPECT_NEAR(width(), 0.8, 1e-9);
 }
 
 TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
