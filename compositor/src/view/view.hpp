@@ -115,6 +115,7 @@ public:
     // The opacity the surfaces are drawn with: the rule opacity times the
     // fade; `setFadeAlpha` applies it to the surfaces, borders and frame.
     float effectiveOpacity() const;
+    float shadowOpacity() const;
     void setFadeAlpha(float alpha);
     // A fade of the whole window from its present alpha (scratchpads show
     // and hide their members this way); cancelling leaves it opaque.

@@ -223,6 +223,10 @@ float View::effectiveOpacity() const {
     return static_cast<float>(std::clamp(o * dragOpacity, 0.0, 1.0));
 }
 
+// The shadow lies outside the surface tree, where an opening's effect
+// program does not reach: it fades here.
+float View::shadowOpacity() const { return fadeComposited() ? effectiveOpacity() * fadeAlpha : effectiveOpacity(); }
+
 void View::applyEffectiveOpacity() {
     if (!rootTree) return;
     if (!wlr_scene_node_set_surface_opacity(&rootTree->node, effectiveOpacity())) {
@@ -234,11 +238,9 @@ void View::applyEffectiveOpacity() {
 void View::setFadeAlpha(float alpha) {
     fadeAlpha = std::clamp(alpha, 0.0f, 1.0f);
     applyEffectiveOpacity();
-    const float o = effectiveOpacity();
     updateBorderColor();
-    const bool composited = fadeComposited();
-    const float f = composited ? 1.0f : fadeAlpha;
-    if (shadow) shadow->setAlpha(composited ? o * fadeAlpha : o);
+    const float f = fadeComposited() ? 1.0f : fadeAlpha;
+    if (shadow) shadow->setAlpha(shadowOpacity());
     if (blur) blur->setAlpha(fadeAlpha);
     if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity);
     if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity, fadeAlpha);
