@@ -74,6 +74,12 @@ shader = "reveal.frag"
 )" + extra;
 }
 
+// Red over anything lighter, as a red picture fading over white is.
+bool reddish(uint32_t c) {
+    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+    return r - g > 50 && r - b > 50;
+}
+
 // A slow "reveal" switch through the preset of that name.
 std::string revealWith(const std::string& effect) {
     return "[animation.workspaces]\nduration_ms = 6000\ncurve = \"linear\"\nstyle = \"reveal\"\neffect = \"" + effect +
@@ -92,6 +98,7 @@ protected:
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         dir.write("tint.frag", kTintShader);
         dir.write("reveal.frag", kRevealShader);
+        dir.write("red.frag", "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
         dir.write("config.toml", configWith(extra));
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
@@ -207,10 +214,6 @@ style = "slide"
     ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
     // The slide carries the bar down with the content while it fades: a
     // frame in the middle shows the bar's red below where it was.
-    const auto reddish = [](uint32_t c) {
-        const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
-        return r - g > 50 && r - b > 50;
-    };
     EXPECT_TRUE(seen([&](const test::Image& i) {
         if (compositor->server().closeSnapshots.empty()) return false;
         for (int dy = 20; dy < 100; ++dy)
@@ -219,6 +222,34 @@ style = "slide"
     }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }, 30000));
     EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(x, titleY) == kBackdrop; }));
+}
+
+TEST_F(PresentationEffects, TheCloseSnapshotKeepsTheWindowEffect) {
+    start(R"([effects]
+in_capture = true
+window = "red"
+[effects.preset.red]
+kind = "window"
+shader = "red.frag"
+[animation.windows_out]
+enabled = true
+duration_ms = 10000
+curve = "linear"
+)");
+    View* view = open("fx.red");
+    ASSERT_TRUE(view);
+    auto [cx, cy] = centre(view);
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        std::tie(cx, cy) = centre(view);
+        return i.at(cx, cy) == 0xff0000;
+    }));
+    close("fx.red");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    // Fading, but red rather than the terminal's blue.
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        const uint32_t c = i.at(cx, cy);
+        return !compositor->server().closeSnapshots.empty() && c != 0xff0000 && reddish(c);
+    }));
 }
 
 TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform) {

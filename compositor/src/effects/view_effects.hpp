@@ -56,6 +56,8 @@ public:
     // Takes every effect off the window (it unmapped).
     void clear();
     int borderPadding() const;
+    // The node that draws the window and overlay effects now; null when none.
+    wlr_scene_node* contentEffectNode() const { return content_.node; }
 
     // Animatable: the effects' time moves on with every effect frame.
     uint8_t animationPhase() const override { return 0; }

@@ -115,6 +115,7 @@ public:
     // The opacity the surfaces are drawn with: the rule opacity times the
     // fade; `setFadeAlpha` applies it to the surfaces, borders and frame.
     float effectiveOpacity() const;
+    float shadowOpacity() const;
     void setFadeAlpha(float alpha);
     // The open overview fades pinned windows, of which it shows no card.
     void setOverviewOpacity(float alpha);

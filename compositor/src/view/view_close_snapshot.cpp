@@ -10,6 +10,7 @@
 
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
 #include "server/close_snapshot.hpp"
 #include "server/server.hpp"
 #include "ui/scene_copy.hpp"
@@ -24,6 +25,7 @@ namespace {
 
 struct SnapshotCopy {
     wlr_scene_tree* target;
+    wlr_scene_tree* content;
     int originX;
     int originY;
     int copied;
@@ -35,7 +37,7 @@ void copyBuffer(wlr_scene_buffer* from, SnapshotCopy& copy) {
     if (!from->node.enabled || !from->buffer || !wlr_scene_surface_try_from_buffer(from)) return;
     int x = 0, y = 0;
     if (!wlr_scene_node_coords(&from->node, &x, &y)) return;
-    if (copySceneBuffer(copy.target, from, x - copy.originX, y - copy.originY)) ++copy.copied;
+    if (copySceneBuffer(copy.content, from, x - copy.originX, y - copy.originY)) ++copy.copied;
 }
 
 } // namespace
@@ -50,8 +52,14 @@ uint64_t View::beginCloseAnimation() {
     const wlr_box geometry = geometryBox();
     int rootX = 0, rootY = 0;
     if (!wlr_scene_node_coords(&rootTree->node, &rootX, &rootY)) return 0;
-    SnapshotCopy copy{wlr_scene_tree_create(server.workspaceTree), rootX + geometry.x, rootY + geometry.y, 0};
+    SnapshotCopy copy{wlr_scene_tree_create(server.workspaceTree), nullptr, rootX + geometry.x, rootY + geometry.y, 0};
     if (!copy.target) return 0;
+    // The content in a tree of its own, which carries the window's effects.
+    copy.content = wlr_scene_tree_create(copy.target);
+    if (!copy.content) {
+        wlr_scene_node_destroy(&copy.target->node);
+        return 0;
+    }
     // The remains are kept out of captures exactly when the window was.
     if (!brivelfx_scene_node_share_capture_policy(&copy.target->node, &rootTree->node)) {
         wlr_scene_node_destroy(&copy.target->node);
@@ -67,6 +75,7 @@ uint64_t View::beginCloseAnimation() {
                                                            from->color, from->blur_sigma)) {
             wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
             wlr_scene_shadow_set_clipped_region(to, from->clipped_region);
+            wlr_scene_node_lower_to_bottom(&to->node);
         }
     }
     wlr_scene_node_for_each_buffer(
@@ -93,6 +102,8 @@ uint64_t View::beginCloseAnimation() {
         copySceneChrome(&chromeAttachment->sceneTree()->node, copy.target, copy.originX, copy.originY);
     // The content's animations go on in the picture; it no longer moves.
     wlr_scene_node_copy_animations_for_snapshot(&copy.target->node, &surfaceTree->node);
+    if (wlr_scene_node* effectNode = effects ? effects->contentEffectNode() : nullptr)
+        wlr_scene_node_copy_animations_for_snapshot(&copy.content->node, effectNode);
     wlr_scene_node_set_animation(&copy.target->node, static_cast<uint32_t>(AnimationEvent::WindowsMove), nullptr,
                                  nullptr);
     const int32_t padding = 0;

@@ -229,6 +229,10 @@ float View::effectiveOpacity() const {
     return static_cast<float>(std::clamp(o * dragOpacity * overviewOpacity, 0.0, 1.0));
 }
 
+// The shadow lies outside the surface tree, where an opening's effect
+// program does not reach: it fades here.
+float View::shadowOpacity() const { return fadeComposited() ? effectiveOpacity() * fadeAlpha : effectiveOpacity(); }
+
 void View::applyEffectiveOpacity() {
     if (!rootTree) return;
     if (!wlr_scene_node_set_surface_opacity(&rootTree->node, effectiveOpacity())) {
@@ -240,12 +244,10 @@ void View::applyEffectiveOpacity() {
 void View::setFadeAlpha(float alpha) {
     fadeAlpha = std::clamp(alpha, 0.0f, 1.0f);
     applyEffectiveOpacity();
-    const float o = effectiveOpacity();
     updateBorderColor();
-    const bool composited = fadeComposited();
-    const float f = composited ? 1.0f : fadeAlpha;
+    const float f = fadeComposited() ? 1.0f : fadeAlpha;
     const float blurAlpha = fadeAlpha * overviewOpacity;
-    if (shadow) shadow->setAlpha(composited ? o * fadeAlpha : o);
+    if (shadow) shadow->setAlpha(shadowOpacity());
     if (blur) blur->setAlpha(blurAlpha);
     if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity * overviewOpacity);
     if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha);

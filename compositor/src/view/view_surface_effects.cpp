@@ -58,7 +58,7 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         const int32_t inset = borderInset();
         shadow->update(effectsTree, width, height, inset, inset > 0 ? effectiveCornerRadius() : radius,
                        titleBarHeight());
-        shadow->setAlpha(effectiveOpacity());
+        shadow->setAlpha(shadowOpacity());
     }
 
     if (!blur) blur = std::make_unique<SurfaceBlur>();
