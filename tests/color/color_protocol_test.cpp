@@ -317,4 +317,37 @@ TEST_F(ColorProtocol, HdrRuleOnAnOutputThatCannotShowItExplainsWhy) {
     EXPECT_NE(brivelwc({"color"}).out.find("  fallback: display does not advertise PQ\n"), std::string::npos);
 }
 
+TEST_F(ColorProtocol, AutoHdrFollowsAFullscreenHdrWindowOnTheShownWorkspace) {
+    Output& output = *server().outputs.front();
+    dir.write("config.toml", std::string("[output.\"") + output.wlrOutput->name + "\"]\nhdr = \"auto\"\n");
+    server().handleConfigReload(reloadConfig());
+    Words words = kHdrDescription;
+    words.insert(words.end(), {"window", "surface", "set", "commit"});
+    const pid_t pid = start(3, words, "auto.txt");
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        view = compositor->mappedView("color-client");
+        return view && view == compositor->focusedView() &&
+               server().surfaceTreeHdrDescription(view->rootSurface()) != nullptr;
+    }));
+    // HDR content alone is not enough: the window must fill the output.
+    EXPECT_FALSE(output.hdrRequested());
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.hdrRequested(); }));
+    EXPECT_EQ(output.autoHdrCandidate, view);
+    EXPECT_TRUE(compositor->query("color")["outputs"][0]["hdr_requested"].get<bool>());
+
+    ASSERT_EQ(compositor->msg({"workspace-next"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return output.autoHdrCandidate == nullptr; }));
+    EXPECT_FALSE(output.hdrRequested());
+    ASSERT_EQ(compositor->msg({"workspace-previous"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return output.autoHdrCandidate == view; }));
+
+    // The closed window is forgotten, not left behind as the candidate.
+    compositor->kill(pid);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("color-client") == nullptr; }));
+    EXPECT_EQ(output.autoHdrCandidate, nullptr);
+    EXPECT_FALSE(output.hdrRequested());
+}
+
 } // namespace

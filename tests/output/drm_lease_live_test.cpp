@@ -1,7 +1,8 @@
 // DRM leases through the server's own output and lock handling, with a
 // played DRM card: a non-desktop display handed to the server is offered
 // and never becomes an output, requests are granted or refused, and leases
-// end when a locker locks the session and when the server stops.
+// end when a locker locks the session, when the seat session is switched
+// away and when the server stops.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,16 @@
 
 #include <wayland-server-core.h>
 
+#include "app/listener.hpp"
 #include "fake_drm_lease.hpp"
 #include "live_compositor.hpp"
 #include "output/drm_lease_manager.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+
+extern "C" {
+#include <wlr/backend/session.h>
+}
 
 using namespace halvoren;
 using halvoren::test::FakeDrmLeaseDevices;
@@ -111,6 +117,29 @@ TEST_F(DrmLeaseLive, LockingTheSessionEndsEveryLeaseUntilItIsUnlocked) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !server().locked; }));
     EXPECT_EQ(devices->request({connector}), Answer::Granted);
     EXPECT_EQ(devices->leaseCount(), 1u);
+}
+
+TEST_F(DrmLeaseLive, SwitchingAwayFromTheSessionEndsEveryLeaseUntilItComesBack) {
+    wlr_drm_lease_connector_v1* connector = devices->connectorOf(plugHeadset());
+    ASSERT_EQ(devices->request({connector}), Answer::Granted);
+    // A seat session the server follows, as the DRM backend would give it.
+    wlr_session session{};
+    wl_signal_init(&session.events.active);
+    session.active = true;
+    server().session = &session;
+    server().sessionActiveListener_.notify = Server::onSessionActive;
+    wl_signal_add(&session.events.active, &server().sessionActiveListener_);
+
+    session.active = false;
+    wl_signal_emit_mutable(&session.events.active, nullptr);
+    EXPECT_EQ(devices->leaseCount(), 0u);
+    EXPECT_EQ(devices->request({connector}), Answer::Rejected);
+    session.active = true;
+    wl_signal_emit_mutable(&session.events.active, nullptr);
+    EXPECT_EQ(devices->request({connector}), Answer::Granted);
+
+    removeListener(server().sessionActiveListener_);
+    server().session = nullptr;
 }
 
 TEST_F(DrmLeaseLive, StoppingTheServerEndsEveryLease) {

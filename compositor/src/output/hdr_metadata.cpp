@@ -41,10 +41,11 @@ std::vector<uint8_t> connectorEdid(int fd, uint32_t connector) {
     std::vector<uint8_t> edid;
     drmModeObjectProperties* properties = drmModeObjectGetProperties(fd, connector, DRM_MODE_OBJECT_CONNECTOR);
     if (!properties) return edid;
-    for (uint32_t i = 0; i < properties->count_props && edid.empty(); ++i) {
+    for (uint32_t i = 0; i < properties->count_props; ++i) {
         drmModePropertyRes* property = drmModeGetProperty(fd, properties->props[i]);
         if (!property) continue;
-        const bool isEdid = drm_property_type_is(property, DRM_MODE_PROP_BLOB) && std::string_view(property->name) == "EDID";
+        const bool isEdid =
+            drm_property_type_is(property, DRM_MODE_PROP_BLOB) && std::string_view(property->name) == "EDID";
         const uint64_t blobId = properties->prop_values[i];
         drmModeFreeProperty(property);
         if (!isEdid || blobId == 0) continue;
@@ -55,6 +56,7 @@ std::vector<uint8_t> connectorEdid(int fd, uint32_t connector) {
             }
             drmModeFreePropertyBlob(blob);
         }
+        break;
     }
     drmModeFreeObjectProperties(properties);
     return edid;

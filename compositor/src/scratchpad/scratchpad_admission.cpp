@@ -107,8 +107,12 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
     if (!oldName.empty() && (hideOld || !hasEntries(oldName))) setVisible(oldName, false, false);
 
     if (view->mapped) view->notifyOutputScale();
-    host_.scheduleWindowsEvent();
     target = findScratchpad(name);
+    if (Output* shown = target ? target->output : nullptr) {
+        shown->updateVrr();
+        shown->updateHdr();
+    }
+    host_.scheduleWindowsEvent();
     if (admission == Admission::Manual || (activated && !presents(*target, view))) host_.refocusOutput(refocusOutput);
     return true;
 }

@@ -166,6 +166,11 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
         retargetBackdrop(o, visibleOn(o), true);
         updateDimAndBlur(o);
     }
+    for (Output* o : {old, output}) {
+        if (!o) continue;
+        o->updateVrr();
+        o->updateHdr();
+    }
     host_.scheduleWindowsEvent();
 }
 

@@ -126,6 +126,10 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     const Scratchpad* scratchpad = findScratchpad(entry.scratchpad);
     if (scratchpad && scratchpad->visible && (wasSolo || !hasEntries(entry.scratchpad)))
         setVisible(entry.scratchpad, false, true);
+    if (scratchpadOutput) {
+        scratchpadOutput->updateVrr();
+        scratchpadOutput->updateHdr();
+    }
     host_.scheduleWindowsEvent();
     if (focus) host_.focusWindow(view, FocusReason::Startup);
     return true;

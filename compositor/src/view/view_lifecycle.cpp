@@ -462,6 +462,8 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
     }
     if (target == workspace) return;
     Workspace* old = workspace;
+    // The old workspace may go away with its last window; its output stays.
+    Output* oldOutput = old ? &old->group.output : nullptr;
     if (old) {
         workspace = nullptr;
         old->removeView(this, &old->group != &target->group);
@@ -474,6 +476,12 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         enterForeignOutput();
         refreshAloneRuleStates(server, old);
         refreshAloneRuleStates(server, target);
+        // The window's old and new outputs decide variable refresh and HDR again.
+        for (Output* output : {oldOutput, &target->group.output}) {
+            if (!output) continue;
+            output->updateVrr();
+            output->updateHdr();
+        }
     }
     if (mapped) server.scheduleIpcWindowsEvent();
 }
