@@ -126,8 +126,12 @@ TEST_F(OverviewTest, TheStripAndTheCardsLieWhereThePreviewGeometryPutsThem) {
     EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
         return shot.at(cx - out.x, cy - out.y) == kFootBackground && shot.at(2, 2) != kFootBackground;
     })) << std::hex << image.at(cx - out.x, cy - out.y) << " " << image.at(2, 2);
-    // Outside the centred preview nothing of the terminals is drawn.
+    // Outside the centred preview nothing of the terminals is drawn, nor
+    // below a card: the terminal is shrunk, not cropped.
     EXPECT_NE(image.at(px - 5 - out.x, py + ph / 2 - out.y), kFootBackground);
+    const int below = card->box.y + card->box.height + 2;
+    ASSERT_LT(below, py + ph);
+    EXPECT_NE(image.at(cx - out.x, below - out.y), kFootBackground);
 }
 
 TEST_F(OverviewTest, TypingACardsLetterFocusesItsWindowAndCloses) {
@@ -614,6 +618,58 @@ TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
     touchpad.swipeEnd();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
     EXPECT_FALSE(cardOf(a)->shadow->node.enabled);
+}
+
+// A wallpaper and a panel at the top, as in-tree layer clients.
+void startDesktop(LiveCompositor& compositor) {
+    compositor.spawn({LAYER_CLIENT, "wall", "0", "15", "0", "0", "0", "ff0000", "0"});
+    compositor.spawn({LAYER_CLIENT, "panel", "1", "13", "0", "0", "40", "00ff00", "0"});
+}
+
+TEST_F(OverviewTest, PreviewsShowTheWallpaperAndThePanels) {
+    ASSERT_TRUE(open("ov-a"));
+    startDesktop(*compositor);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().layerSurfaces.size() == 2; }));
+    compositor->dispatch(200);
+    ASSERT_GT(group().workspaces.size(), 1u);
+    ASSERT_TRUE(act({"overview-open"}));
+    Overview::OutputState* state = overview().stateFor(&output());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return state->desktopSurfaces.size() == 2; }));
+    for (const auto& background : state->backgrounds) EXPECT_EQ(background.mirrors.size(), 2u);
+    // The panels are shown only through their copies while it is open.
+    EXPECT_FALSE(server().bottomLayerTree->node.enabled);
+
+    // The empty next workspace's preview: the panel's copy at its top, the wallpaper's below.
+    Overview::PreviewMetrics metrics;
+    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
+    const wlr_box next = Overview::previewBox(metrics, state->rowAnimation.current, group().active->index + 1);
+    const wlr_box out = output().layoutBox();
+    const bool horizontal = metrics.axis == 1;
+    const int px = horizontal ? next.x + 10 : next.x + next.width / 2;
+    const int panelY = next.y + 10, wallY = next.y + 40;
+    ASSERT_LT(px, out.x + out.width);
+    ASSERT_LT(wallY, out.y + out.height);
+    test::Image image;
+    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
+        return shot.at(px - out.x, panelY - out.y) == 0x00ff00 && shot.at(px - out.x, wallY - out.y) == 0xff0000;
+    })) << std::hex << image.at(px - out.x, panelY - out.y) << " " << image.at(px - out.x, wallY - out.y);
+
+    ASSERT_TRUE(act({"overview-close"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(server().bottomLayerTree->node.enabled);
+}
+
+TEST_F(OverviewTest, WithoutWorkspaceWallpapersThePanelsStayAndNothingIsCopied) {
+    ASSERT_TRUE(open("ov-a"));
+    startDesktop(*compositor);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().layerSurfaces.size() == 2; }));
+    configStore().config.overview.workspace_wallpaper = false;
+    ASSERT_TRUE(act({"overview-open"}));
+    compositor->dispatch(200);
+    const Overview::OutputState* state = overview().stateFor(&output());
+    EXPECT_TRUE(state->desktopSurfaces.empty());
+    for (const auto& background : state->backgrounds) EXPECT_TRUE(background.mirrors.empty());
+    EXPECT_TRUE(server().bottomLayerTree->node.enabled);
 }
 
 TEST_F(OverviewTest, WithAnimationsTheZoomRunsAndEndsOpen) {

@@ -59,22 +59,24 @@ int roundedStep(double value) { return static_cast<int>(std::round(value)); }
 
 } // namespace
 
-double gestureRubberBand(double position, double lo, double hi) {
+double gestureRubberBand(double position, double lo, double hi, double limit) {
     const double clamped = std::clamp(position, lo, hi);
     const double beyond = position - clamped;
     if (beyond == 0.0) return position;
+    if (limit <= 0.0) return clamped;
     const double sign = beyond > 0 ? 1.0 : -1.0;
-    return clamped + sign * kRubberLimit * (1.0 - 1.0 / (1.0 + std::abs(beyond) * kRubberSlope / kRubberLimit));
+    return clamped + sign * limit * (1.0 - 1.0 / (1.0 + std::abs(beyond) * kRubberSlope / limit));
+}
+
+double gestureRubberSlope(double position, double lo, double hi, double limit) {
+    const double beyond = std::abs(position - std::clamp(position, lo, hi));
+    if (beyond == 0.0 || limit <= 0.0) return 1.0;
+    const double damping = 1.0 + beyond * kRubberSlope / limit;
+    return kRubberSlope / (damping * damping);
 }
 
 double gestureSettleVelocity(const SwipeTracker& tracker, double position, double lo, double hi) {
-    double velocity = tracker.velocity() / kUnitsPerStep;
-    const double beyond = std::abs(position - std::clamp(position, lo, hi));
-    if (beyond > 0.0) {
-        const double damping = 1.0 + beyond * kRubberSlope / kRubberLimit;
-        velocity *= kRubberSlope / (damping * damping);
-    }
-    return velocity;
+    return tracker.velocity() / kUnitsPerStep * gestureRubberSlope(position, lo, hi, kRubberLimit);
 }
 
 Gestures::Gestures(Server& server) : server_(server) {

@@ -173,8 +173,9 @@ private:
 };
 
 // The gestures' rubber band: the identity inside [lo, hi], beyond it half
-// the motion and never more than 0.05 past the edge.
-double gestureRubberBand(double position, double lo, double hi);
+// the motion and never more than `limit` past the edge; and its slope there.
+double gestureRubberBand(double position, double lo, double hi, double limit = 0.05);
+double gestureRubberSlope(double position, double lo, double hi, double limit = 0.05);
 // A release velocity per second, damped for a position beyond [lo, hi].
 double gestureSettleVelocity(const SwipeTracker& tracker, double position, double lo, double hi);
 

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "animation/animated_value.hpp"
+#include "overview/overview_host.hpp"
 #include "input/gestures.hpp"
 #include "server/animatable.hpp"
 
@@ -29,7 +30,6 @@ struct wlr_scene_tree;
 
 namespace halvoren {
 
-class OverviewHost;
 class Output;
 class View;
 class Workspace;
@@ -56,19 +56,21 @@ public:
         int32_t gap = 0;
     };
 
-    struct WorkspaceBackground {
-        wlr_scene_tree* tree = nullptr;
-        wlr_scene_rect* rect = nullptr;
-    };
-
-    // One live copy of a window surface tree (the window's own or an
-    // attached dialog's) inside a card.
+    // One live copy of a surface tree: in a card, the window's own or an
+    // attached dialog's; in a preview, a wallpaper's or a panel's (no view).
     struct CardMirror {
         View* view = nullptr;
         wlr_scene_tree* tree = nullptr;
         int32_t offsetX = 0;  // from the card window's geometry origin, logical
         int32_t offsetY = 0;
         wl_listener destroy{};
+    };
+
+    struct WorkspaceBackground {
+        wlr_scene_tree* tree = nullptr;
+        wlr_scene_rect* rect = nullptr;
+        // One per desktop surface of the output state, in the same order.
+        std::vector<std::unique_ptr<CardMirror>> mirrors;
     };
 
     struct Card {
@@ -98,6 +100,7 @@ public:
         wlr_scene_rect* tint = nullptr;
         wlr_scene_blur* blur = nullptr; // behind everything, in the backdrop tree
         std::vector<WorkspaceBackground> backgrounds;
+        std::vector<OverviewHost::DesktopSurface> desktopSurfaces;
         std::vector<std::unique_ptr<Card>> cards;
         AnimatedValue rowAnimation;
         size_t activeIndex = 0;
@@ -234,6 +237,13 @@ private:
     void addMirrors(Card& card);
     void addMirror(Card& card, View* view, int32_t offsetX, int32_t offsetY);
     void clearMirrors(Card& card);
+    static void clearMirrors(std::vector<std::unique_ptr<CardMirror>>& mirrors);
+    static bool addMirror(std::vector<std::unique_ptr<CardMirror>>& mirrors, wlr_scene_tree* parent,
+                          wlr_surface* surface, View* view);
+    // Wallpapers and panels copied into every preview (overview_desktop.cpp).
+    void refreshDesktop(OutputState& state);
+    void clearDesktop(OutputState& state);
+    void layoutDesktopMirrors(OutputState& state, const PreviewMetrics& metrics, double row);
     bool snapshotCardForClose(Card& card);
     static void onMirrorDestroy(wl_listener* listener, void* data);
     void layoutOutput(OutputState& state);

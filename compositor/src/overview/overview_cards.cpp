@@ -133,6 +133,7 @@ Overview::WorkspaceBackground Overview::createWorkspaceBackground(OutputState& s
 
 void Overview::syncWorkspaceRows(OutputState& state, WorkspaceGroup& group) {
     while (state.backgrounds.size() > group.workspaces.size()) {
+        clearMirrors(state.backgrounds.back().mirrors);
         if (state.backgrounds.back().tree) wlr_scene_node_destroy(&state.backgrounds.back().tree->node);
         state.backgrounds.pop_back();
     }
@@ -145,6 +146,7 @@ void Overview::syncWorkspaceRows(OutputState& state, WorkspaceGroup& group) {
 }
 
 void Overview::destroyState(OutputState& state) {
+    clearDesktop(state);
     for (const auto& card : state.cards) destroyCard(*card);
     state.cards.clear();
     state.backgrounds.clear();
@@ -260,27 +262,34 @@ void Overview::addMirrors(Card& card) {
 }
 
 void Overview::addMirror(Card& card, View* view, int32_t offsetX, int32_t offsetY) {
-    wlr_surface* surface = view->rootSurface();
-    if (!surface || !card.content) return;
-    wlr_scene_tree* tree = wlr_scene_subsurface_tree_create(card.content, surface);
-    if (!tree) return;
+    if (!addMirror(card.mirrors, card.content, view->rootSurface(), view)) return;
+    card.mirrors.back()->offsetX = offsetX;
+    card.mirrors.back()->offsetY = offsetY;
+}
+
+bool Overview::addMirror(std::vector<std::unique_ptr<CardMirror>>& mirrors, wlr_scene_tree* parent,
+                         wlr_surface* surface, View* view) {
+    if (!surface || !parent) return false;
+    wlr_scene_tree* tree = wlr_scene_subsurface_tree_create(parent, surface);
+    if (!tree) return false;
     wlr_scene_subsurface_tree_set_point_accepts_input(&tree->node, rejectInput);
     auto mirror = std::make_unique<CardMirror>();
     mirror->view = view;
     mirror->tree = tree;
-    mirror->offsetX = offsetX;
-    mirror->offsetY = offsetY;
     mirror->destroy.notify = onMirrorDestroy;
     wl_signal_add(&tree->node.events.destroy, &mirror->destroy);
-    card.mirrors.push_back(std::move(mirror));
+    mirrors.push_back(std::move(mirror));
+    return true;
 }
 
-void Overview::clearMirrors(Card& card) {
-    for (const auto& mirror : card.mirrors) {
+void Overview::clearMirrors(Card& card) { clearMirrors(card.mirrors); }
+
+void Overview::clearMirrors(std::vector<std::unique_ptr<CardMirror>>& mirrors) {
+    for (const auto& mirror : mirrors) {
         wl_list_remove(&mirror->destroy.link);
         if (mirror->tree) wlr_scene_node_destroy(&mirror->tree->node);
     }
-    card.mirrors.clear();
+    mirrors.clear();
 }
 
 // A surface that goes takes its mirror with it; the record stays, empty.
@@ -307,6 +316,7 @@ void Overview::layoutOutput(OutputState& state) {
         wlr_scene_node_set_enabled(&state.tint->node, shown * tint[3] > 0.001);
     }
     layoutBackdropBlur(state, metrics.outputBox);
+    refreshDesktop(state);
     const int32_t radius = std::min(65535, rounded(cfg.appearance.corner_radius * metrics.zoom));
     const auto& fill = cfg.colors.overview.workspace_background;
     const float fillAlpha = float(shown * fill[3]);
@@ -325,6 +335,7 @@ void Overview::layoutOutput(OutputState& state) {
         setRectColor(rect, fill, fillAlpha);
         wlr_scene_rect_set_corner_radius(rect, radius < 1 ? 0 : radius);
     }
+    layoutDesktopMirrors(state, metrics, row);
     const View* target = liveTargetView();
     for (const auto& card : state.cards) layoutCard(*card, metrics, row, target);
 }
@@ -438,10 +449,13 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
             continue;
         }
         const wlr_box own = mirror->view->geometryBox();
-        const double scale = z * surfaceScale(*mirror->view);
+        // The scale counts surface units per scene unit, and the clip is in
+        // scene units: both at the zoom.
+        const double scale = surfaceScale(*mirror->view) / z;
+        const wlr_box clip{rounded(own.x * z), rounded(own.y * z), rounded(own.width * z), rounded(own.height * z)};
         wlr_scene_node_set_enabled(&mirror->tree->node, true);
         wlr_scene_subsurface_tree_set_scale(&mirror->tree->node, scale);
-        wlr_scene_subsurface_tree_set_clip(&mirror->tree->node, &own);
+        wlr_scene_subsurface_tree_set_clip(&mirror->tree->node, &clip);
         wlr_scene_node_set_position(&mirror->tree->node, rounded((mirror->offsetX - own.x) * z),
                                     rounded((mirror->offsetY - own.y) * z));
         wlr_scene_node_set_surface_opacity(&mirror->tree->node, opacity);

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 struct wlr_scene_tree;
+struct wlr_surface;
 
 namespace halvoren {
 
@@ -37,6 +38,15 @@ public:
     virtual Output* overviewPreferredOutput() = 0;
     virtual Output* overviewOutputAt(double x, double y) = 0;
 
+    // The wallpapers and panels of an output that previews show, bottom to
+    // top: each mapped background or bottom layer surface with a buffer.
+    struct DesktopSurface {
+        wlr_surface* surface = nullptr;
+        wlr_scene_tree* node = nullptr;
+        bool operator==(const DesktopSurface&) const = default;
+    };
+    virtual std::vector<DesktopSurface> overviewDesktopSurfaces(const Output& output) = 0;
+
     // Locked sessions and client drags keep the overview closed.
     virtual bool overviewSessionLocked() = 0;
     virtual bool overviewClientDragActive() = 0;
@@ -55,8 +65,9 @@ public:
     virtual SwitchHandover overviewTakeWorkspaceSwitch() = 0;
 
     // Hides the workspaces and fullscreen windows while the overview shows
-    // them itself; the pinned layer separately, as it fades with the zoom.
-    virtual void setOverviewDesktopHidden(bool hidden) = 0;
+    // them itself, and the panels when its previews copy them; the pinned
+    // layer separately, as it fades with the zoom.
+    virtual void setOverviewDesktopHidden(bool hidden, bool panels) = 0;
     virtual void setOverviewPinnedShown(bool shown) = 0;
     // The overview opacity of every pinned window; 1 for all others.
     virtual void setOverviewPinnedOpacity(float alpha) = 0;

@@ -41,22 +41,6 @@ constexpr double kMiddleStep = 105.0;
 constexpr double kStripOvershoot = 0.05;
 constexpr double kColumnOvershoot = 0.05;
 
-struct RubberBand {
-    double shown;
-    double slope;
-};
-
-// Beyond [lo, hi] the position follows ever more slowly and never passes
-// `limit` of overshoot.
-RubberBand rubberBand(double position, double lo, double hi, double limit) {
-    const double clamped = std::min(hi, std::max(lo, position));
-    const double over = std::abs(position - clamped);
-    if (over == 0.0 || limit <= 0.0) return {clamped, 1.0};
-    const double k = 1.0 + over * 0.5 / limit;
-    const double sign = position < clamped ? -1.0 : 1.0;
-    return {clamped + sign * limit * (1.0 - 1.0 / k), 0.5 / (k * k)};
-}
-
 // The factor by which the settled zoom shrinks finger travel into strip travel.
 double zoomFactor() { return 1.0 / ((Overview::settledZoomValue() - 1.0) / 2.5 + 1.0); }
 
@@ -166,7 +150,7 @@ void Overview::updateStripNavigation(OutputState& state, double total, double se
     }
     const double last = double(state.output->workspaceGroup->workspaces.size()) - 1.0;
     const double position = total * navigationScale_ + navigationBaseline_;
-    state.rowAnimation.snap(rubberBand(position, 0.0, std::max(0.0, last), kStripOvershoot).shown);
+    state.rowAnimation.snap(gestureRubberBand(position, 0.0, std::max(0.0, last), kStripOvershoot));
     applyProgress();
 }
 
@@ -184,9 +168,8 @@ void Overview::updateColumnNavigation(double total, double sensitivity) {
     }
     const double maxScroll = std::max(0.0, layout->totalWidth(int(viewport)) - viewport);
     const double position = total * navigationScale_ + navigationBaseline_;
-    const double shown = rubberBand(position, std::min(0.0, navigationBaseline_),
-                                    std::max(maxScroll, navigationBaseline_), kColumnOvershoot * viewport)
-                             .shown;
+    const double shown = gestureRubberBand(position, std::min(0.0, navigationBaseline_),
+                                           std::max(maxScroll, navigationBaseline_), kColumnOvershoot * viewport);
     layout->setScroll(shown, false);
     workspace->markArrange(false);
 }
@@ -240,8 +223,8 @@ void Overview::endStripNavigation(Output& output, bool cancelled, double end) {
     const SwipeTracker& tracker = lockedHorizontal ? navigationTrackerX_ : navigationTrackerY_;
     const double position = tracker.total() * navigationScale_ + navigationBaseline_;
     // A fling from the overshoot starts as slowly as the band moved.
-    const double velocity =
-        tracker.velocity() * navigationScale_ * rubberBand(position, 0.0, std::max(0.0, last), kStripOvershoot).slope;
+    const double velocity = tracker.velocity() * navigationScale_ *
+                            gestureRubberSlope(position, 0.0, std::max(0.0, last), kStripOvershoot);
     const size_t target = size_t(nearest);
     if (target != group->active->index) {
         group->select(group->workspaces[target].get());

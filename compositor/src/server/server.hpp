@@ -198,7 +198,7 @@ public:
     bool overviewClientDragActive() override;
     void overviewEndPointerGrab() override;
     void overviewHideScratchpads() override;
-    void setOverviewDesktopHidden(bool hidden) override;
+    void setOverviewDesktopHidden(bool hidden, bool panels) override;
     void setOverviewPinnedShown(bool shown) override;
     void overviewFocus(View* view, FocusReason reason) override;
     void overviewRefocus() override;
@@ -209,6 +209,7 @@ public:
     void overviewWarpCursorTo(View& view) override;
     void overviewStopEdgeScroll() override;
     void setOverviewPinnedOpacity(float alpha) override;
+    std::vector<DesktopSurface> overviewDesktopSurfaces(const Output& output) override;
     SwitchHandover overviewTakeWorkspaceSwitch() override;
     bool overviewBeginPointerScroll(double x, double y) override;
     void overviewUpdatePointerScroll(double dx, double dy, uint32_t timeMs) override;

@@ -7,7 +7,11 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_cursor.h>
+#define namespace namespace_
+#include <wlr/types/wlr_layer_shell_v1.h>
+#undef namespace
 #include <wlr/types/wlr_keyboard.h>
 #include <wlr/types/wlr_output_layout.h>
 #include <wlr/types/wlr_seat.h>
@@ -23,6 +27,7 @@ extern "C" {
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace_group.hpp"
@@ -72,16 +77,38 @@ Server::SwitchHandover Server::overviewTakeWorkspaceSwitch() {
     return {pick.group, pick.workspace, pick.offset, pick.velocity};
 }
 
-void Server::setOverviewDesktopHidden(bool hidden) {
+void Server::setOverviewDesktopHidden(bool hidden, bool panels) {
     for (wlr_scene_tree* tree : {workspaceTree, fullscreenTree})
         if (tree) wlr_scene_node_set_enabled(&tree->node, !hidden);
-    if (bottomLayerTree) wlr_scene_node_set_enabled(&bottomLayerTree->node, true);
+    if (bottomLayerTree) wlr_scene_node_set_enabled(&bottomLayerTree->node, !(hidden && panels));
     if (overviewTree) wlr_scene_node_set_enabled(&overviewTree->node, hidden);
     if (overviewBackdropTree) wlr_scene_node_set_enabled(&overviewBackdropTree->node, hidden);
 }
 
 void Server::setOverviewPinnedShown(bool shown) {
     if (pinnedTree) wlr_scene_node_set_enabled(&pinnedTree->node, shown);
+}
+
+std::vector<OverviewHost::DesktopSurface> Server::overviewDesktopSurfaces(const Output& output) {
+    std::vector<DesktopSurface> found;
+    for (unsigned layer : {0u, 1u}) {
+        wlr_scene_tree* tree = output.layerTree(layer);
+        if (!tree) continue;
+        wlr_scene_node* child;
+        wl_list_for_each(child, &tree->children, link) {
+            if (child->type != WLR_SCENE_NODE_TREE || !child->enabled) continue;
+            for (const auto& layerSurface : layerSurfaces) {
+                if (!layerSurface->mapped || !layerSurface->sceneLayer ||
+                    &layerSurface->sceneLayer->tree->node != child)
+                    continue;
+                wlr_surface* surface = layerSurface->layerSurface->surface;
+                if (surface->buffer && surface->current.width > 0 && surface->current.height > 0)
+                    found.push_back({surface, layerSurface->sceneLayer->tree});
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 void Server::setOverviewPinnedOpacity(float alpha) {
