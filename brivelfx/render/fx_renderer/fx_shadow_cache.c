@@ -34,6 +34,7 @@ struct shadow_slot {
 	bool drawn; /* the framebuffer holds the key's shadow */
 	uint64_t last_use;
 	struct fx_framebuffer *framebuffer;
+	struct wlr_texture *texture; /* of framebuffer, made once: making one is not free */
 };
 
 struct fx_shadow_cache {
@@ -71,6 +72,15 @@ static void make_key(struct shadow_key *key, const struct fx_render_box_shadow_o
 	}
 }
 
+static void drop_framebuffer(struct shadow_slot *slot) {
+	if (slot->texture != NULL) {
+		wlr_texture_destroy(slot->texture);
+		slot->texture = NULL;
+	}
+	fx_framebuffer_drop_slot(&slot->framebuffer);
+	slot->drawn = false;
+}
+
 static int64_t slot_pixels(const struct shadow_slot *slot) {
 	if (slot->framebuffer == NULL) {
 		return 0;
@@ -98,8 +108,7 @@ static bool make_room(struct fx_shadow_cache *cache, const struct shadow_slot *k
 		if (oldest == NULL) {
 			return false;
 		}
-		fx_framebuffer_drop_slot(&oldest->framebuffer);
-		oldest->drawn = false;
+		drop_framebuffer(oldest);
 	}
 }
 
@@ -137,12 +146,22 @@ static bool draw_into_slot(struct fx_render_pass *pass, struct shadow_slot *slot
 	if (!fits && !make_room(cache_of(renderer), slot, (int64_t)width * height - slot_pixels(slot))) {
 		return false;
 	}
+	if (!fits) {
+		drop_framebuffer(slot);
+	}
 	bool failed = false;
 	fx_framebuffer_get_or_create_custom(renderer, renderer->allocator, width, height,
 		DRM_FORMAT_ABGR8888, &slot->framebuffer, &failed);
 	if (failed || slot->framebuffer == NULL) {
 		fx_pass_rebind_target(pass);
 		return false;
+	}
+	if (slot->texture == NULL) {
+		slot->texture = fx_texture_from_framebuffer(renderer, slot->framebuffer,
+			slot->framebuffer->buffer);
+		if (slot->texture == NULL) {
+			return false;
+		}
 	}
 
 	struct fx_render_box_shadow_options local = *options;
@@ -186,14 +205,9 @@ bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 		return false;
 	}
 
-	struct wlr_texture *texture = fx_texture_from_framebuffer(renderer, slot->framebuffer,
-		slot->framebuffer->buffer);
-	if (texture == NULL) {
-		return false;
-	}
 	struct fx_render_texture_options copy = {
 		.base = {
-			.texture = texture,
+			.texture = slot->texture,
 			.src_box = {0, 0, options->box.width, options->box.height},
 			.dst_box = options->box,
 			.clip = region,
@@ -203,7 +217,6 @@ bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 		},
 	};
 	fx_render_pass_add_texture(pass, &copy);
-	wlr_texture_destroy(texture);
 	return true;
 }
 
@@ -213,7 +226,7 @@ void fx_shadow_cache_destroy(struct fx_renderer *renderer) {
 		return;
 	}
 	for (int i = 0; i < SHADOW_CACHE_SLOTS; i++) {
-		fx_framebuffer_drop_slot(&cache->slots[i].framebuffer);
+		drop_framebuffer(&cache->slots[i]);
 	}
 	free(cache);
 	renderer->shadow_cache = NULL;
