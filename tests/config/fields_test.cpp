@@ -3,7 +3,7 @@
 
 #include "config/fields/factories.hpp"
 #include "config_test_support.hpp"
-#include "json_printer.hpp"
+#include "json_text.hpp"
 
 using namespace halvoren;
 using halvoren::test::messages;

@@ -6,7 +6,7 @@
 
 #include "config/fields/leaf_fields.hpp"
 #include "config/fields/title_bar_buttons.hpp"
-#include "json_printer.hpp"
+#include "json_text.hpp"
 #include "keybinds/action_argument.hpp"
 #include "load_fixture.hpp"
 
@@ -215,7 +215,7 @@ TEST_F(Sections, TitleBarButtons) {
         EXPECT_EQ(loaded().appearance.title_bar.buttons, c.buttons) << c.value;
     }
     EXPECT_EQ(titleBarButtonsJson({B::Minimize, B::Maximize, B::Close}),
-              registry::Json::parse(R"(["minimize", "maximize", "close"])"));
+              halvoren::test::parseOrderedJson(R"(["minimize", "maximize", "close"])"));
     EXPECT_EQ(titleBarButtonsJson({}), registry::Json::array());
 }
 

@@ -11,6 +11,7 @@
 
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
+#include "json_text.hpp"
 #include "load_fixture.hpp"
 #include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
@@ -148,7 +149,7 @@ TEST(InputKeybindsSchema, Entries) {
 }
 
 TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
-    auto options = Json::parse(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
+    auto options = halvoren::test::parseOrderedJson(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
     std::vector<std::string> touchpad;
     std::map<std::string, Json> byPath;
     for (const auto& o : options) {
@@ -162,7 +163,7 @@ TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
     EXPECT_EQ(byPath["input.touchpad.tap"]["default"], true);
     EXPECT_TRUE(byPath["input.keyboard.repeat_rate"]["max"].is_number_integer());
     EXPECT_TRUE(byPath["input.touchpad.scroll_factor"]["min"].is_number_float());
-    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"], Json::parse(R"(["flat", "adaptive"])"));
+    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"], halvoren::test::parseOrderedJson(R"(["flat", "adaptive"])"));
     EXPECT_EQ(byPath["input.mouse.accel_profile"]["format"], "accel_profile");
     EXPECT_FALSE(byPath["keybinds.<name>.action"].contains("default"));
     EXPECT_EQ(byPath["keybinds.<name>.submap"]["default"], "");

@@ -7,6 +7,7 @@
 #include "config/effect_references.hpp"
 #include "config/fields/leaf_fields.hpp"
 #include "config_test_support.hpp"
+#include "json_text.hpp"
 #include "keybinds/default_keybinds.hpp"
 #include "process.hpp"
 #include "sample_fields.hpp"
@@ -267,7 +268,7 @@ TEST(ValidationReport, TextAndJsonForms) {
 
 TEST(ValidationReport, BytesThatAreNotUtf8StayValidJson) {
     auto json = validationReport({diag(ConfigDiagnostic::Warning, "/\xff.toml", 1, 1, "bad \xfe")}, "/\xff", true);
-    EXPECT_NO_THROW(auto parsed = nlohmann::json::parse(json.out); (void)parsed);
+    EXPECT_NO_THROW(auto parsed = halvoren::test::parseJson(json.out); (void)parsed);
     EXPECT_EQ(json.status, 1);
 }
 
