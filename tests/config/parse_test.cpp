@@ -62,7 +62,7 @@ background = "#102030"
 )");
     const std::string file = dir.file("config.toml");
     EXPECT_THAT(found(), ElementsAreArray({"ignoring empty general.autostart entry",
-                                     "appearance.border_width = 500 out of range, clamped to 100"}));
+                                           "appearance.border_width = 500 out of range, clamped to 100"}));
     EXPECT_EQ(configDiagnostics()[0].file, file);
     EXPECT_EQ(configDiagnostics()[0].line, 2u);
     const Config& c = config();
@@ -82,7 +82,7 @@ TEST_F(Parse, UnknownTablesAreRecordedAfterTheKnownOnes) {
     Config target;
     EXPECT_EQ(parseConfig(target, dir.file("config.toml")), 0);
     EXPECT_THAT(messages(store.diagnostics), ElementsAreArray({"ignoring general.xwayland (expected boolean)",
-                                                         "unknown key aaa", "unknown key zzz"}));
+                                                               "unknown key aaa", "unknown key zzz"}));
 }
 
 TEST_F(Parse, AnErrorRejectsTheWholeFile) {
@@ -223,7 +223,7 @@ TEST(EffectReferences, RejectedPoolMembersLeaveTheirPool) {
     EXPECT_THAT(config.effects.pools[0].members, ElementsAre("a"));
     EXPECT_THAT(messages(configDiagnostics()),
                 ElementsAreArray({"ignoring effects.pool.p.choose (unknown effect 'b')",
-                            "ignoring effects.pool.p.choose (unknown effect 'a2')"}));
+                                  "ignoring effects.pool.p.choose (unknown effect 'a2')"}));
     detail::resetConfigStoreForTesting();
 }
 
