@@ -201,7 +201,7 @@ TEST_F(AnimationTable, PurposeCurvesAndTheirChecks) {
 
     EXPECT_THAT(load("[animation.windows_in]\ncurve = 5\n[animation.border]\ncurve = \"nonsense\"\n"),
                 ElementsAreArray({"animation.windows_in.curve must be a string",
-                            "invalid curve \"nonsense\" in animation.border.curve"}));
+                                  "invalid curve \"nonsense\" in animation.border.curve"}));
     EXPECT_EQ(loaded().animation, Animation{});
 }
 
@@ -240,14 +240,14 @@ style = "reveal"
 )");
     EXPECT_THAT(found,
                 ElementsAreArray({"ignoring animation.windows_in.style \"Popin\" (expected \"popin\", \"zoom\", \"slide\", "
-                            "\"fade\", or \"none\")",
-                            "animation.windows_in.scale = 0.05 out of range, clamped to 0.1",
-                            "ignoring animation.windows_out.style \"none\" (expected \"fade\", \"slide\", \"popin\", or "
-                            "\"zoom\")",
-                            "animation.scratchpad.dim = 1.5 out of range, clamped to 1",
-                            "unknown key animation.dialogs.effect",
-                            "ignoring animation.dim_unfocused.enabled (expected boolean)",
-                            "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)"}));
+                                  "\"fade\", or \"none\")",
+                                  "animation.windows_in.scale = 0.05 out of range, clamped to 0.1",
+                                  "ignoring animation.windows_out.style \"none\" (expected \"fade\", \"slide\", \"popin\", or "
+                                  "\"zoom\")",
+                                  "animation.scratchpad.dim = 1.5 out of range, clamped to 1",
+                                  "unknown key animation.dialogs.effect",
+                                  "ignoring animation.dim_unfocused.enabled (expected boolean)",
+                                  "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)"}));
     const auto& a = loaded().animation;
     EXPECT_EQ(a.windows_in.style, "popin");
     EXPECT_EQ(a.windows_in.scale, 0.1);
@@ -271,10 +271,10 @@ settle_after_pause_s = "long"
 duration_ms = 5
 )");
     EXPECT_THAT(found, ElementsAreArray({"animation.windows_drag.stiffness = 0 out of range, clamped to 1",
-                                   "animation.windows_drag.damping = 200 out of range, clamped to 100",
-                                   "animation.windows_drag.pointer_response = 11 out of range, clamped to 10",
-                                   "ignoring animation.windows_drag.settle_after_pause_s (expected number)",
-                                   "unknown key animation.windows_drag.duration_ms"}));
+                                         "animation.windows_drag.damping = 200 out of range, clamped to 100",
+                                         "animation.windows_drag.pointer_response = 11 out of range, clamped to 10",
+                                         "ignoring animation.windows_drag.settle_after_pause_s (expected number)",
+                                         "unknown key animation.windows_drag.duration_ms"}));
     const auto& d = loaded().animation.windows_drag;
     EXPECT_TRUE(d.physics);
     EXPECT_EQ(d.stiffness, 1.0);

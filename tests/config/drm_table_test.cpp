@@ -98,7 +98,7 @@ ignored_devices = [1, "/dev/dri/card1"]
 alpha = true
 )");
     EXPECT_THAT(found, ElementsAreArray({"unknown key drm.zeta", "drm.ignored_pci_addresses entries must be strings",
-                                   "drm.ignored_devices must be a string", "unknown key drm.alpha"}));
+                                         "drm.ignored_devices must be a string", "unknown key drm.alpha"}));
     EXPECT_THAT(record.drm.ignored_devices, ElementsAre("/dev/dri/card1"));
     EXPECT_THAT(record.drm.ignored_pci_addresses, ElementsAreArray({"0000:01:00.0", "0000:02:00.0"}));
 }

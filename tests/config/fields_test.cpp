@@ -3,7 +3,7 @@
 
 #include "config/fields/factories.hpp"
 #include "config_test_support.hpp"
-#include "json_printer.hpp"
+#include "json_text.hpp"
 
 using namespace halvoren;
 using halvoren::test::messages;
@@ -199,11 +199,11 @@ tint = "#fff"
     EXPECT_TRUE(r.ok);
     EXPECT_THAT(messages(r.diagnostics),
                 ElementsAreArray({"ignoring s.flag (expected boolean)", "ignoring s.name (expected string)",
-                            "s.number = 20000 out of range, clamped to 10000", "ignoring s.tint (invalid color '#fff')",
-                            "ignoring s.mode \"sometimes\" (expected \"off\", \"timeout\", or \"sticky\")",
-                            "ignoring s.maybe_mode \"Off\" (expected \"off\", \"timeout\", or \"sticky\")",
-                            "ignoring s.style (expected \"slide\" or \"fade\")", "ignoring s.inner (expected table)",
-                            "ignoring s.springs (expected table)"}));
+                                  "s.number = 20000 out of range, clamped to 10000", "ignoring s.tint (invalid color '#fff')",
+                                  "ignoring s.mode \"sometimes\" (expected \"off\", \"timeout\", or \"sticky\")",
+                                  "ignoring s.maybe_mode \"Off\" (expected \"off\", \"timeout\", or \"sticky\")",
+                                  "ignoring s.style (expected \"slide\" or \"fade\")", "ignoring s.inner (expected table)",
+                                  "ignoring s.springs (expected table)"}));
     EXPECT_TRUE(r.sample.flag);
     EXPECT_EQ(r.sample.number, 10000);
     EXPECT_EQ(r.sample.mode, Mode::Timeout);
@@ -222,7 +222,7 @@ TEST(Fields, EmptyWordAndBlanksNeverFit) {
     auto r = readSample("mode = \"\"\nmaybe_mode = \" off\"\n");
     EXPECT_THAT(messages(r.diagnostics),
                 ElementsAreArray({"ignoring s.mode \"\" (expected \"off\", \"timeout\", or \"sticky\")",
-                            "ignoring s.maybe_mode \" off\" (expected \"off\", \"timeout\", or \"sticky\")"}));
+                                  "ignoring s.maybe_mode \" off\" (expected \"off\", \"timeout\", or \"sticky\")"}));
 }
 
 TEST(Fields, UnknownKeysOfSubTablesComeAfterTheirKeys) {
@@ -237,9 +237,9 @@ TEST(Fields, DescriptionsCarryTypesBoundsValuesAndDefaults) {
     std::vector<std::string> paths;
     for (const auto& d : list) paths.push_back(d.path);
     EXPECT_THAT(paths, ElementsAreArray({"s.flag", "s.maybe", "s.name", "s.label", "s.number", "s.ratio", "s.narrow", "s.tint",
-                                   "s.accent", "s.list", "s.mode", "s.maybe_mode", "s.style", "s.inner", "s.inner.count",
-                                   "s.inner.factor", "s.springs", "s.springs.<name>", "s.springs.<name>.damping",
-                                   "s.curve"}));
+                                         "s.accent", "s.list", "s.mode", "s.maybe_mode", "s.style", "s.inner", "s.inner.count",
+                                         "s.inner.factor", "s.springs", "s.springs.<name>", "s.springs.<name>.damping",
+                                         "s.curve"}));
     EXPECT_EQ(find(list, "s.flag").type, "bool");
     EXPECT_EQ(find(list, "s.flag").defaultValue, Json(true));
     EXPECT_TRUE(find(list, "s.maybe").defaultValue.is_null());

@@ -130,15 +130,15 @@ TEST(GeneralSchema, TheEffectsTable) {
         if (d.path == "effects" || d.path.starts_with("effects.")) paths.push_back(d.path);
     EXPECT_THAT(paths,
                 ElementsAreArray({"effects", "effects.max_fps", "effects.in_capture", "effects.border_unfocused",
-                            "effects.border", "effects.window", "effects.screen", "effects.screen_cast",
-                            "effects.cursor", "effects.preset", "effects.preset.<name>", "effects.preset.<name>.kind",
-                            "effects.preset.<name>.shader", "effects.preset.<name>.palette",
-                            "effects.preset.<name>.padding", "effects.preset.<name>.speed",
-                            "effects.preset.<name>.animated", "effects.preset.<name>.overlay",
-                            "effects.preset.<name>.light", "effects.preset.<name>.light.spread",
-                            "effects.preset.<name>.light.intensity", "effects.preset.<name>.light.threshold",
-                            "effects.preset.<name>.radius", "effects.pool", "effects.pool.<name>",
-                            "effects.pool.<name>.kind", "effects.pool.<name>.choose", "effects.pool.<name>.selection"}));
+                                  "effects.border", "effects.window", "effects.screen", "effects.screen_cast",
+                                  "effects.cursor", "effects.preset", "effects.preset.<name>", "effects.preset.<name>.kind",
+                                  "effects.preset.<name>.shader", "effects.preset.<name>.palette",
+                                  "effects.preset.<name>.padding", "effects.preset.<name>.speed",
+                                  "effects.preset.<name>.animated", "effects.preset.<name>.overlay",
+                                  "effects.preset.<name>.light", "effects.preset.<name>.light.spread",
+                                  "effects.preset.<name>.light.intensity", "effects.preset.<name>.light.threshold",
+                                  "effects.preset.<name>.radius", "effects.pool", "effects.pool.<name>",
+                                  "effects.pool.<name>.kind", "effects.pool.<name>.choose", "effects.pool.<name>.selection"}));
     EXPECT_EQ(entry(list, "effects.max_fps").max, 240);
     EXPECT_EQ(entry(list, "effects.border").format, "effect");
     EXPECT_EQ(entry(list, "effects.border").defaultValue, "");

@@ -11,6 +11,7 @@
 
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
+#include "json_text.hpp"
 #include "load_fixture.hpp"
 #include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
@@ -49,35 +50,35 @@ TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
             d.path.find('[') == std::string::npos)
             top.push_back(d.path);
     EXPECT_THAT(top, ElementsAreArray({"input", "input.middle_click_paste", "input.client_window_drag",
-                                 "input.window_drag_toggle", "input.mod_right_double_click", "input.keyboard",
-                                 "input.touchpad", "input.mouse", "input.tablet", "input.touch", "input.cursor",
-                                 "input.drag_edge_scroll", "input.focus", "input.device"}));
+                                       "input.window_drag_toggle", "input.mod_right_double_click", "input.keyboard",
+                                       "input.touchpad", "input.mouse", "input.tablet", "input.touch", "input.cursor",
+                                       "input.drag_edge_scroll", "input.focus", "input.device"}));
     EXPECT_THAT(pathsUnder(list, "input.keyboard."),
                 ElementsAreArray({"layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "numlock_toggle",
-                            "track_layout"}));
+                                  "track_layout"}));
     EXPECT_THAT(pathsUnder(list, "input.touchpad."),
                 ElementsAreArray({"enabled", "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed",
-                            "sensitivity", "disable_while_typing", "disable_on_external_mouse", "scroll_factor",
-                            "scroll_factor.horizontal", "scroll_factor.vertical", "accel_profile", "scroll_method",
-                            "click_method", "tap_button_map"}));
+                                  "sensitivity", "disable_while_typing", "disable_on_external_mouse", "scroll_factor",
+                                  "scroll_factor.horizontal", "scroll_factor.vertical", "accel_profile", "scroll_method",
+                                  "click_method", "tap_button_map"}));
     EXPECT_THAT(pathsUnder(list, "input.mouse."),
                 ElementsAreArray({"natural_scroll", "left_handed", "sensitivity", "scroll_wheel_step", "scroll_button_lock",
-                            "accel_profile", "scroll_button"}));
+                                  "accel_profile", "scroll_button"}));
     EXPECT_THAT(pathsUnder(list, "input.tablet."),
                 ElementsAreArray({"enabled", "map_to_output", "map_to_focused_output", "map_to_focused_window",
-                            "left_handed", "calibration_matrix"}));
+                                  "left_handed", "calibration_matrix"}));
     EXPECT_THAT(pathsUnder(list, "input.touch."), ElementsAreArray({"enabled", "map_to_output"}));
     EXPECT_THAT(pathsUnder(list, "input.cursor."),
                 ElementsAreArray({"theme", "size", "hardware_cursor", "follows_focus", "hide_when_typing",
-                            "hide_timeout_ms"}));
+                                  "hide_timeout_ms"}));
     EXPECT_THAT(pathsUnder(list, "input.drag_edge_scroll."),
                 ElementsAreArray({"enabled", "trigger_zone", "delay_ms", "max_speed"}));
     EXPECT_THAT(pathsUnder(list, "input.focus."), ElementsAreArray({"follows_mouse", "follows_mouse_max_scroll", "hover_raises"}));
     EXPECT_THAT(pathsUnder(list, "input.device[]."),
                 ElementsAreArray({"name", "layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "enabled",
-                            "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed", "sensitivity",
-                            "disable_while_typing", "scroll_button_lock", "accel_profile", "scroll_method",
-                            "click_method", "tap_button_map", "scroll_button"}));
+                                  "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed", "sensitivity",
+                                  "disable_while_typing", "scroll_button_lock", "accel_profile", "scroll_method",
+                                  "click_method", "tap_button_map", "scroll_button"}));
     // The device rules come last, and nothing of a rule has a default.
     auto lastInput = std::find_if(list.rbegin(), list.rend(), [](const KeyDescription& d) {
         return d.path.starts_with("input");
@@ -91,7 +92,7 @@ TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
 
     EXPECT_THAT(pathsUnder(list, "keybinds"),
                 ElementsAreArray({"", ".<name>", ".<name>.action", ".<name>.repeat", ".<name>.allow_when_locked",
-                            ".<name>.allow_when_inhibited", ".<name>.cooldown_ms", ".<name>.submap"}));
+                                  ".<name>.allow_when_inhibited", ".<name>.cooldown_ms", ".<name>.submap"}));
 }
 
 TEST(InputKeybindsSchema, Entries) {
@@ -148,7 +149,7 @@ TEST(InputKeybindsSchema, Entries) {
 }
 
 TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
-    auto options = Json::parse(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
+    auto options = halvoren::test::parseOrderedJson(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
     std::vector<std::string> touchpad;
     std::map<std::string, Json> byPath;
     for (const auto& o : options) {
@@ -157,12 +158,12 @@ TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
         if (path.starts_with("input.touchpad.s")) touchpad.push_back(path.substr(15));
     }
     EXPECT_THAT(touchpad, ElementsAreArray({"scroll_factor", "scroll_factor.horizontal", "scroll_factor.vertical",
-                                      "scroll_method", "sensitivity"}));
+                                            "scroll_method", "sensitivity"}));
     EXPECT_FALSE(byPath["input.touchpad.natural_scroll"].contains("default"));
     EXPECT_EQ(byPath["input.touchpad.tap"]["default"], true);
     EXPECT_TRUE(byPath["input.keyboard.repeat_rate"]["max"].is_number_integer());
     EXPECT_TRUE(byPath["input.touchpad.scroll_factor"]["min"].is_number_float());
-    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"], Json::parse(R"(["flat", "adaptive"])"));
+    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"], halvoren::test::parseOrderedJson(R"(["flat", "adaptive"])"));
     EXPECT_EQ(byPath["input.mouse.accel_profile"]["format"], "accel_profile");
     EXPECT_FALSE(byPath["keybinds.<name>.action"].contains("default"));
     EXPECT_EQ(byPath["keybinds.<name>.submap"]["default"], "");

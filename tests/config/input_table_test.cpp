@@ -53,11 +53,11 @@ follows_mouse_max_scroll = -1
 theme = ""
 )");
     EXPECT_THAT(found, ElementsAreArray({"ignoring input.keyboard.numlock_toggle (expected boolean)",
-                                   "ignoring input.keyboard.layout (expected string)",
-                                   "input.keyboard.repeat_rate = 5000 out of range, clamped to 1000",
-                                   "input.mouse.sensitivity = inf out of range, clamped to 1",
-                                   "input.mouse.scroll_wheel_step = 1000000000000 out of range, clamped to 1000",
-                                   "input.focus.follows_mouse_max_scroll = -1 out of range, clamped to 0"}));
+                                         "ignoring input.keyboard.layout (expected string)",
+                                         "input.keyboard.repeat_rate = 5000 out of range, clamped to 1000",
+                                         "input.mouse.sensitivity = inf out of range, clamped to 1",
+                                         "input.mouse.scroll_wheel_step = 1000000000000 out of range, clamped to 1000",
+                                         "input.focus.follows_mouse_max_scroll = -1 out of range, clamped to 0"}));
     EXPECT_FALSE(input().middleClickPaste);
     EXPECT_FALSE(input().keyboard.numlockToggle);
     EXPECT_EQ(input().keyboard.layout, "");
@@ -84,8 +84,8 @@ tap_button_map = 3
 scroll_button = "mouseback"
 )");
     EXPECT_THAT(found, ElementsAreArray({R"(ignoring input.window_drag_toggle "Pinned" (expected "none", "floating", or "pinned"))",
-                                   R"(ignoring input.keyboard.track_layout "Window" (expected "global" or "window"))",
-                                   R"(ignoring input.touchpad.tap_button_map (expected "left_right_middle" or "left_middle_right"))"}));
+                                         R"(ignoring input.keyboard.track_layout "Window" (expected "global" or "window"))",
+                                         R"(ignoring input.touchpad.tap_button_map (expected "left_right_middle" or "left_middle_right"))"}));
     EXPECT_EQ(input().windowDragToggle, WindowDragToggle::None);
     EXPECT_EQ(input().modRightDoubleClick, ModRightDoubleClick::Maximize);
     EXPECT_EQ(input().keyboard.trackLayout, TrackLayout::Global);

@@ -99,7 +99,7 @@ TEST_F(Keybinds, Options) {
 "Mod+w" = { action = "window-close", repeat = 0, allow_when_locked = "yes" }
 )");
     EXPECT_THAT(found, ElementsAreArray({"ignoring keybinds.Mod+w.repeat (expected boolean)",
-                                   "ignoring keybinds.Mod+w.allow_when_locked (expected boolean)"}));
+                                         "ignoring keybinds.Mod+w.allow_when_locked (expected boolean)"}));
     ASSERT_THAT(bindings(), SizeIs(2));
     const Keybind& q = bindings()[0];
     EXPECT_FALSE(q.repeat);
@@ -226,7 +226,7 @@ TEST_F(Keybinds, EntriesThatYieldNoBinding) {
 TEST_F(Keybinds, ASubTableIsOneEntryNotASubmap) {
     auto found = load("[keybinds.resize]\n\"Mod+h\" = \"window-close\"\n\"Mod+l\" = \"window-close\"\n");
     EXPECT_THAT(found, ElementsAreArray({"ignoring keybind 'resize' (table needs an 'action' string)",
-                                   "unknown key keybinds.resize.Mod+h", "unknown key keybinds.resize.Mod+l"}));
+                                         "unknown key keybinds.resize.Mod+h", "unknown key keybinds.resize.Mod+l"}));
     EXPECT_THAT(bindings(), IsEmpty());
 }
 

@@ -113,16 +113,16 @@ TEST(OutputLayoutSchema, Entries) {
 TEST(OutputLayoutSchema, EntriesComeInReadingOrder) {
     EXPECT_THAT(pathsUnder("output"),
                 ElementsAreArray({"output", "output.<name>", "output.<name>.enabled", "output.<name>.focus_at_startup",
-                            "output.<name>.tearing", "output.<name>.direct_scanout", "output.<name>.screen_effect",
-                            "output.<name>.screen_cast_effect", "output.<name>.layout", "output.<name>.layout.scrolling",
-                            "output.<name>.layout.scrolling.default_extent_fraction", "output.<name>.min_workspaces",
-                            "output.<name>.cyclic_workspaces", "output.<name>.workspace_axis",
-                            "output.<name>.workspaces", "output.<name>.mode", "output.<name>.position",
-                            "output.<name>.scale", "output.<name>.vrr", "output.<name>.hdr", "output.<name>.sdr_white",
-                            "output.<name>.sdr_transfer", "output.<name>.bit_depth", "output.<name>.transform"}));
+                                  "output.<name>.tearing", "output.<name>.direct_scanout", "output.<name>.screen_effect",
+                                  "output.<name>.screen_cast_effect", "output.<name>.layout", "output.<name>.layout.scrolling",
+                                  "output.<name>.layout.scrolling.default_extent_fraction", "output.<name>.min_workspaces",
+                                  "output.<name>.cyclic_workspaces", "output.<name>.workspace_axis",
+                                  "output.<name>.workspaces", "output.<name>.mode", "output.<name>.position",
+                                  "output.<name>.scale", "output.<name>.vrr", "output.<name>.hdr", "output.<name>.sdr_white",
+                                  "output.<name>.sdr_transfer", "output.<name>.bit_depth", "output.<name>.transform"}));
     EXPECT_THAT(pathsUnder("layout.master"),
                 ElementsAreArray({"layout.master", "layout.master.position", "layout.master.default_width_fraction",
-                            "layout.master.new_on_top", "layout.master.new_becomes_master"}));
+                                  "layout.master.new_on_top", "layout.master.new_becomes_master"}));
     EXPECT_THAT(pathsUnder("drm"), ElementsAreArray({"drm", "drm.ignored_devices", "drm.ignored_pci_addresses"}));
     // The overrides offer exactly the keys of [layout], in the same order.
     std::vector<std::string> global, overrides;

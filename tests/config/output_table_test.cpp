@@ -275,8 +275,8 @@ choose = ["crt"]
 
     EXPECT_THAT(loadShaderless("[output.DP-1]\nscreen_effect = \"nope\"\nscreen_cast_effect = \"tint\"\n" + effects),
                 ElementsAreArray({"ignoring output.DP-1.screen_effect (unknown effect 'nope')",
-                            "ignoring output.DP-1.screen_cast_effect (effect 'tint' is a window preset, not a screen "
-                            "preset)"}));
+                                  "ignoring output.DP-1.screen_cast_effect (effect 'tint' is a window preset, not a screen "
+                                  "preset)"}));
     EXPECT_FALSE(loaded().output[0].screen_effect);
     EXPECT_FALSE(loaded().output[0].screen_cast_effect);
 }

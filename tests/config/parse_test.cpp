@@ -7,6 +7,7 @@
 #include "config/effect_references.hpp"
 #include "config/fields/leaf_fields.hpp"
 #include "config_test_support.hpp"
+#include "json_text.hpp"
 #include "keybinds/default_keybinds.hpp"
 #include "process.hpp"
 #include "sample_fields.hpp"
@@ -61,7 +62,7 @@ background = "#102030"
 )");
     const std::string file = dir.file("config.toml");
     EXPECT_THAT(found(), ElementsAreArray({"ignoring empty general.autostart entry",
-                                     "appearance.border_width = 500 out of range, clamped to 100"}));
+                                           "appearance.border_width = 500 out of range, clamped to 100"}));
     EXPECT_EQ(configDiagnostics()[0].file, file);
     EXPECT_EQ(configDiagnostics()[0].line, 2u);
     const Config& c = config();
@@ -81,7 +82,7 @@ TEST_F(Parse, UnknownTablesAreRecordedAfterTheKnownOnes) {
     Config target;
     EXPECT_EQ(parseConfig(target, dir.file("config.toml")), 0);
     EXPECT_THAT(messages(store.diagnostics), ElementsAreArray({"ignoring general.xwayland (expected boolean)",
-                                                         "unknown key aaa", "unknown key zzz"}));
+                                                               "unknown key aaa", "unknown key zzz"}));
 }
 
 TEST_F(Parse, AnErrorRejectsTheWholeFile) {
@@ -222,7 +223,7 @@ TEST(EffectReferences, RejectedPoolMembersLeaveTheirPool) {
     EXPECT_THAT(config.effects.pools[0].members, ElementsAre("a"));
     EXPECT_THAT(messages(configDiagnostics()),
                 ElementsAreArray({"ignoring effects.pool.p.choose (unknown effect 'b')",
-                            "ignoring effects.pool.p.choose (unknown effect 'a2')"}));
+                                  "ignoring effects.pool.p.choose (unknown effect 'a2')"}));
     detail::resetConfigStoreForTesting();
 }
 
@@ -267,7 +268,7 @@ TEST(ValidationReport, TextAndJsonForms) {
 
 TEST(ValidationReport, BytesThatAreNotUtf8StayValidJson) {
     auto json = validationReport({diag(ConfigDiagnostic::Warning, "/\xff.toml", 1, 1, "bad \xfe")}, "/\xff", true);
-    EXPECT_NO_THROW(auto parsed = nlohmann::json::parse(json.out); (void)parsed);
+    EXPECT_NO_THROW(auto parsed = halvoren::test::parseJson(json.out); (void)parsed);
     EXPECT_EQ(json.status, 1);
 }
 

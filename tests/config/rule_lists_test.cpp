@@ -67,10 +67,10 @@ TEST(RuleListField, ReadsEveryTableAndLetsTheAcceptStepJudge) {
                        registry::Shape::Lenient);
     EXPECT_THAT(r.holder.items, ElementsAre(Item{1}, Item{3}));
     EXPECT_THAT(r.verdicts, ElementsAreArray({"item[0] ok=true size=1 before=0", "item[2] ok=false size=9 before=1",
-                                        "item[3] ok=true size=5 before=1", "item[4] ok=true size=3 before=1"}));
+                                              "item[3] ok=true size=5 before=1", "item[4] ok=true size=3 before=1"}));
     EXPECT_THAT(messages(r.diagnostics),
                 ElementsAreArray({"ignoring item[1] (expected table)", "item[2].size = 12 out of range, clamped to 9",
-                            "unknown key item[2].colour"}));
+                                  "unknown key item[2].colour"}));
     EXPECT_EQ(r.diagnostics[0].severity, ConfigDiagnostic::Warning);
 }
 

@@ -126,16 +126,16 @@ TEST(RulesSchema, RowsOfTheKeys) {
 TEST(RulesSchema, TheOtherListsRows) {
     EXPECT_THAT(paths(described("layer_rule")),
                 ElementsAreArray({"layer_rule", "layer_rule[].match", "layer_rule[].match.namespace",
-                            "layer_rule[].match.layer", "layer_rule[].match.at_startup", "layer_rule[].blur",
-                            "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha", "layer_rule[].blur_optimized"}));
+                                  "layer_rule[].match.layer", "layer_rule[].match.at_startup", "layer_rule[].blur",
+                                  "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha", "layer_rule[].blur_optimized"}));
     for (const auto& d : described("layer_rule")) EXPECT_TRUE(d.defaultValue.is_null()) << d.path;
     EXPECT_THAT(paths(described("security_context_rule")),
                 ElementsAreArray({"security_context_rule", "security_context_rule[].match",
-                            "security_context_rule[].match.sandbox_engine", "security_context_rule[].match.app_id",
-                            "security_context_rule[].allow_globals"}));
+                                  "security_context_rule[].match.sandbox_engine", "security_context_rule[].match.app_id",
+                                  "security_context_rule[].allow_globals"}));
     EXPECT_THAT(paths(described("scratchpad")), ElementsAreArray({"scratchpad", "scratchpad[].name",
-                                                            "scratchpad[].spawn_when_empty",
-                                                            "scratchpad[].proportional_size"}));
+                                                                  "scratchpad[].spawn_when_empty",
+                                                                  "scratchpad[].proportional_size"}));
 }
 
 TEST(RulesSchema, ThePrintedSchemaListsTheEntryKeys) {

@@ -15,7 +15,7 @@
 #include "config/config.hpp"
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
-#include "json_printer.hpp"
+#include "json_text.hpp"
 
 namespace halvoren::test {
 
@@ -56,7 +56,7 @@ inline std::vector<registry::KeyDescription> describedTables(const std::set<std:
 class PrintedSchema {
 public:
     PrintedSchema()
-        : options_(registry::Json::parse(
+        : options_(halvoren::test::parseOrderedJson(
               configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"]) {}
     // The option of the path, or null.
     registry::Json operator()(const std::string& path) const {
@@ -99,7 +99,7 @@ inline void expectEntries(const std::vector<registry::KeyDescription>& list, std
         EXPECT_EQ(d.max, e.max) << e.path;
         EXPECT_EQ(d.values, words(e.values)) << e.path;
         EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue.empty() ? registry::Json() : registry::Json::parse(e.defaultValue))
+        EXPECT_EQ(d.defaultValue, e.defaultValue.empty() ? registry::Json() : halvoren::test::parseOrderedJson(e.defaultValue))
             << e.path;
     }
 }

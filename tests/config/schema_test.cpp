@@ -6,7 +6,7 @@
 #include "config/config_schema.hpp"
 #include "config/fields/factories.hpp"
 #include "config_test_support.hpp"
-#include "json_printer.hpp"
+#include "json_text.hpp"
 #include "process.hpp"
 #include "sample_fields.hpp"
 #include "schema_drift.hpp"
@@ -36,7 +36,7 @@ KeyDescription bounded(std::string path, std::string_view type, double min, doub
     return d;
 }
 
-Json options(const std::string& text) { return Json::parse(text)["options"]; }
+Json options(const std::string& text) { return halvoren::test::parseOrderedJson(text)["options"]; }
 
 TEST(SchemaJson, BoundsFollowTheTypeWord) {
     auto text = configSchemaJson({bounded("a.int", "int", 1, 10000), bounded("a.float", "float", 0, 1),
@@ -85,7 +85,7 @@ TEST(SchemaJson, MembersInOrderAndOnlyWhenPresent) {
 }
 
 TEST(SchemaJson, RevisionSitsBetweenVersionAndOptions) {
-    auto with = Json::parse(configSchemaJson({}, "1.0", "abc1234"));
+    auto with = halvoren::test::parseOrderedJson(configSchemaJson({}, "1.0", "abc1234"));
     std::vector<std::string> members;
     for (auto& [name, value] : with.items()) members.push_back(name);
     EXPECT_THAT(members, ElementsAreArray({"version", "revision", "options"}));

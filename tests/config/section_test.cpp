@@ -170,7 +170,7 @@ TEST(Section, UnknownKeysInKeyOrderAfterTheReadsAndOnlyOnce) {
         EXPECT_FALSE(section.allKeysKnown());
     }
     EXPECT_THAT(messages(diagnostics), ElementsAreArray({"ignoring general.baz (expected boolean)", "unknown key general.bar",
-                                                   "unknown key general.foo"}));
+                                                         "unknown key general.foo"}));
 }
 
 TEST(Section, FreeformAndAllKeysKnown) {

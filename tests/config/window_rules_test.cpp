@@ -56,8 +56,8 @@ TEST_F(WindowRules, TheListAndItsEntries) {
     EXPECT_THAT(load("window_rule = [{ opacity = 0.1 }, 7, { opacity = 0.3, match = { app_id = 5 } }, "
                      "{ opacity = 0.4, frob = 1 }]\n"),
                 ElementsAreArray({"ignoring window_rule[1] (expected table)",
-                            "ignoring window_rule[2].match.app_id (expected string or array of strings)",
-                            "unknown key window_rule[3].frob"}));
+                                  "ignoring window_rule[2].match.app_id (expected string or array of strings)",
+                                  "unknown key window_rule[3].frob"}));
     ASSERT_THAT(rules(), SizeIs(2));
     EXPECT_EQ(rules()[0].opacity, 0.1);
     EXPECT_EQ(rules()[1].opacity, 0.4);
@@ -406,11 +406,11 @@ border_effect = "edge"
 window_effect = "off"
 )");
     EXPECT_THAT(found, ElementsAreArray({"ignoring window_rule[0].match.is_floating (expected boolean)",
-                                   "ignoring window_rule[1].border_effect (unknown effect 'ghost')",
-                                   "ignoring window_rule[2].border_effect (effect 'tint' is a window preset, not a "
-                                   "border preset)",
-                                   "ignoring window_rule[2].window_effect (effect 'edge' is a border preset, not a "
-                                   "window preset)"}));
+                                         "ignoring window_rule[1].border_effect (unknown effect 'ghost')",
+                                         "ignoring window_rule[2].border_effect (effect 'tint' is a window preset, not a "
+                                         "border preset)",
+                                         "ignoring window_rule[2].window_effect (effect 'edge' is a border preset, not a "
+                                         "window preset)"}));
     // The dropped first entry takes no place: each check clears its own rule.
     ASSERT_THAT(rules(), SizeIs(3));
     EXPECT_FALSE(rules()[0].borderEffect);

@@ -33,8 +33,8 @@ TEST_F(EffectsTable, TheTopLevelKeys) {
 
     auto found = load("[effects]\nmax_fps = 500\nborder = 3\nin_capture = \"yes\"\ncolour = 1\n");
     EXPECT_THAT(found, ElementsAreArray({"effects.max_fps = 500 out of range, clamped to 240",
-                                   "ignoring effects.border (expected string)",
-                                   "ignoring effects.in_capture (expected boolean)", "unknown key effects.colour"}));
+                                         "ignoring effects.border (expected string)",
+                                         "ignoring effects.in_capture (expected boolean)", "unknown key effects.colour"}));
     EXPECT_EQ(loaded().effects.max_fps, 240);
     load("[effects]\nmax_fps = -5\n");
     EXPECT_EQ(loaded().effects.max_fps, 0);
@@ -60,8 +60,8 @@ choose = ["edge"]
 
     EXPECT_THAT(loadShaderless("[effects]\nborder = \"glow\"\ncursor = \"off\"\nscreen = \"edges\"\n" + presets),
                 ElementsAreArray({"ignoring effects.border (effect 'glow' is a window preset, not a border preset)",
-                            "ignoring effects.cursor (unknown effect 'off')",
-                            "ignoring effects.screen (effect 'edges' is a border pool, not a screen pool)"}));
+                                  "ignoring effects.cursor (unknown effect 'off')",
+                                  "ignoring effects.screen (effect 'edges' is a border pool, not a screen pool)"}));
     EXPECT_EQ(loaded().effects.border, "");
     EXPECT_EQ(loaded().effects.cursor, "");
     EXPECT_EQ(loaded().effects.screen, "");
@@ -129,13 +129,13 @@ kind = "window"
 shader = "x.frag"
 )");
     EXPECT_THAT(found, ElementsAreArray({"ignoring effects.preset. (effect names must not be empty)",
-                                   "ignoring effects.preset.off ('off' is reserved)",
-                                   "ignoring effects.preset.a/b ('/' is an action delimiter; rename this effect)",
-                                   "ignoring effects.preset.nokind (kind must be animation|border|window|screen|cursor)"}));
+                                         "ignoring effects.preset.off ('off' is reserved)",
+                                         "ignoring effects.preset.a/b ('/' is an action delimiter; rename this effect)",
+                                         "ignoring effects.preset.nokind (kind must be animation|border|window|screen|cursor)"}));
     EXPECT_EQ(names(loaded().effects.presets), (std::vector<std::string>{"Off", "my glow", "x.y"}));
     EXPECT_THAT(load("[effects.preset]\nflat = 3\n[effects.pool]\n\"a/b\" = 3\n"),
                 ElementsAreArray({"ignoring effects.preset.flat (expected table)",
-                            "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"}));
+                                  "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"}));
 }
 
 TEST_F(EffectsTable, OverlaysNameWindowPresets) {
@@ -303,8 +303,8 @@ TEST(EffectNames, ValidNames) {
     EXPECT_FALSE(validEffectName("a/b", "effects.pool.a/b", region));
     EXPECT_THAT(halvoren::test::messages(configDiagnostics()),
                 ElementsAreArray({"ignoring effects.preset. (effect names must not be empty)",
-                            "ignoring effects.pool.off ('off' is reserved)",
-                            "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"}));
+                                  "ignoring effects.pool.off ('off' is reserved)",
+                                  "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"}));
     detail::resetConfigStoreForTesting();
 }
 
