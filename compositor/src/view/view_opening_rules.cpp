@@ -202,6 +202,7 @@ void View::applyWindowRules() {
 // that opened a named column only when it is that column's founder; a
 // window away from its home keeps it for its return.
 void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction) {
+    if (!px && !fraction) return;
     auto keep = [&] {
         savedColumnWidthPx = px;
         savedColumnWidth = fraction;
