@@ -245,10 +245,9 @@ curve = "linear"
     }));
     close("fx.red");
     ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
-    // Fading, but red rather than the terminal's blue.
+    // The remains are red rather than the terminal's blue.
     EXPECT_TRUE(seen([&](const test::Image& i) {
-        const uint32_t c = i.at(cx, cy);
-        return !compositor->server().closeSnapshots.empty() && c != 0xff0000 && reddish(c);
+        return !compositor->server().closeSnapshots.empty() && reddish(i.at(cx, cy));
     }));
 }
 

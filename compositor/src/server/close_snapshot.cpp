@@ -67,13 +67,14 @@ void Server::CloseSnapshot::start(int durationMs, const AnimationCurve& curve, c
 bool Server::CloseSnapshot::tickAnimations(double now) {
     progress.tick(now);
     slide.tick(now);
+    // A configured effect draws the close and does the fading; the built-in
+    // fade stays an opacity, which costs no pass of its own.
     EffectRegistry* registry = server.effectRegistry.get();
-    if (registry) registry->bindAnimationEffect(&root->node, AnimationEvent::WindowsOut, progress, -1.0f);
+    const bool composited = registry && registry->animationEffect(AnimationEvent::WindowsOut);
+    if (composited) registry->bindAnimationEffect(&root->node, AnimationEvent::WindowsOut, progress, -1.0f);
     if (!hasActiveAnimations()) return false;
     const double p = std::clamp(progress.current, 0.0, 1.0);
     const bool slides = slide.from != slide.to;
-    // A lifecycle program (the built-in fade included) does the fading.
-    const bool composited = registry && registry->lifecycleEffect(AnimationEvent::WindowsOut);
     const float f = composited ? 1.0f : static_cast<float>(slides ? std::sqrt(p) : p);
     for (const Buffer& b : buffers) wlr_scene_buffer_set_opacity(b.node, std::clamp(f * b.opacity, 0.0f, 1.0f));
     for (const Rect& r : rects) {

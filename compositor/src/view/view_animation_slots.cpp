@@ -28,10 +28,12 @@ void clearSlot(wlr_scene_node* node, AnimationEvent event) {
 
 } // namespace
 
+// Only a configured effect draws the opening: the built-in fade stays an
+// opacity, which costs no pass of its own per window.
 bool View::fadeComposited() const {
     if (!fade.running || plainFade || inScratchpad) return false;
     const EffectRegistry* registry = effectRegistry();
-    return registry && registry->lifecycleEffect(AnimationEvent::WindowsIn);
+    return registry && registry->animationEffect(AnimationEvent::WindowsIn);
 }
 
 void View::syncAnimationSlots() {
