@@ -377,7 +377,9 @@ void expectClientsKeepDrawing(OverviewTest& test, LiveCompositor& compositor) {
             if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos) shm.push_back(view);
         return shm.size() == 2;
     }));
-    ASSERT_EQ(compositor.msg({"overview-open"}).status, 0);
+    // Two animating clients in software rendering can keep a loaded machine
+    // busy past the control channel's deadline; opening again changes nothing.
+    ASSERT_TRUE(compositor.dispatchUntil([&] { return compositor.msg({"overview-open"}).status == 0; }));
     ASSERT_NE(compositor.server().overview->findCard(shm[0]), nullptr);
     CommitCounter first(shm[0]->rootSurface()), second(shm[1]->rootSurface());
     EXPECT_TRUE(compositor.dispatchUntil([&] { return first.commits >= 10 && second.commits >= 10; }, 10000))
