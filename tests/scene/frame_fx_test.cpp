@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <drm_fourcc.h>
 
@@ -137,50 +136,6 @@ TEST_F(SceneFxFrames, ShadowAndBlurDraw) {
 	EXPECT_LT(middle.b, 200);
 	EXPECT_TRUE(near(harness_pixel(&f, 63, 2), {0, 0, 255}, 6));
 	harness_frame_finish(&f);
-}
-
-TEST_F(SceneFxFrames, ARepeatedShadowLooksTheSameAsTheFirst) {
-	wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
-	const float shade[4] = {0, 0, 0, 0.8f};
-	wlr_scene_shadow *shadow = wlr_scene_shadow_create(&scene->tree, 48, 40, 6, shade, 8.0f);
-	wlr_scene_node_set_position(&shadow->node, 6, 10);
-	wlr_scene_shadow_set_clipped_region(shadow, {{14, 8, 32, 24}, {4, 4, 4, 4}});
-
-	auto grab = [&] {
-		wlr_scene_output_damage_whole_for_test(sceneOutput);
-		harness_frame f = frame();
-		std::vector<uint32_t> pixels;
-		for (int y = 0; y < 64; y++) {
-			for (int x = 0; x < 64; x++) {
-				pixels.push_back(harness_pixel(&f, x, y));
-			}
-		}
-		harness_frame_finish(&f);
-		return pixels;
-	};
-	auto same = [](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
-		for (size_t i = 0; i < a.size(); i++) {
-			::testing::AssertionResult close = near(b[i], rgb(a[i]), 1);
-			if (!close) {
-				return close << " at " << i % 64 << ", " << i / 64;
-			}
-		}
-		return ::testing::AssertionSuccess();
-	};
-	// Drawn directly, then from what was kept of it: the same pixels.
-	std::vector<uint32_t> first = grab();
-	EXPECT_TRUE(same(first, grab()));
-	EXPECT_TRUE(same(first, grab()));
-	EXPECT_LT(rgb(first[30 * 64 + 16]).b, 120);
-	EXPECT_TRUE(near(first[30 * 64 + 36], {0, 0, 255}));  // the cut-out keeps the blue
-
-	// Another colour is another shadow.
-	const float red[4] = {0.5f, 0, 0, 0.5f};
-	wlr_scene_shadow_set_color(shadow, red);
-	std::vector<uint32_t> tinted = grab();
-	EXPECT_GT(rgb(tinted[30 * 64 + 16]).r, 30);
-	EXPECT_TRUE(same(tinted, grab()));
-	EXPECT_TRUE(same(tinted, grab()));
 }
 
 TEST_F(SceneFxFrames, OptimizedBlurIsBuiltOnlyWhenSampled) {

@@ -60,19 +60,6 @@ float *fx_pass_gradient_colors(struct fx_render_pass *pass, const struct fx_grad
 void fx_pass_set_gradient_uniforms(const struct gradient_uniforms *uniforms,
 	const struct fx_gradient *gradient, const float *colors);
 
-/* Draws a box shadow over region of the current target; premultiplied writes
- * the shadow premultiplied into an empty target instead of blending it. */
-void fx_pass_draw_box_shadow(struct fx_render_pass *pass,
-	const struct fx_render_box_shadow_options *options, const struct wlr_render_color *color,
-	const pixman_region32_t *region, bool premultiplied);
-
-/* Draws the shadow over region from the renderer's shadow cache; false when it
- * is not (yet) cached there and must be drawn directly. */
-bool fx_shadow_cache_draw(struct fx_render_pass *pass,
-	const struct fx_render_box_shadow_options *options, const struct wlr_render_color *color,
-	const pixman_region32_t *region);
-void fx_shadow_cache_destroy(struct fx_renderer *renderer);
-
 /* Effect buffers: group 1 while a node capture is open, else group 0. */
 struct fx_effect_group *fx_pass_current_group(struct fx_render_pass *pass);
 uint32_t fx_pass_effect_format(struct fx_render_pass *pass, bool alpha);

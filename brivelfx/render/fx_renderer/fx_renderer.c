@@ -11,7 +11,6 @@
 #include <wlr/util/log.h>
 #include <xf86drm.h>
 
-#include "fx_pass_internal.h"
 #include "render/egl.h"
 #include "render/fx_renderer/drm_device.h"
 #include "render/fx_renderer/fx_effect_shader.h"
@@ -143,8 +142,6 @@ static void fx_renderer_destroy(struct wlr_renderer *wlr_renderer) {
 	renderer->animation_shadow_vertical = NULL;
 
 	wlr_egl_make_current(renderer->egl, NULL);
-
-	fx_shadow_cache_destroy(renderer);
 
 	struct fx_texture *tex, *tex_tmp;
 	wl_list_for_each_safe(tex, tex_tmp, &renderer->textures, link) {

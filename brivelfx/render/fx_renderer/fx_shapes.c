@@ -124,39 +124,9 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	pop_fx_debug(renderer);
 }
 
-void fx_pass_draw_box_shadow(struct fx_render_pass *pass,
-		const struct fx_render_box_shadow_options *options, const struct wlr_render_color *color,
-		const pixman_region32_t *region, bool premultiplied) {
-	struct fx_renderer *renderer = pass_renderer(pass);
-	const struct wlr_box *box = &options->box;
-
-	push_fx_debug(renderer);
-	glEnable(GL_BLEND);
-	if (premultiplied) {
-		glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-	} else {
-		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-	}
-
-	struct box_shadow_shader *shader = &renderer->shaders.box_shadow;
-	glUseProgram(shader->program);
-	float proj[9];
-	fx_pass_box_projection(pass, box, proj);
-	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
-	glUniform4f(shader->color, color->r, color->g, color->b, color->a);
-	glUniform1f(shader->blur_sigma, options->blur_sigma);
-	glUniform2f(shader->size, (float)box->width, (float)box->height);
-	glUniform2f(shader->position, (float)box->x, (float)box->y);
-	glUniform1f(shader->corner_radius, (float)options->corner_radius);
-	fx_pass_set_box_uniforms(&shader->clip, &options->clipped_box, &options->clipped_corners);
-
-	fx_pass_render_region(box, region, shader->pos);
-	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-	pop_fx_debug(renderer);
-}
-
 void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *options) {
+	struct fx_renderer *renderer = pass_renderer(pass);
 	const struct wlr_box *box = &options->box;
 
 	pixman_region32_t region;
@@ -164,9 +134,25 @@ void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 		&options->clipped_corners);
 	fx_pass_track(pass, box, &region);
 
+	push_fx_debug(renderer);
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
 	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
-	if (!fx_shadow_cache_draw(pass, options, &color, &region)) {
-		fx_pass_draw_box_shadow(pass, options, &color, &region, false);
-	}
+	struct box_shadow_shader *shader = &renderer->shaders.box_shadow;
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
+	glUniform1f(shader->blur_sigma, options->blur_sigma);
+	glUniform2f(shader->size, (float)box->width, (float)box->height);
+	glUniform2f(shader->position, (float)box->x, (float)box->y);
+	glUniform1f(shader->corner_radius, (float)options->corner_radius);
+	fx_pass_set_box_uniforms(&shader->clip, &options->clipped_box, &options->clipped_corners);
+
+	fx_pass_render_region(box, &region, shader->pos);
+	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 	pixman_region32_fini(&region);
+	pop_fx_debug(renderer);
 }

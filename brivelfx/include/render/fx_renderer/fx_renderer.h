@@ -25,7 +25,6 @@ struct wlr_buffer;
 struct wlr_egl;
 struct wlr_output;
 struct fx_effect_shader;
-struct fx_shadow_cache;
 
 /* The effects renderer: an OpenGL ES 2 renderer behind wlroots' interface. */
 struct fx_renderer {
@@ -34,7 +33,6 @@ struct fx_renderer {
 	struct wlr_egl *egl;
 	int drm_fd; /* -1 until first asked for; owned */
 	struct wlr_allocator *allocator; /* for the renderer's own buffers; not owned */
-	struct fx_shadow_cache *shadow_cache; /* created on first use; owned */
 
 	struct wlr_drm_format_set shm_texture_formats;
 
