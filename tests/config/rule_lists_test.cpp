@@ -10,6 +10,7 @@
 #include "config/fields/factories.hpp"
 #include "config/fields/rule_list_fields.hpp"
 #include "config/fields/rule_tables.hpp"
+#include "json_text.hpp"
 #include "load_fixture.hpp"
 
 using namespace halvoren;

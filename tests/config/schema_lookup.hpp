@@ -24,10 +24,10 @@ inline bool isContainerType(std::string_view type) {
 }
 
 inline const registry::KeyDescription& schemaEntry(const std::vector<registry::KeyDescription>& list,
-                                                   const std::string& path) {
+                                                   std::string_view path) {
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const registry::KeyDescription& d) { return d.path == path; });
-    if (it == list.end()) throw std::runtime_error("no schema entry " + path);
+    if (it == list.end()) throw std::runtime_error("no schema entry " + std::string(path));
     return *it;
 }
 
@@ -93,7 +93,7 @@ inline std::vector<std::string_view> words(std::string_view text) {
 
 inline void expectEntries(const std::vector<registry::KeyDescription>& list, std::span<const ExpectedEntry> expected) {
     for (const auto& e : expected) {
-        const registry::KeyDescription& d = schemaEntry(list, std::string(e.path));
+        const registry::KeyDescription& d = schemaEntry(list, e.path);
         EXPECT_EQ(d.type, e.type) << e.path;
         EXPECT_EQ(d.min, e.min) << e.path;
         EXPECT_EQ(d.max, e.max) << e.path;
