@@ -136,4 +136,21 @@ TEST_F(BackgroundRender, TakingTheRuleAwaySuspendsTheHiddenWindow) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return frames("busy") > before + 10; }, 10000));
 }
 
+TEST_F(BackgroundRender, TheOverviewWakesTheHiddenWindowsItShowsLive) {
+    View* idle = open("idle");
+    ASSERT_NE(idle, nullptr);
+    ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("idle", true); }, 10000));
+
+    // Its card mirrors it live: it is told so and draws while the overview is open.
+    ASSERT_EQ(compositor->msg({"overview-open"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("idle", false); }, 10000));
+    EXPECT_FALSE(idle->presented());
+    const int before = frames("idle");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return frames("idle") > before + 5; }, 10000));
+
+    ASSERT_EQ(compositor->msg({"overview-close"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("idle", true); }, 10000));
+}
+
 } // namespace

@@ -148,6 +148,7 @@ void Overview::syncWorkspaceRows(OutputState& state, WorkspaceGroup& group) {
 void Overview::destroyState(OutputState& state) {
     clearDesktop(state);
     for (const auto& card : state.cards) destroyCard(*card);
+    if (!state.cards.empty()) host_.overviewLiveWindowsChanged();
     state.cards.clear();
     state.backgrounds.clear();
     if (state.blur) wlr_scene_node_destroy(&state.blur->node);
@@ -207,6 +208,7 @@ Overview::Card* Overview::createCard(OutputState& state, View* view, size_t inde
     addMirrors(*card);
     state.cards.push_back(std::move(card));
     shortcutsDirty_ = true;
+    host_.overviewLiveWindowsChanged();
     return state.cards.back().get();
 }
 
@@ -240,6 +242,7 @@ void Overview::dropCard(View* view) {
         if (middlePressCard_ == card) middlePressCard_ = nullptr;
         destroyCard(*card);
         state->cards.erase(found);
+        host_.overviewLiveWindowsChanged();
         return;
     }
 }

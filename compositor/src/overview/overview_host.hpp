@@ -93,6 +93,9 @@ public:
     virtual void notifyOverviewChanged() = 0;
     virtual void overviewScheduleFrame(Output& output) = 0;
     virtual void overviewReconcileWorkspaces() = 0;
+    // Which windows the overview shows live changed: hidden windows it shows
+    // keep drawing, those it no longer shows may be suspended.
+    virtual void overviewLiveWindowsChanged() = 0;
 
     // Plays the window-close animation on a detached copy of a card, which
     // the server takes over; `box` is the card's size at the root's origin.

@@ -219,6 +219,7 @@ public:
     void notifyOverviewChanged() override;
     void overviewScheduleFrame(Output& output) override;
     void overviewReconcileWorkspaces() override;
+    void overviewLiveWindowsChanged() override;
     void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
                               const CloseRing& ring) override;
     void registerOverviewAnimatable(Animatable* animatable) override { registerAnimatable(animatable); }

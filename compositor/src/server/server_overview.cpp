@@ -176,6 +176,8 @@ void Server::overviewScheduleFrame(Output& output) {
     if (output.wlrOutput) wlr_output_schedule_frame(output.wlrOutput);
 }
 
+void Server::overviewLiveWindowsChanged() { scheduleSuspensionSync(); }
+
 void Server::overviewReconcileWorkspaces() {
     for (const auto& output : outputs)
         if (output->workspaceGroup) output->workspaceGroup->reconcileDynamic();
