@@ -111,7 +111,7 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
 
 TEST_F(InputCaptureLive, AnAbsolutePointerSendsItsMovesAsDifferences) {
     ASSERT_NO_FATAL_FAILURE(capture());
-    test::TestPointer absolute(compositor->server(), "absolute pointer");
+    test::TestTouchpad absolute(compositor->server(), "absolute pointer");
     wlr_box layout{};
     wlr_output_layout_get_box(compositor->server().outputLayout, nullptr, &layout);
     ASSERT_EQ(layout.width, 1280);

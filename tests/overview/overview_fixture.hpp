@@ -74,7 +74,7 @@ protected:
     }
 
     // The pointer at a point of the layout, moved there by a device.
-    void pointAt(TestPointer& mouse, double x, double y) {
+    void pointAt(TestTouchpad& mouse, double x, double y) {
         wlr_cursor* cursor = server().cursor->wlrCursor;
         wlr_cursor_warp_closest(cursor, nullptr, x - 1, y);
         mouse.move(1, 0);
@@ -83,7 +83,7 @@ protected:
     // One pointer frame of scrolling: a wheel turned by notches (`dx`, `dy`
     // in notches) or fingers on a touchpad (in touchpad units; `lift` sends
     // the zero deltas of fingers leaving).
-    void scroll(TestPointer& device, wl_pointer_axis_source source, double dx, double dy, bool lift = false) {
+    void scroll(TestTouchpad& device, wl_pointer_axis_source source, double dx, double dy, bool lift = false) {
         const bool wheel = source == WL_POINTER_AXIS_SOURCE_WHEEL;
         device.wait(8);
         for (const auto& [orientation, value] : {std::pair{WL_POINTER_AXIS_HORIZONTAL_SCROLL, dx},

@@ -13,7 +13,7 @@
 
 using namespace halvoren;
 using halvoren::test::OverviewTest;
-using halvoren::test::TestPointer;
+using halvoren::test::TestTouchpad;
 
 namespace {
 
@@ -23,14 +23,14 @@ protected:
     double row() { return overview().stateFor(&output())->rowAnimation.current; }
 
     // The pointer in the middle of the output, over the active preview.
-    void pointAtMiddle(TestPointer& device) {
+    void pointAtMiddle(TestTouchpad& device) {
         const wlr_box out = output().layoutBox();
         pointAt(device, out.x + out.width / 2.0, out.y + out.height / 2.0);
     }
 
     // Finger travel along (or across) the strip in `steps` frames, then a
     // pause that leaves no fling, then the fingers lift.
-    void fingers(TestPointer& pad, double along, double across, int steps, bool lift = true) {
+    void fingers(TestTouchpad& pad, double along, double across, int steps, bool lift = true) {
         const double dx = horizontal() ? along : across, dy = horizontal() ? across : along;
         for (int i = 0; i < steps; ++i) scroll(pad, WL_POINTER_AXIS_SOURCE_FINGER, dx / steps, dy / steps);
         if (!lift) return;
@@ -54,7 +54,7 @@ TEST_F(OverviewNavigation, TwoFingersAlongTheStripSlideItAndTheReleaseSettles) {
     ASSERT_EQ(group().workspaces.size(), 2u);
     Workspace* first = group().active;
     ASSERT_EQ(first->index, 0u);
-    TestPointer pad(server(), "test touchpad");
+    TestTouchpad pad(server(), "test touchpad");
     ASSERT_TRUE(act({"overview-open"}));
     pointAtMiddle(pad);
     // Travel along the strip and where it shows the strip before the
@@ -85,7 +85,7 @@ TEST_F(OverviewNavigation, TwoFingersAlongTheStripSlideItAndTheReleaseSettles) {
 
 TEST_F(OverviewNavigation, APressDuringAScrollPutsTheStripBack) {
     ASSERT_TRUE(open("nav-a"));
-    TestPointer pad(server(), "test touchpad");
+    TestTouchpad pad(server(), "test touchpad");
     ASSERT_TRUE(act({"overview-open"}));
     pointAtMiddle(pad);
     fingers(pad, 200, 0, 5, false);
@@ -108,7 +108,7 @@ TEST_F(OverviewNavigation, TwoFingersAcrossTheStripScrollTheColumnsAndSnapOnRele
     const int viewport = workspace->scrollViewportExtent();
     ASSERT_TRUE(act({"column-focus-first"}));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return layout->scroll() == 0.0; }));
-    TestPointer pad(server(), "test touchpad");
+    TestTouchpad pad(server(), "test touchpad");
     ASSERT_TRUE(act({"overview-open"}));
     pointAtMiddle(pad);
     // At zoom 0.5 a unit scrolls by 1.25 / 500 of the viewport: travel to 70 % of the way.
@@ -144,7 +144,7 @@ TEST_F(OverviewNavigation, TwoFingersAcrossTheStripScrollTheColumnsAndSnapOnRele
 
 TEST_F(OverviewNavigation, ASecondTouchpadRestartsTheNavigation) {
     ASSERT_TRUE(open("nav-a"));
-    TestPointer first(server(), "test touchpad"), second(server(), "other touchpad");
+    TestTouchpad first(server(), "test touchpad"), second(server(), "other touchpad");
     ASSERT_TRUE(act({"overview-open"}));
     pointAtMiddle(first);
     fingers(first, 200, 0, 5, false);
@@ -167,7 +167,7 @@ TEST_F(OverviewNavigation, AWheelNotchAcrossTheStripMovesTheFocusInTheWorkspaceU
         ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->layout->columnOf(a) == workspace->layout->columnOf(b); }));
     }
     ASSERT_EQ(workspace->focused, b);
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     pointAtMiddle(mouse);
     const double across = -1;
@@ -191,7 +191,7 @@ TEST_F(OverviewNavigation, AMiddleDragAlongTheStripStepsThroughWorkspaces) {
     ASSERT_TRUE(act({"workspace-switch", "1"}));
     ASSERT_EQ(group().workspaces.size(), 3u);
     ASSERT_EQ(group().active->index, 0u);
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     // Pressed near the far end of the active preview, so that the pointer
     // has room to travel towards the start.
@@ -231,7 +231,7 @@ TEST_F(OverviewNavigation, AMiddleDragAcrossTheStripScrollsTheColumns) {
     ASSERT_TRUE(layout);
     ASSERT_TRUE(act({"column-focus-first"}));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return layout->scroll() == 0.0; }));
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     pointAtMiddle(mouse);
     const Workspace* active = group().active;
@@ -254,7 +254,7 @@ TEST_F(OverviewNavigation, ACardHeldAtTheOutputsEdgeSlidesTheStrip) {
     ASSERT_TRUE(open("nav-b"));
     ASSERT_TRUE(act({"workspace-switch", "1"}));
     ASSERT_EQ(group().workspaces.size(), 3u);
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     const Overview::Card* card = cardOf(a);
     ASSERT_TRUE(card);

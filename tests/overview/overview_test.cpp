@@ -25,7 +25,7 @@ extern "C" {
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
 using halvoren::test::OverviewTest;
-using halvoren::test::TestPointer;
+using halvoren::test::TestTouchpad;
 
 namespace {
 
@@ -267,7 +267,7 @@ TEST_F(OverviewTest, ClickingACardFocusesItsWindow) {
     View* a = open("ov-a");
     View* b = open("ov-b");
     ASSERT_TRUE(a && b);
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     compositor->dispatch(100);
     ASSERT_TRUE(act({"overview-open"}));
     const Overview::Card* card = cardOf(a);
@@ -318,7 +318,7 @@ TEST_F(OverviewTest, DraggingACardOntoAnotherWorkspaceMovesItsWindow) {
     ASSERT_TRUE(a && b);
     ASSERT_GT(group().workspaces.size(), 1u);
     Workspace* source = a->workspace;
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     compositor->dispatch(100);
     ASSERT_TRUE(act({"overview-open"}));
     Overview::OutputState* state = overview().stateFor(&output());
@@ -401,7 +401,7 @@ TEST_F(OverviewTest, AnAnimatingClientKeepsDrawingWhileOnlyItsCardIsShown) {
 TEST_F(OverviewTest, AMiddleClickAsksTheCardsWindowToClose) {
     View* a = open("ov-a");
     ASSERT_TRUE(a);
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     const Overview::Card* card = cardOf(a);
     pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
@@ -419,7 +419,7 @@ TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumn) {
     ASSERT_TRUE(a && b);
     Workspace* source = a->workspace;
     const int column = source->layout->columnOf(a);
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     const Overview::Card* card = cardOf(a);
     pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
@@ -439,7 +439,7 @@ TEST_F(OverviewTest, AWheelNotchAlongTheStripSelectsTheNeighbouringWorkspace) {
     ASSERT_TRUE(open("ov-a"));
     ASSERT_GT(group().workspaces.size(), 1u);
     Workspace* first = group().active;
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     const wlr_box out = output().layoutBox();
     pointAt(mouse, out.x + out.width / 2.0, out.y + out.height / 2.0);
@@ -469,7 +469,7 @@ TEST_F(OverviewTest, ACardLetGoBetweenTwoPreviewsGetsANewWorkspaceThere) {
     const size_t before = group().workspaces.size();
     ASSERT_GT(before, source->index + 1);
     const Workspace* following = group().workspaces[source->index + 1].get();
-    TestPointer mouse(server(), "test mouse");
+    TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     Overview::OutputState* state = overview().stateFor(&output());
     Overview::PreviewMetrics metrics;
@@ -500,7 +500,7 @@ TEST_F(OverviewTest, ACardLetGoBetweenTwoPreviewsGetsANewWorkspaceThere) {
 
 TEST_F(OverviewTest, AFourFingerSwipeUpOpensItAndDownClosesIt) {
     ASSERT_TRUE(open("ov-a"));
-    TestPointer touchpad(server(), "test touchpad");
+    TestTouchpad touchpad(server(), "test touchpad");
     touchpad.swipeBegin(4);
     for (int i = 0; i < 10; ++i) touchpad.swipeUpdate(0, -40);
     // The progress follows the fingers before the release.
@@ -518,7 +518,7 @@ TEST_F(OverviewTest, OpeningDuringAThreeFingerSwitchTakesItOver) {
     ASSERT_GT(group().workspaces.size(), 1u);
     ASSERT_EQ(group().active->index, 0u);
     Workspace* next = group().workspaces[1].get();
-    TestPointer touchpad(server(), "test touchpad");
+    TestTouchpad touchpad(server(), "test touchpad");
     // Most of the way towards the next workspace, the fingers still down.
     const bool horizontal = group().workspaceAxis() == 1;
     touchpad.swipeBegin(3);
@@ -545,7 +545,7 @@ TEST_F(OverviewTest, PinnedWindowsFadeWithTheFirstTenthOfTheZoom) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned; }));
     ASSERT_EQ(pinned->effectiveOpacity(), 1.0f);
     // A four-finger swipe holds the zoom where the fingers are: 15 units of 300 are 0.05.
-    TestPointer touchpad(server(), "test touchpad");
+    TestTouchpad touchpad(server(), "test touchpad");
     touchpad.swipeBegin(4);
     touchpad.swipeUpdate(0, -15);
     ASSERT_TRUE(overview().isOpen());
@@ -602,7 +602,7 @@ TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
     ASSERT_TRUE(a);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return a->shadow && a->shadow->primary(); }));
     const wlr_scene_shadow* own = a->shadow->primary();
-    TestPointer touchpad(server(), "test touchpad");
+    TestTouchpad touchpad(server(), "test touchpad");
     touchpad.swipeBegin(4);
     touchpad.swipeUpdate(0, -15);
     ASSERT_NEAR(overview().progress(), 0.05, 1e-9);

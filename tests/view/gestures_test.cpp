@@ -30,7 +30,7 @@ extern "C" {
 
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
-using halvoren::test::TestPointer;
+using halvoren::test::TestTouchpad;
 
 namespace {
 
@@ -72,7 +72,7 @@ protected:
             cfg.layout.mode = LayoutMode::Scrolling;
             cfg.keybinds = {scrollDragBinding()};
         });
-        touchpad = std::make_unique<TestPointer>(compositor->server(), "test touchpad");
+        touchpad = std::make_unique<TestTouchpad>(compositor->server(), "test touchpad");
     }
 
     View* open() { return compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=700x500"}); }
@@ -101,7 +101,7 @@ protected:
     }
 
     std::unique_ptr<LiveCompositor> compositor;
-    std::unique_ptr<TestPointer> touchpad;
+    std::unique_ptr<TestTouchpad> touchpad;
     View* strip[3]{};
 };
 

@@ -169,16 +169,17 @@ private:
     wlr_tablet_pad_group* group_ = nullptr;
 };
 
-// A mouse with a touchpad's gestures.
-class TestPointer {
+// A touchpad: a mouse with its gestures (named apart from test_pointer.hpp's
+// plain mouse, which another test program may link).
+class TestTouchpad {
 public:
-    TestPointer(Server& server, const char* name) {
+    TestTouchpad(Server& server, const char* name) {
         wlr_pointer_init(&pointer, &kImpl, name);
         announce(server, &pointer.base);
     }
-    ~TestPointer() { wlr_pointer_finish(&pointer); }
-    TestPointer(const TestPointer&) = delete;
-    TestPointer& operator=(const TestPointer&) = delete;
+    ~TestTouchpad() { wlr_pointer_finish(&pointer); }
+    TestTouchpad(const TestTouchpad&) = delete;
+    TestTouchpad& operator=(const TestTouchpad&) = delete;
 
     uint32_t time() const { return time_; }
     // Advances the clock of the next events.
