@@ -1,7 +1,7 @@
 # The compositor's units that take long alone (paths below compositor/) weigh
-# more in its unity groups (cmake/UnityGroups.cmake), the library's and the
-# fuzz builds': 2 is about twice an ordinary unit, 4 is compiled alone, so that
-# no group becomes a slow unit of its own.
+# more in the library's unity groups (cmake/UnityGroups.cmake): 2 is about
+# twice an ordinary unit, 4 is compiled alone, so that no group becomes a slow
+# unit of its own.
 set(kBrivelCoreUnitWeights
   src/config/fields/input_table.cpp 4 src/config/fields/output_table.cpp 4
   src/config/fields/layout_table.cpp 4 src/config/fields/animation_table.cpp 4
