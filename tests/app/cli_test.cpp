@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "process.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren::test;
 
@@ -44,11 +44,11 @@ TEST(Cli, UnknownWordPrintsHelpToStandardErrorAndOpensNoLog) {
 
 TEST(Cli, VersionWords) {
     TempDir home;
-    const std::regex shape(R"(Halvoren 0\.1\.0( \([^()]+\))?\n)");
+    const std::string shape = R"(Halvoren 0\.1\.0( \([^()]+\))?\n)";
     for (const char* word : {"--version", "-v", "-V"}) {
         auto r = run({word}, home);
         EXPECT_EQ(r.status, 0) << word;
-        EXPECT_TRUE(std::regex_match(r.out, shape)) << r.out;
+        EXPECT_TRUE(matchesPattern(r.out, shape)) << r.out;
         EXPECT_NE(r.out, "Halvoren 0.1.0 (unknown)\n");
     }
 }

@@ -13,6 +13,7 @@
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(AnimationTable, SpringDefinitions) {
     }
     // A rejected definition is not a name either.
     EXPECT_THAT(load("[animation.springs]\nx = { damping = 9, stiffness = 1 }\n[animation.windows_in]\ncurve = \"x\"\n"),
-                ElementsAre("invalid spring config 'x'", "invalid curve \"x\" in animation.windows_in.curve"));
+                ElementsAreArray({"invalid spring config 'x'", "invalid curve \"x\" in animation.windows_in.curve"}));
 }
 
 // parseCurve on its own, with definitions at hand.
@@ -199,8 +200,8 @@ TEST_F(AnimationTable, PurposeCurvesAndTheirChecks) {
     EXPECT_EQ(loaded().animation.overview.workspace_curve, makeSpringCurve({0.5, 120, 1}));
 
     EXPECT_THAT(load("[animation.windows_in]\ncurve = 5\n[animation.border]\ncurve = \"nonsense\"\n"),
-                ElementsAre("animation.windows_in.curve must be a string",
-                            "invalid curve \"nonsense\" in animation.border.curve"));
+                ElementsAreArray({"animation.windows_in.curve must be a string",
+                            "invalid curve \"nonsense\" in animation.border.curve"}));
     EXPECT_EQ(loaded().animation, Animation{});
 }
 
@@ -238,7 +239,7 @@ enabled = 1
 style = "reveal"
 )");
     EXPECT_THAT(found,
-                ElementsAre("ignoring animation.windows_in.style \"Popin\" (expected \"popin\", \"zoom\", \"slide\", "
+                ElementsAreArray({"ignoring animation.windows_in.style \"Popin\" (expected \"popin\", \"zoom\", \"slide\", "
                             "\"fade\", or \"none\")",
                             "animation.windows_in.scale = 0.05 out of range, clamped to 0.1",
                             "ignoring animation.windows_out.style \"none\" (expected \"fade\", \"slide\", \"popin\", or "
@@ -246,7 +247,7 @@ style = "reveal"
                             "animation.scratchpad.dim = 1.5 out of range, clamped to 1",
                             "unknown key animation.dialogs.effect",
                             "ignoring animation.dim_unfocused.enabled (expected boolean)",
-                            "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)"));
+                            "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)"}));
     const auto& a = loaded().animation;
     EXPECT_EQ(a.windows_in.style, "popin");
     EXPECT_EQ(a.windows_in.scale, 0.1);
@@ -269,11 +270,11 @@ max_displacement_px = 4000
 settle_after_pause_s = "long"
 duration_ms = 5
 )");
-    EXPECT_THAT(found, ElementsAre("animation.windows_drag.stiffness = 0 out of range, clamped to 1",
+    EXPECT_THAT(found, ElementsAreArray({"animation.windows_drag.stiffness = 0 out of range, clamped to 1",
                                    "animation.windows_drag.damping = 200 out of range, clamped to 100",
                                    "animation.windows_drag.pointer_response = 11 out of range, clamped to 10",
                                    "ignoring animation.windows_drag.settle_after_pause_s (expected number)",
-                                   "unknown key animation.windows_drag.duration_ms"));
+                                   "unknown key animation.windows_drag.duration_ms"}));
     const auto& d = loaded().animation.windows_drag;
     EXPECT_TRUE(d.physics);
     EXPECT_EQ(d.stiffness, 1.0);

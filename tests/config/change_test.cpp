@@ -15,7 +15,7 @@ using namespace halvoren;
 using halvoren::test::actionBinding;
 using halvoren::test::outputRule;
 using halvoren::test::patterns;
-using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace {
 
@@ -324,7 +324,7 @@ TEST(ConfigChangeTable, EffectRootsAreSortedAndUnique) {
                        actionBinding("window-close")};
     config.hot_corners.bottom_right = {.enabled = true, .action = actionBinding("effect-cursor-set trail")};
     config.hot_corners.top_left = {.enabled = false, .action = actionBinding("effect-cursor-set hidden")};
-    EXPECT_THAT(configuredEffectActionRoots(config), ElementsAre("glow", "rainbow", "trail"));
+    EXPECT_THAT(configuredEffectActionRoots(config), ElementsAreArray({"glow", "rainbow", "trail"}));
 }
 
 } // namespace

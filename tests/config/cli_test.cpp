@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_run.hpp"
+#include "json_text.hpp"
 
 using namespace halvoren::test;
 using ::testing::EndsWith;
@@ -139,7 +140,7 @@ TEST(SchemaCli, SummaryAndJson) {
     for (const char* flag : {"--json", "-j"}) {
         auto json = run({"config", "schema", flag}, home);
         EXPECT_EQ(json.status, 0);
-        auto document = nlohmann::ordered_json::parse(json.out);
+        auto document = halvoren::test::parseOrderedJson(json.out);
         EXPECT_EQ(document.begin().key(), "version");
         EXPECT_EQ(document.back(), document["options"]);
         EXPECT_FALSE(document.contains("revision") && document["revision"] == "unknown");

@@ -10,6 +10,7 @@
 using namespace halvoren;
 using halvoren::test::TableRead;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -96,10 +97,10 @@ ignored_pci_addresses = ["0000:01:00.0", 7, "0000:02:00.0"]
 ignored_devices = [1, "/dev/dri/card1"]
 alpha = true
 )");
-    EXPECT_THAT(found, ElementsAre("unknown key drm.zeta", "drm.ignored_pci_addresses entries must be strings",
-                                   "drm.ignored_devices must be a string", "unknown key drm.alpha"));
+    EXPECT_THAT(found, ElementsAreArray({"unknown key drm.zeta", "drm.ignored_pci_addresses entries must be strings",
+                                   "drm.ignored_devices must be a string", "unknown key drm.alpha"}));
     EXPECT_THAT(record.drm.ignored_devices, ElementsAre("/dev/dri/card1"));
-    EXPECT_THAT(record.drm.ignored_pci_addresses, ElementsAre("0000:01:00.0", "0000:02:00.0"));
+    EXPECT_THAT(record.drm.ignored_pci_addresses, ElementsAreArray({"0000:01:00.0", "0000:02:00.0"}));
 }
 
 class DrmLoad : public halvoren::test::ConfigLoad {};

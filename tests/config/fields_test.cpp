@@ -3,6 +3,7 @@
 
 #include "config/fields/factories.hpp"
 #include "config_test_support.hpp"
+#include "json_text.hpp"
 
 using namespace halvoren;
 using halvoren::test::messages;
@@ -10,6 +11,7 @@ using halvoren::test::parseText;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -173,13 +175,13 @@ damping = 1
     EXPECT_EQ(s.narrow, 0.75f);
     EXPECT_EQ(registry::formatColor(s.tint), "#ff0000ff");
     EXPECT_EQ(registry::formatColor(*s.accent), "#ff000080");
-    EXPECT_THAT(s.list, ElementsAre("p", "q"));
+    EXPECT_THAT(s.list, ElementsAreArray({"p", "q"}));
     EXPECT_EQ(s.mode, Mode::Sticky);
     EXPECT_EQ(s.maybeMode, Mode::Off);
     EXPECT_EQ(s.style, "fade");
     EXPECT_EQ(s.inner.count, 4);
     EXPECT_EQ(s.inner.factor, 2.0);
-    EXPECT_THAT(s.names, ElementsAre("hard", "soft"));
+    EXPECT_THAT(s.names, ElementsAreArray({"hard", "soft"}));
     EXPECT_EQ(s.custom, "s.curve");
 }
 
@@ -196,12 +198,12 @@ tint = "#fff"
 )");
     EXPECT_TRUE(r.ok);
     EXPECT_THAT(messages(r.diagnostics),
-                ElementsAre("ignoring s.flag (expected boolean)", "ignoring s.name (expected string)",
+                ElementsAreArray({"ignoring s.flag (expected boolean)", "ignoring s.name (expected string)",
                             "s.number = 20000 out of range, clamped to 10000", "ignoring s.tint (invalid color '#fff')",
                             "ignoring s.mode \"sometimes\" (expected \"off\", \"timeout\", or \"sticky\")",
                             "ignoring s.maybe_mode \"Off\" (expected \"off\", \"timeout\", or \"sticky\")",
                             "ignoring s.style (expected \"slide\" or \"fade\")", "ignoring s.inner (expected table)",
-                            "ignoring s.springs (expected table)"));
+                            "ignoring s.springs (expected table)"}));
     EXPECT_TRUE(r.sample.flag);
     EXPECT_EQ(r.sample.number, 10000);
     EXPECT_EQ(r.sample.mode, Mode::Timeout);
@@ -212,21 +214,21 @@ TEST(Fields, AliasIsAcceptedButNeverListed) {
     auto r = readSample("mode = \"stick\"\n");
     EXPECT_THAT(r.diagnostics, IsEmpty());
     EXPECT_EQ(r.sample.mode, Mode::Sticky);
-    EXPECT_THAT(registry::choiceNames(modes()), ElementsAre("off", "timeout", "sticky"));
+    EXPECT_THAT(registry::choiceNames(modes()), ElementsAreArray({"off", "timeout", "sticky"}));
     EXPECT_EQ(registry::choiceName(modes(), Mode::Sticky), Json("sticky"));
 }
 
 TEST(Fields, EmptyWordAndBlanksNeverFit) {
     auto r = readSample("mode = \"\"\nmaybe_mode = \" off\"\n");
     EXPECT_THAT(messages(r.diagnostics),
-                ElementsAre("ignoring s.mode \"\" (expected \"off\", \"timeout\", or \"sticky\")",
-                            "ignoring s.maybe_mode \" off\" (expected \"off\", \"timeout\", or \"sticky\")"));
+                ElementsAreArray({"ignoring s.mode \"\" (expected \"off\", \"timeout\", or \"sticky\")",
+                            "ignoring s.maybe_mode \" off\" (expected \"off\", \"timeout\", or \"sticky\")"}));
 }
 
 TEST(Fields, UnknownKeysOfSubTablesComeAfterTheirKeys) {
     auto r = readSample("[inner]\nspeed = 1\ncount = 0\n[springs.x]\nanything = 1\n");
     EXPECT_THAT(messages(r.diagnostics),
-                ElementsAre("s.inner.count = 0 out of range, clamped to 1", "unknown key s.inner.speed"));
+                ElementsAreArray({"s.inner.count = 0 out of range, clamped to 1", "unknown key s.inner.speed"}));
 }
 
 TEST(Fields, DescriptionsCarryTypesBoundsValuesAndDefaults) {
@@ -234,10 +236,10 @@ TEST(Fields, DescriptionsCarryTypesBoundsValuesAndDefaults) {
     auto list = describeSample(defaults);
     std::vector<std::string> paths;
     for (const auto& d : list) paths.push_back(d.path);
-    EXPECT_THAT(paths, ElementsAre("s.flag", "s.maybe", "s.name", "s.label", "s.number", "s.ratio", "s.narrow", "s.tint",
+    EXPECT_THAT(paths, ElementsAreArray({"s.flag", "s.maybe", "s.name", "s.label", "s.number", "s.ratio", "s.narrow", "s.tint",
                                    "s.accent", "s.list", "s.mode", "s.maybe_mode", "s.style", "s.inner", "s.inner.count",
                                    "s.inner.factor", "s.springs", "s.springs.<name>", "s.springs.<name>.damping",
-                                   "s.curve"));
+                                   "s.curve"}));
     EXPECT_EQ(find(list, "s.flag").type, "bool");
     EXPECT_EQ(find(list, "s.flag").defaultValue, Json(true));
     EXPECT_TRUE(find(list, "s.maybe").defaultValue.is_null());
@@ -254,7 +256,7 @@ TEST(Fields, DescriptionsCarryTypesBoundsValuesAndDefaults) {
     EXPECT_EQ(find(list, "s.list").type, "string_array");
     EXPECT_EQ(find(list, "s.list").defaultValue, Json::array({"a"}));
     EXPECT_EQ(find(list, "s.mode").type, "enum");
-    EXPECT_THAT(find(list, "s.mode").values, ElementsAre("off", "timeout", "sticky"));
+    EXPECT_THAT(find(list, "s.mode").values, ElementsAreArray({"off", "timeout", "sticky"}));
     EXPECT_EQ(find(list, "s.mode").defaultValue, Json("timeout"));
     EXPECT_TRUE(find(list, "s.maybe_mode").defaultValue.is_null());
     EXPECT_EQ(find(list, "s.inner").type, "table");
@@ -391,9 +393,9 @@ TEST(Registry, LowercaseFoldsOnlyAscii) {
 }
 
 TEST(Registry, SharedChoiceTables) {
-    EXPECT_THAT(registry::choiceNames(hdrModes()), ElementsAre("off", "on", "auto", "fullscreen"));
-    EXPECT_THAT(registry::choiceNames(vrrModes()), ElementsAre("disabled", "always", "fullscreen"));
-    EXPECT_THAT(registry::choiceNames(contentTypes()), ElementsAre("none", "photo", "video", "game"));
+    EXPECT_THAT(registry::choiceNames(hdrModes()), ElementsAreArray({"off", "on", "auto", "fullscreen"}));
+    EXPECT_THAT(registry::choiceNames(vrrModes()), ElementsAreArray({"disabled", "always", "fullscreen"}));
+    EXPECT_THAT(registry::choiceNames(contentTypes()), ElementsAreArray({"none", "photo", "video", "game"}));
 }
 
 TEST(Registry, HandReadDescribesItsExtrasAfterItself) {

@@ -21,6 +21,7 @@ using halvoren::test::ConfigLoad;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
@@ -67,50 +68,50 @@ TEST(GeneralSchema, ThePaletteHasFortyTwoEntries) {
 
 TEST(GeneralSchema, EntriesOfTheSections) {
     auto list = described();
-    halvoren::test::expectEntries(list, {
-             {"general.mod_key", "enum", {}, {}, {"Super", "Alt", "Ctrl", "Shift"}, {}, Json()},
-             {"general.autostart", "string_array", {}, {}, {}, {}, Json::array()},
-             {"general.xwayland_primary_output", "string", {}, {}, {}, {}, ""},
-             {"appearance", "table", {}, {}, {}, {}, Json()},
-             {"appearance.title_bar", "table", {}, {}, {}, {}, Json()},
-             {"appearance.drag_opacity", "float", 0, 1, {}, {}, 0.75},
-             {"appearance.title_bar.mode", "enum", {}, {}, {"forced", "off", "on", "negotiated"}, {}, "off"},
-             {"appearance.title_bar.buttons", "string_array", {}, {}, {"minimize", "maximize", "close"}, {},
-              Json::parse(R"(["minimize", "maximize", "close"])")},
-             {"appearance.tab_bar.title_align", "enum", {}, {}, {"left", "center", "right"}, {}, "center"},
-             {"appearance.tab_bar.gap", "int", -1, 500, {}, {}, -1},
-             {"appearance.blur.noise", "float", 0, 1, {}, {}, 0.02},
-             {"appearance.shadow.offset_y", "int", -200, 200, {}, {}, 2},
-             {"overview.zoom", "float", 0.1, 0.75, {}, {}, 0.5},
-             {"overview.shortcut_keys", "string", {}, {}, {}, {}, "1234567890"},
-             {"hot_corners.bottom_left", "table", {}, {}, {}, {}, Json()},
-             {"hot_corners.top_left.enabled", "bool", {}, {}, {}, {}, false},
-             {"hot_corners.top_left.delay_ms", "int", 0, 10000, {}, {}, 500},
-             {"hot_corners.top_right.action", "string", {}, {}, {}, "action", Json()},
-             {"environment", "table", {}, {}, {}, {}, Json()},
-             {"environment.<name>", "string", {}, {}, {}, {}, Json()},
-             {"events", "table", {}, {}, {}, {}, Json()},
-             {"events.lid_close", "string", {}, {}, {}, {}, ""},
-             {"screencast.disable_dynamic_confirmation", "bool", {}, {}, {}, {}, false},
-             {"workspaces.empty_above", "bool", {}, {}, {}, {}, false},
-             {"animation.duration_ms", "int", 1, 10000, {}, {}, 250},
-             {"animation.curve", "string", {}, {}, {}, "curve", Json()},
-             {"animation.beziers", "map", {}, {}, {}, {}, Json()},
-             {"animation.beziers.<name>", "float_array", {}, {}, {}, "bezier", Json()},
-             {"animation.springs.<name>", "table", {}, {}, {}, {}, Json()},
-             {"animation.springs.<name>.damping", "float", 0.01, 5, {}, {}, Json()},
-             {"animation.springs.<name>.stiffness", "float", 1, 10000, {}, {}, Json()},
-             {"animation.windows_in.duration_ms", "int", 1, 10000, {}, {}, Json()},
-             {"animation.dialogs.duration_ms", "int", 1, 10000, {}, {}, 250},
-             {"animation.windows_in.curve", "string", {}, {}, {}, "curve", Json()},
-             {"animation.overview.workspace_curve", "string", {}, {}, {}, "curve", Json()},
-             {"animation.windows_in.effect", "string", {}, {}, {}, "effect", ""},
-             {"animation.windows_in.style", "enum", {}, {}, {"popin", "zoom", "slide", "fade", "none"}, {}, "popin"},
-             {"animation.windows_out.style", "enum", {}, {}, {"fade", "slide", "popin", "zoom"}, {}, "popin"},
-             {"animation.workspaces.style", "enum", {}, {}, {"slide", "reveal"}, {}, "slide"},
-             {"animation.scratchpad.dim", "float", 0, 1, {}, {}, 0.8},
-             {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, 0.25},
-         });
+    static constexpr halvoren::test::ExpectedEntry kEntries[] = {
+        {"general.mod_key", "enum", {}, {}, "Super Alt Ctrl Shift", {}, {}},
+        {"general.autostart", "string_array", {}, {}, {}, {}, "[]"},
+        {"general.xwayland_primary_output", "string", {}, {}, {}, {}, R"("")"},
+        {"appearance", "table", {}, {}, {}, {}, {}},
+        {"appearance.title_bar", "table", {}, {}, {}, {}, {}},
+        {"appearance.drag_opacity", "float", 0, 1, {}, {}, "0.75"},
+        {"appearance.title_bar.mode", "enum", {}, {}, "forced off on negotiated", {}, R"("off")"},
+        {"appearance.title_bar.buttons", "string_array", {}, {}, "minimize maximize close", {}, R"(["minimize", "maximize", "close"])"},
+        {"appearance.tab_bar.title_align", "enum", {}, {}, "left center right", {}, R"("center")"},
+        {"appearance.tab_bar.gap", "int", -1, 500, {}, {}, "-1"},
+        {"appearance.blur.noise", "float", 0, 1, {}, {}, "0.02"},
+        {"appearance.shadow.offset_y", "int", -200, 200, {}, {}, "2"},
+        {"overview.zoom", "float", 0.1, 0.75, {}, {}, "0.5"},
+        {"overview.shortcut_keys", "string", {}, {}, {}, {}, R"("1234567890")"},
+        {"hot_corners.bottom_left", "table", {}, {}, {}, {}, {}},
+        {"hot_corners.top_left.enabled", "bool", {}, {}, {}, {}, "false"},
+        {"hot_corners.top_left.delay_ms", "int", 0, 10000, {}, {}, "500"},
+        {"hot_corners.top_right.action", "string", {}, {}, {}, "action", {}},
+        {"environment", "table", {}, {}, {}, {}, {}},
+        {"environment.<name>", "string", {}, {}, {}, {}, {}},
+        {"events", "table", {}, {}, {}, {}, {}},
+        {"events.lid_close", "string", {}, {}, {}, {}, R"("")"},
+        {"screencast.disable_dynamic_confirmation", "bool", {}, {}, {}, {}, "false"},
+        {"workspaces.empty_above", "bool", {}, {}, {}, {}, "false"},
+        {"animation.duration_ms", "int", 1, 10000, {}, {}, "250"},
+        {"animation.curve", "string", {}, {}, {}, "curve", {}},
+        {"animation.beziers", "map", {}, {}, {}, {}, {}},
+        {"animation.beziers.<name>", "float_array", {}, {}, {}, "bezier", {}},
+        {"animation.springs.<name>", "table", {}, {}, {}, {}, {}},
+        {"animation.springs.<name>.damping", "float", 0.01, 5, {}, {}, {}},
+        {"animation.springs.<name>.stiffness", "float", 1, 10000, {}, {}, {}},
+        {"animation.windows_in.duration_ms", "int", 1, 10000, {}, {}, {}},
+        {"animation.dialogs.duration_ms", "int", 1, 10000, {}, {}, "250"},
+        {"animation.windows_in.curve", "string", {}, {}, {}, "curve", {}},
+        {"animation.overview.workspace_curve", "string", {}, {}, {}, "curve", {}},
+        {"animation.windows_in.effect", "string", {}, {}, {}, "effect", R"("")"},
+        {"animation.windows_in.style", "enum", {}, {}, "popin zoom slide fade none", {}, R"("popin")"},
+        {"animation.windows_out.style", "enum", {}, {}, "fade slide popin zoom", {}, R"("popin")"},
+        {"animation.workspaces.style", "enum", {}, {}, "slide reveal", {}, R"("slide")"},
+        {"animation.scratchpad.dim", "float", 0, 1, {}, {}, "0.8"},
+        {"animation.windows_drag.settle_after_pause_s", "float", 0.1, 5, {}, {}, "0.25"},
+    };
+    halvoren::test::expectEntries(list, kEntries);
     // The environment table has exactly its two entries.
     auto environment = std::count_if(list.begin(), list.end(),
                                      [](const KeyDescription& d) { return d.path.starts_with("environment"); });
@@ -119,7 +120,7 @@ TEST(GeneralSchema, EntriesOfTheSections) {
     std::vector<std::string> overview;
     for (const auto& d : list)
         if (d.path.starts_with("animation.overview.")) overview.push_back(d.path.substr(19));
-    EXPECT_THAT(overview, ElementsAre("effect", "enabled", "duration_ms", "curve", "workspace_curve"));
+    EXPECT_THAT(overview, ElementsAreArray({"effect", "enabled", "duration_ms", "curve", "workspace_curve"}));
 }
 
 TEST(GeneralSchema, TheEffectsTable) {
@@ -128,7 +129,7 @@ TEST(GeneralSchema, TheEffectsTable) {
     for (const auto& d : list)
         if (d.path == "effects" || d.path.starts_with("effects.")) paths.push_back(d.path);
     EXPECT_THAT(paths,
-                ElementsAre("effects", "effects.max_fps", "effects.in_capture", "effects.border_unfocused",
+                ElementsAreArray({"effects", "effects.max_fps", "effects.in_capture", "effects.border_unfocused",
                             "effects.border", "effects.window", "effects.screen", "effects.screen_cast",
                             "effects.cursor", "effects.preset", "effects.preset.<name>", "effects.preset.<name>.kind",
                             "effects.preset.<name>.shader", "effects.preset.<name>.palette",
@@ -137,7 +138,7 @@ TEST(GeneralSchema, TheEffectsTable) {
                             "effects.preset.<name>.light", "effects.preset.<name>.light.spread",
                             "effects.preset.<name>.light.intensity", "effects.preset.<name>.light.threshold",
                             "effects.preset.<name>.radius", "effects.pool", "effects.pool.<name>",
-                            "effects.pool.<name>.kind", "effects.pool.<name>.choose", "effects.pool.<name>.selection"));
+                            "effects.pool.<name>.kind", "effects.pool.<name>.choose", "effects.pool.<name>.selection"}));
     EXPECT_EQ(entry(list, "effects.max_fps").max, 240);
     EXPECT_EQ(entry(list, "effects.border").format, "effect");
     EXPECT_EQ(entry(list, "effects.border").defaultValue, "");
@@ -146,7 +147,7 @@ TEST(GeneralSchema, TheEffectsTable) {
     EXPECT_EQ(entry(list, "effects.preset.<name>.kind").values.front(), "animation");
     EXPECT_EQ(entry(list, "effects.pool.<name>.choose").format, "effect");
     const KeyDescription selection = entry(list, "effects.pool.<name>.selection");
-    EXPECT_THAT(selection.values, ElementsAre("unused_first", "round_robin", "random"));
+    EXPECT_THAT(selection.values, ElementsAreArray({"unused_first", "round_robin", "random"}));
     EXPECT_EQ(selection.defaultValue, "unused_first");
     EXPECT_TRUE(entry(list, "effects.preset.<name>.padding").defaultValue.is_null());
 }
@@ -189,7 +190,7 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     EXPECT_NE(c.appearance.title_bar, defaults.appearance.title_bar);
     EXPECT_NE(c.appearance.tab_bar, defaults.appearance.tab_bar);
     EXPECT_EQ(c.effects.presets.size(), 6u);
-    EXPECT_THAT(c.effects.pools[0].members, ElementsAre("edge", "glow"));
+    EXPECT_THAT(c.effects.pools[0].members, ElementsAreArray({"edge", "glow"}));
     EXPECT_EQ(c.effects.presets[0].light->spread, 40);
     EXPECT_EQ(c.effects.presets[3].shaderPath, kFixtures + "/shaders/tint.frag");
     EXPECT_EQ(c.animation.workspaces.style, "reveal");

@@ -6,12 +6,14 @@
 
 #include "config/fields/leaf_fields.hpp"
 #include "config/fields/title_bar_buttons.hpp"
+#include "json_text.hpp"
 #include "keybinds/action_argument.hpp"
 #include "load_fixture.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -46,9 +48,9 @@ background = "#ff000080"
 [colors.title_bar]
 background = "#fff"
 )");
-    EXPECT_THAT(found, ElementsAre("unknown key colors.focused", "ignoring colors.shadow (expected color string)",
+    EXPECT_THAT(found, ElementsAreArray({"unknown key colors.focused", "ignoring colors.shadow (expected color string)",
                                    "ignoring colors.warning (invalid color '#gg0000')",
-                                   "ignoring colors.title_bar.background (invalid color '#fff')"));
+                                   "ignoring colors.title_bar.background (invalid color '#fff')"}));
     const auto& c = loaded().colors;
     EXPECT_EQ(registry::formatColor(c.background), "#ff0000ff");
     EXPECT_EQ(c.border.focused, (Color{0, 1, 0, 1}));
@@ -101,10 +103,10 @@ autostart = "waybar"
 xwayland_primary_output = 3
 colour = 1
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring general.xwayland (expected boolean)",
+    EXPECT_THAT(found, ElementsAreArray({"ignoring general.xwayland (expected boolean)",
                                    "ignoring general.autostart (expected array of strings)",
                                    "ignoring general.xwayland_primary_output (expected string)",
-                                   "unknown key general.colour"));
+                                   "unknown key general.colour"}));
     const auto& g = loaded().general;
     EXPECT_TRUE(g.xwayland);
     EXPECT_FALSE(g.show_cheatsheet);
@@ -114,7 +116,7 @@ colour = 1
 
     EXPECT_THAT(load("[general]\nautostart = [\"waybar\", \"\", \"mako\"]\nxwayland_primary_output = \"DP-1\"\n"),
                 ElementsAre("ignoring empty general.autostart entry"));
-    EXPECT_THAT(loaded().general.autostart, ElementsAre("waybar", "mako"));
+    EXPECT_THAT(loaded().general.autostart, ElementsAreArray({"waybar", "mako"}));
     EXPECT_EQ(loaded().general.xwayland_primary_output, "DP-1");
 }
 
@@ -137,7 +139,7 @@ enabled = "on"
 offset_x = -300
 softness = 0
 )");
-    EXPECT_THAT(found, ElementsAre("appearance.border_width = 250 out of range, clamped to 100",
+    EXPECT_THAT(found, ElementsAreArray({"appearance.border_width = 250 out of range, clamped to 100",
                                    "appearance.corner_radius = -3 out of range, clamped to 0",
                                    "appearance.drag_opacity = 1.5 out of range, clamped to 1",
                                    "ignoring appearance.opaque_fullscreen (expected boolean)",
@@ -145,7 +147,7 @@ softness = 0
                                    "appearance.blur.radius = -1 out of range, clamped to 0",
                                    "appearance.blur.brightness = 3.5 out of range, clamped to 2",
                                    "ignoring appearance.blur.enabled (expected boolean)",
-                                   "appearance.shadow.offset_x = -300 out of range, clamped to -200"));
+                                   "appearance.shadow.offset_x = -300 out of range, clamped to -200"}));
     const auto& a = loaded().appearance;
     EXPECT_EQ(a.border_width, 100);
     EXPECT_EQ(a.corner_radius, 0);
@@ -168,12 +170,12 @@ TEST_F(Sections, AppearanceThatIsNoTableReadsNothing) {
 TEST_F(Sections, TitleBarChoicesAreExact) {
     EXPECT_THAT(load("[appearance.title_bar]\nmode = \"Off\"\nheight = 8\nbutton_corner_radius = -5\n"
                      "button_glyph = \"never\"\nbutton_position = \"up\"\nglyph = 1\n"),
-                ElementsAre("ignoring appearance.title_bar.mode \"Off\" (expected \"forced\", \"off\", \"on\", or "
+                ElementsAreArray({"ignoring appearance.title_bar.mode \"Off\" (expected \"forced\", \"off\", \"on\", or "
                             "\"negotiated\")",
                             "appearance.title_bar.height = 8 out of range, clamped to 16",
                             "appearance.title_bar.button_corner_radius = -5 out of range, clamped to -1",
                             "ignoring appearance.title_bar.button_position \"up\" (expected \"left\" or \"right\")",
-                            "unknown key appearance.title_bar.glyph"));
+                            "unknown key appearance.title_bar.glyph"}));
     const auto& t = loaded().appearance.title_bar;
     EXPECT_EQ(t.mode, TitleBarMode::Off);
     EXPECT_EQ(t.height, 16);
@@ -213,7 +215,7 @@ TEST_F(Sections, TitleBarButtons) {
         EXPECT_EQ(loaded().appearance.title_bar.buttons, c.buttons) << c.value;
     }
     EXPECT_EQ(titleBarButtonsJson({B::Minimize, B::Maximize, B::Close}),
-              registry::Json::parse(R"(["minimize", "maximize", "close"])"));
+              halvoren::test::parseOrderedJson(R"(["minimize", "maximize", "close"])"));
     EXPECT_EQ(titleBarButtonsJson({}), registry::Json::array());
 }
 
@@ -229,11 +231,11 @@ title_format = ""
 title_align = "right"
 hide_when_single = true
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring appearance.tab_bar.style \"Titles\" (expected \"titles\" or \"indicator\")",
+    EXPECT_THAT(found, ElementsAreArray({"ignoring appearance.tab_bar.style \"Titles\" (expected \"titles\" or \"indicator\")",
                                    "ignoring appearance.tab_bar.position (expected \"top\", \"bottom\", \"left\", or "
                                    "\"right\")",
                                    "appearance.tab_bar.height = 1 out of range, clamped to 2",
-                                   "appearance.tab_bar.gap = -5 out of range, clamped to -1"));
+                                   "appearance.tab_bar.gap = -5 out of range, clamped to -1"}));
     const auto& t = loaded().appearance.tab_bar;
     EXPECT_EQ(t.style, TabBarLook::Titles);
     EXPECT_EQ(t.position, TabBarPosition::Top);
@@ -285,9 +287,9 @@ TEST_F(Sections, OverviewShortcutKeys) {
 
 TEST_F(Sections, OverviewNumbersAndTable) {
     EXPECT_THAT(load("[overview]\nzoom = 1\nscroll_factor_vertical = 20\nbackground_blur = 0\n"),
-                ElementsAre("overview.zoom = 1 out of range, clamped to 0.75",
+                ElementsAreArray({"overview.zoom = 1 out of range, clamped to 0.75",
                             "overview.scroll_factor_vertical = 20 out of range, clamped to 10",
-                            "ignoring overview.background_blur (expected boolean)"));
+                            "ignoring overview.background_blur (expected boolean)"}));
     EXPECT_EQ(loaded().overview.zoom, 0.75);
     EXPECT_EQ(loaded().overview.scroll_factor_vertical, 10.0);
     load("[overview]\nzoom = 0\n");
@@ -382,9 +384,9 @@ delay_ms = -5
 enabled = true
 delay_ms = 0
 )");
-    EXPECT_THAT(found, ElementsAre("unknown key hot_corners.middle",
+    EXPECT_THAT(found, ElementsAreArray({"unknown key hot_corners.middle",
                                    "hot_corners.top_right.delay_ms = 20000 out of range, clamped to 10000",
-                                   "hot_corners.bottom_left.delay_ms = -5 out of range, clamped to 0"));
+                                   "hot_corners.bottom_left.delay_ms = -5 out of range, clamped to 0"}));
     const auto& h = loaded().hot_corners;
     EXPECT_EQ(h.top_right.delay_ms, 10000);
     EXPECT_EQ(h.bottom_left.delay_ms, 0);
@@ -415,7 +417,7 @@ WAYLAND_DISPLAY = "wayland-9"
 "bad name" = 1
 Z = "a\u0000b"
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring environment.N (expected string)",
+    EXPECT_THAT(found, ElementsAreArray({"ignoring environment.N (expected string)",
                                    "ignoring environment.L (expected string)",
                                    "ignoring environment.T (expected string)",
                                    "ignoring environment key \"1ABC\" (expected [A-Za-z_][A-Za-z0-9_]*)",
@@ -424,7 +426,7 @@ Z = "a\u0000b"
                                    "ignoring environment key \"NAMÉ\" (expected [A-Za-z_][A-Za-z0-9_]*)",
                                    "ignoring environment.WAYLAND_DISPLAY (reserved by Brivel)",
                                    "ignoring environment.bad name (expected string)",
-                                   "ignoring environment.Z (value contains NUL)"));
+                                   "ignoring environment.Z (value contains NUL)"}));
     using P = std::pair<std::string, std::string>;
     EXPECT_THAT(loaded().environment, ElementsAre(P{"A", "1"}, P{"B", "2"}, P{"Display", "ok"}, P{"_x", ""},
                                                   P{"a", "3"}, P{"wayland_display", "ok"}));
@@ -445,8 +447,8 @@ back_and_forth = true
 back_and_forth = true
 disable_dynamic_confirmation = true
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring events.lid_close (expected string)", "unknown key events.lid_closed",
-                                   "unknown key screencast.back_and_forth"));
+    EXPECT_THAT(found, ElementsAreArray({"ignoring events.lid_close (expected string)", "unknown key events.lid_closed",
+                                   "unknown key screencast.back_and_forth"}));
     EXPECT_EQ(loaded().events.lid_close, "");
     EXPECT_EQ(loaded().events.lid_open, "brightness up");
     EXPECT_TRUE(loaded().workspaces.back_and_forth);

@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include <toml++/toml.hpp>
 
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
+#include "json_text.hpp"
 #include "load_fixture.hpp"
 #include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
@@ -48,36 +49,36 @@ TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
         if (d.path.starts_with("input") && std::count(d.path.begin(), d.path.end(), '.') <= 1 &&
             d.path.find('[') == std::string::npos)
             top.push_back(d.path);
-    EXPECT_THAT(top, ElementsAre("input", "input.middle_click_paste", "input.client_window_drag",
+    EXPECT_THAT(top, ElementsAreArray({"input", "input.middle_click_paste", "input.client_window_drag",
                                  "input.window_drag_toggle", "input.mod_right_double_click", "input.keyboard",
                                  "input.touchpad", "input.mouse", "input.tablet", "input.touch", "input.cursor",
-                                 "input.drag_edge_scroll", "input.focus", "input.device"));
+                                 "input.drag_edge_scroll", "input.focus", "input.device"}));
     EXPECT_THAT(pathsUnder(list, "input.keyboard."),
-                ElementsAre("layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "numlock_toggle",
-                            "track_layout"));
+                ElementsAreArray({"layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "numlock_toggle",
+                            "track_layout"}));
     EXPECT_THAT(pathsUnder(list, "input.touchpad."),
-                ElementsAre("enabled", "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed",
+                ElementsAreArray({"enabled", "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed",
                             "sensitivity", "disable_while_typing", "disable_on_external_mouse", "scroll_factor",
                             "scroll_factor.horizontal", "scroll_factor.vertical", "accel_profile", "scroll_method",
-                            "click_method", "tap_button_map"));
+                            "click_method", "tap_button_map"}));
     EXPECT_THAT(pathsUnder(list, "input.mouse."),
-                ElementsAre("natural_scroll", "left_handed", "sensitivity", "scroll_wheel_step", "scroll_button_lock",
-                            "accel_profile", "scroll_button"));
+                ElementsAreArray({"natural_scroll", "left_handed", "sensitivity", "scroll_wheel_step", "scroll_button_lock",
+                            "accel_profile", "scroll_button"}));
     EXPECT_THAT(pathsUnder(list, "input.tablet."),
-                ElementsAre("enabled", "map_to_output", "map_to_focused_output", "map_to_focused_window",
-                            "left_handed", "calibration_matrix"));
-    EXPECT_THAT(pathsUnder(list, "input.touch."), ElementsAre("enabled", "map_to_output"));
+                ElementsAreArray({"enabled", "map_to_output", "map_to_focused_output", "map_to_focused_window",
+                            "left_handed", "calibration_matrix"}));
+    EXPECT_THAT(pathsUnder(list, "input.touch."), ElementsAreArray({"enabled", "map_to_output"}));
     EXPECT_THAT(pathsUnder(list, "input.cursor."),
-                ElementsAre("theme", "size", "hardware_cursor", "follows_focus", "hide_when_typing",
-                            "hide_timeout_ms"));
+                ElementsAreArray({"theme", "size", "hardware_cursor", "follows_focus", "hide_when_typing",
+                            "hide_timeout_ms"}));
     EXPECT_THAT(pathsUnder(list, "input.drag_edge_scroll."),
-                ElementsAre("enabled", "trigger_zone", "delay_ms", "max_speed"));
-    EXPECT_THAT(pathsUnder(list, "input.focus."), ElementsAre("follows_mouse", "follows_mouse_max_scroll", "hover_raises"));
+                ElementsAreArray({"enabled", "trigger_zone", "delay_ms", "max_speed"}));
+    EXPECT_THAT(pathsUnder(list, "input.focus."), ElementsAreArray({"follows_mouse", "follows_mouse_max_scroll", "hover_raises"}));
     EXPECT_THAT(pathsUnder(list, "input.device[]."),
-                ElementsAre("name", "layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "enabled",
+                ElementsAreArray({"name", "layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "enabled",
                             "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed", "sensitivity",
                             "disable_while_typing", "scroll_button_lock", "accel_profile", "scroll_method",
-                            "click_method", "tap_button_map", "scroll_button"));
+                            "click_method", "tap_button_map", "scroll_button"}));
     // The device rules come last, and nothing of a rule has a default.
     auto lastInput = std::find_if(list.rbegin(), list.rend(), [](const KeyDescription& d) {
         return d.path.starts_with("input");
@@ -90,66 +91,65 @@ TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
     }
 
     EXPECT_THAT(pathsUnder(list, "keybinds"),
-                ElementsAre("", ".<name>", ".<name>.action", ".<name>.repeat", ".<name>.allow_when_locked",
-                            ".<name>.allow_when_inhibited", ".<name>.cooldown_ms", ".<name>.submap"));
+                ElementsAreArray({"", ".<name>", ".<name>.action", ".<name>.repeat", ".<name>.allow_when_locked",
+                            ".<name>.allow_when_inhibited", ".<name>.cooldown_ms", ".<name>.submap"}));
 }
 
 TEST(InputKeybindsSchema, Entries) {
     auto list = described();
-    const std::vector<std::string_view> accel{"flat", "adaptive"};
-    const std::vector<std::string_view> buttons{"MouseLeft", "MouseRight", "MouseMiddle", "MouseBack", "MouseForward"};
-    halvoren::test::expectEntries(list, {
-        {"input", "table", {}, {}, {}, {}, Json()},
-        {"input.middle_click_paste", "bool", {}, {}, {}, {}, true},
-        {"input.window_drag_toggle", "enum", {}, {}, {"none", "floating", "pinned"}, {}, "none"},
-        {"input.mod_right_double_click", "enum", {}, {}, {"none", "maximize"}, {}, "none"},
-        {"input.keyboard.layout", "string", {}, {}, {}, {}, ""},
-        {"input.keyboard.repeat_rate", "int", 0, 1000, {}, {}, 25},
-        {"input.keyboard.repeat_delay", "int", 0, 10000, {}, {}, 600},
-        {"input.keyboard.track_layout", "enum", {}, {}, {"global", "window"}, {}, "global"},
-        {"input.touchpad.tap", "bool", {}, {}, {}, {}, true},
-        {"input.touchpad.natural_scroll", "bool", {}, {}, {}, {}, Json()},
-        {"input.touchpad.drag_lock", "enum", {}, {}, {"off", "timeout", "sticky"}, {}, Json()},
-        {"input.touchpad.sensitivity", "float", -1, 1, {}, {}, Json()},
-        {"input.touchpad.scroll_factor", "float_or_table", 0.1, 10, {}, {}, Json()},
-        {"input.touchpad.scroll_factor.horizontal", "float", 0.1, 10, {}, {}, Json()},
-        {"input.touchpad.scroll_factor.vertical", "float", 0.1, 10, {}, {}, Json()},
-        {"input.touchpad.accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
-        {"input.touchpad.scroll_method", "enum", {}, {}, {"two_finger", "edge", "none"}, {}, Json()},
-        {"input.touchpad.click_method", "enum", {}, {}, {"button_areas", "clickfinger"}, {}, Json()},
-        {"input.touchpad.tap_button_map", "enum", {}, {}, {"left_right_middle", "left_middle_right"}, {}, Json()},
-        {"input.mouse.sensitivity", "float", -1, 1, {}, {}, 0.0},
-        {"input.mouse.scroll_wheel_step", "int", 1, 1000, {}, {}, 60},
-        {"input.mouse.accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
-        {"input.mouse.scroll_button", "enum", {}, {}, buttons, {}, Json()},
-        {"input.tablet.map_to_output", "string", {}, {}, {}, {}, ""},
-        {"input.tablet.calibration_matrix", "float_array", {}, {}, {}, {}, Json()},
-        {"input.touch.enabled", "bool", {}, {}, {}, {}, true},
-        {"input.cursor.size", "int", 1, 512, {}, {}, 24},
-        {"input.cursor.hide_timeout_ms", "int", 0, 3600000, {}, {}, 0},
-        {"input.drag_edge_scroll.trigger_zone", "int", 1, 1000, {}, {}, 30},
-        {"input.drag_edge_scroll.delay_ms", "int", 0, 10000, {}, {}, 100},
-        {"input.drag_edge_scroll.max_speed", "float", 1, 100000, {}, {}, 1500.0},
-        {"input.focus.follows_mouse_max_scroll", "float", 0, 100, {}, {}, Json()},
-        {"input.focus.hover_raises", "bool", {}, {}, {}, {}, true},
-        {"input.device", "array_of_tables", {}, {}, {}, {}, Json()},
-        {"input.device[].name", "string", {}, {}, {}, {}, Json()},
-        {"input.device[].repeat_rate", "int", 0, 1000, {}, {}, Json()},
-        {"input.device[].accel_profile", "string", {}, {}, accel, "accel_profile", Json()},
-        {"input.device[].scroll_button", "enum", {}, {}, buttons, {}, Json()},
-        {"keybinds", "map", {}, {}, {}, {}, Json()},
-        {"keybinds.<name>", "string_or_table", {}, {}, {}, "action", Json()},
-        {"keybinds.<name>.action", "string", {}, {}, {}, "action", Json()},
-        {"keybinds.<name>.repeat", "bool", {}, {}, {}, {}, true},
-        {"keybinds.<name>.allow_when_locked", "bool", {}, {}, {}, {}, false},
-        {"keybinds.<name>.allow_when_inhibited", "bool", {}, {}, {}, {}, false},
-        {"keybinds.<name>.cooldown_ms", "int", 0, 3600000, {}, {}, 0},
-        {"keybinds.<name>.submap", "string", {}, {}, {}, {}, ""},
-    });
+    static constexpr halvoren::test::ExpectedEntry kEntries[] = {
+        {"input", "table", {}, {}, {}, {}, {}},
+        {"input.middle_click_paste", "bool", {}, {}, {}, {}, "true"},
+        {"input.window_drag_toggle", "enum", {}, {}, "none floating pinned", {}, R"("none")"},
+        {"input.mod_right_double_click", "enum", {}, {}, "none maximize", {}, R"("none")"},
+        {"input.keyboard.layout", "string", {}, {}, {}, {}, R"("")"},
+        {"input.keyboard.repeat_rate", "int", 0, 1000, {}, {}, "25"},
+        {"input.keyboard.repeat_delay", "int", 0, 10000, {}, {}, "600"},
+        {"input.keyboard.track_layout", "enum", {}, {}, "global window", {}, R"("global")"},
+        {"input.touchpad.tap", "bool", {}, {}, {}, {}, "true"},
+        {"input.touchpad.natural_scroll", "bool", {}, {}, {}, {}, {}},
+        {"input.touchpad.drag_lock", "enum", {}, {}, "off timeout sticky", {}, {}},
+        {"input.touchpad.sensitivity", "float", -1, 1, {}, {}, {}},
+        {"input.touchpad.scroll_factor", "float_or_table", 0.1, 10, {}, {}, {}},
+        {"input.touchpad.scroll_factor.horizontal", "float", 0.1, 10, {}, {}, {}},
+        {"input.touchpad.scroll_factor.vertical", "float", 0.1, 10, {}, {}, {}},
+        {"input.touchpad.accel_profile", "string", {}, {}, "flat adaptive", "accel_profile", {}},
+        {"input.touchpad.scroll_method", "enum", {}, {}, "two_finger edge none", {}, {}},
+        {"input.touchpad.click_method", "enum", {}, {}, "button_areas clickfinger", {}, {}},
+        {"input.touchpad.tap_button_map", "enum", {}, {}, "left_right_middle left_middle_right", {}, {}},
+        {"input.mouse.sensitivity", "float", -1, 1, {}, {}, "0.0"},
+        {"input.mouse.scroll_wheel_step", "int", 1, 1000, {}, {}, "60"},
+        {"input.mouse.accel_profile", "string", {}, {}, "flat adaptive", "accel_profile", {}},
+        {"input.mouse.scroll_button", "enum", {}, {}, "MouseLeft MouseRight MouseMiddle MouseBack MouseForward", {}, {}},
+        {"input.tablet.map_to_output", "string", {}, {}, {}, {}, R"("")"},
+        {"input.tablet.calibration_matrix", "float_array", {}, {}, {}, {}, {}},
+        {"input.touch.enabled", "bool", {}, {}, {}, {}, "true"},
+        {"input.cursor.size", "int", 1, 512, {}, {}, "24"},
+        {"input.cursor.hide_timeout_ms", "int", 0, 3600000, {}, {}, "0"},
+        {"input.drag_edge_scroll.trigger_zone", "int", 1, 1000, {}, {}, "30"},
+        {"input.drag_edge_scroll.delay_ms", "int", 0, 10000, {}, {}, "100"},
+        {"input.drag_edge_scroll.max_speed", "float", 1, 100000, {}, {}, "1500.0"},
+        {"input.focus.follows_mouse_max_scroll", "float", 0, 100, {}, {}, {}},
+        {"input.focus.hover_raises", "bool", {}, {}, {}, {}, "true"},
+        {"input.device", "array_of_tables", {}, {}, {}, {}, {}},
+        {"input.device[].name", "string", {}, {}, {}, {}, {}},
+        {"input.device[].repeat_rate", "int", 0, 1000, {}, {}, {}},
+        {"input.device[].accel_profile", "string", {}, {}, "flat adaptive", "accel_profile", {}},
+        {"input.device[].scroll_button", "enum", {}, {}, "MouseLeft MouseRight MouseMiddle MouseBack MouseForward", {}, {}},
+        {"keybinds", "map", {}, {}, {}, {}, {}},
+        {"keybinds.<name>", "string_or_table", {}, {}, {}, "action", {}},
+        {"keybinds.<name>.action", "string", {}, {}, {}, "action", {}},
+        {"keybinds.<name>.repeat", "bool", {}, {}, {}, {}, "true"},
+        {"keybinds.<name>.allow_when_locked", "bool", {}, {}, {}, {}, "false"},
+        {"keybinds.<name>.allow_when_inhibited", "bool", {}, {}, {}, {}, "false"},
+        {"keybinds.<name>.cooldown_ms", "int", 0, 3600000, {}, {}, "0"},
+        {"keybinds.<name>.submap", "string", {}, {}, {}, {}, R"("")"},
+    };
+    halvoren::test::expectEntries(list, kEntries);
 }
 
 TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
-    auto options = Json::parse(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
+    auto options = halvoren::test::parseOrderedJson(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
     std::vector<std::string> touchpad;
     std::map<std::string, Json> byPath;
     for (const auto& o : options) {
@@ -157,13 +157,13 @@ TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
         byPath[path] = o;
         if (path.starts_with("input.touchpad.s")) touchpad.push_back(path.substr(15));
     }
-    EXPECT_THAT(touchpad, ElementsAre("scroll_factor", "scroll_factor.horizontal", "scroll_factor.vertical",
-                                      "scroll_method", "sensitivity"));
+    EXPECT_THAT(touchpad, ElementsAreArray({"scroll_factor", "scroll_factor.horizontal", "scroll_factor.vertical",
+                                      "scroll_method", "sensitivity"}));
     EXPECT_FALSE(byPath["input.touchpad.natural_scroll"].contains("default"));
     EXPECT_EQ(byPath["input.touchpad.tap"]["default"], true);
     EXPECT_TRUE(byPath["input.keyboard.repeat_rate"]["max"].is_number_integer());
     EXPECT_TRUE(byPath["input.touchpad.scroll_factor"]["min"].is_number_float());
-    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"], Json::parse(R"(["flat", "adaptive"])"));
+    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"], halvoren::test::parseOrderedJson(R"(["flat", "adaptive"])"));
     EXPECT_EQ(byPath["input.mouse.accel_profile"]["format"], "accel_profile");
     EXPECT_FALSE(byPath["keybinds.<name>.action"].contains("default"));
     EXPECT_EQ(byPath["keybinds.<name>.submap"]["default"], "");
@@ -174,8 +174,8 @@ TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
 // The key of the fixtures behind a schema path: the first device rule, the
 // entry "Mod+q" of the keybinding table.
 std::string fixtureKey(std::string path) {
-    path = std::regex_replace(path, std::regex(R"(\[\])"), "[0]");
-    return std::regex_replace(path, std::regex("<name>"), "Mod+q");
+    path = halvoren::test::replacePattern(path, R"(\[\])", "[0]");
+    return halvoren::test::replacePattern(path, "<name>", "Mod+q");
 }
 
 // Every key the fixtures must set. A key with keys of its own below it is

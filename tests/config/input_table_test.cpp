@@ -9,6 +9,7 @@
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -51,12 +52,12 @@ follows_mouse_max_scroll = -1
 [input.cursor]
 theme = ""
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring input.keyboard.numlock_toggle (expected boolean)",
+    EXPECT_THAT(found, ElementsAreArray({"ignoring input.keyboard.numlock_toggle (expected boolean)",
                                    "ignoring input.keyboard.layout (expected string)",
                                    "input.keyboard.repeat_rate = 5000 out of range, clamped to 1000",
                                    "input.mouse.sensitivity = inf out of range, clamped to 1",
                                    "input.mouse.scroll_wheel_step = 1000000000000 out of range, clamped to 1000",
-                                   "input.focus.follows_mouse_max_scroll = -1 out of range, clamped to 0"));
+                                   "input.focus.follows_mouse_max_scroll = -1 out of range, clamped to 0"}));
     EXPECT_FALSE(input().middleClickPaste);
     EXPECT_FALSE(input().keyboard.numlockToggle);
     EXPECT_EQ(input().keyboard.layout, "");
@@ -82,9 +83,9 @@ tap_button_map = 3
 [input.mouse]
 scroll_button = "mouseback"
 )");
-    EXPECT_THAT(found, ElementsAre(R"(ignoring input.window_drag_toggle "Pinned" (expected "none", "floating", or "pinned"))",
+    EXPECT_THAT(found, ElementsAreArray({R"(ignoring input.window_drag_toggle "Pinned" (expected "none", "floating", or "pinned"))",
                                    R"(ignoring input.keyboard.track_layout "Window" (expected "global" or "window"))",
-                                   R"(ignoring input.touchpad.tap_button_map (expected "left_right_middle" or "left_middle_right"))"));
+                                   R"(ignoring input.touchpad.tap_button_map (expected "left_right_middle" or "left_middle_right"))"}));
     EXPECT_EQ(input().windowDragToggle, WindowDragToggle::None);
     EXPECT_EQ(input().modRightDoubleClick, ModRightDoubleClick::Maximize);
     EXPECT_EQ(input().keyboard.trackLayout, TrackLayout::Global);
@@ -96,7 +97,7 @@ scroll_button = "mouseback"
 
 TEST_F(InputTable, SubTablesThatAreNoTables) {
     auto found = load("[input]\nkeyboard = \"us\"\ntouchpad = 1\n");
-    EXPECT_THAT(found, ElementsAre("ignoring input.keyboard (expected table)", "ignoring input.touchpad (expected table)"));
+    EXPECT_THAT(found, ElementsAreArray({"ignoring input.keyboard (expected table)", "ignoring input.touchpad (expected table)"}));
     EXPECT_EQ(input(), Config::Input{});
 }
 

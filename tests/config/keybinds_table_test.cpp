@@ -15,6 +15,7 @@
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -97,8 +98,8 @@ TEST_F(Keybinds, Options) {
 "Mod+q" = { action = "window-close", repeat = false, allow_when_locked = true, allow_when_inhibited = true, cooldown_ms = 500 }
 "Mod+w" = { action = "window-close", repeat = 0, allow_when_locked = "yes" }
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring keybinds.Mod+w.repeat (expected boolean)",
-                                   "ignoring keybinds.Mod+w.allow_when_locked (expected boolean)"));
+    EXPECT_THAT(found, ElementsAreArray({"ignoring keybinds.Mod+w.repeat (expected boolean)",
+                                   "ignoring keybinds.Mod+w.allow_when_locked (expected boolean)"}));
     ASSERT_THAT(bindings(), SizeIs(2));
     const Keybind& q = bindings()[0];
     EXPECT_FALSE(q.repeat);
@@ -224,8 +225,8 @@ TEST_F(Keybinds, EntriesThatYieldNoBinding) {
 
 TEST_F(Keybinds, ASubTableIsOneEntryNotASubmap) {
     auto found = load("[keybinds.resize]\n\"Mod+h\" = \"window-close\"\n\"Mod+l\" = \"window-close\"\n");
-    EXPECT_THAT(found, ElementsAre("ignoring keybind 'resize' (table needs an 'action' string)",
-                                   "unknown key keybinds.resize.Mod+h", "unknown key keybinds.resize.Mod+l"));
+    EXPECT_THAT(found, ElementsAreArray({"ignoring keybind 'resize' (table needs an 'action' string)",
+                                   "unknown key keybinds.resize.Mod+h", "unknown key keybinds.resize.Mod+l"}));
     EXPECT_THAT(bindings(), IsEmpty());
 }
 
@@ -256,7 +257,7 @@ TEST_F(Keybinds, OfTwoEntriesWithOneChordTheLastInByteOrderWins) {
 "Alt+c" = "window-close"
 "Shift+Mod+a" = "window-focus-up"
 )");
-    EXPECT_THAT(found, ElementsAre("duplicate keybind shift+mod+A", "duplicate keybind Shift+Mod+a"));
+    EXPECT_THAT(found, ElementsAreArray({"duplicate keybind shift+mod+A", "duplicate keybind Shift+Mod+a"}));
     // Mod+Shift+a < Shift+Mod+a < shift+mod+A: the last one stands at the end.
     EXPECT_THAT(actions(), ElementsAre(KeybindAction::WindowClose, KeybindAction::WindowFocusRight));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "config/fields/layout_tables.hpp"
+#include "json_text.hpp"
 #include "read_tables.hpp"
 
 using namespace halvoren;
@@ -175,9 +176,9 @@ TEST_F(LayoutSection, TheFullscreenExitScope) {
 TEST_F(LayoutSection, TheScopeAsTheSchemaShowsIt) {
     auto scope = [](uint8_t bits) { return fullscreenExitScopeJson(static_cast<FullscreenExitScope>(bits)); };
     EXPECT_EQ(scope(0), registry::Json::array());
-    EXPECT_EQ(scope(3), registry::Json::parse(R"(["tiled", "floating"])"));
-    EXPECT_EQ(scope(5), registry::Json::parse(R"(["tiled", "pinned"])"));
-    EXPECT_EQ(scope(7), registry::Json::parse(R"(["all"])"));
+    EXPECT_EQ(scope(3), halvoren::test::parseOrderedJson(R"(["tiled", "floating"])"));
+    EXPECT_EQ(scope(5), halvoren::test::parseOrderedJson(R"(["tiled", "pinned"])"));
+    EXPECT_EQ(scope(7), halvoren::test::parseOrderedJson(R"(["all"])"));
 }
 
 TEST_F(LayoutSection, RecordsCompareMemberByMember) {

@@ -15,6 +15,7 @@ using halvoren::test::parseText;
 using halvoren::test::ScopedEnv;
 using halvoren::test::TempDir;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 namespace fs = std::filesystem;
 
@@ -305,7 +306,7 @@ TEST_F(Includes, EffectDeclarationsInDeclarationOrder) {
     auto r = merge();
     std::vector<std::string> presets;
     for (const auto& p : r.presets) presets.push_back(p.name);
-    EXPECT_THAT(presets, ElementsAre("blur", "b", "a"));
+    EXPECT_THAT(presets, ElementsAreArray({"blur", "b", "a"}));
     ASSERT_EQ(r.diagnostics.size(), 1u);
     EXPECT_EQ(r.diagnostics[0].severity, ConfigDiagnostic::Error);
     EXPECT_EQ(r.diagnostics[0].message, "effects.preset.blur is also defined in " + path("fx.toml") + ":1:17");

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_run.hpp"
+#include "json_text.hpp"
 
 using namespace halvoren::test;
 using nlohmann::json;
@@ -32,7 +33,7 @@ TEST(OutputLayoutCli, TheFixtureWithWrongValuesDoesNot) {
     std::string file = kFixtures + "/wrong_values.toml";
     auto result = run({"config", "validate", "--json", "-c", file}, home);
     EXPECT_EQ(result.status, 1);
-    auto document = json::parse(result.out);
+    auto document = halvoren::test::parseJson(result.out);
     EXPECT_FALSE(document["valid"]);
     std::map<std::string, json> byMessage;
     for (const auto& d : document["diagnostics"]) byMessage[d["message"]] = d;
@@ -52,7 +53,7 @@ TEST(OutputLayoutCli, TheSchemaDescribesTheTables) {
     auto result = run({"config", "schema", "--json"}, home);
     ASSERT_EQ(result.status, 0) << result.err;
     std::map<std::string, json> byPath;
-    for (const auto& o : json::parse(result.out)["options"]) byPath[o["path"]] = o;
+    for (const auto& o : halvoren::test::parseJson(result.out)["options"]) byPath[o["path"]] = o;
     for (const char* path : {"drm", "drm.ignored_devices", "output", "output.<name>", "output.<name>.transform",
                              "output.<name>.layout.scrolling.default_extent_fraction", "layout.tabs.middle_click_closes",
                              "layout.struts.left", "workspace", "workspace[].index",
@@ -60,7 +61,7 @@ TEST(OutputLayoutCli, TheSchemaDescribesTheTables) {
         EXPECT_TRUE(byPath.contains(path)) << path;
     EXPECT_EQ(byPath["output"]["type"], "map");
     EXPECT_EQ(byPath["workspace"]["type"], "array_of_tables");
-    EXPECT_EQ(byPath["output.<name>.workspaces"]["values"], json::parse(R"(["dynamic"])"));
+    EXPECT_EQ(byPath["output.<name>.workspaces"]["values"], halvoren::test::parseJson(R"(["dynamic"])"));
     EXPECT_EQ(byPath["layout.new_exits_fullscreen"]["default"], json::array());
     EXPECT_EQ(byPath["layout.mode"]["default"], "stacking");
     EXPECT_FALSE(byPath["workspace[].layout.mode"].contains("default"));

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 #include <toml++/toml.hpp>
@@ -15,12 +14,14 @@
 #include "load_fixture.hpp"
 #include "schema_fixtures.hpp"
 #include "schema_lookup.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -45,87 +46,84 @@ const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::
 
 TEST(OutputLayoutSchema, Entries) {
     auto list = described();
-    const std::vector<std::string_view> transforms{"normal",  "90",         "180",         "270",
-                                                   "flipped", "flipped-90", "flipped-180", "flipped-270"};
-    const std::vector<std::string_view> modes{"scrolling", "dwindle", "master", "stacking"};
-    const std::vector<std::string_view> scopes{"tiled", "floating", "pinned", "all"};
-    halvoren::test::expectEntries(list, {
-             {"drm", "table", {}, {}, {}, {}, Json()},
-             {"drm.ignored_devices", "string_array", {}, {}, {}, "path", Json()},
-             {"drm.ignored_pci_addresses", "string_array", {}, {}, {}, "pci_address", Json()},
-             {"output", "map", {}, {}, {}, {}, Json()},
-             {"output.<name>", "table", {}, {}, {}, {}, Json()},
-             {"output.<name>.enabled", "bool", {}, {}, {}, {}, true},
-             {"output.<name>.focus_at_startup", "bool", {}, {}, {}, {}, false},
-             {"output.<name>.direct_scanout", "bool", {}, {}, {}, {}, true},
-             {"output.<name>.screen_effect", "string", {}, {}, {}, "effect", Json()},
-             {"output.<name>.screen_cast_effect", "string", {}, {}, {}, "effect", Json()},
-             {"output.<name>.layout", "table", {}, {}, {}, {}, Json()},
-             {"output.<name>.layout.scrolling", "table", {}, {}, {}, {}, Json()},
-             {"output.<name>.layout.scrolling.default_extent_fraction", "float", 0.1, 4.0, {}, {}, Json()},
-             {"output.<name>.min_workspaces", "int", 1, 64, {}, {}, 1},
-             {"output.<name>.cyclic_workspaces", "bool", {}, {}, {}, {}, false},
-             {"output.<name>.workspace_axis", "enum", {}, {}, {"vertical", "horizontal"}, {}, "vertical"},
-             {"output.<name>.workspaces", "int_or_string_array", 1, 64, {"dynamic"}, {}, "dynamic"},
-             {"output.<name>.mode", "string", {}, {}, {}, "output_mode", Json()},
-             {"output.<name>.position", "int_array", -100000, 100000, {}, {}, Json()},
-             {"output.<name>.scale", "float", 0.25, 4.0, {}, {}, Json()},
-             {"output.<name>.vrr", "enum", {}, {}, {"disabled", "always", "fullscreen"}, {}, "disabled"},
-             {"output.<name>.hdr", "enum", {}, {}, {"off", "on", "auto", "fullscreen"}, {}, "off"},
-             {"output.<name>.sdr_white", "float", 80, 1000, {}, {}, 203.0},
-             {"output.<name>.sdr_transfer", "enum", {}, {}, {"gamma22", "srgb"}, {}, "gamma22"},
-             {"output.<name>.bit_depth", "int", 8, 10, {}, {}, 8},
-             {"output.<name>.transform", "enum", {}, {}, transforms, {}, Json()},
-             {"layout", "table", {}, {}, {}, {}, Json()},
-             {"layout.mode", "enum", {}, {}, modes, {}, "stacking"},
-             {"layout.gap", "int", 0, 500, {}, {}, 8},
-             {"layout.struts", "table", {}, {}, {}, {}, Json()},
-             {"layout.struts.bottom", "int", -65535, 65535, {}, {}, 0},
-             {"layout.extent_presets", "float_array", 0.1, 4.0, {}, {}, Json::array({1.0 / 3, 0.5, 2.0 / 3})},
-             {"layout.new_exits_fullscreen", "enum_or_array", {}, {}, scopes, {}, Json::array()},
-             {"layout.client_maximize", "enum", {}, {}, {"column", "edges"}, {}, "column"},
-             {"layout.scrolling.default_extent_fraction", "float", 0.1, 4.0, {}, {}, Json()},
-             {"layout.scrolling.center_underfull_strip", "bool", {}, {}, {}, {}, true},
-             {"layout.scrolling.center_focused", "enum", {}, {}, {"never", "always", "on_overflow"}, {}, "never"},
-             {"layout.dwindle.new_toward_cursor", "bool", {}, {}, {}, {}, false},
-             {"layout.master.position", "enum", {}, {}, {"left", "right", "center"}, {}, "left"},
-             {"layout.master.default_width_fraction", "float", 0.1, 0.9, {}, {}, 0.55},
-             {"layout.master.new_on_top", "bool", {}, {}, {}, {}, true},
-             {"layout.stacking.drop_zones", "bool", {}, {}, {}, {}, true},
-             {"layout.tabs.default_display", "enum", {}, {}, {"normal", "tabbed"}, {}, "normal"},
-             {"layout.tabs.new_tab_position", "enum", {}, {}, {"end", "after_active"}, {}, "end"},
-             {"layout.tabs.scroll_switches_tabs", "bool", {}, {}, {}, {}, true},
-             {"workspace", "array_of_tables", {}, {}, {}, {}, Json()},
-             {"workspace[].name", "string", {}, {}, {}, {}, Json()},
-             {"workspace[].output", "string", {}, {}, {}, {}, Json()},
-             {"workspace[].index", "int", 1, 64, {}, {}, Json()},
-             {"workspace[].layout", "table", {}, {}, {}, {}, Json()},
-             {"workspace[].layout.mode", "enum", {}, {}, modes, {}, Json()},
-             {"workspace[].layout.gap", "int", 0, 500, {}, {}, Json()},
-             {"workspace[].layout.struts", "table", {}, {}, {}, {}, Json()},
-             {"workspace[].layout.struts.left", "int", -65535, 65535, {}, {}, Json()},
-             {"workspace[].layout.extent_presets", "float_array", 0.1, 4.0, {}, {}, Json()},
-             {"workspace[].layout.new_exits_fullscreen", "enum_or_array", {}, {}, scopes, {}, Json()},
-             {"workspace[].layout.tabs", "table", {}, {}, {}, {}, Json()},
-             {"workspace[].layout.tabs.middle_click_closes", "bool", {}, {}, {}, {}, Json()},
-             {"workspace[].layout.master.default_width_fraction", "float", 0.1, 0.9, {}, {}, Json()},
-         });
+    static constexpr halvoren::test::ExpectedEntry kEntries[] = {
+        {"drm", "table", {}, {}, {}, {}, {}},
+        {"drm.ignored_devices", "string_array", {}, {}, {}, "path", {}},
+        {"drm.ignored_pci_addresses", "string_array", {}, {}, {}, "pci_address", {}},
+        {"output", "map", {}, {}, {}, {}, {}},
+        {"output.<name>", "table", {}, {}, {}, {}, {}},
+        {"output.<name>.enabled", "bool", {}, {}, {}, {}, "true"},
+        {"output.<name>.focus_at_startup", "bool", {}, {}, {}, {}, "false"},
+        {"output.<name>.direct_scanout", "bool", {}, {}, {}, {}, "true"},
+        {"output.<name>.screen_effect", "string", {}, {}, {}, "effect", {}},
+        {"output.<name>.screen_cast_effect", "string", {}, {}, {}, "effect", {}},
+        {"output.<name>.layout", "table", {}, {}, {}, {}, {}},
+        {"output.<name>.layout.scrolling", "table", {}, {}, {}, {}, {}},
+        {"output.<name>.layout.scrolling.default_extent_fraction", "float", 0.1, 4.0, {}, {}, {}},
+        {"output.<name>.min_workspaces", "int", 1, 64, {}, {}, "1"},
+        {"output.<name>.cyclic_workspaces", "bool", {}, {}, {}, {}, "false"},
+        {"output.<name>.workspace_axis", "enum", {}, {}, "vertical horizontal", {}, R"("vertical")"},
+        {"output.<name>.workspaces", "int_or_string_array", 1, 64, "dynamic", {}, R"("dynamic")"},
+        {"output.<name>.mode", "string", {}, {}, {}, "output_mode", {}},
+        {"output.<name>.position", "int_array", -100000, 100000, {}, {}, {}},
+        {"output.<name>.scale", "float", 0.25, 4.0, {}, {}, {}},
+        {"output.<name>.vrr", "enum", {}, {}, "disabled always fullscreen", {}, R"("disabled")"},
+        {"output.<name>.hdr", "enum", {}, {}, "off on auto fullscreen", {}, R"("off")"},
+        {"output.<name>.sdr_white", "float", 80, 1000, {}, {}, "203.0"},
+        {"output.<name>.sdr_transfer", "enum", {}, {}, "gamma22 srgb", {}, R"("gamma22")"},
+        {"output.<name>.bit_depth", "int", 8, 10, {}, {}, "8"},
+        {"output.<name>.transform", "enum", {}, {}, "normal 90 180 270 flipped flipped-90 flipped-180 flipped-270", {}, {}},
+        {"layout", "table", {}, {}, {}, {}, {}},
+        {"layout.mode", "enum", {}, {}, "scrolling dwindle master stacking", {}, R"("stacking")"},
+        {"layout.gap", "int", 0, 500, {}, {}, "8"},
+        {"layout.struts", "table", {}, {}, {}, {}, {}},
+        {"layout.struts.bottom", "int", -65535, 65535, {}, {}, "0"},
+        {"layout.extent_presets", "float_array", 0.1, 4.0, {}, {}, R"([0.3333333333333333, 0.5, 0.6666666666666666])"},
+        {"layout.new_exits_fullscreen", "enum_or_array", {}, {}, "tiled floating pinned all", {}, "[]"},
+        {"layout.client_maximize", "enum", {}, {}, "column edges", {}, R"("column")"},
+        {"layout.scrolling.default_extent_fraction", "float", 0.1, 4.0, {}, {}, {}},
+        {"layout.scrolling.center_underfull_strip", "bool", {}, {}, {}, {}, "true"},
+        {"layout.scrolling.center_focused", "enum", {}, {}, "never always on_overflow", {}, R"("never")"},
+        {"layout.dwindle.new_toward_cursor", "bool", {}, {}, {}, {}, "false"},
+        {"layout.master.position", "enum", {}, {}, "left right center", {}, R"("left")"},
+        {"layout.master.default_width_fraction", "float", 0.1, 0.9, {}, {}, "0.55"},
+        {"layout.master.new_on_top", "bool", {}, {}, {}, {}, "true"},
+        {"layout.stacking.drop_zones", "bool", {}, {}, {}, {}, "true"},
+        {"layout.tabs.default_display", "enum", {}, {}, "normal tabbed", {}, R"("normal")"},
+        {"layout.tabs.new_tab_position", "enum", {}, {}, "end after_active", {}, R"("end")"},
+        {"layout.tabs.scroll_switches_tabs", "bool", {}, {}, {}, {}, "true"},
+        {"workspace", "array_of_tables", {}, {}, {}, {}, {}},
+        {"workspace[].name", "string", {}, {}, {}, {}, {}},
+        {"workspace[].output", "string", {}, {}, {}, {}, {}},
+        {"workspace[].index", "int", 1, 64, {}, {}, {}},
+        {"workspace[].layout", "table", {}, {}, {}, {}, {}},
+        {"workspace[].layout.mode", "enum", {}, {}, "scrolling dwindle master stacking", {}, {}},
+        {"workspace[].layout.gap", "int", 0, 500, {}, {}, {}},
+        {"workspace[].layout.struts", "table", {}, {}, {}, {}, {}},
+        {"workspace[].layout.struts.left", "int", -65535, 65535, {}, {}, {}},
+        {"workspace[].layout.extent_presets", "float_array", 0.1, 4.0, {}, {}, {}},
+        {"workspace[].layout.new_exits_fullscreen", "enum_or_array", {}, {}, "tiled floating pinned all", {}, {}},
+        {"workspace[].layout.tabs", "table", {}, {}, {}, {}, {}},
+        {"workspace[].layout.tabs.middle_click_closes", "bool", {}, {}, {}, {}, {}},
+        {"workspace[].layout.master.default_width_fraction", "float", 0.1, 0.9, {}, {}, {}},
+    };
+    halvoren::test::expectEntries(list, kEntries);
 }
 
 TEST(OutputLayoutSchema, EntriesComeInReadingOrder) {
     EXPECT_THAT(pathsUnder("output"),
-                ElementsAre("output", "output.<name>", "output.<name>.enabled", "output.<name>.focus_at_startup",
+                ElementsAreArray({"output", "output.<name>", "output.<name>.enabled", "output.<name>.focus_at_startup",
                             "output.<name>.tearing", "output.<name>.direct_scanout", "output.<name>.screen_effect",
                             "output.<name>.screen_cast_effect", "output.<name>.layout", "output.<name>.layout.scrolling",
                             "output.<name>.layout.scrolling.default_extent_fraction", "output.<name>.min_workspaces",
                             "output.<name>.cyclic_workspaces", "output.<name>.workspace_axis",
                             "output.<name>.workspaces", "output.<name>.mode", "output.<name>.position",
                             "output.<name>.scale", "output.<name>.vrr", "output.<name>.hdr", "output.<name>.sdr_white",
-                            "output.<name>.sdr_transfer", "output.<name>.bit_depth", "output.<name>.transform"));
+                            "output.<name>.sdr_transfer", "output.<name>.bit_depth", "output.<name>.transform"}));
     EXPECT_THAT(pathsUnder("layout.master"),
-                ElementsAre("layout.master", "layout.master.position", "layout.master.default_width_fraction",
-                            "layout.master.new_on_top", "layout.master.new_becomes_master"));
-    EXPECT_THAT(pathsUnder("drm"), ElementsAre("drm", "drm.ignored_devices", "drm.ignored_pci_addresses"));
+                ElementsAreArray({"layout.master", "layout.master.position", "layout.master.default_width_fraction",
+                            "layout.master.new_on_top", "layout.master.new_becomes_master"}));
+    EXPECT_THAT(pathsUnder("drm"), ElementsAreArray({"drm", "drm.ignored_devices", "drm.ignored_pci_addresses"}));
     // The overrides offer exactly the keys of [layout], in the same order.
     std::vector<std::string> global, overrides;
     for (const auto& p : pathsUnder("layout")) global.push_back(p);
@@ -222,8 +220,8 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     for (const auto& key : fixedKeys()) EXPECT_TRUE(present(table, split(key))) << key << " is not in the fixture";
 
     const Config& c = loaded();
-    EXPECT_THAT(c.drm.ignored_devices, ElementsAre("/dev/dri/card1", "/dev/dri/by-path/pci-0000:03:00.0-card"));
-    EXPECT_THAT(c.drm.ignored_pci_addresses, ElementsAre("0000:0a:00.0", "0000:00:02.1"));
+    EXPECT_THAT(c.drm.ignored_devices, ElementsAreArray({"/dev/dri/card1", "/dev/dri/by-path/pci-0000:03:00.0-card"}));
+    EXPECT_THAT(c.drm.ignored_pci_addresses, ElementsAreArray({"0000:0a:00.0", "0000:00:02.1"}));
     EXPECT_EQ(c.layout.mode, LayoutMode::Scrolling);
     EXPECT_THAT(c.layout.extent_presets, ElementsAre(0.25, 0.5, 0.75, 1.0));
     EXPECT_EQ(c.layout.new_exits_fullscreen, static_cast<FullscreenExitScope>(3));
@@ -264,8 +262,8 @@ TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
     // Messages name the entries "output.DP-1" and "workspace[0]".
     std::vector<std::string> general;
     for (const auto& m : found)
-        general.push_back(std::regex_replace(std::regex_replace(m, std::regex(R"(workspace\[0\])"), "workspace[]"),
-                                             std::regex(R"(output\.DP-1\.)"), "output.<name>."));
+        general.push_back(halvoren::test::replacePattern(
+            halvoren::test::replacePattern(m, R"(workspace\[0\])", "workspace[]"), R"(output\.DP-1\.)", "output.<name>."));
     for (const auto& key : fixedKeys()) {
         EXPECT_TRUE(present(table, split(key))) << key << " is not in the fixture";
         auto count = std::count_if(general.begin(), general.end(), [&](const std::string& m) { return halvoren::test::namesKey(m, key); });

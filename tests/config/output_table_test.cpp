@@ -15,6 +15,7 @@ using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using halvoren::test::TableRead;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(OutputRules, AMinimumNeedsDynamicWorkspaces) {
 
 TEST_F(OutputRules, EntriesAreReadInKeyOrder) {
     EXPECT_THAT(read("[output.eDP-1]\n[output.HDMI-A-1]\n[output.DP-2]\n"), IsEmpty());
-    EXPECT_THAT(names(), ElementsAre("DP-2", "HDMI-A-1", "eDP-1"));
+    EXPECT_THAT(names(), ElementsAreArray({"DP-2", "HDMI-A-1", "eDP-1"}));
     EXPECT_THAT(read("[output]\n"), IsEmpty());
     EXPECT_THAT(record.output, IsEmpty());
 }
@@ -212,12 +213,12 @@ TEST_F(OutputRules, WhatIsNoTable) {
     EXPECT_THAT(record.output, IsEmpty());
     EXPECT_THAT(read("[output]\nDP-1 = \"on\"\n[output.DP-2]\n[output.HDMI-A-1]\n"),
                 ElementsAre("ignoring output.DP-1 (expected table)"));
-    EXPECT_THAT(names(), ElementsAre("DP-2", "HDMI-A-1"));
+    EXPECT_THAT(names(), ElementsAreArray({"DP-2", "HDMI-A-1"}));
 }
 
 TEST_F(OutputRules, NamesStandAsWritten) {
     EXPECT_THAT(read("[output.\"a.b\"]\nscale = 5\nwidth = 1\n"),
-                ElementsAre("output.a.b.scale = 5 out of range, clamped to 4", "unknown key output.a.b.width"));
+                ElementsAreArray({"output.a.b.scale = 5 out of range, clamped to 4", "unknown key output.a.b.width"}));
     EXPECT_THAT(names(), ElementsAre("a.b"));
     EXPECT_THAT(read("[output.\"\"]\nscale = 2\n"), IsEmpty());
     EXPECT_THAT(names(), ElementsAre(""));
@@ -230,7 +231,7 @@ TEST_F(OutputRules, ALaterTableOfTheSameOutputReplacesTheEarlier) {
     auto found = read("[output.DP-1]\nscale = 2\ntearing = true\n[output.HDMI-A-1]\n[output.dp-1]\nvrr = \"always\"\n");
     EXPECT_THAT(found, ElementsAre("duplicate output section 'dp-1'"));
     EXPECT_THAT(severities(), ElementsAre(ConfigDiagnostic::Warning));
-    EXPECT_THAT(names(), ElementsAre("HDMI-A-1", "dp-1"));
+    EXPECT_THAT(names(), ElementsAreArray({"HDMI-A-1", "dp-1"}));
     const OutputRule& rule = record.output.back();
     EXPECT_FALSE(rule.scale);
     EXPECT_FALSE(rule.tearing);
@@ -245,7 +246,7 @@ TEST_F(OutputRules, AReplacedRuleTakesItsEffectNamesAlong) {
          "screen_effect = \"crt\"\n[output.dp-1]\nscreen_cast_effect = \"blank\"\n");
     std::vector<std::string> paths;
     for (const auto& reference : references) paths.push_back(reference.path + "=" + reference.name);
-    EXPECT_THAT(paths, ElementsAre("output.HDMI-A-1.screen_effect=crt", "output.dp-1.screen_cast_effect=blank"));
+    EXPECT_THAT(paths, ElementsAreArray({"output.HDMI-A-1.screen_effect=crt", "output.dp-1.screen_cast_effect=blank"}));
     for (const auto& reference : references) {
         EXPECT_TRUE(reference.allowOff);
         EXPECT_EQ(reference.kind, EffectKind::Screen);
@@ -273,9 +274,9 @@ choose = ["crt"]
     EXPECT_EQ(loaded().output[1].screen_effect, "off");
 
     EXPECT_THAT(loadShaderless("[output.DP-1]\nscreen_effect = \"nope\"\nscreen_cast_effect = \"tint\"\n" + effects),
-                ElementsAre("ignoring output.DP-1.screen_effect (unknown effect 'nope')",
+                ElementsAreArray({"ignoring output.DP-1.screen_effect (unknown effect 'nope')",
                             "ignoring output.DP-1.screen_cast_effect (effect 'tint' is a window preset, not a screen "
-                            "preset)"));
+                            "preset)"}));
     EXPECT_FALSE(loaded().output[0].screen_effect);
     EXPECT_FALSE(loaded().output[0].screen_cast_effect);
 }

@@ -7,6 +7,7 @@
 #include "config/effect_references.hpp"
 #include "config/fields/leaf_fields.hpp"
 #include "config_test_support.hpp"
+#include "json_text.hpp"
 #include "keybinds/default_keybinds.hpp"
 #include "process.hpp"
 #include "sample_fields.hpp"
@@ -16,6 +17,7 @@ using halvoren::test::messages;
 using halvoren::test::SampleRootFields;
 using halvoren::test::TempDir;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -59,8 +61,8 @@ blur.passes = 3
 background = "#102030"
 )");
     const std::string file = dir.file("config.toml");
-    EXPECT_THAT(found(), ElementsAre("ignoring empty general.autostart entry",
-                                     "appearance.border_width = 500 out of range, clamped to 100"));
+    EXPECT_THAT(found(), ElementsAreArray({"ignoring empty general.autostart entry",
+                                     "appearance.border_width = 500 out of range, clamped to 100"}));
     EXPECT_EQ(configDiagnostics()[0].file, file);
     EXPECT_EQ(configDiagnostics()[0].line, 2u);
     const Config& c = config();
@@ -79,8 +81,8 @@ TEST_F(Parse, UnknownTablesAreRecordedAfterTheKnownOnes) {
     store.beginLoad({});
     Config target;
     EXPECT_EQ(parseConfig(target, dir.file("config.toml")), 0);
-    EXPECT_THAT(messages(store.diagnostics), ElementsAre("ignoring general.xwayland (expected boolean)",
-                                                         "unknown key aaa", "unknown key zzz"));
+    EXPECT_THAT(messages(store.diagnostics), ElementsAreArray({"ignoring general.xwayland (expected boolean)",
+                                                         "unknown key aaa", "unknown key zzz"}));
 }
 
 TEST_F(Parse, AnErrorRejectsTheWholeFile) {
@@ -220,8 +222,8 @@ TEST(EffectReferences, RejectedPoolMembersLeaveTheirPool) {
     validateEffectReferences(config, references);
     EXPECT_THAT(config.effects.pools[0].members, ElementsAre("a"));
     EXPECT_THAT(messages(configDiagnostics()),
-                ElementsAre("ignoring effects.pool.p.choose (unknown effect 'b')",
-                            "ignoring effects.pool.p.choose (unknown effect 'a2')"));
+                ElementsAreArray({"ignoring effects.pool.p.choose (unknown effect 'b')",
+                            "ignoring effects.pool.p.choose (unknown effect 'a2')"}));
     detail::resetConfigStoreForTesting();
 }
 
@@ -266,7 +268,7 @@ TEST(ValidationReport, TextAndJsonForms) {
 
 TEST(ValidationReport, BytesThatAreNotUtf8StayValidJson) {
     auto json = validationReport({diag(ConfigDiagnostic::Warning, "/\xff.toml", 1, 1, "bad \xfe")}, "/\xff", true);
-    EXPECT_NO_THROW(auto parsed = nlohmann::json::parse(json.out); (void)parsed);
+    EXPECT_NO_THROW(auto parsed = halvoren::test::parseJson(json.out); (void)parsed);
     EXPECT_EQ(json.status, 1);
 }
 

@@ -17,6 +17,7 @@ using halvoren::test::ConfigLoad;
 using halvoren::test::messages;
 using halvoren::test::parseText;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -65,11 +66,11 @@ TEST(RuleListField, ReadsEveryTableAndLetsTheAcceptStepJudge) {
     auto r = readItems("item = [{ size = 1 }, 2, { size = 12, colour = 1 }, { size = 5 }, { size = 3 }]\n",
                        registry::Shape::Lenient);
     EXPECT_THAT(r.holder.items, ElementsAre(Item{1}, Item{3}));
-    EXPECT_THAT(r.verdicts, ElementsAre("item[0] ok=true size=1 before=0", "item[2] ok=false size=9 before=1",
-                                        "item[3] ok=true size=5 before=1", "item[4] ok=true size=3 before=1"));
+    EXPECT_THAT(r.verdicts, ElementsAreArray({"item[0] ok=true size=1 before=0", "item[2] ok=false size=9 before=1",
+                                        "item[3] ok=true size=5 before=1", "item[4] ok=true size=3 before=1"}));
     EXPECT_THAT(messages(r.diagnostics),
-                ElementsAre("ignoring item[1] (expected table)", "item[2].size = 12 out of range, clamped to 9",
-                            "unknown key item[2].colour"));
+                ElementsAreArray({"ignoring item[1] (expected table)", "item[2].size = 12 out of range, clamped to 9",
+                            "unknown key item[2].colour"}));
     EXPECT_EQ(r.diagnostics[0].severity, ConfigDiagnostic::Warning);
 }
 
@@ -190,7 +191,7 @@ blur_optimized = true
                 ElementsAre("layer_rule[0].blur_ignore_alpha = -1 out of range, clamped to 0"));
     ASSERT_THAT(loaded().layerRules, SizeIs(2));
     const LayerRule& r = loaded().layerRules[0];
-    EXPECT_THAT(r.namespacePattern.sources, ElementsAre("^waybar$", "rofi"));
+    EXPECT_THAT(r.namespacePattern.sources, ElementsAreArray({"^waybar$", "rofi"}));
     EXPECT_THAT(r.namespacePattern.regexes, SizeIs(2));
     EXPECT_EQ(r.layer, LayerShellLayer::Overlay);
     EXPECT_EQ(r.atStartup, true);
@@ -267,11 +268,11 @@ allow_globals = ["zwlr_screencopy_manager_v1", "zwlr_layer_shell_v1"]
     ASSERT_THAT(loaded().securityContextRules, SizeIs(1));
     const SecurityContextRule& r = loaded().securityContextRules[0];
     EXPECT_THAT(r.sandboxEngine.sources, ElementsAre("org.flatpak"));
-    EXPECT_THAT(r.appId.sources, ElementsAre("^org\\.mozilla\\.", "chromium"));
+    EXPECT_THAT(r.appId.sources, ElementsAreArray({"^org\\.mozilla\\.", "chromium"}));
     ASSERT_THAT(r.sandboxEngine.regexes, SizeIs(1));
     EXPECT_TRUE(r.sandboxEngine.regexes[0].matchesWhole("org.flatpak"));
     EXPECT_FALSE(r.sandboxEngine.regexes[0].matchesWhole("org.flatpak.extra"));
-    EXPECT_THAT(r.allowGlobals, ElementsAre("zwlr_screencopy_manager_v1", "zwlr_layer_shell_v1"));
+    EXPECT_THAT(r.allowGlobals, ElementsAreArray({"zwlr_screencopy_manager_v1", "zwlr_layer_shell_v1"}));
 }
 
 // --- scratchpads --------------------------------------------------------------------

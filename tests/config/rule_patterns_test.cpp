@@ -13,6 +13,7 @@
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -218,7 +219,7 @@ TEST_F(PatternKeys, ALayerNamespaceUsesTheSameReader) {
     EXPECT_THAT(loaded().layerRules, IsEmpty());
     EXPECT_THAT(load("[[layer_rule]]\nblur = true\nmatch.namespace = [\"waybar\", \"\"]\n"), IsEmpty());
     ASSERT_EQ(loaded().layerRules.size(), 1u);
-    EXPECT_THAT(loaded().layerRules[0].namespacePattern.sources, ElementsAre("waybar", ""));
+    EXPECT_THAT(loaded().layerRules[0].namespacePattern.sources, ElementsAreArray({"waybar", ""}));
 }
 
 TEST(PatternKeySchema, IsAStringOrArrayOfRegexWithoutDefault) {

@@ -13,6 +13,7 @@
 using namespace halvoren;
 using halvoren::test::patterns;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -263,12 +264,12 @@ TEST(SecurityContextRules, ListTheGlobalsOfMatchingRulesOnce) {
         sandboxRule({"foo"}, {}, {"wp_foo"}),
     };
     EXPECT_THAT(securityContextRuleGlobals(config, "flatpak", "org.obsproject.Studio"),
-                ElementsAre("wl_seat", "zwlr_screencopy_manager_v1", "ext_image_copy_capture_manager_v1"));
+                ElementsAreArray({"wl_seat", "zwlr_screencopy_manager_v1", "ext_image_copy_capture_manager_v1"}));
     // Patterns match whole values only.
     EXPECT_THAT(securityContextRuleGlobals(config, "foobar", nullptr),
-                ElementsAre("wl_seat", "zwlr_screencopy_manager_v1"));
+                ElementsAreArray({"wl_seat", "zwlr_screencopy_manager_v1"}));
     EXPECT_THAT(securityContextRuleGlobals(config, "flatpak", nullptr),
-                ElementsAre("wl_seat", "zwlr_screencopy_manager_v1"));
+                ElementsAreArray({"wl_seat", "zwlr_screencopy_manager_v1"}));
     EXPECT_THAT(securityContextRuleGlobals(Config{}, "flatpak", "x"), IsEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_run.hpp"
+#include "json_text.hpp"
 
 using namespace halvoren::test;
 using ::testing::Contains;
@@ -29,7 +30,7 @@ TEST(RulesCli, TheFixtureWithWrongValuesDoesNot) {
     TempDir home;
     auto result = run({"config", "validate", "--json", "-c", kFixtures + "/wrong_values.toml"}, home);
     EXPECT_EQ(result.status, 1);
-    auto document = nlohmann::json::parse(result.out);
+    auto document = halvoren::test::parseJson(result.out);
     EXPECT_FALSE(document["valid"]);
     std::vector<std::string> found;
     for (const auto& d : document["diagnostics"]) found.push_back(d["message"]);
@@ -53,7 +54,7 @@ TEST(RulesCli, TheSchemaDescribesTheLists) {
     auto result = run({"config", "schema", "--json"}, home);
     ASSERT_EQ(result.status, 0) << result.err;
     std::map<std::string, nlohmann::json> byPath;
-    for (const auto& o : nlohmann::json::parse(result.out)["options"]) byPath[o["path"]] = o;
+    for (const auto& o : halvoren::test::parseJson(result.out)["options"]) byPath[o["path"]] = o;
     for (const char* path : {"scratchpad", "scratchpad[].name", "window_rule", "window_rule[].match.app_id",
                              "window_rule[].default_position.anchor", "window_rule[].window_effect", "layer_rule",
                              "layer_rule[].match.layer", "security_context_rule[].allow_globals"})

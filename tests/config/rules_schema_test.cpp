@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include <toml++/toml.hpp>
@@ -15,12 +14,12 @@
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
 #include "schema_fixtures.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using registry::Json;
 using registry::KeyDescription;
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
@@ -82,66 +81,61 @@ TEST(RulesSchema, RowsOfTheKeys) {
     std::vector<KeyDescription> rows;
     for (const auto& list : kLists)
         for (auto& d : described(list)) rows.push_back(std::move(d));
-    halvoren::test::expectEntries(rows, {
-             {"window_rule", "array_of_tables", {}, {}, {}, {}, Json()},
-             {"window_rule[].match", "table", {}, {}, {}, {}, Json()},
-             {"window_rule[].match.app_id", "string_or_string_array", {}, {}, {}, "regex", Json()},
-             {"window_rule[].match.content_type", "enum", {}, {}, {"none", "photo", "video", "game"}, {}, Json()},
-             {"window_rule[].match.at_startup", "bool", {}, {}, {}, {}, Json()},
-             {"window_rule[].opacity", "float", 0, 1, {}, {}, Json()},
-             {"window_rule[].border_color_outer", "color", {}, {}, {}, {}, Json()},
-             {"window_rule[].title_bar", "enum", {}, {}, {"on", "negotiated", "forced", "off"}, {}, Json()},
-             {"window_rule[].title_bar_buttons", "string_array", {}, {}, {"minimize", "maximize", "close"}, {}, Json()},
-             {"window_rule[].corner_radius", "int", 0, 100, {}, {}, Json()},
-             {"window_rule[].border_effect", "string", {}, {}, {}, "effect", Json()},
-             {"window_rule[].window_effect", "string", {}, {}, {}, "effect", Json()},
-             {"window_rule[].default_floating_size", "table", {}, {}, {}, {}, Json()},
-             {"window_rule[].default_floating_size.height", "float", 0.1, 1, {}, {}, Json()},
-             {"window_rule[].default_floating_size_px.width", "int", 1, 100000, {}, {}, Json()},
-             {"window_rule[].vrr", "enum", {}, {}, {"disabled", "always", "fullscreen"}, {}, Json()},
-             {"window_rule[].hdr", "enum", {}, {}, {"off", "on", "auto", "fullscreen"}, {}, Json()},
-             {"window_rule[].default_output", "string", {}, {}, {}, {}, Json()},
-             {"window_rule[].default_position", "table", {}, {}, {}, {}, Json()},
-             {"window_rule[].default_position.y", "int", -100000, 100000, {}, {}, Json()},
-             {"window_rule[].default_position.anchor",
-              "enum",
-              {},
-              {},
-              {"top_left", "top_right", "bottom_left", "bottom_right", "top", "bottom", "left", "right", "center"},
-              {},
-              "center"},
-             {"window_rule[].default_scrolling_extent_px", "int", 1, 100000, {}, {}, Json()},
-             {"window_rule[].default_scrolling_extent", "float", 0.1, 4, {}, {}, Json()},
-             {"window_rule[].default_workspace", "int_or_string", 1, 64, {}, {}, Json()},
-             {"window_rule[].default_scratchpad", "string", {}, {}, {}, {}, Json()},
-             {"window_rule[].default_scrolling_column", "string", {}, {}, {}, {}, Json()},
-             {"window_rule[].default_scrolling_column_order", "int", -2147483648.0, 2147483647.0, {}, {}, Json()},
-             {"window_rule[].default_column_display", "enum", {}, {}, {"normal", "tabbed"}, {}, Json()},
-             {"layer_rule[].match.namespace", "string_or_string_array", {}, {}, {}, "regex", Json()},
-             {"layer_rule[].match.layer", "enum", {}, {}, {"background", "bottom", "top", "overlay"}, {}, Json()},
-             {"layer_rule[].blur_ignore_alpha", "float", 0, 1, {}, {}, Json()},
-             {"security_context_rule[].match.sandbox_engine", "string_or_string_array", {}, {}, {}, "regex", Json()},
-             {"security_context_rule[].allow_globals", "string_array", {}, {}, {}, {}, Json::array()},
-             {"scratchpad", "array_of_tables", {}, {}, {}, {}, Json()},
-             {"scratchpad[].name", "string", {}, {}, {}, {}, Json()},
-             {"scratchpad[].spawn_when_empty", "string", {}, {}, {}, {}, ""},
-             {"scratchpad[].proportional_size", "bool", {}, {}, {}, {}, false},
-         });
+    static constexpr halvoren::test::ExpectedEntry kEntries[] = {
+        {"window_rule", "array_of_tables", {}, {}, {}, {}, {}},
+        {"window_rule[].match", "table", {}, {}, {}, {}, {}},
+        {"window_rule[].match.app_id", "string_or_string_array", {}, {}, {}, "regex", {}},
+        {"window_rule[].match.content_type", "enum", {}, {}, "none photo video game", {}, {}},
+        {"window_rule[].match.at_startup", "bool", {}, {}, {}, {}, {}},
+        {"window_rule[].opacity", "float", 0, 1, {}, {}, {}},
+        {"window_rule[].border_color_outer", "color", {}, {}, {}, {}, {}},
+        {"window_rule[].title_bar", "enum", {}, {}, "on negotiated forced off", {}, {}},
+        {"window_rule[].title_bar_buttons", "string_array", {}, {}, "minimize maximize close", {}, {}},
+        {"window_rule[].corner_radius", "int", 0, 100, {}, {}, {}},
+        {"window_rule[].border_effect", "string", {}, {}, {}, "effect", {}},
+        {"window_rule[].window_effect", "string", {}, {}, {}, "effect", {}},
+        {"window_rule[].default_floating_size", "table", {}, {}, {}, {}, {}},
+        {"window_rule[].default_floating_size.height", "float", 0.1, 1, {}, {}, {}},
+        {"window_rule[].default_floating_size_px.width", "int", 1, 100000, {}, {}, {}},
+        {"window_rule[].vrr", "enum", {}, {}, "disabled always fullscreen", {}, {}},
+        {"window_rule[].hdr", "enum", {}, {}, "off on auto fullscreen", {}, {}},
+        {"window_rule[].default_output", "string", {}, {}, {}, {}, {}},
+        {"window_rule[].default_position", "table", {}, {}, {}, {}, {}},
+        {"window_rule[].default_position.y", "int", -100000, 100000, {}, {}, {}},
+        {"window_rule[].default_position.anchor", "enum", {}, {}, "top_left top_right bottom_left bottom_right top bottom left right center", {}, R"("center")"},
+        {"window_rule[].default_scrolling_extent_px", "int", 1, 100000, {}, {}, {}},
+        {"window_rule[].default_scrolling_extent", "float", 0.1, 4, {}, {}, {}},
+        {"window_rule[].default_workspace", "int_or_string", 1, 64, {}, {}, {}},
+        {"window_rule[].default_scratchpad", "string", {}, {}, {}, {}, {}},
+        {"window_rule[].default_scrolling_column", "string", {}, {}, {}, {}, {}},
+        {"window_rule[].default_scrolling_column_order", "int", -2147483648.0, 2147483647.0, {}, {}, {}},
+        {"window_rule[].default_column_display", "enum", {}, {}, "normal tabbed", {}, {}},
+        {"layer_rule[].match.namespace", "string_or_string_array", {}, {}, {}, "regex", {}},
+        {"layer_rule[].match.layer", "enum", {}, {}, "background bottom top overlay", {}, {}},
+        {"layer_rule[].blur_ignore_alpha", "float", 0, 1, {}, {}, {}},
+        {"security_context_rule[].match.sandbox_engine", "string_or_string_array", {}, {}, {}, "regex", {}},
+        {"security_context_rule[].allow_globals", "string_array", {}, {}, {}, {}, "[]"},
+        {"scratchpad", "array_of_tables", {}, {}, {}, {}, {}},
+        {"scratchpad[].name", "string", {}, {}, {}, {}, {}},
+        {"scratchpad[].spawn_when_empty", "string", {}, {}, {}, {}, R"("")"},
+        {"scratchpad[].proportional_size", "bool", {}, {}, {}, {}, "false"},
+    };
+    halvoren::test::expectEntries(rows, kEntries);
 }
 
 TEST(RulesSchema, TheOtherListsRows) {
     EXPECT_THAT(paths(described("layer_rule")),
-                ElementsAre("layer_rule", "layer_rule[].match", "layer_rule[].match.namespace",
+                ElementsAreArray({"layer_rule", "layer_rule[].match", "layer_rule[].match.namespace",
                             "layer_rule[].match.layer", "layer_rule[].match.at_startup", "layer_rule[].blur",
-                            "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha", "layer_rule[].blur_optimized"));
+                            "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha", "layer_rule[].blur_optimized"}));
     for (const auto& d : described("layer_rule")) EXPECT_TRUE(d.defaultValue.is_null()) << d.path;
     EXPECT_THAT(paths(described("security_context_rule")),
-                ElementsAre("security_context_rule", "security_context_rule[].match",
+                ElementsAreArray({"security_context_rule", "security_context_rule[].match",
                             "security_context_rule[].match.sandbox_engine", "security_context_rule[].match.app_id",
-                            "security_context_rule[].allow_globals"));
-    EXPECT_THAT(paths(described("scratchpad")), ElementsAre("scratchpad", "scratchpad[].name",
+                            "security_context_rule[].allow_globals"}));
+    EXPECT_THAT(paths(described("scratchpad")), ElementsAreArray({"scratchpad", "scratchpad[].name",
                                                             "scratchpad[].spawn_when_empty",
-                                                            "scratchpad[].proportional_size"));
+                                                            "scratchpad[].proportional_size"}));
 }
 
 TEST(RulesSchema, ThePrintedSchemaListsTheEntryKeys) {
@@ -161,12 +155,11 @@ TEST(RulesSchema, ThePrintedSchemaListsTheEntryKeys) {
 
 // Every described key of the lists, as a path into the first entry.
 std::vector<std::string> fixedKeys() {
-    static const std::regex entries(R"(\[\])");
     std::vector<std::string> keys;
     for (const auto& list : kLists)
         for (const auto& d : described(list))
             if (!halvoren::test::isContainerType(d.type))
-                keys.push_back(std::regex_replace(d.path, entries, "[0]"));
+                keys.push_back(halvoren::test::replacePattern(d.path, R"(\[\])", "[0]"));
     return keys;
 }
 
@@ -185,7 +178,7 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     ASSERT_THAT(c.layerRules, SizeIs(1));
     ASSERT_THAT(c.securityContextRules, SizeIs(1));
     const WindowRule& w = c.windowRules[0];
-    EXPECT_THAT(w.title.sources, ElementsAre("Telegram", "Signal"));
+    EXPECT_THAT(w.title.sources, ElementsAreArray({"Telegram", "Signal"}));
     EXPECT_EQ(w.atStartup, true);
     EXPECT_EQ(w.defaultScratchpad, "term");
     EXPECT_EQ(w.defaultWorkspace, WorkspaceSelector{WorkspaceName{"chat"}});

@@ -5,7 +5,6 @@
 // must be described. Rule lists ("[]") and maps ("<name>") are followed.
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "config/effect_references.hpp"
 #include "config/registry.hpp"
 #include "config/section.hpp"
+#include "text_patterns.hpp"
 
 namespace halvoren::test {
 
@@ -82,8 +82,7 @@ inline void insert(toml::table& root, const registry::KeyDescription& d) {
 
 // Claimed paths in schema form: indices become "[]", map entries "<name>".
 inline std::string normalise(std::string path, const std::vector<std::string>& maps) {
-    static const std::regex index(R"(\[[0-9]+\])");
-    path = std::regex_replace(path, index, "[]");
+    path = replacePattern(path, R"(\[[0-9]+\])", "[]");
     for (const auto& map : maps) {
         std::string prefix = map + ".";
         if (!path.starts_with(prefix)) continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "config/config.hpp"
 #include "config/config_schema.hpp"
 #include "config/registry.hpp"
+#include "json_text.hpp"
 
 namespace halvoren::test {
 
@@ -54,7 +56,7 @@ inline std::vector<registry::KeyDescription> describedTables(const std::set<std:
 class PrintedSchema {
 public:
     PrintedSchema()
-        : options_(registry::Json::parse(
+        : options_(halvoren::test::parseOrderedJson(
               configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"]) {}
     // The option of the path, or null.
     registry::Json operator()(const std::string& path) const {
@@ -67,26 +69,38 @@ private:
     registry::Json options_;
 };
 
-// What one schema entry must say.
+// What one schema entry must say, as plain data that a test keeps in a
+// constant table: the allowed words joined by blanks, the default as JSON
+// text (empty when the entry has none).
 struct ExpectedEntry {
-    std::string path;
+    std::string_view path;
     std::string_view type;
     std::optional<double> min, max;
-    std::vector<std::string_view> values;
+    std::string_view values;
     std::string_view format;
-    registry::Json defaultValue;
+    std::string_view defaultValue;
 };
 
-inline void expectEntries(const std::vector<registry::KeyDescription>& list,
-                          const std::vector<ExpectedEntry>& expected) {
+inline std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(' ', start), text.size());
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+inline void expectEntries(const std::vector<registry::KeyDescription>& list, std::span<const ExpectedEntry> expected) {
     for (const auto& e : expected) {
-        const registry::KeyDescription& d = schemaEntry(list, e.path);
+        const registry::KeyDescription& d = schemaEntry(list, std::string(e.path));
         EXPECT_EQ(d.type, e.type) << e.path;
         EXPECT_EQ(d.min, e.min) << e.path;
         EXPECT_EQ(d.max, e.max) << e.path;
-        EXPECT_EQ(d.values, e.values) << e.path;
+        EXPECT_EQ(d.values, words(e.values)) << e.path;
         EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue) << e.path;
+        EXPECT_EQ(d.defaultValue, e.defaultValue.empty() ? registry::Json() : halvoren::test::parseOrderedJson(e.defaultValue))
+            << e.path;
     }
 }
 

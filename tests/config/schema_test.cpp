@@ -6,6 +6,7 @@
 #include "config/config_schema.hpp"
 #include "config/fields/factories.hpp"
 #include "config_test_support.hpp"
+#include "json_text.hpp"
 #include "process.hpp"
 #include "sample_fields.hpp"
 #include "schema_drift.hpp"
@@ -16,6 +17,7 @@ using halvoren::test::Drift;
 using registry::Json;
 using registry::KeyDescription;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -34,7 +36,7 @@ KeyDescription bounded(std::string path, std::string_view type, double min, doub
     return d;
 }
 
-Json options(const std::string& text) { return Json::parse(text)["options"]; }
+Json options(const std::string& text) { return halvoren::test::parseOrderedJson(text)["options"]; }
 
 TEST(SchemaJson, BoundsFollowTheTypeWord) {
     auto text = configSchemaJson({bounded("a.int", "int", 1, 10000), bounded("a.float", "float", 0, 1),
@@ -83,10 +85,10 @@ TEST(SchemaJson, MembersInOrderAndOnlyWhenPresent) {
 }
 
 TEST(SchemaJson, RevisionSitsBetweenVersionAndOptions) {
-    auto with = Json::parse(configSchemaJson({}, "1.0", "abc1234"));
+    auto with = halvoren::test::parseOrderedJson(configSchemaJson({}, "1.0", "abc1234"));
     std::vector<std::string> members;
     for (auto& [name, value] : with.items()) members.push_back(name);
-    EXPECT_THAT(members, ElementsAre("version", "revision", "options"));
+    EXPECT_THAT(members, ElementsAreArray({"version", "revision", "options"}));
     EXPECT_EQ(configSchemaJson({}, "1.0", std::nullopt), "{\n  \"version\": \"1.0\",\n  \"options\": []\n}\n");
 }
 
@@ -96,7 +98,7 @@ TEST(SchemaJson, SortedByPathBytewise) {
                                          "1", std::nullopt));
     std::vector<std::string> paths;
     for (const auto& o : list) paths.push_back(o["path"]);
-    EXPECT_THAT(paths, ElementsAre("Z", "animation", "animation.duration_ms", "animation_x", "b"));
+    EXPECT_THAT(paths, ElementsAreArray({"Z", "animation", "animation.duration_ms", "animation_x", "b"}));
 }
 
 TEST(SchemaJson, NonAsciiTextIsWrittenAsUtf8) {
@@ -207,7 +209,7 @@ TEST(SchemaDrift, FindsKeysReadButNotDescribedAndTheReverse) {
     Record defaults;
     Config context;
     Drift found = checkDrift(broken, defaults, context);
-    EXPECT_THAT(found.undescribed, ElementsAre("hidden", "rules[].colour"));
+    EXPECT_THAT(found.undescribed, ElementsAreArray({"hidden", "rules[].colour"}));
     EXPECT_THAT(found.unread, ElementsAre("ghost"));
 }
 

@@ -11,6 +11,7 @@ using namespace halvoren;
 using halvoren::test::messages;
 using halvoren::test::parseText;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -129,10 +130,10 @@ TEST(Section, StringLists) {
     std::vector<std::string> list{"old"};
     EXPECT_THAT(readOne("[\"a\", \"\", \"b\"]", [&](Section& s) { s.strings("k", list); }),
                 ElementsAre("ignoring empty t.k entry"));
-    EXPECT_THAT(list, ElementsAre("a", "b"));
+    EXPECT_THAT(list, ElementsAreArray({"a", "b"}));
     EXPECT_THAT(readOne("[\"x\", 1]", [&](Section& s) { s.strings("k", list); }),
                 ElementsAre("ignoring t.k (expected array of strings)"));
-    EXPECT_THAT(list, ElementsAre("a", "b"));
+    EXPECT_THAT(list, ElementsAreArray({"a", "b"}));
     EXPECT_THAT(readOne("\"x\"", [&](Section& s) { s.strings("k", list); }),
                 ElementsAre("ignoring t.k (expected array of strings)"));
     EXPECT_THAT(readOne("[]", [&](Section& s) { s.strings("k", list); }), IsEmpty());
@@ -168,8 +169,8 @@ TEST(Section, UnknownKeysInKeyOrderAfterTheReadsAndOnlyOnce) {
         section.boolean("baz", b); // wrong kind: reported once, as a bad value
         EXPECT_FALSE(section.allKeysKnown());
     }
-    EXPECT_THAT(messages(diagnostics), ElementsAre("ignoring general.baz (expected boolean)", "unknown key general.bar",
-                                                   "unknown key general.foo"));
+    EXPECT_THAT(messages(diagnostics), ElementsAreArray({"ignoring general.baz (expected boolean)", "unknown key general.bar",
+                                                   "unknown key general.foo"}));
 }
 
 TEST(Section, FreeformAndAllKeysKnown) {

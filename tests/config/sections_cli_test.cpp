@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_run.hpp"
+#include "json_text.hpp"
 
 using namespace halvoren::test;
 using ::testing::HasSubstr;
@@ -33,7 +34,7 @@ TEST(SectionsCli, TheFixtureWithWrongValuesDoesNot) {
     std::string file = kFixtures + "/wrong_values.toml";
     auto result = run({"config", "validate", "--json", "-c", file}, home);
     EXPECT_EQ(result.status, 1);
-    auto document = nlohmann::json::parse(result.out);
+    auto document = halvoren::test::parseJson(result.out);
     EXPECT_FALSE(document["valid"]);
     EXPECT_GT(document["diagnostics"].size(), 200u);
     EXPECT_THAT(document["diagnostics"][0]["message"].get<std::string>(),
@@ -44,7 +45,7 @@ TEST(SectionsCli, TheSchemaDescribesTheTables) {
     TempDir home;
     auto result = run({"config", "schema", "--json"}, home);
     ASSERT_EQ(result.status, 0) << result.err;
-    auto options = nlohmann::json::parse(result.out)["options"];
+    auto options = halvoren::test::parseJson(result.out)["options"];
     std::map<std::string, nlohmann::json> byPath;
     for (const auto& o : options) byPath[o["path"]] = o;
     for (const char* path : {"colors.title_bar.close_glyph_hover", "effects.pool.<name>.selection",
@@ -53,7 +54,7 @@ TEST(SectionsCli, TheSchemaDescribesTheTables) {
                              "general.autostart", "environment.<name>", "events.lid_open", "workspaces.back_and_forth",
                              "screencast.disable_dynamic_confirmation"})
         EXPECT_TRUE(byPath.contains(path)) << path;
-    EXPECT_EQ(byPath["appearance.tab_bar.overflow"]["values"], nlohmann::json::parse(R"(["scroll", "shrink"])"));
+    EXPECT_EQ(byPath["appearance.tab_bar.overflow"]["values"], halvoren::test::parseJson(R"(["scroll", "shrink"])"));
     EXPECT_EQ(byPath["hot_corners.bottom_right.action"]["format"], "action");
     EXPECT_FALSE(byPath["hot_corners.bottom_right.action"].contains("default"));
     EXPECT_EQ(byPath["animation.windows_drag.damping"]["min"], 1.0);
@@ -64,7 +65,7 @@ TEST(SectionsCli, TheInputFixtureWithWrongValuesHasOneError) {
     std::string file = kInputFixtures + "/wrong_values.toml";
     auto result = run({"config", "validate", "--json", "-c", file}, home);
     EXPECT_EQ(result.status, 1);
-    auto document = nlohmann::json::parse(result.out);
+    auto document = halvoren::test::parseJson(result.out);
     EXPECT_FALSE(document["valid"]);
     std::vector<std::string> errors;
     for (const auto& d : document["diagnostics"])
@@ -79,7 +80,7 @@ TEST(SectionsCli, AnUnknownKeyboardLayoutIsReported) {
     // Any diagnostic makes the file invalid for the validator; the warning
     // alone would not keep the compositor from applying it.
     EXPECT_EQ(result.status, 1);
-    auto document = nlohmann::json::parse(result.out);
+    auto document = halvoren::test::parseJson(result.out);
     EXPECT_FALSE(document["valid"]);
     ASSERT_EQ(document["diagnostics"].size(), 1u);
     const auto& d = document["diagnostics"][0];
@@ -94,7 +95,7 @@ TEST(SectionsCli, TheSchemaDescribesInputAndKeybinds) {
     auto result = run({"config", "schema", "--json"}, home);
     ASSERT_EQ(result.status, 0) << result.err;
     std::map<std::string, nlohmann::json> byPath;
-    for (const auto& o : nlohmann::json::parse(result.out)["options"]) byPath[o["path"]] = o;
+    for (const auto& o : halvoren::test::parseJson(result.out)["options"]) byPath[o["path"]] = o;
     for (const char* path : {"input.keyboard.track_layout", "input.touchpad.scroll_factor.vertical",
                              "input.device[].name", "input.cursor.hide_timeout_ms", "keybinds.<name>.submap"})
         EXPECT_TRUE(byPath.contains(path)) << path;
@@ -103,7 +104,7 @@ TEST(SectionsCli, TheSchemaDescribesInputAndKeybinds) {
     EXPECT_EQ(byPath["keybinds.<name>"]["type"], "string_or_table");
     EXPECT_EQ(byPath["keybinds.<name>.cooldown_ms"]["max"], 3600000);
     EXPECT_EQ(byPath["input.mouse.scroll_button"]["values"],
-              nlohmann::json::parse(R"(["MouseLeft", "MouseRight", "MouseMiddle", "MouseBack", "MouseForward"])"));
+              halvoren::test::parseJson(R"(["MouseLeft", "MouseRight", "MouseMiddle", "MouseBack", "MouseForward"])"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ using halvoren::test::messages;
 using halvoren::test::ScopedEnv;
 using halvoren::test::TempDir;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 namespace fs = std::filesystem;
 
@@ -148,7 +149,7 @@ TEST_F(Store, DiagnosticsSortByFileLineAndColumnStably) {
                    diag("a", 1, 5, "a15 again"), diag("ab", 0, 0, "ab"), diag("a", 1, 2, "a12")})
         store.addDiagnostic(d);
     store.sortDiagnostics();
-    EXPECT_THAT(messages(store.diagnostics), ElementsAre("none", "a12", "a15", "a15 again", "a2", "ab", "b1"));
+    EXPECT_THAT(messages(store.diagnostics), ElementsAreArray({"none", "a12", "a15", "a15 again", "a2", "ab", "b1"}));
 }
 
 TEST_F(Store, WatchPathsHoldNoDuplicates) {
@@ -156,7 +157,7 @@ TEST_F(Store, WatchPathsHoldNoDuplicates) {
     store.beginLoad({"/a/config.toml", "/b//config.toml"});
     store.addWatchPath("/a//config.toml");
     store.addWatchPath("/c.toml");
-    EXPECT_THAT(strings(store.watchPaths), ElementsAre("/a/config.toml", "/b//config.toml", "/c.toml"));
+    EXPECT_THAT(strings(store.watchPaths), ElementsAreArray({"/a/config.toml", "/b//config.toml", "/c.toml"}));
 }
 
 TEST_F(Store, EmitDiagRecordsWhatItIsGiven) {

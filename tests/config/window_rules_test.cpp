@@ -15,6 +15,7 @@
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -54,9 +55,9 @@ TEST_F(WindowRules, TheListAndItsEntries) {
 
     EXPECT_THAT(load("window_rule = [{ opacity = 0.1 }, 7, { opacity = 0.3, match = { app_id = 5 } }, "
                      "{ opacity = 0.4, frob = 1 }]\n"),
-                ElementsAre("ignoring window_rule[1] (expected table)",
+                ElementsAreArray({"ignoring window_rule[1] (expected table)",
                             "ignoring window_rule[2].match.app_id (expected string or array of strings)",
-                            "unknown key window_rule[3].frob"));
+                            "unknown key window_rule[3].frob"}));
     ASSERT_THAT(rules(), SizeIs(2));
     EXPECT_EQ(rules()[0].opacity, 0.1);
     EXPECT_EQ(rules()[1].opacity, 0.4);
@@ -93,7 +94,7 @@ at_startup = false
     ASSERT_THAT(rules(), SizeIs(1));
     const WindowRule& r = rules()[0];
     EXPECT_THAT(r.appId.sources, ElementsAre("^foot$"));
-    EXPECT_THAT(r.title.sources, ElementsAre("a", "b"));
+    EXPECT_THAT(r.title.sources, ElementsAreArray({"a", "b"}));
     EXPECT_THAT(r.xdgTag.sources, ElementsAre(""));
     EXPECT_EQ(r.contentType, ContentType::Video);
     EXPECT_EQ(r.isFocused, true);
@@ -404,12 +405,12 @@ window_effect = "edge"
 border_effect = "edge"
 window_effect = "off"
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring window_rule[0].match.is_floating (expected boolean)",
+    EXPECT_THAT(found, ElementsAreArray({"ignoring window_rule[0].match.is_floating (expected boolean)",
                                    "ignoring window_rule[1].border_effect (unknown effect 'ghost')",
                                    "ignoring window_rule[2].border_effect (effect 'tint' is a window preset, not a "
                                    "border preset)",
                                    "ignoring window_rule[2].window_effect (effect 'edge' is a border preset, not a "
-                                   "window preset)"));
+                                   "window preset)"}));
     // The dropped first entry takes no place: each check clears its own rule.
     ASSERT_THAT(rules(), SizeIs(3));
     EXPECT_FALSE(rules()[0].borderEffect);

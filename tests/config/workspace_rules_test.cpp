@@ -16,6 +16,7 @@ using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using halvoren::test::TableRead;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -61,8 +62,8 @@ TEST_F(WorkspaceRules, EntriesAndTheirSelectors) {
     }
     for (const char* index : {"0", "65", "\"2\"", "false", "2.5", "-1"}) {
         EXPECT_THAT(read(std::string("[[workspace]]\nindex = ") + index + "\n"),
-                    ElementsAre("workspace[0] must set exactly one of name or index",
-                                "workspace[0].index must be an integer from 1 to 64"))
+                    ElementsAreArray({"workspace[0] must set exactly one of name or index",
+                                "workspace[0].index must be an integer from 1 to 64"}))
             << index;
         EXPECT_THAT(severities(), testing::Each(ConfigDiagnostic::Error));
     }
@@ -129,9 +130,9 @@ TEST_F(WorkspaceRules, TargetsOnDeclaredOutputs) {
     }
     // A duplicate is still checked for its target.
     EXPECT_THAT(read(outputs + "[[workspace]]\nindex = 5\noutput = \"DP-1\"\n[[workspace]]\nindex = 5\noutput = \"DP-1\"\n"),
-                ElementsAre("workspace[0]: index 5 does not exist on output 'DP-1'",
+                ElementsAreArray({"workspace[0]: index 5 does not exist on output 'DP-1'",
                             "workspace[1] duplicates workspace rule 0",
-                            "workspace[1]: index 5 does not exist on output 'DP-1'"));
+                            "workspace[1]: index 5 does not exist on output 'DP-1'"}));
 }
 
 TEST_F(WorkspaceRules, TheTargetTest) {

@@ -12,6 +12,7 @@
 using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -31,9 +32,9 @@ TEST_F(EffectsTable, TheTopLevelKeys) {
     EXPECT_EQ(loaded().effects, Effects{});
 
     auto found = load("[effects]\nmax_fps = 500\nborder = 3\nin_capture = \"yes\"\ncolour = 1\n");
-    EXPECT_THAT(found, ElementsAre("effects.max_fps = 500 out of range, clamped to 240",
+    EXPECT_THAT(found, ElementsAreArray({"effects.max_fps = 500 out of range, clamped to 240",
                                    "ignoring effects.border (expected string)",
-                                   "ignoring effects.in_capture (expected boolean)", "unknown key effects.colour"));
+                                   "ignoring effects.in_capture (expected boolean)", "unknown key effects.colour"}));
     EXPECT_EQ(loaded().effects.max_fps, 240);
     load("[effects]\nmax_fps = -5\n");
     EXPECT_EQ(loaded().effects.max_fps, 0);
@@ -58,9 +59,9 @@ choose = ["edge"]
     EXPECT_EQ(loaded().effects.window, "glow");
 
     EXPECT_THAT(loadShaderless("[effects]\nborder = \"glow\"\ncursor = \"off\"\nscreen = \"edges\"\n" + presets),
-                ElementsAre("ignoring effects.border (effect 'glow' is a window preset, not a border preset)",
+                ElementsAreArray({"ignoring effects.border (effect 'glow' is a window preset, not a border preset)",
                             "ignoring effects.cursor (unknown effect 'off')",
-                            "ignoring effects.screen (effect 'edges' is a border pool, not a screen pool)"));
+                            "ignoring effects.screen (effect 'edges' is a border pool, not a screen pool)"}));
     EXPECT_EQ(loaded().effects.border, "");
     EXPECT_EQ(loaded().effects.cursor, "");
     EXPECT_EQ(loaded().effects.screen, "");
@@ -127,14 +128,14 @@ kind = "window"
 [effects.preset.nokind]
 shader = "x.frag"
 )");
-    EXPECT_THAT(found, ElementsAre("ignoring effects.preset. (effect names must not be empty)",
+    EXPECT_THAT(found, ElementsAreArray({"ignoring effects.preset. (effect names must not be empty)",
                                    "ignoring effects.preset.off ('off' is reserved)",
                                    "ignoring effects.preset.a/b ('/' is an action delimiter; rename this effect)",
-                                   "ignoring effects.preset.nokind (kind must be animation|border|window|screen|cursor)"));
+                                   "ignoring effects.preset.nokind (kind must be animation|border|window|screen|cursor)"}));
     EXPECT_EQ(names(loaded().effects.presets), (std::vector<std::string>{"Off", "my glow", "x.y"}));
     EXPECT_THAT(load("[effects.preset]\nflat = 3\n[effects.pool]\n\"a/b\" = 3\n"),
-                ElementsAre("ignoring effects.preset.flat (expected table)",
-                            "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"));
+                ElementsAreArray({"ignoring effects.preset.flat (expected table)",
+                            "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"}));
 }
 
 TEST_F(EffectsTable, OverlaysNameWindowPresets) {
@@ -193,7 +194,7 @@ choose = ["b"]
     const auto& pools = loaded().effects.pools;
     ASSERT_EQ(pools.size(), 3u);
     EXPECT_EQ(pools[0].name, "mixed");
-    EXPECT_THAT(pools[0].members, ElementsAre("a", "b"));
+    EXPECT_THAT(pools[0].members, ElementsAreArray({"a", "b"}));
     EXPECT_EQ(pools[0].selection, EffectSelectionPolicy::Random);
     EXPECT_EQ(pools[1].name, "empty");
     EXPECT_THAT(pools[1].members, IsEmpty());
@@ -301,9 +302,9 @@ TEST(EffectNames, ValidNames) {
     EXPECT_FALSE(validEffectName("off", "effects.pool.off", region));
     EXPECT_FALSE(validEffectName("a/b", "effects.pool.a/b", region));
     EXPECT_THAT(halvoren::test::messages(configDiagnostics()),
-                ElementsAre("ignoring effects.preset. (effect names must not be empty)",
+                ElementsAreArray({"ignoring effects.preset. (effect names must not be empty)",
                             "ignoring effects.pool.off ('off' is reserved)",
-                            "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"));
+                            "ignoring effects.pool.a/b ('/' is an action delimiter; rename this effect)"}));
     detail::resetConfigStoreForTesting();
 }
 

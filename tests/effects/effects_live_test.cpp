@@ -30,6 +30,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
 #include "input/cursor.hpp"
+#include "json_text.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 
@@ -393,8 +394,8 @@ TEST_F(Effects, TheQueryListsPresetsPoolsAndOwners) {
               json({{"name", "ring"}, {"kind", "border"}, {"state", "unreferenced"}, {"overlay", ""}}));
     EXPECT_EQ(data["pools"][0]["policy"], "round_robin");
     EXPECT_EQ(data["pools"][0]["members"],
-              json::parse(R"([{"name":"red","held":0},{"name":"blue","held":0}])"));
-    EXPECT_EQ(data["cursor"], json::parse(R"({"name":"","pool":"","source":"default","suppressed":false})"));
+              halvoren::test::parseJson(R"([{"name":"red","held":0},{"name":"blue","held":0}])"));
+    EXPECT_EQ(data["cursor"], halvoren::test::parseJson(R"({"name":"","pool":"","source":"default","suppressed":false})"));
     ASSERT_EQ(data["owners"].size(), 2u);
     EXPECT_EQ(data["owners"][0]["type"], "window");
     EXPECT_EQ(data["owners"][0]["app_id"], "foot");

@@ -10,13 +10,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "compositor_process.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren::test;
 
@@ -58,8 +58,7 @@ protected:
 
     bool bystanderShown() const {
         ProcessResult result = compositor->runClient({BRIVELWC_BIN, "windows", "--json"});
-        static const std::regex appId(R"re("app_id"\s*:\s*"bystander")re");
-        return result.status == 0 && std::regex_search(result.out, appId);
+        return result.status == 0 && searchPattern(result.out, R"re("app_id"\s*:\s*"bystander")re");
     }
 
     // Runs one hostile client; empty when the compositor came through unharmed.

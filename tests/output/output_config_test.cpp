@@ -22,6 +22,7 @@ extern "C" {
 // The renderer's fault switch (the library's header needs GL headers).
 extern "C" void fx_renderer_report_gpu_reset_for_test(struct wlr_renderer* renderer, bool report);
 
+#include "json_text.hpp"
 #include "output/output.hpp"
 #include "ppm_image.hpp"
 #include "server/server.hpp"
@@ -371,7 +372,7 @@ TEST_F(OutputConfig, OneConfigurationIsOneOutputsEvent) {
     compositor->dispatch(1000);
     const std::vector<std::string> after = lines();
     ASSERT_EQ(after.size(), before + 1);
-    nlohmann::json event = nlohmann::json::parse(after.back());
+    nlohmann::json event = halvoren::test::parseJson(after.back());
     EXPECT_EQ(event["event"], "outputs");
     ASSERT_EQ(event["data"].size(), 2u);
     EXPECT_DOUBLE_EQ(event["data"][0]["scale"].get<double>(), 2.0);

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +17,7 @@
 #include <unistd.h>
 
 #include "compositor_process.hpp"
+#include "text_patterns.hpp"
 
 using namespace halvoren::test;
 
@@ -38,9 +38,8 @@ std::map<std::string, std::string> parseEnvironment(const std::string& text) {
 // interface name -> version, from wayland-info's listing.
 std::map<std::string, int> parseGlobals(const std::string& text) {
     std::map<std::string, int> globals;
-    const std::regex row(R"(interface: '([a-z0-9_]+)',\s+version:\s+(\d+))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
-        globals[(*it)[1]] = std::stoi((*it)[2]);
+    for (const auto& row : searchAllPatterns(text, R"(interface: '([a-z0-9_]+)',\s+version:\s+(\d+))"))
+        globals[row[1]] = std::stoi(row[2]);
     return globals;
 }
 

@@ -20,6 +20,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "json_text.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "ui/cheatsheet.hpp"
@@ -294,7 +295,7 @@ TEST_F(Overlays, TheThemeEventCarriesTheColoursAndFollowsAReload) {
     const std::string out = compositor->dir().file("theme.jsonl");
     compositor->spawn({BRIVELWC_BIN, "subscribe", "theme"}, out);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return linesOf(out).size() == 1; }));
-    const auto first = nlohmann::json::parse(linesOf(out)[0]);
+    const auto first = halvoren::test::parseJson(linesOf(out)[0]);
     ASSERT_EQ(first["event"], "theme");
     const auto& data = first["data"];
     EXPECT_EQ(data.size(), 13u);
@@ -307,7 +308,7 @@ TEST_F(Overlays, TheThemeEventCarriesTheColoursAndFollowsAReload) {
     writeConfig("[colors]\nerror = \"#ff0000ff\"\naccent_primary = \"#12345678\"\n[appearance]\ncorner_radius = 3\n");
     ASSERT_EQ(msg({"config-reload"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return linesOf(out).size() == 2; }));
-    const auto second = nlohmann::json::parse(linesOf(out)[1]);
+    const auto second = halvoren::test::parseJson(linesOf(out)[1]);
     EXPECT_EQ(second["data"]["accent_primary"], "#12345678");
     EXPECT_EQ(second["data"]["corner_radius"], 3);
     // A reload that changes no colour sends nothing new.

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/keyboard.hpp"
+#include "json_text.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 
@@ -100,9 +101,9 @@ TEST_F(KeyboardTest, TheNextLayoutIsSharedQueriedAndAnnounced) {
     std::istringstream lines(test::readFile(events));
     std::string line;
     for (std::string next; std::getline(lines, next);) line = next;
-    const nlohmann::json event = nlohmann::json::parse(line);
+    const nlohmann::json event = halvoren::test::parseJson(line);
     EXPECT_EQ(event["event"], "keyboard_layout");
-    EXPECT_EQ(event["data"], nlohmann::json::parse(R"json({"current_index":1,"names":["English (US)","German"]})json"));
+    EXPECT_EQ(event["data"], halvoren::test::parseJson(R"json({"current_index":1,"names":["English (US)","German"]})json"));
     compositor->stop(subscriber);
 
     // Round the two layouts back to the first.

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "json_text.hpp"
 #include "process.hpp"
 
 namespace halvoren {

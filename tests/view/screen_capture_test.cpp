@@ -30,6 +30,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "effects/output_effects.hpp"
+#include "json_text.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "ui/quit_confirm.hpp"
@@ -337,7 +338,7 @@ public:
         if (!sendLine(value)) return nullptr;
         std::string reply;
         if (!nextLine(reply, [](const json& parsed) { return !parsed.contains("event"); })) return nullptr;
-        return json::parse(reply);
+        return halvoren::test::parseJson(reply);
     }
 
     // The data of the next screencast event.
@@ -345,7 +346,7 @@ public:
         std::string line;
         if (!nextLine(line, [](const json& parsed) { return parsed.value("event", "") == "screencast"; }))
             return nullptr;
-        return json::parse(line)["data"];
+        return halvoren::test::parseJson(line)["data"];
     }
 
 private:

@@ -20,6 +20,7 @@ extern "C" {
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
 #include "input/seat.hpp"
+#include "json_text.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -266,7 +267,7 @@ TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
     compositor->dispatch(1000);
     const std::vector<std::string> after = lines();
     ASSERT_EQ(after.size(), before + 1);
-    nlohmann::json event = nlohmann::json::parse(after.back());
+    nlohmann::json event = halvoren::test::parseJson(after.back());
     EXPECT_EQ(event["event"], "windows");
     ASSERT_EQ(event["data"].size(), 1u);
     EXPECT_EQ(event["data"][0]["urgent"], true);

@@ -8,7 +8,6 @@
 #include <format>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "ppm_image.hpp"
 #include "server/server.hpp"
+#include "text_patterns.hpp"
 #include "view/view.hpp"
 #include "xwayland/outputs.hpp"
 #include "xwayland/xwayland.hpp"
@@ -354,15 +354,15 @@ TEST_F(XwaylandOutputsTest, MonitorsAreInXCoordinatesWithTheConfiguredPrimary) {
 // primary marked with a star; read back into the form of expectedMonitors().
 TEST_F(XwaylandOutputsTest, XrandrListsTheMonitorsInXCoordinatesWithThePrimary) {
     if (!test::haveProgram("xrandr")) GTEST_SKIP() << "xrandr (x11-xserver-utils) is not installed";
-    static const std::regex kMonitor(R"(^\s*\d+: \+(\*?)(\S+) (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+))");
+    static const std::string kMonitor = R"(^\s*\d+: \+(\*?)(\S+) (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+))";
     auto listMonitors = [&] {
         std::istringstream in(compositor->run({"xrandr", "--listmonitors"}, 20000).out);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
-            std::smatch m;
-            if (!std::regex_search(line, m, kMonitor)) continue;
-            lines.push_back(std::format("{} {} {} {} {} {}\n", m[2].str(), m[5].str(), m[6].str(), m[3].str(),
-                                        m[4].str(), m[1].str().empty() ? 0 : 1));
+            auto m = test::searchPattern(line, kMonitor);
+            if (!m) continue;
+            lines.push_back(std::format("{} {} {} {} {} {}\n", (*m)[2], (*m)[5], (*m)[6], (*m)[3], (*m)[4],
+                                        (*m)[1].empty() ? 0 : 1));
         }
         std::ranges::sort(lines);
         std::string out;

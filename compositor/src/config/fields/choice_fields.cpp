@@ -26,4 +26,35 @@ void warnChoice(Section& section, const toml::node& node, const std::string& pat
     section.warn(node, formatText("ignoring {}{} (expected {})", path, valuePart, quotedList(names)));
 }
 
+ErasedField wideChoiceField(std::string_view key, std::ptrdiff_t offset, std::vector<WideChoice> table, Case mode,
+                            WideMember member) {
+    std::vector<std::string_view> names;
+    for (const auto& entry : table)
+        if (!entry.alias) names.push_back(entry.name);
+    ErasedField field;
+    field.read = [key, offset, table, mode, member, names](Section& section, void* record, ReadContext&) {
+        const toml::node* node = section.claim(key);
+        if (!node) return true;
+        if (const std::string* text = stringValue(*node))
+            for (const auto& entry : table)
+                if (choiceMatches(*text, entry.name, mode)) {
+                    member.set(record, offset, entry.value);
+                    return true;
+                }
+        warnChoice(section, *node, section.qualified(key), names);
+        return true;
+    };
+    KeyDescription entry;
+    entry.type = "enum";
+    entry.values = names;
+    field.describe = leaf(std::move(entry), [offset, table, member](const void* record) {
+        std::optional<int64_t> value = member.get(record, offset);
+        if (value)
+            for (const auto& choice : table)
+                if (!choice.alias && choice.value == *value) return Json(std::string(choice.name));
+        return Json();
+    });
+    return field;
+}
+
 } // namespace halvoren::registry::detail
