@@ -9,6 +9,11 @@ find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 
 set(src ${BRIVEL_SOURCE_DIR}/compositor/src)
+include(${BRIVEL_SOURCE_DIR}/cmake/UnityGroups.cmake)
+include(${BRIVEL_SOURCE_DIR}/cmake/CoreUnitWeights.cmake)
+# A program links only the library objects it needs; a unit that calls into
+# code the fuzz builds leave out stays alone, or its group could not link.
+set(brivel_fuzz_unit_weights ${kBrivelCoreUnitWeights} src/config/workspace_resolution.cpp 4)
 set(brivel_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
 # brivel_fuzz_code(<library> MODULES <pkg-config modules> SOURCES <files>):
@@ -26,6 +31,11 @@ function(brivel_fuzz_code name)
   target_compile_definitions(${name} PUBLIC WLR_USE_UNSTABLE _GNU_SOURCE)
   target_compile_options(${name} PUBLIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   target_link_libraries(${name} PUBLIC PkgConfig::${name}_deps nlohmann_json::nlohmann_json)
+  # The compositor's units in the library's groups. They lie outside this
+  # build's source directory, so the generated units name them by absolute
+  # path: ccache hits within a checkout, not across checkouts.
+  brivel_unity_groups(${name} BUDGET 4 BASE ${BRIVEL_SOURCE_DIR}/compositor
+    WEIGHTS ${brivel_fuzz_unit_weights})
   # No precompiled header here: clang's records the absolute path of the
   # checkout it was made in, so one that ccache hands to another checkout
   # fails to load.

@@ -41,4 +41,8 @@ function(brivel_pch_host name)
   target_compile_options(${name} PRIVATE -fPIE)
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   brivel_precompile(${name} ${P_HEADERS})
+  # A unit can use the header only when it is compiled with the same
+  # definitions and options (-pthread, the toml++ ones): the programs that
+  # reuse it take these libraries' compile requirements (brivel_add_test).
+  set_target_properties(${name} PROPERTIES BRIVEL_PCH_LIBS "${P_LIBS}")
 endfunction()
