@@ -31,7 +31,7 @@ TEST(BackgroundRenderInterval, IsTheFrameTimeRoundedToTheNearestMillisecond) {
     for (const Case& c : cases) EXPECT_EQ(backgroundRenderIntervalMs(c.refreshMhz), c.ms) << c.refreshMhz;
 }
 
-constexpr const char* kRules = R"([[window_rule]]
+constexpr const char* kBackgroundRules = R"([[window_rule]]
 match.app_id = "^busy$"
 background_render = true
 )";
@@ -55,7 +55,7 @@ ClientLog readLog(const std::string& path) {
 class BackgroundRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.write("rules.toml", kRules);
+        dir.write("rules.toml", kBackgroundRules);
         const std::string file = dir.file("rules.toml");
         compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
     }
@@ -130,7 +130,7 @@ TEST_F(BackgroundRender, TakingTheRuleAwaySuspendsTheHiddenWindow) {
     auto [busyFrames, unused] = framesPerSecond("busy", "busy");
     EXPECT_LE(busyFrames, 1);
     // The rule coming back wakes it while it is still hidden.
-    reload(kRules);
+    reload(kBackgroundRules);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("busy", false); }, 10000));
     const int before = frames("busy");
     EXPECT_TRUE(compositor->dispatchUntil([&] { return frames("busy") > before + 10; }, 10000));

@@ -24,10 +24,10 @@ using namespace halvoren;
 
 namespace {
 
-constexpr uint32_t kBackdrop = 0xffffff;
-constexpr uint32_t kTerminal = 0x2040c0;
+constexpr uint32_t kDragBackdrop = 0xffffff;
+constexpr uint32_t kDragTerminal = 0x2040c0;
 
-std::string configWith(const std::string& extra) {
+std::string dragConfigWith(const std::string& extra) {
     return R"([general]
 mod_key = "super"
 [layout]
@@ -55,7 +55,7 @@ protected:
     void startWith(const std::string& extra) {
         for (const char* program : {"foot", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        dir.write("config.toml", configWith(extra));
+        dir.write("config.toml", dragConfigWith(extra));
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<test::LiveCompositor>([file] { loadConfig(file.c_str()); });
         mouse = std::make_unique<test::TestPointer>(compositor->server(), "test mouse");
@@ -101,9 +101,9 @@ protected:
     static bool bent(const test::Image& image, const wlr_box& box) {
         for (int y = box.y + 8; y < box.y + box.height - 8; y += 4) {
             for (int x : {box.x - 6, box.x + box.width + 5})
-                if (image.at(x, y) != kBackdrop) return true;
+                if (image.at(x, y) != kDragBackdrop) return true;
             for (int x : {box.x + 6, box.x + box.width - 7})
-                if (image.at(x, y) == kBackdrop) return true;
+                if (image.at(x, y) == kDragBackdrop) return true;
         }
         return false;
     }
@@ -114,7 +114,7 @@ protected:
 bool halfway(uint32_t c) {
     int d = 0;
     for (int shift : {16, 8, 0}) {
-        const int mid = (int((kTerminal >> shift) & 0xff) + int((kBackdrop >> shift) & 0xff)) / 2;
+        const int mid = (int((kDragTerminal >> shift) & 0xff) + int((kDragBackdrop >> shift) & 0xff)) / 2;
         d += std::abs(int((c >> shift) & 0xff) - mid);
     }
     return d < 40;
@@ -141,7 +141,7 @@ TEST_F(DragPresentation, ACarriedWindowIsDrawnWithTheDragOpacityUntilItLands) {
     EXPECT_FLOAT_EQ(view->dragOpacity, 1.0f);
     const wlr_box landed = shown(view);
     EXPECT_TRUE(seen([&](const test::Image& i) {
-        return i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kTerminal;
+        return i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kDragTerminal;
     }));
 }
 
@@ -169,7 +169,7 @@ settle_after_pause_s = 5
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->dragPhysics.live && !view->deformationApplied; }, 30000));
     const wlr_box landed = shown(view);
     EXPECT_TRUE(seen([&](const test::Image& i) {
-        return !bent(i, landed) && i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kTerminal;
+        return !bent(i, landed) && i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kDragTerminal;
     }));
 }
 
