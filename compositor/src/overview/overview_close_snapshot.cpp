@@ -11,28 +11,10 @@
 #include "scene/capture_exclusion.h"
 
 #include "overview/overview_host.hpp"
-#include "server/close_snapshot.hpp"
+#include "ui/scene_copy.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
-namespace {
-
-struct CardCopy {
-    wlr_scene_tree* target;
-    int originX;
-    int originY;
-    int copied;
-};
-
-void copyMirrorBuffer(wlr_scene_buffer* from, int, int, void* data) {
-    auto& copy = *static_cast<CardCopy*>(data);
-    if (!from->node.enabled || !from->buffer) return;
-    int x = 0, y = 0;
-    if (!wlr_scene_node_coords(&from->node, &x, &y)) return;
-    if (copySnapshotBuffer(copy.target, from, x - copy.originX, y - copy.originY)) ++copy.copied;
-}
-
-} // namespace
 
 bool Overview::snapshotCardForClose(Card& card) {
     if (!card.tree || !card.state || !card.state->output || !card.view || !sceneTree_) return false;
@@ -45,19 +27,9 @@ bool Overview::snapshotCardForClose(Card& card) {
     int originX = 0, originY = 0;
     wlr_scene_node_coords(&card.tree->node, &originX, &originY);
     wlr_scene_node_set_position(&root->node, originX, originY);
-    CardCopy copy{root, originX, originY, 0};
-    if (card.content) wlr_scene_node_for_each_buffer(&card.content->node, copyMirrorBuffer, &copy);
-    bool border = false;
-    if (card.border && card.border->node.enabled) {
-        const wlr_scene_border* from = card.border;
-        if (wlr_scene_border* to = wlr_scene_border_create(root, from->inner_color, from->outer_color)) {
-            wlr_scene_node_set_position(&to->node, from->node.x, from->node.y);
-            wlr_scene_border_set_geometry(to, from->width, from->height, from->inner_width, from->outer_width,
-                                          from->hole, from->seam_radii, from->outer_radii);
-            border = true;
-        }
-    }
-    if (copy.copied == 0 && !border) {
+    const int copied = (card.content ? copySceneChrome(&card.content->node, root, originX, originY) : 0) +
+                       (card.border ? copySceneChrome(&card.border->node, root, originX, originY) : 0);
+    if (copied == 0) {
         wlr_scene_node_destroy(&root->node);
         return false;
     }

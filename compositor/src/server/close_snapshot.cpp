@@ -16,14 +16,9 @@ extern "C" {
 #include "effects/effect_registry.hpp"
 #include "output/output.hpp"
 #include "server/close_snapshot.hpp"
-#include "ui/scene_copy.hpp"
 #include "view/border_ring.hpp"
 
 namespace halvoren {
-
-wlr_scene_buffer* copySnapshotBuffer(wlr_scene_tree* target, wlr_scene_buffer* from, int x, int y) {
-    return copySceneBuffer(target, from, x, y);
-}
 
 namespace {
 

@@ -83,9 +83,4 @@ private:
     fx_effect_requirements requirements{};
 };
 
-// A static buffer node under `target` at (x, y) that shows what `from`
-// shows, with its size, crop, transform, corners, opacity and colour; null
-// when it cannot be made.
-wlr_scene_buffer* copySnapshotBuffer(wlr_scene_tree* target, wlr_scene_buffer* from, int x, int y);
-
 } // namespace halvoren

@@ -20,11 +20,6 @@
 namespace halvoren {
 namespace {
 
-std::optional<std::string_view> viewOf(const char* text) {
-    if (!text) return std::nullopt;
-    return std::string_view(text);
-}
-
 std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     return std::string_view(*text);
