@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <linux/input-event-codes.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -30,13 +31,16 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "config/rule_records.hpp"
+#include "eis/eis.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "live_compositor.hpp"
 #include "output/output.hpp"
 #include "ppm_image.hpp"
 #include "server/server.hpp"
+#include "test_devices.hpp"
 #include "text_patterns.hpp"
+#include "ui/quit_confirm.hpp"
 #include "view/view.hpp"
 #include "xwayland/outputs.hpp"
 #include "xwayland/xwayland.hpp"
@@ -76,6 +80,29 @@ protected:
         if (!havePrograms({"Xwayland", "xterm", "xdotool"}, missing)) GTEST_SKIP() << missing << " is not installed";
         compositor = std::make_unique<LiveCompositor>(prepare);
         ASSERT_NE(compositor->server().xwayland, nullptr);
+        keyboard = std::make_unique<test::TestKeyboard>(compositor->server(), "user keyboard");
+    }
+
+    void TearDown() override {
+        keyboard.reset();
+        compositor.reset();
+    }
+
+    // XTEST input reaches the compositor through its input emulation server,
+    // which asks the user first.
+    bool consentAsked() const {
+        const QuitConfirm* prompt = compositor->server().quitConfirm.get();
+        return prompt && prompt->shown() && prompt->kind() == QuitConfirm::Kind::InputEmulation;
+    }
+    void allowIfAsked() {
+        if (consentAsked()) keyboard->tap(KEY_ENTER);
+    }
+    // xdotool with the user's consent given when it is asked for.
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        compositor->run(args);
+        compositor->dispatchUntil([&] { return consentAsked(); }, 300);
+        allowIfAsked();
     }
 
     // The mapped X11 window of a class, or null.
@@ -111,6 +138,7 @@ protected:
 
     test::TempDir dir{"brivel-xwayland"};
     std::unique_ptr<LiveCompositor> compositor;
+    std::unique_ptr<test::TestKeyboard> keyboard;
 };
 
 TEST_F(XwaylandClients, XtermMapsAsAnX11WindowAndTakesTypedKeys) {
@@ -120,7 +148,7 @@ TEST_F(XwaylandClients, XtermMapsAsAnX11WindowAndTakesTypedKeys) {
     EXPECT_STREQ(display, compositor->server().xwayland->displayName());
 
     const std::string typed = dir.file("typed");
-    xterm("BrivelTyping", "read l; echo \"$l\" > " + typed);
+    const pid_t terminal = xterm("BrivelTyping", "read l; echo \"$l\" > " + typed);
     View* view = waitForWindow("BrivelTyping");
     ASSERT_NE(view, nullptr) << "xterm did not map";
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
@@ -137,15 +165,74 @@ TEST_F(XwaylandClients, XtermMapsAsAnX11WindowAndTakesTypedKeys) {
         }
     EXPECT_TRUE(seen) << listed.out;
 
+    // XTEST goes through the emulation server: the first keys raise the
+    // consent question for the X11 program, and nothing is typed before the
+    // user allows it.
+    compositor->run({"xdotool", "type", "--delay", "20", "early"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return consentAsked(); }));
+    EXPECT_EQ(compositor->server().pendingEmulationApp, "xdotool");
+    // Only the Xwayland server started here may emulate input: it holds the
+    // other end of the Wayland connection made for it; X11 clients and the
+    // compositor itself do not.
+    const Xwayland& x = *compositor->server().xwayland;
+    EXPECT_TRUE(x.authenticateInputPeer(xwaylandProcess(display)));
+    EXPECT_FALSE(x.authenticateInputPeer(getpid()));
+    EXPECT_FALSE(x.authenticateInputPeer(terminal));
+    EXPECT_FALSE(x.authenticateInputPeer(0));
+    compositor->dispatch(500);
+    EXPECT_EQ(test::readFile(typed), "");
+    keyboard->tap(KEY_ENTER);
+    EXPECT_FALSE(consentAsked());
+
     // The shell may not read yet when the first keys arrive: type until it has.
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
-            compositor->run({"xdotool", "type", "--delay", "20", "xhello"});
-            compositor->run({"xdotool", "key", "Return"});
+            xdotool({"type", "--delay", "20", "xhello"});
+            xdotool({"key", "Return"});
             return compositor->dispatchUntil([&] { return !test::readFile(typed).empty(); }, 3000);
         },
         30000));
     EXPECT_THAT(test::readFile(typed), ::testing::EndsWith("hello\n"));
+}
+
+TEST_F(XwaylandClients, TheXwaylandServerIsPointedAtTheEmulationSocketOnlyWhileItRuns) {
+    setenv("LIBEI_SOCKET", "before", 1);
+    start();
+    const int fd = compositor->server().eisInput->socketFd();
+    ASSERT_GE(fd, 0);
+    EXPECT_STREQ(getenv("LIBEI_SOCKET"), std::format("/proc/{}/fd/{}", getpid(), fd).c_str());
+    EXPECT_TRUE(compositor->server().xwayland->setInputSocket(fd + 1)) << "a second call changes nothing";
+    EXPECT_STREQ(getenv("LIBEI_SOCKET"), std::format("/proc/{}/fd/{}", getpid(), fd).c_str());
+    TearDown();
+    EXPECT_STREQ(getenv("LIBEI_SOCKET"), "before");
+    unsetenv("LIBEI_SOCKET");
+}
+
+TEST_F(XwaylandClients, AnX11ProgramRefusedInputEmulationTypesNothing) {
+    start();
+    const std::string typed = dir.file("typed");
+    xterm("BrivelRefused", "read l; echo \"$l\" > " + typed);
+    View* view = waitForWindow("BrivelRefused");
+    ASSERT_NE(view, nullptr) << "xterm did not map";
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+
+    compositor->run({"xdotool", "type", "refused"});
+    compositor->run({"xdotool", "key", "Return"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return consentAsked(); }));
+    keyboard->tap(KEY_ESC);
+    EXPECT_FALSE(consentAsked());
+    EXPECT_TRUE(compositor->server().deniedEmulationApps.contains("xdotool"));
+
+    // The refusal holds for the program: it is not asked again and its keys
+    // never reach the window, while the user's own keys do.
+    compositor->run({"xdotool", "type", "again"});
+    compositor->run({"xdotool", "key", "Return"});
+    compositor->dispatch(1500);
+    EXPECT_FALSE(consentAsked());
+    EXPECT_EQ(test::readFile(typed), "");
+    keyboard->tap(KEY_Y);
+    keyboard->tap(KEY_ENTER);
+    EXPECT_TRUE(waitForFile(typed, "y\n"));
 }
 
 TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
@@ -166,9 +253,9 @@ TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
     auto pressUntil = [&](const std::vector<std::string>& keys, const std::string& file) {
         return compositor->dispatchUntil(
             [&] {
-                std::vector<std::string> argv{"xdotool", "key"};
+                std::vector<std::string> argv{"key"};
                 argv.insert(argv.end(), keys.begin(), keys.end());
-                compositor->run(argv);
+                xdotool(argv);
                 return compositor->dispatchUntil([&] { return access(file.c_str(), F_OK) == 0; }, 3000);
             },
             30000);

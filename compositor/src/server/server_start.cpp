@@ -78,9 +78,6 @@ bool Server::start(const char* startupCommand) {
 
     startInputCapture();
     if (cfg.general.xwayland) {
-        // The Xwayland server is not pointed at the emulation server yet (it
-        // cannot be told apart from other processes of the user reliably), so
-        // its XTEST input stays its own.
         startInputEmulation();
         if (!startXwayland()) {
             kLog.warn("X11 clients are not served: Xwayland could not be set up");

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "eis/eis.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "server/server.hpp"
@@ -28,6 +29,13 @@ constexpr Logger kLog{"server"};
 bool Server::startXwayland() {
     xwayland = std::make_unique<Xwayland>(*this);
     if (!xwayland->wlrXwayland()) {
+        xwayland.reset();
+        return false;
+    }
+    // X11 programs emulating input through XTEST reach the emulation server
+    // and its consent question through the Xwayland server.
+    if (!xwayland->setInputSocket(eisInput ? eisInput->socketFd() : -1)) {
+        kLog.error("failed to hand the input emulation socket to Xwayland");
         xwayland.reset();
         return false;
     }

@@ -7,8 +7,11 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <format>
 #include <string>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "xwayland/wlr_xwayland.hpp"
@@ -136,6 +139,10 @@ Xwayland::Xwayland(XwaylandHost& host) : host(host) {
 }
 
 Xwayland::~Xwayland() {
+    if (inputSocketSet_) {
+        if (savedInputSocket_) setenv("LIBEI_SOCKET", savedInputSocket_->c_str(), 1);
+        else unsetenv("LIBEI_SOCKET");
+    }
     if (xwayland_) {
         removeListener(keyboardFocusChangeListener_);
         if (selectionRefreshTimer_) wl_event_source_remove(selectionRefreshTimer_);
@@ -203,6 +210,14 @@ void Xwayland::onServerStart(wl_listener* listener, void*) {
 
 void Xwayland::handleServerStart() {
     forgetWindowManager();
+    // The server's end of the pair is still open here: it is closed in the
+    // compositor once the process is spawned, which follows this signal.
+    socketDevice_ = socketInode_ = 0;
+    struct stat status {};
+    if (xwayland_->server->wl_fd[1] >= 0 && fstat(xwayland_->server->wl_fd[1], &status) == 0) {
+        socketDevice_ = status.st_dev;
+        socketInode_ = status.st_ino;
+    }
     removeListener(clientDestroyListener_);
     if (xwayland_->server->client) {
         clientDestroyListener_.notify = onClientDestroy;
@@ -370,8 +385,34 @@ void Xwayland::updatePrimaryOutput() {
     if (primary_) primary_->setOutput(outputs_->primaryOutput(config().general.xwayland_primary_output));
 }
 
+bool Xwayland::setInputSocket(int fd) {
+    if (inputSocketSet_) return true;
+    if (const char* current = getenv("LIBEI_SOCKET")) savedInputSocket_ = current;
+    const std::string path =
+        fd < 0 ? std::string("/proc/self/fd/-1") : std::format("/proc/{}/fd/{}", getpid(), fd);
+    inputSocketSet_ = setenv("LIBEI_SOCKET", path.c_str(), 1) == 0;
+    return inputSocketSet_;
+}
+
+// wlroots spawns the server through an intermediate process, so the process
+// id it keeps is not the server's; the socket the server holds is.
 bool Xwayland::authenticateInputPeer(int pid) const {
-    return pid >= 1 && pid != getpid() && xwayland_ && xwayland_->server && xwayland_->server->pid == pid;
+    if (pid <= 0 || pid == getpid() || socketInode_ == 0) return false;
+    const std::string dir = std::format("/proc/{}/fd", pid);
+    DIR* entries = opendir(dir.c_str());
+    if (!entries) return false;
+    bool found = false;
+    while (dirent* entry = readdir(entries)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat status {};
+        if (stat((dir + "/" + entry->d_name).c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
+        if (status.st_dev == socketDevice_ && status.st_ino == socketInode_) {
+            found = true;
+            break;
+        }
+    }
+    closedir(entries);
+    return found;
 }
 
 } // namespace halvoren

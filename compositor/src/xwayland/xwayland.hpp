@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <wayland-server-core.h>
@@ -70,7 +72,12 @@ public:
     void updatePrimaryOutput();
     void publishXsettings();
 
-    // Whether the process is the Xwayland server started here.
+    // Points the Xwayland server started later at the input emulation
+    // socket (LIBEI_SOCKET, restored when this object goes); runs once.
+    // False when the environment could not be set.
+    bool setInputSocket(int fd);
+    // Whether the process is the Xwayland server started here: it holds
+    // the Xwayland end of the Wayland socket pair made for that server.
     bool authenticateInputPeer(int pid) const;
 
     const XwaylandOutputs& outputs() const { return *outputs_; }
@@ -106,6 +113,13 @@ private:
     uint32_t barrierWindow_ = 0;
     uint64_t lastSyncSerial_ = 0;
     uint32_t activeWindowAtom_ = 0;
+
+    // LIBEI_SOCKET as it was before setInputSocket, and the device and
+    // inode of the running server's end of its Wayland connection.
+    std::optional<std::string> savedInputSocket_;
+    bool inputSocketSet_ = false;
+    uint64_t socketDevice_ = 0;
+    uint64_t socketInode_ = 0;
 
     struct XsettingsState {
         xcb_connection_t* connection = nullptr;
