@@ -330,6 +330,8 @@ void Overview::restoreFocus(View* view) {
         host_.overviewFocus(view, FocusReason::PointerPress);
     else
         host_.overviewRefocus();
+    // Borders and dims do not animate in after the overview.
+    host_.overviewSettleFocusChrome();
 }
 
 void Overview::activateLiveTarget() {

@@ -74,6 +74,8 @@ public:
 
     virtual void overviewFocus(View* view, FocusReason reason) = 0;
     virtual void overviewRefocus() = 0;
+    // Ends every window's running focus animations at their targets.
+    virtual void overviewSettleFocusChrome() = 0;
     virtual void overviewClearKeyboardFocus() = 0;
     virtual void overviewClearPointerFocus() = 0;
     virtual void overviewDeactivateWindows() = 0;

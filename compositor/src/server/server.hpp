@@ -202,6 +202,7 @@ public:
     void setOverviewPinnedShown(bool shown) override;
     void overviewFocus(View* view, FocusReason reason) override;
     void overviewRefocus() override;
+    void overviewSettleFocusChrome() override;
     void overviewClearKeyboardFocus() override;
     void overviewClearPointerFocus() override;
     void overviewDeactivateWindows() override;

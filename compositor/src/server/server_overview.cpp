@@ -124,6 +124,11 @@ void Server::overviewRefocus() {
     if (focusManager) focusManager->refocus();
 }
 
+void Server::overviewSettleFocusChrome() {
+    if (!views) return;
+    for (const auto& view : views->entries()) view->settleFocusChrome();
+}
+
 void Server::overviewClearKeyboardFocus() {
     if (focusManager) focusManager->clearKeyboardFocus();
 }

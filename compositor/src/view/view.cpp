@@ -108,6 +108,7 @@ void View::initCommon() {
     createCaptureScene();
     fade.snap(1.0);
     opacity.snap(1.0);
+    focusDim.snap(1.0);
     if (xwaylandSurface) applyXwaylandScale(xwaylandRegionAtSurface().scale);
 
     notifyOutputScale();
@@ -471,7 +472,7 @@ bool View::presented() const {
 
 void View::raiseToTop() {
     if (rootTree) wlr_scene_node_raise_to_top(&rootTree->node);
-    if (workspace) workspace->raiseFloatingLayer();
+    if (Workspace* home = placementRoot()->workspace) home->raiseFloatingLayer();
 }
 
 void View::notifyOutputScale() {

@@ -18,6 +18,7 @@ extern "C" {
 #include <wlr/util/box.h>
 }
 
+#include "animation/animated_color.hpp"
 #include "animation/animated_value.hpp"
 #include "app/listener.hpp"
 #include "config/config_enums.hpp"
@@ -95,7 +96,7 @@ public:
     static View* fromSurface(wlr_surface* surface);
 
     // Animatable: the position of a floating window, the opening fade and
-    // inset and the rule opacity (view_presentation.cpp).
+    // inset, the rule opacity and the focus chrome (view_presentation.cpp).
     uint8_t animationPhase() const override { return 0; }
     bool tickAnimations(double nowMs) override;
     bool hasActiveAnimations() const override;
@@ -250,8 +251,17 @@ public:
     void enterForeignOutput();
     void leaveForeignOutput();
     void forgetForeignOutput(wlr_output* output);
-    void setBorderFocused(bool focused);
     void setUrgent(bool urgent);
+
+    // The focus chrome (view_focus_chrome.cpp): the border colour travels
+    // to the focused or unfocused colour and an unfocused window dims, each
+    // over its own timeline; settling ends both at their targets.
+    void setBorderFocused(bool focused);
+    void updateBorderColor(bool animate);
+    void applyBorderColors();
+    void settleFocusChrome();
+    bool focusChromeAnimating() const;
+    bool tickFocusChrome(double now);
 
     // Workspace membership.
     void setWorkspace(Workspace* workspace, bool attach, LayoutAttachOrigin origin = LayoutAttachOrigin::Internal);
@@ -373,7 +383,6 @@ public:
     void showDecorations(bool show);
     void updateBorderGeometry();
     void updateBorderGeometry(int32_t width, int32_t height);
-    void updateBorderColor();
     void refreshTitleBar();
     void syncSsdFrame();
     void syncTitleBarButtons();
@@ -635,6 +644,13 @@ public:
     bool urgent = false;
     bool foreignActivated = false;
     bool borderFocused = false;
+    // The focus chrome has been applied since the last configuration
+    // refresh; until it is, the next application jumps.
+    bool borderFocusKnown = false;
+    AnimatedColor borderColor;
+    AnimatedColor outerBorderColor;
+    // Multiplies the opacity: 1 for a focused window, less for a dimmed one.
+    AnimatedValue focusDim;
     std::pair<int32_t, int32_t> committedContentSize{0, 0};
 
     // Launch placement and activation before mapping.

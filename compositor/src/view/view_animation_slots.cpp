@@ -1,6 +1,7 @@
-// The animation slots of a window's surface tree: the animation effect of
+// The animation slots of a window's scene nodes: the animation effect of
 // its movement (position, size or the workspace's layout motion), the drag
-// deformation while the wobble runs, and the opening or scratchpad fade.
+// deformation while the wobble runs, the opening or scratchpad fade and the
+// focus dim on the surface tree, and the colour change on the border.
 // Each slot holds a program only while its animation runs.
 
 #include <algorithm>
@@ -19,8 +20,9 @@ namespace {
 
 constexpr auto slotOf(AnimationEvent event) { return static_cast<uint32_t>(event); }
 
-constexpr AnimationEvent kViewSlots[] = {AnimationEvent::WindowsMove, AnimationEvent::WindowsResize,
-                                         AnimationEvent::WindowsIn, AnimationEvent::Scratchpad};
+constexpr AnimationEvent kViewSlots[] = {AnimationEvent::DimUnfocused, AnimationEvent::WindowsMove,
+                                         AnimationEvent::WindowsResize, AnimationEvent::WindowsIn,
+                                         AnimationEvent::Scratchpad};
 
 void clearSlot(wlr_scene_node* node, AnimationEvent event) {
     wlr_scene_node_set_animation(node, slotOf(event), nullptr, nullptr);
@@ -39,9 +41,11 @@ bool View::fadeComposited() const {
 void View::syncAnimationSlots() {
     if (!surfaceTree) return;
     wlr_scene_node* target = &surfaceTree->node;
+    wlr_scene_node* borderNode = bordersTree ? &bordersTree->node : nullptr;
     EffectRegistry* registry = effectRegistry();
     if (!mapped || !registry) {
         for (AnimationEvent event : kViewSlots) clearSlot(target, event);
+        if (borderNode) clearSlot(borderNode, AnimationEvent::Border);
         deformationApplied = false;
         animationSlotsBound = false;
         return;
@@ -87,7 +91,13 @@ void View::syncAnimationSlots() {
         registry->bindAnimationEffect(target, fadeSlot, fade, 0.0f);
     clearSlot(target, inScratchpad ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
 
-    animationSlotsBound = movement->running || deformationApplied || fade.running;
+    // The focus chrome: the dim on the content, the colour on the border,
+    // told whether it is heading for the focused colour.
+    registry->bindAnimationEffect(target, AnimationEvent::DimUnfocused, focusDim, 0.0f);
+    if (borderNode)
+        registry->bindAnimationEffect(borderNode, AnimationEvent::Border, borderColor, borderFocused ? 1.0f : -1.0f);
+
+    animationSlotsBound = movement->running || deformationApplied || fade.running || focusChromeAnimating();
 }
 
 } // namespace halvoren

@@ -112,11 +112,13 @@ void View::showDecorations(bool show) {
         premultipliedColor(inner, borderColors[1], 1.0f);
         premultipliedColor(outer, borderColors[2], 1.0f);
         border = wlr_scene_border_create(bordersTree, inner, outer);
+        borderColor.snap(borderColors[1]);
+        outerBorderColor.snap(borderColors[2]);
     }
     wlr_scene_node_raise_to_top(&chromeTree->node);
     wlr_scene_node_set_enabled(&bordersTree->node, show);
     updateBorderGeometry();
-    updateBorderColor();
+    updateBorderColor(false);
 }
 
 void View::updateBorderGeometry() {
@@ -142,14 +144,6 @@ void View::updateBorderGeometry(int32_t width, int32_t height) {
     layoutChromeAttachment(width, height);
 }
 
-void View::updateBorderColor() {
-    if (!border) return;
-    float inner[4], outer[4];
-    premultipliedColor(inner, borderFocused ? borderColors[0] : borderColors[1], effectiveOpacity());
-    premultipliedColor(outer, borderColors[2], effectiveOpacity());
-    wlr_scene_border_set_colors(border, inner, outer);
-}
-
 bool View::applyDecorationRule(const ResolvedWindowRule& rule) {
     const auto& colors = config().colors.border;
     const auto& appearance = config().appearance;
@@ -161,15 +155,6 @@ bool View::applyDecorationRule(const ResolvedWindowRule& rule) {
     borderWidth = width;
     outerBorderWidth = outer;
     return changed;
-}
-
-void View::setBorderFocused(bool focused) {
-    const bool changed = focused != borderFocused;
-    borderFocused = focused;
-    if (!changed) return;
-    if (ssdFrame) ssdFrame->setFocused(focused);
-    if (chromeAttachment) chromeAttachment->setFocused(focused);
-    updateBorderColor();
 }
 
 void View::refreshTitleBar() {
@@ -265,7 +250,9 @@ void View::refreshConfigChrome() {
     syncSsdFrame();
     if (ssdFrame) ssdFrame->reloadConfig();
     if (chromeAttachment) chromeAttachment->reloadConfig();
-    updateBorderColor();
+    // The first focus application after a refresh jumps.
+    borderFocusKnown = false;
+    setBorderFocused(borderFocused);
     updateBorderGeometry();
     updateSurfaceEffects();
 }

@@ -27,9 +27,12 @@ void View::enterDragPresentation() {
     dragPresented = true;
     // Translucent while carried, with everything below it blurred live.
     setDragLook(static_cast<float>(config().appearance.drag_opacity), true);
-    // A pinned window is carried above the other pinned ones.
+    // A pinned window is carried above the other pinned ones, a window of
+    // a floating layer shown over a fullscreen window above that window.
     if (pinned && server.pinnedTree)
         wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.pinnedTree->node);
+    else if (workspace && workspace->floatingLayerRaised() && server.fullscreenTree)
+        wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.fullscreenTree->node);
     setSceneParent(server.dragPresentationTree);
     wlr_scene_node_raise_to_top(&rootTree->node);
     setNodeEnabled(true);
@@ -55,6 +58,7 @@ void View::restoreHomePresentation() {
     if (!mapped) return;
     if (workspace) {
         workspace->applyVisibility();
+        workspace->restackFloatingViews();
         workspace->syncViewPresentation(this);
     } else {
         presentHome();

@@ -375,6 +375,7 @@ void View::handleUnmap(bool animate) {
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
     foreignActivated = false;
     borderFocused = false;
+    focusDim.snap(1.0);
     onActiveWorkspace = true;
     tiled = true;
     // The next mapping starts from a clean state.

@@ -31,8 +31,8 @@ constexpr Logger kLog{"view"};
 } // namespace
 
 bool View::hasActiveAnimations() const {
-    return positionAnimating() || sizeAnimating() || fade.running || opacity.running || modalShadeLevel.running ||
-           dragPhysics.live;
+    return positionAnimating() || sizeAnimating() || fade.running || focusChromeAnimating() || opacity.running ||
+           modalShadeLevel.running || dragPhysics.live;
 }
 
 bool View::tickAnimations(double now) {
@@ -72,6 +72,7 @@ bool View::tickAnimations(double now) {
         if (mapped) presentHome();
         moving = moving || fade.running;
     }
+    moving = tickFocusChrome(now) || moving;
     if (opacity.running) {
         opacity.tick(now);
         applyEffectiveOpacity();
@@ -226,7 +227,7 @@ float View::effectiveOpacity() const {
     double o = (scheduledFullscreen() && config().appearance.opaque_fullscreen) ? 1.0 : opacity.current;
     // An opening drawn by its effect program fades there, not here.
     if (!fadeComposited()) o *= fadeAlpha;
-    return static_cast<float>(std::clamp(o * dragOpacity * overviewOpacity, 0.0, 1.0));
+    return static_cast<float>(std::clamp(o * dragOpacity * overviewOpacity * focusDim.current, 0.0, 1.0));
 }
 
 // The shadow lies outside the surface tree, where an opening's effect
@@ -244,7 +245,7 @@ void View::applyEffectiveOpacity() {
 void View::setFadeAlpha(float alpha) {
     fadeAlpha = std::clamp(alpha, 0.0f, 1.0f);
     applyEffectiveOpacity();
-    updateBorderColor();
+    applyBorderColors();
     const float f = fadeComposited() ? 1.0f : fadeAlpha;
     const float blurAlpha = fadeAlpha * overviewOpacity;
     if (shadow) shadow->setAlpha(shadowOpacity());

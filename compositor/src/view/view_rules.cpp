@@ -139,7 +139,9 @@ void View::refreshStateRuleEffects() {
 void View::applyDynamicRules(const ResolvedWindowRule* given) {
     const ResolvedWindowRule& rule = given ? *given : resolvedRules();
     ViewRuleMemory& memory = *rules;
-    memory.dynamicRuleState = ruleState();
+    const WindowRuleState state = ruleState();
+    const bool focusChange = memory.dynamicRuleState && memory.dynamicRuleState->isFocused != state.isFocused;
+    memory.dynamicRuleState = state;
     if (rule.titleBar != titleBarModeOverride) {
         titleBarModeOverride = rule.titleBar;
         syncSsdFrame();
@@ -154,7 +156,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
             updateBorderGeometry();
             if (workspace) workspace->markArrange(true);
         }
-        updateBorderColor();
+        updateBorderColor(focusChange);
     }
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
     if (opacity != memory.appliedOpacity) {

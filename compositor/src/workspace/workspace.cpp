@@ -366,31 +366,71 @@ void Workspace::overrideLayoutMode(LayoutMode next) {
 
 // Floating layer and focus ---------------------------------------------------
 
+bool Workspace::floatingLayerRaised() const {
+    return floatingTree && fullscreenTree && floatingTree->node.parent == fullscreenTree;
+}
+
+void Workspace::syncFloatingLayer() {
+    if (!floatingTree) return;
+    auto unpinnedMapped = [](const View* view) { return view->mapped && !view->placementRoot()->pinned; };
+    if (floatingRaised && std::none_of(views.begin(), views.end(), [&](const View* view) {
+            return unpinnedMapped(view) && !view->tiled && !view->scheduledFullscreen();
+        }))
+        floatingRaised = false;
+    const bool over = floatingRaised && std::any_of(views.begin(), views.end(), [&](const View* view) {
+        return unpinnedMapped(view) && view->scheduledFullscreen();
+    });
+    wlr_scene_tree* parent = over ? fullscreenTree : rootTree;
+    if (parent && floatingTree->node.parent != parent) wlr_scene_node_reparent(&floatingTree->node, parent);
+}
+
+void Workspace::raiseFloatingLayer() {
+    if (floatingLayerRaised()) wlr_scene_node_raise_to_top(&floatingTree->node);
+}
+
 void Workspace::syncFloatingStack(View* view) {
-    if (!view) return;
-    const bool floating = !view->tiled && !view->placementRoot()->pinned;
+    if (!view || view->placementRoot()->workspace != this) return;
+    const bool pinned = view->placementRoot()->pinned;
+    if (view == focused && !pinned) floatingRaised = !view->tiled && !view->scheduledFullscreen();
     auto it = std::find(floatingOrder.begin(), floatingOrder.end(), view);
-    if (floating && it == floatingOrder.end()) floatingOrder.push_back(view);
-    if (!floating && it != floatingOrder.end()) floatingOrder.erase(it);
+    if (view->tiled && it != floatingOrder.end()) floatingOrder.erase(it);
+    if (!view->tiled && !pinned && it == floatingOrder.end()) floatingOrder.push_back(view);
+    restackFloatingViews();
 }
 
 void Workspace::restackFloatingViews() {
+    syncFloatingLayer();
     for (View* view : floatingOrder)
-        if (view->rootTree && view->rootTree->node.parent == floatingTree) wlr_scene_node_raise_to_top(&view->rootTree->node);
+        if (!view->tiled && view->placementRoot()->workspace == this) view->raiseToTop();
+    raiseFloatingLayer();
 }
 
-void Workspace::setFocusedView(View* view, bool restack, bool) {
+void Workspace::setFocusedView(View* view, bool restack, bool lowerFloating) {
     if (view && view->placementRoot()->workspace != this) return;
-    if (focused != view) {
+    const bool changed = focused != view;
+    if (changed) {
         focused = view;
         group.server.scheduleIpcWorkspacesEvent();
-        tabPresenter->focusChanged(view);
     }
-    if (view && !view->tiled) {
+    if (!view) {
+        floatingRaised = false;
+    } else if (!view->placementRoot()->pinned) {
+        if (!view->tiled && !view->scheduledFullscreen())
+            floatingRaised = true;
+        else if (lowerFloating)
+            floatingRaised = false;
+    }
+    if (view && !view->tiled && restack) {
         std::erase(floatingOrder, view);
         floatingOrder.push_back(view);
+        restackFloatingViews();
+    } else if (restack) {
+        restackFloatingViews();
+    } else {
+        syncFloatingLayer();
+        raiseFloatingLayer();
     }
-    if (restack) restackFloatingViews();
+    if (changed) tabPresenter->focusChanged(view);
 }
 
 View* Workspace::focusReplacementForRemoval(const View* leaving) const {

@@ -87,10 +87,14 @@ public:
     // workspace last left it; the others are attached the ordinary way.
     void restoreParkedLayout();
 
-    // Floating layer and focus.
+    // Floating layer and focus. The floating windows are shown above a
+    // fullscreen window of the workspace while one of them has the focus:
+    // their tree then lives in the fullscreen tree.
+    bool floatingLayerRaised() const;
+    void syncFloatingLayer();
+    void raiseFloatingLayer();
     void syncFloatingStack(View* view);
     void restackFloatingViews();
-    void raiseFloatingLayer() {}
     void setFocusedView(View* view, bool restack, bool lowerFloating);
     View* focusReplacementForRemoval(const View* view) const;
     void activateFocusedColumn();
@@ -215,6 +219,8 @@ public:
     std::shared_ptr<WorkspaceLaunchAnchor> launchAnchor;
     std::vector<View*> views;
     std::vector<View*> floatingOrder;
+    // A floating window has the focus and is shown above a fullscreen one.
+    bool floatingRaised = false;
     std::unique_ptr<Layout> layout;
     // The tab bars of the layout's tab groups.
     std::unique_ptr<TabPresenter> tabPresenter;
