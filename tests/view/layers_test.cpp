@@ -354,6 +354,95 @@ TEST_F(Layers, FuzzelTakesTheKeyboardAndEscapeClosesIt) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == foot; }));
 }
 
+// Layer surfaces fading in as they map and out as they unmap, with the
+// "layers" animation turned on and slowed down so that grim sees it.
+class LayerFades : public Layers {
+protected:
+    std::function<void()> prepare() override {
+        return [] {
+            useScrolling();
+            auto& animation = configStore().config.animation;
+            animation.enabled = true;
+            animation.windows_in.enabled = false;
+            animation.windows_out.enabled = false;
+            animation.layers.enabled = true;
+            animation.layers.duration_ms = 4000;
+            animation.layers.curve = AnimationCurve::fromEasing(Easing::Linear);
+        };
+    }
+
+    // A shot whose pixel at (x, y) is neither of two colours but lies
+    // between them on every channel: a blend caught mid-fade.
+    static bool between(uint32_t pixel, uint32_t from, uint32_t to) {
+        if (pixel == from || pixel == to) return false;
+        for (int shift : {0, 8, 16}) {
+            const int p = (pixel >> shift) & 0xff, a = (from >> shift) & 0xff, b = (to >> shift) & 0xff;
+            if (p < std::min(a, b) - 2 || p > std::max(a, b) + 2) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(LayerFades, APanelFadesInOverTheWallpaperAndOutAgain) {
+    constexpr uint32_t kWallpaper = 0x00ff00, kPanel = 0x0000ff;
+    const LayerClient wallpaper{.nameSpace = "wallpaper", .layer = 0,
+                                .anchor = kAnchorTop | kAnchorBottom | kAnchorLeft | kAnchorRight,
+                                .exclusive = -1, .color = "00ff00"};
+    compositor->spawn(wallpaper.argv());
+    ASSERT_TRUE(waitForLayer("wallpaper"));
+    Image image;
+    ASSERT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(640, 360) == kWallpaper; }, image));
+
+    const LayerClient panel{.nameSpace = "panel", .layer = 2, .width = 400, .height = 200, .color = "0000ff"};
+    const pid_t pid = compositor->spawn(panel.argv());
+    ASSERT_TRUE(waitForLayer("panel"));
+    EXPECT_TRUE(mappedLayer("panel")->hasActiveAnimations());
+    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), kWallpaper, kPanel); },
+                                image))
+        << std::hex << image.at(640, 360);
+    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(640, 360) == kPanel; }, image));
+    EXPECT_FALSE(mappedLayer("panel")->hasActiveAnimations());
+
+    // Its remains fade on after the client is gone, then leave the wallpaper.
+    compositor->kill(pid);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return mappedLayer("panel") == nullptr; }));
+    EXPECT_FALSE(server().closeSnapshots.empty());
+    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), kWallpaper, kPanel); },
+                                image))
+        << std::hex << image.at(640, 360);
+    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(640, 360) == kWallpaper; }, image));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server().closeSnapshots.empty(); }));
+}
+
+TEST_F(LayerFades, WithoutTheLayersAnimationAPanelIsWholeAtOnce) {
+    configStore().config.animation.layers.enabled = false;
+    const LayerClient panel{.nameSpace = "panel", .layer = 2, .width = 400, .height = 200, .color = "0000ff"};
+    const pid_t pid = compositor->spawn(panel.argv());
+    ASSERT_TRUE(waitForLayer("panel"));
+    LayerSurface* surface = mappedLayer("panel");
+    EXPECT_FALSE(surface->hasActiveAnimations());
+    EXPECT_DOUBLE_EQ(surface->fade.current, 1.0);
+    compositor->kill(pid);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return mappedLayer("panel") == nullptr; }));
+    EXPECT_TRUE(server().closeSnapshots.empty());
+}
+
+TEST_F(LayerFades, FuzzelFadesIn) {
+    if (!test::haveProgram("fuzzel")) GTEST_SKIP() << "fuzzel is not installed";
+    constexpr uint32_t kLauncher = 0xff00ff;
+    const uint32_t backdrop = [&] {
+        Image first;
+        screenshotUntil([](const Image&) { return true; }, first);
+        return first.at(640, 360);
+    }();
+    compositor->spawn({"fuzzel", "--background=ff00ffff", "--border-width=0"});
+    Image image;
+    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), backdrop, kLauncher); },
+                                image))
+        << std::hex << image.at(640, 360);
+    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(640, 360) == kLauncher; }, image));
+}
+
 // Layer rules, reloaded while the surface is mapped.
 class LayerRules : public Layers {
 protected:

@@ -41,20 +41,23 @@ Server::CloseSnapshot::~CloseSnapshot() {
     server.unregisterAnimatable(this);
     if (EffectRegistry* registry = server.effectRegistry.get()) registry->releaseRequirements(requirements);
     if (root) wlr_scene_node_destroy(&root->node);
+    if (onBackgroundLayer && output) output->markBlurBackgroundDirty();
 }
 
-void Server::CloseSnapshot::start(int durationMs, const AnimationCurve& curve, const std::string& style, double closeScale) {
+void Server::CloseSnapshot::start(const CloseSnapshotOverrides& settings) {
+    event_ = settings.event;
+    onBackgroundLayer = output && root->node.parent == output->layerTree(0);
     progress.snap(1.0);
-    progress.retarget(0.0, durationMs, curve);
+    progress.retarget(0.0, settings.durationMs, settings.curve);
     // A configured effect draws the whole close; the style is not applied.
     const EffectRegistry* registry = server.effectRegistry.get();
-    if (registry && registry->animationEffect(AnimationEvent::WindowsOut)) return;
-    if (style == "slide") {
+    if (registry && registry->animationEffect(event_)) return;
+    if (settings.style == "slide") {
         slide.snap(0.0);
-        slide.retarget(80.0, durationMs, curve);
-    } else if (style == "popin") {
-        scale = std::clamp(closeScale, 0.1, 1.0);
-    } else if (style == "zoom") {
+        slide.retarget(80.0, settings.durationMs, settings.curve);
+    } else if (settings.style == "popin") {
+        scale = std::clamp(settings.scale, 0.1, 1.0);
+    } else if (settings.style == "zoom") {
         scale = 0.5;
     }
 }
@@ -65,8 +68,8 @@ bool Server::CloseSnapshot::tickAnimations(double now) {
     // A configured effect draws the close and does the fading; the built-in
     // fade stays an opacity, which costs no pass of its own.
     EffectRegistry* registry = server.effectRegistry.get();
-    const bool composited = registry && registry->animationEffect(AnimationEvent::WindowsOut);
-    if (composited) registry->bindAnimationEffect(&root->node, AnimationEvent::WindowsOut, progress, -1.0f);
+    const bool composited = registry && registry->animationEffect(event_);
+    if (composited) registry->bindAnimationEffect(&root->node, event_, progress, -1.0f);
     if (!hasActiveAnimations()) return false;
     const double p = std::clamp(progress.current, 0.0, 1.0);
     const bool slides = slide.from != slide.to;
@@ -89,6 +92,7 @@ bool Server::CloseSnapshot::tickAnimations(double now) {
         wlr_scene_shadow_set_color(s.node, c);
     }
     present();
+    if (onBackgroundLayer) output->markBlurBackgroundDirty();
     return hasActiveAnimations();
 }
 
@@ -185,17 +189,24 @@ void Server::CloseSnapshot::shrink(int w, int h) {
 }
 
 uint64_t Server::animateCloseSnapshot(Output* output, wlr_scene_tree* root, const wlr_box& box, int titleInset,
-                                      CloseSnapshotRing ring) {
+                                      CloseSnapshotRing ring, const CloseSnapshotOverrides* overrides) {
     if (!root) return 0;
     const auto& animation = config().animation;
     const auto& out = animation.windows_out;
-    if (!animation.enabled || !out.enabled || out.duration_ms <= 0) {
+    if (!overrides && (!animation.enabled || !out.enabled)) {
+        wlr_scene_node_destroy(&root->node);
+        return 0;
+    }
+    const CloseSnapshotOverrides settings =
+        overrides ? *overrides
+                  : CloseSnapshotOverrides{out.duration_ms, out.curve, out.style, out.scale, AnimationEvent::WindowsOut};
+    if (settings.durationMs <= 0) {
         wlr_scene_node_destroy(&root->node);
         return 0;
     }
     const uint64_t id = nextCloseSnapshotId++;
     auto snapshot = std::make_unique<CloseSnapshot>(*this, id, output, root, box, titleInset, ring);
-    snapshot->start(out.duration_ms, out.curve, out.style, out.scale);
+    snapshot->start(settings);
     registerAnimatable(snapshot.get());
     closeSnapshots.push_back(std::move(snapshot));
     if (output && output->wlrOutput) wlr_output_schedule_frame(output->wlrOutput);

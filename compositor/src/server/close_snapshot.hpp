@@ -15,6 +15,16 @@
 
 namespace halvoren {
 
+enum class AnimationEvent : uint8_t;
+
+struct Server::CloseSnapshotOverrides {
+    int durationMs = 0;
+    AnimationCurve curve;
+    std::string style;
+    double scale = 1.0;
+    AnimationEvent event;
+};
+
 class Server::CloseSnapshot final : public Animatable {
 public:
     CloseSnapshot(Server& server, uint64_t id, Output* output, wlr_scene_tree* root, const wlr_box& box,
@@ -23,7 +33,7 @@ public:
     CloseSnapshot(const CloseSnapshot&) = delete;
     CloseSnapshot& operator=(const CloseSnapshot&) = delete;
 
-    void start(int durationMs, const AnimationCurve& curve, const std::string& style, double closeScale);
+    void start(const CloseSnapshotOverrides& settings);
 
     uint8_t animationPhase() const override { return 2; }
     bool hasActiveAnimations() const override { return progress.running || slide.running; }
@@ -38,6 +48,8 @@ public:
     wlr_scene_tree* root;
     Output* output;
     bool shown = true;
+    // Remains of a wallpaper: the blurred background follows their fading.
+    bool onBackgroundLayer = false;
     int presentX = 0;
     int presentY = 0;
 
@@ -72,6 +84,7 @@ private:
 
     AnimatedValue progress;
     AnimatedValue slide;
+    AnimationEvent event_;
     wlr_box box;
     int titleInset;
     CloseSnapshotRing ring;

@@ -282,8 +282,11 @@ public:
         int32_t outerBorderWidth = 0;
         int32_t padding = 0;
     };
+    // What replaces the window-close settings for pictures of other things
+    // (layer surfaces); defined in close_snapshot.hpp.
+    struct CloseSnapshotOverrides;
     uint64_t animateCloseSnapshot(Output* output, wlr_scene_tree* root, const wlr_box& box, int titleInset,
-                                  CloseSnapshotRing ring);
+                                  CloseSnapshotRing ring, const CloseSnapshotOverrides* overrides = nullptr);
     void presentCloseSnapshot(uint64_t id, int x, int y, bool shown);
     bool closeSnapshotAlive(uint64_t id) const;
     // Drops the snapshots drawn on an output that goes away (all for null).

@@ -2,6 +2,8 @@
 
 #include "server/scene.hpp"
 
+#include "scene/fx_effects.h"
+
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_output.h>
@@ -293,15 +295,23 @@ void LayerSurface::handleMap() {
     }
     if (acceptsKeyboard()) focus();
     updateBlur();
+    beginFadeIn();
 }
 
 void LayerSurface::handleUnmap() {
+    if (sceneLayer) {
+        beginCloseAnimation(sceneLayer->tree);
+        if (popupTree) beginCloseAnimation(popupTree);
+        wlr_scene_node_clear_animations(&sceneLayer->tree->node);
+        if (popupTree) wlr_scene_node_clear_animations(&popupTree->node);
+    }
     const bool hadFocus = hasKeyboardFocus();
     mapped = false;
     syncPopupTree();
     server.scheduleIpcLayersEvent();
     server.updateIdleInhibit();
     if (blurNode) wlr_scene_node_set_enabled(&blurNode->node, false);
+    fade.snap(1.0);
     if (Output* out = output()) {
         out->markDirty(ArrangeLayers);
         if (layer() == ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND) out->markBlurBackgroundDirty();

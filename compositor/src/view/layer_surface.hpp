@@ -5,6 +5,7 @@
 
 #include <wayland-server-core.h>
 
+#include "animation/animated_value.hpp"
 #include "config/rule_resolution.hpp"
 #include "server/animatable.hpp"
 #include "view/scene_node.hpp"
@@ -48,10 +49,10 @@ public:
     void applyConfig();
     void refreshStartupRuleEffects();
 
-    // Animatable
+    // Animatable: the fade-in after mapping (layer_surface_fade.cpp).
     uint8_t animationPhase() const override { return 2; }
-    bool tickAnimations(double) override { return false; }
-    bool hasActiveAnimations() const override { return false; }
+    bool tickAnimations(double now) override;
+    bool hasActiveAnimations() const override { return fade.running; }
     bool animatesOn(const Output* output) const override { return output == this->output(); }
 
     Server& server;
@@ -61,9 +62,16 @@ public:
     // The blur behind the surface while its rules ask for it.
     wlr_scene_blur* blurNode = nullptr;
     ResolvedLayerRule layerRules;
+    // The opacity the surface fades in with; at rest at 1 otherwise.
+    AnimatedValue fade;
     bool mapped = false;
 
 private:
+    // Fading (layer_surface_fade.cpp): in after mapping, and a fading copy
+    // of what a tree showed left behind on unmapping.
+    void beginFadeIn();
+    void applyFadeAlpha();
+    void beginCloseAnimation(wlr_scene_tree* tree);
     void resolveRules();
     void handleMap();
     void handleUnmap();
