@@ -33,10 +33,13 @@ class OverviewTest : public ::testing::Test {
 protected:
     void SetUp() override { start(LayoutMode::Scrolling); }
 
-    void start(LayoutMode mode) {
+    // `prepare` may load a configuration first; the layout and the default
+    // bindings are set over it.
+    void start(LayoutMode mode, const std::function<void()>& prepare = {}) {
         for (const char* program : {"foot", "wtype", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        compositor = std::make_unique<LiveCompositor>([mode] {
+        compositor = std::make_unique<LiveCompositor>([mode, prepare] {
+            if (prepare) prepare();
             Config& cfg = configStore().config;
             cfg.layout.mode = mode;
             cfg.keybinds = defaultKeybinds();

@@ -1,7 +1,8 @@
 // The animation slots of a window's surface tree: the animation effect of
 // its movement (position, size or the workspace's layout motion), the drag
 // deformation while the wobble runs, and the opening or scratchpad fade.
-// Each slot holds a program only while its animation runs.
+// Each slot holds a program only while its animation runs. A card of the
+// overview gets the same slots and the window's shader effects on its nodes.
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@
 #include "scene/fx_effects.h"
 
 #include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -21,9 +23,32 @@ constexpr auto slotOf(AnimationEvent event) { return static_cast<uint32_t>(event
 
 constexpr AnimationEvent kViewSlots[] = {AnimationEvent::WindowsMove, AnimationEvent::WindowsResize,
                                          AnimationEvent::WindowsIn, AnimationEvent::Scratchpad};
+constexpr AnimationEvent kCardSlots[] = {AnimationEvent::WindowsMove, AnimationEvent::WindowsIn,
+                                         AnimationEvent::Scratchpad};
 
 void clearSlot(wlr_scene_node* node, AnimationEvent event) {
     wlr_scene_node_set_animation(node, slotOf(event), nullptr, nullptr);
+}
+
+// What the movement slot follows: the position first, then the presented
+// size, then the layout motion of the workspace; none running leaves the
+// slot empty.
+const AnimatedValue& movementOf(const View& view) {
+    for (const AnimatedValue* value : {&view.positionX, &view.positionY, &view.animatedWidth, &view.animatedHeight})
+        if (value->running) return *value;
+    const Workspace* workspace = view.workspace;
+    if (view.layoutMotionActive && workspace && workspace->positionProgress.running) return workspace->positionProgress;
+    return view.animatedHeight;
+}
+
+// The fade: a scratchpad's members fade through the scratchpad slot.
+void bindFade(const View& view, EffectRegistry& registry, wlr_scene_node* target) {
+    const AnimationEvent fadeSlot = view.inScratchpad ? AnimationEvent::Scratchpad : AnimationEvent::WindowsIn;
+    if (fadeSlot == AnimationEvent::WindowsIn && !view.fadeComposited())
+        clearSlot(target, fadeSlot);
+    else
+        registry.bindAnimationEffect(target, fadeSlot, view.fade, 0.0f);
+    clearSlot(target, view.inScratchpad ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
 }
 
 } // namespace
@@ -47,18 +72,8 @@ void View::syncAnimationSlots() {
         return;
     }
 
-    // Movement: the position first, then the presented size, then the
-    // layout motion of the workspace; none running leaves the slot empty.
-    const AnimatedValue* movement = &animatedHeight;
-    for (const AnimatedValue* value : {&positionX, &positionY, &animatedWidth, &animatedHeight}) {
-        if (value->running) {
-            movement = value;
-            break;
-        }
-    }
-    if (!movement->running && layoutMotionActive && workspace && workspace->positionProgress.running)
-        movement = &workspace->positionProgress;
-    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, *movement, 0.0f);
+    const AnimatedValue& movement = movementOf(*this);
+    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement, 0.0f);
 
     // The wobble of a dragged window.
     fx_effect_shader* deformation = registry->deformationShader();
@@ -79,15 +94,28 @@ void View::syncAnimationSlots() {
         deformationApplied = false;
     }
 
-    // The fade: a scratchpad's members fade through the scratchpad slot.
-    const AnimationEvent fadeSlot = inScratchpad ? AnimationEvent::Scratchpad : AnimationEvent::WindowsIn;
-    if (fadeSlot == AnimationEvent::WindowsIn && !fadeComposited())
-        clearSlot(target, fadeSlot);
-    else
-        registry->bindAnimationEffect(target, fadeSlot, fade, 0.0f);
-    clearSlot(target, inScratchpad ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
+    bindFade(*this, *registry, target);
 
-    animationSlotsBound = movement->running || deformationApplied || fade.running;
+    animationSlotsBound = movement.running || deformationApplied || fade.running;
+}
+
+void View::syncAnimationEffects(wlr_scene_tree* tree, wlr_scene_tree* content, wlr_scene_border* border,
+                                const BorderEffectGate& gate, Output* output, float zoom) {
+    wlr_scene_node* target = tree ? &tree->node : nullptr;
+    wlr_scene_node* contentNode = content ? &content->node : nullptr;
+    wlr_scene_node* borderNode = border ? &border->node : nullptr;
+    EffectRegistry* registry = effectRegistry();
+    if (!mapped || !registry) {
+        if (target)
+            for (AnimationEvent event : kCardSlots) clearSlot(target, event);
+        if (effects) effects->detachNodes(contentNode, borderNode);
+        return;
+    }
+    if (target) {
+        registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movementOf(*this), 0.0f);
+        bindFade(*this, *registry, target);
+    }
+    if (effects) effects->applyToNodes(contentNode, borderNode, gate, output, zoom);
 }
 
 } // namespace halvoren
