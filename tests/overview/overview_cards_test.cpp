@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include <linux/input-event-codes.h>
-
 #include <nlohmann/json.hpp>
 
 #include "effects/effect_registry.hpp"
 #include "effects/view_effects.hpp"
 #include "input/cursor.hpp"
 #include "server/close_snapshot.hpp"
+#include "ui/tab_bar.hpp"
+#include "ui/tab_presenter.hpp"
 
 using namespace halvoren;
 using halvoren::test::OverviewTest;
@@ -189,6 +189,53 @@ TEST_F(CardTitleBars, ACardShowsItsWindowsTitleBarAtItsScale) {
     EXPECT_TRUE(holdsTitleRect(&server().closeSnapshots.front()->root->node));
 }
 
+constexpr uint32_t kCardTabActive = 0xc04000, kCardTabBackground = 0x004080;
+
+class CardTabBars : public OverviewTest {
+protected:
+    void SetUp() override {
+        start(LayoutMode::Scrolling, [] {
+            auto& colors = configStore().config.colors.tab_bar;
+            colors.active = colors.active_unfocused = cardRgb(kCardTabActive);
+            colors.background = cardRgb(kCardTabBackground);
+        });
+    }
+};
+
+// The card of a tab group's shown window carries the group's tab bar, as
+// thick as the zoom makes it; the hidden tab has no card shown.
+TEST_F(CardTabBars, ACardShowsItsTabGroupsBarAtItsScale) {
+    View* first = open("ov-tab-1");
+    View* second = open("ov-tab-2");
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(act({"window-consume-left"}));
+    ASSERT_TRUE(act({"column-toggle-tabbed"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return TabPresenter::barOf(second) && first->tabHidden; }));
+    const int thickness = TabPresenter::barOf(second)->style().thickness;
+    ASSERT_GT(thickness, 8);
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(second);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->tabBarPreview, nullptr);
+    ASSERT_NE(cardOf(first), nullptr);
+    EXPECT_FALSE(cardOf(first)->tree->node.enabled);
+    const wlr_box box = card->box;
+    // Rows of the tabs' colours above the card, beside the middle where
+    // neither labels nor rounded corners lie: the second tab is the shown one.
+    auto rows = [&](const test::Image& shot, int x, uint32_t colour) {
+        int count = 0;
+        for (int y = box.y - 2 * thickness; y < box.y; ++y) count += shot.at(x, y) == colour;
+        return count;
+    };
+    const int scaled = int(std::lround(thickness * overview().zoom()));
+    test::Image image;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
+        return rows(shot, box.x + box.width / 2 + 8, kCardTabActive) > 0;
+    }));
+    EXPECT_NEAR(rows(image, box.x + box.width / 2 + 8, kCardTabActive), scaled, 1);
+    EXPECT_NEAR(rows(image, box.x + box.width / 2 - 8, kCardTabBackground), scaled, 1);
+}
+
 // A tiled card let go over the leading part of another workspace's last
 // column goes in before that column, not where new windows go.
 TEST_F(OverviewTest, ATiledCardDroppedOnAnotherWorkspaceGoesWhereItIsLetGo) {
@@ -223,11 +270,7 @@ TEST_F(OverviewTest, ATiledCardDroppedOnAnotherWorkspaceGoesWhereItIsLetGo) {
     ASSERT_GT(tx, visible.x);
     ASSERT_LT(tx, visible.x + visible.width);
 
-    const Overview::Card* card = cardOf(a);
-    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
-    mouse.button(BTN_LEFT, true);
-    const double sx = server().cursor->wlrCursor->x, sy = server().cursor->wlrCursor->y;
-    for (int i = 1; i <= 10; ++i) mouse.move((tx - sx) / 10, (ty - sy) / 10);
+    dragCardTo(mouse, a, tx, ty);
     ASSERT_TRUE(overview().dragging());
     EXPECT_EQ(overview().dragTargetWorkspace(), target);
     mouse.button(BTN_LEFT, false);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <linux/input-event-codes.h>
+
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
 #include "server/scene.hpp"
@@ -81,6 +83,17 @@ protected:
         wlr_cursor* cursor = server().cursor->wlrCursor;
         wlr_cursor_warp_closest(cursor, nullptr, x - 1, y);
         mouse.move(1, 0);
+    }
+
+    // Presses the left button on the middle of a window's card and carries
+    // the pointer to a point in ten steps: the card is dragged there.
+    void dragCardTo(TestTouchpad& mouse, const View* view, double x, double y) {
+        const Overview::Card* card = cardOf(view);
+        if (!card) return;
+        pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+        mouse.button(BTN_LEFT, true);
+        const double sx = server().cursor->wlrCursor->x, sy = server().cursor->wlrCursor->y;
+        for (int i = 1; i <= 10; ++i) mouse.move((x - sx) / 10, (y - sy) / 10);
     }
 
     // One pointer frame of scrolling: a wheel turned by notches (`dx`, `dy`
