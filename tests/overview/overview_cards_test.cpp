@@ -283,4 +283,33 @@ TEST_F(OverviewTest, ATiledCardDroppedOnAnotherWorkspaceGoesWhereItIsLetGo) {
     EXPECT_EQ(column(c), 2);
 }
 
+class StackingCards : public OverviewTest {
+protected:
+    void SetUp() override { start(LayoutMode::Stacking); }
+};
+
+// A floating window whose card is let go between two previews goes to the
+// new workspace there and keeps its place on the screen.
+TEST_F(StackingCards, AFloatingCardLetGoBetweenPreviewsKeepsItsPlace) {
+    View* a = open("ov-float");
+    ASSERT_TRUE(a);
+    ASSERT_FALSE(a->tiled);
+    Workspace* source = a->workspace;
+    const int x = a->layoutTargetX(), y = a->layoutTargetY();
+    TestTouchpad mouse(server(), "test mouse");
+    compositor->dispatch(100);
+    ASSERT_TRUE(act({"overview-open"}));
+    const auto [tx, ty] = gapAfterPreview(source->index);
+    size_t index = 0;
+    ASSERT_EQ(overview().workspaceGapAt(tx, ty, &index, nullptr), &group());
+    dragCardTo(mouse, a, tx, ty);
+    ASSERT_TRUE(overview().dragging());
+    mouse.button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace && a->workspace != source; }));
+    EXPECT_FALSE(a->tiled);
+    EXPECT_EQ(a->layoutTargetX(), x);
+    EXPECT_EQ(a->layoutTargetY(), y);
+    EXPECT_EQ(a->workspace->focused, a);
+}
+
 } // namespace

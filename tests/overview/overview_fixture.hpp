@@ -85,6 +85,17 @@ protected:
         mouse.move(1, 0);
     }
 
+    // The middle of the gap after a workspace's preview on the first output,
+    // where a dropped card makes a new workspace.
+    std::pair<double, double> gapAfterPreview(size_t index) {
+        Overview::OutputState* state = overview().stateFor(&output());
+        Overview::PreviewMetrics metrics;
+        if (!state || !overview().previewMetrics(*state, overview().zoom(), metrics)) return {0.0, 0.0};
+        const wlr_box shown = Overview::previewBox(metrics, state->rowAnimation.current, index);
+        if (metrics.axis == 1) return {shown.x + shown.width + metrics.gap / 2.0, shown.y + shown.height / 2.0};
+        return {shown.x + shown.width / 2.0, shown.y + shown.height + metrics.gap / 2.0};
+    }
+
     // Presses the left button on the middle of a window's card and carries
     // the pointer to a point in ten steps: the card is dragged there.
     void dragCardTo(TestTouchpad& mouse, const View* view, double x, double y) {

@@ -470,14 +470,8 @@ TEST_F(OverviewTest, ACardLetGoBetweenTwoPreviewsGetsANewWorkspaceThere) {
     const Workspace* following = group().workspaces[source->index + 1].get();
     TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
-    Overview::OutputState* state = overview().stateFor(&output());
-    Overview::PreviewMetrics metrics;
-    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
     // The middle of the gap after the shown preview, which is the gap before the next one.
-    const wlr_box shown = Overview::previewBox(metrics, state->rowAnimation.current, source->index);
-    const bool horizontal = metrics.axis == 1;
-    const double tx = horizontal ? shown.x + shown.width + metrics.gap / 2.0 : shown.x + shown.width / 2.0;
-    const double ty = horizontal ? shown.y + shown.height / 2.0 : shown.y + shown.height + metrics.gap / 2.0;
+    const auto [tx, ty] = gapAfterPreview(source->index);
     size_t index = 0;
     ASSERT_EQ(overview().workspaceGapAt(tx, ty, &index, nullptr), &group());
     EXPECT_EQ(index, source->index + 1);

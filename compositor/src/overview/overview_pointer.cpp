@@ -1,7 +1,7 @@
 // The pointer in the open overview: a click on a card or a preview closes
 // onto it, a middle click asks a card's window to close, and a card dragged
-// by more than 10 pixels carries its window onto the workspace it is let go
-// over.
+// by more than 10 pixels carries its window to the spot of the workspace's
+// layout it is let go over (a floating one to the place it is let go at).
 
 #include "overview/overview.hpp"
 
@@ -18,6 +18,7 @@
 #include "output/output.hpp"
 #include "overview/overview_host.hpp"
 #include "ui/scene_paint.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -337,10 +338,15 @@ void Overview::endDrag(bool commit) {
             target = {};
             target.workspace = created;
             target.index = 0;
+            if (created->mode == LayoutMode::Stacking && view->tiled) view->floatForStackingLayout();
             if (view->tiled) {
                 dropped = dropOnWorkspace(view, target, bx, by);
             } else {
-                view->moveToWorkspace(created, true);
+                // A floating window keeps its place on the screen.
+                view->rememberFloatingPosition();
+                if (view->placementRoot()->workspace != created) view->moveToWorkspace(created, true);
+                view->restoreFloatingPosition(true);
+                host_.overviewFocus(view, FocusReason::DragDrop);
                 dropped = true;
             }
         }
