@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <linux/input-event-codes.h>
+
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
 #include "server/scene.hpp"
@@ -33,10 +35,13 @@ class OverviewTest : public ::testing::Test {
 protected:
     void SetUp() override { start(LayoutMode::Scrolling); }
 
-    void start(LayoutMode mode) {
+    // `prepare` may load a configuration first; the layout and the default
+    // bindings are set over it.
+    void start(LayoutMode mode, const std::function<void()>& prepare = {}) {
         for (const char* program : {"foot", "wtype", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        compositor = std::make_unique<LiveCompositor>([mode] {
+        compositor = std::make_unique<LiveCompositor>([mode, prepare] {
+            if (prepare) prepare();
             Config& cfg = configStore().config;
             cfg.layout.mode = mode;
             cfg.keybinds = defaultKeybinds();
@@ -78,6 +83,28 @@ protected:
         wlr_cursor* cursor = server().cursor->wlrCursor;
         wlr_cursor_warp_closest(cursor, nullptr, x - 1, y);
         mouse.move(1, 0);
+    }
+
+    // The middle of the gap after a workspace's preview on the first output,
+    // where a dropped card makes a new workspace.
+    std::pair<double, double> gapAfterPreview(size_t index) {
+        Overview::OutputState* state = overview().stateFor(&output());
+        Overview::PreviewMetrics metrics;
+        if (!state || !overview().previewMetrics(*state, overview().zoom(), metrics)) return {0.0, 0.0};
+        const wlr_box shown = Overview::previewBox(metrics, state->rowAnimation.current, index);
+        if (metrics.axis == 1) return {shown.x + shown.width + metrics.gap / 2.0, shown.y + shown.height / 2.0};
+        return {shown.x + shown.width / 2.0, shown.y + shown.height + metrics.gap / 2.0};
+    }
+
+    // Presses the left button on the middle of a window's card and carries
+    // the pointer to a point in ten steps: the card is dragged there.
+    void dragCardTo(TestTouchpad& mouse, const View* view, double x, double y) {
+        const Overview::Card* card = cardOf(view);
+        if (!card) return;
+        pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+        mouse.button(BTN_LEFT, true);
+        const double sx = server().cursor->wlrCursor->x, sy = server().cursor->wlrCursor->y;
+        for (int i = 1; i <= 10; ++i) mouse.move((x - sx) / 10, (y - sy) / 10);
     }
 
     // One pointer frame of scrolling: a wheel turned by notches (`dx`, `dy`

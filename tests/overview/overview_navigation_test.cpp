@@ -272,12 +272,14 @@ TEST_F(OverviewNavigation, ACardHeldAtTheOutputsEdgeSlidesTheStrip) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return row() > 0.5; })) << row();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return row() == 2.0; }, 10000)) << row();
     EXPECT_EQ(group().active->index, 0u);
-    // Let go, the card lands on the workspace now under it.
+    // Let go, the card lands on the workspace now under it; the window
+    // dropped there takes the focus, and the strip stays on its workspace.
     const Workspace* last = group().workspaces[2].get();
     mouse.button(BTN_LEFT, false);
     EXPECT_FALSE(overview().dragging());
     ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace == last; }));
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return row() == 0.0; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return group().active == last && row() == double(last->index); }))
+        << row();
 }
 
 } // namespace

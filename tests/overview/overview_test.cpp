@@ -325,16 +325,11 @@ TEST_F(OverviewTest, DraggingACardOntoAnotherWorkspaceMovesItsWindow) {
     Overview::PreviewMetrics metrics;
     ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
     const wlr_box next = Overview::previewBox(metrics, state->rowAnimation.current, source->index + 1);
-    const Overview::Card* card = cardOf(a);
-    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
-    mouse.button(BTN_LEFT, true);
     // The pointer travels to the middle of the next preview, visible or just past the edge.
     wlr_box target = next;
     wlr_box clipped;
     ASSERT_TRUE(wlr_box_intersection(&clipped, &target, &metrics.outputBox));
-    const double tx = clipped.x + clipped.width / 2.0, ty = clipped.y + clipped.height / 2.0;
-    const double sx = server().cursor->wlrCursor->x, sy = server().cursor->wlrCursor->y;
-    for (int i = 1; i <= 10; ++i) mouse.move((tx - sx) / 10, (ty - sy) / 10);
+    dragCardTo(mouse, a, clipped.x + clipped.width / 2.0, clipped.y + clipped.height / 2.0);
     EXPECT_TRUE(overview().dragging());
     mouse.button(BTN_LEFT, false);
     EXPECT_FALSE(overview().dragging());
@@ -413,12 +408,14 @@ TEST_F(OverviewTest, AMiddleClickAsksTheCardsWindowToClose) {
     EXPECT_TRUE(overview().stateFor(&output())->cards.empty());
 }
 
-TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumn) {
+TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumnWithItsWidth) {
     View* a = open("ov-a");
     View* b = open("ov-b");
     ASSERT_TRUE(a && b);
     Workspace* source = a->workspace;
     const int column = source->layout->columnOf(a);
+    ASSERT_TRUE(source->layout->setWidthFraction(column, 0.8));
+    source->arrange(false);
     TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
     const Overview::Card* card = cardOf(a);
@@ -432,7 +429,9 @@ TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumn) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
     mouse.button(BTN_LEFT, false);
     EXPECT_EQ(a->workspace, source);
-    EXPECT_EQ(source->layout->columnOf(a), column);
+    ASSERT_EQ(source->layout->columnOf(a), column);
+    // With the width its column had.
+    EXPECT_DOUBLE_EQ(source->layout->columns()[size_t(column)].widthFraction, 0.8);
 }
 
 TEST_F(OverviewTest, AWheelNotchAlongTheStripSelectsTheNeighbouringWorkspace) {
@@ -471,22 +470,12 @@ TEST_F(OverviewTest, ACardLetGoBetweenTwoPreviewsGetsANewWorkspaceThere) {
     const Workspace* following = group().workspaces[source->index + 1].get();
     TestTouchpad mouse(server(), "test mouse");
     ASSERT_TRUE(act({"overview-open"}));
-    Overview::OutputState* state = overview().stateFor(&output());
-    Overview::PreviewMetrics metrics;
-    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
     // The middle of the gap after the shown preview, which is the gap before the next one.
-    const wlr_box shown = Overview::previewBox(metrics, state->rowAnimation.current, source->index);
-    const bool horizontal = metrics.axis == 1;
-    const double tx = horizontal ? shown.x + shown.width + metrics.gap / 2.0 : shown.x + shown.width / 2.0;
-    const double ty = horizontal ? shown.y + shown.height / 2.0 : shown.y + shown.height + metrics.gap / 2.0;
+    const auto [tx, ty] = gapAfterPreview(source->index);
     size_t index = 0;
     ASSERT_EQ(overview().workspaceGapAt(tx, ty, &index, nullptr), &group());
     EXPECT_EQ(index, source->index + 1);
-    const Overview::Card* card = cardOf(a);
-    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
-    mouse.button(BTN_LEFT, true);
-    const double sx = server().cursor->wlrCursor->x, sy = server().cursor->wlrCursor->y;
-    for (int i = 1; i <= 10; ++i) mouse.move((tx - sx) / 10, (ty - sy) / 10);
+    dragCardTo(mouse, a, tx, ty);
     ASSERT_TRUE(overview().dragging());
     mouse.button(BTN_LEFT, false);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace && a->workspace != source; }));

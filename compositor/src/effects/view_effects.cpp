@@ -215,6 +215,65 @@ int ViewEffects::borderPadding() const {
     return borderPresetPadding(registry->presetConfig(name), registry->preset(name, EffectKind::Border) != nullptr);
 }
 
+ViewEffects::Programs ViewEffects::programs(const BorderEffectGate& gate) const {
+    Programs programs;
+    const EffectRegistry* registry = effectRegistry();
+    if (!registry) return programs;
+    // The border effect, and the overlay its preset draws on the window.
+    const std::string_view borderName = borderEffect.effectiveName();
+    if (borderEffectApplies(gate)) {
+        programs.border = registry->preset(borderName, EffectKind::Border);
+        programs.borderPreset = programs.border ? registry->presetConfig(borderName) : nullptr;
+        if (!programs.borderPreset) programs.border = nullptr;
+    }
+    if (programs.borderPreset && !programs.borderPreset->overlay.empty()) {
+        programs.overlay = registry->preset(programs.borderPreset->overlay, EffectKind::Window);
+        programs.overlayPreset = programs.overlay ? registry->presetConfig(programs.borderPreset->overlay) : nullptr;
+        if (!programs.overlayPreset) programs.overlay = nullptr;
+    }
+    const std::string_view windowName = windowEffect.effectiveName();
+    programs.window = registry->preset(windowName, EffectKind::Window);
+    programs.windowPreset = programs.window ? registry->presetConfig(windowName) : nullptr;
+    if (!programs.windowPreset) programs.window = nullptr;
+    return programs;
+}
+
+void ViewEffects::bindBorderProgram(wlr_scene_node* node, const Programs& programs, const Placement& placement) {
+    EffectRegistry* registry = effectRegistry();
+    const EffectPreset* preset = programs.borderPreset;
+    const bool animated = preset->animated && preset->speed > 0;
+    fx_animation_parameters parameters{};
+    parameters.scale = placement.scale;
+    EffectRegistry::fillTimeUniforms(parameters, animated ? placement.time * preset->speed : 0.0f, preset,
+                                     programs.border);
+    if (preset->light) {
+        const float scale = placement.scale > 0.0f ? placement.scale : 1.0f;
+        parameters.emits_light = true;
+        parameters.light_spread = static_cast<float>(preset->light->spread) * scale;
+        parameters.light_intensity = preset->light->intensity;
+        parameters.light_threshold = preset->light->threshold;
+    }
+    wlr_scene_node_set_animation(node, kBorderSlot, programs.border, &parameters);
+    registry->updateInstance(node, {placement.output, placement.visible,
+                                    fx_effect_shader_reads(programs.border, "brivel_time"), animated});
+}
+
+void ViewEffects::bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement) {
+    bool readsTime = false;
+    auto place = [&](uint32_t slot, fx_effect_shader* program, const EffectPreset* preset) {
+        fx_animation_parameters parameters{};
+        if (program) {
+            parameters.scale = placement.scale;
+            EffectRegistry::fillTimeUniforms(parameters, placement.time, preset, program);
+            readsTime = readsTime || fx_effect_shader_reads(program, "brivel_time");
+        }
+        wlr_scene_node_set_animation(node, slot, program, program ? &parameters : nullptr);
+    };
+    place(kContentSlot, programs.window, programs.windowPreset);
+    place(kOverlaySlot, programs.overlay, programs.overlayPreset);
+    effectRegistry()->updateInstance(node, {placement.output, placement.visible, readsTime, true});
+}
+
 void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& gate) {
     EffectRegistry* registry = effectRegistry();
     if (!registry || !view_.mapped || !view_.rootTree) {
@@ -222,67 +281,69 @@ void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& ga
         return;
     }
     Output* output = view_.currentOutput();
-    OutputEffects* onOutput = output ? output->effects.get() : nullptr;
-    const float time = onOutput ? onOutput->effectTime : registry->clockSeconds();
-    bool visible = false;
+    Placement placement;
+    placement.output = output ? output->effects.get() : nullptr;
+    placement.time = placement.output ? placement.output->effectTime : registry->clockSeconds();
     if (output && view_.presented()) {
         int x = 0, y = 0;
         wlr_scene_node_coords(&view_.rootTree->node, &x, &y);
         const wlr_box geometry = view_.geometryBox();
-        visible = intersects({x + geometry.x, y + geometry.y, geometry.width, geometry.height}, output->layoutBox());
+        placement.visible =
+            intersects({x + geometry.x, y + geometry.y, geometry.width, geometry.height}, output->layoutBox());
     }
-
-    // The border effect, and the overlay its preset draws on the window.
-    const std::string_view borderName = borderEffect.effectiveName();
-    fx_effect_shader* borderProgram = registry->preset(borderName, EffectKind::Border);
-    const EffectPreset* borderPreset = borderProgram ? registry->presetConfig(borderName) : nullptr;
-    const bool drawBorder = borderProgram && borderPreset && borderEffectApplies(gate.value_or(ownGate()));
-    wlr_scene_node* target = drawBorder ? borderNode(borderPadding()) : nullptr;
+    const Programs chosen = programs(gate.value_or(ownGate()));
+    wlr_scene_node* target = chosen.border ? borderNode(borderPadding()) : nullptr;
     if (target != border_.node) clearBorder();
     if (!target && anchor_.node) wlr_scene_node_set_enabled(anchor_.node, false);
     if (target) {
-        const bool animated = borderPreset->animated && borderPreset->speed > 0;
-        fx_animation_parameters parameters{};
-        EffectRegistry::fillTimeUniforms(parameters, animated ? time * borderPreset->speed : 0.0f, borderPreset,
-                                         borderProgram);
-        if (borderPreset->light) {
-            parameters.emits_light = true;
-            parameters.light_spread = static_cast<float>(borderPreset->light->spread);
-            parameters.light_intensity = borderPreset->light->intensity;
-            parameters.light_threshold = borderPreset->light->threshold;
-        }
         bindNode(border_, target);
-        wlr_scene_node_set_animation(target, kBorderSlot, borderProgram, &parameters);
-        registry->updateInstance(target, {onOutput, visible, fx_effect_shader_reads(borderProgram, "brivel_time"),
-                                          animated});
+        bindBorderProgram(target, chosen, placement);
     }
-
-    // The window effect and the overlay over the content.
-    const std::string_view windowName = windowEffect.effectiveName();
-    fx_effect_shader* windowProgram = registry->preset(windowName, EffectKind::Window);
-    const EffectPreset* windowPreset = windowProgram ? registry->presetConfig(windowName) : nullptr;
-    fx_effect_shader* overlayProgram =
-        drawBorder && !borderPreset->overlay.empty() ? registry->preset(borderPreset->overlay, EffectKind::Window)
-                                                      : nullptr;
-    const EffectPreset* overlayPreset = overlayProgram ? registry->presetConfig(borderPreset->overlay) : nullptr;
-    const bool drawWindow = windowProgram && windowPreset;
-    const bool drawOverlay = overlayProgram && overlayPreset;
-    wlr_scene_node* content = drawWindow || drawOverlay ? contentNode() : nullptr;
+    wlr_scene_node* content = chosen.content() ? contentNode() : nullptr;
     if (content != content_.node) clearContent();
     if (!content) return;
     bindNode(content_, content);
-    bool readsTime = false;
-    auto place = [&](uint32_t slot, fx_effect_shader* program, const EffectPreset* preset) {
-        fx_animation_parameters parameters{};
-        if (program) {
-            EffectRegistry::fillTimeUniforms(parameters, time, preset, program);
-            readsTime = readsTime || fx_effect_shader_reads(program, "brivel_time");
-        }
-        wlr_scene_node_set_animation(content, slot, program, program ? &parameters : nullptr);
-    };
-    place(kContentSlot, drawWindow ? windowProgram : nullptr, windowPreset);
-    place(kOverlaySlot, drawOverlay ? overlayProgram : nullptr, overlayPreset);
-    registry->updateInstance(content, {onOutput, visible, readsTime, true});
+    bindContentPrograms(content, chosen, placement);
+}
+
+void ViewEffects::applyToNodes(wlr_scene_node* content, wlr_scene_node* border, const BorderEffectGate& gate,
+                               Output* output, float scale) {
+    EffectRegistry* registry = effectRegistry();
+    if (!registry || !view_.mapped) {
+        detachNodes(content, border);
+        return;
+    }
+    Placement placement;
+    placement.output = output ? output->effects.get() : nullptr;
+    placement.time = placement.output ? placement.output->effectTime : registry->clockSeconds();
+    placement.scale = scale;
+    const wlr_box box = output ? output->layoutBox() : wlr_box{};
+    const Programs chosen = programs(gate);
+    if (border && chosen.border) {
+        placement.visible = wlr_scene_node_visible_in_box(border, &box);
+        bindBorderProgram(border, chosen, placement);
+    } else {
+        detachNodes(nullptr, border);
+    }
+    if (content && chosen.content()) {
+        placement.visible = wlr_scene_node_visible_in_box(content, &box);
+        bindContentPrograms(content, chosen, placement);
+    } else {
+        detachNodes(content, nullptr);
+    }
+}
+
+void ViewEffects::detachNodes(wlr_scene_node* content, wlr_scene_node* border) {
+    EffectRegistry* registry = effectRegistry();
+    if (content) {
+        wlr_scene_node_set_animation(content, kContentSlot, nullptr, nullptr);
+        wlr_scene_node_set_animation(content, kOverlaySlot, nullptr, nullptr);
+        if (registry) registry->removeInstance(content);
+    }
+    if (border) {
+        wlr_scene_node_set_animation(border, kBorderSlot, nullptr, nullptr);
+        if (registry) registry->removeInstance(border);
+    }
 }
 
 bool ViewEffects::tickAnimations(double) {

@@ -13,11 +13,14 @@
 #include "effects/effect_slot.hpp"
 #include "server/animatable.hpp"
 
+struct fx_effect_shader;
 struct wlr_scene_border;
 struct wlr_scene_node;
 
 namespace halvoren {
 
+class Output;
+class OutputEffects;
 class Server;
 class View;
 struct EffectPreset;
@@ -53,6 +56,13 @@ public:
     void refreshEffectSelection();
     // Draws what the slots resolve to; the border effect only through the gate.
     void syncAnimationEffects(const std::optional<BorderEffectGate>& gate = std::nullopt);
+    // Draws the same effects on the nodes of a copy that shows the window at
+    // `scale` (an overview card): the border effect on `border` through the
+    // gate, the window effect and the overlay on `content`.
+    void applyToNodes(wlr_scene_node* content, wlr_scene_node* border, const BorderEffectGate& gate, Output* output,
+                      float scale);
+    // Takes the effects off such a copy's nodes before they go.
+    void detachNodes(wlr_scene_node* content, wlr_scene_node* border);
     // Takes every effect off the window (it unmapped).
     void clear();
     int borderPadding() const;
@@ -77,6 +87,29 @@ private:
     static void onBoundNodeDestroy(wl_listener* listener, void* data);
     void bindNode(BoundNode& bound, wlr_scene_node* node);
     void releaseNode(BoundNode& bound);
+
+    // The programs the slots resolve to; the border's (and its overlay) only
+    // when the gate lets the border effect apply.
+    struct Programs {
+        fx_effect_shader* border = nullptr;
+        const EffectPreset* borderPreset = nullptr;
+        fx_effect_shader* window = nullptr;
+        const EffectPreset* windowPreset = nullptr;
+        fx_effect_shader* overlay = nullptr;
+        const EffectPreset* overlayPreset = nullptr;
+        bool content() const { return window || overlay; }
+    };
+    // Where and how the programs are drawn: the output whose clock they read,
+    // whether the node is seen there and the scale of the copy.
+    struct Placement {
+        OutputEffects* output = nullptr;
+        float time = 0.0f;
+        bool visible = false;
+        float scale = 0.0f;
+    };
+    Programs programs(const BorderEffectGate& gate) const;
+    static void bindBorderProgram(wlr_scene_node* node, const Programs& programs, const Placement& placement);
+    static void bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement);
 
     BorderEffectGate ownGate() const;
     wlr_scene_node* contentNode() const;

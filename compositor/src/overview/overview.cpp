@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "server/scene.hpp"
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
 #include "output/output.hpp"
 #include "overview/overview_host.hpp"
 #include "view/focus_manager.hpp"
@@ -189,6 +191,11 @@ bool Overview::tickAnimations(double nowMs) {
     }
     if (advanced || rowAdvanced || layoutDirty_) applyProgress();
     layoutDirty_ = false;
+    // Running effects read their clock on every frame.
+    if (open_) {
+        const EffectRegistry* registry = effectRegistry();
+        if (registry && !registry->instances().empty()) syncCardEffects();
+    }
     if (advanced && !progressAnimation_.running) finishAnimation();
     return progressAnimation_.running || busy;
 }
@@ -312,7 +319,7 @@ void Overview::teardown() {
     progress_ = progressTarget_ = 0.0;
     shortcutInput_.clear();
     dragCard_ = nullptr;
-    dropWorkspace_ = nullptr;
+    dropTarget_ = {};
     dropGapGroup_ = nullptr;
     layoutDirty_ = gestureDriven_ = false;
     shortcutAssignments_.clear();
@@ -370,9 +377,17 @@ void Overview::onViewUnmapped(View* view, bool keepSnapshot) {
     if (dragCard_ && dragCard_->view == view) {
         hideDropHint();
         dragCard_ = nullptr;
-        dropWorkspace_ = nullptr;
+        dropTarget_ = {};
         dragSourceColumn_ = dragSourceRow_ = -1;
+        dragColumnWidth_.reset();
+        // The rest of its tab group stays where the group was.
+        if (!dragLiftedTabs_.members.empty()) landTabGroup(*view, std::exchange(dragLiftedTabs_, {}), true);
         host_.overviewSetCursorImage(nullptr);
+    }
+    // A drop target never names a window that is gone.
+    if (dropTarget_.tabAnchor == view || dropTarget_.splitTarget == view) {
+        hideDropHint();
+        dropTarget_ = {};
     }
     if (view->attachParent) {
         // A dialog leaves its parent's card; the parent keeps its own.
@@ -508,9 +523,9 @@ void Overview::onWorkspaceInventoryChanged(WorkspaceGroup* group) {
     if (!open_ || !group) return;
     if (navigationOutput_ == &group->output) cancelNavigation();
     // Workspaces may have gone: nothing keeps pointing at one that did.
-    if (dropWorkspace_ && !workspaceRowAlive(dropWorkspace_)) {
+    if (dropTarget_.workspace && !workspaceRowAlive(dropTarget_.workspace)) {
         hideDropHint();
-        dropWorkspace_ = nullptr;
+        dropTarget_ = {};
     }
     if (leftPressWorkspace_ && !workspaceRowAlive(leftPressWorkspace_)) leftPressWorkspace_ = nullptr;
     if (dragSourceWorkspace_ && !workspaceRowAlive(dragSourceWorkspace_)) {
@@ -541,9 +556,9 @@ void Overview::onOutputRemoved(Output* output) {
     if (!open_) return;
     OutputState* state = stateFor(output);
     if (!state) return;
-    if (dropWorkspace_ && stateForWorkspace(dropWorkspace_) == state) {
+    if (dropTarget_.workspace && stateForWorkspace(dropTarget_.workspace) == state) {
         hideDropHint();
-        dropWorkspace_ = nullptr;
+        dropTarget_ = {};
     }
     if (dropGapGroup_ && dropGapGroup_ == output->workspaceGroup.get()) {
         hideDropHint();

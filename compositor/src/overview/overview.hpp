@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ extern "C" {
 #include "overview/overview_host.hpp"
 #include "input/gestures.hpp"
 #include "server/animatable.hpp"
+#include "ui/view_chrome.hpp"
+#include "workspace/drop_target.hpp"
 
 struct wlr_scene_blur;
 struct wlr_scene_border;
@@ -81,6 +84,11 @@ public:
         wlr_scene_tree* tree = nullptr;
         wlr_scene_tree* content = nullptr;
         wlr_scene_border* border = nullptr;
+        // The window's border padding for its border effect, at the zoom.
+        int32_t borderPadding = 0;
+        // Copies of the window's title bar and tab bar, drawn at the zoom.
+        std::unique_ptr<ViewChromeAttachment> framePreview;
+        std::unique_ptr<ViewChromeAttachment> tabBarPreview;
         // A scaled copy of the window's drop shadow, at the bottom of `tree`.
         wlr_scene_shadow* shadow = nullptr;
         std::vector<std::unique_ptr<CardMirror>> mirrors;
@@ -165,6 +173,11 @@ public:
     void onWorkspaceInventoryChanged(WorkspaceGroup* group);
     void onFocusChanged();
     void onOutputRemoved(Output* output);
+
+    // The windows' animation slots and shader effects on their cards; again
+    // for all cards after the renderer was rebuilt.
+    void syncCardEffects();
+    void refreshEffectBindings();
 
     // Whether a card shows the window live (it must keep rendering).
     bool presentsLive(const View* view) const;
@@ -251,6 +264,8 @@ private:
     void relayout(OutputState& state);
     void layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target);
     void layoutCardShadow(Card& card, double zoom, float alpha);
+    void layoutCardChrome(Card& card, const wlr_box& box, int32_t borderInset, double zoom, float alpha) const;
+    void syncCardEffects(Card& card);
     void animateRow(OutputState& state, double target, double velocity);
     void settleRowsOnActiveWorkspace();
 
@@ -277,8 +292,10 @@ private:
     void beginDrag();
     void updateDrag(double x, double y);
     void endDrag(bool commit);
+    bool dropOnWorkspace(View* view, const DropTarget& target, int32_t bx, int32_t by);
     void returnDraggedWindow(View* view);
     void showDropHint(const wlr_box& box, int32_t radius);
+    void showLayoutDropHint(const wlr_box& hint, const PreviewMetrics& metrics, double row, size_t index);
     void hideDropHint();
     void clearPresses();
 
@@ -346,7 +363,9 @@ private:
     Workspace* dragSourceWorkspace_ = nullptr;
     int dragSourceColumn_ = -1;
     int dragSourceRow_ = -1;
-    Workspace* dropWorkspace_ = nullptr;
+    std::optional<DropColumnWidth> dragColumnWidth_;
+    LiftedTabGroup dragLiftedTabs_;
+    DropTarget dropTarget_;
     WorkspaceGroup* dropGapGroup_ = nullptr;
     size_t dropGapIndex_ = 0;
 };

@@ -16,9 +16,12 @@ extern "C" {
 #include "scene/capture_exclusion.h"
 
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "overview/overview_host.hpp"
 #include "ui/scene_paint.hpp"
+#include "ui/ssd_frame.hpp"
 #include "view/border_ring.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
@@ -35,6 +38,15 @@ bool rejectInput(wlr_scene_buffer*, double*, double*) { return false; }
 
 // The scale from a window's surface coordinates to layout coordinates.
 double surfaceScale(const View& view) { return view.xwaylandSurface ? view.x11Scale : 1.0; }
+
+// The tree the window effect is drawn on: the one that holds the mirror of
+// the window's own surface, as its own effect is drawn on the tree that
+// holds that surface; null while there is none.
+wlr_scene_tree* windowEffectTree(const Overview::Card& card) {
+    for (const auto& mirror : card.mirrors)
+        if (mirror->view == card.view) return mirror->tree;
+    return nullptr;
+}
 
 // Where a window is shown: the box it is presented at on the active
 // workspace; a hidden workspace presents nothing, so its layout's target.
@@ -223,7 +235,14 @@ void Overview::rebuildCard(View* view) {
 }
 
 void Overview::destroyCard(Card& card) {
+    // No effect keeps drawing on nodes that go.
+    if (card.view && card.view->effects) {
+        wlr_scene_tree* content = windowEffectTree(card);
+        card.view->effects->detachNodes(content ? &content->node : nullptr, card.border ? &card.border->node : nullptr);
+    }
     clearMirrors(card);
+    card.tabBarPreview.reset();
+    card.framePreview.reset();
     if (card.tree) wlr_scene_node_destroy(&card.tree->node);
     card.tree = card.content = nullptr;
     card.border = nullptr;
@@ -288,9 +307,12 @@ bool Overview::addMirror(std::vector<std::unique_ptr<CardMirror>>& mirrors, wlr_
 void Overview::clearMirrors(Card& card) { clearMirrors(card.mirrors); }
 
 void Overview::clearMirrors(std::vector<std::unique_ptr<CardMirror>>& mirrors) {
+    EffectRegistry* registry = effectRegistry();
     for (const auto& mirror : mirrors) {
         wl_list_remove(&mirror->destroy.link);
-        if (mirror->tree) wlr_scene_node_destroy(&mirror->tree->node);
+        if (!mirror->tree) continue;
+        if (registry) registry->removeInstance(&mirror->tree->node);
+        wlr_scene_node_destroy(&mirror->tree->node);
     }
     mirrors.clear();
 }
@@ -298,6 +320,7 @@ void Overview::clearMirrors(std::vector<std::unique_ptr<CardMirror>>& mirrors) {
 // A surface that goes takes its mirror with it; the record stays, empty.
 void Overview::onMirrorDestroy(wl_listener* listener, void*) {
     CardMirror* mirror = wl_container_of(listener, mirror, destroy);
+    if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(&mirror->tree->node);
     wl_list_remove(&mirror->destroy.link);
     wl_list_init(&mirror->destroy.link);
     mirror->tree = nullptr;
@@ -396,6 +419,7 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
     if (geometry.width <= 0 || geometry.height <= 0 || view->tabHidden || view->minimized ||
         presentation.width <= 0 || presentation.height <= 0) {
         wlr_scene_node_set_enabled(&card.tree->node, false);
+        syncCardEffects(card);
         return;
     }
     wlr_scene_node_set_enabled(&card.tree->node, true);
@@ -415,11 +439,15 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
 
     // The border, around the title bar too; none on fullscreen or edge-to-edge windows.
     const int32_t bw = view->borderWidth, ow = view->outerBorderWidth;
+    int32_t borderInset = bw + ow;
     if (bw + ow > 0 && !view->currentFullscreen() && !view->maximizedToEdges) {
         const int32_t sbw = bw > 0 ? std::max(1, rounded(bw * z)) : 0;
         const int32_t sow = ow > 0 ? std::max(1, rounded(ow * z)) : 0;
         const int32_t bar = rounded(view->titleBarHeight() * z);
-        const BorderRing ring = makeBorderRing(card.box.width, card.box.height + bar, radius, sbw, sow, 0);
+        const int32_t padding = view->effects ? view->effects->borderPadding() : 0;
+        card.borderPadding = padding > 0 ? std::max(1, rounded(padding * z)) : 0;
+        const BorderRing ring =
+            makeBorderRing(card.box.width, card.box.height + bar, radius, sbw, sow, card.borderPadding);
         wlr_scene_node_set_enabled(&card.border->node, true);
         wlr_scene_node_set_position(&card.border->node, ring.x, ring.y - bar);
         const clipped_region hole{{ring.holeX, ring.holeY, ring.holeWidth, ring.holeHeight}, ring.holeRadii};
@@ -441,7 +469,10 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
         wlr_scene_border_set_colors(card.border, inner, outer);
     } else {
         wlr_scene_node_set_enabled(&card.border->node, false);
+        borderInset = 0;
     }
+    layoutCardChrome(card, presentation, borderInset, z, opacity);
+    syncCardEffects(card);
 
     placeBadge(card, metrics, radius);
 
@@ -463,6 +494,60 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
                                     rounded((mirror->offsetY - own.y) * z));
         wlr_scene_node_set_surface_opacity(&mirror->tree->node, opacity);
     }
+}
+
+// The title bar and the tab bar of the window, copied into the card at the
+// zoom; laid out for the unscaled box, as the window's own are.
+void Overview::layoutCardChrome(Card& card, const wlr_box& box, int32_t borderInset, double zoom, float alpha) const {
+    const View& view = *card.view;
+    const Output* output = card.state ? card.state->output : nullptr;
+    ViewChromeGeometry geometry;
+    geometry.width = box.width;
+    geometry.height = box.height;
+    geometry.borderInset = borderInset;
+    geometry.cornerRadius = view.maximizedToEdges ? 0 : view.cornerRadius;
+    geometry.titleBarHeight = view.titleBarHeight();
+    geometry.scale = output && output->wlrOutput ? output->wlrOutput->scale : 1.0f;
+    geometry.hidden = view.currentFullscreen();
+    geometry.zoom = zoom;
+    auto sync = [&](std::unique_ptr<ViewChromeAttachment>& preview, const ViewChromeAttachment* source) {
+        if (!source) {
+            preview.reset();
+            return;
+        }
+        if (!preview) preview = source->makePreview(card.tree);
+        if (!preview) return;
+        source->syncPreview(*preview);
+        preview->setAlpha(alpha);
+        preview->layout(geometry);
+    };
+    sync(card.framePreview, view.ssdFrame.get());
+    geometry.hidden = geometry.hidden || view.maximizedToEdges;
+    sync(card.tabBarPreview, view.chromeAttachment.get());
+}
+
+void Overview::syncCardEffects(Card& card) {
+    View* view = card.view;
+    if (!view || !card.tree) return;
+    const View* root = view->placementRoot();
+    BorderEffectGate gate;
+    gate.focused = root->workspace && root->workspace->focused == view && &card != dragCard_;
+    gate.borderUnfocused = config().effects.border_unfocused;
+    gate.decorated = card.border && card.border->node.enabled && card.tree->node.enabled;
+    gate.urgent = view->urgent;
+    gate.fullscreen = view->scheduledFullscreen();
+    view->syncAnimationEffects(card.tree, windowEffectTree(card), card.border, gate,
+                               card.state ? card.state->output : nullptr, float(zoom()));
+}
+
+void Overview::syncCardEffects() {
+    for (const auto& state : outputs_)
+        for (const auto& card : state->cards) syncCardEffects(*card);
+}
+
+// Effect programs belong to one renderer: a new one needs them bound again.
+void Overview::refreshEffectBindings() {
+    if (open_) syncCardEffects();
 }
 
 void Overview::animateRow(OutputState& state, double target, double velocity) {

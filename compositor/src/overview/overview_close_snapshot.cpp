@@ -1,6 +1,6 @@
 // A card whose window closes while the overview shows it: static copies of
-// its mirrors and border go to the server's close animation, so the window
-// still animates out at the card's place and size.
+// its mirrors, border and title bar go to the server's close animation, so
+// the window still animates out at the card's place and size.
 
 #include "overview/overview.hpp"
 
@@ -9,12 +9,19 @@
 #include "server/scene.hpp"
 
 #include "scene/capture_exclusion.h"
+#include "scene/fx_effects.h"
 
 #include "overview/overview_host.hpp"
+#include "effects/effect_registry.hpp"
 #include "ui/scene_copy.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
+namespace {
+
+constexpr auto kMovementSlot = static_cast<uint32_t>(AnimationEvent::WindowsMove);
+
+} // namespace
 
 bool Overview::snapshotCardForClose(Card& card) {
     if (!card.tree || !card.state || !card.state->output || !card.view || !sceneTree_) return false;
@@ -27,17 +34,29 @@ bool Overview::snapshotCardForClose(Card& card) {
     int originX = 0, originY = 0;
     wlr_scene_node_coords(&card.tree->node, &originX, &originY);
     wlr_scene_node_set_position(&root->node, originX, originY);
-    const int copied = (card.content ? copySceneChrome(&card.content->node, root, originX, originY) : 0) +
-                       (card.border ? copySceneChrome(&card.border->node, root, originX, originY) : 0);
-    if (copied == 0) {
+    // The surfaces in a tree of their own that carries the card's effects on,
+    // then the border and the title bar above them.
+    wlr_scene_tree* content = card.content ? wlr_scene_tree_create(root) : nullptr;
+    const int surfaces = content ? copySceneChrome(&card.content->node, content, originX, originY) : 0;
+    if (content && surfaces > 0)
+        wlr_scene_node_copy_animations_for_snapshot(&content->node, &card.content->node);
+    else if (content)
+        wlr_scene_node_destroy(&content->node);
+    const int borders = card.border ? copySceneChrome(&card.border->node, root, originX, originY) : 0;
+    if (surfaces + borders == 0) {
         wlr_scene_node_destroy(&root->node);
         return false;
     }
+    if (card.framePreview && card.framePreview->sceneTree())
+        copySceneChrome(&card.framePreview->sceneTree()->node, root, originX, originY);
+    // The card's own slots go on; its movement stays behind.
+    wlr_scene_node_copy_animations_for_snapshot(&root->node, &card.tree->node);
+    wlr_scene_node_set_animation(&root->node, kMovementSlot, nullptr, nullptr);
     const double z = zoom();
     const View& view = *card.view;
     auto scaled = [z](int32_t value) { return value > 0 ? std::max(1, int32_t(std::lround(value * z))) : 0; };
     const OverviewHost::CloseRing ring{int32_t(std::lround(view.cornerRadius * z)), scaled(view.borderWidth),
-                                       scaled(view.outerBorderWidth), 0};
+                                       scaled(view.outerBorderWidth), card.borderPadding};
     host_.overviewAnimateClose(*card.state->output, root, {0, 0, card.box.width, card.box.height},
                                int32_t(std::lround(view.titleBarHeight() * z)), ring);
     return true;

@@ -4,6 +4,7 @@
 // control channel. The `Server` implements this.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -20,6 +21,8 @@ class Output;
 class View;
 class Workspace;
 class WorkspaceGroup;
+struct DropColumnWidth;
+struct DropTarget;
 enum class FocusReason : uint8_t;
 enum class KeybindAction : uint32_t;
 
@@ -89,6 +92,11 @@ public:
     virtual void overviewUpdatePointerScroll(double dx, double dy, uint32_t timeMs) = 0;
     virtual void overviewEndPointerScroll(bool cancelled, uint32_t timeMs) = 0;
     virtual bool overviewCursorFollowsFocus() = 0;
+
+    // Puts a dragged tiled window into a workspace's layout at a drop target
+    // and focuses it, with its column's width when one was captured.
+    virtual void overviewApplyDrop(View& view, Workspace& workspace, const DropTarget& target,
+                                   const std::optional<DropColumnWidth>& width) = 0;
 
     // Runs an action as a key binding carrying nothing but its id would.
     virtual bool overviewRunAction(KeybindAction action) = 0;

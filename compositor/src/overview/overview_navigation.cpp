@@ -403,7 +403,7 @@ void Overview::clearMiddlePress() {
 // Edge scrolling of the strip during a card drag ----------------------------------
 
 Workspace* Overview::dragTargetWorkspace() const {
-    return dragCard_ && workspaceRowAlive(dropWorkspace_) ? dropWorkspace_ : nullptr;
+    return dragCard_ && workspaceRowAlive(dropTarget_.workspace) ? dropTarget_.workspace : nullptr;
 }
 
 bool Overview::filmstripEdgeScrolling(Output& output, double direction) const {

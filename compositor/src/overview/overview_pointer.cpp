@@ -1,12 +1,13 @@
 // The pointer in the open overview: a click on a card or a preview closes
 // onto it, a middle click asks a card's window to close, and a card dragged
-// by more than 10 pixels carries its window onto the workspace it is let go
-// over.
+// by more than 10 pixels carries its window to the spot of the workspace's
+// layout it is let go over (a floating one to the place it is let go at).
 
 #include "overview/overview.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <linux/input-event-codes.h>
 
@@ -17,6 +18,7 @@
 #include "output/output.hpp"
 #include "overview/overview_host.hpp"
 #include "ui/scene_paint.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -243,12 +245,17 @@ void Overview::beginDrag() {
     View* view = card->view;
     dragSourceWorkspace_ = view->placementRoot()->workspace;
     dragSourceColumn_ = dragSourceRow_ = -1;
-    dropWorkspace_ = nullptr;
-    // The window leaves its layout while it travels; the others close the gap.
-    if (dragSourceWorkspace_ && view->tiled && dragSourceWorkspace_->layout) {
-        dragSourceColumn_ = dragSourceWorkspace_->layout->columnOf(view);
-        dragSourceRow_ = dragSourceWorkspace_->layout->rowOf(view);
-        if (dragSourceColumn_ >= 0) dragSourceWorkspace_->layoutDetach(view, false);
+    dragColumnWidth_.reset();
+    dropTarget_ = {};
+    dropGapGroup_ = nullptr;
+    // The window leaves its layout while it travels, the rest of its tab
+    // group with it; the others close the gap.
+    if (Workspace* source = dragSourceWorkspace_; source && view->tiled && source->layout) {
+        dragLiftedTabs_ = liftTabGroup(*source, *view);
+        dragSourceColumn_ = source->layout->columnOf(view);
+        dragSourceRow_ = source->layout->rowOf(view);
+        dragColumnWidth_ = captureDropColumnWidth(*source, *view);
+        if (dragSourceColumn_ >= 0) source->layoutDetach(view, false);
     }
     // Above every preview and card of every output.
     wlr_scene_node_reparent(&card->tree->node, sceneTree_);
@@ -268,27 +275,35 @@ void Overview::updateDrag(double x, double y) {
     wlr_scene_node_set_position(&dragCard_->tree->node, dragCard_->box.x, dragCard_->box.y);
     wlr_box bar{};
     if ((dropGapGroup_ = workspaceGapAt(x, y, &dropGapIndex_, &bar))) {
-        dropWorkspace_ = nullptr;
+        dropTarget_ = {};
         showDropHint(bar, bar.height / 2);
         scheduleFrames();
         return;
     }
     OutputState* state = nullptr;
     size_t index = 0;
-    dropWorkspace_ = workspaceAtPoint(x, y, &state, &index, true, true);
+    Workspace* workspace = workspaceAtPoint(x, y, &state, &index, true, true);
+    dropTarget_ = {};
+    dropTarget_.workspace = workspace;
     PreviewMetrics metrics;
-    if (!dropWorkspace_ || !state || !previewMetrics(*state, zoom(), metrics)) {
+    if (!workspace || !state || !previewMetrics(*state, zoom(), metrics)) {
         hideDropHint();
         scheduleFrames();
         return;
     }
-    // The hint marks the whole preview the window would join.
-    const wlr_box preview = previewBox(metrics, state->rowAnimation.current, index);
-    wlr_box hint;
-    if (wlr_box_intersection(&hint, &preview, &metrics.outputBox))
-        showDropHint(hint, int32_t(std::lround(config().appearance.corner_radius * metrics.zoom)));
-    else
-        hideDropHint();
+    const double row = state->rowAnimation.current;
+    View* view = dragCard_->view;
+    if (view && view->tiled) {
+        // The point in the workspace's own coordinates, as if it were shown.
+        const wlr_box preview = previewBox(metrics, row, index);
+        const double wx = (x - preview.x) / metrics.zoom + metrics.outputBox.x;
+        const double wy = (y - preview.y) / metrics.zoom + metrics.outputBox.y;
+        const bool scrolling = workspace->scrollingLayout() != nullptr;
+        dropTarget_ = computeDropTarget(*workspace, wx, wy, view, {!scrolling, false, scrolling});
+    } else {
+        dropTarget_.index = workspace->layout ? int32_t(workspace->layout->columns().size()) : 0;
+    }
+    showLayoutDropHint(dropTarget_.hint, metrics, row, index);
     scheduleFrames();
 }
 
@@ -299,66 +314,107 @@ void Overview::endDrag(bool commit) {
     Card* card = dragCard_;
     View* view = card->view;
     const int32_t bx = card->box.x, by = card->box.y;
-    Workspace* target = commit && workspaceRowAlive(dropWorkspace_) ? dropWorkspace_ : nullptr;
+    DropTarget target = commit && workspaceRowAlive(dropTarget_.workspace) ? dropTarget_ : DropTarget{};
     WorkspaceGroup* gapGroup = commit ? dropGapGroup_ : nullptr;
-    OutputState* targetState = commit ? stateForWorkspace(target) : nullptr;
     dragCard_ = nullptr;
-    dropWorkspace_ = nullptr;
+    dropTarget_ = {};
     dropGapGroup_ = nullptr;
     hideDropHint();
     host_.overviewSetCursorImage(nullptr);
     host_.overviewStopEdgeScroll();
     if (!view || !view->mapped) {
+        dragLiftedTabs_ = {};
+        dragColumnWidth_.reset();
+        dragSourceColumn_ = dragSourceRow_ = -1;
+        dragSourceWorkspace_ = nullptr;
         settleRowsOnActiveWorkspace();
         return;
     }
-    View* root = view->placementRoot();
-    // Let go between two previews: a new workspace there takes the window.
+    // Let go between two previews: a new workspace there takes the window
+    // as its first column.
+    bool dropped = false;
     if (gapGroup && stateFor(&gapGroup->output)) {
         if (Workspace* created = gapGroup->insertDynamicWorkspace(dropGapIndex_)) {
-            dragSourceColumn_ = -1;
-            view->moveToWorkspace(created, true);
-            target = nullptr;
-        } else {
-            returnDraggedWindow(view);
+            target = {};
+            target.workspace = created;
+            target.index = 0;
+            if (created->mode == LayoutMode::Stacking && view->tiled) view->floatForStackingLayout();
+            if (view->tiled) {
+                dropped = dropOnWorkspace(view, target, bx, by);
+            } else {
+                // A floating window keeps its place on the screen.
+                view->rememberFloatingPosition();
+                if (view->placementRoot()->workspace != created) view->moveToWorkspace(created, true);
+                view->restoreFloatingPosition(true);
+                host_.overviewFocus(view, FocusReason::DragDrop);
+                dropped = true;
+            }
         }
-    } else if (target && root->tiled) {
-        if (target != root->workspace) {
-            // A cancelled detach leaves the window outside the source layout.
-            dragSourceColumn_ = -1;
-            view->moveToWorkspace(target, true);
-        } else {
-            returnDraggedWindow(view);
-        }
-    } else if (target && targetState) {
-        PreviewMetrics metrics;
-        if (previewMetrics(*targetState, zoom(), metrics)) {
-            const wlr_box p = previewBox(metrics, targetState->rowAnimation.current, target->index);
-            const int32_t dx = int32_t(std::lround((bx - p.x) / metrics.zoom));
-            const int32_t dy = int32_t(std::lround((by - p.y) / metrics.zoom));
-            if (root->workspace != target) view->moveToWorkspace(target, true);
-            if (!view->tiled) view->setPosition(metrics.outputBox.x + dx, metrics.outputBox.y + dy);
-            target->syncViewPresentation(view);
-        }
-    } else {
-        returnDraggedWindow(view);
+    } else if (target.workspace) {
+        dropped = dropOnWorkspace(view, target, bx, by);
     }
+    if (!dropped) returnDraggedWindow(view);
+    if (!dragLiftedTabs_.members.empty()) landTabGroup(*view, std::exchange(dragLiftedTabs_, {}), false);
     dragSourceColumn_ = dragSourceRow_ = -1;
     dragSourceWorkspace_ = nullptr;
+    dragColumnWidth_.reset();
     rebuildCard(view);
     assignShortcuts();
     settleRowsOnActiveWorkspace();
 }
 
-// A drop that lands nowhere puts a tiled window back where it was.
+// A tiled window joins the layout at the target; a floating one lands where
+// its card was let go, scaled back to full size.
+bool Overview::dropOnWorkspace(View* view, const DropTarget& target, int32_t bx, int32_t by) {
+    Workspace* workspace = target.workspace;
+    if (workspace->mode == LayoutMode::Stacking && view->tiled) view->floatForStackingLayout();
+    if (view->tiled) {
+        if (!workspace->layout) return false;
+        host_.overviewApplyDrop(*view, *workspace, target, dragColumnWidth_);
+        return true;
+    }
+    OutputState* state = stateForWorkspace(workspace);
+    PreviewMetrics metrics;
+    if (!state || !previewMetrics(*state, zoom(), metrics)) return false;
+    const wlr_box p = previewBox(metrics, state->rowAnimation.current, workspace->index);
+    const int32_t dx = int32_t(std::lround((bx - p.x) / metrics.zoom));
+    const int32_t dy = int32_t(std::lround((by - p.y) / metrics.zoom));
+    if (view->placementRoot()->workspace != workspace) {
+        view->moveToWorkspace(workspace, true);
+        workspace->exitFullscreenForIncomingView(view);
+    }
+    if (!view->tiled) {
+        view->setPosition(metrics.outputBox.x + dx, metrics.outputBox.y + dy);
+        view->rememberFloatingPosition();
+    }
+    workspace->syncViewPresentation(view);
+    return true;
+}
+
+// A drop that lands nowhere puts a tiled window back where it was, with
+// its column's width.
 void Overview::returnDraggedWindow(View* view) {
     Workspace* source = dragSourceWorkspace_;
-    if (!source || !workspaceRowAlive(source) || !view->tiled || dragSourceColumn_ < 0 || !source->layout || view->workspace != source) return;
-    if (source->layout->columnOf(view) < 0) {
-        if (dragSourceRow_ < 0)
-            source->layout->insertView(view, dragSourceColumn_);
-        else
-            source->layout->insertViewIntoColumn(view, dragSourceColumn_, dragSourceRow_);
+    if (!source || !workspaceRowAlive(source) || !view->tiled || dragSourceColumn_ < 0 || !source->layout ||
+        view->workspace != source)
+        return;
+    Layout& layout = *source->layout;
+    if (layout.columnOf(view) < 0) {
+        if (source->mode == LayoutMode::Stacking) {
+            source->layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin{});
+        } else if (dragColumnWidth_) {
+            layout.insertView(view, dragSourceColumn_);
+            const int column = layout.columnOf(view);
+            if (column >= 0) {
+                layout.setWidthFraction(column, dragColumnWidth_->fraction);
+                if (dragColumnWidth_->fullWidth) layout.toggleFullWidth(column);
+            }
+            view->setMaximizedState(dragColumnWidth_->fullWidth);
+        } else if (dragSourceRow_ < 0 || source->mode == LayoutMode::Dwindle) {
+            layout.insertView(view, dragSourceColumn_);
+        } else {
+            layout.insertViewIntoColumn(view, dragSourceColumn_, dragSourceRow_);
+        }
     }
     source->arrange(false);
 }
@@ -380,6 +436,27 @@ void Overview::showDropHint(const wlr_box& box, int32_t radius) {
     setRectColor(dropHint_, config().colors.insert_hint, config().colors.insert_hint[3]);
     wlr_scene_rect_set_corner_radius(dropHint_, std::max(0, radius));
     if (dragCard_) wlr_scene_node_raise_to_top(&dragCard_->tree->node);
+}
+
+// A drop target's hint lies in the workspace's own coordinates: it is shown
+// scaled into the workspace's preview, within the output.
+void Overview::showLayoutDropHint(const wlr_box& hint, const PreviewMetrics& metrics, double row, size_t index) {
+    if (hint.width <= 0 || hint.height <= 0) {
+        hideDropHint();
+        return;
+    }
+    const wlr_box p = previewBox(metrics, row, index);
+    const double z = metrics.zoom;
+    const wlr_box scaled{p.x + int32_t(std::lround((hint.x - metrics.outputBox.x) * z)),
+                         p.y + int32_t(std::lround((hint.y - metrics.outputBox.y) * z)),
+                         std::max(1, int32_t(std::lround(hint.width * z))),
+                         std::max(1, int32_t(std::lround(hint.height * z)))};
+    wlr_box shown{};
+    if (!wlr_box_intersection(&shown, &scaled, &metrics.outputBox)) {
+        hideDropHint();
+        return;
+    }
+    showDropHint(shown, int32_t(std::lround(config().appearance.corner_radius * z)));
 }
 
 void Overview::hideDropHint() {

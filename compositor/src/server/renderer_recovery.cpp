@@ -16,6 +16,7 @@ extern "C" {
 #include "effects/effect_registry.hpp"
 #include "output/backend_manager.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
 #include "workspace/workspace_group.hpp"
@@ -99,6 +100,7 @@ void Server::recreateRenderer() {
     wlr_renderer_destroy(oldRenderer);
     // Effect programs belong to one renderer's context: all are built anew.
     if (effectRegistry) effectRegistry->prepare(renderer);
+    if (overview) overview->refreshEffectBindings();
     kLog.info("renderer recreated");
 }
 

@@ -221,6 +221,8 @@ public:
     void overviewScheduleFrame(Output& output) override;
     void overviewReconcileWorkspaces() override;
     void overviewLiveWindowsChanged() override;
+    void overviewApplyDrop(View& view, Workspace& workspace, const DropTarget& target,
+                           const std::optional<DropColumnWidth>& width) override;
     void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
                               const CloseRing& ring) override;
     void registerOverviewAnimatable(Animatable* animatable) override { registerAnimatable(animatable); }

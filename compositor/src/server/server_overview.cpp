@@ -188,6 +188,11 @@ void Server::overviewReconcileWorkspaces() {
         if (output->workspaceGroup) output->workspaceGroup->reconcileDynamic();
 }
 
+void Server::overviewApplyDrop(View& view, Workspace& workspace, const DropTarget& target,
+                               const std::optional<DropColumnWidth>& width) {
+    applyDrop(*this, view, workspace, target, width, false);
+}
+
 void Server::overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
                                   const CloseRing& ring) {
     animateCloseSnapshot(&output, root, box, titleInset,

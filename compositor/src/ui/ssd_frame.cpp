@@ -147,6 +147,25 @@ SsdFrameHit SsdFrame::pointAt(double x, double y) const {
                            resizable_, config().appearance.title_bar.button_position, visibleButtons(), x, y);
 }
 
+std::unique_ptr<ViewChromeAttachment> SsdFrame::makePreview(wlr_scene_tree* parent) const {
+    if (!parent) return nullptr;
+    auto preview = std::make_unique<SsdFrame>(parent, labelCache_, nullptr);
+    preview->preview_ = true;
+    syncPreview(*preview);
+    return preview;
+}
+
+void SsdFrame::syncPreview(ViewChromeAttachment& target) const {
+    auto* preview = dynamic_cast<SsdFrame*>(&target);
+    if (!preview) return;
+    preview->setTitle(title_);
+    preview->setButtons(buttons_);
+    preview->setResizable(resizable_);
+    preview->setMaximizeEnabled(maximizeEnabled_);
+    preview->setMaximized(maximized_);
+    preview->setFocused(focused_);
+}
+
 wlr_scene_node* SsdFrame::edgeNode() const { return &edgeTree_->node; }
 
 bool SsdFrame::contains(const wlr_scene_node* node) const {

@@ -35,6 +35,9 @@ public:
     void setAlpha(float alpha) override { setAlphas(alpha, alpha); }
     void reloadConfig() override { redraw(); }
     wlr_scene_tree* sceneTree() const override { return tree_; }
+    // A copy for a window card: no resize areas, nothing takes input.
+    std::unique_ptr<ViewChromeAttachment> makePreview(wlr_scene_tree* parent) const override;
+    void syncPreview(ViewChromeAttachment& preview) const override;
 
     void setTitle(std::string_view title);
     void setButtons(std::span<const TitleBarButton> buttons);

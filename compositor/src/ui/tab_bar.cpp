@@ -69,6 +69,24 @@ void TabBar::reloadConfig() {
     redraw();
 }
 
+std::unique_ptr<ViewChromeAttachment> TabBar::makePreview(wlr_scene_tree* parent) const {
+    if (!parent) return nullptr;
+    auto preview = std::make_unique<TabBar>(parent, labelCache_);
+    syncPreview(*preview);
+    return preview;
+}
+
+void TabBar::syncPreview(ViewChromeAttachment& target) const {
+    auto* preview = dynamic_cast<TabBar*>(&target);
+    if (!preview) return;
+    if (preview->style_ != style_) {
+        preview->style_ = style_;
+        preview->redraw();
+    }
+    preview->setModel(model_);
+    preview->setFocused(focused_);
+}
+
 void TabBar::setModel(TabBarModel model) {
     if (model == model_) return;
     model_ = std::move(model);

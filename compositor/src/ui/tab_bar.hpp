@@ -73,6 +73,9 @@ public:
     void setAlpha(float alpha) override;
     void reloadConfig() override;
     wlr_scene_tree* sceneTree() const override { return tree_; }
+    // A copy for a window card, drawn from this bar's tabs.
+    std::unique_ptr<ViewChromeAttachment> makePreview(wlr_scene_tree* parent) const override;
+    void syncPreview(ViewChromeAttachment& preview) const override;
 
     void setModel(TabBarModel model);
     const TabBarModel& model() const { return model_; }

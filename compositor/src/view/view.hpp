@@ -53,6 +53,7 @@ class SurfaceBlur;
 class SurfaceShadow;
 class ViewChromeAttachment;
 class ViewEffects;
+struct BorderEffectGate;
 struct DisplacedHome;
 class Workspace;
 struct WorkspaceLaunchAnchor;
@@ -450,6 +451,11 @@ public:
     // The animation slots of the window's scene nodes
     // (view_animation_slots.cpp): movement, drag deformation and the fades.
     void syncAnimationSlots();
+    // The same slots and the window's shader effects on the nodes of a copy
+    // that shows the window elsewhere at `zoom` (an overview card): its
+    // tree, the tree of its surfaces and its border.
+    void syncAnimationEffects(wlr_scene_tree* tree, wlr_scene_tree* content, wlr_scene_border* border,
+                              const BorderEffectGate& gate, Output* output, float zoom);
     // The opening fade is drawn by an effect program rather than by opacity.
     bool fadeComposited() const;
     bool deformationApplied = false;

@@ -2,7 +2,8 @@
 // its movement (position, size or the workspace's layout motion), the drag
 // deformation while the wobble runs, the opening or scratchpad fade and the
 // focus dim on the surface tree, and the colour change on the border.
-// Each slot holds a program only while its animation runs.
+// Each slot holds a program only while its animation runs. A card of the
+// overview gets the same slots and the window's shader effects on its nodes.
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "scene/fx_effects.h"
 
 #include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -23,9 +25,40 @@ constexpr auto slotOf(AnimationEvent event) { return static_cast<uint32_t>(event
 constexpr AnimationEvent kViewSlots[] = {AnimationEvent::DimUnfocused, AnimationEvent::WindowsMove,
                                          AnimationEvent::WindowsResize, AnimationEvent::WindowsIn,
                                          AnimationEvent::Scratchpad};
+constexpr AnimationEvent kCardSlots[] = {AnimationEvent::DimUnfocused, AnimationEvent::WindowsMove,
+                                         AnimationEvent::WindowsIn, AnimationEvent::Scratchpad};
 
 void clearSlot(wlr_scene_node* node, AnimationEvent event) {
     wlr_scene_node_set_animation(node, slotOf(event), nullptr, nullptr);
+}
+
+// What the movement slot follows: the position first, then the presented
+// size, then the layout motion of the workspace; none running leaves the
+// slot empty.
+const AnimatedValue& movementOf(const View& view) {
+    for (const AnimatedValue* value : {&view.positionX, &view.positionY, &view.animatedWidth, &view.animatedHeight})
+        if (value->running) return *value;
+    const Workspace* workspace = view.workspace;
+    if (view.layoutMotionActive && workspace && workspace->positionProgress.running) return workspace->positionProgress;
+    return view.animatedHeight;
+}
+
+// The fade: a scratchpad's members fade through the scratchpad slot.
+void bindFade(const View& view, EffectRegistry& registry, wlr_scene_node* target) {
+    const AnimationEvent fadeSlot = view.inScratchpad ? AnimationEvent::Scratchpad : AnimationEvent::WindowsIn;
+    if (fadeSlot == AnimationEvent::WindowsIn && !view.fadeComposited())
+        clearSlot(target, fadeSlot);
+    else
+        registry.bindAnimationEffect(target, fadeSlot, view.fade, 0.0f);
+    clearSlot(target, view.inScratchpad ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
+}
+
+// The focus chrome: the dim on the content, the colour on the border, told
+// whether it is heading for the focused colour.
+void bindFocusChrome(const View& view, EffectRegistry& registry, wlr_scene_node* target, wlr_scene_node* border) {
+    if (target) registry.bindAnimationEffect(target, AnimationEvent::DimUnfocused, view.focusDim, 0.0f);
+    if (border)
+        registry.bindAnimationEffect(border, AnimationEvent::Border, view.borderColor, view.borderFocused ? 1.0f : -1.0f);
 }
 
 } // namespace
@@ -51,18 +84,8 @@ void View::syncAnimationSlots() {
         return;
     }
 
-    // Movement: the position first, then the presented size, then the
-    // layout motion of the workspace; none running leaves the slot empty.
-    const AnimatedValue* movement = &animatedHeight;
-    for (const AnimatedValue* value : {&positionX, &positionY, &animatedWidth, &animatedHeight}) {
-        if (value->running) {
-            movement = value;
-            break;
-        }
-    }
-    if (!movement->running && layoutMotionActive && workspace && workspace->positionProgress.running)
-        movement = &workspace->positionProgress;
-    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, *movement, 0.0f);
+    const AnimatedValue& movement = movementOf(*this);
+    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement, 0.0f);
 
     // The wobble of a dragged window.
     fx_effect_shader* deformation = registry->deformationShader();
@@ -83,21 +106,31 @@ void View::syncAnimationSlots() {
         deformationApplied = false;
     }
 
-    // The fade: a scratchpad's members fade through the scratchpad slot.
-    const AnimationEvent fadeSlot = inScratchpad ? AnimationEvent::Scratchpad : AnimationEvent::WindowsIn;
-    if (fadeSlot == AnimationEvent::WindowsIn && !fadeComposited())
-        clearSlot(target, fadeSlot);
-    else
-        registry->bindAnimationEffect(target, fadeSlot, fade, 0.0f);
-    clearSlot(target, inScratchpad ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
+    bindFade(*this, *registry, target);
+    bindFocusChrome(*this, *registry, target, borderNode);
 
-    // The focus chrome: the dim on the content, the colour on the border,
-    // told whether it is heading for the focused colour.
-    registry->bindAnimationEffect(target, AnimationEvent::DimUnfocused, focusDim, 0.0f);
-    if (borderNode)
-        registry->bindAnimationEffect(borderNode, AnimationEvent::Border, borderColor, borderFocused ? 1.0f : -1.0f);
+    animationSlotsBound = movement.running || deformationApplied || fade.running || focusChromeAnimating();
+}
 
-    animationSlotsBound = movement->running || deformationApplied || fade.running || focusChromeAnimating();
+void View::syncAnimationEffects(wlr_scene_tree* tree, wlr_scene_tree* content, wlr_scene_border* border,
+                                const BorderEffectGate& gate, Output* output, float zoom) {
+    wlr_scene_node* target = tree ? &tree->node : nullptr;
+    wlr_scene_node* contentNode = content ? &content->node : nullptr;
+    wlr_scene_node* borderNode = border ? &border->node : nullptr;
+    EffectRegistry* registry = effectRegistry();
+    if (!mapped || !registry) {
+        if (target)
+            for (AnimationEvent event : kCardSlots) clearSlot(target, event);
+        if (borderNode) clearSlot(borderNode, AnimationEvent::Border);
+        if (effects) effects->detachNodes(contentNode, borderNode);
+        return;
+    }
+    if (target) {
+        registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movementOf(*this), 0.0f);
+        bindFade(*this, *registry, target);
+    }
+    bindFocusChrome(*this, *registry, target, borderNode);
+    if (effects) effects->applyToNodes(contentNode, borderNode, gate, output, zoom);
 }
 
 } // namespace halvoren

@@ -1,0 +1,315 @@
+// What a window card carries besides the window's surfaces, seen by grim:
+// the window's shader effects, a copy of its title bar at the overview's
+// zoom (also in the copy that animates out when it closes), and where a
+// dragged card lands in another workspace's columns.
+
+#include "overview_fixture.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
+#include "input/cursor.hpp"
+#include "server/close_snapshot.hpp"
+#include "ui/tab_bar.hpp"
+#include "ui/tab_presenter.hpp"
+
+using namespace halvoren;
+using halvoren::test::OverviewTest;
+using halvoren::test::TestTouchpad;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kCardEffectRed = 0xff0000, kCardRingGreen = 0x00ff00;
+constexpr uint32_t kCardTitleFocused = 0x8020a0, kCardTitleUnfocused = 0x205020;
+constexpr int kCardTitleBarHeight = 28;
+
+// Solid shaders: the window effect paints the window red, the border
+// effect paints its ring green.
+const char kCardEffectsConfig[] = R"([layout]
+mode = "scrolling"
+[effects]
+in_capture = true
+border = "ring"
+[effects.preset.red]
+kind = "window"
+shader = "red.frag"
+[effects.preset.ring]
+kind = "border"
+shader = "ring.frag"
+padding = 6
+[[window_rule]]
+match.app_id = "^ov-fx$"
+window_effect = "red"
+)";
+
+std::array<float, 4> cardRgb(uint32_t hex) {
+    return {((hex >> 16) & 0xff) / 255.0f, ((hex >> 8) & 0xff) / 255.0f, (hex & 0xff) / 255.0f, 1.0f};
+}
+
+class CardEffects : public OverviewTest {
+protected:
+    void SetUp() override {
+        start(LayoutMode::Scrolling, [] {
+            const fs::path dir = fs::path(getenv("HOME")) / ".config" / "brivelwc";
+            fs::create_directories(dir);
+            std::ofstream(dir / "red.frag") << "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n";
+            std::ofstream(dir / "ring.frag") << "vec4 border(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }\n";
+            std::ofstream(dir / "config.toml") << kCardEffectsConfig;
+            test::loadConfigWithoutAnimations((dir / "config.toml").string());
+        });
+    }
+
+    // Whether a pixel within `reach` pixels left of the card's box, at its
+    // middle height, shows the colour.
+    static bool leftOfCardShows(const test::Image& image, const wlr_box& box, uint32_t colour, int reach) {
+        for (int dx = 1; dx <= reach; ++dx)
+            if (image.at(box.x - dx, box.y + box.height / 2) == colour) return true;
+        return false;
+    }
+};
+
+// A card draws its window's effects on itself: the window effect over the
+// mirrored surfaces and, for the focused window, the border effect around it.
+TEST_F(CardEffects, ACardDrawsItsWindowsEffects) {
+    View* plain = open("ov-plain");
+    View* fx = open("ov-fx");
+    ASSERT_TRUE(plain && fx);
+    test::Image image;
+    const wlr_box shown = fx->presentedBox;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
+        return shot.at(shown.x + shown.width / 2, shown.y + shown.height / 2) == kCardEffectRed;
+    })) << "the window itself shows no effect";
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* fxCard = cardOf(fx);
+    const Overview::Card* plainCard = cardOf(plain);
+    ASSERT_TRUE(fxCard && plainCard);
+    const wlr_box fxBox = fxCard->box, plainBox = plainCard->box;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
+        return shot.at(fxBox.x + fxBox.width / 2, fxBox.y + fxBox.height / 2) == kCardEffectRed;
+    })) << std::hex << image.at(fxBox.x + fxBox.width / 2, fxBox.y + fxBox.height / 2);
+    EXPECT_EQ(image.at(fxBox.x + 2, fxBox.y + fxBox.height - 3), kCardEffectRed);
+    EXPECT_TRUE(leftOfCardShows(image, fxBox, kCardRingGreen, 4));
+    // The other window has no window effect and, unfocused, no border effect.
+    EXPECT_EQ(image.at(plainBox.x + plainBox.width / 2, plainBox.y + plainBox.height / 2), test::kFootBackground);
+    EXPECT_FALSE(leftOfCardShows(image, plainBox, kCardRingGreen, 6));
+
+    // The card's nodes go with the overview, and no effect instance stays on them.
+    const void* border = &fxCard->border->node;
+    ASSERT_TRUE(act({"overview-close"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    for (const auto& [key, state] : server().effectRegistry->instances()) EXPECT_NE(key, border);
+}
+
+void negotiatedCardTitleBars() {
+    Config& c = configStore().config;
+    c.appearance.title_bar.mode = TitleBarMode::Negotiated;
+    c.appearance.title_bar.height = kCardTitleBarHeight;
+    c.appearance.border_width = 4;
+    c.appearance.outer_border_width = 0;
+    c.appearance.corner_radius = 0;
+    c.colors.title_bar.background = cardRgb(kCardTitleFocused);
+    c.colors.title_bar.background_unfocused = cardRgb(kCardTitleUnfocused);
+}
+
+class CardTitleBars : public OverviewTest {
+protected:
+    void SetUp() override { start(LayoutMode::Scrolling, negotiatedCardTitleBars); }
+
+    View* openDecorated(const std::string& appId) {
+        return compositor->openFocused({"foot", "-a", appId, "-o", "csd.preferred=server", "-o",
+                                        "main.initial-window-size-pixels=500x400", "-T", "Card Title"});
+    }
+};
+
+bool titleColour(uint32_t pixel) { return pixel == kCardTitleFocused || pixel == kCardTitleUnfocused; }
+
+// Whether a rectangle of the title bar's colours lies in a tree.
+bool holdsTitleRect(wlr_scene_node* node) {
+    if (!node->enabled) return false;
+    if (node->type == WLR_SCENE_NODE_TREE) {
+        wlr_scene_node* child;
+        wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
+            if (holdsTitleRect(child)) return true;
+        }
+        return false;
+    }
+    if (node->type != WLR_SCENE_NODE_RECT) return false;
+    const float* c = wlr_scene_rect_from_node(node)->color;
+    auto near = [](float value, uint32_t byte) { return std::abs(value - byte / 255.0f) < 0.01f; };
+    for (uint32_t hex : {kCardTitleFocused, kCardTitleUnfocused})
+        if (c[3] > 0.99f && near(c[0], hex >> 16 & 0xff) && near(c[1], hex >> 8 & 0xff) && near(c[2], hex & 0xff))
+            return true;
+    return false;
+}
+
+// The card shows the window's server-side title bar above its surfaces, at
+// the card's scale; the close copy keeps it.
+TEST_F(CardTitleBars, ACardShowsItsWindowsTitleBarAtItsScale) {
+    View* view = openDecorated("ov-title");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->titleBarHeight() == kCardTitleBarHeight; }));
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(view);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->framePreview, nullptr);
+    const wlr_box box = card->box;
+    const int bar = int(std::lround(kCardTitleBarHeight * overview().zoom()));
+    ASSERT_EQ(bar, 14);
+    const int cx = box.x + box.width / 2;
+    test::Image image;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) { return titleColour(shot.at(cx, box.y - bar / 2)); }))
+        << std::hex << image.at(cx, box.y - bar / 2);
+    std::string column;
+    for (int y = box.y - 20; y < box.y + 2; ++y) {
+        char pixel[16];
+        snprintf(pixel, sizeof pixel, "%d:%06x ", y - box.y, image.at(cx, y));
+        column += pixel;
+    }
+    EXPECT_TRUE(titleColour(image.at(cx, box.y - 4))) << column;
+    // The bar ends at its scaled height; above lie the scaled border and the preview's backdrop.
+    EXPECT_FALSE(titleColour(image.at(cx, box.y - bar - 4)));
+    EXPECT_FALSE(titleColour(image.at(cx, box.y - kCardTitleBarHeight + 2)));
+    // The surfaces start below it.
+    EXPECT_EQ(image.at(cx, box.y + box.height / 2), test::kFootBackground);
+
+    // A window closing from the overview animates out with its title bar.
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.overview.enabled = false;
+    cfg.animation.windows_out.duration_ms = 5000;
+    view->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-title") == nullptr; }));
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    EXPECT_TRUE(holdsTitleRect(&server().closeSnapshots.front()->root->node));
+}
+
+constexpr uint32_t kCardTabActive = 0xc04000, kCardTabBackground = 0x004080;
+
+class CardTabBars : public OverviewTest {
+protected:
+    void SetUp() override {
+        start(LayoutMode::Scrolling, [] {
+            auto& colors = configStore().config.colors.tab_bar;
+            colors.active = colors.active_unfocused = cardRgb(kCardTabActive);
+            colors.background = cardRgb(kCardTabBackground);
+        });
+    }
+};
+
+// The card of a tab group's shown window carries the group's tab bar, as
+// thick as the zoom makes it; the hidden tab has no card shown.
+TEST_F(CardTabBars, ACardShowsItsTabGroupsBarAtItsScale) {
+    View* first = open("ov-tab-1");
+    View* second = open("ov-tab-2");
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(act({"window-consume-left"}));
+    ASSERT_TRUE(act({"column-toggle-tabbed"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return TabPresenter::barOf(second) && first->tabHidden; }));
+    const int thickness = TabPresenter::barOf(second)->style().thickness;
+    ASSERT_GT(thickness, 8);
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(second);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->tabBarPreview, nullptr);
+    ASSERT_NE(cardOf(first), nullptr);
+    EXPECT_FALSE(cardOf(first)->tree->node.enabled);
+    const wlr_box box = card->box;
+    // Rows of the tabs' colours above the card, beside the middle where
+    // neither labels nor rounded corners lie: the second tab is the shown one.
+    auto rows = [&](const test::Image& shot, int x, uint32_t colour) {
+        int count = 0;
+        for (int y = box.y - 2 * thickness; y < box.y; ++y) count += shot.at(x, y) == colour;
+        return count;
+    };
+    const int scaled = int(std::lround(thickness * overview().zoom()));
+    test::Image image;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
+        return rows(shot, box.x + box.width / 2 + 8, kCardTabActive) > 0;
+    }));
+    EXPECT_NEAR(rows(image, box.x + box.width / 2 + 8, kCardTabActive), scaled, 1);
+    EXPECT_NEAR(rows(image, box.x + box.width / 2 - 8, kCardTabBackground), scaled, 1);
+}
+
+// A tiled card let go over the leading part of another workspace's last
+// column goes in before that column, not where new windows go.
+TEST_F(OverviewTest, ATiledCardDroppedOnAnotherWorkspaceGoesWhereItIsLetGo) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    Workspace* source = a->workspace;
+    ASSERT_TRUE(act({"workspace-switch", "2"}));
+    View* b = open("ov-b");
+    View* c = open("ov-c");
+    ASSERT_TRUE(b && c);
+    Workspace* target = b->workspace;
+    ASSERT_NE(target, source);
+    ASSERT_EQ(c->workspace, target);
+    ASSERT_EQ(target->focused, c);
+    ASSERT_TRUE(act({"workspace-switch", "1"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == a; }));
+    TestTouchpad mouse(server(), "test mouse");
+    compositor->dispatch(100);
+    ASSERT_TRUE(act({"overview-open"}));
+
+    Overview::OutputState* state = overview().stateFor(&output());
+    Overview::PreviewMetrics metrics;
+    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
+    const wlr_box preview = Overview::previewBox(metrics, state->rowAnimation.current, target->index);
+    wlr_box visible;
+    ASSERT_TRUE(wlr_box_intersection(&visible, &preview, &metrics.outputBox));
+    const Overview::Card* last = cardOf(c);
+    ASSERT_NE(last, nullptr);
+    // A tenth into the last column, across the strip in the preview's visible part.
+    const double tx = last->box.x + last->box.width * 0.1;
+    const double ty = visible.y + visible.height / 2.0;
+    ASSERT_GT(tx, visible.x);
+    ASSERT_LT(tx, visible.x + visible.width);
+
+    dragCardTo(mouse, a, tx, ty);
+    ASSERT_TRUE(overview().dragging());
+    EXPECT_EQ(overview().dragTargetWorkspace(), target);
+    mouse.button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace == target; }));
+    EXPECT_TRUE(overview().isOpen());
+
+    auto column = [&](const View* view) { return compositor->windowEntry(view).value("column", -2); };
+    EXPECT_EQ(column(b), 0);
+    EXPECT_EQ(column(a), 1);
+    EXPECT_EQ(column(c), 2);
+}
+
+class StackingCards : public OverviewTest {
+protected:
+    void SetUp() override { start(LayoutMode::Stacking); }
+};
+
+// A floating window whose card is let go between two previews goes to the
+// new workspace there and keeps its place on the screen.
+TEST_F(StackingCards, AFloatingCardLetGoBetweenPreviewsKeepsItsPlace) {
+    View* a = open("ov-float");
+    ASSERT_TRUE(a);
+    ASSERT_FALSE(a->tiled);
+    Workspace* source = a->workspace;
+    const int x = a->layoutTargetX(), y = a->layoutTargetY();
+    TestTouchpad mouse(server(), "test mouse");
+    compositor->dispatch(100);
+    ASSERT_TRUE(act({"overview-open"}));
+    const auto [tx, ty] = gapAfterPreview(source->index);
+    size_t index = 0;
+    ASSERT_EQ(overview().workspaceGapAt(tx, ty, &index, nullptr), &group());
+    dragCardTo(mouse, a, tx, ty);
+    ASSERT_TRUE(overview().dragging());
+    mouse.button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace && a->workspace != source; }));
+    EXPECT_FALSE(a->tiled);
+    EXPECT_EQ(a->layoutTargetX(), x);
+    EXPECT_EQ(a->layoutTargetY(), y);
+    EXPECT_EQ(a->workspace->focused, a);
+}
+
+} // namespace
