@@ -18,6 +18,7 @@
 #include "config/config_store.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -120,6 +121,19 @@ int distance(uint32_t a, uint32_t b) {
     int d = 0;
     for (int shift : {16, 8, 0}) d += std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff));
     return d;
+}
+
+// The mean squared difference of horizontal neighbours in every `step`th row of a box.
+double neighbourVariance(const test::Image& image, const wlr_box& box, int step) {
+    double sum = 0;
+    int n = 0;
+    for (int y = box.y; y < box.y + box.height; y += step)
+        for (int x = box.x; x < box.x + box.width - 1; ++x) {
+            const int d = distance(image.at(x, y), image.at(x + 1, y));
+            sum += d * d;
+            ++n;
+        }
+    return n ? sum / n : 0;
 }
 
 // Some value seen lies well inside (low, high): a frame in the middle.
@@ -520,18 +534,62 @@ TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
         ASSERT_GT(image.width, 0);
         const wlr_box g = glass->geometryBox();
         const int x0 = glass->layoutX() + g.x, y0 = glass->layoutY() + g.y;
-        // The mean squared difference of horizontal neighbours.
-        double sum = 0;
-        int n = 0;
-        for (int y = y0 + 20; y < y0 + g.height - 20; y += 3)
-            for (int x = x0 + 20; x < x0 + g.width - 21; ++x) {
-                const int d = distance(image.at(x, y), image.at(x + 1, y));
-                sum += d * d;
-                ++n;
-            }
-        variances.push_back(n ? sum / n : 0);
+        variances.push_back(neighbourVariance(image, {x0 + 20, y0 + 20, g.width - 40, g.height - 40}, 3));
     }
     ASSERT_EQ(variances.size(), 2u);
+    EXPECT_LT(variances[1], variances[0] * 0.7) << variances[0] << " vs " << variances[1];
+}
+
+// A translucent title bar over a terminal full of text: with the window's
+// blur rule the text behind the bar is smoothed, without it it shows sharply;
+// an opaque title bar has no blur at all.
+TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
+    struct Case {
+        bool blur;
+        float barAlpha;
+        bool blurNode;
+    };
+    std::vector<double> variances;
+    for (const Case& ca : {Case{false, 0.3f, false}, Case{true, 0.3f, true}, Case{true, 1.0f, false}}) {
+        compositor.reset();
+        start([&](Config& c) {
+            c.layout.mode = LayoutMode::Stacking;
+            c.appearance.blur.enabled = true;
+            c.appearance.blur.optimized = false;
+            c.appearance.blur.radius = 8;
+            c.appearance.blur.noise = 0;
+            c.appearance.title_bar.mode = TitleBarMode::Forced;
+            c.appearance.title_bar.height = 40;
+            c.appearance.title_bar.buttons.clear();
+            c.colors.title_bar.background = {0.9f, 0.9f, 0.9f, ca.barAlpha};
+            c.colors.title_bar.background_unfocused = {0.9f, 0.9f, 0.9f, ca.barAlpha};
+        }, std::string("[[window_rule]]\nmatch.app_id = \"^pres\\\\.framed$\"\nblur = ") +
+                  (ca.blur ? "true" : "false") + "\n");
+        if (!compositor) return;
+        std::vector<std::string> text = foot("pres.text", "colors-dark.foreground=000000");
+        for (const char* word : {"sh", "-c", "yes XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX | head -300; sleep 600"})
+            text.push_back(word);
+        View* below = openWith(text, "pres.text");
+        ASSERT_TRUE(below);
+        compositor->dispatch(500);
+        // The framed terminal stands lower, so that its title bar lies over the text.
+        View* framed = open("pres.framed");
+        ASSERT_TRUE(framed);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return framed->ssdFrame && framed->titleBarHeight() == 40; }));
+        // Its title bar over the middle of the text.
+        const int x = below->layoutX() + 60, y = below->layoutY() + 200;
+        framed->setPosition(x, y);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return framed->layoutX() == x && framed->layoutY() == y; }));
+        compositor->dispatch(300);
+        EXPECT_EQ(framed->ssdFrame->blurNode() != nullptr, ca.blurNode);
+        const test::Image image = shot();
+        ASSERT_GT(image.width, 0);
+        const wlr_box g = framed->geometryBox();
+        const int x0 = framed->layoutX() + g.x, y0 = framed->layoutY() + g.y;
+        // The middle of the bar, clear of the title at its left.
+        variances.push_back(neighbourVariance(image, {x0 + 150, y0 - 34, g.width - 200, 28}, 2));
+    }
+    ASSERT_EQ(variances.size(), 3u);
     EXPECT_LT(variances[1], variances[0] * 0.7) << variances[0] << " vs " << variances[1];
 }
 

@@ -25,6 +25,7 @@ extern "C" {
 #include "view/drag_physics.hpp"
 #include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
+#include "view/surface_blur_options.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
 struct wlr_ext_image_capture_source_v1;
@@ -150,6 +151,8 @@ public:
     int32_t effectiveCornerRadius() const;
     // The radius of the content's corners inside the border ring.
     int32_t contentCornerRadius() const;
+    // The blur settings of the window's rules, for its content and its title bar.
+    SurfaceBlurOptions blurOptions() const;
     // Re-presents the window where it belongs (through the opening inset).
     void presentHome();
     void presentFloatingHome();
