@@ -367,6 +367,15 @@ public:
     uint32_t requestFloatingSize(int width, int height);
     std::pair<int32_t, int32_t> floatingSize() const;
     std::pair<int32_t, int32_t> floatingRestoreSize() const;
+    // Keyboard sizing of a floating window in fractions of its usable area
+    // along one axis (width when `horizontal`).
+    std::optional<std::pair<int32_t, int32_t>> floatingAxisBasis(bool horizontal) const;
+    std::optional<double> floatingFraction(bool horizontal) const;
+    bool resizeFloatingFractions(const std::optional<double>& width, const std::optional<double>& height);
+    bool resizeFloatingEdge(uint32_t edges, double delta);
+    // Steps the extent along one axis to the next (+1) or previous (-1) of
+    // the presets, wrapping; presets above the whole area are skipped.
+    bool cycleFloatingExtent(bool horizontal, const std::vector<double>& presets, int direction);
     // Decorations: the border ring, the server-side frame and the chrome
     // attachment (a tab bar), in view_decoration.cpp.
     bool wantsTitleBar(TitleBarMode mode) const;
