@@ -69,6 +69,9 @@ public:
     void handleOutputLayoutChange();
     void updatePrimaryOutput();
     void publishXsettings();
+    // A managed window's capture protection changed: the unmanaged windows
+    // follow it.
+    void refreshCaptureProtection();
 
     // Whether the process is the Xwayland server started here.
     bool authenticateInputPeer(int pid) const;
