@@ -187,10 +187,21 @@ wlr_scene_node* ViewEffects::borderNode(int padding) {
     return anchor_.node;
 }
 
+wlr_scene_node* ViewEffects::captureNode() const {
+    wlr_surface* surface = view_.rootSurface();
+    if (!surface || !view_.captureSurfaceTree) return nullptr;
+    wlr_scene_node* buffer = surfaceBufferBelow(&view_.captureSurfaceTree->node, surface);
+    return buffer && buffer->parent ? &buffer->parent->node : nullptr;
+}
+
 void ViewEffects::clearContent() {
     if (!content_.node) return;
     wlr_scene_node_set_animation(content_.node, kContentSlot, nullptr, nullptr);
     wlr_scene_node_set_animation(content_.node, kOverlaySlot, nullptr, nullptr);
+    if (wlr_scene_node* capture = captureNode()) {
+        wlr_scene_node_set_animation(capture, kContentSlot, nullptr, nullptr);
+        wlr_scene_node_set_animation(capture, kOverlaySlot, nullptr, nullptr);
+    }
     if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(content_.node);
     releaseNode(content_);
 }
@@ -272,6 +283,9 @@ void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& ga
     if (!content) return;
     bindNode(content_, content);
     bool readsTime = false;
+    // Single-window captures show the effects too, when captures may.
+    wlr_scene_node* capture = captureNode();
+    const bool inCapture = config().effects.in_capture;
     auto place = [&](uint32_t slot, fx_effect_shader* program, const EffectPreset* preset) {
         fx_animation_parameters parameters{};
         if (program) {
@@ -279,6 +293,10 @@ void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& ga
             readsTime = readsTime || fx_effect_shader_reads(program, "brivel_time");
         }
         wlr_scene_node_set_animation(content, slot, program, program ? &parameters : nullptr);
+        if (capture && inCapture)
+            wlr_scene_node_set_animation(capture, slot, program, program ? &parameters : nullptr);
+        else if (capture)
+            wlr_scene_node_set_animation(capture, slot, nullptr, nullptr);
     };
     place(kContentSlot, drawWindow ? windowProgram : nullptr, windowPreset);
     place(kOverlaySlot, drawOverlay ? overlayProgram : nullptr, overlayPreset);

@@ -80,6 +80,8 @@ private:
 
     BorderEffectGate ownGate() const;
     wlr_scene_node* contentNode() const;
+    // The window's content in its capture scene; null without one.
+    wlr_scene_node* captureNode() const;
     wlr_scene_node* borderNode(int padding);
     void clearContent();
     void clearBorder();
