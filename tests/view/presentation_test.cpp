@@ -502,6 +502,28 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
 }
 
+// A stacking layout whose blur is strong and reaches everything below.
+void blurEverythingBelow(Config& c) {
+    c.layout.mode = LayoutMode::Stacking;
+    c.appearance.blur.enabled = true;
+    c.appearance.blur.optimized = false;
+    c.appearance.blur.radius = 8;
+    c.appearance.blur.noise = 0;
+}
+
+// A window rule setting the blur of the terminal "pres.<name>".
+std::string blurRule(const std::string& name, bool blur) {
+    return "[[window_rule]]\nmatch.app_id = \"^pres\\\\." + name + "$\"\nblur = " + (blur ? "true" : "false") + "\n";
+}
+
+// A terminal full of black text, for blurs to smooth.
+std::vector<std::string> textTerminal() {
+    std::vector<std::string> text = foot("pres.text", "colors-dark.foreground=000000");
+    for (const char* word : {"sh", "-c", "yes XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX | head -300; sleep 600"})
+        text.push_back(word);
+    return text;
+}
+
 // A translucent terminal over a patterned window: with the rule's blur the
 // pattern behind it is smoothed, without it the pattern shows sharply.
 TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
@@ -512,19 +534,11 @@ TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
     for (const Case& ca : {Case{false}, Case{true}}) {
         compositor.reset();
         start([&](Config& c) {
-            c.layout.mode = LayoutMode::Stacking;
-            c.appearance.blur.enabled = true;
-            c.appearance.blur.optimized = false;
-            c.appearance.blur.radius = 8;
-            c.appearance.blur.noise = 0;
-        }, std::string("[[window_rule]]\nmatch.app_id = \"^pres\\\\.glass$\"\nblur = ") +
-                  (ca.blur ? "true" : "false") + "\n");
+            blurEverythingBelow(c);
+        }, blurRule("glass", ca.blur));
         if (!compositor) return;
         // A terminal full of text below, a translucent empty one above it.
-        std::vector<std::string> text = foot("pres.text", "colors-dark.foreground=000000");
-        for (const char* word : {"sh", "-c", "yes XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX | head -300; sleep 600"})
-            text.push_back(word);
-        ASSERT_TRUE(openWith(text, "pres.text"));
+        ASSERT_TRUE(openWith(textTerminal(), "pres.text"));
         compositor->dispatch(500);
         View* glass = open("pres.glass", "colors-dark.alpha=0.3");
         ASSERT_TRUE(glass);
@@ -553,23 +567,15 @@ TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
     for (const Case& ca : {Case{false, 0.3f, false}, Case{true, 0.3f, true}, Case{true, 1.0f, false}}) {
         compositor.reset();
         start([&](Config& c) {
-            c.layout.mode = LayoutMode::Stacking;
-            c.appearance.blur.enabled = true;
-            c.appearance.blur.optimized = false;
-            c.appearance.blur.radius = 8;
-            c.appearance.blur.noise = 0;
+            blurEverythingBelow(c);
             c.appearance.title_bar.mode = TitleBarMode::Forced;
             c.appearance.title_bar.height = 40;
             c.appearance.title_bar.buttons.clear();
             c.colors.title_bar.background = {0.9f, 0.9f, 0.9f, ca.barAlpha};
             c.colors.title_bar.background_unfocused = {0.9f, 0.9f, 0.9f, ca.barAlpha};
-        }, std::string("[[window_rule]]\nmatch.app_id = \"^pres\\\\.framed$\"\nblur = ") +
-                  (ca.blur ? "true" : "false") + "\n");
+        }, blurRule("framed", ca.blur));
         if (!compositor) return;
-        std::vector<std::string> text = foot("pres.text", "colors-dark.foreground=000000");
-        for (const char* word : {"sh", "-c", "yes XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX | head -300; sleep 600"})
-            text.push_back(word);
-        View* below = openWith(text, "pres.text");
+        View* below = openWith(textTerminal(), "pres.text");
         ASSERT_TRUE(below);
         compositor->dispatch(500);
         // The framed terminal stands lower, so that its title bar lies over the text.
