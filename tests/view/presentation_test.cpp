@@ -17,6 +17,7 @@
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "server/close_snapshot.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
@@ -121,6 +122,14 @@ int distance(uint32_t a, uint32_t b) {
     int d = 0;
     for (int shift : {16, 8, 0}) d += std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff));
     return d;
+}
+
+bool hasNodeOfType(wlr_scene_node* node, wlr_scene_node_type type) {
+    if (node->type == type) return true;
+    if (node->type != WLR_SCENE_NODE_TREE) return false;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) if (hasNodeOfType(child, type)) return true;
+    return false;
 }
 
 // The mean squared difference of horizontal neighbours in every `step`th row of a box.
@@ -573,6 +582,11 @@ TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
             c.appearance.title_bar.buttons.clear();
             c.colors.title_bar.background = {0.9f, 0.9f, 0.9f, ca.barAlpha};
             c.colors.title_bar.background_unfocused = {0.9f, 0.9f, 0.9f, ca.barAlpha};
+            // Only the close animation runs: its picture keeps the bar's blur.
+            slowTimelines(c);
+            c.animation.windows_in.enabled = false;
+            c.animation.windows_move.enabled = false;
+            c.animation.windows_resize.enabled = false;
         }, blurRule("framed", ca.blur));
         if (!compositor) return;
         View* below = openWith(textTerminal(), "pres.text");
@@ -594,6 +608,11 @@ TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
         const int x0 = framed->layoutX() + g.x, y0 = framed->layoutY() + g.y;
         // The middle of the bar, clear of the title at its left.
         variances.push_back(neighbourVariance(image, {x0 + 150, y0 - 34, g.width - 200, 28}, 2));
+
+        close("pres.framed");
+        ASSERT_FALSE(compositor->server().closeSnapshots.empty());
+        EXPECT_EQ(hasNodeOfType(&compositor->server().closeSnapshots.back()->root->node, WLR_SCENE_NODE_BLUR),
+                  ca.blurNode);
     }
     ASSERT_EQ(variances.size(), 3u);
     EXPECT_LT(variances[1], variances[0] * 0.7) << variances[0] << " vs " << variances[1];
