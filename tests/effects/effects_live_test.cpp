@@ -29,6 +29,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
 #include "input/cursor.hpp"
 #include "json_text.hpp"
 #include "server/server.hpp"
@@ -443,6 +444,57 @@ TEST_F(WindowDefault, AnEditedShaderIsRecompiledAndABrokenOneDrawsPlainly) {
     save(configDir() / "red.frag", kShaders[0][1]);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return presetState("red") == "compiled"; }));
     EXPECT_TRUE(showsAt(kInsideX, kInsideY, kRed));
+}
+
+// A single-window capture (grim -T) shows the window effect exactly when
+// effects may be captured.
+class CapturedWindowEffect : public Effects {
+protected:
+    std::string configText() override {
+        std::string text = withEffects("window = \"red\"\n");
+        if (!inCapture) text.replace(text.find("in_capture = true"), 17, "in_capture = false");
+        return text;
+    }
+
+    bool inCapture = true;
+
+    uint32_t singleWindowCentre(View* view, Image& image) {
+        const std::string shot = compositor->dir().file("window.ppm");
+        compositor->dispatchUntil([&] {
+            fs::remove(shot);
+            if (compositor->run({"grim", "-t", "ppm", "-T", view->foreignId(), shot}).status != 0) return false;
+            image = readPpm(shot);
+            return image.width == 700;
+        });
+        return image.width > 0 ? image.at(image.width / 2, image.height / 2) : 0;
+    }
+};
+
+class UncapturedWindowEffect : public CapturedWindowEffect {
+protected:
+    void SetUp() override {
+        inCapture = false;
+        CapturedWindowEffect::SetUp();
+    }
+};
+
+TEST_F(CapturedWindowEffect, ASingleWindowCaptureShowsTheWindowEffect) {
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(showsAt(kInsideX, kInsideY, kRed));
+    Image image;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return singleWindowCentre(view, image) == kRed; }))
+        << std::hex << singleWindowCentre(view, image);
+}
+
+TEST_F(UncapturedWindowEffect, ASingleWindowCaptureLeavesTheWindowEffectOut) {
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    // The screen draws the effect (grim of the output leaves it out too).
+    ASSERT_NE(view->effects->contentEffectNode(), nullptr);
+    EXPECT_EQ(windowSlot("window")["name"], "red");
+    Image image;
+    EXPECT_EQ(singleWindowCentre(view, image), kFootBackground);
 }
 
 TEST_F(WindowDefault, AReloadOfTheEffectsReresolvesEveryWindow) {

@@ -17,7 +17,9 @@
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "server/close_snapshot.hpp"
 #include "server/server.hpp"
+#include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -120,6 +122,27 @@ int distance(uint32_t a, uint32_t b) {
     int d = 0;
     for (int shift : {16, 8, 0}) d += std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff));
     return d;
+}
+
+bool hasNodeOfType(wlr_scene_node* node, wlr_scene_node_type type) {
+    if (node->type == type) return true;
+    if (node->type != WLR_SCENE_NODE_TREE) return false;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) if (hasNodeOfType(child, type)) return true;
+    return false;
+}
+
+// The mean squared difference of horizontal neighbours in every `step`th row of a box.
+double neighbourVariance(const test::Image& image, const wlr_box& box, int step) {
+    double sum = 0;
+    int n = 0;
+    for (int y = box.y; y < box.y + box.height; y += step)
+        for (int x = box.x; x < box.x + box.width - 1; ++x) {
+            const int d = distance(image.at(x, y), image.at(x + 1, y));
+            sum += d * d;
+            ++n;
+        }
+    return n ? sum / n : 0;
 }
 
 // Some value seen lies well inside (low, high): a frame in the middle.
@@ -488,6 +511,28 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
 }
 
+// A stacking layout whose blur is strong and reaches everything below.
+void blurEverythingBelow(Config& c) {
+    c.layout.mode = LayoutMode::Stacking;
+    c.appearance.blur.enabled = true;
+    c.appearance.blur.optimized = false;
+    c.appearance.blur.radius = 8;
+    c.appearance.blur.noise = 0;
+}
+
+// A window rule setting the blur of the terminal "pres.<name>".
+std::string blurRule(const std::string& name, bool blur) {
+    return "[[window_rule]]\nmatch.app_id = \"^pres\\\\." + name + "$\"\nblur = " + (blur ? "true" : "false") + "\n";
+}
+
+// A terminal full of black text, for blurs to smooth.
+std::vector<std::string> textTerminal() {
+    std::vector<std::string> text = foot("pres.text", "colors-dark.foreground=000000");
+    for (const char* word : {"sh", "-c", "yes XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX | head -300; sleep 600"})
+        text.push_back(word);
+    return text;
+}
+
 // A translucent terminal over a patterned window: with the rule's blur the
 // pattern behind it is smoothed, without it the pattern shows sharply.
 TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
@@ -498,19 +543,11 @@ TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
     for (const Case& ca : {Case{false}, Case{true}}) {
         compositor.reset();
         start([&](Config& c) {
-            c.layout.mode = LayoutMode::Stacking;
-            c.appearance.blur.enabled = true;
-            c.appearance.blur.optimized = false;
-            c.appearance.blur.radius = 8;
-            c.appearance.blur.noise = 0;
-        }, std::string("[[window_rule]]\nmatch.app_id = \"^pres\\\\.glass$\"\nblur = ") +
-                  (ca.blur ? "true" : "false") + "\n");
+            blurEverythingBelow(c);
+        }, blurRule("glass", ca.blur));
         if (!compositor) return;
         // A terminal full of text below, a translucent empty one above it.
-        std::vector<std::string> text = foot("pres.text", "colors-dark.foreground=000000");
-        for (const char* word : {"sh", "-c", "yes XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX | head -300; sleep 600"})
-            text.push_back(word);
-        ASSERT_TRUE(openWith(text, "pres.text"));
+        ASSERT_TRUE(openWith(textTerminal(), "pres.text"));
         compositor->dispatch(500);
         View* glass = open("pres.glass", "colors-dark.alpha=0.3");
         ASSERT_TRUE(glass);
@@ -520,18 +557,64 @@ TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
         ASSERT_GT(image.width, 0);
         const wlr_box g = glass->geometryBox();
         const int x0 = glass->layoutX() + g.x, y0 = glass->layoutY() + g.y;
-        // The mean squared difference of horizontal neighbours.
-        double sum = 0;
-        int n = 0;
-        for (int y = y0 + 20; y < y0 + g.height - 20; y += 3)
-            for (int x = x0 + 20; x < x0 + g.width - 21; ++x) {
-                const int d = distance(image.at(x, y), image.at(x + 1, y));
-                sum += d * d;
-                ++n;
-            }
-        variances.push_back(n ? sum / n : 0);
+        variances.push_back(neighbourVariance(image, {x0 + 20, y0 + 20, g.width - 40, g.height - 40}, 3));
     }
     ASSERT_EQ(variances.size(), 2u);
+    EXPECT_LT(variances[1], variances[0] * 0.7) << variances[0] << " vs " << variances[1];
+}
+
+// A translucent title bar over a terminal full of text: with the window's
+// blur rule the text behind the bar is smoothed, without it it shows sharply;
+// an opaque title bar has no blur at all.
+TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
+    struct Case {
+        bool blur;
+        float barAlpha;
+        bool blurNode;
+    };
+    std::vector<double> variances;
+    for (const Case& ca : {Case{false, 0.3f, false}, Case{true, 0.3f, true}, Case{true, 1.0f, false}}) {
+        compositor.reset();
+        start([&](Config& c) {
+            blurEverythingBelow(c);
+            c.appearance.title_bar.mode = TitleBarMode::Forced;
+            c.appearance.title_bar.height = 40;
+            c.appearance.title_bar.buttons.clear();
+            c.colors.title_bar.background = {0.9f, 0.9f, 0.9f, ca.barAlpha};
+            c.colors.title_bar.background_unfocused = {0.9f, 0.9f, 0.9f, ca.barAlpha};
+            // Only the close animation runs: its picture keeps the bar's blur.
+            slowTimelines(c);
+            c.animation.windows_in.enabled = false;
+            c.animation.windows_move.enabled = false;
+            c.animation.windows_resize.enabled = false;
+        }, blurRule("framed", ca.blur));
+        if (!compositor) return;
+        View* below = openWith(textTerminal(), "pres.text");
+        ASSERT_TRUE(below);
+        compositor->dispatch(500);
+        // The framed terminal stands lower, so that its title bar lies over the text.
+        View* framed = open("pres.framed");
+        ASSERT_TRUE(framed);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return framed->ssdFrame && framed->titleBarHeight() == 40; }));
+        // Its title bar over the middle of the text.
+        const int x = below->layoutX() + 60, y = below->layoutY() + 200;
+        framed->setPosition(x, y);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return framed->layoutX() == x && framed->layoutY() == y; }));
+        compositor->dispatch(300);
+        EXPECT_EQ(framed->ssdFrame->blurNode() != nullptr, ca.blurNode);
+        const test::Image image = shot();
+        ASSERT_GT(image.width, 0);
+        const wlr_box g = framed->geometryBox();
+        const int x0 = framed->layoutX() + g.x, y0 = framed->layoutY() + g.y;
+        // The middle of the bar, clear of the title at its left.
+        variances.push_back(neighbourVariance(image, {x0 + 150, y0 - 34, g.width - 200, 28}, 2));
+
+        close("pres.framed");
+        ASSERT_FALSE(compositor->server().closeSnapshots.empty());
+        EXPECT_EQ(hasNodeOfType(&compositor->server().closeSnapshots.back()->root->node, WLR_SCENE_NODE_BLUR),
+                  ca.blurNode);
+    }
+    ASSERT_EQ(variances.size(), 3u);
     EXPECT_LT(variances[1], variances[0] * 0.7) << variances[0] << " vs " << variances[1];
 }
 

@@ -214,6 +214,41 @@ TEST_F(Scratchpads, ARuleAdmitsHiddenAndTheToggleShowsAndHidesWithFocus) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
 }
 
+// The extent actions size a shown scratchpad window as a floating window,
+// in fractions of the output's usable area (1280 x 720), through the
+// default presets 1/3, 1/2 and 2/3; the workspace's window is left alone.
+TEST_F(Scratchpads, ExtentActionsSizeTheFocusedMemberInFractionsOfTheOutput) {
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+    const int baseWidth = base->geometryBox().width;
+    struct Step {
+        std::vector<std::string> words;
+        int width, height;
+    };
+    const Step kSteps[] = {
+        {{"window-set-primary-extent", "3.0"}, 1280, 0},     // at most the whole width
+        {{"window-cycle-primary-extent"}, 427, 0},           // past the last preset: the first
+        {{"window-cycle-primary-extent-back"}, 853, 0},      // before the first: the last
+        {{"window-set-secondary-extent", "0.5"}, 853, 360},
+        {{"window-modify-secondary-extent", "-0.9"}, 853, 72},
+        {{"window-modify-width-right", "0.1"}, 981, 72},
+    };
+    for (const Step& step : kSteps) {
+        EXPECT_EQ(act(step.words), "") << step.words.front();
+        const auto [w, h] = term->floatingSize();
+        EXPECT_EQ(w, step.width) << step.words.front();
+        if (step.height > 0) {
+            EXPECT_EQ(h, step.height) << step.words.front();
+        }
+    }
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return std::abs(term->geometryBox().width - 981) < 20; }))
+        << term->geometryBox().width;
+    EXPECT_EQ(base->geometryBox().width, baseWidth);
+}
+
 TEST_F(Scratchpads, SelectorsAreCheckedWithTheSystemsTexts) {
     start();
     if (!compositor) return;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,34 @@ TEST_F(ScreenCapture, GrimCapturesTheOutputAndASingleWindow) {
     // The window keeps its source for later captures; the session is gone.
     EXPECT_FALSE(server().viewCaptured(*plain));
     EXPECT_TRUE(server().imageCopySessions.empty());
+}
+
+// A single-window capture shows the window's open menu and its submenu
+// where the screen shows them.
+TEST_F(ScreenCapture, ASingleWindowCaptureShowsMenusAndSubmenus) {
+    const std::string out = compositor->dir().file("menu");
+    compositor->spawn({MENU_CLIENT, "menus"}, out);
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        view = compositor->mappedView("menus");
+        return view && test::readFile(out) == "mapped\n";
+    }));
+    ASSERT_FALSE(view->foreignId().empty());
+    struct Spot {
+        int x, y;
+        uint32_t colour;
+    };
+    // Window coordinates: the window, the menu, the submenu outside the menu.
+    const Spot kSpots[] = {{300, 250, 0x0000ff}, {50, 50, 0x00ff00}, {200, 100, 0xff0000}};
+    const int wx = view->layoutX() + view->geometryBox().x, wy = view->layoutY() + view->geometryBox().y;
+    Image image;
+    EXPECT_TRUE(grim({}, image, [&](const Image& shot) {
+        return std::ranges::all_of(kSpots, [&](const Spot& s) { return shot.at(wx + s.x, wy + s.y) == s.colour; });
+    })) << "the screen does not show the menus";
+    EXPECT_TRUE(grim({"-T", view->foreignId()}, image, [&](const Image& shot) {
+        return shot.width >= 400 &&
+               std::ranges::all_of(kSpots, [&](const Spot& s) { return shot.at(s.x, s.y) == s.colour; });
+    })) << image.width << "x" << image.height << " " << std::hex << image.at(200, 100);
 }
 
 TEST_F(ScreenCapture, RulesOnBeingCapturedHoldWhileTheWindowIsCaptured) {

@@ -510,4 +510,52 @@ TEST_F(StackingActions, FocusMovesToTheNearestWindowInTheDirection) {
     EXPECT_EQ(focusedId(), a->foreignId());
 }
 
+// The extent actions size a floating window in fractions of its usable area
+// (1280 x 720 here) and keep the opposite edge of a one-edge resize.
+TEST_F(StackingActions, ExtentActionsSizeAFloatingWindowInFractionsOfItsArea) {
+    pid_t pid = 0;
+    View* view = compositor->openFocused(
+        {"foot", "-o", "main.initial-window-size-pixels=700x500", "-o", "main.resize-by-cells=no"}, &pid);
+    pids.push_back(pid);
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->tiled);
+    struct Step {
+        std::vector<std::string> words;
+        int width, height;
+    };
+    const Step kSteps[] = {
+        {{"window-set-primary-extent", "0.5"}, 640, 500},
+        {{"window-cycle-primary-extent"}, 960, 500},
+        {{"window-cycle-primary-extent"}, 320, 500},        // wraps to the first preset
+        {{"window-cycle-primary-extent-back"}, 960, 500},   // and back round to the last
+        {{"window-modify-primary-extent", "-0.2"}, 704, 500},
+        {{"window-set-secondary-extent", "3.0"}, 704, 720}, // at most the whole area
+        {{"window-modify-secondary-extent", "-0.9"}, 704, 72},
+        {{"window-cycle-secondary-extent"}, 704, 180},
+        {{"window-modify-height-down", "0.25"}, 704, 360},
+    };
+    for (const Step& step : kSteps) {
+        act(step.words);
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box g = view->geometryBox();
+            return g.width == step.width && g.height == step.height;
+        })) << step.words.front() << ": " << view->geometryBox().width << "x" << view->geometryBox().height;
+        const json entry = entryOf(view);
+        EXPECT_EQ(entry["floating"], true);
+    }
+
+    // One edge: the right edge stays where it was.
+    const int right = view->layoutX() + view->geometryBox().width;
+    act({"window-modify-width-left", "0.1"});
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 832; }))
+        << view->geometryBox().width;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->layoutX() + view->geometryBox().width == right; }))
+        << view->layoutX();
+
+    // Without a fraction an edge action changes nothing.
+    msg({"window-modify-width-right"});
+    compositor->dispatch(200);
+    EXPECT_EQ(view->geometryBox().width, 832);
+}
+
 } // namespace

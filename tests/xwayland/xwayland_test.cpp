@@ -21,6 +21,8 @@
 
 #include "server/scene.hpp"
 
+#include "scene/capture_exclusion.h"
+
 #include "xwayland/wlr_xwayland.hpp"
 
 extern "C" {
@@ -306,6 +308,61 @@ TEST_F(XwaylandClients, OverrideRedirectWindowsShowUnmanagedAboveWindows) {
         },
         20000))
         << std::hex << pixel;
+}
+
+// Override-redirect windows follow the capture protection of the X11
+// windows: shown on the screen, left out of captures once a protected X11
+// window is there.
+TEST_F(XwaylandClients, UnmanagedWindowsOfAProtectedX11WindowStayOutOfCaptures) {
+    dir.write("rules.toml", "[[window_rule]]\nmatch.app_id = \"^BrivelSecret$\"\nblock_capture = true\n");
+    const std::string rules = dir.file("rules.toml");
+    start([&] { test::loadConfigWithoutAnimations(rules); });
+    if (!compositor) return;
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    wlr_scene_tree* unmanaged = compositor->server().unmanagedTree;
+    auto shownPopup = [&]() -> wlr_scene_node* {
+        wlr_scene_node* child;
+        wl_list_for_each(child, &unmanaged->children, link) if (child->enabled) return child;
+        return nullptr;
+    };
+    auto popupPixel = [&](int px, int py) {
+        uint32_t pixel = 0;
+        compositor->dispatchUntil([&] {
+            const test::Image image = screenshot();
+            if (image.width <= px) return false;
+            pixel = image.at(px, py);
+            return true;
+        }, 20000);
+        return pixel;
+    };
+    struct Case {
+        std::string appClass;
+        bool excluded;
+    };
+    for (const Case& ca : {Case{"BrivelPlain", false}, Case{"BrivelSecret", true}}) {
+        const pid_t term = xterm(ca.appClass, "sleep 120");
+        View* view = waitForWindow(ca.appClass);
+        ASSERT_NE(view, nullptr) << ca.appClass;
+        EXPECT_EQ(view->captureExcluded, ca.excluded);
+        const wlr_box box = view->targetBox();
+        const int px = box.x + 40, py = box.y + 40;
+        const pid_t popup =
+            compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"});
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return shownPopup() != nullptr; }, kStartMs)) << ca.appClass;
+        EXPECT_EQ(brivelfx_scene_node_capture_excluded(shownPopup()), ca.excluded) << ca.appClass;
+        if (ca.excluded) {
+            // grim never sees the red popup although the screen shows it.
+            compositor->dispatch(500);
+            EXPECT_NE(popupPixel(px, py), 0xff0000u) << ca.appClass;
+        } else {
+            EXPECT_TRUE(compositor->dispatchUntil([&] { return popupPixel(px, py) == 0xff0000u; }, 20000))
+                << ca.appClass;
+        }
+        compositor->kill(popup);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return shownPopup() == nullptr; }, 20000));
+        compositor->kill(term);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return x11Window(ca.appClass) == nullptr; }, 20000));
+    }
 }
 
 TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {

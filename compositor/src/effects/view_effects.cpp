@@ -187,8 +187,19 @@ wlr_scene_node* ViewEffects::borderNode(int padding) {
     return anchor_.node;
 }
 
+wlr_scene_node* ViewEffects::captureNode() const {
+    wlr_surface* surface = view_.rootSurface();
+    if (!surface || !view_.captureSurfaceTree) return nullptr;
+    wlr_scene_node* buffer = surfaceBufferBelow(&view_.captureSurfaceTree->node, surface);
+    return buffer && buffer->parent ? &buffer->parent->node : nullptr;
+}
+
 void ViewEffects::clearContent() {
     if (!content_.node) return;
+    if (wlr_scene_node* capture = captureNode()) {
+        wlr_scene_node_set_animation(capture, kContentSlot, nullptr, nullptr);
+        wlr_scene_node_set_animation(capture, kOverlaySlot, nullptr, nullptr);
+    }
     wlr_scene_node_set_animation(content_.node, kContentSlot, nullptr, nullptr);
     wlr_scene_node_set_animation(content_.node, kOverlaySlot, nullptr, nullptr);
     if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(content_.node);
@@ -258,8 +269,11 @@ void ViewEffects::bindBorderProgram(wlr_scene_node* node, const Programs& progra
                                     fx_effect_shader_reads(programs.border, "brivel_time"), animated});
 }
 
-void ViewEffects::bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement) {
+void ViewEffects::bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement,
+                                      wlr_scene_node* capture) {
     bool readsTime = false;
+    // Single-window captures show the effects too, when captures may.
+    const bool inCapture = config().effects.in_capture;
     auto place = [&](uint32_t slot, fx_effect_shader* program, const EffectPreset* preset) {
         fx_animation_parameters parameters{};
         if (program) {
@@ -268,6 +282,10 @@ void ViewEffects::bindContentPrograms(wlr_scene_node* node, const Programs& prog
             readsTime = readsTime || fx_effect_shader_reads(program, "brivel_time");
         }
         wlr_scene_node_set_animation(node, slot, program, program ? &parameters : nullptr);
+        if (capture && inCapture)
+            wlr_scene_node_set_animation(capture, slot, program, program ? &parameters : nullptr);
+        else if (capture)
+            wlr_scene_node_set_animation(capture, slot, nullptr, nullptr);
     };
     place(kContentSlot, programs.window, programs.windowPreset);
     place(kOverlaySlot, programs.overlay, programs.overlayPreset);
@@ -303,7 +321,7 @@ void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& ga
     if (content != content_.node) clearContent();
     if (!content) return;
     bindNode(content_, content);
-    bindContentPrograms(content, chosen, placement);
+    bindContentPrograms(content, chosen, placement, captureNode());
 }
 
 void ViewEffects::applyToNodes(wlr_scene_node* content, wlr_scene_node* border, const BorderEffectGate& gate,

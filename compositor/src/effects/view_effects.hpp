@@ -109,10 +109,13 @@ private:
     };
     Programs programs(const BorderEffectGate& gate) const;
     static void bindBorderProgram(wlr_scene_node* node, const Programs& programs, const Placement& placement);
-    static void bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement);
+    static void bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement,
+                             wlr_scene_node* capture = nullptr);
 
     BorderEffectGate ownGate() const;
     wlr_scene_node* contentNode() const;
+    // The window's content in its capture scene; null without one.
+    wlr_scene_node* captureNode() const;
     wlr_scene_node* borderNode(int padding);
     void clearContent();
     void clearBorder();

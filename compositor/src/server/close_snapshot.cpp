@@ -91,6 +91,7 @@ bool Server::CloseSnapshot::tickAnimations(double now) {
         const float c[4] = {s.color[0], s.color[1], s.color[2], s.color[3] * f};
         wlr_scene_shadow_set_color(s.node, c);
     }
+    for (const Blur& b : blurs) wlr_scene_blur_set_alpha(b.node, f * b.alpha);
     present();
     if (onBackgroundLayer) output->markBlurBackgroundDirty();
     return hasActiveAnimations();
@@ -146,6 +147,11 @@ void Server::CloseSnapshot::record(wlr_scene_node* node) {
                            {b->outer_color[0], b->outer_color[1], b->outer_color[2], b->outer_color[3]}});
         break;
     }
+    case WLR_SCENE_NODE_BLUR: {
+        wlr_scene_blur* b = wlr_scene_blur_from_node(node);
+        blurs.push_back({b, b->alpha, node->x, node->y, b->width, b->height});
+        break;
+    }
     case WLR_SCENE_NODE_SHADOW: {
         wlr_scene_shadow* s = wlr_scene_shadow_from_node(node);
         shadows.push_back({s, {s->color[0], s->color[1], s->color[2], s->color[3]}, node->x, node->y, s->width,
@@ -165,6 +171,10 @@ void Server::CloseSnapshot::shrink(int w, int h) {
     for (const Rect& r : rects) {
         wlr_scene_node_set_position(&r.node->node, rounded(r.x * sx), rounded(r.y * sy));
         wlr_scene_rect_set_size(r.node, std::max(rounded(r.width * sx), 1), std::max(rounded(r.height * sy), 1));
+    }
+    for (const Blur& b : blurs) {
+        wlr_scene_node_set_position(&b.node->node, rounded(b.x * sx), rounded(b.y * sy));
+        wlr_scene_blur_set_size(b.node, std::max(rounded(b.width * sx), 1), std::max(rounded(b.height * sy), 1));
     }
     const int b1 = ring.borderWidth, b2 = ring.outerBorderWidth;
     const double k = b1 + b2 >= 1 ? std::clamp(std::min(w, h) / (2.0 * (b1 + b2)), 0.0, 1.0) : 1.0;

@@ -69,6 +69,11 @@ private:
         std::array<float, 4> inner;
         std::array<float, 4> outer;
     };
+    struct Blur {
+        wlr_scene_blur* node;
+        float alpha;
+        int x, y, width, height;
+    };
     struct Shadow {
         wlr_scene_shadow* node;
         std::array<float, 4> color;
@@ -93,6 +98,7 @@ private:
     std::vector<Rect> rects;
     std::vector<Border> borders;
     std::vector<Shadow> shadows;
+    std::vector<Blur> blurs;
     fx_effect_requirements requirements{};
 };
 

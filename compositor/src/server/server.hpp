@@ -419,6 +419,8 @@ public:
     bool unmanagedKeyboardBlocked() override;
     void giveUnmanagedKeyboard(wlr_surface* surface) override;
     void releaseUnmanagedKeyboard(wlr_surface* surface) override;
+    bool x11WindowCaptureProtected(const wlr_xwayland_surface* surface, bool& managed) override;
+    bool anyX11WindowCaptureProtected() override;
     // Starts the Xwayland integration (the server itself starts with the
     // first X11 client) and exports DISPLAY; false without it.
     bool startXwayland();

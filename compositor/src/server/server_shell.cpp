@@ -163,9 +163,15 @@ void Server::onNewXdgPopup(wl_listener*, void* data) {
     if (!popup->parent) return;
     wlr_xdg_surface* parent = wlr_xdg_surface_try_from_wlr_surface(popup->parent);
     if (!parent || !parent->data) return;
-    // Menus of a window show in its single-window captures too.
+    // Menus of a window, and their submenus, show in its single-window captures too.
     View* view = View::fromSurface(popup->parent);
-    wlr_scene_tree* mirror = view && view->rootSurface() == popup->parent ? view->captureSurfaceTree : nullptr;
+    wlr_scene_tree* mirror = nullptr;
+    if (view && view->rootSurface() == popup->parent) {
+        mirror = view->captureSurfaceTree;
+    } else if (view) {
+        if (Popup* parentPopup = Popup::fromXdgPopup(wlr_xdg_popup_try_from_wlr_surface(popup->parent)))
+            mirror = parentPopup->mirrorTree();
+    }
     new Popup(popup, static_cast<wlr_scene_tree*>(parent->data), mirror);
 }
 

@@ -65,6 +65,23 @@ void Server::giveUnmanagedKeyboard(wlr_surface* surface) {
     notifyKeyboardEnter(surface, KeyboardGrab::ThroughGrab);
 }
 
+bool Server::x11WindowCaptureProtected(const wlr_xwayland_surface* surface, bool& managed) {
+    managed = false;
+    for (const auto& entry : views->entries()) {
+        const View* view = entry.get();
+        if (!view || !surface || view->xwaylandSurface != surface) continue;
+        managed = true;
+        return view->captureProtected();
+    }
+    return false;
+}
+
+bool Server::anyX11WindowCaptureProtected() {
+    for (const auto& entry : views->entries())
+        if (entry && entry->xwaylandSurface && entry->captureProtected()) return true;
+    return false;
+}
+
 void Server::releaseUnmanagedKeyboard(wlr_surface* surface) {
     if (!seat || seatFocusedSurface() != surface) return;
     if (focusManager) focusManager->refocus();

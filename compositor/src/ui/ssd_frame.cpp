@@ -71,6 +71,7 @@ SsdFrame::SsdFrame(wlr_scene_tree* parent, std::shared_ptr<TabLabelCache> cache,
 }
 
 SsdFrame::~SsdFrame() {
+    if (blur_) wlr_scene_node_destroy(&blur_->node);
     wlr_scene_node_destroy(&edgeTree_->node);
     wlr_scene_node_destroy(&tree_->node);
     for (wlr_buffer* buffer : iconBuffers_)
@@ -140,6 +141,16 @@ void SsdFrame::setAlphas(float frame, float blur) {
     updateColors();
 }
 
+void SsdFrame::setBlurOptions(const SurfaceBlurOptions& options) {
+    blurOptions_ = options;
+    updateBlur();
+}
+
+void SsdFrame::setBlurLive(bool live) {
+    blurLive_ = live;
+    updateBlur();
+}
+
 SsdFrameHit SsdFrame::pointAt(double x, double y) const {
     if (preview_ || geometry_.hidden) return {};
     if (!tree_->node.enabled && !edgeTree_->node.enabled) return {};
@@ -204,6 +215,7 @@ void SsdFrame::redraw() {
     if (geometry_.hidden || w < 1 || h < 1) {
         wlr_scene_node_set_enabled(&tree_->node, false);
         wlr_scene_node_set_enabled(&edgeTree_->node, false);
+        updateBlur();
         return;
     }
     const bool edgesOn = resizable_ && !preview_;
@@ -224,7 +236,10 @@ void SsdFrame::redraw() {
         edgeRects_[i]->accepts_input = !preview_;
         wlr_scene_node_set_enabled(&edgeRects_[i]->node, edgesOn);
     }
-    if (t <= 0) return;
+    if (t <= 0) {
+        updateBlur();
+        return;
+    }
 
     placeRect(titleRect_, 0, -t, w, t);
     titleRect_->accepts_input = !preview_;
@@ -315,6 +330,35 @@ void SsdFrame::updateColors() {
         updateButtonIcon(button, glyph, enabled ? alpha_ : 0.35f * alpha_, glyphVisible(bar.button_glyph, active));
     }
     if (titleLabel_) wlr_scene_buffer_set_opacity(titleLabel_, alpha_);
+    updateBlur();
+}
+
+void SsdFrame::updateBlur() {
+    const auto& settings = config().appearance.blur;
+    const auto& colors = config().colors.title_bar;
+    const std::array<float, 4>& bg = focused_ ? colors.background : colors.background_unfocused;
+    const bool wanted = tree_->node.enabled && settings.enabled && blurOptions_.allowed && blurOptions_.enabled &&
+                        alpha_ * bg[3] < 1.0f && bg[3] >= blurOptions_.ignoreAlpha;
+    if (!wanted) {
+        if (blur_) wlr_scene_node_destroy(&blur_->node);
+        blur_ = nullptr;
+        return;
+    }
+    if (!blur_) {
+        blur_ = wlr_scene_blur_create(tree_->node.parent, titleRect_->width, titleRect_->height);
+        if (!blur_) return;
+        wlr_scene_node_lower_to_bottom(&blur_->node);
+    }
+    wlr_scene_node_set_enabled(&blur_->node, true);
+    wlr_scene_node_set_position(&blur_->node, titleRect_->node.x + tree_->node.x, titleRect_->node.y + tree_->node.y);
+    if (blur_->width != titleRect_->width || blur_->height != titleRect_->height)
+        wlr_scene_blur_set_size(blur_, titleRect_->width, titleRect_->height);
+    if (!fx_corner_radii_eq(blur_->corner_radii, titleRect_->corner_radii))
+        wlr_scene_blur_set_corner_radii(blur_, titleRect_->corner_radii);
+    const bool bottomOnly = blurOptions_.optimized.value_or(settings.optimized) && !blurLive_;
+    if (blur_->should_only_blur_bottom_layer != bottomOnly)
+        wlr_scene_blur_set_should_only_blur_bottom_layer(blur_, bottomOnly);
+    if (blur_->alpha != blurAlpha_) wlr_scene_blur_set_alpha(blur_, blurAlpha_);
 }
 
 void SsdFrame::updateButtonIcon(TitleBarButton button, const std::array<float, 4>& color, float alpha,

@@ -11,8 +11,10 @@
 
 #include "ui/title_bar_geometry.hpp"
 #include "ui/view_chrome.hpp"
+#include "view/surface_blur_options.hpp"
 
 struct wlr_buffer;
+struct wlr_scene_blur;
 struct wlr_scene_buffer;
 struct wlr_scene_node;
 struct wlr_scene_rect;
@@ -47,6 +49,12 @@ public:
     void setHovered(SsdFramePart part);
     void setPressed(SsdFramePart part);
     void setAlphas(float frame, float blur);
+    // The blur behind a see-through title bar: what the window's rules allow
+    // of it, and whether it blurs everything below while the window is
+    // dragged rather than only the bottom layer.
+    void setBlurOptions(const SurfaceBlurOptions& options);
+    void setBlurLive(bool live);
+    wlr_scene_blur* blurNode() const { return blur_; }
 
     // x and y relative to the content's top-left corner.
     SsdFrameHit pointAt(double x, double y) const;
@@ -62,6 +70,7 @@ public:
 private:
     void redraw();
     void updateColors();
+    void updateBlur();
     void updateButtonIcon(TitleBarButton button, const std::array<float, 4>& color, float alpha, bool visible);
     int zoomed(int value) const;
     void placeRect(wlr_scene_rect* rect, int x, int y, int width, int height);
@@ -73,6 +82,9 @@ private:
     wlr_scene_rect* titleRect_ = nullptr;
     wlr_scene_rect* highlightRect_ = nullptr;
     wlr_scene_rect* separatorRect_ = nullptr;
+    wlr_scene_blur* blur_ = nullptr;
+    SurfaceBlurOptions blurOptions_{.allowed = false};
+    bool blurLive_ = false;
     wlr_scene_buffer* titleLabel_ = nullptr;
     wlr_scene_rect* closeRect_ = nullptr;
     wlr_scene_rect* maximizeRect_ = nullptr;

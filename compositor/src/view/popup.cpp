@@ -18,7 +18,11 @@ namespace halvoren {
 Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent, wlr_scene_tree* mirror) : popup_(popup) {
     tree_ = wlr_scene_xdg_surface_create(parent, popup->base);
     popup->base->data = tree_;
-    if (mirror) wlr_scene_xdg_surface_create(mirror, popup->base);
+    if (mirror) mirror_ = wlr_scene_xdg_surface_create(mirror, popup->base);
+    if (mirror_) {
+        mirrorDestroy_.notify = onMirrorDestroy;
+        wl_signal_add(&mirror_->node.events.destroy, &mirrorDestroy_);
+    }
     commit_.notify = onCommit;
     wl_signal_add(&popup->base->surface->events.commit, &commit_);
     reposition_.notify = onReposition;
@@ -30,7 +34,22 @@ Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent, wlr_scene_tree* mirro
 }
 
 Popup::~Popup() {
-    for (wl_listener* listener : {&commit_, &reposition_, &map_, &destroy_}) removeListener(*listener);
+    for (wl_listener* listener : {&commit_, &reposition_, &map_, &destroy_, &mirrorDestroy_})
+        removeListener(*listener);
+}
+
+Popup* Popup::fromXdgPopup(wlr_xdg_popup* popup) {
+    if (!popup) return nullptr;
+    wl_listener* listener = wl_signal_get(&popup->events.destroy, onDestroy);
+    if (!listener) return nullptr;
+    Popup* self = wl_container_of(listener, self, destroy_);
+    return self;
+}
+
+void Popup::onMirrorDestroy(wl_listener* listener, void*) {
+    Popup* self = wl_container_of(listener, self, mirrorDestroy_);
+    removeListener(self->mirrorDestroy_);
+    self->mirror_ = nullptr;
 }
 
 void Popup::unconstrain() {

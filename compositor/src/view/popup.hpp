@@ -18,6 +18,12 @@ public:
     Popup(const Popup&) = delete;
     Popup& operator=(const Popup&) = delete;
 
+    // The object of an xdg popup; null when it has none.
+    static Popup* fromXdgPopup(wlr_xdg_popup* popup);
+    // The copy in the mirror tree, where the popup's own popups are copied
+    // too; null without one.
+    wlr_scene_tree* mirrorTree() const { return mirror_; }
+
 private:
     ~Popup();
     void unconstrain();
@@ -25,13 +31,16 @@ private:
     static void onReposition(wl_listener* listener, void* data);
     static void onMap(wl_listener* listener, void* data);
     static void onDestroy(wl_listener* listener, void* data);
+    static void onMirrorDestroy(wl_listener* listener, void* data);
 
     wlr_xdg_popup* popup_;
     wlr_scene_tree* tree_ = nullptr;
+    wlr_scene_tree* mirror_ = nullptr;
     wl_listener commit_{};
     wl_listener reposition_{};
     wl_listener map_{};
     wl_listener destroy_{};
+    wl_listener mirrorDestroy_{};
 };
 
 } // namespace halvoren

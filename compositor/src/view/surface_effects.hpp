@@ -6,17 +6,11 @@
 #include <optional>
 
 #include "server/scene.hpp"
+#include "view/surface_blur_options.hpp"
 
 struct wlr_surface;
 
 namespace halvoren {
-
-struct SurfaceBlurOptions {
-    float ignoreAlpha = 0.0f;
-    bool enabled = false;
-    bool allowed = true;
-    std::optional<bool> optimized;
-};
 
 // Draws the buffer nodes under `tree` that show `surface` scaled by (fx, fy)
 // with the geometry origin kept in place (1, 1 restores them), their

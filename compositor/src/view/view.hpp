@@ -26,6 +26,7 @@ extern "C" {
 #include "view/drag_physics.hpp"
 #include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
+#include "view/surface_blur_options.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
 struct wlr_ext_image_capture_source_v1;
@@ -152,6 +153,8 @@ public:
     int32_t effectiveCornerRadius() const;
     // The radius of the content's corners inside the border ring.
     int32_t contentCornerRadius() const;
+    // The blur settings of the window's rules, for its content and its title bar.
+    SurfaceBlurOptions blurOptions() const;
     // Re-presents the window where it belongs (through the opening inset).
     void presentHome();
     void presentFloatingHome();
@@ -375,6 +378,15 @@ public:
     uint32_t requestFloatingSize(int width, int height);
     std::pair<int32_t, int32_t> floatingSize() const;
     std::pair<int32_t, int32_t> floatingRestoreSize() const;
+    // Keyboard sizing of a floating window in fractions of its usable area
+    // along one axis (width when `horizontal`).
+    std::optional<std::pair<int32_t, int32_t>> floatingAxisBasis(bool horizontal) const;
+    std::optional<double> floatingFraction(bool horizontal) const;
+    bool resizeFloatingFractions(const std::optional<double>& width, const std::optional<double>& height);
+    bool resizeFloatingEdge(uint32_t edges, double delta);
+    // Steps the extent along one axis to the next (+1) or previous (-1) of
+    // the presets, wrapping; presets above the whole area are skipped.
+    bool cycleFloatingExtent(bool horizontal, const std::vector<double>& presets, int direction);
     // Decorations: the border ring, the server-side frame and the chrome
     // attachment (a tab bar), in view_decoration.cpp.
     bool wantsTitleBar(TitleBarMode mode) const;

@@ -18,6 +18,7 @@ extern "C" {
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
 #include "xwayland/wlr_xwayland.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -93,6 +94,8 @@ void View::refreshCaptureProtection() {
         if (view->rootTree) brivelfx_scene_node_set_capture_excluded(&view->rootTree->node, protect);
         if (protect && view->captureSource) brivelfx_scene_capture_source_revoke(view->captureSource);
     }
+    // Menus and tooltips of X11 windows follow the window they belong to.
+    if (server.xwayland) server.xwayland->refreshCaptureProtection();
     for (const auto& output : server.outputs) output->scheduleFullFrame();
 }
 

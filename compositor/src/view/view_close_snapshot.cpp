@@ -40,6 +40,19 @@ void copyBuffer(wlr_scene_buffer* from, SnapshotCopy& copy) {
     if (copySceneBuffer(copy.content, from, x - copy.originX, y - copy.originY)) ++copy.copied;
 }
 
+// A blur like the one behind the title bar, at the bottom of the picture.
+void copyTitleBarBlur(wlr_scene_blur* from, SnapshotCopy& copy) {
+    int x = 0, y = 0;
+    if (!from || !wlr_scene_node_coords(&from->node, &x, &y)) return;
+    wlr_scene_blur* to = wlr_scene_blur_create(copy.target, from->width, from->height);
+    if (!to) return;
+    wlr_scene_node_lower_to_bottom(&to->node);
+    wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
+    wlr_scene_blur_set_corner_radii(to, from->corner_radii);
+    wlr_scene_blur_set_alpha(to, from->alpha);
+    wlr_scene_blur_set_should_only_blur_bottom_layer(to, from->should_only_blur_bottom_layer);
+}
+
 } // namespace
 
 uint64_t View::beginCloseAnimation() {
@@ -95,9 +108,11 @@ uint64_t View::beginCloseAnimation() {
                                           border->hole, border->seam_radii, border->outer_radii);
         }
     }
-    // The title bar and the tab bar as they were.
-    if (ssdFrame && titleBarHeight() > 0)
+    // The title bar, with the blur behind it, and the tab bar as they were.
+    if (ssdFrame && titleBarHeight() > 0) {
+        copyTitleBarBlur(ssdFrame->blurNode(), copy);
         copySceneChrome(&ssdFrame->sceneTree()->node, copy.target, copy.originX, copy.originY);
+    }
     if (chromeAttachment && chromeAttachment->sceneTree())
         copySceneChrome(&chromeAttachment->sceneTree()->node, copy.target, copy.originX, copy.originY);
     // The content's animations go on in the picture; it no longer moves.

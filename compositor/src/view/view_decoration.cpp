@@ -202,6 +202,8 @@ void View::syncSsdFrame() {
     ssdFrame->setMaximized(scheduledMaximized() || floatingMaximized);
     ssdFrame->setFocused(borderFocused);
     ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
+    ssdFrame->setBlurOptions(blurOptions());
+    ssdFrame->setBlurLive(dragPresented);
     wlr_scene_node_raise_to_top(&chromeTree->node);
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "server/server.hpp"
+#include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "xwayland/wlr_xwayland.hpp"
@@ -43,6 +44,7 @@ void View::enterDragPresentation() {
 void View::setDragLook(float opacity, bool liveBlur) {
     dragOpacity = opacity;
     if (blur) blur->setLive(liveBlur);
+    if (ssdFrame) ssdFrame->setBlurLive(liveBlur);
     setFadeAlpha(fadeAlpha);
 }
 

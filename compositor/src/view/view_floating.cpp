@@ -273,4 +273,95 @@ std::pair<int32_t, int32_t> View::floatingRestoreSize() const {
     return {geometry.width, geometry.height};
 }
 
+// Keyboard sizing ------------------------------------------------------------
+
+namespace {
+
+constexpr double kMinFloatingFraction = 0.1;
+constexpr double kPresetCeiling = 1.0001;
+
+int32_t fractionOf(int32_t area, double fraction) {
+    return std::clamp(static_cast<int32_t>(std::lround(area * fraction)), 1, std::max(area, 1));
+}
+
+} // namespace
+
+std::optional<std::pair<int32_t, int32_t>> View::floatingAxisBasis(bool horizontal) const {
+    if (!mapped || tiled) return std::nullopt;
+    const auto [width, height] = floatingSize();
+    const wlr_box area = floatingUsableArea();
+    const int32_t extent = horizontal ? width : height;
+    const int32_t span = horizontal ? area.width : area.height;
+    if (extent <= 0 || span <= 0) return std::nullopt;
+    return std::pair{extent, span};
+}
+
+std::optional<double> View::floatingFraction(bool horizontal) const {
+    const auto basis = floatingAxisBasis(horizontal);
+    if (!basis) return std::nullopt;
+    return static_cast<double>(basis->first) / basis->second;
+}
+
+bool View::resizeFloatingFractions(const std::optional<double>& width, const std::optional<double>& height) {
+    if (!mapped || tiled || scheduledFullscreen()) return false;
+    const wlr_box area = floatingUsableArea();
+    if (!positive(area)) return false;
+    const SizeHints hints = sizeHints();
+    auto [w, h] = floatingSize();
+    if (width) w = clampToHints(fractionOf(area.width, *width), hints.minWidth, hints.maxWidth);
+    if (height) h = clampToHints(fractionOf(area.height, *height), hints.minHeight, hints.maxHeight);
+    if (w <= 0 || h <= 0) return false;
+    clearRegionState();
+    dropMaximizedForResize();
+    requestFloatingSize(w, h);
+    if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, true)) animateTo(target->x, target->y);
+    floating.restoreSize = {true, 0, 0, w, h};
+    server.scheduleIpcWindowsEvent();
+    return true;
+}
+
+bool View::resizeFloatingEdge(uint32_t edges, double delta) {
+    if (!mapped || tiled || scheduledFullscreen()) return false;
+    const bool horizontal = edges & (WLR_EDGE_LEFT | WLR_EDGE_RIGHT);
+    const auto fraction = floatingFraction(horizontal);
+    if (!fraction) return false;
+    const wlr_box area = floatingUsableArea();
+    const SizeHints hints = sizeHints();
+    const double next = std::clamp(*fraction + delta, kMinFloatingFraction, 1.0);
+    auto [w, h] = floatingSize();
+    int32_t x = layoutTargetX(), y = layoutTargetY();
+    if (horizontal) {
+        const int32_t width = clampToHints(fractionOf(area.width, next), hints.minWidth, hints.maxWidth);
+        if (edges & WLR_EDGE_LEFT) x += w - width;
+        w = width;
+    } else {
+        const int32_t height = clampToHints(fractionOf(area.height, next), hints.minHeight, hints.maxHeight);
+        if (edges & WLR_EDGE_TOP) y += h - height;
+        h = height;
+    }
+    clearRegionState();
+    dropMaximizedForResize();
+    requestFloatingSize(w, h);
+    const auto clamped = floatingClampTarget({x, y}, w, h, true);
+    animateTo(clamped ? clamped->x : x, clamped ? clamped->y : y);
+    rememberFloatingPosition();
+    floating.restoreSize = {true, 0, 0, w, h};
+    server.scheduleIpcWindowsEvent();
+    return true;
+}
+
+bool View::cycleFloatingExtent(bool horizontal, const std::vector<double>& presets, int direction) {
+    const auto basis = floatingAxisBasis(horizontal);
+    if (!basis) return false;
+    const auto [size, area] = *basis;
+    std::vector<double> candidates;
+    std::copy_if(presets.begin(), presets.end(), std::back_inserter(candidates),
+                 [](double p) { return p <= kPresetCeiling; });
+    auto exact = std::find_if(candidates.begin(), candidates.end(),
+                              [&, size = size, area = area](double p) { return fractionOf(area, p) == size; });
+    const double current = exact != candidates.end() ? *exact : static_cast<double>(size) / area;
+    const double target = steppedPreset(candidates, current, direction);
+    return horizontal ? resizeFloatingFractions(target, std::nullopt) : resizeFloatingFractions(std::nullopt, target);
+}
+
 } // namespace halvoren

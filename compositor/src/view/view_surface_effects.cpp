@@ -7,6 +7,7 @@
 #include "server/scene.hpp"
 
 #include "config/config_store.hpp"
+#include "ui/ssd_frame.hpp"
 #include "view/border_ring.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
@@ -23,6 +24,13 @@ int32_t View::contentCornerRadius() const {
     if (r <= 0 || !decorated()) return r;
     const BorderRing ring = makeBorderRing(1, 1, r, borderWidth, outerBorderWidth, 0);
     return ring.holeRadii.top_left;
+}
+
+SurfaceBlurOptions View::blurOptions() const {
+    return {.ignoreAlpha = static_cast<float>(ruleBlurIgnoreAlpha.value_or(0.0)),
+            .enabled = ruleBlur.value_or(false),
+            .allowed = true,
+            .optimized = ruleBlurOptimized};
 }
 
 void View::updateSurfaceEffects() {
@@ -62,10 +70,8 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
     }
 
     if (!blur) blur = std::make_unique<SurfaceBlur>();
-    SurfaceBlurOptions options;
-    options.enabled = ruleBlur.value_or(false);
-    options.ignoreAlpha = static_cast<float>(ruleBlurIgnoreAlpha.value_or(0.0));
-    options.optimized = ruleBlurOptimized;
+    const SurfaceBlurOptions options = blurOptions();
+    if (ssdFrame) ssdFrame->setBlurOptions(options);
     const uint16_t r = static_cast<uint16_t>(std::clamp(radius, 0, 65535));
     blur->setAlpha(fadeAlpha);
     blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, {r, r, r, r}, options,

@@ -8,6 +8,7 @@
 #include "layout/master_stack_layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
+#include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -20,12 +21,23 @@ constexpr double kMinExtentFraction = 0.1;
 bool horizontalEdges(uint32_t edges) { return edges == WLR_EDGE_LEFT || edges == WLR_EDGE_RIGHT; }
 bool verticalEdges(uint32_t edges) { return edges == WLR_EDGE_TOP || edges == WLR_EDGE_BOTTOM; }
 
+// A floating window's width (or height) fraction of its usable area moved by delta.
+bool modifyFocusedFloating(View& view, bool horizontal, double delta) {
+    const std::optional<double> fraction = view.floatingFraction(horizontal);
+    if (!fraction) return false;
+    const double next = std::clamp(*fraction + delta, kMinExtentFraction, 1.0);
+    return horizontal ? view.resizeFloatingFractions(next, std::nullopt)
+                      : view.resizeFloatingFractions(std::nullopt, next);
+}
+
 } // namespace
 
 // Sizes ----------------------------------------------------------------------
 
 bool Workspace::setFocusedWidth(double fraction) {
-    if (!focused || !focused->tiled) return false;
+    if (focused && !focused->tiled)
+        return focused->resizeFloatingFractions(std::clamp(fraction, kMinExtentFraction, 1.0), std::nullopt);
+    if (!focused) return false;
     const int column = layout->columnOf(focused);
     if (column < 0 || !layout->setWidthFraction(column, fraction)) return false;
     focused->setMaximizedState(false);
@@ -35,7 +47,8 @@ bool Workspace::setFocusedWidth(double fraction) {
 }
 
 bool Workspace::modifyFocusedWidth(double delta) {
-    if (!focused || !focused->tiled) return false;
+    if (focused && !focused->tiled) return modifyFocusedFloating(*focused, true, delta);
+    if (!focused) return false;
     const int column = layout->columnOf(focused);
     if (column < 0) return false;
     const double next =
@@ -44,7 +57,8 @@ bool Workspace::modifyFocusedWidth(double delta) {
 }
 
 bool Workspace::cycleFocusedWidth(int step) {
-    if (!focused || !focused->tiled) return false;
+    if (focused && !focused->tiled) return focused->cycleFloatingExtent(true, config.extentPresets, step);
+    if (!focused) return false;
     const int column = layout->columnOf(focused);
     if (column < 0 || !layout->cycleWidth(column, step)) return false;
     focused->setMaximizedState(false);
@@ -54,7 +68,9 @@ bool Workspace::cycleFocusedWidth(int step) {
 }
 
 bool Workspace::setFocusedHeight(double fraction) {
-    if (!focused || !focused->tiled || layout->columnOf(focused) < 0) return false;
+    if (focused && !focused->tiled)
+        return focused->resizeFloatingFractions(std::nullopt, std::clamp(fraction, kMinExtentFraction, 1.0));
+    if (!focused || layout->columnOf(focused) < 0) return false;
     if (!layout->setHeightFraction(focused, fraction)) return false;
     focused->setMaximizedState(false);
     ensureFocusedVisible();
@@ -63,12 +79,14 @@ bool Workspace::setFocusedHeight(double fraction) {
 }
 
 bool Workspace::modifyFocusedHeight(double delta) {
-    if (!focused || !focused->tiled || layout->columnOf(focused) < 0) return false;
+    if (focused && !focused->tiled) return modifyFocusedFloating(*focused, false, delta);
+    if (!focused || layout->columnOf(focused) < 0) return false;
     return setFocusedHeight(std::clamp(layout->heightFraction(focused) + delta, kMinExtentFraction, 1.0));
 }
 
 bool Workspace::cycleFocusedHeight(int step) {
-    if (!focused || !focused->tiled || layout->columnOf(focused) < 0) return false;
+    if (focused && !focused->tiled) return focused->cycleFloatingExtent(false, config.extentPresets, step);
+    if (!focused || layout->columnOf(focused) < 0) return false;
     const std::vector<double>& presets = config.extentPresets;
     const double current = layout->heightFraction(focused);
     const double target = steppedPreset(presets, current, step);
@@ -99,7 +117,8 @@ bool Workspace::toggleFocusedFullWidth() {
 
 bool Workspace::resizeFocusedEdge(uint32_t edges, double delta) {
     if (!horizontalEdges(edges) && !verticalEdges(edges)) return false;
-    if (!focused || !focused->tiled || layout->columnOf(focused) < 0) return false;
+    if (focused && !focused->tiled) return focused->resizeFloatingEdge(edges, delta);
+    if (!focused || layout->columnOf(focused) < 0) return false;
     const uint32_t sanitized = layout->sanitizeResizeEdges(focused, edges);
     if (sanitized == 0) return false;
     const wlr_box area = tiledArea();

@@ -12,6 +12,8 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
+#include "scene/capture_exclusion.h"
+
 #include "app/listener.hpp"
 #include "view/surface_shape.hpp"
 #include "xwayland/outputs.hpp"
@@ -41,6 +43,7 @@ XwaylandUnmanaged::XwaylandUnmanaged(Xwayland& owner, wlr_xwayland_surface* surf
     wl_signal_add(&wlrSurface->events.commit, &commit_);
     shapeChanged_.notify = onShapeChanged;
     wl_signal_add(owner.shapeChanged(), &shapeChanged_);
+    refreshCaptureProtection();
     if (wlrSurface->mapped) handleMap();
 }
 
@@ -76,7 +79,31 @@ void XwaylandUnmanaged::onMap(wl_listener* listener, void*) {
 void XwaylandUnmanaged::handleMap() {
     wlr_scene_node_set_enabled(&tree_->node, false);
     syncPosition();
+    refreshCaptureProtection();
     pendingSync_ = owner_.requestXwmSync(xsurface_);
+}
+
+void XwaylandUnmanaged::setCaptureProtected(bool value) {
+    captureProtected_ = value;
+    refreshCaptureProtection();
+}
+
+void XwaylandUnmanaged::refreshCaptureProtection() {
+    if (!tree_) return;
+    constexpr int kMaxAncestors = 64;
+    bool excluded = false;
+    bool found = false;
+    int steps = 0;
+    for (const wlr_xwayland_surface* at = xsurface_->parent; at && steps < kMaxAncestors; at = at->parent, ++steps) {
+        bool managed = false;
+        const bool protectedParent = owner_.host.x11WindowCaptureProtected(at, managed);
+        if (!managed) continue;
+        excluded = captureProtected_ || protectedParent;
+        found = true;
+        break;
+    }
+    if (!found) excluded = captureProtected_ || owner_.host.anyX11WindowCaptureProtected();
+    brivelfx_scene_node_set_capture_excluded(&tree_->node, excluded);
 }
 
 void XwaylandUnmanaged::onUnmap(wl_listener* listener, void*) {

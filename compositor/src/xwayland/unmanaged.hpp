@@ -28,6 +28,11 @@ public:
     // Drops the keyboard when the window no longer qualifies for it.
     void refreshFocusPolicy();
     void handleXwmSync(uint64_t serial);
+    // Keeps the window out of captures when the managed window it belongs
+    // to (through its X11 parents) is protected, or, without one, when it
+    // was protected itself as a managed window or any managed X11 window is.
+    void refreshCaptureProtection();
+    void setCaptureProtected(bool value);
 
 private:
     static void onMap(wl_listener* listener, void* data);
@@ -48,6 +53,8 @@ private:
     wlr_scene_tree* surfaceTree_ = nullptr;
     double scale_ = 1.0;
     uint64_t pendingSync_ = 0;
+    // Carried over from the managed window this one was before.
+    bool captureProtected_ = false;
     wl_listener map_{};
     wl_listener unmap_{};
     wl_listener setGeometry_{};

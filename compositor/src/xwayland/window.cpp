@@ -84,6 +84,10 @@ void XwaylandWindow::handleXwmSync(uint64_t serial) {
     if (unmanaged_) unmanaged_->handleXwmSync(serial);
 }
 
+void XwaylandWindow::refreshCaptureProtection() {
+    if (unmanaged_) unmanaged_->refreshCaptureProtection();
+}
+
 bool XwaylandWindow::wantsUnmanaged() const {
     if (xsurface_->override_redirect) return true;
     for (wlr_xwayland_net_wm_window_type type : kPopupWindowTypes)
@@ -189,11 +193,14 @@ void XwaylandWindow::updateClassification() {
             if (xsurface_->height != sent.height) requested_.height = xsurface_->height;
         }
         kLog.debug("reclassifying X11 window={} as {}", xsurface_->window_id, "popup");
+        // The popup stays out of captures when the window was.
+        const bool captureProtected = view_->captureProtected();
         destroyWrapper();
         wlr_xwayland_surface_set_maximized(xsurface_, false, false);
         wlr_xwayland_surface_set_fullscreen(xsurface_, false);
         wlr_xwayland_surface_configure(xsurface_, requested_.x, requested_.y, requested_.width, requested_.height);
         createWrapper();
+        if (unmanaged_) unmanaged_->setCaptureProtected(captureProtected);
         return;
     }
     requested_ = {xsurface_->x, xsurface_->y, xsurface_->width, xsurface_->height};

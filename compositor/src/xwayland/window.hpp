@@ -30,6 +30,7 @@ public:
     // The X-coordinate layout changed.
     void syncGeometry();
     void handleXwmSync(uint64_t serial);
+    void refreshCaptureProtection();
     // The managed wrapper; null when there is none.
     View* view() const { return view_; }
     bool unmanaged() const { return unmanaged_ != nullptr; }

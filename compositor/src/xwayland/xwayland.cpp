@@ -291,6 +291,10 @@ void Xwayland::forget(XwaylandWindow* window) {
     windows_.erase(found);
 }
 
+void Xwayland::refreshCaptureProtection() {
+    for (const auto& window : windows_) window->refreshCaptureProtection();
+}
+
 uint64_t Xwayland::requestXwmSync(wlr_xwayland_surface* surface) {
     if (!xwm_ || wlr_xwayland_get_xwm_connection(xwayland_) != xwm_ || !barrierWindow_ ||
         xcb_connection_has_error(xwm_)) {

@@ -71,6 +71,9 @@ public:
     void handleOutputLayoutChange();
     void updatePrimaryOutput();
     void publishXsettings();
+    // A managed window's capture protection changed: the unmanaged windows
+    // follow it.
+    void refreshCaptureProtection();
 
     // Points the Xwayland server started later at the input emulation
     // socket (LIBEI_SOCKET, restored when this object goes); runs once.

@@ -38,6 +38,13 @@ public:
     virtual bool unmanagedKeyboardBlocked() = 0;
     virtual void giveUnmanagedKeyboard(wlr_surface* surface) = 0;
     virtual void releaseUnmanagedKeyboard(wlr_surface* surface) = 0;
+
+    // Capture protection of unmanaged X11 windows, which follow the managed
+    // window they belong to: whether the managed window of an X11 surface is
+    // protected from capture (false when the surface has none, and
+    // `managed` then false), and whether any managed X11 window is.
+    virtual bool x11WindowCaptureProtected(const wlr_xwayland_surface* surface, bool& managed) = 0;
+    virtual bool anyX11WindowCaptureProtected() = 0;
 };
 
 } // namespace halvoren

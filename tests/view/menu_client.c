@@ -1,0 +1,138 @@
+/* A window with an open menu and an open submenu, the way an application
+ * shows a menu bar's menu and one of its cascades: a 400 x 300 blue window,
+ * a 150 x 100 green menu at (20, 20) of the window and a 120 x 80 red
+ * submenu at (100, 40) of the menu. It prints "mapped" once all three are
+ * drawn and stays until the compositor closes the window.
+ *   menu_client <app_id> */
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <wayland-client.h>
+
+#include "client_globals.h"
+#include "shm_fill.h"
+#include "xdg-shell-client-protocol.h"
+
+struct part {
+	struct wl_surface *surface;
+	struct xdg_surface *xdg;
+	int width, height;
+	uint32_t rgb;
+	int configured;
+};
+
+static struct client_globals g;
+static struct part window = {.width = 400, .height = 300, .rgb = 0x0000ff};
+static struct part menu = {.width = 150, .height = 100, .rgb = 0x00ff00};
+static struct part submenu = {.width = 120, .height = 80, .rgb = 0xff0000};
+
+static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
+	(void)data;
+	xdg_wm_base_pong(base, serial);
+}
+
+static const struct xdg_wm_base_listener wm_base_listener = {ping};
+
+static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
+	struct part *part = data;
+	xdg_surface_ack_configure(xdg, serial);
+	struct wl_buffer *buffer = shm_fill_buffer(g.shm, part->width, part->height, part->rgb);
+	if (!buffer) exit(1);
+	wl_surface_attach(part->surface, buffer, 0, 0);
+	wl_surface_damage_buffer(part->surface, 0, 0, part->width, part->height);
+	wl_surface_commit(part->surface);
+	part->configured = 1;
+}
+
+static const struct xdg_surface_listener surface_listener = {surface_configure};
+
+static void toplevel_configure(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height,
+                               struct wl_array *states) {
+	(void)data, (void)toplevel, (void)width, (void)height, (void)states;
+}
+
+static void toplevel_close(void *data, struct xdg_toplevel *toplevel) {
+	(void)data, (void)toplevel;
+	exit(0);
+}
+
+static void toplevel_bounds(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height) {
+	(void)data, (void)toplevel, (void)width, (void)height;
+}
+
+static void toplevel_capabilities(void *data, struct xdg_toplevel *toplevel, struct wl_array *caps) {
+	(void)data, (void)toplevel, (void)caps;
+}
+
+static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configure, toplevel_close, toplevel_bounds,
+                                                               toplevel_capabilities};
+
+static void popup_configure(void *data, struct xdg_popup *popup, int32_t x, int32_t y, int32_t width,
+                            int32_t height) {
+	(void)data, (void)popup, (void)x, (void)y, (void)width, (void)height;
+}
+
+static void popup_done(void *data, struct xdg_popup *popup) {
+	(void)data, (void)popup;
+}
+
+static void popup_repositioned(void *data, struct xdg_popup *popup, uint32_t token) {
+	(void)data, (void)popup, (void)token;
+}
+
+static const struct xdg_popup_listener popup_listener = {popup_configure, popup_done, popup_repositioned};
+
+static void make_surface(struct part *part) {
+	part->surface = wl_compositor_create_surface(g.compositor);
+	part->xdg = xdg_wm_base_get_xdg_surface(g.wm_base, part->surface);
+	xdg_surface_add_listener(part->xdg, &surface_listener, part);
+}
+
+/* A popup of `parent` at (x, y) of the parent's geometry. */
+static void open_popup(struct part *part, struct part *parent, int x, int y) {
+	make_surface(part);
+	struct xdg_positioner *positioner = xdg_wm_base_create_positioner(g.wm_base);
+	xdg_positioner_set_size(positioner, part->width, part->height);
+	xdg_positioner_set_anchor_rect(positioner, x, y, 1, 1);
+	xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+	struct xdg_popup *popup = xdg_surface_get_popup(part->xdg, parent->xdg, positioner);
+	xdg_popup_add_listener(popup, &popup_listener, part);
+	xdg_positioner_destroy(positioner);
+	wl_surface_commit(part->surface);
+}
+
+static int dispatch_until(struct wl_display *display, const int *flag) {
+	while (!*flag)
+		if (wl_display_dispatch(display) < 0) return -1;
+	return 0;
+}
+
+int main(int argc, char **argv) {
+	if (argc < 2) {
+		fprintf(stderr, "usage: menu_client <app_id>\n");
+		return 2;
+	}
+	struct wl_display *display = wl_display_connect(NULL);
+	if (!display || client_globals_bind(display, &g) != 0) return 1;
+	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+
+	make_surface(&window);
+	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(window.xdg);
+	xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);
+	xdg_toplevel_set_app_id(toplevel, argv[1]);
+	wl_surface_commit(window.surface);
+	if (dispatch_until(display, &window.configured) != 0) return 1;
+
+	open_popup(&menu, &window, 20, 20);
+	if (dispatch_until(display, &menu.configured) != 0) return 1;
+	open_popup(&submenu, &menu, 100, 40);
+	if (dispatch_until(display, &submenu.configured) != 0) return 1;
+	wl_display_roundtrip(display);
+	printf("mapped\n");
+	fflush(stdout);
+	while (wl_display_dispatch(display) >= 0) {
+	}
+	return 0;
+}
