@@ -170,6 +170,29 @@ enabled = )") + (c.animated ? "true" : "false") + "\n");
     }
 }
 
+// A reload recolours the border at once; the next focus change animates.
+TEST_F(FocusChrome, AReloadRecoloursTheBorderAtOnce) {
+    const std::string slow = "[animation.border]\nduration_ms = 2000\ncurve = \"linear\"\nenabled = true\n";
+    startWith(kChromeBorder, slow);
+    View* first = open("reload.first");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(settled(first));
+    ASSERT_TRUE(seen([&](const test::Image& i) { return borderPixel(i, first) == kChromeFocused; }));
+
+    std::string next = chromeConfig(kChromeBorder, slow);
+    const std::string red = "focused = \"#ff0000\"";
+    next.replace(next.find(red), red.size(), "focused = \"#00ff00\"");
+    dir.write("config.toml", next);
+    compositor->server().handleConfigReload(reloadConfig());
+    EXPECT_FALSE(first->borderColor.running);
+    EXPECT_TRUE(seen([&](const test::Image& i) { return borderPixel(i, first) == 0x00ff00; }));
+
+    View* second = open("reload.second");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first->borderColor.running);
+    EXPECT_TRUE(seen([&](const test::Image& i) { return borderPixel(i, first) == kChromeUnfocused; }));
+}
+
 TEST_F(FocusChrome, AnUnfocusedWindowDimsGradually) {
     struct Case {
         const char* name;
