@@ -116,6 +116,34 @@ TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return parent->presented() && dialog->presented(); }));
 }
 
+// A dialog of its own is raised with its parent: over a fullscreen parent
+// it shares the parent's layer, and it goes back when the parent leaves it.
+TEST_F(Dialogs, APlainDialogStaysAboveItsFullscreenParent) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    start();
+    ASSERT_TRUE(open("viewer", "plain"));
+    View* parent = compositor->mappedView("viewer");
+    View* dialog = dialogOf("viewer");
+    ASSERT_EQ(dialog->attachParent, nullptr);
+    ASSERT_EQ(dialog->transientParent(), parent);
+    ASSERT_EQ(compositor->msg({"window-focus", parent->foreignId()}).status, 0);
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return parent->currentFullscreen(); }));
+    Workspace* workspace = parent->workspace;
+    EXPECT_EQ(dialog->rootTree->node.parent, workspace->fullscreenTree);
+    const wlr_box g = dialog->geometryBox();
+    const int x = dialog->layoutX() + g.x + g.width / 2;
+    const int y = dialog->layoutY() + g.y + g.height / 2;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const Image image = screenshot();
+        return image.width > 0 && image.at(x, y) == 0x0000ff;
+    }));
+
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !parent->currentFullscreen(); }));
+    EXPECT_EQ(dialog->rootTree->node.parent, dialog->homeTree());
+}
+
 TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {
     start();
     ASSERT_TRUE(open("editor"));

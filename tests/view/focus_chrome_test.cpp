@@ -36,7 +36,7 @@ constexpr uint32_t kChromeFocused = 0xff0000;
 constexpr uint32_t kChromeUnfocused = 0x0000ff;
 constexpr int kChromeBorder = 6;
 
-std::string chromeConfig(int borderWidth, const std::string& extra) {
+std::string chromeConfig(int borderWidth, const std::string& extra, bool animations = true) {
     return R"([general]
 mod_key = "super"
 [layout]
@@ -56,7 +56,7 @@ backdrop = "#ffffff"
 focused = "#ff0000"
 unfocused = "#0000ff"
 [animation]
-enabled = true
+enabled = )" + (animations ? "true" : "false") + R"(
 [animation.windows_in]
 enabled = false
 [animation.windows_out]
@@ -78,10 +78,10 @@ int colourDistance(uint32_t a, uint32_t b) {
 
 class FocusChrome : public test::PointerLive {
 protected:
-    void startWith(int borderWidth, const std::string& extra) {
+    void startWith(int borderWidth, const std::string& extra, bool animations = true) {
         for (const char* program : {"foot", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        dir.write("config.toml", chromeConfig(borderWidth, extra));
+        dir.write("config.toml", chromeConfig(borderWidth, extra, animations));
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<test::LiveCompositor>([file] { loadConfig(file.c_str()); });
         mouse = std::make_unique<test::TestPointer>(compositor->server(), "test mouse");
@@ -135,16 +135,19 @@ protected:
 TEST_F(FocusChrome, TheBorderTravelsToTheFocusedColourOverTheBorderTimeline) {
     struct Case {
         const char* name;
-        bool animated;
+        bool timeline;
+        bool animations;
     };
-    for (const Case& c : {Case{"animated", true}, Case{"timeline off", false}}) {
+    for (const Case& c : {Case{"animated", true, true}, Case{"timeline off", false, true},
+                          Case{"animations off", true, false}}) {
         SCOPED_TRACE(c.name);
+        const bool animated = c.timeline && c.animations;
         // Slow and linear, so that screenshots in the middle are easy to catch.
         startWith(kChromeBorder, std::string(R"(
 [animation.border]
 duration_ms = 2000
 curve = "linear"
-enabled = )") + (c.animated ? "true" : "false") + "\n");
+enabled = )") + (c.timeline ? "true" : "false") + "\n", c.animations);
         View* first = open("chrome.first");
         View* second = open("chrome.second");
         ASSERT_TRUE(first && second);
@@ -154,7 +157,7 @@ enabled = )") + (c.animated ? "true" : "false") + "\n");
         }));
 
         ASSERT_TRUE(focus(first));
-        EXPECT_EQ(first->borderColor.running, c.animated);
+        EXPECT_EQ(first->borderColor.running, animated);
         std::set<uint32_t> colours;
         ASSERT_TRUE(seen([&](const test::Image& i) {
             colours.insert(borderPixel(i, first));
@@ -164,10 +167,33 @@ enabled = )") + (c.animated ? "true" : "false") + "\n");
         const bool between = std::any_of(colours.begin(), colours.end(), [](uint32_t colour) {
             return channel(colour, 16) > 0x30 && channel(colour, 0) > 0x30;
         });
-        EXPECT_EQ(between, c.animated);
+        EXPECT_EQ(between, animated);
         EXPECT_FALSE(first->borderColor.running);
         stop();
     }
+}
+
+// A reload recolours the border at once; the next focus change animates.
+TEST_F(FocusChrome, AReloadRecoloursTheBorderAtOnce) {
+    const std::string slow = "[animation.border]\nduration_ms = 2000\ncurve = \"linear\"\nenabled = true\n";
+    startWith(kChromeBorder, slow);
+    View* first = open("reload.first");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(settled(first));
+    ASSERT_TRUE(seen([&](const test::Image& i) { return borderPixel(i, first) == kChromeFocused; }));
+
+    std::string next = chromeConfig(kChromeBorder, slow);
+    const std::string red = "focused = \"#ff0000\"";
+    next.replace(next.find(red), red.size(), "focused = \"#00ff00\"");
+    dir.write("config.toml", next);
+    compositor->server().handleConfigReload(reloadConfig());
+    EXPECT_FALSE(first->borderColor.running);
+    EXPECT_TRUE(seen([&](const test::Image& i) { return borderPixel(i, first) == 0x00ff00; }));
+
+    View* second = open("reload.second");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first->borderColor.running);
+    EXPECT_TRUE(seen([&](const test::Image& i) { return borderPixel(i, first) == kChromeUnfocused; }));
 }
 
 TEST_F(FocusChrome, AnUnfocusedWindowDimsGradually) {

@@ -470,11 +470,6 @@ bool View::presented() const {
     return rootTree && wlr_scene_node_coords(&rootTree->node, &x, &y);
 }
 
-void View::raiseToTop() {
-    if (rootTree) wlr_scene_node_raise_to_top(&rootTree->node);
-    if (Workspace* home = placementRoot()->workspace) home->raiseFloatingLayer();
-}
-
 void View::notifyOutputScale() {
     Output* output = currentOutput();
     if (!output || !rootSurface()) return;

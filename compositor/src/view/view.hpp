@@ -239,6 +239,11 @@ public:
     void setNodeEnabled(bool enabled);
     void setOnActiveWorkspace(bool active);
     bool presented() const;
+    // Stacking (view_transients.cpp): a window is raised with the windows
+    // it is a parent of above it, each kept over its parent's layer.
+    View* transientParent() const;
+    void syncTransientSceneParent();
+    void raiseTransientTree();
     void raiseToTop();
     void notifyOutputScale();
     void unconstrainPopup(wlr_xdg_popup* popup);
