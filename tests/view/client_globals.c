@@ -1,11 +1,33 @@
 #include "client_globals.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "presentation-time-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+
+static void fixed_configure(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height,
+                            struct wl_array *states) {
+	(void)data, (void)toplevel, (void)width, (void)height, (void)states;
+}
+
+static void fixed_close(void *data, struct xdg_toplevel *toplevel) {
+	(void)data, (void)toplevel;
+	exit(0);
+}
+
+static void fixed_bounds(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height) {
+	(void)data, (void)toplevel, (void)width, (void)height;
+}
+
+static void fixed_capabilities(void *data, struct xdg_toplevel *toplevel, struct wl_array *caps) {
+	(void)data, (void)toplevel, (void)caps;
+}
+
+const struct xdg_toplevel_listener client_fixed_toplevel_listener = {fixed_configure, fixed_close, fixed_bounds,
+                                                                     fixed_capabilities};
 
 static void global_added(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                          uint32_t version) {

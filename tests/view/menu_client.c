@@ -47,27 +47,6 @@ static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t seri
 
 static const struct xdg_surface_listener surface_listener = {surface_configure};
 
-static void toplevel_configure(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height,
-                               struct wl_array *states) {
-	(void)data, (void)toplevel, (void)width, (void)height, (void)states;
-}
-
-static void toplevel_close(void *data, struct xdg_toplevel *toplevel) {
-	(void)data, (void)toplevel;
-	exit(0);
-}
-
-static void toplevel_bounds(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height) {
-	(void)data, (void)toplevel, (void)width, (void)height;
-}
-
-static void toplevel_capabilities(void *data, struct xdg_toplevel *toplevel, struct wl_array *caps) {
-	(void)data, (void)toplevel, (void)caps;
-}
-
-static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configure, toplevel_close, toplevel_bounds,
-                                                               toplevel_capabilities};
-
 static void popup_configure(void *data, struct xdg_popup *popup, int32_t x, int32_t y, int32_t width,
                             int32_t height) {
 	(void)data, (void)popup, (void)x, (void)y, (void)width, (void)height;
@@ -120,7 +99,7 @@ int main(int argc, char **argv) {
 
 	make_surface(&window);
 	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(window.xdg);
-	xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);
+	xdg_toplevel_add_listener(toplevel, &client_fixed_toplevel_listener, NULL);
 	xdg_toplevel_set_app_id(toplevel, argv[1]);
 	wl_surface_commit(window.surface);
 	if (dispatch_until(display, &window.configured) != 0) return 1;

@@ -163,9 +163,10 @@ TEST_F(ScreenCapture, ASingleWindowCaptureShowsMenusAndSubmenus) {
     };
     // Window coordinates: the window, the menu, the submenu outside the menu.
     const Spot kSpots[] = {{300, 250, 0x0000ff}, {50, 50, 0x00ff00}, {200, 100, 0xff0000}};
-    const int wx = view->layoutX() + view->geometryBox().x, wy = view->layoutY() + view->geometryBox().y;
     Image image;
+    // Where the window is as the shot is taken (it may still be settling).
     EXPECT_TRUE(grim({}, image, [&](const Image& shot) {
+        const int wx = view->layoutX() + view->geometryBox().x, wy = view->layoutY() + view->geometryBox().y;
         return std::ranges::all_of(kSpots, [&](const Spot& s) { return shot.at(wx + s.x, wy + s.y) == s.colour; });
     })) << "the screen does not show the menus";
     EXPECT_TRUE(grim({"-T", view->foreignId()}, image, [&](const Image& shot) {

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "config/config_store.hpp"
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/action_support.hpp"
-#include "config/config_store.hpp"
 #include "keybinds/keybind.hpp"
 #include "output/output.hpp"
 #include "view/focus_manager.hpp"
@@ -63,7 +63,10 @@ bool actionExtentStep(Server& server, const Keybind&, std::string*) {
     return true;
 }
 
-double clampedFraction(double value) { return std::min(std::max(value, 0.1), 1.0); }
+constexpr double kMinFraction = 0.1;
+
+// The larger of the minimum and the value first, then at most the whole area.
+double clampedFraction(double value) { return std::min(std::max(value, kMinFraction), 1.0); }
 
 template <bool Horizontal>
 void setFloating(View& window, double value) {

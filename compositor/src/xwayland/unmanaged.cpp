@@ -90,20 +90,19 @@ void XwaylandUnmanaged::setCaptureProtected(bool value) {
 
 void XwaylandUnmanaged::refreshCaptureProtection() {
     if (!tree_) return;
+    // The first managed window among the X11 parents decides; a chain that
+    // is too long (or a cycle) counts as having none.
     constexpr int kMaxAncestors = 64;
-    bool excluded = false;
-    bool found = false;
     int steps = 0;
     for (const wlr_xwayland_surface* at = xsurface_->parent; at && steps < kMaxAncestors; at = at->parent, ++steps) {
         bool managed = false;
-        const bool protectedParent = owner_.host.x11WindowCaptureProtected(at, managed);
+        const bool parentProtected = owner_.host.x11WindowCaptureProtected(at, managed);
         if (!managed) continue;
-        excluded = captureProtected_ || protectedParent;
-        found = true;
-        break;
+        brivelfx_scene_node_set_capture_excluded(&tree_->node, captureProtected_ || parentProtected);
+        return;
     }
-    if (!found) excluded = captureProtected_ || owner_.host.anyX11WindowCaptureProtected();
-    brivelfx_scene_node_set_capture_excluded(&tree_->node, excluded);
+    brivelfx_scene_node_set_capture_excluded(&tree_->node,
+                                             captureProtected_ || owner_.host.anyX11WindowCaptureProtected());
 }
 
 void XwaylandUnmanaged::onUnmap(wl_listener* listener, void*) {
