@@ -92,6 +92,7 @@ if [ -n "${ONLY:-}" ]; then
 fi
 for round in ${ROUNDS:-1}; do
     run_brivel "brivelwc effects off" off
+    for e in corners shadow blur; do run_brivel "brivelwc $e only" $e; done
     run_brivel "brivelwc effects on" on
     run_brivel "brivelwc on, optimized blur" on true
     run_weston

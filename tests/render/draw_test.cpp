@@ -219,6 +219,66 @@ TEST(Texture, SampleBoundsKeepNeighbouringTexelsOut) {
     wlr_buffer_drop(target);
 }
 
+// Drawn texel for pixel, a bilinear texture shows exactly its texels in any
+// transform; scaled or shifted by part of a texel it is still filtered.
+TEST(Texture, BilinearTexelForPixelIsExactAndScaledStillBlends) {
+    auto& h = GlHarness::get();
+    constexpr int kWidth = 6, kHeight = 4;
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < kWidth * kHeight; i++) texels.push_back(0xff000000u | ((i * 0x2b1f37u) & 0xffffffu));
+    wlr_texture* texture = makeTexture(h, kWidth, kHeight, texels);
+    ASSERT_NE(texture, nullptr);
+    wlr_buffer* target = h.makeTarget(32, 32, {0, 0, 0, 255});
+    auto draw = [&](wl_output_transform transform, wlr_fbox src, wlr_box dst, wlr_scale_filter_mode filter) {
+        fx_render_pass* pass = h.begin(target);
+        addRect(pass, {0, 0, 32, 32}, {0, 0, 0, 255}, WLR_RENDER_BLEND_MODE_NONE);
+        auto options = textureOptions(texture, dst);
+        options.base.transform = transform;
+        options.base.src_box = src;
+        options.base.filter_mode = filter;
+        fx_render_pass_add_texture(pass, &options);
+        EXPECT_TRUE(h.submit(pass));
+        return h.read(target);
+    };
+    auto differing = [](const Pixels& a, const Pixels& b) {
+        int count = 0;
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) count += a.raw(x, y) != b.raw(x, y);
+        return count;
+    };
+
+    Pixels plain = draw(WL_OUTPUT_TRANSFORM_NORMAL, {}, {5, 3, kWidth, kHeight}, WLR_SCALE_FILTER_BILINEAR);
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) EXPECT_EQ(plain.raw(5 + x, 3 + y), texels[y * kWidth + x]) << x << "," << y;
+
+    struct Case {
+        const char* name;
+        wl_output_transform transform;
+        wlr_fbox src;
+        wlr_box dst;
+        bool exact;
+    };
+    const Case kCases[] = {
+        {"rotated", WL_OUTPUT_TRANSFORM_90, {}, {2, 7, kHeight, kWidth}, true},
+        {"flipped", WL_OUTPUT_TRANSFORM_FLIPPED_180, {}, {9, 1, kWidth, kHeight}, true},
+        {"cropped", WL_OUTPUT_TRANSFORM_NORMAL, {1, 1, 4, 2}, {3, 3, 4, 2}, true},
+        {"scaled", WL_OUTPUT_TRANSFORM_NORMAL, {}, {0, 0, 3 * kWidth, 3 * kHeight}, false},
+        {"half texel", WL_OUTPUT_TRANSFORM_NORMAL, {0.5, 0, 5, 4}, {4, 4, 5, 4}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Pixels bilinear = draw(c.transform, c.src, c.dst, WLR_SCALE_FILTER_BILINEAR);
+        Pixels nearest = draw(c.transform, c.src, c.dst, WLR_SCALE_FILTER_NEAREST);
+        if (c.exact) {
+            EXPECT_EQ(differing(bilinear, nearest), 0);
+        } else {
+            EXPECT_GT(differing(bilinear, nearest), 0);
+        }
+    }
+    wlr_texture_destroy(texture);
+    wlr_buffer_drop(target);
+}
+
 TEST(Texture, RoundedCornersAndCutOut) {
     auto& h = GlHarness::get();
     wlr_texture* texture = makeTexture(h, 1, 1, {0xff00ff00});

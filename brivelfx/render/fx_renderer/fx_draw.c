@@ -195,6 +195,16 @@ static bool wait_timeline(struct fx_renderer *renderer,
 	return ok;
 }
 
+/* Whether a source box in texels lands one texel on one pixel of the
+ * destination, texel centres on pixel centres. */
+static bool maps_texels_to_pixels(const struct wlr_fbox *src, const struct wlr_box *dst,
+		enum wl_output_transform transform) {
+	double width = transform & WL_OUTPUT_TRANSFORM_90 ? dst->height : dst->width;
+	double height = transform & WL_OUTPUT_TRANSFORM_90 ? dst->width : dst->height;
+	return src->x == floor(src->x) && src->y == floor(src->y) &&
+		src->width == width && src->height == height;
+}
+
 /* Draws the part of a texture inside `part` (all of it when null), with the
  * corner and clip shader or with the plain one. */
 static void add_texture_part(struct fx_render_pass *pass,
@@ -219,6 +229,14 @@ static void add_texture_part(struct fx_render_pass *pass,
 	struct wlr_box dst_box;
 	wlr_render_texture_options_get_dst_box(options, &dst_box);
 	float alpha = wlr_render_texture_options_get_alpha(options);
+
+	enum wlr_scale_filter_mode filter = options->filter_mode;
+	if (filter == WLR_SCALE_FILTER_BILINEAR &&
+			maps_texels_to_pixels(&src_fbox, &dst_box, options->transform)) {
+		// Every pixel samples a texel centre: nearest gives the same colour for
+		// less work, which software GL feels most.
+		filter = WLR_SCALE_FILTER_NEAREST;
+	}
 
 	struct wlr_box corner_box = dst_box;
 	if (fx_options->corner_box != NULL && !wlr_box_empty(fx_options->corner_box)) {
@@ -255,7 +273,7 @@ static void add_texture_part(struct fx_render_pass *pass,
 	glUseProgram(shader->program);
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(texture->target, texture->tex);
-	switch (options->filter_mode) {
+	switch (filter) {
 	case WLR_SCALE_FILTER_BILINEAR:
 		glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 		glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
