@@ -1,8 +1,7 @@
 // The animation slots of a window's surface tree: the animation effect of
 // its movement (position, size or the workspace's layout motion), the drag
 // deformation while the wobble runs, and the opening or scratchpad fade.
-// Each slot holds a program only while its animation runs. A card of the
-// overview gets the same slots and the window's shader effects on its nodes.
+// Each slot holds a program only while its animation runs.
 
 #include <algorithm>
 
@@ -23,8 +22,6 @@ constexpr auto slotOf(AnimationEvent event) { return static_cast<uint32_t>(event
 
 constexpr AnimationEvent kViewSlots[] = {AnimationEvent::WindowsMove, AnimationEvent::WindowsResize,
                                          AnimationEvent::WindowsIn, AnimationEvent::Scratchpad};
-constexpr AnimationEvent kCardSlots[] = {AnimationEvent::WindowsMove, AnimationEvent::WindowsIn,
-                                         AnimationEvent::Scratchpad};
 
 void clearSlot(wlr_scene_node* node, AnimationEvent event) {
     wlr_scene_node_set_animation(node, slotOf(event), nullptr, nullptr);
@@ -72,8 +69,8 @@ void View::syncAnimationSlots() {
         return;
     }
 
-    const AnimatedValue& movement = movementOf(*this);
-    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement, 0.0f);
+    const AnimatedValue* movement = &movementOf(*this);
+    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, *movement, 0.0f);
 
     // The wobble of a dragged window.
     fx_effect_shader* deformation = registry->deformationShader();
@@ -96,8 +93,17 @@ void View::syncAnimationSlots() {
 
     bindFade(*this, *registry, target);
 
-    animationSlotsBound = movement.running || deformationApplied || fade.running;
+    animationSlotsBound = movement->running || deformationApplied || fade.running;
 }
+
+// A card of the overview shows the window elsewhere: its tree gets the
+// movement and the fades, its nodes the window's shader effects.
+namespace {
+
+constexpr AnimationEvent kCardSlots[] = {AnimationEvent::WindowsMove, AnimationEvent::WindowsIn,
+                                         AnimationEvent::Scratchpad};
+
+} // namespace
 
 void View::syncAnimationEffects(wlr_scene_tree* tree, wlr_scene_tree* content, wlr_scene_border* border,
                                 const BorderEffectGate& gate, Output* output, float zoom) {
