@@ -68,6 +68,8 @@ wlr_scene_buffer* copySceneBuffer(wlr_scene_tree* target, wlr_scene_buffer* from
     wlr_scene_buffer_set_corner_radii(to, from->corner_radii);
     wlr_scene_buffer_set_corner_box(to, &from->corner_box);
     wlr_scene_buffer_set_opacity(to, from->opacity);
+    if (const pixman_region32_t* clip = wlr_scene_node_get_clip_region(&from->node))
+        wlr_scene_node_set_clip_region(&to->node, clip);
     wlr_scene_buffer_copy_color(to, from);
     return to;
 }

@@ -10,8 +10,8 @@ struct wlr_scene_tree;
 namespace halvoren {
 
 // A static buffer node under `target` at (x, y) that shows what `from`
-// shows, with its size, crop, transform, corners, opacity and colour; null
-// when it cannot be made.
+// shows, with its size, crop, transform, corners, opacity, shape and colour;
+// null when it cannot be made.
 wlr_scene_buffer* copySceneBuffer(wlr_scene_tree* target, wlr_scene_buffer* from, int x, int y);
 
 // Copies every enabled rectangle, buffer and border node at or below `from`
