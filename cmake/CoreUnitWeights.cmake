@@ -17,7 +17,7 @@ set(kBrivelCoreUnitWeights
   src/server/close_snapshot.cpp 2 src/ipc/ipc_effects_query.cpp 2
   src/ipc/ipc_config_replace.cpp 2 src/server/server_input.cpp 2 src/config/config_merge.cpp 2
   src/config/config_parse.cpp 2 src/config/fields/appearance_table.cpp 2
-  src/config/fields/hot_corners_table.cpp 2 src/config/fields/general_table.cpp 2 src/config/fields/security_context_rule_table.cpp 2
+  src/config/fields/hot_corners_table.cpp 2 src/config/fields/security_context_rule_table.cpp 2
   src/ipc/ipc_output_queries.cpp 2 src/server/image_capture.cpp 2 src/input/keyboard.cpp 2
   src/config/config_schema.cpp 4 src/overview/overview_cards.cpp 2
   src/ipc/ipc_window_queries.cpp 2 src/ipc/ipc_json.cpp 2 src/server/server_keybinds.cpp 2
@@ -26,7 +26,8 @@ set(kBrivelCoreUnitWeights
   src/keybinds/action_string.cpp 2 src/output/drm_exclusion.cpp 2
   src/server/server_input_capture.cpp 2 src/server/server_config.cpp 2 src/output/output.cpp 2
   # Groups of these stayed over 15 s: two at a time.
-  src/config/fields/layer_rule_table.cpp 2 src/config/fields/leaf_fields.cpp 2
+  src/config/fields/general_table.cpp 2 src/config/fields/layer_rule_table.cpp 2
+  src/config/fields/leaf_fields.cpp 2
   src/config/config_change.cpp 2 src/config/config_fields.cpp 2
   src/config/effect_references.cpp 2 src/config/registry.cpp 2
   src/effects/effect_selection.cpp 2 src/effects/effect_tables.cpp 2 src/effects/effects_table.cpp 2
