@@ -2,15 +2,21 @@
 # that nearly every unit includes are parsed once per target (or once for
 # all tests) instead of once per unit. Only C++ units use them.
 
-# The headers of the compositor's own code.
-set(BRIVEL_PCH_HEADERS
+# The standard headers nearly every unit includes.
+set(BRIVEL_STD_PCH_HEADERS
   <algorithm> <array> <chrono> <cmath> <cstdint> <cstring> <filesystem> <format> <functional>
   <map> <memory> <optional> <span> <string> <string_view> <unordered_map> <utility> <variant>
-  <vector>
-  <nlohmann/json.hpp> <toml++/toml.hpp>)
+  <vector>)
 
-# The tests add their frameworks and the headers they use most.
-set(BRIVEL_TEST_PCH_HEADERS ${BRIVEL_PCH_HEADERS}
+# The headers of the compositor's own code.
+set(BRIVEL_PCH_HEADERS ${BRIVEL_STD_PCH_HEADERS} <nlohmann/json.hpp> <toml++/toml.hpp>)
+
+# The tests add their frameworks and the headers they use most. The JSON and
+# TOML libraries stay out: a precompiled header saves their parsing, not the
+# parser templates their inline functions instantiate at the end of every
+# unit, and most test units use neither; writing them into the header costs
+# more than it saves the units that do.
+set(BRIVEL_TEST_PCH_HEADERS ${BRIVEL_STD_PCH_HEADERS}
   <fstream> <set> <sstream> <thread> <gmock/gmock.h> <gtest/gtest.h>)
 
 # Headers of the Qt widget code, on top of the standard ones.

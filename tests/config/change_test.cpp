@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "config/config.hpp"
 #include "config/config_change.hpp"
 #include "rule_test_support.hpp"
@@ -21,8 +19,9 @@ namespace {
 
 struct ChangeCase {
     const char* name;
-    // Edits the previous and the next configuration, both defaults at first.
-    std::function<void(Config& previous, Config& next)> edit;
+    // Edits the previous and the next configuration, both defaults at first
+    // (a plain function: a std::function per case costs the unit its own code).
+    void (*edit)(Config& previous, Config& next);
     const char* change;
     const char* effects;
 };

@@ -22,23 +22,15 @@ namespace halvoren::test {
 
 class TableRead : public ::testing::Test {
 protected:
+    // Out of line, with read(): the record's members are made, moved and
+    // destroyed in one unit instead of in every test unit.
+    TableRead();
+    ~TableRead() override;
+
     void SetUp() override { detail::resetConfigStoreForTesting(); }
     void TearDown() override { detail::resetConfigStoreForTesting(); }
 
-    std::vector<std::string> read(const std::string& text) {
-        detail::resetConfigStoreForTesting();
-        toml::table table = parseText(text);
-        record = Config{};
-        references.clear();
-        std::vector<configmerge::EffectDeclaration> none;
-        registry::ReadContext context{&record, &references, &none, &none};
-        {
-            Section root(table, "", configStore().diagnostics);
-            for (const auto& field : configFields()) field.read(root, record, context);
-        }
-        configStore().sortDiagnostics();
-        return messages(configStore().diagnostics);
-    }
+    std::vector<std::string> read(const std::string& text);
 
     // The severities of the last read, in the order of its messages.
     std::vector<ConfigDiagnostic::Severity> severities() const {

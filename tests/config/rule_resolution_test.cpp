@@ -34,7 +34,7 @@ TEST_P(Patterns, MatchBySearch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Patterns,
-    ::testing::Values(PatternCase{{}, std::nullopt, true}, PatternCase{{""}, std::nullopt, true},
+    ::testing::ValuesIn(std::vector<PatternCase>{PatternCase{{}, std::nullopt, true}, PatternCase{{""}, std::nullopt, true},
                       PatternCase{{"", ""}, "anything", true}, PatternCase{{"foot"}, std::nullopt, false},
                       PatternCase{{"foo"}, "my foo window", true}, PatternCase{{"^foo$"}, "my foo window", false},
                       PatternCase{{"^org\\.gnome\\.Nautilus$"}, "org.gnome.Nautilus", true},
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{{"firefox", "chromium"}, "org.chromium.Chromium", true},
                       PatternCase{{"", "firefox"}, "foot", true}, PatternCase{{"", "firefox"}, std::nullopt, false},
                       PatternCase{{"FOOT"}, "foot", false}, PatternCase{{"\\u0041"}, "A", true},
-                      PatternCase{{"[^]x"}, "ax", true}, PatternCase{{"(a)|\\1b"}, "b", true}));
+                      PatternCase{{"[^]x"}, "ax", true}, PatternCase{{"(a)|\\1b"}, "b", true}}));
 
 TEST(RulePatterns, ABadPatternIsRefusedWholly) {
     RegexPatterns p = patterns({"kept"});
@@ -165,7 +165,7 @@ const WindowRuleState kFloating{.isFloating = true};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowRuleConditions,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<ConditionCase>{
         ConditionCase{"no conditions", [](WindowRule&) {}, std::nullopt, std::nullopt, std::nullopt, {}, 0, true},
         ConditionCase{"empty title pattern, no title", [](WindowRule& r) { r.title = patterns({""}); }, "foot",
                       std::nullopt, std::nullopt, {}, 0, true},
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"after start-up, too early", [](WindowRule& r) { r.atStartup = false; }, "foot", "t",
                       std::nullopt, {}, 59999, false},
         ConditionCase{"after start-up, in time", [](WindowRule& r) { r.atStartup = false; }, "foot", "t",
-                      std::nullopt, {}, 60000, true}),
+                      std::nullopt, {}, 60000, true}}),
     halvoren::test::CaseName{});
 
 TEST(WindowRules, TitlePatternsAreNoticed) {

@@ -54,7 +54,7 @@ TEST_P(SectionInteger, AcceptsConvertsAndClamps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SectionInteger,
-    ::testing::Values(IntegerCase{"7", 0, 10, 7, ""}, IntegerCase{"2.0", 0, 10, 2, ""},
+    ::testing::ValuesIn(std::vector<IntegerCase>{IntegerCase{"7", 0, 10, 7, ""}, IntegerCase{"2.0", 0, 10, 2, ""},
                       IntegerCase{"true", 0, 10, 1, ""}, IntegerCase{"false", 1, 10, 1, "t.k = 0 out of range, clamped to 1"},
                       IntegerCase{"2.5", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
                       IntegerCase{"1e19", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "t.k = 5000000000 out of range, clamped to 2147483647"},
                       IntegerCase{"1e12", 0, 10, 10, "t.k = 1000000000000 out of range, clamped to 10"},
                       IntegerCase{"-3", 0, 10, 0, "t.k = -3 out of range, clamped to 0"},
-                      IntegerCase{"10", 0, 10, 10, ""}));
+                      IntegerCase{"10", 0, 10, 10, ""}}));
 
 struct RealCase {
     const char* value;
@@ -90,7 +90,7 @@ TEST_P(SectionReal, AcceptsConvertsAndClamps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SectionReal,
-    ::testing::Values(RealCase{"7", 0, 10, 7.0, ""}, RealCase{"0.25", 0, 1, 0.25, ""},
+    ::testing::ValuesIn(std::vector<RealCase>{RealCase{"7", 0, 10, 7.0, ""}, RealCase{"0.25", 0, 1, 0.25, ""},
                       RealCase{"true", 0, 1, std::nullopt, "ignoring t.k (expected number)"},
                       RealCase{"nan", 0, 1, std::nullopt, "ignoring t.k (expected number)"},
                       RealCase{"9007199254740993", 0, 1e300, std::nullopt, "ignoring t.k (expected number)"},
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{"inf", 0, 1, 1.0, "t.k = inf out of range, clamped to 1"},
                       RealCase{"-2.5", -1, 1, -1.0, "t.k = -2.5 out of range, clamped to -1"},
                       RealCase{"1e20", 0, 0.05, 0.05, "t.k = 1e+20 out of range, clamped to 0.05"},
-                      RealCase{"\"x\"", 0, 1, std::nullopt, "ignoring t.k (expected number)"}));
+                      RealCase{"\"x\"", 0, 1, std::nullopt, "ignoring t.k (expected number)"}}));
 
 TEST(Section, TextBooleanColorAndTheirRejections) {
     std::optional<std::string> text;

@@ -48,7 +48,7 @@ const std::string kData = "/usr/local/share/brivelwc/config.toml";
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, Lookup,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<LookupCase>{
         LookupCase{{}, "/xdg", "/home/u", {}, {"/xdg/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
         LookupCase{{}, "/xdg/", "/home/u", {}, {"/xdg/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
         LookupCase{{}, "", "/home/u", "", {"/home/u/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/usr/local/share/brivelwc-go/config.toml"}},
         LookupCase{"brivel-gox", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
         LookupCase{"Brivel-Go", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
-        LookupCase{"", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}}));
+        LookupCase{"", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}}}));
 
 TEST(Lookup, SelectionTakesTheFirstThingThatIsThere) {
     TempDir dir;
@@ -111,14 +111,14 @@ TEST_P(LookupInHome, SelectsTheFirstExistingCandidate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, LookupInHome,
-    ::testing::Values(HomeCase{{}, {}, ".config/brivelwc/config.toml", false},
+    ::testing::ValuesIn(std::vector<HomeCase>{HomeCase{{}, {}, ".config/brivelwc/config.toml", false},
                       HomeCase{{}, {"opt/brivelwc/config.toml"}, "opt/brivelwc/config.toml", true},
                       HomeCase{{}, {"opt/brivelwc/config.toml", "etc/brivelwc/config.toml"}, "etc/brivelwc/config.toml", true},
                       HomeCase{{}, {"etc/brivelwc/config.toml", ".config/brivelwc/config.toml"},
                                ".config/brivelwc/config.toml", true},
                       HomeCase{"brivel-go", {".config/brivelwc/config.toml", "etc/brivelwc-go/config.toml"},
                                "etc/brivelwc-go/config.toml", true},
-                      HomeCase{"brivel-go", {".config/brivelwc/config.toml"}, ".config/brivelwc-go/config.toml", false}));
+                      HomeCase{"brivel-go", {".config/brivelwc/config.toml"}, ".config/brivelwc-go/config.toml", false}}));
 
 TEST(Lookup, AnEmptyListSelectsTheUserFile) {
     ScopedEnv configHome("XDG_CONFIG_HOME", "/nowhere-brivel");

@@ -103,7 +103,7 @@ OutputRule withMinimum(OutputRule rule, int32_t minimum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorkspaceLists,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<WorkspaceListCase>{
         WorkspaceListCase{"nothing configured", {}, {}, false, true, 0, {"1"}},
         WorkspaceListCase{"a fixed count", {fixedCount("DP-1", 3)}, {named("ignored")}, false, false, 0, {"1", "2", "3"}},
         WorkspaceListCase{"fixed names", {fixedNames("DP-1", {"mail", "web"})}, {}, false, false, 0, {"*mail", "*web"}},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         WorkspaceListCase{"seventy names with empty above", {}, manyNamed(70), true, true, 8,
                           join(join({"1"}, range("*w", 1, 62)), {"64"})},
         WorkspaceListCase{"a rule of another output has no say",
-                          {fixedCount("HDMI-A-1", 4)}, {}, false, true, 0, {"1"}}),
+                          {fixedCount("HDMI-A-1", 4)}, {}, false, true, 0, {"1"}}}),
     halvoren::test::CaseName{});
 
 TEST(OutputRuleSelection, TheDescriptorWinsWhereverItStands) {
@@ -186,7 +186,7 @@ TEST_P(GapPrecedence, ForOneWorkspace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GapPrecedence,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<GapCase>{
         GapCase{"no rule", {}, -1, "web", 0, 8, 8},
         GapCase{"this output beats every output, either order",
                 {withGap(named("web", "DP-1"), 20), withGap(named("web"), 10)}, -1, "web", 0, 20, 20},
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"a named rule never applies to an unnamed slot", {withGap(named("3"), 12)}, -1, std::nullopt, 2, 8, 8},
         GapCase{"another output's rule", {withGap(named("web", "HDMI-A-1"), 30)}, -1, "web", 0, 8, 8},
         GapCase{"a rule by the output's descriptor", {withGap(named("web", kDescriptor), 16)}, -1, "web", 0, 16, 16},
-        GapCase{"a fixed tab bar gap stays", {withGap(named("web"), 12)}, 3, "web", 0, 12, 3}),
+        GapCase{"a fixed tab bar gap stays", {withGap(named("web"), 12)}, 3, "web", 0, 12, 3}}),
     halvoren::test::CaseName{});
 
 TEST(WorkspaceLayouts, OverridesAndTheOutputRuleApply) {
@@ -249,7 +249,7 @@ TEST_P(WorkspaceRuleTargets, Exist) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorkspaceRuleTargets,
-    ::testing::Values(TargetCase{"index 64 anywhere", {}, indexed(64), true},
+    ::testing::ValuesIn(std::vector<TargetCase>{TargetCase{"index 64 anywhere", {}, indexed(64), true},
                       TargetCase{"index 65 anywhere", {}, indexed(65), false},
                       TargetCase{"index 65 with an output of 70", {fixedCount("DP-1", 70)}, indexed(65), true},
                       TargetCase{"a name anywhere", {}, named("web"), true},
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"a name against a count", {fixedCount("DP-1", 3)}, named("a", "DP-1"), false},
                       TargetCase{"a dynamic output", {outputRule("DP-1")}, indexed(9, "DP-1"), true},
                       TargetCase{"the first rule of a name decides",
-                                 {fixedCount("DP-1", 2), fixedCount("dp-1", 9)}, indexed(5, "DP-1"), false}),
+                                 {fixedCount("DP-1", 2), fixedCount("dp-1", 9)}, indexed(5, "DP-1"), false}}),
     halvoren::test::CaseName{});
 
 TEST(FixedWorkspaceOwners, OnlyAUniqueOwnerCounts) {

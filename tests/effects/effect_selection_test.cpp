@@ -58,9 +58,9 @@ TEST_P(UnusedFirst, PicksTheLeastHeldMemberLowestIndexFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, UnusedFirst,
-                         ::testing::Values(UnusedFirstCase{{1, 0, 0}, "b"}, UnusedFirstCase{{2, 1, 1}, "b"},
+                         ::testing::ValuesIn(std::vector<UnusedFirstCase>{UnusedFirstCase{{1, 0, 0}, "b"}, UnusedFirstCase{{2, 1, 1}, "b"},
                                            UnusedFirstCase{{0, 0, 0}, "a"}, UnusedFirstCase{{}, "a"},
-                                           UnusedFirstCase{{1}, "b"}));
+                                           UnusedFirstCase{{1}, "b"}}));
 
 TEST(EffectSelection, EmptyPoolPicksNothing) {
     EffectMemberPick pick = pickEffectMember({}, {}, EffectSelectionPolicy::RoundRobin, "x", 3);
@@ -208,7 +208,7 @@ TEST_P(Refusals, LeaveTheSlotAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, Refusals,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<RefusalCase>{
         RefusalCase{EffectSlotAction::Set, "", "", EffectKind::Window, "effect name is required"},
         RefusalCase{EffectSlotAction::Set, "", "nope", EffectKind::Window, "unknown effect 'nope'"},
         RefusalCase{EffectSlotAction::Set, "", "glow", EffectKind::Window,
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "effect 'edges' is a border pool, not a window pool"},
         RefusalCase{EffectSlotAction::Cycle, "", "q", EffectKind::Window, "effect 'q' is a preset; a pool is required"},
         RefusalCase{EffectSlotAction::Toggle, "", "q", EffectKind::Window, "unexpected effect argument"},
-        RefusalCase{EffectSlotAction::Reset, "", "q", EffectKind::Window, "unexpected effect argument"}));
+        RefusalCase{EffectSlotAction::Reset, "", "q", EffectKind::Window, "unexpected effect argument"}}));
 
 TEST(EffectSelection, CycleWalksThePoolAndAOneMemberPoolOnlyTakesOver) {
     Effects effects = sample();
@@ -325,12 +325,12 @@ TEST_P(BorderGate, DecidesWhetherTheBorderEffectIsDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, BorderGate,
-                         ::testing::Values(GateCase{{true, false, true, false, false}, true},
+                         ::testing::ValuesIn(std::vector<GateCase>{GateCase{{true, false, true, false, false}, true},
                                            GateCase{{false, false, true, false, false}, false},
                                            GateCase{{false, true, true, false, false}, true},
                                            GateCase{{true, false, true, true, false}, false},
                                            GateCase{{true, false, true, false, true}, false},
-                                           GateCase{{true, true, false, false, false}, false}));
+                                           GateCase{{true, true, false, false, false}, false}}));
 
 TEST(BorderPadding, OnlyACompiledBorderPresetPads) {
     EffectPreset border = preset("glow", EffectKind::Border);

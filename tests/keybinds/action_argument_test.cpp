@@ -49,29 +49,29 @@ TEST_P(Payload, ReadsTheWordsByKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     None, Payload,
-    testing::Values(PayloadCase{"config-reload", {}, std::monostate{}},
+    testing::ValuesIn(std::vector<PayloadCase>{PayloadCase{"config-reload", {}, std::monostate{}},
                     PayloadCase{"config-reload", {"x"}, kRefused},
-                    PayloadCase{"cursor-hide", {""}, kRefused}));
+                    PayloadCase{"cursor-hide", {""}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Command, Payload,
-    testing::Values(PayloadCase{"spawn", {"foot"}, SpawnArg{"foot"}},
+    testing::ValuesIn(std::vector<PayloadCase>{PayloadCase{"spawn", {"foot"}, SpawnArg{"foot"}},
                     PayloadCase{"spawn", {"--output", "x"}, SpawnArg{"--output x"}},
                     PayloadCase{"spawn", {"", "foot"}, SpawnArg{"foot"}},
                     PayloadCase{"spawn", {"foot", "", "x"}, SpawnArg{"foot  x"}},
-                    PayloadCase{"spawn", {}, kRefused}, PayloadCase{"spawn", {"", ""}, kRefused}));
+                    PayloadCase{"spawn", {}, kRefused}, PayloadCase{"spawn", {"", ""}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Submap, Payload,
-    testing::Values(PayloadCase{"submap", {"resize"}, SubmapArg{"resize"}},
+    testing::ValuesIn(std::vector<PayloadCase>{PayloadCase{"submap", {"resize"}, SubmapArg{"resize"}},
                     PayloadCase{"submap", {"reset"}, SubmapArg{"reset"}},
                     PayloadCase{"submap", {"disable"}, kRefused}, PayloadCase{"submap", {"a]b"}, kRefused},
                     PayloadCase{"submap", {""}, kRefused}, PayloadCase{"submap", {}, kRefused},
-                    PayloadCase{"submap", {"a", "b"}, kRefused}, PayloadCase{"submap", {"--name"}, kRefused}));
+                    PayloadCase{"submap", {"a", "b"}, kRefused}, PayloadCase{"submap", {"--name"}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Fractions, Payload,
-    testing::Values(PayloadCase{"window-set-primary-extent", {"0.1"}, FractionArg{0.1}},
+    testing::ValuesIn(std::vector<PayloadCase>{PayloadCase{"window-set-primary-extent", {"0.1"}, FractionArg{0.1}},
                     PayloadCase{"window-set-secondary-extent", {"4"}, FractionArg{4}},
                     PayloadCase{"window-set-primary-extent", {"1e-1"}, FractionArg{0.1}},
                     PayloadCase{"window-set-primary-extent", {"4.01"}, kRefused},
@@ -88,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PayloadCase{"window-modify-primary-extent", {"0.95"}, kRefused},
                     PayloadCase{"window-modify-primary-extent", {"nan"}, kRefused},
                     PayloadCase{"window-modify-primary-extent", {"+"}, kRefused},
-                    PayloadCase{"window-modify-primary-extent", {"++0.1"}, kRefused}));
+                    PayloadCase{"window-modify-primary-extent", {"++0.1"}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Workspaces, Payload,
-    testing::Values(
+    testing::ValuesIn(std::vector<PayloadCase>{
         PayloadCase{"workspace-switch", {"3"}, index(3)}, PayloadCase{"workspace-switch", {"64"}, index(64)},
         PayloadCase{"workspace-switch", {"007"}, index(7)}, PayloadCase{"workspace-switch", {"0"}, kRefused},
         PayloadCase{"workspace-switch", {"65"}, kRefused},
@@ -120,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"workspace-move-to-output", {"DP-2", "--output", "DP-1"}, kRefused},
         PayloadCase{"workspace-move-to-output", {"--name", "mail"}, kRefused},
         PayloadCase{"workspace-move-to-output", {"DP-2", "4", "5"}, kRefused},
-        PayloadCase{"workspace-move-to-output", {}, kRefused}));
+        PayloadCase{"workspace-move-to-output", {}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, Payload,
-    testing::Values(PayloadCase{"output-disable", {"DP-1"}, OutputArg{"DP-1"}},
+    testing::ValuesIn(std::vector<PayloadCase>{PayloadCase{"output-disable", {"DP-1"}, OutputArg{"DP-1"}},
                     PayloadCase{"output-enable", {}, kRefused}, PayloadCase{"output-toggle", {"a", "b"}, kRefused},
                     PayloadCase{"dpms-off", {}, OutputArg{""}}, PayloadCase{"dpms-on", {"HDMI-A-1"}, OutputArg{"HDMI-A-1"}},
                     PayloadCase{"screencast-set-output", {"a", "b"}, kRefused},
@@ -137,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PayloadCase{"window-close", {}, WindowIdArg{""}},
                     PayloadCase{"window-kill", {"abc"}, WindowIdArg{"abc"}},
                     PayloadCase{"window-close", {"a", "b"}, kRefused},
-                    PayloadCase{"window-close", {"--window", "a"}, kRefused}));
+                    PayloadCase{"window-close", {"--window", "a"}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, Payload,
-    testing::Values(
+    testing::ValuesIn(std::vector<PayloadCase>{
         PayloadCase{"workspace-set-layout", {"dwindle"}, LayoutModeArg{LayoutMode::Dwindle, {}}},
         PayloadCase{"workspace-set-layout", {"toggle"}, LayoutModeArg{std::nullopt, {}}},
         PayloadCase{"workspace-set-layout", {"toggle", "scrolling", "dwindle"},
@@ -166,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"session-quit", {}, QuitArg{false}},
         PayloadCase{"session-quit", {"skip-confirmation"}, QuitArg{true}},
         PayloadCase{"session-quit", {"Skip-Confirmation"}, kRefused},
-        PayloadCase{"session-quit", {"skip-confirmation", "skip-confirmation"}, kRefused}));
+        PayloadCase{"session-quit", {"skip-confirmation", "skip-confirmation"}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, Payload,
-    testing::Values(
+    testing::ValuesIn(std::vector<PayloadCase>{
         PayloadCase{"effect-window-set", {}, kRefused},
         PayloadCase{"effect-window-set", {"blur", "--window", "abc"}, EffectWindowArg{"blur", "abc"}},
         PayloadCase{"effect-window-set", {"blur", "--output", "DP-1"}, kRefused},
@@ -192,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"effect-window-toggle", {}, WindowIdArg{""}},
         PayloadCase{"effect-screen-reset", {"DP-1"}, OutputArg{"DP-1"}},
         PayloadCase{"effect-cursor-toggle", {}, std::monostate{}},
-        PayloadCase{"effect-cursor-reset", {"x"}, kRefused}));
+        PayloadCase{"effect-cursor-reset", {"x"}, kRefused}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, Payload,
-    testing::Values(
+    testing::ValuesIn(std::vector<PayloadCase>{
         PayloadCase{"output-sdr-white", {"80"}, SdrWhiteArg{80, ""}},
         PayloadCase{"output-sdr-white", {"1000", "--output", "DP-1"}, SdrWhiteArg{1000, "DP-1"}},
         PayloadCase{"output-sdr-white", {"--output", "DP-1", "203.5"}, SdrWhiteArg{203.5, "DP-1"}},
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"window-move-to", {"center", "0", "0", "--window", "--output"},
                     WindowMoveToArg{"--output", 0, 0, WindowPositionAnchor::Center}},
         PayloadCase{"window-move-to", {"center", "0", "0", "--window", ""}, kRefused},
-        PayloadCase{"window-move-to", {"center", "0", "0", "--screen", "x"}, kRefused}));
+        PayloadCase{"window-move-to", {"center", "0", "0", "--screen", "x"}, kRefused}}));
 
 TEST(ActionArgument, RangeChecks) {
     const double inf = std::numeric_limits<double>::infinity();

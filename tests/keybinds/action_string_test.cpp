@@ -23,7 +23,7 @@ TEST_P(Split, Words) { EXPECT_EQ(splitActionString(GetParam().text), GetParam().
 
 INSTANTIATE_TEST_SUITE_P(
     Quoting, Split,
-    testing::Values(SplitCase{"", Words{}}, SplitCase{" \t\r\n ", Words{}},
+    testing::ValuesIn(std::vector<SplitCase>{SplitCase{"", Words{}}, SplitCase{" \t\r\n ", Words{}},
                     SplitCase{"  a  b\tc\n", Words{"a", "b", "c"}},
                     SplitCase{"workspace-switch \"my ws\"", Words{"workspace-switch", "my ws"}},
                     SplitCase{"workspace-switch my\\ ws", Words{"workspace-switch", "my ws"}},
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"\\'x \\\"", Words{"'x", "\""}},
                     SplitCase{"'it''s'", Words{"its"}}, SplitCase{"submap \"res", std::nullopt},
                     SplitCase{"submap 'res", std::nullopt}, SplitCase{"submap res\\", std::nullopt},
-                    SplitCase{"'", std::nullopt}, SplitCase{"\"a\\\"", std::nullopt}));
+                    SplitCase{"'", std::nullopt}, SplitCase{"\"a\\\"", std::nullopt}}));
 
 TEST(ActionString, EscapedDoubleQuoteKeepsItsSevenBytes) {
     auto words = splitActionString("\"a\\\"b\\\\c\\d\"");
@@ -75,7 +75,7 @@ using enum KeybindAction;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Action,
-    testing::Values(
+    testing::ValuesIn(std::vector<ActionCase>{
         ActionCase{"", None}, ActionCase{"  \t ", None},
         ActionCase{" window-close ", WindowClose, WindowIdArg{""}},
         ActionCase{"window-close abc", WindowClose, WindowIdArg{"abc"}},
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"effect-window-set blur --window 42", EffectWindowSet, EffectWindowArg{"blur", "42"}},
         ActionCase{"window-move-by -10 +20", WindowMoveBy, WindowMoveByArg{"", -10, 20}},
         ActionCase{"workspace-set-layout toggle scrolling dwindle", WorkspaceSetLayout,
-                   LayoutModeArg{std::nullopt, {LayoutMode::Scrolling, LayoutMode::Dwindle}}}));
+                   LayoutModeArg{std::nullopt, {LayoutMode::Scrolling, LayoutMode::Dwindle}}}}));
 
 TEST(ActionString, WordsFailWithoutTouchingTheBinding) {
     Keybind out;

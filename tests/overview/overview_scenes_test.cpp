@@ -1,0 +1,370 @@
+// The overview on the headless server with real terminals: windows keep
+// drawing while only their cards show them, the pointer closes and drops
+// cards, the strip follows the wheel and a four-finger swipe, and the
+// previews show the backdrop, shadows, wallpaper and panels as set.
+
+#include "overview_fixture.hpp"
+
+#include <linux/input-event-codes.h>
+
+#include <nlohmann/json.hpp>
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output_layout.h>
+}
+
+#include "input/cursor.hpp"
+#include "input/gestures.hpp"
+#include "view/focus_manager.hpp"
+#include "view/surface_effects.hpp"
+#include "server/close_snapshot.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+using halvoren::test::OverviewTest;
+using halvoren::test::TestTouchpad;
+
+namespace {
+
+using halvoren::test::kFootBackground;
+
+// Counts the commits of a surface.
+struct CommitCounter {
+    explicit CommitCounter(wlr_surface* surface) {
+        listener.notify = [](wl_listener* l, void*) {
+            CommitCounter* self = wl_container_of(l, self, listener);
+            ++self->commits;
+        };
+        wl_signal_add(&surface->events.commit, &listener);
+    }
+    ~CommitCounter() { wl_list_remove(&listener.link); }
+    wl_listener listener{};
+    int commits = 0;
+};
+
+class StackingOverview : public OverviewTest {
+protected:
+    void SetUp() override { start(LayoutMode::Stacking); }
+};
+
+// Animating clients keep drawing while only their cards show them, floating
+// windows as well as tiled ones.
+void expectClientsKeepDrawing(OverviewTest& test, LiveCompositor& compositor) {
+    if (!test::haveProgram("weston-simple-shm")) GTEST_SKIP() << "weston-simple-shm is not installed";
+    compositor.spawn({"weston-simple-shm"});
+    compositor.spawn({"weston-simple-shm"});
+    std::vector<View*> shm;
+    ASSERT_TRUE(compositor.dispatchUntil([&] {
+        shm.clear();
+        for (View* view : compositor.mappedViews())
+            if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos) shm.push_back(view);
+        return shm.size() == 2;
+    }));
+    // Two animating clients in software rendering can keep a loaded machine
+    // busy past the control channel's deadline; opening again changes nothing.
+    ASSERT_TRUE(compositor.dispatchUntil([&] { return compositor.msg({"overview-open"}).status == 0; }));
+    ASSERT_NE(compositor.server().overview->findCard(shm[0]), nullptr);
+    CommitCounter first(shm[0]->rootSurface()), second(shm[1]->rootSurface());
+    EXPECT_TRUE(compositor.dispatchUntil([&] { return first.commits >= 10 && second.commits >= 10; }, 10000))
+        << first.commits << " " << second.commits;
+    (void)test;
+}
+
+TEST_F(StackingOverview, FloatingAnimatingClientsKeepDrawing) { expectClientsKeepDrawing(*this, *compositor); }
+
+TEST_F(StackingOverview, FloatingAnimatingClientsKeepDrawingThroughTheZoom) {
+    configStore().config.animation.enabled = true;
+    expectClientsKeepDrawing(*this, *compositor);
+}
+
+TEST_F(OverviewTest, AnAnimatingClientKeepsDrawingWhileOnlyItsCardIsShown) {
+    expectClientsKeepDrawing(*this, *compositor);
+}
+
+TEST_F(OverviewTest, AMiddleClickAsksTheCardsWindowToClose) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_MIDDLE, true);
+    mouse.button(BTN_MIDDLE, false);
+    // The card stays until the terminal is really gone; the overview stays open.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-a") == nullptr; }));
+    EXPECT_TRUE(overview().isOpen());
+    EXPECT_TRUE(overview().stateFor(&output())->cards.empty());
+}
+
+TEST_F(OverviewTest, EscapeDuringADragPutsTheWindowBackInItsColumnWithItsWidth) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    Workspace* source = a->workspace;
+    const int column = source->layout->columnOf(a);
+    ASSERT_TRUE(source->layout->setWidthFraction(column, 0.8));
+    source->arrange(false);
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(a);
+    pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+    mouse.button(BTN_LEFT, true);
+    for (int i = 0; i < 5; ++i) mouse.move(0, 20);
+    ASSERT_TRUE(overview().dragging());
+    // The other window closes the gap while the card travels.
+    EXPECT_LT(source->layout->columnOf(a), 0);
+    ASSERT_EQ(type({"-k", "Escape"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    mouse.button(BTN_LEFT, false);
+    EXPECT_EQ(a->workspace, source);
+    ASSERT_EQ(source->layout->columnOf(a), column);
+    // With the width its column had.
+    EXPECT_DOUBLE_EQ(source->layout->columns()[size_t(column)].widthFraction, 0.8);
+}
+
+TEST_F(OverviewTest, AWheelNotchAlongTheStripSelectsTheNeighbouringWorkspace) {
+    ASSERT_TRUE(open("ov-a"));
+    ASSERT_GT(group().workspaces.size(), 1u);
+    Workspace* first = group().active;
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    const wlr_box out = output().layoutBox();
+    pointAt(mouse, out.x + out.width / 2.0, out.y + out.height / 2.0);
+    const bool horizontal = group().workspaceAxis() == 1;
+    const wl_pointer_axis along = horizontal ? WL_POINTER_AXIS_HORIZONTAL_SCROLL : WL_POINTER_AXIS_VERTICAL_SCROLL;
+    const wl_pointer_axis across = horizontal ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
+    auto notch = [&](wl_pointer_axis orientation, double steps) {
+        const bool vertical = orientation == WL_POINTER_AXIS_VERTICAL_SCROLL;
+        scroll(mouse, WL_POINTER_AXIS_SOURCE_WHEEL, vertical ? 0 : steps, vertical ? steps : 0);
+    };
+    // Across the strip nothing steps; along it one notch moves one workspace.
+    notch(across, 1);
+    EXPECT_EQ(group().active, first);
+    notch(along, 1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active != first; }));
+    EXPECT_EQ(group().active->index, first->index + 1);
+    notch(along, -1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active == first; }));
+    EXPECT_TRUE(overview().isOpen());
+}
+
+TEST_F(OverviewTest, ACardLetGoBetweenTwoPreviewsGetsANewWorkspaceThere) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    Workspace* source = a->workspace;
+    const size_t before = group().workspaces.size();
+    ASSERT_GT(before, source->index + 1);
+    const Workspace* following = group().workspaces[source->index + 1].get();
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    // The middle of the gap after the shown preview, which is the gap before the next one.
+    const auto [tx, ty] = gapAfterPreview(source->index);
+    size_t index = 0;
+    ASSERT_EQ(overview().workspaceGapAt(tx, ty, &index, nullptr), &group());
+    EXPECT_EQ(index, source->index + 1);
+    dragCardTo(mouse, a, tx, ty);
+    ASSERT_TRUE(overview().dragging());
+    mouse.button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->workspace && a->workspace != source; }));
+    EXPECT_EQ(a->workspace->index, source->index + 1);
+    EXPECT_EQ(b->workspace, source);
+    // A workspace of its own, not the one that followed.
+    EXPECT_NE(a->workspace, following);
+    EXPECT_EQ(group().workspaces.size(), before + 1);
+    EXPECT_TRUE(overview().isOpen());
+}
+
+TEST_F(OverviewTest, AFourFingerSwipeUpOpensItAndDownClosesIt) {
+    ASSERT_TRUE(open("ov-a"));
+    TestTouchpad touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    for (int i = 0; i < 10; ++i) touchpad.swipeUpdate(0, -40);
+    // The progress follows the fingers before the release.
+    EXPECT_TRUE(overview().isOpen());
+    EXPECT_GT(overview().progress(), 0.0);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    touchpad.swipe(4, 0, 400, 10);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(server().workspaceTree->node.enabled);
+}
+
+TEST_F(OverviewTest, OpeningDuringAThreeFingerSwitchTakesItOver) {
+    ASSERT_TRUE(open("ov-a"));
+    ASSERT_GT(group().workspaces.size(), 1u);
+    ASSERT_EQ(group().active->index, 0u);
+    Workspace* next = group().workspaces[1].get();
+    TestTouchpad touchpad(server(), "test touchpad");
+    // Most of the way towards the next workspace, the fingers still down.
+    const bool horizontal = group().workspaceAxis() == 1;
+    touchpad.swipeBegin(3);
+    for (int i = 0; i < 10; ++i) touchpad.swipeUpdate(horizontal ? -24 : 0, horizontal ? 0 : -24);
+    ASSERT_EQ(server().gestures->state(), Gestures::State::Switch);
+    EXPECT_EQ(group().active->index, 0u);
+    ASSERT_TRUE(act({"overview-open"}));
+    // The switch lands in the strip: its target is active and the row is on it.
+    EXPECT_EQ(group().active, next);
+    EXPECT_EQ(server().gestures->state(), Gestures::State::Idle);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return overview().stateFor(&output())->rowAnimation.current == 1.0; }));
+    touchpad.swipeEnd();
+    compositor->dispatch(100);
+    EXPECT_EQ(group().active, next);
+    EXPECT_TRUE(overview().presentedOpen());
+}
+
+TEST_F(OverviewTest, PinnedWindowsFadeWithTheFirstTenthOfTheZoom) {
+    View* pinned = open("ov-pinned");
+    View* other = open("ov-other");
+    ASSERT_TRUE(pinned && other);
+    compositor->server().focusManager->focusView(pinned, FocusReason::PointerPress);
+    ASSERT_TRUE(act({"window-toggle-pinned"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned; }));
+    ASSERT_EQ(pinned->effectiveOpacity(), 1.0f);
+    // A four-finger swipe holds the zoom where the fingers are: 15 units of 300 are 0.05.
+    TestTouchpad touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    touchpad.swipeUpdate(0, -15);
+    ASSERT_TRUE(overview().isOpen());
+    ASSERT_NEAR(overview().progress(), 0.05, 1e-9);
+    EXPECT_NEAR(pinned->effectiveOpacity(), 0.5f, 1e-6);
+    EXPECT_EQ(other->effectiveOpacity(), 1.0f);
+    EXPECT_TRUE(server().pinnedTree->node.enabled);
+    EXPECT_EQ(cardOf(pinned), nullptr);
+    // Past the first tenth the pinned window is gone with its layer.
+    touchpad.swipeUpdate(0, -60);
+    EXPECT_EQ(pinned->effectiveOpacity(), 0.0f);
+    EXPECT_FALSE(server().pinnedTree->node.enabled);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    touchpad.swipe(4, 0, 400, 10);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_EQ(pinned->effectiveOpacity(), 1.0f);
+    EXPECT_TRUE(server().pinnedTree->node.enabled);
+}
+
+TEST_F(OverviewTest, TheBackdropIsBlurredAsTheSettingsAsk) {
+    ASSERT_TRUE(open("ov-a"));
+    struct Case {
+        bool overviewBlur, blur;
+        bool expected;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        Config& cfg = configStore().config;
+        cfg.overview.background_blur = c.overviewBlur;
+        cfg.appearance.blur.enabled = c.blur;
+        ASSERT_TRUE(act({"overview-open"}));
+        const Overview::OutputState* state = overview().stateFor(&output());
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(server().overviewBackdropTree->node.enabled);
+        ASSERT_EQ(state->blur != nullptr, c.expected) << c.overviewBlur << c.blur;
+        if (state->blur) {
+            const wlr_box out = output().layoutBox();
+            EXPECT_EQ(state->blur->node.parent, server().overviewBackdropTree);
+            EXPECT_TRUE(state->blur->node.enabled);
+            EXPECT_EQ(state->blur->width, out.width);
+            EXPECT_EQ(state->blur->height, out.height);
+            EXPECT_EQ(state->blur->alpha, 1.0f);
+            EXPECT_EQ(state->blur->strength, 1.0f);
+        }
+        ASSERT_TRUE(act({"overview-close"}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+        EXPECT_FALSE(server().overviewBackdropTree->node.enabled);
+        EXPECT_EQ(wl_list_length(&server().overviewBackdropTree->children), 0);
+    }
+}
+
+TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return a->shadow && a->shadow->primary(); }));
+    const wlr_scene_shadow* own = a->shadow->primary();
+    TestTouchpad touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    touchpad.swipeUpdate(0, -15);
+    ASSERT_NEAR(overview().progress(), 0.05, 1e-9);
+    const Overview::Card* card = cardOf(a);
+    ASSERT_TRUE(card && card->shadow);
+    const double zoom = overview().zoom();
+    EXPECT_TRUE(card->shadow->node.enabled);
+    EXPECT_FLOAT_EQ(card->shadow->blur_sigma, float(own->blur_sigma * zoom));
+    EXPECT_EQ(card->shadow->width, int(std::lround(own->width * zoom)));
+    EXPECT_FLOAT_EQ(card->shadow->color[3], own->color[3] * 0.5f);
+    // Below everything else of the card.
+    EXPECT_EQ(card->shadow->node.link.prev, &card->tree->children);
+    touchpad.swipeUpdate(0, -60);
+    EXPECT_FALSE(card->shadow->node.enabled);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    EXPECT_FALSE(cardOf(a)->shadow->node.enabled);
+}
+
+// A wallpaper and a panel at the top, as in-tree layer clients.
+void startDesktop(LiveCompositor& compositor) {
+    compositor.spawn({LAYER_CLIENT, "wall", "0", "15", "0", "0", "0", "ff0000", "0"});
+    compositor.spawn({LAYER_CLIENT, "panel", "1", "13", "0", "0", "40", "00ff00", "0"});
+}
+
+TEST_F(OverviewTest, PreviewsShowTheWallpaperAndThePanels) {
+    ASSERT_TRUE(open("ov-a"));
+    startDesktop(*compositor);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().layerSurfaces.size() == 2; }));
+    compositor->dispatch(200);
+    ASSERT_GT(group().workspaces.size(), 1u);
+    ASSERT_TRUE(act({"overview-open"}));
+    Overview::OutputState* state = overview().stateFor(&output());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return state->desktopSurfaces.size() == 2; }));
+    for (const auto& background : state->backgrounds) EXPECT_EQ(background.mirrors.size(), 2u);
+    // The panels are shown only through their copies while it is open.
+    EXPECT_FALSE(server().bottomLayerTree->node.enabled);
+
+    // The empty next workspace's preview: the panel's copy at its top, the wallpaper's below.
+    Overview::PreviewMetrics metrics;
+    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
+    const wlr_box next = Overview::previewBox(metrics, state->rowAnimation.current, group().active->index + 1);
+    const wlr_box out = output().layoutBox();
+    const bool horizontal = metrics.axis == 1;
+    const int px = horizontal ? next.x + 10 : next.x + next.width / 2;
+    const int panelY = next.y + 10, wallY = next.y + 40;
+    ASSERT_LT(px, out.x + out.width);
+    ASSERT_LT(wallY, out.y + out.height);
+    test::Image image;
+    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
+        return shot.at(px - out.x, panelY - out.y) == 0x00ff00 && shot.at(px - out.x, wallY - out.y) == 0xff0000;
+    })) << std::hex << image.at(px - out.x, panelY - out.y) << " " << image.at(px - out.x, wallY - out.y);
+
+    ASSERT_TRUE(act({"overview-close"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(server().bottomLayerTree->node.enabled);
+}
+
+TEST_F(OverviewTest, WithoutWorkspaceWallpapersThePanelsStayAndNothingIsCopied) {
+    ASSERT_TRUE(open("ov-a"));
+    startDesktop(*compositor);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().layerSurfaces.size() == 2; }));
+    configStore().config.overview.workspace_wallpaper = false;
+    ASSERT_TRUE(act({"overview-open"}));
+    compositor->dispatch(200);
+    const Overview::OutputState* state = overview().stateFor(&output());
+    EXPECT_TRUE(state->desktopSurfaces.empty());
+    for (const auto& background : state->backgrounds) EXPECT_TRUE(background.mirrors.empty());
+    EXPECT_TRUE(server().bottomLayerTree->node.enabled);
+}
+
+TEST_F(OverviewTest, WithAnimationsTheZoomRunsAndEndsOpen) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    configStore().config.animation.enabled = true;
+    ASSERT_TRUE(act({"overview-open"}));
+    EXPECT_TRUE(overview().isOpen());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().progress() == 1.0 && !overview().hasActiveAnimations(); }));
+    ASSERT_TRUE(act({"overview-close"}));
+    EXPECT_TRUE(overview().isClosing());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server().seatFocusedSurface() == a->rootSurface(); }));
+}
+
+
+} // namespace
