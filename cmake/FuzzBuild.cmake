@@ -10,6 +10,7 @@ find_package(nlohmann_json 3.11 REQUIRED)
 
 set(src ${BRIVEL_SOURCE_DIR}/compositor/src)
 include(${BRIVEL_SOURCE_DIR}/cmake/UnityGroups.cmake)
+include(${BRIVEL_SOURCE_DIR}/cmake/Precompiled.cmake)
 include(${BRIVEL_SOURCE_DIR}/cmake/CoreUnitWeights.cmake)
 # A program links only the library objects it needs; a unit that calls into
 # code the fuzz builds leave out stays alone, or its group could not link.
@@ -36,9 +37,12 @@ function(brivel_fuzz_code name)
   # path: ccache hits within a checkout, not across checkouts.
   brivel_unity_groups(${name} BUDGET 4 BASE ${BRIVEL_SOURCE_DIR}/compositor
     WEIGHTS ${brivel_fuzz_unit_weights})
-  # No precompiled header here: clang's records the absolute path of the
-  # checkout it was made in, so one that ccache hands to another checkout
-  # fails to load.
+  # The standard and header-only libraries parsed (and their templates
+  # instantiated) once per library. Clang's precompiled header records the
+  # absolute path of the checkout it was made in: the checkout's path among
+  # the definitions keeps ccache from handing one to another checkout.
+  brivel_precompile(${name} ${BRIVEL_PCH_HEADERS})
+  target_compile_definitions(${name} PRIVATE BRIVEL_FUZZ_CHECKOUT="${BRIVEL_SOURCE_DIR}")
 endfunction()
 
 # brivel_fuzz_program(<program> <library>): <program>.cpp as a libFuzzer target.

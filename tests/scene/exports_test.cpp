@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_programs.hpp"
+
 #include <cstdio>
 #include <set>
 #include <string>

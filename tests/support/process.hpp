@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_programs.hpp"
+
 namespace halvoren::test {
 
 struct ProcessResult {

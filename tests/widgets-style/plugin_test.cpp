@@ -1,6 +1,7 @@
 // The plug-in as Qt's style factory sees it.
 
 #include "qtTestSupport.hpp"
+#include "test_programs.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +45,7 @@ TEST_F(PluginTest, StyleFactoryListsAndCreatesTheStyle)
 
 TEST_F(PluginTest, MetadataNamesTheStyleFactoryInterface)
 {
-    QPluginLoader loader(QDir(QStringLiteral(OSTRA_PLUGIN_DIR "/styles")).filePath(QStringLiteral("libOstraWidgetsStyle.so")));
+    QPluginLoader loader(QDir(QString::fromUtf8(OSTRA_PLUGIN_DIR) + QStringLiteral("/styles")).filePath(QStringLiteral("libOstraWidgetsStyle.so")));
     const QJsonObject meta = loader.metaData();
     EXPECT_EQ(meta.value(QStringLiteral("IID")).toString(), QString::fromLatin1(QStyleFactoryInterface_iid));
     EXPECT_EQ(meta.value(QStringLiteral("className")).toString(), QStringLiteral("StylePlugin"));
