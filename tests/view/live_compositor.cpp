@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -73,6 +75,29 @@ pid_t launch(const std::vector<std::string>& argv, const std::string& outputPath
     return pid;
 }
 
+// The children of this process: programs the compositor started itself (a
+// spawn action, autostart) besides the clients a test started.
+int liveCompositors = 0;
+
+std::vector<pid_t> ownChildren() {
+    std::vector<pid_t> children;
+    const std::string self = std::to_string(getpid());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
+        // "pid (comm) state ppid ...": the command name may hold spaces and parentheses.
+        const std::string stat = readFile(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent == self) children.push_back(pid_t(std::stoi(name)));
+    }
+    return children;
+}
+
 std::optional<int> reaped(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
@@ -114,6 +139,7 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     configStore().config.general.show_cheatsheet = false;
     server_ = new Server();
     if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");
+    ++liveCompositors;
     dispatch(50);
 }
 
@@ -130,6 +156,14 @@ LiveCompositor::~LiveCompositor() {
     for (pid_t pid : clients_) ::kill(-pid, SIGKILL);
     for (pid_t pid : clients_) waitpid(pid, nullptr, 0);
     delete server_;
+    // What the compositor started goes with the last one: a program left
+    // running could hold the test runner's output open after the test ended.
+    if (--liveCompositors == 0) {
+        for (pid_t pid : ownChildren()) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
     detail::resetConfigStoreForTesting();
 }
 

@@ -163,7 +163,11 @@ TEST(Activation, AnUnbackedRequestMarksUrgentUnlessFocusOnActivateIsOn) {
         ASSERT_TRUE(compositor.dispatchUntil([&] { return viewOf("asker") != nullptr; }));
         View* asker = viewOf("asker");
         compositor.spawn(foot("busy"));
-        ASSERT_TRUE(compositor.dispatchUntil([&] { return viewOf("busy") && compositor.focusedView() == viewOf("busy"); }));
+        // With focus_on_activate the asker may take the focus back between two
+        // looks, as soon as the new window has taken it from it.
+        ASSERT_TRUE(compositor.dispatchUntil([&] {
+            return viewOf("busy") && (focusOnActivate || compositor.focusedView() == viewOf("busy"));
+        }));
         ASSERT_FALSE(asker->urgent);
         if (focusOnActivate) {
             EXPECT_TRUE(compositor.dispatchUntil([&] { return compositor.focusedView() == asker; }, 10000));
