@@ -86,11 +86,18 @@ std::vector<pid_t> ownChildren() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
-        // "pid (comm) state ppid ...": the command name may hold spaces and parentheses.
-        const std::string stat = readFile(entry.path() / "stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
+        // "pid (comm) state ppid ...": the command name may hold spaces and
+        // parentheses. A process that ends meanwhile reads as nothing.
+        std::string stat(512, '\0');
+        const int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t got = read(fd, stat.data(), stat.size());
+        close(fd);
+        if (got <= 0) continue;
+        stat.resize(size_t(got));
+        const size_t commEnd = stat.rfind(')');
+        if (commEnd == std::string::npos) continue;
+        std::istringstream rest(stat.substr(commEnd + 1));
         std::string state, parent;
         rest >> state >> parent;
         if (parent == self) children.push_back(pid_t(std::stoi(name)));

@@ -162,13 +162,13 @@ TEST(Activation, AnUnbackedRequestMarksUrgentUnlessFocusOnActivateIsOn) {
         compositor.spawn({SIZED_CLIENT, "asker", "100", "100", "0", "0", "activate"});
         ASSERT_TRUE(compositor.dispatchUntil([&] { return viewOf("asker") != nullptr; }));
         View* asker = viewOf("asker");
+        // It asks only once the new window has taken the focus from it, and
+        // then at once: between two looks here.
+        ASSERT_FALSE(asker->urgent);
         compositor.spawn(foot("busy"));
-        // With focus_on_activate the asker may take the focus back between two
-        // looks, as soon as the new window has taken it from it.
         ASSERT_TRUE(compositor.dispatchUntil([&] {
             return viewOf("busy") && (focusOnActivate || compositor.focusedView() == viewOf("busy"));
         }));
-        ASSERT_FALSE(asker->urgent);
         if (focusOnActivate) {
             EXPECT_TRUE(compositor.dispatchUntil([&] { return compositor.focusedView() == asker; }, 10000));
             EXPECT_FALSE(asker->urgent);
