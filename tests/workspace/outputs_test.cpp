@@ -39,23 +39,7 @@ protected:
         pointTo(firstOutput());
     }
 
-    void plugSecond() {
-        const test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", kSecond, "800x600"});
-        ASSERT_EQ(created.status, 0) << created.out;
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) != nullptr; }));
-    }
-
-    Output* output(const std::string& name) {
-        for (const auto& candidate : compositor->server().outputs)
-            if (candidate->wlrOutput && name == candidate->wlrOutput->name) return candidate.get();
-        return nullptr;
-    }
-
-    // The output under the pointer is the current one.
-    void pointTo(const std::string& name) {
-        const wlr_box box = output(name)->layoutBox();
-        compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    }
+    void plugSecond() { plug(kSecond); }
 
     std::string pointerOutput() {
         wlr_cursor* pointer = compositor->server().cursor->wlrCursor;
@@ -67,8 +51,6 @@ protected:
         }
         return {};
     }
-
-    std::string outputOf(const View* view) { return windowEntry(view)["output"]; }
 };
 
 TEST_F(TwoOutputs, FocusGoesInEachDirectionAndAroundTheCycle) {
