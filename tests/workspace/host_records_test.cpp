@@ -18,6 +18,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/displaced_workspace.hpp"
+#include "workspace/workspace.hpp"
 
 using namespace halvoren;
 using json = nlohmann::json;
@@ -37,10 +38,14 @@ OutputRule fullOutput(const char* name) {
 
 class HostRecords : public test::WorkspaceFixture {
 protected:
-    void SetUp() override {
-        start([] {
+    void SetUp() override { startOutputs(true); }
+
+    // With `full` the first and the third output hold every workspace an
+    // output may; otherwise every output has dynamic workspaces.
+    void startOutputs(bool full) {
+        start([full] {
             configStore().config.layout.mode = LayoutMode::Scrolling;
-            configStore().config.output = {fullOutput(kFirst), fullOutput(kThird)};
+            if (full) configStore().config.output = {fullOutput(kFirst), fullOutput(kThird)};
         });
         if (!compositor) return;
         // The output the compositor started with makes way, so that the
@@ -51,8 +56,10 @@ protected:
         plug(kThird);
         unplug(initial);
         ASSERT_EQ(firstOutput(), kFirst);
-        ASSERT_EQ(workspacesOn(kFirst).size(), static_cast<size_t>(kMaxWorkspacesPerOutput));
-        ASSERT_EQ(workspacesOn(kThird).size(), static_cast<size_t>(kMaxWorkspacesPerOutput));
+        if (full) {
+            ASSERT_EQ(workspacesOn(kFirst).size(), static_cast<size_t>(kMaxWorkspacesPerOutput));
+            ASSERT_EQ(workspacesOn(kThird).size(), static_cast<size_t>(kMaxWorkspacesPerOutput));
+        }
         pointTo(kFirst);
     }
 
@@ -98,6 +105,11 @@ protected:
 
     View* hosts[3] = {};
     json hostWorkspace;
+};
+
+class DynamicHostRecords : public HostRecords {
+protected:
+    void SetUp() override { startOutputs(false); }
 };
 
 TEST_F(HostRecords, AFullWorkspaceGetsItsArrangementBackOnceItsGuestsHaveGone) {
@@ -192,6 +204,34 @@ TEST_F(HostRecords, AHostWhoseOwnOutputGoesAwayKeepsItsRecordAsItsHome) {
     // Its own output is still away.
     EXPECT_EQ(outputOf(side), kThird);
     EXPECT_EQ(homeOf(side), kSide);
+}
+
+// The workspaces before the hosts' one change while the guest is away: the
+// hosts stay where they are rather than follow the position they had.
+TEST_F(DynamicHostRecords, HostsStayOnTheirWorkspaceWhenTheWorkspacesBeforeItGo) {
+    View* before = openOn(kFirst);
+    ASSERT_TRUE(before);
+    act({"workspace-switch", "2"});
+    openHosts();
+    View* pinned = openOn(kSide);
+    ASSERT_TRUE(pinned);
+    act({"window-toggle-pinned"});
+    unplug(kSide);
+    for (View* host : hosts) {
+        ASSERT_TRUE(hosting(host));
+        ASSERT_EQ(host->displacedHome->workspaceIndex, 1u);
+    }
+
+    // The emptied first workspace goes; the hosts' one moves up.
+    close(before);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return hosts[0]->workspace->index == 0; }));
+    ASSERT_GT(workspacesOn(kFirst).size(), 1u);
+    splitSecondHost();
+
+    plug(kSide);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(pinned) == kSide; }));
+    for (View* host : hosts) EXPECT_FALSE(host->displacedHome);
+    expectHostArrangement();
 }
 
 } // namespace

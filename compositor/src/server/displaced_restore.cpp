@@ -98,6 +98,17 @@ Workspace* homeWorkspace(WorkspaceGroup& group, const DisplacedHome& home) {
     return found;
 }
 
+// Windows with host records never left their workspace: it stays theirs
+// while it is an ordinary workspace of their output, even when workspaces
+// before it have come or gone since and its position is another.
+Workspace* hostWorkspace(WorkspaceGroup& group, std::span<const HomeBound> hosts) {
+    for (const HomeBound& entry : hosts) {
+        Workspace* workspace = entry.view->workspace;
+        if (workspace && &workspace->group == &group && !workspace->displaced) return workspace;
+    }
+    return nullptr;
+}
+
 // The workspace to make active again on a returning output.
 Workspace* rememberedWorkspace(WorkspaceGroup& group, const Server::LastActiveWorkspace& record) {
     Workspace* found = nullptr;
@@ -245,7 +256,8 @@ void RestorationPass::restoreGroup(std::span<const HomeBound> group) {
         homeOutput = &target->group.output;
     } else {
         WorkspaceGroup& homeGroup = *homeOutput->workspaceGroup;
-        target = homeWorkspace(homeGroup, key);
+        target = key.hostRecord ? hostWorkspace(homeGroup, group) : nullptr;
+        if (!target) target = homeWorkspace(homeGroup, key);
         if (!target || target->displaced) {
             target = firstOrdinaryWorkspace(homeGroup);
             if (!target) return;
