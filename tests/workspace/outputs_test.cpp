@@ -213,6 +213,40 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
         }
 }
 
+// A reloaded configuration turns the second output off and on again: its
+// windows wait on the first one meanwhile and then come home as they were.
+TEST_F(TwoOutputs, AnOutputTheConfigurationTurnsOffLendsItsWindowsUntilItIsOnAgain) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    View* b = open();
+    ASSERT_TRUE(b);
+    act({"window-consume-left"});
+    pointTo(firstOutput());
+    ASSERT_EQ(outputOf(a), kSecond);
+    ASSERT_EQ(outputOf(b), kSecond);
+    const std::string home = workspaceOf(a)["name"];
+
+    const std::string layout = "[layout]\nmode = \"scrolling\"\n";
+    ASSERT_EQ(compositor->reloadWith(layout + "[output.SIDE-1]\nenabled = false\n"), "");
+    ASSERT_NE(output(kSecond), nullptr);
+    ASSERT_FALSE(output(kSecond)->enabled);
+    for (View* view : {a, b}) {
+        EXPECT_EQ(outputOf(view), firstOutput());
+        EXPECT_FALSE(workspaceOf(view).empty());
+        EXPECT_TRUE(view->displacedHome);
+    }
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+
+    ASSERT_EQ(compositor->reloadWith(layout), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond && outputOf(b) == kSecond; }));
+    EXPECT_EQ(workspaceOf(a)["name"], home);
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    EXPECT_EQ(windowEntry(a)["row"], 0);
+    EXPECT_EQ(windowEntry(b)["row"], 1);
+    for (View* view : {a, b}) EXPECT_FALSE(view->displacedHome);
+}
+
 TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {
     View* a = open();
     ASSERT_TRUE(a);
