@@ -247,6 +247,33 @@ TEST_F(TwoOutputs, AnOutputTheConfigurationTurnsOffLendsItsWindowsUntilItIsOnAga
     for (View* view : {a, b}) EXPECT_FALSE(view->displacedHome);
 }
 
+// A floating window comes back to the same place relative to its output,
+// whatever size the output has now; its own size stays.
+TEST_F(TwoOutputs, AFloatingWindowReturnsToTheSameFractionsOfItsOutput) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    act({"window-toggle-floating"});
+    act({"window-move-by", "-60", "-40"});
+    ASSERT_FALSE(a->tiled);
+    pointTo(firstOutput());
+    const wlr_box before = output(kSecond)->layoutBox();
+    const double x = double(a->layoutTargetX() - before.x) / before.width;
+    const double y = double(a->layoutTargetY() - before.y) / before.height;
+    const auto size = a->floatingSize();
+
+    unplug(kSecond);
+    ASSERT_EQ(outputOf(a), firstOutput());
+    plug(kSecond, "1600x1200");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond; }));
+    const wlr_box after = output(kSecond)->layoutBox();
+    ASSERT_EQ(after.width, 1600);
+    EXPECT_NEAR(a->layoutTargetX(), after.x + x * after.width, 1.0);
+    EXPECT_NEAR(a->layoutTargetY(), after.y + y * after.height, 1.0);
+    EXPECT_EQ(a->floatingSize(), size);
+    EXPECT_FALSE(a->displacedHome);
+}
+
 TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {
     View* a = open();
     ASSERT_TRUE(a);
