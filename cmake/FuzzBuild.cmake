@@ -14,7 +14,7 @@ include(${BRIVEL_SOURCE_DIR}/cmake/Precompiled.cmake)
 include(${BRIVEL_SOURCE_DIR}/cmake/CoreUnitWeights.cmake)
 # A program links only the library objects it needs; a unit that calls into
 # code the fuzz builds leave out stays alone, or its group could not link.
-set(brivel_fuzz_unit_weights ${kBrivelCoreUnitWeights} src/config/workspace_resolution.cpp 4)
+set(brivel_fuzz_unit_weights ${kBrivelCoreUnitWeights} src/config/workspace_resolution.cpp 8)
 set(brivel_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
 # brivel_fuzz_code(<library> MODULES <pkg-config modules> SOURCES <files>
@@ -36,7 +36,7 @@ function(brivel_fuzz_code name)
   # The compositor's units in the library's groups. They lie outside this
   # build's source directory, so the generated units name them by absolute
   # path: ccache hits within a checkout, not across checkouts.
-  brivel_unity_groups(${name} BUDGET 4 BASE ${BRIVEL_SOURCE_DIR}/compositor
+  brivel_unity_groups(${name} BUDGET 8 BASE ${BRIVEL_SOURCE_DIR}/compositor
     WEIGHTS ${brivel_fuzz_unit_weights})
   # The standard and header-only libraries parsed (and their templates
   # instantiated) once per library. Clang's precompiled header records the

@@ -10,7 +10,7 @@
 # target's source directory unless given); a group holds units up to BUDGET in weight, and
 # a unit that weighs BUDGET or more is compiled alone. Units with options or
 # definitions of their own are always compiled alone (CMake's rule).
-set(kBrivelUnitLocalNames kLog kShift kCtrl kAlt kLogo kWheelNames kMalformedRequest kMinFraction
+set(kBrivelUnitLocalNames kLog kShift kCtrl kAlt kLogo kWheelNames kMalformedRequest kMinFraction kArea
   kMaxFraction)
 
 function(brivel_unity_groups target)

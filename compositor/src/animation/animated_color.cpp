@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/curve_registry.hpp"
+#include "animation/oklab.hpp"
 #include "animation/transition.hpp"
 
 namespace halvoren {
@@ -12,8 +13,6 @@ namespace {
 using Rgba = AnimatedColor::Rgba;
 
 OklabColor labOf(const Rgba& color) { return srgbToOklab({color[0], color[1], color[2]}); }
-
-float clampUnit(float v) { return std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f); }
 
 // Colours are kept inside [0, 1] so that a transition ends on the colour its
 // last frames were heading for.

@@ -4,11 +4,7 @@
 #include <cmath>
 
 namespace halvoren {
-namespace {
-
 float clampUnit(float v) { return std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f); }
-
-} // namespace
 
 float srgbToLinear(float encoded) {
     const float c = clampUnit(encoded);

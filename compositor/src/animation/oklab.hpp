@@ -13,6 +13,9 @@ OklabColor srgbToOklab(const SrgbColor& rgb);
 // Channels are clamped into [0, 1] in linear light and again after encoding.
 SrgbColor oklabToSrgb(const OklabColor& lab);
 
+// v clamped into [0, 1]; NaN is 0.
+float clampUnit(float v);
+
 float srgbToLinear(float encoded);
 float linearToSrgb(float linear);
 

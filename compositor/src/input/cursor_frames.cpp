@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "input/cursor.hpp"
+#include "input/double_click.hpp"
 #include "server/server.hpp"
 #include "ui/title_bar_geometry.hpp"
 #include "view/focus_manager.hpp"
@@ -19,19 +20,16 @@ extern "C" {
 namespace halvoren {
 namespace {
 
-constexpr uint32_t kDoubleClickMs = 300;
-constexpr double kDoubleClickDistanceSquared = 64.0;
-
 bool isButton(SsdFramePart part) {
     return part == SsdFramePart::Close || part == SsdFramePart::Maximize || part == SsdFramePart::Minimize;
 }
+
+} // namespace
 
 void toggleMaximizeLikeClient(View& view) {
     const bool maximized = view.maximizedToEdges || view.scheduledMaximized() || view.floatingMaximized;
     view.setMaximizedLikeClientRequest(!maximized);
 }
-
-} // namespace
 
 Cursor::FrameHit Cursor::frameAt(double lx, double ly) const {
     double nx = 0, ny = 0;

@@ -22,6 +22,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
+#include "input/input_time.hpp"
 #include "input/seat.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
@@ -38,11 +39,6 @@ namespace halvoren {
 namespace {
 
 constexpr double kMoveThresholdSquared = 100.0;
-
-uint32_t nowMs() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 bool windowMaximizedOrInRegion(const View& view) {
     return view.regionActive || view.floatingMaximized || view.maximizedToEdges;
@@ -173,7 +169,7 @@ void Cursor::beginClientMove(View* view, wlr_seat_client* client, uint32_t seria
     move.pressPoint[0] = lastPressPoint[0];
     move.pressPoint[1] = lastPressPoint[1];
     wlr_seat_pointer_notify_clear_focus(server.seat->wlrSeat);
-    processMotion(nowMs(), wlrCursor->x, wlrCursor->y, false);
+    processMotion(inputNowMs(), wlrCursor->x, wlrCursor->y, false);
 }
 
 void Cursor::beginDrag(MoveGrab& move) {
@@ -217,7 +213,7 @@ void Cursor::beginToplevelDrag(View* view, int xOffset, int yOffset, bool intoLa
         move.sourceWorkspace = move.view->workspace;
     }
     if (move.pending) beginDrag(move);
-    processMotion(nowMs(), wlrCursor->x, wlrCursor->y, false);
+    processMotion(inputNowMs(), wlrCursor->x, wlrCursor->y, false);
 }
 
 void Cursor::finishToplevelDrag(bool drop) {
@@ -425,7 +421,7 @@ void Cursor::resetMode() {
     clearDropZonePreview();
     server.hideInsertHint();
     cancelDataDragEdgeScroll();
-    if (std::holds_alternative<ScrollDragGrab>(grab) && server.gestures) server.gestures->endPointerScroll(true, nowMs());
+    if (std::holds_alternative<ScrollDragGrab>(grab) && server.gestures) server.gestures->endPointerScroll(true, inputNowMs());
     View* dragged = isDraggingView(grabbedView()) ? grabbedView() : nullptr;
     LiftedTabGroup lifted;
     Workspace* sourceWorkspace = nullptr;

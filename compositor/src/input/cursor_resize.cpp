@@ -17,6 +17,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "input/double_click.hpp"
 #include "input/seat.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr double kPendingResizeSlop = 8.0;
 constexpr double kHoverReach = 28.0;
-constexpr uint32_t kDoubleClickMs = 300;
-constexpr double kDoubleClickDistanceSquared = 64.0;
 
 bool onOutput(const Workspace* workspace) { return workspace && workspace->group.output.wlrOutput; }
 
@@ -45,11 +44,6 @@ int32_t clampedExtent(int32_t value, int32_t minimum, int32_t maximum) {
     value = std::max(value, minimum);
     if (maximum > 0) value = std::min(value, maximum);
     return value;
-}
-
-void toggleMaximizeLikeClient(View& view) {
-    const bool maximized = view.maximizedToEdges || view.scheduledMaximized() || view.floatingMaximized;
-    view.setMaximizedLikeClientRequest(!maximized);
 }
 
 } // namespace

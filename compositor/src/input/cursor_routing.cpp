@@ -23,6 +23,8 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
+#include "input/input_time.hpp"
+#include "input/popup_surfaces.hpp"
 #include "input/seat.hpp"
 #include "input/toplevel_drag.hpp"
 #include "keybinds/binding_match.hpp"
@@ -37,16 +39,6 @@ extern "C" {
 
 namespace halvoren {
 namespace {
-
-uint32_t nowMs() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-bool isXdgPopupSurface(wlr_surface* surface) {
-    if (!surface) return false;
-    return wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
-}
 
 // Touchpads scroll clients by the configured factor of their axis.
 double touchpadScrollFactor(wlr_input_device* device, size_t axis) {
@@ -64,6 +56,10 @@ WheelDirection wheelDirection(uint32_t orientation, double value) {
 }
 
 } // namespace
+
+bool rootIsXdgPopup(wlr_surface* surface) {
+    return surface && wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
+}
 
 double wheelStep(const wlr_pointer_axis_event& event) {
     return event.delta_discrete != 0 ? event.delta_discrete / 120.0 : event.delta / 15.0;
@@ -255,7 +251,7 @@ void Cursor::refreshPointerFocus() {
     server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
     if (pointerFocusPinned()) return;
     const bool stale = pointerContentsStale(surface, sx, sy);
-    setPointerFocus(surface, sx, sy, nowMs());
+    setPointerFocus(surface, sx, sy, inputNowMs());
     if (stale) wlr_seat_pointer_notify_frame(server.seat->wlrSeat);
 }
 
@@ -271,7 +267,7 @@ void Cursor::refreshPointerContents(const Output* output) {
     server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
     if (!pointerContentsStale(surface, sx, sy)) return;
     if (surface) {
-        setPointerFocus(surface, sx, sy, nowMs());
+        setPointerFocus(surface, sx, sy, inputNowMs());
     } else {
         if (!compositorCursorActive) setXcursor("default");
         clearPointerFocus();
@@ -285,7 +281,7 @@ void Cursor::warpTo(double x, double y, bool mayChangeFocus) {
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
     wlr_cursor_warp(wlrCursor, nullptr, x, y);
     server.notifyIdleActivity();
-    processMotion(nowMs(), oldX, oldY, mayChangeFocus);
+    processMotion(inputNowMs(), oldX, oldY, mayChangeFocus);
 }
 
 bool Cursor::warpToView(View& view) {
@@ -423,9 +419,9 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         lastPressValid = true;
     }
     if (view) {
-        if (!isXdgPopupSurface(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
+        if (!rootIsXdgPopup(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
     } else if (LayerSurface* layer = LayerSurface::fromSurface(surface)) {
-        if (state == WL_POINTER_BUTTON_STATE_PRESSED && !isXdgPopupSurface(surface)) layer->focus();
+        if (state == WL_POINTER_BUTTON_STATE_PRESSED && !rootIsXdgPopup(surface)) layer->focus();
     } else {
         server.focusManager->refocusExplicit(
             server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y)));

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "input/input_time.hpp"
 #include "input/seat.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
@@ -29,11 +30,6 @@ namespace {
 
 constexpr int kTickMs = 16;
 constexpr uint32_t kMaxElapsedMs = 50;
-
-uint32_t nowMs() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 int sign(double value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
@@ -132,7 +128,7 @@ int Cursor::handleDataDragEdgeScrollTimer() {
         return 0;
     }
     edgeScrollCurrent = next;
-    const uint32_t now = nowMs();
+    const uint32_t now = inputNowMs();
     if (edgeScrollFirstTick) {
         edgeScrollFirstTick = false;
         edgeScrollLastTick = now;

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "app/listener.hpp"
 #include "input/cursor.hpp"
+#include "input/input_time.hpp"
 #include "input/seat.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
@@ -40,11 +41,6 @@ constexpr double kRubberLimit = 0.05;
 constexpr double kRubberSlope = 0.5;
 // The overview's navigation source for touchpad swipes.
 constexpr int kTouchpadNavigation = 1;
-
-uint32_t steadyMs() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // +1 with natural scrolling on or not offered, −1 when it is offered and off.
 int32_t naturalScrollSign(wlr_input_device* device) {
@@ -286,7 +282,7 @@ Gestures::SwitchPick Gestures::pickSwitchForOverview() {
         state_ = State::Idle;
         return {};
     }
-    const SwitchSettle settle = switchSettle(steadyMs());
+    const SwitchSettle settle = switchSettle(inputNowMs());
     state_ = State::Idle;
     SwitchPick pick{group, group->active, settle.position, settle.velocity};
     const size_t index = group->active->index;

@@ -20,6 +20,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
+#include "input/popup_surfaces.hpp"
 #include "input/seat.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
@@ -41,10 +42,6 @@ uint32_t emulatedButton(uint32_t button) {
     for (const auto& [tool, pointer] : kEmulatedButtons)
         if (tool == button) return pointer;
     return button;
-}
-
-bool rootIsXdgPopup(wlr_surface* surface) {
-    return surface && wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
 }
 
 } // namespace

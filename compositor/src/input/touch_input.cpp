@@ -20,6 +20,7 @@ extern "C" {
 #include "app/listener.hpp"
 #include "app/logger.hpp"
 #include "input/cursor.hpp"
+#include "input/popup_surfaces.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
@@ -36,10 +37,6 @@ namespace halvoren {
 namespace {
 
 constexpr Logger kLog{"cursor"};
-
-bool rootIsXdgPopup(wlr_surface* surface) {
-    return surface && wlr_xdg_popup_try_from_wlr_surface(wlr_surface_get_root_surface(surface)) != nullptr;
-}
 
 struct SurfaceSearch {
     wlr_surface* surface = nullptr;

@@ -15,6 +15,7 @@ extern "C" {
 #include <wlr/types/wlr_output.h>
 }
 
+#include "layout/box_area.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_host.hpp"
 #include "view/view.hpp"
@@ -22,7 +23,6 @@ extern "C" {
 namespace halvoren {
 namespace {
 
-bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
 bool usable(const wlr_box& box) { return box.width >= 1 && box.height >= 1; }
 
 int32_t clampSize(int64_t v, int32_t min, int32_t max) {
@@ -62,7 +62,7 @@ void placeAt(View* view, std::pair<int, int> origin) {
 
 void ScratchpadManager::remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, bool proportional,
                                           bool move) {
-    if (!view || !positive(from) || !positive(to)) return;
+    if (!view || !hasArea(from) || !hasArea(to)) return;
     const SizeHints hints = view->sizeHints();
     remapRestoreBox(view->maximizeRestore, from, to, proportional, hints);
     remapRestoreBox(view->fullscreenRestore, from, to, proportional, hints);
@@ -136,7 +136,7 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
     wlr_box to{};
     if (output) {
         to = scratchpadReferenceBox(output);
-        if (positive(to)) scratchpad->area = to;
+        if (hasArea(to)) scratchpad->area = to;
     }
     scratchpad->output = output;
     if (forgetHome) scratchpad->displacedFrom.clear();
@@ -146,7 +146,7 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
         View* view = entry.view;
         if (entry.scratchpad != name || !view) continue;
         if (forgetHome) entry.homePosition.reset();
-        if (remap && positive(from) && positive(to)) remapViewGeometry(view, from, to, proportional, view != exempt);
+        if (remap && hasArea(from) && hasArea(to)) remapViewGeometry(view, from, to, proportional, view != exempt);
         if (presents(*scratchpad, view)) {
             view->setSceneParent(view->homeTree());
             view->setOnActiveWorkspace(true);
@@ -185,7 +185,7 @@ void ScratchpadManager::moveOutput(Output* from, Output* to) {
             scratchpad->displacedFrom = from->wlrOutput->name;
             const wlr_box box = from->layoutBox();
             for (Entry& entry : entries_) {
-                if (entry.scratchpad != name || !entry.view || !positive(box)) continue;
+                if (entry.scratchpad != name || !entry.view || !hasArea(box)) continue;
                 entry.homePosition = std::pair{static_cast<double>(entry.view->layoutX() - box.x) / box.width,
                                                static_cast<double>(entry.view->layoutY() - box.y) / box.height};
             }
@@ -226,7 +226,7 @@ uint64_t ScratchpadManager::restoreDisplaced(Output* output) {
                 if (entry.scratchpad != name || !view) continue;
                 const bool special = view->scheduledFullscreen() || view->currentFullscreen() ||
                                      view->maximizedToEdges || view->floatingMaximized;
-                if (!special && entry.homePosition && positive(box)) {
+                if (!special && entry.homePosition && hasArea(box)) {
                     placeAt(view, {box.x + static_cast<int>(std::lround(box.width * entry.homePosition->first)),
                                    box.y + static_cast<int>(std::lround(box.height * entry.homePosition->second))});
                     if (scratchpad->visible) restorePresentation(view);

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "layout/box_area.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_host.hpp"
 #include "view/focus_manager.hpp"
@@ -24,8 +25,6 @@ namespace {
 constexpr int kParentSteps = 8;
 
 constexpr std::string_view kImplicitScratchpad = "default";
-
-bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
 
 } // namespace
 
@@ -245,14 +244,14 @@ void ScratchpadManager::syncViewPresentation(View* view, bool refit) {
     if (refit && scratchpad && scratchpad->output && (view->maximizedToEdges || view->floatingMaximized)) {
         const wlr_box area = scratchpadReferenceBox(scratchpad->output);
         const wlr_box box = view->floatingMaximizedBox(area);
-        if (!positive(box)) return;
+        if (!hasArea(box)) return;
         view->cancelPositionAnimation();
         view->placeFloatingMaximized(box, false);
         view->presentFloatingHome();
         return;
     }
     const wlr_box geometry = view->geometryBox();
-    if (!positive(geometry)) return;
+    if (!hasArea(geometry)) return;
     view->presentFloatingHome();
 }
 

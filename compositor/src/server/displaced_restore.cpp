@@ -18,6 +18,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "layout/box_area.hpp"
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
@@ -59,8 +60,6 @@ struct RestoredViewport {
     Workspace* workspace = nullptr;
     bool exact = false;
 };
-
-bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
 
 bool workspaceExists(const Server& server, const Workspace* workspace) {
     for (const auto& output : server.outputs)
@@ -406,14 +405,14 @@ void RestorationPass::settle(std::span<const HomeBound> group, Workspace& target
         if (moved) view->setWorkspace(&target, true);
         if (copy) applyPendingColumnWidth(target, *view, *copy);
         if (floating) {
-            if (copy && copy->relativePosition && homeOutput && positive(box)) {
+            if (copy && copy->relativePosition && homeOutput && hasArea(box)) {
                 view->cancelPositionAnimation();
                 const FloatingPoint point{
                     box.x + static_cast<int32_t>(std::lround(box.width * copy->relativePosition->first)),
                     box.y + static_cast<int32_t>(std::lround(box.height * copy->relativePosition->second))};
                 const wlr_box area = view->floatingUsableArea();
                 const auto [width, height] = view->floatingSize();
-                const FloatingPoint origin = positive(area) && width > 0 && height > 0
+                const FloatingPoint origin = hasArea(area) && width > 0 && height > 0
                                                  ? grabbableOrigin(point, width, height, area, view->titleBarHeight())
                                                  : point;
                 view->setPosition(origin.x, origin.y);

@@ -13,7 +13,6 @@ namespace halvoren {
 namespace {
 
 constexpr int32_t kMargin = 28;
-constexpr int32_t kColumnGap = 32;
 constexpr int32_t kGap = 12;
 
 TextBufferResult renderHeaderText(const std::string& markup, double scale) {
@@ -112,7 +111,7 @@ void Cheatsheet::render() {
     int32_t x = kMargin;
     for (const TextBufferResult& image : columns.images) {
         panel_.addText(image, x, title.height + kMargin + kGap);
-        x += image.width + kColumnGap;
+        x += image.width + kCheatsheetColumnGap;
     }
     panel_.addText(hint, kMargin, title.height + kMargin + kGap + columns.tallest + kGap);
     if (target.hasOutput)

@@ -17,7 +17,6 @@ namespace halvoren {
 namespace {
 
 constexpr float kKeyCapMix = 0.09f;
-constexpr int32_t kColumnGap = 32;
 constexpr int32_t kMaxColumns = 4;
 constexpr int32_t kColumnTextWidth = 600;
 
@@ -94,7 +93,7 @@ CheatsheetColumns attempt(const std::vector<DisplayLine>& lines, int fontSize, i
     CheatsheetColumns result{.fontSize = fontSize, .columns = columns};
     for (const std::string& text : cheatsheetColumnTexts(lines, columns)) {
         TextBufferResult image = render(text, fontSize);
-        if (!result.images.empty()) result.width += kColumnGap;
+        if (!result.images.empty()) result.width += kCheatsheetColumnGap;
         result.width += image.width;
         result.tallest = std::max(result.tallest, image.height);
         result.images.push_back(image);

@@ -14,6 +14,9 @@
 
 namespace halvoren {
 
+// The gap between the cheatsheet's columns.
+inline constexpr int32_t kCheatsheetColumnGap = 32;
+
 struct CheatsheetRow;
 
 // Colour texts (rgbaHex) the cheatsheet is drawn with.

@@ -8,11 +8,10 @@ extern "C" {
 }
 
 #include "keybinds/action_argument.hpp"
+#include "layout/box_area.hpp"
 
 namespace halvoren {
 namespace {
-
-bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
 
 // Horizontal and vertical placement of each anchor: 0 left/top, 1 right/
 // bottom, 2 centred/middle.
@@ -51,7 +50,7 @@ FloatingPoint grabbableOrigin(FloatingPoint p, int32_t width, int32_t height, co
 
 std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
                                                       int32_t width, int32_t height, int32_t titleBar) {
-    if (!positive(area)) return std::nullopt;
+    if (!hasArea(area)) return std::nullopt;
     const bool wide = width <= 0;
     const int32_t w = wide ? area.width : width;
     const int32_t h = height <= 0 ? area.height : height;
@@ -144,14 +143,14 @@ FloatingPoint cascadePosition(const CascadeInput& in, std::span<const wlr_box> o
 }
 
 void FloatingGeometry::rememberPositionFraction(FloatingPoint p, const wlr_box& area) {
-    if (!positive(area)) return;
+    if (!hasArea(area)) return;
     positionFraction.fx = static_cast<double>(p.x - area.x) / area.width;
     positionFraction.fy = static_cast<double>(p.y - area.y) / area.height;
     positionFraction.valid = true;
 }
 
 std::optional<FloatingPoint> FloatingGeometry::restoredOrigin(const wlr_box& area) const {
-    if (!positionFraction.valid || !positive(area)) return std::nullopt;
+    if (!positionFraction.valid || !hasArea(area)) return std::nullopt;
     return FloatingPoint{area.x + static_cast<int32_t>(std::lround(area.width * positionFraction.fx)),
                          area.y + static_cast<int32_t>(std::lround(area.height * positionFraction.fy))};
 }

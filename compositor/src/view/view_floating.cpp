@@ -14,6 +14,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
+#include "layout/box_area.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
@@ -22,8 +23,6 @@ extern "C" {
 
 namespace halvoren {
 namespace {
-
-bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
 
 int32_t clampToHints(int32_t value, int32_t minimum, int32_t maximum) {
     value = std::max(value, minimum);
@@ -46,11 +45,11 @@ wlr_box View::floatingMarginArea(const wlr_box& area) const {
     wlr_box inner = applyLayoutStruts(area, settings.struts);
     const int32_t margin = settings.outerInset;
     inner = {inner.x + margin, inner.y + margin, inner.width - 2 * margin, inner.height - 2 * margin};
-    return positive(inner) ? inner : area;
+    return hasArea(inner) ? inner : area;
 }
 
 wlr_box View::floatingMaximizedBox(const wlr_box& area) const {
-    if (!positive(area)) return area;
+    if (!hasArea(area)) return area;
     const wlr_box base = maximizedToEdges ? area : floatingMarginArea(area);
     const int32_t bar = titleBarHeight();
     const wlr_box content{base.x, base.y + bar, base.width, std::max(0, base.height - bar)};
@@ -65,7 +64,7 @@ wlr_box View::floatingMaximizedBox(const wlr_box& area) const {
 std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const {
     if (tiled || !mapped || scheduledFullscreen() || scheduledMaximized() || floatingMaximized) return std::nullopt;
     const wlr_box area = floatingUsableArea();
-    if (!positive(area) || width <= 0 || height <= 0) return std::nullopt;
+    if (!hasArea(area) || width <= 0 || height <= 0) return std::nullopt;
     FloatingPoint out = grabbableOrigin(p, width, height, area, titleBarHeight());
     if (forSize) {
         if (height >= area.height) out.y = area.y;
@@ -101,7 +100,7 @@ bool View::centerFloating() {
     if (!mapped || tiled || scheduledFullscreen()) return false;
     const wlr_box area = floatingUsableArea();
     const wlr_box geometry = geometryBox();
-    if (!positive(area) || !positive(geometry)) return false;
+    if (!hasArea(area) || !hasArea(geometry)) return false;
     clearRegionState();
     const int32_t bar = titleBarHeight();
     animateTo(area.x + (area.width - geometry.width) / 2, area.y + (area.height - geometry.height - bar) / 2 + bar);
@@ -113,7 +112,7 @@ bool View::moveFloatingBy(int dx, int dy) {
     if (!mapped || tiled || scheduledFullscreen()) return false;
     const wlr_box area = floatingUsableArea();
     const wlr_box geometry = geometryBox();
-    if (!positive(area) || !positive(geometry)) return false;
+    if (!hasArea(area) || !hasArea(geometry)) return false;
     clearRegionState();
     const int32_t w = geometry.width;
     const int32_t h = geometry.height;
@@ -130,7 +129,7 @@ bool View::moveFloatingToEdge(uint32_t edge) {
     if (!mapped || tiled || scheduledFullscreen()) return false;
     const wlr_box area = floatingUsableArea();
     const wlr_box geometry = geometryBox();
-    if (!positive(area) || !positive(geometry)) return false;
+    if (!hasArea(area) || !hasArea(geometry)) return false;
     const wlr_box margin = floatingMarginArea(area);
     int32_t x = layoutTargetX();
     int32_t y = layoutTargetY();
@@ -151,7 +150,7 @@ bool View::moveFloatingToEdge(uint32_t edge) {
 bool View::moveFloatingTo(const FloatingAnchor& position) {
     if (!mapped || tiled || scheduledFullscreen()) return false;
     const wlr_box area = floatingUsableArea();
-    if (!positive(area) || !positive(geometryBox())) return false;
+    if (!hasArea(area) || !hasArea(geometryBox())) return false;
     const std::optional<FloatingPoint> p = getFloatingPosition(area, position, std::nullopt);
     if (!p) return false;
     clearRegionState();
@@ -305,7 +304,7 @@ std::optional<double> View::floatingFraction(bool horizontal) const {
 bool View::resizeFloatingFractions(const std::optional<double>& width, const std::optional<double>& height) {
     if (!mapped || tiled || scheduledFullscreen()) return false;
     const wlr_box area = floatingUsableArea();
-    if (!positive(area)) return false;
+    if (!hasArea(area)) return false;
     const SizeHints hints = sizeHints();
     auto [w, h] = floatingSize();
     if (width) w = clampToHints(fractionOf(area.width, *width), hints.minWidth, hints.maxWidth);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "layout/box_area.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
@@ -23,8 +24,6 @@ extern "C" {
 
 namespace halvoren {
 namespace {
-
-bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
 
 constexpr Logger kLog{"view"};
 
@@ -184,7 +183,7 @@ wlr_box View::openingInsetBox(const wlr_box& box) const {
 void View::presentHome() {
     if (scheduledFullscreen()) return;
     if (tiled && workspace && workspace->holds(this)) {
-        if (!layoutMotionActive && positive(tiledBox)) presentTiledBox(tiledBox);
+        if (!layoutMotionActive && hasArea(tiledBox)) presentTiledBox(tiledBox);
         return;
     }
     presentFloatingHome();
@@ -280,7 +279,7 @@ void View::placePresentedBox(const wlr_box& box) {
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
     presentedBox = box;
-    const bool scaled = sizePresentationActive() && positive(geometry) &&
+    const bool scaled = sizePresentationActive() && hasArea(geometry) &&
                         (box.width != geometry.width || box.height != geometry.height);
     if (scaled) {
         applyPresentedScale(box.width, box.height);
@@ -297,7 +296,7 @@ void View::placePresentedBox(const wlr_box& box) {
 
 void View::applyPresentedScale(int32_t width, int32_t height) {
     const wlr_box geometry = geometryBox();
-    if (!surfaceTree || !positive(geometry) || !rootSurface()) return;
+    if (!surfaceTree || !hasArea(geometry) || !rootSurface()) return;
     presentedScaled = true;
     presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, double(width) / geometry.width,
                           double(height) / geometry.height, contentCornerRadius());
@@ -331,7 +330,7 @@ void View::completeLayoutMotion(const wlr_box& box) {
 void View::endLayoutMotion() {
     if (!layoutMotionActive && !layoutMotionHeld) return;
     layoutMotionActive = layoutMotionHeld = false;
-    if (tiled && workspace && workspace->holds(this) && positive(tiledBox)) {
+    if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) {
         presentTiledBox(tiledBox);
     } else if (presentedScaled) {
         resetPresentedScale();

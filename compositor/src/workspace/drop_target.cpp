@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "layout/box_area.hpp"
 #include "layout/dwindle_layout.hpp"
 #include "layout/layout.hpp"
 #include "layout/master_stack_layout.hpp"
@@ -27,8 +28,6 @@ namespace {
 constexpr int kEdgeZone = 32;
 constexpr int kEndHint = 150;
 constexpr int kGapHint = 300;
-
-bool positive(const wlr_box& box) { return box.width > 0 && box.height > 0; }
 
 // The nearest candidate; the earlier one on ties.
 size_t nearest(const std::vector<double>& candidates, double at) {
@@ -93,7 +92,7 @@ void dwindleTarget(DropTarget& target, DwindleLayout& layout, const wlr_box& til
     target.index = leaf;
     const wlr_box box = layout.targetBoxByIndex(leaf);
     View* owner = columnEntry(layout.columns()[static_cast<size_t>(leaf)]);
-    if (!positive(box) || !owner || owner == dragged) return;
+    if (!hasArea(box) || !owner || owner == dragged) return;
     const double fx = (x - box.x) / box.width;
     const double fy = (y - box.y) / box.height;
     target.splitTarget = owner;
@@ -139,7 +138,7 @@ bool masterTarget(DropTarget& target, MasterStackLayout& layout, const wlr_box& 
         bool any = false;
         for (View* view : stacks[i].rows) {
             const wlr_box box = layout.targetBox(view);
-            if (!positive(box)) continue;
+            if (!hasArea(box)) continue;
             if (!any) {
                 bounds = box;
                 any = true;
@@ -308,7 +307,7 @@ DropTarget computeDropTarget(Workspace& workspace, double x, double y, const Vie
     DropTarget target;
     target.workspace = &workspace;
     const wlr_box tiled = workspace.tiledArea();
-    if (!workspace.group.output.wlrOutput || !positive(tiled) || workspace.mode == LayoutMode::Stacking ||
+    if (!workspace.group.output.wlrOutput || !hasArea(tiled) || workspace.mode == LayoutMode::Stacking ||
         !workspace.layout)
         return target;
     bool slotted = false;

@@ -24,7 +24,6 @@
 namespace halvoren {
 namespace {
 
-using registry::Fields;
 using registry::KeyDescription;
 
 struct WorkspaceRuleEntry {
@@ -175,8 +174,8 @@ void readWorkspaces(Section& root, Config& config, registry::ReadContext& contex
 
 } // namespace
 
-const Fields<WorkspaceConfig>& workspaceFields() {
-    static const Fields<WorkspaceConfig> fields{
+const registry::Fields<WorkspaceConfig>& workspaceFields() {
+    static const registry::Fields<WorkspaceConfig> fields{
         workspaceSelector("name", &WorkspaceConfig::name),
         workspaceSelector("output", &WorkspaceConfig::output),
         registry::custom<WorkspaceConfig>("index", KeyDescription{.type = "int", .min = 1, .max = kMaxWorkspacesPerOutput},
