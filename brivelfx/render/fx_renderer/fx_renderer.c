@@ -126,6 +126,9 @@ static void delete_programs(struct fx_renderer *renderer) {
 			if (renderer->shaders.tex[variant][source].program != 0) {
 				glDeleteProgram(renderer->shaders.tex[variant][source].program);
 			}
+			if (renderer->shaders.tex_discard[variant][source].program != 0) {
+				glDeleteProgram(renderer->shaders.tex_discard[variant][source].program);
+			}
 		}
 	}
 	pop_fx_debug(renderer);
@@ -357,6 +360,22 @@ static const struct wlr_render_timer_impl render_timer_impl = {
 	.destroy = fx_render_timer_destroy,
 };
 
+struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
+		bool discard) {
+	if (!discard) {
+		return &renderer->shaders.tex[variant][source];
+	}
+	struct tex_shader *shader = &renderer->shaders.tex_discard[variant][source];
+	if (shader->program == 0 && !renderer->shaders.tex_discard_tried[variant][source]) {
+		renderer->shaders.tex_discard_tried[variant][source] = true;
+		if (!link_tex_program(shader, SHADER_SOURCE_TEXTURE_RGBA + source, variant & 1,
+				variant & 2, true)) {
+			wlr_log(WLR_ERROR, "Could not link the discarding texture shader");
+		}
+	}
+	return shader->program != 0 ? shader : NULL;
+}
+
 static bool link_shaders(struct fx_renderer *renderer) {
 	struct tex_shader (*tex)[3] = renderer->shaders.tex;
 	static const char *tex_names[4][3] = {
@@ -383,7 +402,7 @@ static bool link_shaders(struct fx_renderer *renderer) {
 	for (int variant = 0; failed == NULL && variant < 4; variant++) {
 		for (int source = 0; failed == NULL && source < 3; source++) {
 			if (!link_tex_program(&tex[variant][source], SHADER_SOURCE_TEXTURE_RGBA + source,
-					variant & 1, variant & 2)) {
+					variant & 1, variant & 2, false)) {
 				failed = tex_names[variant][source];
 			}
 		}

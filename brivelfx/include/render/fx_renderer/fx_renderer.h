@@ -77,6 +77,10 @@ struct fx_renderer {
 		struct quad_grad_round_shader quad_grad_round;
 		/* [plain, effects, clamp, clamp effects][RGBA, RGBX, EXTERNAL] */
 		struct tex_shader tex[4][3];
+		/* The same variants discarding what is more transparent than a
+		 * threshold, linked when first asked for. */
+		struct tex_shader tex_discard[4][3];
+		bool tex_discard_tried[4][3];
 		struct output_shader output;
 		struct box_shadow_shader box_shadow;
 		struct blur_shader blur1;
@@ -147,6 +151,11 @@ void fx_renderer_report_gpu_reset_for_test(struct wlr_renderer *wlr_renderer, bo
 void fx_renderer_fail_animation_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
 void fx_renderer_fail_effect_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
 void fx_renderer_split_blur_composite_for_test(struct wlr_renderer *wlr_renderer, bool split);
+
+/* The texture program of a variant (0 to 3, as the tex table) and source (0 to 2);
+ * null when a discarding one, linked on first use, could not be linked. */
+struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
+	bool discard);
 
 /* GL debug groups around the renderer's work (no effect without KHR_debug). */
 void push_fx_debug_(struct fx_renderer *renderer, const char *file, const char *func);

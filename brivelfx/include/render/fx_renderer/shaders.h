@@ -102,7 +102,7 @@ struct tex_shader {
 	GLint map_hdr_to_sdr;
 	GLint pos;
 	GLint tex_proj;
-	GLint discard_transparent;
+	GLint discard_transparent; /* only in the discarding variants */
 	GLint sample_bounds; /* only with clamping */
 	struct box_uniforms corners; /* only with effects */
 	struct box_uniforms clip; /* only with effects */
@@ -196,7 +196,7 @@ bool link_quad_round_program(struct quad_round_shader *shader);
 bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len);
 bool link_border_program(struct border_shader *shader);
 bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
-	bool effects, bool clamp);
+	bool effects, bool clamp, bool discard);
 bool link_output_program(struct output_shader *shader);
 bool link_box_shadow_program(struct box_shadow_shader *shader);
 bool link_blur1_program(struct blur_shader *shader);
