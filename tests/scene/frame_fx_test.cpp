@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <drm_fourcc.h>
 
@@ -202,6 +203,61 @@ TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	EXPECT_TRUE(near(harness_pixel(&f, 44, 44), {255, 0, 0}));
 	EXPECT_TRUE(near(harness_pixel(&f, 4, 4), {0, 0, 0}));
 	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, ScatteredDamageRedrawsOnlyWhatChanged) {
+	// Two interleaved grids of one-pixel rects, changed one grid per frame:
+	// more rectangles than the damage ring keeps apart.
+	struct Case {
+		int side;        // rects per grid row and column
+		bool precise;    // few enough to be drawn one by one
+	};
+	const Case cases[] = {{5, true}, {9, false}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.side);
+		const int step = 64 / c.side;
+		std::vector<wlr_scene_rect *> grids[2];
+		for (int g = 0; g < 2; g++) {
+			for (int i = 0; i < c.side * c.side; i++) {
+				wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 1, 1, kOpaqueRed);
+				wlr_scene_node_set_position(&rect->node, (i % c.side) * step + g * step / 2,
+					(i / c.side) * step + g * step / 2);
+				grids[g].push_back(rect);
+			}
+		}
+		for (int i = 0; i < 4; i++) {
+			wlr_scene_output_damage_whole_for_test(sceneOutput);
+			harness_frame f = frame();
+			harness_frame_finish(&f);
+		}
+		// What was not damaged keeps the old background in every buffer.
+		scene->background_color[2] = 1.0f;
+		harness_frame last{};
+		for (auto &grid : grids) {
+			for (wlr_scene_rect *rect : grid) {
+				wlr_scene_rect_set_color(rect, kOpaqueGreen);
+			}
+			harness_frame_finish(&last);
+			last = frame();
+		}
+		for (auto &grid : grids) {
+			for (wlr_scene_rect *rect : grid) {
+				EXPECT_TRUE(near(harness_pixel(&last, rect->node.x, rect->node.y), {0, 255, 0}));
+			}
+		}
+		if (c.precise) {
+			const int between = step / 4;
+			EXPECT_TRUE(near(harness_pixel(&last, between, between), {0, 0, 0}));
+			EXPECT_TRUE(near(harness_pixel(&last, 2 * step + between, step + between), {0, 0, 0}));
+		}
+		harness_frame_finish(&last);
+		for (auto &grid : grids) {
+			for (wlr_scene_rect *rect : grid) {
+				wlr_scene_node_destroy(&rect->node);
+			}
+		}
+		scene->background_color[2] = 0.0f;
+	}
 }
 
 TEST_F(SceneFxFrames, BufferWithoutTextureFailsTheFrameAndIsDrawnAgain) {
