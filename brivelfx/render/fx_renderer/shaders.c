@@ -19,6 +19,7 @@ extern const char output_frag_src[];
 extern const char box_shadow_frag_src[];
 extern const char blur1_frag_src[];
 extern const char blur2_frag_src[];
+extern const char atlas_frag_src[];
 
 GLuint compile_shader(GLenum type, const char *src) {
 	GLuint shader = glCreateShader(type);
@@ -273,6 +274,19 @@ bool link_box_shadow_program(struct box_shadow_shader *shader) {
 	shader->blur_sigma = glGetUniformLocation(prog, "blur_sigma");
 	shader->corner_radius = glGetUniformLocation(prog, "corner_radius");
 	box_locations(&shader->clip, prog, "clip_");
+	return true;
+}
+
+bool link_atlas_program(struct atlas_shader *shader) {
+	GLuint prog = link_program(atlas_frag_src);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
+	shader->tex = glGetUniformLocation(prog, "tex");
+	shader->pos = glGetAttribLocation(prog, "pos");
 	return true;
 }
 

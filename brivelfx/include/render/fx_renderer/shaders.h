@@ -133,6 +133,15 @@ struct box_shadow_shader {
 	struct box_uniforms clip;
 };
 
+/* Texels drawn as they are, one on each pixel. */
+struct atlas_shader {
+	GLuint program;
+	GLint proj;
+	GLint tex_proj;
+	GLint tex;
+	GLint pos;
+};
+
 struct blur_shader {
 	GLuint program;
 	GLint proj;
@@ -199,6 +208,7 @@ bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source sourc
 	bool effects, bool clamp, bool discard);
 bool link_output_program(struct output_shader *shader);
 bool link_box_shadow_program(struct box_shadow_shader *shader);
+bool link_atlas_program(struct atlas_shader *shader);
 bool link_blur1_program(struct blur_shader *shader);
 bool link_blur2_program(struct blur2_shader *shader);
 bool link_blur2_with_effects_program(struct blur2_shader *shader);
