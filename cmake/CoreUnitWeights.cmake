@@ -9,6 +9,7 @@ set(kBrivelCoreUnitWeights
   src/view/view_lifecycle.cpp 4 src/eis/input_capture_permissions.cpp 4
   src/config/config_store.cpp 4 src/ipc/ipc_action_request.cpp 4 src/server/server.cpp 4
   src/config/config_commands.cpp 4 src/server/displaced_windows.cpp 4
+  src/server/displaced_restore.cpp 4
   src/config/fields/window_rule_table.cpp 4 src/config/fields/keybinds_table.cpp 4
   src/ui/cheatsheet_layout.cpp 4 src/ui/cheatsheet.cpp 4
   # Its helper text() overloads one of another ipc unit.

@@ -1,6 +1,6 @@
-# What the fuzz sub-builds (tests/*/fuzz, compiled by clang with libFuzzer
-# and the sanitizers) share: the language level, the compositor's sources
-# and their libraries.
+# What the fuzz targets (tests/*/fuzz, compiled by clang with libFuzzer and
+# the sanitizers in the build tests/fuzz) share: the language level, the
+# compositor's sources and their libraries.
 set(CMAKE_CXX_STANDARD 23)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
@@ -17,15 +17,16 @@ include(${BRIVEL_SOURCE_DIR}/cmake/CoreUnitWeights.cmake)
 set(brivel_fuzz_unit_weights ${kBrivelCoreUnitWeights} src/config/workspace_resolution.cpp 4)
 set(brivel_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
-# brivel_fuzz_code(<library> MODULES <pkg-config modules> SOURCES <files>):
-# the code under test as a static library, so that a program links only the
-# objects it needs.
+# brivel_fuzz_code(<library> MODULES <pkg-config modules> SOURCES <files>
+#   [PCH_FROM <library>]): the code under test as a static library, so that a
+# program links only the objects it needs; PCH_FROM reuses the precompiled
+# header of a library with the same modules.
 # Binding sources that act on the compositor itself (its handlers and the
 # helpers they share); the fuzz hosts have no compositor and leave them out.
 set(BRIVEL_FUZZ_COMPOSITOR_KEYBINDS "_actions|/action_support|/workspace_moves|/workspace_selectors")
 
 function(brivel_fuzz_code name)
-  cmake_parse_arguments(F "" "" "MODULES;SOURCES" ${ARGN})
+  cmake_parse_arguments(F "" "PCH_FROM" "MODULES;SOURCES" ${ARGN})
   pkg_check_modules(${name}_deps REQUIRED IMPORTED_TARGET ${F_MODULES})
   add_library(${name} STATIC ${F_SOURCES})
   target_include_directories(${name} PUBLIC ${src})
@@ -41,7 +42,11 @@ function(brivel_fuzz_code name)
   # instantiated) once per library. Clang's precompiled header records the
   # absolute path of the checkout it was made in: the checkout's path among
   # the definitions keeps ccache from handing one to another checkout.
-  brivel_precompile(${name} ${BRIVEL_PCH_HEADERS})
+  if(F_PCH_FROM)
+    target_precompile_headers(${name} REUSE_FROM ${F_PCH_FROM})
+  else()
+    brivel_precompile(${name} ${BRIVEL_PCH_HEADERS})
+  endif()
   target_compile_definitions(${name} PRIVATE BRIVEL_FUZZ_CHECKOUT="${BRIVEL_SOURCE_DIR}")
 endfunction()
 

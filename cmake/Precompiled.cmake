@@ -19,12 +19,6 @@ set(BRIVEL_PCH_HEADERS ${BRIVEL_STD_PCH_HEADERS} <nlohmann/json.hpp> <toml++/tom
 set(BRIVEL_TEST_PCH_HEADERS ${BRIVEL_STD_PCH_HEADERS}
   <fstream> <set> <sstream> <thread> <gmock/gmock.h> <gtest/gtest.h>)
 
-# Headers of the Qt widget code, on top of the standard ones.
-set(BRIVEL_QT_WIDGETS_PCH_HEADERS
-  <algorithm> <cmath> <functional> <memory> <optional> <vector>
-  <QApplication> <QColor> <QFont> <QHash> <QImage> <QList> <QPainter> <QString> <QStringList>
-  <QStyle> <QStyleOption> <QVariant> <QWidget>)
-
 function(brivel_precompile target)
   set(headers)
   foreach(header ${ARGN})

@@ -19,6 +19,11 @@ set(kBrivelSanitizeCompileOptions -fsanitize=address,undefined -fno-omit-frame-p
   # not there (in libstdc++'s <regex> among others).
   -Wno-maybe-uninitialized)
 set(kBrivelSanitizeLinkOptions -fsanitize=address,undefined)
+# The flavour's programs are linked at a fixed address: the instrumented
+# product carries millions of pointers in its data (the sanitizers' records
+# of every check), which a position-independent program relocates, page by
+# page, at every start, and the tests start these programs thousands of times.
+set(kBrivelSanitizeProgramLinkOptions -no-pie)
 
 # The properties a target's twin takes over as they are; the link libraries
 # and dependencies are taken over with every product target in them replaced
@@ -119,6 +124,9 @@ function(_brivel_twin target)
   endif()
   if(type MATCHES "EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY")
     target_link_options(${twin} PRIVATE ${kBrivelSanitizeLinkOptions})
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${twin} PRIVATE ${kBrivelSanitizeProgramLinkOptions})
+    endif()
     add_dependencies(sanitized ${twin})
   endif()
   set_property(GLOBAL APPEND PROPERTY BRIVEL_SANITIZED_TARGETS ${target})

@@ -342,10 +342,20 @@ TEST(ChildStart, ProgramGetsAFreshSignalStateAndTheCallerKeepsItsOwn) {
     close(fds[1]);
     std::string output;
     char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+    // The handler above interrupts the read when a child of an earlier test
+    // (a shell started by runShellCommand) ends meanwhile.
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            output.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    }
     close(fds[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(waited, pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The shell catches none of its own here, so the masks are all zero.
     EXPECT_NE(output.find("SigBlk:\t0000000000000000"), std::string::npos) << output;

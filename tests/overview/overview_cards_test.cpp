@@ -81,8 +81,9 @@ TEST_F(CardEffects, ACardDrawsItsWindowsEffects) {
     View* fx = open("ov-fx");
     ASSERT_TRUE(plain && fx);
     test::Image image;
-    const wlr_box shown = fx->presentedBox;
+    // Read with each shot: the strip may still be moving the window into place.
     ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
+        const wlr_box shown = fx->presentedBox;
         return shot.at(shown.x + shown.width / 2, shown.y + shown.height / 2) == kCardEffectRed;
     })) << "the window itself shows no effect";
     ASSERT_TRUE(act({"overview-open"}));

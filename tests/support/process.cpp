@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,14 +53,25 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     for (auto& a : argCopy) args.push_back(a.data());
     args.push_back(nullptr);
 
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
+    // Spawned without copying the caller's page tables: a test program is
+    // large (all the more so with the sanitizers) and often has renderer
+    // threads running, which makes every fork and the copy-on-write after
+    // it expensive.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    pid_t pid = -1;
+    const int spawnError = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0) {
+        // A program that cannot be executed ends as a shell's would.
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
+        ProcessResult failed;
+        failed.status = 127;
+        failed.err = std::string(args[0]) + ": " + strerror(spawnError) + "\n";
+        return failed;
     }
     close(outPipe[1]);
     close(errPipe[1]);

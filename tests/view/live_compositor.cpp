@@ -4,9 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,23 +40,69 @@ namespace halvoren::test {
 namespace {
 
 pid_t launch(const std::vector<std::string>& argv, const std::string& outputPath) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    // The server's signal sources block their signals; the client gets them.
+    // In a process group of its own, with no signal blocked (the server's
+    // signal sources block theirs), its output in the file or nowhere.
+    // Spawned without copying the test program's page tables.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, STDIN_FILENO);
-    const int out = outputPath.empty() ? devnull : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    if (outputPath.empty()) dup2(devnull, STDERR_FILENO);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDWR, 0);
+    if (outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_RDWR, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_RDWR, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    pid_t pid = -1;
+    const int spawnError = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError == 0) return pid;
+    // A program that cannot be executed is a child that ends with 127, as
+    // from a shell.
+    pid = fork();
+    if (pid == 0) _exit(127);
+    return pid;
+}
+
+// The children of this process: programs the compositor started itself (a
+// spawn action, autostart) besides the clients a test started.
+int liveCompositors = 0;
+
+std::vector<pid_t> ownChildren() {
+    std::vector<pid_t> children;
+    const std::string self = std::to_string(getpid());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
+        // "pid (comm) state ppid ...": the command name may hold spaces and
+        // parentheses. A process that ends meanwhile reads as nothing.
+        std::string stat(512, '\0');
+        const int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t got = read(fd, stat.data(), stat.size());
+        close(fd);
+        if (got <= 0) continue;
+        stat.resize(size_t(got));
+        const size_t commEnd = stat.rfind(')');
+        if (commEnd == std::string::npos) continue;
+        std::istringstream rest(stat.substr(commEnd + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent == self) children.push_back(pid_t(std::stoi(name)));
+    }
+    return children;
 }
 
 std::optional<int> reaped(pid_t pid) {
@@ -97,6 +146,7 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     configStore().config.general.show_cheatsheet = false;
     server_ = new Server();
     if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");
+    ++liveCompositors;
     dispatch(50);
 }
 
@@ -113,6 +163,14 @@ LiveCompositor::~LiveCompositor() {
     for (pid_t pid : clients_) ::kill(-pid, SIGKILL);
     for (pid_t pid : clients_) waitpid(pid, nullptr, 0);
     delete server_;
+    // What the compositor started goes with the last one: a program left
+    // running could hold the test runner's output open after the test ended.
+    if (--liveCompositors == 0) {
+        for (pid_t pid : ownChildren()) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
     detail::resetConfigStoreForTesting();
 }
 

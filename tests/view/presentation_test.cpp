@@ -294,11 +294,14 @@ TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     const int fullWidth = first->presentedBox.width;
     View* second = open("pres.second");
     ASSERT_TRUE(second);
-    // The first window narrows to half over the motion, drawn scaled.
+    // The first window narrows to half over the motion, drawn scaled. The
+    // arrangement that makes room for the second runs with a later frame
+    // than its mapping, so the motion is over only once the target narrowed.
     std::set<int> widths;
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         if (first->layoutMotionActive) widths.insert(first->presentedBox.width);
-        return !workspace.layoutMotionActive() && !first->layoutMotionHeld;
+        return workspace.presentedTiledBox(first).width < fullWidth && !workspace.layoutMotionActive() &&
+               !first->layoutMotionHeld;
     }));
     const wlr_box target = workspace.presentedTiledBox(first);
     EXPECT_LT(target.width, fullWidth);

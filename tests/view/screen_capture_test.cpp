@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,10 +182,16 @@ TEST_F(ScreenCapture, RulesOnBeingCapturedHoldWhileTheWindowIsCaptured) {
     EXPECT_EQ(watched->ruleOpacity(), 1.0);
     bool seen = false;
     const pid_t grim = compositor->spawn({"grim", "-T", watched->foreignId(), compositor->dir().file("w.png")});
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
+    // Looked at after every turn of the event loop: the whole capture can
+    // fit between two looks of dispatchUntil.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        compositor->dispatch(0);
         seen = seen || watched->ruleOpacity() == 0.5;
-        return compositor->exitStatus(grim).has_value();
-    }));
+        ended = compositor->exitStatus(grim).has_value();
+    }
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return watched->ruleOpacity() == 1.0; }));
 }

@@ -18,6 +18,7 @@
 #include "touch_tablet_devices.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_output_layout.h>
@@ -98,6 +99,17 @@ protected:
         return view;
     }
 
+    // A window's client maps it before it asks for the seat's touch (it does
+    // so once told of the seat's capabilities): touches are for it only once
+    // the seat holds that touch object.
+    bool waitForTouchObject(View& view) {
+        wl_client* client = wl_resource_get_client(view.rootSurface()->resource);
+        return compositor->dispatchUntil([&] {
+            wlr_seat_client* seatClient = wlr_seat_client_for_wl_client(server().seat->wlrSeat, client);
+            return seatClient && !wl_list_empty(&seatClient->touches);
+        });
+    }
+
     View* openFoot() { return compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=500x400"}); }
 
     // weston's tablet demo, once it has been told of the tablet.
@@ -128,7 +140,7 @@ TEST_F(TouchAndTablets, ATouchReachesTheClientUnderItAndFocusesItsWindow) {
 
     const std::string log = dir.file("simple-touch.log");
     View* touched = openLogged("weston-simple-touch", "simple-touch", log);
-    ASSERT_TRUE(touched);
+    ASSERT_TRUE(touched && waitForTouchObject(*touched));
     View* other = openFoot();
     ASSERT_TRUE(other && compositor->dispatchUntil([&] { return compositor->focusedView() == other; }));
     compositor->dispatch(200);
@@ -152,7 +164,7 @@ TEST_F(TouchAndTablets, ACancelEndsTheClientsTouches) {
     TestTouch screen(server(), "test touchscreen");
     const std::string log = dir.file("simple-touch.log");
     View* touched = openLogged("weston-simple-touch", "simple-touch", log);
-    ASSERT_TRUE(touched);
+    ASSERT_TRUE(touched && waitForTouchObject(*touched));
     compositor->dispatch(200);
     const auto [cx, cy] = centreOf(*touched);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
@@ -216,7 +228,7 @@ TEST_F(TouchAndTablets, BesideAnExclusiveKeyboardLayerATouchLeavesTheFocusAlone)
     test::TestKeyboard keyboard(server(), "test keyboard");
     const std::string log = dir.file("simple-touch.log");
     View* touched = openLogged("weston-simple-touch", "simple-touch", log);
-    ASSERT_TRUE(touched);
+    ASSERT_TRUE(touched && waitForTouchObject(*touched));
     const std::string panel = dir.file("panel");
     // A launcher in the middle of the overlay layer that takes the keyboard.
     const pid_t launcher = compositor->spawn({LAYER_CLIENT, "launcher", "3", "0", "0", "200", "100", "00ff00", "1"}, panel);

@@ -162,9 +162,13 @@ TEST(Activation, AnUnbackedRequestMarksUrgentUnlessFocusOnActivateIsOn) {
         compositor.spawn({SIZED_CLIENT, "asker", "100", "100", "0", "0", "activate"});
         ASSERT_TRUE(compositor.dispatchUntil([&] { return viewOf("asker") != nullptr; }));
         View* asker = viewOf("asker");
-        compositor.spawn(foot("busy"));
-        ASSERT_TRUE(compositor.dispatchUntil([&] { return viewOf("busy") && compositor.focusedView() == viewOf("busy"); }));
+        // It asks only once the new window has taken the focus from it, and
+        // then at once: between two looks here.
         ASSERT_FALSE(asker->urgent);
+        compositor.spawn(foot("busy"));
+        ASSERT_TRUE(compositor.dispatchUntil([&] {
+            return viewOf("busy") && (focusOnActivate || compositor.focusedView() == viewOf("busy"));
+        }));
         if (focusOnActivate) {
             EXPECT_TRUE(compositor.dispatchUntil([&] { return compositor.focusedView() == asker; }, 10000));
             EXPECT_FALSE(asker->urgent);

@@ -39,23 +39,7 @@ protected:
         pointTo(firstOutput());
     }
 
-    void plugSecond() {
-        const test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", kSecond, "800x600"});
-        ASSERT_EQ(created.status, 0) << created.out;
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) != nullptr; }));
-    }
-
-    Output* output(const std::string& name) {
-        for (const auto& candidate : compositor->server().outputs)
-            if (candidate->wlrOutput && name == candidate->wlrOutput->name) return candidate.get();
-        return nullptr;
-    }
-
-    // The output under the pointer is the current one.
-    void pointTo(const std::string& name) {
-        const wlr_box box = output(name)->layoutBox();
-        compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    }
+    void plugSecond() { plug(kSecond); }
 
     std::string pointerOutput() {
         wlr_cursor* pointer = compositor->server().cursor->wlrCursor;
@@ -67,8 +51,6 @@ protected:
         }
         return {};
     }
-
-    std::string outputOf(const View* view) { return windowEntry(view)["output"]; }
 };
 
 TEST_F(TwoOutputs, FocusGoesInEachDirectionAndAroundTheCycle) {
@@ -229,6 +211,67 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
         if (entry["id"] != workspaceOf(c)["id"]) {
             EXPECT_EQ(entry["window_count"], 0) << entry.dump();
         }
+}
+
+// A reloaded configuration turns the second output off and on again: its
+// windows wait on the first one meanwhile and then come home as they were.
+TEST_F(TwoOutputs, AnOutputTheConfigurationTurnsOffLendsItsWindowsUntilItIsOnAgain) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    View* b = open();
+    ASSERT_TRUE(b);
+    act({"window-consume-left"});
+    pointTo(firstOutput());
+    ASSERT_EQ(outputOf(a), kSecond);
+    ASSERT_EQ(outputOf(b), kSecond);
+    const std::string home = workspaceOf(a)["name"];
+
+    const std::string layout = "[layout]\nmode = \"scrolling\"\n";
+    ASSERT_EQ(compositor->reloadWith(layout + "[output.SIDE-1]\nenabled = false\n"), "");
+    ASSERT_NE(output(kSecond), nullptr);
+    ASSERT_FALSE(output(kSecond)->enabled);
+    for (View* view : {a, b}) {
+        EXPECT_EQ(outputOf(view), firstOutput());
+        EXPECT_FALSE(workspaceOf(view).empty());
+        EXPECT_TRUE(view->displacedHome);
+    }
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+
+    ASSERT_EQ(compositor->reloadWith(layout), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond && outputOf(b) == kSecond; }));
+    EXPECT_EQ(workspaceOf(a)["name"], home);
+    EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
+    EXPECT_EQ(windowEntry(a)["row"], 0);
+    EXPECT_EQ(windowEntry(b)["row"], 1);
+    for (View* view : {a, b}) EXPECT_FALSE(view->displacedHome);
+}
+
+// A floating window comes back to the same place relative to its output,
+// whatever size the output has now; its own size stays.
+TEST_F(TwoOutputs, AFloatingWindowReturnsToTheSameFractionsOfItsOutput) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    act({"window-toggle-floating"});
+    act({"window-move-by", "-60", "-40"});
+    ASSERT_FALSE(a->tiled);
+    pointTo(firstOutput());
+    const wlr_box before = output(kSecond)->layoutBox();
+    const double x = double(a->layoutTargetX() - before.x) / before.width;
+    const double y = double(a->layoutTargetY() - before.y) / before.height;
+    const auto size = a->floatingSize();
+
+    unplug(kSecond);
+    ASSERT_EQ(outputOf(a), firstOutput());
+    plug(kSecond, "1600x1200");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond; }));
+    const wlr_box after = output(kSecond)->layoutBox();
+    ASSERT_EQ(after.width, 1600);
+    EXPECT_NEAR(a->layoutTargetX(), after.x + x * after.width, 1.0);
+    EXPECT_NEAR(a->layoutTargetY(), after.y + y * after.height, 1.0);
+    EXPECT_EQ(a->floatingSize(), size);
+    EXPECT_FALSE(a->displacedHome);
 }
 
 TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {

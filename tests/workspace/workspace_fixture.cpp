@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -89,5 +90,30 @@ std::string WorkspaceFixture::focusedId() {
 namespace halvoren::test {
 
 std::string WorkspaceFixture::firstOutput() { return compositor->server().outputs.front()->wlrOutput->name; }
+
+Output* WorkspaceFixture::output(const std::string& name) {
+    for (const auto& candidate : compositor->server().outputs)
+        if (candidate->wlrOutput && name == candidate->wlrOutput->name) return candidate.get();
+    return nullptr;
+}
+
+void WorkspaceFixture::plug(const std::string& name, const std::string& mode) {
+    const ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", name, mode});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output(name) != nullptr; }));
+}
+
+void WorkspaceFixture::unplug(const std::string& name) {
+    const ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", name});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output(name) == nullptr; }));
+}
+
+void WorkspaceFixture::pointTo(const std::string& name) {
+    const wlr_box box = output(name)->layoutBox();
+    compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+}
+
+std::string WorkspaceFixture::outputOf(const View* view) { return windowEntry(view).value("output", ""); }
 
 } // namespace halvoren::test

@@ -13,6 +13,10 @@
 
 #include "live_compositor.hpp"
 
+namespace halvoren {
+class Output;
+} // namespace halvoren
+
 namespace halvoren::test {
 
 class WorkspaceFixture : public ::testing::Test {
@@ -44,6 +48,15 @@ protected:
     std::string focusedId();
     // The name of the output the compositor started with.
     std::string firstOutput();
+
+    // Outputs by name; plugging makes a virtual output and waits for it,
+    // unplugging destroys one and waits until it is gone.
+    Output* output(const std::string& name);
+    void plug(const std::string& name, const std::string& mode = "800x600");
+    void unplug(const std::string& name);
+    // The output under the pointer is the current one.
+    void pointTo(const std::string& name);
+    std::string outputOf(const View* view);
 
     std::unique_ptr<LiveCompositor> compositor;
     std::vector<std::pair<View*, pid_t>> terminals;

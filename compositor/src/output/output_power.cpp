@@ -136,6 +136,8 @@ bool Output::setPowered(bool on) {
         gammaPending = true;
         markDirty(ArrangeLayers | RelayoutOverlays | UpdateBackdrop);
         wlr_output_schedule_frame(wlrOutput);
+        // Windows whose home is here may come back now that it is lit.
+        server.scheduleDisplacedViewRestore();
     }
     outputHooks::outputStateChanged(server, *this);
     server.updateOutputManagerConfig();

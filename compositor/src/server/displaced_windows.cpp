@@ -1,11 +1,13 @@
 // The windows of an output that goes away are carried to another output, into
 // stand-ins of the workspaces they lived on, and each remembers its home: the
-// output's connector name, the workspace and its place in the layout. When an
-// output of that name is usable again they are put back.
+// output's connector name, the workspace and its place in the layout. When
+// every usable output is full they join an ordinary workspace there, whose
+// own tiled windows remember that workspace's arrangement as hosts. Their
+// return is in displaced_restore.cpp.
+
+#include "server/displaced_windows.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <vector>
 
 #include "server/scene.hpp"
@@ -33,21 +35,29 @@ namespace {
 
 constexpr Logger kLog{"server"};
 
-bool usable(const Output& output) {
-    return output.enabled && output.wlrOutput && output.wlrOutput->enabled && output.workspaceGroup;
-}
-
 std::string text(const char* value) { return value ? value : ""; }
 
-LayoutCapture captureLayout(const Workspace& workspace) {
-    if (const ScrollingLayout* scrolling = workspace.scrollingLayout())
-        return scrolling->captureStateForViewport(workspace.scrollViewportExtent());
-    return workspace.layout->captureState();
-}
+// One workspace of the output that goes, while its windows are carried off.
+struct Evacuation {
+    // A share of the workspace's launch anchor: the workspace is not tidied
+    // away while its windows leave it.
+    std::shared_ptr<WorkspaceLaunchAnchor> anchor;
+    std::shared_ptr<const DisplacedWorkspace> record;
+    ResolvedLayoutConfig settings;
+    std::optional<LayoutMode> modeOverride;
+    LayoutCapture capture;
+    std::vector<View*> windows;
+    View* focused = nullptr;
+};
+
+bool pinned(const View* view) { return view->placementRoot()->pinned; }
 
 // Records where each window of the workspace belongs; windows that already
-// have a home keep their first one.
-std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, Workspace& workspace, Output& output) {
+// have a home keep their first one. With `hostOnly` only the windows of the
+// layout get one, marked as a host record: they stay, and the record keeps
+// the arrangement the workspace had before guests arrived.
+std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, Workspace& workspace, Output& output,
+                                                               bool hostOnly) {
     std::shared_ptr<const DisplacedWorkspace> record = workspace.displaced;
     const uint64_t generation = configStore().generation;
     if (!record) {
@@ -67,90 +77,117 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
         record = std::move(made);
     }
     const wlr_box box = output.layoutBox();
-    const LayoutCapture capture = captureLayout(workspace);
+    const LayoutCapture capture = captureDisplacedLayout(workspace);
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
-        if (view->workspace != &workspace || view->displacedHome) continue;
+        if (!view || view->attachParent || view->workspace != &workspace || view->displacedHome) continue;
+        const auto member = std::find_if(capture.members.begin(), capture.members.end(),
+                                         [&](const LayoutMember& candidate) { return candidate.view == view; });
+        const bool inLayout = member != capture.members.end();
+        if (!inLayout && hostOnly) continue;
         if (!view->tiled) view->rememberFloatingPosition();
         auto home = std::make_shared<DisplacedHome>();
         home->outputName = record->originName;
         home->workspaceName = record->name;
         home->workspaceIndex = record->index;
         home->workspaceDeclared = record->declared;
+        home->namedColumnPending = view->namedColumnPending;
         if (workspace.modeOverridden) home->modeOverride = workspace.modeOverride;
         home->configGeneration = generation;
+        home->hostRecord = hostOnly;
         home->workspace = record;
-        home->namedColumnPending = view->namedColumnPending;
         if (!view->tiled && box.width > 0 && box.height > 0)
             home->relativePosition = {double(view->layoutTargetX() - box.x) / box.width,
                                       double(view->layoutTargetY() - box.y) / box.height};
-        for (const LayoutMember& member : capture.members)
-            if (member.view == view) {
-                home->snapshot = capture.snapshot;
-                home->memberOrdinal = member.slot;
-            }
+        if (inLayout) {
+            home->snapshot = capture.snapshot;
+            home->memberOrdinal = member->slot;
+        }
         view->displacedHome = std::move(home);
     }
     return record;
 }
 
-// A column width the window's rules gave while it was away from its home:
-// pixels win over a fraction.
-void applyPendingColumnWidth(Workspace& target, View& view, const DisplacedHome& home) {
-    if (!home.pendingColumnPixels && !home.pendingColumnFraction) return;
-    ScrollingLayout* scrolling = target.scrollingLayout();
-    const int column = scrolling ? scrolling->columnOf(&view) : -1;
-    if (!view.openingColumnName || column < 0) return;
-    if (home.pendingColumnPixels)
-        scrolling->setWidthFromPixels(column, target.scrollViewportExtent(), *home.pendingColumnPixels);
-    else
-        scrolling->setWidthFraction(column, *home.pendingColumnFraction);
-    target.markArrange(false);
+// A window that held a host record now leaves with its output: the record
+// becomes its real home.
+void leaveAsHost(View& view) {
+    if (!view.displacedHome || !view.displacedHome->hostRecord) return;
+    auto home = std::make_shared<DisplacedHome>(*view.displacedHome);
+    home->hostRecord = false;
+    view.displacedHome = std::move(home);
 }
 
-Workspace* ordinaryWorkspace(WorkspaceGroup& group) {
+} // namespace
+
+bool displacedOutputUsable(const Output& output) {
+    return output.enabled && output.wlrOutput && output.wlrOutput->enabled && output.workspaceGroup;
+}
+
+LayoutCapture captureDisplacedLayout(const Workspace& workspace) {
+    if (const ScrollingLayout* scrolling = workspace.scrollingLayout())
+        return scrolling->captureStateForViewport(workspace.scrollViewportExtent());
+    return workspace.layout->captureState();
+}
+
+Workspace* firstOrdinaryWorkspace(WorkspaceGroup& group) {
     if (group.active && !group.active->displaced) return group.active;
     for (const auto& workspace : group.workspaces)
         if (!workspace->displaced) return workspace.get();
     return nullptr;
 }
 
-// The workspace of a home on its returning output, made when it is missing.
-Workspace* homeWorkspace(WorkspaceGroup& group, const DisplacedHome& home) {
-    if (home.workspace && home.workspace->savedLayout) return group.restoreTransferredWorkspace(*home.workspace);
-    if (home.workspaceDeclared) return group.workspaceNamed(home.workspaceName);
-    if (group.dynamic)
-        while (home.workspaceIndex >= group.workspaces.size())
-            if (!group.insertDynamicWorkspace(group.workspaces.size())) break;
-    Workspace* found = group.workspaceAt(home.workspaceIndex);
-    if (group.dynamic && found && (found->declared || found->displaced))
-        found = group.insertDynamicWorkspace(home.workspaceIndex);
-    return found;
-}
-
-Workspace* displacedWorkspaceDestination(Server& server, const std::shared_ptr<const DisplacedWorkspace>& record,
-                                         Output* preferred, Output* excluded) {
-    if (preferred && preferred != excluded && usable(*preferred))
+Workspace* Server::displacedWorkspaceDestination(const std::shared_ptr<const DisplacedWorkspace>& record,
+                                                 Output* preferred, Output* excluded) {
+    if (!record) return nullptr;
+    if (preferred && preferred != excluded && displacedOutputUsable(*preferred))
         if (Workspace* found = preferred->workspaceGroup->displacedDestination(record)) return found;
-    for (const auto& output : server.outputs) {
-        if (output.get() == preferred || output.get() == excluded || !usable(*output)) continue;
+    for (const auto& output : outputs) {
+        if (!output || output.get() == preferred || output.get() == excluded || !displacedOutputUsable(*output))
+            continue;
         if (Workspace* found = output->workspaceGroup->displacedDestination(record)) return found;
     }
     if (preferred && preferred != excluded && preferred->wlrOutput && preferred->wlrOutput->enabled &&
         preferred->workspaceGroup) {
         kLog.warn("all enabled outputs reached the workspace limit; merging displaced workspace {} from {}",
                   record->name, record->originName);
-        return ordinaryWorkspace(*preferred->workspaceGroup);
+        return firstOrdinaryWorkspace(*preferred->workspaceGroup);
     }
     return nullptr;
 }
 
-} // namespace
+void Server::refreshDisplacedWorkspace(Workspace& workspace) {
+    if (!workspace.displaced) return;
+    const DisplacedWorkspace& record = *workspace.displaced;
+    // A window that is away still counts on the arrangement its home holds.
+    for (const auto& entry : views->entries()) {
+        const View* view = entry.get();
+        if (view && !view->mapped && view->displacedHome && view->displacedHome->snapshot &&
+            view->displacedHome->matches(record))
+            return;
+    }
+    const LayoutCapture capture = captureDisplacedLayout(workspace);
+    const uint64_t generation = configStore().generation;
+    for (const LayoutMember& member : capture.members) {
+        View* view = member.view;
+        if (!view || !view->mapped || !view->displacedHome || !view->displacedHome->matches(record)) continue;
+        auto home = std::make_shared<DisplacedHome>(*view->displacedHome);
+        home->snapshot = capture.snapshot;
+        home->memberOrdinal = member.slot;
+        home->modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
+        home->configGeneration = generation;
+        home->namedColumnPending = view->namedColumnPending;
+        view->displacedHome = std::move(home);
+    }
+}
 
 void Server::reassignOutputViews(Output* removed, Output* fallback) {
-    if (!removed || removed == fallback || !removed->workspaceGroup) return;
+    if (!removed || removed == fallback) return;
     Workspace* fallbackWorkspace =
         fallback && fallback->workspaceGroup ? fallback->workspaceGroup->active : nullptr;
+    if (!removed->workspaceGroup) {
+        if (scratchpads) scratchpads->moveOutput(removed, fallback);
+        return;
+    }
     WorkspaceGroup& group = *removed->workspaceGroup;
     group.invalidateLaunchReservations();
     if (group.active && !group.active->displaced && removed->wlrOutput && removed->wlrOutput->name) {
@@ -160,192 +197,92 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
         if (!known)
             lastActiveWorkspaces.push_back({name, group.active->name, group.active->index, group.active->declared});
     }
+    View* hadFocus = group.active ? group.active->focused : nullptr;
+
+    std::vector<View*> leaving;
+    for (const auto& entry : views->entries()) {
+        View* view = entry.get();
+        if (view && !view->attachParent && view->workspace && &view->workspace->group == &group)
+            leaving.push_back(view);
+    }
+    // Every home is recorded before the first window moves.
+    std::vector<Evacuation> evacuations;
+    for (const auto& owned : group.workspaces) {
+        Workspace& workspace = *owned;
+        refreshDisplacedWorkspace(workspace);
+        Evacuation entry;
+        entry.anchor = workspace.launchAnchor;
+        entry.record = recordDisplacedHomes(*this, workspace, *removed, false);
+        entry.settings = workspace.config;
+        if (workspace.modeOverridden) entry.modeOverride = workspace.modeOverride;
+        entry.capture = captureDisplacedLayout(workspace);
+        for (View* view : leaving)
+            if (view->workspace == &workspace) entry.windows.push_back(view);
+        entry.focused = workspace.focused;
+        if (!entry.windows.empty()) evacuations.push_back(std::move(entry));
+    }
+
     // Emptied workspaces stay put while the group is evacuated.
     const bool dynamic = group.dynamic;
     group.dynamic = false;
-    std::vector<Workspace*> evacuated;
-    for (const auto& workspace : group.workspaces) evacuated.push_back(workspace.get());
-    View* hadFocus = nullptr;
-    for (Workspace* member : evacuated) {
-        const bool present = std::any_of(group.workspaces.begin(), group.workspaces.end(),
-                                         [&](const auto& entry) { return entry.get() == member; });
-        if (!present || member->views.empty()) continue;
-        Workspace& workspace = *member;
-        if (workspace.focused) hadFocus = hadFocus ? hadFocus : (workspace.active ? workspace.focused : nullptr);
-        auto record = recordDisplacedHomes(*this, workspace, *removed);
-        const bool allPinned = std::all_of(workspace.views.begin(), workspace.views.end(),
-                                           [](const View* view) { return view->placementRoot()->pinned; });
+    bool hostsRecorded = false;
+    for (Evacuation& entry : evacuations) {
+        const bool allPinned = std::all_of(entry.windows.begin(), entry.windows.end(), pinned);
         Workspace* destination =
-            allPinned ? fallbackWorkspace : displacedWorkspaceDestination(*this, record, fallback, removed);
-        if (destination && destination->displaced) {
-            ResolvedLayoutConfig settings = workspace.config;
-            if (!(settings == destination->config)) destination->applyLayoutConfig(std::move(settings));
-            if (workspace.modeOverridden) destination->overrideLayoutMode(workspace.modeOverride);
+            allPinned ? fallbackWorkspace : displacedWorkspaceDestination(entry.record, fallback, removed);
+        const bool standIn = destination && destination->displaced;
+        bool restored = false;
+        if (standIn) {
+            if (!(entry.settings == destination->config)) destination->applyLayoutConfig(entry.settings);
+            if (entry.modeOverride) destination->overrideLayoutMode(*entry.modeOverride);
+            if (entry.capture.snapshot) {
+                // Pinned windows go to the fallback workspace, not into the
+                // stand-in's layout.
+                std::vector<LayoutMember> members;
+                for (const LayoutMember& member : entry.capture.members)
+                    if (member.view && !pinned(member.view)) members.push_back(member);
+                restored = destination->layout->restoreState(*entry.capture.snapshot, members);
+            }
+        } else if (destination && !hostsRecorded) {
+            // The first ordinary workspace that takes guests remembers its
+            // own arrangement, to have it back once they have gone.
+            hostsRecorded = true;
+            recordDisplacedHomes(*this, *destination, destination->group.output, true);
         }
-        if (destination) {
-            workspace.handOverWindows(*destination, fallbackWorkspace);
-            continue;
+        for (View* view : entry.windows) {
+            leaveAsHost(*view);
+            const bool isPinned = pinned(view);
+            Workspace* target = isPinned ? fallbackWorkspace : destination;
+            const bool attach = !restored || (isPinned && target != destination);
+            const bool floating = !view->tiled;
+            // Without a target the window waits on no workspace, with its home.
+            view->setWorkspace(target, attach);
+            if (target && floating) view->restoreFloatingPosition(false);
         }
-        // Nowhere to go: the windows wait on no workspace, with their homes.
-        const std::vector<View*> waiting = workspace.views;
-        for (View* view : waiting) view->setWorkspace(nullptr, false);
+        if (standIn) {
+            if (entry.focused && entry.focused->workspace == destination)
+                destination->setFocusedView(entry.focused, true, true);
+            // The strip is placed by the saved focused column: the new
+            // output's viewport is another one.
+            ScrollingLayout* scrolling = restored ? destination->scrollingLayout() : nullptr;
+            if (scrolling)
+                scrolling->restoreSnapshotViewport(*entry.capture.snapshot, destination->scrollViewportExtent(), false);
+            destination->markArrange(false);
+        }
     }
+    evacuations.clear();
     group.dynamic = dynamic;
+
     if (fallback && fallback->workspaceGroup) {
         fallback->workspaceGroup->refreshWorkspaceMetadata();
         fallback->workspaceGroup->reconcileDynamic();
     }
     if (scratchpads) scratchpads->moveOutput(removed, fallback);
+    group.reconcileDynamic();
+    group.flushArrange();
     if (hadFocus && hadFocus->workspace && focusManager) focusManager->focusView(hadFocus, FocusReason::Directional);
     scheduleIpcWindowsEvent();
     scheduleIpcWorkspacesEvent();
-}
-
-void Server::scheduleDisplacedViewRestore() {
-    if (stopping || displacedRestoreIdle_ || !display) return;
-    displacedRestoreIdle_ = wl_event_loop_add_idle(
-        wl_display_get_event_loop(display),
-        [](void* data) {
-            auto* self = static_cast<Server*>(data);
-            self->displacedRestoreIdle_ = nullptr;
-            self->restoreDisplacedViews();
-        },
-        this);
-    if (!displacedRestoreIdle_) kLog.error("failed to register displaced window restore idle source");
-}
-
-void Server::restoreDisplacedViews() {
-    Output* preferred = outputFromWlr(preferredOutput());
-    if (!preferred || !usable(*preferred)) return;
-    size_t restored = 0;
-    bool activated = false;
-
-    // The windows with a home, by home output and home workspace, in
-    // registry order.
-    std::map<std::string, std::vector<View*>> byHome;
-    for (const auto& entry : views->entries()) {
-        View* view = entry.get();
-        if (!view->displacedHome) continue;
-        const DisplacedHome& home = *view->displacedHome;
-        byHome[home.outputName + '\n' + home.workspaceName + '\n' + std::to_string(home.workspaceIndex) +
-               (home.workspaceDeclared ? "d" : "n")]
-            .push_back(view);
-    }
-    for (auto& [key, members] : byHome) {
-        const std::shared_ptr<const DisplacedHome> sample = members.front()->displacedHome;
-        Output* home = nullptr;
-        for (const auto& output : outputs)
-            if (usable(*output) && output->wlrOutput->name && sample->outputName == output->wlrOutput->name)
-                home = output.get();
-        if (!home) {
-            // Their output is still away: windows on no workspace wait in a
-            // stand-in on the preferred output.
-            Workspace* standIn = displacedWorkspaceDestination(*this, sample->workspace, preferred, nullptr);
-            for (View* view : members)
-                if (!view->workspace && standIn && view->mapped) {
-                    view->setWorkspace(standIn, true);
-                    view->restoreFloatingPosition(false);
-                    ++restored;
-                }
-            continue;
-        }
-        WorkspaceGroup& group = *home->workspaceGroup;
-        Workspace* target = homeWorkspace(group, *sample);
-        if (!target || target->displaced) target = ordinaryWorkspace(group);
-        if (!target) continue;
-
-        // The tiled windows rebuild their arrangement when the layout takes it.
-        std::vector<LayoutMember> tiledMembers;
-        std::vector<std::pair<View*, std::shared_ptr<const DisplacedHome>>> moved;
-        for (View* view : members) {
-            moved.emplace_back(view, view->displacedHome);
-            if (view->workspace != target) view->setWorkspace(target, false);
-            view->namedColumnPending = view->displacedHome->namedColumnPending;
-            if (view->workspace == target && view->mapped && view->tiled && sample->snapshot &&
-                view->displacedHome->snapshot == sample->snapshot)
-                tiledMembers.push_back({view->displacedHome->memberOrdinal, view});
-        }
-        if (!tiledMembers.empty() && sample->snapshot && sample->snapshot->mode() == target->mode) {
-            std::vector<View*> former;
-            for (const Column& column : target->layout->columns())
-                for (View* row : column.rows)
-                    if (std::find_if(tiledMembers.begin(), tiledMembers.end(),
-                                     [&](const LayoutMember& m) { return m.view == row; }) == tiledMembers.end())
-                        former.push_back(row);
-            for (const LayoutMember& member : tiledMembers) target->layoutDetach(member.view, false);
-            for (View* view : former) target->layoutDetach(view, false);
-            std::sort(tiledMembers.begin(), tiledMembers.end(),
-                      [](const LayoutMember& a, const LayoutMember& b) { return a.slot < b.slot; });
-            target->layout->restoreState(*sample->snapshot, tiledMembers);
-            for (View* view : former) target->layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
-        }
-        const wlr_box box = home->layoutBox();
-        for (auto& [view, copy] : moved) {
-            if (view->workspace != target) continue;
-            if (view->tiled) {
-                // Those the snapshot placed are in a column already.
-                target->layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
-            } else if (copy->relativePosition && box.width > 0 && box.height > 0) {
-                view->setPosition(box.x + static_cast<int>(std::lround(box.width * copy->relativePosition->first)),
-                                  box.y + static_cast<int>(std::lround(box.height * copy->relativePosition->second)));
-                view->clampFloatingPosition();
-                view->rememberFloatingPosition();
-            } else {
-                view->restoreFloatingPosition(true);
-            }
-            applyPendingColumnWidth(*target, *view, *copy);
-            if (view->mapped) view->displacedHome.reset();
-            ++restored;
-        }
-        target->markArrange(false);
-    }
-    // Mapped windows on no workspace whose home is gone go where new windows go.
-    if (Workspace* landing = preferred->workspaceGroup->active)
-        for (const auto& entry : views->entries()) {
-            View* view = entry.get();
-            if (!view->mapped || view->workspace || view->inScratchpad || view->displacedHome) continue;
-            view->setWorkspace(landing, true);
-            if (!view->tiled) view->restoreFloatingPosition(false);
-            ++restored;
-        }
-    for (auto it = lastActiveWorkspaces.begin(); it != lastActiveWorkspaces.end();) {
-        Output* home = nullptr;
-        for (const auto& output : outputs)
-            if (usable(*output) && output->wlrOutput->name && it->outputName == output->wlrOutput->name)
-                home = output.get();
-        if (!home) {
-            ++it;
-            continue;
-        }
-        WorkspaceGroup& group = *home->workspaceGroup;
-        DisplacedHome wanted;
-        wanted.workspaceName = it->workspaceName;
-        wanted.workspaceIndex = it->index;
-        wanted.workspaceDeclared = it->declared;
-        Workspace* workspace = homeWorkspace(group, wanted);
-        if (!workspace && !group.workspaces.empty())
-            workspace = group.workspaceAt(std::min<size_t>(it->index, group.workspaces.size() - 1));
-        if (workspace && workspace->displaced) workspace = ordinaryWorkspace(group);
-        if (!workspace) {
-            ++it;
-            continue;
-        }
-        group.activate(workspace, false);
-        it = lastActiveWorkspaces.erase(it);
-        activated = true;
-    }
-    for (const auto& output : outputs)
-        if (output->workspaceGroup) output->workspaceGroup->reconcileDynamic();
-    if (scratchpads) restored += scratchpads->restoreDisplaced(preferred);
-    if (restored > 0) {
-        kLog.info("restored {} displaced windows", restored);
-        refreshSurfaceScales();
-    }
-    if (restored > 0 || activated) {
-        if (focusManager) focusManager->refocus();
-        scheduleIpcWindowsEvent();
-        scheduleIpcWorkspacesEvent();
-    }
 }
 
 } // namespace halvoren

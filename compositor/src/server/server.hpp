@@ -135,6 +135,7 @@ class Output;
 class Overview;
 struct ConfigEffects;
 struct ConfigReloadResult;
+struct DisplacedWorkspace;
 class Seat;
 class SessionLock;
 class View;
@@ -373,8 +374,16 @@ public:
     WorkspaceGroup* workspaceGroupFromHandle(wlr_ext_workspace_group_handle_v1* handle) const;
     void handleWorkspaceCommit(void* data);
 
-    // Windows of outputs that went away (displaced_windows.cpp).
+    // Windows of outputs that went away (displaced_windows.cpp) and their
+    // return (displaced_restore.cpp).
     void reassignOutputViews(Output* removed, Output* fallback);
+    // Where the windows of a workspace of a vanished output wait: a stand-in
+    // on `preferred` or another usable output, else an ordinary workspace of
+    // `preferred` when every usable output is full; null when there is none.
+    Workspace* displacedWorkspaceDestination(const std::shared_ptr<const DisplacedWorkspace>& record,
+                                             Output* preferred, Output* excluded);
+    // The homes of a stand-in's windows take its current arrangement.
+    void refreshDisplacedWorkspace(Workspace& workspace);
     void scheduleDisplacedViewRestore();
     void restoreDisplacedViews();
     // The workspace that was active on an output when it went away.
@@ -866,6 +875,7 @@ private:
     void publishOutputsEvent();
     static void onIpcWindowsIdle(void* data);
     static void onIpcWorkspacesIdle(void* data);
+    static void onDisplacedRestoreIdle(void* data);
     static void onNewXdgToplevel(wl_listener* listener, void* data);
     static void onNewXdgPopup(wl_listener* listener, void* data);
     static void onNewXdgDialog(wl_listener* listener, void* data);

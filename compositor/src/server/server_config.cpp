@@ -2,6 +2,10 @@
 
 #include "server/scene.hpp"
 
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "config/config_watcher.hpp"
@@ -15,6 +19,7 @@
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "xwayland/xwayland.hpp"
+#include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace_group.hpp"
@@ -87,8 +92,23 @@ void Server::applyConfig(const ConfigEffects& effects) {
             outputConfigApplying = true;
             for (const auto& output : outputs) output->applyOutputState();
             outputConfigApplying = false;
+            // The windows of an output turned off wait on another one until
+            // it is on again.
+            for (const auto& output : outputs) {
+                if (output->enabled) continue;
+                Output* fallback = nullptr;
+                for (const auto& candidate : outputs)
+                    if (candidate != output && candidate->enabled && candidate->wlrOutput->enabled) {
+                        fallback = candidate.get();
+                        break;
+                    }
+                reassignOutputViews(output.get(), fallback);
+            }
         }
+        scheduleDisplacedViewRestore();
         updateOutputManagerConfig();
+        if (focusManager) focusManager->refocus();
+        refreshSurfaceScales();
     }
     if (effects.tearingPolicy)
         for (const auto& output : outputs) output->resetTearingState();

@@ -145,7 +145,9 @@ void Server::removeView(View* view) {
         view->detachWorkspace();
     }
     forgetView(view);
+    const bool displaced = view->displacedHome != nullptr;
     views->remove(view);
+    if (displaced) scheduleDisplacedViewRestore();
     if (!hadKeyboard) return;
     notifyKeyboardClearFocus();
     if (next)

@@ -414,6 +414,8 @@ void View::handleUnmap(bool animate) {
     }
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
+    // Windows that share its home may wait for it no longer.
+    if (displacedHome) server.scheduleDisplacedViewRestore();
 }
 
 void View::roleDestroyed() {

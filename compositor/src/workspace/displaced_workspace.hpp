@@ -51,7 +51,21 @@ struct DisplacedHome {
     // A floating window's position as fractions of its output's box.
     std::optional<std::pair<double, double>> relativePosition;
     uint64_t configGeneration = 0;
+    // Recorded on a window that stayed where it was, because its workspace
+    // took in windows of an output that went away: it lets the workspace get
+    // its own arrangement back once they have left.
+    bool hostRecord = false;
     std::shared_ptr<const DisplacedWorkspace> workspace;
+
+    // The home is the workspace the record describes.
+    bool matches(const DisplacedWorkspace& record) const {
+        return outputName == record.originName && workspaceName == record.name &&
+               workspaceIndex == record.index && workspaceDeclared == record.declared;
+    }
+    bool sameWorkspace(const DisplacedHome& other) const {
+        return outputName == other.outputName && workspaceName == other.workspaceName &&
+               workspaceIndex == other.workspaceIndex && workspaceDeclared == other.workspaceDeclared;
+    }
 };
 
 } // namespace halvoren

@@ -132,6 +132,7 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     }
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
+    server.scheduleDisplacedViewRestore();
     return true;
 }
 
