@@ -10,6 +10,9 @@ using namespace halvoren::test;
 namespace {
 
 constexpr int kSize = 160;
+// Targets are wide enough for places far from the origin, where coordinates
+// have fewer bits left for fractions.
+constexpr int kWidth = 2048;
 
 // A background with no two neighbours alike, so that any difference in
 // coverage or blending shows.
@@ -50,16 +53,16 @@ fx_render_box_shadow_options place(const ShadowCase& c, int dx, int dy) {
 
 // One frame: the background, then the shadow clipped to a damaged area.
 Pixels draw(GlHarness& h, wlr_texture* background, const fx_render_box_shadow_options& options) {
-    wlr_buffer* target = h.makeBuffer(kSize, kSize, DRM_FORMAT_XRGB8888);
+    wlr_buffer* target = h.makeBuffer(kWidth, kSize, DRM_FORMAT_XRGB8888);
     fx_render_pass* pass = h.begin(target);
     wlr_render_texture_options base{};
     base.texture = background;
-    base.dst_box = {0, 0, kSize, kSize};
+    base.dst_box = {0, 0, kWidth, kSize};
     fx_render_texture_options texture = fx_render_texture_options_default(&base);
     fx_render_pass_add_texture(pass, &texture);
     // Damage with a gap through the middle.
     pixman_region32_t damage, gap;
-    pixman_region32_init_rect(&damage, 0, 0, kSize, kSize);
+    pixman_region32_init_rect(&damage, 0, 0, kWidth, kSize);
     pixman_region32_init_rect(&gap, 70, 0, 8, kSize);
     pixman_region32_subtract(&damage, &damage, &gap);
     pixman_region32_fini(&gap);
@@ -92,6 +95,8 @@ const ShadowCase kCases[] = {
     {"square", {30, 30, 90, 90}, {20, 20, 50, 50}, 0, 20, 0, {0.2f, 0, 0.1f, 0.8f}},
     {"hole past the edge", {30, 30, 60, 60}, {-5, 10, 50, 40}, 6, 8, 6, {0, 0, 0, 0.6f}},
     {"no hole", {40, 40, 50, 40}, {0, 0, 0, 0}, 0, 6, 4, {0, 0, 0, 0.7f}},
+    // A softness and radii an output scale of 1.3 gives.
+    {"scaled", {10, 12, 130, 110}, {13, 13, 104, 84}, 15.6f, 10.4f, 15, {0, 0, 0, 0.5f}},
 };
 
 } // namespace
@@ -102,8 +107,8 @@ TEST(ShadowCache, CopiesAreThePixelsTheShaderDraws) {
     fx_renderer* r = h.fx();
     for (const ShadowCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        const int moves[][2] = {{0, 0}, {0, 0}, {17, 23}, {-7, 3}};
-        for (int i = 0; i < 4; i++) {
+        const int moves[][2] = {{0, 0}, {0, 0}, {17, 23}, {-7, 3}, {1733, 21}, {1021, -9}};
+        for (int i = 0; i < 6; i++) {
             const int* move = moves[i];
             fx_render_box_shadow_options options = place(c, move[0], move[1]);
             fx_renderer_disable_shadow_cache_for_test(h.renderer(), true);
@@ -117,6 +122,41 @@ TEST(ShadowCache, CopiesAreThePixelsTheShaderDraws) {
                 EXPECT_EQ(r->shadow_cache.copies, copies + 1);
             }
         }
+    }
+    wlr_texture_destroy(background);
+}
+
+TEST(ShadowCache, AnyChangeOfTheShadowDrawsItAnew) {
+    auto& h = GlHarness::get();
+    wlr_texture* background = noise(h);
+    // One parameter changed at a time from a shadow whose atlas is built.
+    struct Change {
+        const char* name;
+        void (*apply)(fx_render_box_shadow_options&);
+    };
+    const Change kChanges[] = {
+        {"width", [](fx_render_box_shadow_options& o) { o.box.width += 6; }},
+        {"height", [](fx_render_box_shadow_options& o) { o.box.height -= 5; }},
+        {"hole place", [](fx_render_box_shadow_options& o) { o.clipped_box.x += 4; }},
+        {"hole size", [](fx_render_box_shadow_options& o) { o.clipped_box.height -= 7; }},
+        {"hole corner", [](fx_render_box_shadow_options& o) { o.clipped_corners.bottom_left = 2; }},
+        {"softness", [](fx_render_box_shadow_options& o) { o.blur_sigma = 5; }},
+        {"corner radius", [](fx_render_box_shadow_options& o) { o.corner_radius = 3; }},
+        {"colour", [](fx_render_box_shadow_options& o) { o.color.r = 0.3f; }},
+        {"opacity", [](fx_render_box_shadow_options& o) { o.color.a = 0.9f; }},
+    };
+    ShadowCase base = kCases[0];
+    base.sigma = 11; // a shadow no other test draws
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        fx_render_box_shadow_options options = place(base, 0, 0);
+        draw(h, background, options);
+        draw(h, background, options); // now in its atlas
+        change.apply(options);
+        fx_renderer_disable_shadow_cache_for_test(h.renderer(), true);
+        Pixels direct = draw(h, background, options);
+        fx_renderer_disable_shadow_cache_for_test(h.renderer(), false);
+        EXPECT_EQ(differing(direct, draw(h, background, options)), 0);
     }
     wlr_texture_destroy(background);
 }

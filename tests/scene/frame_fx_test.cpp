@@ -260,6 +260,68 @@ TEST_F(SceneFxFrames, ScatteredDamageRedrawsOnlyWhatChanged) {
 	}
 }
 
+TEST_F(SceneFxFrames, FullRedrawThroughTheRingIsDrawnWhole) {
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 4, 4, kOpaqueRed);
+	// Frames with small damage, so that the output's buffer has a history.
+	for (int i = 0; i < 8; i++) {
+		wlr_scene_node_set_position(&rect->node, 4 * (i % 4), 0);
+		harness_frame f = frame();
+		harness_frame_finish(&f);
+	}
+	// A change no damage tells of, then a full redraw asked for through the
+	// ring, as after a failed frame or by the compositor: the buffer's history
+	// must not narrow it.
+	scene->background_color[2] = 1.0f;
+	wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
+	wlr_scene_node_set_position(&rect->node, 0, 8);
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 40, 40), {0, 0, 255}));
+	EXPECT_TRUE(near(harness_pixel(&f, 1, 9), {255, 0, 0}));
+	harness_frame_finish(&f);
+	scene->background_color[2] = 0.0f;
+}
+
+TEST_F(SceneFxFrames, OutputChangesRedrawEveryBufferWhole) {
+	// The output's buffer is kept through these changes (the output is square):
+	// its history must not narrow the whole redraw they ask for.
+	struct Case {
+		const char *name;
+		float scale;
+		wl_output_transform transform;
+		int redPixels; // the rect, and nothing left of its old place
+	};
+	const Case cases[] = {
+		{"scale", 2.0f, WL_OUTPUT_TRANSFORM_NORMAL, 64},
+		{"rotation", 1.0f, WL_OUTPUT_TRANSFORM_90, 16},
+		{"flip", 1.0f, WL_OUTPUT_TRANSFORM_FLIPPED_180, 16},
+	};
+	wlr_output *output = sceneOutput->output;
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 4, 4, kOpaqueRed);
+	wlr_scene_rect *blinker = wlr_scene_rect_create(&scene->tree, 1, 1, kOpaqueGreen);
+	wlr_scene_node_set_position(&blinker->node, 30, 30);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(harness_configure_output(output, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL));
+		wlr_scene_node_set_position(&rect->node, 4, 20);
+		// Frames with one small change each, so that the buffer has a history.
+		for (int i = 0; i < 8; i++) {
+			wlr_scene_node_set_enabled(&blinker->node, i % 2 == 0);
+			harness_frame f = frame();
+			harness_frame_finish(&f);
+		}
+		ASSERT_TRUE(harness_configure_output(output, c.scale, c.transform));
+		harness_frame f = frame();
+		int red = 0;
+		for (int y = 0; y < f.height; y++) {
+			for (int x = 0; x < f.width; x++) {
+				red += near(harness_pixel(&f, x, y), {255, 0, 0});
+			}
+		}
+		EXPECT_EQ(red, c.redPixels);
+		harness_frame_finish(&f);
+	}
+}
+
 TEST_F(SceneFxFrames, BufferWithoutTextureFailsTheFrameAndIsDrawnAgain) {
 	// A format no texture can be made from.
 	wlr_buffer *buffer = harness_solid_buffer(16, 16, DRM_FORMAT_NV12, 0xffffffff);
