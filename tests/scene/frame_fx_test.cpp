@@ -3,6 +3,7 @@
 // First: it makes wlroots' headers readable from C++.
 #include "scene_test_util.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -137,6 +138,31 @@ TEST_F(SceneFxFrames, ShadowAndBlurDraw) {
 	EXPECT_LT(middle.b, 200);
 	EXPECT_TRUE(near(harness_pixel(&f, 63, 2), {0, 0, 255}, 6));
 	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, ShadowLooksTheSameAtEveryScale) {
+	wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
+	const float shade[4] = {0, 0, 0, 0.8f};
+	wlr_scene_shadow *shadow = wlr_scene_shadow_create(&scene->tree, 24, 24, 4, shade, 4.0f);
+	wlr_scene_node_set_position(&shadow->node, 4, 4);
+	harness_frame one = frame();
+	ASSERT_TRUE(harness_configure_output(sceneOutput->output, 2.0f, WL_OUTPUT_TRANSFORM_NORMAL));
+	harness_frame two = frame();
+	// Each pixel at scale 1 is the mean of the four it became at scale 2,
+	// across the shadow's soft edge and its middle alike.
+	int worst = 0;
+	for (int y = 0; y < 32; y++) {
+		for (int x = 0; x < 32; x++) {
+			int sum = 0;
+			for (int i = 0; i < 4; i++) {
+				sum += rgb(harness_pixel(&two, 2 * x + (i & 1), 2 * y + (i >> 1))).b;
+			}
+			worst = std::max(worst, std::abs(rgb(harness_pixel(&one, x, y)).b - sum / 4));
+		}
+	}
+	EXPECT_LE(worst, 8);
+	harness_frame_finish(&one);
+	harness_frame_finish(&two);
 }
 
 TEST_F(SceneFxFrames, OptimizedBlurIsBuiltOnlyWhenSampled) {
