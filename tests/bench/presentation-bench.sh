@@ -18,7 +18,10 @@ measure() {
     local label=$1 socket=$2 pid=$3 clients=()
     for i in 1 2 3 4; do WAYLAND_DISPLAY=$socket weston-simple-shm >/dev/null 2>&1 & clients+=($!); done
     # Software GL compiles its shader variants on first use: several seconds
-    # under load, which must not count as frame cost.
+    # under load, which must not count as frame cost. A frame counter shown
+    # for a moment has the ones its own window needs (a blur behind it, say)
+    # compiled before the measured one opens.
+    WAYLAND_DISPLAY=$socket timeout 10 $counter 1 >/dev/null 2>&1
     sleep ${WARMUP:-8}
     local before=$(cpu $pid)
     local profiler=

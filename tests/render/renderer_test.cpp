@@ -44,6 +44,7 @@ TEST(Renderer, EveryBuiltInProgramLinked) {
         {"quad grad round", s.quad_grad_round.program},
         {"output", s.output.program},
         {"box shadow", s.box_shadow.program},
+        {"atlas", s.atlas.program},
         {"blur1", s.blur1.program},
         {"blur2", s.blur2.program},
         {"blur2_with_effects", s.blur2_with_effects.program},

@@ -3,8 +3,10 @@
 // First: it makes wlroots' headers readable from C++.
 #include "scene_test_util.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <drm_fourcc.h>
 
@@ -138,6 +140,31 @@ TEST_F(SceneFxFrames, ShadowAndBlurDraw) {
 	harness_frame_finish(&f);
 }
 
+TEST_F(SceneFxFrames, ShadowLooksTheSameAtEveryScale) {
+	wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
+	const float shade[4] = {0, 0, 0, 0.8f};
+	wlr_scene_shadow *shadow = wlr_scene_shadow_create(&scene->tree, 24, 24, 4, shade, 4.0f);
+	wlr_scene_node_set_position(&shadow->node, 4, 4);
+	harness_frame one = frame();
+	ASSERT_TRUE(harness_configure_output(sceneOutput->output, 2.0f, WL_OUTPUT_TRANSFORM_NORMAL));
+	harness_frame two = frame();
+	// Each pixel at scale 1 is the mean of the four it became at scale 2,
+	// across the shadow's soft edge and its middle alike.
+	int worst = 0;
+	for (int y = 0; y < 32; y++) {
+		for (int x = 0; x < 32; x++) {
+			int sum = 0;
+			for (int i = 0; i < 4; i++) {
+				sum += rgb(harness_pixel(&two, 2 * x + (i & 1), 2 * y + (i >> 1))).b;
+			}
+			worst = std::max(worst, std::abs(rgb(harness_pixel(&one, x, y)).b - sum / 4));
+		}
+	}
+	EXPECT_LE(worst, 8);
+	harness_frame_finish(&one);
+	harness_frame_finish(&two);
+}
+
 TEST_F(SceneFxFrames, OptimizedBlurIsBuiltOnlyWhenSampled) {
 	wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueBlue);
 	wlr_scene_optimized_blur *cache = wlr_scene_optimized_blur_create(&scene->tree, 64, 64);
@@ -202,6 +229,123 @@ TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	EXPECT_TRUE(near(harness_pixel(&f, 44, 44), {255, 0, 0}));
 	EXPECT_TRUE(near(harness_pixel(&f, 4, 4), {0, 0, 0}));
 	harness_frame_finish(&f);
+}
+
+TEST_F(SceneFxFrames, ScatteredDamageRedrawsOnlyWhatChanged) {
+	// Two interleaved grids of one-pixel rects, changed one grid per frame:
+	// more rectangles than the damage ring keeps apart.
+	struct Case {
+		int side;        // rects per grid row and column
+		bool precise;    // few enough to be drawn one by one
+	};
+	const Case cases[] = {{5, true}, {9, false}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.side);
+		const int step = 64 / c.side;
+		std::vector<wlr_scene_rect *> grids[2];
+		for (int g = 0; g < 2; g++) {
+			for (int i = 0; i < c.side * c.side; i++) {
+				wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 1, 1, kOpaqueRed);
+				wlr_scene_node_set_position(&rect->node, (i % c.side) * step + g * step / 2,
+					(i / c.side) * step + g * step / 2);
+				grids[g].push_back(rect);
+			}
+		}
+		for (int i = 0; i < 4; i++) {
+			wlr_scene_output_damage_whole_for_test(sceneOutput);
+			harness_frame f = frame();
+			harness_frame_finish(&f);
+		}
+		// What was not damaged keeps the old background in every buffer.
+		scene->background_color[2] = 1.0f;
+		harness_frame last{};
+		for (auto &grid : grids) {
+			for (wlr_scene_rect *rect : grid) {
+				wlr_scene_rect_set_color(rect, kOpaqueGreen);
+			}
+			harness_frame_finish(&last);
+			last = frame();
+		}
+		for (auto &grid : grids) {
+			for (wlr_scene_rect *rect : grid) {
+				EXPECT_TRUE(near(harness_pixel(&last, rect->node.x, rect->node.y), {0, 255, 0}));
+			}
+		}
+		if (c.precise) {
+			const int between = step / 4;
+			EXPECT_TRUE(near(harness_pixel(&last, between, between), {0, 0, 0}));
+			EXPECT_TRUE(near(harness_pixel(&last, 2 * step + between, step + between), {0, 0, 0}));
+		}
+		harness_frame_finish(&last);
+		for (auto &grid : grids) {
+			for (wlr_scene_rect *rect : grid) {
+				wlr_scene_node_destroy(&rect->node);
+			}
+		}
+		scene->background_color[2] = 0.0f;
+	}
+}
+
+TEST_F(SceneFxFrames, FullRedrawThroughTheRingIsDrawnWhole) {
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 4, 4, kOpaqueRed);
+	// Frames with small damage, so that the output's buffer has a history.
+	for (int i = 0; i < 8; i++) {
+		wlr_scene_node_set_position(&rect->node, 4 * (i % 4), 0);
+		harness_frame f = frame();
+		harness_frame_finish(&f);
+	}
+	// A change no damage tells of, then a full redraw asked for through the
+	// ring, as after a failed frame or by the compositor: the buffer's history
+	// must not narrow it.
+	scene->background_color[2] = 1.0f;
+	wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
+	wlr_scene_node_set_position(&rect->node, 0, 8);
+	harness_frame f = frame();
+	EXPECT_TRUE(near(harness_pixel(&f, 40, 40), {0, 0, 255}));
+	EXPECT_TRUE(near(harness_pixel(&f, 1, 9), {255, 0, 0}));
+	harness_frame_finish(&f);
+	scene->background_color[2] = 0.0f;
+}
+
+TEST_F(SceneFxFrames, OutputChangesRedrawEveryBufferWhole) {
+	// The output's buffer is kept through these changes (the output is square):
+	// its history must not narrow the whole redraw they ask for.
+	struct Case {
+		const char *name;
+		float scale;
+		wl_output_transform transform;
+		int redPixels; // the rect, and nothing left of its old place
+	};
+	const Case cases[] = {
+		{"scale", 2.0f, WL_OUTPUT_TRANSFORM_NORMAL, 64},
+		{"rotation", 1.0f, WL_OUTPUT_TRANSFORM_90, 16},
+		{"flip", 1.0f, WL_OUTPUT_TRANSFORM_FLIPPED_180, 16},
+	};
+	wlr_output *output = sceneOutput->output;
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 4, 4, kOpaqueRed);
+	wlr_scene_rect *blinker = wlr_scene_rect_create(&scene->tree, 1, 1, kOpaqueGreen);
+	wlr_scene_node_set_position(&blinker->node, 30, 30);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(harness_configure_output(output, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL));
+		wlr_scene_node_set_position(&rect->node, 4, 20);
+		// Frames with one small change each, so that the buffer has a history.
+		for (int i = 0; i < 8; i++) {
+			wlr_scene_node_set_enabled(&blinker->node, i % 2 == 0);
+			harness_frame f = frame();
+			harness_frame_finish(&f);
+		}
+		ASSERT_TRUE(harness_configure_output(output, c.scale, c.transform));
+		harness_frame f = frame();
+		int red = 0;
+		for (int y = 0; y < f.height; y++) {
+			for (int x = 0; x < f.width; x++) {
+				red += near(harness_pixel(&f, x, y), {255, 0, 0});
+			}
+		}
+		EXPECT_EQ(red, c.redPixels);
+		harness_frame_finish(&f);
+	}
 }
 
 TEST_F(SceneFxFrames, BufferWithoutTextureFailsTheFrameAndIsDrawnAgain) {

@@ -325,6 +325,11 @@ enum wlr_scene_scanout_status {
 	WLR_SCENE_SCANOUT_DEBUG_DAMAGE = 13,
 };
 
+/* What each swapchain buffer missed since it was drawn (scene_damage_history.c). */
+struct scene_damage_history {
+	struct wl_list entries;
+};
+
 struct wlr_scene_output {
 	struct wlr_output *output;
 	struct wl_list link; // wlr_scene.outputs
@@ -377,6 +382,7 @@ struct wlr_scene_output {
 	bool software_cursors_locked;
 	struct wl_listener output_destroy;
 	bool capture_exclusion_active;
+	struct scene_damage_history damage_history;
 };
 
 struct wlr_scene_timer {

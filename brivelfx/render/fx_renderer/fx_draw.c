@@ -222,7 +222,14 @@ static void add_texture_part(struct fx_render_pass *pass,
 	} else {
 		source = texture->has_alpha ? 0 : 1;
 	}
-	struct tex_shader *shader = &renderer->shaders.tex[(clamp ? 2 : 0) + (effects ? 1 : 0)][source];
+	bool discard = fx_options->discard_transparent > 0.0f;
+	struct tex_shader *shader = fx_renderer_tex_shader(renderer,
+		(clamp ? 2 : 0) + (effects ? 1 : 0), source, discard);
+	if (shader == NULL) {
+		// Logged when linking failed; a mask that cannot be drawn leaves
+		// nothing to blur behind, which later frames would not change.
+		return;
+	}
 
 	struct wlr_fbox src_fbox;
 	wlr_render_texture_options_get_src_box(options, &src_fbox);
@@ -320,7 +327,9 @@ static void add_texture_part(struct fx_render_pass *pass,
 		glUniform2f(shader->source_luminances, 0.01f, 100.0f);
 	}
 	glUniform1i(shader->map_hdr_to_sdr, fx_options->map_hdr_to_sdr);
-	glUniform1f(shader->discard_transparent, fx_options->discard_transparent);
+	if (discard) {
+		glUniform1f(shader->discard_transparent, fx_options->discard_transparent);
+	}
 
 	if (clamp) {
 		const struct wlr_fbox *b = &fx_options->sample_bounds;

@@ -16,6 +16,7 @@
 #include <wlr/util/log.h>
 
 #include "fx_pass_internal.h"
+#include "fx_shadow_cache.h"
 #include "render/fx_renderer/fx_effect_pass.h"
 #include "render/color.h"
 #include "render/egl.h"
@@ -653,6 +654,9 @@ out:
 		}
 	}
 
+	if (pass->output_pass) {
+		fx_shadow_cache_tick(renderer);
+	}
 	fx_render_pass_finish_history(pass, ok);
 	while (pass->top > 0) {
 		// Levels a caller left open are dropped with the pass.

@@ -20,6 +20,7 @@
 #include "render/fx_renderer/fx_texture.h"
 #include "render/fx_renderer/gl_formats.h"
 #include "render/fx_renderer/shaders.h"
+#include "fx_shadow_cache.h"
 #include "util/time.h"
 
 static const struct wlr_renderer_impl renderer_impl;
@@ -115,6 +116,7 @@ static void delete_programs(struct fx_renderer *renderer) {
 		renderer->shaders.blur2_with_effects_composite.blur.program,
 		renderer->shaders.blur2_with_effects_composite_corners.blur.program,
 		renderer->light.program,
+		renderer->shaders.atlas.program,
 	};
 	for (size_t i = 0; i < sizeof(programs) / sizeof(programs[0]); i++) {
 		if (programs[i] != 0) {
@@ -125,6 +127,9 @@ static void delete_programs(struct fx_renderer *renderer) {
 		for (int source = 0; source < 3; source++) {
 			if (renderer->shaders.tex[variant][source].program != 0) {
 				glDeleteProgram(renderer->shaders.tex[variant][source].program);
+			}
+			if (renderer->shaders.tex_discard[variant][source].program != 0) {
+				glDeleteProgram(renderer->shaders.tex_discard[variant][source].program);
 			}
 		}
 	}
@@ -157,6 +162,8 @@ static void fx_renderer_destroy(struct wlr_renderer *wlr_renderer) {
 	wl_list_for_each_safe(buffers, buffers_tmp, &renderer->offscreen_buffers, link) {
 		fx_offscreen_buffers_destroy(buffers);
 	}
+
+	fx_shadow_cache_finish(renderer);
 
 	while (!wl_list_empty(&renderer->framebuffers)) {
 		struct fx_framebuffer *fb = wl_container_of(renderer->framebuffers.next, fb, link);
@@ -357,6 +364,22 @@ static const struct wlr_render_timer_impl render_timer_impl = {
 	.destroy = fx_render_timer_destroy,
 };
 
+struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
+		bool discard) {
+	if (!discard) {
+		return &renderer->shaders.tex[variant][source];
+	}
+	struct tex_shader *shader = &renderer->shaders.tex_discard[variant][source];
+	if (shader->program == 0 && !renderer->shaders.tex_discard_tried[variant][source]) {
+		renderer->shaders.tex_discard_tried[variant][source] = true;
+		if (!link_tex_program(shader, SHADER_SOURCE_TEXTURE_RGBA + source, variant & 1,
+				variant & 2, true)) {
+			wlr_log(WLR_ERROR, "Could not link the discarding texture shader");
+		}
+	}
+	return shader->program != 0 ? shader : NULL;
+}
+
 static bool link_shaders(struct fx_renderer *renderer) {
 	struct tex_shader (*tex)[3] = renderer->shaders.tex;
 	static const char *tex_names[4][3] = {
@@ -383,7 +406,7 @@ static bool link_shaders(struct fx_renderer *renderer) {
 	for (int variant = 0; failed == NULL && variant < 4; variant++) {
 		for (int source = 0; failed == NULL && source < 3; source++) {
 			if (!link_tex_program(&tex[variant][source], SHADER_SOURCE_TEXTURE_RGBA + source,
-					variant & 1, variant & 2)) {
+					variant & 1, variant & 2, false)) {
 				failed = tex_names[variant][source];
 			}
 		}
@@ -394,6 +417,8 @@ static bool link_shaders(struct fx_renderer *renderer) {
 		failed = "output";
 	} else if (!link_box_shadow_program(&renderer->shaders.box_shadow)) {
 		failed = "box shadow";
+	} else if (!link_atlas_program(&renderer->shaders.atlas)) {
+		failed = "atlas";
 	} else if (!link_blur1_program(&renderer->shaders.blur1)) {
 		failed = "blur1";
 	} else if (!link_blur2_program(&renderer->shaders.blur2)) {
@@ -462,6 +487,7 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 	wl_list_init(&renderer->textures);
 	wl_list_init(&renderer->offscreen_buffers);
 	wl_list_init(&renderer->output_luts);
+	wl_list_init(&renderer->shadow_cache.entries);
 
 	renderer->egl = egl;
 	renderer->exts_str = exts_str;
@@ -699,3 +725,4 @@ FAULT_SWITCH(fx_renderer_fail_animation_capture_for_test, fail_animation_capture
 FAULT_SWITCH(fx_renderer_fail_effect_capture_for_test, fail_effect_capture)
 FAULT_SWITCH(fx_renderer_split_blur_composite_for_test, split_blur_composite)
 FAULT_SWITCH(fx_renderer_report_gpu_reset_for_test, report_gpu_reset)
+FAULT_SWITCH(fx_renderer_disable_shadow_cache_for_test, no_shadow_cache)

@@ -3,6 +3,7 @@
 #include <wlr/util/log.h>
 
 #include "fx_pass_internal.h"
+#include "fx_shadow_cache.h"
 
 void fx_render_pass_add_rounded_rect(struct fx_render_pass *pass,
 		const struct fx_render_rounded_rect_options *fx_options) {
@@ -132,9 +133,18 @@ void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 	pixman_region32_t region;
 	fx_pass_init_region(&region, box, options->clip, &options->clipped_box,
 		&options->clipped_corners);
+	if (!pixman_region32_not_empty(&region)) {
+		pixman_region32_fini(&region);
+		return;
+	}
 	fx_pass_track(pass, box, &region);
 
 	push_fx_debug(renderer);
+	if (fx_shadow_cache_draw(pass, options, &region)) {
+		pixman_region32_fini(&region);
+		pop_fx_debug(renderer);
+		return;
+	}
 	glEnable(GL_BLEND);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 

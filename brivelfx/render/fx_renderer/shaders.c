@@ -19,6 +19,7 @@ extern const char output_frag_src[];
 extern const char box_shadow_frag_src[];
 extern const char blur1_frag_src[];
 extern const char blur2_frag_src[];
+extern const char atlas_frag_src[];
 
 GLuint compile_shader(GLenum type, const char *src) {
 	GLuint shader = glCreateShader(type);
@@ -211,9 +212,10 @@ bool link_border_program(struct border_shader *shader) {
 }
 
 bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
-		bool effects, bool clamp) {
+		bool effects, bool clamp, bool discard) {
 	char buf[8192], full[12288];
-	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, effects ? 1 : 0, clamp ? 1 : 0);
+	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, effects ? 1 : 0, clamp ? 1 : 0,
+		discard ? 1 : 0);
 	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
 		effects ? corner_alpha_frag_src : NULL, NULL);
 	shader->program = prog;
@@ -272,6 +274,19 @@ bool link_box_shadow_program(struct box_shadow_shader *shader) {
 	shader->blur_sigma = glGetUniformLocation(prog, "blur_sigma");
 	shader->corner_radius = glGetUniformLocation(prog, "corner_radius");
 	box_locations(&shader->clip, prog, "clip_");
+	return true;
+}
+
+bool link_atlas_program(struct atlas_shader *shader) {
+	GLuint prog = link_program(atlas_frag_src);
+	shader->program = prog;
+	if (prog == 0) {
+		return false;
+	}
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
+	shader->tex = glGetUniformLocation(prog, "tex");
+	shader->pos = glGetAttribLocation(prog, "pos");
 	return true;
 }
 

@@ -268,7 +268,7 @@ static void draw_shadow(struct render_data *data, const struct render_list_entry
 		.clipped_box = output_local_box(data, entry, &shadow->clipped_region.area),
 		.clipped_corners = output_radii(data, shadow->clipped_region.corner_radii),
 		.clip = clip,
-		.blur_sigma = shadow->blur_sigma,
+		.blur_sigma = shadow->blur_sigma * data->scale,
 		.corner_radius = (int)(shadow->corner_radius * data->scale),
 		.color = render_color(shadow->color),
 	});

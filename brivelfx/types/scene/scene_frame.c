@@ -19,6 +19,7 @@
 #include "scene/capture_exclusion.h"
 #include "render/fx_renderer/fx_renderer.h"
 #include "types/scene/scene.h"
+#include "types/scene/scene_damage_history.h"
 #include "types/scene/scene_effects.h"
 #include "types/scene/scene_output_effects.h"
 #include "types/scene/scene_frame.h"
@@ -26,6 +27,9 @@
 #include "util/time.h"
 
 #define HIGHLIGHT_DAMAGE_FADEOUT_TIME 250
+/* Past this many rectangles a frame draws the bounding box the ring gives: each
+ * node clips its drawing to the damage, rectangle by rectangle. */
+#define MAX_PRECISE_DAMAGE_RECTS 64
 
 
 void scene_output_free_highlights(struct wlr_scene_output *scene_output) {
@@ -701,7 +705,16 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	}
 
 	pixman_region32_init(&data.damage);
+	pixman_region32_t missed;
+	pixman_region32_init(&missed);
+	bool known = scene_damage_history_rotate(&scene_output->damage_history, buffer,
+		&scene_output->damage_ring.current, &missed);
 	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, buffer, &data.damage);
+	if (known && pixman_region32_n_rects(&missed) <= MAX_PRECISE_DAMAGE_RECTS) {
+		// The ring's answer may be the bounding box of what the buffer missed.
+		pixman_region32_intersect(&data.damage, &data.damage, &missed);
+	}
+	pixman_region32_fini(&missed);
 	expand_damage_to_effects(scene_output, effects, output_effects, &data, &data.damage, false);
 
 	pixman_region32_t halo;

@@ -11,6 +11,7 @@
 #include <wlr/util/transform.h>
 
 #include "types/scene/scene.h"
+#include "types/scene/scene_damage_history.h"
 #include "types/scene/scene_fx_bridge.h"
 #include "types/scene/scene_frame.h"
 
@@ -219,6 +220,7 @@ struct wlr_scene_output *wlr_scene_output_create(struct wlr_scene *scene, struct
 
 	wlr_addon_init(&scene_output->addon, &output->addons, scene, &scene_output_addon_impl);
 	wlr_damage_ring_init(&scene_output->damage_ring);
+	scene_damage_history_init(&scene_output->damage_history);
 	pixman_region32_init(&scene_output->pending_commit_damage);
 	wl_list_init(&scene_output->damage_highlight_regions);
 	wl_array_init(&scene_output->render_list);
@@ -263,6 +265,7 @@ void wlr_scene_output_destroy(struct wlr_scene_output *scene_output) {
 
 	wlr_addon_finish(&scene_output->addon);
 	wlr_damage_ring_finish(&scene_output->damage_ring);
+	scene_damage_history_finish(&scene_output->damage_history);
 	pixman_region32_fini(&scene_output->pending_commit_damage);
 	wl_list_remove(&scene_output->link);
 	remove_output_listeners(scene_output);

@@ -77,6 +77,10 @@ struct fx_renderer {
 		struct quad_grad_round_shader quad_grad_round;
 		/* [plain, effects, clamp, clamp effects][RGBA, RGBX, EXTERNAL] */
 		struct tex_shader tex[4][3];
+		/* The same variants discarding what is more transparent than a
+		 * threshold, linked when first asked for. */
+		struct tex_shader tex_discard[4][3];
+		bool tex_discard_tried[4][3];
 		struct output_shader output;
 		struct box_shadow_shader box_shadow;
 		struct blur_shader blur1;
@@ -86,7 +90,17 @@ struct fx_renderer {
 		struct blur2_composite_shader blur2_composite_corners;
 		struct blur2_composite_shader blur2_with_effects_composite;
 		struct blur2_composite_shader blur2_with_effects_composite_corners;
+		struct atlas_shader atlas;
 	} shaders;
+
+	/* Box shadows drawn once into atlases and copied from there while they
+	 * stay the same (fx_shadow_cache.c). */
+	struct {
+		struct wl_list entries; /* fx_shadow_cache_entry.link, the last used first */
+		size_t pixels; /* held by the atlases */
+		uint64_t passes; /* output passes submitted: the cache's clock */
+		uint64_t builds, copies; /* for tests */
+	} shadow_cache;
 
 	bool animation_shadow_tried;
 	bool in_place_warned;
@@ -98,6 +112,7 @@ struct fx_renderer {
 	bool fail_animation_capture;
 	bool split_blur_composite;
 	bool report_gpu_reset;
+	bool no_shadow_cache;
 
 	struct fx_effect_shader *animation_shadow_horizontal;
 	struct fx_effect_shader *animation_shadow_vertical;
@@ -147,6 +162,13 @@ void fx_renderer_report_gpu_reset_for_test(struct wlr_renderer *wlr_renderer, bo
 void fx_renderer_fail_animation_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
 void fx_renderer_fail_effect_capture_for_test(struct wlr_renderer *wlr_renderer, bool fail);
 void fx_renderer_split_blur_composite_for_test(struct wlr_renderer *wlr_renderer, bool split);
+/* Box shadows are always drawn by their shader, never from an atlas. */
+void fx_renderer_disable_shadow_cache_for_test(struct wlr_renderer *wlr_renderer, bool disable);
+
+/* The texture program of a variant (0 to 3, as the tex table) and source (0 to 2);
+ * null when a discarding one, linked on first use, could not be linked. */
+struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
+	bool discard);
 
 /* GL debug groups around the renderer's work (no effect without KHR_debug). */
 void push_fx_debug_(struct fx_renderer *renderer, const char *file, const char *func);

@@ -102,7 +102,7 @@ struct tex_shader {
 	GLint map_hdr_to_sdr;
 	GLint pos;
 	GLint tex_proj;
-	GLint discard_transparent;
+	GLint discard_transparent; /* only in the discarding variants */
 	GLint sample_bounds; /* only with clamping */
 	struct box_uniforms corners; /* only with effects */
 	struct box_uniforms clip; /* only with effects */
@@ -131,6 +131,15 @@ struct box_shadow_shader {
 	GLint blur_sigma;
 	GLint corner_radius;
 	struct box_uniforms clip;
+};
+
+/* Texels drawn as they are, one on each pixel. */
+struct atlas_shader {
+	GLuint program;
+	GLint proj;
+	GLint tex_proj;
+	GLint tex;
+	GLint pos;
 };
 
 struct blur_shader {
@@ -196,9 +205,10 @@ bool link_quad_round_program(struct quad_round_shader *shader);
 bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len);
 bool link_border_program(struct border_shader *shader);
 bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
-	bool effects, bool clamp);
+	bool effects, bool clamp, bool discard);
 bool link_output_program(struct output_shader *shader);
 bool link_box_shadow_program(struct box_shadow_shader *shader);
+bool link_atlas_program(struct atlas_shader *shader);
 bool link_blur1_program(struct blur_shader *shader);
 bool link_blur2_program(struct blur2_shader *shader);
 bool link_blur2_with_effects_program(struct blur2_shader *shader);

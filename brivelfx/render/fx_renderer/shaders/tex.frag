@@ -1,7 +1,8 @@
 #define SOURCE %d
 #define EFFECTS %d
 #define SAMPLE_CLAMP %d
-#if !defined(SOURCE) || !defined(EFFECTS) || !defined(SAMPLE_CLAMP)
+#define DISCARD %d
+#if !defined(SOURCE) || !defined(EFFECTS) || !defined(SAMPLE_CLAMP) || !defined(DISCARD)
 #error "Missing shader preamble"
 #endif
 #if SOURCE == 3
@@ -34,7 +35,9 @@ uniform float lum_multiplier;
 uniform vec2 source_luminances;
 uniform int target_tf;
 uniform bool map_hdr_to_sdr;
+#if DISCARD
 uniform float discard_transparent;
+#endif
 
 #if SAMPLE_CLAMP
 uniform vec4 sample_bounds;
@@ -159,8 +162,12 @@ void main() {
 		clip_radius_bottom_left, clip_radius_bottom_right);
 #endif
 	color *= alpha;
+#if DISCARD
+	// Only the variant that needs it may discard: software GL shades every
+	// pixel of a shader that can discard the slow way.
 	if (color.a < discard_transparent) {
 		discard;
 	}
+#endif
 	gl_FragColor = color;
 }

@@ -1,0 +1,267 @@
+#include <GLES2/gl2.h>
+#include <drm_fourcc.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wlr/util/log.h>
+
+#include "fx_pass_internal.h"
+#include "fx_shadow_cache.h"
+#include "render/fx_renderer/fx_framebuffer.h"
+#include "util/matrix.h"
+
+/* A shadow whose atlas would be larger is drawn directly. */
+#define MAX_ATLAS_PIXELS (1024 * 1024)
+/* What all atlases together may hold (four bytes a pixel). */
+#define MAX_CACHE_PIXELS (4 * 1024 * 1024)
+/* Shadows remembered, with or without an atlas. */
+#define MAX_ENTRIES 64
+/* Output passes after which an atlas nobody used is let go. */
+#define IDLE_PASSES 600
+/* An atlas used within so many passes is not given up for another one. */
+#define BUSY_PASSES 60
+
+/* What the shader draws, wherever the box lies. */
+struct shadow_key {
+	int width, height;
+	struct wlr_box hole; // the cut-out, relative to the box
+	struct fx_corner_fradii hole_corners;
+	float sigma;
+	int corner_radius;
+	struct wlr_render_color color;
+};
+
+struct fx_shadow_cache_entry {
+	struct shadow_key key;
+	uint64_t last_used;
+	bool unbuildable;
+	GLuint tex, fbo; // 0 until the shadow is seen a second time
+	struct wl_list link; // fx_renderer.shadow_cache.entries
+};
+
+static bool is_8bit_target(uint32_t format) {
+	switch (format) {
+	case DRM_FORMAT_XRGB8888:
+	case DRM_FORMAT_ARGB8888:
+	case DRM_FORMAT_XBGR8888:
+	case DRM_FORMAT_ABGR8888:
+		return true;
+	default:
+		return false;
+	}
+}
+
+static void make_key(const struct fx_render_box_shadow_options *options, struct shadow_key *key) {
+	memset(key, 0, sizeof(*key));
+	key->width = options->box.width;
+	key->height = options->box.height;
+	key->hole = options->clipped_box;
+	key->hole.x -= options->box.x;
+	key->hole.y -= options->box.y;
+	key->hole_corners = options->clipped_corners;
+	key->sigma = options->blur_sigma;
+	key->corner_radius = options->corner_radius;
+	key->color = options->color;
+}
+
+static size_t atlas_pixels(const struct fx_shadow_cache_entry *entry) {
+	return (size_t)entry->key.width * (size_t)entry->key.height;
+}
+
+static void drop_atlas(struct fx_renderer *renderer, struct fx_shadow_cache_entry *entry) {
+	if (entry->tex == 0) {
+		return;
+	}
+	glDeleteFramebuffers(1, &entry->fbo);
+	glDeleteTextures(1, &entry->tex);
+	entry->fbo = entry->tex = 0;
+	renderer->shadow_cache.pixels -= atlas_pixels(entry);
+}
+
+static void entry_destroy(struct fx_renderer *renderer, struct fx_shadow_cache_entry *entry) {
+	drop_atlas(renderer, entry);
+	wl_list_remove(&entry->link);
+	free(entry);
+}
+
+/* Draws the shader's output, unblended, into the atlas, the box at its origin:
+ * the shader only ever sees positions relative to the box. */
+static void draw_atlas(struct fx_render_pass *pass, const struct shadow_key *key) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct box_shadow_shader *shader = &renderer->shaders.box_shadow;
+	struct wlr_box box = {0, 0, key->width, key->height};
+	pixman_region32_t ring;
+	fx_pass_init_region(&ring, &box, NULL, &key->hole, &key->hole_corners);
+
+	float projection[9], m[9], proj[9];
+	matrix_projection(projection, box.width, box.height, WL_OUTPUT_TRANSFORM_FLIPPED_180);
+	wlr_matrix_identity(m);
+	wlr_matrix_scale(m, box.width, box.height);
+	wlr_matrix_multiply(proj, projection, m);
+
+	glDisable(GL_BLEND);
+	glUseProgram(shader->program);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniform4f(shader->color, key->color.r, key->color.g, key->color.b, key->color.a);
+	glUniform1f(shader->blur_sigma, key->sigma);
+	glUniform2f(shader->size, (float)box.width, (float)box.height);
+	glUniform2f(shader->position, 0.0f, 0.0f);
+	glUniform1f(shader->corner_radius, (float)key->corner_radius);
+	fx_pass_set_box_uniforms(&shader->clip, &key->hole, &key->hole_corners);
+	fx_pass_render_region(&box, &ring, shader->pos);
+	glEnable(GL_BLEND);
+	pixman_region32_fini(&ring);
+}
+
+static bool build_atlas(struct fx_render_pass *pass, struct fx_shadow_cache_entry *entry) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	int width = entry->key.width, height = entry->key.height;
+	glGenTextures(1, &entry->tex);
+	glBindTexture(GL_TEXTURE_2D, entry->tex);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glGenFramebuffers(1, &entry->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, entry->fbo);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry->tex, 0);
+	bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+	if (complete) {
+		glViewport(0, 0, width, height);
+		draw_atlas(pass, &entry->key);
+	}
+	fx_pass_rebind_target(pass);
+	renderer->shadow_cache.pixels += atlas_pixels(entry);
+	if (!complete) {
+		wlr_log(WLR_ERROR, "Could not make the framebuffer of a shadow atlas");
+		drop_atlas(renderer, entry);
+		return false;
+	}
+	renderer->shadow_cache.builds++;
+	return true;
+}
+
+/* Copies the atlas over region, blended as the shader's own output is. */
+static void draw_from_atlas(struct fx_render_pass *pass, const struct fx_shadow_cache_entry *entry,
+		const struct wlr_box *box, const pixman_region32_t *region) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct atlas_shader *shader = &renderer->shaders.atlas;
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	glUseProgram(shader->program);
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, entry->tex);
+	glUniform1i(shader->tex, 0);
+	float proj[9], tex_proj[9];
+	fx_pass_box_projection(pass, box, proj);
+	wlr_matrix_identity(tex_proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniformMatrix3fv(shader->tex_proj, 1, GL_FALSE, tex_proj);
+	fx_pass_render_region(box, region, shader->pos);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+/* Whether an atlas of that many pixels fits once the atlases nobody used for
+ * a while are let go; those in use stay, the shadow is then drawn directly. */
+static bool make_room(struct fx_renderer *renderer, size_t pixels) {
+	struct fx_shadow_cache_entry *entry;
+	wl_list_for_each_reverse(entry, &renderer->shadow_cache.entries, link) {
+		if (renderer->shadow_cache.pixels + pixels <= MAX_CACHE_PIXELS) {
+			break;
+		}
+		if (renderer->shadow_cache.passes - entry->last_used >= BUSY_PASSES) {
+			drop_atlas(renderer, entry);
+		}
+	}
+	return renderer->shadow_cache.pixels + pixels <= MAX_CACHE_PIXELS;
+}
+
+static void trim(struct fx_renderer *renderer, struct fx_shadow_cache_entry *keep) {
+	int count = wl_list_length(&renderer->shadow_cache.entries);
+	struct fx_shadow_cache_entry *entry, *tmp;
+	wl_list_for_each_reverse_safe(entry, tmp, &renderer->shadow_cache.entries, link) {
+		if (count <= MAX_ENTRIES) {
+			break;
+		}
+		if (entry != keep) {
+			entry_destroy(renderer, entry);
+			count--;
+		}
+	}
+}
+
+bool fx_shadow_cache_draw(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *options, const pixman_region32_t *region) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	// Wider targets blend with more precision than the atlas keeps.
+	if (renderer->no_shadow_cache || pass->linear || !is_8bit_target(pass->buffer->drm_format) ||
+			wlr_box_empty(&options->box)) {
+		return false;
+	}
+
+	struct shadow_key key;
+	make_key(options, &key);
+	struct fx_shadow_cache_entry *entry = NULL, *it;
+	wl_list_for_each(it, &renderer->shadow_cache.entries, link) {
+		if (memcmp(&it->key, &key, sizeof(key)) == 0) {
+			entry = it;
+			break;
+		}
+	}
+
+	if (entry == NULL) {
+		// Seen once: drawn directly, in an atlas when it comes back.
+		entry = calloc(1, sizeof(*entry));
+		if (entry != NULL) {
+			entry->key = key;
+			entry->last_used = renderer->shadow_cache.passes;
+			wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
+			trim(renderer, entry);
+		}
+		return false;
+	}
+	entry->last_used = renderer->shadow_cache.passes;
+	wl_list_remove(&entry->link);
+	wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
+	if (entry->unbuildable) {
+		return false;
+	}
+	if (entry->tex == 0) {
+		if (atlas_pixels(entry) > MAX_ATLAS_PIXELS) {
+			entry->unbuildable = true;
+			return false;
+		}
+		if (!make_room(renderer, atlas_pixels(entry))) {
+			return false;
+		}
+		if (!build_atlas(pass, entry)) {
+			entry->unbuildable = true;
+			return false;
+		}
+	}
+	draw_from_atlas(pass, entry, &options->box, region);
+	renderer->shadow_cache.copies++;
+	return true;
+}
+
+void fx_shadow_cache_tick(struct fx_renderer *renderer) {
+	uint64_t now = ++renderer->shadow_cache.passes;
+	if (now % 64 != 0) {
+		return;
+	}
+	struct fx_shadow_cache_entry *entry, *tmp;
+	wl_list_for_each_safe(entry, tmp, &renderer->shadow_cache.entries, link) {
+		if (now - entry->last_used > IDLE_PASSES) {
+			entry_destroy(renderer, entry);
+		}
+	}
+}
+
+void fx_shadow_cache_finish(struct fx_renderer *renderer) {
+	struct fx_shadow_cache_entry *entry, *tmp;
+	wl_list_for_each_safe(entry, tmp, &renderer->shadow_cache.entries, link) {
+		entry_destroy(renderer, entry);
+	}
+}

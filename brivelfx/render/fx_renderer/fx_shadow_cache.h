@@ -1,0 +1,34 @@
+#ifndef RENDER_FX_RENDERER_FX_SHADOW_CACHE_H
+#define RENDER_FX_RENDERER_FX_SHADOW_CACHE_H
+
+/*
+ * Box shadows kept in atlases. The shadow shader is by far the most costly
+ * one per pixel; a shadow that stays the same from frame to frame (only its
+ * place may change) is drawn once into an atlas and then copied. The atlas
+ * holds what the shader gave before blending and is copied with the same
+ * blending, so on 8-bit targets the copy is the same pixel for pixel.
+ */
+
+#include <pixman.h>
+#include <stdbool.h>
+
+struct fx_renderer;
+struct fx_render_pass;
+struct fx_render_box_shadow_options;
+
+/*
+ * Draws the shadow over region (the box minus its cut-out, within the clip)
+ * from its atlas, building the atlas when the same shadow was drawn before.
+ * False when the shadow is to be drawn directly.
+ */
+bool fx_shadow_cache_draw(struct fx_render_pass *pass,
+	const struct fx_render_box_shadow_options *options, const pixman_region32_t *region);
+
+/* Ticks the cache's clock once per output pass and lets go of atlases
+ * not used for a while. Needs the renderer's context. */
+void fx_shadow_cache_tick(struct fx_renderer *renderer);
+
+/* Frees every atlas; needs the renderer's context. */
+void fx_shadow_cache_finish(struct fx_renderer *renderer);
+
+#endif

@@ -1,0 +1,13 @@
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+
+varying vec2 v_texcoord;
+uniform sampler2D tex;
+
+// The texel as it was drawn: blending treats it as the draw it stands for.
+void main() {
+	gl_FragColor = texture2D(tex, v_texcoord);
+}
