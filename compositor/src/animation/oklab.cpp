@@ -4,6 +4,7 @@
 #include <cmath>
 
 namespace halvoren {
+
 float clampUnit(float v) { return std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f); }
 
 float srgbToLinear(float encoded) {
