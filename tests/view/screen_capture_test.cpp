@@ -142,9 +142,10 @@ TEST_F(ScreenCapture, GrimCapturesTheOutputAndASingleWindow) {
     EXPECT_EQ(image.width, 400);
     EXPECT_EQ(image.height, 300);
     ASSERT_NE(plain->captureSource, nullptr);
-    // The window keeps its source for later captures; the session is gone.
+    // The window keeps its source for later captures; the session is gone
+    // once the compositor has read grim's disconnection.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server().imageCopySessions.empty(); }));
     EXPECT_FALSE(server().viewCaptured(*plain));
-    EXPECT_TRUE(server().imageCopySessions.empty());
 }
 
 // A single-window capture shows the window's open menu and its submenu
