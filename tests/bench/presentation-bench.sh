@@ -3,39 +3,46 @@
 # windows and a frame counter on one 1920x1080 headless output.
 # Run inside the build root: presentation-bench.sh <build dir>
 #   SECS     measured seconds (20)      WARMUP  seconds before measuring (8)
-#   ONLY     brivelwc configurations only, as "off on on:optimized corners shadow blur"
+#   ONLY     these runs only, of "off on on:optimized corners shadow blur weston sway"
 #   ROUNDS   words, one round each ("1")  PROFILE  prefix of a perf record file per run
+#   SERVER_CPUS  cores of the compositors and their renderer threads ("12-14")
+#   CLIENT_CPUS  cores of the clients, apart so that they do not take the
+#                compositor's time slices ("9-11")
 set -u
 build=$1
 secs=${SECS:-20}
 counter=$build/tests/view/frame_counter
 tick=$(getconf CLK_TCK)
+server="taskset -c ${SERVER_CPUS:-12-14}"
+client="taskset -c ${CLIENT_CPUS:-9-11}"
 
 cpu() { awk '{print $14 + $15}' /proc/$1/stat; }
+# CPU of the main thread alone (the rest is the renderer's threads)
+main_cpu() { awk '{print $14 + $15}' /proc/$1/task/$1/stat; }
 
 # measure <label> <socket> <compositor pid>
 measure() {
     local label=$1 socket=$2 pid=$3 clients=()
-    for i in 1 2 3 4; do WAYLAND_DISPLAY=$socket weston-simple-shm >/dev/null 2>&1 & clients+=($!); done
+    for i in 1 2 3 4; do WAYLAND_DISPLAY=$socket $client weston-simple-shm >/dev/null 2>&1 & clients+=($!); done
     # Software GL compiles its shader variants on first use: several seconds
     # under load, which must not count as frame cost. A frame counter shown
     # for a moment has the ones its own window needs (a blur behind it, say)
     # compiled before the measured one opens.
-    WAYLAND_DISPLAY=$socket timeout 10 $counter 1 >/dev/null 2>&1
+    WAYLAND_DISPLAY=$socket $client timeout 10 $counter 1 >/dev/null 2>&1
     sleep ${WARMUP:-8}
-    local before=$(cpu $pid)
+    local before=$(cpu $pid) main_before=$(main_cpu $pid)
     local profiler=
     if [ -n "${PROFILE:-}" ]; then
         perf record -g -o $PROFILE.$(echo $label | tr -c 'a-z0-9\n' _).data -p $pid -- sleep $secs >/dev/null 2>&1 &
         profiler=$!
     fi
-    local out=$(WAYLAND_DISPLAY=$socket timeout $((secs + 20)) $counter $secs)
+    local out=$(WAYLAND_DISPLAY=$socket $client timeout $((secs + 20)) $counter $secs)
     [ -n "$profiler" ] && wait $profiler
-    local after=$(cpu $pid)
+    local after=$(cpu $pid) main_after=$(main_cpu $pid)
     kill ${clients[@]} 2>/dev/null; wait ${clients[@]} 2>/dev/null
     local frames=${out%% *}
-    awk -v l="$label" -v c=$((after - before)) -v f="$frames" -v t=$tick -v s="$out" \
-        'BEGIN { printf "%-28s frames %6d  cpu %7.2f s  per frame %6.2f ms  (%s)\n", l, f, c / t, (f > 0 ? 1000 * c / t / f : 0), s }'
+    awk -v l="$label" -v c=$((after - before)) -v m=$((main_after - main_before)) -v f="$frames" -v t=$tick -v s="$out" \
+        'BEGIN { printf "%-28s frames %6d  cpu %7.2f s  per frame %6.2f ms (main thread %5.2f)  (%s)\n", l, f, c / t, (f > 0 ? 1000 * c / t / f : 0), (f > 0 ? 1000 * m / t / f : 0), s }'
 }
 
 # session <label> <runtime dir> <compositor pid> [socket]: waits for the
@@ -67,13 +74,13 @@ match.app_id = "."
 blur = $([ $effects = on -o $effects = blur ] && echo true || echo false)
 CONF
     XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER_FORCE_SOFTWARE=1 \
-        WAYLAND_DISPLAY= $build/compositor/brivelwc -c $dir/config.toml >$dir/log 2>&1 &
+        WAYLAND_DISPLAY= $server $build/compositor/brivelwc -c $dir/config.toml >$dir/log 2>&1 &
     session "$label" $dir $!
 }
 
 run_weston() {
     local dir=$(mktemp -d)
-    XDG_RUNTIME_DIR=$dir LIBGL_ALWAYS_SOFTWARE=1 weston --backend=headless --renderer=gl --width=1920 --height=1080 \
+    XDG_RUNTIME_DIR=$dir LIBGL_ALWAYS_SOFTWARE=1 $server weston --backend=headless --renderer=gl --width=1920 --height=1080 \
         --socket=wayland-0 --idle-time=0 >$dir/log 2>&1 &
     session "weston gl (llvmpipe)" $dir $!
 }
@@ -82,22 +89,18 @@ run_sway() {
     local dir=$(mktemp -d)
     printf 'output HEADLESS-1 mode --custom 1920x1080@60Hz\nxwayland disable\n' > $dir/config
     XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-        WAYLAND_DISPLAY= sway -c $dir/config >$dir/log 2>&1 &
+        WAYLAND_DISPLAY= $server sway -c $dir/config >$dir/log 2>&1 &
     local pid=$! socket=
     for _ in $(seq 100); do socket=$(cd $dir && ls wayland-* 2>/dev/null | grep -v lock | head -1); [ -n "$socket" ] && break; sleep 0.1; done
     session "sway pixman" $dir $pid $socket
 }
 
-# ONLY="off on on:optimized" runs only those brivelwc configurations.
-if [ -n "${ONLY:-}" ]; then
-    for e in $ONLY; do run_brivel "brivelwc $e" ${e%%:*} $([ "${e#*:}" = optimized ] && echo true || echo false); done
-    exit
-fi
 for round in ${ROUNDS:-1}; do
-    run_brivel "brivelwc effects off" off
-    for e in corners shadow blur; do run_brivel "brivelwc $e only" $e; done
-    run_brivel "brivelwc effects on" on
-    run_brivel "brivelwc on, optimized blur" on true
-    run_weston
-    if command -v sway >/dev/null; then run_sway; else echo "sway: not installed"; fi
+    for e in ${ONLY:-off corners shadow blur on on:optimized weston sway}; do
+        case $e in
+        weston) run_weston ;;
+        sway) if command -v sway >/dev/null; then run_sway; else echo "sway: not installed"; fi ;;
+        *) run_brivel "brivelwc $e" ${e%%:*} $([ "${e#*:}" = optimized ] && echo true || echo false) ;;
+        esac
+    done
 done

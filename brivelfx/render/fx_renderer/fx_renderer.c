@@ -488,6 +488,7 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 	wl_list_init(&renderer->offscreen_buffers);
 	wl_list_init(&renderer->output_luts);
 	wl_list_init(&renderer->shadow_cache.entries);
+	renderer->shadow_cache.settle_atlases = egl_is_software_device(egl);
 
 	renderer->egl = egl;
 	renderer->exts_str = exts_str;

@@ -34,7 +34,8 @@ struct fx_shadow_cache_entry {
 	struct shadow_key key;
 	uint64_t last_used;
 	bool unbuildable;
-	GLuint tex, fbo; // 0 until the shadow is seen a second time
+	GLuint tex; // 0 until the shadow is seen a second time
+	GLuint fbo; // 0 once the atlas is settled
 	struct wl_list link; // fx_renderer.shadow_cache.entries
 };
 
@@ -71,7 +72,9 @@ static void drop_atlas(struct fx_renderer *renderer, struct fx_shadow_cache_entr
 	if (entry->tex == 0) {
 		return;
 	}
-	glDeleteFramebuffers(1, &entry->fbo);
+	if (entry->fbo != 0) {
+		glDeleteFramebuffers(1, &entry->fbo);
+	}
 	glDeleteTextures(1, &entry->tex);
 	entry->fbo = entry->tex = 0;
 	renderer->shadow_cache.pixels -= atlas_pixels(entry);
@@ -112,17 +115,43 @@ static void draw_atlas(struct fx_render_pass *pass, const struct shadow_key *key
 	pixman_region32_fini(&ring);
 }
 
-static bool build_atlas(struct fx_render_pass *pass, struct fx_shadow_cache_entry *entry) {
-	struct fx_renderer *renderer = pass_renderer(pass);
-	int width = entry->key.width, height = entry->key.height;
-	glGenTextures(1, &entry->tex);
-	glBindTexture(GL_TEXTURE_2D, entry->tex);
+static GLuint make_atlas_texture(int width, int height, const void *pixels) {
+	GLuint tex;
+	glGenTextures(1, &tex);
+	glBindTexture(GL_TEXTURE_2D, tex);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 	glBindTexture(GL_TEXTURE_2D, 0);
+	return tex;
+}
+
+/* Software GL flushes the drawing queued so far, waking its rasteriser
+ * threads, whenever a draw samples a texture that was once drawn into: with a
+ * shadow copied every frame, every frame would be rasterised in two goes.
+ * There the freshly drawn atlas (its framebuffer bound) is read back once
+ * into a texture filled from memory, which is sampled without a flush. */
+static void settle_atlas(struct fx_shadow_cache_entry *entry, int width, int height) {
+	void *pixels = malloc((size_t)width * (size_t)height * 4);
+	if (pixels == NULL) {
+		return;
+	}
+	glPixelStorei(GL_PACK_ALIGNMENT, 4);
+	glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+	GLuint tex = make_atlas_texture(width, height, pixels);
+	free(pixels);
+	glDeleteFramebuffers(1, &entry->fbo);
+	glDeleteTextures(1, &entry->tex);
+	entry->fbo = 0;
+	entry->tex = tex;
+}
+
+static bool build_atlas(struct fx_render_pass *pass, struct fx_shadow_cache_entry *entry) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	int width = entry->key.width, height = entry->key.height;
+	entry->tex = make_atlas_texture(width, height, NULL);
 	glGenFramebuffers(1, &entry->fbo);
 	glBindFramebuffer(GL_FRAMEBUFFER, entry->fbo);
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry->tex, 0);
@@ -130,6 +159,9 @@ static bool build_atlas(struct fx_render_pass *pass, struct fx_shadow_cache_entr
 	if (complete) {
 		glViewport(0, 0, width, height);
 		draw_atlas(pass, &entry->key);
+		if (renderer->shadow_cache.settle_atlases) {
+			settle_atlas(entry, width, height);
+		}
 	}
 	fx_pass_rebind_target(pass);
 	renderer->shadow_cache.pixels += atlas_pixels(entry);

@@ -100,6 +100,9 @@ struct fx_renderer {
 		size_t pixels; /* held by the atlases */
 		uint64_t passes; /* output passes submitted: the cache's clock */
 		uint64_t builds, copies; /* for tests */
+		/* Atlases are read back into textures filled from memory (see
+		 * settle_atlas in fx_shadow_cache.c). */
+		bool settle_atlases;
 	} shadow_cache;
 
 	bool animation_shadow_tried;
