@@ -719,6 +719,7 @@ void wlr_egl_destroy(struct wlr_egl *egl) {
 	wlr_drm_format_set_finish(&egl->dmabuf_render_formats);
 	wlr_drm_format_set_finish(&egl->dmabuf_texture_formats);
 
+	wlr_egl_keep_current(egl, false);
 	eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 	eglDestroyContext(egl->display, egl->context);
 
@@ -752,9 +753,32 @@ static void egl_save_context(struct egl_saved_context *context) {
 	context->read_surface = eglGetCurrentSurface(EGL_READ);
 }
 
+/* The context that stays bound on this thread where nothing would be. */
+static _Thread_local EGLContext kept_context = EGL_NO_CONTEXT;
+
+void wlr_egl_keep_current(struct wlr_egl *egl, bool keep) {
+	if (keep) {
+		kept_context = egl->context;
+	} else if (kept_context == egl->context) {
+		kept_context = EGL_NO_CONTEXT;
+	}
+}
+
+static bool egl_is_current(struct wlr_egl *egl, const struct egl_saved_context *current) {
+	return current->context == egl->context && current->display == egl->display &&
+		current->draw_surface == EGL_NO_SURFACE && current->read_surface == EGL_NO_SURFACE;
+}
+
 bool wlr_egl_make_current(struct wlr_egl *egl, struct egl_saved_context *save_context) {
+	struct egl_saved_context current;
+	egl_save_context(&current);
 	if (save_context != NULL) {
-		egl_save_context(save_context);
+		*save_context = current;
+	}
+	/* Binding what is bound already is not free: the driver revalidates
+	 * the context and its state. */
+	if (egl_is_current(egl, &current)) {
+		return true;
 	}
 	if (!eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl->context)) {
 		wlr_log(WLR_ERROR, "eglMakeCurrent failed");
@@ -772,12 +796,24 @@ bool wlr_egl_unset_current(struct wlr_egl *egl) {
 }
 
 bool wlr_egl_restore_context(struct egl_saved_context *context) {
+	struct egl_saved_context current;
+	egl_save_context(&current);
+	if (context->context == current.context && context->display == current.display &&
+			context->draw_surface == current.draw_surface &&
+			context->read_surface == current.read_surface) {
+		return true;
+	}
 	EGLDisplay display = context->display;
 	if (display == EGL_NO_DISPLAY) {
-		display = eglGetCurrentDisplay();
+		display = current.display;
 	}
 	if (display == EGL_NO_DISPLAY) {
 		/* Nothing was current, and nothing is now. */
+		return true;
+	}
+	if (context->context == EGL_NO_CONTEXT && current.context != EGL_NO_CONTEXT &&
+			current.context == kept_context) {
+		/* Nothing was current: the kept context stays. */
 		return true;
 	}
 	return eglMakeCurrent(display, context->draw_surface, context->read_surface,
