@@ -711,6 +711,8 @@ struct wlr_egl *wlr_egl_create_with_context(EGLDisplay display, EGLContext conte
 	return egl;
 }
 
+static bool egl_bind(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context);
+
 void wlr_egl_destroy(struct wlr_egl *egl) {
 	if (egl == NULL) {
 		return;
@@ -720,7 +722,7 @@ void wlr_egl_destroy(struct wlr_egl *egl) {
 	wlr_drm_format_set_finish(&egl->dmabuf_texture_formats);
 
 	wlr_egl_keep_current(egl, false);
-	eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	egl_bind(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 	eglDestroyContext(egl->display, egl->context);
 
 	if (egl->gbm_device != NULL || egl->exts.KHR_display_reference) {
@@ -755,6 +757,12 @@ static void egl_save_context(struct egl_saved_context *context) {
 
 /* The context that stays bound on this thread where nothing would be. */
 static _Thread_local EGLContext kept_context = EGL_NO_CONTEXT;
+/* The context these functions last bound on this thread without surfaces.
+ * While it is still the current one, what is current is known without asking
+ * EGL for each part of it (each question costs a system call through the
+ * dispatch library's fork check). */
+static _Thread_local EGLContext bound_context = EGL_NO_CONTEXT;
+static _Thread_local EGLDisplay bound_display = EGL_NO_DISPLAY;
 
 void wlr_egl_keep_current(struct wlr_egl *egl, bool keep) {
 	if (keep) {
@@ -764,23 +772,34 @@ void wlr_egl_keep_current(struct wlr_egl *egl, bool keep) {
 	}
 }
 
-static bool egl_is_current(struct wlr_egl *egl, const struct egl_saved_context *current) {
-	return current->context == egl->context && current->display == egl->display &&
-		current->draw_surface == EGL_NO_SURFACE && current->read_surface == EGL_NO_SURFACE;
+static bool egl_bind(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context) {
+	bool ok = eglMakeCurrent(display, draw, read, context);
+	bool plain = ok && draw == EGL_NO_SURFACE && read == EGL_NO_SURFACE;
+	bound_context = plain ? context : EGL_NO_CONTEXT;
+	bound_display = plain ? display : EGL_NO_DISPLAY;
+	return ok;
 }
 
 bool wlr_egl_make_current(struct wlr_egl *egl, struct egl_saved_context *save_context) {
-	struct egl_saved_context current;
-	egl_save_context(&current);
-	if (save_context != NULL) {
-		*save_context = current;
+	EGLContext current = eglGetCurrentContext();
+	if (current != EGL_NO_CONTEXT && current == bound_context) {
+		if (save_context != NULL) {
+			*save_context = (struct egl_saved_context){
+				.display = bound_display,
+				.context = current,
+				.draw_surface = EGL_NO_SURFACE,
+				.read_surface = EGL_NO_SURFACE,
+			};
+		}
+		/* Binding what is bound already is not free: the driver revalidates
+		 * the context and its state. */
+		if (current == egl->context) {
+			return true;
+		}
+	} else if (save_context != NULL) {
+		egl_save_context(save_context);
 	}
-	/* Binding what is bound already is not free: the driver revalidates
-	 * the context and its state. */
-	if (egl_is_current(egl, &current)) {
-		return true;
-	}
-	if (!eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl->context)) {
+	if (!egl_bind(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl->context)) {
 		wlr_log(WLR_ERROR, "eglMakeCurrent failed");
 		return false;
 	}
@@ -788,7 +807,7 @@ bool wlr_egl_make_current(struct wlr_egl *egl, struct egl_saved_context *save_co
 }
 
 bool wlr_egl_unset_current(struct wlr_egl *egl) {
-	if (!eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
+	if (!egl_bind(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
 		wlr_log(WLR_ERROR, "eglMakeCurrent failed");
 		return false;
 	}
@@ -796,28 +815,25 @@ bool wlr_egl_unset_current(struct wlr_egl *egl) {
 }
 
 bool wlr_egl_restore_context(struct egl_saved_context *context) {
-	struct egl_saved_context current;
-	egl_save_context(&current);
-	if (context->context == current.context && context->display == current.display &&
-			context->draw_surface == current.draw_surface &&
-			context->read_surface == current.read_surface) {
+	EGLContext current = eglGetCurrentContext();
+	const bool known = current != EGL_NO_CONTEXT && current == bound_context;
+	if (known && context->context == current &&
+			context->draw_surface == EGL_NO_SURFACE && context->read_surface == EGL_NO_SURFACE) {
+		return true;
+	}
+	if (known && context->context == EGL_NO_CONTEXT && current == kept_context) {
+		/* Nothing was current: the kept context stays. */
 		return true;
 	}
 	EGLDisplay display = context->display;
 	if (display == EGL_NO_DISPLAY) {
-		display = current.display;
+		display = known ? bound_display : eglGetCurrentDisplay();
 	}
 	if (display == EGL_NO_DISPLAY) {
 		/* Nothing was current, and nothing is now. */
 		return true;
 	}
-	if (context->context == EGL_NO_CONTEXT && current.context != EGL_NO_CONTEXT &&
-			current.context == kept_context) {
-		/* Nothing was current: the kept context stays. */
-		return true;
-	}
-	return eglMakeCurrent(display, context->draw_surface, context->read_surface,
-		context->context);
+	return egl_bind(display, context->draw_surface, context->read_surface, context->context);
 }
 
 EGLImageKHR wlr_egl_create_image_from_dmabuf(struct wlr_egl *egl,
