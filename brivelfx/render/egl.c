@@ -711,6 +711,8 @@ struct wlr_egl *wlr_egl_create_with_context(EGLDisplay display, EGLContext conte
 	return egl;
 }
 
+static bool egl_bind(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context);
+
 void wlr_egl_destroy(struct wlr_egl *egl) {
 	if (egl == NULL) {
 		return;
@@ -719,7 +721,8 @@ void wlr_egl_destroy(struct wlr_egl *egl) {
 	wlr_drm_format_set_finish(&egl->dmabuf_render_formats);
 	wlr_drm_format_set_finish(&egl->dmabuf_texture_formats);
 
-	eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	wlr_egl_keep_current(egl, false);
+	egl_bind(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 	eglDestroyContext(egl->display, egl->context);
 
 	if (egl->gbm_device != NULL || egl->exts.KHR_display_reference) {
@@ -752,11 +755,51 @@ static void egl_save_context(struct egl_saved_context *context) {
 	context->read_surface = eglGetCurrentSurface(EGL_READ);
 }
 
+/* The context that stays bound on this thread where nothing would be. */
+static _Thread_local EGLContext kept_context = EGL_NO_CONTEXT;
+/* The context these functions last bound on this thread without surfaces.
+ * While it is still the current one, what is current is known without asking
+ * EGL for each part of it (each question costs a system call through the
+ * dispatch library's fork check). */
+static _Thread_local EGLContext bound_context = EGL_NO_CONTEXT;
+static _Thread_local EGLDisplay bound_display = EGL_NO_DISPLAY;
+
+void wlr_egl_keep_current(struct wlr_egl *egl, bool keep) {
+	if (keep) {
+		kept_context = egl->context;
+	} else if (kept_context == egl->context) {
+		kept_context = EGL_NO_CONTEXT;
+	}
+}
+
+static bool egl_bind(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context) {
+	bool ok = eglMakeCurrent(display, draw, read, context);
+	bool plain = ok && draw == EGL_NO_SURFACE && read == EGL_NO_SURFACE;
+	bound_context = plain ? context : EGL_NO_CONTEXT;
+	bound_display = plain ? display : EGL_NO_DISPLAY;
+	return ok;
+}
+
 bool wlr_egl_make_current(struct wlr_egl *egl, struct egl_saved_context *save_context) {
-	if (save_context != NULL) {
+	EGLContext current = eglGetCurrentContext();
+	if (current != EGL_NO_CONTEXT && current == bound_context) {
+		if (save_context != NULL) {
+			*save_context = (struct egl_saved_context){
+				.display = bound_display,
+				.context = current,
+				.draw_surface = EGL_NO_SURFACE,
+				.read_surface = EGL_NO_SURFACE,
+			};
+		}
+		/* Binding what is bound already is not free: the driver revalidates
+		 * the context and its state. */
+		if (current == egl->context) {
+			return true;
+		}
+	} else if (save_context != NULL) {
 		egl_save_context(save_context);
 	}
-	if (!eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl->context)) {
+	if (!egl_bind(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl->context)) {
 		wlr_log(WLR_ERROR, "eglMakeCurrent failed");
 		return false;
 	}
@@ -764,7 +807,7 @@ bool wlr_egl_make_current(struct wlr_egl *egl, struct egl_saved_context *save_co
 }
 
 bool wlr_egl_unset_current(struct wlr_egl *egl) {
-	if (!eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
+	if (!egl_bind(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
 		wlr_log(WLR_ERROR, "eglMakeCurrent failed");
 		return false;
 	}
@@ -772,16 +815,25 @@ bool wlr_egl_unset_current(struct wlr_egl *egl) {
 }
 
 bool wlr_egl_restore_context(struct egl_saved_context *context) {
+	EGLContext current = eglGetCurrentContext();
+	const bool known = current != EGL_NO_CONTEXT && current == bound_context;
+	if (known && context->context == current &&
+			context->draw_surface == EGL_NO_SURFACE && context->read_surface == EGL_NO_SURFACE) {
+		return true;
+	}
+	if (known && context->context == EGL_NO_CONTEXT && current == kept_context) {
+		/* Nothing was current: the kept context stays. */
+		return true;
+	}
 	EGLDisplay display = context->display;
 	if (display == EGL_NO_DISPLAY) {
-		display = eglGetCurrentDisplay();
+		display = known ? bound_display : eglGetCurrentDisplay();
 	}
 	if (display == EGL_NO_DISPLAY) {
 		/* Nothing was current, and nothing is now. */
 		return true;
 	}
-	return eglMakeCurrent(display, context->draw_surface, context->read_surface,
-		context->context);
+	return egl_bind(display, context->draw_surface, context->read_surface, context->context);
 }
 
 EGLImageKHR wlr_egl_create_image_from_dmabuf(struct wlr_egl *egl,

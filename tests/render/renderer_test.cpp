@@ -211,6 +211,112 @@ TEST(Egl, ContextSaveAndRestore) {
     EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
 }
 
+TEST(Egl, AKeptContextStaysBoundWhereNothingWasButYieldsToAnother) {
+    auto& h = GlHarness::get();
+    wlr_egl* egl = h.fx()->egl;
+    EGLDisplay display = wlr_egl_get_display(egl);
+    const EGLint attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext other = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+    ASSERT_NE(other, EGL_NO_CONTEXT);
+    struct Reset {
+        wlr_egl* egl;
+        ~Reset() {
+            wlr_egl_keep_current(egl, false);
+            wlr_egl_unset_current(egl);
+        }
+    } reset{egl};
+
+    ASSERT_TRUE(wlr_egl_unset_current(egl));
+    wlr_egl_keep_current(egl, true);
+    egl_saved_context saved{};
+    ASSERT_TRUE(wlr_egl_make_current(egl, &saved));
+    EXPECT_EQ(saved.context, EGL_NO_CONTEXT);
+    EXPECT_TRUE(wlr_egl_restore_context(&saved));
+    EXPECT_EQ(eglGetCurrentContext(), wlr_egl_get_context(egl));
+    // Bound already: making it current again keeps it and saves it as what was current.
+    egl_saved_context again{};
+    ASSERT_TRUE(wlr_egl_make_current(egl, &again));
+    EXPECT_EQ(again.context, wlr_egl_get_context(egl));
+    EXPECT_TRUE(wlr_egl_restore_context(&again));
+    EXPECT_EQ(eglGetCurrentContext(), wlr_egl_get_context(egl));
+
+    // Someone else's context is given back, kept or not.
+    ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, other));
+    egl_saved_context theirs{};
+    ASSERT_TRUE(wlr_egl_make_current(egl, &theirs));
+    EXPECT_EQ(theirs.context, other);
+    EXPECT_EQ(eglGetCurrentContext(), wlr_egl_get_context(egl));
+    EXPECT_TRUE(wlr_egl_restore_context(&theirs));
+    EXPECT_EQ(eglGetCurrentContext(), other);
+
+    // Once no longer kept, restoring "nothing" unbinds again.
+    wlr_egl_keep_current(egl, false);
+    ASSERT_TRUE(wlr_egl_unset_current(egl));
+    egl_saved_context nothing{};
+    ASSERT_TRUE(wlr_egl_make_current(egl, &nothing));
+    EXPECT_TRUE(wlr_egl_restore_context(&nothing));
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    eglDestroyContext(display, other);
+}
+
+TEST(Renderer, AKeptContextStaysBoundAcrossUploadsAndPasses) {
+    auto& h = GlHarness::get();
+    fx_renderer* r = h.fx();
+    struct Reset {
+        fx_renderer* r;
+        ~Reset() {
+            fx_renderer_keep_context_current(&r->wlr_renderer, false);
+            wlr_egl_unset_current(r->egl);
+        }
+    } reset{r};
+    ASSERT_TRUE(wlr_egl_unset_current(r->egl));
+    fx_renderer_keep_context_current(&r->wlr_renderer, true);
+
+    // Pixels as bytes of ARGB8888: blue, then green.
+    const std::vector<uint8_t> blue = [] {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < 8 * 8; i++) v.insert(v.end(), {0xff, 0x00, 0x00, 0xff});
+        return v;
+    }();
+    const std::vector<uint8_t> green = [] {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < 8 * 8; i++) v.insert(v.end(), {0x00, 0xff, 0x00, 0xff});
+        return v;
+    }();
+    wlr_buffer* first = h.makeDataBuffer(8, 8, DRM_FORMAT_ARGB8888, 32, blue);
+    wlr_buffer* second = h.makeDataBuffer(8, 8, DRM_FORMAT_ARGB8888, 32, green);
+    wlr_texture* texture = wlr_texture_from_buffer(h.renderer(), first);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(eglGetCurrentContext(), wlr_egl_get_context(r->egl));
+
+    // The second round uploads and draws with the context the first left bound.
+    for (int round = 0; round < 2; round++) {
+        if (round == 1) {
+            pixman_region32_t damage;
+            pixman_region32_init_rect(&damage, 0, 0, 8, 4);
+            ASSERT_TRUE(wlr_texture_update_from_buffer(texture, second, &damage));
+            pixman_region32_fini(&damage);
+        }
+        wlr_buffer* target = h.makeTarget(8, 8, {255, 0, 0, 255});
+        fx_render_pass* pass = h.begin(target);
+        ASSERT_NE(pass, nullptr);
+        const wlr_render_texture_options options{.texture = texture, .dst_box = {0, 0, 8, 8}};
+        wlr_render_pass_add_texture(&pass->base, &options);
+        ASSERT_TRUE(GlHarness::submit(pass));
+        EXPECT_EQ(eglGetCurrentContext(), wlr_egl_get_context(r->egl));
+        Pixels out = h.read(target);
+        const int top = round ? 255 : 0;
+        EXPECT_EQ(out.at(3, 1).g, top) << "round " << round;
+        EXPECT_EQ(out.at(3, 1).b, 255 - top) << "round " << round;
+        EXPECT_EQ(out.at(3, 6).b, 255) << "round " << round;
+        EXPECT_EQ(out.at(3, 6).r, 0) << "round " << round;
+        wlr_buffer_drop(target);
+    }
+    wlr_texture_destroy(texture);
+    wlr_buffer_drop(first);
+    wlr_buffer_drop(second);
+}
+
 TEST(Egl, WrapsAContextMadeElsewhere) {
     auto& h = GlHarness::get();
     EGLDisplay display = wlr_egl_get_display(h.fx()->egl);

@@ -94,6 +94,10 @@ EGLContext wlr_egl_get_context(struct wlr_egl *egl);
 bool wlr_egl_make_current(struct wlr_egl *egl, struct egl_saved_context *save_context);
 bool wlr_egl_unset_current(struct wlr_egl *egl);
 bool wlr_egl_restore_context(struct egl_saved_context *context);
+/* Restoring "nothing current" on this thread leaves the context bound instead
+ * of unbinding it, so the next make-current costs nothing. For a renderer that
+ * is the only user of GL on its thread. */
+void wlr_egl_keep_current(struct wlr_egl *egl, bool keep);
 
 EGLImageKHR wlr_egl_create_image_from_dmabuf(struct wlr_egl *egl,
 	struct wlr_dmabuf_attributes *attributes, bool *external_only);

@@ -684,6 +684,13 @@ void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, b
 	fx_get_renderer(wlr_renderer)->nvidia_sync_workaround = enabled;
 }
 
+void fx_renderer_keep_context_current(struct wlr_renderer *wlr_renderer, bool keep) {
+	if (!wlr_renderer_is_fx(wlr_renderer)) {
+		return;
+	}
+	wlr_egl_keep_current(fx_get_renderer(wlr_renderer)->egl, keep);
+}
+
 void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_allocator *allocator) {
 	if (!wlr_renderer_is_fx(wlr_renderer)) {
 		return;

@@ -473,7 +473,11 @@ wlr_renderer* BackendManager::createRenderer() {
     } else {
         renderer = fx_renderer_create(impl_->backend);
     }
-    if (renderer) fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
+    if (renderer) {
+        fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
+        // Nothing else draws with GL on the compositor's thread.
+        fx_renderer_keep_context_current(renderer, true);
+    }
     return renderer;
 }
 

@@ -155,6 +155,9 @@ struct wlr_render_pass *fx_renderer_begin_output_buffer_pass(struct wlr_output *
 	struct wlr_buffer *buffer, const struct wlr_buffer_pass_options *options);
 
 void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, bool enabled);
+/* The renderer's context stays bound on the calling thread between passes and
+ * uploads instead of being unbound after each (see wlr_egl_keep_current). */
+void fx_renderer_keep_context_current(struct wlr_renderer *wlr_renderer, bool keep);
 void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_allocator *allocator);
 GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_buffer *buffer);
 
