@@ -5,16 +5,24 @@
 #   SECS     measured seconds (20)      WARMUP  seconds before measuring (8)
 #   ONLY     these runs only, of "off on on:optimized corners shadow blur weston sway"
 #   ROUNDS   words, one round each ("1")  PROFILE  prefix of a perf record file per run
-#   SERVER_CPUS  cores of the compositors and their renderer threads ("12-14")
+#   SERVER_CPUS  cores of the compositors and their renderer threads
 #   CLIENT_CPUS  cores of the clients, apart so that they do not take the
-#                compositor's time slices ("9-11")
+#                compositors' time slices
 set -u
 build=$1
 secs=${SECS:-20}
 counter=$build/tests/view/frame_counter
 tick=$(getconf CLK_TCK)
-server="taskset -c ${SERVER_CPUS:-12-14}"
-client="taskset -c ${CLIENT_CPUS:-9-11}"
+# By default the last three cores hold the compositors, the three before them
+# the clients; with fewer than six cores nothing is pinned.
+cores=$(nproc)
+if [ $cores -ge 6 ]; then
+    server="taskset -c ${SERVER_CPUS:-$((cores - 3))-$((cores - 1))}"
+    client="taskset -c ${CLIENT_CPUS:-$((cores - 6))-$((cores - 4))}"
+else
+    server=${SERVER_CPUS:+taskset -c $SERVER_CPUS}
+    client=${CLIENT_CPUS:+taskset -c $CLIENT_CPUS}
+fi
 
 cpu() { awk '{print $14 + $15}' /proc/$1/stat; }
 # CPU of the main thread alone (the rest is the renderer's threads)
