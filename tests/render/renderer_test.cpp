@@ -273,16 +273,13 @@ TEST(Renderer, AKeptContextStaysBoundAcrossUploadsAndPasses) {
     fx_renderer_keep_context_current(&r->wlr_renderer, true);
 
     // Pixels as bytes of ARGB8888: blue, then green.
-    const std::vector<uint8_t> blue = [] {
+    auto filled = [](std::initializer_list<uint8_t> pixel) {
         std::vector<uint8_t> v;
-        for (int i = 0; i < 8 * 8; i++) v.insert(v.end(), {0xff, 0x00, 0x00, 0xff});
+        for (int i = 0; i < 8 * 8; i++) v.insert(v.end(), pixel);
         return v;
-    }();
-    const std::vector<uint8_t> green = [] {
-        std::vector<uint8_t> v;
-        for (int i = 0; i < 8 * 8; i++) v.insert(v.end(), {0x00, 0xff, 0x00, 0xff});
-        return v;
-    }();
+    };
+    const std::vector<uint8_t> blue = filled({0xff, 0x00, 0x00, 0xff});
+    const std::vector<uint8_t> green = filled({0x00, 0xff, 0x00, 0xff});
     wlr_buffer* first = h.makeDataBuffer(8, 8, DRM_FORMAT_ARGB8888, 32, blue);
     wlr_buffer* second = h.makeDataBuffer(8, 8, DRM_FORMAT_ARGB8888, 32, green);
     wlr_texture* texture = wlr_texture_from_buffer(h.renderer(), first);
