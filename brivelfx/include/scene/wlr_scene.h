@@ -104,6 +104,9 @@ struct wlr_scene_node {
 	void *data;
 
 	struct wlr_addon_set addons;
+	// Which clip addons it carries (bits of enum scene_node_clip_kind), so
+	// that walks skip the addon lookup for the many nodes without one.
+	uint8_t clip_kinds;
 
 	// Layout coordinates; always empty for trees.
 	pixman_region32_t visible;

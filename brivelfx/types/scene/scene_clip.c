@@ -4,18 +4,26 @@
 
 #include "types/scene/scene.h"
 
+enum scene_node_clip_kind {
+	SCENE_NODE_CLIP_BOX = 1 << 0,
+	SCENE_NODE_CLIP_REGION = 1 << 1,
+};
+
 struct scene_tree_clip {
 	struct wlr_addon addon;
+	struct wlr_scene_node *node;
 	struct wlr_box box;
 };
 
 struct scene_node_clip {
 	struct wlr_addon addon;
+	struct wlr_scene_node *node;
 	pixman_region32_t region;
 };
 
 static void tree_clip_destroy(struct wlr_addon *addon) {
 	struct scene_tree_clip *clip = wl_container_of(addon, clip, addon);
+	clip->node->clip_kinds &= ~SCENE_NODE_CLIP_BOX;
 	wlr_addon_finish(&clip->addon);
 	free(clip);
 }
@@ -27,6 +35,7 @@ static const struct wlr_addon_interface tree_clip_interface = {
 
 static void node_clip_destroy(struct wlr_addon *addon) {
 	struct scene_node_clip *clip = wl_container_of(addon, clip, addon);
+	clip->node->clip_kinds &= ~SCENE_NODE_CLIP_REGION;
 	wlr_addon_finish(&clip->addon);
 	pixman_region32_fini(&clip->region);
 	free(clip);
@@ -38,7 +47,7 @@ static const struct wlr_addon_interface node_clip_interface = {
 };
 
 static struct scene_tree_clip *tree_clip_get(struct wlr_scene_node *node) {
-	if (node->type != WLR_SCENE_NODE_TREE) {
+	if (!(node->clip_kinds & SCENE_NODE_CLIP_BOX)) {
 		return NULL;
 	}
 	struct wlr_addon *addon = wlr_addon_find(&node->addons, NULL, &tree_clip_interface);
@@ -50,6 +59,9 @@ static struct scene_tree_clip *tree_clip_get(struct wlr_scene_node *node) {
 }
 
 static struct scene_node_clip *node_clip_get(struct wlr_scene_node *node) {
+	if (!(node->clip_kinds & SCENE_NODE_CLIP_REGION)) {
+		return NULL;
+	}
 	struct wlr_addon *addon = wlr_addon_find(&node->addons, NULL, &node_clip_interface);
 	if (addon == NULL) {
 		return NULL;
@@ -85,7 +97,9 @@ void wlr_scene_tree_set_clip(struct wlr_scene_tree *tree, const struct wlr_box *
 		return;
 	}
 	current->box = box;
+	current->node = &tree->node;
 	wlr_addon_init(&current->addon, &tree->node.addons, NULL, &tree_clip_interface);
+	tree->node.clip_kinds |= SCENE_NODE_CLIP_BOX;
 	scene_node_update(&tree->node, NULL);
 }
 
@@ -117,7 +131,9 @@ bool wlr_scene_node_set_clip_region(struct wlr_scene_node *node, const pixman_re
 			return false;
 		}
 		pixman_region32_init(&current->region);
+		current->node = node;
 		wlr_addon_init(&current->addon, &node->addons, NULL, &node_clip_interface);
+		node->clip_kinds |= SCENE_NODE_CLIP_REGION;
 	}
 
 	pixman_region32_fini(&current->region);

@@ -135,6 +135,36 @@ static int ancestors_animation_expand(struct wlr_scene_node *node) {
 	return margin;
 }
 
+// Whether the node's visible region, grown by its animations' margin, meets
+// the walked box. Most nodes answer from the region's extents alone.
+static bool node_shown_in(struct wlr_scene_node *node, const struct render_list_walk *walk) {
+	const struct wlr_box *box = &walk->box;
+	if (walk->margin <= 0) {
+		if (!pixman_region32_not_empty(&node->visible)) {
+			return false;
+		}
+		const pixman_box32_t *e = pixman_region32_extents(&node->visible);
+		if (e->x1 >= box->x && e->y1 >= box->y && e->x2 <= box->x + box->width &&
+				e->y2 <= box->y + box->height) {
+			return true;
+		}
+		if (e->x2 <= box->x || e->y2 <= box->y || e->x1 >= box->x + box->width ||
+				e->y1 >= box->y + box->height) {
+			return false;
+		}
+	}
+	pixman_region32_t visible;
+	pixman_region32_init(&visible);
+	pixman_region32_copy(&visible, &node->visible);
+	if (walk->margin > 0) {
+		scene_region_grow(&visible, ancestors_animation_expand(node));
+	}
+	pixman_region32_intersect_rect(&visible, &visible, box->x, box->y, box->width, box->height);
+	bool shown = pixman_region32_not_empty(&visible);
+	pixman_region32_fini(&visible);
+	return shown;
+}
+
 static bool construct_render_list_iterator(struct wlr_scene_node *node, int lx, int ly,
 		const pixman_region32_t *clip, void *user_data) {
 	struct render_list_walk *walk = user_data;
@@ -150,17 +180,7 @@ static bool construct_render_list_iterator(struct wlr_scene_node *node, int lx, 
 		return false;
 	}
 
-	pixman_region32_t visible;
-	pixman_region32_init(&visible);
-	pixman_region32_copy(&visible, &node->visible);
-	if (walk->margin > 0) {
-		scene_region_grow(&visible, ancestors_animation_expand(node));
-	}
-	pixman_region32_intersect_rect(&visible, &visible,
-		walk->box.x, walk->box.y, walk->box.width, walk->box.height);
-	bool shown = pixman_region32_not_empty(&visible);
-	pixman_region32_fini(&visible);
-	if (!shown) {
+	if (!node_shown_in(node, walk)) {
 		return false;
 	}
 
