@@ -114,6 +114,85 @@ TEST(Texture, UpdatesOnlyTheDamagedRectangles) {
     }
 }
 
+// An update keeps its buffer from the client until the pixels go up; a newer
+// buffer replaces a pending one and brings the pixels of both damages.
+TEST(Texture, PendingUpdatesHoldOneBufferAndMergeTheirDamage) {
+    auto& h = GlHarness::get();
+    wlr_buffer* first = h.makeDataBuffer(16, 16, DRM_FORMAT_ARGB8888, 64, std::vector<uint8_t>(16 * 64, 0x00));
+    wlr_texture* texture = wlr_texture_from_buffer(h.renderer(), first);
+    ASSERT_NE(texture, nullptr);
+    wlr_buffer* second = h.makeDataBuffer(16, 16, DRM_FORMAT_ARGB8888, 64, std::vector<uint8_t>(16 * 64, 0x40));
+    wlr_buffer* third = h.makeDataBuffer(16, 16, DRM_FORMAT_ARGB8888, 64, std::vector<uint8_t>(16 * 64, 0x80));
+
+    pixman_region32_t a, b;
+    pixman_region32_init_rect(&a, 1, 1, 2, 2);
+    pixman_region32_init_rect(&b, 10, 12, 3, 1);
+    EXPECT_TRUE(wlr_texture_update_from_buffer(texture, second, &a));
+    EXPECT_EQ(second->n_locks, 1u);
+    EXPECT_TRUE(wlr_texture_update_from_buffer(texture, third, &b));
+    EXPECT_EQ(second->n_locks, 0u) << "the replaced buffer goes back at once";
+    EXPECT_EQ(third->n_locks, 1u);
+
+    auto out = readBack(texture, DRM_FORMAT_ARGB8888, 64);
+    EXPECT_EQ(third->n_locks, 0u) << "reading the pixels uploads them";
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) {
+            bool damaged = pixman_region32_contains_point(&a, x, y, nullptr) ||
+                           pixman_region32_contains_point(&b, x, y, nullptr);
+            ASSERT_EQ(out[y * 64 + x * 4], damaged ? 0x80 : 0x00) << x << "," << y;
+        }
+    }
+
+    // A texture destroyed with an update pending lets the buffer go.
+    EXPECT_TRUE(wlr_texture_update_from_buffer(texture, second, &a));
+    EXPECT_EQ(second->n_locks, 1u);
+    wlr_texture_destroy(texture);
+    EXPECT_EQ(second->n_locks, 0u);
+
+    pixman_region32_fini(&a);
+    pixman_region32_fini(&b);
+    for (wlr_buffer* buffer : {first, second, third}) {
+        wlr_buffer_drop(buffer);
+    }
+}
+
+// An output frame uploads every pending update before it draws, drawn or not,
+// and a drawn texture shows its newest pixels.
+TEST(Texture, AnOutputFrameUploadsThePendingUpdatesFirst) {
+    auto& h = GlHarness::get();
+    wlr_buffer* first = h.makeDataBuffer(8, 8, DRM_FORMAT_ARGB8888, 32, std::vector<uint8_t>(8 * 32, 0x00));
+    wlr_texture* drawn = wlr_texture_from_buffer(h.renderer(), first);
+    wlr_texture* hidden = wlr_texture_from_buffer(h.renderer(), first);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    wlr_buffer* white = h.makeDataBuffer(8, 8, DRM_FORMAT_ARGB8888, 32, std::vector<uint8_t>(8 * 32, 0xFF));
+    wlr_buffer* grey = h.makeDataBuffer(8, 8, DRM_FORMAT_ARGB8888, 32, std::vector<uint8_t>(8 * 32, 0x80));
+    pixman_region32_t all;
+    pixman_region32_init_rect(&all, 0, 0, 8, 8);
+    ASSERT_TRUE(wlr_texture_update_from_buffer(drawn, white, &all));
+    ASSERT_TRUE(wlr_texture_update_from_buffer(hidden, grey, &all));
+
+    wlr_buffer* target = h.makeTarget(8, 8, {0, 0, 0, 255});
+    wlr_render_pass* pass = fx_renderer_begin_output_buffer_pass(h.output(), target, nullptr);
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(white->n_locks, 0u);
+    EXPECT_EQ(grey->n_locks, 0u);
+    wlr_render_texture_options options{};
+    options.texture = drawn;
+    options.dst_box = {0, 0, 8, 8};
+    wlr_render_pass_add_texture(pass, &options);
+    ASSERT_TRUE(wlr_render_pass_submit(pass));
+    Pixels pixels = h.read(target);
+    EXPECT_PIXEL(pixels, 4, 4, (Rgba{255, 255, 255, 255}), 0);
+
+    pixman_region32_fini(&all);
+    wlr_texture_destroy(drawn);
+    wlr_texture_destroy(hidden);
+    for (wlr_buffer* buffer : {first, white, grey, target}) {
+        wlr_buffer_drop(buffer);
+    }
+}
+
 TEST(Texture, RenderedDmabufIsSampledWithoutCopy) {
     auto& h = GlHarness::get();
     wlr_buffer* source = h.makeTarget(16, 16, {10, 200, 30, 255});

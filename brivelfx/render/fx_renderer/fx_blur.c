@@ -124,6 +124,7 @@ static bool render_blur_segments(struct fx_render_pass *pass,
 	}
 
 	glActiveTexture(GL_TEXTURE0);
+	fx_texture_flush_upload(texture);
 	glBindTexture(texture->target, texture->tex);
 	glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 	glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

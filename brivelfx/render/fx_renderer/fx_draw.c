@@ -279,6 +279,7 @@ static void add_texture_part(struct fx_render_pass *pass,
 
 	glUseProgram(shader->program);
 	glActiveTexture(GL_TEXTURE0);
+	fx_texture_flush_upload(texture);
 	glBindTexture(texture->target, texture->tex);
 	switch (filter) {
 	case WLR_SCALE_FILTER_BILINEAR:

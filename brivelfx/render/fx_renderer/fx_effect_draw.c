@@ -24,6 +24,7 @@ static void set_filter(GLenum target, GLint filter) {
 static void bind_texture_unit(GLenum unit, struct wlr_texture *wlr_texture, GLint filter) {
 	struct fx_texture *texture = fx_get_texture(wlr_texture);
 	glActiveTexture(unit);
+	fx_texture_flush_upload(texture);
 	glBindTexture(texture->target, texture->tex);
 	set_filter(texture->target, filter);
 }

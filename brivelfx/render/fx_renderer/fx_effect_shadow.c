@@ -153,6 +153,7 @@ bool fx_render_pass_end_animation_shadow(struct fx_render_pass *pass,
 		texels, sizeof(texels));
 	struct fx_texture *mask = fx_get_texture(captured);
 	glActiveTexture(GL_TEXTURE1);
+	fx_texture_flush_upload(mask);
 	glBindTexture(mask->target, mask->tex);
 	struct fx_effect_uniform *mask_uniform = fx_effect_shader_uniform(vertical, "shadow_mask");
 	if (mask_uniform != NULL) {

@@ -257,6 +257,10 @@ struct wlr_render_pass *fx_renderer_begin_output_buffer_pass(struct wlr_output *
 		return NULL;
 	}
 	struct fx_renderer *renderer = fx_get_renderer(output->renderer);
+	// Every pending upload goes up before the frame's first draw: no client
+	// waits longer than a frame for its buffer, and no upload falls between
+	// two draws (a software rasteriser flushes the draws queued before one).
+	fx_renderer_flush_uploads(renderer);
 
 	static const struct wlr_buffer_pass_options empty_options = {0};
 	if (options == NULL) {
@@ -485,6 +489,7 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 
 	wl_list_init(&renderer->framebuffers);
 	wl_list_init(&renderer->textures);
+	wl_list_init(&renderer->pending_uploads);
 	wl_list_init(&renderer->offscreen_buffers);
 	wl_list_init(&renderer->output_luts);
 	wl_list_init(&renderer->shadow_cache.entries);

@@ -39,43 +39,54 @@ static struct fx_texture *fx_texture_create(struct fx_renderer *renderer,
 	return texture;
 }
 
-static bool fx_texture_update_from_buffer(struct wlr_texture *wlr_texture,
-		struct wlr_buffer *buffer, const pixman_region32_t *damage) {
-	struct fx_texture *texture = fx_get_texture(wlr_texture);
-	if (texture->drm_format == 0) {
+/* Whether the buffer's pixels can update the texture: same format, a format
+ * uploaded pixel by pixel, a sound stride. */
+static bool texture_accepts_buffer(struct fx_texture *texture, struct wlr_buffer *buffer) {
+	uint32_t format;
+	size_t stride;
+	struct wlr_shm_attributes shm;
+	if (wlr_buffer_get_shm(buffer, &shm)) {
+		// Shared memory says its layout without mapping the pixels.
+		format = shm.format;
+		stride = (size_t)shm.stride;
+	} else {
+		void *data;
+		if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ,
+				&data, &format, &stride)) {
+			return false;
+		}
+		wlr_buffer_end_data_ptr_access(buffer);
+	}
+	const struct fx_pixel_format *fmt = get_fx_format_from_drm(texture->drm_format);
+	const struct wlr_pixel_format_info *info = drm_get_pixel_format_info(texture->drm_format);
+	if (format != texture->drm_format || fmt == NULL || info == NULL) {
 		return false;
 	}
+	if (pixel_format_info_pixels_per_block(info) != 1) {
+		wlr_log(WLR_ERROR, "Cannot update texture: block formats are not supported");
+		return false;
+	}
+	return pixel_format_info_check_stride(info, (int32_t)stride, buffer->width);
+}
 
+static void upload_damage(struct fx_texture *texture, struct wlr_buffer *buffer,
+		const pixman_region32_t *damage) {
 	void *data;
 	uint32_t format;
 	size_t stride;
 	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ,
 			&data, &format, &stride)) {
-		return false;
+		wlr_log(WLR_ERROR, "Cannot update texture: the buffer's pixels are out of reach");
+		return;
 	}
-
-	bool ok = false;
-	if (format != texture->drm_format) {
-		goto out;
-	}
-
 	const struct fx_pixel_format *fmt = get_fx_format_from_drm(texture->drm_format);
 	const struct wlr_pixel_format_info *info = drm_get_pixel_format_info(texture->drm_format);
-	if (fmt == NULL || info == NULL) {
-		goto out;
-	}
-	if (pixel_format_info_pixels_per_block(info) != 1) {
-		wlr_log(WLR_ERROR, "Cannot update texture: block formats are not supported");
-		goto out;
-	}
-	if (!pixel_format_info_check_stride(info, (int32_t)stride, buffer->width)) {
-		goto out;
-	}
-
 	struct fx_renderer *renderer = texture->renderer;
 	struct egl_saved_context prev_ctx = {0};
-	if (!wlr_egl_make_current(renderer->egl, &prev_ctx)) {
-		goto out;
+	if (format != texture->drm_format || fmt == NULL || info == NULL ||
+			!wlr_egl_make_current(renderer->egl, &prev_ctx)) {
+		wlr_buffer_end_data_ptr_access(buffer);
+		return;
 	}
 	push_fx_debug(renderer);
 
@@ -99,11 +110,64 @@ static bool fx_texture_update_from_buffer(struct wlr_texture *wlr_texture,
 
 	pop_fx_debug(renderer);
 	wlr_egl_restore_context(&prev_ctx);
-	ok = true;
-
-out:
 	wlr_buffer_end_data_ptr_access(buffer);
-	return ok;
+}
+
+static void drop_pending_upload(struct fx_texture *texture) {
+	if (texture->pending_buffer == NULL) {
+		return;
+	}
+	wl_list_remove(&texture->pending_link);
+	pixman_region32_fini(&texture->pending_damage);
+	struct wlr_buffer *buffer = texture->pending_buffer;
+	texture->pending_buffer = NULL;
+	// The last lock going releases the buffer to its client.
+	wlr_buffer_unlock(buffer);
+}
+
+void fx_texture_flush_upload(struct fx_texture *texture) {
+	if (texture->pending_buffer == NULL) {
+		return;
+	}
+	upload_damage(texture, texture->pending_buffer, &texture->pending_damage);
+	drop_pending_upload(texture);
+}
+
+void fx_renderer_flush_uploads(struct fx_renderer *renderer) {
+	struct fx_texture *texture, *tmp;
+	wl_list_for_each_safe(texture, tmp, &renderer->pending_uploads, pending_link) {
+		fx_texture_flush_upload(texture);
+	}
+}
+
+/*
+ * The pixels go up when the next output frame begins, or earlier when the
+ * texture is read before: the client then gets its buffer back with the
+ * frame's events instead of in a message of its own. A newer buffer takes
+ * the place of one still pending: it holds every pixel the older one would
+ * have brought, so the texture needs the union of both damages from it.
+ */
+static bool fx_texture_update_from_buffer(struct wlr_texture *wlr_texture,
+		struct wlr_buffer *buffer, const pixman_region32_t *damage) {
+	struct fx_texture *texture = fx_get_texture(wlr_texture);
+	if (texture->drm_format == 0 || buffer->width != (int)wlr_texture->width ||
+			buffer->height != (int)wlr_texture->height ||
+			!texture_accepts_buffer(texture, buffer)) {
+		return false;
+	}
+	if (texture->pending_buffer == NULL) {
+		pixman_region32_init(&texture->pending_damage);
+		wl_list_insert(&texture->renderer->pending_uploads, &texture->pending_link);
+	}
+	pixman_region32_union(&texture->pending_damage, &texture->pending_damage, damage);
+	pixman_region32_intersect_rect(&texture->pending_damage, &texture->pending_damage,
+		0, 0, (unsigned int)buffer->width, (unsigned int)buffer->height);
+	struct wlr_buffer *replaced = texture->pending_buffer;
+	texture->pending_buffer = wlr_buffer_lock(buffer);
+	if (replaced != NULL) {
+		wlr_buffer_unlock(replaced);
+	}
+	return true;
 }
 
 bool fx_texture_bind(struct fx_texture *texture) {
@@ -142,6 +206,7 @@ static bool fx_texture_read_pixels(struct wlr_texture *wlr_texture,
 	if (texture->capture_protected) {
 		return false;
 	}
+	fx_texture_flush_upload(texture);
 
 	struct wlr_box src;
 	wlr_texture_read_pixels_options_get_src_box(options, wlr_texture, &src);
@@ -257,6 +322,7 @@ static uint32_t fx_texture_preferred_read_format(struct wlr_texture *wlr_texture
 
 void fx_texture_destroy(struct fx_texture *texture) {
 	wl_list_remove(&texture->link);
+	drop_pending_upload(texture);
 	if (texture->buffer != NULL) {
 		wlr_buffer_unlock(texture->buffer);
 	} else {
@@ -487,6 +553,7 @@ struct wlr_texture *fx_texture_from_buffer(struct wlr_renderer *wlr_renderer,
 
 void fx_texture_get_attribs(struct wlr_texture *wlr_texture, struct fx_texture_attribs *attribs) {
 	struct fx_texture *texture = fx_get_texture(wlr_texture);
+	fx_texture_flush_upload(texture);
 	*attribs = (struct fx_texture_attribs){
 		.target = texture->target,
 		.tex = texture->tex,

@@ -125,6 +125,7 @@ struct fx_renderer {
 
 	struct wl_list framebuffers; /* fx_framebuffer.link */
 	struct wl_list textures; /* fx_texture.link */
+	struct wl_list pending_uploads; /* fx_texture.pending_link */
 	struct wl_list offscreen_buffers; /* fx_offscreen_buffers.link */
 	struct wl_list output_luts; /* fx_output_lut.link */
 };

@@ -31,6 +31,13 @@ struct fx_texture {
 
 	struct fx_framebuffer *framebuffer; /* null for a memory texture */
 	struct wlr_buffer *buffer; /* locked while the texture lives */
+
+	/* An update not uploaded yet: the buffer (locked until then) and what
+	 * differs from the texture's pixels. It goes up when the next output
+	 * frame begins or the texture is read, whichever comes first. */
+	struct wlr_buffer *pending_buffer;
+	pixman_region32_t pending_damage;
+	struct wl_list pending_link; /* fx_renderer.pending_uploads */
 };
 
 struct fx_texture_attribs {
@@ -38,6 +45,13 @@ struct fx_texture_attribs {
 	GLuint tex;
 	bool has_alpha;
 };
+
+/* Uploads what the texture's pending update holds; every reader of a memory
+ * texture's pixels calls it first. */
+void fx_texture_flush_upload(struct fx_texture *texture);
+
+/* Uploads every pending update of the renderer's textures. */
+void fx_renderer_flush_uploads(struct fx_renderer *renderer);
 
 struct wlr_texture *fx_texture_from_buffer(struct wlr_renderer *wlr_renderer,
 	struct wlr_buffer *buffer);
