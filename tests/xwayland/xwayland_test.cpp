@@ -272,8 +272,18 @@ TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
     const pid_t copier = compositor->spawn({"wl-copy", "--foreground", "fromwayland"});
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] { return compositor->run({"wl-paste", "-n"}, 5000).out == "fromwayland"; }, 30000));
-    ASSERT_TRUE(pressUntil({"shift+Insert", "Return"}, pasted));
-    EXPECT_EQ(test::readFile(pasted), "fromwayland\n");
+    // xterm asks the selection's owner for the text when Shift+Insert comes
+    // and types it when the answer arrives: the Return that ends the line
+    // comes a second later. A paste slower than that is typed once more.
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            xdotool({"key", "shift+Insert"});
+            compositor->dispatchUntil([] { return false; }, 1000);
+            xdotool({"key", "Return"});
+            return compositor->dispatchUntil([&] { return access(pasted.c_str(), F_OK) == 0; }, 3000);
+        },
+        30000));
+    EXPECT_THAT(test::readFile(pasted), testing::MatchesRegex("(fromwayland)+\n"));
     compositor->kill(copier);
 }
 
