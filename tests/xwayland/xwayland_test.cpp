@@ -252,12 +252,14 @@ TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
     View* view = waitForWindow("BrivelClip");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    // Presses the keys in turn, a second apart, until the file appears.
     auto pressUntil = [&](const std::vector<std::string>& keys, const std::string& file) {
         return compositor->dispatchUntil(
             [&] {
-                std::vector<std::string> argv{"key"};
-                argv.insert(argv.end(), keys.begin(), keys.end());
-                xdotool(argv);
+                for (size_t i = 0; i < keys.size(); i++) {
+                    if (i > 0) compositor->dispatchUntil([] { return false; }, 1000);
+                    xdotool({"key", keys[i]});
+                }
                 return compositor->dispatchUntil([&] { return access(file.c_str(), F_OK) == 0; }, 3000);
             },
             30000);
@@ -275,14 +277,7 @@ TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
     // xterm asks the selection's owner for the text when Shift+Insert comes
     // and types it when the answer arrives: the Return that ends the line
     // comes a second later. A paste slower than that is typed once more.
-    ASSERT_TRUE(compositor->dispatchUntil(
-        [&] {
-            xdotool({"key", "shift+Insert"});
-            compositor->dispatchUntil([] { return false; }, 1000);
-            xdotool({"key", "Return"});
-            return compositor->dispatchUntil([&] { return access(pasted.c_str(), F_OK) == 0; }, 3000);
-        },
-        30000));
+    ASSERT_TRUE(pressUntil({"shift+Insert", "Return"}, pasted));
     EXPECT_THAT(test::readFile(pasted), testing::MatchesRegex("(fromwayland)+\n"));
     compositor->kill(copier);
 }
