@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "gl_harness.hpp"
@@ -84,6 +86,45 @@ int differing(const Pixels& a, const Pixels& b) {
         }
     }
     return count;
+}
+
+// The largest difference of a colour channel between two frames.
+int largestDifference(const Pixels& a, const Pixels& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); y++) {
+        for (int x = 0; x < a.width(); x++) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                int d = int((a.raw(x, y) >> shift) & 0xff) - int((b.raw(x, y) >> shift) & 0xff);
+                largest = std::max(largest, std::abs(d));
+            }
+        }
+    }
+    return largest;
+}
+
+// One frame: the background, then a window's two shadow layers, each clipped
+// to its own area, as one draw where the renderer takes them together.
+Pixels drawPair(GlHarness& h, wlr_texture* background, fx_render_box_shadow_options lower,
+                fx_render_box_shadow_options upper, const pixman_region32_t* lowerClip,
+                const pixman_region32_t* upperClip, bool* merged) {
+    wlr_buffer* target = h.makeBuffer(kWidth, kSize, DRM_FORMAT_XRGB8888);
+    fx_render_pass* pass = h.begin(target);
+    wlr_render_texture_options base{};
+    base.texture = background;
+    base.dst_box = {0, 0, kWidth, kSize};
+    fx_render_texture_options texture = fx_render_texture_options_default(&base);
+    fx_render_pass_add_texture(pass, &texture);
+    lower.clip = lowerClip;
+    upper.clip = upperClip;
+    *merged = fx_render_pass_add_box_shadow_pair(pass, &lower, &upper);
+    if (!*merged) {
+        fx_render_pass_add_box_shadow(pass, &lower);
+        fx_render_pass_add_box_shadow(pass, &upper);
+    }
+    EXPECT_TRUE(h.submit(pass));
+    Pixels pixels = h.read(target);
+    wlr_buffer_drop(target);
+    return pixels;
 }
 
 const ShadowCase kCases[] = {
@@ -185,5 +226,102 @@ TEST(ShadowCache, AtlasesAreBuiltOnceAndLetGoWhenUnused) {
     }
     EXPECT_LT(r->shadow_cache.pixels, held);
     wlr_buffer_drop(target);
+    wlr_texture_destroy(background);
+}
+
+namespace {
+
+struct PairCase {
+    const char* name;
+    ShadowCase lower, upper;
+};
+
+// A window's wide soft layer under its narrow ambient one, as windows have them.
+const PairCase kPairs[] = {
+    {"window", {"primary", {10, 12, 124, 104}, {12, 12, 100, 80}, 12, 12, 12, {0, 0, 0, 0.5f}},
+     {"ambient", {20, 20, 104, 84}, {2, 4, 100, 80}, 12, 2, 12, {0, 0, 0, 0.275f}}},
+    {"coloured, apart", {"primary", {10, 12, 90, 90}, {20, 20, 50, 50}, 6, 20, 0, {0.2f, 0, 0.1f, 0.8f}},
+     {"ambient", {70, 40, 60, 50}, {5, 5, 40, 30}, 3, 4, 3, {0, 0.3f, 0.6f, 0.4f}}},
+    {"no holes", {"primary", {30, 30, 60, 60}, {0, 0, 0, 0}, 0, 8, 6, {0, 0, 0, 0.6f}},
+     {"ambient", {40, 40, 40, 40}, {0, 0, 0, 0}, 0, 2, 6, {0, 0, 0, 0.3f}}},
+};
+
+} // namespace
+
+TEST(ShadowCache, TwoLayersCopiedAsOneMatchTheLayersDrawnInTurn) {
+    auto& h = GlHarness::get();
+    wlr_texture* background = noise(h);
+    fx_renderer* r = h.fx();
+    // Damage with a gap through the middle, the same for both layers.
+    pixman_region32_t damage, gap;
+    pixman_region32_init_rect(&damage, 0, 0, kWidth, kSize);
+    pixman_region32_init_rect(&gap, 70, 0, 8, kSize);
+    pixman_region32_subtract(&damage, &damage, &gap);
+    pixman_region32_fini(&gap);
+    for (const PairCase& c : kPairs) {
+        SCOPED_TRACE(c.name);
+        const int moves[][2] = {{0, 0}, {0, 0}, {17, 23}, {1733, 21}};
+        for (int i = 0; i < 4; i++) {
+            const int* move = moves[i];
+            fx_render_box_shadow_options lower = place(c.lower, move[0], move[1]);
+            fx_render_box_shadow_options upper = place(c.upper, move[0], move[1]);
+            bool merged = false;
+            fx_renderer_disable_shadow_cache_for_test(h.renderer(), true);
+            Pixels direct = drawPair(h, background, lower, upper, &damage, &damage, &merged);
+            EXPECT_FALSE(merged);
+            fx_renderer_disable_shadow_cache_for_test(h.renderer(), false);
+            uint64_t copies = r->shadow_cache.copies;
+            Pixels pair = drawPair(h, background, lower, upper, &damage, &damage, &merged);
+            // Blended once instead of twice: a step of rounding apart at most.
+            EXPECT_LE(largestDifference(direct, pair), 1) << move[0] << "," << move[1];
+            if (i > 0) {
+                // Seen before: from now on both come from one atlas in one copy.
+                EXPECT_TRUE(merged);
+                EXPECT_EQ(r->shadow_cache.copies, copies + 1);
+            }
+        }
+    }
+    pixman_region32_fini(&damage);
+    wlr_texture_destroy(background);
+}
+
+TEST(ShadowCache, LayersClippedApartWhereTheyOverlapAreDrawnOneByOne) {
+    auto& h = GlHarness::get();
+    wlr_texture* background = noise(h);
+    const PairCase& c = kPairs[0];
+    fx_render_box_shadow_options lower = place(c.lower, 0, 0);
+    fx_render_box_shadow_options upper = place(c.upper, 0, 0);
+    pixman_region32_t whole, part;
+    pixman_region32_init_rect(&whole, 0, 0, kWidth, kSize);
+    // Cut where both layers are: something opaque above the lower layer only.
+    pixman_region32_init_rect(&part, 0, 0, kWidth, kSize);
+    pixman_region32_t cut;
+    pixman_region32_init_rect(&cut, 24, 22, 30, 30);
+    pixman_region32_subtract(&part, &part, &cut);
+    pixman_region32_fini(&cut);
+    // Differently clipped only outside the upper layer's box: still one copy.
+    pixman_region32_t outside;
+    pixman_region32_init_rect(&outside, 0, 0, kWidth, kSize);
+    pixman_region32_t corner;
+    pixman_region32_init_rect(&corner, 10, 12, 6, 6);
+    pixman_region32_subtract(&outside, &outside, &corner);
+    pixman_region32_fini(&corner);
+
+    bool merged = true;
+    for (int i = 0; i < 2; i++) {
+        drawPair(h, background, lower, upper, &part, &whole, &merged);
+        EXPECT_FALSE(merged);
+    }
+    fx_renderer_disable_shadow_cache_for_test(h.renderer(), true);
+    Pixels direct = drawPair(h, background, lower, upper, &outside, &whole, &merged);
+    fx_renderer_disable_shadow_cache_for_test(h.renderer(), false);
+    drawPair(h, background, lower, upper, &outside, &whole, &merged);
+    Pixels pair = drawPair(h, background, lower, upper, &outside, &whole, &merged);
+    EXPECT_TRUE(merged);
+    EXPECT_LE(largestDifference(direct, pair), 1);
+
+    pixman_region32_fini(&whole);
+    pixman_region32_fini(&part);
+    pixman_region32_fini(&outside);
     wlr_texture_destroy(background);
 }

@@ -30,8 +30,20 @@ struct shadow_key {
 	struct wlr_render_color color;
 };
 
+/* An atlas holds one shadow as the shader draws it, or two shadows (a
+ * window's layers, the second drawn over the first) already blended
+ * together, premultiplied, so that one copy draws both. */
+struct atlas_key {
+	int width, height;
+	int layer_count;
+	struct {
+		struct shadow_key shadow;
+		int x, y; // the shadow's box in the atlas
+	} layers[2];
+};
+
 struct fx_shadow_cache_entry {
-	struct shadow_key key;
+	struct atlas_key key;
 	uint64_t last_used;
 	bool unbuildable;
 	GLuint tex; // 0 until the shadow is seen a second time
@@ -52,7 +64,6 @@ static bool is_8bit_target(uint32_t format) {
 }
 
 static void make_key(const struct fx_render_box_shadow_options *options, struct shadow_key *key) {
-	memset(key, 0, sizeof(*key));
 	key->width = options->box.width;
 	key->height = options->box.height;
 	key->hole = options->clipped_box;
@@ -62,6 +73,20 @@ static void make_key(const struct fx_render_box_shadow_options *options, struct 
 	key->sigma = options->blur_sigma;
 	key->corner_radius = options->corner_radius;
 	key->color = options->color;
+}
+
+/* The key of an atlas holding the shadows, placed over bounds. */
+static void make_atlas_key(const struct fx_render_box_shadow_options *const *shadows, int count,
+		const struct wlr_box *bounds, struct atlas_key *key) {
+	memset(key, 0, sizeof(*key));
+	key->width = bounds->width;
+	key->height = bounds->height;
+	key->layer_count = count;
+	for (int i = 0; i < count; i++) {
+		make_key(shadows[i], &key->layers[i].shadow);
+		key->layers[i].x = shadows[i]->box.x - bounds->x;
+		key->layers[i].y = shadows[i]->box.y - bounds->y;
+	}
 }
 
 static size_t atlas_pixels(const struct fx_shadow_cache_entry *entry) {
@@ -86,33 +111,55 @@ static void entry_destroy(struct fx_renderer *renderer, struct fx_shadow_cache_e
 	free(entry);
 }
 
-/* Draws the shader's output, unblended, into the atlas, the box at its origin:
- * the shader only ever sees positions relative to the box. */
-static void draw_atlas(struct fx_render_pass *pass, const struct shadow_key *key) {
+/* Draws the shader's output into the atlas. The shader only ever sees
+ * positions relative to the atlas. One shadow is kept unblended, as the shader
+ * gives it; two are blended together into a cleared atlas, premultiplied. */
+static void draw_atlas(struct fx_render_pass *pass, const struct atlas_key *key) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	struct box_shadow_shader *shader = &renderer->shaders.box_shadow;
-	struct wlr_box box = {0, 0, key->width, key->height};
-	pixman_region32_t ring;
-	fx_pass_init_region(&ring, &box, NULL, &key->hole, &key->hole_corners);
+	float projection[9];
+	matrix_projection(projection, key->width, key->height, WL_OUTPUT_TRANSFORM_FLIPPED_180);
 
-	float projection[9], m[9], proj[9];
-	matrix_projection(projection, box.width, box.height, WL_OUTPUT_TRANSFORM_FLIPPED_180);
-	wlr_matrix_identity(m);
-	wlr_matrix_scale(m, box.width, box.height);
-	wlr_matrix_multiply(proj, projection, m);
-
-	glDisable(GL_BLEND);
+	if (key->layer_count == 1) {
+		glDisable(GL_BLEND);
+	} else {
+		GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+		glDisable(GL_SCISSOR_TEST);
+		glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+		glClear(GL_COLOR_BUFFER_BIT);
+		if (scissor) {
+			glEnable(GL_SCISSOR_TEST);
+		}
+		glEnable(GL_BLEND);
+		glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+	}
 	glUseProgram(shader->program);
-	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
-	glUniform4f(shader->color, key->color.r, key->color.g, key->color.b, key->color.a);
-	glUniform1f(shader->blur_sigma, key->sigma);
-	glUniform2f(shader->size, (float)box.width, (float)box.height);
-	glUniform2f(shader->position, 0.0f, 0.0f);
-	glUniform1f(shader->corner_radius, (float)key->corner_radius);
-	fx_pass_set_box_uniforms(&shader->clip, &key->hole, &key->hole_corners);
-	fx_pass_render_region(&box, &ring, shader->pos);
+	for (int i = 0; i < key->layer_count; i++) {
+		const struct shadow_key *layer = &key->layers[i].shadow;
+		struct wlr_box box = {key->layers[i].x, key->layers[i].y, layer->width, layer->height};
+		struct wlr_box hole = layer->hole;
+		hole.x += box.x;
+		hole.y += box.y;
+		pixman_region32_t ring;
+		fx_pass_init_region(&ring, &box, NULL, &hole, &layer->hole_corners);
+
+		float m[9], proj[9];
+		wlr_matrix_identity(m);
+		wlr_matrix_translate(m, (float)box.x, (float)box.y);
+		wlr_matrix_scale(m, box.width, box.height);
+		wlr_matrix_multiply(proj, projection, m);
+		glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+		glUniform4f(shader->color, layer->color.r, layer->color.g, layer->color.b, layer->color.a);
+		glUniform1f(shader->blur_sigma, layer->sigma);
+		glUniform2f(shader->size, (float)box.width, (float)box.height);
+		glUniform2f(shader->position, (float)box.x, (float)box.y);
+		glUniform1f(shader->corner_radius, (float)layer->corner_radius);
+		fx_pass_set_box_uniforms(&shader->clip, &hole, &layer->hole_corners);
+		fx_pass_render_region(&box, &ring, shader->pos);
+		pixman_region32_fini(&ring);
+	}
 	glEnable(GL_BLEND);
-	pixman_region32_fini(&ring);
+	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 static GLuint make_atlas_texture(int width, int height, const void *pixels) {
@@ -174,13 +221,18 @@ static bool build_atlas(struct fx_render_pass *pass, struct fx_shadow_cache_entr
 	return true;
 }
 
-/* Copies the atlas over region, blended as the shader's own output is. */
+/* Copies the atlas over region, blended as the shader's own output is (one
+ * shadow) or as premultiplied pixels (two). */
 static void draw_from_atlas(struct fx_render_pass *pass, const struct fx_shadow_cache_entry *entry,
 		const struct wlr_box *box, const pixman_region32_t *region) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	struct atlas_shader *shader = &renderer->shaders.atlas;
 	glEnable(GL_BLEND);
-	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	if (entry->key.layer_count == 1) {
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	} else {
+		glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+	}
 	glUseProgram(shader->program);
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, entry->tex);
@@ -224,20 +276,20 @@ static void trim(struct fx_renderer *renderer, struct fx_shadow_cache_entry *kee
 	}
 }
 
-bool fx_shadow_cache_draw(struct fx_render_pass *pass,
-		const struct fx_render_box_shadow_options *options, const pixman_region32_t *region) {
+static bool cache_usable(struct fx_render_pass *pass) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	// Wider targets blend with more precision than the atlas keeps.
-	if (renderer->no_shadow_cache || pass->linear || !is_8bit_target(pass->buffer->drm_format) ||
-			wlr_box_empty(&options->box)) {
-		return false;
-	}
+	return !renderer->no_shadow_cache && !pass->linear && is_8bit_target(pass->buffer->drm_format);
+}
 
-	struct shadow_key key;
-	make_key(options, &key);
+/* The atlas of key, built when it was asked for before; null when the
+ * shadows are to be drawn directly. */
+static struct fx_shadow_cache_entry *atlas_for(struct fx_render_pass *pass,
+		const struct atlas_key *key) {
+	struct fx_renderer *renderer = pass_renderer(pass);
 	struct fx_shadow_cache_entry *entry = NULL, *it;
 	wl_list_for_each(it, &renderer->shadow_cache.entries, link) {
-		if (memcmp(&it->key, &key, sizeof(key)) == 0) {
+		if (memcmp(&it->key, key, sizeof(*key)) == 0) {
 			entry = it;
 			break;
 		}
@@ -247,34 +299,75 @@ bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 		// Seen once: drawn directly, in an atlas when it comes back.
 		entry = calloc(1, sizeof(*entry));
 		if (entry != NULL) {
-			entry->key = key;
+			entry->key = *key;
 			entry->last_used = renderer->shadow_cache.passes;
 			wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
 			trim(renderer, entry);
 		}
-		return false;
+		return NULL;
 	}
 	entry->last_used = renderer->shadow_cache.passes;
 	wl_list_remove(&entry->link);
 	wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
 	if (entry->unbuildable) {
-		return false;
+		return NULL;
 	}
 	if (entry->tex == 0) {
 		if (atlas_pixels(entry) > MAX_ATLAS_PIXELS) {
 			entry->unbuildable = true;
-			return false;
+			return NULL;
 		}
 		if (!make_room(renderer, atlas_pixels(entry))) {
-			return false;
+			return NULL;
 		}
 		if (!build_atlas(pass, entry)) {
 			entry->unbuildable = true;
-			return false;
+			return NULL;
 		}
 	}
+	return entry;
+}
+
+bool fx_shadow_cache_draw(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *options, const pixman_region32_t *region) {
+	if (!cache_usable(pass) || wlr_box_empty(&options->box)) {
+		return false;
+	}
+	struct atlas_key key;
+	make_atlas_key(&options, 1, &options->box, &key);
+	struct fx_shadow_cache_entry *entry = atlas_for(pass, &key);
+	if (entry == NULL) {
+		return false;
+	}
 	draw_from_atlas(pass, entry, &options->box, region);
-	renderer->shadow_cache.copies++;
+	pass_renderer(pass)->shadow_cache.copies++;
+	return true;
+}
+
+bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper, const pixman_region32_t *region) {
+	if (!cache_usable(pass) || wlr_box_empty(&lower->box) || wlr_box_empty(&upper->box)) {
+		return false;
+	}
+	struct wlr_box bounds = lower->box;
+	int x2 = bounds.x + bounds.width, y2 = bounds.y + bounds.height;
+	x2 = x2 > upper->box.x + upper->box.width ? x2 : upper->box.x + upper->box.width;
+	y2 = y2 > upper->box.y + upper->box.height ? y2 : upper->box.y + upper->box.height;
+	bounds.x = bounds.x < upper->box.x ? bounds.x : upper->box.x;
+	bounds.y = bounds.y < upper->box.y ? bounds.y : upper->box.y;
+	bounds.width = x2 - bounds.x;
+	bounds.height = y2 - bounds.y;
+
+	const struct fx_render_box_shadow_options *shadows[2] = {lower, upper};
+	struct atlas_key key;
+	make_atlas_key(shadows, 2, &bounds, &key);
+	struct fx_shadow_cache_entry *entry = atlas_for(pass, &key);
+	if (entry == NULL) {
+		return false;
+	}
+	draw_from_atlas(pass, entry, &bounds, region);
+	pass_renderer(pass)->shadow_cache.copies++;
 	return true;
 }
 

@@ -24,6 +24,15 @@ struct fx_render_box_shadow_options;
 bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 	const struct fx_render_box_shadow_options *options, const pixman_region32_t *region);
 
+/*
+ * Draws two shadows, upper over lower, over region (the union of both
+ * shadows' regions) in one copy from an atlas holding both. False when they
+ * are to be drawn one by one.
+ */
+bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
+	const struct fx_render_box_shadow_options *lower,
+	const struct fx_render_box_shadow_options *upper, const pixman_region32_t *region);
+
 /* Ticks the cache's clock once per output pass and lets go of atlases
  * not used for a while. Needs the renderer's context. */
 void fx_shadow_cache_tick(struct fx_renderer *renderer);

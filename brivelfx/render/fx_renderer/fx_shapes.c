@@ -166,3 +166,59 @@ void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 	pixman_region32_fini(&region);
 	pop_fx_debug(renderer);
 }
+
+/* Whether two clips cut box alike; a null clip cuts nothing. */
+static bool clips_agree_within(const struct wlr_box *box, const pixman_region32_t *a,
+		const pixman_region32_t *b) {
+	if (a == b) {
+		return true;
+	}
+	pixman_region32_t in_a, in_b;
+	pixman_region32_init_rect(&in_a, box->x, box->y, box->width, box->height);
+	pixman_region32_init_rect(&in_b, box->x, box->y, box->width, box->height);
+	if (a != NULL) {
+		pixman_region32_intersect(&in_a, &in_a, a);
+	}
+	if (b != NULL) {
+		pixman_region32_intersect(&in_b, &in_b, b);
+	}
+	bool equal = pixman_region32_equal(&in_a, &in_b);
+	pixman_region32_fini(&in_a);
+	pixman_region32_fini(&in_b);
+	return equal;
+}
+
+/* Where the shadow's draw may touch: its box within its clip, less its cut-out. */
+static void shadow_region(const struct fx_render_box_shadow_options *options,
+		pixman_region32_t *region) {
+	fx_pass_init_region(region, &options->box, options->clip, &options->clipped_box,
+		&options->clipped_corners);
+	pixman_region32_intersect_rect(region, region, options->box.x, options->box.y,
+		options->box.width, options->box.height);
+}
+
+bool fx_render_pass_add_box_shadow_pair(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper) {
+	// Drawn as one, each shadow covers the other's clip: that holds only
+	// where both are clipped alike. Outside its own box a shadow adds nothing.
+	struct wlr_box overlap;
+	if (pass->linear || (wlr_box_intersection(&overlap, &lower->box, &upper->box) &&
+			!clips_agree_within(&overlap, lower->clip, upper->clip))) {
+		return false;
+	}
+	pixman_region32_t region, other;
+	shadow_region(lower, &region);
+	shadow_region(upper, &other);
+	pixman_region32_union(&region, &region, &other);
+	pixman_region32_fini(&other);
+	bool drawn = true;
+	if (pixman_region32_not_empty(&region)) {
+		struct fx_renderer *renderer = pass_renderer(pass);
+		push_fx_debug(renderer);
+		drawn = fx_shadow_cache_draw_pair(pass, lower, upper, &region);
+		pop_fx_debug(renderer);
+	}
+	pixman_region32_fini(&region);
+	return drawn;
+}

@@ -129,6 +129,49 @@ static void render_buffer(const struct render_list_entry *entry, struct render_d
 	}
 }
 
+/* The entry's damaged part (into an initialised region) and its box, in the
+ * target's coordinates; false when nothing of it is damaged. */
+static bool entry_damage(const struct render_list_entry *entry, const struct render_data *data,
+		pixman_region32_t *region, struct wlr_box *box) {
+	struct wlr_scene_node *node = entry->node;
+	pixman_region32_copy(region, entry->region != NULL ? entry->region : &node->visible);
+	render_data_transform_region(data, region, true);
+	pixman_region32_intersect(region, region, &data->damage);
+	if (!pixman_region32_not_empty(region)) {
+		return false;
+	}
+	*box = (struct wlr_box){
+		.x = entry->x - data->logical.x,
+		.y = entry->y - data->logical.y,
+	};
+	scene_node_get_size(node, &box->width, &box->height);
+	render_data_transform_box(data, box);
+	return true;
+}
+
+/* A window's shadow layers, the upper drawn right after the lower, drawn as
+ * one where the renderer can; false when they are to be drawn one by one. */
+static bool render_shadow_pair(const struct render_list_entry *lower,
+		const struct render_list_entry *upper, struct render_data *data) {
+	if (lower->node->type != WLR_SCENE_NODE_SHADOW || upper->node->type != WLR_SCENE_NODE_SHADOW ||
+			data->shadow_pass || !scene_renderer_is_fx(data->output->output->renderer)) {
+		return false;
+	}
+	pixman_region32_t lower_region, upper_region;
+	pixman_region32_init(&lower_region);
+	pixman_region32_init(&upper_region);
+	struct wlr_box lower_box, upper_box;
+	bool drawn = false;
+	if (entry_damage(lower, data, &lower_region, &lower_box) &&
+			entry_damage(upper, data, &upper_region, &upper_box)) {
+		drawn = scene_fx_draw_shadow_pair(data, lower, &lower_box, &lower_region,
+			upper, &upper_box, &upper_region);
+	}
+	pixman_region32_fini(&lower_region);
+	pixman_region32_fini(&upper_region);
+	return drawn;
+}
+
 void scene_entry_render(const struct render_list_entry *entry, struct render_data *data) {
 	struct wlr_scene_node *node = entry->node;
 	if (data->shadow_pass && (node->type == WLR_SCENE_NODE_SHADOW ||
@@ -138,20 +181,11 @@ void scene_entry_render(const struct render_list_entry *entry, struct render_dat
 
 	pixman_region32_t region;
 	pixman_region32_init(&region);
-	pixman_region32_copy(&region, entry->region != NULL ? entry->region : &node->visible);
-	render_data_transform_region(data, &region, true);
-	pixman_region32_intersect(&region, &region, &data->damage);
-	if (!pixman_region32_not_empty(&region)) {
+	struct wlr_box dst_box;
+	if (!entry_damage(entry, data, &region, &dst_box)) {
 		pixman_region32_fini(&region);
 		return;
 	}
-
-	struct wlr_box dst_box = {
-		.x = entry->x - data->logical.x,
-		.y = entry->y - data->logical.y,
-	};
-	scene_node_get_size(node, &dst_box.width, &dst_box.height);
-	render_data_transform_box(data, &dst_box);
 
 	pixman_region32_t opaque, translucent;
 	pixman_region32_init(&opaque);
@@ -194,6 +228,10 @@ void scene_entry_render(const struct render_list_entry *entry, struct render_dat
 
 void scene_render_list(struct render_data *data) {
 	for (size_t i = data->list_len; i > 0; i--) {
+		if (i > 1 && render_shadow_pair(&data->list[i - 1], &data->list[i - 2], data)) {
+			i--;
+			continue;
+		}
 		scene_entry_render(&data->list[i - 1], data);
 	}
 }

@@ -260,10 +260,11 @@ static void draw_border(struct render_data *data, const struct render_list_entry
 	});
 }
 
-static void draw_shadow(struct render_data *data, const struct render_list_entry *entry,
-		const struct wlr_box *box, const pixman_region32_t *clip) {
+static struct fx_render_box_shadow_options shadow_options(struct render_data *data,
+		const struct render_list_entry *entry, const struct wlr_box *box,
+		const pixman_region32_t *clip) {
 	struct wlr_scene_shadow *shadow = wlr_scene_shadow_from_node(entry->node);
-	fx_render_pass_add_box_shadow(pass_of(data), &(struct fx_render_box_shadow_options){
+	return (struct fx_render_box_shadow_options){
 		.box = *box,
 		.clipped_box = output_local_box(data, entry, &shadow->clipped_region.area),
 		.clipped_corners = output_radii(data, shadow->clipped_region.corner_radii),
@@ -271,7 +272,22 @@ static void draw_shadow(struct render_data *data, const struct render_list_entry
 		.blur_sigma = shadow->blur_sigma * data->scale,
 		.corner_radius = (int)(shadow->corner_radius * data->scale),
 		.color = render_color(shadow->color),
-	});
+	};
+}
+
+static void draw_shadow(struct render_data *data, const struct render_list_entry *entry,
+		const struct wlr_box *box, const pixman_region32_t *clip) {
+	struct fx_render_box_shadow_options options = shadow_options(data, entry, box, clip);
+	fx_render_pass_add_box_shadow(pass_of(data), &options);
+}
+
+bool scene_fx_draw_shadow_pair(struct render_data *data,
+		const struct render_list_entry *lower, const struct wlr_box *lower_box,
+		const pixman_region32_t *lower_clip, const struct render_list_entry *upper,
+		const struct wlr_box *upper_box, const pixman_region32_t *upper_clip) {
+	struct fx_render_box_shadow_options a = shadow_options(data, lower, lower_box, lower_clip);
+	struct fx_render_box_shadow_options b = shadow_options(data, upper, upper_box, upper_clip);
+	return fx_render_pass_add_box_shadow_pair(pass_of(data), &a, &b);
 }
 
 static void draw_optimized_blur(struct render_data *data, const struct render_list_entry *entry,

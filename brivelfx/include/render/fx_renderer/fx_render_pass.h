@@ -199,6 +199,14 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	const struct fx_render_border_options *options);
 void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 	const struct fx_render_box_shadow_options *options);
+/*
+ * Draws upper over lower as one draw where it can (both unchanged since the
+ * last frames, clipped alike where they overlap); false when nothing was drawn
+ * and the two are to be added one by one.
+ */
+bool fx_render_pass_add_box_shadow_pair(struct fx_render_pass *pass,
+	const struct fx_render_box_shadow_options *lower,
+	const struct fx_render_box_shadow_options *upper);
 
 /* May rewrite members of the options. */
 void fx_render_pass_add_blur(struct fx_render_pass *pass,
