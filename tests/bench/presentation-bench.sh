@@ -8,6 +8,7 @@
 #   SERVER_CPUS  cores of the compositors and their renderer threads
 #   CLIENT_CPUS  cores of the clients, apart so that they do not take the
 #                compositors' time slices
+#   COUNTER_EFFECTS  1: the frame counter gets this compositor's effects too
 set -u
 build=$1
 secs=${SECS:-20}
@@ -63,6 +64,14 @@ session() {
     rm -rf $dir
 }
 
+# The frame counter is the instrument, not part of the scene: unless
+# COUNTER_EFFECTS=1 it is drawn without effects, as the other compositors
+# draw it, so that it costs every compositor one small plain draw.
+counter_rule() {
+    [ "${COUNTER_EFFECTS:-0}" = 1 ] && return
+    printf '[[window_rule]]\nmatch.app_id = "^frame-counter$"\ncorner_radius = 0\nborder_width = 0\nshadow = false\nblur = false\n'
+}
+
 run_brivel() {
     local label=$1 effects=$2 optimized=${3:-false} dir=$(mktemp -d)
     cat > $dir/config.toml <<CONF
@@ -80,6 +89,7 @@ optimized = $optimized
 [[window_rule]]
 match.app_id = "."
 blur = $([ $effects = on -o $effects = blur ] && echo true || echo false)
+$(counter_rule)
 CONF
     XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER_FORCE_SOFTWARE=1 \
         WAYLAND_DISPLAY= $server $build/compositor/brivelwc -c $dir/config.toml >$dir/log 2>&1 &
