@@ -43,7 +43,7 @@ struct fx_render_timer *fx_get_render_timer(struct wlr_render_timer *timer) {
 }
 
 void push_fx_debug_(struct fx_renderer *renderer, const char *file, const char *func) {
-	if (renderer->procs.glPushDebugGroupKHR == NULL) {
+	if (!renderer->debug_groups) {
 		return;
 	}
 	char label[256];
@@ -52,7 +52,7 @@ void push_fx_debug_(struct fx_renderer *renderer, const char *file, const char *
 }
 
 void pop_fx_debug(struct fx_renderer *renderer) {
-	if (renderer->procs.glPopDebugGroupKHR == NULL) {
+	if (!renderer->debug_groups) {
 		return;
 	}
 	renderer->procs.glPopDebugGroupKHR();
@@ -546,6 +546,7 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 		};
 		renderer->exts.KHR_debug = load_gl_procs(names, slots, 4);
 	}
+	renderer->debug_groups = renderer->exts.KHR_debug && wlr_log_get_verbosity() >= WLR_DEBUG;
 
 	if (check_gl_ext(exts_str, "GL_OES_EGL_image_external")) {
 		renderer->exts.OES_egl_image_external = load_gl_proc(

@@ -105,6 +105,7 @@ struct fx_renderer {
 		bool settle_atlases;
 	} shadow_cache;
 
+	bool debug_groups;
 	bool animation_shadow_tried;
 	bool in_place_warned;
 	bool effect_capture_warned;
@@ -177,7 +178,9 @@ void fx_renderer_disable_shadow_cache_for_test(struct wlr_renderer *wlr_renderer
 struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
 	bool discard);
 
-/* GL debug groups around the renderer's work (no effect without KHR_debug). */
+/* GL debug groups around the renderer's work, named after the function that
+ * opens them; only with KHR_debug and debug logging on, since naming them
+ * costs a formatted string and a driver message per draw. */
 void push_fx_debug_(struct fx_renderer *renderer, const char *file, const char *func);
 #define push_fx_debug(renderer) push_fx_debug_(renderer, _WLR_FILENAME, __func__)
 void pop_fx_debug(struct fx_renderer *renderer);
