@@ -11,6 +11,12 @@
 #include <drm_fourcc.h>
 
 #include "harness.h"
+extern "C" {
+#define static
+#include <wlr/render/interface.h>
+#undef static
+#include "render/fx_renderer/fx_renderer.h"
+}
 #include "types/scene/scene_frame.h"
 
 namespace halvoren::test {
@@ -163,6 +169,72 @@ TEST_F(SceneFxFrames, ShadowLooksTheSameAtEveryScale) {
 	EXPECT_LE(worst, 8);
 	harness_frame_finish(&one);
 	harness_frame_finish(&two);
+}
+
+// A window's two shadow layers, drawn as one from the second frame on, look as
+// they do drawn by their shader one after the other: whole, under a partial
+// redraw, with something opaque over both and with one layer clipped apart.
+TEST_F(SceneFxFrames, AWindowsShadowLayersDrawnAsOneLookAsDrawnInTurn) {
+	struct Case {
+		const char *name;
+		bool clipLower; // the lower layer clipped where both lie
+		uint64_t copiesPerFrame; // from its atlas once the layers stayed the same
+	};
+	const Case cases[] = {{"as windows have them", false, 1}, {"clipped apart", true, 2}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		fx_renderer *renderer = fx_get_renderer(harness->renderer);
+		// Frames of the scene with or without atlases; the last is kept.
+		auto draw = [&](bool cached, uint64_t *lastCopies) {
+			fx_renderer_disable_shadow_cache_for_test(harness->renderer, !cached);
+			wlr_scene_tree *tree = wlr_scene_tree_create(&scene->tree);
+			wlr_scene_rect_create(tree, 64, 64, kOpaqueBlue);
+			wlr_scene_rect *changing = wlr_scene_rect_create(tree, 6, 6, kOpaqueRed);
+			wlr_scene_node_set_position(&changing->node, 47, 38);
+			const float shade[4] = {0, 0, 0, 0.6f}, ambient[4] = {0.1f, 0, 0, 0.3f};
+			wlr_scene_shadow *lower = wlr_scene_shadow_create(tree, 52, 52, 6, shade, 8.0f);
+			wlr_scene_node_set_position(&lower->node, 2, 2);
+			wlr_scene_shadow_set_clipped_region(lower, {{8, 8, 36, 36}, {6, 6, 6, 6}});
+			wlr_scene_shadow *upper = wlr_scene_shadow_create(tree, 40, 40, 6, ambient, 2.0f);
+			wlr_scene_node_set_position(&upper->node, 8, 8);
+			wlr_scene_shadow_set_clipped_region(upper, {{2, 2, 36, 36}, {6, 6, 6, 6}});
+			if (c.clipLower) {
+				pixman_region32_t clip;
+				pixman_region32_init_rect(&clip, 0, 0, 52, 40);
+				wlr_scene_node_set_clip_region(&lower->node, &clip);
+				pixman_region32_fini(&clip);
+			}
+			wlr_scene_node_set_position(&wlr_scene_rect_create(tree, 36, 36, kOpaqueGreen)->node, 10, 10);
+			wlr_scene_node_set_position(&wlr_scene_rect_create(tree, 20, 24, kOpaqueRed)->node, 0, 40);
+			harness_frame last{};
+			for (int i = 0; i < 4; i++) {
+				const float *colour = i % 2 ? kOpaqueGreen : kOpaqueRed;
+				wlr_scene_rect_set_color(changing, colour);
+				uint64_t copies = renderer->shadow_cache.copies;
+				harness_frame_finish(&last);
+				last = frame();
+				*lastCopies = renderer->shadow_cache.copies - copies;
+			}
+			wlr_scene_node_destroy(&tree->node);
+			fx_renderer_disable_shadow_cache_for_test(harness->renderer, false);
+			return last;
+		};
+		uint64_t copies = 0;
+		harness_frame direct = draw(false, &copies);
+		EXPECT_EQ(copies, 0u);
+		harness_frame cached = draw(true, &copies);
+		EXPECT_EQ(copies, c.copiesPerFrame);
+		int worst = 0;
+		for (int y = 0; y < 64; y++) {
+			for (int x = 0; x < 64; x++) {
+				Rgb a = rgb(harness_pixel(&direct, x, y)), b = rgb(harness_pixel(&cached, x, y));
+				worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+			}
+		}
+		EXPECT_LE(worst, 1);
+		harness_frame_finish(&direct);
+		harness_frame_finish(&cached);
+	}
 }
 
 TEST_F(SceneFxFrames, OptimizedBlurIsBuiltOnlyWhenSampled) {
