@@ -53,28 +53,46 @@ fx_render_box_shadow_options place(const ShadowCase& c, int dx, int dy) {
     return options;
 }
 
-// One frame: the background, then the shadow clipped to a damaged area.
-Pixels draw(GlHarness& h, wlr_texture* background, const fx_render_box_shadow_options& options) {
-    wlr_buffer* target = h.makeBuffer(kWidth, kSize, DRM_FORMAT_XRGB8888);
-    fx_render_pass* pass = h.begin(target);
+// Damage with a gap through the middle; the caller finishes it.
+void damageWithGap(pixman_region32_t* damage) {
+    pixman_region32_t gap;
+    pixman_region32_init_rect(damage, 0, 0, kWidth, kSize);
+    pixman_region32_init_rect(&gap, 70, 0, 8, kSize);
+    pixman_region32_subtract(damage, damage, &gap);
+    pixman_region32_fini(&gap);
+}
+
+// A frame's pass into a new target, the background drawn.
+fx_render_pass* beginOverBackground(GlHarness& h, wlr_texture* background, wlr_buffer** target) {
+    *target = h.makeBuffer(kWidth, kSize, DRM_FORMAT_XRGB8888);
+    fx_render_pass* pass = h.begin(*target);
     wlr_render_texture_options base{};
     base.texture = background;
     base.dst_box = {0, 0, kWidth, kSize};
     fx_render_texture_options texture = fx_render_texture_options_default(&base);
     fx_render_pass_add_texture(pass, &texture);
-    // Damage with a gap through the middle.
-    pixman_region32_t damage, gap;
-    pixman_region32_init_rect(&damage, 0, 0, kWidth, kSize);
-    pixman_region32_init_rect(&gap, 70, 0, 8, kSize);
-    pixman_region32_subtract(&damage, &damage, &gap);
-    pixman_region32_fini(&gap);
+    return pass;
+}
+
+// Submits the pass and reads its target back.
+Pixels finish(GlHarness& h, fx_render_pass* pass, wlr_buffer* target) {
+    EXPECT_TRUE(h.submit(pass));
+    Pixels pixels = h.read(target);
+    wlr_buffer_drop(target);
+    return pixels;
+}
+
+// One frame: the background, then the shadow clipped to a damaged area.
+Pixels draw(GlHarness& h, wlr_texture* background, const fx_render_box_shadow_options& options) {
+    wlr_buffer* target = nullptr;
+    fx_render_pass* pass = beginOverBackground(h, background, &target);
+    pixman_region32_t damage;
+    damageWithGap(&damage);
     fx_render_box_shadow_options clipped = options;
     clipped.clip = &damage;
     fx_render_pass_add_box_shadow(pass, &clipped);
-    EXPECT_TRUE(h.submit(pass));
+    Pixels pixels = finish(h, pass, target);
     pixman_region32_fini(&damage);
-    Pixels pixels = h.read(target);
-    wlr_buffer_drop(target);
     return pixels;
 }
 
@@ -107,13 +125,8 @@ int largestDifference(const Pixels& a, const Pixels& b) {
 Pixels drawPair(GlHarness& h, wlr_texture* background, fx_render_box_shadow_options lower,
                 fx_render_box_shadow_options upper, const pixman_region32_t* lowerClip,
                 const pixman_region32_t* upperClip, bool* merged) {
-    wlr_buffer* target = h.makeBuffer(kWidth, kSize, DRM_FORMAT_XRGB8888);
-    fx_render_pass* pass = h.begin(target);
-    wlr_render_texture_options base{};
-    base.texture = background;
-    base.dst_box = {0, 0, kWidth, kSize};
-    fx_render_texture_options texture = fx_render_texture_options_default(&base);
-    fx_render_pass_add_texture(pass, &texture);
+    wlr_buffer* target = nullptr;
+    fx_render_pass* pass = beginOverBackground(h, background, &target);
     lower.clip = lowerClip;
     upper.clip = upperClip;
     *merged = fx_render_pass_add_box_shadow_pair(pass, &lower, &upper);
@@ -121,10 +134,7 @@ Pixels drawPair(GlHarness& h, wlr_texture* background, fx_render_box_shadow_opti
         fx_render_pass_add_box_shadow(pass, &lower);
         fx_render_pass_add_box_shadow(pass, &upper);
     }
-    EXPECT_TRUE(h.submit(pass));
-    Pixels pixels = h.read(target);
-    wlr_buffer_drop(target);
-    return pixels;
+    return finish(h, pass, target);
 }
 
 const ShadowCase kCases[] = {
@@ -252,12 +262,9 @@ TEST(ShadowCache, TwoLayersCopiedAsOneMatchTheLayersDrawnInTurn) {
     auto& h = GlHarness::get();
     wlr_texture* background = noise(h);
     fx_renderer* r = h.fx();
-    // Damage with a gap through the middle, the same for both layers.
-    pixman_region32_t damage, gap;
-    pixman_region32_init_rect(&damage, 0, 0, kWidth, kSize);
-    pixman_region32_init_rect(&gap, 70, 0, 8, kSize);
-    pixman_region32_subtract(&damage, &damage, &gap);
-    pixman_region32_fini(&gap);
+    // The same damage for both layers.
+    pixman_region32_t damage;
+    damageWithGap(&damage);
     for (const PairCase& c : kPairs) {
         SCOPED_TRACE(c.name);
         const int moves[][2] = {{0, 0}, {0, 0}, {17, 23}, {1733, 21}};

@@ -276,7 +276,7 @@ static void trim(struct fx_renderer *renderer, struct fx_shadow_cache_entry *kee
 	}
 }
 
-static bool cache_usable(struct fx_render_pass *pass) {
+bool fx_shadow_cache_usable(struct fx_render_pass *pass) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	// Wider targets blend with more precision than the atlas keeps.
 	return !renderer->no_shadow_cache && !pass->linear && is_8bit_target(pass->buffer->drm_format);
@@ -330,7 +330,7 @@ static struct fx_shadow_cache_entry *atlas_for(struct fx_render_pass *pass,
 
 bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *options, const pixman_region32_t *region) {
-	if (!cache_usable(pass) || wlr_box_empty(&options->box)) {
+	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&options->box)) {
 		return false;
 	}
 	struct atlas_key key;
@@ -347,7 +347,7 @@ bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper, const pixman_region32_t *region) {
-	if (!cache_usable(pass) || wlr_box_empty(&lower->box) || wlr_box_empty(&upper->box)) {
+	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&lower->box) || wlr_box_empty(&upper->box)) {
 		return false;
 	}
 	struct wlr_box bounds = lower->box;

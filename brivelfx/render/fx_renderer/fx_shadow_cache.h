@@ -24,6 +24,9 @@ struct fx_render_box_shadow_options;
 bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 	const struct fx_render_box_shadow_options *options, const pixman_region32_t *region);
 
+/* Whether the pass's target takes shadows from atlases at all. */
+bool fx_shadow_cache_usable(struct fx_render_pass *pass);
+
 /*
  * Draws two shadows, upper over lower, over region (the union of both
  * shadows' regions) in one copy from an atlas holding both. False when they

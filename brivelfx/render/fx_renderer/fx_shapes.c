@@ -197,13 +197,17 @@ static void shadow_region(const struct fx_render_box_shadow_options *options,
 		options->box.width, options->box.height);
 }
 
+bool fx_render_pass_pairs_box_shadows(struct fx_render_pass *pass) {
+	return fx_shadow_cache_usable(pass);
+}
+
 bool fx_render_pass_add_box_shadow_pair(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper) {
 	// Drawn as one, each shadow covers the other's clip: that holds only
 	// where both are clipped alike. Outside its own box a shadow adds nothing.
 	struct wlr_box overlap;
-	if (pass->linear || (wlr_box_intersection(&overlap, &lower->box, &upper->box) &&
+	if (!fx_render_pass_pairs_box_shadows(pass) || (wlr_box_intersection(&overlap, &lower->box, &upper->box) &&
 			!clips_agree_within(&overlap, lower->clip, upper->clip))) {
 		return false;
 	}

@@ -154,7 +154,8 @@ static bool entry_damage(const struct render_list_entry *entry, const struct ren
 static bool render_shadow_pair(const struct render_list_entry *lower,
 		const struct render_list_entry *upper, struct render_data *data) {
 	if (lower->node->type != WLR_SCENE_NODE_SHADOW || upper->node->type != WLR_SCENE_NODE_SHADOW ||
-			data->shadow_pass || !scene_renderer_is_fx(data->output->output->renderer)) {
+			data->shadow_pass || !scene_renderer_is_fx(data->output->output->renderer) ||
+			!scene_fx_pairs_shadows(data)) {
 		return false;
 	}
 	pixman_region32_t lower_region, upper_region;

@@ -281,6 +281,10 @@ static void draw_shadow(struct render_data *data, const struct render_list_entry
 	fx_render_pass_add_box_shadow(pass_of(data), &options);
 }
 
+bool scene_fx_pairs_shadows(struct render_data *data) {
+	return fx_render_pass_pairs_box_shadows(pass_of(data));
+}
+
 bool scene_fx_draw_shadow_pair(struct render_data *data,
 		const struct render_list_entry *lower, const struct wlr_box *lower_box,
 		const pixman_region32_t *lower_clip, const struct render_list_entry *upper,

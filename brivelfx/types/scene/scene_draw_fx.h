@@ -18,6 +18,8 @@ void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list
 void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
 	struct wlr_texture *texture, const struct wlr_box *box, const pixman_region32_t *clip,
 	bool opaque);
+/* Whether the target can take two shadow entries in one draw at all. */
+bool scene_fx_pairs_shadows(struct render_data *data);
 /* Two shadow entries, upper drawn right after lower, in one draw; false when
  * nothing was drawn. */
 bool scene_fx_draw_shadow_pair(struct render_data *data,

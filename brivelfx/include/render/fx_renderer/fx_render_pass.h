@@ -199,6 +199,8 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	const struct fx_render_border_options *options);
 void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 	const struct fx_render_box_shadow_options *options);
+/* Whether the pass may draw two box shadows as one (see below). */
+bool fx_render_pass_pairs_box_shadows(struct fx_render_pass *pass);
 /*
  * Draws upper over lower as one draw where it can (both unchanged since the
  * last frames, clipped alike where they overlap); false when nothing was drawn
