@@ -102,6 +102,19 @@ TEST(ValidateCli, AValidFileTree) {
     EXPECT_EQ(json.out, "{\"diagnostics\":[],\"path\":\"" + file + "\",\"valid\":true}\n");
 }
 
+// The example configuration the cheatsheet sends new users to.
+TEST(ValidateCli, TheExampleConfigurationHasNoDiagnostic) {
+    TempDir home;
+    const std::string file = EXAMPLE_CONFIG;
+    auto text = run({"config", "validate", "-c", file}, home);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, "config: ok (" + file + ")\n");
+    EXPECT_EQ(text.err, "");
+    auto json = run({"config", "validate", "--json", "-c", file}, home);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, "{\"diagnostics\":[],\"path\":\"" + file + "\",\"valid\":true}\n");
+}
+
 TEST(ValidateCli, WithoutAnyFileTheDefaultsAreValid) {
     TempDir home;
     auto r = run({"config", "validate"}, home);

@@ -120,6 +120,8 @@ const InstalledFile kInstalledFiles[] = {
     {BRIVEL_DATADIR "/ostra/styles", "default.ostra", false},
     {BRIVEL_DATADIR "/ostra/styles/images", "check.xpm", false},
     {BRIVEL_INCLUDEDIR "/Ostra", "StyleRegistry.h", false},
+    {BRIVEL_DATADIR "/doc/brivelwc/examples", "config.toml", false},
+    {BRIVEL_DATADIR "/doc/brivelwc/examples/shaders", "gradient-border.glsl", false},
 };
 
 const char *const kUnits[] = {"brivelwc.service", "brivelwc-session.target", "brivelwc-shutdown.target"};
@@ -150,6 +152,23 @@ TEST(InstallTest, PutsEveryFileUnderThePrefix)
     EXPECT_NE(service.find("\nExecStart=" BRIVEL_BINDIR "/brivelwc\n"), std::string::npos) << service;
     const std::string entry = readFile(tree.path(BRIVEL_DATADIR "/wayland-sessions/brivelwc.desktop"));
     EXPECT_NE(entry.find("\nExec=brivelwc\n"), std::string::npos) << entry;
+}
+
+// The installed example finds its shader and checks out clean with the
+// installed program.
+TEST(InstallTest, TheExampleConfigurationValidatesWhereItIsInstalled)
+{
+    const Installed tree = installTree();
+    ASSERT_EQ(tree.result.status, 0) << tree.result.out << tree.result.err;
+    const std::string example = tree.path(BRIVEL_DATADIR "/doc/brivelwc/examples/config.toml");
+    TempDir home("brivel-install-home");
+    ProcessOptions options;
+    options.env["HOME"] = home.path();
+    options.env["XDG_CACHE_HOME"] = home.path();
+    const ProcessResult validate =
+        runProcess({tree.path(BRIVEL_BINDIR "/brivelwc"), "config", "validate", "--json", "-c", example}, options);
+    EXPECT_EQ(validate.status, 0) << validate.out << validate.err;
+    EXPECT_EQ(validate.out, "{\"diagnostics\":[],\"path\":\"" + example + "\",\"valid\":true}\n");
 }
 
 TEST(InstallTest, SystemdAcceptsTheUnits)
