@@ -5,7 +5,7 @@
 // valid as well.
 //
 // The worked examples are compared on their own rather than kept inert: the
-// rule lists, the effect preset and the output rule add to the defaults, so
+// rule lists and the output rule add to the defaults, so
 // the default tables are compared member by member with those left out, and
 // each example is then checked to touch only the windows, surfaces, clients,
 // monitors or workspaces it names.
@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -27,6 +26,7 @@
 #include "keybinds/action_catalogue.hpp"
 #include "keybinds/action_string.hpp"
 #include "keybinds/default_keybinds.hpp"
+#include "example_config.hpp"
 #include "load_fixture.hpp"
 
 using namespace halvoren;
@@ -115,10 +115,9 @@ TEST_F(ExampleConfig, HoldsTheBuiltInDefaultsOutsideItsWorkedExamples) {
     EXPECT_EQ(example.events, defaults.events);
     EXPECT_EQ(example.input, defaults.input);
     EXPECT_EQ(example.scratchpads, defaults.scratchpads);
-    // The preset is one of the worked examples; nothing selects it globally.
-    Effects effects = example.effects;
-    effects.presets.clear();
-    EXPECT_EQ(effects, defaults.effects);
+    // The effect preset is shown commented out: copied alone, as the
+    // cheatsheet says, the file reads no shader beside it.
+    EXPECT_EQ(example.effects, defaults.effects);
 
     // The same bindings: none missing, none added, none changed.
     const std::vector<Keybind> builtIn = asWritten(defaults.keybinds);
@@ -163,25 +162,12 @@ TEST_F(ExampleConfig, WorkedExamplesReachOnlyWhatTheyName) {
                 << name << " workspace " << index + 1;
     }
 
-    // The preset read its shader, and only a window rule picks it.
-    ASSERT_EQ(example.effects.presets.size(), 1u);
-    const EffectPreset& preset = example.effects.presets.front();
-    EXPECT_EQ(preset.kind, EffectKind::Border);
-    EXPECT_NE(preset.source.find("vec4 border(vec2 uv)"), std::string::npos);
-    EXPECT_TRUE(std::any_of(example.windowRules.begin(), example.windowRules.end(),
-                            [&](const WindowRule& rule) { return rule.borderEffect == preset.name; }));
 }
 
 // Uncommented, the keys and entries the file shows commented out load as
 // cleanly as the rest (with the optional include it names made present).
 TEST_F(ExampleConfig, ItsCommentedOutSettingsAreValid) {
-    const std::regex setting(R"(^# (\[\[?[A-Za-z0-9_."-]+\]\]?$|[A-Za-z0-9_.-]+ = |"[^"]+" = ))");
-    std::istringstream lines(readText(kExample));
-    std::string text;
-    for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, setting)) line.erase(0, 2);
-        text += line + "\n";
-    }
+    const std::string text = test::uncommentSettings(readText(kExample));
     fs::create_directories(fs::path(dir.path()) / "shaders");
     fs::copy_file(kExample.parent_path() / "shaders" / "gradient-border.glsl",
                   fs::path(dir.path()) / "shaders" / "gradient-border.glsl");
@@ -194,6 +180,17 @@ TEST_F(ExampleConfig, ItsCommentedOutSettingsAreValid) {
     ASSERT_EQ(loaded().scratchpads.size(), 1u);
     EXPECT_EQ(loaded().scratchpads.front().name, "terminal");
     EXPECT_EQ(loaded().input.devices.size(), 1u);
+
+    // The preset read its shader from beside the file, and only a window rule
+    // picks it.
+    const Config& example = loaded();
+    ASSERT_EQ(example.effects.presets.size(), 1u);
+    const EffectPreset& preset = example.effects.presets.front();
+    EXPECT_EQ(preset.kind, EffectKind::Border);
+    EXPECT_NE(preset.source.find("vec4 border(vec2 uv)"), std::string::npos);
+    EXPECT_EQ(example.effects.border, "");
+    EXPECT_TRUE(std::any_of(example.windowRules.begin(), example.windowRules.end(),
+                            [&](const WindowRule& rule) { return rule.borderEffect == preset.name; }));
 }
 
 } // namespace

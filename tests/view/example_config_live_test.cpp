@@ -1,14 +1,17 @@
 // The example configuration copied where the cheatsheet says
-// (~/.config/brivelwc/config.toml, with its shaders beside it): the
-// compositor finds it, reports nothing about it, and answers the default
-// bindings with the same workspaces and layouts as a compositor without a
-// file; its window-rule example dresses the window it names and no other.
+// (~/.config/brivelwc/config.toml, nothing beside it): the compositor finds
+// it, reports nothing about it, and answers the default bindings with the same
+// workspaces and layouts as a compositor without a file. With the settings it
+// shows commented out taken in and its shaders beside it, its window-rule
+// example dresses the window it names with the effect preset, and no other.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "example_config.hpp"
 #include "live_compositor.hpp"
 #include "test_devices.hpp"
 
@@ -33,19 +37,36 @@ namespace fs = std::filesystem;
 
 const fs::path kExample = EXAMPLE_CONFIG;
 
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+enum class Example {
+    None,         // no configuration file
+    Copied,       // the example alone, as the cheatsheet says
+    AllSettings,  // with its commented-out settings, its shaders and include
+};
+
 // A compositor that looks for its configuration file where a user's session
-// would, below the home directory of its own; with `copyExample` the example
-// lies there. The lookup variables go with the compositor.
+// would, below the home directory of its own, with the example there as
+// `example` says. The lookup variables go with the compositor.
 struct HomeCompositor {
-    explicit HomeCompositor(bool copyExample)
-        : compositor(std::make_unique<LiveCompositor>([copyExample] {
+    explicit HomeCompositor(Example example)
+        : compositor(std::make_unique<LiveCompositor>([example] {
               const fs::path home = getenv("HOME");
               setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
               setenv("XDG_CONFIG_DIRS", (home / "system").c_str(), 1);
-              if (copyExample) {
-                  const fs::path dir = home / ".config" / "brivelwc";
+              const fs::path dir = home / ".config" / "brivelwc";
+              if (example == Example::Copied) {
                   fs::create_directories(dir);
                   fs::copy_file(kExample, dir / "config.toml");
+              } else if (example == Example::AllSettings) {
+                  fs::create_directories(dir);
+                  std::ofstream(dir / "config.toml") << test::uncommentSettings(readText(kExample));
+                  std::ofstream(dir / "local.toml");
                   fs::copy(kExample.parent_path() / "shaders", dir / "shaders", fs::copy_options::recursive);
               }
               loadConfig(nullptr);
@@ -127,11 +148,11 @@ TEST(ExampleConfigLive, AnswersTheDefaultBindingsAsWithoutAFile) {
     if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
     std::vector<json> withoutFile;
     {
-        HomeCompositor bare(false);
+        HomeCompositor bare(Example::None);
         ASSERT_TRUE(configFileMissing());
         withoutFile = answersToBindings(*bare.compositor);
     }
-    HomeCompositor home(true);
+    HomeCompositor home(Example::Copied);
     EXPECT_FALSE(configFileMissing());
     EXPECT_EQ(configRootPath(), fs::path(getenv("HOME")) / ".config" / "brivelwc" / "config.toml");
     EXPECT_TRUE(configDiagnostics().empty());
@@ -145,7 +166,7 @@ TEST(ExampleConfigLive, AnswersTheDefaultBindingsAsWithoutAFile) {
 
 TEST(ExampleConfigLive, ItsWindowRuleDressesTheWindowItNamesAndNoOther) {
     if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
-    HomeCompositor home(true);
+    HomeCompositor home(Example::AllSettings);
     LiveCompositor* compositor = home.compositor.get();
     ASSERT_TRUE(configDiagnostics().empty());
 
