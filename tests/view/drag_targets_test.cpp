@@ -137,4 +137,29 @@ TEST_F(DragTargets, ModWheelDuringAWindowDragScrollsTheStripTwiceAsFarAndLeavesF
     EXPECT_TRUE(compositor->dispatchUntil([&] { return workspace().holds(dragged); }));
 }
 
+TEST_F(DragTargets, TheDropTargetFollowsTheStripMovingUnderAStillPointer) {
+    startWith("scrolling", "\n[layout.scrolling]\ndefault_extent_fraction = 0.8\n");
+    for (const char* name : {"a", "b", "c", "d"}) ASSERT_NE(openFoot(name), nullptr);
+    ASSERT_EQ(compositor->msg({"column-focus-first"}).status, 0);
+    compositor->dispatch(200);
+    View* dragged = compositor->focusedView();
+    ASSERT_NE(dragged, nullptr);
+    pickUp(dragged, 0.5, 0.3);
+    drag(0, 40);
+    ASSERT_TRUE(cursor().isDraggingIntoLayout());
+    compositor->dispatch(200);
+    const auto& move = std::get<MoveGrab>(cursor().grab);
+    const wlr_box before = move.dropTarget.hint;
+    ASSERT_GT(before.width, 0);
+    const double x = cursor().wlrCursor->x, y = cursor().wlrCursor->y;
+    // The strip slides under the pointer, which stays where it is.
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(compositor->msg({"layout-scroll-right"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return move.dropTarget.hint.x != before.x; }, 5000))
+        << "the hint stayed at " << before.x;
+    EXPECT_EQ(cursor().wlrCursor->x, x);
+    EXPECT_EQ(cursor().wlrCursor->y, y);
+    drop();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return workspace().holds(dragged); }));
+}
+
 } // namespace
