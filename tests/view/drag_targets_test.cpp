@@ -38,11 +38,20 @@ protected:
         if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
     }
 
-    View* openFoot(const std::string& appId) {
-        View* view = compositor->openFocused({"foot", "-a", appId});
-        if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
-        compositor->dispatch(100);
-        return view;
+    // Four terminals in columns wider together than the output, the first
+    // of them picked up and dragged into the layout; null when that fails.
+    View* dragFirstOfWideStrip() {
+        startWith("scrolling", "\n[layout.scrolling]\ndefault_extent_fraction = 0.8\n");
+        for (const char* name : {"a", "b", "c", "d"})
+            if (!openFoot(name)) return nullptr;
+        if (compositor->msg({"column-focus-first"}).status != 0) return nullptr;
+        compositor->dispatch(200);
+        View* dragged = compositor->focusedView();
+        if (!dragged) return nullptr;
+        pickUp(dragged, 0.5, 0.3);
+        drag(0, 40);
+        compositor->dispatch(200);
+        return cursor().isDraggingIntoLayout() ? dragged : nullptr;
     }
 };
 
@@ -112,16 +121,8 @@ TEST_F(DragTargets, AWindowLetGoOverATabBarJoinsBetweenTheTabsThePointerIsBetwee
 }
 
 TEST_F(DragTargets, ModWheelDuringAWindowDragScrollsTheStripTwiceAsFarAndLeavesFocus) {
-    startWith("scrolling", "\n[layout.scrolling]\ndefault_extent_fraction = 0.8\n");
-    for (const char* name : {"a", "b", "c", "d"}) ASSERT_NE(openFoot(name), nullptr);
-    ASSERT_EQ(compositor->msg({"column-focus-first"}).status, 0);
-    compositor->dispatch(200);
-    View* dragged = compositor->focusedView();
+    View* dragged = dragFirstOfWideStrip();
     ASSERT_NE(dragged, nullptr);
-    pickUp(dragged);
-    drag(0, 40);
-    ASSERT_TRUE(cursor().isDraggingIntoLayout());
-    compositor->dispatch(100);
     ScrollingLayout* layout = workspace().scrollingLayout();
     ASSERT_NE(layout, nullptr);
     const int extent = workspace().scrollViewportExtent();
@@ -138,16 +139,8 @@ TEST_F(DragTargets, ModWheelDuringAWindowDragScrollsTheStripTwiceAsFarAndLeavesF
 }
 
 TEST_F(DragTargets, TheDropTargetFollowsTheStripMovingUnderAStillPointer) {
-    startWith("scrolling", "\n[layout.scrolling]\ndefault_extent_fraction = 0.8\n");
-    for (const char* name : {"a", "b", "c", "d"}) ASSERT_NE(openFoot(name), nullptr);
-    ASSERT_EQ(compositor->msg({"column-focus-first"}).status, 0);
-    compositor->dispatch(200);
-    View* dragged = compositor->focusedView();
+    View* dragged = dragFirstOfWideStrip();
     ASSERT_NE(dragged, nullptr);
-    pickUp(dragged, 0.5, 0.3);
-    drag(0, 40);
-    ASSERT_TRUE(cursor().isDraggingIntoLayout());
-    compositor->dispatch(200);
     const auto& move = std::get<MoveGrab>(cursor().grab);
     const wlr_box before = move.dropTarget.hint;
     ASSERT_GT(before.width, 0);

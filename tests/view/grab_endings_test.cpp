@@ -59,15 +59,6 @@ protected:
 
     void startStrip(const std::string& extra = {}) { startWith("scrolling", std::string(kGrabSettings) + extra); }
 
-    View* openFoot(const std::string& appId) {
-        pid_t pid = 0;
-        View* view = compositor->openFocused({"foot", "-a", appId}, &pid);
-        pids[appId] = pid;
-        if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
-        compositor->dispatch(100);
-        return view;
-    }
-
     // A second output to the right of the first, with the pointer in its middle.
     Output* addOutput(const std::string& name) {
         std::string error;

@@ -55,6 +55,16 @@ protected:
         return view;
     }
 
+    // A foot terminal with this app_id, mapped and focused.
+    View* openFoot(const std::string& appId) {
+        pid_t pid = 0;
+        View* view = compositor->openFocused({"foot", "-a", appId}, &pid);
+        pids[appId] = pid;
+        if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
+        compositor->dispatch(100);
+        return view;
+    }
+
     void holdModifier(bool held) { keyboard->key(KEY_LEFTMETA, held); }
     // Motion in small steps, as a hand moves a mouse.
     void drag(double dx, double dy, int steps = 10) {
