@@ -184,12 +184,19 @@ TEST_F(Decorations, TheCloseButtonActsOnReleaseOverIt) {
     const double closeX = content.x + close.x + close.width / 2.0;
     const double closeY = content.y - kTitleBarHeight + close.y + close.height / 2.0;
 
-    // Pressed on the button and released beside it: nothing happens.
+    // Pressed on the button and released beside it: nothing happens. The
+    // held button shows released while the pointer is off it.
     Cursor& cursor = *compositor->server().cursor;
     cursor.warpTo(closeX, closeY);
     cursor.processButton(1000, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    EXPECT_EQ(view->ssdFrame->pressed(), SsdFramePart::Close);
+    cursor.warpTo(content.x + content.width / 2.0, content.y + 50);
+    EXPECT_EQ(view->ssdFrame->pressed(), SsdFramePart::None);
+    cursor.warpTo(closeX, closeY);
+    EXPECT_EQ(view->ssdFrame->pressed(), SsdFramePart::Close) << "and pressed again when it is back";
     cursor.warpTo(content.x + content.width / 2.0, content.y + 50);
     cursor.processButton(1020, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    EXPECT_EQ(view->ssdFrame->pressed(), SsdFramePart::None);
     compositor->dispatch(300);
     ASSERT_EQ(compositor->mappedViews().size(), 1u);
 

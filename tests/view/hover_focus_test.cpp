@@ -1,7 +1,10 @@
 // Focus follows the mouse: a window that the strip slides under a still
-// pointer is focused only once the pointer moves.
+// pointer is focused only once the pointer moves, and a window looked at
+// again under the pointer does not take focus from its own dialog.
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "pointer_fixture.hpp"
 #include "server/scene.hpp"
@@ -51,6 +54,35 @@ TEST_F(HoverFocus, AWindowScrolledUnderAStillPointerWaitsForMotion) {
 
     mouse->move(1, 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == under; }, 5000));
+}
+
+TEST_F(HoverFocus, ALookAgainDoesNotTakeFocusFromTheWindowsOwnDialog) {
+    start("[layout]\nmode = \"scrolling\"\n\n[input.focus]\nfollows_mouse = true\n");
+    compositor->spawn({DIALOG_CLIENT, "owner", "plain"});
+    View* owner = nullptr;
+    View* dialog = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        owner = compositor->mappedView("owner");
+        dialog = compositor->mappedView("owner-dialog");
+        return owner && dialog && compositor->focusedView() == dialog;
+    }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->geometryBox().width > 0; }));
+    compositor->dispatch(300);
+    ASSERT_EQ(dialog->transientParent(), owner);
+    // Over the owner, beside its dialog, put there without changing focus.
+    const wlr_box box = owner->targetBox();
+    for (const auto [fx, fy] : {std::pair{0.02, 0.02}, std::pair{0.98, 0.98}, std::pair{0.02, 0.98}}) {
+        cursor().warpToPreservingFocus(box.x + box.width * fx, box.y + box.height * fy);
+        if (windowUnderPointer() == owner) break;
+    }
+    ASSERT_EQ(windowUnderPointer(), owner);
+    ASSERT_EQ(compositor->focusedView(), dialog);
+    // The scene changed under the pointer (an action marks it so).
+    cursor().hoverFocusStale = true;
+    mouse->move(2, 0);
+    compositor->dispatch(100);
+    EXPECT_EQ(compositor->focusedView(), dialog) << "the owner stays behind its dialog";
+    EXPECT_FALSE(cursor().hoverFocusStale);
 }
 
 } // namespace

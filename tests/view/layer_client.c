@@ -1,9 +1,11 @@
 /* A layer-shell surface for the tests: a plain coloured panel on a given
  * layer with given anchors, exclusive zone, size and keyboard interactivity.
  * It reports on standard output each size it is configured to ("configured
- * W H"), keyboard focus ("enter", "leave"), keys ("key NAME", by keysym name) and, with a
- * popup asked for, where its popup was placed ("popup X Y W H", relative to
- * the surface). Escape ends it; so does the compositor closing the surface.
+ * W H"), keyboard focus ("enter", "leave"), keys ("key NAME", by keysym name), the
+ * pointer ("pointer enter", "pointer motion X Y" in whole surface pixels,
+ * "pointer button CODE STATE", "pointer leave") and, with a popup asked for,
+ * where its popup was placed ("popup X Y W H", relative to the surface).
+ * Escape ends it; so does the compositor closing the surface.
  *
  * layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE WIDTH HEIGHT RRGGBB KEYBOARD [POPUP_W POPUP_H]
  */
@@ -136,6 +138,57 @@ static void layer_closed(void *data, struct zwlr_layer_surface_v1 *layer) {
 
 static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_configure, layer_closed};
 
+/* The pointer ------------------------------------------------------------ */
+
+static void pointer_enter(void *data, struct wl_pointer *pointer, uint32_t serial, struct wl_surface *entered,
+                          wl_fixed_t x, wl_fixed_t y) {
+	(void)data, (void)pointer, (void)serial, (void)entered, (void)x, (void)y;
+	printf("pointer enter\n");
+	fflush(stdout);
+}
+
+static void pointer_leave(void *data, struct wl_pointer *pointer, uint32_t serial, struct wl_surface *left) {
+	(void)data, (void)pointer, (void)serial, (void)left;
+	printf("pointer leave\n");
+	fflush(stdout);
+}
+
+static void pointer_motion(void *data, struct wl_pointer *pointer, uint32_t time, wl_fixed_t x, wl_fixed_t y) {
+	(void)data, (void)pointer, (void)time;
+	printf("pointer motion %d %d\n", wl_fixed_to_int(x), wl_fixed_to_int(y));
+	fflush(stdout);
+}
+
+static void pointer_button(void *data, struct wl_pointer *pointer, uint32_t serial, uint32_t time, uint32_t button,
+                           uint32_t state) {
+	(void)data, (void)pointer, (void)serial, (void)time;
+	printf("pointer button %u %u\n", button, state);
+	fflush(stdout);
+}
+
+static void pointer_axis(void *data, struct wl_pointer *pointer, uint32_t time, uint32_t axis, wl_fixed_t value) {
+	(void)data, (void)pointer, (void)time, (void)axis, (void)value;
+}
+
+static void pointer_frame(void *data, struct wl_pointer *pointer) { (void)data, (void)pointer; }
+
+static void pointer_axis_source(void *data, struct wl_pointer *pointer, uint32_t source) {
+	(void)data, (void)pointer, (void)source;
+}
+
+static void pointer_axis_stop(void *data, struct wl_pointer *pointer, uint32_t time, uint32_t axis) {
+	(void)data, (void)pointer, (void)time, (void)axis;
+}
+
+static void pointer_axis_discrete(void *data, struct wl_pointer *pointer, uint32_t axis, int32_t discrete) {
+	(void)data, (void)pointer, (void)axis, (void)discrete;
+}
+
+static const struct wl_pointer_listener pointer_listener = {
+	pointer_enter,       pointer_leave,    pointer_motion,       pointer_button, pointer_axis,
+	pointer_frame,       pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
+};
+
 /* The keyboard ----------------------------------------------------------- */
 
 static void key_pressed(const char *name) {
@@ -167,7 +220,11 @@ int main(int argc, char **argv) {
 	wl_display_roundtrip(display);
 	if (!compositor || !shm || !layer_shell || !wm_base) return 4;
 	xdg_wm_base_add_listener(wm_base, &wm_listener, NULL);
-	if (seat) client_keymap_print_keys(seat, 1, key_pressed);
+	if (seat) {
+		client_keymap_print_keys(seat, 1, key_pressed);
+		/* The seat has its pointer from the start: the compositor always offers one. */
+		wl_pointer_add_listener(wl_seat_get_pointer(seat), &pointer_listener, NULL);
+	}
 
 	surface = wl_compositor_create_surface(compositor);
 	layer_surface = zwlr_layer_shell_v1_get_layer_surface(layer_shell, surface, NULL, layer, name_space);

@@ -103,6 +103,8 @@ public:
     void updateCursorActive();
     void applyOutputEffects();
     void pointerMoved(double x, double y, bool shown);
+    // The next pointer report finds the output under the pointer anew.
+    void forgetPointerOutput() { pointerOutput_ = nullptr; }
     void setAudio(const EffectAudio& bands);
     // Seconds since the first call.
     float clockSeconds();

@@ -60,7 +60,8 @@ public:
 
     void attachInputDevice(wlr_input_device* device);
     void applyConfig();
-    void handleOutputLayoutChange() {}
+    // The outputs moved: the effects learn again where the pointer is.
+    void handleOutputLayoutChange();
 
     // Motion, focus and warps.
     void processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus);
@@ -106,8 +107,11 @@ public:
     void handleClientCursorCommit();
     void finishClientCursorFrame() const;
 
-    // Windows that go away.
+    // Windows and workspaces that go away.
     void forgetView(const View* view);
+    // A grab working on the workspace ends; a move drops it as its source
+    // and target and looks for a new target at the next motion.
+    void forgetWorkspace(const Workspace& workspace);
 
     // Server-side frames (cursor_frames.cpp).
     struct FrameHit {
@@ -126,8 +130,9 @@ public:
     bool pressTabBar(uint32_t button);
     bool scrollTabBar(const wlr_pointer_axis_event* event, size_t axis);
 
-    // Wheel and touchpad scrolling in the open overview.
-    void axisToOverview(const wlr_pointer_axis_event& event, size_t axis);
+    // Wheel and touchpad scrolling in the open overview; false when a panel
+    // under the pointer keeps the wheel from it.
+    bool axisToOverview(const wlr_pointer_axis_event& event, size_t axis);
 
     // Pointer constraints (pointer_constraints.cpp): at most one client
     // constraint is active, for the surface under the pointer, and the
@@ -228,6 +233,10 @@ public:
     bool beginResize(View* view, uint32_t edges, uint32_t button);
     void beginClientResize(View* view, wlr_seat_client* client, uint32_t serial, uint32_t edges);
     void promotePendingModRightResize(double x, double y);
+    // A main-modifier right press on the same window within 300 ms and 8 px
+    // on each axis of the last one.
+    bool isModRightDoubleClick(uint32_t time, const View* view) const;
+    void recordModRightClick(uint32_t time, View* view);
     void processResize();
     void processResizeTile();
     void cancelStaleTiledResize();
@@ -315,6 +324,11 @@ private:
     static int onDropZoneDwellTimer(void* data);
     static void onConstraintDestroy(wl_listener* listener, void* data);
     void handleConstraintDestroy();
+    void processOverviewMotion(uint32_t time);
+    void overviewButton(uint32_t time, uint32_t button, wl_pointer_button_state state);
+    // The keyboard-focused window on the same workspace is a dialog of `view`.
+    bool transientParentOfFocused(const View& view) const;
+    bool tabletToolInProximity() const;
     // The motion handlers' constraint step: false drops the motion, a confine
     // constraint may change the delta (null: only the lock is checked).
     bool constrainDelta(double* dx, double* dy);

@@ -52,10 +52,15 @@ void Cursor::updateDropTarget() {
     if (surface && LayerSurface::fromSurface(surface)) return;
     move->dropTarget = computeDropTarget(*workspace, wlrCursor->x, wlrCursor->y, move->view, {true, true, false});
     const wlr_box& hint = move->dropTarget.hint;
-    if (hint.width > 0 && hint.height > 0)
-        server.insertHint().show(output, hint, config().appearance.corner_radius);
-    else
+    if (hint.width > 0 && hint.height > 0) {
+        // A hint shown where it is asked for stays as it is: the frames of a
+        // still pointer look again without asking for more frames.
+        HintRect& shown = server.insertHint();
+        if (!shown.visible() || !wlr_box_equal(&shown.box(), &hint))
+            shown.show(output, hint, config().appearance.corner_radius);
+    } else {
         server.hideInsertHint();
+    }
     move->view->raiseToTop();
 }
 

@@ -49,6 +49,10 @@ void Cursor::updateFrameHover(const FrameHit& hit) {
     if (hoveredFrameView && (hoveredFrameView != hit.view || part == 0)) hoveredFrameView->setFrameHovered(0);
     hoveredFrameView = part ? hit.view : nullptr;
     if (hoveredFrameView) hoveredFrameView->setFrameHovered(part);
+    // A held frame button shows released while the pointer is off it.
+    if (pressedFrameView)
+        pressedFrameView->setFramePressed(hit.view == pressedFrameView && hit.part == pressedFramePart ? pressedFramePart
+                                                                                                         : 0);
 }
 
 bool Cursor::pressFrame(uint32_t time, uint32_t button) {

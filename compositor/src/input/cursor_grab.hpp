@@ -17,7 +17,6 @@ extern "C" {
 
 namespace halvoren {
 
-class Layout;
 class Output;
 class ResizeGrab;
 class View;
@@ -65,12 +64,16 @@ struct ResizeGrabDeleter {
     void operator()(ResizeGrab* grab) const;
 };
 
+// The resize grabs of tiled windows know their workspace's layout by its
+// generation (Workspace::layoutGeneration), which a layout put in its place
+// never shares; the workspace itself ends them when it goes away.
 struct TiledResizeGrab {
     View* view = nullptr;
     Workspace* workspace = nullptr;
     double pressPoint[2]{};
     uint32_t edges = 0;
     std::unique_ptr<ResizeGrab, ResizeGrabDeleter> resizeGrab;
+    uint64_t layoutGeneration = 0;
 };
 
 struct PendingResizeGrab {
@@ -79,7 +82,8 @@ struct PendingResizeGrab {
     double pressPoint[2]{};
     uint32_t edges = 0;
     Workspace* workspace = nullptr;
-    const Layout* layout = nullptr;
+    // The workspace's layout at the press; 0 for a floating window.
+    uint64_t layoutGeneration = 0;
 };
 
 struct ScrollDragGrab {

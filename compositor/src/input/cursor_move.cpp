@@ -471,6 +471,29 @@ void Cursor::resetMode() {
     refreshInteractiveCursor();
 }
 
+void Cursor::forgetWorkspace(const Workspace& workspace) {
+    if (edgeScrollCurrent.workspace == &workspace) edgeScrollCurrent.workspace = nullptr;
+    if (auto* move = std::get_if<MoveGrab>(&grab)) {
+        if (move->sourceWorkspace == &workspace) {
+            move->sourceWorkspace = nullptr;
+            move->sourceColumn = -1;
+        }
+        if (move->dropTarget.workspace == &workspace) {
+            move->dropTarget = DropTarget{};
+            server.hideInsertHint();
+        }
+        return;
+    }
+    const Workspace* held = nullptr;
+    if (const auto* resize = std::get_if<TiledResizeGrab>(&grab))
+        held = resize->workspace;
+    else if (const auto* pending = std::get_if<PendingResizeGrab>(&grab))
+        held = pending->workspace;
+    else if (std::holds_alternative<ScrollDragGrab>(grab) && server.gestures)
+        held = server.gestures->scrolledWorkspace();
+    if (held == &workspace) resetMode();
+}
+
 void Cursor::cancelLayoutInteraction() {
     if (std::holds_alternative<TiledResizeGrab>(grab) || std::holds_alternative<PendingResizeGrab>(grab) ||
         std::holds_alternative<ScrollDragGrab>(grab))

@@ -31,6 +31,8 @@ namespace halvoren {
 namespace {
 
 constexpr double kPendingResizeSlop = 8.0;
+// A second main-modifier right click counts within 8 px on each axis.
+constexpr double kModRightDoubleClickSlop = 8.0;
 constexpr double kHoverReach = 28.0;
 
 bool onOutput(const Workspace* workspace) { return workspace && workspace->group.output.wlrOutput; }
@@ -38,6 +40,14 @@ bool onOutput(const Workspace* workspace) { return workspace && workspace->group
 wlr_box layoutGeometryBox(const View& view) {
     const wlr_box g = view.geometryBox();
     return {view.layoutX() + g.x, view.layoutY() + g.y, g.width, g.height};
+}
+
+// The resize object was made by the layout its workspace holds now; a layout
+// that replaced it is told by its generation, not by its address.
+bool resizesCurrentLayout(const TiledResizeGrab& resize) {
+    const Workspace* workspace = resize.workspace;
+    return workspace && workspace->layout && resize.resizeGrab && resize.layoutGeneration == workspace->layoutGeneration &&
+           resize.resizeGrab->ownerLayout() == workspace->layout.get();
 }
 
 int32_t clampedExtent(int32_t value, int32_t minimum, int32_t maximum) {
@@ -83,7 +93,7 @@ bool Cursor::beginResize(View* view, uint32_t edges, uint32_t button) {
             return false;
         }
         if (resize->unmaximizeOnBegin()) view->setMaximizedState(false);
-        TiledResizeGrab next{view, workspace, {px, py}, edges, {}};
+        TiledResizeGrab next{view, workspace, {px, py}, edges, {}, workspace->layoutGeneration};
         next.resizeGrab.reset(resize.release());
         grab = std::move(next);
         grabButton = button;
@@ -132,19 +142,13 @@ bool Cursor::pressWithModifier(uint32_t time, uint32_t button, View* view) {
         beginResize(view, view->tiled ? 0 : floatResizeEdges(view), BTN_RIGHT);
         return true;
     }
-    const double dx = wlrCursor->x - modRightClickPoint[0];
-    const double dy = wlrCursor->y - modRightClickPoint[1];
-    if (modRightClickView == view && time - modRightClickTime <= kDoubleClickMs &&
-        dx * dx + dy * dy <= kDoubleClickDistanceSquared) {
+    if (isModRightDoubleClick(time, view)) {
         modRightClickView = nullptr;
         consumeButton(BTN_RIGHT);
         toggleMaximizeLikeClient(*view);
         return true;
     }
-    modRightClickView = view;
-    modRightClickTime = time;
-    modRightClickPoint[0] = wlrCursor->x;
-    modRightClickPoint[1] = wlrCursor->y;
+    recordModRightClick(time, view);
     const uint32_t edges = view->tiled ? tiledResizeEdges(view, wlrCursor->x, wlrCursor->y) : floatResizeEdges(view);
     if (edges == 0) {
         if (view->tiled) revealClickedTile(view);
@@ -152,15 +156,28 @@ bool Cursor::pressWithModifier(uint32_t time, uint32_t button, View* view) {
         consumeButton(BTN_RIGHT);
         return true;
     }
-    PendingResizeGrab next{view, BTN_RIGHT, {wlrCursor->x, wlrCursor->y}, edges, nullptr, nullptr};
+    PendingResizeGrab next{view, BTN_RIGHT, {wlrCursor->x, wlrCursor->y}, edges, nullptr, 0};
     if (view->tiled && view->workspace) {
         next.workspace = view->workspace;
-        next.layout = view->workspace->layout.get();
+        next.layoutGeneration = view->workspace->layoutGeneration;
     }
     grab = next;
     grabButton = BTN_RIGHT;
     updateInteractiveCursor(view);
     return true;
+}
+
+bool Cursor::isModRightDoubleClick(uint32_t time, const View* view) const {
+    return view && view == modRightClickView && time - modRightClickTime <= kDoubleClickMs &&
+           std::abs(wlrCursor->x - modRightClickPoint[0]) <= kModRightDoubleClickSlop &&
+           std::abs(wlrCursor->y - modRightClickPoint[1]) <= kModRightDoubleClickSlop;
+}
+
+void Cursor::recordModRightClick(uint32_t time, View* view) {
+    modRightClickView = view;
+    modRightClickTime = time;
+    modRightClickPoint[0] = wlrCursor->x;
+    modRightClickPoint[1] = wlrCursor->y;
 }
 
 void Cursor::promotePendingModRightResize(double x, double y) {
@@ -206,8 +223,7 @@ void Cursor::processResize() {
 
 void Cursor::processResizeTile() {
     auto* resize = std::get_if<TiledResizeGrab>(&grab);
-    if (!resize || !onOutput(resize->workspace) || !resize->view || !resize->resizeGrab ||
-        resize->resizeGrab->ownerLayout() != resize->workspace->layout.get()) {
+    if (!resize || !onOutput(resize->workspace) || !resize->view || !resizesCurrentLayout(*resize)) {
         resetMode();
         return;
     }
@@ -224,18 +240,15 @@ void Cursor::cancelStaleTiledResize() {
             resetMode();
             return;
         }
-        if (!pending->layout) return;
-        if (pending->workspace == view->workspace && view->workspace &&
-            pending->layout == view->workspace->layout.get())
+        if (pending->layoutGeneration == 0) return;
+        if (pending->workspace && pending->workspace == view->workspace &&
+            pending->layoutGeneration == view->workspace->layoutGeneration)
             return;
         resetMode();
         return;
     }
-    if (const auto* resize = std::get_if<TiledResizeGrab>(&grab)) {
-        if (!resize->workspace || !resize->resizeGrab ||
-            resize->resizeGrab->ownerLayout() != resize->workspace->layout.get())
-            resetMode();
-    }
+    if (const auto* resize = std::get_if<TiledResizeGrab>(&grab))
+        if (!resizesCurrentLayout(*resize)) resetMode();
 }
 
 void Cursor::revealClickedTile(View* view) {

@@ -23,6 +23,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
+#include "input/gestures.hpp"
 #include "input/input_time.hpp"
 #include "input/popup_surfaces.hpp"
 #include "input/seat.hpp"
@@ -53,6 +54,25 @@ double touchpadScrollFactor(wlr_input_device* device, size_t axis) {
 WheelDirection wheelDirection(uint32_t orientation, double value) {
     if (orientation == WL_POINTER_AXIS_VERTICAL_SCROLL) return value < 0 ? WheelDirection::Up : WheelDirection::Down;
     return value < 0 ? WheelDirection::Left : WheelDirection::Right;
+}
+
+// The layer-shell layers from the top one up: top 2, overlay 3.
+constexpr unsigned kTopLayer = 2;
+
+// A hit layer surface on the top or overlay layer: what the open overview
+// leaves the pointer to.
+LayerSurface* topLayerSurface(wlr_surface* surface) {
+    LayerSurface* layer = LayerSurface::fromSurface(surface);
+    return layer && layer->layer() >= kTopLayer ? layer : nullptr;
+}
+
+// The overview drags a card or scrolls its strip with the middle button:
+// the pointer is its alone.
+bool overviewHoldsPointer(const Overview& overview) { return overview.dragging() || overview.middleButtonHeld(); }
+
+// A touchpad gesture scrolls, switches or drives the overview.
+bool gestureRunning(const Server& server) {
+    return server.gestures && static_cast<int32_t>(server.gestures->state()) > static_cast<int32_t>(Gestures::State::Undecided);
 }
 
 } // namespace
@@ -120,18 +140,13 @@ void Cursor::handleMotionAbsolute(void* data) {
 
 void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus) {
     server.confineInputToLock();
-    if (processGrabMotion(time)) return;
     updateHotCorner();
     forwardEffectPointer();
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag && seat->drag->dropped) return;
+    if (processGrabMotion(time)) return;
     if (server.overviewTakesPointer()) {
-        // The overview hit-tests its own cards; no client sees the pointer.
-        server.overview->handleMotion(wlrCursor->x, wlrCursor->y, time);
-        if (server.overview->dragging()) updateDataDragEdgeScroll();
-        updatePointerOutput(false);
-        if (!compositorCursorActive) setXcursor("default");
-        clearPointerFocus();
+        processOverviewMotion(time);
         return;
     }
 
@@ -168,6 +183,29 @@ void Cursor::processMotion(uint32_t time, double oldX, double oldY, bool mayChan
     updateConstraintForSurface(surface);
 }
 
+// The overview hit-tests its own cards; of the clients only panels and
+// overlays above it see the pointer.
+void Cursor::processOverviewMotion(uint32_t time) {
+    Overview& overview = *server.overview;
+    overview.handleMotion(wlrCursor->x, wlrCursor->y, time);
+    updatePointerOutput(false);
+    if (overviewHoldsPointer(overview)) {
+        clearPointerFocus();
+        if (overview.dragging()) updateDataDragEdgeScroll();
+        return;
+    }
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (surface && topLayerSurface(surface)) {
+        setPointerFocus(surface, sx, sy, time);
+        wlr_seat_pointer_notify_motion(server.seat->wlrSeat, time, sx, sy);
+        return;
+    }
+    if (!compositorCursorActive) setXcursor("default");
+    clearPointerFocus();
+}
+
 View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* sy, double oldX, double oldY) {
     wlr_seat* seat = server.seat->wlrSeat;
     if (seat->drag || wlr_seat_pointer_has_grab(seat) || wlr_seat_keyboard_has_grab(seat) || server.locked || !view ||
@@ -182,9 +220,10 @@ View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* 
     Workspace* workspace = view->placementRoot()->workspace;
     if (workspace && workspace->scrolledUnderPointer) {
         // The strip moved under a still pointer: nothing is focused until the
-        // pointer moves and the layout has settled.
+        // pointer moves and the layout and the fingers have settled.
         const bool still = oldX == wlrCursor->x && oldY == wlrCursor->y;
-        if (workspace->arrangePending || workspace->layoutMotionActive() || still) return view;
+        if (workspace->arrangePending || workspace->layoutMotionActive() || gestureRunning(server) || still)
+            return view;
         workspace->scrolledUnderPointer = false;
         hoverFocusStale = false;
         wanted = windowAtOldPoint() != view || !ruleConstraintApplies(*view);
@@ -193,6 +232,9 @@ View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* 
         hoverFocusStale = false;
         const View* before = windowAtOldPoint();
         if (!stale && before == view) return view;
+        // A window does not take focus from its own dialog by a re-check
+        // while the pointer stays in it.
+        if (stale && before == view && transientParentOfFocused(*view)) return view;
         // A window that keeps the pointer by rule is not focused again by a
         // re-check while the pointer stays in it.
         wanted = before != view || !ruleConstraintApplies(*view);
@@ -200,6 +242,16 @@ View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* 
     if (!wanted || seatFocusedWindow(server) == view->placementRoot()->inputDelegate()) return view;
     server.focusManager->focusView(view, FocusReason::PointerHover);
     return server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, surface, sx, sy);
+}
+
+bool Cursor::transientParentOfFocused(const View& view) const {
+    const View* focused = View::fromSurface(server.seat->wlrSeat->keyboard_state.focused_surface);
+    if (!focused || focused == &view) return false;
+    const Workspace* workspace = focused->placementRoot()->workspace;
+    if (!workspace || workspace != view.placementRoot()->workspace) return false;
+    for (const View* parent = focused->transientParent(); parent; parent = parent->transientParent())
+        if (parent == &view) return true;
+    return false;
 }
 
 void Cursor::updatePointerOutput(bool mayChangeFocus) {
@@ -246,9 +298,14 @@ bool Cursor::pointerContentsStale(const wlr_surface* surface, double sx, double 
 }
 
 void Cursor::refreshPointerFocus() {
+    if (inputCaptured) return;
     wlr_surface* surface = nullptr;
     double sx = 0, sy = 0;
     server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    // Over the open overview only panels and overlays can have the pointer.
+    if (server.overview && server.overview->isOpen() && !server.locked &&
+        (!topLayerSurface(surface) || overviewHoldsPointer(*server.overview)))
+        surface = nullptr;
     if (pointerFocusPinned()) return;
     const bool stale = pointerContentsStale(surface, sx, sy);
     setPointerFocus(surface, sx, sy, inputNowMs());
@@ -256,15 +313,40 @@ void Cursor::refreshPointerFocus() {
 }
 
 void Cursor::refreshPointerContents(const Output* output) {
-    if (!output || !output->wlrOutput || cursorHidden) return;
+    if (!output || !output->wlrOutput || cursorHidden || tabletToolInProximity()) return;
     if (wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y) != output->wlrOutput) return;
     wlr_seat* seat = server.seat->wlrSeat;
-    if (seat->drag) updateDataDragEdgeScroll();
-    if (seat->drag || seat->pointer_state.button_count > 0 || server.locked) return;
-    if (server.animationsActiveFor(output)) return;
     wlr_surface* surface = nullptr;
     double sx = 0, sy = 0;
-    server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (seat->drag) {
+        // The seat's drag grab turns these into data-device events.
+        updateDataDragEdgeScroll();
+        if (seat->drag->dropped) return;
+        if (server.locked) {
+            wlr_seat_pointer_notify_clear_focus(seat);
+        } else {
+            server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+            if (surface) {
+                wlr_seat_pointer_notify_enter(seat, surface, sx, sy);
+                wlr_seat_pointer_notify_motion(seat, inputNowMs(), sx, sy);
+            } else {
+                wlr_seat_pointer_notify_clear_focus(seat);
+            }
+        }
+        wlr_seat_pointer_notify_frame(seat);
+        return;
+    }
+    if (tiledMoveDragActive()) {
+        // The layout under a window dragged into it moved: so may its slot.
+        updateDataDragEdgeScroll();
+        updateDropTarget();
+        return;
+    }
+    if (!isPassthrough() || seat->pointer_state.button_count > 0) return;
+    if (!server.locked &&
+        ((server.overview && server.overview->isOpen()) || server.animationsActiveFor(output) || gestureRunning(server)))
+        return;
+    View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
     if (!pointerContentsStale(surface, sx, sy)) return;
     if (surface) {
         setPointerFocus(surface, sx, sy, inputNowMs());
@@ -274,6 +356,7 @@ void Cursor::refreshPointerContents(const Output* output) {
     }
     wlr_seat_pointer_notify_frame(seat);
     updateConstraintForSurface(surface);
+    updateInteractiveCursor(view);
 }
 
 void Cursor::warpTo(double x, double y, bool mayChangeFocus) {
@@ -334,8 +417,9 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             return;
         }
         if (releaseGrab(time, button)) return;
-        if (server.overviewTakesPointer()) {
-            server.overview->handleButton(button, false, wlrCursor->x, wlrCursor->y, time);
+        // A press a panel got over the overview is released to the panel.
+        if (server.overviewTakesPointer() && !pointerFocusPinned()) {
+            overviewButton(time, button, buttonState);
             return;
         }
         server.seat->notifyPointerModifiers(false);
@@ -373,7 +457,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             return;
         }
         if (server.overviewTakesPointer()) {
-            server.overview->handleButton(button, true, wlrCursor->x, wlrCursor->y, time);
+            overviewButton(time, button, buttonState);
             return;
         }
     } else {
@@ -428,6 +512,24 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     }
 }
 
+// Over the open overview a panel or overlay under the pointer gets the
+// button, unless the overview holds the pointer; the overview gets the rest.
+void Cursor::overviewButton(uint32_t time, uint32_t button, wl_pointer_button_state state) {
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    LayerSurface* layer = surface ? topLayerSurface(surface) : nullptr;
+    if (!layer || overviewHoldsPointer(*server.overview)) {
+        server.overview->handleButton(button, state == WL_POINTER_BUTTON_STATE_PRESSED, wlrCursor->x, wlrCursor->y,
+                                      time);
+        return;
+    }
+    setPointerFocus(surface, sx, sy, time);
+    server.seat->notifyPointerModifiers(false);
+    wlr_seat_pointer_notify_button(server.seat->wlrSeat, time, button, state);
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED && !rootIsXdgPopup(surface)) layer->focus();
+}
+
 // Wheel and frames -----------------------------------------------------------
 
 void Cursor::onAxis(wl_listener* listener, void* data) {
@@ -465,17 +567,16 @@ void Cursor::handleAxis(void* data) {
         const uint32_t held = modifiers & ~uint32_t(WLR_MODIFIER_CAPS | WLR_MODIFIER_MOD2);
         const bool finger = event->source == WL_POINTER_AXIS_SOURCE_FINGER;
         const bool shifted = held == WLR_MODIFIER_SHIFT && !finger && !bound;
-        if (server.overviewTakesPointer() && (held == 0 || shifted)) {
-            axisToOverview(*event, shifted ? 1 : axis);
+        if (server.overviewTakesPointer() && (held == 0 || shifted) && axisToOverview(*event, shifted ? 1 : axis))
             return;
-        }
         server.overview->cancelNavigation();
     }
     if (bound) {
         double& accumulated = wheelAccumulation[axis];
         accumulated += wheelStep(*event);
         while (std::abs(accumulated) >= 1.0) {
-            server.handleWheelBind(wheelDirection(event->orientation, accumulated), modifiers);
+            // A binding may scroll the strip under a dragged window.
+            if (server.handleWheelBind(wheelDirection(event->orientation, accumulated), modifiers)) updateDropTarget();
             accumulated += accumulated > 0 ? -1.0 : 1.0;
         }
         return;
@@ -489,15 +590,20 @@ void Cursor::handleAxis(void* data) {
 }
 
 // Touchpad scrolling goes to the overview's navigation whole, wheel steps as
-// notches along the given axis (0 vertical, 1 horizontal).
-void Cursor::axisToOverview(const wlr_pointer_axis_event& event, size_t axis) {
+// notches along the given axis (0 vertical, 1 horizontal). A panel or
+// overlay under the pointer keeps the wheel from the overview: false.
+bool Cursor::axisToOverview(const wlr_pointer_axis_event& event, size_t axis) {
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
+    if (surface && topLayerSurface(surface)) return false;
     Overview& overview = *server.overview;
-    if (overview.isClosing()) return;
+    if (overview.isClosing()) return true;
     if (event.source == WL_POINTER_AXIS_SOURCE_FINGER) {
         resetWheelAccumulation();
         overview.handleTouchpadAxis(&event.pointer->base, event.orientation == WL_POINTER_AXIS_VERTICAL_SCROLL,
                                     event.delta, event.time_msec, wlrCursor->x, wlrCursor->y);
-        return;
+        return true;
     }
     const auto& factors = config().overview;
     double& accumulated = wheelAccumulation[axis];
@@ -506,6 +612,7 @@ void Cursor::axisToOverview(const wlr_pointer_axis_event& event, size_t axis) {
         overview.handleAxisNotch(axis == 0, accumulated, wlrCursor->x, wlrCursor->y);
         accumulated += accumulated > 0 ? -1.0 : 1.0;
     }
+    return true;
 }
 
 void Cursor::onFrame(wl_listener* listener, void*) {

@@ -60,7 +60,7 @@ bool coversOutput(View* view, Output* output) {
 
 const Keybind* Cursor::hotCornerAction(uint64_t* corner) const {
     const wlr_seat* seat = server.seat->wlrSeat;
-    if (server.locked || server.focusManager->exclusiveKeyboardLayer() || seat->drag ||
+    if (!isPassthrough() || server.locked || server.focusManager->exclusiveKeyboardLayer() || seat->drag ||
         seat->pointer_state.button_count != 0)
         return nullptr;
     wlr_output* at = wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y);

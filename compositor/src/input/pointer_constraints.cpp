@@ -53,6 +53,11 @@ void Cursor::forwardEffectPointer() const {
     if (EffectRegistry* effects = effectRegistry()) effects->pointerMoved(wlrCursor->x, wlrCursor->y, !cursorHidden);
 }
 
+void Cursor::handleOutputLayoutChange() {
+    if (EffectRegistry* effects = effectRegistry()) effects->forgetPointerOutput();
+    forwardEffectPointer();
+}
+
 bool Cursor::ruleConstraintApplies(View& view) const {
     if (view.confinePointer()) return true;
     const std::string id = view.foreignId();

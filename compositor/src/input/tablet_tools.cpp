@@ -254,6 +254,11 @@ void Cursor::handleTabletToolButton(const wlr_tablet_tool_button_event& event) {
     wlr_seat_pointer_notify_frame(server.seat->wlrSeat);
 }
 
+bool Cursor::tabletToolInProximity() const {
+    return std::any_of(toolStates.begin(), toolStates.end(),
+                       [](const std::unique_ptr<TabletToolState>& state) { return state->inProximity; });
+}
+
 void Cursor::handleTabletToolProximity(const wlr_tablet_tool_proximity_event& event) {
     if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
     const bool in = event.state == WLR_TABLET_TOOL_PROXIMITY_IN;

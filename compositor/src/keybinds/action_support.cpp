@@ -2,6 +2,7 @@
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -9,7 +10,9 @@
 namespace halvoren {
 
 bool maybeWarpCursorToWindow(Server& server, View* view) {
-    if (!view || !server.cursor || !config().input.cursor.followsFocus) return false;
+    // The open overview, also while it closes, keeps the pointer where it is.
+    if (!view || !server.cursor || !config().input.cursor.followsFocus || (server.overview && server.overview->isOpen()))
+        return false;
     return server.cursor->warpToView(*view);
 }
 

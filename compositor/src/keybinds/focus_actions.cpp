@@ -5,12 +5,14 @@
 #include <variant>
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/action_support.hpp"
 #include "keybinds/keybind.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace.hpp"
@@ -32,48 +34,35 @@ bool focusTarget(Server& server, const Keybind& binding, TargetQuery query) {
     return true;
 }
 
-// The tabs of the focused window's tab group, first row first, and the
-// position of the shown one; empty without a group.
-struct FocusedTabs {
-    std::vector<View*> tabs;
-    size_t selected = 0;
-};
-
-FocusedTabs focusedTabs(const Workspace& workspace) {
-    FocusedTabs result;
-    const int columnIndex = workspace.layout->columnOf(workspace.focused);
-    if (columnIndex < 0) return result;
-    const Column& column = workspace.layout->columns()[static_cast<size_t>(columnIndex)];
-    const TabGroup* group = tabGroupOf(column, workspace.focused);
-    if (!group) return result;
-    for (uint64_t row = group->firstRow; row < group->firstRow + group->rowCount && row < column.rows.size(); ++row)
-        result.tabs.push_back(column.rows[row]);
-    result.selected = group->selectedRow >= group->firstRow ? group->selectedRow - group->firstRow : 0;
-    return result;
+// Scrolls the strip of the active workspace by `multiplier` wheel steps.
+void scrollStrip(Server& server, int direction, int multiplier) {
+    Workspace* workspace = activeWorkspace(server);
+    if (!workspace || !workspace->group.output.wlrOutput) return;
+    ScrollingLayout* scrolling = workspace->scrollingLayout();
+    if (!scrolling) return;
+    const int step = config().input.mouse.scrollWheelStep * multiplier;
+    const int extent = workspace->scrollViewportExtent();
+    const int maximum = std::max(0, scrolling->totalWidth(extent) - extent);
+    const double current = scrolling->scroll();
+    const double next = std::min<double>(std::max(0.0, current + direction * step), maximum);
+    if (next == current) return;
+    scrolling->setScroll(next, false);
+    workspace->markArrange(true);
+    if (config().input.focus.followsMouse) workspace->scrolledUnderPointer = true;
 }
 
-View* tabStepTarget(Workspace& workspace, int step) {
-    const FocusedTabs group = focusedTabs(workspace);
-    if (group.tabs.size() < 2) return nullptr;
-    const auto count = static_cast<long>(group.tabs.size());
-    long next = static_cast<long>(group.selected) + step;
-    if (next < 0 || next >= count) {
-        if (!workspace.config.wrapFocus) return nullptr;
-        next = ((next % count) + count) % count;
-    }
-    return group.tabs[static_cast<size_t>(next)];
-}
-
-View* tabIndexTarget(Workspace& workspace, int32_t index) {
-    const FocusedTabs group = focusedTabs(workspace);
-    const auto count = static_cast<long>(group.tabs.size());
-    const long position = index > 0 ? index - 1 : count + index;
-    if (position < 0 || position >= count) return nullptr;
-    return group.tabs[static_cast<size_t>(position)];
+// Wheel steps while a window is dragged into the layout scroll the strip
+// under it, twice as far as a scroll step, and leave focus alone.
+bool draggingWithWheel(const Server& server, const Keybind& binding) {
+    return binding.wheel != WheelDirection::None && server.cursor && server.cursor->isDraggingIntoLayout();
 }
 
 template <int Step>
 bool actionFocusAdjacent(Server& server, const Keybind& binding, std::string*) {
+    if (draggingWithWheel(server, binding)) {
+        scrollStrip(server, Step, 2);
+        return true;
+    }
     return focusTarget(server, binding, [](Workspace& workspace, const Keybind&) {
         return workspace.focusAdjacent(Step);
     });
@@ -106,13 +95,13 @@ bool actionFocusLastColumn(Server& server, const Keybind& binding, std::string*)
 template <int Step>
 bool actionColumnFocusTabStep(Server& server, const Keybind& binding, std::string*) {
     return focusTarget(server, binding,
-                       [](Workspace& workspace, const Keybind&) { return tabStepTarget(workspace, Step); });
+                       [](Workspace& workspace, const Keybind&) { return workspace.tabPresenter->stepTarget(Step); });
 }
 
 bool actionColumnFocusTab(Server& server, const Keybind& binding, std::string*) {
     return focusTarget(server, binding, [](Workspace& workspace, const Keybind& bound) -> View* {
         const auto* tab = std::get_if<TabIndexArg>(&bound.argument);
-        return tab ? tabIndexTarget(workspace, tab->index) : nullptr;
+        return tab ? workspace.tabPresenter->indexTarget(tab->index) : nullptr;
     });
 }
 
@@ -148,26 +137,9 @@ bool actionWindowFocusLast(Server& server, const Keybind&, std::string*) {
     return true;
 }
 
-// Scrolls the strip of the active workspace by `multiplier` wheel steps.
-void scrollStrip(Server& server, int direction, int multiplier) {
-    Workspace* workspace = activeWorkspace(server);
-    if (!workspace || !workspace->group.output.wlrOutput) return;
-    ScrollingLayout* scrolling = workspace->scrollingLayout();
-    if (!scrolling) return;
-    const int step = config().input.mouse.scrollWheelStep * multiplier;
-    const int extent = workspace->scrollViewportExtent();
-    const int maximum = std::max(0, scrolling->totalWidth(extent) - extent);
-    const double current = scrolling->scroll();
-    const double next = std::min<double>(std::max(0.0, current + direction * step), maximum);
-    if (next == current) return;
-    scrolling->setScroll(next, false);
-    workspace->markArrange(true);
-    if (config().input.focus.followsMouse) workspace->scrolledUnderPointer = true;
-}
-
 template <int Direction>
-bool actionLayoutScroll(Server& server, const Keybind&, std::string*) {
-    scrollStrip(server, Direction, 1);
+bool actionLayoutScroll(Server& server, const Keybind& binding, std::string*) {
+    scrollStrip(server, Direction, draggingWithWheel(server, binding) ? 2 : 1);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <variant>
 
+#include "input/cursor.hpp"
 #include "keybinds/action_handlers.hpp"
 #include "keybinds/action_support.hpp"
 #include "keybinds/keybind.hpp"
@@ -111,7 +112,10 @@ bool actionWorkspaceSetLayout(Server& server, const Keybind& binding, std::strin
     auto at = std::find(cycle.begin(), cycle.end(), current);
     const LayoutMode next = at == cycle.end() || at + 1 == cycle.end() ? cycle.front() : *(at + 1);
     const LayoutMode target = arg->mode.value_or(next);
-    if (target != current) workspace->overrideLayoutMode(target);
+    if (target == current) return true;
+    workspace->overrideLayoutMode(target);
+    // A resize grab of the old layout ends here.
+    if (server.cursor) server.cursor->cancelStaleTiledResize();
     return true;
 }
 

@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "input/cursor.hpp"
 #include "input/gestures.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
@@ -131,6 +132,8 @@ public:
             if (!mask) return false;
             masks.add(mask);
         }
+        // A reveal running on the output would be drawn into this frame half done.
+        if (output->workspaceGroup) output->workspaceGroup->abandonReveal();
         output->markBlurBackgroundDirty();
         wlr_scene_output_state_options options{};
         options.swapchain = wlr_output_swapchain_manager_get_swapchain(&manager, entry.output);
@@ -214,9 +217,6 @@ void Server::onOutputManagerTest(wl_listener* listener, void* data) {
 }
 
 bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test) {
-    if (!test) modifierTap.cancel();
-    if (!test && gestures) gestures->cancelForLayoutChange();
-    if (!test) forceCloseOverview();
     // The configuration is answered and destroyed on every path.
     struct Reply {
         wlr_output_configuration_v1* configuration;
@@ -299,6 +299,13 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
             rememberOutputEnableOverride(*record.output, record.head->state.enabled);
             record.output->adoptOutputManagerEnabled(record.head->state.enabled);
         }
+        // What was started on the old arrangement of the outputs ends here.
+        modifierTap.cancel();
+        if (cursor) cursor->cancelLayoutInteraction();
+        if (gestures) gestures->cancelForLayoutChange();
+        forceCloseOverview();
+        for (const auto& output : outputs)
+            if (output->workspaceGroup) output->workspaceGroup->slideFinish();
         // Enabled outputs are placed before disabled ones leave the layout.
         for (bool enabledPass : {true, false})
             for (const HeadRecord& record : heads)

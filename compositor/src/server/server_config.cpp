@@ -15,6 +15,7 @@ extern "C" {
 #include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
 #include "render/fx_renderer/fx_renderer.h"
+#include "input/cursor.hpp"
 #include "input/gestures.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
@@ -43,7 +44,14 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
         if (change.keybinds) dispatcher.cooldowns().clear();
         if (change.windowRules) refreshKeyboardShortcutsInhibitors();
         if (change.scratchpads && scratchpads) scratchpads->reconcileConfig();
-        if (change.overview || change.animation) forceCloseOverview();
+        // The overview and a swipe in progress were made for the outputs,
+        // workspaces, layouts and chrome as they were.
+        const ConfigEffects& effects = result.effects;
+        if (effects.outputState || effects.workspaceInventory || effects.workspaceLayout || effects.viewChrome ||
+            effects.overviewPresentation) {
+            if (gestures) gestures->cancelForLayoutChange();
+            forceCloseOverview();
+        }
         applyConfig(result.effects);
         if (change.general && renderer)
             fx_renderer_set_nvidia_sync_workaround(renderer, config().general.nvidia_sync_workaround);
@@ -62,11 +70,14 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
 void Server::applyConfig(const ConfigEffects& effects) {
     if (effects == ConfigEffects{}) return;
     const Config& cfg = config();
-    // A running workspace switch ends in place before anything moves.
-    for (const auto& output : outputs)
-        if (output->workspaceGroup) output->workspaceGroup->slideFinish();
-    // A swipe or drag in progress worked on the layout as it was.
-    if (gestures) gestures->cancelForLayoutChange();
+    if (effects.outputState || effects.workspaceInventory || effects.workspaceLayout) {
+        // A resize or strip drag, a swipe and a workspace switch worked on the
+        // layout as it was: they end before anything moves.
+        if (cursor) cursor->cancelLayoutInteraction();
+        if (gestures) gestures->cancelForLayoutChange();
+        for (const auto& output : outputs)
+            if (output->workspaceGroup) output->workspaceGroup->slideFinish();
+    }
 
     if (effects.effects) reconcileEffectSelections();
     if (effects.animationState || effects.effects) {
@@ -140,6 +151,7 @@ void Server::applyConfig(const ConfigEffects& effects) {
     if (effects.workspaceLayout) {
         for (const auto& output : outputs)
             if (output->workspaceGroup) output->workspaceGroup->refreshLayouts();
+        if (cursor) cursor->cancelStaleTiledResize();
     }
     // Rules and the dialog setting decide again which windows are attached.
     for (View* view : sortedEffectViews())

@@ -168,6 +168,7 @@ void Server::handleOutputLayoutChange() {
     }
     if (!outputConfigApplying) updateOutputManagerConfig();
     outputHooks::captureZonesChanged(*this);
+    if (cursor) cursor->handleOutputLayoutChange();
     if (xwayland) xwayland->handleOutputLayoutChange();
     if (eisInput) eisInput->updateOutputs();
     if (inputCapture) inputCapture->updateOutputs();

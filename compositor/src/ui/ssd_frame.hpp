@@ -62,6 +62,7 @@ public:
 
     int32_t titleBarHeight() const { return geometry_.titleBarHeight; }
     bool maximizeEnabled() const { return maximizeEnabled_; }
+    SsdFramePart pressed() const { return pressed_; }
     const std::string& title() const { return title_; }
     wlr_scene_buffer* titleLabel() const { return titleLabel_; }
     const ViewChromeGeometry& geometry() const { return geometry_; }

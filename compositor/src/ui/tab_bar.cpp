@@ -217,10 +217,7 @@ void TabBar::redraw() {
     for (uint64_t i = 0; i < s.count; ++i) {
         const uint64_t index = s.first + i;
         const TabBarEntry& entry = model_.entries[index];
-        const int32_t start = s.offset + static_cast<int32_t>(i) * (s.quotient + s.gap) +
-                              static_cast<int32_t>(std::min<uint64_t>(i, s.remainder));
-        const int32_t extent = s.quotient + (i < static_cast<uint64_t>(s.remainder) ? 1 : 0);
-        const wlr_box slotBox = s.length < 1 ? span(0, 0) : span(start, extent);
+        const wlr_box slotBox = s.length < 1 ? span(0, 0) : span(s.offset + tabStart(s, i), tabExtent(s, i));
         const bool selected = index == model_.selected;
         const auto& fill = selected ? (focused_ ? style_.active : style_.activeUnfocused)
                                     : (entry.urgent ? style_.urgent : style_.background);
@@ -257,13 +254,52 @@ TabBarHit TabBar::pointAt(double x, double y) const {
         if (along < 0) return {};
     }
     if (along >= s.area) return {};
+    return {1, s.first + tabUnder(s, along)};
+}
+
+TabBarDrop TabBar::dropAt(double x, double y) const {
+    const Strip s = strip();
+    const uint64_t n = model_.entries.size();
+    double along = horizontal() ? x : y;
+    if (s.count < n && s.length > 0) along -= s.offset;
+    int32_t start = 0;
+    uint64_t j = s.count;
+    if (s.count == 0 || s.length <= 0) {
+        start = s.offset + (s.count > 0 ? s.area : 0);
+    } else {
+        // The tab under the clamped point; before its centre the window
+        // goes in front of it, else behind it.
+        const uint64_t i = tabUnder(s, std::clamp(along, 0.0, static_cast<double>(s.area - 1)));
+        const double centre = tabStart(s, i) + tabExtent(s, i) / 2.0;
+        j = along < centre ? i : i + 1;
+        if (j == 0)
+            start = s.offset;
+        else if (j < s.count)
+            start = s.offset + tabStart(s, j) - style_.tabGap / 2;
+        else
+            start = s.offset + s.area;
+    }
+    constexpr int32_t kMarker = 6;
+    const int32_t marker = s.length <= kMarker ? 0 : std::clamp(start - kMarker / 2, 0, s.length - kMarker);
+    return {std::min(s.first + j, n), span(marker, kMarker)};
+}
+
+int32_t TabBar::tabStart(const Strip& s, uint64_t i) {
+    return static_cast<int32_t>(i) * (s.quotient + s.gap) + static_cast<int32_t>(std::min<uint64_t>(i, s.remainder));
+}
+
+int32_t TabBar::tabExtent(const Strip& s, uint64_t i) {
+    return s.quotient + (i < static_cast<uint64_t>(s.remainder) ? 1 : 0);
+}
+
+uint64_t TabBar::tabUnder(const Strip& s, double along) {
     uint64_t i = 0;
     for (; i + 1 < s.count; ++i) {
         const double end = static_cast<double>((i + 1) * (s.quotient + s.gap) +
                                                std::min<uint64_t>(i + 1, s.remainder));
         if (along < end) break;
     }
-    return {1, s.first + i};
+    return i;
 }
 
 } // namespace halvoren

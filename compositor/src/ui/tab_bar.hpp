@@ -61,6 +61,13 @@ struct TabBarHit {
     uint64_t index = 0;
 };
 
+// Where a window dropped on the bar joins the tabs: the insertion index
+// (0 to the number of entries) and the marker to show, in bar coordinates.
+struct TabBarDrop {
+    uint64_t index = 0;
+    wlr_box marker{};
+};
+
 class TabBar final : public ViewChromeAttachment {
 public:
     TabBar(wlr_scene_tree* parent, std::shared_ptr<TabLabelCache> cache);
@@ -83,6 +90,9 @@ public:
     wlr_box layoutBox() const;
     // x and y relative to the bar's box.
     TabBarHit pointAt(double x, double y) const;
+    TabBarDrop dropAt(double x, double y) const;
+    // Top and bottom bars run horizontally.
+    bool horizontal() const;
     const TabBarStyle& style() const { return style_; }
     size_t labelCount() const;
 
@@ -103,10 +113,14 @@ private:
         int32_t remainder = 0;
     };
     bool drawn() const;
-    bool horizontal() const;
     wlr_box localBox() const;
     Strip strip() const;
     wlr_box span(int32_t start, int32_t extent) const;
+    // Tab i among the visible ones: its start in the tab area and its length.
+    static int32_t tabStart(const Strip& s, uint64_t i);
+    static int32_t tabExtent(const Strip& s, uint64_t i);
+    // The visible tab under a point of the tab area (the last one past them).
+    static uint64_t tabUnder(const Strip& s, double along);
     int zoomed(int value) const;
     void redraw();
     void paintSlot(Slot& slot, const wlr_box& box, const std::array<float, 4>& fill, const std::array<float, 4>& text,

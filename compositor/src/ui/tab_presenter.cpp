@@ -188,6 +188,47 @@ std::optional<TabHit> TabPresenter::tabAt(double x, double y) const {
     return std::nullopt;
 }
 
+std::optional<TabDropSlot> TabPresenter::dropSlot(int columnIndex, double x, double y) const {
+    if (!workspace_.layout) return std::nullopt;
+    const auto& columns = workspace_.layout->columns();
+    if (columnIndex < 0 || static_cast<size_t>(columnIndex) >= columns.size()) return std::nullopt;
+    const Column& column = columns[static_cast<size_t>(columnIndex)];
+    for (const TabGroup& group : column.tabGroups) {
+        if (group.selectedRow >= column.rows.size()) continue;
+        View* shown = column.rows[group.selectedRow];
+        const TabBar* bar = barOf(shown);
+        const wlr_box barBox = bar ? bar->layoutBox() : wlr_box{};
+        if (bar && !wlr_box_empty(&barBox)) {
+            // The bar and half its thickness on either side of it.
+            const bool horizontal = bar->horizontal();
+            const double along = horizontal ? x - barBox.x : y - barBox.y;
+            const double across = horizontal ? y - (barBox.y - barBox.height / 2) : x - (barBox.x - barBox.width / 2);
+            const int length = horizontal ? barBox.width : barBox.height;
+            const int thickness = horizontal ? barBox.height : barBox.width;
+            if (along >= 0 && along < length && across >= 0 && across < 2 * thickness) {
+                const TabBarDrop drop = horizontal ? bar->dropAt(along, 0) : bar->dropAt(0, along);
+                wlr_box hint = drop.marker;
+                hint.x += barBox.x;
+                hint.y += barBox.y;
+                return TabDropSlot{static_cast<int32_t>(group.firstRow + std::min(drop.index, group.rowCount)), shown,
+                                   hint};
+            }
+        }
+        const wlr_box target = workspace_.layout->targetBox(shown);
+        if (!wlr_box_contains_point(&target, x, y)) continue;
+        const bool vertical = workspace_.scrollingVertical();
+        const double start = vertical ? target.x : target.y;
+        const double length = vertical ? target.width : target.height;
+        const double at = vertical ? x : y;
+        if (at < start + length / 4 || at >= start + 3 * length / 4) continue;
+        const uint64_t row = workspace_.config.newTabPosition == NewTabPosition::AfterActive
+                                 ? group.selectedRow + 1
+                                 : group.firstRow + group.rowCount;
+        return TabDropSlot{static_cast<int32_t>(row), shown, barBox.width >= 1 ? barBox : target};
+    }
+    return std::nullopt;
+}
+
 View* TabPresenter::step(const View* view, int delta, bool wrap) const {
     auto found = groupOf(view);
     if (!found || delta == 0) return nullptr;

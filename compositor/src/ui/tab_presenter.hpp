@@ -26,6 +26,14 @@ struct TabHit {
     uint64_t index = 0;
 };
 
+// Where a dragged window would join a tab group: the row of the column it
+// is inserted at, the group's shown window and the hint in layout coordinates.
+struct TabDropSlot {
+    int32_t row = 0;
+    View* view = nullptr;
+    wlr_box hint{};
+};
+
 class TabPresenter {
 public:
     explicit TabPresenter(Workspace& workspace);
@@ -39,6 +47,10 @@ public:
     static TabBar* barOf(const View* view);
     TabBarModel modelFor(const Column& column, const TabGroup& group) const;
     std::optional<TabHit> tabAt(double x, double y) const;
+    // Over a tab bar (or just beside it) the window goes between the tabs
+    // the point is between; over the middle half of a group's window it
+    // goes where new tabs go.
+    std::optional<TabDropSlot> dropSlot(int column, double x, double y) const;
     View* step(const View* view, int delta, bool wrap) const;
     View* stepFrom(const View* view, int delta) const;
     View* stepTarget(int delta) const;

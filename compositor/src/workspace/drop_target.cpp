@@ -15,7 +15,6 @@
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
-#include "ui/tab_bar.hpp"
 #include "ui/tab_presenter.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -259,45 +258,15 @@ bool scrollingTarget(DropTarget& target, Workspace& workspace, ScrollingLayout& 
     return false;
 }
 
-// Over the middle half (across the strip) of a tab group's shown window,
-// the dragged window joins the group where new tabs go.
-bool groupSlot(DropTarget& target, Workspace& workspace, double x, double y) {
-    auto* scrolling = dynamic_cast<ScrollingLayout*>(workspace.layout.get());
-    if (!scrolling || target.index < 0 || size_t(target.index) >= scrolling->columns().size()) return false;
-    const Column& column = scrolling->columns()[size_t(target.index)];
-    const bool vertical = workspace.scrollingVertical();
-    for (const TabGroup& group : column.tabGroups) {
-        if (group.selectedRow >= column.rows.size()) continue;
-        View* shown = column.rows[group.selectedRow];
-        const wlr_box box = scrolling->targetBox(shown);
-        if (!wlr_box_contains_point(&box, x, y)) continue;
-        const double start = vertical ? box.x : box.y;
-        const double length = vertical ? box.width : box.height;
-        const double at = vertical ? x : y;
-        if (at < start + length / 4 || at >= start + 3 * length / 4) continue;
-        target.slot = static_cast<int32_t>(scrolling->newTabRow(group));
-        target.tabAnchor = shown;
-        const TabBar* bar = TabPresenter::barOf(shown);
-        const wlr_box barBox = bar ? bar->layoutBox() : wlr_box{};
-        target.hint = barBox.width >= 1 ? barBox : box;
-        return true;
-    }
-    return false;
-}
-
-// A pointer over a tab of a tab group joins that group next to the tab.
+// Over a tab bar, or the middle of a tab group's window, the dragged window
+// joins that group.
 void tabSlot(DropTarget& target, Workspace& workspace, double x, double y) {
-    if (!workspace.tabPresenter || !workspace.layout || !workspace.layout->tabbedContainers()) return;
-    const std::optional<TabHit> hit = workspace.tabPresenter->tabAt(x, y);
-    if (!hit || hit->kind != 1 || !hit->view) {
-        groupSlot(target, workspace, x, y);
-        return;
-    }
-    const int column = workspace.layout->columnOf(hit->view);
-    if (column < 0 || column != target.index) return;
-    target.slot = workspace.layout->rowOf(hit->view) + 1;
-    target.tabAnchor = hit->view;
-    target.hint = workspace.presentedTiledBox(hit->view);
+    if (!workspace.tabPresenter) return;
+    const std::optional<TabDropSlot> slot = workspace.tabPresenter->dropSlot(target.index, x, y);
+    if (!slot) return;
+    target.slot = slot->row;
+    target.tabAnchor = slot->view;
+    target.hint = slot->hint;
 }
 
 } // namespace

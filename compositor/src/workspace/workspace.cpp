@@ -52,6 +52,8 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
 }
 
 Workspace::~Workspace() {
+    // Grabs and gestures working on this workspace end before it goes.
+    if (group.server.cursor) group.server.cursor->forgetWorkspace(*this);
     if (group.server.gestures) group.server.gestures->forgetWorkspace(*this);
     launchAnchor->workspace = nullptr;
     motionEntries.clear();
@@ -76,6 +78,7 @@ Workspace::~Workspace() {
 
 void Workspace::installLayout(std::unique_ptr<Layout> next) {
     layout = std::move(next);
+    ++layoutGeneration;
     layout->config = &config;
     layout->constraints = viewLayoutConstraints;
 }
@@ -159,6 +162,8 @@ void Workspace::setActive(bool value) {
         markArrange(false);
         group.output.updateVrr();
         group.output.updateHdr();
+        // A window dragged over this output now snaps to this workspace's regions.
+        if (!group.server.stopping && group.server.cursor) group.server.cursor->refreshDropZonePreview();
     }
     group.server.scheduleIpcWorkspacesEvent();
 }
@@ -341,6 +346,7 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
         group.server.scheduleIpcWorkspacesEvent();
     }
     markArrange(true);
+    if (!group.server.stopping && group.server.cursor) group.server.cursor->refreshDropZonePreview();
 }
 
 void Workspace::restoreParkedLayout() {

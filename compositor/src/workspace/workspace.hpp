@@ -222,6 +222,9 @@ public:
     // A floating window has the focus and is shown above a fullscreen one.
     bool floatingRaised = false;
     std::unique_ptr<Layout> layout;
+    // Counts the layouts installed: a layout that replaced another never
+    // has the generation the old one had.
+    uint64_t layoutGeneration = 0;
     // The tab bars of the layout's tab groups.
     std::unique_ptr<TabPresenter> tabPresenter;
     ResolvedLayoutConfig config;

@@ -1,0 +1,114 @@
+#pragma once
+// The compositor with an in-process mouse and keyboard and windows of the
+// in-tree grab client: what the tests of moves, resizes and drops share.
+
+#include <linux/input-event-codes.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pointer_fixture.hpp"
+#include "test_devices.hpp"
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+}
+
+#include "output/output.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren::test {
+
+inline constexpr const char* kBaseConfig = "[general]\nmod_key = \"super\"\n\n[colors]\ninsert_hint = \"#ff0000ff\"\n\n";
+
+class GrabLive : public PointerLive {
+protected:
+    void startWith(const std::string& layoutMode, const std::string& extra = {}) {
+        start(std::string(kBaseConfig) + "[layout]\nmode = \"" + layoutMode + "\"\n" + extra);
+        keyboard = std::make_unique<TestKeyboard>(compositor->server(), "test keyboard");
+    }
+    void TearDown() override {
+        keyboard.reset();
+        PointerLive::TearDown();
+    }
+
+    // A window of the in-tree grab client; `mode` "move" or "resize".
+    View* open(const std::string& appId, const std::string& mode = "move", uint32_t edges = 0,
+               const std::string& limits = "1 1 0 0") {
+        std::vector<std::string> argv{GRAB_CLIENT, appId, mode, std::to_string(edges)};
+        for (size_t at = 0, next; at < limits.size(); at = next + 1) {
+            next = limits.find(' ', at);
+            if (next == std::string::npos) next = limits.size();
+            argv.push_back(limits.substr(at, next - at));
+        }
+        pid_t pid = 0;
+        View* view = compositor->openFocused(argv, &pid);
+        pids[appId] = pid;
+        if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
+        return view;
+    }
+
+    // A foot terminal with this app_id, mapped and focused.
+    View* openFoot(const std::string& appId) {
+        pid_t pid = 0;
+        View* view = compositor->openFocused({"foot", "-a", appId}, &pid);
+        pids[appId] = pid;
+        if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
+        compositor->dispatch(100);
+        return view;
+    }
+
+    void holdModifier(bool held) { keyboard->key(KEY_LEFTMETA, held); }
+    // Motion in small steps, as a hand moves a mouse.
+    void drag(double dx, double dy, int steps = 10) {
+        for (int i = 0; i < steps; ++i) mouse->move(dx / steps, dy / steps);
+        compositor->dispatch(20);
+    }
+    void pointAt(double x, double y) {
+        cursor().warpTo(x, y);
+        compositor->dispatch(20);
+    }
+    void pointInto(const View* view, double fx = 0.5, double fy = 0.5) {
+        const wlr_box box = view->targetBox();
+        pointAt(box.x + box.width * fx, box.y + box.height * fy);
+    }
+    // A scrolling strip of two columns, "first" and "second".
+    std::pair<View*, View*> openStrip() {
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        compositor->dispatch(200);
+        return {first, second};
+    }
+    // Main modifier and left button down over the window.
+    void pickUp(const View* view, double fx = 0.5, double fy = 0.5) {
+        pointInto(view, fx, fy);
+        holdModifier(true);
+        mouse->button(BTN_LEFT, true);
+    }
+    void drop(uint32_t button = BTN_LEFT) {
+        mouse->button(button, false);
+        holdModifier(false);
+    }
+    // Drags the picked-up window to a layout point.
+    void dragTo(double x, double y) { drag(x - cursor().wlrCursor->x, y - cursor().wlrCursor->y); }
+    Workspace& workspace() { return *compositor->server().outputs.front()->workspaceGroup->active; }
+    bool settled(const View* view, int width, int height) {
+        return compositor->dispatchUntil([&] {
+            const wlr_box box = view->geometryBox();
+            return box.width == width && box.height == height;
+        }, 10000);
+    }
+
+    std::unique_ptr<TestKeyboard> keyboard;
+    std::map<std::string, pid_t> pids;
+};
+
+} // namespace halvoren::test
