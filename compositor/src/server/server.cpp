@@ -96,6 +96,7 @@ extern "C" {
 #include "server/touch_tablet_devices.hpp"
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
+#include "server/security_context_guard.hpp"
 #include "server/tearing_control_guard.hpp"
 #include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
@@ -178,7 +179,7 @@ void Server::construct() {
     wlr_subcompositor_create(display);
     wlr_data_device_manager_create(display);
     if (!wlr_primary_selection_v1_device_manager_create(display)) fail("failed to create primary-selection manager");
-    securityContextManager = wlr_security_context_manager_v1_create(display);
+    securityContextManager = createGuardedSecurityContextManager(display);
     if (!securityContextManager) fail("failed to create security-context manager");
     installGlobalFilter();
     drmLeaseManager = std::make_unique<DrmLeaseManager>(display, backend);
