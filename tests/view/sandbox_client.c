@@ -85,13 +85,22 @@ static struct wp_security_context_v1 *new_context(int *kept) {
 	return context;
 }
 
+/* Connects to the compositor and binds the security-context manager; 0, or
+ * the exit status to end with. */
+static int connect_to_manager(struct wl_display **display, struct wl_registry **registry) {
+	*display = wl_display_connect(NULL);
+	if (!*display) return 3;
+	*registry = wl_display_get_registry(*display);
+	wl_registry_add_listener(*registry, &manager_listener, NULL);
+	wl_display_roundtrip(*display);
+	return manager ? 0 : 4;
+}
+
 static int fill(int uncommitted, int hold) {
-	struct wl_display *display = wl_display_connect(NULL);
-	if (!display) return 3;
-	struct wl_registry *registry = wl_display_get_registry(display);
-	wl_registry_add_listener(registry, &manager_listener, NULL);
-	wl_display_roundtrip(display);
-	if (!manager) return 4;
+	struct wl_display *display;
+	struct wl_registry *registry;
+	int status = connect_to_manager(&display, &registry);
+	if (status) return status;
 
 	for (int i = 0; i < uncommitted; ++i) {
 		int kept;
@@ -139,12 +148,10 @@ int main(int argc, char **argv) {
 		fprintf(stderr, "usage: sandbox_client ENGINE APP_ID | --fill [--uncommitted N] [--hold]\n");
 		return 2;
 	}
-	struct wl_display *display = wl_display_connect(NULL);
-	if (!display) return 3;
-	struct wl_registry *registry = wl_display_get_registry(display);
-	wl_registry_add_listener(registry, &manager_listener, NULL);
-	wl_display_roundtrip(display);
-	if (!manager) return 4;
+	struct wl_display *display;
+	struct wl_registry *registry;
+	int status = connect_to_manager(&display, &registry);
+	if (status) return status;
 
 	const char *runtime = getenv("XDG_RUNTIME_DIR");
 	if (!runtime) return 5;
