@@ -3,18 +3,24 @@
  * requests picked by a seeded generator ("--seed N --requests M"): any
  * request of any live object, with arguments from a table of edge cases
  * (zero, negative and huge numbers, null and foreign objects, memory files of
- * odd sizes), objects kept and used after their parent was destroyed, and
- * serials taken from the compositor's own events so that some sequences get
- * deep. Whatever the compositor answers, a protocol error included, the
- * client exits 0; exit 2 means it could not connect at all. */
+ * odd sizes, listening sockets and pipe ends), objects kept and used after
+ * their parent was destroyed, and serials taken from the compositor's own
+ * events so that some sequences get deep. Whatever the compositor answers, a
+ * protocol error included, the client exits 0, unless a fixed case expected
+ * another error than it got (exit 3); exit 2 means it could not connect at
+ * all. */
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <wayland-client.h>
@@ -31,6 +37,8 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h"
+#include "linux-dmabuf-v1-client-protocol.h"
+#include "linux-drm-syncobj-v1-client-protocol.h"
 #include "pointer-constraints-unstable-v1-client-protocol.h"
 #include "pointer-gestures-unstable-v1-client-protocol.h"
 #include "presentation-time-client-protocol.h"
@@ -41,6 +49,8 @@
 #include "tablet-v2-client-protocol.h"
 #include "tearing-control-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-gamma-control-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -90,6 +100,10 @@ static const struct wl_interface *const kGlobals[] = {
 	&zxdg_exporter_v2_interface,
 	&zxdg_importer_v2_interface,
 	&zxdg_output_manager_v1_interface,
+	&zwlr_gamma_control_manager_v1_interface,
+	&zwp_virtual_keyboard_manager_v1_interface,
+	&zwp_linux_dmabuf_v1_interface,
+	&wp_linux_drm_syncobj_manager_v1_interface,
 };
 #define GLOBAL_COUNT (sizeof(kGlobals) / sizeof(kGlobals[0]))
 
@@ -362,7 +376,14 @@ static uint32_t sinceOf(const char *signature) {
 static int rarelyUseful(const struct wl_interface *iface, int opcode) {
 	if (iface == &wl_seat_interface && opcode <= 2) return !(S.seatCapabilities & (1u << opcode));
 	if (iface == &wl_shm_pool_interface && strcmp(iface->methods[opcode].name, "resize") == 0) return 1;
-	return iface == &wp_security_context_manager_v1_interface && opcode == 1;
+	return 0;
+}
+
+/* Requests never sent at random: keys of a virtual keyboard would reach the
+ * bystander's shell. */
+static int neverRandom(const struct wl_interface *iface, const struct wl_message *message) {
+	return iface == &zwp_virtual_keyboard_v1_interface &&
+	       (strcmp(message->name, "key") == 0 || strcmp(message->name, "modifiers") == 0);
 }
 
 /* Mostly sound arguments for a new shared-memory buffer, edge cases otherwise. */
@@ -373,6 +394,40 @@ static void shapeBuffer(union wl_argument *args) {
 	args[3].i = 1 + (int32_t)below(64);
 	args[4].i = args[2].i * 4;
 	args[5].u = below(2);
+}
+
+/* A listening socket on an abstract address the kernel picks; -1 when none. */
+static int listeningSocket(void) {
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	struct sockaddr_un address = {.sun_family = AF_UNIX};
+	if (fd >= 0 && bind(fd, (struct sockaddr *)&address, sizeof(sa_family_t)) == 0 && listen(fd, 4) == 0) return fd;
+	if (fd >= 0) close(fd);
+	return -1;
+}
+
+/* One end of a new pipe; the other stays open in this client until it exits. */
+static int pipeEnd(void) {
+	int ends[2];
+	if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+	int end = (int)below(2);
+	return ends[end];
+}
+
+/* Mostly what a sandbox engine sends for a new listener (a listening socket,
+ * and a pipe end that hangs up when this client goes), else memory files. */
+static void shapeListener(union wl_argument *args, int *fds, int fdCount) {
+	if (fdCount != 2 || chance(4)) return;
+	int listenFd = listeningSocket();
+	int closeFd = chance(3) ? someFile() : pipeEnd();
+	if (listenFd < 0 || closeFd < 0) {
+		if (listenFd >= 0) close(listenFd);
+		if (closeFd >= 0) close(closeFd);
+		return;
+	}
+	close(fds[0]);
+	close(fds[1]);
+	fds[0] = args[1].h = listenFd;
+	fds[1] = args[2].h = closeFd;
 }
 
 /* Sends one random request of a random object; 0 when nothing was sent. */
@@ -387,6 +442,7 @@ static int randomRequest(void) {
 	const struct wl_message *message = &iface->methods[opcode];
 	if (sinceOf(message->signature) > version) return 0;
 	if (rarelyUseful(iface, opcode) && !chance(16)) return 0;
+	if (neverRandom(iface, message)) return 0;
 
 	union wl_argument args[20];
 	int fds[20];
@@ -446,6 +502,8 @@ static int randomRequest(void) {
 		++arg;
 	}
 	if (ok && iface == &wl_shm_pool_interface && strcmp(message->name, "create_buffer") == 0) shapeBuffer(args);
+	if (ok && iface == &wp_security_context_manager_v1_interface && strcmp(message->name, "create_listener") == 0)
+		shapeListener(args, fds, fdCount);
 	if (ok) {
 		const int destructor = isDestructor(message);
 		const int destroy = destructor && !chance(16);
@@ -848,18 +906,46 @@ static void caseBadBindVersion(void) {
 	}
 }
 
-static void caseBogusSecurityContext(void) {
+/* Sends a committed listener request; the descriptors are closed here. */
+static int sendListener(int listenFd, int closeFd) {
 	struct wp_security_context_manager_v1 *manager =
 		(struct wp_security_context_manager_v1 *)find(&wp_security_context_manager_v1_interface);
-	if (!manager) return;
-	int listenFd = memfd_create("hostile-listen", MFD_CLOEXEC);
-	int closeFd = memfd_create("hostile-close", MFD_CLOEXEC);
+	if (!manager || listenFd < 0 || closeFd < 0) return -1;
 	struct wp_security_context_v1 *context = wp_security_context_manager_v1_create_listener(manager, listenFd, closeFd);
 	close(listenFd);
 	close(closeFd);
 	wp_security_context_v1_set_app_id(context, "hostile");
 	wp_security_context_v1_set_sandbox_engine(context, "");
 	wp_security_context_v1_commit(context);
+	return pump(1);
+}
+
+/* Memory files as the listening socket and as the close descriptor. */
+static void caseBogusSecurityContext(void) {
+	sendListener(memfd_create("hostile-listen", MFD_CLOEXEC), memfd_create("hostile-close", MFD_CLOEXEC));
+}
+
+/* A close descriptor that never hangs up. */
+static void caseSecurityContextNeverEnding(void) { sendListener(listeningSocket(), eventfd(0, EFD_CLOEXEC)); }
+
+/* Well-formed listeners, until the compositor refuses one. */
+static void caseSecurityContextFlood(void) {
+	for (int i = 0; i < 4096; ++i)
+		if (sendListener(listeningSocket(), pipeEnd()) < 0) return;
+}
+
+/* A virtual keyboard's keymap, said to be far longer than its file. */
+static void caseShortKeymap(void) {
+	struct zwp_virtual_keyboard_manager_v1 *manager =
+		(struct zwp_virtual_keyboard_manager_v1 *)find(&zwp_virtual_keyboard_manager_v1_interface);
+	struct wl_seat *seat = (struct wl_seat *)find(&wl_seat_interface);
+	if (!manager || !seat) return;
+	static const char kKeymap[] = "xkb_keymap {\n\txkb_keycodes { include \"evdev\" };\n";
+	int fd = memfd_create("hostile-keymap", MFD_CLOEXEC);
+	if (fd < 0 || write(fd, kKeymap, sizeof(kKeymap) - 1) < 0) return;
+	struct zwp_virtual_keyboard_v1 *keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+	zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, 1 << 20);
+	close(fd);
 	pump(1);
 }
 
@@ -899,9 +985,12 @@ static void caseDestroyEverythingFirst(void) {
 	pump(1);
 }
 
+/* A case may expect the compositor to end it with a protocol error. */
 struct fixedCase {
 	const char *name;
 	void (*run)(void);
+	const struct wl_interface *errorInterface;
+	uint32_t errorCode;
 };
 
 static const struct fixedCase kCases[] = {
@@ -925,7 +1014,13 @@ static const struct fixedCase kCases[] = {
 	{"geometry-outside-buffer", caseGeometryOutsideBuffer},
 	{"layer-surface-edges", caseLayerSurfaceEdges},
 	{"bad-bind-version", caseBadBindVersion},
-	{"bogus-security-context", caseBogusSecurityContext},
+	{"bogus-security-context", caseBogusSecurityContext, &wp_security_context_manager_v1_interface,
+	 WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
+	{"never-ending-security-context", caseSecurityContextNeverEnding, &wp_security_context_manager_v1_interface,
+	 WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
+	{"security-context-flood", caseSecurityContextFlood, &wp_security_context_manager_v1_interface,
+	 WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
+	{"short-keymap", caseShortKeymap},
 	{"lock-and-vanish", caseLockAndVanish},
 	{"destroy-everything-first", caseDestroyEverythingFirst},
 };
@@ -991,13 +1086,19 @@ int main(int argc, char **argv) {
 		runRandom((uint32_t)requests);
 	}
 	const int error = wl_display_get_error(S.display);
-	if (error && S.trace) {
-		const struct wl_interface *iface = NULL;
-		uint32_t id = 0;
-		uint32_t code = wl_display_get_protocol_error(S.display, &iface, &id);
-		fprintf(stderr, "disconnected: %s@%u error %u\n", iface ? iface->name : "?", id, code);
-	}
+	const struct wl_interface *errorInterface = NULL;
+	uint32_t errorId = 0;
+	const uint32_t errorCode = error == EPROTO ? wl_display_get_protocol_error(S.display, &errorInterface, &errorId) : 0;
+	if (error && S.trace)
+		fprintf(stderr, "disconnected: %s@%u error %u\n", errorInterface ? errorInterface->name : "?", errorId,
+			errorCode);
 	wl_display_disconnect(S.display);
+	if (chosen && chosen->errorInterface && (errorInterface != chosen->errorInterface || errorCode != chosen->errorCode)) {
+		fprintf(stderr, "hostile_client: case %s expected %s error %u, got %s error %u\n", chosen->name,
+			chosen->errorInterface->name, chosen->errorCode, errorInterface ? errorInterface->name : "no",
+			errorCode);
+		return 3;
+	}
 	if (haveSeed) printf("sent %u\n", sentRequests);
 	return 0;
 }

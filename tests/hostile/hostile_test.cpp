@@ -1,14 +1,16 @@
 // Misbehaving clients against the compositor on the headless backend: fixed
 // sequences that once crashed or leaked, then many short-lived clients
 // sending seeded random requests. The compositor must stay up, a bystander's
-// window must stay mapped, and the compositor must stop cleanly afterwards
-// (in the sanitizer build: without a report).
+// window must stay mapped, every descriptor the clients handed over must be
+// closed once they have gone, and the compositor must stop cleanly
+// afterwards (in the sanitizer build: without a report).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +27,9 @@ namespace {
 constexpr const char* kBystander = "bystander";
 // Requests each random client sends (fewer when the compositor ends it sooner).
 constexpr int kRequestsPerClient = 200;
+// Descriptors the compositor may open for good while the clients run (the
+// first use of a protocol may open a file once).
+constexpr size_t kDescriptorSlack = 8;
 
 unsigned long envNumber(const char* name, unsigned long fallback) {
     const char* value = getenv(name);
@@ -54,6 +59,28 @@ protected:
         const std::string log = compositor->log();
         EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
         EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
+    }
+
+    size_t openDescriptors() const {
+        std::error_code error;
+        size_t count = 0;
+        for (std::filesystem::directory_iterator it("/proc/" + std::to_string(compositor->pid()) + "/fd", error), end;
+             !error && it != end; it.increment(error))
+            ++count;
+        return count;
+    }
+
+    // Once the hostile clients have gone, the compositor lets go of what they
+    // handed over; it may take a moment to see every disconnection.
+    void expectDescriptorsBack(size_t before, const std::string& after) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        size_t now = openDescriptors();
+        while (now > before + kDescriptorSlack && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            now = openDescriptors();
+        }
+        std::cout << "compositor descriptors: " << before << " before, " << now << " after " << after << std::endl;
+        EXPECT_LE(now, before + kDescriptorSlack) << "descriptors left open after " << after;
     }
 
     bool bystanderShown() const {
@@ -87,6 +114,7 @@ TEST_F(HostileClients, FixedSequencesLeaveTheCompositorAndTheBystanderAlone) {
     std::istringstream names(list.out);
     std::string name;
     int cases = 0;
+    const size_t before = openDescriptors();
     while (std::getline(names, name)) {
         if (name.empty()) continue;
         ++cases;
@@ -95,6 +123,7 @@ TEST_F(HostileClients, FixedSequencesLeaveTheCompositorAndTheBystanderAlone) {
     }
     EXPECT_GE(cases, 1);
     EXPECT_TRUE(bystanderShown()) << "the bystander's window is gone\n" << logTail(compositor->log());
+    expectDescriptorsBack(before, "the fixed sequences");
 }
 
 TEST_F(HostileClients, SeededRandomRequestsLeaveTheCompositorAndTheBystanderAlone) {
@@ -106,6 +135,7 @@ TEST_F(HostileClients, SeededRandomRequestsLeaveTheCompositorAndTheBystanderAlon
     std::cout << "hostile clients: seeds " << firstSeed << " to " << firstSeed + clients - 1 << ", up to "
               << requests << " requests each" << std::endl;
     const auto start = std::chrono::steady_clock::now();
+    const size_t before = openDescriptors();
     unsigned long sent = 0;
     for (unsigned long seed = firstSeed; seed < firstSeed + clients; ++seed) {
         const std::string replay = "seed " + std::to_string(seed) + " (replay: hostile_client --seed " +
@@ -122,6 +152,7 @@ TEST_F(HostileClients, SeededRandomRequestsLeaveTheCompositorAndTheBystanderAlon
     EXPECT_TRUE(bystanderShown()) << "the bystander's window is gone after seeds " << firstSeed << " to "
                                   << firstSeed + clients - 1 << "\n"
                                   << logTail(compositor->log());
+    expectDescriptorsBack(before, "seeds " + std::to_string(firstSeed) + " to " + std::to_string(firstSeed + clients - 1));
 }
 
 } // namespace

@@ -28,6 +28,9 @@ PixelSize pixelSize(wlr_buffer* buffer) { return {buffer->width, buffer->height}
 TEST(TextBuffer, EscapesMarkupLikeGlib) {
     EXPECT_EQ(escapeMarkup("a<b>&'\""), "a&lt;b&gt;&amp;&apos;&quot;");
     EXPECT_EQ(escapeMarkup(std::string_view("x\0y", 1)), "x");
+    // A view without data (a default one) is empty text.
+    EXPECT_EQ(escapeMarkup(std::string_view()), "");
+    EXPECT_EQ(escapeMarkup(std::string_view("", 0)), "");
 }
 
 TEST(TextBuffer, EmptyMarkupIsOneLineOfPadding) {

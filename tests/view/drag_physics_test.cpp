@@ -24,12 +24,15 @@ TEST(DragPhysics, AStillPointerLeavesTheMeshAtRest) {
     EXPECT_FALSE(mesh.tick(0.016, 0.016).first);
 }
 
-TEST(DragPhysics, TheBoundAndMarginFollowTheWindowSize) {
+// The margin a bent window reaches outside its box is tested on a window of
+// the running compositor (drag_presentation_test.cpp).
+TEST(DragPhysics, TheBoundFollowsTheWindowSize) {
     DragPhysics::Tuning tuning;
     tuning.maxDisplacementPx = 300;
     DragPhysics mesh = grabbedMesh(1000, 500, tuning);
     EXPECT_FLOAT_EQ(mesh.displacementBound(), 200.0f);
-    EXPECT_EQ(static_cast<int>(std::ceil(mesh.displacementBound())) + 2, 202);
+    tuning.maxDisplacementPx = 150;
+    EXPECT_FLOAT_EQ(grabbedMesh(1000, 500, tuning).displacementBound(), 150.0f);
 }
 
 TEST(DragPhysics, MotionBendsTheMeshButNotThePointUnderThePointer) {

@@ -145,6 +145,25 @@ TEST_F(DragPresentation, ACarriedWindowIsDrawnWithTheDragOpacityUntilItLands) {
     }));
 }
 
+TEST_F(DragPresentation, ABentWindowReachesItsDisplacementBoundAndTwoPixelsMoreOutsideItsBox) {
+    startWith("");
+    View* view = open();
+    ASSERT_TRUE(view);
+    struct Case {
+        float width, height, maxDisplacementPx;
+        int expand;
+    };
+    // 1000×500 with a bound of 300 px: 200 px of displacement, 202 px of margin.
+    for (const Case& c : {Case{1000, 500, 300, 202}, Case{1000, 500, 150, 152}, Case{1001, 500, 300, 203},
+                          Case{10, 4, 200, 4}}) {
+        DragPhysics::Tuning tuning;
+        tuning.maxDisplacementPx = c.maxDisplacementPx;
+        view->dragPhysics.begin(c.width, c.height, 0.5f, 0.5f, 1, tuning);
+        EXPECT_EQ(view->dragPhysicsExpand(), c.expand) << c.width << "x" << c.height << ", " << c.maxDisplacementPx;
+        view->dragPhysics = DragPhysics{};
+    }
+}
+
 TEST_F(DragPresentation, WithThePhysicsOnTheCarriedWindowBendsAndSettlesAfterTheDrop) {
     // A soft, slow mesh, so that the bend lasts across a few screenshots,
     // kept through the pauses of a loaded machine.

@@ -1,7 +1,8 @@
 // Which globals clients are offered: a sandboxed client, connected through a
 // security-context listening socket, sees the fixed set and what matching
 // security-context rules grant, never the security-context manager; the
-// primary-selection and decoration globals follow their switches.
+// primary-selection and decoration globals follow their switches. The
+// listener ends when its engine closes its end of the pipe.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,10 @@ protected:
     std::set<std::string> sandboxedGlobals(const std::string& engine, const std::string& appId) {
         test::ProcessResult result = compositor->run({SANDBOX_CLIENT, engine, appId});
         EXPECT_EQ(result.status, 0) << result.out;
-        return lines(result.out);
+        // The engine closed its end of the pipe: the compositor let go of the socket.
+        std::set<std::string> out = lines(result.out);
+        EXPECT_TRUE(out.erase("listener ended")) << result.out;
+        return out;
     }
 
     std::unique_ptr<LiveCompositor> compositor;

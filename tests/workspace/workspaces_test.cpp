@@ -169,6 +169,31 @@ TEST_F(NamedWorkspaces, SetLayoutAndItsToggle) {
     }
 }
 
+TEST_F(NamedWorkspaces, TheLayoutOfAKindIsTheOneTheWorkspaceHolds) {
+    Workspace* workspace = compositor->server().outputs.front()->workspaceGroup->active;
+    ASSERT_TRUE(workspace);
+    const Workspace& held = *workspace;
+    struct Case {
+        const char* name;
+        LayoutMode mode;
+    };
+    for (const Case& c : {Case{"scrolling", LayoutMode::Scrolling}, Case{"dwindle", LayoutMode::Dwindle},
+                          Case{"master", LayoutMode::Master}, Case{"stacking", LayoutMode::Stacking}}) {
+        act({"workspace-set-layout", c.name});
+        ASSERT_EQ(workspace->layout->mode(), c.mode) << c.name;
+        // Whatever the mode field says, the answer is the layout's own.
+        const LayoutMode field = workspace->mode;
+        for (LayoutMode said : {c.mode, c.mode == LayoutMode::Scrolling ? LayoutMode::Dwindle : LayoutMode::Scrolling}) {
+            workspace->mode = said;
+            EXPECT_EQ(workspace->scrollingLayout() != nullptr, c.mode == LayoutMode::Scrolling) << c.name;
+            EXPECT_EQ(held.scrollingLayout() != nullptr, c.mode == LayoutMode::Scrolling) << c.name;
+            EXPECT_EQ(workspace->dwindleLayout() != nullptr, c.mode == LayoutMode::Dwindle) << c.name;
+            EXPECT_EQ(workspace->masterStackLayout() != nullptr, c.mode == LayoutMode::Master) << c.name;
+        }
+        workspace->mode = field;
+    }
+}
+
 TEST_F(NamedWorkspaces, ShowDesktopMinimizesAndBringsBack) {
     // Floating windows are the ones that minimize.
     act({"workspace-set-layout", "stacking"});

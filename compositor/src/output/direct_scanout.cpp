@@ -3,9 +3,9 @@
 
 #include "output/direct_scanout.hpp"
 
-#include <array>
 #include <format>
 
+#include "scene/scanout_status.h"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -24,16 +24,12 @@ namespace {
 constexpr Logger kLog{"output"};
 constexpr int kStableMs = 500;
 
-constexpr std::array<std::string_view, 14> kReasons = {
-    "",          "disabled",  "no_candidate", "composited",    "effects",  "color_conversion", "capture",
-    "cropped",   "transform", "modeset",      "render_locked", "software_cursor", "rejected", "debug_damage",
-};
-
 } // namespace
 
 std::string_view directScanoutReason(int32_t status) {
-    if (status < 0 || static_cast<size_t>(status) >= kReasons.size()) return "unknown";
-    return kReasons[static_cast<size_t>(status)];
+    // The scene graph keeps the words of its statuses.
+    const char* word = wlr_scene_scanout_status_word(status);
+    return word ? word : "unknown";
 }
 
 bool DirectScanoutTracker::record(const DirectScanoutState& state, uint32_t seq) {

@@ -96,7 +96,9 @@ extern "C" {
 #include "server/touch_tablet_devices.hpp"
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
+#include "server/security_context_guard.hpp"
 #include "server/tearing_control_guard.hpp"
+#include "server/virtual_keyboard_guard.hpp"
 #include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
@@ -178,7 +180,7 @@ void Server::construct() {
     wlr_subcompositor_create(display);
     wlr_data_device_manager_create(display);
     if (!wlr_primary_selection_v1_device_manager_create(display)) fail("failed to create primary-selection manager");
-    securityContextManager = wlr_security_context_manager_v1_create(display);
+    securityContextManager = createGuardedSecurityContextManager(display);
     if (!securityContextManager) fail("failed to create security-context manager");
     installGlobalFilter();
     drmLeaseManager = std::make_unique<DrmLeaseManager>(display, backend);
@@ -314,7 +316,7 @@ void Server::createProtocolGlobals() {
     relativePointerManager = wlr_relative_pointer_manager_v1_create(display);
     pointerConstraints = wlr_pointer_constraints_v1_create(display);
     pointerGestures = wlr_pointer_gestures_v1_create(display);
-    virtualKeyboardManager = wlr_virtual_keyboard_manager_v1_create(display);
+    virtualKeyboardManager = createGuardedVirtualKeyboardManager(display);
     virtualPointerManager = wlr_virtual_pointer_manager_v1_create(display);
     idleNotifier = wlr_idle_notifier_v1_create(display);
     idleInhibitManager = wlr_idle_inhibit_v1_create(display);

@@ -79,6 +79,8 @@ uint8_t channelByte(float value) {
 } // namespace
 
 std::string escapeMarkup(std::string_view text) {
+    // GLib refuses a null text; an empty view may have one.
+    if (text.empty()) return {};
     gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
     std::string result(escaped);
     g_free(escaped);

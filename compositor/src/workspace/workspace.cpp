@@ -28,6 +28,12 @@ extern "C" {
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
+namespace {
+
+// The layout says what kind it is; the workspace's mode field is not asked.
+bool layoutIs(const std::unique_ptr<Layout>& layout, LayoutMode kind) { return layout && layout->mode() == kind; }
+
+} // namespace
 
 Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle, std::string id, std::string name,
                      size_t index, bool declared, ResolvedLayoutConfig settings)
@@ -84,19 +90,19 @@ void Workspace::installLayout(std::unique_ptr<Layout> next) {
 }
 
 ScrollingLayout* Workspace::scrollingLayout() {
-    return mode == LayoutMode::Scrolling ? static_cast<ScrollingLayout*>(layout.get()) : nullptr;
+    return layoutIs(layout, LayoutMode::Scrolling) ? static_cast<ScrollingLayout*>(layout.get()) : nullptr;
 }
 
 const ScrollingLayout* Workspace::scrollingLayout() const {
-    return mode == LayoutMode::Scrolling ? static_cast<const ScrollingLayout*>(layout.get()) : nullptr;
+    return layoutIs(layout, LayoutMode::Scrolling) ? static_cast<const ScrollingLayout*>(layout.get()) : nullptr;
 }
 
 DwindleLayout* Workspace::dwindleLayout() {
-    return mode == LayoutMode::Dwindle ? static_cast<DwindleLayout*>(layout.get()) : nullptr;
+    return layoutIs(layout, LayoutMode::Dwindle) ? static_cast<DwindleLayout*>(layout.get()) : nullptr;
 }
 
 MasterStackLayout* Workspace::masterStackLayout() {
-    return mode == LayoutMode::Master ? static_cast<MasterStackLayout*>(layout.get()) : nullptr;
+    return layoutIs(layout, LayoutMode::Master) ? static_cast<MasterStackLayout*>(layout.get()) : nullptr;
 }
 
 // Membership -----------------------------------------------------------------
@@ -217,8 +223,9 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     }
     if (!joined) {
         const int index = static_cast<int>(layoutAttachIndex(view));
-        if (const std::optional<std::pair<double, double>> pointer = newWindowPointer())
-            static_cast<DwindleLayout*>(layout.get())->insertViewToward(view, index, pointer->first, pointer->second);
+        const std::optional<std::pair<double, double>> pointer = newWindowPointer();
+        if (DwindleLayout* dwindle = dwindleLayout(); dwindle && pointer)
+            dwindle->insertViewToward(view, index, pointer->first, pointer->second);
         else
             layout->insertView(view, index);
     }

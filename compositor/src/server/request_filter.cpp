@@ -1,0 +1,69 @@
+// wlroots gives each protocol object its request handlers when it makes the
+// object, and offers no hook between a request's arrival and its handler.
+// libwayland does: it runs the display's protocol loggers for a request
+// before it looks for the object's dispatcher. The filter's logger puts a
+// dispatcher in front of wlroots' handlers for that one request, and the
+// dispatcher hands the object back to wlroots' handlers before it runs the
+// filter, so every other request goes to wlroots as before.
+
+#include "server/request_filter.hpp"
+
+#include <cstring>
+
+// The head of struct wl_resource that libwayland keeps stable for its old
+// users: the handlers and destructor wlroots gave the object.
+#include <wayland-server.h>
+
+namespace halvoren {
+namespace {
+
+const struct wl_resource* head(const wl_resource* resource) {
+    return reinterpret_cast<const struct wl_resource*>(resource);
+}
+
+// The request whose dispatch is under way: the logger runs right before it.
+struct PendingRequest {
+    RequestFilter* filter = nullptr;
+    wl_resource* resource = nullptr;
+};
+
+PendingRequest gPending;
+
+} // namespace
+
+RequestFilter::RequestFilter(wl_display* display, const char* interface, const char* request, Filter filter,
+                             void* data)
+    : interface_(interface), request_(request), filter_(filter), data_(data) {
+    logger_ = wl_display_add_protocol_logger(display, onProtocolMessage, this);
+}
+
+RequestFilter::~RequestFilter() {
+    if (logger_) wl_protocol_logger_destroy(logger_);
+    if (gPending.filter == this) gPending = {};
+}
+
+void RequestFilter::onProtocolMessage(void* data, wl_protocol_logger_type type,
+                                      const wl_protocol_logger_message* message) {
+    if (type != WL_PROTOCOL_LOGGER_REQUEST || !message->resource || !message->message) return;
+    auto* self = static_cast<RequestFilter*>(data);
+    if (std::strcmp(message->message->name, self->request_) != 0 ||
+        std::strcmp(wl_resource_get_class(message->resource), self->interface_) != 0)
+        return;
+    const struct wl_resource* wlroots = head(message->resource);
+    gPending = {self, message->resource};
+    wl_resource_set_dispatcher(message->resource, dispatch, wlroots->object.implementation, wlroots->data,
+                               wlroots->destroy);
+}
+
+int RequestFilter::dispatch(const void* handlers, void* target, uint32_t, const wl_message*, wl_argument* args) {
+    auto* resource = static_cast<wl_resource*>(target);
+    const PendingRequest pending = gPending;
+    gPending = {};
+    // Back to wlroots' handlers for the requests that follow.
+    wl_resource_set_implementation(resource, handlers, head(resource)->data, head(resource)->destroy);
+    // libwayland dispatches right after logging: the pending request is this one.
+    if (pending.filter && pending.resource == resource) pending.filter->filter_(pending.filter->data_, resource, handlers, args);
+    return 0;
+}
+
+} // namespace halvoren

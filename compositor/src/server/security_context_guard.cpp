@@ -1,0 +1,253 @@
+// wlroots makes a security-context listener from whatever descriptors a
+// client sends with create_listener. When the listening descriptor is not a
+// socket it refuses the request but keeps both descriptors open for good;
+// when the close descriptor is something that never hangs up (an eventfd, a
+// datagram or listening socket) the listener, with both descriptors, lives as
+// long as the compositor. Either way a client can use up the compositor's
+// descriptors. The library cannot be patched here, so create_listener passes
+// a filter first: it checks the descriptors as the protocol asks and bounds
+// the listeners alive at once, refusing with invalid_listen_fd and closing
+// both descriptors, and hands what passes to wlroots unchanged. A listener is
+// counted until its close descriptor hangs up (wlroots ends it then), or
+// until its context object goes without having been committed.
+
+#include "server/security_context_guard.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+extern "C" {
+#include <wlr/types/wlr_security_context_v1.h>
+}
+
+#include "app/listener.hpp"
+#include "app/logger.hpp"
+#include "security-context-v1-protocol.h"
+#include "server/request_filter.hpp"
+
+namespace halvoren {
+namespace {
+
+constexpr Logger kLog{"server"};
+
+constexpr std::string_view kContextInterface = "wp_security_context_v1";
+
+int socketOption(int fd, int option) {
+    int value = 0;
+    socklen_t length = sizeof(value);
+    if (getsockopt(fd, SOL_SOCKET, option, &value, &length) != 0) return -1;
+    return value;
+}
+
+class SecurityContextGuard;
+
+// One listener, from the accepted create_listener until its close
+// descriptor hangs up, or until its context object goes uncommitted.
+struct GuardedListener {
+    SecurityContextGuard* guard = nullptr;
+    wl_client* creator = nullptr; // null once that client is gone
+    wl_listener contextDestroy{};
+    wl_event_source* closeWatch = nullptr;
+    bool committed = false;
+};
+
+// A client that made listeners, watched so that its listeners forget it.
+struct ListenerCreator {
+    wl_listener destroy{};
+    SecurityContextGuard* guard = nullptr;
+    wl_client* client = nullptr;
+};
+
+void onContextDestroy(wl_listener* listener, void* data);
+void onCreatorDestroy(wl_listener* listener, void* data);
+
+GuardedListener* guardedListener(wl_resource* context) {
+    wl_listener* listener = wl_resource_get_destroy_listener(context, onContextDestroy);
+    if (!listener) return nullptr;
+    GuardedListener* guarded = wl_container_of(listener, guarded, contextDestroy);
+    return guarded;
+}
+
+class SecurityContextGuard {
+public:
+    SecurityContextGuard(wl_display* display, wlr_security_context_manager_v1* manager)
+        : loop_(wl_display_get_event_loop(display)),
+          createFilter_(display, "wp_security_context_manager_v1", "create_listener", filterCreateListener, this),
+          commitFilter_(display, "wp_security_context_v1", "commit", filterCommit, this) {
+        connectListeners({{&commitListener_, onCommit, &manager->events.commit},
+                          {&managerDestroyListener_, onManagerDestroy, &manager->events.destroy}});
+    }
+
+    ~SecurityContextGuard() {
+        removeListener(commitListener_);
+        removeListener(managerDestroyListener_);
+        for (auto& listener : listeners_) {
+            removeListener(listener->contextDestroy);
+            if (listener->closeWatch) wl_event_source_remove(listener->closeWatch);
+        }
+        for (auto& creator : creators_) removeListener(creator->destroy);
+    }
+
+    SecurityContextGuard(const SecurityContextGuard&) = delete;
+    SecurityContextGuard& operator=(const SecurityContextGuard&) = delete;
+
+    void forgetCreator(ListenerCreator* creator) {
+        removeListener(creator->destroy);
+        for (auto& listener : listeners_)
+            if (listener->creator == creator->client) listener->creator = nullptr;
+        std::erase_if(creators_, [creator](const auto& held) { return held.get() == creator; });
+    }
+
+    // The listener's context object is gone: wlroots dropped the listener
+    // with it unless it was committed.
+    void handleContextDestroy(GuardedListener* listener) {
+        removeListener(listener->contextDestroy);
+        if (!listener->committed) end(listener);
+    }
+
+private:
+    static void filterCreateListener(void* data, wl_resource* manager, const void* handlers, wl_argument* args) {
+        static_cast<SecurityContextGuard*>(data)->handleCreateListener(
+            manager, *static_cast<const struct wp_security_context_manager_v1_interface*>(handlers), args);
+    }
+
+    static void filterCommit(void* data, wl_resource* context, const void* handlers, wl_argument*) {
+        auto* self = static_cast<SecurityContextGuard*>(data);
+        self->committing_ = guardedListener(context);
+        static_cast<const struct wp_security_context_v1_interface*>(handlers)->commit(wl_resource_get_client(context),
+                                                                                      context);
+        self->committing_ = nullptr;
+    }
+
+    // wlroots accepted the commit that is under way.
+    static void onCommit(wl_listener* listener, void*) {
+        SecurityContextGuard* self = wl_container_of(listener, self, commitListener_);
+        if (self->committing_) self->committing_->committed = true;
+    }
+
+    static void onManagerDestroy(wl_listener* listener, void*) {
+        SecurityContextGuard* self = wl_container_of(listener, self, managerDestroyListener_);
+        delete self;
+    }
+
+    static int onCloseHangUp(int, uint32_t, void* data) {
+        auto* listener = static_cast<GuardedListener*>(data);
+        listener->guard->end(listener);
+        return 0;
+    }
+
+    size_t aliveFrom(const wl_client* client) const {
+        return std::ranges::count_if(listeners_, [client](const auto& listener) { return listener->creator == client; });
+    }
+
+    const char* boundProblem(const wl_client* client) const {
+        if (listeners_.size() >= kMaxSecurityContextListeners) return "too many security-context listeners";
+        if (aliveFrom(client) >= kMaxSecurityContextListenersPerClient)
+            return "too many security-context listeners from this client";
+        return nullptr;
+    }
+
+    void handleCreateListener(wl_resource* manager, const struct wp_security_context_manager_v1_interface& wlroots,
+                              wl_argument* args) {
+        wl_client* client = wl_resource_get_client(manager);
+        const uint32_t id = args[0].n;
+        const int listenFd = args[1].h;
+        const int closeFd = args[2].h;
+        const char* problem = securityContextListenFdProblem(listenFd);
+        if (!problem) problem = securityContextCloseFdProblem(closeFd);
+        if (!problem) problem = boundProblem(client);
+        if (problem) {
+            pid_t pid = 0;
+            wl_client_get_credentials(client, &pid, nullptr, nullptr);
+            kLog.debug("refused a security-context listener of process {}: {}", pid, problem);
+            close(listenFd);
+            close(closeFd);
+            wl_resource_post_error(manager, WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD, "%s", problem);
+            return;
+        }
+
+        // The watch holds a descriptor of its own: wlroots owns closeFd from here on.
+        auto listener = std::make_unique<GuardedListener>();
+        listener->guard = this;
+        listener->creator = client;
+        listener->closeWatch = wl_event_loop_add_fd(loop_, closeFd, 0, onCloseHangUp, listener.get());
+        wlroots.create_listener(client, manager, id, listenFd, closeFd);
+
+        wl_resource* context = wl_client_get_object(client, id);
+        if (!listener->closeWatch || !context || wl_resource_get_class(context) != kContextInterface) {
+            if (listener->closeWatch) wl_event_source_remove(listener->closeWatch);
+            return;
+        }
+        listener->contextDestroy.notify = onContextDestroy;
+        wl_resource_add_destroy_listener(context, &listener->contextDestroy);
+        if (!wl_client_get_destroy_listener(client, onCreatorDestroy)) {
+            auto creator = std::make_unique<ListenerCreator>();
+            creator->guard = this;
+            creator->client = client;
+            creator->destroy.notify = onCreatorDestroy;
+            wl_client_add_destroy_listener(client, &creator->destroy);
+            creators_.push_back(std::move(creator));
+        }
+        listeners_.push_back(std::move(listener));
+    }
+
+    void end(GuardedListener* listener) {
+        removeListener(listener->contextDestroy);
+        if (listener->closeWatch) wl_event_source_remove(listener->closeWatch);
+        if (committing_ == listener) committing_ = nullptr;
+        std::erase_if(listeners_, [listener](const auto& held) { return held.get() == listener; });
+    }
+
+    wl_event_loop* loop_;
+    RequestFilter createFilter_;
+    RequestFilter commitFilter_;
+    wl_listener commitListener_{};
+    wl_listener managerDestroyListener_{};
+    std::vector<std::unique_ptr<GuardedListener>> listeners_;
+    std::vector<std::unique_ptr<ListenerCreator>> creators_;
+    GuardedListener* committing_ = nullptr; // the context whose commit wlroots is handling
+};
+
+void onContextDestroy(wl_listener* listener, void*) {
+    GuardedListener* guarded = wl_container_of(listener, guarded, contextDestroy);
+    guarded->guard->handleContextDestroy(guarded);
+}
+
+void onCreatorDestroy(wl_listener* listener, void*) {
+    ListenerCreator* creator = wl_container_of(listener, creator, destroy);
+    creator->guard->forgetCreator(creator);
+}
+
+} // namespace
+
+const char* securityContextListenFdProblem(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) || socketOption(fd, SO_DOMAIN) != AF_UNIX ||
+        socketOption(fd, SO_TYPE) != SOCK_STREAM || socketOption(fd, SO_ACCEPTCONN) != 1)
+        return "listen_fd is not a listening Unix stream socket";
+    return nullptr;
+}
+
+const char* securityContextCloseFdProblem(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return "close_fd is not open";
+    if (S_ISFIFO(status.st_mode)) return nullptr;
+    const int type = S_ISSOCK(status.st_mode) ? socketOption(fd, SO_TYPE) : -1;
+    if ((type != SOCK_STREAM && type != SOCK_SEQPACKET) || socketOption(fd, SO_ACCEPTCONN) != 0)
+        return "close_fd cannot hang up: it is neither a pipe nor a stream socket end";
+    return nullptr;
+}
+
+wlr_security_context_manager_v1* createGuardedSecurityContextManager(wl_display* display) {
+    wlr_security_context_manager_v1* manager = wlr_security_context_manager_v1_create(display);
+    if (manager) new SecurityContextGuard(display, manager);
+    return manager;
+}
+
+} // namespace halvoren
