@@ -392,12 +392,7 @@ void Overview::onViewUnmapped(View* view, bool keepSnapshot) {
     if (view->attachParent) {
         // A dialog leaves its parent's card; the parent keeps its own.
         if (Card* card = findCard(view->placementRoot())) {
-            std::erase_if(card->mirrors, [&](const std::unique_ptr<CardMirror>& mirror) {
-                if (mirror->view != view) return false;
-                wl_list_remove(&mirror->destroy.link);
-                if (mirror->tree) wlr_scene_node_destroy(&mirror->tree->node);
-                return true;
-            });
+            removeCardSurfaces(*card, view, true);
             if (card->state) relayout(*card->state);
         }
         return;
@@ -477,8 +472,9 @@ void Overview::onViewAttachmentsChanged(View* view) {
     if (!open_ || !view) return;
     Card* card = findCard(view->placementRoot());
     if (!card || !card->state) return;
-    clearMirrors(*card);
-    addMirrors(*card);
+    // The dialogs' copies are made again where the dialogs are now.
+    removeCardSurfaces(*card, card->view, false);
+    syncCardSurfaces(card);
     relayout(*card->state);
 }
 
@@ -542,6 +538,11 @@ void Overview::onWorkspaceInventoryChanged(WorkspaceGroup* group) {
     syncWorkspaceRows(*state, *group);
     relayout(*state);
     assignShortcuts();
+}
+
+void Overview::onDesktopLayerChanged(Output* output) {
+    if (!open_) return;
+    if (OutputState* state = stateFor(output)) relayout(*state);
 }
 
 void Overview::onFocusChanged() {
