@@ -269,6 +269,7 @@ private:
     void startAnimation(double target, bool closing, double velocity);
     void finishAnimation();
     void applyProgress();
+    void bindOverviewEffect();
     void teardown();
     void restoreFocus(View* view);
     void activateLiveTarget();

@@ -60,6 +60,8 @@ public:
     virtual bool overviewClientDragActive() = 0;
     // Ends an interactive move or resize before the overview takes the pointer.
     virtual void overviewEndPointerGrab() = 0;
+    // Forgets the wheel turns not yet counted as a notch.
+    virtual void overviewResetWheelAccumulation() = 0;
     virtual void overviewHideScratchpads() = 0;
     // A touchpad workspace switch still running, handed over as the overview
     // opens: its group (null when none), target, fractional offset from the

@@ -198,6 +198,7 @@ public:
     bool overviewSessionLocked() override { return locked; }
     bool overviewClientDragActive() override;
     void overviewEndPointerGrab() override;
+    void overviewResetWheelAccumulation() override;
     void overviewHideScratchpads() override;
     void setOverviewDesktopHidden(bool hidden, bool panels) override;
     void setOverviewPinnedShown(bool shown) override;

@@ -68,6 +68,10 @@ void Server::overviewEndPointerGrab() {
     if (cursor) cursor->resetMode();
 }
 
+void Server::overviewResetWheelAccumulation() {
+    if (cursor) cursor->resetWheelAccumulation();
+}
+
 // Every shown scratchpad goes at once as the overview opens.
 void Server::overviewHideScratchpads() {
     if (scratchpads) scratchpads->hideAll();
