@@ -237,6 +237,51 @@ TEST_F(Overlays, TheConfiguredChordShowsTheCheatsheetAndTheNextKeyOrClickClosesI
     EXPECT_FALSE(server.cheatsheetVisible());
 }
 
+// On a white backdrop a panel's drop shadow darkens the pixels just past its
+// border ring, below and to the right, and fades out further away.
+TEST_F(Overlays, TheCheatsheetAndTheQuitPromptCastAShadow) {
+    start("[colors]\nbackdrop = \"#ffffffff\"\n");
+    if (IsSkipped()) return;
+    Server& server = compositor->server();
+    // Below the panel (and right of it where the output leaves room): three
+    // pixels past a ring of at most two are shaded, forty are not.
+    auto shaded = [&](wlr_scene_tree* panel, uint32_t& near, uint32_t& far) {
+        const wlr_box box = panelBox(panel);
+        if (box.width <= 0) return false;
+        const Image image = screenshot();
+        if (image.width <= 0 || box.y + box.height + 40 >= image.height) return false;
+        auto dark = [](uint32_t pixel) { return (pixel & 0xff) < 0xf0 && pixel == (pixel & 0xff) * 0x010101u; };
+        near = image.at(box.x + box.width / 2, box.y + box.height + 5);
+        far = image.at(box.x + box.width / 2, box.y + box.height + 40);
+        if (box.x + box.width + 40 < image.width) {
+            if (!dark(image.at(box.x + box.width + 5, box.y + box.height / 2))) return false;
+            if (image.at(box.x + box.width + 40, box.y + box.height / 2) != 0xffffffu) return false;
+        }
+        return dark(near) && far == 0xffffffu;
+    };
+    uint32_t near = 0, far = 0;
+    ASSERT_EQ(msg({"cheatsheet-open"}).status, 0);
+    ASSERT_TRUE(server.cheatsheetVisible());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return shaded(server.cheatsheet->panelTree(), near, far); }))
+        << std::hex << near << " " << far;
+    ASSERT_EQ(msg({"cheatsheet-close"}).status, 0);
+
+    ASSERT_EQ(msg({"session-quit"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server.quitConfirmShown(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return shaded(server.quitConfirm->panelTree(), near, far); }))
+        << std::hex << near << " " << far;
+    // Its two shadow nodes lie below everything else of the panel.
+    wlr_scene_tree* panel = server.quitConfirm->panelTree();
+    int shadows = 0;
+    wlr_scene_node* child = nullptr;
+    wl_list_for_each(child, &panel->children, link) shadows += child->type == WLR_SCENE_NODE_SHADOW;
+    EXPECT_EQ(shadows, 2);
+    wlr_scene_node* bottom = wl_container_of(panel->children.next, bottom, link);
+    EXPECT_EQ(bottom->type, WLR_SCENE_NODE_SHADOW);
+    ASSERT_EQ(key("Escape"), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !server.quitConfirmShown(); }));
+}
+
 TEST_F(Overlays, OverlaysFollowTheOutputsScale) {
     start(kBroken);
     if (IsSkipped()) return;

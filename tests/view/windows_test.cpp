@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -19,9 +21,12 @@ extern "C" {
 
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "json_text.hpp"
 #include "server/server.hpp"
+#include "test_devices.hpp"
+#include "test_pointer.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -292,6 +297,78 @@ TEST_F(Windows, AClientThatBreaksTheProtocolIsDisconnectedAndTheOthersStay) {
     // The compositor still serves new clients.
     compositor->spawn(foot());
     EXPECT_TRUE(waitForMapped(2));
+}
+
+// Floating windows with title bars where the client leaves them to the
+// compositor, and an in-process mouse that drags them by it.
+class FloatingWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"foot", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        compositor = std::make_unique<LiveCompositor>([] {
+            Config& cfg = configStore().config;
+            cfg.layout.mode = LayoutMode::Stacking;
+            cfg.appearance.title_bar.mode = TitleBarMode::Negotiated;
+        });
+        mouse = std::make_unique<test::TestPointer>(compositor->server(), "test mouse");
+    }
+    void TearDown() override {
+        mouse.reset();
+        compositor.reset();
+    }
+
+    View* open(const std::string& appId, const std::string& decorations) {
+        return compositor->openFocused({"foot", "-a", appId, "-o", "csd.preferred=" + decorations, "-o",
+                                        "main.initial-window-size-pixels=500x400"});
+    }
+    Cursor& cursor() { return *compositor->server().cursor; }
+
+    std::unique_ptr<LiveCompositor> compositor;
+    std::unique_ptr<test::TestPointer> mouse;
+};
+
+TEST_F(FloatingWindows, TheEntrySaysWhetherTheWindowHasATitleBar) {
+    View* framed = open("qw-framed", "server");
+    View* own = open("qw-own", "client");
+    ASSERT_TRUE(framed && own);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return framed->titleBarHeight() > 0; }));
+    EXPECT_EQ(compositor->windowEntry(framed)["title_bar"], true);
+    EXPECT_EQ(own->titleBarHeight(), 0);
+    EXPECT_EQ(compositor->windowEntry(own)["title_bar"], false);
+}
+
+// While the pointer carries a floating window (the main modifier held) the
+// entry names the place it is drawn at, the geometry origin as everywhere
+// else, also for a client whose geometry starts inside its buffer.
+TEST_F(FloatingWindows, ADraggedWindowIsReportedWhereThePointerHasIt) {
+    test::TestKeyboard keyboard(compositor->server(), "test keyboard");
+    for (const std::string decorations : {"server", "client"}) {
+        SCOPED_TRACE(decorations);
+        View* view = open("qw-" + decorations, decorations);
+        ASSERT_TRUE(view);
+        ASSERT_FALSE(view->tiled);
+        compositor->dispatch(200);
+        const wlr_box geometry = view->geometryBox();
+        cursor().warpTo(view->layoutTargetX() + 100, view->layoutTargetY() + 100);
+        keyboard.key(KEY_LEFTMETA, true);
+        mouse->button(BTN_LEFT, true);
+        ASSERT_TRUE(cursor().isDraggingView(view));
+        for (int step = 0; step < 2; ++step) {
+            for (int i = 0; i < 10; ++i) mouse->move(8, 5);
+            const int x = view->layoutX() + geometry.x, y = view->layoutY() + geometry.y;
+            const nlohmann::json entry = compositor->windowEntry(view);
+            ASSERT_TRUE(cursor().isDraggingView(view));
+            EXPECT_EQ(entry["x"], x);
+            EXPECT_EQ(entry["y"], y);
+        }
+        mouse->button(BTN_LEFT, false);
+        keyboard.key(KEY_LEFTMETA, false);
+        ASSERT_TRUE(cursor().isPassthrough());
+        const nlohmann::json entry = compositor->windowEntry(view);
+        EXPECT_EQ(entry["x"], view->layoutTargetX());
+        EXPECT_EQ(entry["y"], view->layoutTargetY());
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@ extern "C" {
 #include "config/config_enums.hpp"
 #include "keybinds/action_catalogue.hpp"
 #include "effects/view_effects.hpp"
+#include "input/cursor.hpp"
 #include "ipc/ipc_effect_slot.hpp"
 #include "ipc/ipc_handlers.hpp"
 #include "layout/layout.hpp"
@@ -56,6 +57,15 @@ const Layout* answeringLayout(const Workspace& workspace, PreviewLayouts& previe
     return at->second ? at->second.get() : workspace.layout.get();
 }
 
+// A floating window under the pointer's move grab, or any window a client's
+// toplevel drag carries: it is where the pointer has it, not where it heads.
+bool draggedNow(const Server& server, const View& view) {
+    const Cursor* cursor = server.cursor.get();
+    if (!cursor) return false;
+    if (!view.tiled && cursor->isDraggingView(&view)) return true;
+    return cursor->toplevelDragActive && cursor->grabbedView() == &view;
+}
+
 json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     const View* root = view.placementRoot();
     const ScratchpadManager* scratchpads = server.scratchpads.get();
@@ -70,7 +80,7 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["xdg_tag"] = view.xdgTag.value_or("");
     entry["content_type"] = contentTypeName(view.contentType);
     entry["floating"] = !view.tiled;
-    entry["title_bar"] = false;
+    entry["title_bar"] = view.titleBarHeight() > 0;
     entry["fullscreen"] = view.scheduledFullscreen();
     entry["maximized"] = view.scheduledMaximized();
     entry["maximized_to_edges"] = view.maximizedToEdges;
@@ -113,6 +123,12 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
         const wlr_box box = workspace->presentedTiledBox(&view, answeringLayout(*workspace, previews));
         entry["x"] = box.x;
         entry["y"] = box.y;
+    } else if (draggedNow(server, view)) {
+        // Where it is drawn under the pointer, as the geometry origin the
+        // targets name too.
+        const wlr_box geometry = view.geometryBox();
+        entry["x"] = view.layoutX() + geometry.x;
+        entry["y"] = view.layoutY() + geometry.y;
     } else {
         entry["x"] = view.layoutTargetX();
         entry["y"] = view.layoutTargetY();

@@ -101,6 +101,7 @@ bool Overview::beginPresentation() {
     if (handover.group && handover.workspace) handover.group->activate(handover.workspace, false);
     buildState();
     if (outputs_.empty()) return false;
+    host_.overviewResetWheelAccumulation();
     closeTarget_ = nullptr;
     open_ = true;
     closing_ = false;
@@ -130,6 +131,7 @@ bool Overview::beginPresentation() {
 
 void Overview::open() {
     if (open_) {
+        host_.overviewHideScratchpads();
         closing_ = false;
         notify();
         closeTarget_ = nullptr;
@@ -196,8 +198,22 @@ bool Overview::tickAnimations(double nowMs) {
         const EffectRegistry* registry = effectRegistry();
         if (registry && !registry->instances().empty()) syncCardEffects();
     }
+    bindOverviewEffect();
     if (advanced && !progressAnimation_.running) finishAnimation();
     return progressAnimation_.running || busy;
+}
+
+// The "overview" animation effect draws on each output's strip, driven by
+// the zoom while it runs and by the row's slide otherwise.
+void Overview::bindOverviewEffect() {
+    EffectRegistry* registry = effectRegistry();
+    if (!registry) return;
+    const float direction = closing_ ? -1.0f : 1.0f;
+    for (const auto& state : outputs_) {
+        if (!state->root) continue;
+        const AnimatedValue& driver = progressAnimation_.running ? progressAnimation_ : state->rowAnimation;
+        registry->bindAnimationEffect(&state->root->node, AnimationEvent::Overview, driver, direction);
+    }
 }
 
 void Overview::applyProgress() {
@@ -224,10 +240,28 @@ void Overview::finishAnimation() {
     const bool warp = warpOnClose_;
     closeTarget_ = nullptr;
     warpOnClose_ = false;
+    // Rows still moving go on as workspace slides, at most one workspace away.
+    struct MovingRow {
+        WorkspaceGroup* group;
+        double offset;
+        double velocity;
+    };
+    std::vector<MovingRow> moving;
+    for (const auto& state : outputs_) {
+        WorkspaceGroup* group = state->output ? state->output->workspaceGroup.get() : nullptr;
+        const AnimatedValue& row = state->rowAnimation;
+        if (group && row.running && row.from != row.to)
+            moving.push_back({group, std::clamp(row.current - row.to, -1.0, 1.0), row.velocity});
+    }
     teardown();
     for (Output* output : host_.overviewOutputs())
         if (output->workspaceGroup && output->workspaceGroup->active)
             output->workspaceGroup->active->markArrange(false);
+    for (const MovingRow& row : moving) {
+        if (!row.group->slideBegin(row.offset < 0.0, row.offset > 0.0)) continue;
+        row.group->slideApply(row.offset);
+        row.group->slideSettle(0, row.velocity);
+    }
     restoreFocus(target);
     if (target && warp && target->mapped) host_.overviewWarpCursorTo(*target);
 }
@@ -236,6 +270,7 @@ void Overview::finishAnimation() {
 
 void Overview::beginClose(View* view, double velocity, bool warp) {
     if (!open_ || closing_) return;
+    host_.overviewResetWheelAccumulation();
     // A running navigation settles where the fingers sent it.
     if (navigationOutput_) endNavigation(false, steadyNowMs(), navigationSource_);
     endDrag(false);
@@ -304,6 +339,7 @@ void Overview::forceClose() {
 }
 
 void Overview::teardown() {
+    host_.overviewResetWheelAccumulation();
     cancelNavigation();
     clearPresses();
     hideDropHint();
@@ -392,12 +428,7 @@ void Overview::onViewUnmapped(View* view, bool keepSnapshot) {
     if (view->attachParent) {
         // A dialog leaves its parent's card; the parent keeps its own.
         if (Card* card = findCard(view->placementRoot())) {
-            std::erase_if(card->mirrors, [&](const std::unique_ptr<CardMirror>& mirror) {
-                if (mirror->view != view) return false;
-                wl_list_remove(&mirror->destroy.link);
-                if (mirror->tree) wlr_scene_node_destroy(&mirror->tree->node);
-                return true;
-            });
+            removeCardSurfaces(*card, view, true);
             if (card->state) relayout(*card->state);
         }
         return;
@@ -477,8 +508,9 @@ void Overview::onViewAttachmentsChanged(View* view) {
     if (!open_ || !view) return;
     Card* card = findCard(view->placementRoot());
     if (!card || !card->state) return;
-    clearMirrors(*card);
-    addMirrors(*card);
+    // The dialogs' copies are made again where the dialogs are now.
+    removeCardSurfaces(*card, card->view, false);
+    syncCardSurfaces(card);
     relayout(*card->state);
 }
 
@@ -542,6 +574,11 @@ void Overview::onWorkspaceInventoryChanged(WorkspaceGroup* group) {
     syncWorkspaceRows(*state, *group);
     relayout(*state);
     assignShortcuts();
+}
+
+void Overview::onDesktopLayerChanged(Output* output) {
+    if (!open_) return;
+    if (OutputState* state = stateFor(output)) relayout(*state);
 }
 
 void Overview::onFocusChanged() {

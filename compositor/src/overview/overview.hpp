@@ -34,6 +34,7 @@ struct wlr_scene_tree;
 namespace halvoren {
 
 class Output;
+class SurfaceBlur;
 class View;
 class Workspace;
 class WorkspaceGroup;
@@ -59,24 +60,60 @@ public:
         int32_t gap = 0;
     };
 
-    // One live copy of a surface tree: in a card, the window's own or an
-    // attached dialog's; in a preview, a wallpaper's or a panel's (no view).
-    struct CardMirror {
-        View* view = nullptr;
-        wlr_scene_tree* tree = nullptr;
-        int32_t offsetX = 0;  // from the card window's geometry origin, logical
+    // One mirrored surface of a card: the window's root surface, one of its
+    // subsurfaces or a surface of an attached dialog, shown by a buffer node
+    // of its own that shares the client's buffer.
+    struct Card;
+    struct CardSurface {
+        Card* card = nullptr;
+        View* view = nullptr;  // whose surface tree holds it
+        wlr_surface* surface = nullptr;
+        // The window's own buffer node that shows the surface; null when the
+        // latest walk found none.
+        wlr_scene_buffer* sourceBuffer = nullptr;
+        wlr_scene_buffer* buffer = nullptr;
+        int32_t offsetX = 0;  // from the card window's root surface, logical
         int32_t offsetY = 0;
+        bool isRoot = false;
+        bool seen = false;
+        wl_listener commit{};
         wl_listener destroy{};
+        wl_listener outputSample{};
+        wl_listener frameDone{};
+        wl_listener sourceDestroy{};
     };
+
+    // A wallpaper or panel of an output state, copied into every preview.
+    struct DesktopSurface {
+        Overview* owner = nullptr;
+        OutputState* state = nullptr;
+        wlr_surface* surface = nullptr;
+        wlr_scene_tree* node = nullptr;  // the layer surface's tree; null once gone
+        wl_listener commit{};
+        wl_listener destroy{};
+        wl_listener nodeDestroy{};
+    };
+    struct DesktopMirror {
+        DesktopSurface* source = nullptr;
+        wlr_scene_buffer* buffer = nullptr;
+        wl_listener outputSample{};
+        wl_listener frameDone{};
+    };
+    using DesktopEntry = OverviewHost::DesktopEntry;
 
     struct WorkspaceBackground {
         wlr_scene_tree* tree = nullptr;
         wlr_scene_rect* rect = nullptr;
         // One per desktop surface of the output state, in the same order.
-        std::vector<std::unique_ptr<CardMirror>> mirrors;
+        std::vector<std::unique_ptr<DesktopMirror>> mirrors;
     };
 
     struct Card {
+        Card();
+        ~Card();
+        Card(const Card&) = delete;
+        Card& operator=(const Card&) = delete;
+
         Overview* owner = nullptr;
         OutputState* state = nullptr;
         View* view = nullptr;
@@ -91,7 +128,9 @@ public:
         std::unique_ptr<ViewChromeAttachment> tabBarPreview;
         // A scaled copy of the window's drop shadow, at the bottom of `tree`.
         wlr_scene_shadow* shadow = nullptr;
-        std::vector<std::unique_ptr<CardMirror>> mirrors;
+        std::vector<std::unique_ptr<CardSurface>> surfaces;
+        // Behind the root surface's mirror, where the window is seen through.
+        std::unique_ptr<SurfaceBlur> blur;
         wlr_box box{};
         wlr_scene_tree* badgeTree = nullptr;
         wlr_scene_rect* badgeBackground = nullptr;
@@ -108,7 +147,7 @@ public:
         wlr_scene_rect* tint = nullptr;
         wlr_scene_blur* blur = nullptr; // behind everything, in the backdrop tree
         std::vector<WorkspaceBackground> backgrounds;
-        std::vector<OverviewHost::DesktopSurface> desktopSurfaces;
+        std::vector<std::unique_ptr<DesktopSurface>> desktopSurfaces;
         std::vector<std::unique_ptr<Card>> cards;
         AnimatedValue rowAnimation;
         size_t activeIndex = 0;
@@ -171,6 +210,7 @@ public:
     void onWorkspaceArranged(Workspace* workspace);
     void onWorkspaceActivated(WorkspaceGroup* group);
     void onWorkspaceInventoryChanged(WorkspaceGroup* group);
+    void onDesktopLayerChanged(Output* output);
     void onFocusChanged();
     void onOutputRemoved(Output* output);
 
@@ -229,6 +269,7 @@ private:
     void startAnimation(double target, bool closing, double velocity);
     void finishAnimation();
     void applyProgress();
+    void bindOverviewEffect();
     void teardown();
     void restoreFocus(View* view);
     void activateLiveTarget();
@@ -247,18 +288,37 @@ private:
     void destroyCard(Card& card);
     void dropCard(View* view);
     void destroyState(OutputState& state);
-    void addMirrors(Card& card);
-    void addMirror(Card& card, View* view, int32_t offsetX, int32_t offsetY);
-    void clearMirrors(Card& card);
-    static void clearMirrors(std::vector<std::unique_ptr<CardMirror>>& mirrors);
-    static bool addMirror(std::vector<std::unique_ptr<CardMirror>>& mirrors, wlr_scene_tree* parent,
-                          wlr_surface* surface, View* view);
+    // Live copies of a card's surfaces (overview_card_surfaces.cpp).
+    using SurfaceIterator = void (*)(wlr_surface*, int, int, void*);
+    void forEachCardSurface(Card* card, SurfaceIterator iterator);
+    static void addCardSurface(wlr_surface* surface, int sx, int sy, void* data);
+    static void syncCardSurface(wlr_surface* surface, int sx, int sy, void* data);
+    void syncCardSurfaces(Card* card);
+    void syncCardBuffer(CardSurface& record) const;
+    // Drops the copies of a window's surfaces, or (ofView false) of every
+    // other window's.
+    void removeCardSurfaces(Card& card, const View* view, bool ofView);
+    bool layoutCardSurfaces(Card& card, const wlr_box& geometry, int32_t innerRadius, float factor);
+    static void onCardSurfaceCommit(wl_listener* listener, void* data);
+    static void onCardSurfaceDestroy(wl_listener* listener, void* data);
+    static void onCardBufferOutputSample(wl_listener* listener, void* data);
+    static void onCardBufferFrameDone(wl_listener* listener, void* data);
+    static void onCardSourceDestroy(wl_listener* listener, void* data);
     // Wallpapers and panels copied into every preview (overview_desktop.cpp).
+    void collectDesktopSurfaces(const Output& output, std::vector<DesktopEntry>& entries) const;
     void refreshDesktop(OutputState& state);
-    void clearDesktop(OutputState& state);
-    void layoutDesktopMirrors(OutputState& state, const PreviewMetrics& metrics, double row);
+    void clearDesktop(OutputState& state) const;
+    void createRowMirrors(OutputState& state, WorkspaceBackground& background) const;
+    void syncDesktopMirrors(const OutputState& state) const;
+    bool desktopSourceBox(const DesktopSurface& desktop, wlr_box& box) const;
+    void layoutDesktopMirrors(OutputState& state, const PreviewMetrics& metrics, double row) const;
+    static void clearRowMirrors(WorkspaceBackground& background);
+    static void onDesktopSurfaceCommit(wl_listener* listener, void* data);
+    static void onDesktopSurfaceDestroy(wl_listener* listener, void* data);
+    static void onDesktopNodeDestroy(wl_listener* listener, void* data);
+    static void onDesktopMirrorOutputSample(wl_listener* listener, void* data);
+    static void onDesktopMirrorFrameDone(wl_listener* listener, void* data);
     bool snapshotCardForClose(Card& card);
-    static void onMirrorDestroy(wl_listener* listener, void* data);
     void layoutOutput(OutputState& state);
     void layoutBackdropBlur(OutputState& state, const wlr_box& box);
     void relayout(OutputState& state);

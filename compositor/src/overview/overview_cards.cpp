@@ -33,21 +33,6 @@ namespace {
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
 
-// Mirrors never take pointer input: the overview hit-tests its cards itself.
-bool rejectInput(wlr_scene_buffer*, double*, double*) { return false; }
-
-// The scale from a window's surface coordinates to layout coordinates.
-double surfaceScale(const View& view) { return view.xwaylandSurface ? view.x11Scale : 1.0; }
-
-// The tree the window effect is drawn on: the one that holds the mirror of
-// the window's own surface, as its own effect is drawn on the tree that
-// holds that surface; null while there is none.
-wlr_scene_tree* windowEffectTree(const Overview::Card& card) {
-    for (const auto& mirror : card.mirrors)
-        if (mirror->view == card.view) return mirror->tree;
-    return nullptr;
-}
-
 // Where a window is shown: the box it is presented at on the active
 // workspace; a hidden workspace presents nothing, so its layout's target.
 wlr_box presentationBox(const View& view) {
@@ -140,17 +125,19 @@ Overview::WorkspaceBackground Overview::createWorkspaceBackground(OutputState& s
     if (!background.tree) return background;
     if (state.tint) wlr_scene_node_place_above(&background.tree->node, &state.tint->node);
     background.rect = makeRect(background.tree, false);
+    createRowMirrors(state, background);
     return background;
 }
 
 void Overview::syncWorkspaceRows(OutputState& state, WorkspaceGroup& group) {
     while (state.backgrounds.size() > group.workspaces.size()) {
-        clearMirrors(state.backgrounds.back().mirrors);
+        clearRowMirrors(state.backgrounds.back());
         if (state.backgrounds.back().tree) wlr_scene_node_destroy(&state.backgrounds.back().tree->node);
         state.backgrounds.pop_back();
     }
     while (state.backgrounds.size() < group.workspaces.size())
         state.backgrounds.push_back(createWorkspaceBackground(state));
+    syncDesktopMirrors(state);
     for (const auto& card : state.cards) {
         View* root = card->view ? card->view->placementRoot() : nullptr;
         if (root && root->workspace) card->workspaceIndex = root->workspace->index;
@@ -217,7 +204,7 @@ Overview::Card* Overview::createCard(OutputState& state, View* view, size_t inde
     }
     // A window kept out of screen captures stays out in the overview too.
     if (view->rootTree) brivelfx_scene_node_share_capture_policy(&card->tree->node, &view->rootTree->node);
-    addMirrors(*card);
+    forEachCardSurface(card.get(), addCardSurface);
     state.cards.push_back(std::move(card));
     shortcutsDirty_ = true;
     host_.overviewLiveWindowsChanged();
@@ -236,13 +223,13 @@ void Overview::rebuildCard(View* view) {
 
 void Overview::destroyCard(Card& card) {
     // No effect keeps drawing on nodes that go.
-    if (card.view && card.view->effects) {
-        wlr_scene_tree* content = windowEffectTree(card);
-        card.view->effects->detachNodes(content ? &content->node : nullptr, card.border ? &card.border->node : nullptr);
-    }
-    clearMirrors(card);
+    if (card.view && card.view->effects)
+        card.view->effects->detachNodes(card.content ? &card.content->node : nullptr,
+                                        card.border ? &card.border->node : nullptr);
+    removeCardSurfaces(card, nullptr, false);
     card.tabBarPreview.reset();
     card.framePreview.reset();
+    card.blur->hide();
     if (card.tree) wlr_scene_node_destroy(&card.tree->node);
     card.tree = card.content = nullptr;
     card.border = nullptr;
@@ -264,66 +251,6 @@ void Overview::dropCard(View* view) {
         host_.overviewLiveWindowsChanged();
         return;
     }
-}
-
-// Mirrors ----------------------------------------------------------------------
-
-void Overview::addMirrors(Card& card) {
-    View* view = card.view;
-    addMirror(card, view, 0, 0);
-    // Attached dialogs, depth first, at their offset from the window.
-    std::vector<View*> pending(view->attachments.rbegin(), view->attachments.rend());
-    while (!pending.empty()) {
-        View* child = pending.back();
-        pending.pop_back();
-        if (child->mapped)
-            addMirror(card, child, child->presentedBox.x - view->presentedBox.x,
-                      child->presentedBox.y - view->presentedBox.y);
-        pending.insert(pending.end(), child->attachments.rbegin(), child->attachments.rend());
-    }
-}
-
-void Overview::addMirror(Card& card, View* view, int32_t offsetX, int32_t offsetY) {
-    if (!addMirror(card.mirrors, card.content, view->rootSurface(), view)) return;
-    card.mirrors.back()->offsetX = offsetX;
-    card.mirrors.back()->offsetY = offsetY;
-}
-
-bool Overview::addMirror(std::vector<std::unique_ptr<CardMirror>>& mirrors, wlr_scene_tree* parent,
-                         wlr_surface* surface, View* view) {
-    if (!surface || !parent) return false;
-    wlr_scene_tree* tree = wlr_scene_subsurface_tree_create(parent, surface);
-    if (!tree) return false;
-    wlr_scene_subsurface_tree_set_point_accepts_input(&tree->node, rejectInput);
-    auto mirror = std::make_unique<CardMirror>();
-    mirror->view = view;
-    mirror->tree = tree;
-    mirror->destroy.notify = onMirrorDestroy;
-    wl_signal_add(&tree->node.events.destroy, &mirror->destroy);
-    mirrors.push_back(std::move(mirror));
-    return true;
-}
-
-void Overview::clearMirrors(Card& card) { clearMirrors(card.mirrors); }
-
-void Overview::clearMirrors(std::vector<std::unique_ptr<CardMirror>>& mirrors) {
-    EffectRegistry* registry = effectRegistry();
-    for (const auto& mirror : mirrors) {
-        wl_list_remove(&mirror->destroy.link);
-        if (!mirror->tree) continue;
-        if (registry) registry->removeInstance(&mirror->tree->node);
-        wlr_scene_node_destroy(&mirror->tree->node);
-    }
-    mirrors.clear();
-}
-
-// A surface that goes takes its mirror with it; the record stays, empty.
-void Overview::onMirrorDestroy(wl_listener* listener, void*) {
-    CardMirror* mirror = wl_container_of(listener, mirror, destroy);
-    if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(&mirror->tree->node);
-    wl_list_remove(&mirror->destroy.link);
-    wl_list_init(&mirror->destroy.link);
-    mirror->tree = nullptr;
 }
 
 // Layout -----------------------------------------------------------------------
@@ -418,6 +345,7 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
     const wlr_box presentation = presentationBox(*view);
     if (geometry.width <= 0 || geometry.height <= 0 || view->tabHidden || view->minimized ||
         presentation.width <= 0 || presentation.height <= 0) {
+        card.blur->hide();
         wlr_scene_node_set_enabled(&card.tree->node, false);
         syncCardEffects(card);
         return;
@@ -440,9 +368,15 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
     // The border, around the title bar too; none on fullscreen or edge-to-edge windows.
     const int32_t bw = view->borderWidth, ow = view->outerBorderWidth;
     int32_t borderInset = bw + ow;
+    // The radius of the content's corners inside the ring.
+    int32_t innerRadius = 0;
     if (bw + ow > 0 && !view->currentFullscreen() && !view->maximizedToEdges) {
         const int32_t sbw = bw > 0 ? std::max(1, rounded(bw * z)) : 0;
         const int32_t sow = ow > 0 ? std::max(1, rounded(ow * z)) : 0;
+        if (radius > 0) {
+            const int32_t t = sbw + sow + radius;
+            innerRadius = std::max(1, (radius * radius + t / 2) / t);
+        }
         const int32_t bar = rounded(view->titleBarHeight() * z);
         const int32_t padding = view->effects ? view->effects->borderPadding() : 0;
         card.borderPadding = padding > 0 ? std::max(1, rounded(padding * z)) : 0;
@@ -476,24 +410,8 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
 
     placeBadge(card, metrics, radius);
 
-    // Every mirror shows its surface at the zoom, cropped to the geometry.
-    for (const auto& mirror : card.mirrors) {
-        if (!mirror->tree || !mirror->view->mapped) {
-            if (mirror->tree) wlr_scene_node_set_enabled(&mirror->tree->node, false);
-            continue;
-        }
-        const wlr_box own = mirror->view->geometryBox();
-        // The scale counts surface units per scene unit, and the clip is in
-        // scene units: both at the zoom.
-        const double scale = surfaceScale(*mirror->view) / z;
-        const wlr_box clip{rounded(own.x * z), rounded(own.y * z), rounded(own.width * z), rounded(own.height * z)};
-        wlr_scene_node_set_enabled(&mirror->tree->node, true);
-        wlr_scene_subsurface_tree_set_scale(&mirror->tree->node, scale);
-        wlr_scene_subsurface_tree_set_clip(&mirror->tree->node, &clip);
-        wlr_scene_node_set_position(&mirror->tree->node, rounded((mirror->offsetX - own.x) * z),
-                                    rounded((mirror->offsetY - own.y) * z));
-        wlr_scene_node_set_surface_opacity(&mirror->tree->node, opacity);
-    }
+    // Every copy shows its surface at the zoom, the window cropped to its geometry.
+    if (!layoutCardSurfaces(card, geometry, innerRadius, factor)) card.blur->hide();
 }
 
 // The title bar and the tab bar of the window, copied into the card at the
@@ -536,7 +454,7 @@ void Overview::syncCardEffects(Card& card) {
     gate.decorated = card.border && card.border->node.enabled && card.tree->node.enabled;
     gate.urgent = view->urgent;
     gate.fullscreen = view->scheduledFullscreen();
-    view->syncAnimationEffects(card.tree, windowEffectTree(card), card.border, gate,
+    view->syncAnimationEffects(card.tree, card.content, card.border, gate,
                                card.state ? card.state->output : nullptr, float(zoom()));
 }
 

@@ -11,6 +11,8 @@ extern "C" {
 #include <wlr/util/box.h>
 }
 
+struct pixman_region32;
+struct wlr_scene_buffer;
 struct wlr_scene_tree;
 struct wlr_surface;
 
@@ -43,18 +45,23 @@ public:
 
     // The wallpapers and panels of an output that previews show, bottom to
     // top: each mapped background or bottom layer surface with a buffer.
-    struct DesktopSurface {
+    struct DesktopEntry {
         wlr_surface* surface = nullptr;
         wlr_scene_tree* node = nullptr;
-        bool operator==(const DesktopSurface&) const = default;
     };
-    virtual std::vector<DesktopSurface> overviewDesktopSurfaces(const Output& output) = 0;
+    virtual std::vector<DesktopEntry> overviewDesktopSurfaces(const Output& output) = 0;
+    // The colour description a client gave its surface, on a mirror of it.
+    virtual void overviewApplySurfaceColor(wlr_surface* surface, wlr_scene_buffer* buffer) = 0;
+    // The X11 SHAPE region of an X11 window's surface, or null.
+    virtual const pixman_region32* overviewSurfaceShape(wlr_surface* surface) = 0;
 
     // Locked sessions and client drags keep the overview closed.
     virtual bool overviewSessionLocked() = 0;
     virtual bool overviewClientDragActive() = 0;
     // Ends an interactive move or resize before the overview takes the pointer.
     virtual void overviewEndPointerGrab() = 0;
+    // Forgets the wheel turns not yet counted as a notch.
+    virtual void overviewResetWheelAccumulation() = 0;
     virtual void overviewHideScratchpads() = 0;
     // A touchpad workspace switch still running, handed over as the overview
     // opens: its group (null when none), target, fractional offset from the

@@ -198,6 +198,7 @@ public:
     bool overviewSessionLocked() override { return locked; }
     bool overviewClientDragActive() override;
     void overviewEndPointerGrab() override;
+    void overviewResetWheelAccumulation() override;
     void overviewHideScratchpads() override;
     void setOverviewDesktopHidden(bool hidden, bool panels) override;
     void setOverviewPinnedShown(bool shown) override;
@@ -211,7 +212,9 @@ public:
     void overviewWarpCursorTo(View& view) override;
     void overviewStopEdgeScroll() override;
     void setOverviewPinnedOpacity(float alpha) override;
-    std::vector<DesktopSurface> overviewDesktopSurfaces(const Output& output) override;
+    std::vector<DesktopEntry> overviewDesktopSurfaces(const Output& output) override;
+    void overviewApplySurfaceColor(wlr_surface* surface, wlr_scene_buffer* buffer) override;
+    const pixman_region32* overviewSurfaceShape(wlr_surface* surface) override;
     SwitchHandover overviewTakeWorkspaceSwitch() override;
     bool overviewBeginPointerScroll(double x, double y) override;
     void overviewUpdatePointerScroll(double dx, double dy, uint32_t timeMs) override;

@@ -17,6 +17,7 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
+#include "color/color_manager.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
@@ -31,6 +32,7 @@ extern "C" {
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace_group.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 
@@ -66,6 +68,10 @@ void Server::overviewEndPointerGrab() {
     if (cursor) cursor->resetMode();
 }
 
+void Server::overviewResetWheelAccumulation() {
+    if (cursor) cursor->resetWheelAccumulation();
+}
+
 // Every shown scratchpad goes at once as the overview opens.
 void Server::overviewHideScratchpads() {
     if (scratchpads) scratchpads->hideAll();
@@ -89,8 +95,8 @@ void Server::setOverviewPinnedShown(bool shown) {
     if (pinnedTree) wlr_scene_node_set_enabled(&pinnedTree->node, shown);
 }
 
-std::vector<OverviewHost::DesktopSurface> Server::overviewDesktopSurfaces(const Output& output) {
-    std::vector<DesktopSurface> found;
+std::vector<OverviewHost::DesktopEntry> Server::overviewDesktopSurfaces(const Output& output) {
+    std::vector<DesktopEntry> found;
     for (unsigned layer : {0u, 1u}) {
         wlr_scene_tree* tree = output.layerTree(layer);
         if (!tree) continue;
@@ -109,6 +115,14 @@ std::vector<OverviewHost::DesktopSurface> Server::overviewDesktopSurfaces(const 
         }
     }
     return found;
+}
+
+void Server::overviewApplySurfaceColor(wlr_surface* surface, wlr_scene_buffer* buffer) {
+    if (colorManager) colorManager->applySurfaceDescriptionToBuffer(surface, buffer);
+}
+
+const pixman_region32* Server::overviewSurfaceShape(wlr_surface* surface) {
+    return xwayland ? xwayland->surfaceShape(surface) : nullptr;
 }
 
 void Server::setOverviewPinnedOpacity(float alpha) {

@@ -13,6 +13,7 @@ extern "C" {
 #include "ui/overlay_host.hpp"
 #include "ui/scene_paint.hpp"
 #include "view/border_ring.hpp"
+#include "view/surface_effects.hpp"
 
 namespace halvoren {
 
@@ -32,7 +33,12 @@ int32_t overlayTextWidth(const OverlayTarget& target) {
     return std::clamp(target.box.width - 80, 200, 960);
 }
 
+OverlayPanel::OverlayPanel(wlr_scene_tree* parent) : parent_(parent), shadow_(std::make_unique<SurfaceShadow>()) {}
+
+OverlayPanel::~OverlayPanel() { clear(); }
+
 void OverlayPanel::clear() {
+    shadow_->reset();
     if (tree_) wlr_scene_node_destroy(&tree_->node);
     tree_ = nullptr;
 }
@@ -42,6 +48,8 @@ wlr_scene_tree* OverlayPanel::build(int32_t width, int32_t height, int32_t b, co
     tree_ = wlr_scene_tree_create(parent_);
     if (!tree_) return nullptr;
     const int r = std::clamp(config().appearance.corner_radius, 0, 100);
+    // Under the box grown by the border, at the bottom of the panel.
+    shadow_->update(tree_, width, height, b, r, 0);
     float ring[4] = {border[0] * border[3], border[1] * border[3], border[2] * border[3], border[3]};
     if (wlr_scene_border* node = wlr_scene_border_create(tree_, ring, ring)) {
         const BorderRing geometry = makeBorderRing(width, height, r, b, 0, 0);

@@ -1,9 +1,11 @@
 #pragma once
 // The panel the compositor's overlays are drawn in: a rounded background
-// with a border ring, carrying text images, on the overlay's own layer.
+// with a border ring over a drop shadow, carrying text images, on the
+// overlay's own layer.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 extern "C" {
 #include <wlr/util/box.h>
@@ -16,6 +18,7 @@ struct wlr_scene_tree;
 namespace halvoren {
 
 class OverlayHost;
+class SurfaceShadow;
 
 // Where an overlay is drawn this time: render scale and output box.
 struct OverlayTarget {
@@ -30,8 +33,8 @@ int32_t overlayTextWidth(const OverlayTarget& target);
 
 class OverlayPanel {
 public:
-    explicit OverlayPanel(wlr_scene_tree* parent) : parent_(parent) {}
-    ~OverlayPanel() { clear(); }
+    explicit OverlayPanel(wlr_scene_tree* parent);
+    ~OverlayPanel();
     OverlayPanel(const OverlayPanel&) = delete;
     OverlayPanel& operator=(const OverlayPanel&) = delete;
 
@@ -47,6 +50,8 @@ public:
 private:
     wlr_scene_tree* parent_;
     wlr_scene_tree* tree_ = nullptr;
+    // Its two nodes live in the panel tree and go with it.
+    std::unique_ptr<SurfaceShadow> shadow_;
 };
 
 } // namespace halvoren

@@ -19,6 +19,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/popup.hpp"
@@ -210,6 +211,13 @@ void LayerSurface::updateBlur() {
     wlr_scene_node_set_enabled(&blurNode->node, mapped);
 }
 
+// The open overview copies wallpapers and panels into its previews.
+void LayerSurface::notifyDesktopStack() {
+    const unsigned shown = layer();
+    if ((shown == ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND || shown == ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM) && server.overview)
+        server.overview->onDesktopLayerChanged(output());
+}
+
 void LayerSurface::unconstrainPopup(wlr_xdg_popup* popup) {
     Output* out = output();
     if (!out || !sceneLayer || !popup) return;
@@ -295,6 +303,7 @@ void LayerSurface::handleMap() {
     }
     if (acceptsKeyboard()) focus();
     updateBlur();
+    notifyDesktopStack();
     beginFadeIn();
 }
 
@@ -316,6 +325,7 @@ void LayerSurface::handleUnmap() {
         out->markDirty(ArrangeLayers);
         if (layer() == ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND) out->markBlurBackgroundDirty();
     }
+    notifyDesktopStack();
     if (hadFocus) {
         server.notifyKeyboardClearFocus();
         server.focusManager->refocus();
@@ -338,6 +348,7 @@ void LayerSurface::handleCommit() {
         resolveRules();
         updateBlur();
         reparentToLayer(layerSurface->current.layer);
+        notifyDesktopStack();
     }
     if (committed & (WLR_LAYER_SURFACE_V1_STATE_LAYER | WLR_LAYER_SURFACE_V1_STATE_KEYBOARD_INTERACTIVITY)) {
         if (exclusiveKeyboard()) {

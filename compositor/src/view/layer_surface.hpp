@@ -43,6 +43,7 @@ public:
     void reparentToLayer(unsigned layer);
     void syncPopupTree();
     void updateBlur();
+    void notifyDesktopStack();
     void unconstrainPopup(wlr_xdg_popup* popup);
     void notifyOutputScale();
     // Re-resolves the layer rules (configuration changes, the start-up minute).

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "ui/scene_paint.hpp"
@@ -128,6 +129,7 @@ void View::attach(View* parent) {
 
     parent->layoutAttachments();
     parent->retargetModalShade();
+    if (server.overview) server.overview->onViewAttachmentsChanged(parent);
     notifyOutputScale();
     enterForeignOutput();
     server.scheduleIpcWindowsEvent();
@@ -147,6 +149,7 @@ View* View::unlinkAttachment() {
     setPosition(x, y);
     parent->layoutAttachments();
     parent->retargetModalShade();
+    if (server.overview) server.overview->onViewAttachmentsChanged(parent);
     return parent;
 }
 

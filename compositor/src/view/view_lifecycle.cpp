@@ -442,7 +442,11 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         if (pinned) setSceneParent(server.pinnedTree);
         setOnActiveWorkspace(true);
         notifyOutputScale();
-        if (mapped) server.scheduleIpcWindowsEvent();
+        if (mapped) {
+            // Off every workspace, it has no card in the open overview either.
+            if (server.overview) server.overview->onViewWorkspaceChanged(this);
+            server.scheduleIpcWindowsEvent();
+        }
         return;
     }
     if (inScratchpad) return;

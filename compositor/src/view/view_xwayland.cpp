@@ -15,6 +15,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/surface_shape.hpp"
@@ -289,7 +290,9 @@ void View::handleXwaylandSetHints() {
 
 void View::onXwaylandShapeChanged(wl_listener* listener, void* data) {
     View* self = wl_container_of(listener, self, xwaylandShapeChangedListener_);
-    if (static_cast<wlr_surface*>(data) == self->rootSurface()) self->syncXwaylandShape();
+    if (static_cast<wlr_surface*>(data) != self->rootSurface()) return;
+    self->syncXwaylandShape();
+    if (self->server.overview) self->server.overview->onViewPresentationChanged(self);
 }
 
 } // namespace halvoren
