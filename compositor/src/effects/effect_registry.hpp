@@ -103,6 +103,8 @@ public:
     void updateCursorActive();
     void applyOutputEffects();
     void pointerMoved(double x, double y, bool shown);
+    // The next pointer report re-applies the output effects.
+    void forgetPointerOutput() { pointerOutput_ = nullptr; }
     void setAudio(const EffectAudio& bands);
     // Seconds since the first call.
     float clockSeconds();
