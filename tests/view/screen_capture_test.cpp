@@ -448,7 +448,8 @@ TEST_F(ScreenCast, TheFirstChangeAsksAndLaterChangesApplyAtOnce) {
     EXPECT_EQ(server().screenCastTarget.kind, ScreenCastCommandKind::Clear);
 
     // Enter accepts it.
-    EXPECT_TRUE(server().answerQuitConfirm(XKB_KEY_Return, true));
+    const uint32_t enter = XKB_KEY_Return;
+    server().answerConfirmation({&enter, 1}, enter, 0, false);
     EXPECT_FALSE(server().screenCastQuestionShown());
     EXPECT_EQ(cast->nextScreenCastEvent(), (json{{"kind", "output"}, {"output", outputName()}, {"serial", 1}}));
 

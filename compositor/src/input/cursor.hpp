@@ -60,7 +60,8 @@ public:
 
     void attachInputDevice(wlr_input_device* device);
     void applyConfig();
-    void handleOutputLayoutChange() {}
+    // The effects learn the pointer's output anew.
+    void handleOutputLayoutChange();
 
     // Motion, focus and warps.
     void processMotion(uint32_t time, double oldX, double oldY, bool mayChangeFocus);
@@ -73,6 +74,9 @@ public:
     bool pointerFocusPinned() const;
     bool pointerContentsStale(const wlr_surface* surface, double sx, double sy) const;
     void refreshPointerFocus();
+    // Whether a barrier crossing may start input capture now: nothing holds
+    // the pointer or keyboard, and no prompt, overview or lock is up.
+    bool canCaptureInput() const;
     // Input capture holds the pointer: no focus, no image, no hot corner.
     void setInputCaptured(bool captured);
     bool inputCaptured = false;
