@@ -662,6 +662,9 @@ public:
     };
     std::vector<std::unique_ptr<ImageCopySession>> imageCopySessions;
     bool viewCaptured(const View& view) const;
+    // A client that copies this output also captures the pointer's cursor
+    // on it, on the seat.
+    bool hasCopyCaptureFor(const wlr_output* output) const;
 
     // Windows that are not on screen (background_render.cpp): whether one
     // must keep rendering (its rule, a live overview card or a capture), the
