@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "server/scene.hpp"
 
@@ -25,7 +26,10 @@ extern "C" {
 }
 
 #include "app/listener.hpp"
+#include "config/config_store.hpp"
 #include "capture_fixture.hpp"
+#include "input/input_method_relay.hpp"
+#include "input/keyboard.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
@@ -47,6 +51,14 @@ protected:
         size_t found = 0;
         for (std::string line; std::getline(in, line);) found += line.starts_with("zones_changed ");
         return found;
+    }
+    // A binding of the main modifier and a key, added to the live bindings.
+    static void bind(uint32_t keysym, KeybindAction action, ActionArgument argument = {}) {
+        Keybind& binding = configStore().config.keybinds.emplace_back();
+        binding.usesMod = true;
+        binding.keysym = keysym;
+        binding.action = action;
+        binding.argument = std::move(argument);
     }
     // The capture client ends the capture when A is pressed.
     void releaseWithA() {
@@ -205,6 +217,70 @@ TEST_F(CaptureGates, KeysStayWithTheSideThatSawThemPressed) {
 
     EXPECT_EQ(test::readFile(log), "enter\nkey 48 1\nleave\nenter\nkey 46 1\nkey 46 0\n")
         << "no stray press or release of B or A";
+}
+
+// An input method that grabs the keyboard hears the keys it was sent go up
+// when the capture takes the keyboard; the capture has them from there.
+TEST_F(CaptureGates, AnInputMethodHearsHeldKeysGoUpWhenTheCaptureBegins) {
+    ASSERT_NO_FATAL_FAILURE(arm());
+    const std::string grab = compositor->dir().file("grab");
+    compositor->spawn({KEYBOARD_CLIENT, "grab"}, grab);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return server().inputMethodRelay->grabForKeyboard(&keyboard->keyboard) != nullptr; }));
+    keyboard->key(KEY_B, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return count(grab, "grab key 48") == 1; })) << test::readFile(grab);
+
+    cross();
+    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return count(grab, "grab release 48") == 1; })) << test::readFile(grab);
+    EXPECT_TRUE(waitFor("key 48 1")) << test::readFile(report);
+    keyboard->key(KEY_B, false);
+    EXPECT_TRUE(waitFor("key 48 0")) << test::readFile(report);
+    EXPECT_EQ(count(grab, "grab release 48"), 1u) << test::readFile(grab);
+}
+
+// A bound key held as the capture begins stops repeating its action.
+TEST_F(CaptureGates, ABoundKeyStopsRepeatingWhenTheCaptureBegins) {
+    ASSERT_NO_FATAL_FAILURE(arm());
+    bind(XKB_KEY_r, KeybindAction::Spawn, SpawnArg{"true"});
+    Keyboard* user = nullptr;
+    for (const auto& entry : server().keyboards)
+        if (entry->wlrKeyboard == &keyboard->keyboard) user = entry.get();
+    ASSERT_NE(user, nullptr);
+    keyboard->key(KEY_LEFTMETA, true);
+    keyboard->key(KEY_R, true);
+    ASSERT_TRUE(user->repeatArmed) << "Mod+r repeats while held";
+
+    cross();
+    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
+    EXPECT_FALSE(user->repeatArmed);
+    EXPECT_TRUE(waitFor("key 125 1")) << "the held modifier goes on in the capture";
+    EXPECT_FALSE(reported("key 19 1")) << "a key a binding took stays out of it";
+    keyboard->key(KEY_R, false);
+    keyboard->key(KEY_LEFTMETA, false);
+}
+
+// Keys of programs that type (wtype) neither reach a capture of the
+// keyboard nor run bindings while it lasts.
+TEST_F(CaptureGates, AVirtualKeyboardTypesNothingIntoACapture) {
+    if (!test::haveProgram("wtype")) GTEST_SKIP() << "wtype is not installed";
+    bind(XKB_KEY_o, KeybindAction::OverviewToggle);
+    ASSERT_NO_FATAL_FAILURE(activate());
+    // x first: a fresh virtual keyboard may lose its first key.
+    EXPECT_EQ(compositor->run({"wtype", "x", "-M", "logo", "-k", "o", "-m", "logo"}).status, 0);
+    keyboard->tap(KEY_C);
+    ASSERT_TRUE(waitFor("key 46 0")) << test::readFile(report);
+    EXPECT_FALSE(reported("key 45 1")) << test::readFile(report);
+    EXPECT_FALSE(reported("key 24 1")) << test::readFile(report);
+    EXPECT_FALSE(server().overview->isOpen()) << "Mod+o ran during the capture";
+
+    // Once it ends the same keys open the overview.
+    ASSERT_NO_FATAL_FAILURE(releaseWithA());
+    for (int attempt = 0; attempt < 5 && !server().overview->isOpen(); ++attempt) {
+        EXPECT_EQ(compositor->run({"wtype", "x", "-M", "logo", "-k", "o", "-m", "logo"}).status, 0);
+        compositor->dispatchUntil([&] { return server().overview->isOpen(); }, 3000);
+    }
+    EXPECT_TRUE(server().overview->isOpen());
 }
 
 // While the capture holds the keyboard, a window that opens and takes the

@@ -14,7 +14,8 @@
  *   "key CODE 1" for a press and "key CODE 0" for a release.
  * keyboard_client grab
  *   An input method that grabs the keyboard and prints "grab key CODE" for
- *   every key pressed that the grab receives.
+ *   every key pressed that the grab receives, "grab release CODE" for every
+ *   release.
  * keyboard_client im [TEXT [PREEDIT [POPUP_W POPUP_H]]]
  *   An input method: prints "unavailable" when another one is in use and
  *   ends with status 3; otherwise prints "activate" and "deactivate", and on
@@ -304,7 +305,10 @@ static void grab_keymap(void *data, struct zwp_input_method_keyboard_grab_v2 *gr
 static void grab_key(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, uint32_t serial, uint32_t time,
                      uint32_t key, uint32_t state) {
 	(void)data, (void)grab, (void)serial, (void)time;
-	if (state == WL_KEYBOARD_KEY_STATE_PRESSED) say("grab key %u", key);
+	if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+		say("grab key %u", key);
+	else
+		say("grab release %u", key);
 }
 
 static void grab_modifiers(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, uint32_t serial,
