@@ -219,6 +219,29 @@ TEST_F(CaptureGates, KeysStayWithTheSideThatSawThemPressed) {
         << "no stray press or release of B or A";
 }
 
+// Ctrl+Alt+Escape ends the capture from the user's side; the Escape reaches
+// neither the capture nor, when it comes up, the window.
+TEST_F(CaptureGates, CtrlAltEscapeEndsTheCapture) {
+    ASSERT_NO_FATAL_FAILURE(arm());
+    const std::string log = compositor->dir().file("keys");
+    ASSERT_TRUE(openKeyLog(log));
+    cross();
+    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
+    keyboard->key(KEY_LEFTCTRL, true);
+    keyboard->key(KEY_LEFTALT, true);
+    keyboard->key(KEY_ESC, true);
+    EXPECT_FALSE(capture().active());
+    EXPECT_TRUE(waitFor("deactivated")) << test::readFile(report);
+    EXPECT_TRUE(waitFor("disabled")) << test::readFile(report);
+    keyboard->key(KEY_ESC, false);
+    keyboard->key(KEY_LEFTALT, false);
+    keyboard->key(KEY_LEFTCTRL, false);
+    keyboard->tap(KEY_C);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return count(log, "key 46 0") == 1; })) << test::readFile(log);
+    EXPECT_FALSE(reported("key 1 1")) << test::readFile(report);
+    EXPECT_EQ(count(log, "key 1 0") + count(log, "key 1 1"), 0u) << test::readFile(log);
+}
+
 // An input method that grabs the keyboard hears the keys it was sent go up
 // when the capture takes the keyboard; the capture has them from there.
 TEST_F(CaptureGates, AnInputMethodHearsHeldKeysGoUpWhenTheCaptureBegins) {
