@@ -4,15 +4,20 @@
 // of the first zone, takes the libei connection as a receiver and enables
 // the session. It reports each step on standard output ("started S",
 // "barriers S", "enabled S", "bound", "activated ID", "motion DX DY",
-// "key CODE PRESSED", "released", "closed") and releases the capture,
-// moving the pointer to the zone's centre, after the first key press.
+// "key CODE PRESSED", "released", "deactivated", "disabled",
+// "zones_changed SERIAL", "closed") and releases the capture, moving the
+// pointer to the zone's centre, when A (key code 30) is pressed. SIGUSR1
+// enables the session again after the compositor disabled it.
 
+#include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <libei.h>
 #include <wayland-client.h>
@@ -25,6 +30,13 @@ static struct ei* ei;
 static int zoneX, zoneY, zoneWidth, zoneHeight, haveZone;
 static uint32_t zoneSerial, activation;
 static int step;
+static int wakeup[2] = {-1, -1};
+
+static void onUsr1(int signal) {
+    (void)signal;
+    const char byte = 1;
+    if (write(wakeup[1], &byte, 1) < 0) return;
+}
 
 static void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static void say(const char* format, ...) {
@@ -98,7 +110,9 @@ static void onActivated(void* data, struct brivel_input_capture_session_v1* s, u
 
 static void onDeactivated(void* data, struct brivel_input_capture_session_v1* s, uint32_t id) { say("deactivated"); }
 static void onDisabled(void* data, struct brivel_input_capture_session_v1* s) { say("disabled"); }
-static void onZonesChanged(void* data, struct brivel_input_capture_session_v1* s, uint32_t serial) {}
+static void onZonesChanged(void* data, struct brivel_input_capture_session_v1* s, uint32_t serial) {
+    say("zones_changed %u", serial);
+}
 static void onClosed(void* data, struct brivel_input_capture_session_v1* s) {
     say("closed");
     exit(3);
@@ -131,7 +145,7 @@ static void handleEi(void) {
         case EI_EVENT_KEYBOARD_KEY: {
             const bool pressed = ei_event_keyboard_get_key_is_press(event);
             say("key %u %d", ei_event_keyboard_get_key(event), pressed);
-            if (pressed && activation)
+            if (pressed && activation && ei_event_keyboard_get_key(event) == 30)
                 brivel_input_capture_session_v1_release(session, 6, activation, 1,
                                                         wl_fixed_from_int(zoneX + zoneWidth / 2),
                                                         wl_fixed_from_int(zoneY + zoneHeight / 2));
@@ -163,11 +177,21 @@ int main(int argc, char** argv) {
     if (argc == 3) brivel_input_capture_session_v1_set_persistence(session, (uint32_t)atoi(argv[2]), "", "");
     brivel_input_capture_session_v1_start(session, 1, argv[1], 3);
     (void)step;
+    if (pipe(wakeup) != 0) return 1;
+    signal(SIGUSR1, onUsr1);
     for (;;) {
         wl_display_flush(display);
-        struct pollfd fds[2] = {{.fd = wl_display_get_fd(display), .events = POLLIN},
-                                {.fd = ei ? ei_get_fd(ei) : -1, .events = POLLIN}};
-        if (poll(fds, 2, -1) < 0) return 1;
+        struct pollfd fds[3] = {{.fd = wl_display_get_fd(display), .events = POLLIN},
+                                {.fd = ei ? ei_get_fd(ei) : -1, .events = POLLIN},
+                                {.fd = wakeup[0], .events = POLLIN}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        if (fds[2].revents & POLLIN) {
+            char byte;
+            if (read(wakeup[0], &byte, 1) == 1) brivel_input_capture_session_v1_enable(session, 5);
+        }
         if (fds[0].revents & POLLIN) {
             if (wl_display_dispatch(display) < 0) return 1;
         } else {

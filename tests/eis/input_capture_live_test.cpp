@@ -1,7 +1,7 @@
 // Input capture end to end: a client on the capture protocol, allowed at
-// the prompt, puts a barrier on the screen's left edge; a virtual pointer
-// (wlrctl) crossing it hands pointer and keyboard input to the client's
-// libei receiver, and the client's release gives them back.
+// the prompt, puts a barrier on the screen's left edge; the mouse crossing
+// it hands pointer and keyboard input to the client's libei receiver, and
+// the client's release gives them back.
 
 #include <memory>
 #include <string>
@@ -17,81 +17,26 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
+#include "capture_fixture.hpp"
 #include "eis/input_capture.hpp"
 #include "input/cursor.hpp"
-#include "live_compositor.hpp"
 #include "server/server.hpp"
-#include "test_devices.hpp"
 #include "touch_tablet_devices.hpp"
 #include "ui/quit_confirm.hpp"
 
 namespace halvoren {
 namespace {
 
-using test::LiveCompositor;
-
-class InputCaptureLive : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::haveProgram("wlrctl")) GTEST_SKIP() << "wlrctl is not installed";
-        compositor = std::make_unique<LiveCompositor>();
-        keyboard = std::make_unique<test::TestKeyboard>(compositor->server(), "user keyboard");
-        report = compositor->dir().file("capture");
-    }
-
-    void TearDown() override {
-        keyboard.reset();
-        compositor.reset();
-    }
-
-    bool reported(const std::string& line) const {
-        return ("\n" + test::readFile(report)).find("\n" + line + "\n") != std::string::npos;
-    }
-    bool waitFor(const std::string& line) {
-        return compositor->dispatchUntil([&] { return reported(line); });
-    }
-    bool promptAsks() const {
-        const QuitConfirm* prompt = compositor->server().quitConfirm.get();
-        return prompt && prompt->shown() && prompt->kind() == QuitConfirm::Kind::InputCapture;
-    }
-    double cursorX() { return compositor->server().cursor->wlrCursor->x; }
-    void movePointer(int dx) {
-        EXPECT_EQ(compositor->run({"wlrctl", "pointer", "move", std::to_string(dx), "0"}).status, 0);
-    }
-
-    void capture();
-
-    std::unique_ptr<LiveCompositor> compositor;
-    std::unique_ptr<test::TestKeyboard> keyboard;
-    std::string report;
-};
-
-// Allowed at the prompt, armed, and activated by the pointer crossing the
-// left edge.
-void InputCaptureLive::capture() {
-    compositor->spawn({CAPTURE_CLIENT, "Remote desk"}, report);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); })) << test::readFile(report);
-    EXPECT_NE(compositor->server().quitConfirm->markup().find("Remote desk"), std::string::npos);
-    keyboard->tap(KEY_ENTER);
-    ASSERT_TRUE(waitFor("started 0"));
-    ASSERT_TRUE(waitFor("barriers 0")) << test::readFile(report);
-    ASSERT_TRUE(waitFor("enabled 0")) << test::readFile(report);
-    ASSERT_TRUE(waitFor("bound")) << test::readFile(report);
-    compositor->server().cursor->warpTo(40, 300);
-    movePointer(-100);
-    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
-    EXPECT_TRUE(compositor->server().inputCapture->active());
-}
+using InputCaptureLive = test::CaptureLive;
 
 TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
-    ASSERT_NO_FATAL_FAILURE(capture());
-    InputCapture& capture = *compositor->server().inputCapture;
+    ASSERT_NO_FATAL_FAILURE(activate());
     EXPECT_DOUBLE_EQ(cursorX(), 0.0) << "held at the crossing";
     Cursor& cursor = *compositor->server().cursor;
     EXPECT_TRUE(cursor.cursorHidden) << "the captured pointer shows no image";
 
     // The pointer's motion reaches the receiver, not the screen.
-    movePointer(25);
+    mouse->move(25, 0);
     EXPECT_TRUE(waitFor("motion 25 0")) << test::readFile(report);
     EXPECT_DOUBLE_EQ(cursorX(), 0.0);
     EXPECT_TRUE(cursor.cursorHidden);
@@ -100,17 +45,17 @@ TEST_F(InputCaptureLive, CrossingTheBarrierCapturesUntilRelease) {
     keyboard->tap(KEY_A);
     EXPECT_TRUE(waitFor("key 30 1")) << test::readFile(report);
     EXPECT_TRUE(waitFor("released")) << test::readFile(report);
-    EXPECT_FALSE(capture.active());
+    EXPECT_FALSE(capture().active());
     EXPECT_DOUBLE_EQ(cursorX(), 640.0) << "warped to the zone's centre";
     EXPECT_FALSE(cursor.cursorHidden);
 
     // Afterwards the pointer moves the cursor again.
-    movePointer(30);
+    mouse->move(30, 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 670.0; })) << cursorX();
 }
 
 TEST_F(InputCaptureLive, AnAbsolutePointerSendsItsMovesAsDifferences) {
-    ASSERT_NO_FATAL_FAILURE(capture());
+    ASSERT_NO_FATAL_FAILURE(activate());
     test::TestTouchpad absolute(compositor->server(), "absolute pointer");
     wlr_box layout{};
     wlr_output_layout_get_box(compositor->server().outputLayout, nullptr, &layout);
@@ -125,8 +70,28 @@ TEST_F(InputCaptureLive, AnAbsolutePointerSendsItsMovesAsDifferences) {
     EXPECT_TRUE(compositor->server().inputCapture->active());
 }
 
+// An absolute device's last point belongs to the capture it was made in:
+// the next capture starts afresh instead of sending the distance since.
+TEST_F(InputCaptureLive, AnAbsolutePointerStartsAfreshInEveryCapture) {
+    ASSERT_NO_FATAL_FAILURE(activate());
+    test::TestTouchpad absolute(server(), "absolute pointer");
+    constexpr double kPixel = 1.0 / 1280;
+    absolute.moveTo(0.5, 0.5);
+    absolute.moveTo(0.5 + 32 * kPixel, 0.5);
+    ASSERT_TRUE(waitFor("motion 32 0")) << test::readFile(report);
+    keyboard->tap(KEY_A);
+    ASSERT_TRUE(waitFor("released")) << test::readFile(report);
+
+    cross();
+    ASSERT_TRUE(waitFor("activated 2 1")) << test::readFile(report);
+    absolute.moveTo(0.5 + 232 * kPixel, 0.5);
+    absolute.moveTo(0.5 + 242 * kPixel, 0.5);
+    EXPECT_TRUE(waitFor("motion 10 0")) << test::readFile(report);
+    EXPECT_FALSE(reported("motion 200 0")) << "a point from the first capture: " << test::readFile(report);
+}
+
 TEST_F(InputCaptureLive, TouchEndsTheCapture) {
-    ASSERT_NO_FATAL_FAILURE(capture());
+    ASSERT_NO_FATAL_FAILURE(activate());
     test::TestTouch touch(compositor->server(), "touch screen");
     touch.down(0, 0.5, 0.5);
     touch.up(0);
@@ -134,7 +99,7 @@ TEST_F(InputCaptureLive, TouchEndsTheCapture) {
     EXPECT_TRUE(waitFor("deactivated")) << test::readFile(report);
     EXPECT_TRUE(waitFor("disabled")) << test::readFile(report);
     const double before = cursorX();
-    movePointer(30);
+    mouse->move(30, 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == before + 30.0; })) << cursorX();
 }
 
@@ -176,8 +141,7 @@ TEST_F(InputCaptureLive, ARefusedSessionNeverCaptures) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
     keyboard->tap(KEY_ESC);
     ASSERT_TRUE(waitFor("started 1")) << test::readFile(report);
-    compositor->server().cursor->warpTo(40, 300);
-    movePointer(-100);
+    cross();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 0.0; }));
     EXPECT_FALSE(compositor->server().inputCapture->active());
     EXPECT_FALSE(reported("enabled 0"));

@@ -23,9 +23,11 @@ extern "C" {
 #include "json_text.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "test_devices.hpp"
 #include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
 #include "ui/quit_confirm.hpp"
+#include "view/view.hpp"
 
 using namespace halvoren;
 using halvoren::test::Image;
@@ -193,6 +195,63 @@ TEST_F(Overlays, TheQuitPromptAsksEscapeDismissesAndEnterQuits) {
     ASSERT_EQ(msg({"session-quit"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server.quitConfirmShown(); }));
     ASSERT_EQ(key("Return"), 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return server.stopping; }));
+}
+
+// A click refuses the question and still does what a click does: here it
+// focuses the window under the pointer.
+TEST_F(Overlays, AClickOnAWindowDismissesThePromptAndFocusesTheWindow) {
+    start(kValid);
+    if (IsSkipped()) return;
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    Server& server = compositor->server();
+    View* first = compositor->openFocused({"foot", "-a", "first"});
+    ASSERT_NE(first, nullptr);
+    View* second = compositor->openFocused({"foot", "-a", "second"});
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return first->geometryBox().width > 0; }));
+    ASSERT_EQ(msg({"session-quit"}).status, 0);
+    ASSERT_TRUE(server.quitConfirmShown());
+
+    // Its left edge, where the second window does not cover it.
+    const wlr_box box = first->targetBox();
+    ASSERT_LT(box.x + 10, second->targetBox().x);
+    server.cursor->warpToPreservingFocus(box.x + 10, box.y + box.height / 2.0);
+    server.cursor->processButton(100, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    server.cursor->processButton(120, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    EXPECT_FALSE(server.quitConfirmShown());
+    EXPECT_EQ(compositor->focusedView(), first);
+    EXPECT_FALSE(server.stopping);
+}
+
+// Besides Enter, a key bound to what the question is about answers yes: a
+// screencast action the screencast question, the quit action the quit
+// question. Any other key answers no.
+TEST_F(Overlays, AKeyBoundToTheQuestionsSubjectAnswersYes) {
+    start("[keybinds]\n\"Mod+p\" = \"screencast-follow-window\"\n");
+    if (IsSkipped()) return;
+    Server& server = compositor->server();
+    test::TestKeyboard keyboard(server, "user keyboard");
+    auto chord = [&](uint32_t key) {
+        keyboard.key(KEY_LEFTMETA, true);
+        keyboard.tap(key);
+        keyboard.key(KEY_LEFTMETA, false);
+    };
+    server.setScreenCastActive(true);
+    std::string error;
+    ASSERT_TRUE(server.followScreenCastOutput(&error)) << error;
+    ASSERT_TRUE(server.screenCastQuestionShown());
+    chord(KEY_P);
+    EXPECT_FALSE(server.screenCastQuestionShown());
+    EXPECT_EQ(server.screenCastTarget.kind, ScreenCastCommandKind::FollowOutput) << "the question's own change";
+
+    server.askToQuit();
+    ASSERT_TRUE(server.quitConfirmShown());
+    chord(KEY_P);
+    EXPECT_FALSE(server.quitConfirmShown()) << "no quit action: no";
+    EXPECT_FALSE(server.stopping);
+    server.askToQuit();
+    chord(KEY_ESC);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return server.stopping; }));
 }
 

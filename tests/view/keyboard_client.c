@@ -8,9 +8,14 @@
  *   A window (app id "text-field") with an enabled text input whose cursor
  *   rectangle is (20, 30, 5, 10); prints "preedit TEXT BEGIN END",
  *   "commit TEXT" and "delete BEFORE AFTER" as they arrive.
+ * keyboard_client log
+ *   A window (app id "key-log") that prints every keyboard event by evdev
+ *   code: "enter CODE..." (the keys it is told are held), "leave",
+ *   "key CODE 1" for a press and "key CODE 0" for a release.
  * keyboard_client grab
  *   An input method that grabs the keyboard and prints "grab key CODE" for
- *   every key pressed that the grab receives.
+ *   every key pressed that the grab receives, "grab release CODE" for every
+ *   release.
  * keyboard_client im [TEXT [PREEDIT [POPUP_W POPUP_H]]]
  *   An input method: prints "unavailable" when another one is in use and
  *   ends with status 3; otherwise prints "activate" and "deactivate", and on
@@ -127,6 +132,46 @@ static void make_window(const char *app_id) {
 	xdg_toplevel_set_app_id(toplevel, app_id);
 	wl_surface_commit(window_surface);
 }
+
+/* log ---------------------------------------------------------------------- */
+
+static void log_keymap(void *data, struct wl_keyboard *kb, uint32_t format, int32_t fd, uint32_t size) {
+	(void)data, (void)kb, (void)format, (void)size;
+	close(fd);
+}
+
+static void log_enter(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s,
+                      struct wl_array *keys) {
+	(void)data, (void)kb, (void)serial, (void)s;
+	printf("enter");
+	uint32_t *key;
+	wl_array_for_each(key, keys) printf(" %u", *key);
+	putchar('\n');
+	fflush(stdout);
+}
+
+static void log_leave(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *s) {
+	(void)data, (void)kb, (void)serial, (void)s;
+	say("leave");
+}
+
+static void log_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key,
+                    uint32_t state) {
+	(void)data, (void)kb, (void)serial, (void)time;
+	say("key %u %u", key, state);
+}
+
+static void log_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
+                          uint32_t latched, uint32_t locked, uint32_t group) {
+	(void)data, (void)kb, (void)serial, (void)depressed, (void)latched, (void)locked, (void)group;
+}
+
+static void log_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t delay) {
+	(void)data, (void)kb, (void)rate, (void)delay;
+}
+
+static const struct wl_keyboard_listener log_listener = {log_keymap, log_enter,     log_leave,
+                                                         log_key,    log_modifiers, log_repeat};
 
 /* inhibit ------------------------------------------------------------------ */
 
@@ -260,7 +305,10 @@ static void grab_keymap(void *data, struct zwp_input_method_keyboard_grab_v2 *gr
 static void grab_key(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, uint32_t serial, uint32_t time,
                      uint32_t key, uint32_t state) {
 	(void)data, (void)grab, (void)serial, (void)time;
-	if (state == WL_KEYBOARD_KEY_STATE_PRESSED) say("grab key %u", key);
+	if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+		say("grab key %u", key);
+	else
+		say("grab release %u", key);
 }
 
 static void grab_modifiers(void *data, struct zwp_input_method_keyboard_grab_v2 *grab, uint32_t serial,
@@ -289,7 +337,7 @@ static void make_popup(int width, int height) {
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: keyboard_client inhibit|text|im [TEXT [PREEDIT [POPUP_W POPUP_H]]]\n");
+		fprintf(stderr, "usage: keyboard_client inhibit|log|text|grab|im [TEXT [PREEDIT [POPUP_W POPUP_H]]]\n");
 		return 2;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
@@ -306,6 +354,9 @@ int main(int argc, char **argv) {
 		struct zwp_keyboard_shortcuts_inhibitor_v1 *inhibitor =
 		    zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(inhibit_manager, window_surface, seat);
 		zwp_keyboard_shortcuts_inhibitor_v1_add_listener(inhibitor, &inhibitor_listener, NULL);
+	} else if (strcmp(argv[1], "log") == 0) {
+		wl_keyboard_add_listener(wl_seat_get_keyboard(seat), &log_listener, NULL);
+		make_window("key-log");
 	} else if (strcmp(argv[1], "text") == 0) {
 		if (!text_input_manager) return 6;
 		make_window("text-field");

@@ -265,6 +265,26 @@ TEST_F(ScreenCapture, ProtectionEndsAWindowsCaptureSource) {
 }
 
 // Side by side in columns, so that each window's centre shows that window.
+// A screencast that follows the pointer's cursor of an output is told
+// apart from a copy of the output alone.
+TEST_F(ScreenCapture, ACopyThatFollowsThePointerCursorIsKnownAsSuch) {
+    wlr_output* output = server().outputs.front()->wlrOutput;
+    EXPECT_FALSE(server().hasCopyCaptureFor(nullptr));
+    const std::string plainOut = compositor->dir().file("plain");
+    const pid_t plain = compositor->spawn({CURSOR_CAPTURE_CLIENT}, plainOut);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(plainOut) == "ready\n"; }));
+    EXPECT_TRUE(server().outputCaptured(output));
+    EXPECT_FALSE(server().hasCopyCaptureFor(output));
+    compositor->kill(plain);
+
+    const std::string withCursorOut = compositor->dir().file("with-cursor");
+    const pid_t withCursor = compositor->spawn({CURSOR_CAPTURE_CLIENT, "cursor"}, withCursorOut);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(withCursorOut) == "ready\n"; }));
+    EXPECT_TRUE(server().hasCopyCaptureFor(output));
+    compositor->kill(withCursor);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !server().hasCopyCaptureFor(output); }));
+}
+
 class RecordedScreen : public ScreenCapture {
     std::string configText() override { return std::string("[layout]\nmode = \"scrolling\"\n") + kRules; }
 };
@@ -448,7 +468,8 @@ TEST_F(ScreenCast, TheFirstChangeAsksAndLaterChangesApplyAtOnce) {
     EXPECT_EQ(server().screenCastTarget.kind, ScreenCastCommandKind::Clear);
 
     // Enter accepts it.
-    EXPECT_TRUE(server().answerQuitConfirm(XKB_KEY_Return, true));
+    const uint32_t enter = XKB_KEY_Return;
+    server().answerConfirmation({&enter, 1}, enter, 0, false);
     EXPECT_FALSE(server().screenCastQuestionShown());
     EXPECT_EQ(cast->nextScreenCastEvent(), (json{{"kind", "output"}, {"output", outputName()}, {"serial", 1}}));
 

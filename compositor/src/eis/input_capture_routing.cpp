@@ -70,6 +70,8 @@ void Session::deactivate(bool notify) {
     }
     pressedButtons.clear();
     owner->active = nullptr;
+    // An absolute device's point from this capture means nothing to the next.
+    absolutePositions.clear();
     if (owner->activeChanged) owner->activeChanged(false);
     if (notify) brivel_input_capture_session_v1_send_deactivated(resource, activationId);
 }

@@ -22,9 +22,12 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
+#include "input/gestures.hpp"
 #include "input/seat.hpp"
 #include "input/tablet_tools.hpp"
 #include "input/xcursor_match.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "xwayland/xwayland.hpp"
@@ -364,6 +367,18 @@ void Cursor::noteActivity() {
     if (inputCaptured) return;
     if (cursorHidden) unhide();
     updateHideTimer();
+}
+
+bool Cursor::canCaptureInput() const {
+    const wlr_seat* seat = server.seat->wlrSeat;
+    if (!isPassthrough() || activeConstraint || seat->drag) return false;
+    if (server.gestures && server.gestures->state() > Gestures::State::Undecided) return false;
+    // A held button, also one a binding took, belongs to what it started.
+    if (seat->pointer_state.button_count > 0 || !consumedButtons.empty()) return false;
+    if (seat->keyboard_state.grab != seat->keyboard_state.default_grab) return false;
+    if (!wl_list_empty(&seat->touch_state.touch_points)) return false;
+    if (!server.capturePossible() || server.quitConfirmShown() || server.cheatsheetVisible()) return false;
+    return !server.overview || !server.overview->isOpen();
 }
 
 void Cursor::setInputCaptured(bool captured) {

@@ -74,6 +74,9 @@ public:
     bool pointerFocusPinned() const;
     bool pointerContentsStale(const wlr_surface* surface, double sx, double sy) const;
     void refreshPointerFocus();
+    // Whether a barrier crossing may start input capture now: nothing holds
+    // the pointer or keyboard, and no prompt, overview or lock is up.
+    bool canCaptureInput() const;
     // Input capture holds the pointer: no focus, no image, no hot corner.
     void setInputCaptured(bool captured);
     bool inputCaptured = false;

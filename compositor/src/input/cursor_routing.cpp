@@ -434,11 +434,8 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         server.notifyInputActivity();
         cancelHotCorner();
         server.modifierTap.cancel();
-        // A click answers an open question with no.
-        if (server.answerQuitConfirmByClick()) {
-            consumeButton(button);
-            return;
-        }
+        // A click answers an open question with no, and goes on as a click.
+        if (server.quitConfirmShown()) server.dismissConfirmation();
         if (!isPassthrough()) {
             // Another button during a grab toggles where a moved window lands.
             consumeButton(button);

@@ -3,11 +3,15 @@
 
 #include "input/keyboard.hpp"
 
+#include <algorithm>
+#include <span>
+
 #include "server/scene.hpp"
 
 #include "input/wlr_input_method.hpp"
 
 #include <libinput.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 extern "C" {
 #include <wlr/backend/libinput.h>
@@ -20,6 +24,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "eis/eis.hpp"
+#include "eis/input_capture.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/input_method_relay.hpp"
@@ -27,6 +32,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "input/xkb_names.hpp"
 #include "keybinds/binding_match.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 
@@ -36,6 +42,17 @@ namespace {
 constexpr Logger kLog{"keyboard"};
 
 bool isModifierKeysym(xkb_keysym_t keysym) { return keysym >= 0xFFE1 && keysym <= 0xFFEE; }
+
+// Ctrl+Alt+Escape ends a capture, and so does a terminal switch (which the
+// check itself carries out).
+bool endsCapture(Server& server, std::span<const uint32_t> keysyms, uint32_t modifiers) {
+    constexpr uint32_t kStop = WLR_MODIFIER_CTRL | WLR_MODIFIER_ALT;
+    if ((modifiers & kStop) == kStop && std::ranges::find(keysyms, uint32_t(XKB_KEY_Escape)) != keysyms.end())
+        return true;
+    bool terminal = false;
+    for (uint32_t keysym : keysyms) terminal = server.handleVtSwitch(keysym, modifiers) || terminal;
+    return terminal;
+}
 
 } // namespace
 
@@ -117,8 +134,23 @@ void Keyboard::handleKey(void* data) {
     auto* event = static_cast<wlr_keyboard_key_event*>(data);
     const uint32_t keycode = event->keycode;
     const uint32_t state = event->state;
+    const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    // A swallowed press takes its release along.
+    auto swallow = [&] {
+        if (pressed)
+            consumedKeycodes.insert(keycode);
+        else
+            consumedKeycodes.erase(keycode);
+    };
+    InputCapture* capture = server.inputCapture.get();
+    const bool keyboardCaptured = capture && (capture->capabilities() & 1);
+    // Programs that type do not type into a capture.
+    if (synthetic && keyboardCaptured) {
+        swallow();
+        return;
+    }
     server.rememberKeyboardInputSource(*this);
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+    if (pressed)
         server.notifyInputActivity();
     else
         server.notifyIdleActivity();
@@ -131,11 +163,27 @@ void Keyboard::handleKey(void* data) {
         const xkb_layout_index_t layout = xkb_state_key_get_layout(wlrKeyboard->xkb_state, keycode + 8);
         rawKeysym = rawShortcutKeysym(wlrKeyboard->keymap, keycode + 8, layout);
     }
+    const std::span<const uint32_t> syms(keysyms, size_t(count));
     const bool modifierKey = count > 0 && isModifierKeysym(keysyms[0]);
     const uint32_t modifiers = server.keyboardModifiers(true);
-    if (!synthetic && server.offerKey(*this, keycode, state == WL_KEYBOARD_KEY_STATE_PRESSED,
-                                      count > 0 ? keysyms[0] : 0))
+    // Nor do they answer a question about who may drive or take the input.
+    if (synthetic && server.consentQuestionShown()) {
+        swallow();
         return;
+    }
+    if (capture && capture->active()) {
+        cancelRepeat();
+        if (!synthetic && pressed && endsCapture(server, syms, modifiers)) {
+            capture->suspend();
+            consumedKeycodes.insert(keycode);
+            return;
+        }
+        // Without a capture possible any more, the compositor takes the key.
+        if (!synthetic && keyboardCaptured && capture->captureKey(wlrKeyboard, keycode, pressed)) {
+            swallow();
+            return;
+        }
+    }
 
     if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
         if (repeatArmed && repeatKeycode == keycode) cancelRepeat();
@@ -145,34 +193,36 @@ void Keyboard::handleKey(void* data) {
         if (tap) server.executeAction(*tap, nullptr, nullptr);
         return;
     }
-    if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+    if (!pressed) {
         deliver(event->time_msec, keycode, state);
         return;
     }
 
     if (!modifierKey && count > 0 && server.cursor) server.cursor->noteTyping();
     if (!server.inputMethodRelay || !server.inputMethodRelay->ownsKeyboard(wlrKeyboard))
-        server.armModifierTap(this, keycode, std::span<const uint32_t>(keysyms, size_t(count)), modifiers);
+        server.armModifierTap(this, keycode, syms, modifiers);
     cancelRepeat();
     bool terminal = false;
-    for (int i = 0; i < count; ++i) terminal = server.handleVtSwitch(keysyms[i], modifiers) || terminal;
+    for (uint32_t keysym : syms) terminal = server.handleVtSwitch(keysym, modifiers) || terminal;
     // The cheatsheet stays up for modifiers and its own actions only; this
     // runs after the bound action.
     auto dismissCheatsheet = [&](KeybindAction ran) {
         if (!modifierKey) server.dismissCheatsheetAfter(ran);
     };
     // An open question takes the next key that is not a modifier.
-    if (!terminal && !modifierKey && count > 0 && server.answerQuitConfirm(keysyms[0], true, synthetic)) {
+    if (server.quitConfirmShown() && !modifierKey) {
+        server.answerConfirmation(syms, rawKeysym, modifiers, synthetic);
         dismissCheatsheet(KeybindAction::None);
         consumedKeycodes.insert(keycode);
+        if (terminal) server.forgetConsumedKeycodes();
         return;
     }
 
-    for (int i = 0; i < count; ++i) {
+    for (uint32_t keysym : syms) {
         // Consumed while the action runs: a keyboard enter made by the
         // action leaves the key out of the pressed keys it reports.
         consumedKeycodes.insert(keycode);
-        if (std::optional<Keybind> binding = server.handleKeybind(keysyms[i], rawKeysym, modifiers)) {
+        if (std::optional<Keybind> binding = server.handleKeybind(keysym, rawKeysym, modifiers)) {
             armRepeat(*binding, keycode);
             dismissCheatsheet(binding->action);
             consumedKeycodes.insert(keycode);
@@ -181,19 +231,38 @@ void Keyboard::handleKey(void* data) {
         }
         consumedKeycodes.erase(keycode);
     }
+    if (terminal) {
+        dismissCheatsheet(KeybindAction::None);
+        consumedKeycodes.insert(keycode);
+        server.forgetConsumedKeycodes();
+        return;
+    }
     // Letters, Return, Escape and the arrows that no binding took steer the open overview.
-    if (!terminal && server.offerOverviewKeys(std::span<const uint32_t>(keysyms, size_t(count)), modifiers)) {
+    if (server.offerOverviewKeys(syms, modifiers)) {
         dismissCheatsheet(KeybindAction::None);
         consumedKeycodes.insert(keycode);
         return;
     }
     dismissCheatsheet(KeybindAction::None);
-    if (terminal) {
-        consumedKeycodes.insert(keycode);
-        server.forgetConsumedKeycodes();
+    deliver(event->time_msec, keycode, state);
+}
+
+void Keyboard::prepareInputCapture(bool captureEnded) {
+    cancelRepeat();
+    std::span<const uint32_t> held(wlrKeyboard->keycodes, wlrKeyboard->num_keycodes);
+    if (captureEnded) {
+        // Keys pressed into the capture are released into nothing.
+        consumedKeycodes.insert(held.begin(), held.end());
         return;
     }
-    deliver(event->time_msec, keycode, state);
+    wlr_input_method_keyboard_grab_v2* grab = activeInputMethodGrab();
+    if (!grab) return;
+    wlr_input_method_keyboard_grab_v2_set_keyboard(grab, wlrKeyboard);
+    for (uint32_t keycode : held)
+        if (!consumedKeycodes.contains(keycode))
+            wlr_input_method_keyboard_grab_v2_send_key(grab, 0, keycode, WL_KEYBOARD_KEY_STATE_RELEASED);
+    wlr_keyboard_modifiers none{};
+    wlr_input_method_keyboard_grab_v2_send_modifiers(grab, &none);
 }
 
 wlr_input_method_keyboard_grab_v2* Keyboard::activeInputMethodGrab() const {
@@ -207,6 +276,8 @@ void Keyboard::deliver(uint32_t time, uint32_t keycode, uint32_t state) {
         wlr_input_method_keyboard_grab_v2_send_key(grab, time, keycode, state);
         return;
     }
+    // The open overview keeps unfocused keys from every client.
+    if (server.overview && server.overview->isOpen() && !server.seatFocusedSurface()) return;
     server.confineInputToLock();
     wlr_seat* seat = server.seat->wlrSeat;
     wlr_seat_set_keyboard(seat, wlrKeyboard);
@@ -233,6 +304,12 @@ void Keyboard::onModifiers(wl_listener* listener, void*) {
 
 void Keyboard::handleModifiers() {
     wlr_seat* seat = server.seat->wlrSeat;
+    if (server.inputCapture && (server.inputCapture->capabilities() & 1)) {
+        // A captured keyboard's modifiers go to the capture client alone.
+        if (!applyingState && !server.syncingKeyboardLocks() && !synthetic) server.rememberKeyboardInputSource(*this);
+        if (!synthetic) server.inputCapture->captureModifiers(wlrKeyboard);
+        return;
+    }
     if (applyingState || server.syncingKeyboardLocks()) {
         // An echo of a layout, keymap or lock change made here.
         server.refreshKeyboardLeds();
@@ -251,7 +328,6 @@ void Keyboard::handleModifiers() {
     server.notifyIdleActivity();
     sendModifiers();
     if (!synthetic && server.eisInput) server.eisInput->updateModifiers(wlrKeyboard->modifiers);
-    if (!synthetic && server.inputCapture) server.inputCapture->captureModifiers(wlrKeyboard);
     if (wlr_seat_get_keyboard(seat) == wlrKeyboard) server.seat->notifyPointerModifiers(false);
     // The main modifier turns the pointer into a move or resize handle.
     if (server.cursor) server.cursor->refreshInteractiveCursor();

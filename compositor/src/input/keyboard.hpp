@@ -28,6 +28,9 @@ public:
     Keyboard& operator=(const Keyboard&) = delete;
 
     void applyConfig();
+    // Input capture of the keyboard starts (false) or ends (true): repeat
+    // stops; keys still held when it ends are swallowed on release.
+    void prepareInputCapture(bool captureEnded);
     // The input method's keyboard grab this keyboard's keys go to; null
     // while the session is locked or without a grab.
     wlr_input_method_keyboard_grab_v2* activeInputMethodGrab() const;

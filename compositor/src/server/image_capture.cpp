@@ -1,9 +1,11 @@
 // Image-copy capture sessions as they come and go (a captured output may
 // switch to its screen-cast effect; window rules may depend on a window
-// being captured), and the capture sources of single windows that
+// being captured), whether a client that copies an output also follows its
+// pointer cursor, and the capture sources of single windows that
 // screenshot and screencast clients ask for.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "server/scene.hpp"
@@ -12,12 +14,15 @@ extern "C" {
 #include <wlr/types/wlr_ext_foreign_toplevel_list_v1.h>
 #include <wlr/types/wlr_ext_image_capture_source_v1.h>
 #include <wlr/types/wlr_ext_image_copy_capture_v1.h>
+#include <wlr/interfaces/wlr_ext_image_capture_source_v1.h>
 #include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_seat.h>
 }
 
 #include "app/listener.hpp"
 #include "app/logger.hpp"
 #include "effects/output_effects.hpp"
+#include "input/seat.hpp"
 #include "output/output.hpp"
 #include "scene/capture_source.h"
 #include "server/server.hpp"
@@ -28,6 +33,29 @@ namespace halvoren {
 namespace {
 
 constexpr Logger kLog{"server"};
+
+struct CursorProbe {
+    wlr_output* output = nullptr;
+    wlr_seat* seat = nullptr;
+    bool found = false;
+};
+
+// One protocol object of a capturing client: the search ends at a capture
+// source of the output whose pointer cursor on the seat someone captures.
+wl_iterator_result probeCursorSession(wl_resource* resource, void* data) {
+    auto* probe = static_cast<CursorProbe*>(data);
+    if (std::strcmp(wl_resource_get_class(resource), "ext_image_capture_source_v1") != 0) return WL_ITERATOR_CONTINUE;
+    wlr_ext_image_capture_source_v1* source = wlr_ext_image_capture_source_v1_from_resource(resource);
+    if (!source || wlr_output_try_from_ext_image_capture_source_v1(source) != probe->output) return WL_ITERATOR_CONTINUE;
+    if (!source->impl || !source->impl->get_pointer_cursor) return WL_ITERATOR_CONTINUE;
+    wlr_ext_image_capture_source_v1_cursor* cursor = source->impl->get_pointer_cursor(source, probe->seat);
+    // In use: a cursor session follows it, or frames of it are copied.
+    if (!cursor || (wl_list_empty(&cursor->events.update.listener_list) &&
+                    wl_list_empty(&cursor->base.events.frame.listener_list)))
+        return WL_ITERATOR_CONTINUE;
+    probe->found = true;
+    return WL_ITERATOR_STOP;
+}
 
 } // namespace
 
@@ -80,6 +108,17 @@ bool Server::outputCaptured(const wlr_output* output) const {
     if (!output) return false;
     return std::ranges::any_of(imageCopySessions,
                                [output](const auto& record) { return record->session && record->output == output; });
+}
+
+bool Server::hasCopyCaptureFor(const wlr_output* output) const {
+    if (!output || !seat) return false;
+    CursorProbe probe{const_cast<wlr_output*>(output), seat->wlrSeat};
+    for (const auto& record : imageCopySessions) {
+        if (!record->session || record->output != output || !record->session->resource) continue;
+        wl_client_for_each_resource(wl_resource_get_client(record->session->resource), probeCursorSession, &probe);
+        if (probe.found) return true;
+    }
+    return false;
 }
 
 bool Server::viewCaptured(const View& view) const {

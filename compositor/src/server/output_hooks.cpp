@@ -1,5 +1,6 @@
 // The session lock follows the outputs: its blank covers the whole layout
-// and each lock surface its output. Input capture has nothing to follow yet.
+// and each lock surface its output. Input capture keeps one zone per lit
+// output.
 
 #include "server/output_hooks.hpp"
 
@@ -16,6 +17,10 @@ void outputStateChanged(Server& server, Output& output) {
     server.lockOutputStateChanged(output);
 }
 
-void captureZonesChanged(Server&) {}
+void captureZonesChanged(Server& server) {
+    // Mid-apply layouts are not worth a zone change; the apply publishes
+    // once it is done.
+    if (server.inputCapture && !server.outputConfigApplying) server.inputCapture->updateOutputs();
+}
 
 } // namespace halvoren::outputHooks

@@ -15,7 +15,8 @@ namespace outputHooks {
 void outputsChanged(Server& server);
 // One output's enable, power or mode changed.
 void outputStateChanged(Server& server, Output& output);
-// The layout the capture zones follow changed.
+// The layout or the lit outputs that the capture zones follow changed; not
+// acted on while an output configuration is being applied.
 void captureZonesChanged(Server& server);
 
 } // namespace outputHooks

@@ -25,6 +25,7 @@ extern "C" {
 #include "server/output_hooks.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace_group.hpp"
@@ -413,6 +414,7 @@ bool Server::commitOutputEnabled(Output& target, bool enabled) {
 void Server::refreshSurfaceScales() {
     if (!views) return;
     for (const auto& view : views->entries()) view->notifyOutputScale();
+    for (const auto& layer : layerSurfaces) layer->notifyOutputScale();
 }
 
 } // namespace halvoren

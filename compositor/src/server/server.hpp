@@ -252,14 +252,19 @@ public:
     void relayoutOverlays(Dirty mask);
     // The banner shows the diagnostics of the configuration in use.
     void showConfigDiagnostics();
-    // A key while the prompt is shown answers it; true when it was taken.
-    // `synthetic`: the key comes from a virtual or emulated keyboard, which
-    // cannot answer a consent question (it is swallowed while one shows).
-    bool answerQuitConfirm(uint32_t keysym, bool pressed, bool synthetic = false);
-    bool answerQuitConfirmByClick();
+    // A pressed key (its keysyms) answers the shown prompt: Return, R for a
+    // remembered capture grant, or a key bound to what the question is
+    // about say yes, anything else no. `synthetic`: the key comes from a
+    // virtual or emulated keyboard, which cannot ask for a grant to be kept
+    // (nor answer a consent question at all: its keys never get here).
+    void answerConfirmation(std::span<const uint32_t> keysyms, uint32_t rawKeysym, uint32_t modifiers,
+                            bool synthetic);
     // Shows the quit prompt.
     void askToQuit();
+    void overlayPromptShowing() override;
     bool quitConfirmShown() const;
+    // The prompt asks whether a program may emulate or capture input.
+    bool consentQuestionShown() const;
     bool cheatsheetVisible() const;
     // Hides the cheatsheet after a key or button press that ran none of
     // the cheatsheet's own actions.
@@ -500,6 +505,9 @@ public:
     void remapTablets();
     wlr_tablet_v2_tablet* tabletV2FromWlr(wlr_tablet* tablet) const;
     void updateSeatCapabilities();
+    // False for the devices of virtual-pointer clients and of the emulated
+    // input server: only real devices reach input capture.
+    bool physicalInputDevice(const wlr_input_device* device) const;
     void notifyIdleActivity();
     void notifyInputActivity();
 
@@ -620,16 +628,17 @@ public:
     void confirmInputCapture(bool remember);
     void cancelInputCapture(uint64_t id);
     void inputCaptureStateChanged(bool active);
-    // A physical device's input offered to input capture first; true when
-    // it took it.
+    // Ends every capture and refuses a pending capture question: the
+    // session locks or goes to the background.
+    void suspendInputCapture();
+    // A pointer device's input offered to input capture first; true when
+    // it took it (or, from a virtual device, dropped it).
+    bool pointerCaptured() const;
     bool offerPointerMotion(wlr_input_device* device, double dx, double dy);
     bool offerPointerAbsolute(wlr_input_device* device, double lx, double ly);
     bool offerPointerButton(wlr_input_device* device, uint32_t button, bool pressed);
     bool offerPointerAxis(wlr_input_device* device, uint32_t orientation, double delta, int32_t discrete);
     bool offerPointerFrame();
-    // Ctrl+Alt+Escape ends a capture; any other key of a captured keyboard
-    // goes to the capture client.
-    bool offerKey(Keyboard& keyboard, uint32_t keycode, bool pressed, uint32_t keysym);
     uint64_t pendingCaptureSession = 0;
     uint32_t captureCapabilities = 0;
 
@@ -656,6 +665,9 @@ public:
     };
     std::vector<std::unique_ptr<ImageCopySession>> imageCopySessions;
     bool viewCaptured(const View& view) const;
+    // A client that copies this output also captures the pointer's cursor
+    // on it, on the seat.
+    bool hasCopyCaptureFor(const wlr_output* output) const;
 
     // Windows that are not on screen (background_render.cpp): whether one
     // must keep rendering (its rule, a live overview card or a capture), the

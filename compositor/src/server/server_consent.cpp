@@ -62,7 +62,6 @@ void Server::requestInputEmulation(uint64_t id, std::string_view app) {
     }
     pendingEmulationClient = id;
     pendingEmulationApp = std::string(app);
-    if (inputCapture) inputCapture->suspend();
     const std::string label = consentLabel(app);
     kLog.info("input permission requested id={} app='{}'", id, label);
     quitConfirm->showInputEmulation(label);

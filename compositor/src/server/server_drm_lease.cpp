@@ -1,4 +1,5 @@
-// When non-desktop outputs may be leased, and offering them.
+// When non-desktop outputs may be leased, and offering them; the seat
+// session going to the background also ends input capture.
 
 #include "app/listener.hpp"
 #include "output/drm_lease_manager.hpp"
@@ -26,6 +27,8 @@ bool Server::offerForLease(wlr_output* output) {
 void Server::onSessionActive(wl_listener* listener, void*) {
     Server* self = wl_container_of(listener, self, sessionActiveListener_);
     self->updateDrmLeaseState();
+    // Switched to another terminal: nothing captures input meanwhile.
+    if (self->session && !self->session->active) self->suspendInputCapture();
 }
 
 } // namespace halvoren

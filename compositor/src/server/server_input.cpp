@@ -2,6 +2,8 @@
 // Keyboard objects, pointers are attached to the cursor, virtual keyboards
 // wait for their keymap; activity is reported to the idle notifier.
 
+#include <algorithm>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -16,6 +18,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "eis/eis.hpp"
 #include "eis/input_capture.hpp"
 #include "input/cursor.hpp"
 #include "input/device_settings.hpp"
@@ -172,6 +175,12 @@ void Server::handleNewVirtualPointer(void* data) {
     wl_signal_add(&event->new_pointer->pointer.base.events.destroy, &record->destroy);
     cursor->attachInputDevice(&event->new_pointer->pointer.base);
     virtualPointers.push_back(std::move(record));
+}
+
+bool Server::physicalInputDevice(const wlr_input_device* device) const {
+    if (!device || EisInput::ownsDevice(device)) return false;
+    return std::ranges::none_of(virtualPointers,
+                                [device](const auto& entry) { return &entry->pointer->pointer.base == device; });
 }
 
 void Server::updateSeatCapabilities() {

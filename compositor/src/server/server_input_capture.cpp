@@ -44,6 +44,12 @@ void Server::startInputCapture() {
         if (!keyboard->synthetic) inputCapture->addKeyboard(keyboard->wlrKeyboard);
 }
 
+void Server::suspendInputCapture() {
+    if (!inputCapture) return;
+    inputCapture->suspend();
+    if (pendingCaptureSession) dismissConfirmation();
+}
+
 bool Server::capturePossible() const { return !stopping && !locked && !sessionLock && (!session || session->active); }
 
 std::vector<InputCaptureZone> Server::captureOutputs() const {
@@ -105,6 +111,7 @@ void Server::inputCaptureStateChanged(bool active) {
         captureCapabilities = 0;
     modifierTap.cancel();
     if (capabilities & 1) {
+        for (const auto& keyboard : keyboards) keyboard->prepareInputCapture(!active);
         if (active) {
             notifyKeyboardClearFocus();
             if (seat) seat->notifyPointerModifiers(true);
@@ -117,36 +124,38 @@ void Server::inputCaptureStateChanged(bool active) {
     if ((capabilities & 2) && cursor) cursor->setInputCaptured(active);
 }
 
+bool Server::pointerCaptured() const { return inputCapture && (inputCapture->capabilities() & 2); }
+
+// Only real devices feed a capture; while one holds the pointer, virtual and
+// emulated pointers move nothing.
 bool Server::offerPointerMotion(wlr_input_device* device, double dx, double dy) {
-    if (!inputCapture || !cursor || EisInput::ownsDevice(device)) return false;
-    return inputCapture->captureMotion(cursor->wlrCursor->x, cursor->wlrCursor->y, dx, dy, true);
+    if (!inputCapture || !cursor) return false;
+    if (!physicalInputDevice(device)) return pointerCaptured();
+    return inputCapture->captureMotion(cursor->wlrCursor->x, cursor->wlrCursor->y, dx, dy, cursor->canCaptureInput());
 }
 
 bool Server::offerPointerAbsolute(wlr_input_device* device, double lx, double ly) {
-    if (!inputCapture || !cursor || EisInput::ownsDevice(device)) return false;
-    return inputCapture->captureAbsoluteMotion(cursor->wlrCursor->x, cursor->wlrCursor->y, lx, ly, true, device);
+    if (!inputCapture || !cursor) return false;
+    if (!physicalInputDevice(device)) return pointerCaptured();
+    return inputCapture->captureAbsoluteMotion(cursor->wlrCursor->x, cursor->wlrCursor->y, lx, ly,
+                                               cursor->canCaptureInput(), device);
 }
 
 bool Server::offerPointerButton(wlr_input_device* device, uint32_t button, bool pressed) {
-    return inputCapture && !EisInput::ownsDevice(device) && inputCapture->captureButton(button, pressed);
+    if (!inputCapture) return false;
+    const bool taken = physicalInputDevice(device) ? inputCapture->captureButton(button, pressed) : pointerCaptured();
+    if (taken) notifyIdleActivity();
+    return taken;
 }
 
 bool Server::offerPointerAxis(wlr_input_device* device, uint32_t orientation, double delta, int32_t discrete) {
-    return inputCapture && !EisInput::ownsDevice(device) && inputCapture->captureAxis(orientation, delta, discrete);
+    if (!inputCapture) return false;
+    const bool taken = physicalInputDevice(device) ? inputCapture->captureAxis(orientation, delta, discrete)
+                                                   : pointerCaptured();
+    if (taken) notifyIdleActivity();
+    return taken;
 }
 
 bool Server::offerPointerFrame() { return inputCapture && inputCapture->captureFrame(); }
-
-bool Server::offerKey(Keyboard& keyboard, uint32_t keycode, bool pressed, uint32_t keysym) {
-    if (!inputCapture || !inputCapture->active()) return false;
-    const uint32_t held = wlr_keyboard_get_modifiers(keyboard.wlrKeyboard);
-    constexpr uint32_t kStop = WLR_MODIFIER_CTRL | WLR_MODIFIER_ALT;
-    if (pressed && keysym == XKB_KEY_Escape && (held & kStop) == kStop) {
-        inputCapture->suspend();
-        keyboard.consumedKeycodes.insert(keycode);
-        return true;
-    }
-    return inputCapture->captureKey(keyboard.wlrKeyboard, keycode, pressed);
-}
 
 } // namespace halvoren

@@ -45,6 +45,8 @@ void Server::onNewSessionLock(wl_listener* listener, void* data) {
 }
 
 void Server::beginSessionLock(wlr_session_lock_v1* lock) {
+    // Even a refused locker ends a capture, and a capture question with it.
+    suspendInputCapture();
     if (sessionLock) {
         kLog.info("denying session lock; one is already active");
         wlr_session_lock_v1_destroy(lock);

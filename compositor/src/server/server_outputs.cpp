@@ -167,11 +167,10 @@ void Server::handleOutputLayoutChange() {
         for (const auto& workspace : output->workspaceGroup->workspaces) workspace->markArrange(false);
     }
     if (!outputConfigApplying) updateOutputManagerConfig();
-    outputHooks::captureZonesChanged(*this);
     if (cursor) cursor->handleOutputLayoutChange();
     if (xwayland) xwayland->handleOutputLayoutChange();
     if (eisInput) eisInput->updateOutputs();
-    if (inputCapture) inputCapture->updateOutputs();
+    outputHooks::captureZonesChanged(*this);
 }
 
 void Server::wakeDpmsOutputs() {

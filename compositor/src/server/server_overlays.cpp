@@ -27,6 +27,22 @@ namespace {
 
 constexpr Logger kLog{"server"};
 
+// The bound actions that answer a question yes, by kind: the quit action
+// the quit question, a screencast target action the screencast question.
+// The consent questions take keys only.
+constexpr KeybindAction kConfirmingActions[][4] = {
+    {KeybindAction::SessionQuit},
+    {KeybindAction::ScreencastSetOutput, KeybindAction::ScreencastSetWindow, KeybindAction::ScreencastFollowWindow,
+     KeybindAction::ScreencastFollowOutput},
+    {},
+    {},
+};
+
+bool bindingConfirms(QuitConfirm::Kind kind, KeybindAction action) {
+    const auto& actions = kConfirmingActions[static_cast<size_t>(kind)];
+    return action != KeybindAction::None && std::ranges::find(actions, action) != std::end(actions);
+}
+
 } // namespace
 
 bool Server::overlayOutput(wlr_box* box, float* scale) const {
@@ -63,15 +79,13 @@ void Server::showConfigDiagnostics() {
 
 void Server::askToQuit() {
     if (!quitConfirm) return;
-    if (inputCapture) inputCapture->suspend();
     quitConfirm->show(QuitConfirm::Kind::Quit);
     kLog.info("asking whether to quit");
 }
 
-bool Server::answerQuitConfirmByClick() {
-    if (!quitConfirmShown()) return false;
-    dismissConfirmation();
-    return true;
+void Server::overlayPromptShowing() {
+    // The user must be able to answer: a running capture ends first.
+    if (inputCapture && inputCapture->active()) inputCapture->suspend();
 }
 
 bool Server::quitConfirmShown() const { return quitConfirm && quitConfirm->shown(); }
@@ -84,29 +98,41 @@ void Server::dismissCheatsheetAfter(KeybindAction ran) {
     if (cheatsheetVisible() && std::ranges::find(kOwnActions, ran) == std::end(kOwnActions)) cheatsheet->hide();
 }
 
-bool Server::answerQuitConfirm(uint32_t keysym, bool pressed, bool synthetic) {
-    if (!pressed || !quitConfirmShown()) return false;
-    const bool confirmed = keysym == XKB_KEY_Return || keysym == XKB_KEY_KP_Enter;
+bool Server::consentQuestionShown() const {
+    return quitConfirmShown() && (quitConfirm->kind() == QuitConfirm::Kind::InputEmulation ||
+                                  quitConfirm->kind() == QuitConfirm::Kind::InputCapture);
+}
+
+void Server::answerConfirmation(std::span<const uint32_t> keysyms, uint32_t rawKeysym, uint32_t modifiers,
+                                bool synthetic) {
+    if (!quitConfirmShown()) return;
     const QuitConfirm::Kind kind = quitConfirm->kind();
-    // A program that types through a virtual keyboard must not grant
-    // itself or another program input emulation or capture.
-    if (synthetic && (kind == QuitConfirm::Kind::InputEmulation || kind == QuitConfirm::Kind::InputCapture))
-        return true;
-    if (confirmed && kind == QuitConfirm::Kind::ScreencastTarget) {
-        confirmScreenCastDynamic();
-        return true;
+    // Return and keypad Enter differ only in bit 7.
+    const bool enter = std::ranges::any_of(keysyms, [](uint32_t keysym) { return (keysym & ~0x80u) == XKB_KEY_Return; });
+    // R remembers a capture grant, when the session asked for that, and only
+    // from a real keyboard.
+    const bool rememberable = !synthetic && kind == QuitConfirm::Kind::InputCapture &&
+                              (quitConfirm->approvalMode() == 1 || quitConfirm->approvalMode() == 2);
+    const bool remember = !enter && rememberable && std::ranges::any_of(keysyms, [](uint32_t keysym) {
+        return keysym == XKB_KEY_r || keysym == XKB_KEY_R;
+    });
+    bool confirmed = enter || remember;
+    for (size_t i = 0; !confirmed && i < keysyms.size(); ++i)
+        if (const Keybind* binding = matchKeybind(keysyms[i], rawKeysym, modifiers))
+            confirmed = bindingConfirms(kind, binding->action);
+    if (!confirmed) {
+        dismissConfirmation();
+        return;
     }
-    if (confirmed && kind == QuitConfirm::Kind::InputEmulation) {
-        confirmInputEmulation();
-        return true;
+    switch (kind) {
+    case QuitConfirm::Kind::Quit:
+        dismissConfirmation();
+        requestSessionExit();
+        break;
+    case QuitConfirm::Kind::ScreencastTarget: confirmScreenCastDynamic(); break;
+    case QuitConfirm::Kind::InputEmulation: confirmInputEmulation(); break;
+    case QuitConfirm::Kind::InputCapture: confirmInputCapture(remember); break;
     }
-    if (kind == QuitConfirm::Kind::InputCapture && (confirmed || keysym == XKB_KEY_r || keysym == XKB_KEY_R)) {
-        confirmInputCapture(!confirmed);
-        return true;
-    }
-    dismissConfirmation();
-    if (confirmed && kind == QuitConfirm::Kind::Quit) requestSessionExit();
-    return true;
 }
 
 } // namespace halvoren

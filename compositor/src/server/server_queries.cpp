@@ -68,6 +68,7 @@ void Server::updateBackdrop() {
     if (!backdropRect) return;
     wlr_box box{};
     wlr_output_layout_get_box(outputLayout, nullptr, &box);
+    if (box.width < 1 || box.height < 1) return;
     wlr_scene_node_set_position(&backdropRect->node, box.x, box.y);
     wlr_scene_rect_set_size(backdropRect, box.width, box.height);
     wlr_scene_rect_set_color(backdropRect, config().colors.backdrop.data());

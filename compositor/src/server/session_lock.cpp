@@ -86,6 +86,7 @@ void LockSurface::focus() {
     else if (seat->keyboard_state.focused_surface == target)
         return;
     lock.server.notifyKeyboardEnter(target, KeyboardGrab::ThroughGrab);
+    lock.server.refreshOutputPolicies();
 }
 
 void LockSurface::onMap(wl_listener* listener, void*) {
@@ -289,6 +290,7 @@ void SessionLock::focusMappedSurface() {
         return;
     }
     server.notifyKeyboardClearFocus();
+    server.refreshOutputPolicies();
 }
 
 void SessionLock::surfaceMapped(LockSurface& surface) {

@@ -22,6 +22,8 @@ public:
     virtual bool overlaySessionLocked() const = 0;
     // "Alt", "Ctrl", "Shift" or "Super".
     virtual std::string_view overlayModKeyName() const = 0;
+    // The confirmation prompt is about to show a question.
+    virtual void overlayPromptShowing() {}
 };
 
 } // namespace halvoren

@@ -46,6 +46,7 @@ QuitConfirm::QuitConfirm(OverlayHost& host, wlr_scene_tree* parent) : host_(host
 QuitConfirm::~QuitConfirm() { hide(); }
 
 void QuitConfirm::show(Kind kind) {
+    host_.overlayPromptShowing();
     kind_ = kind;
     render();
 }
