@@ -501,10 +501,13 @@ TEST_F(Scratchpads, AShownScratchpadLeavesAnOutputThatGoesAway) {
     EXPECT_EQ(scratchpad->displacedFrom, first);
     EXPECT_TRUE(scratchpads().contains(term));
     EXPECT_TRUE(shown(term));
-    // The member stands inside the output that took it.
+    // The member stands inside the output that took it, once the layout has
+    // moved that output into the place the other one left.
     const wlr_box box = server().outputs.front()->layoutBox();
-    EXPECT_GE(term->layoutX(), box.x);
-    EXPECT_LT(term->layoutX(), box.x + box.width);
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box now = server().outputs.front()->layoutBox();
+        return term->layoutX() >= now.x && term->layoutX() < now.x + now.width;
+    })) << term->layoutX() << " outside " << box.x << "+" << box.width;
     EXPECT_EQ(compositor->windowEntry(term).value("output", ""), "SPTEST-1");
     // Back with the output, the scratchpad returns there, its member where it stood.
     test::ProcessResult back = compositor->run({BRIVELWC_BIN, "output-create", first, "1280x720"});
