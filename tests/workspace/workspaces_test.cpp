@@ -242,9 +242,10 @@ TEST_F(DynamicWorkspaces, EmptyAboveKeepsASentinelOnEachSide) {
     EXPECT_EQ(workspaceOf(a)["index"], 2);
 }
 
-// A program launched from an empty workspace keeps that workspace while its
-// window is awaited; once the window opens elsewhere (here a rule sends it
-// to the first workspace) the empty workspace goes.
+// A program launched from an empty workspace keeps that workspace, held
+// back out of the list, while its window is awaited; once the window opens
+// elsewhere (here a rule sends it to the first workspace) the held-back
+// workspace goes.
 class LaunchPlacement : public test::WorkspaceFixture {
 protected:
     void SetUp() override {
@@ -274,16 +275,17 @@ TEST_F(LaunchPlacement, AnEmptyWorkspaceHeldForALaunchGoesWhenTheWindowOpensElse
     WorkspaceGroup& group = a->workspace->group;
     b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
     compositor->dispatch(300);
-    const std::vector<json> held = workspacesOn(firstOutput());
-    ASSERT_EQ(held.size(), 4u) << query("workspaces").dump();
-    EXPECT_EQ(held[1]["window_count"], 0);
-    EXPECT_EQ(held[2]["window_count"], 1);
+    const std::vector<json> listed = workspacesOn(firstOutput());
+    ASSERT_EQ(listed.size(), 3u) << query("workspaces").dump();
+    ASSERT_EQ(group.heldBack.size(), 1u);
+    EXPECT_EQ(listed[1]["window_count"], 1);
+    EXPECT_EQ(listed[2]["window_count"], 0);
 
     View* away = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (away = compositor->mappedView("away")) != nullptr; }));
     EXPECT_EQ(workspaceOf(away)["index"], workspaceOf(a)["index"]);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 3; }))
-        << query("workspaces").dump();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.empty(); }));
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
 }
 
 TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
