@@ -39,6 +39,8 @@ struct ViewRuleMemory {
 
     WindowRuleInputs openingInputs;
     bool openingIdentitySettled = false;
+    // The opening rules no longer wait for a content type.
+    bool openingContentTypeSettled = false;
     ResolvedWindowRule openingRules;
     std::vector<ResolvedWindowRule> openingRuleHistory;
 
