@@ -2,7 +2,9 @@
  * buffer) and, on the next SIGUSR1, maps it again (a fresh initial commit).
  * It binds xdg-shell at up to version 6 and prints each set of
  * window-manager capabilities it is told as "capabilities" followed by the
- * values, and each mapping step as "unmapped" or "mapped", one line each.
+ * values, each configure as "configure W H" followed by "maximized" and
+ * "fullscreen" when set, and each mapping step as "unmapped" or "mapped",
+ * one line each.
  *   remap_client <app_id> */
 
 #include <poll.h>
@@ -53,9 +55,17 @@ static const struct xdg_wm_base_listener wm_base_listener = {ping};
 
 static void toplevel_configure(void *data, struct xdg_toplevel *object, int32_t width, int32_t height,
                                struct wl_array *states) {
-	(void)data, (void)object, (void)states;
+	(void)data, (void)object;
 	pending_w = width;
 	pending_h = height;
+	printf("configure %d %d", width, height);
+	uint32_t *state;
+	wl_array_for_each(state, states) {
+		if (*state == XDG_TOPLEVEL_STATE_MAXIMIZED) printf(" maximized");
+		if (*state == XDG_TOPLEVEL_STATE_FULLSCREEN) printf(" fullscreen");
+	}
+	printf("\n");
+	fflush(stdout);
 }
 
 static void toplevel_close(void *data, struct xdg_toplevel *object) {

@@ -4,6 +4,7 @@
 // where they were made (a workspace or a scratchpad), rules summon
 // scratchpads, and focus follows the pointer after a close.
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "live_compositor.hpp"
 #include "server/scene.hpp"
@@ -22,6 +24,7 @@
 extern "C" {
 #include <linux/input-event-codes.h>
 #include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_xdg_shell.h>
 }
 
 #include "config/config_store.hpp"
@@ -98,8 +101,13 @@ TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     Workspace* other = group().active;
     ASSERT_NE(other, home);
 
+    // An urgent window that leaves the screen is urgent no more.
+    view->setUrgent(true);
+    ASSERT_TRUE(home->urgent);
     ::kill(pids["comeback"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
+    EXPECT_FALSE(view->urgent);
+    EXPECT_FALSE(home->urgent);
     EXPECT_EQ(view->workspace, home);
     EXPECT_EQ(home->layout->columnOf(view), -1);
     ::kill(pids["comeback"], SIGUSR1);
@@ -110,6 +118,78 @@ TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     EXPECT_FALSE(view->presented());
     ASSERT_EQ(act({"workspace-switch", "1"}), 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return view->presented(); }));
+}
+
+// The first configure tells a new window the size and states it will open
+// with, as the mapping will place it: its tile less the title bar,
+// fullscreen by rule or for being alone, maximized by rule, or a size of its
+// own choice when it goes into a scratchpad.
+TEST_F(WindowLife, TheFirstConfigurePredictsHowTheWindowOpens) {
+    start(R"([layout]
+mode = "scrolling"
+
+[layout.scrolling]
+default_extent_fraction = 0.5
+
+[appearance.title_bar]
+mode = "on"
+height = 30
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "^first-scratch$"
+default_scratchpad = "term"
+
+[[window_rule]]
+match.app_id = "^first-full$"
+default_fullscreen = true
+
+[[window_rule]]
+match = { app_id = "^first-alone$", is_alone = true }
+default_fullscreen = true
+
+[[window_rule]]
+match.app_id = "^first-max$"
+default_maximize = true
+)",
+          {});
+    struct Case {
+        const char* appId;
+        const char* states; // what follows the size on the first configure line
+        bool clientSized;
+    };
+    const Case cases[] = {
+        {"first-plain", "", false},
+        {"first-full", " fullscreen", false},
+        {"first-alone", " fullscreen", false},
+        {"first-max", " maximized", false},
+        {"first-scratch", "", true},
+    };
+    for (const Case& c : cases) {
+        View* view = openRemap(c.appId);
+        ASSERT_NE(view, nullptr) << c.appId;
+        // Settled: the client has drawn the size it was last asked for.
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box g = view->geometryBox();
+            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
+                   g.height == view->scheduledSize().second;
+        })) << c.appId;
+        std::string first;
+        for (const std::string& line : reportLines(c.appId))
+            if (first.empty() && line.starts_with("configure")) first = line;
+        const wlr_box g = view->geometryBox();
+        const std::string expected = c.clientSized ? std::string("configure 0 0")
+                                                   : "configure " + std::to_string(g.width) + " " +
+                                                         std::to_string(g.height) + c.states;
+        EXPECT_EQ(first, expected) << c.appId;
+        if (std::string(c.states).find("fullscreen") != std::string::npos) {
+            EXPECT_TRUE(view->currentFullscreen()) << c.appId;
+        }
+        compositor->kill(pids[c.appId]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.appId) == nullptr; }));
+    }
 }
 
 // Minimizing is offered to a client only once its mapped window can be
@@ -125,11 +205,11 @@ TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {
     };
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         const std::vector<std::string> lines = reportLines("floaty");
-        return !lines.empty() && offers(lines.back());
+        return std::any_of(lines.begin(), lines.end(), offers);
     })) << test::readFile(report("floaty"));
-    const std::vector<std::string> first = reportLines("floaty");
-    ASSERT_TRUE(first.front().starts_with("capabilities")) << first.front();
-    EXPECT_FALSE(offers(first.front())) << first.front();
+    const std::vector<std::string> lines = reportLines("floaty");
+    ASSERT_TRUE(lines.front().starts_with("capabilities")) << lines.front();
+    EXPECT_FALSE(offers(lines.front())) << lines.front();
     compositor->dispatch(200);
     for (const std::string& line : reportLines("tiles")) {
         if (line.starts_with("capabilities")) {
@@ -325,6 +405,67 @@ TEST_F(WindowLife, AfterACloseFocusGoesToTheWindowNowUnderThePointer) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("middle") == nullptr; }));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == right; }));
     EXPECT_EQ(workspace->focused, right);
+}
+
+// The floating size and place that a tiled window's rules give are used
+// when it floats.
+TEST_F(WindowLife, ATiledWindowFloatsAtTheSizeAndPlaceOfItsRules) {
+    start("[layout]\nmode = \"scrolling\"\n\n[[window_rule]]\nmatch.app_id = \"^later$\"\n"
+          "default_floating_size_px = { width = 500, height = 350 }\n"
+          "default_position = { x = 40, y = 30, anchor = \"top_left\" }\n");
+    View* view = open(foot("later"), "later");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->tiled);
+    ASSERT_EQ(act({"window-toggle-floating", view->foreignId()}), 0);
+    ASSERT_FALSE(view->tiled);
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box g = view->geometryBox();
+        return g.width == 500 && g.height == 350;
+    }));
+    const wlr_box area = view->floatingUsableArea();
+    EXPECT_EQ(view->layoutTargetX(), area.x + 40);
+    EXPECT_EQ(view->layoutTargetY(), area.y + 30);
+    // It is used once.
+    EXPECT_FALSE(view->pendingFloatingPlacement());
+}
+
+// A pinned window belongs to whichever workspace of its output is active.
+TEST_F(WindowLife, APinnedWindowFollowsTheActiveWorkspace) {
+    start("[layout]\nmode = \"scrolling\"\n");
+    ASSERT_NE(open(foot("base"), "base"), nullptr);
+    View* pinned = open(foot("pinned"), "pinned");
+    ASSERT_NE(pinned, nullptr);
+    ASSERT_EQ(act({"window-toggle-pinned"}), 0);
+    ASSERT_TRUE(pinned->pinned);
+    ASSERT_EQ(act({"workspace-switch", "2"}), 0);
+    Workspace* second = group().active;
+    EXPECT_EQ(pinned->workspace, second);
+    EXPECT_EQ(compositor->windowEntry(pinned)["workspace"], second->id);
+    ASSERT_EQ(act({"workspace-switch", "1"}), 0);
+    EXPECT_EQ(pinned->workspace, group().active);
+}
+
+// A configure counts as settled once the client has committed it or a later
+// one, across the wrap of the 32-bit serial.
+TEST_F(WindowLife, AConfigureIsSettledByItsOwnOrALaterCommit) {
+    start("[layout]\nmode = \"scrolling\"\n", {});
+    View* view = openRemap("serials");
+    ASSERT_NE(view, nullptr);
+    uint32_t& committed = view->toplevel->base->current.configure_serial;
+    const uint32_t kept = committed;
+    struct Case {
+        uint32_t committed;
+        uint32_t asked;
+        bool settled;
+    };
+    const Case cases[] = {
+        {100, 100, true}, {101, 100, true}, {99, 100, false}, {5, 0xfffffff0u, true}, {0xfffffff0u, 5, false},
+    };
+    for (const Case& c : cases) {
+        committed = c.committed;
+        EXPECT_EQ(view->configureSettled(c.asked), c.settled) << c.committed << " " << c.asked;
+    }
+    committed = kept;
 }
 
 // An activation that arrives before a window maps is kept for the mapping;

@@ -309,6 +309,7 @@ public:
     void refreshStartupRuleEffects();
     void refreshStateRuleEffects();
     bool notifyAloneStateChanged();
+    bool settleOpeningAloneState();
 
     // Launch placement: the workspace a launched program's window opens on,
     // or the scratchpad the launch was made from.

@@ -64,6 +64,7 @@ std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& posi
 void View::firstConfigure() {
     if (!toplevel && !xwaylandSurface) return;
     initialConfiguredSize = {0, 0};
+    rules->openingAloneState = 0;
     const bool passive = passiveXwaylandUtility();
     // The rules this window would open with, resolved as the mapping will.
     const bool wasTiled = tiled;
@@ -114,6 +115,15 @@ void View::firstConfigure() {
     if (predictTiled && (!target || target->isOnlyTiledView(this))) {
         tiled = true;
         const ResolvedWindowRule alone = resolveRulesWithAlone(true);
+        const bool honour = config().general.honor_restored_maximize;
+        const bool aloneFullscreen = alone.defaultFullscreen == true && rule.defaultFullscreen != true;
+        const bool aloneMaximize = (alone.defaultMaximize == true && rule.defaultMaximize != true) ||
+                                   (alone.defaultMaximizeToEdges == true && rule.defaultMaximizeToEdges != true);
+        if (aloneFullscreen && !requestedFullscreen())
+            rules->openingAloneState = 1;
+        else if (aloneMaximize && alone.defaultFullscreen != true && rule.defaultFullscreen != true &&
+                 !requestedFullscreen() && !(honour && requestedMaximized()))
+            rules->openingAloneState = 2;
         effective.defaultFullscreen = alone.defaultFullscreen;
         effective.defaultMaximizeToEdges = alone.defaultMaximizeToEdges;
         effective.defaultMaximize = alone.defaultMaximize;
@@ -195,7 +205,7 @@ void View::firstConfigure() {
             if (hints.maxHeight > 0) size.height = std::min(size.height, hints.maxHeight);
         }
         configureSize(size.width, size.height);
-        if (maximized && !toEdges) setMaximizedState(true);
+        if (maximized) setMaximizedState(true);
         // The floating size and place for when the window floats later.
         pendingFloatingWidthPx = rule.defaultFloatingWidthPx;
         pendingFloatingWidth = rule.defaultFloatingWidth;

@@ -76,6 +76,7 @@ void View::handleMap() {
 
     applyOpeningStates();
     if (placed.normal) applyOpeningRuleStates(opening, false);
+    if (!attachParent) settleOpeningAloneState();
     openingRuleSizeAsked_ = {0, 0};
     rules->openingRuleHistory.push_back(opening);
     syncMinimizeEligibility();

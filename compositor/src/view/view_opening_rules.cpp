@@ -122,14 +122,16 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
     }
     if ((mappingNow || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
         setPinned(*rule.defaultPinned, false);
+    // At mapping the first configure may have told the client the state
+    // already; the window takes it on now.
     if ((mappingNow || unseen(rule.defaultFullscreen, history, &WindowRule::defaultFullscreen)) &&
-        rule.defaultFullscreen == true && !scheduledFullscreen())
+        rule.defaultFullscreen == true && (mappingNow || !scheduledFullscreen()))
         setFullscreen(true, FullscreenExitLayout::Arrange);
     if ((mappingNow || unseen(rule.defaultMaximizeToEdges, history, &WindowRule::defaultMaximizeToEdges)) &&
         rule.defaultMaximizeToEdges == true && !maximizedToEdges)
         setMaximizedToEdges(true, true);
     if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
-        rule.defaultMaximize == true && !scheduledMaximized() && !shellParent())
+        rule.defaultMaximize == true && (mappingNow || !scheduledMaximized()) && !openingParented())
         setMaximized(true, true);
 }
 

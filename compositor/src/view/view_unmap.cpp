@@ -217,6 +217,7 @@ void View::handleUnmap(bool closing) {
     rules->aloneRules = {};
     rules->aloneRulesActive = false;
     rules->aloneEffect = AloneEffect::None;
+    rules->openingAloneState = 0;
     refreshAloneRuleStates(server, workspace);
     // Windows that share its home may wait for it no longer.
     if (displacedHome) server.scheduleDisplacedViewRestore();
