@@ -21,6 +21,7 @@ extern "C" {
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "test_programs.hpp"
 
 using namespace halvoren;
 using json = nlohmann::json;
@@ -284,6 +285,25 @@ TEST_F(LaunchPlacement, AnEmptyWorkspaceHeldForALaunchGoesWhenTheWindowOpensElse
     View* away = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (away = compositor->mappedView("away")) != nullptr; }));
     EXPECT_EQ(workspaceOf(away)["index"], workspaceOf(a)["index"]);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.empty(); }));
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
+}
+
+// A launch that ends without a window (here the launched program only asks
+// the control socket something, which completes its launch) lets the
+// workspace held back for it go at once.
+TEST_F(LaunchPlacement, AWorkspaceHeldForALaunchGoesWhenTheLaunchEnds) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 2; }));
+    act({"workspace-switch", "2"});
+    act({"spawn", std::string("sleep 2; exec ") + BRIVELWC_BIN + " workspaces"});
+    act({"workspace-switch", "1"});
+    WorkspaceGroup& group = a->workspace->group;
+    b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.size() == 1; }));
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.empty(); }));
     EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
 }

@@ -1,9 +1,8 @@
-// A window's life: the first configure that predicts how it opens, mapping
-// onto a workspace with focus, later commits, unmapping and the end of its
-// role; and the watches on its surfaces that keep its content type.
+// A window's commits, its membership of a workspace, its keyboard focus
+// plumbing, and the watches on its surfaces that keep its content type.
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 
 #include "server/scene.hpp"
 
@@ -13,38 +12,20 @@ extern "C" {
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
-#include "app/logger.hpp"
-#include "config/config_store.hpp"
-#include "config/rule_resolution.hpp"
-#include "config/workspace_resolution.hpp"
-#include "effects/effect_registry.hpp"
-#include "effects/view_effects.hpp"
-#include "input/seat.hpp"
-#include "input/toplevel_drag.hpp"
-#include "layout/layout.hpp"
 #include "output/output.hpp"
-#include "scratchpad/scratchpad_manager.hpp"
-#include "scratchpad/scratchpad_rules.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
-#include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
 #include "workspace/displaced_workspace.hpp"
+#include "workspace/rule_workspace_lookups.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
-#include "workspace/rule_workspace_lookups.hpp"
-#include "xwayland/outputs.hpp"
-#include "xwayland/wlr_xwayland.hpp"
 
 namespace halvoren {
 namespace {
-
-constexpr Logger kLog{"view"};
-constexpr uint32_t kAllEdges = WLR_EDGE_TOP | WLR_EDGE_BOTTOM | WLR_EDGE_LEFT | WLR_EDGE_RIGHT;
-
 
 void onWatchedSubsurfaceDestroy(wl_listener* listener, void* data);
 

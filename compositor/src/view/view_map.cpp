@@ -143,6 +143,10 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
         if (workspace) setWorkspace(nullptr, false);
         onAvailable();
     } else if (workspace) {
+        // Mapped again on the workspace it stayed a member of, perhaps
+        // floating where it was tiled before.
+        setSceneParent(homeTree());
+        workspace->syncFloatingStack(this);
         workspace->layoutAttach(this, extent, extentPx, LayoutAttachOrigin::Mapped);
     } else if (Workspace* launchedFrom = launchWorkspace()) {
         setWorkspace(launchedFrom, false, LayoutAttachOrigin::Mapped);
