@@ -2,7 +2,8 @@
  * main window as its parent, marked modal through xdg-dialog-v1 unless
  * "plain" is given; with "orphan" the modal dialog maps without a parent.
  * SIGUSR1 switches the dialog's modal flag (gives an orphan its parent
- * first), SIGUSR2 closes the dialog.
+ * first), SIGUSR2 closes the dialog. Pointer entries and button presses are
+ * printed as "enter main", "button dialog" and so on, one line each.
  *   dialog_client <app_id> [modal|plain|orphan]
  * The dialog's app_id is <app_id>-dialog. */
 
@@ -34,6 +35,9 @@ static struct xdg_wm_dialog_v1 *dialog_manager;
 static struct window main_window = {.width = 600, .height = 400, .rgb = 0xffffff};
 static struct window dialog = {.width = 240, .height = 160, .rgb = 0x0000ff};
 static struct xdg_dialog_v1 *dialog_object;
+static struct wl_seat *seat;
+static struct wl_pointer *pointer;
+static struct wl_surface *pointer_surface;
 static volatile sig_atomic_t toggle_requested, close_requested;
 
 static void on_signal(int signal) {
@@ -46,6 +50,8 @@ static void registry_global(void *data, struct wl_registry *registry, uint32_t n
 	(void)data, (void)version;
 	if (strcmp(interface, xdg_wm_dialog_v1_interface.name) == 0)
 		dialog_manager = wl_registry_bind(registry, name, &xdg_wm_dialog_v1_interface, 1);
+	else if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
+		seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
 }
 
 static void registry_remove(void *data, struct wl_registry *registry, uint32_t name) {
@@ -53,6 +59,44 @@ static void registry_remove(void *data, struct wl_registry *registry, uint32_t n
 }
 
 static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
+
+static const char *window_name(struct wl_surface *surface) {
+	if (surface && surface == main_window.surface) return "main";
+	if (surface && surface == dialog.surface) return "dialog";
+	return "other";
+}
+
+static void pointer_enter(void *data, struct wl_pointer *object, uint32_t serial, struct wl_surface *surface,
+                          wl_fixed_t x, wl_fixed_t y) {
+	(void)data, (void)object, (void)serial, (void)x, (void)y;
+	pointer_surface = surface;
+	printf("enter %s\n", window_name(surface));
+	fflush(stdout);
+}
+
+static void pointer_leave(void *data, struct wl_pointer *object, uint32_t serial, struct wl_surface *surface) {
+	(void)data, (void)object, (void)serial, (void)surface;
+	pointer_surface = NULL;
+}
+
+static void pointer_motion(void *data, struct wl_pointer *object, uint32_t time, wl_fixed_t x, wl_fixed_t y) {
+	(void)data, (void)object, (void)time, (void)x, (void)y;
+}
+
+static void pointer_button(void *data, struct wl_pointer *object, uint32_t serial, uint32_t time, uint32_t button,
+                           uint32_t state) {
+	(void)data, (void)object, (void)serial, (void)time, (void)button;
+	if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
+	printf("button %s\n", window_name(pointer_surface));
+	fflush(stdout);
+}
+
+static void pointer_axis(void *data, struct wl_pointer *object, uint32_t time, uint32_t axis, wl_fixed_t value) {
+	(void)data, (void)object, (void)time, (void)axis, (void)value;
+}
+
+static const struct wl_pointer_listener pointer_listener = {pointer_enter, pointer_leave, pointer_motion,
+                                                            pointer_button, pointer_axis};
 
 static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
 	(void)data;
@@ -133,6 +177,10 @@ int main(int argc, char **argv) {
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
 	if (!dialog_manager) return 6;
+	if (seat) {
+		pointer = wl_seat_get_pointer(seat);
+		wl_pointer_add_listener(pointer, &pointer_listener, NULL);
+	}
 	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
 
 	char dialog_id[256];

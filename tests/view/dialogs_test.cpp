@@ -11,8 +11,17 @@
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
 #include "server/scene.hpp"
+#include "test_pointer.hpp"
+
+extern "C" {
+#include <linux/input-event-codes.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_seat.h>
+}
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -33,12 +42,14 @@ protected:
     }
 
     // Starts the client; true once its main window and its dialog are mapped.
+    // What the client reports of the pointer goes to a file of its own.
     bool open(const std::string& appId, const char* mode = "modal") {
-        pids[appId] = compositor->spawn({DIALOG_CLIENT, appId, mode});
+        pids[appId] = compositor->spawn({DIALOG_CLIENT, appId, mode}, reportOf(appId));
         return compositor->dispatchUntil([&] { return compositor->mappedView(appId) && dialogOf(appId); });
     }
 
     View* dialogOf(const std::string& appId) { return compositor->mappedView(appId + "-dialog"); }
+    std::string reportOf(const std::string& appId) { return dir.file(appId + ".out"); }
 
     void signal(const std::string& appId, int number) { ::kill(pids[appId], number); }
 
@@ -142,6 +153,60 @@ TEST_F(Dialogs, APlainDialogStaysAboveItsFullscreenParent) {
     ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !parent->currentFullscreen(); }));
     EXPECT_EQ(dialog->rootTree->node.parent, dialog->homeTree());
+}
+
+// A click on the shaded parent of a modal dialog reaches neither the parent
+// nor its client's pointer; the dialog keeps the keyboard and is the one
+// that takes the pointer over it.
+TEST_F(Dialogs, ClicksOnAShadedParentReachNeitherItNorItsFocus) {
+    start();
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent && centredOver(dialog, parent); }));
+    ASSERT_EQ(compositor->focusedView(), dialog);
+    Server& server = compositor->server();
+    test::TestPointer mouse(server, "test mouse");
+    auto moveTo = [&](double x, double y) {
+        wlr_cursor* cursor = server.cursor->wlrCursor;
+        mouse.move(x - cursor->x, y - cursor->y);
+        compositor->dispatch(50);
+    };
+    auto click = [&] {
+        mouse.button(BTN_LEFT, true);
+        compositor->dispatch(50);
+        mouse.button(BTN_LEFT, false);
+        compositor->dispatch(50);
+    };
+    const wlr_box p = parent->presentedBox;
+    const wlr_box d = dialog->presentedBox;
+    wlr_seat* seat = server.seat->wlrSeat;
+    // What the client saw before the dialog came does not count.
+    const size_t before = test::readFile(reportOf("editor")).size();
+    // Over the parent, outside the dialog: the hit test finds the parent but
+    // hands out none of its surfaces.
+    moveTo(p.x + 20, p.y + 20);
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    EXPECT_EQ(server.focusManager->viewAt(p.x + 20, p.y + 20, &surface, &sx, &sy), parent);
+    EXPECT_EQ(surface, nullptr);
+    click();
+    EXPECT_NE(seat->pointer_state.focused_surface, parent->rootSurface());
+    EXPECT_EQ(compositor->focusedView(), dialog);
+    EXPECT_TRUE(dialog->scheduledActivated());
+    EXPECT_FALSE(parent->scheduledActivated());
+    // Over the dialog the pointer is the dialog's.
+    moveTo(d.x + d.width / 2, d.y + d.height / 2);
+    click();
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return test::readFile(reportOf("editor")).find("button dialog") != std::string::npos;
+    }));
+    EXPECT_EQ(seat->pointer_state.focused_surface, dialog->rootSurface());
+    const std::string report = test::readFile(reportOf("editor")).substr(before);
+    EXPECT_NE(report.find("enter dialog"), std::string::npos) << report;
+    EXPECT_EQ(report.find("enter main"), std::string::npos) << report;
+    EXPECT_EQ(report.find("button main"), std::string::npos) << report;
+    EXPECT_EQ(compositor->focusedView(), dialog);
 }
 
 TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {

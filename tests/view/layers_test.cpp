@@ -30,6 +30,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
 
 using namespace halvoren;
 using halvoren::test::Image;
@@ -352,6 +353,80 @@ TEST_F(Layers, FuzzelTakesTheKeyboardAndEscapeClosesIt) {
     EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "-k", "Escape"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(pid).has_value(); }));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == foot; }));
+}
+
+// Focusing a window while a launcher holds the keyboard exclusively still
+// switches to its workspace and raises it there; the keyboard stays with
+// the launcher until it closes and then goes to that window.
+class ExclusiveLauncher : public Layers {
+protected:
+    std::function<void()> prepare() override {
+        return [] { configStore().config.layout.mode = LayoutMode::Stacking; };
+    }
+    View* openFoot(const std::string& appId) { return compositor->openFocused({"foot", "-a", appId}); }
+    LayerSurface* keyboardLayer() {
+        for (const auto& layer : server().layerSurfaces)
+            if (layer->mapped && layer->hasKeyboardFocus()) return layer.get();
+        return nullptr;
+    }
+    int msg(const std::vector<std::string>& words) { return compositor->msg(words).status; }
+};
+
+TEST_F(ExclusiveLauncher, FocusingAWindowUnderFuzzelSwitchesAndRaisesItButKeepsTheKeyboard) {
+    for (const char* program : {"fuzzel", "wlrctl"})
+        if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    View* one = openFoot("one");
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(msg({"workspace-switch", "2"}), 0);
+    View* lower = openFoot("lower");
+    View* upper = openFoot("upper");
+    ASSERT_TRUE(lower && upper);
+    Workspace* second = upper->workspace;
+    ASSERT_EQ(second->floatingOrder.back(), upper);
+    ASSERT_EQ(msg({"workspace-switch", "1"}), 0);
+
+    const pid_t pid = compositor->spawn({"fuzzel", "--background=ff00ffff", "--border-width=0"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return keyboardLayer() != nullptr; }));
+    LayerSurface* launcher = keyboardLayer();
+    ASSERT_TRUE(launcher->exclusiveKeyboard());
+
+    ASSERT_EQ(msg({"workspace-switch", "2"}), 0);
+    EXPECT_TRUE(second->active);
+    EXPECT_EQ(keyboardLayer(), launcher);
+    ASSERT_EQ(compositor->run({"wlrctl", "toplevel", "focus", "app_id:lower"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return second->focused == lower; }));
+    EXPECT_EQ(second->floatingOrder.back(), lower);
+    EXPECT_EQ(keyboardLayer(), launcher);
+    // A window on another workspace brings its workspace along.
+    ASSERT_EQ(compositor->run({"wlrctl", "toplevel", "focus", "app_id:one"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return one->workspace->active; }));
+    EXPECT_EQ(one->workspace->focused, one);
+    EXPECT_EQ(keyboardLayer(), launcher);
+    EXPECT_EQ(compositor->focusedView(), nullptr);
+
+    EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "-k", "Escape"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(pid).has_value(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == one; }));
+}
+
+// A top-layer launcher with the exclusive keyboard gives way to a
+// fullscreen window that covers it, and takes the keyboard back when the
+// window leaves fullscreen.
+TEST_F(ExclusiveLauncher, ATopLauncherTakesTheKeyboardBackWhenFullscreenEnds) {
+    View* view = openFoot("full");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(msg({"window-toggle-fullscreen"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->currentFullscreen(); }));
+    const LayerClient launcher{.nameSpace = "launcher", .layer = 2, .width = 300, .height = 200, .keyboard = 1};
+    compositor->spawn(launcher.argv());
+    ASSERT_TRUE(waitForLayer("launcher"));
+    compositor->dispatch(300);
+    EXPECT_FALSE(mappedLayer("launcher")->hasKeyboardFocus());
+    EXPECT_EQ(compositor->focusedView(), view);
+
+    ASSERT_EQ(msg({"window-toggle-fullscreen"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->currentFullscreen(); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return mappedLayer("launcher")->hasKeyboardFocus(); }));
 }
 
 // Layer surfaces fading in as they map and out as they unmap, with the

@@ -21,6 +21,7 @@ extern "C" {
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "test_programs.hpp"
 
 using namespace halvoren;
 using json = nlohmann::json;
@@ -267,9 +268,10 @@ TEST_F(DynamicWorkspaces, EmptyAboveKeepsASentinelOnEachSide) {
     EXPECT_EQ(workspaceOf(a)["index"], 2);
 }
 
-// A program launched from an empty workspace keeps that workspace while its
-// window is awaited; once the window opens elsewhere (here a rule sends it
-// to the first workspace) the empty workspace goes.
+// A program launched from an empty workspace keeps that workspace, held
+// back out of the list, while its window is awaited; once the window opens
+// elsewhere (here a rule sends it to the first workspace) the held-back
+// workspace goes.
 class LaunchPlacement : public test::WorkspaceFixture {
 protected:
     void SetUp() override {
@@ -299,16 +301,36 @@ TEST_F(LaunchPlacement, AnEmptyWorkspaceHeldForALaunchGoesWhenTheWindowOpensElse
     WorkspaceGroup& group = a->workspace->group;
     b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
     compositor->dispatch(300);
-    const std::vector<json> held = workspacesOn(firstOutput());
-    ASSERT_EQ(held.size(), 4u) << query("workspaces").dump();
-    EXPECT_EQ(held[1]["window_count"], 0);
-    EXPECT_EQ(held[2]["window_count"], 1);
+    const std::vector<json> listed = workspacesOn(firstOutput());
+    ASSERT_EQ(listed.size(), 3u) << query("workspaces").dump();
+    ASSERT_EQ(group.heldBack.size(), 1u);
+    EXPECT_EQ(listed[1]["window_count"], 1);
+    EXPECT_EQ(listed[2]["window_count"], 0);
 
     View* away = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (away = compositor->mappedView("away")) != nullptr; }));
     EXPECT_EQ(workspaceOf(away)["index"], workspaceOf(a)["index"]);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 3; }))
-        << query("workspaces").dump();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.empty(); }));
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
+}
+
+// A launch that ends without a window (here the launched program only asks
+// the control socket something, which completes its launch) lets the
+// workspace held back for it go at once.
+TEST_F(LaunchPlacement, AWorkspaceHeldForALaunchGoesWhenTheLaunchEnds) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 2; }));
+    act({"workspace-switch", "2"});
+    act({"spawn", std::string("sleep 2; exec ") + BRIVELWC_BIN + " workspaces"});
+    act({"workspace-switch", "1"});
+    WorkspaceGroup& group = a->workspace->group;
+    b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.size() == 1; }));
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.empty(); }));
+    EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
 }
 
 TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {

@@ -538,6 +538,28 @@ TEST_F(XwaylandOutputsTest, XsettingsCarryTheScaleDpiAndCursorTheme) {
         << dumped;
 }
 
+// A minimized X11 window is hidden for X11 clients too (its _NET_WM_STATE),
+// and shown again when it comes back.
+TEST_F(XwaylandClients, AMinimizedX11WindowIsHiddenForX11Clients) {
+    if (!test::haveProgram("xprop")) GTEST_SKIP() << "xprop is not installed";
+    dir.write("config.toml", "[layout]\nmode = \"stacking\"\n");
+    const std::string file = dir.file("config.toml");
+    start([file] { test::loadConfigWithoutAnimations(file); });
+    xterm("BrivelHidden", "sleep 120");
+    View* view = waitForWindow("BrivelHidden");
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->tiled);
+    const std::string id = std::to_string(view->xwaylandSurface->window_id);
+    auto hidden = [&] {
+        return compositor->run({"xprop", "-id", id, "_NET_WM_STATE"}).out.find("_NET_WM_STATE_HIDDEN") !=
+               std::string::npos;
+    };
+    ASSERT_TRUE(view->requestMinimize());
+    EXPECT_TRUE(compositor->dispatchUntil(hidden));
+    view->setMinimized(false);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !hidden(); }));
+}
+
 TEST_F(XwaylandClients, AKilledXwaylandStartsAgainForTheNextClient) {
     start();
     xterm("BrivelFirst", "sleep 120");

@@ -131,6 +131,11 @@ bool anyWindowRuleHasTitlePattern(const Config& config) {
                        [](const WindowRule& rule) { return !rule.title.empty(); });
 }
 
+bool anyWindowRuleHasContentTypeCondition(const Config& config) {
+    return std::any_of(config.windowRules.begin(), config.windowRules.end(),
+                       [](const WindowRule& rule) { return rule.contentType.has_value(); });
+}
+
 ResolvedLayerRule resolveLayerRules(const Config& config, std::optional<std::string_view> layerNamespace,
                                     LayerShellLayer layer, uint64_t elapsedMs) {
     ResolvedLayerRule resolved;

@@ -57,6 +57,8 @@ ResolvedWindowRule resolveWindowRules(const Config& config, std::optional<std::s
 
 // Whether a title change can change what the window rules give.
 bool anyWindowRuleHasTitlePattern(const Config& config);
+// Whether some window rule matches on the content type.
+bool anyWindowRuleHasContentTypeCondition(const Config& config);
 
 ResolvedLayerRule resolveLayerRules(const Config& config, std::optional<std::string_view> layerNamespace,
                                     LayerShellLayer layer, uint64_t elapsedMs);

@@ -5,6 +5,7 @@
 #include "server/scene.hpp"
 
 #include "output/output.hpp"
+#include "view/focus_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -45,7 +46,11 @@ void Output::updateFullscreenStack() {
             wlr_scene_node_reparent(&fullscreenTree->node, server.workspaceTree);
         wlr_scene_node_place_above(&fullscreenTree->node, &workspaceTree->node);
     }
+    if (covers == fullscreenCovers) return;
     fullscreenCovers = covers;
+    // A top-layer launcher covered by the fullscreen window, or uncovered,
+    // gives the keyboard up or takes it back.
+    if (server.focusManager) server.focusManager->refreshLayerFocus(this);
 }
 
 } // namespace halvoren

@@ -27,6 +27,7 @@ extern "C" {
 #include "config/rule_resolution.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
@@ -56,6 +57,7 @@ struct ActivationTokenInfo {
     bool claimed = false;
     int pid = 0;
     std::shared_ptr<WorkspaceLaunchAnchor> anchor;
+    std::string scratchpadName;
     std::string tokenText;
     std::string outputName;
     std::string workspaceId;
@@ -160,15 +162,24 @@ void Server::trackActivationToken(wlr_xdg_activation_token_v1* token, bool compo
     }
     if (const char* name = wlr_xdg_activation_token_v1_get_name(token)) info->tokenText = name;
 
+    // The origin: the workspace, and the scratchpad when one is shown there
+    // or holds the window the launch came from.
     Workspace* origin = nullptr;
+    auto shownScratchpad = [&](const Output* output) {
+        return scratchpads ? std::string(scratchpads->activeOn(output)) : std::string();
+    };
     if (compositorIssued) {
-        origin = activeWorkspaceOf(outputFromWlr(preferredOutput()));
+        Output* preferred = outputFromWlr(preferredOutput());
+        origin = activeWorkspaceOf(preferred);
+        info->scratchpadName = shownScratchpad(preferred);
     } else if (info->inputBacked) {
         if (View* source = windowOfSurface(*this, token->surface)) {
+            if (scratchpads) info->scratchpadName = std::string(scratchpads->nameFor(source));
             View* root = source->placementRoot();
             origin = root->pinned || !root->workspace ? activeWorkspaceOf(source->currentOutput()) : root->workspace;
-        } else if (LayerSurface* layer = LayerSurface::fromSurface(token->surface)) {
+        } else if (LayerSurface* layer = LayerSurface::fromSurface(token->surface); layer && layer->output()) {
             origin = activeWorkspaceOf(layer->output());
+            info->scratchpadName = shownScratchpad(layer->output());
         }
     }
     if (origin) {
@@ -203,11 +214,16 @@ void Server::onActivationTokenDestroy(wl_listener* listener, void*) {
     ActivationTokenInfo* info = wl_container_of(listener, info, destroy);
     Server* self = info->server;
     const std::string text = std::move(info->tokenText);
+    WorkspaceGroup* group = info->anchor && info->anchor->workspace ? &info->anchor->workspace->group : nullptr;
+    info->anchor.reset();
     removeListener(info->destroy);
     delete info;
-    if (text.empty() || self->stopping || !self->views) return;
-    for (const auto& view : self->views->entries())
-        if (view && view->cancelLaunchOrigin(text)) break;
+    if (self->stopping) return;
+    if (!text.empty() && self->views)
+        for (const auto& view : self->views->entries())
+            if (view && view->cancelLaunchOrigin(text)) break;
+    // A workspace kept only for this launch may go now.
+    if (group) group->reconcileDynamic();
 }
 
 bool Server::claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token) {
@@ -215,14 +231,17 @@ bool Server::claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token) {
     if (!info || info->claimed || !info->anchor) return false;
     info->claimed = true;
     std::shared_ptr<WorkspaceLaunchAnchor> anchor = info->anchor;
-    const WorkspaceGroup* recorded = anchor->workspace ? &anchor->workspace->group : nullptr;
+    WorkspaceGroup* recorded = anchor->workspace ? &anchor->workspace->group : nullptr;
     std::string outputName = info->outputName;
     std::string workspaceId = info->workspaceId;
 
-    // A launch by a click follows the pointer to another output.
+    // A launch by a click follows the pointer to another output, unless it
+    // came from a scratchpad.
     bool pointerDrop = false;
+    WorkspaceGroup* dropGroup = nullptr;
     wlr_surface* root = view.rootSurface();
-    if (info->pointerSerialMatch && token->surface && root && token->surface->resource && root->resource &&
+    if (info->scratchpadName.empty() && info->pointerSerialMatch && token->surface && root &&
+        token->surface->resource && root->resource &&
         wl_resource_get_client(token->surface->resource) == wl_resource_get_client(root->resource)) {
         Output* preferred = outputFromWlr(preferredOutput());
         Workspace* active = activeWorkspaceOf(preferred);
@@ -231,6 +250,7 @@ bool Server::claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token) {
             workspaceId = active->id;
             if (preferred->wlrOutput) outputName = preferred->wlrOutput->name;
             pointerDrop = true;
+            dropGroup = &active->group;
         }
     }
 
@@ -240,11 +260,17 @@ bool Server::claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token) {
         remaining = static_cast<uint32_t>(std::max<int64_t>(left, 1));
     }
     const char* name = wlr_xdg_activation_token_v1_get_name(token);
-    const bool assigned = name && anchor->workspace && view.assignLaunchOrigin(name, anchor, remaining);
+    const bool assigned =
+        name && anchor->workspace && view.assignLaunchOrigin(name, anchor, remaining, info->scratchpadName);
     info->anchor.reset();
-    kLog.debug("launch placement output='{}' workspace='{}' scratchpad='' target_app_id='{}' pointer_drop={} "
+    // The launch no longer holds its workspace; the window does, if assigned.
+    if (!stopping) {
+        if (recorded) recorded->reconcileDynamic();
+        if (dropGroup && dropGroup != recorded) dropGroup->reconcileDynamic();
+    }
+    kLog.debug("launch placement output='{}' workspace='{}' scratchpad='{}' target_app_id='{}' pointer_drop={} "
                "assigned={}",
-               outputName, workspaceId, orEmpty(view.appId()), pointerDrop, assigned);
+               outputName, workspaceId, info->scratchpadName, orEmpty(view.appId()), pointerDrop, assigned);
     return assigned;
 }
 
@@ -328,8 +354,13 @@ void Server::handleRequestActivate(const wlr_xdg_activation_v1_request_activate_
     const std::optional<bool> ruled = window->resolvedRules().focusOnActivate;
     const bool focusOnActivate = ruled ? *ruled : trusted || config().general.focus_on_activate;
     bool otherWorkspace = false;
-    if (launchRelated && window->mapped)
-        otherWorkspace = window->placementRoot()->workspace != activeWorkspaceOf(outputFromWlr(preferredOutput()));
+    if (launchRelated && window->mapped) {
+        Output* preferred = outputFromWlr(preferredOutput());
+        if (scratchpads && scratchpads->contains(window))
+            otherWorkspace = scratchpads->nameFor(window) != scratchpads->activeOn(preferred);
+        else
+            otherWorkspace = window->placementRoot()->workspace != activeWorkspaceOf(preferred);
+    }
 
     ActivationAction action = ActivationAction::Focus;
     if (window->foreignActivated)

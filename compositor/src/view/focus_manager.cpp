@@ -5,6 +5,7 @@
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_output_layout.h>
 #include <wlr/types/wlr_seat.h>
 }
 
@@ -80,10 +81,15 @@ LayerSurface* FocusManager::exclusiveKeyboardLayer() const {
     return found;
 }
 
+void FocusManager::xwaylandHintsChanged(View* view) {
+    wlr_surface* surface = view ? view->rootSurface() : nullptr;
+    if (!surface || !view->mapped || view->acceptsKeyboardFocus() || server.seatFocusedSurface() != surface) return;
+    clearKeyboardFocus();
+    refocus();
+}
+
 void FocusManager::focusView(View* view, FocusReason reason) {
     if (!view || server.locked) return;
-    // A launcher or lock-like panel with the exclusive keyboard keeps it.
-    if (exclusiveKeyboardLayer()) return;
     View* root = view->placementRoot();
     View* target = root->inputDelegate();
     if (!target->acceptsKeyboardFocus()) return;
@@ -108,23 +114,34 @@ void FocusManager::focusView(View* view, FocusReason reason) {
     }
     if (!root->onActiveWorkspace && !root->pinned) return;
 
+    if (server.scratchpads) server.scratchpads->noteFocus(root);
+    View* previous = seatFocusedWindow(server);
+    const bool previousConfines = previous && previous != target && previous->confinePointer();
     server.views->promote(root);
     root->setUrgent(false);
 
     const bool raise = reason == FocusReason::PointerHover ? cfg.input.focus.hoverRaises : true;
+    if (reason == FocusReason::XdgActivation || reason == FocusReason::ForeignActivation)
+        root->applyDeferredUnfullscreen();
     lastFocusRaised = raise;
-    View* previous = seatFocusedWindow(server);
-    // The open overview keeps the keyboard; the window only looks activated.
-    target->applySeatFocus(!server.overviewHoldsKeyboard(), raise);
+    // A launcher with the exclusive keyboard keeps it; the window becomes the
+    // workspace's focused one and gets the keyboard when the launcher goes.
+    if (LayerSurface* layer = exclusiveKeyboardLayer())
+        layer->focus();
+    else
+        // The open overview keeps the keyboard; the window only looks activated.
+        target->applySeatFocus(!server.overviewHoldsKeyboard(), raise);
 
     if (workspace && (!root->pinned || workspace->active))
         workspace->setFocusedView(root, raise, reason != FocusReason::PointerHover);
+    server.refreshOutputPolicies();
+    if (server.overview) server.overview->onFocusChanged();
 
     const auto bit = 1u << static_cast<uint32_t>(reason);
     const bool pointerCause = reason >= FocusReason::PointerPress && reason <= FocusReason::Gesture;
     if (!pointerCause && server.cursor) {
         // Focus taken away from a window that keeps the pointer by rule lets the pointer go.
-        if (previous && previous != root && previous->confinePointer())
+        if (previousConfines)
             server.cursor->releaseRuleConfinement(*previous);
         else
             server.cursor->hoverFocusStale = true;
@@ -133,9 +150,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
         workspace->activateFocusedColumn();
         workspace->markArrange(true);
     }
-    if (server.scratchpads) server.scratchpads->noteFocus(root);
     server.scheduleIpcWindowsEvent();
-    if (server.overview) server.overview->onFocusChanged();
 }
 
 void FocusManager::deactivateViews(View* except) {
@@ -172,30 +187,88 @@ void FocusManager::restoreActivatedViewKeyboardFocus() {
     }
 }
 
+namespace {
+
+// An output focus may stay on: enabled and in the output layout.
+bool outputShown(Server& server, const Output* output) {
+    return output && output->wlrOutput && output->wlrOutput->enabled &&
+           wlr_output_layout_get(server.outputLayout, output->wlrOutput);
+}
+
+} // namespace
+
 bool FocusManager::retainCurrentKeyboardFocus() {
+    if (server.overviewHoldsKeyboard()) return false;
     wlr_surface* surface = server.seatFocusedSurface();
     if (!surface || !surface->mapped) return false;
+    if (LayerSurface* layer = LayerSurface::fromSurface(surface)) {
+        if (!layer->acceptsKeyboard() || !outputShown(server, layer->output())) return false;
+        deactivateViews(nullptr);
+        server.refreshOutputPolicies();
+        return true;
+    }
     View* view = View::fromSurface(surface);
-    if (!view || !focusable(view)) return false;
+    if (!view || !view->mapped || !view->acceptsKeyboardFocus() || !view->attachments.empty()) return false;
     View* root = view->placementRoot();
-    if (!root->onActiveWorkspace && !root->pinned) return false;
-    Output* output = root->workspace ? &root->workspace->group.output : (root->pinned ? root->currentOutput() : nullptr);
-    if (!output || !output->wlrOutput || !output->wlrOutput->enabled) return false;
+    if (root->minimized || (!root->onActiveWorkspace && !root->pinned)) return false;
+    Output* output = server.scratchpads && server.scratchpads->contains(root) ? server.scratchpads->outputFor(root)
+                     : root->workspace                                         ? &root->workspace->group.output
+                     : root->pinned                                            ? root->currentOutput()
+                                                                               : nullptr;
+    if (!outputShown(server, output)) return false;
     view->applySeatFocus(false, lastFocusRaised);
     if (root->workspace && (!root->pinned || root->workspace->active))
         root->workspace->setFocusedView(root, lastFocusRaised, false);
+    server.refreshOutputPolicies();
     return true;
 }
 
 void FocusManager::refocus() {
     if (server.locked) return;
     if (LayerSurface* layer = exclusiveKeyboardLayer()) {
-        layer->focus();
+        if (layer->hasKeyboardFocus() && layer->mapped) {
+            deactivateViews(nullptr);
+            server.refreshOutputPolicies();
+        } else {
+            layer->focus();
+        }
         return;
     }
     if (retainCurrentKeyboardFocus()) return;
-    if (server.scratchpads && server.scratchpads->refocusActive(server.outputFromWlr(server.preferredOutput()))) return;
+    Output* preferred = server.outputFromWlr(server.preferredOutput());
+    if (server.scratchpads) {
+        if (server.scratchpads->refocusActive(preferred)) return;
+        if (View* member = server.scratchpads->focusedOn(preferred)) {
+            focusView(member, FocusReason::Startup);
+            return;
+        }
+    }
     refocusFallback(nullptr);
+}
+
+// After a layer surface changed its keyboard interactivity, or the stacking
+// of an output changed: an exclusive layer takes the keyboard, and a layer
+// that no longer wants it gives it back to the output's workspace.
+void FocusManager::refreshLayerFocus(Output* output) {
+    if (server.locked || server.overviewHoldsKeyboard()) return;
+    LayerSurface* exclusive = exclusiveKeyboardLayer();
+    LayerSurface* focused = LayerSurface::fromSurface(server.seatFocusedSurface());
+    if (!focused) {
+        if (exclusive) exclusive->focus();
+        return;
+    }
+    if (focused->exclusiveKeyboard()) return;
+    if (exclusive) {
+        exclusive->focus();
+        return;
+    }
+    if (focused->output() != output || focused->acceptsKeyboard()) return;
+    Workspace* workspace = output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
+    View* candidate = workspace ? workspace->focused : nullptr;
+    if (candidate && candidate->mapped && !candidate->minimized && candidate->inputDelegate()->acceptsKeyboardFocus())
+        focusView(candidate, FocusReason::Gesture);
+    else
+        clearKeyboardFocus();
 }
 
 void FocusManager::refocus(Output* output) {
@@ -239,9 +312,14 @@ void FocusManager::refocusFallback(Output* output) {
     clearKeyboardFocus();
 }
 
-View* FocusManager::viewAt(double lx, double ly, wlr_surface** surface, double* sx, double* sy) const {
+View* FocusManager::viewAt(double lx, double ly, wlr_surface** surface, double* sx, double* sy,
+                           LayerSurface** layer) const {
     *surface = nullptr;
-    wlr_scene_node* node = wlr_scene_node_at(&server.scene->tree.node, lx, ly, sx, sy);
+    if (layer) *layer = nullptr;
+    // A window the pointer carries is not what lies under the pointer.
+    View* grabbed = server.cursor && !server.cursor->isPassthrough() ? server.cursor->grabbedView() : nullptr;
+    wlr_scene_node* node = wlr_scene_node_at_excluding(&server.scene->tree.node, lx, ly, sx, sy,
+                                                       grabbed && grabbed->rootTree ? &grabbed->rootTree->node : nullptr);
     if (!node || node->type != WLR_SCENE_NODE_BUFFER) return nullptr;
     wlr_scene_surface* sceneSurface = wlr_scene_surface_try_from_buffer(wlr_scene_buffer_from_node(node));
     if (!sceneSurface) return nullptr;
@@ -252,6 +330,10 @@ View* FocusManager::viewAt(double lx, double ly, wlr_surface** surface, double* 
         *surface = nullptr;
         return nullptr;
     }
+    if (tag->kind == SceneNodeKind::LayerSurface) {
+        if (layer) *layer = static_cast<LayerSurface*>(tag);
+        return nullptr;
+    }
     if (tag->kind != SceneNodeKind::View) return nullptr;
     auto* view = static_cast<View*>(tag);
     View* root = view->placementRoot();
@@ -259,6 +341,8 @@ View* FocusManager::viewAt(double lx, double ly, wlr_surface** surface, double* 
         *surface = nullptr;
         return nullptr;
     }
+    // A window shaded under its modal dialog takes no input itself.
+    if (!view->attachments.empty()) *surface = nullptr;
     return view;
 }
 

@@ -57,14 +57,23 @@ public:
     void restoreActivatedViewKeyboardFocus();
     void refocus();
     void refocus(Output* output);
+    // After a layer surface on the output changed its keyboard
+    // interactivity, or the output's stacking changed.
+    void refreshLayerFocus(Output* output);
     void refocusExplicit(Output* output);
     void refocusFallback(Output* output);
     // The mapped top or overlay layer surface that holds the keyboard
     // exclusively, overlay first; null when none does.
     LayerSurface* exclusiveKeyboardLayer() const;
+    // An X11 window that stops taking input gives the keyboard back.
+    void xwaylandHintsChanged(View* view);
     // The window under a layout point, with the surface hit and its local
-    // coordinates; the surface may be set when no window is returned.
-    View* viewAt(double lx, double ly, wlr_surface** surface, double* sx, double* sy) const;
+    // coordinates; the surface may be set when no window is returned (a
+    // layer surface, given back through `layer` when asked for), and is not
+    // set over a window that has a modal dialog attached. A window the
+    // cursor's grab carries is looked through.
+    View* viewAt(double lx, double ly, wlr_surface** surface, double* sx, double* sy,
+                 LayerSurface** layer = nullptr) const;
 
     Server& server;
     bool lastFocusRaised = true;

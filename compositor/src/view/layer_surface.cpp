@@ -140,9 +140,10 @@ unsigned LayerSurface::layer() const { return layerSurface ? layerSurface->curre
 
 bool LayerSurface::acceptsKeyboard() const {
     if (!mapped || !layerSurface) return false;
+    // A fullscreen window stacked above the top layer covers it.
     if (layer() == ZWLR_LAYER_SHELL_V1_LAYER_TOP) {
         Output* out = output();
-        if (out && out->fullscreenTree && !wl_list_empty(&out->fullscreenTree->children)) return false;
+        if (out && out->fullscreenCovers) return false;
     }
     const auto interactivity = layerSurface->current.keyboard_interactive;
     return interactivity == ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE ||

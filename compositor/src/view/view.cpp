@@ -142,6 +142,11 @@ void View::wireXdgListeners() {
     wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
     setParentListener_.notify = onSetParent;
     wl_signal_add(&toplevel->events.set_parent, &setParentListener_);
+    // Minimizing is offered only once the mapped window can be minimized
+    // (syncMinimizeEligibility), and there is no window menu.
+    toplevel->scheduled.wm_capabilities &=
+        uint32_t(WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MAXIMIZE | WLR_XDG_TOPLEVEL_WM_CAPABILITIES_FULLSCREEN);
+    wmCapabilities_ = toplevel->scheduled.wm_capabilities;
 }
 
 View::~View() {
@@ -176,7 +181,7 @@ void View::removeRoleListeners() {
           &requestFullscreenListener_, &requestMinimizeListener_, &requestMoveListener_, &requestResizeListener_,
           &setTitleListener_, &setAppIdListener_,
           &setParentListener_, &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
-          &xwaylandShapeChangedListener_})
+          &xwaylandShapeChangedListener_, &xwaylandSetDecorationsListener_})
         removeListener(*listener);
 }
 
@@ -232,6 +237,10 @@ bool View::currentFullscreen() const {
     return xwaylandSurface ? x11ScheduledFullscreen : toplevel && toplevel->current.fullscreen;
 }
 
+bool View::currentMaximized() const {
+    return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->current.maximized;
+}
+
 bool View::requestedMaximized() const {
     if (xwaylandSurface) return xwaylandSurface->maximized_vert && xwaylandSurface->maximized_horz;
     return toplevel && toplevel->requested.maximized;
@@ -284,6 +293,28 @@ void View::requestClose() {
     if (toplevel) wlr_xdg_toplevel_send_close(toplevel);
 }
 
+bool View::configureSettled(uint32_t serial) const {
+    if (xwaylandSurface || !toplevel) return true;
+    return static_cast<int32_t>(toplevel->base->current.configure_serial - serial) >= 0;
+}
+
+void View::adoptScheduledSize(int32_t width, int32_t height) {
+    if (xwaylandSurface) {
+        x11ScheduledSize = {width, height};
+        x11SentBox.width = xwaylandSurface->width;
+        x11SentBox.height = xwaylandSurface->height;
+        return;
+    }
+    if (!toplevel) return;
+    toplevel->scheduled.width = width;
+    toplevel->scheduled.height = height;
+}
+
+bool View::shellParentRequested() const {
+    if (xwaylandSurface) return xwaylandSurface->parent != nullptr;
+    return toplevel && toplevel->parent != nullptr;
+}
+
 bool View::roleInitialized() const { return xwaylandSurface || (toplevel && toplevel->base->initialized); }
 
 bool View::openingConfigurePending() const { return toplevel && toplevel->base->initial_commit; }
@@ -327,9 +358,9 @@ void View::forEachSurface(SurfaceIterator iterator, void* data) const {
 }
 
 bool View::looksTiled() const {
+    if (openingParented()) return false;
     if (xwaylandSurface) return xwaylandLooksTiled();
     if (!toplevel) return false;
-    if (toplevel->parent) return false;
     if (toplevel->requested.fullscreen) return true;
     const wlr_xdg_toplevel_state& state = toplevel->current;
     // A window that cannot be resized in one direction is a dialog or a
@@ -514,6 +545,7 @@ void View::setXdgTag(std::string tag) {
     if (xdgTag && *xdgTag == tag) return;
     xdgTag = std::move(tag);
     server.scheduleIpcWindowsEvent();
+    if (mapped) applyDynamicRules(nullptr);
 }
 
 void View::setXdgDecorationPreference(std::optional<bool> serverSide) {
@@ -580,10 +612,9 @@ void View::onSetAppId(wl_listener* listener, void*) {
     self->handleIdentityChanged(true);
 }
 
-// A new parent may call for attaching the window to it, or for letting go.
 void View::onSetParent(wl_listener* listener, void*) {
     View* self = wl_container_of(listener, self, setParentListener_);
-    self->reconcileAttachment();
+    self->handleSetParent();
 }
 
 // The first identity a mapped window receives may still place it by the

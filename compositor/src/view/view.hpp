@@ -167,6 +167,7 @@ public:
     bool scheduledMaximized() const;
     bool scheduledActivated() const;
     bool currentFullscreen() const;
+    bool currentMaximized() const;
     bool requestedMaximized() const;
     bool requestedFullscreen() const;
     void setActivatedState(bool activated);
@@ -176,6 +177,13 @@ public:
     void requestClose();
     bool roleInitialized() const;
     bool configureOutstanding() const;
+    // The client has committed the configure with this serial or a later
+    // one (an X11 window has nothing to acknowledge).
+    bool configureSettled(uint32_t serial) const;
+    // Records a size as scheduled without telling the client.
+    void adoptScheduledSize(int32_t width, int32_t height);
+    // The client declared a parent for the window.
+    bool shellParentRequested() const;
     // Suspension (view_suspension.cpp): what the client was last told, and
     // telling it again from whether the window is shown or still rendered.
     bool suspended() const;
@@ -201,7 +209,6 @@ public:
     View* shellParent() const;
     bool wantsAttach();
     void reconcileAttachment();
-    void joinParentScratchpad();
     // Reconciles the windows whose shell parent this is, when a rule may veto.
     void reconcileDialogAttachments();
     void attach(View* parent);
@@ -275,6 +282,10 @@ public:
     // Workspace membership.
     void setWorkspace(Workspace* workspace, bool attach, LayoutAttachOrigin origin = LayoutAttachOrigin::Internal);
     void moveToWorkspace(Workspace* workspace, bool attach, LayoutAttachOrigin origin = LayoutAttachOrigin::Internal);
+    // Places the window where its rules' default_output and default_workspace
+    // say, else on the preferred output's active workspace, and attaches it
+    // to that layout; false when there is no such workspace.
+    bool attachToAvailableWorkspace(const ResolvedWindowRule& rule, LayoutAttachOrigin origin);
     void detachWorkspace();
 
     // Window rules: the state they match, the cached resolution, and the
@@ -298,17 +309,24 @@ public:
     void refreshStartupRuleEffects();
     void refreshStateRuleEffects();
     bool notifyAloneStateChanged();
+    bool settleOpeningAloneState();
 
-    // Launch placement: the workspace a launched program's window opens on.
-    bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs);
+    // Launch placement: the workspace a launched program's window opens on,
+    // or the scratchpad the launch was made from.
+    bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs,
+                            std::string scratchpad);
     // Ends the launch placement; with `reconcile` the launch workspace's
     // group reconciles its dynamic workspaces afterwards.
     void clearLaunchPlacement(bool reconcile, bool dropToken);
     bool cancelLaunchOrigin(std::string_view token);
     bool consumeLaunchActivation(std::string_view token);
     Workspace* launchWorkspace() const;
-    // An activation request that arrived before the window mapped.
+    // An activation request that arrived before the window mapped; a
+    // trusted one replaces whatever was recorded, an untrusted one only
+    // nothing.
     void deferActivation(bool trusted);
+    // Joins the scratchpad of its parent window while that is shown.
+    bool inheritScratchpadFromParent(bool tiled);
 
     // Client-declared extras.
     void setXdgTag(std::string tag);
@@ -362,6 +380,17 @@ public:
     void togglePinned();
     void applyPinnedState();
     void restorePinnedSceneParent();
+    // A parent the client asked for before the window mapped; the window
+    // then opens as a child window even when the parent is gone by then.
+    void recordOpeningParentRequest(bool requested);
+    bool openingParented() const;
+    void handleSetParent();
+    // The floating size and place the window's rules gave while it was
+    // tiled, used when it floats next (view_pending_floating.cpp).
+    bool pendingFloatingPlacement() const;
+    void applyPendingFloatingPlacement();
+    void clearPendingFloatingPlacement();
+    std::pair<int32_t, int32_t> pendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback);
 
     // Floating geometry; positions are the origin of the window geometry.
     wlr_box floatingUsableArea() const;
@@ -645,6 +674,17 @@ public:
     std::optional<int32_t> savedColumnWidthPx;
     std::optional<double> savedColumnWidth;
     FloatingGeometry floating;
+    bool openingParentRequest = false;
+    std::optional<int32_t> pendingFloatingWidthPx;
+    std::optional<int32_t> pendingFloatingHeightPx;
+    std::optional<double> pendingFloatingWidth;
+    std::optional<double> pendingFloatingHeight;
+    std::optional<FloatingAnchor> pendingFloatingPosition;
+    // The size the first configure asked for (0: none); the mapping does not
+    // ask for it again.
+    std::pair<int32_t, int32_t> initialConfiguredSize{0, 0};
+    // The window was currently fullscreen at the previous commit.
+    bool wasFullscreen = false;
 
     // The named scrolling column the window's rules open it in, its order
     // there and whether the column shows as tabs; whether the window opened
@@ -679,6 +719,7 @@ public:
     // Launch placement and activation before mapping.
     bool launchPlacementActive = false;
     std::shared_ptr<WorkspaceLaunchAnchor> launchAnchor;
+    std::string launchScratchpad;
     std::optional<std::string> launchActivationToken;
     std::string launchWorkspaceId;
     wl_event_source* launchPlacementTimer = nullptr;
@@ -736,6 +777,7 @@ private:
     static void onXwaylandRequestMinimize(wl_listener* listener, void* data);
     static void onXwaylandSetHints(wl_listener* listener, void* data);
     static void onXwaylandShapeChanged(wl_listener* listener, void* data);
+    static void onXwaylandSetDecorations(wl_listener* listener, void* data);
     void handleXwaylandRequestConfigure(const void* event);
     void handleXwaylandRequestActivate();
     void handleXwaylandSetHints();
@@ -751,13 +793,25 @@ private:
     ResolvedWindowRule resolveOpeningRules() const;
     void recordOpeningRuleInputs();
     bool openingRulesTile(const ResolvedWindowRule& rule) const;
-    bool placeByOpeningRules(const ResolvedWindowRule& rule);
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
     static ResolvedWindowRule aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone);
     bool applyAloneRuleEffects(const ResolvedWindowRule& diff);
     void revertAloneRuleEffects();
-    void focusOnOpening(bool outOfSight);
+    // Where the mapping put the window: in a scratchpad (the one of its
+    // launch or not), or on a workspace the ordinary way.
+    struct MapPlacement {
+        bool scratchpad = false;
+        bool launchScratchpad = false;
+        bool normal = false;
+    };
+    MapPlacement placeOnMap(const ResolvedWindowRule& rule, bool ruleOverridesLaunch, bool tiledByRule,
+                            std::pair<int32_t, int32_t> initialSize);
+    std::optional<std::array<int, 2>> requestOpeningRuleSize(const ResolvedWindowRule& rule,
+                                                             std::pair<int32_t, int32_t> initialSize);
+    void focusOnOpening(bool scratchpadPath, bool outOfSight);
     void handleIdentityChanged(bool appIdChanged);
+    bool focusFollowsPointerAfterUnmap() const;
+    void focusWindowUnderPointer(Workspace& at, double x, double y);
     void firstConfigure();
     void perCommitRefresh();
     void watchViewSurfaceTree(wlr_surface* surface, wlr_subsurface* subsurface);
@@ -773,6 +827,9 @@ private:
     void applyEffectiveOpacity();
 
     uint32_t wmCapabilities_ = ~0u;
+    // The floating size the first configure asked for, while the mapping
+    // applies the opening rules.
+    std::pair<int32_t, int32_t> openingRuleSizeAsked_{0, 0};
     int targetX_ = 0;
     int targetY_ = 0;
     std::vector<SurfaceWatch*> surfaceWatches_;
@@ -802,6 +859,7 @@ private:
     wl_listener xwaylandRequestActivateListener_{};
     wl_listener xwaylandSetHintsListener_{};
     wl_listener xwaylandShapeChangedListener_{};
+    wl_listener xwaylandSetDecorationsListener_{};
 };
 
 } // namespace halvoren

@@ -3,13 +3,18 @@
 // a window above every workspace of its output.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_foreign_toplevel_management_v1.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
+
+#include "xwayland/wlr_xwayland.hpp"
 
 #include "app/logger.hpp"
 #include "input/cursor.hpp"
@@ -17,9 +22,11 @@ extern "C" {
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -41,7 +48,7 @@ const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"
 // Minimize -------------------------------------------------------------------
 
 bool View::minimizable() const {
-    return mapped && !shellParent() && !tiled && !pinned && !inScratchpad && workspace;
+    return mapped && !attachParent && !tiled && !pinned && !inScratchpad && workspace;
 }
 
 void View::setMinimized(bool value) {
@@ -51,8 +58,12 @@ void View::setMinimized(bool value) {
     minimized = value;
     if (value) minimizeSerial = ++nextMinimizeSerial;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, !value && mapped && onActiveWorkspace && !tabHidden);
+    // Taskbars and the X11 client see the window minimized and back.
+    if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_minimized(foreignHandle, value);
+    if (xwaylandSurface) wlr_xwayland_surface_set_minimized(xwaylandSurface, value);
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
+    if (server.overview) server.overview->onViewPresentationChanged(this);
     server.scheduleIpcWindowsEvent();
     if (server.cursor) server.cursor->hoverFocusStale = true;
     if (value && workspace && workspace->focused == this) {
@@ -153,9 +164,17 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
             if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
             height = std::min(height, std::max(cap, 1));
         }
+        // The size and place the rules gave while the window was tiled.
+        std::tie(width, height) = pendingFloatingSize(area, {width, height});
         if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
         FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
-        if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area)) p = *remembered;
+        const std::optional<FloatingAnchor> rulePosition = pendingFloatingPosition;
+        pendingFloatingPosition.reset();
+        if (std::optional<FloatingPoint> placed =
+                rulePosition ? getFloatingPosition(area, rulePosition, std::array<int, 2>{width, height}) : std::nullopt)
+            p = *placed;
+        else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
+            p = *remembered;
         if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
             const int32_t allowance = borderInset();
             p.x = std::max(std::min(p.x, area.x + area.width - allowance - width), area.x + allowance);
@@ -334,6 +353,36 @@ void View::setPinned(bool pin, bool focus) {
 }
 
 void View::togglePinned() { setPinned(!pinned, false); }
+
+// Parent changes ---------------------------------------------------------------
+
+void View::recordOpeningParentRequest(bool requested) { openingParentRequest = requested && !mapped; }
+
+bool View::openingParented() const { return shellParentRequested() || openingParentRequest; }
+
+// A new parent may call for attaching the window to it, for letting go, or
+// for joining the parent's shown scratchpad.
+void View::handleSetParent() {
+    refreshCaptureProtection();
+    if (xwaylandSurface) server.focusManager->xwaylandHintsChanged(this);
+    if (!mapped) recordOpeningParentRequest(shellParentRequested());
+    if (mapped) {
+        reconcileAttachment();
+        refreshStateRuleEffects();
+        if (mapped && !attachParent) {
+            if (inheritScratchpadFromParent(tiled)) {
+                const std::optional<WindowPosition>& position = rules->openingRules.defaultPosition;
+                placeInUsableArea(position ? std::optional<FloatingAnchor>(
+                                                 FloatingAnchor{position->x, position->y, position->anchor})
+                                           : std::nullopt,
+                                  std::nullopt);
+                if (server.scratchpads) server.scratchpads->syncViewPresentation(this, false);
+            }
+            raiseToTop();
+        }
+    }
+    server.scheduleIpcWindowsEvent();
+}
 
 void View::applyPinnedState() {
     pinned = true;

@@ -89,9 +89,7 @@ void View::updateForeignIdentity() {
 
 void View::updateForeignState() {
     if (!foreignHandle) return;
-    const bool maximized =
-        xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->base->initialized && toplevel->current.maximized;
-    wlr_foreign_toplevel_handle_v1_set_maximized(foreignHandle, maximized);
+    wlr_foreign_toplevel_handle_v1_set_maximized(foreignHandle, currentMaximized());
     wlr_foreign_toplevel_handle_v1_set_fullscreen(foreignHandle, currentFullscreen());
 }
 

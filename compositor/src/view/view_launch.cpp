@@ -7,15 +7,17 @@
 
 #include <wayland-server-core.h>
 
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 
 bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor,
-                              uint32_t timeoutMs) {
+                              uint32_t timeoutMs, std::string scratchpad) {
     if (!anchor || token.empty() || !anchor->workspace) return false;
     if (mapped || mapBegun || launchPlacementActive || launchActivationToken) return false;
     wl_event_source* timer = nullptr;
@@ -30,9 +32,12 @@ bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceL
     launchWorkspaceId = anchor->workspace->id;
     launchAnchor = std::move(anchor);
     ++launchAnchor->pendingViews;
+    launchScratchpad = std::move(scratchpad);
     launchActivationToken = std::string(token);
     launchPlacementTimer = timer;
     launchPlacementActive = true;
+    // A workspace held back for the launch comes back for its window.
+    launchAnchor->workspace->group.restoreLaunchWorkspace(*launchAnchor->workspace);
     return true;
 }
 
@@ -42,6 +47,7 @@ void View::clearLaunchPlacement(bool reconcile, bool dropToken) {
     launchPlacementTimer = nullptr;
     if (launchAnchor && launchPlacementActive && launchAnchor->pendingViews > 0) --launchAnchor->pendingViews;
     launchAnchor.reset();
+    launchScratchpad.clear();
     launchWorkspaceId.clear();
     launchPlacementActive = false;
     if (dropToken) launchActivationToken.reset();
@@ -66,8 +72,25 @@ Workspace* View::launchWorkspace() const {
 }
 
 void View::deferActivation(bool trusted) {
+    // An untrusted request never takes the place of a trusted one.
+    if (!trusted && deferredActivationPending) return;
     deferredActivationPending = true;
     deferredActivationTrusted = trusted;
+}
+
+bool View::inheritScratchpadFromParent(bool tiledNow) {
+    if (!mapped || !server.scratchpads || server.scratchpads->contains(this)) return false;
+    const ResolvedWindowRule& opening = rules->openingRules;
+    if (opening.defaultScratchpad || opening.defaultWorkspace || opening.defaultPinned == true) return false;
+    View* parent = shellParent();
+    if (!parent) return false;
+    ScratchpadManager::AutomaticAdmission admission;
+    admission.homeOutput = workspace ? &workspace->group.output : currentOutput();
+    admission.homeWorkspace = workspace;
+    admission.refocusOutput = server.scratchpads->outputFor(parent);
+    admission.tiled = tiledNow;
+    admission.replaceHome = true;
+    return server.scratchpads->assignFromParent(this, parent, admission);
 }
 
 int View::onLaunchPlacementTimeout(void* data) {

@@ -84,18 +84,6 @@ bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
     return looksTiled();
 }
 
-bool View::placeByOpeningRules(const ResolvedWindowRule& rule) {
-    if (!rule.defaultOutput && !rule.defaultWorkspace) return false;
-    WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace,
-                                                     workspace ? &workspace->group : activeGroup(server));
-    Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
-    if (!target) return false;
-    if (target != workspace) setWorkspace(target, false, LayoutAttachOrigin::Mapped);
-    if (workspace != target) return false;
-    workspace->layoutAttach(this, rule.defaultScrollingExtent, rule.defaultScrollingExtentPx, LayoutAttachOrigin::Mapped);
-    return true;
-}
-
 // Size and place of a floating window, then pinning, fullscreen and
 // maximize; `fresh` tells which values have not been applied before.
 void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow) {
@@ -122,7 +110,8 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         const bool sized = rule.defaultFloatingWidthPx || rule.defaultFloatingWidth || rule.defaultFloatingHeightPx ||
                            rule.defaultFloatingHeight;
         if (sized && width > 0 && height > 0) {
-            requestFloatingSize(width, height);
+            // The mapping does not ask again for what the first configure asked.
+            if (!mappingNow || std::pair{width, height} != openingRuleSizeAsked_) requestFloatingSize(width, height);
             placeInUsableArea(positionNew ? anchorOf(rule.defaultPosition) : std::nullopt,
                               std::array<int, 2>{width, height});
         } else if (positionNew && rule.defaultPosition) {
@@ -133,14 +122,16 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
     }
     if ((mappingNow || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
         setPinned(*rule.defaultPinned, false);
+    // At mapping the first configure may have told the client the state
+    // already; the window takes it on now.
     if ((mappingNow || unseen(rule.defaultFullscreen, history, &WindowRule::defaultFullscreen)) &&
-        rule.defaultFullscreen == true && !scheduledFullscreen())
+        rule.defaultFullscreen == true && (mappingNow || !scheduledFullscreen()))
         setFullscreen(true, FullscreenExitLayout::Arrange);
     if ((mappingNow || unseen(rule.defaultMaximizeToEdges, history, &WindowRule::defaultMaximizeToEdges)) &&
         rule.defaultMaximizeToEdges == true && !maximizedToEdges)
         setMaximizedToEdges(true, true);
     if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
-        rule.defaultMaximize == true && !scheduledMaximized() && !shellParent())
+        rule.defaultMaximize == true && (mappingNow || !scheduledMaximized()) && !openingParented())
         setMaximized(true, true);
 }
 

@@ -205,8 +205,10 @@ ResolvedWindowRule View::aloneRuleDiff(const ResolvedWindowRule& alone, const Re
 
 bool View::applyAloneRuleEffects(const ResolvedWindowRule& diff) {
     ViewRuleMemory& memory = *rules;
+    // A state the first configure gave the window for being alone counts as
+    // the alone rules' own.
     if (diff.defaultFullscreen == true) {
-        if (scheduledFullscreen()) return false;
+        if (scheduledFullscreen() && memory.openingAloneState != 1) return false;
         setFullscreen(true, FullscreenExitLayout::Arrange);
         memory.aloneEffect = AloneEffect::Fullscreen;
         return true;
@@ -217,8 +219,8 @@ bool View::applyAloneRuleEffects(const ResolvedWindowRule& diff) {
         memory.aloneEffect = AloneEffect::MaximizedToEdges;
         return true;
     }
-    if (diff.defaultMaximize == true) {
-        if (scheduledMaximized()) return false;
+    if (diff.defaultMaximize == true && !openingParented()) {
+        if (scheduledMaximized() && memory.openingAloneState != 2) return false;
         setMaximized(true, true);
         memory.aloneEffect = AloneEffect::Maximized;
         return true;
@@ -293,6 +295,24 @@ bool View::notifyAloneStateChanged() {
     memory.aloneRules = std::move(diff);
     memory.aloneRulesActive = applied;
     return applied || wasActive;
+}
+
+// The mapped window settles the alone state its first configure predicted:
+// kept when the client asked for it itself, undone when the window is not
+// alone after all, else taken on by the alone rules.
+bool View::settleOpeningAloneState() {
+    ViewRuleMemory& memory = *rules;
+    const bool honour = config().general.honor_restored_maximize;
+    if ((memory.openingAloneState == 1 && requestedFullscreen()) ||
+        (memory.openingAloneState == 2 && requestedMaximized() && honour)) {
+        memory.openingAloneState = 0;
+    } else if (memory.openingAloneState != 0 && !isAloneInLayout()) {
+        if (memory.openingAloneState == 1) setFullscreen(false, FullscreenExitLayout::Mark);
+        if (memory.openingAloneState == 2) setMaximized(false, true);
+    }
+    const bool result = notifyAloneStateChanged();
+    memory.openingAloneState = 0;
+    return result;
 }
 
 void refreshAloneRuleStates(Server& server, Workspace* workspace) {

@@ -39,6 +39,8 @@ struct ViewRuleMemory {
 
     WindowRuleInputs openingInputs;
     bool openingIdentitySettled = false;
+    // The opening rules no longer wait for a content type.
+    bool openingContentTypeSettled = false;
     ResolvedWindowRule openingRules;
     std::vector<ResolvedWindowRule> openingRuleHistory;
 
@@ -49,6 +51,8 @@ struct ViewRuleMemory {
     ResolvedWindowRule aloneRules;
     bool aloneRulesActive = false;
     AloneEffect aloneEffect = AloneEffect::None;
+    // The alone state the first configure gave: 0 none, 1 fullscreen, 2 maximized.
+    uint8_t openingAloneState = 0;
     std::optional<double> aloneSavedWidth;
 };
 

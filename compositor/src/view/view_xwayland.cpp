@@ -66,6 +66,10 @@ void View::wireXwaylandListeners() {
     wl_signal_add(&surface->events.request_activate, &xwaylandRequestActivateListener_);
     xwaylandSetHintsListener_.notify = onXwaylandSetHints;
     wl_signal_add(&surface->events.set_hints, &xwaylandSetHintsListener_);
+    setParentListener_.notify = onSetParent;
+    wl_signal_add(&surface->events.set_parent, &setParentListener_);
+    xwaylandSetDecorationsListener_.notify = onXwaylandSetDecorations;
+    wl_signal_add(&surface->events.set_decorations, &xwaylandSetDecorationsListener_);
     if (server.xwayland) {
         xwaylandShapeChangedListener_.notify = onXwaylandShapeChanged;
         wl_signal_add(server.xwayland->shapeChanged(), &xwaylandShapeChangedListener_);
@@ -254,8 +258,12 @@ void View::handleXwaylandRequestActivate() {
         setUrgent(false);
         return;
     }
-    if (!mapped) return;
-    if (config().general.focus_on_activate)
+    // An activation before the window maps is decided by the mapping.
+    if (!mapped) {
+        deferActivation(false);
+        return;
+    }
+    if (resolvedRules().focusOnActivate.value_or(config().general.focus_on_activate))
         server.focusManager->focusView(this, FocusReason::XdgActivation);
     else
         setUrgent(true);
@@ -277,15 +285,16 @@ void View::onXwaylandSetHints(wl_listener* listener, void*) {
 }
 
 void View::handleXwaylandSetHints() {
-    // A window that stops taking input gives the keyboard back.
-    wlr_surface* surface = rootSurface();
-    if (mapped && surface && !acceptsKeyboardFocus() && server.seatFocusedSurface() == surface) {
-        server.focusManager->clearKeyboardFocus();
-        server.focusManager->refocus();
-    }
+    server.focusManager->xwaylandHintsChanged(this);
     if (foreignActivated) return;
     const xcb_icccm_wm_hints_t* hints = xwaylandSurface->hints;
     setUrgent(hints && xcb_icccm_wm_hints_get_urgency(const_cast<xcb_icccm_wm_hints_t*>(hints)));
+}
+
+// The title bar follows the X11 decorations the client asks for.
+void View::onXwaylandSetDecorations(wl_listener* listener, void*) {
+    View* self = wl_container_of(listener, self, xwaylandSetDecorationsListener_);
+    self->refreshTitleBar();
 }
 
 void View::onXwaylandShapeChanged(wl_listener* listener, void* data) {

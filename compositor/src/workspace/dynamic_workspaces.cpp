@@ -49,7 +49,7 @@ Workspace* WorkspaceGroup::appendDynamicWorkspace() {
 }
 
 Workspace* WorkspaceGroup::insertDynamicWorkspace(size_t index) {
-    if (!dynamic || !output.wlrOutput || workspaces.size() >= kMaxWorkspacesPerOutput) return nullptr;
+    if (!dynamic || !output.wlrOutput || workspaceTotal() >= kMaxWorkspacesPerOutput) return nullptr;
     const size_t position = std::min(index, workspaces.size());
     auto created = createConfiguredWorkspace(std::to_string(position + 1), false, position,
                                              resolveUnnamedWorkspaceLayout(config(), output.identity(), position));
@@ -73,6 +73,8 @@ Workspace* WorkspaceGroup::createWorkspace() {
 void WorkspaceGroup::reconcileDynamic() {
     // A running switch reconciles when it ends.
     if (slideState.origin) return;
+    // A held-back workspace whose launch is over goes.
+    std::erase_if(heldBack, [](const auto& held) { return !boundToLaunch(*held); });
     bool changed = pruneDisplacedWorkspaces();
     ResolvedWorkspaces resolved;
     if (dynamic) resolved = resolveWorkspacesForOutput(config(), output.identity());
@@ -114,19 +116,24 @@ void WorkspaceGroup::reconcileDynamic() {
     for (size_t i = 0; i < workspaces.size(); ++i) workspaces[i]->index = i;
     auto [kept, top] = keptWorkspaces();
 
+    // An empty workspace a pending launch still names is held back instead.
     for (size_t i = workspaces.size(); i-- > 0 && workspaces.size() > minimum;) {
         const Workspace& candidate = *workspaces[i];
-        if (candidate.declared || candidate.displaced || holdsMappedWindow(candidate) || boundToLaunch(candidate) ||
-            !candidate.views.empty() || std::find(kept.begin(), kept.end(), &candidate) != kept.end())
+        if (candidate.declared || candidate.displaced || holdsMappedWindow(candidate) || !candidate.views.empty() ||
+            std::find(kept.begin(), kept.end(), &candidate) != kept.end())
             continue;
-        destroyWorkspaceAt(i);
+        if (boundToLaunch(candidate))
+            holdBackWorkspaceAt(i);
+        else
+            destroyWorkspaceAt(i);
         changed = true;
     }
-    while (workspaces.size() < minimum && workspaces.size() < kMaxWorkspacesPerOutput) appendDynamicWorkspace();
+    while (workspaces.size() < minimum && !heldBack.empty()) restoreLaunchWorkspace(*heldBack.back());
+    while (workspaces.size() < minimum && workspaceTotal() < kMaxWorkspacesPerOutput) appendDynamicWorkspace();
     const Workspace& last = *workspaces.back();
-    if ((last.declared || last.occupied() || &last == top) && workspaces.size() < kMaxWorkspacesPerOutput)
+    if ((last.declared || last.occupied() || &last == top) && workspaceTotal() < kMaxWorkspacesPerOutput)
         appendDynamicWorkspace();
-    if (emptyAbove && !top && workspaces.size() < kMaxWorkspacesPerOutput) {
+    if (emptyAbove && !top && workspaceTotal() < kMaxWorkspacesPerOutput) {
         workspaces.insert(workspaces.begin(),
                           createConfiguredWorkspace("1", false, 0,
                                                     resolveUnnamedWorkspaceLayout(config(), output.identity(), 0)));
@@ -162,7 +169,7 @@ void WorkspaceGroup::reconcileDynamicNames(const std::vector<ResolvedWorkspace>&
     for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) {
         const std::string& name = *it;
         if (isClaimed(name)) continue;
-        if (workspaces.size() < kMaxWorkspacesPerOutput) {
+        if (workspaceTotal() < kMaxWorkspacesPerOutput) {
             const size_t position =
                 emptyAbove && !workspaces.empty() && dynamicAndEmpty(*workspaces.front()) ? 1 : 0;
             workspaces.insert(workspaces.begin() + static_cast<long>(position),
@@ -189,6 +196,8 @@ void WorkspaceGroup::reconcileDynamicNames(const std::vector<ResolvedWorkspace>&
 }
 
 void WorkspaceGroup::reconcileInventory() {
+    slideFinish();
+    while (!heldBack.empty()) restoreLaunchWorkspace(*heldBack.back());
     transferredNames.clear();
     for (const auto& workspace : workspaces) workspace->transferred = false;
     ResolvedWorkspaces resolved = resolveWorkspacesForOutput(config(), output.identity());

@@ -109,6 +109,8 @@ MasterStackLayout* Workspace::masterStackLayout() {
 
 void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool reconcile) {
     if (!view || std::find(views.begin(), views.end(), view) != views.end()) return;
+    // A workspace held back for a pending launch comes back with its window.
+    group.restoreLaunchWorkspace(*this);
     views.push_back(view);
     group.server.scheduleIpcWorkspacesEvent();
     updateUrgent();
@@ -158,6 +160,19 @@ View* Workspace::removeView(View* view, bool reconcile) {
     return replacement;
 }
 
+void Workspace::adoptPinnedViews(Workspace& other) {
+    if (&other == this) return;
+    std::vector<View*> pinnedViews;
+    for (View* view : other.views)
+        if (view->placementRoot()->pinned) pinnedViews.push_back(view);
+    for (View* view : pinnedViews) {
+        other.removeView(view, false);
+        view->workspace = this;
+        addView(view, false, LayoutAttachOrigin::Internal, false);
+    }
+    if (!pinnedViews.empty()) group.server.scheduleIpcWindowsEvent();
+}
+
 void Workspace::setActive(bool value) {
     if (active == value) return;
     active = value;
@@ -165,6 +180,8 @@ void Workspace::setActive(bool value) {
     applyVisibility();
     syncCloseSnapshots();
     if (value) {
+        // Pinned windows follow the active workspace.
+        for (size_t i = 0; Workspace* other = group.workspaceAt(i); ++i) adoptPinnedViews(*other);
         markArrange(false);
         group.output.updateVrr();
         group.output.updateHdr();
@@ -201,11 +218,15 @@ void Workspace::rename(std::string newName, size_t newIndex, bool newDeclared) {
 void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
                              LayoutAttachOrigin origin) {
     if (!view || !view->mapped || !view->tiled || layout->columnOf(view) >= 0) return;
+    // A new or moved window may take the others out of fullscreen.
+    const bool arriving = origin == LayoutAttachOrigin::Mapped || origin == LayoutAttachOrigin::Moved;
     if (mode == LayoutMode::Stacking) {
         // Every window of a stacking workspace floats.
         view->adoptStackingLayoutFloat();
+        if (arriving) exitFullscreenForIncomingView(view);
         return;
     }
+    if (arriving) exitFullscreenForIncomingView(view);
     ScrollingLayout* scrolling = scrollingLayout();
     // A window whose rules name a column joins it, or opens it when no
     // window of that name is here yet.
@@ -533,6 +554,18 @@ int Workspace::scrollViewportExtent() const {
 
 void Workspace::clampScrollToRange() {
     if (ScrollingLayout* scrolling = scrollingLayout()) scrolling->clampScroll(scrollViewportExtent());
+}
+
+void Workspace::exitFullscreenForIncomingView(const View* view) {
+    if (!view) return;
+    const auto scope = static_cast<uint8_t>(config.newExitsFullscreen);
+    const bool allowed = view->placementRoot()->pinned ? (scope & uint8_t(FullscreenExitScope::Pinned)) != 0
+                         : view->tiled ? (scope & uint8_t(FullscreenExitScope::Tiled)) != 0 && mode != LayoutMode::Scrolling
+                                       : (scope & uint8_t(FullscreenExitScope::Floating)) != 0;
+    if (!allowed) return;
+    const std::vector<View*> present = views;
+    for (View* other : present)
+        if (other != view && other->mapped && other->layoutFullscreen()) other->setFullscreen(false);
 }
 
 void Workspace::updateUrgent() {

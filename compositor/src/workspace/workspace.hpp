@@ -56,6 +56,8 @@ public:
     // Membership.
     void addView(View* view, bool attach, LayoutAttachOrigin origin, bool reconcile);
     View* removeView(View* view, bool reconcile);
+    // Takes over the pinned windows of another workspace of the group.
+    void adoptPinnedViews(Workspace& other);
     void setActive(bool active);
     void rename(std::string name, size_t index, bool declared);
 
@@ -114,7 +116,9 @@ public:
     int scrollViewportExtent() const;
     void clampScrollToRange();
     void updateUrgent();
-    void exitFullscreenForIncomingView(const View*) {}
+    // A window that joins the layout takes the others out of fullscreen
+    // when the layout's new_exits_fullscreen names its kind.
+    void exitFullscreenForIncomingView(const View* view);
 
     // Moves every window to `to` (pinned ones to `pinnedTo`, or they stay),
     // keeping the tiled arrangement where the layouts allow it and floating

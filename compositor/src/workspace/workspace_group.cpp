@@ -66,6 +66,7 @@ WorkspaceGroup::~WorkspaceGroup() {
     active = previous = nullptr;
     if (handle && output.wlrOutput) wlr_ext_workspace_group_handle_v1_output_leave(handle, output.wlrOutput);
     while (!workspaces.empty()) workspaces.pop_back();
+    heldBack.clear();
     if (handle) {
         if (handle->data == this) handle->data = nullptr;
         wlr_ext_workspace_group_handle_v1_destroy(handle);
@@ -143,6 +144,7 @@ std::string WorkspaceGroup::nextWorkspaceId() {
         for (const auto& other : server.outputs) {
             if (!other->workspaceGroup) continue;
             for (const auto& workspace : other->workspaceGroup->workspaces) taken = taken || workspace->id == id;
+            for (const auto& workspace : other->workspaceGroup->heldBack) taken = taken || workspace->id == id;
         }
         if (!taken) return id;
     }
@@ -160,7 +162,7 @@ std::unique_ptr<Workspace> WorkspaceGroup::createConfiguredWorkspace(std::string
 }
 
 Workspace* WorkspaceGroup::appendWorkspace(std::string name, bool declared, ResolvedLayoutConfig settings) {
-    if (workspaces.size() >= kMaxWorkspacesPerOutput) return nullptr;
+    if (workspaceTotal() >= kMaxWorkspacesPerOutput) return nullptr;
     workspaces.push_back(createConfiguredWorkspace(std::move(name), declared, workspaces.size(), std::move(settings)));
     return workspaces.back().get();
 }
@@ -186,6 +188,7 @@ ResolvedLayoutConfig WorkspaceGroup::workspaceLayout(const Workspace& workspace,
 
 void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     if (!workspace || &workspace->group != this || workspace == active) return;
+    restoreLaunchWorkspace(*workspace);
     // A window that leaves the screen lets the pointer go.
     if (server.cursor) server.cursor->clearConstraint();
     slideFinish();

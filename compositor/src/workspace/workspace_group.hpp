@@ -108,6 +108,15 @@ public:
     Workspace* restoreTransferredWorkspace(const DisplacedWorkspace& record);
     bool pruneDisplacedWorkspaces();
     void invalidateLaunchReservations();
+    // Launch reservations: an emptied dynamic workspace that a pending
+    // launch still names is held back, hidden from the list and from
+    // ext-workspace, until its window comes or the launch is given up.
+    void holdBackWorkspaceAt(size_t index);
+    void restoreLaunchWorkspace(Workspace& workspace);
+    bool heldBackWorkspace(const Workspace& workspace) const;
+    // The workspaces of the output, held-back ones included (the limit
+    // counts both).
+    size_t workspaceTotal() const { return workspaces.size() + heldBack.size(); }
 
     // A fresh identifier "{output}:{n}" no workspace of any output carries.
     std::string nextWorkspaceId();
@@ -135,6 +144,7 @@ public:
     // Declared names transferred from here to another output.
     std::vector<std::string> transferredNames;
     std::vector<std::unique_ptr<Workspace>> workspaces;
+    std::vector<std::unique_ptr<Workspace>> heldBack;
 };
 
 } // namespace halvoren

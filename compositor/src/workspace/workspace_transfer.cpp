@@ -8,6 +8,7 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_ext_workspace_v1.h>
 #include <wlr/types/wlr_output.h>
 }
 
@@ -15,6 +16,7 @@ extern "C" {
 #include "config/workspace_resolution.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/displaced_workspace.hpp"
@@ -80,7 +82,7 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
                            [&](const auto& candidate) { return candidate.get() == &workspace; });
     if (it == workspaces.end()) return setError("no workspace to transfer");
     if (&target == this) return true;
-    if (target.workspaces.size() >= limit()) return setError("output workspace limit reached");
+    if (target.workspaceTotal() >= limit()) return setError("output workspace limit reached");
     if (workspace.declared && target.workspaceNamed(workspace.name) && !target.workspaceNamed(workspace.name)->displaced)
         return setError("output already has a workspace with that name");
 
@@ -140,7 +142,7 @@ Workspace* WorkspaceGroup::displacedDestination(const std::shared_ptr<const Disp
     if (!record || !output.wlrOutput) return nullptr;
     for (const auto& workspace : workspaces)
         if (workspace->displaced && workspace->displaced->sameKey(*record)) return workspace.get();
-    if (workspaces.size() >= limit()) return nullptr;
+    if (workspaceTotal() >= limit()) return nullptr;
     const size_t count = workspaces.size();
     auto created = createConfiguredWorkspace(record->declared ? record->name : std::to_string(count + 1),
                                              record->declared, count, displacedWorkspaceLayout(*record));
@@ -161,7 +163,7 @@ Workspace* WorkspaceGroup::restoreTransferredWorkspace(const DisplacedWorkspace&
     Workspace* candidate = record.declared ? workspaceNamed(record.name) : workspaceAt(record.index);
     if (candidate && !candidate->displaced && (record.declared || (candidate->transferred && !candidate->declared)))
         return candidate;
-    if (workspaces.size() >= limit()) return nullptr;
+    if (workspaceTotal() >= limit()) return nullptr;
     const size_t index = std::min<size_t>(record.index, workspaces.size());
     auto created = createConfiguredWorkspace(record.declared ? record.name : std::to_string(index + 1),
                                              record.declared, index, displacedWorkspaceLayout(record));
@@ -209,6 +211,44 @@ void WorkspaceGroup::invalidateLaunchReservations() {
         workspace->launchAnchor = std::make_shared<WorkspaceLaunchAnchor>();
         workspace->launchAnchor->workspace = workspace.get();
     }
+    heldBack.clear();
+}
+
+// Launch reservations ----------------------------------------------------------
+
+void WorkspaceGroup::holdBackWorkspaceAt(size_t index) {
+    if (index >= workspaces.size()) return;
+    Workspace* held = workspaces[index].get();
+    if (held == slideState.origin || held == slideState.previousSide || held == slideState.nextSide) slideFinish();
+    if (previous == held) previous = nullptr;
+    if (active == held) active = nullptr;
+    if (held->handle) {
+        wlr_ext_workspace_handle_v1_set_hidden(held->handle, true);
+        wlr_ext_workspace_handle_v1_set_group(held->handle, nullptr);
+    }
+    heldBack.push_back(std::move(workspaces[index]));
+    workspaces.erase(workspaces.begin() + static_cast<long>(index));
+    server.scheduleIpcWorkspacesEvent();
+}
+
+bool WorkspaceGroup::heldBackWorkspace(const Workspace& workspace) const {
+    return std::any_of(heldBack.begin(), heldBack.end(), [&](const auto& held) { return held.get() == &workspace; });
+}
+
+void WorkspaceGroup::restoreLaunchWorkspace(Workspace& workspace) {
+    auto it = std::find_if(heldBack.begin(), heldBack.end(), [&](const auto& held) { return held.get() == &workspace; });
+    if (it == heldBack.end()) return;
+    std::unique_ptr<Workspace> owned = std::move(*it);
+    heldBack.erase(it);
+    const size_t position = std::min(workspace.index, workspaces.size());
+    workspaces.insert(workspaces.begin() + static_cast<long>(position), std::move(owned));
+    refreshWorkspaceMetadata();
+    if (workspace.handle) {
+        if (handle) wlr_ext_workspace_handle_v1_set_group(workspace.handle, handle);
+        wlr_ext_workspace_handle_v1_set_hidden(workspace.handle, false);
+    }
+    server.scheduleIpcWorkspacesEvent();
+    if (server.overview && server.overview->isOpen()) server.overview->onWorkspaceInventoryChanged(this);
 }
 
 } // namespace halvoren

@@ -1,0 +1,271 @@
+// A window coming on screen: its opening rules resolved and recorded, its
+// place decided (with its parent, on a workspace, in a scratchpad), its
+// opening states applied and whether it takes the keyboard.
+
+#include <array>
+#include <optional>
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_store.hpp"
+#include "config/rule_resolution.hpp"
+#include "effects/view_effects.hpp"
+#include "input/seat.hpp"
+#include "input/toplevel_drag.hpp"
+#include "output/output.hpp"
+#include "overview/overview.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "view/view_rules.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+
+void View::handleMap() {
+    if (mapped) return;
+    mapBegun = true;
+    syncContentType(rootSurface());
+    // An X11 window has no initial configure: its first one is sent now.
+    if (xwaylandSurface) handleCommit(true);
+    mapped = true;
+    const std::pair<int32_t, int32_t> initialSize = initialConfiguredSize;
+    initialConfiguredSize = {0, 0};
+    // Launch placement may have put the window on a workspace held back for it.
+    if (workspace) workspace->group.restoreLaunchWorkspace(*workspace);
+    tiledBox = {};
+
+    server.scheduleIpcWindowsEvent();
+    server.scheduleIpcWorkspacesEvent();
+
+    // The opening rules are resolved once, from the identity and state the
+    // window maps with.
+    tiled = looksTiled() && !passiveXwaylandUtility();
+    recordOpeningRuleInputs();
+    const ResolvedWindowRule opening = resolveOpeningRules();
+    rules->openingRuleHistory.clear();
+    rules->openingIdentitySettled = title() || (appId() && !anyWindowRuleHasTitlePattern(config()));
+    rules->openingContentTypeSettled = contentType != 0 || !anyWindowRuleHasContentTypeCondition(config());
+    rules->openingRules = opening;
+    openingColumnName = opening.defaultScrollingColumn;
+    openingColumnOrder = opening.defaultScrollingColumnOrder;
+    openingColumnDisplay = opening.defaultColumnDisplay;
+    presentedBox.width = geometryBox().width;
+    presentedBox.height = geometryBox().height;
+
+    // A rule naming an output, a workspace or a scratchpad wins over the launch.
+    const bool launched = launchPlacementActive;
+    const bool ruleOverridesLaunch =
+        launched && (opening.defaultOutput || opening.defaultWorkspace || opening.defaultScratchpad);
+    tiled = openingRulesTile(opening);
+    const bool tiledByRule = tiled;
+    // A window a client's drag carries in floats under the pointer.
+    const bool dragged =
+        toplevel && server.seat && server.seat->toplevelDrag && server.seat->toplevelDrag->attached(toplevel);
+    if (dragged) tiled = false;
+
+    // A modal dialog attaches to its parent before it is placed anywhere.
+    reconcileAttachment();
+    const MapPlacement placed = placeOnMap(opening, ruleOverridesLaunch, tiledByRule, initialSize);
+
+    applyOpeningStates();
+    if (placed.normal) applyOpeningRuleStates(opening, false);
+    if (!attachParent) settleOpeningAloneState();
+    openingRuleSizeAsked_ = {0, 0};
+    rules->openingRuleHistory.push_back(opening);
+    syncMinimizeEligibility();
+    showDecorations(!scheduledFullscreen() && !maximizedToEdges);
+
+    // The launch was honoured when the window landed where it was launched
+    // from; out of sight when that is not what the user now looks at.
+    bool honoured = false;
+    bool outOfSight = false;
+    if (launched && !ruleOverridesLaunch) {
+        honoured = placed.scratchpad ? placed.launchScratchpad : workspace && workspace->id == launchWorkspaceId;
+        Output* preferred = server.outputFromWlr(server.preferredOutput());
+        if (honoured && placed.launchScratchpad)
+            outOfSight =
+                !server.scratchpads || server.scratchpads->nameFor(this) != server.scratchpads->activeOn(preferred);
+        else if (honoured)
+            outOfSight = !preferred || !preferred->workspaceGroup || workspace != preferred->workspaceGroup->active;
+    }
+    if (launchPlacementActive) clearLaunchPlacement(!honoured, !honoured);
+    updateForeignIdentity();
+    updateForeignState();
+    enterForeignOutput();
+    focusOnOpening(placed.scratchpad, outOfSight);
+    if (transientParent()) raiseToTop();
+    beginOpening();
+
+    // Enabling the node brings the idle inhibitors up to date.
+    if (onActiveWorkspace && rootTree)
+        setNodeEnabled(true);
+    else
+        server.updateIdleInhibit();
+    server.scheduleSuspensionSync();
+    if (Output* output = currentOutput()) output->updateHdr();
+    if (displacedHome) server.scheduleDisplacedViewRestore();
+    if (workspace) workspace->markArrange(true);
+    applyDynamicRules(nullptr);
+    syncMinimizeEligibility();
+    updateSurfaceEffects();
+    effects->refreshEffectSelection();
+    refreshAloneRuleStates(server, workspace);
+    // A window a client's drag carries follows the pointer from now on.
+    if (dragged) server.seat->toplevelDrag->mapped(this, !placed.scratchpad && tiledByRule);
+    // The X11 client learns where it was placed.
+    if (xwaylandSurface) resyncXwaylandGeometry();
+    if (server.overview) server.overview->onViewMapped(this);
+    // A window placed before it mapped now occupies its workspace.
+    if (workspace) workspace->group.reconcileDynamic();
+}
+
+// Where a mapping window goes: with its parent when it is attached, else on
+// a workspace (by rule, by launch, where it already was or on the active
+// one), then possibly into a scratchpad (by rule, with its parent, or the
+// one it was launched from).
+View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOverridesLaunch, bool tiledByRule,
+                                    std::pair<int32_t, int32_t> initialSize) {
+    MapPlacement placed;
+    if (attachParent) return placed;
+    const std::optional<double> extent = rule.defaultScrollingExtent;
+    const std::optional<int> extentPx = rule.defaultScrollingExtentPx;
+    auto onAvailable = [&] {
+        if (!attachToAvailableWorkspace(rule, LayoutAttachOrigin::Mapped)) setOnActiveWorkspace(true);
+    };
+    if (ruleOverridesLaunch) {
+        if (workspace) setWorkspace(nullptr, false);
+        onAvailable();
+    } else if (workspace) {
+        // Mapped again on the workspace it stayed a member of, perhaps
+        // floating where it was tiled before.
+        setSceneParent(homeTree());
+        workspace->syncFloatingStack(this);
+        workspace->layoutAttach(this, extent, extentPx, LayoutAttachOrigin::Mapped);
+    } else if (Workspace* launchedFrom = launchWorkspace()) {
+        setWorkspace(launchedFrom, false, LayoutAttachOrigin::Mapped);
+        if (workspace)
+            workspace->layoutAttach(this, extent, extentPx, LayoutAttachOrigin::Mapped);
+        else
+            onAvailable();
+    } else {
+        onAvailable();
+    }
+
+    Output* output = workspace ? &workspace->group.output : currentOutput();
+    ScratchpadManager* scratchpads = server.scratchpads.get();
+    ScratchpadManager::AutomaticAdmission admission;
+    admission.homeOutput = output;
+    admission.homeWorkspace = workspace;
+    admission.refocusOutput = output;
+    admission.tiled = tiledByRule;
+    admission.replaceHome = true;
+    if (rule.defaultScratchpad && scratchpads && scratchpads->hasScratchpad(*rule.defaultScratchpad) &&
+        scratchpads->assignAutomatic(this, *rule.defaultScratchpad, output, admission)) {
+        placed.scratchpad = true;
+        // A window that is to be focused brings its scratchpad up.
+        if (rule.defaultFocused == true) scratchpads->summon(*rule.defaultScratchpad, output, this);
+    } else if (inheritScratchpadFromParent(tiledByRule)) {
+        placed.scratchpad = true;
+    } else if (launchPlacementActive && !ruleOverridesLaunch && !launchScratchpad.empty() &&
+               rule.defaultPinned != true && scratchpads &&
+               scratchpads->assignAutomatic(this, launchScratchpad, output, admission)) {
+        placed.scratchpad = placed.launchScratchpad = true;
+    } else {
+        if (rule.defaultPinned == true) setPinned(true, false);
+        placed.normal = true;
+    }
+
+    const std::optional<FloatingAnchor> position =
+        rule.defaultPosition ? std::optional<FloatingAnchor>(FloatingAnchor{
+                                   rule.defaultPosition->x, rule.defaultPosition->y, rule.defaultPosition->anchor})
+                             : std::nullopt;
+    if (placed.scratchpad) {
+        std::optional<std::array<int, 2>> size;
+        if (!tiled && !scheduledFullscreen() && !scheduledMaximized()) size = requestOpeningRuleSize(rule, initialSize);
+        placeInUsableArea(position, size);
+        if (scratchpads) scratchpads->syncViewPresentation(this, false);
+        return placed;
+    }
+    if (!tiled || !workspace || !workspace->holds(this)) {
+        // Floating: centred in the usable area of its output (over its parent,
+        // or cascaded on a stacking workspace); the rules' size and place
+        // follow with the opening states.
+        if (!positionTargetSet) placeInUsableArea(std::nullopt, std::nullopt);
+        if (workspace) {
+            workspace->syncViewPresentation(this);
+            workspace->exitFullscreenForIncomingView(this);
+        }
+    }
+    openingRuleSizeAsked_ = initialSize;
+    return placed;
+}
+
+// The floating size the rules give, asked for unless the first configure
+// already did; the size asked for, if any.
+std::optional<std::array<int, 2>> View::requestOpeningRuleSize(const ResolvedWindowRule& rule,
+                                                              std::pair<int32_t, int32_t> initialSize) {
+    const SizeHints hints = sizeHints();
+    const wlr_box area = floatingUsableArea();
+    const int32_t w = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, area.width,
+                                         hints.minWidth, hints.maxWidth);
+    const int32_t h = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, area.height,
+                                         hints.minHeight, hints.maxHeight);
+    const wlr_box geometry = geometryBox();
+    const bool heightChanged = h > 0 && h != initialSize.second;
+    std::array<int, 2> size{};
+    if (w > 0 && w != initialSize.first)
+        size = {w, heightChanged ? h : geometry.height};
+    else if (heightChanged)
+        size = {geometry.width, h};
+    else
+        return std::nullopt;
+    requestFloatingSize(size[0], size[1]);
+    return size;
+}
+
+// An activation that waited for the mapping decides between focus and the
+// urgent mark; without one the window takes focus unless it opens behind a
+// fullscreen window, on an inactive workspace or out of sight.
+void View::focusOnOpening(bool scratchpadPath, bool outOfSight) {
+    const bool activation = deferredActivationPending;
+    deferredActivationPending = false;
+    const bool trusted = deferredActivationTrusted;
+    const ResolvedWindowRule& opening = rules->openingRules;
+    const std::optional<bool> focusOnActivate = resolvedRules().focusOnActivate;
+    const std::optional<bool> defaultFocused = resolvedRules().defaultFocused;
+    const bool locked = server.locked;
+    if (activation && focusOnActivate.value_or(trusted || config().general.focus_on_activate)) {
+        if (scratchpadPath && !onActiveWorkspace)
+            setUrgent(true);
+        else if (!locked && !outOfSight)
+            server.focusManager->focusView(this, FocusReason::XdgActivation);
+        else
+            setUrgent(true);
+        return;
+    }
+    if (activation && focusOnActivate == false && trusted) {
+        setUrgent(true);
+        return;
+    }
+    bool base = true;
+    if (!scratchpadPath && !pinned && !tiled && workspace && !openingParented() && !requestedFullscreen() &&
+        !scheduledFullscreen() && opening.defaultFullscreen != true)
+        base = !(workspace->focused && workspace->focused->scheduledFullscreen()) && !workspace->floatingLayerRaised();
+    // A window opening on a workspace in the background stays there.
+    if (!scratchpadPath && workspace && !workspace->active) base = false;
+    const bool shown = !scratchpadPath || onActiveWorkspace;
+    if (defaultFocused.value_or(base) && !locked && !outOfSight && shown) {
+        server.focusManager->focusView(this, FocusReason::Startup);
+        return;
+    }
+    if (activation) setUrgent(true);
+}
+
+} // namespace halvoren

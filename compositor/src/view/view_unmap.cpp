@@ -1,0 +1,240 @@
+// A window leaving the screen: its keyboard focus handed on (and, with
+// focus following the pointer, to the window that comes to lie under a
+// resting pointer), its layout, scratchpad, attachments and taskbar output
+// given up and everything decided at mapping reset. The window stays a
+// member of its workspace, so that mapping it again brings it back there.
+// Also the end of its role.
+
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_foreign_toplevel_management_v1.h>
+#include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/view_effects.hpp"
+#include "input/cursor.hpp"
+#include "input/seat.hpp"
+#include "input/toplevel_drag.hpp"
+#include "layout/layout.hpp"
+#include "layout/scrolling_layout.hpp"
+#include "output/output.hpp"
+#include "overview/overview.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/surface_effects.hpp"
+#include "view/view.hpp"
+#include "view/view_rules.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+namespace halvoren {
+namespace {
+
+bool boxContains(const wlr_box& box, double x, double y) {
+    return box.width > 0 && box.height > 0 && x >= box.x && x < box.x + box.width && y >= box.y &&
+           y < box.y + box.height;
+}
+
+} // namespace
+
+// Whether the focus of a closing window goes to the window the pointer
+// rests on once the layout has closed the gap: only for the focused tiled
+// window of a shown workspace under a still pointer with focus following it.
+bool View::focusFollowsPointerAfterUnmap() const {
+    Cursor* cursor = server.cursor.get();
+    const wlr_seat* seat = server.seat ? server.seat->wlrSeat : nullptr;
+    if (!workspace || workspace->focused != this || !workspace->active || !tiled || shellParentRequested()) return false;
+    if (!config().input.focus.followsMouse || server.locked || server.focusManager->exclusiveKeyboardLayer()) return false;
+    if ((server.overview && server.overview->isOpen()) || !cursor || !cursor->wlrCursor || !cursor->isPassthrough())
+        return false;
+    if (!seat || seat->drag || seat->pointer_state.button_count != 0) return false;
+    if (View::fromSurface(server.seatFocusedSurface()) != this) return false;
+    const double x = cursor->wlrCursor->x;
+    const double y = cursor->wlrCursor->y;
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    LayerSurface* layer = nullptr;
+    const View* under = server.focusManager->viewAt(x, y, &surface, &sx, &sy, &layer);
+    return !layer && under == this && boxContains(presentedBox, x, y);
+}
+
+void View::focusWindowUnderPointer(Workspace& at, double x, double y) {
+    at.flushArrange();
+    for (const Column& column : at.layout->columns()) {
+        for (View* view : column.rows) {
+            if (!view || !view->mapped || !view->tiled || !boxContains(at.presentedTiledBox(view), x, y)) continue;
+            if (view != at.focused) server.focusManager->focusView(view, FocusReason::PointerHover);
+            return;
+        }
+    }
+}
+
+void View::handleUnmap(bool closing) {
+    if (!mapped) return;
+    if (server.seat && server.seat->toplevelDrag) server.seat->toplevelDrag->unmapped(this);
+    const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
+    Output* output = currentOutput();
+    // Attached dialogs go to this window's parent, or become windows of
+    // their own; a dialog that goes hands the keyboard back to its parent.
+    releaseAttachments();
+    if (attachParent) {
+        const View* focusedNow = View::fromSurface(server.seatFocusedSurface());
+        View* root = placementRoot();
+        unlinkAttachment();
+        if (focusedNow == this) server.focusManager->focusView(root, FocusReason::Directional);
+    }
+    const bool refocusUnderPointer = focusFollowsPointerAfterUnmap();
+    const double pointerX = server.cursor && server.cursor->wlrCursor ? server.cursor->wlrCursor->x : 0.0;
+    const double pointerY = server.cursor && server.cursor->wlrCursor ? server.cursor->wlrCursor->y : 0.0;
+
+    setUrgent(false);
+    floatingMaximized = maximizedToEdges = stackingFloat = restoreEdgesAfterFullscreen = false;
+    deferredUnfullscreen = false;
+    clearRegionState();
+    if (pinned) {
+        pinned = pinnedFromTiled = pinnedBeforeFullscreen = false;
+        if (workspace) {
+            setSceneParent(workspace->floatingTree);
+            setOnActiveWorkspace(workspace->active);
+        }
+    }
+    // A scratchpad member leaves it; focus goes back to that scratchpad's output.
+    Output* scratchpadOutput = server.scratchpads ? server.scratchpads->outputFor(this) : nullptr;
+    if (server.scratchpads) server.scratchpads->remove(this);
+    if (server.overview) server.overview->onViewUnmapped(this, closing);
+    // The open overview animates the window's card out instead.
+    if (closing && !(server.overview && server.overview->isOpen())) beginCloseAnimation();
+    if (minimized) {
+        minimized = false;
+        if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_minimized(foreignHandle, false);
+    }
+
+    // The workspace's focus moves on while the window still counts as shown.
+    if (workspace) {
+        workspace->forgetShowDesktopFocus(this);
+        if (workspace->focused == this) {
+            if (View* replacement = workspace->focusReplacementForRemoval(this)) {
+                if (ScrollingLayout* scrolling = workspace->scrollingLayout())
+                    scrolling->noteRemovalOfFocusedColumn(workspace->layout->columnOf(this));
+                if (workspace->active && !server.locked)
+                    server.focusManager->focusView(replacement, FocusReason::Directional);
+                else
+                    workspace->setFocusedView(replacement, true, true);
+            } else {
+                workspace->setFocusedView(nullptr, true, true);
+            }
+        }
+    }
+
+    // The next mapping starts without a running presentation.
+    cancelOpening();
+    positionX.snap(positionX.to);
+    positionY.snap(positionY.to);
+    opacity.snap(1.0);
+    layoutMotionActive = layoutMotionHeld = false;
+    resetPresentedScale();
+    if (blur) blur->hide();
+    if (shadow) shadow->hide();
+    dropChrome();
+    // A fullscreen window goes back under its home tree.
+    const bool fullscreen = scheduledFullscreen() || currentFullscreen();
+
+    mapped = false;
+    stackingFloat = false;
+    if (fullscreen && rootTree)
+        setSceneParent(workspace ? (tiled ? workspace->tiledTree : workspace->floatingTree) : server.workspaceTree);
+    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, false);
+    if (workspace) workspace->syncFloatingStack(this);
+    effects->clear();
+    if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
+
+    recordOpeningParentRequest(false);
+    launchActivationToken.reset();
+    acceptClientMaximize = pendingClientMaximize = false;
+    if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
+    maximizeAcceptSource = nullptr;
+
+    server.updateIdleInhibit();
+    server.scheduleSuspensionSync();
+    if (output && !server.stopping) {
+        output->forgetHdrView(this);
+        output->updateVrr();
+        output->updateHdr();
+    }
+    server.scheduleIpcWindowsEvent();
+    server.scheduleIpcWorkspacesEvent();
+
+    positionTargetSet = false;
+    tiledBox = {};
+    tiledSizeRequest = {0, 0};
+    committedContentSize = {0, 0};
+    // The layout closes the gap; the window stays a member of the workspace.
+    if (workspace) workspace->layoutDetach(this, tiled);
+    leaveForeignOutput();
+    setForeignActivated(false);
+    server.forgetView(this);
+    if (Cursor* cursor = server.cursor.get();
+        cursor && !cursor->isPassthrough() && (!cursor->grabbedView() || cursor->grabbedView() == this))
+        cursor->resetMode();
+
+    // Focus follows the pointer to the window that now lies under it; else
+    // a window that still holds the keyboard hands it on.
+    if (refocusUnderPointer && workspace) focusWindowUnderPointer(*workspace, pointerX, pointerY);
+    const View* stillFocused = View::fromSurface(server.seatFocusedSurface());
+    if (hadKeyboard && stillFocused && stillFocused->placementRoot() == this) {
+        server.notifyKeyboardClearFocus();
+        server.focusManager->refocus(workspace ? &workspace->group.output : (scratchpadOutput ? scratchpadOutput : output));
+    }
+
+    borderFocused = false;
+    focusDim.snap(1.0);
+    if (!workspace) onActiveWorkspace = true;
+    tiled = true;
+    // The next mapping starts from a clean state.
+    maximizeRestore = fullscreenRestore = regionRestore = {};
+    regionBox = placedMaximizedBox = {};
+    floating = {};
+    refullscreenOnTile = false;
+    savedColumnWidth.reset();
+    savedColumnWidthPx.reset();
+    clearPendingFloatingPlacement();
+    openingColumnName.reset();
+    openingColumnOrder.reset();
+    columnFounder = false;
+    rules->openingIdentitySettled = false;
+    rules->openingContentTypeSettled = false;
+    rules->openingRules = {};
+    rules->openingRuleHistory.clear();
+    rules->openingInputs = {};
+    initialConfiguredSize = {0, 0};
+    rules->dynamicRuleState.reset();
+    rules->aloneRules = {};
+    rules->aloneRulesActive = false;
+    rules->aloneEffect = AloneEffect::None;
+    rules->openingAloneState = 0;
+    refreshAloneRuleStates(server, workspace);
+    // Windows that share its home may wait for it no longer.
+    if (displacedHome) server.scheduleDisplacedViewRestore();
+    if (workspace) workspace->group.reconcileDynamic();
+}
+
+void View::roleDestroyed() {
+    if (mapped) handleUnmap(false);
+    clearViewSurfaceWatches();
+    removeRoleListeners();
+    if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
+    setXwaylandSurfaceData(nullptr);
+    // The scene tree of the xdg surface goes with the surface; ours stays
+    // until the registry drops the window.
+    toplevel = nullptr;
+    xwaylandSurface = nullptr;
+    server.removeView(this);
+}
+
+} // namespace halvoren

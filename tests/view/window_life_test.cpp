@@ -1,0 +1,497 @@
+// Windows coming and going with real clients: a window that unmaps and maps
+// again keeps its workspace, minimizing is offered and told to taskbars, new
+// windows take others out of fullscreen as the layout asks, launches open
+// where they were made (a workspace or a scratchpad), rules summon
+// scratchpads, and focus follows the pointer after a close.
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "live_compositor.hpp"
+#include "server/scene.hpp"
+#include "test_devices.hpp"
+#include "test_pointer.hpp"
+
+extern "C" {
+#include <linux/input-event-codes.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
+#include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
+#include "server/server.hpp"
+#include "view/focus_manager.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+std::vector<std::string> foot(const std::string& appId) {
+    return {"foot", "-a", appId, "-o", "main.initial-window-size-pixels=600x400"};
+}
+
+class WindowLife : public ::testing::Test {
+protected:
+    void start(const std::string& text, std::vector<const char*> programs = {"foot"}) {
+        for (const char* program : programs)
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        dir.write("config.toml", text);
+        const std::string file = dir.file("config.toml");
+        compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
+    }
+
+    Server& server() { return compositor->server(); }
+    WorkspaceGroup& group() { return *server().outputs.front()->workspaceGroup; }
+
+    View* waitFor(const std::string& appId) {
+        View* found = nullptr;
+        compositor->dispatchUntil([&] { return (found = compositor->mappedView(appId)) != nullptr; });
+        return found;
+    }
+    View* open(const std::vector<std::string>& argv, const std::string& appId) {
+        pids[appId] = compositor->spawn(argv);
+        return waitFor(appId);
+    }
+    // Starts the remap client; what it prints goes to a file of its own.
+    View* openRemap(const std::string& appId) {
+        pids[appId] = compositor->spawn({REMAP_CLIENT, appId}, report(appId));
+        return waitFor(appId);
+    }
+    std::string report(const std::string& appId) { return dir.file(appId + ".out"); }
+    std::vector<std::string> reportLines(const std::string& appId) {
+        std::istringstream in(test::readFile(report(appId)));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    int act(const std::vector<std::string>& words) { return compositor->msg(words).status; }
+
+    test::TempDir dir{"brivel-window-life"};
+    std::unique_ptr<LiveCompositor> compositor;
+    std::map<std::string, pid_t> pids;
+};
+
+// A client that unmaps its window and maps it again gets it back on its own
+// workspace, behind the one the user looks at; the window stays a member of
+// that workspace meanwhile.
+TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
+    start("[layout]\nmode = \"scrolling\"\n", {});
+    View* view = openRemap("comeback");
+    ASSERT_NE(view, nullptr);
+    Workspace* home = view->workspace;
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(act({"workspace-switch", "2"}), 0);
+    Workspace* other = group().active;
+    ASSERT_NE(other, home);
+
+    // An urgent window that leaves the screen is urgent no more.
+    view->setUrgent(true);
+    ASSERT_TRUE(home->urgent);
+    ::kill(pids["comeback"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
+    EXPECT_FALSE(view->urgent);
+    EXPECT_FALSE(home->urgent);
+    EXPECT_EQ(view->workspace, home);
+    EXPECT_EQ(home->layout->columnOf(view), -1);
+    ::kill(pids["comeback"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped; }));
+    EXPECT_EQ(view->workspace, home);
+    EXPECT_GE(home->layout->columnOf(view), 0);
+    EXPECT_EQ(group().active, other);
+    EXPECT_FALSE(view->presented());
+    ASSERT_EQ(act({"workspace-switch", "1"}), 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->presented(); }));
+}
+
+// The first configure tells a new window the size and states it will open
+// with, as the mapping will place it: its tile less the title bar,
+// fullscreen by rule or for being alone, maximized by rule, or a size of its
+// own choice when it goes into a scratchpad.
+TEST_F(WindowLife, TheFirstConfigurePredictsHowTheWindowOpens) {
+    start(R"([layout]
+mode = "scrolling"
+
+[layout.scrolling]
+default_extent_fraction = 0.5
+
+[appearance.title_bar]
+mode = "on"
+height = 30
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "^first-scratch$"
+default_scratchpad = "term"
+
+[[window_rule]]
+match.app_id = "^first-full$"
+default_fullscreen = true
+
+[[window_rule]]
+match = { app_id = "^first-alone$", is_alone = true }
+default_fullscreen = true
+
+[[window_rule]]
+match.app_id = "^first-max$"
+default_maximize = true
+)",
+          {});
+    struct Case {
+        const char* appId;
+        const char* states; // what follows the size on the first configure line
+        bool clientSized;
+    };
+    const Case cases[] = {
+        {"first-plain", "", false},
+        {"first-full", " fullscreen", false},
+        {"first-alone", " fullscreen", false},
+        {"first-max", " maximized", false},
+        {"first-scratch", "", true},
+    };
+    for (const Case& c : cases) {
+        View* view = openRemap(c.appId);
+        ASSERT_NE(view, nullptr) << c.appId;
+        // Settled: the client has drawn the size it was last asked for.
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box g = view->geometryBox();
+            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
+                   g.height == view->scheduledSize().second;
+        })) << c.appId;
+        std::string first;
+        for (const std::string& line : reportLines(c.appId))
+            if (first.empty() && line.starts_with("configure")) first = line;
+        const wlr_box g = view->geometryBox();
+        const std::string expected = c.clientSized ? std::string("configure 0 0")
+                                                   : "configure " + std::to_string(g.width) + " " +
+                                                         std::to_string(g.height) + c.states;
+        EXPECT_EQ(first, expected) << c.appId;
+        if (std::string(c.states).find("fullscreen") != std::string::npos) {
+            EXPECT_TRUE(view->currentFullscreen()) << c.appId;
+        }
+        compositor->kill(pids[c.appId]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.appId) == nullptr; }));
+    }
+}
+
+// Minimizing is offered to a client only once its mapped window can be
+// minimized: a floating window, not in the first configure.
+TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {
+    start("[layout]\nmode = \"scrolling\"\n\n[[window_rule]]\nmatch.app_id = \"^floaty$\"\ndefault_floating = true\n",
+          {});
+    ASSERT_NE(openRemap("floaty"), nullptr);
+    ASSERT_NE(openRemap("tiles"), nullptr);
+    constexpr const char* kMinimize = " 4";
+    auto offers = [](const std::string& line) {
+        return line.starts_with("capabilities") && (line + " ").find(std::string(kMinimize) + " ") != std::string::npos;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const std::vector<std::string> lines = reportLines("floaty");
+        return std::any_of(lines.begin(), lines.end(), offers);
+    })) << test::readFile(report("floaty"));
+    const std::vector<std::string> lines = reportLines("floaty");
+    ASSERT_TRUE(lines.front().starts_with("capabilities")) << lines.front();
+    EXPECT_FALSE(offers(lines.front())) << lines.front();
+    compositor->dispatch(200);
+    for (const std::string& line : reportLines("tiles")) {
+        if (line.starts_with("capabilities")) {
+            EXPECT_FALSE(offers(line)) << line;
+        }
+    }
+}
+
+// Taskbars see a minimized window as minimized and restored again, and can
+// minimize it themselves.
+TEST_F(WindowLife, TaskbarsSeeAWindowMinimizedAndRestored) {
+    start("[layout]\nmode = \"scrolling\"\n\n[[window_rule]]\nmatch.app_id = \"^floaty$\"\ndefault_floating = true\n",
+          {"foot", "wlrctl"});
+    View* view = open(foot("floaty"), "floaty");
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->tiled);
+    auto wlrctl = [&](const char* state) {
+        return compositor->run({"wlrctl", "toplevel", "find", "app_id:floaty", std::string("state:") + state}).status;
+    };
+    EXPECT_EQ(wlrctl("unminimized"), 0);
+    ASSERT_EQ(act({"window-minimize", view->foreignId()}), 0);
+    ASSERT_TRUE(view->minimized);
+    EXPECT_EQ(wlrctl("minimized"), 0);
+    ASSERT_EQ(act({"window-restore-minimized"}), 0);
+    ASSERT_FALSE(view->minimized);
+    EXPECT_EQ(wlrctl("unminimized"), 0);
+    EXPECT_NE(wlrctl("minimized"), 0);
+    // A taskbar's own request.
+    ASSERT_EQ(compositor->run({"wlrctl", "toplevel", "minimize", "app_id:floaty"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->minimized; }));
+    EXPECT_EQ(wlrctl("minimized"), 0);
+}
+
+// With [layout] new_exits_fullscreen naming its kind, a window that opens on
+// a workspace takes the fullscreen window there out of fullscreen; tiled
+// newcomers only outside the scrolling layout.
+TEST_F(WindowLife, NewWindowsEndFullscreenAsTheLayoutSays) {
+    const std::string rules = "\n[[window_rule]]\nmatch.app_id = \"^new-float$\"\ndefault_floating = true\n"
+                              "\n[[window_rule]]\nmatch.app_id = \"^new-pinned$\"\ndefault_pinned = true\n";
+    start("[layout]\nmode = \"dwindle\"\n" + rules, {});
+    View* holder = open({SIZED_CLIENT, "holder", "0", "0", "0", "0"}, "holder");
+    ASSERT_NE(holder, nullptr);
+    struct Case {
+        const char* mode;
+        const char* scope; // empty: the key is left out
+        const char* newcomer;
+        bool exits;
+    };
+    const Case cases[] = {
+        {"dwindle", "", "new-tiled", false},
+        {"dwindle", "", "new-float", false},
+        {"dwindle", "", "new-pinned", false},
+        {"dwindle", "\"tiled\"", "new-tiled", true},
+        {"dwindle", "\"tiled\"", "new-float", false},
+        {"dwindle", "\"tiled\"", "new-pinned", false},
+        {"dwindle", "\"floating\"", "new-tiled", false},
+        {"dwindle", "\"floating\"", "new-float", true},
+        {"dwindle", "\"floating\"", "new-pinned", false},
+        {"dwindle", "\"pinned\"", "new-float", false},
+        {"dwindle", "\"pinned\"", "new-pinned", true},
+        {"dwindle", "[\"tiled\", \"pinned\"]", "new-tiled", true},
+        {"dwindle", "[\"tiled\", \"pinned\"]", "new-float", false},
+        {"dwindle", "\"all\"", "new-float", true},
+        {"master", "\"tiled\"", "new-tiled", true},
+        {"scrolling", "\"tiled\"", "new-tiled", false},
+        {"scrolling", "\"all\"", "new-float", true},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("[layout]\nmode = \"") + c.mode + "\"\n";
+        if (*c.scope) text += std::string("new_exits_fullscreen = ") + c.scope + "\n";
+        ASSERT_EQ(compositor->reloadWith(text + rules), "") << c.scope;
+        if (!holder->scheduledFullscreen()) {
+            server().focusManager->focusView(holder, FocusReason::Directional);
+            ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+        }
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return holder->currentFullscreen(); })) << c.scope;
+        View* newcomer = open({SIZED_CLIENT, c.newcomer, "0", "0", "0", "0"}, c.newcomer);
+        ASSERT_NE(newcomer, nullptr) << c.newcomer;
+        EXPECT_EQ(newcomer->workspace, holder->workspace) << c.newcomer;
+        EXPECT_EQ(!holder->scheduledFullscreen(), c.exits) << c.mode << " " << c.scope << " " << c.newcomer;
+        compositor->kill(pids[c.newcomer]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.newcomer) == nullptr; }));
+    }
+}
+
+// A window launched by a keybinding on the second workspace opens there
+// after the user has gone on to the third, and leaves the third in front.
+TEST_F(WindowLife, AWindowLaunchedByAKeybindingOpensWhereItWasLaunched) {
+    start("[layout]\nmode = \"scrolling\"\n\n[keybinds]\n\"Mod+Return\" = \"spawn sleep 1; exec foot -a launched\"\n");
+    test::TestKeyboard keyboard(server(), "user keyboard");
+    ASSERT_NE(open(foot("first"), "first"), nullptr);
+    View* second = open(foot("second"), "second");
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(act({"window-move-to-workspace", "2"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().workspaces.size() == 3; }));
+    ASSERT_EQ(act({"workspace-switch", "2"}), 0);
+    Workspace* launchedFrom = group().active;
+    ASSERT_EQ(second->workspace, launchedFrom);
+
+    keyboard.key(KEY_LEFTMETA, true);
+    keyboard.tap(KEY_ENTER);
+    keyboard.key(KEY_LEFTMETA, false);
+    ASSERT_EQ(act({"workspace-switch", "3"}), 0);
+    Workspace* third = group().active;
+    ASSERT_NE(third, launchedFrom);
+
+    View* launched = waitFor("launched");
+    ASSERT_NE(launched, nullptr);
+    EXPECT_EQ(launched->workspace, launchedFrom);
+    EXPECT_EQ(group().active, third);
+    EXPECT_NE(compositor->focusedView(), launched);
+}
+
+constexpr const char* kScratchpads = R"([layout]
+mode = "scrolling"
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "^sp-quiet$"
+default_scratchpad = "term"
+
+[[window_rule]]
+match.app_id = "^sp-loud$"
+default_scratchpad = "term"
+default_focused = true
+)";
+
+// A window that a rule sends into a scratchpad is only admitted, unless the
+// rule also wants it focused: then its scratchpad is brought up with it.
+TEST_F(WindowLife, ARuleThatFocusesAScratchpadWindowSummonsItsScratchpad) {
+    start(kScratchpads);
+    ASSERT_NE(open(foot("base"), "base"), nullptr);
+    ScratchpadManager& scratchpads = *server().scratchpads;
+    Output* output = server().outputs.front().get();
+    View* quiet = open(foot("sp-quiet"), "sp-quiet");
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads.contains(quiet); }));
+    compositor->dispatch(200);
+    EXPECT_EQ(scratchpads.activeOn(output), "");
+    EXPECT_NE(compositor->focusedView(), quiet);
+
+    View* loud = open(foot("sp-loud"), "sp-loud");
+    ASSERT_NE(loud, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads.contains(loud); }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return scratchpads.activeOn(output) == "term"; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == loud; }));
+}
+
+// A program launched while a scratchpad is shown opens in that scratchpad.
+TEST_F(WindowLife, AWindowLaunchedFromAShownScratchpadJoinsIt) {
+    start(kScratchpads);
+    ScratchpadManager& scratchpads = *server().scratchpads;
+    Output* output = server().outputs.front().get();
+    View* loud = open(foot("sp-loud"), "sp-loud");
+    ASSERT_NE(loud, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads.activeOn(output) == "term"; }));
+    ASSERT_EQ(act({"spawn", "foot -a joined -o main.initial-window-size-pixels=600x400"}), 0);
+    View* joined = waitFor("joined");
+    ASSERT_NE(joined, nullptr);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return scratchpads.nameFor(joined) == "term"; }));
+    EXPECT_EQ(joined->workspace, nullptr);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == joined; }));
+}
+
+// With focus following the pointer, closing the window under a resting
+// pointer focuses the window the closed gap brings under it, not the one
+// the layout would pick.
+TEST_F(WindowLife, AfterACloseFocusGoesToTheWindowNowUnderThePointer) {
+    start("[layout]\nmode = \"scrolling\"\n\n[layout.scrolling]\ndefault_extent_fraction = 0.3\n"
+          "center_underfull_strip = false\n\n[input.focus]\nfollows_mouse = true\n");
+    test::TestPointer mouse(server(), "test mouse");
+    View* left = open(foot("left"), "left");
+    View* middle = open(foot("middle"), "middle");
+    View* right = open(foot("right"), "right");
+    ASSERT_TRUE(left && middle && right);
+    Workspace* workspace = middle->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        workspace->flushArrange();
+        const wlr_box l = workspace->presentedTiledBox(left);
+        const wlr_box m = workspace->presentedTiledBox(middle);
+        const wlr_box r = workspace->presentedTiledBox(right);
+        return l.width > 0 && l.x < m.x && m.x < r.x && r.x + r.width <= 1280;
+    }));
+    const wlr_box m = workspace->presentedTiledBox(middle);
+    wlr_cursor* cursor = server().cursor->wlrCursor;
+    mouse.move(m.x + m.width / 2 - cursor->x, m.y + m.height / 2 - cursor->y);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == middle; }));
+    ASSERT_EQ(workspace->focusReplacementForRemoval(middle), left);
+
+    compositor->kill(pids["middle"]);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("middle") == nullptr; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == right; }));
+    EXPECT_EQ(workspace->focused, right);
+}
+
+// The floating size and place that a tiled window's rules give are used
+// when it floats.
+TEST_F(WindowLife, ATiledWindowFloatsAtTheSizeAndPlaceOfItsRules) {
+    start("[layout]\nmode = \"scrolling\"\n\n[[window_rule]]\nmatch.app_id = \"^later$\"\n"
+          "default_floating_size_px = { width = 500, height = 350 }\n"
+          "default_position = { x = 40, y = 30, anchor = \"top_left\" }\n");
+    View* view = open(foot("later"), "later");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->tiled);
+    ASSERT_EQ(act({"window-toggle-floating", view->foreignId()}), 0);
+    ASSERT_FALSE(view->tiled);
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box g = view->geometryBox();
+        return g.width == 500 && g.height == 350;
+    }));
+    const wlr_box area = view->floatingUsableArea();
+    EXPECT_EQ(view->layoutTargetX(), area.x + 40);
+    EXPECT_EQ(view->layoutTargetY(), area.y + 30);
+    // It is used once.
+    EXPECT_FALSE(view->pendingFloatingPlacement());
+}
+
+// A pinned window belongs to whichever workspace of its output is active.
+TEST_F(WindowLife, APinnedWindowFollowsTheActiveWorkspace) {
+    start("[layout]\nmode = \"scrolling\"\n");
+    ASSERT_NE(open(foot("base"), "base"), nullptr);
+    View* pinned = open(foot("pinned"), "pinned");
+    ASSERT_NE(pinned, nullptr);
+    ASSERT_EQ(act({"window-toggle-pinned"}), 0);
+    ASSERT_TRUE(pinned->pinned);
+    ASSERT_EQ(act({"workspace-switch", "2"}), 0);
+    Workspace* second = group().active;
+    EXPECT_EQ(pinned->workspace, second);
+    EXPECT_EQ(compositor->windowEntry(pinned)["workspace"], second->id);
+    ASSERT_EQ(act({"workspace-switch", "1"}), 0);
+    EXPECT_EQ(pinned->workspace, group().active);
+}
+
+// A configure counts as settled once the client has committed it or a later
+// one, across the wrap of the 32-bit serial.
+TEST_F(WindowLife, AConfigureIsSettledByItsOwnOrALaterCommit) {
+    start("[layout]\nmode = \"scrolling\"\n", {});
+    View* view = openRemap("serials");
+    ASSERT_NE(view, nullptr);
+    uint32_t& committed = view->toplevel->base->current.configure_serial;
+    const uint32_t kept = committed;
+    struct Case {
+        uint32_t committed;
+        uint32_t asked;
+        bool settled;
+    };
+    const Case cases[] = {
+        {100, 100, true}, {101, 100, true}, {99, 100, false}, {5, 0xfffffff0u, true}, {0xfffffff0u, 5, false},
+    };
+    for (const Case& c : cases) {
+        committed = c.committed;
+        EXPECT_EQ(view->configureSettled(c.asked), c.settled) << c.committed << " " << c.asked;
+    }
+    committed = kept;
+}
+
+// An activation that arrives before a window maps is kept for the mapping;
+// an untrusted one never takes the place of a trusted one.
+TEST_F(WindowLife, AnUntrustedEarlyActivationNeverReplacesATrustedOne) {
+    start("[layout]\nmode = \"scrolling\"\n", {});
+    View* view = openRemap("early");
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        std::vector<bool> requests;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {{true, false}, true},
+        {{false, true}, true},
+        {{false, false}, false},
+        {{false}, false},
+    };
+    for (const Case& c : cases) {
+        view->deferredActivationPending = false;
+        view->deferredActivationTrusted = false;
+        for (bool trusted : c.requests) view->deferActivation(trusted);
+        EXPECT_TRUE(view->deferredActivationPending);
+        EXPECT_EQ(view->deferredActivationTrusted, c.trusted);
+    }
+    view->deferredActivationPending = false;
+}
+
+} // namespace
