@@ -6,6 +6,7 @@
 
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -35,7 +36,7 @@ bool Output::fullscreenCoversOutput() const {
 }
 
 void Output::updateFullscreenStack() {
-    if (server.locked || !fullscreenTree) return;
+    if (server.locked || server.overviewActive() || !fullscreenTree) return;
     const bool covers = fullscreenCoversOutput();
     if (covers) {
         if (fullscreenTree->node.parent != server.fullscreenTree)
@@ -45,7 +46,10 @@ void Output::updateFullscreenStack() {
             wlr_scene_node_reparent(&fullscreenTree->node, server.workspaceTree);
         wlr_scene_node_place_above(&fullscreenTree->node, &workspaceTree->node);
     }
+    if (covers == fullscreenCovers) return;
     fullscreenCovers = covers;
+    // A panel of the top layer gives the keyboard back under a covering window.
+    if (server.focusManager) server.focusManager->refreshLayerFocus(this);
 }
 
 } // namespace halvoren

@@ -4,11 +4,13 @@
 // screenshot and screencast clients ask for.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/interfaces/wlr_ext_image_capture_source_v1.h>
 #include <wlr/types/wlr_ext_foreign_toplevel_list_v1.h>
 #include <wlr/types/wlr_ext_image_capture_source_v1.h>
 #include <wlr/types/wlr_ext_image_copy_capture_v1.h>
@@ -18,6 +20,7 @@ extern "C" {
 #include "app/listener.hpp"
 #include "app/logger.hpp"
 #include "effects/output_effects.hpp"
+#include "input/seat.hpp"
 #include "output/output.hpp"
 #include "scene/capture_source.h"
 #include "server/server.hpp"
@@ -80,6 +83,35 @@ bool Server::outputCaptured(const wlr_output* output) const {
     if (!output) return false;
     return std::ranges::any_of(imageCopySessions,
                                [output](const auto& record) { return record->session && record->output == output; });
+}
+
+bool Server::hasCopyCaptureFor(wlr_output* output) const {
+    if (!output || !seat) return false;
+    struct Probe {
+        wlr_output* output;
+        wlr_seat* seat;
+        bool found = false;
+    } probe{output, seat->wlrSeat};
+    // A cursor capture source is reached from the output source the client
+    // holds; it is in use while a capture session takes its frames.
+    auto probeCursorSession = [](wl_resource* resource, void* data) -> wl_iterator_result {
+        auto* probe = static_cast<Probe*>(data);
+        if (std::strcmp(wl_resource_get_class(resource), "ext_image_capture_source_v1") != 0) return WL_ITERATOR_CONTINUE;
+        wlr_ext_image_capture_source_v1* source = wlr_ext_image_capture_source_v1_from_resource(resource);
+        if (!source || wlr_output_try_from_ext_image_capture_source_v1(source) != probe->output) return WL_ITERATOR_CONTINUE;
+        if (!source->impl || !source->impl->get_pointer_cursor) return WL_ITERATOR_CONTINUE;
+        wlr_ext_image_capture_source_v1_cursor* cursor = source->impl->get_pointer_cursor(source, probe->seat);
+        if (!cursor || wl_list_empty(&cursor->base.events.frame.listener_list)) return WL_ITERATOR_CONTINUE;
+        probe->found = true;
+        return WL_ITERATOR_STOP;
+    };
+    for (const auto& record : imageCopySessions) {
+        if (!record->session || record->output != output) continue;
+        wl_client* client = wl_resource_get_client(record->session->resource);
+        wl_client_for_each_resource(client, probeCursorSession, &probe);
+        if (probe.found) return true;
+    }
+    return false;
 }
 
 bool Server::viewCaptured(const View& view) const {

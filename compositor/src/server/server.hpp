@@ -184,6 +184,8 @@ public:
     void run();
     // Ends the event loop; safe to call more than once.
     void stop();
+    // The pointer starts on the first output whose rule asks for it.
+    void warpToStartupOutput();
     // Leaving the desktop: through the service manager when it runs the
     // compositor as its own service, otherwise by stopping at once.
     void requestSessionExit();
@@ -233,6 +235,8 @@ public:
     // While the overview is open (and not closing) it holds the keyboard:
     // windows it focuses are only shown as activated.
     bool overviewHoldsKeyboard() const;
+    // The overview is open (also while it closes).
+    bool overviewActive() const;
     // Offers a key no binding took to the open overview; true when used.
     bool offerOverviewKeys(std::span<const uint32_t> keysyms, uint32_t modifiers);
     // Whether the open overview takes the pointer's buttons and motion.
@@ -245,7 +249,6 @@ public:
     bool overlaySessionLocked() const override { return locked; }
     std::string_view overlayModKeyName() const override { return modKeyName(); }
     void createOverlays();
-    void destroyOverlays();
     void relayoutOverlays(Dirty mask);
     // The banner shows the diagnostics of the configuration in use.
     void showConfigDiagnostics();
@@ -258,6 +261,7 @@ public:
     void askToQuit();
     bool quitConfirmShown() const;
     bool cheatsheetVisible() const;
+    bool configBannerShown() const;
     // Hides the cheatsheet after a key or button press that ran none of
     // the cheatsheet's own actions.
     void dismissCheatsheetAfter(KeybindAction ran);
@@ -481,6 +485,10 @@ public:
     // Which globals a client may see; sandboxed clients see a fixed set and
     // what the security-context rules grant them.
     static bool filterGlobal(const wl_client* client, const wl_global* global, void* data);
+    // The protocol logger: requests the server looks at before wlroots
+    // dispatches them.
+    static void onProtocolMessage(void* data, wl_protocol_logger_type type, const wl_protocol_logger_message* message);
+    wl_protocol_logger* protocolLogger = nullptr;
     const wlr_security_context_v1_state* clientSecurityContext(const wl_client* client) const;
 
     // Input devices.
@@ -653,6 +661,8 @@ public:
     };
     std::vector<std::unique_ptr<ImageCopySession>> imageCopySessions;
     bool viewCaptured(const View& view) const;
+    // A client copies this output and also captures the seat's pointer cursor on it.
+    bool hasCopyCaptureFor(wlr_output* output) const;
 
     // Windows that are not on screen (background_render.cpp): whether one
     // must keep rendering (its rule, a live overview card or a capture), the

@@ -6,6 +6,9 @@ extern "C" {
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
+#define namespace namespace_
+#include <wlr/types/wlr_layer_shell_v1.h>
+#undef namespace
 }
 
 #include "app/logger.hpp"
@@ -216,6 +219,31 @@ void FocusManager::refocusExplicit(Output* output) {
         return;
     }
     refocusFallback(output);
+}
+
+void FocusManager::refreshLayerFocus(Output* output) {
+    if (server.locked || server.overviewActive()) return;
+    LayerSurface* exclusive = exclusiveKeyboardLayer();
+    wlr_surface* focused = server.seatFocusedSurface();
+    LayerSurface* layer = focused ? LayerSurface::fromSurface(focused) : nullptr;
+    if (!layer) {
+        if (exclusive) exclusive->focus();
+        return;
+    }
+    if (layer->layerSurface &&
+        layer->layerSurface->current.keyboard_interactive == ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE)
+        return;
+    if (exclusive) {
+        exclusive->focus();
+        return;
+    }
+    if (layer->output() != output || layer->acceptsKeyboard()) return;
+    Workspace* workspace = output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
+    View* view = workspace ? workspace->focused : nullptr;
+    if (view && view->mapped && !view->minimized && view->inputDelegate()->acceptsKeyboardFocus())
+        focusView(view, FocusReason::Gesture);
+    else
+        clearKeyboardFocus();
 }
 
 void FocusManager::refocusFallback(Output* output) {

@@ -59,6 +59,9 @@ public:
     void refocus(Output* output);
     void refocusExplicit(Output* output);
     void refocusFallback(Output* output);
+    // A layer surface of `output` may have stopped or started taking the
+    // keyboard (a fullscreen window came over the top layer or left it).
+    void refreshLayerFocus(Output* output);
     // The mapped top or overlay layer surface that holds the keyboard
     // exclusively, overlay first; null when none does.
     LayerSurface* exclusiveKeyboardLayer() const;
