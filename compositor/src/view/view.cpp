@@ -326,10 +326,17 @@ void View::forEachSurface(SurfaceIterator iterator, void* data) const {
     if (toplevel) wlr_xdg_surface_for_each_surface(toplevel->base, iterator, data);
 }
 
+void View::recordOpeningParentRequest(bool parentGiven) { openingParentRequest = !mapped && parentGiven; }
+
+bool View::openingParented() const {
+    const bool parentNow = (toplevel && toplevel->parent) || (xwaylandSurface && xwaylandSurface->parent);
+    return parentNow || openingParentRequest;
+}
+
 bool View::looksTiled() const {
     if (xwaylandSurface) return xwaylandLooksTiled();
     if (!toplevel) return false;
-    if (toplevel->parent) return false;
+    if (openingParented()) return false;
     if (toplevel->requested.fullscreen) return true;
     const wlr_xdg_toplevel_state& state = toplevel->current;
     // A window that cannot be resized in one direction is a dialog or a

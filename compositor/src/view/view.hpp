@@ -191,6 +191,12 @@ public:
     bool acceptsKeyboardFocus() const;
     bool looksTiled() const;
     int pid() const;
+    // Whether the client asked for a parent before the window mapped (a
+    // parent that went away meanwhile still counts); a request that arrives
+    // once the window is mapped records false. The window opens with a
+    // parent when it has one now or asked for one.
+    void recordOpeningParentRequest(bool parentGiven);
+    bool openingParented() const;
 
     // Attached windows and modal dialogs (view_attachment.cpp): the window
     // at the end of the attachParent chain, and the most recently attached
@@ -636,6 +642,7 @@ public:
     bool acceptClientMaximize = false;
     bool pendingClientMaximize = false;
     wl_event_source* maximizeAcceptSource = nullptr;
+    bool openingParentRequest = false;
 
     // Minimizing, floating and pinning.
     bool stackingFloat = false;

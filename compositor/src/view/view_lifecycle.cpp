@@ -355,6 +355,7 @@ void View::handleUnmap(bool animate) {
     if (attachParent) unlinkAttachment();
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
+    openingParentRequest = false;
     positionTargetSet = false;
     tiledSizeRequest = {0, 0};
     committedContentSize = {0, 0};

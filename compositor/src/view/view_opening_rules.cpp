@@ -140,7 +140,7 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         rule.defaultMaximizeToEdges == true && !maximizedToEdges)
         setMaximizedToEdges(true, true);
     if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
-        rule.defaultMaximize == true && !scheduledMaximized() && !shellParent())
+        rule.defaultMaximize == true && !scheduledMaximized() && !openingParented())
         setMaximized(true, true);
 }
 
