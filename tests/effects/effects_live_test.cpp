@@ -369,7 +369,10 @@ TEST_F(Effects, TheScreenAndCursorActionsChangeTheirSlots) {
 }
 
 class DefaultEffects : public Effects {
-    std::string configText() override { return withEffects("screen = \"invert\"\ncursor = \"dot\"\n"); }
+    std::string configText() override {
+        return withEffects("screen = \"invert\"\ncursor = \"dot\"\n",
+                           "[output.HEADLESS-1]\nfocus_at_startup = true\n");
+    }
 };
 
 TEST_F(DefaultEffects, TheConfiguredScreenAndCursorEffectsAreDrawn) {

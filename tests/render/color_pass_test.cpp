@@ -2,6 +2,10 @@
 
 #include "gl_harness.hpp"
 
+extern "C" {
+#include "render/fx_renderer/fx_effect_pass.h"
+}
+
 using namespace halvoren::test;
 
 namespace {
@@ -299,5 +303,37 @@ TEST(SharedBlendBuffer, CapturesSeeAnSdrCopy) {
     wlr_texture_destroy(capture);
 
     wlr_buffer_drop(target);
+    wlr_output_destroy(output);
+}
+
+// The frame saved for captures before in-place effects: an SDR copy of the
+// blend buffer when captures of the output come from it, else encoded for
+// the output as the display frame is.
+TEST(LinearPass, TheSavedEffectCaptureIsEncodedLikeTheFrameUnlessCapturesComeFromTheBlend) {
+    auto& h = GlHarness::get();
+    wlr_output* output = h.addOutput(64, 64);
+    Transform pq(eotf(WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ));
+    for (const bool fromBlend : {false, true}) {
+        SCOPED_TRACE(fromBlend ? "from the blend buffer" : "encoded for the output");
+        wlr_buffer* target = h.makeBuffer(64, 64);
+        fx_render_pass* pass = beginOutput(output, target, pq.tr);
+        ASSERT_NE(pass, nullptr);
+        ASSERT_TRUE(pass->linear);
+        pass->output_buffer->capture_from_blend = fromBlend;
+        fill(pass, {0, 0, 64, 64}, {128, 128, 128, 255});
+        ASSERT_TRUE(fx_render_pass_save_effect_capture(pass));
+        fx_framebuffer* framebuffer = pass->output_buffer;
+        ASSERT_TRUE(h.submit(pass));
+        ASSERT_TRUE(framebuffer->effect_capture_valid);
+        ASSERT_NE(framebuffer->effect_capture, nullptr);
+        const Pixels shown = h.read(target);
+        const Pixels saved = h.read(framebuffer->effect_capture->buffer);
+        EXPECT_GT(shown.at(5, 5).r, 190); // PQ puts SDR greys high
+        if (fromBlend)
+            EXPECT_NEAR(saved.at(5, 5).r, 128, 1);
+        else
+            EXPECT_NEAR(saved.at(5, 5).r, shown.at(5, 5).r, 1);
+        wlr_buffer_drop(target);
+    }
     wlr_output_destroy(output);
 }

@@ -19,6 +19,10 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
+extern "C" {
+#include <wlr/types/wlr_xdg_shell.h>
+}
+
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
@@ -338,3 +342,28 @@ TEST_F(Dialogs, AQtDialogRunWithExecAttachesToItsMainWindow) {
 }
 
 } // namespace
+
+// A window asked for a parent before it mapped, and the parent went away
+// first: it still opens as a window with a parent (floating, not tiled),
+// unless the client cleared the parent again with a request that names none.
+TEST(OpeningParents, AParentAskedForBeforeMappingCountsUntilTheClientClearsIt) {
+    test::TempDir dir{"brivel-parents"};
+    dir.write("config.toml", "[layout]\nmode = \"scrolling\"\n");
+    const std::string file = dir.file("config.toml");
+    LiveCompositor compositor([file] { test::loadConfigWithoutAnimations(file); });
+    struct Case {
+        const char* mode;
+        bool parented;
+    };
+    for (const Case c : {Case{"orphan", true}, Case{"unset", false}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string appId = std::string("parents-") + c.mode;
+        compositor.spawn({PARENT_CLIENT, appId, c.mode});
+        View* child = nullptr;
+        ASSERT_TRUE(compositor.dispatchUntil([&] { return (child = compositor.mappedView(appId + "-child")); }));
+        EXPECT_EQ(compositor.mappedView(appId), nullptr);
+        EXPECT_EQ(child->toplevel->parent, nullptr);
+        EXPECT_EQ(child->openingParented(), c.parented);
+        EXPECT_EQ(child->tiled, !c.parented);
+    }
+}

@@ -159,6 +159,11 @@ std::string LiveCompositor::reloadWith(const std::string& text) {
     return {};
 }
 
+void LiveCompositor::destroyServer() {
+    delete server_;
+    server_ = nullptr;
+}
+
 LiveCompositor::~LiveCompositor() {
     for (pid_t pid : clients_) ::kill(-pid, SIGKILL);
     for (pid_t pid : clients_) waitpid(pid, nullptr, 0);

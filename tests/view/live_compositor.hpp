@@ -31,6 +31,9 @@ public:
     LiveCompositor& operator=(const LiveCompositor&) = delete;
 
     Server& server() { return *server_; }
+    // Tears the server down while the started clients still run (the
+    // destructor ends them afterwards).
+    void destroyServer();
     const TempDir& dir() const { return dir_; }
 
     // Runs the event loop for about `ms` milliseconds.

@@ -221,6 +221,85 @@ TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
     }));
 }
 
+// Every frame an output commits is one a capture may copy: those of a
+// reload's configured state and of a power cycle too. Screenshots taken one
+// after another while the output is reconfigured again and again never show
+// the protected window.
+TEST_F(ScreenCapture, ShotsDuringReloadsAndPowerCyclesNeverShowAProtectedWindow) {
+    constexpr uint32_t kSecret = 0xff0000;
+    compositor->spawn({"foot", "-a", "secret", "-o", "colors-dark.background=ff0000", "-o",
+                       "main.initial-window-size-pixels=400x300"});
+    View* secret = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        secret = compositor->mappedView("secret");
+        return secret && secret->geometryBox().width == 400;
+    }));
+    compositor->dispatch(300);
+    ASSERT_TRUE(secret->captureExcluded);
+    Output& output = *server().outputs.front();
+    const auto [sx, sy] = centre(secret);
+
+    const auto redPixels = [&](const Image& image) {
+        int count = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) count += image.at(x, y) == kSecret;
+        return count;
+    };
+    const std::string shot = compositor->dir().file("reconfigured.ppm");
+    // A frame built without the capture options is either shown to the
+    // capture as it is or refused to it.
+    int shots = 0, leaks = 0, refused = 0;
+    pid_t grim = -1;
+    const auto startGrim = [&] {
+        std::filesystem::remove(shot);
+        grim = compositor->spawn({"grim", "-t", "ppm", shot});
+    };
+    // Looks at a finished screenshot and starts the next one.
+    const auto collect = [&] {
+        const std::optional<int> status = compositor->exitStatus(grim);
+        if (!status) return;
+        const Image image = *status == 0 ? readPpm(shot) : Image{};
+        if (image.width > 0) {
+            ++shots;
+            if (redPixels(image) > 0) ++leaks;
+        } else {
+            ++refused;
+        }
+        startGrim();
+    };
+    startGrim();
+    const auto step = [&](const std::function<void()>& change) {
+        change();
+        // A few loop turns, so that screenshots meet the frames of the change.
+        for (int i = 0; i < 4; ++i) {
+            compositor->dispatch(5);
+            collect();
+        }
+    };
+    for (int i = 0; i < 50; ++i)
+        step([&] {
+            ASSERT_EQ(compositor->reloadWith(kRules + std::string(i % 2 ? "[output.HEADLESS-1]\nsdr_transfer = \"srgb\"\n"
+                                                                               : "")),
+                      "");
+        });
+    for (int i = 0; i < 20; ++i) {
+        step([&] { ASSERT_TRUE(output.setPowered(false)); });
+        step([&] { ASSERT_TRUE(output.setPowered(true)); });
+    }
+    // The last screenshot of a lit output, once it is done.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const int before = shots;
+        collect();
+        return shots > before;
+    }));
+    compositor->kill(grim);
+    EXPECT_EQ(leaks, 0) << "of " << shots << " screenshots";
+    EXPECT_EQ(refused, 0) << "of " << shots + refused << " screenshots";
+    EXPECT_GE(shots, 10);
+    EXPECT_TRUE(secret->rootTree->node.enabled);
+    EXPECT_EQ(redPixels(readPpm(shot)), 0) << std::hex << readPpm(shot).at(sx, sy);
+}
+
 TEST_F(ScreenCapture, ADialogOfAProtectedWindowIsProtectedToo) {
     compositor->spawn({DIALOG_CLIENT, "secret", "plain"});
     View* dialog = nullptr;

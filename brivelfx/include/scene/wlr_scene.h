@@ -386,6 +386,14 @@ struct wlr_scene_output {
 	struct wl_listener output_destroy;
 	bool capture_exclusion_active;
 	struct scene_damage_history damage_history;
+	// What the last frame built with tolerate_effect_failures drew without
+	// (enum wlr_scene_dropped_effects bits); 0 for every other frame.
+	uint32_t dropped_effects;
+};
+
+enum wlr_scene_dropped_effects {
+	WLR_SCENE_DROPPED_SCENE_EFFECTS = 1 << 0, // window effects, animations, blur
+	WLR_SCENE_DROPPED_OUTPUT_EFFECTS = 1 << 1, // the screen and cursor effects
 };
 
 struct wlr_scene_timer {
@@ -411,6 +419,8 @@ struct wlr_scene_output_state_options {
 	bool hdr_capture;
 	bool effect_capture;
 	bool capture_exclusion;
+	// Effects that fail are drawn without, instead of failing the frame.
+	bool tolerate_effect_failures;
 	bool reveal_active;
 	struct wlr_scene_node *reveal_root;
 	struct wlr_scene_node *reveal_root_incoming;

@@ -624,11 +624,16 @@ bool fx_render_pass_save_effect_capture(struct fx_render_pass *pass) {
 	}
 	if (ok) {
 		struct fx_framebuffer *capture = output_buffer->effect_capture;
-		if (pass->linear) {
+		if (pass->linear && output_buffer->capture_from_blend) {
+			/* Captures of this buffer are SDR copies of the blend buffer. */
 			struct fx_framebuffer *blend = pass->offscreen != NULL ? pass->offscreen->blend :
 				output_buffer->blend;
 			ok = blend != NULL && fx_framebuffer_copy(capture, blend,
 				WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR, pass->sdr_transfer_function);
+		} else if (pass->linear) {
+			/* Encoded for the output, as the display frame will be. */
+			ok = pixman_region32_not_empty(&pass->drawn_region) &&
+				fx_render_pass_apply_output_transform_to(pass, capture);
 		} else {
 			ok = fx_framebuffer_copy(capture, pass->buffer, WLR_COLOR_TRANSFER_FUNCTION_SRGB,
 				WLR_COLOR_TRANSFER_FUNCTION_SRGB);

@@ -415,10 +415,8 @@ static struct fx_framebuffer *linear_blend_buffer(struct fx_render_pass *pass) {
 	return pass->offscreen != NULL ? pass->offscreen->blend : pass->output_buffer->blend;
 }
 
-static bool render_pass_apply_output_transform(struct fx_render_pass *pass) {
-	if (!pass->linear || !pixman_region32_not_empty(&pass->drawn_region)) {
-		return true;
-	}
+bool fx_render_pass_apply_output_transform_to(struct fx_render_pass *pass,
+		struct fx_framebuffer *target) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	struct fx_framebuffer *blend = linear_blend_buffer(pass);
 	if (blend == NULL) {
@@ -430,7 +428,6 @@ static bool render_pass_apply_output_transform(struct fx_render_pass *pass) {
 	}
 	struct fx_texture *texture = fx_get_texture(wlr_texture);
 
-	struct fx_framebuffer *target = pass->output_buffer;
 	int width = target->buffer->width;
 	int height = target->buffer->height;
 	if (fx_framebuffer_bind(target) == 0) {
@@ -482,6 +479,13 @@ static bool render_pass_apply_output_transform(struct fx_render_pass *pass) {
 	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 	wlr_texture_destroy(wlr_texture);
 	return true;
+}
+
+static bool render_pass_apply_output_transform(struct fx_render_pass *pass) {
+	if (!pass->linear || !pixman_region32_not_empty(&pass->drawn_region)) {
+		return true;
+	}
+	return fx_render_pass_apply_output_transform_to(pass, pass->output_buffer);
 }
 
 #ifndef DMA_BUF_IOCTL_IMPORT_SYNC_FILE

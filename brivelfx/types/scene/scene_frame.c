@@ -326,6 +326,19 @@ static void draw_scene(const struct wlr_scene_output_state_options *options,
 	}
 }
 
+/* The output's screen and cursor effects; a failure among them is told apart
+ * from one of what was drawn before. */
+static void draw_output_effects(struct scene_output_effects *output_effects,
+		struct render_data *data, struct fx_render_pass *fx_pass, uint32_t *dropped) {
+	bool failed_before = fx_pass->effect_failed;
+	fx_pass->effect_failed = false;
+	render_output_effects(output_effects, data);
+	if (fx_pass->effect_failed) {
+		*dropped |= WLR_SCENE_DROPPED_OUTPUT_EFFECTS;
+	}
+	fx_pass->effect_failed = fx_pass->effect_failed || failed_before;
+}
+
 static bool save_capture(struct fx_render_pass *fx_pass, struct wlr_scene_output *scene_output) {
 	if (!fx_render_pass_save_effect_capture(fx_pass)) {
 		return false;
@@ -341,13 +354,16 @@ static bool save_capture(struct fx_render_pass *fx_pass, struct wlr_scene_output
  * the overlays (output effects, cursors) still need drawing. */
 static bool render_effects_capture(struct wlr_scene_output *scene_output,
 		const struct wlr_scene_output_state_options *options, struct render_data *data,
-		struct fx_render_pass *fx_pass) {
+		struct fx_render_pass *fx_pass, uint32_t *dropped) {
 	struct render_data capture = *data;
 	capture.capture_render = true;
 	capture.effects_in_capture = 0;
 	draw_scene(options, &capture, true);
+	if (fx_pass->effect_failed) {
+		*dropped |= WLR_SCENE_DROPPED_SCENE_EFFECTS;
+	}
 	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
-	render_output_effects(output_effects, &capture);
+	draw_output_effects(output_effects, &capture, fx_pass, dropped);
 	wlr_output_add_software_cursors_to_render_pass(scene_output->output, data->render_pass,
 		&data->damage);
 	if (!save_capture(fx_pass, scene_output)) {
@@ -538,6 +554,7 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	struct wlr_output *output = scene_output->output;
 
 	scene_output->capture_exclusion_active = options->capture_exclusion;
+	scene_output->dropped_effects = 0;
 	if (options->capture_exclusion) {
 		clear_captured_bits(&scene->tree.node, 1ull << scene_output->index);
 	}
@@ -696,8 +713,14 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	data.render_pass = pass;
 	struct fx_render_pass *fx_pass = fx ? fx_get_render_pass(pass) : NULL;
 	if (fx_pass != NULL) {
-		// An effect that could not be drawn fails the frame: the next one tries again.
-		fx_pass->check_effects = true;
+		// An effect that could not be drawn fails the frame (the next one tries
+		// again), unless the caller takes the frame drawn without it.
+		fx_pass->check_effects = !options->tolerate_effect_failures;
+		if (fx_pass->output_buffer != NULL) {
+			// Captures of a frame drawn in linear light for an HDR output get an
+			// SDR copy of the blend buffer.
+			fx_pass->output_buffer->capture_from_blend = options->hdr_capture && fx_pass->linear;
+		}
 	}
 	if (fx_pass != NULL && scene_output->in_timeline == NULL) {
 		// Without a timeline, whoever reads the buffer next relies on implicit fences.
@@ -752,12 +775,16 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 
 	clear_background(scene_output, &data, options->capture_exclusion);
 	bool overlays = true;
+	uint32_t dropped = 0;
 	if (fx_pass != NULL && capture.capture_pass && options->capture_exclusion) {
 		render_exclusion_capture(scene_output, options, &data, fx_pass, &capture.release_capture);
 	} else if (fx_pass != NULL && capture.capture_pass) {
-		overlays = render_effects_capture(scene_output, options, &data, fx_pass);
+		overlays = render_effects_capture(scene_output, options, &data, fx_pass, &dropped);
 	} else {
 		draw_scene(options, &data, fx_pass != NULL);
+	}
+	if (fx_pass != NULL && fx_pass->effect_failed) {
+		dropped |= WLR_SCENE_DROPPED_SCENE_EFFECTS;
 	}
 
 	for (size_t i = data.list_len; i > 0; i--) {
@@ -777,7 +804,7 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 
 	if (overlays) {
 		if (fx_pass != NULL) {
-			render_output_effects(output_effects, &data);
+			draw_output_effects(output_effects, &data, fx_pass, &dropped);
 		}
 		if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
 			draw_highlights(scene_output, &data);
@@ -797,6 +824,9 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 			options->capture_exclusion || brivelfx_scene_has_capture_exclusion(scene);
 	}
 	struct fx_framebuffer *submitted = fx_pass != NULL ? fx_pass->output_buffer : NULL;
+	if (options->tolerate_effect_failures) {
+		scene_output->dropped_effects = dropped;
+	}
 
 	scene_optimized_blur_settle_visibility(scene, data.list, data.list_len, &pending_blur);
 	pixman_region32_fini(&pending_blur);

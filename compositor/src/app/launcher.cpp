@@ -92,7 +92,7 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
     exec.closeOtherFds = scopeMode;
     pid_t pid = startChild(exec);
     if (pid < 0) {
-        wlr_log(WLR_ERROR, "cannot start a child process: %s", strerror(errno));
+        wlr_log(WLR_ERROR, "fork failed");
         if (hasToken) host.destroyLaunchToken(token);
         return 0;
     }

@@ -106,6 +106,19 @@ void OutputEffects::applyOutputEffects() {
     }
 }
 
+std::string OutputEffects::describeOutputEffects() const {
+    const EffectRegistry* registry = effectRegistry();
+    std::string text;
+    auto add = [&](std::string_view kind, std::string_view name, EffectKind effectKind) {
+        if (name.empty() || !registry || !registry->preset(name, effectKind)) return;
+        if (!text.empty()) text += " and ";
+        text += std::string(kind) + " effect '" + std::string(name) + "'";
+    };
+    add("screen", screenEffect.effectiveName(), EffectKind::Screen);
+    add("cursor", host_.cursorEffectSlot().effectiveName(), EffectKind::Cursor);
+    return text.empty() ? "screen and cursor effects" : text;
+}
+
 size_t OutputEffects::effectEligible() const {
     const EffectRegistry* registry = effectRegistry();
     if (!registry || registry->suspended()) return 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "effects/effect_slot.hpp"
 
@@ -31,6 +32,9 @@ public:
 
     // Installs or removes the screen and cursor effects.
     void applyOutputEffects();
+    // The screen and cursor effects installed, for a log line
+    // ("screen effect 'invert'").
+    std::string describeOutputEffects() const;
 
     // The live effect instances on this output; 0 while effects are suspended.
     size_t effectEligible() const;

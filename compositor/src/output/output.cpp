@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "app/listener.hpp"
 #include "server/scene.hpp"
@@ -29,6 +30,9 @@ namespace {
 
 constexpr Logger kLog{"output"};
 constexpr int kFrameRetryMs = 16;
+// Frames in a row whose scene could not be built before the output draws
+// without the effects that fail.
+constexpr uint32_t kFailedFramesBeforeDroppingEffects = 3;
 
 // Keeps the server's frame counter raised while a frame handler runs.
 struct FrameDepthScope {
@@ -64,6 +68,7 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     wl_event_loop* loop = wl_display_get_event_loop(server.display);
     frameRetryTimer = wl_event_loop_add_timer(loop, onFrameRetryTimer, this);
     directScanoutTimer = wl_event_loop_add_timer(loop, onDirectScanoutTimer, this);
+    applyCursorConfig();
 
     hdrStaticMetadata = hdrStaticMetadataForOutput(output);
     enabled = server.initialOutputEnabled(*this);
@@ -110,6 +115,8 @@ Output::~Output() {
     }
     if (renderLocked && wlrOutput) wlr_output_lock_attach_render(wlrOutput, false);
     renderLocked = false;
+    if (softwareCursorsLocked && wlrOutput) wlr_output_lock_software_cursors(wlrOutput, false);
+    softwareCursorsLocked = false;
     if (wlrOutput && wlrOutput->data == this) wlrOutput->data = nullptr;
     removeListeners();
     for (auto*& tree : layerTrees) {
@@ -195,13 +202,6 @@ void Output::handleFrame() {
     inFrame = true;
 
     flushDirty();
-    updateFullscreenStack();
-    // A changed HDR wish is applied once, whether or not HDR can be had.
-    if (wlrOutput->enabled && hdrRequested() != hdrRequestedApplied) {
-        hdrRequestedApplied = hdrRequested();
-        applyConfiguredState(false);
-    }
-    server.updateColorPreferences();
     if (modePending) {
         modePending = false;
         applyMode(pendingMode.width, pendingMode.height, pendingMode.refresh);
@@ -225,92 +225,35 @@ void Output::handleFrame() {
     server.tickAnimations(server.animationFrameClockMsec(static_cast<double>(t / 1000000)));
     effects->afterTick();
     if (workspaceGroup) workspaceGroup->refreshReveal();
+    updateFullscreenStack();
 
     const bool animating = server.animationsActiveFor(this);
     if (renderLocked != animating) {
         wlr_output_lock_attach_render(wlrOutput, animating);
         renderLocked = animating;
     }
+    server.updateColorPreferences();
     bool async = decideTearing(animating);
 
     if (wlrOutput->width < 1 || wlrOutput->height < 1) {
         inFrame = false;
         return;
     }
+    paceCursorPlaneTransition();
 
     bool failed = false;
     const bool needsFrame = wlr_scene_output_needs_frame(sceneOutput);
-    if (needsFrame || gammaPending) {
+    if (needsFrame && server.cursor) server.cursor->refreshPointerContents(this);
+    if (wlrOutput->enabled && hdrRequested() != hdrRequestedApplied) {
+        // A changed HDR wish is committed in place of this frame; a failed
+        // apply is tried again by the retry timer.
         committing = true;
-        wlr_output_state state;
-        wlr_output_state_init(&state);
-        wlr_scene_output_state_options options{};
-        fillCaptureOptions(options);
-        const bool reveal = workspaceGroup && workspaceGroup->revealRunning();
-        if (reveal) {
-            options.reveal_active = true;
-            options.reveal_root = workspaceGroup->revealRoot(false);
-            options.reveal_root_incoming = workspaceGroup->revealRoot(true);
-        }
-        if (!wlr_scene_output_build_state(sceneOutput, &state, &options)) {
-            // A reveal the renderer cannot draw goes on as a slide.
-            if (reveal) workspaceGroup->abandonReveal();
-            failed = true;
-        } else {
-            bool gammaStaged = gammaPending;
-            if (gammaPending) {
-                if (wlr_output_get_gamma_size(wlrOutput) == 0) {
-                    gammaPending = false;
-                    gammaStaged = false;
-                } else {
-                    wlr_gamma_control_v1* control =
-                        server.gammaControlManager
-                            ? wlr_gamma_control_manager_v1_get_control(server.gammaControlManager, wlrOutput)
-                            : nullptr;
-                    if (!wlr_gamma_control_v1_apply(control, &state)) {
-                        if (control) wlr_gamma_control_v1_send_failed_and_destroy(control);
-                        gammaPending = false;
-                        gammaStaged = false;
-                    }
-                }
-            }
-            const bool hasBuffer = (state.committed & WLR_OUTPUT_STATE_BUFFER) && state.buffer;
-            async = async && hasBuffer;
-            bool wasRecovering = asyncRecovering;
-            if (async) {
-                state.tearing_page_flip = true;
-                if (!wlr_output_test_state(wlrOutput, &state)) {
-                    asyncRecovering = true;
-                    state.tearing_page_flip = false;
-                    tearingFallbackReason = "backend rejected async page flip";
-                    wasRecovering = false;
-                    async = false;
-                }
-            }
-            bool ok;
-            {
-                SceneCommit scope(*this, state);
-                ok = wlr_output_commit_state(wlrOutput, &state);
-            }
-            if (!hasBuffer) {
-                if (ok && gammaStaged) gammaPending = false;
-                failed = !ok;
-            } else if (ok) {
-                if (!async) asyncRecovering = false;
-                if (gammaStaged) gammaPending = false;
-                recordCommit(async, wasRecovering);
-                server.lockOutputCommitted(*this, wlrOutput->commit_seq);
-            } else if (async) {
-                asyncRecovering = true;
-                tearingFallbackReason = "async page flip commit failed";
-                failed = true;
-            } else {
-                if (asyncRecovering) tearingFallbackReason = "regular recovery commit failed";
-                failed = true;
-            }
-        }
-        wlr_output_state_finish(&state);
+        const bool ok = applyConfiguredState(false);
         committing = false;
+        if (ok) server.updateOutputManagerConfig();
+        failed = !ok;
+    } else if (needsFrame || gammaPending) {
+        failed = !buildAndCommitFrame(async);
     }
     releaseCaptureWhenDone();
 
@@ -333,7 +276,122 @@ void Output::handleFrame() {
 
     inFrame = false;
     wlr_scene_output_send_frame_done(sceneOutput, &now);
-    if (server.cursor) server.cursor->refreshPointerContents(this);
+}
+
+bool Output::buildAndCommitFrame(bool async) {
+    committing = true;
+    wlr_output_state state;
+    wlr_output_state_init(&state);
+    struct Finish {
+        Output& output;
+        wlr_output_state& state;
+        ~Finish() {
+            wlr_output_state_finish(&state);
+            output.committing = false;
+        }
+    } finish{*this, state};
+
+    wlr_scene_output_state_options options{};
+    fillCaptureOptions(options, state);
+    options.tolerate_effect_failures = effectsDropped;
+    const bool reveal = workspaceGroup && workspaceGroup->revealRunning();
+    if (reveal) {
+        options.reveal_active = true;
+        options.reveal_root = workspaceGroup->revealRoot(false);
+        options.reveal_root_incoming = workspaceGroup->revealRoot(true);
+    }
+    if (!wlr_scene_output_build_state(sceneOutput, &state, &options)) {
+        // A reveal the renderer cannot draw goes on as a slide.
+        if (reveal) workspaceGroup->abandonReveal();
+        noteFrameBuilt(false);
+        return false;
+    }
+    noteFrameBuilt(true);
+
+    bool gammaStaged = gammaPending;
+    if (gammaPending) {
+        if (hdrActive() || wlr_output_get_gamma_size(wlrOutput) == 0) {
+            gammaPending = false;
+            gammaStaged = false;
+        } else {
+            wlr_gamma_control_v1* control =
+                server.gammaControlManager
+                    ? wlr_gamma_control_manager_v1_get_control(server.gammaControlManager, wlrOutput)
+                    : nullptr;
+            if (!wlr_gamma_control_v1_apply(control, &state)) {
+                if (control) wlr_gamma_control_v1_send_failed_and_destroy(control);
+                gammaPending = false;
+                gammaStaged = false;
+            }
+        }
+    }
+    const bool hasBuffer = (state.committed & WLR_OUTPUT_STATE_BUFFER) && state.buffer;
+    async = async && hasBuffer;
+    bool wasRecovering = asyncRecovering;
+    if (async) {
+        state.tearing_page_flip = true;
+        if (!wlr_output_test_state(wlrOutput, &state)) {
+            asyncRecovering = true;
+            state.tearing_page_flip = false;
+            tearingFallbackReason = "backend rejected async page flip";
+            wasRecovering = false;
+            async = false;
+        }
+    }
+    bool ok;
+    {
+        SceneCommit scope(*this, state);
+        ok = wlr_output_commit_state(wlrOutput, &state);
+    }
+    if (!hasBuffer) {
+        if (ok && gammaStaged) gammaPending = false;
+        return ok;
+    }
+    if (ok) {
+        if (!async) asyncRecovering = false;
+        if (gammaStaged) gammaPending = false;
+        recordCommit(async, wasRecovering);
+        return true;
+    }
+    if (async) {
+        asyncRecovering = true;
+        tearingFallbackReason = "async page flip commit failed";
+    } else if (asyncRecovering) {
+        tearingFallbackReason = "regular recovery commit failed";
+    }
+    return false;
+}
+
+void Output::noteFrameBuilt(bool built) {
+    if (!built) {
+        // A frame that fails the same way every time would leave the output
+        // frozen: after a few in a row the effects that fail are left out.
+        if (++failedFrames >= kFailedFramesBeforeDroppingEffects && !effectsDropped) {
+            effectsDropped = true;
+            scheduleFullFrame();
+        }
+        return;
+    }
+    failedFrames = 0;
+    const uint32_t dropped = sceneOutput->dropped_effects & ~droppedEffectsLogged;
+    if (!dropped) return;
+    droppedEffectsLogged |= dropped;
+    std::string what;
+    if (dropped & WLR_SCENE_DROPPED_SCENE_EFFECTS) what = "window effects, animations and blur that fail";
+    if (dropped & WLR_SCENE_DROPPED_OUTPUT_EFFECTS) {
+        if (!what.empty()) what += " and ";
+        what += effects->describeOutputEffects();
+    }
+    kLog.warn("output '{}': frames kept failing; drawing without the {} until the next reload or effect change",
+              wlrOutput->name, what);
+}
+
+void Output::retryDroppedEffects() {
+    failedFrames = 0;
+    if (!effectsDropped) return;
+    effectsDropped = false;
+    droppedEffectsLogged = 0;
+    scheduleFullFrame();
 }
 
 void Output::recordCommit(bool async, bool wasRecovering) {
@@ -346,6 +404,7 @@ void Output::recordCommit(bool async, bool wasRecovering) {
         tearingFallbackReason.clear();
     else if (wasRecovering && !asyncRecovering)
         tearingFallbackReason = "recovered with regular page flip";
+    server.lockOutputCommitted(*this, wlrOutput->commit_seq);
 }
 
 void Output::onPresent(wl_listener* listener, void* data) {
@@ -407,6 +466,8 @@ void Output::handleRequestState(void* data) {
     if (setsMode || (state->committed & WLR_OUTPUT_STATE_ENABLED)) {
         markDirty(ArrangeLayers | RelayoutOverlays | UpdateBackdrop);
         gammaPending = true;
+        updateHdrAvailability(false);
+        server.updateColorPreferences();
         server.lockOutputStateChanged(*this);
     }
     wlr_output_schedule_frame(wlrOutput);

@@ -17,6 +17,7 @@ extern "C" {
 
 #include "config/config_enums.hpp"
 #include "config/value_parsers.hpp"
+#include "output/cursor_plane.hpp"
 #include "output/direct_scanout.hpp"
 #include "output/dirty.hpp"
 #include "output/format_ladder.hpp"
@@ -160,16 +161,33 @@ public:
     // capture frame without in-place effects or without protected windows.
     bool effectCapturePending(int locks) const;
     bool captureExclusionPending(int locks) const;
-    void fillCaptureOptions(wlr_scene_output_state_options& options);
+    // The capture options of a frame built for `state` (HDR as the state
+    // leaves it).
+    void fillCaptureOptions(wlr_scene_output_state_options& options, const wlr_output_state& state);
     void releaseCaptureWhenDone();
     // One more frame drops the capture frame a finished capture left.
     void scheduleEffectCaptureRelease();
     bool capturePending = false;
 
+    // The cursor: software cursors forced by `hardware_cursor = false`, and
+    // the damage a changed hardware cursor plane needs while a client
+    // captures this output with its cursor.
+    void applyCursorConfig();
+    bool needsCursorCapturePacing() const;
+    bool paceCursorPlaneTransition();
+
     // Direct scan-out of committed frames.
     DirectScanoutState builtDirectScanout() const;
     void recordDirectScanout(const DirectScanoutState& state, uint32_t commitSeq);
     void applyDirectScanoutConfig();
+
+    // Frames whose scene could not be built, in a row. Past a few the output
+    // draws without the effects that fail (logged once) until the next
+    // reload or effect change calls retryDroppedEffects().
+    uint32_t failedFrames = 0;
+    bool effectsDropped = false;
+    uint32_t droppedEffectsLogged = 0;
+    void retryDroppedEffects();
 
     // Records the direct scan-out state of the one commit it spans.
     struct SceneCommit {
@@ -207,8 +225,10 @@ public:
     bool inFrame = false;
     bool modePending = false;
     bool gammaPending = false;
+    bool softwareCursorsLocked = false;
     bool renderLocked = false;
     bool fullscreenCovers = false;
+    CursorPlaneState cursorPlane;
     bool enabled = true;
     bool poweredOff = false;
     std::optional<float> runtimeSdrWhite;
@@ -255,11 +275,16 @@ private:
     void updateOptimizedBlur(const wlr_box& box);
     void arrangeLayer(wlr_scene_tree* tree, const wlr_box* fullArea, wlr_box* usableArea, bool exclusive);
     void handleFrame();
+    // Builds and commits one frame; false when it did not reach the output.
+    bool buildAndCommitFrame(bool async);
+    void noteFrameBuilt(bool built);
     void handleRequestState(void* event);
     void handlePresent(void* event);
     void handleDestroy();
     void recordCommit(bool async, bool wasRecovering);
     bool sessionAllowsFrames() const;
+    // The end of a configured-state apply that committed nothing.
+    bool configuredStateFailed();
     const OutputRule* rule() const;
     void removeListeners();
 

@@ -28,8 +28,11 @@ bool Output::captureExclusionPending(int locks) const {
     return locks > 0 && server.scene && brivelfx_scene_has_capture_exclusion(server.scene);
 }
 
-void Output::fillCaptureOptions(wlr_scene_output_state_options& options) {
+void Output::fillCaptureOptions(wlr_scene_output_state_options& options, const wlr_output_state& state) {
     const int locks = externalRenderLocks();
+    const bool hdr = (state.committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) ? state.image_description != nullptr
+                                                                           : hdrActive();
+    options.hdr_capture = locks > 0 && hdr;
     options.effect_capture = effectCapturePending(locks);
     options.capture_exclusion = captureExclusionPending(locks);
     capturePending = capturePending || options.effect_capture || options.capture_exclusion;

@@ -36,7 +36,7 @@ bool Output::fullscreenCoversOutput() const {
 }
 
 void Output::updateFullscreenStack() {
-    if (server.locked || !fullscreenTree) return;
+    if (server.locked || server.overviewActive() || !fullscreenTree) return;
     const bool covers = fullscreenCoversOutput();
     if (covers) {
         if (fullscreenTree->node.parent != server.fullscreenTree)

@@ -112,6 +112,8 @@ bool Output::applyConfiguredState(bool full) {
     } guard{state};
 
     const bool powered = enabled && !poweredOff;
+    const bool wantHdr = hdrRequested();
+    const bool hdrWasActive = hdrActive();
     if (!enabled) {
         if (full) wlr_output_state_set_enabled(&state, false);
     } else if (full && outputEnableNeedsStaging(*wlrOutput, powered)) {
@@ -158,7 +160,6 @@ bool Output::applyConfiguredState(bool full) {
         const wlr_drm_format_set* primaryFormats =
             server.allocator ? wlr_output_get_primary_formats(wlrOutput, server.allocator->buffer_caps) : nullptr;
 
-        const bool wantHdr = hdrRequested();
         std::string_view hdrReason;
         const bool hdrStaged = wantHdr && stageHdrDescription(state, hdrReason);
 
@@ -166,7 +167,7 @@ bool Output::applyConfiguredState(bool full) {
         params.wantHdr = wantHdr;
         params.hdrStaged = hdrStaged;
         params.hdrReason = hdrReason;
-        params.hdrWasActive = wlrOutput->image_description != nullptr;
+        params.hdrWasActive = hdrWasActive;
         params.currentFormat = wlrOutput->render_format;
         params.bitDepth = static_cast<uint32_t>(configuredBitDepth());
         params.vrr = vrrWanted && wlrOutput->adaptive_sync_supported;
@@ -203,6 +204,10 @@ bool Output::applyConfiguredState(bool full) {
             if (primaryFormats && !wlr_drm_format_set_get(primaryFormats, format)) return false;
             if (wlrOutput->adaptive_sync_supported) wlr_output_state_set_adaptive_sync_enabled(&state, vrrOn);
             stageGammaForOutputMode(GammaOutputMode::Hdr, gammaOps);
+            // Staged anew each time: a failed HDR tier of an earlier run of
+            // the ladder cleared it.
+            std::string_view reason;
+            if (!stageHdrDescription(state, reason)) return false;
             wlr_output_state_set_render_format(&state, format);
             if (colorChangeNeedsModeset(*wlrOutput, format, true)) state.allow_reconfiguration = true;
             return true;
@@ -213,7 +218,9 @@ bool Output::applyConfiguredState(bool full) {
             return wlr_output_test_state(wlrOutput, &state);
         };
         ops.commit = [&] {
-            wlr_scene_output_set_sdr_white_level(sceneOutput, 0);
+            const bool stagedHdr =
+                (state.committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) && state.image_description != nullptr;
+            wlr_scene_output_set_sdr_white_level(sceneOutput, stagedHdr ? sdrWhite() : 0.0f);
             wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
             markBlurBackgroundDirty();
             wlr_output_state copy;
@@ -234,7 +241,10 @@ bool Output::applyConfiguredState(bool full) {
                     if (mask) wlr_scene_node_destroy(&mask->node);
                 }
             } maskGuard{mask};
+            // The frame of a configured state is a frame like any other:
+            // captures running now must not see what they may not.
             wlr_scene_output_state_options options{};
+            fillCaptureOptions(options, copy);
             if (!wlr_scene_output_build_state(sceneOutput, &copy, &options)) return FormatCommitResult::Failed;
             if (!(copy.committed & WLR_OUTPUT_STATE_BUFFER) || !copy.buffer) {
                 kLog.error("output '{}': configured scene state has no buffer", wlrOutput->name);
@@ -278,11 +288,7 @@ bool Output::applyConfiguredState(bool full) {
         if (result.fallbackLogged) modeFallbackLogged = true;
         const bool hdrFailed = wantHdr && !result.aborted && !result.hdrReason.empty();
         if (hdrFailed) hdrAvailable = false;
-        if (!result.committed) {
-            markBlurBackgroundDirty();
-            kLog.error("output '{}': failed to commit configured state", wlrOutput->name);
-            return false;
-        }
+        if (!result.committed) return configuredStateFailed();
         if (result.vrrDisabled) {
             vrrFallbackTier = result.tier;
             vrrFallbackLogged = true;
@@ -302,30 +308,48 @@ bool Output::applyConfiguredState(bool full) {
         } else {
             setHdrFallbackReason({});
         }
-        if (result.tier == FormatTier::Hdr)
-            kLog.info("output '{}': selected HDR render format {}", wlrOutput->name, formatName(result.format));
-        if (result.tier == FormatTier::TenBitSdr)
-            kLog.info("output '{}': selected 10-bit SDR render format {}", wlrOutput->name, formatName(result.format));
+        // Named after what the output shows now, not after the tier tried.
+        if (hdrActive())
+            kLog.info("output '{}': selected HDR render format {}", wlrOutput->name, formatName(wlrOutput->render_format));
+        else if (bitDepthActive())
+            kLog.info("output '{}': selected 10-bit SDR render format {}", wlrOutput->name,
+                      formatName(wlrOutput->render_format));
         if (full && !result.usedFallbackMode) modeFallbackLogged = false;
         if (full) scaleOverridden = setScaleOverride;
+        // Every staged state carried the gamma decision of its mode.
+        gammaPending = false;
         if (!bitDepthActive() && configuredBitDepth() == 10)
             setBitDepthFallbackReason(result.bitDepthReason);
         else
             setBitDepthFallbackReason({});
         updateSceneSdrWhite();
-        if (full) updateHdrAvailability(hdrFailed);
+        server.updateIdleInhibit();
         const int refresh = wlrOutput->refresh;
         kLog.info("output '{}': applied mode={}x{}@{}mHz scale={} transform={}", wlrOutput->name, wlrOutput->width,
                   wlrOutput->height, refresh, wlrOutput->scale, static_cast<int>(wlrOutput->transform));
+        if (full) updateHdrAvailability(hdrFailed);
         committed = true;
     } else {
-        committed = wlr_output_commit_state(wlrOutput, &state);
-        if (!committed) {
-            kLog.error("output '{}': failed to commit configured state", wlrOutput->name);
-            return false;
+        // An output that stays on keeps no HDR it no longer wants. A state
+        // that turns the output off cannot carry HDR fields (the backend
+        // refuses them); the next apply that lights it clears them.
+        const bool staysOn = (state.committed & WLR_OUTPUT_STATE_ENABLED) ? state.enabled : wlrOutput->enabled;
+        if (!wantHdr && hdrWasActive && staysOn) {
+            wlr_output_state_set_image_description(&state, nullptr);
+            wlr_output_state_set_render_format(&state, kFormatXR24);
         }
+        committed = wlr_output_commit_state(wlrOutput, &state);
+        if (!committed) return configuredStateFailed();
         if (full) modeFallbackLogged = false;
+        if (hdrActive()) {
+            hdrAvailable = true;
+            setHdrFallbackReason({});
+        } else if (!wantHdr) {
+            setHdrFallbackReason({});
+        }
         setBitDepthFallbackReason({});
+        updateSceneSdrWhite();
+        server.updateIdleInhibit();
         if (enabled)
             kLog.info("output '{}': powered off", wlrOutput->name);
         else if (!r && !outputCanAutoEnable(wlrOutput))
@@ -334,8 +358,18 @@ bool Output::applyConfiguredState(bool full) {
         else
             kLog.info("output '{}': disabled by {}", wlrOutput->name,
                       configuredEnabled() ? "output management" : "config");
+        if (full) updateHdrAvailability(false);
     }
+    server.updateColorPreferences();
     return committed;
+}
+
+bool Output::configuredStateFailed() {
+    updateSceneSdrWhite();
+    markBlurBackgroundDirty();
+    server.updateColorPreferences();
+    kLog.error("output '{}': failed to commit configured state", wlrOutput->name);
+    return false;
 }
 
 } // namespace halvoren

@@ -112,6 +112,8 @@ bool Output::decideTearing(bool animating) {
     };
     const Blocker blockers[] = {
         {server.locked, "session locked"},
+        {server.overviewActive(), "overview active"},
+        {server.configBannerShown(), "configuration banner visible"},
         {server.cheatsheetVisible(), "cheatsheet visible"},
         {server.quitConfirmShown(), "quit confirmation visible"},
         {animating, "output animation active"},

@@ -14,12 +14,15 @@
 
 extern "C" {
 #include <wlr/types/wlr_security_context_v1.h>
+#include <wlr/types/wlr_xdg_shell.h>
 }
 
 #include "app/listener.hpp"
 #include "config/config_store.hpp"
 #include "config/rule_resolution.hpp"
 #include "server/server.hpp"
+#include "view/view.hpp"
+#include "view/view_registry.hpp"
 #include "xwayland/xwayland.hpp"
 
 namespace halvoren {
@@ -106,6 +109,26 @@ void Server::onClientCreated(wl_listener*, void* data) { makePolicy(static_cast<
 const wlr_security_context_v1_state* Server::clientSecurityContext(const wl_client* client) const {
     if (!securityContextManager) return nullptr;
     return wlr_security_context_manager_v1_lookup_client(securityContextManager, client);
+}
+
+// Looks at an xdg_toplevel's set_parent before wlroots handles it: wlroots
+// tells of a parent that changed, not of a request that named none.
+void Server::onProtocolMessage(void* data, wl_protocol_logger_type type, const wl_protocol_logger_message* message) {
+    if (type != WL_PROTOCOL_LOGGER_REQUEST || !message || !message->resource || !message->message ||
+        message->arguments_count != 1 || !message->arguments)
+        return;
+    if (std::strcmp(wl_resource_get_class(message->resource), "xdg_toplevel") != 0 ||
+        std::strcmp(message->message->name, "set_parent") != 0)
+        return;
+    auto* self = static_cast<Server*>(data);
+    wlr_xdg_toplevel* toplevel = wlr_xdg_toplevel_from_resource(message->resource);
+    if (!toplevel || !self->views) return;
+    for (const auto& view : self->views->entries()) {
+        if (view && view->toplevel == toplevel) {
+            view->recordOpeningParentRequest(message->arguments[0].o != nullptr);
+            return;
+        }
+    }
 }
 
 bool Server::filterGlobal(const wl_client* client, const wl_global* global, void* data) {

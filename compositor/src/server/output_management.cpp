@@ -137,6 +137,7 @@ public:
         if (output->workspaceGroup) output->workspaceGroup->abandonReveal();
         output->markBlurBackgroundDirty();
         wlr_scene_output_state_options options{};
+        output->fillCaptureOptions(options, state);
         options.swapchain = wlr_output_swapchain_manager_get_swapchain(&manager, entry.output);
         if (!wlr_scene_output_build_state(output->sceneOutput, &entry.base, &options)) {
             kLog.error("failed to build output-management scene state for '{}'", entry.output->name);

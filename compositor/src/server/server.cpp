@@ -133,6 +133,8 @@ void Server::construct() {
 
     display = wl_display_create();
     if (!display) fail("failed to create wl_display");
+    protocolLogger = wl_display_add_protocol_logger(display, onProtocolMessage, this);
+    if (!protocolLogger) fail("failed to register Wayland protocol logger");
     wl_display_set_default_max_buffer_size(display, 1048576);
 
     backendManager = BackendManager::create(display, config().drm);
@@ -339,54 +341,55 @@ void Server::createProtocolGlobals() {
     xdgActivation = wlr_xdg_activation_v1_create(display);
 }
 
+// In a fixed order: first what brings new work (capture, idle work,
+// listeners, reloads, the control channel), then what shows things, then
+// input devices and outputs, timers and signals, the clients, the protocol
+// helpers, and last the scene, allocator, renderer, backend and display.
+// Also the way out of a construction that threw: whatever is null is skipped.
 void Server::teardown() {
     stopping = true;
-    insertHint_.reset();
     updateDrmLeaseState();
+    inputCapture.reset();
     removeListener(sessionActiveListener_);
-    dropCloseSnapshots(nullptr);
+    keyboardLeds.reset();
+    if (cursor) cursor->finishToplevelDrag(false);
 
     if (shutdownPipeSource) wl_event_source_remove(shutdownPipeSource);
     shutdownPipeSource = nullptr;
     if (shutdownPipeFd >= 0) close(shutdownPipeFd);
     shutdownPipeFd = -1;
 
-    removeListener(newOutputListener_);
-    removeListener(workspaceCommitListener_);
-    removeListener(setGammaListener_);
-    removeListener(outputManagerApplyListener_);
-    removeListener(outputManagerTestListener_);
-    removeListener(rendererLostListener_);
-    if (rendererRecoveryIdle) wl_event_source_remove(rendererRecoveryIdle);
-    rendererRecoveryIdle = nullptr;
-    removeListener(outputLayoutChangeListener_);
-    forgetImageCapture();
-    for (wl_listener* listener :
-         {&newXdgToplevelListener_, &newXdgPopupListener_, &newXdgDialogListener_, &setXdgToplevelTagListener_, &newXdgDecorationListener_,
-          &newLegacyDecorationListener_, &newPointerConstraintListener_, &newLayerSurfaceListener_, &newInputListener_,
-          &newVirtualKeyboardListener_, &newVirtualPointerListener_, &newIdleInhibitorListener_,
-          &layerKeyboardFocusListener_, &newSessionLockListener_, &clientCreatedListener_,
-          &newActivationTokenListener_, &requestActivateListener_, &newShortcutsInhibitorListener_})
-        removeListener(*listener);
-    for (wl_event_source** idle :
-         {&ipcWindowsIdle_, &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_, &displacedRestoreIdle_}) {
+    for (wl_event_source** idle : {&lidReconcileIdle, &rendererRecoveryIdle, &suspensionSyncIdle, &ipcWindowsIdle_,
+                                   &ipcWorkspacesIdle_, &ipcLayersIdle_, &ipcOutputsIdle_, &displacedRestoreIdle_}) {
         if (*idle) wl_event_source_remove(*idle);
         *idle = nullptr;
     }
-    stopBackgroundTimers();
+    if (protocolLogger) wl_protocol_logger_destroy(protocolLogger);
+    protocolLogger = nullptr;
 
-    // No reload can start any more.
+    for (wl_listener* listener :
+         {&clientCreatedListener_, &newOutputListener_, &newInputListener_, &newXdgToplevelListener_,
+          &setXdgToplevelTagListener_, &newXdgDialogListener_, &newXdgPopupListener_, &newXdgDecorationListener_,
+          &newLegacyDecorationListener_, &newLayerSurfaceListener_, &newSessionLockListener_,
+          &newPointerConstraintListener_, &newVirtualKeyboardListener_, &newVirtualPointerListener_,
+          &newIdleInhibitorListener_, &newShortcutsInhibitorListener_})
+        removeListener(*listener);
+    // The new-session listener, every session record and the toplevel capture requests.
+    forgetImageCapture();
+    for (wl_listener* listener :
+         {&newActivationTokenListener_, &requestActivateListener_, &workspaceCommitListener_, &setGammaListener_,
+          &outputManagerApplyListener_, &outputManagerTestListener_, &outputLayoutChangeListener_,
+          &rendererLostListener_, &padFocusListener_, &layerKeyboardFocusListener_})
+        removeListener(*listener);
+
+    // No reload can start any more; the control channel closes.
     configWatcher.reset();
-    destroyOverlays();
-    destroyOverview();
     ipc.reset();
-
-    if (views) views->clear();
-    destroyScratchpads();
-    // Its emulated devices leave the seat before the Xwayland peer goes.
-    eisInput.reset();
-    inputCapture.reset();
-    xwayland.reset();
+    insertHint_.reset();
+    dropCloseSnapshots(nullptr);
+    configBanner.reset();
+    cheatsheet.reset();
+    destroyOverview();
     sessionLock.reset();
     // Layer surfaces live in the outputs' trees: they are closed first.
     while (!layerSurfaces.empty()) {
@@ -394,30 +397,38 @@ void Server::teardown() {
         if (surface->layerSurface) wlr_layer_surface_v1_destroy(surface->layerSurface);
         if (!layerSurfaces.empty() && layerSurfaces.back().get() == surface) layerSurfaces.pop_back();
     }
-    destroyInputDevices();
+    if (views) views->clear();
+    xwayland.reset();
+    eisInput.reset();
 
+    destroyInputDevices();
     while (!outputs.empty()) {
         std::unique_ptr<Output> output = std::move(outputs.back());
         outputs.pop_back();
         output.reset();
     }
-
+    inputMethodRelay.reset();
     seat.reset();
+    gestures.reset();
     cursor.reset();
     focusManager.reset();
 
-    for (wl_event_source** source : {&sigintSource, &sigtermSource, &startupRuleTimer}) {
+    stopBackgroundTimers();
+    for (wl_event_source** source : {&startupRuleTimer, &sigintSource, &sigtermSource}) {
         if (*source) wl_event_source_remove(*source);
         *source = nullptr;
     }
 
+    // Clients go while the globals and their helpers still exist.
     if (display) wl_display_destroy_clients(display);
-    syncobjAcquireBarrier.reset();
-    syncobjUnmapRelease.reset();
-    syncobjSupersededRelease.reset();
     drmLeaseManager.reset();
     colorManager.reset();
     colorHost.reset();
+    syncobjAcquireBarrier.reset();
+    syncobjUnmapRelease.reset();
+    syncobjSupersededRelease.reset();
+    quitConfirm.reset();
+    destroyScratchpads();
 
     if (scene) wlr_scene_node_destroy(&scene->tree.node);
     scene = nullptr;

@@ -184,6 +184,8 @@ public:
     void run();
     // Ends the event loop; safe to call more than once.
     void stop();
+    // The pointer starts on the first output whose rule asks for it.
+    void warpToStartupOutput();
     // Leaving the desktop: through the service manager when it runs the
     // compositor as its own service, otherwise by stopping at once.
     void requestSessionExit();
@@ -236,6 +238,8 @@ public:
     // While the overview is open (and not closing) it holds the keyboard:
     // windows it focuses are only shown as activated.
     bool overviewHoldsKeyboard() const;
+    // The overview is open (also while it closes).
+    bool overviewActive() const;
     // Offers a key no binding took to the open overview; true when used.
     bool offerOverviewKeys(std::span<const uint32_t> keysyms, uint32_t modifiers);
     // Whether the open overview takes the pointer's buttons and motion.
@@ -248,7 +252,6 @@ public:
     bool overlaySessionLocked() const override { return locked; }
     std::string_view overlayModKeyName() const override { return modKeyName(); }
     void createOverlays();
-    void destroyOverlays();
     void relayoutOverlays(Dirty mask);
     // The banner shows the diagnostics of the configuration in use.
     void showConfigDiagnostics();
@@ -266,6 +269,7 @@ public:
     // The prompt asks whether a program may emulate or capture input.
     bool consentQuestionShown() const;
     bool cheatsheetVisible() const;
+    bool configBannerShown() const;
     // Hides the cheatsheet after a key or button press that ran none of
     // the cheatsheet's own actions.
     void dismissCheatsheetAfter(KeybindAction ran);
@@ -489,6 +493,10 @@ public:
     // Which globals a client may see; sandboxed clients see a fixed set and
     // what the security-context rules grant them.
     static bool filterGlobal(const wl_client* client, const wl_global* global, void* data);
+    // The protocol logger: requests the server looks at before wlroots
+    // dispatches them.
+    static void onProtocolMessage(void* data, wl_protocol_logger_type type, const wl_protocol_logger_message* message);
+    wl_protocol_logger* protocolLogger = nullptr;
     const wlr_security_context_v1_state* clientSecurityContext(const wl_client* client) const;
 
     // Input devices.

@@ -38,6 +38,8 @@ void Server::handleConfigReload(const ConfigReloadResult& result) {
     modifierTap.cancel();
     if (result.applied) {
         const ConfigChange& change = result.change;
+        // Outputs drawing without effects that failed try them again.
+        for (const auto& output : outputs) output->retryDroppedEffects();
         const bool keymapChanged = refreshSystemKeymap();
         if (change.drm) kLog.warn("DRM configuration changed; restart Brivel to apply it");
         // New bindings start without cooldowns.
@@ -87,7 +89,10 @@ void Server::applyConfig(const ConfigEffects& effects) {
                 if (output->effects && output->effects->effectEligible() != 0) output->effects->scheduleEffectFrame();
     }
 
-    if (effects.input) applyInputConfig();
+    if (effects.input) {
+        applyInputConfig();
+        for (const auto& output : outputs) output->applyCursorConfig();
+    }
     if (effects.sceneBlur && scene) {
         const auto& blur = cfg.appearance.blur;
         wlr_scene_set_blur_data(scene, blur.passes, blur.radius, static_cast<float>(blur.noise),

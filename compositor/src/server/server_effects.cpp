@@ -120,6 +120,8 @@ EffectActionResult Server::applyEffectAction(EffectSlot& slot, EffectKind kind, 
                                                                         : slot.selector();
     std::vector<uint64_t> counts;
     if (const EffectPool* pool = findEffectPool(effects, poolName)) counts = effectHoldCounts(*pool, &slot);
+    // Outputs drawing without effects that failed try them again.
+    for (const auto& output : outputs) output->retryDroppedEffects();
     return effectSelection->apply(slot, effects, kind, action, name, counts);
 }
 

@@ -39,6 +39,8 @@ void Server::onNewIdleInhibitor(wl_listener* listener, void* data) {
         Server* server = watch->server;
         removeListener(watch->destroy);
         delete watch;
+        // Clients leaving at teardown: no loop turn is left to run it.
+        if (server->stopping) return;
         // The inhibitor is still listed while its destroy signal runs.
         wl_event_loop_add_idle(
             wl_display_get_event_loop(server->display),

@@ -54,10 +54,11 @@ void Server::createInputObjects() {
         return !inputMethodRelay || !inputMethodRelay->ownsKeyboard(keyboard);
     });
     connectShortcutsInhibitors();
-    layerKeyboardFocusListener_.notify = onLayerKeyboardFocusChange;
-    wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &layerKeyboardFocusListener_);
+    // The pads follow the keyboard first, then the layer surfaces.
     padFocusListener_.notify = onPadKeyboardFocusChange;
     wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &padFocusListener_);
+    layerKeyboardFocusListener_.notify = onLayerKeyboardFocusChange;
+    wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &layerKeyboardFocusListener_);
     newInputListener_.notify = onNewInput;
     wl_signal_add(&backend->events.new_input, &newInputListener_);
     newVirtualKeyboardListener_.notify = onNewVirtualKeyboard;
@@ -66,25 +67,20 @@ void Server::createInputObjects() {
     wl_signal_add(&virtualPointerManager->events.new_virtual_pointer, &newVirtualPointerListener_);
 }
 
+// The keyboards, then every other device record; virtual pointers go with
+// their clients.
 void Server::destroyInputDevices() {
     modifierTap.cancel();
     keyboards.clear();
     layoutSource = lastKeyboardSource = nullptr;
-    switches.clear();
-    if (lidReconcileIdle) wl_event_source_remove(lidReconcileIdle);
-    lidReconcileIdle = nullptr;
     shortcutInhibitors.clear();
     manualShortcutsInhibit.clear();
     layoutMemory.clear();
-    keyboardLeds.reset();
-    inputMethodRelay.reset();
     pointers.clear();
-    virtualPointers.clear();
-    removeListener(padFocusListener_);
+    touchDevices.clear();
     tabletPads.clear();
     tablets.clear();
-    touchDevices.clear();
-    gestures.reset();
+    switches.clear();
 }
 
 void Server::onNewInput(wl_listener* listener, void* data) {

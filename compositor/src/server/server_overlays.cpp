@@ -61,12 +61,6 @@ void Server::createOverlays() {
     if (!quitConfirm && quitConfirmTree) quitConfirm = std::make_unique<QuitConfirm>(*this, quitConfirmTree);
 }
 
-void Server::destroyOverlays() {
-    quitConfirm.reset();
-    configBanner.reset();
-    cheatsheet.reset();
-}
-
 void Server::relayoutOverlays(Dirty mask) {
     if ((mask & RelayoutCheatsheet) && cheatsheet) cheatsheet->relayout();
     if ((mask & RelayoutBanner) && configBanner) configBanner->relayout();
@@ -91,6 +85,8 @@ void Server::overlayPromptShowing() {
 bool Server::quitConfirmShown() const { return quitConfirm && quitConfirm->shown(); }
 
 bool Server::cheatsheetVisible() const { return cheatsheet && cheatsheet->visible(); }
+
+bool Server::configBannerShown() const { return configBanner && configBanner->shown(); }
 
 void Server::dismissCheatsheetAfter(KeybindAction ran) {
     constexpr KeybindAction kOwnActions[] = {KeybindAction::CheatsheetToggle, KeybindAction::CheatsheetOpen,

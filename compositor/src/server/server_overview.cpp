@@ -215,6 +215,8 @@ void Server::overviewAnimateClose(Output& output, wlr_scene_tree* root, const wl
 
 bool Server::overviewHoldsKeyboard() const { return overview && overview->isOpen() && !overview->isClosing(); }
 
+bool Server::overviewActive() const { return overview && overview->isOpen(); }
+
 bool Server::offerOverviewKeys(std::span<const uint32_t> keysyms, uint32_t modifiers) {
     if (!overviewHoldsKeyboard() || seatFocusedSurface()) return false;
     // Caps Lock and Num Lock do not count as held modifiers.

@@ -26,6 +26,8 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/backend_manager.hpp"
+#include "output/output.hpp"
+#include "output/output_rule.hpp"
 #include "server/server.hpp"
 #include "ui/cheatsheet.hpp"
 #include "ui/config_banner.hpp"
@@ -52,11 +54,7 @@ bool Server::start(const char* startupCommand) {
         return false;
     }
     backendManager->markStarted();
-    if (cursor) {
-        wlr_box box{};
-        wlr_output_layout_get_box(outputLayout, nullptr, &box);
-        cursor->warpToPreservingFocus(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    }
+    warpToStartupOutput();
 
     wl_event_loop* loop = wl_display_get_event_loop(display);
     sigintSource = wl_event_loop_add_signal(loop, SIGINT, onTerminateSignal, this);
@@ -99,6 +97,10 @@ bool Server::start(const char* startupCommand) {
     for (const auto& [name, value] : cfg.environment)
         if (setenv(name.c_str(), value.c_str(), 1) != 0) kLog.warn("failed to export environment variable {}", name);
 
+    // Lid transitions were held back until now; the state at start is reported once.
+    lidStates.enabled = true;
+    reconcileLidState();
+
     startedAt = std::chrono::steady_clock::now();
     armStartupRuleTimer();
 
@@ -115,10 +117,19 @@ bool Server::start(const char* startupCommand) {
 
     if (startupCommand) spawn(startupCommand, nullptr, false);
     for (const auto& entry : cfg.general.autostart) spawn(entry.c_str(), entry.c_str(), false);
-    // The lid state at start is reported once.
-    lidStates.enabled = true;
-    reconcileLidState();
     return true;
+}
+
+void Server::warpToStartupOutput() {
+    if (!cursor) return;
+    for (const auto& output : outputs) {
+        const OutputRule* rule = findOutputRule(config(), output->identity());
+        if (!rule || !rule->focus_at_startup || !output->enabled) continue;
+        const wlr_box box = output->layoutBox();
+        if (box.width <= 0 || box.height <= 0) continue;
+        cursor->warpToPreservingFocus(box.x + box.width * 0.5, box.y + box.height * 0.5);
+        return;
+    }
 }
 
 void Server::run() { wl_display_run(display); }

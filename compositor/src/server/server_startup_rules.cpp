@@ -6,6 +6,7 @@
 #include "app/logger.hpp"
 #include "config/rule_resolution.hpp"
 #include "server/server.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
 
@@ -28,6 +29,8 @@ int Server::onStartupRulePeriodEnd(void* data) {
     self->startupRuleTimer = nullptr;
     for (const auto& view : self->views->entries())
         if (view) view->refreshStartupRuleEffects();
+    for (const auto& layer : self->layerSurfaces)
+        if (layer) layer->refreshStartupRuleEffects();
     return 0;
 }
 

@@ -365,7 +365,6 @@ bool View::openingParented() const { return shellParentRequested() || openingPar
 void View::handleSetParent() {
     refreshCaptureProtection();
     if (xwaylandSurface) server.focusManager->xwaylandHintsChanged(this);
-    if (!mapped) recordOpeningParentRequest(shellParentRequested());
     if (mapped) {
         reconcileAttachment();
         refreshStateRuleEffects();

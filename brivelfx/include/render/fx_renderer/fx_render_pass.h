@@ -87,6 +87,11 @@ struct fx_output_lut {
 
 void fx_output_lut_destroy(struct fx_output_lut *lut);
 
+/* Encodes what a linear pass drew (its drawn region of the blend buffer) for
+ * the output into `target`, a buffer of the output's size and format. */
+bool fx_render_pass_apply_output_transform_to(struct fx_render_pass *pass,
+	struct fx_framebuffer *target);
+
 struct fx_render_texture_options {
 	struct wlr_render_texture_options base;
 	const struct wlr_box *corner_box; /* empty or null: the destination box */
