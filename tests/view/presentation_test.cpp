@@ -49,9 +49,12 @@ void slowTimelines(Config& c) {
     c.animation.workspaces.curve = linear;
 }
 
+// Without a command of its own the terminal runs one that prints nothing: a
+// shell's prompt shows the working directory, whose length would decide
+// which pixels the text covers.
 std::vector<std::string> foot(const std::string& appId, const std::string& extra = {}) {
     std::vector<std::string> argv{"foot", "-a", appId, "-o", "main.initial-window-size-pixels=600x400",
-                                  "-o", "colors-dark.background=2040c0"};
+                                  "-o", "colors-dark.background=2040c0", "-o", "main.shell=sleep 600"};
     if (!extra.empty()) {
         argv.push_back("-o");
         argv.push_back(extra);
