@@ -77,6 +77,7 @@ void onWatchedSubsurfaceDestroy(wl_listener* listener, void*) {
 // First configure and commits ------------------------------------------------
 
 void View::handleCommit(bool initial) {
+    syncSurfaceTreeOffset();
     syncXwaylandShape();
     if (initial || openingConfigurePending()) firstConfigure();
     perCommitRefresh();
