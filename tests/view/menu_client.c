@@ -3,7 +3,10 @@
  * a 150 x 100 green menu at (20, 20) of the window and a 120 x 80 red
  * submenu at (100, 40) of the menu. It prints "mapped" once all three are
  * drawn and stays until the compositor closes the window.
- *   menu_client <app_id> */
+ *   menu_client <app_id> [margin]
+ * With a margin the window's buffer is that much larger on every side, the
+ * way a client draws its own shadow, and its geometry begins inside it; the
+ * menu is then 1000 wide and may slide sideways to stay on the screen. */
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +29,7 @@ static struct client_globals g;
 static struct part window = {.width = 400, .height = 300, .rgb = 0x0000ff};
 static struct part menu = {.width = 150, .height = 100, .rgb = 0x00ff00};
 static struct part submenu = {.width = 120, .height = 80, .rgb = 0xff0000};
+static int margin;
 
 static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
 	(void)data;
@@ -37,10 +41,13 @@ static const struct xdg_wm_base_listener wm_base_listener = {ping};
 static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
 	struct part *part = data;
 	xdg_surface_ack_configure(xdg, serial);
-	struct wl_buffer *buffer = shm_fill_buffer(g.shm, part->width, part->height, part->rgb);
+	const int border = part == &window ? margin : 0;
+	const int width = part->width + 2 * border, height = part->height + 2 * border;
+	struct wl_buffer *buffer = shm_fill_buffer(g.shm, width, height, part->rgb);
 	if (!buffer) exit(1);
+	if (border > 0) xdg_surface_set_window_geometry(xdg, border, border, part->width, part->height);
 	wl_surface_attach(part->surface, buffer, 0, 0);
-	wl_surface_damage_buffer(part->surface, 0, 0, part->width, part->height);
+	wl_surface_damage_buffer(part->surface, 0, 0, width, height);
 	wl_surface_commit(part->surface);
 	part->configured = 1;
 }
@@ -76,6 +83,7 @@ static void open_popup(struct part *part, struct part *parent, int x, int y) {
 	xdg_positioner_set_anchor_rect(positioner, x, y, 1, 1);
 	xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
 	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+	if (margin > 0) xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X);
 	struct xdg_popup *popup = xdg_surface_get_popup(part->xdg, parent->xdg, positioner);
 	xdg_popup_add_listener(popup, &popup_listener, part);
 	xdg_positioner_destroy(positioner);
@@ -90,8 +98,12 @@ static int dispatch_until(struct wl_display *display, const int *flag) {
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: menu_client <app_id>\n");
+		fprintf(stderr, "usage: menu_client <app_id> [margin]\n");
 		return 2;
+	}
+	if (argc > 2) {
+		margin = atoi(argv[2]);
+		if (margin > 0) menu.width = 1000;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display || client_globals_bind(display, &g) != 0) return 1;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "grab_fixture.hpp"
@@ -20,6 +21,7 @@ extern "C" {
 #include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_output_layout.h>
 #include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_subcompositor.h>
 }
 
 #include "input/cursor.hpp"
@@ -228,6 +230,67 @@ TEST_F(WindowGrabs, AClientsOwnMoveAndResizeRequestsStartTheSameGrabs) {
     EXPECT_TRUE(settled(resizer, 460, 330));
     mouse->button(BTN_LEFT, false);
     EXPECT_TRUE(cursor().isPassthrough());
+}
+
+// foot, told to draw its own decorations, puts its title bar in
+// subsurfaces above its main surface: the window geometry begins that far
+// above the main surface. The title bar is where the geometry box begins,
+// takes the pointer there, and a press and drag on it moves the window
+// through foot's own move request.
+TEST_F(WindowGrabs, AClientDrawnTitleBarTakesThePointerAndMovesItsWindow) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    startWith("stacking");
+    const std::string log = compositor->dir().file("foot-wayland.log");
+    View* term = compositor->openFocused(
+        {"sh", "-c",
+         "WAYLAND_DEBUG=1 exec foot -a csd.term -o csd.preferred=client -o main.initial-window-size-pixels=600x400 2> " +
+             log});
+    ASSERT_NE(term, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return term->geometryBox().y < 0; }))
+        << "foot draws no title bar of its own";
+    const wlr_box geometry = term->geometryBox();
+    const int titleHeight = -geometry.y;
+    const int x0 = term->layoutTargetX(), y0 = term->layoutTargetY();
+
+    // Halfway down the title bar, well left of its buttons.
+    const double px = x0 + geometry.width * 0.3, py = y0 + titleHeight / 2.0;
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    auto titleBarHasPointer = [&] {
+        wlr_surface* focused = seat->pointer_state.focused_surface;
+        return focused && focused != term->rootSurface() && wlr_subsurface_try_from_wlr_surface(focused) &&
+               wlr_surface_get_root_surface(focused) == term->rootSurface();
+    };
+    // Its subsurfaces show with foot's next frames.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        pointAt(px, py);
+        mouse->move(1, 0);
+        return titleBarHasPointer();
+    })) << "no title-bar subsurface under the pointer at " << px << "," << py;
+    EXPECT_NEAR(seat->pointer_state.sy, titleHeight / 2.0, 1.0) << "the title bar is not where the geometry begins";
+
+    // foot itself was told the pointer entered its title bar.
+    const std::regex mainSurface(R"(get_xdg_surface\(new id xdg_surface#\d+, wl_surface#(\d+)\))");
+    const std::regex enter(R"(wl_pointer#\d+\.enter\(\d+, wl_surface#(\d+),)");
+    auto enteredTitleBar = [&] {
+        const std::string text = test::readFile(log);
+        std::smatch main;
+        if (!std::regex_search(text, main, mainSurface)) return false;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), enter); it != std::sregex_iterator(); ++it)
+            if ((*it)[1] != main[1]) return true;
+        return false;
+    };
+    EXPECT_TRUE(compositor->dispatchUntil(enteredTitleBar)) << test::readFile(log).size() << " bytes of log";
+
+    // A press and drag there is foot's own move.
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return std::holds_alternative<MoveGrab>(cursor().grab); }))
+        << "foot asked for no move";
+    drag(90, 40);
+    EXPECT_TRUE(cursor().isDraggingView(term));
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_EQ(term->layoutTargetX(), x0 + 90);
+    EXPECT_EQ(term->layoutTargetY(), y0 + 40);
 }
 
 TEST_F(WindowGrabs, AGrabSurvivesItsWindowClosing) {

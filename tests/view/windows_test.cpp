@@ -1,6 +1,7 @@
 // Windows of real clients on the headless server: mapping and focus, typed
 // text, the scrolling columns, the control channel's window queries and
-// events, screenshots, and a client that breaks the protocol.
+// events, screenshots, a window whose geometry begins inside its buffer, and
+// a client that breaks the protocol.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,16 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_xdg_shell.h>
 }
 
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
+#include "output/output.hpp"
 #include "json_text.hpp"
 #include "server/server.hpp"
 #include "test_devices.hpp"
@@ -301,6 +305,59 @@ TEST_F(Windows, AClientThatBreaksTheProtocolIsDisconnectedAndTheOthersStay) {
 
 // Floating windows with title bars where the client leaves them to the
 // compositor, and an in-process mouse that drags them by it.
+// A client that draws its own shadow begins its window geometry inside its
+// buffer. The window is drawn with the geometry where the layout puts the
+// window, and its menu, placed from the geometry, slides just far enough to
+// stay on the output.
+TEST(ShadowedWindows, TheGeometryLiesWhereTheWindowIsAndItsMenuStaysOnTheOutput) {
+    LiveCompositor compositor([] { configStore().config.layout.mode = LayoutMode::Stacking; });
+    constexpr int kMargin = 20;
+    const std::string out = compositor.dir().file("menu");
+    compositor.spawn({MENU_CLIENT, "shadowed", std::to_string(kMargin)}, out);
+    View* view = nullptr;
+    ASSERT_TRUE(compositor.dispatchUntil([&] {
+        view = compositor.mappedView("shadowed");
+        return view && test::readFile(out) == "mapped\n";
+    }));
+    ASSERT_TRUE(compositor.dispatchUntil([&] {
+        const wlr_box geometry = view->geometryBox();
+        return geometry.x == kMargin && geometry.y == kMargin && geometry.width == 400;
+    }));
+    const int x = view->layoutTargetX(), y = view->layoutTargetY();
+
+    // The buffer begins the margin before the geometry.
+    struct Found {
+        wlr_surface* surface;
+        int x, y;
+        bool found;
+    } root{view->rootSurface(), 0, 0, false};
+    wlr_scene_node_for_each_buffer(
+        &view->rootTree->node,
+        [](wlr_scene_buffer* buffer, int, int, void* data) {
+            auto* state = static_cast<Found*>(data);
+            wlr_scene_surface* shown = wlr_scene_surface_try_from_buffer(buffer);
+            if (state->found || !shown || shown->surface != state->surface) return;
+            state->found = wlr_scene_node_coords(&buffer->node, &state->x, &state->y);
+        },
+        &root);
+    ASSERT_TRUE(root.found);
+    EXPECT_EQ(root.x, x - kMargin);
+    EXPECT_EQ(root.y, y - kMargin);
+
+    // The 1000 wide menu at (20, 20) of the geometry would pass the right
+    // edge of the output.
+    ASSERT_FALSE(wl_list_empty(&view->toplevel->base->popups));
+    wlr_xdg_popup* menu = wl_container_of(view->toplevel->base->popups.prev, menu, link);
+    auto* tree = static_cast<wlr_scene_tree*>(menu->base->data);
+    ASSERT_NE(tree, nullptr);
+    const wlr_box output = compositor.server().outputs.front()->layoutBox();
+    ASSERT_GT(x + 20 + 1000, output.x + output.width);
+    int mx = 0, my = 0;
+    ASSERT_TRUE(wlr_scene_node_coords(&tree->node, &mx, &my));
+    EXPECT_EQ(mx + 1000, output.x + output.width);
+    EXPECT_EQ(my, y + 20);
+}
+
 class FloatingWindows : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -340,6 +340,18 @@ wlr_box View::geometryBox() const {
     return containedGeometry(toplevel->base->geometry, toplevel->base->surface);
 }
 
+// The window's trees begin at its root surface; the xdg scene tree begins at
+// the window geometry, from which popups are placed, and holds the surfaces
+// moved back by the geometry offset. Put at that offset it shows the root
+// surface where the window's tree begins, so that a client whose geometry
+// starts inside its buffer (a title bar of its own above the main surface, a
+// shadow around it) is drawn and hit-tested inside its border.
+void View::syncSurfaceTreeOffset() {
+    if (!toplevel || !surfaceTree) return;
+    const wlr_box geometry = geometryBox();
+    wlr_scene_node_set_position(&surfaceTree->node, geometry.x, geometry.y);
+}
+
 SizeHints View::sizeHints() const {
     if (xwaylandSurface) return xwaylandSizeHints();
     SizeHints hints;
@@ -517,7 +529,8 @@ void View::unconstrainPopup(wlr_xdg_popup* popup) {
     int lx = 0, ly = 0;
     if (!wlr_scene_node_coords(&rootTree->node, &lx, &ly)) return;
     const wlr_box geometry = geometryBox();
-    wlr_box box{area.x - lx + geometry.x, area.y - ly + geometry.y, area.width, area.height};
+    // In the root surface's coordinates; it begins where the window's tree does.
+    wlr_box box{area.x - lx, area.y - ly, area.width, area.height};
     if (tiled) {
         box.x = geometry.x;
         box.width = geometry.width;

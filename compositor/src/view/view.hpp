@@ -193,6 +193,7 @@ public:
     std::pair<int32_t, int32_t> scheduledSize() const;
     uint32_t configureSize(int32_t width, int32_t height);
     wlr_box geometryBox() const;
+    void syncSurfaceTreeOffset();
     wlr_box committedContentBox() const { return geometryBox(); }
     SizeHints sizeHints() const;
     void forEachSurface(SurfaceIterator iterator, void* data) const;

@@ -273,9 +273,9 @@ void View::dropChrome() {
 }
 
 std::pair<uint8_t, uint32_t> View::ssdFramePointAt(double lx, double ly) const {
-    if (!ssdFrame || !surfaceTree) return {0, 0};
+    if (!ssdFrame || !rootTree) return {0, 0};
     int sx = 0, sy = 0;
-    if (!wlr_scene_node_coords(&surfaceTree->node, &sx, &sy)) return {0, 0};
+    if (!wlr_scene_node_coords(&rootTree->node, &sx, &sy)) return {0, 0};
     const wlr_box geometry = geometryBox();
     const SsdFrameHit hit = ssdFrame->pointAt(lx - sx - geometry.x, ly - sy - geometry.y);
     return {static_cast<uint8_t>(hit.part), hit.edges};

@@ -56,6 +56,7 @@ void onWatchedSubsurfaceDestroy(wl_listener* listener, void*) {
 // First configure and commits ------------------------------------------------
 
 void View::handleCommit(bool initial) {
+    syncSurfaceTreeOffset();
     // Single-window captures show the window geometry, not the client's
     // shadows (the surfaces' tree is the first child; menus follow it).
     if (toplevel && captureSurfaceTree && !wl_list_empty(&captureSurfaceTree->children)) {
