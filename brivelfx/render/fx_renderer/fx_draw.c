@@ -443,6 +443,12 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 		return;
 	}
 
+	struct quad_shader *shader = fx_renderer_program(renderer,
+		cutout ? FX_PROGRAM_QUAD_CLIP : FX_PROGRAM_QUAD);
+	if (shader == NULL) {
+		return;
+	}
+
 	push_fx_debug(renderer);
 	pixman_region32_t region;
 	fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
@@ -455,7 +461,6 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
 	}
 
-	struct quad_shader *shader = cutout ? &renderer->shaders.quad_clip : &renderer->shaders.quad;
 	glUseProgram(shader->program);
 	float proj[9];
 	fx_pass_box_projection(pass, &box, proj);
@@ -519,6 +524,7 @@ void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
 	if (gradient->count <= 0 || gradient->colors == NULL) {
 		return;
 	}
+	fx_renderer_program(renderer, FX_PROGRAM_QUAD_GRAD);
 	if (shader->program == 0 || gradient->count >= shader->max_len) {
 		if (shader->program != 0) {
 			glDeleteProgram(shader->program);

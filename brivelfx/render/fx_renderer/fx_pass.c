@@ -420,8 +420,9 @@ static bool render_pass_apply_output_transform(struct fx_render_pass *pass) {
 		return true;
 	}
 	struct fx_renderer *renderer = pass_renderer(pass);
+	struct output_shader *shader = fx_renderer_program(renderer, FX_PROGRAM_OUTPUT);
 	struct fx_framebuffer *blend = linear_blend_buffer(pass);
-	if (blend == NULL) {
+	if (shader == NULL || blend == NULL) {
 		return false;
 	}
 	struct wlr_texture *wlr_texture = fx_texture_from_framebuffer(renderer, blend, blend->buffer);
@@ -441,7 +442,6 @@ static bool render_pass_apply_output_transform(struct fx_render_pass *pass) {
 	glDisable(GL_BLEND);
 	glDisable(GL_STENCIL_TEST);
 
-	struct output_shader *shader = &renderer->shaders.output;
 	glUseProgram(shader->program);
 
 	glActiveTexture(GL_TEXTURE0);
