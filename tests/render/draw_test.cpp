@@ -135,6 +135,59 @@ TEST(Texture, RgbxIsOpaqueWhateverItsPaddingByte) {
     wlr_buffer_drop(target);
 }
 
+// Texels shown as they are take the program without the colour conversion;
+// anything to convert takes the one with it.
+TEST(Texture, OnlyTexelsToConvertTakeTheConvertingProgram) {
+    auto& h = GlHarness::get();
+    wlr_texture* texture = makeTexture(h, 1, 1, {0xff806040});
+    ASSERT_NE(texture, nullptr);
+    float twice = 2.0f;
+    wlr_color_primaries bt2020{};
+    wlr_color_primaries_from_named(&bt2020, WLR_COLOR_NAMED_PRIMARIES_BT2020);
+    const struct {
+        const char* name;
+        void (*apply)(fx_render_texture_options&, float*, const wlr_color_primaries*);
+        bool converts;
+    } cases[] = {
+        {"as it is", [](fx_render_texture_options&, float*, const wlr_color_primaries*) {}, false},
+        {"PQ", [](fx_render_texture_options& o, float*, const wlr_color_primaries*) {
+             o.base.transfer_function = WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
+         },
+         true},
+        {"luminance", [](fx_render_texture_options& o, float* l, const wlr_color_primaries*) {
+             o.base.luminance_multiplier = l;
+         },
+         true},
+        {"primaries", [](fx_render_texture_options& o, float*, const wlr_color_primaries* p) {
+             o.base.primaries = p;
+         },
+         true},
+        {"tone mapped", [](fx_render_texture_options& o, float*, const wlr_color_primaries*) {
+             o.map_hdr_to_sdr = true;
+         },
+         true},
+    };
+    auto& shaders = h.fx()->shaders;
+    for (const auto& c : cases) {
+        wlr_buffer* target = h.makeTarget(4, 4, kGreen);
+        fx_render_pass* pass = h.begin(target);
+        auto options = textureOptions(texture, {0, 0, 4, 4});
+        c.apply(options, &twice, &bt2020);
+        fx_render_pass_add_texture(pass, &options);
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        GLuint expected = c.converts ? shaders.tex[0][0].program : shaders.tex_plain[0][0].program;
+        EXPECT_NE(expected, 0u) << c.name;
+        EXPECT_EQ(GLuint(current), expected) << c.name;
+        ASSERT_TRUE(h.submit(pass));
+        if (!c.converts) {
+            EXPECT_EQ(h.read(target).raw(0, 0), 0xff806040u);
+        }
+        wlr_buffer_drop(target);
+    }
+    wlr_texture_destroy(texture);
+}
+
 TEST(Texture, AlphaBlendsPremultiplied) {
     auto& h = GlHarness::get();
     wlr_texture* translucent = makeTexture(h, 1, 1, {0x80000080});

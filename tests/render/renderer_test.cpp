@@ -141,6 +141,15 @@ TEST(Renderer, EveryBuiltInProgramLinksWhenFirstAskedFor) {
         // Only the clamping variants know sample_bounds, only the effect ones the corners.
         EXPECT_EQ(s.tex[variant][0].sample_bounds >= 0, (variant & 2) != 0) << variant;
         EXPECT_EQ(s.tex[variant][0].corners.radius[0] >= 0, (variant & 1) != 0) << variant;
+        EXPECT_EQ(s.tex_plain[variant][0].sample_bounds >= 0, (variant & 2) != 0) << variant;
+        EXPECT_EQ(s.tex_plain[variant][0].corners.radius[0] >= 0, (variant & 1) != 0) << variant;
+        // The plain ones have no colour conversion in them.
+        for (int source = 0; source < 3; source++) {
+            EXPECT_GE(s.tex[variant][source].source_tf, 0) << variant << "/" << source;
+            EXPECT_LT(s.tex_plain[variant][source].source_tf, 0) << variant << "/" << source;
+            EXPECT_LT(s.tex_plain[variant][source].primaries_matrix, 0) << variant << "/" << source;
+            EXPECT_GE(s.tex_plain[variant][source].alpha, 0) << variant << "/" << source;
+        }
     }
     EXPECT_EQ(s.quad_grad.max_len, 16);
     EXPECT_EQ(s.quad_grad_round.max_len, 16);

@@ -222,9 +222,19 @@ static void add_texture_part(struct fx_render_pass *pass,
 	} else {
 		source = texture->has_alpha ? 0 : 1;
 	}
+	uint32_t source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
+		pass->sdr_transfer_function;
+	uint32_t target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
+		pass->sdr_transfer_function;
+	bool srgb_primaries = fx_primaries_are_srgb(options->primaries);
+	float lum_multiplier = options->luminance_multiplier != NULL ?
+		*options->luminance_multiplier : 1.0f;
+	bool convert = source_tf != target_tf || !srgb_primaries || lum_multiplier != 1.0f ||
+		fx_options->map_hdr_to_sdr;
+
 	bool discard = fx_options->discard_transparent > 0.0f;
 	struct tex_shader *shader = fx_renderer_tex_shader(renderer,
-		(clamp ? 2 : 0) + (effects ? 1 : 0), source, discard);
+		(clamp ? 2 : 0) + (effects ? 1 : 0), source, discard, convert);
 	if (shader == NULL) {
 		// Logged when linking failed; a mask that cannot be drawn leaves
 		// nothing to blur behind, which later frames would not change.
@@ -294,18 +304,9 @@ static void add_texture_part(struct fx_render_pass *pass,
 	glUniform1i(shader->tex, 0);
 	glUniform1f(shader->alpha, alpha);
 
-	uint32_t source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
-		pass->sdr_transfer_function;
-	uint32_t target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
-		pass->sdr_transfer_function;
-	bool srgb_primaries = fx_primaries_are_srgb(options->primaries);
-	float lum_multiplier = options->luminance_multiplier != NULL ?
-		*options->luminance_multiplier : 1.0f;
-
 	float primaries_matrix[9];
 	wlr_matrix_identity(primaries_matrix);
-	if (source_tf == target_tf && srgb_primaries && lum_multiplier == 1.0f &&
-			!fx_options->map_hdr_to_sdr) {
+	if (!convert) {
 		glUniform1i(shader->source_tf, 0);
 		glUniform1i(shader->target_tf, 0);
 	} else {

@@ -31,11 +31,12 @@ static bool link_border(void *record, int unused) {
 	return link_border_program(record);
 }
 
-/* index: 3 × variant (plain, effects, clamp, clamp effects) + source */
+/* index: 3 × variant (plain, effects, clamp, clamp effects) + source, and 12
+ * more for the ones that do not convert */
 static bool link_tex(void *record, int index) {
-	int variant = index / 3;
+	int variant = index % 12 / 3;
 	return link_tex_program(record, SHADER_SOURCE_TEXTURE_RGBA + index % 3, (variant & 1) != 0,
-		(variant & 2) != 0, false);
+		(variant & 2) != 0, false, index < 12);
 }
 
 static bool link_output(void *record, int unused) {
@@ -77,7 +78,10 @@ struct program_row {
 #define RECORD(field) offsetof(struct fx_renderer, shaders.field)
 #define TEX_ROW(variant, source, name) \
 	[FX_PROGRAM_TEX + 3 * (variant) + (source)] = \
-		{name, RECORD(tex[variant][source]), link_tex, 3 * (variant) + (source)}
+		{name, RECORD(tex[variant][source]), link_tex, 3 * (variant) + (source)}, \
+	[FX_PROGRAM_TEX_PLAIN + 3 * (variant) + (source)] = \
+		{"plain " name, RECORD(tex_plain[variant][source]), link_tex, \
+			12 + 3 * (variant) + (source)}
 
 static const struct program_row kPrograms[FX_PROGRAM_COUNT] = {
 	[FX_PROGRAM_QUAD] = {"quad", RECORD(quad), link_quad, 0},

@@ -330,15 +330,16 @@ static const struct wlr_render_timer_impl render_timer_impl = {
 };
 
 struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
-		bool discard) {
+		bool discard, bool convert) {
 	if (!discard) {
-		return fx_renderer_program(renderer, FX_PROGRAM_TEX + 3 * variant + source);
+		return fx_renderer_program(renderer,
+			(convert ? FX_PROGRAM_TEX : FX_PROGRAM_TEX_PLAIN) + 3 * variant + source);
 	}
 	struct tex_shader *shader = &renderer->shaders.tex_discard[variant][source];
 	if (shader->program == 0 && !renderer->shaders.tex_discard_tried[variant][source]) {
 		renderer->shaders.tex_discard_tried[variant][source] = true;
 		if (!link_tex_program(shader, SHADER_SOURCE_TEXTURE_RGBA + source, variant & 1,
-				variant & 2, true)) {
+				variant & 2, true, true)) {
 			wlr_log(WLR_ERROR, "Could not link the discarding texture shader");
 		}
 	}

@@ -37,7 +37,9 @@ enum fx_program {
 	/* twelve: FX_PROGRAM_TEX + 3 × variant (plain, effects, clamp, clamp
 	 * effects) + source (RGBA, RGBX, EXTERNAL) */
 	FX_PROGRAM_TEX,
-	FX_PROGRAM_OUTPUT = FX_PROGRAM_TEX + 12,
+	/* the same twelve for texels drawn unconverted */
+	FX_PROGRAM_TEX_PLAIN = FX_PROGRAM_TEX + 12,
+	FX_PROGRAM_OUTPUT = FX_PROGRAM_TEX_PLAIN + 12,
 	FX_PROGRAM_BOX_SHADOW,
 	FX_PROGRAM_ATLAS,
 	FX_PROGRAM_BLUR1,
@@ -101,6 +103,8 @@ struct fx_renderer {
 		struct quad_grad_round_shader quad_grad_round;
 		/* [plain, effects, clamp, clamp effects][RGBA, RGBX, EXTERNAL] */
 		struct tex_shader tex[4][3];
+		/* The same without the colour conversion, for texels drawn as they are. */
+		struct tex_shader tex_plain[4][3];
 		/* The same variants discarding what is more transparent than a
 		 * threshold, linked when first asked for. */
 		struct tex_shader tex_discard[4][3];
@@ -211,10 +215,11 @@ const char *fx_renderer_program_name(enum fx_program program);
 /* Deletes every program linked so far, built-in or linked on demand. */
 void fx_renderer_delete_programs(struct fx_renderer *renderer);
 
-/* The texture program of a variant (0 to 3, as the tex table) and source (0 to 2);
- * null when a discarding one, linked on first use, could not be linked. */
+/* The texture program of a variant (0 to 3, as the tex table) and source (0 to 2),
+ * converting colours or drawing texels as they are (the discarding ones always
+ * convert); null when it could not be linked. */
 struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
-	bool discard);
+	bool discard, bool convert);
 
 /* GL debug groups around the renderer's work, named after the function that
  * opens them; only with KHR_debug and debug logging on, since naming them
