@@ -117,6 +117,32 @@ TEST(Rect, ClipRegionAndCutOuts) {
     wlr_buffer_drop(target);
 }
 
+// An opaque rectangle replaces exactly the part of its box inside its clip,
+// wherever that lies in the target.
+TEST(Rect, AnOpaqueRectCoversItsBoxWithinItsClipOnly) {
+    auto& h = GlHarness::get();
+    wlr_buffer* target = h.makeTarget(64, 64, kRed);
+    fx_render_pass* pass = h.begin(target);
+    pixman_region32_t clip;
+    pixman_region32_init_rect(&clip, 0, 40, 64, 4);
+    pixman_region32_union_rect(&clip, &clip, 6, 0, 2, 64);
+    addRect(pass, {4, 36, 10, 20}, kBlue, WLR_RENDER_BLEND_MODE_PREMULTIPLIED, &clip);
+    pixman_region32_fini(&clip);
+    ASSERT_TRUE(h.submit(pass));
+    Pixels p = h.read(target);
+    EXPECT_PIXEL(p, 4, 40, kBlue, 0);
+    EXPECT_PIXEL(p, 13, 43, kBlue, 0);
+    EXPECT_PIXEL(p, 14, 43, kRed, 0);  // right of the box
+    EXPECT_PIXEL(p, 4, 44, kRed, 0);   // below the band
+    EXPECT_PIXEL(p, 7, 36, kBlue, 0);  // the column, inside the box
+    EXPECT_PIXEL(p, 7, 55, kBlue, 0);
+    EXPECT_PIXEL(p, 7, 35, kRed, 0);   // the column, above the box
+    EXPECT_PIXEL(p, 7, 56, kRed, 0);
+    EXPECT_PIXEL(p, 7, 20, kRed, 0);
+    EXPECT_PIXEL(p, 5, 50, kRed, 0);
+    wlr_buffer_drop(target);
+}
+
 TEST(Texture, RgbxIsOpaqueWhateverItsPaddingByte) {
     auto& h = GlHarness::get();
     wlr_texture* texture = makeTexture(h, 2, 1, {0x00102030, 0x00405060}, DRM_FORMAT_XRGB8888);

@@ -37,11 +37,11 @@ namespace {
 
 GLuint programOf(const void* record) { return record ? *static_cast<const GLuint*>(record) : 0; }
 
-// Draws a small rectangle (not a clear) with a renderer of its own.
-void drawRect(wlr_renderer* renderer, wlr_buffer* target) {
+// Draws a small translucent rectangle with a renderer of its own.
+void drawRect(wlr_renderer* renderer, wlr_buffer* target, Rgba color = {128, 0, 0, 128}) {
     wlr_render_pass* pass = wlr_renderer_begin_buffer_pass(renderer, target, nullptr);
     ASSERT_NE(pass, nullptr);
-    wlr_render_rect_options rect = rectOptions({2, 2, 4, 4}, {255, 0, 0, 255});
+    wlr_render_rect_options rect = rectOptions({2, 2, 4, 4}, color);
     wlr_render_pass_add_rect(pass, &rect);
     EXPECT_TRUE(wlr_render_pass_submit(pass));
 }
@@ -60,8 +60,14 @@ TEST(Renderer, LinksAProgramOnlyWhenADrawFirstNeedsIt) {
     EXPECT_EQ(fx->shaders.tex[0][0].program, 0u);
 
     wlr_buffer* target = h.makeTarget(16, 16, {0, 0, 0, 255});
+    // An opaque rectangle is a clear: it needs no program.
+    drawRect(renderer, target, {0, 0, 255, 255});
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
+    for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
+        EXPECT_FALSE(fx->shaders.link_tried[p]) << fx_renderer_program_name(fx_program(p));
+    }
     drawRect(renderer, target);
-    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{255, 0, 0, 255}), 0);
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{128, 0, 127, 255}), 1);
     EXPECT_NE(fx->shaders.quad.program, 0u);
     for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
         EXPECT_EQ(fx->shaders.link_tried[p], p == FX_PROGRAM_QUAD) << fx_renderer_program_name(fx_program(p));
@@ -85,11 +91,14 @@ TEST(Renderer, AProgramThatDoesNotLinkIsReportedOnceAndItsDrawsSkipped) {
     }
     EXPECT_EQ(reports, 1);
     EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 0, 255}), 0);
+    // What needs no program still draws.
+    drawRect(renderer, target, {0, 0, 255, 255});
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
 
     // The failure stands: it is not tried again on every frame.
     fx_renderer_fail_program_links_for_test(renderer, false);
     drawRect(renderer, target);
-    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 0, 255}), 0);
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
     EXPECT_FALSE(h.logged("Could not link"));
     wlr_buffer_drop(target);
     wlr_renderer_destroy(renderer);

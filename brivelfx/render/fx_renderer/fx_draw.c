@@ -417,6 +417,31 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 
 /* Rectangles */
 
+/* Sets the pixels of region within box to the colour. The pass draws with
+ * a projection that keeps buffer coordinates, so they are scissor boxes. */
+static void clear_region(const struct wlr_box *box, const pixman_region32_t *region,
+		struct wlr_render_color color) {
+	pixman_region32_t clipped;
+	pixman_region32_init_rect(&clipped, box->x, box->y, box->width, box->height);
+	pixman_region32_intersect(&clipped, &clipped, region);
+	int rects_len = 0;
+	const pixman_box32_t *rects = pixman_region32_rectangles(&clipped, &rects_len);
+	if (rects_len > 0) {
+		glClearColor(color.r, color.g, color.b, color.a);
+		bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+		glEnable(GL_SCISSOR_TEST);
+		for (int i = 0; i < rects_len; i++) {
+			glScissor(rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1,
+				rects[i].y2 - rects[i].y1);
+			glClear(GL_COLOR_BUFFER_BIT);
+		}
+		if (!scissor) {
+			glDisable(GL_SCISSOR_TEST);
+		}
+	}
+	pixman_region32_fini(&clipped);
+}
+
 void fx_render_pass_add_rect(struct fx_render_pass *pass,
 		const struct fx_render_rect_options *fx_options) {
 	const struct wlr_render_rect_options *options = &fx_options->base;
@@ -429,17 +454,20 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	bool cutout = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
 		!wlr_box_empty(&fx_options->clipped_box);
 	bool opaque = !cutout && color.a == 1.0f;
-	bool whole_target = box.x == 0 && box.y == 0 && box.width == pass->buffer->buffer->width &&
-		box.height == pass->buffer->buffer->height;
 
-	/* A rect that replaces the whole target is a clear; a cut-out box, even a
-	 * square one, keeps what lies under it, so it never takes this path. */
-	if ((options->blend_mode == WLR_RENDER_BLEND_MODE_NONE || opaque) &&
-			options->clip == NULL && whole_target && wlr_box_empty(&fx_options->clipped_box)) {
+	/* A rect that replaces what lies under it is a clear of its region: no
+	 * program to run for each pixel (nor, with software GL, to compile). A
+	 * rounded cut-out keeps what lies under its corners and a stencilled draw
+	 * keeps what the stencil masks, so those take the program. */
+	if ((options->blend_mode == WLR_RENDER_BLEND_MODE_NONE || opaque) && !cutout &&
+			!glIsEnabled(GL_STENCIL_TEST)) {
 		push_fx_debug(renderer);
-		fx_pass_track(pass, &box, NULL);
-		glClearColor(color.r, color.g, color.b, color.a);
-		glClear(GL_COLOR_BUFFER_BIT);
+		pixman_region32_t region;
+		fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
+			&fx_options->clipped_corners);
+		fx_pass_track(pass, &box, &region);
+		clear_region(&box, &region, color);
+		pixman_region32_fini(&region);
 		pop_fx_debug(renderer);
 		return;
 	}
