@@ -117,6 +117,32 @@ TEST(Rect, ClipRegionAndCutOuts) {
     wlr_buffer_drop(target);
 }
 
+// An opaque rectangle replaces exactly the part of its box inside its clip,
+// wherever that lies in the target.
+TEST(Rect, AnOpaqueRectCoversItsBoxWithinItsClipOnly) {
+    auto& h = GlHarness::get();
+    wlr_buffer* target = h.makeTarget(64, 64, kRed);
+    fx_render_pass* pass = h.begin(target);
+    pixman_region32_t clip;
+    pixman_region32_init_rect(&clip, 0, 40, 64, 4);
+    pixman_region32_union_rect(&clip, &clip, 6, 0, 2, 64);
+    addRect(pass, {4, 36, 10, 20}, kBlue, WLR_RENDER_BLEND_MODE_PREMULTIPLIED, &clip);
+    pixman_region32_fini(&clip);
+    ASSERT_TRUE(h.submit(pass));
+    Pixels p = h.read(target);
+    EXPECT_PIXEL(p, 4, 40, kBlue, 0);
+    EXPECT_PIXEL(p, 13, 43, kBlue, 0);
+    EXPECT_PIXEL(p, 14, 43, kRed, 0);  // right of the box
+    EXPECT_PIXEL(p, 4, 44, kRed, 0);   // below the band
+    EXPECT_PIXEL(p, 7, 36, kBlue, 0);  // the column, inside the box
+    EXPECT_PIXEL(p, 7, 55, kBlue, 0);
+    EXPECT_PIXEL(p, 7, 35, kRed, 0);   // the column, above the box
+    EXPECT_PIXEL(p, 7, 56, kRed, 0);
+    EXPECT_PIXEL(p, 7, 20, kRed, 0);
+    EXPECT_PIXEL(p, 5, 50, kRed, 0);
+    wlr_buffer_drop(target);
+}
+
 TEST(Texture, RgbxIsOpaqueWhateverItsPaddingByte) {
     auto& h = GlHarness::get();
     wlr_texture* texture = makeTexture(h, 2, 1, {0x00102030, 0x00405060}, DRM_FORMAT_XRGB8888);
@@ -133,6 +159,59 @@ TEST(Texture, RgbxIsOpaqueWhateverItsPaddingByte) {
     EXPECT_EQ(p.raw(63, 63), 0xff405060u);
     wlr_texture_destroy(texture);
     wlr_buffer_drop(target);
+}
+
+// Texels shown as they are take the program without the colour conversion;
+// anything to convert takes the one with it.
+TEST(Texture, OnlyTexelsToConvertTakeTheConvertingProgram) {
+    auto& h = GlHarness::get();
+    wlr_texture* texture = makeTexture(h, 1, 1, {0xff806040});
+    ASSERT_NE(texture, nullptr);
+    float twice = 2.0f;
+    wlr_color_primaries bt2020{};
+    wlr_color_primaries_from_named(&bt2020, WLR_COLOR_NAMED_PRIMARIES_BT2020);
+    const struct {
+        const char* name;
+        void (*apply)(fx_render_texture_options&, float*, const wlr_color_primaries*);
+        bool converts;
+    } cases[] = {
+        {"as it is", [](fx_render_texture_options&, float*, const wlr_color_primaries*) {}, false},
+        {"PQ", [](fx_render_texture_options& o, float*, const wlr_color_primaries*) {
+             o.base.transfer_function = WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
+         },
+         true},
+        {"luminance", [](fx_render_texture_options& o, float* l, const wlr_color_primaries*) {
+             o.base.luminance_multiplier = l;
+         },
+         true},
+        {"primaries", [](fx_render_texture_options& o, float*, const wlr_color_primaries* p) {
+             o.base.primaries = p;
+         },
+         true},
+        {"tone mapped", [](fx_render_texture_options& o, float*, const wlr_color_primaries*) {
+             o.map_hdr_to_sdr = true;
+         },
+         true},
+    };
+    auto& shaders = h.fx()->shaders;
+    for (const auto& c : cases) {
+        wlr_buffer* target = h.makeTarget(4, 4, kGreen);
+        fx_render_pass* pass = h.begin(target);
+        auto options = textureOptions(texture, {0, 0, 4, 4});
+        c.apply(options, &twice, &bt2020);
+        fx_render_pass_add_texture(pass, &options);
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        GLuint expected = c.converts ? shaders.tex[0][0].program : shaders.tex_plain[0][0].program;
+        EXPECT_NE(expected, 0u) << c.name;
+        EXPECT_EQ(GLuint(current), expected) << c.name;
+        ASSERT_TRUE(h.submit(pass));
+        if (!c.converts) {
+            EXPECT_EQ(h.read(target).raw(0, 0), 0xff806040u);
+        }
+        wlr_buffer_drop(target);
+    }
+    wlr_texture_destroy(texture);
 }
 
 TEST(Texture, AlphaBlendsPremultiplied) {

@@ -33,8 +33,93 @@ TEST(Renderer, CreatedOnTheSoftwareDevice) {
     EXPECT_TRUE(fx_renderer_uses_software_device(h.renderer()));
 }
 
-TEST(Renderer, EveryBuiltInProgramLinked) {
-    auto& s = GlHarness::get().fx()->shaders;
+namespace {
+
+GLuint programOf(const void* record) { return record ? *static_cast<const GLuint*>(record) : 0; }
+
+// Draws a small translucent rectangle with a renderer of its own.
+void drawRect(wlr_renderer* renderer, wlr_buffer* target, Rgba color = {128, 0, 0, 128}) {
+    wlr_render_pass* pass = wlr_renderer_begin_buffer_pass(renderer, target, nullptr);
+    ASSERT_NE(pass, nullptr);
+    wlr_render_rect_options rect = rectOptions({2, 2, 4, 4}, color);
+    wlr_render_pass_add_rect(pass, &rect);
+    EXPECT_TRUE(wlr_render_pass_submit(pass));
+}
+
+} // namespace
+
+TEST(Renderer, LinksAProgramOnlyWhenADrawFirstNeedsIt) {
+    auto& h = GlHarness::get();
+    wlr_renderer* renderer = fx_renderer_create_with_drm_fd(-1);
+    ASSERT_NE(renderer, nullptr);
+    fx_renderer* fx = fx_get_renderer(renderer);
+    for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
+        EXPECT_FALSE(fx->shaders.link_tried[p]) << fx_renderer_program_name(fx_program(p));
+    }
+    EXPECT_EQ(fx->shaders.quad.program, 0u);
+    EXPECT_EQ(fx->shaders.tex[0][0].program, 0u);
+
+    wlr_buffer* target = h.makeTarget(16, 16, {0, 0, 0, 255});
+    // An opaque rectangle is a clear: it needs no program.
+    drawRect(renderer, target, {0, 0, 255, 255});
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
+    for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
+        EXPECT_FALSE(fx->shaders.link_tried[p]) << fx_renderer_program_name(fx_program(p));
+    }
+    drawRect(renderer, target);
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{128, 0, 127, 255}), 1);
+    EXPECT_NE(fx->shaders.quad.program, 0u);
+    for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
+        EXPECT_EQ(fx->shaders.link_tried[p], p == FX_PROGRAM_QUAD) << fx_renderer_program_name(fx_program(p));
+    }
+    wlr_buffer_drop(target);
+    wlr_renderer_destroy(renderer);
+}
+
+TEST(Renderer, AProgramThatDoesNotLinkIsReportedOnceAndItsDrawsSkipped) {
+    auto& h = GlHarness::get();
+    wlr_renderer* renderer = fx_renderer_create_with_drm_fd(-1);
+    ASSERT_NE(renderer, nullptr);
+    fx_renderer_fail_program_links_for_test(renderer, true);
+    wlr_buffer* target = h.makeTarget(16, 16, {0, 0, 0, 255});
+    h.takeLogs();
+    drawRect(renderer, target);
+    drawRect(renderer, target);
+    int reports = 0;
+    for (const std::string& line : h.takeLogs()) {
+        reports += line.find("Could not link quad shader") != std::string::npos;
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 0, 255}), 0);
+    // What needs no program still draws.
+    drawRect(renderer, target, {0, 0, 255, 255});
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
+
+    // The failure stands: it is not tried again on every frame.
+    fx_renderer_fail_program_links_for_test(renderer, false);
+    drawRect(renderer, target);
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
+    EXPECT_FALSE(h.logged("Could not link"));
+    wlr_buffer_drop(target);
+    wlr_renderer_destroy(renderer);
+}
+
+TEST(Renderer, EveryBuiltInProgramLinksWhenFirstAskedFor) {
+    fx_renderer* r = GlHarness::get().fx();
+    egl_saved_context saved{};
+    ASSERT_TRUE(wlr_egl_make_current(r->egl, &saved));
+    for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
+        const char* name = fx_renderer_program_name(fx_program(p));
+        void* record = fx_renderer_program(r, fx_program(p));
+        GLuint program = programOf(record);
+        EXPECT_NE(program, 0u) << name;
+        // Asked again, the same program.
+        EXPECT_EQ(fx_renderer_program(r, fx_program(p)), record) << name;
+        EXPECT_EQ(programOf(record), program) << name;
+    }
+    wlr_egl_restore_context(&saved);
+
+    auto& s = r->shaders;
     const std::pair<const char*, GLuint> programs[] = {
         {"quad", s.quad.program},
         {"quad clip", s.quad_clip.program},
@@ -65,6 +150,15 @@ TEST(Renderer, EveryBuiltInProgramLinked) {
         // Only the clamping variants know sample_bounds, only the effect ones the corners.
         EXPECT_EQ(s.tex[variant][0].sample_bounds >= 0, (variant & 2) != 0) << variant;
         EXPECT_EQ(s.tex[variant][0].corners.radius[0] >= 0, (variant & 1) != 0) << variant;
+        EXPECT_EQ(s.tex_plain[variant][0].sample_bounds >= 0, (variant & 2) != 0) << variant;
+        EXPECT_EQ(s.tex_plain[variant][0].corners.radius[0] >= 0, (variant & 1) != 0) << variant;
+        // The plain ones have no colour conversion in them.
+        for (int source = 0; source < 3; source++) {
+            EXPECT_GE(s.tex[variant][source].source_tf, 0) << variant << "/" << source;
+            EXPECT_LT(s.tex_plain[variant][source].source_tf, 0) << variant << "/" << source;
+            EXPECT_LT(s.tex_plain[variant][source].primaries_matrix, 0) << variant << "/" << source;
+            EXPECT_GE(s.tex_plain[variant][source].alpha, 0) << variant << "/" << source;
+        }
     }
     EXPECT_EQ(s.quad_grad.max_len, 16);
     EXPECT_EQ(s.quad_grad_round.max_len, 16);

@@ -434,10 +434,12 @@ TEST_F(SceneEffects, DamageCoversEveryPixelAnEffectChanges) {
 	harness_frame after{};
 	pixman_region32_t damage = commitAndTakeDamage(sceneOutput, &after);
 	// What the frame builder set as the state's damage is what it recorded.
+	// The output has no alpha: its padding byte may differ between two
+	// ways of filling the same colour.
 	int changed = 0;
 	for (int y = 0; y < 64; y++) {
 		for (int x = 0; x < 64; x++) {
-			if (harness_pixel(&before, x, y) == harness_pixel(&after, x, y)) {
+			if ((harness_pixel(&before, x, y) & 0xffffff) == (harness_pixel(&after, x, y) & 0xffffff)) {
 				continue;
 			}
 			changed++;

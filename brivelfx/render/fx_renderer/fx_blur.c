@@ -175,6 +175,16 @@ static struct fx_framebuffer *get_main_buffer_blur(struct fx_render_pass *pass,
 		return NULL;
 	}
 
+	const struct blur_shader *down = fx_renderer_program(renderer, FX_PROGRAM_BLUR1);
+	const struct blur2_shader *up = fx_renderer_program(renderer, FX_PROGRAM_BLUR2);
+	const struct blur2_shader *last = up;
+	if (composite_out == NULL && blur_data_should_parameters_blur_effects(&params)) {
+		last = fx_renderer_program(renderer, FX_PROGRAM_BLUR2_WITH_EFFECTS);
+	}
+	if (down == NULL || up == NULL || last == NULL) {
+		return NULL;
+	}
+
 	struct fx_effect_group *group = fx_pass_current_group(pass);
 	if (ensure_offscreen_buffer_size(pass, &group->blur_ping, true) == NULL ||
 			ensure_offscreen_buffer_size(pass, &group->blur_pong, true) == NULL) {
@@ -200,20 +210,16 @@ static struct fx_framebuffer *get_main_buffer_blur(struct fx_render_pass *pass,
 	pixman_region32_init(&scaled);
 	for (int i = 0; ok && i < params.num_passes; i++) {
 		wlr_region_scale(&scaled, &damage, 1.0f / (float)(1 << (i + 1)));
-		ok = render_blur_segments(pass, options, &renderer->shaders.blur1, NULL, &params,
-			1 << i, &scaled);
+		ok = render_blur_segments(pass, options, down, NULL, &params, 1 << i, &scaled);
 	}
 	for (int j = params.num_passes - 1; ok && j >= 1; j--) {
 		wlr_region_scale(&scaled, &damage, 1.0f / (float)(1 << j));
-		ok = render_blur_segments(pass, options, NULL, &renderer->shaders.blur2, &params,
-			1 << (j + 1), &scaled);
+		ok = render_blur_segments(pass, options, NULL, up, &params, 1 << (j + 1), &scaled);
 	}
 	if (ok) {
 		if (composite_out != NULL) {
 			*composite_out = params;
 		} else {
-			const struct blur2_shader *last = blur_data_should_parameters_blur_effects(&params) ?
-				&renderer->shaders.blur2_with_effects : &renderer->shaders.blur2;
 			ok = render_blur_segments(pass, options, NULL, last, &params, 2, &damage);
 		}
 	}
@@ -237,25 +243,35 @@ static bool allows_direct_composite(const struct fx_render_pass *pass,
 		(base->luminance_multiplier == NULL || *base->luminance_multiplier == 1.0f);
 }
 
+static bool composite_has_corners(const struct fx_render_blur_pass_options *options) {
+	return !fx_corner_fradii_is_empty(&options->tex_options.corners) ||
+		(!fx_corner_fradii_is_empty(&options->clipped_corners) &&
+			!wlr_box_empty(&options->clipped_box));
+}
+
+/* The program that draws the last step of options' blur into the target;
+ * null when it cannot be linked (the blur then takes the split way). */
+static struct blur2_composite_shader *composite_program(struct fx_renderer *renderer,
+		const struct fx_render_blur_pass_options *options) {
+	struct blur_data params = blur_data_apply_strength(options->blur_data, options->strength);
+	static const enum fx_program programs[2][2] = {
+		{FX_PROGRAM_BLUR2_COMPOSITE, FX_PROGRAM_BLUR2_COMPOSITE_CORNERS},
+		{FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE, FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS},
+	};
+	return fx_renderer_program(renderer,
+		programs[blur_data_should_parameters_blur_effects(&params)][composite_has_corners(options)]);
+}
+
 static void render_blur_composite(struct fx_render_pass *pass,
 		const struct fx_render_blur_pass_options *options, struct fx_texture *level,
-		struct fx_framebuffer *level_buffer, const struct blur_data *params) {
+		struct fx_framebuffer *level_buffer, const struct blur_data *params,
+		struct blur2_composite_shader *shader) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	const struct fx_render_texture_options *tex_options = &options->tex_options;
 	push_fx_debug_(renderer, _WLR_FILENAME, "render_blur_composite");
 
-	bool corners = !fx_corner_fradii_is_empty(&tex_options->corners) ||
-		(!fx_corner_fradii_is_empty(&options->clipped_corners) &&
-			!wlr_box_empty(&options->clipped_box));
+	bool corners = composite_has_corners(options);
 	bool effects = blur_data_should_parameters_blur_effects(params);
-	struct blur2_composite_shader *shader;
-	if (effects) {
-		shader = corners ? &renderer->shaders.blur2_with_effects_composite_corners :
-			&renderer->shaders.blur2_with_effects_composite;
-	} else {
-		shader = corners ? &renderer->shaders.blur2_composite_corners :
-			&renderer->shaders.blur2_composite;
-	}
 
 	fx_pass_set_blend(tex_options->base.blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
 
@@ -332,13 +348,16 @@ void fx_render_pass_add_blur(struct fx_render_pass *pass,
 
 	struct fx_framebuffer *blurred = NULL;
 	bool composite = false;
+	struct blur2_composite_shader *composite_shader = NULL;
 	struct blur_data composite_params = {0};
 	if (use_cache && options->strength >= 1.0f) {
 		blurred = buffers->optimized_blur;
 	} else {
 		options->source = use_cache ? buffers->optimized_blur_backdrop : blur_source(pass);
-		composite = !renderer->split_blur_composite &&
-			allows_direct_composite(pass, &options->tex_options);
+		composite_shader = renderer->split_blur_composite ||
+			!allows_direct_composite(pass, &options->tex_options) ? NULL :
+			composite_program(renderer, options);
+		composite = composite_shader != NULL;
 		if (options->source != NULL) {
 			blurred = get_main_buffer_blur(pass, options, composite ? &composite_params : NULL);
 		}
@@ -376,7 +395,7 @@ void fx_render_pass_add_blur(struct fx_render_pass *pass,
 
 	if (composite) {
 		render_blur_composite(pass, options, fx_get_texture(wlr_texture), blurred,
-			&composite_params);
+			&composite_params, composite_shader);
 	} else {
 		struct wlr_render_texture_options *base = &options->tex_options.base;
 		base->texture = wlr_texture;

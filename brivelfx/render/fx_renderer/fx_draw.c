@@ -222,9 +222,19 @@ static void add_texture_part(struct fx_render_pass *pass,
 	} else {
 		source = texture->has_alpha ? 0 : 1;
 	}
+	uint32_t source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
+		pass->sdr_transfer_function;
+	uint32_t target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
+		pass->sdr_transfer_function;
+	bool srgb_primaries = fx_primaries_are_srgb(options->primaries);
+	float lum_multiplier = options->luminance_multiplier != NULL ?
+		*options->luminance_multiplier : 1.0f;
+	bool convert = source_tf != target_tf || !srgb_primaries || lum_multiplier != 1.0f ||
+		fx_options->map_hdr_to_sdr;
+
 	bool discard = fx_options->discard_transparent > 0.0f;
 	struct tex_shader *shader = fx_renderer_tex_shader(renderer,
-		(clamp ? 2 : 0) + (effects ? 1 : 0), source, discard);
+		(clamp ? 2 : 0) + (effects ? 1 : 0), source, discard, convert);
 	if (shader == NULL) {
 		// Logged when linking failed; a mask that cannot be drawn leaves
 		// nothing to blur behind, which later frames would not change.
@@ -294,18 +304,9 @@ static void add_texture_part(struct fx_render_pass *pass,
 	glUniform1i(shader->tex, 0);
 	glUniform1f(shader->alpha, alpha);
 
-	uint32_t source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
-		pass->sdr_transfer_function;
-	uint32_t target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
-		pass->sdr_transfer_function;
-	bool srgb_primaries = fx_primaries_are_srgb(options->primaries);
-	float lum_multiplier = options->luminance_multiplier != NULL ?
-		*options->luminance_multiplier : 1.0f;
-
 	float primaries_matrix[9];
 	wlr_matrix_identity(primaries_matrix);
-	if (source_tf == target_tf && srgb_primaries && lum_multiplier == 1.0f &&
-			!fx_options->map_hdr_to_sdr) {
+	if (!convert) {
 		glUniform1i(shader->source_tf, 0);
 		glUniform1i(shader->target_tf, 0);
 	} else {
@@ -416,6 +417,31 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 
 /* Rectangles */
 
+/* Sets the pixels of region within box to the colour. The pass draws with
+ * a projection that keeps buffer coordinates, so they are scissor boxes. */
+static void clear_region(const struct wlr_box *box, const pixman_region32_t *region,
+		struct wlr_render_color color) {
+	pixman_region32_t clipped;
+	pixman_region32_init_rect(&clipped, box->x, box->y, box->width, box->height);
+	pixman_region32_intersect(&clipped, &clipped, region);
+	int rects_len = 0;
+	const pixman_box32_t *rects = pixman_region32_rectangles(&clipped, &rects_len);
+	if (rects_len > 0) {
+		glClearColor(color.r, color.g, color.b, color.a);
+		bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+		glEnable(GL_SCISSOR_TEST);
+		for (int i = 0; i < rects_len; i++) {
+			glScissor(rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1,
+				rects[i].y2 - rects[i].y1);
+			glClear(GL_COLOR_BUFFER_BIT);
+		}
+		if (!scissor) {
+			glDisable(GL_SCISSOR_TEST);
+		}
+	}
+	pixman_region32_fini(&clipped);
+}
+
 void fx_render_pass_add_rect(struct fx_render_pass *pass,
 		const struct fx_render_rect_options *fx_options) {
 	const struct wlr_render_rect_options *options = &fx_options->base;
@@ -428,18 +454,27 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	bool cutout = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
 		!wlr_box_empty(&fx_options->clipped_box);
 	bool opaque = !cutout && color.a == 1.0f;
-	bool whole_target = box.x == 0 && box.y == 0 && box.width == pass->buffer->buffer->width &&
-		box.height == pass->buffer->buffer->height;
 
-	/* A rect that replaces the whole target is a clear; a cut-out box, even a
-	 * square one, keeps what lies under it, so it never takes this path. */
-	if ((options->blend_mode == WLR_RENDER_BLEND_MODE_NONE || opaque) &&
-			options->clip == NULL && whole_target && wlr_box_empty(&fx_options->clipped_box)) {
+	/* A rect that replaces what lies under it is a clear of its region: no
+	 * program to run for each pixel (nor, with software GL, to compile). A
+	 * rounded cut-out keeps what lies under its corners and a stencilled draw
+	 * keeps what the stencil masks, so those take the program. */
+	if ((options->blend_mode == WLR_RENDER_BLEND_MODE_NONE || opaque) && !cutout &&
+			!glIsEnabled(GL_STENCIL_TEST)) {
 		push_fx_debug(renderer);
-		fx_pass_track(pass, &box, NULL);
-		glClearColor(color.r, color.g, color.b, color.a);
-		glClear(GL_COLOR_BUFFER_BIT);
+		pixman_region32_t region;
+		fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
+			&fx_options->clipped_corners);
+		fx_pass_track(pass, &box, &region);
+		clear_region(&box, &region, color);
+		pixman_region32_fini(&region);
 		pop_fx_debug(renderer);
+		return;
+	}
+
+	struct quad_shader *shader = fx_renderer_program(renderer,
+		cutout ? FX_PROGRAM_QUAD_CLIP : FX_PROGRAM_QUAD);
+	if (shader == NULL) {
 		return;
 	}
 
@@ -455,7 +490,6 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
 	}
 
-	struct quad_shader *shader = cutout ? &renderer->shaders.quad_clip : &renderer->shaders.quad;
 	glUseProgram(shader->program);
 	float proj[9];
 	fx_pass_box_projection(pass, &box, proj);
@@ -519,6 +553,7 @@ void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
 	if (gradient->count <= 0 || gradient->colors == NULL) {
 		return;
 	}
+	fx_renderer_program(renderer, FX_PROGRAM_QUAD_GRAD);
 	if (shader->program == 0 || gradient->count >= shader->max_len) {
 		if (shader->program != 0) {
 			glDeleteProgram(shader->program);

@@ -200,6 +200,11 @@ void fx_pass_emit_light(struct fx_render_pass *pass, const struct fx_render_effe
 			!fx_pass_light_program(renderer) || draw->dst.width < 1 || draw->dst.height < 1) {
 		return;
 	}
+	const struct blur_shader *down = fx_renderer_program(renderer, FX_PROGRAM_BLUR1);
+	const struct blur2_shader *up = fx_renderer_program(renderer, FX_PROGRAM_BLUR2);
+	if (down == NULL || up == NULL) {
+		return;
+	}
 	const struct wlr_box *dst = &draw->dst;
 	const struct wlr_box *node = &draw->node;
 	int node_sum = node->width + node->height;
@@ -276,11 +281,10 @@ void fx_pass_emit_light(struct fx_render_pass *pass, const struct fx_render_effe
 
 	float step = blur / (3.0f * (float)(1 << levels) - 3.0f);
 	for (int i = 1; i <= levels; i++) {
-		blur_step(cache, &renderer->shaders.blur1, i - 1, i, step, 0.5f);
+		blur_step(cache, down, i - 1, i, step, 0.5f);
 	}
 	for (int i = levels; i >= 1; i--) {
-		blur_step(cache, (const struct blur_shader *)&renderer->shaders.blur2, i, i - 1, step,
-			2.0f);
+		blur_step(cache, (const struct blur_shader *)up, i, i - 1, step, 2.0f);
 	}
 
 	glBindTexture(GL_TEXTURE_2D, 0);

@@ -418,8 +418,9 @@ static struct fx_framebuffer *linear_blend_buffer(struct fx_render_pass *pass) {
 bool fx_render_pass_apply_output_transform_to(struct fx_render_pass *pass,
 		struct fx_framebuffer *target) {
 	struct fx_renderer *renderer = pass_renderer(pass);
+	struct output_shader *shader = fx_renderer_program(renderer, FX_PROGRAM_OUTPUT);
 	struct fx_framebuffer *blend = linear_blend_buffer(pass);
-	if (blend == NULL) {
+	if (shader == NULL || blend == NULL) {
 		return false;
 	}
 	struct wlr_texture *wlr_texture = fx_texture_from_framebuffer(renderer, blend, blend->buffer);
@@ -438,7 +439,6 @@ bool fx_render_pass_apply_output_transform_to(struct fx_render_pass *pass,
 	glDisable(GL_BLEND);
 	glDisable(GL_STENCIL_TEST);
 
-	struct output_shader *shader = &renderer->shaders.output;
 	glUseProgram(shader->program);
 
 	glActiveTexture(GL_TEXTURE0);

@@ -97,45 +97,6 @@ static int fx_get_drm_fd(struct wlr_renderer *wlr_renderer) {
 	return renderer->drm_fd;
 }
 
-static void delete_programs(struct fx_renderer *renderer) {
-	push_fx_debug_(renderer, _WLR_FILENAME, "free_shaders");
-	GLuint programs[] = {
-		renderer->shaders.quad.program,
-		renderer->shaders.quad_clip.program,
-		renderer->shaders.quad_grad.program,
-		renderer->shaders.quad_round.program,
-		renderer->shaders.border.program,
-		renderer->shaders.quad_grad_round.program,
-		renderer->shaders.output.program,
-		renderer->shaders.box_shadow.program,
-		renderer->shaders.blur1.program,
-		renderer->shaders.blur2.program,
-		renderer->shaders.blur2_with_effects.program,
-		renderer->shaders.blur2_composite.blur.program,
-		renderer->shaders.blur2_composite_corners.blur.program,
-		renderer->shaders.blur2_with_effects_composite.blur.program,
-		renderer->shaders.blur2_with_effects_composite_corners.blur.program,
-		renderer->light.program,
-		renderer->shaders.atlas.program,
-	};
-	for (size_t i = 0; i < sizeof(programs) / sizeof(programs[0]); i++) {
-		if (programs[i] != 0) {
-			glDeleteProgram(programs[i]);
-		}
-	}
-	for (int variant = 0; variant < 4; variant++) {
-		for (int source = 0; source < 3; source++) {
-			if (renderer->shaders.tex[variant][source].program != 0) {
-				glDeleteProgram(renderer->shaders.tex[variant][source].program);
-			}
-			if (renderer->shaders.tex_discard[variant][source].program != 0) {
-				glDeleteProgram(renderer->shaders.tex_discard[variant][source].program);
-			}
-		}
-	}
-	pop_fx_debug(renderer);
-}
-
 static void fx_renderer_destroy(struct wlr_renderer *wlr_renderer) {
 	struct fx_renderer *renderer = fx_get_renderer(wlr_renderer);
 
@@ -182,7 +143,7 @@ static void fx_renderer_destroy(struct wlr_renderer *wlr_renderer) {
 		}
 	}
 
-	delete_programs(renderer);
+	fx_renderer_delete_programs(renderer);
 
 	if (renderer->exts.KHR_debug) {
 		glDisable(GL_DEBUG_OUTPUT_KHR);
@@ -369,84 +330,20 @@ static const struct wlr_render_timer_impl render_timer_impl = {
 };
 
 struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
-		bool discard) {
+		bool discard, bool convert) {
 	if (!discard) {
-		return &renderer->shaders.tex[variant][source];
+		return fx_renderer_program(renderer,
+			(convert ? FX_PROGRAM_TEX : FX_PROGRAM_TEX_PLAIN) + 3 * variant + source);
 	}
 	struct tex_shader *shader = &renderer->shaders.tex_discard[variant][source];
 	if (shader->program == 0 && !renderer->shaders.tex_discard_tried[variant][source]) {
 		renderer->shaders.tex_discard_tried[variant][source] = true;
 		if (!link_tex_program(shader, SHADER_SOURCE_TEXTURE_RGBA + source, variant & 1,
-				variant & 2, true)) {
+				variant & 2, true, true)) {
 			wlr_log(WLR_ERROR, "Could not link the discarding texture shader");
 		}
 	}
 	return shader->program != 0 ? shader : NULL;
-}
-
-static bool link_shaders(struct fx_renderer *renderer) {
-	struct tex_shader (*tex)[3] = renderer->shaders.tex;
-	static const char *tex_names[4][3] = {
-		{"tex_RGBA", "tex_RGBX", "tex_EXTERNAL"},
-		{"tex_effects_RGBA", "tex_effects_RGBX", "tex_effects_EXTERNAL"},
-		{"tex_clamp_RGBA", "tex_clamp_RGBX", "tex_clamp_EXTERNAL"},
-		{"tex_clamp_effects_RGBA", "tex_clamp_effects_RGBX", "tex_clamp_effects_EXTERNAL"},
-	};
-
-	const char *failed = NULL;
-	if (!link_quad_program(&renderer->shaders.quad, false)) {
-		failed = "quad";
-	} else if (!link_quad_program(&renderer->shaders.quad_clip, true)) {
-		failed = "quad clip";
-	} else if (!link_quad_grad_program(&renderer->shaders.quad_grad, 16)) {
-		failed = "quad grad";
-	} else if (!link_quad_grad_round_program(&renderer->shaders.quad_grad_round, 16)) {
-		failed = "quad grad round";
-	} else if (!link_quad_round_program(&renderer->shaders.quad_round)) {
-		failed = "quad round";
-	} else if (!link_border_program(&renderer->shaders.border)) {
-		failed = "border";
-	}
-	for (int variant = 0; failed == NULL && variant < 4; variant++) {
-		for (int source = 0; failed == NULL && source < 3; source++) {
-			if (!link_tex_program(&tex[variant][source], SHADER_SOURCE_TEXTURE_RGBA + source,
-					variant & 1, variant & 2, false)) {
-				failed = tex_names[variant][source];
-			}
-		}
-	}
-	if (failed != NULL) {
-		/* reported below */
-	} else if (!link_output_program(&renderer->shaders.output)) {
-		failed = "output";
-	} else if (!link_box_shadow_program(&renderer->shaders.box_shadow)) {
-		failed = "box shadow";
-	} else if (!link_atlas_program(&renderer->shaders.atlas)) {
-		failed = "atlas";
-	} else if (!link_blur1_program(&renderer->shaders.blur1)) {
-		failed = "blur1";
-	} else if (!link_blur2_program(&renderer->shaders.blur2)) {
-		failed = "blur2";
-	} else if (!link_blur2_with_effects_program(&renderer->shaders.blur2_with_effects)) {
-		failed = "blur2_with_effects";
-	} else if (!link_blur2_composite_program(&renderer->shaders.blur2_composite, false, false)) {
-		failed = "blur2_composite";
-	} else if (!link_blur2_composite_program(&renderer->shaders.blur2_composite_corners,
-			false, true)) {
-		failed = "blur2_composite_corners";
-	} else if (!link_blur2_composite_program(&renderer->shaders.blur2_with_effects_composite,
-			true, false)) {
-		failed = "blur2_with_effects_composite";
-	} else if (!link_blur2_composite_program(
-			&renderer->shaders.blur2_with_effects_composite_corners, true, true)) {
-		failed = "blur2_with_effects_composite_corners";
-	}
-
-	if (failed != NULL) {
-		wlr_log(WLR_ERROR, "Could not link %s shader", failed);
-		return false;
-	}
-	return true;
 }
 
 /* An extension whose entry points the driver does not return counts as absent. */
@@ -609,23 +506,7 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 			GL_DONT_CARE, 0, NULL, GL_FALSE);
 	}
 
-	push_fx_debug_(renderer, _WLR_FILENAME, "fx_renderer_create_egl");
-	if (!link_shaders(renderer)) {
-		pop_fx_debug(renderer);
-		delete_programs(renderer);
-		if (renderer->exts.KHR_debug) {
-			glDisable(GL_DEBUG_OUTPUT_KHR);
-			renderer->procs.glDebugMessageCallbackKHR(NULL, NULL);
-		}
-		wlr_egl_unset_current(egl);
-		free(renderer);
-		return NULL;
-	}
-	pop_fx_debug(renderer);
-	// The built-in programs are linked: the compiler's own tables (several
-	// MiB) are not needed until an effect shader is compiled.
-	glReleaseShaderCompiler();
-
+	// The programs are linked when first drawn with (fx_programs.c).
 	wlr_log(WLR_INFO, "FX RENDERER: Shaders Initialized Successfully");
 	wlr_egl_unset_current(egl);
 
@@ -740,3 +621,4 @@ FAULT_SWITCH(fx_renderer_fail_effect_capture_for_test, fail_effect_capture)
 FAULT_SWITCH(fx_renderer_split_blur_composite_for_test, split_blur_composite)
 FAULT_SWITCH(fx_renderer_report_gpu_reset_for_test, report_gpu_reset)
 FAULT_SWITCH(fx_renderer_disable_shadow_cache_for_test, no_shadow_cache)
+FAULT_SWITCH(fx_renderer_fail_program_links_for_test, fail_program_links)

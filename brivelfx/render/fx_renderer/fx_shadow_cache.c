@@ -278,8 +278,11 @@ static void trim(struct fx_renderer *renderer, struct fx_shadow_cache_entry *kee
 
 bool fx_shadow_cache_usable(struct fx_render_pass *pass) {
 	struct fx_renderer *renderer = pass_renderer(pass);
-	// Wider targets blend with more precision than the atlas keeps.
-	return !renderer->no_shadow_cache && !pass->linear && is_8bit_target(pass->buffer->drm_format);
+	// Wider targets blend with more precision than the atlas keeps. The
+	// atlases are drawn and copied with the two programs asked for here.
+	return !renderer->no_shadow_cache && !pass->linear && is_8bit_target(pass->buffer->drm_format) &&
+		fx_renderer_program(renderer, FX_PROGRAM_BOX_SHADOW) != NULL &&
+		fx_renderer_program(renderer, FX_PROGRAM_ATLAS) != NULL;
 }
 
 /* The atlas of key, built when it was asked for before; null when the

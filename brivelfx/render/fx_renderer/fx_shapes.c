@@ -11,6 +11,11 @@ void fx_render_pass_add_rounded_rect(struct fx_render_pass *pass,
 	struct fx_renderer *renderer = pass_renderer(pass);
 	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
 
+	struct quad_round_shader *shader = fx_renderer_program(renderer, FX_PROGRAM_QUAD_ROUND);
+	if (shader == NULL) {
+		return;
+	}
+
 	struct wlr_box box;
 	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
 
@@ -22,7 +27,6 @@ void fx_render_pass_add_rounded_rect(struct fx_render_pass *pass,
 	push_fx_debug(renderer);
 	fx_pass_set_blend(true);
 
-	struct quad_round_shader *shader = &renderer->shaders.quad_round;
 	glUseProgram(shader->program);
 	float proj[9];
 	fx_pass_box_projection(pass, &box, proj);
@@ -47,6 +51,7 @@ void fx_render_pass_add_rounded_rect_grad(struct fx_render_pass *pass,
 	if (gradient->count <= 0 || gradient->colors == NULL) {
 		return;
 	}
+	fx_renderer_program(renderer, FX_PROGRAM_QUAD_GRAD_ROUND);
 	if (shader->program == 0 || gradient->count >= shader->max_len) {
 		if (shader->program != 0) {
 			glDeleteProgram(shader->program);
@@ -95,6 +100,10 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
 	struct wlr_render_color inner_color = fx_pass_working_color(pass, &options->inner_color);
 	const struct wlr_box *box = &options->box;
+	struct border_shader *shader = fx_renderer_program(renderer, FX_PROGRAM_BORDER);
+	if (shader == NULL) {
+		return;
+	}
 
 	pixman_region32_t region;
 	fx_pass_init_region(&region, box, options->clip, &options->inner_box,
@@ -104,7 +113,6 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	push_fx_debug(renderer);
 	fx_pass_set_blend(true);
 
-	struct border_shader *shader = &renderer->shaders.border;
 	glUseProgram(shader->program);
 	float proj[9];
 	fx_pass_box_projection(pass, box, proj);
@@ -145,11 +153,16 @@ void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 		pop_fx_debug(renderer);
 		return;
 	}
+	struct box_shadow_shader *shader = fx_renderer_program(renderer, FX_PROGRAM_BOX_SHADOW);
+	if (shader == NULL) {
+		pixman_region32_fini(&region);
+		pop_fx_debug(renderer);
+		return;
+	}
 	glEnable(GL_BLEND);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
 	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
-	struct box_shadow_shader *shader = &renderer->shaders.box_shadow;
 	glUseProgram(shader->program);
 	float proj[9];
 	fx_pass_box_projection(pass, box, proj);

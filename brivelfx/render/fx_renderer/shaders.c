@@ -212,10 +212,10 @@ bool link_border_program(struct border_shader *shader) {
 }
 
 bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
-		bool effects, bool clamp, bool discard) {
+		bool effects, bool clamp, bool discard, bool convert) {
 	char buf[8192], full[12288];
 	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, effects ? 1 : 0, clamp ? 1 : 0,
-		discard ? 1 : 0);
+		discard ? 1 : 0, convert ? 1 : 0);
 	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
 		effects ? corner_alpha_frag_src : NULL, NULL);
 	shader->program = prog;

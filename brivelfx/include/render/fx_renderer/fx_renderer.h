@@ -26,6 +26,32 @@ struct wlr_egl;
 struct wlr_output;
 struct fx_effect_shader;
 
+/* The built-in programs, each linked when a draw first needs it. */
+enum fx_program {
+	FX_PROGRAM_QUAD,
+	FX_PROGRAM_QUAD_CLIP,
+	FX_PROGRAM_QUAD_GRAD,
+	FX_PROGRAM_QUAD_GRAD_ROUND,
+	FX_PROGRAM_QUAD_ROUND,
+	FX_PROGRAM_BORDER,
+	/* twelve: FX_PROGRAM_TEX + 3 × variant (plain, effects, clamp, clamp
+	 * effects) + source (RGBA, RGBX, EXTERNAL) */
+	FX_PROGRAM_TEX,
+	/* the same twelve for texels drawn unconverted */
+	FX_PROGRAM_TEX_PLAIN = FX_PROGRAM_TEX + 12,
+	FX_PROGRAM_OUTPUT = FX_PROGRAM_TEX_PLAIN + 12,
+	FX_PROGRAM_BOX_SHADOW,
+	FX_PROGRAM_ATLAS,
+	FX_PROGRAM_BLUR1,
+	FX_PROGRAM_BLUR2,
+	FX_PROGRAM_BLUR2_WITH_EFFECTS,
+	FX_PROGRAM_BLUR2_COMPOSITE,
+	FX_PROGRAM_BLUR2_COMPOSITE_CORNERS,
+	FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE,
+	FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS,
+	FX_PROGRAM_COUNT,
+};
+
 /* The effects renderer: an OpenGL ES 2 renderer behind wlroots' interface. */
 struct fx_renderer {
 	struct wlr_renderer wlr_renderer;
@@ -77,6 +103,8 @@ struct fx_renderer {
 		struct quad_grad_round_shader quad_grad_round;
 		/* [plain, effects, clamp, clamp effects][RGBA, RGBX, EXTERNAL] */
 		struct tex_shader tex[4][3];
+		/* The same without the colour conversion, for texels drawn as they are. */
+		struct tex_shader tex_plain[4][3];
 		/* The same variants discarding what is more transparent than a
 		 * threshold, linked when first asked for. */
 		struct tex_shader tex_discard[4][3];
@@ -91,6 +119,8 @@ struct fx_renderer {
 		struct blur2_composite_shader blur2_with_effects_composite;
 		struct blur2_composite_shader blur2_with_effects_composite_corners;
 		struct atlas_shader atlas;
+		/* linking was tried; a program that failed is not tried again */
+		bool link_tried[FX_PROGRAM_COUNT];
 	} shaders;
 
 	/* Box shadows drawn once into atlases and copied from there while they
@@ -117,6 +147,7 @@ struct fx_renderer {
 	bool split_blur_composite;
 	bool report_gpu_reset;
 	bool no_shadow_cache;
+	bool fail_program_links;
 
 	struct fx_effect_shader *animation_shadow_horizontal;
 	struct fx_effect_shader *animation_shadow_vertical;
@@ -172,11 +203,23 @@ void fx_renderer_fail_effect_capture_for_test(struct wlr_renderer *wlr_renderer,
 void fx_renderer_split_blur_composite_for_test(struct wlr_renderer *wlr_renderer, bool split);
 /* Box shadows are always drawn by their shader, never from an atlas. */
 void fx_renderer_disable_shadow_cache_for_test(struct wlr_renderer *wlr_renderer, bool disable);
+/* Built-in programs not linked yet fail to link when first needed. */
+void fx_renderer_fail_program_links_for_test(struct wlr_renderer *wlr_renderer, bool fail);
 
-/* The texture program of a variant (0 to 3, as the tex table) and source (0 to 2);
- * null when a discarding one, linked on first use, could not be linked. */
+/* The location record of a built-in program (a struct quad_shader for the
+ * quad programs, and so on), linked first when it was not yet; null when it
+ * could not be linked, which is logged once. Needs the context current. */
+void *fx_renderer_program(struct fx_renderer *renderer, enum fx_program program);
+/* Its name, as the link failure names it. */
+const char *fx_renderer_program_name(enum fx_program program);
+/* Deletes every program linked so far, built-in or linked on demand. */
+void fx_renderer_delete_programs(struct fx_renderer *renderer);
+
+/* The texture program of a variant (0 to 3, as the tex table) and source (0 to 2),
+ * converting colours or drawing texels as they are (the discarding ones always
+ * convert); null when it could not be linked. */
 struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
-	bool discard);
+	bool discard, bool convert);
 
 /* GL debug groups around the renderer's work, named after the function that
  * opens them; only with KHR_debug and debug logging on, since naming them

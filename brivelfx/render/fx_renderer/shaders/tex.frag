@@ -2,7 +2,9 @@
 #define EFFECTS %d
 #define SAMPLE_CLAMP %d
 #define DISCARD %d
-#if !defined(SOURCE) || !defined(EFFECTS) || !defined(SAMPLE_CLAMP) || !defined(DISCARD)
+#define CONVERT %d
+#if !defined(SOURCE) || !defined(EFFECTS) || !defined(SAMPLE_CLAMP) || !defined(DISCARD) || \
+	!defined(CONVERT)
 #error "Missing shader preamble"
 #endif
 #if SOURCE == 3
@@ -124,6 +126,11 @@ vec3 tone_map(vec3 color) {
 }
 
 vec4 convert(vec4 texel) {
+#if !CONVERT
+	// The variant for texels shown as they are: software GL compiles a
+	// shader with the conversion below several times slower.
+	return texel;
+#else
 	if (source_tf == 0) {
 		return texel;
 	}
@@ -139,6 +146,7 @@ vec4 convert(vec4 texel) {
 	}
 	rgb = encode(rgb, target_tf);
 	return vec4(rgb * texel.a, texel.a);
+#endif
 }
 
 vec4 sample_texture(vec2 uv) {
