@@ -108,6 +108,7 @@ void View::initCommon() {
     createCaptureScene();
     fade.snap(1.0);
     opacity.snap(1.0);
+    blurAmount.snap(0.0);
     focusDim.snap(1.0);
     if (xwaylandSurface) applyXwaylandScale(xwaylandRegionAtSurface().scale);
 
@@ -149,6 +150,8 @@ View::~View() {
     server.unregisterAnimatable(this);
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
+    if (effectSelectionIdle) wl_event_source_remove(effectSelectionIdle);
+    effectSelectionIdle = nullptr;
     clearViewSurfaceWatches();
     clearLaunchPlacement(true, true);
     releaseDialog();

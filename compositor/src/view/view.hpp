@@ -50,6 +50,8 @@ namespace halvoren {
 class Output;
 class Server;
 class SsdFrame;
+struct EffectSlot;
+enum class EffectKind : uint8_t;
 class SurfaceBlur;
 class SurfaceShadow;
 class ViewChromeAttachment;
@@ -119,6 +121,8 @@ public:
     // fade; `setFadeAlpha` applies it to the surfaces, borders and frame.
     float effectiveOpacity() const;
     float shadowOpacity() const;
+    // The blur's alpha: the fade and overview opacity times the blur switch.
+    float blurAlpha() const;
     void setFadeAlpha(float alpha);
     // The open overview fades pinned windows, of which it shows no card.
     void setOverviewOpacity(float alpha);
@@ -126,10 +130,14 @@ public:
     // and hide their members this way); cancelling leaves it opaque.
     void animateFadeTo(double target, int durationMs, const AnimationCurve& curve);
     void cancelFadeAnimation();
-    void animateRuleOpacity(double target);
+    // The rule opacity and the blur switch travel to new targets, animated
+    // over the opacity timeline when the focus changed.
+    void animateRuleOpacity(double target, double blurTarget, bool focusChange);
     // The layout motion of the workspace carries the window's size too:
     // while it runs (and until the client commits the size it was asked
     // for) the client's buffer is scaled to the presented size.
+    // Ends a running size presentation where the client's content is.
+    void cancelSizeAnimation();
     void beginLayoutMotion();
     void completeLayoutMotion(const wlr_box& box);
     void endLayoutMotion();
@@ -297,7 +305,13 @@ public:
     void applyDynamicRules(const ResolvedWindowRule* rules);
     void refreshStartupRuleEffects();
     void refreshStateRuleEffects();
+    // The border and window effects chosen anew after a run-time change of
+    // their selectors (the effect actions), drawn and told to the channel.
+    void refreshEffectSelection();
     bool notifyAloneStateChanged();
+    // The alone state a window took at its first commit, kept or undone
+    // once it is placed (view_rules.cpp).
+    bool settleOpeningAloneState();
 
     // Launch placement: the workspace a launched program's window opens on.
     bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs);
@@ -369,6 +383,13 @@ public:
     wlr_box floatingMaximizedBox(const wlr_box& area) const;
     std::optional<FloatingPoint> floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const;
     void clampFloatingPosition();
+    // A size the client committed on its own becomes the size to keep; a
+    // client larger than it was asked is clipped to the asked size.
+    void adoptFloatingClientSize();
+    void adoptScheduledSize(int32_t width, int32_t height);
+    void syncFloatingSurfaceClip();
+    // Clips the window's own surfaces (not its popups), in surface coordinates.
+    void setSurfaceTreeClip(const wlr_box* clip);
     void rememberFloatingPosition();
     // Back to the remembered fractions of the (new) usable area, clamped;
     // with `reRemember` the fractions are taken again afterwards.
@@ -596,6 +617,8 @@ public:
     AnimatedValue positionY;
     AnimatedValue fade;
     AnimatedValue opacity;
+    // The rules' blur switch, 0 or 1; the blur fades with it.
+    AnimatedValue blurAmount;
     AnimatedValue animatedWidth;
     AnimatedValue animatedHeight;
     double openingScale = 1.0;
@@ -636,6 +659,15 @@ public:
     bool acceptClientMaximize = false;
     bool pendingClientMaximize = false;
     wl_event_source* maximizeAcceptSource = nullptr;
+    // The client's maximize requests are accepted once it acknowledged this
+    // configure (the one still pending when the opening settled).
+    uint32_t maximizeAckSerial = 0;
+    bool awaitingMaximizeAck = false;
+    // An X11 window the compositor made fullscreen; its client's own
+    // unfullscreen requests are refused.
+    bool compositorFullscreen = false;
+    // A pending effect selection requested inside an output frame.
+    wl_event_source* effectSelectionIdle = nullptr;
 
     // Minimizing, floating and pinning.
     bool stackingFloat = false;
@@ -644,6 +676,13 @@ public:
     uint64_t minimizeSerial = 0;
     std::optional<int32_t> savedColumnWidthPx;
     std::optional<double> savedColumnWidth;
+    // The floating size and position late rules gave a tiled window, used
+    // when it next floats.
+    std::optional<int32_t> pendingFloatingWidthPx;
+    std::optional<int32_t> pendingFloatingHeightPx;
+    std::optional<double> pendingFloatingWidth;
+    std::optional<double> pendingFloatingHeight;
+    std::optional<FloatingAnchor> pendingFloatingPosition;
     FloatingGeometry floating;
 
     // The named scrolling column the window's rules open it in, its order
@@ -747,12 +786,24 @@ private:
     wlr_scene_node* x11SurfaceNode() const;
     void applyOpeningStates();
     static void onAcceptClientMaximizeRequests(void* data);
+    // Opens the client maximize gate once the awaited configure is acknowledged.
+    void settleClientMaximizeGate();
     static int onLaunchPlacementTimeout(void* data);
     ResolvedWindowRule resolveOpeningRules() const;
     void recordOpeningRuleInputs();
     bool openingRulesTile(const ResolvedWindowRule& rule) const;
     bool placeByOpeningRules(const ResolvedWindowRule& rule);
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
+    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position);
+    // The pending floating size and position of the rules, used up by a float.
+    void takePendingFloatingSize(const wlr_box& area, int32_t& width, int32_t& height);
+    std::optional<FloatingPoint> takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height);
+    // One effect slot from the rules' preset name, else the [effects]
+    // default; inside an output frame a change waits for an idle callback
+    // (view_effect_selection.cpp).
+    void selectEffectPreset(EffectSlot& slot, EffectKind kind, const std::optional<std::string>& ruleName,
+                            std::string_view defaultName);
+    static void onEffectSelectionIdle(void* data);
     static ResolvedWindowRule aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone);
     bool applyAloneRuleEffects(const ResolvedWindowRule& diff);
     void revertAloneRuleEffects();

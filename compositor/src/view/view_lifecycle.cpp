@@ -163,6 +163,11 @@ void View::perCommitRefresh() {
         retireFloatingSizeRequest();
     settleTiledSizeRequest();
     if (floatingResizeEdges) anchorFloatingResize();
+    if (mapped && !tiled && !scheduledFullscreen()) {
+        adoptFloatingClientSize();
+        if (!sizePresentationActive()) syncFloatingSurfaceClip();
+    }
+    settleClientMaximizeGate();
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
@@ -270,7 +275,7 @@ void View::handleMap() {
     if (workspace) workspace->markArrange(true);
     applyDynamicRules(nullptr);
     updateSurfaceEffects();
-    effects->refreshEffectSelection();
+    settleOpeningAloneState();
     refreshAloneRuleStates(server, workspace);
     // A window a client's drag carries follows the pointer from now on.
     if (server.seat && server.seat->toplevelDrag) server.seat->toplevelDrag->mapped(this, tiled);
@@ -345,6 +350,7 @@ void View::handleUnmap(bool animate) {
     positionX.snap(positionX.to);
     positionY.snap(positionY.to);
     opacity.snap(opacity.to);
+    blurAmount.snap(0.0);
     layoutMotionActive = layoutMotionHeld = false;
     resetPresentedScale();
     if (blur) blur->hide();
@@ -390,6 +396,12 @@ void View::handleUnmap(bool animate) {
     floating = {};
     savedColumnWidth.reset();
     savedColumnWidthPx.reset();
+    pendingFloatingWidthPx.reset();
+    pendingFloatingHeightPx.reset();
+    pendingFloatingWidth.reset();
+    pendingFloatingHeight.reset();
+    pendingFloatingPosition.reset();
+    awaitingMaximizeAck = compositorFullscreen = false;
     openingColumnName.reset();
     openingColumnOrder.reset();
     columnFounder = false;
@@ -405,6 +417,7 @@ void View::handleUnmap(bool animate) {
     rules->aloneRules = {};
     rules->aloneRulesActive = false;
     rules->aloneEffect = AloneEffect::None;
+    rules->openingAloneState = 0;
     refreshAloneRuleStates(server, from);
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();

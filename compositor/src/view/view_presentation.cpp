@@ -31,7 +31,7 @@ constexpr Logger kLog{"view"};
 
 bool View::hasActiveAnimations() const {
     return positionAnimating() || sizeAnimating() || fade.running || focusChromeAnimating() || opacity.running ||
-           modalShadeLevel.running || dragPhysics.live;
+           blurAmount.running || modalShadeLevel.running || dragPhysics.live;
 }
 
 bool View::tickAnimations(double now) {
@@ -72,11 +72,12 @@ bool View::tickAnimations(double now) {
         moving = moving || fade.running;
     }
     moving = tickFocusChrome(now) || moving;
-    if (opacity.running) {
+    if (opacity.running || blurAmount.running) {
         opacity.tick(now);
-        applyEffectiveOpacity();
+        blurAmount.tick(now);
+        setFadeAlpha(fadeAlpha);
         updateSurfaceEffects();
-        moving = moving || opacity.running;
+        moving = moving || opacity.running || blurAmount.running;
     }
     if (modalShadeLevel.running) {
         modalShadeLevel.tick(now);
@@ -246,11 +247,14 @@ void View::setFadeAlpha(float alpha) {
     applyEffectiveOpacity();
     applyBorderColors();
     const float f = fadeComposited() ? 1.0f : fadeAlpha;
-    const float blurAlpha = fadeAlpha * overviewOpacity;
     if (shadow) shadow->setAlpha(shadowOpacity());
-    if (blur) blur->setAlpha(blurAlpha);
+    if (blur) blur->setAlpha(blurAlpha());
     if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity * overviewOpacity);
-    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha);
+    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha());
+}
+
+float View::blurAlpha() const {
+    return static_cast<float>(std::clamp(fadeAlpha * overviewOpacity * std::clamp(blurAmount.current, 0.0, 1.0), 0.0, 1.0));
 }
 
 void View::setOverviewOpacity(float alpha) {
@@ -260,15 +264,24 @@ void View::setOverviewOpacity(float alpha) {
     setFadeAlpha(fadeAlpha);
 }
 
-void View::animateRuleOpacity(double target) {
+void View::animateRuleOpacity(double target, double blurTarget, bool focusChange) {
     const auto& animation = config().animation;
     const auto& timeline = animation.windows_opacity;
-    if (mapped && animation.enabled && timeline.enabled && timeline.duration_ms > 0 && onActiveWorkspace) {
-        opacity.retarget(target, timeline.duration_ms, timeline.curve);
-        scheduleFrame();
-    } else {
-        opacity.snap(target);
+    // A change of focus travels over the opacity timeline; any other change
+    // of the rules takes effect at once.
+    const bool animate = focusChange && mapped && animation.enabled && timeline.enabled && timeline.duration_ms > 0;
+    const double now = static_cast<double>(server.animationClockMsec());
+    for (auto [value, to] : {std::pair{&opacity, target}, std::pair{&blurAmount, blurTarget}}) {
+        if (value->to == to) continue;
+        if (animate) {
+            value->tick(now);
+            value->retarget(to, timeline.duration_ms, timeline.curve);
+            value->tick(now);
+        } else {
+            value->snap(to);
+        }
     }
+    if (animate) scheduleFrame();
     applyEffectiveOpacity();
     updateSurfaceEffects();
 }
@@ -307,6 +320,18 @@ void View::resetPresentedScale() {
     presentedScaled = false;
     if (!surfaceTree || !rootSurface()) return;
     presentSurfaceBuffers(surfaceTree, rootSurface(), geometryBox(), 1.0, 1.0, contentCornerRadius());
+}
+
+void View::cancelSizeAnimation() {
+    if (!layoutMotionActive && !layoutMotionHeld && !sizeAnimating()) return;
+    if (workspace) workspace->releaseLayoutMotion(this);
+    layoutMotionActive = layoutMotionHeld = false;
+    const wlr_box content = committedContentBox();
+    animatedWidth.snap(content.width);
+    animatedHeight.snap(content.height);
+    resetPresentedScale();
+    updateBorderGeometry();
+    updateSurfaceEffects();
 }
 
 void View::beginLayoutMotion() {

@@ -10,6 +10,9 @@
 #include "server/scene.hpp"
 
 #include "config/config_store.hpp"
+#include "effects/view_effects.hpp"
+#include "keybinds/neighbour_enums.hpp"
+#include "overview/overview.hpp"
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
@@ -137,6 +140,11 @@ void View::refreshStateRuleEffects() {
 }
 
 void View::applyDynamicRules(const ResolvedWindowRule* given) {
+    // Applied now, outside a frame: a selection put off from a frame is done.
+    if (server.frameDepth == 0 && effectSelectionIdle) {
+        wl_event_source_remove(effectSelectionIdle);
+        effectSelectionIdle = nullptr;
+    }
     const ResolvedWindowRule& rule = given ? *given : resolvedRules();
     ViewRuleMemory& memory = *rules;
     const WindowRuleState state = ruleState();
@@ -151,19 +159,33 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         titleBarButtonsOverride = rule.titleBarButtons;
         syncTitleBarButtons();
     }
-    if (bordersTree) {
-        if (applyDecorationRule(rule)) {
-            updateBorderGeometry();
-            if (workspace) workspace->markArrange(true);
-        }
-        updateBorderColor(focusChange);
+    bool geometryChanged = false;
+    if (bordersTree && applyDecorationRule(rule)) {
+        geometryChanged = true;
+        if (workspace) workspace->markArrange(true);
     }
+    // The effect presets: the rules' names, else the [effects] defaults.
+    const int32_t paddingBefore = effects->borderPadding();
+    const Effects& configured = config().effects;
+    selectEffectPreset(effects->borderEffect, EffectKind::Border, rule.borderEffect, configured.border);
+    selectEffectPreset(effects->windowEffect, EffectKind::Window, rule.windowEffect, configured.window);
+    const bool paddingChanged = effects->borderPadding() != paddingBefore;
+    if (geometryChanged || paddingChanged) {
+        updateBorderGeometry();
+        updateSurfaceEffects();
+        if (paddingChanged && server.overview && server.overview->isOpen()) {
+            server.overview->onViewPresentationChanged(this);
+            scheduleFrame();
+        }
+    }
+    if (bordersTree) updateBorderColor(focusChange);
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
-    if (opacity != memory.appliedOpacity) {
+    const double blur = rule.blur.value_or(false) ? 1.0 : 0.0;
+    if (opacity != memory.appliedOpacity || blur != blurAmount.to) {
+        if (opacity != memory.appliedOpacity) server.scheduleIpcWindowsEvent();
         memory.appliedOpacity = opacity;
-        animateRuleOpacity(opacity);
+        animateRuleOpacity(opacity, blur, focusChange);
         scheduleFrame();
-        server.scheduleIpcWindowsEvent();
     }
     captureBlocked = rule.blockCapture.value_or(false);
     refreshCaptureProtection();
@@ -171,7 +193,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         memory.backgroundRender = !memory.backgroundRender;
         server.scheduleSuspensionSync();
     }
-    // Corner radius, shadow and blur: the rule's setting, else [appearance].
+    // Corner radius, shadow and blur settings: the rule's, else [appearance].
     if (rule.cornerRadius != ruleCornerRadius || rule.shadow != ruleShadow || rule.blur != ruleBlur ||
         rule.blurIgnoreAlpha != ruleBlurIgnoreAlpha || rule.blurOptimized != ruleBlurOptimized) {
         ruleCornerRadius = rule.cornerRadius;
@@ -184,8 +206,11 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         updateSurfaceEffects();
         scheduleFrame();
     }
-    // The focused window's rules may decide variable refresh and HDR.
-    if (mapped) server.refreshOutputPolicies();
+    if (mapped) {
+        effects->syncAnimationEffects();
+        // The focused window's rules may decide variable refresh and HDR.
+        server.refreshOutputPolicies();
+    }
 }
 
 // Alone-state rules ----------------------------------------------------------
@@ -205,8 +230,10 @@ ResolvedWindowRule View::aloneRuleDiff(const ResolvedWindowRule& alone, const Re
 
 bool View::applyAloneRuleEffects(const ResolvedWindowRule& diff) {
     ViewRuleMemory& memory = *rules;
+    // A state the window holds for another reason is not taken over; one
+    // its first commit took for this rule is.
     if (diff.defaultFullscreen == true) {
-        if (scheduledFullscreen()) return false;
+        if (scheduledFullscreen() && memory.openingAloneState != 1) return false;
         setFullscreen(true, FullscreenExitLayout::Arrange);
         memory.aloneEffect = AloneEffect::Fullscreen;
         return true;
@@ -218,7 +245,7 @@ bool View::applyAloneRuleEffects(const ResolvedWindowRule& diff) {
         return true;
     }
     if (diff.defaultMaximize == true) {
-        if (scheduledMaximized()) return false;
+        if (scheduledMaximized() && memory.openingAloneState != 2) return false;
         setMaximized(true, true);
         memory.aloneEffect = AloneEffect::Maximized;
         return true;
@@ -293,6 +320,21 @@ bool View::notifyAloneStateChanged() {
     memory.aloneRules = std::move(diff);
     memory.aloneRulesActive = applied;
     return applied || wasActive;
+}
+
+bool View::settleOpeningAloneState() {
+    uint8_t& opening = rules->openingAloneState;
+    const bool honour = config().general.honor_restored_maximize;
+    if ((opening == 1 && requestedFullscreen()) || (opening == 2 && requestedMaximized() && honour)) {
+        // The client asked for that state itself: it stays.
+        opening = 0;
+    } else if (!isAloneInLayout()) {
+        if (opening == 1) setFullscreen(false, FullscreenExitLayout::Mark);
+        else if (opening == 2) setMaximized(false, true);
+    }
+    const bool result = notifyAloneStateChanged();
+    opening = 0;
+    return result;
 }
 
 void refreshAloneRuleStates(Server& server, Workspace* workspace) {

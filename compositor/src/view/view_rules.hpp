@@ -50,6 +50,9 @@ struct ViewRuleMemory {
     bool aloneRulesActive = false;
     AloneEffect aloneEffect = AloneEffect::None;
     std::optional<double> aloneSavedWidth;
+    // The alone state the first commit gave the window: 0 none, 1
+    // fullscreen, 2 maximized; settled once it is placed.
+    uint8_t openingAloneState = 0;
 };
 
 // The fraction of `area` (rounded, within 1 .. area) or the pixels, kept
