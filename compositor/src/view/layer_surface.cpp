@@ -239,6 +239,13 @@ void LayerSurface::applyConfig() {
     updateBlur();
 }
 
+SurfaceBlurOptions LayerSurface::popupBlurOptions() const {
+    return {.ignoreAlpha = static_cast<float>(layerRules.blurIgnoreAlpha.value_or(0.0)),
+            .enabled = layerRules.blurPopups.value_or(false),
+            .allowed = true,
+            .optimized = layerRules.blurOptimized};
+}
+
 void LayerSurface::refreshStartupRuleEffects() {
     resolveRules();
     if (mapped) updateBlur();

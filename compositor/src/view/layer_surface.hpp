@@ -8,6 +8,7 @@
 #include "animation/animated_value.hpp"
 #include "config/rule_resolution.hpp"
 #include "server/animatable.hpp"
+#include "view/surface_blur_options.hpp"
 #include "view/scene_node.hpp"
 
 struct wlr_layer_surface_v1;
@@ -43,6 +44,8 @@ public:
     void reparentToLayer(unsigned layer);
     void syncPopupTree();
     void updateBlur();
+    // The blur of the surface's popups, by the "blur_popups" of its rules.
+    SurfaceBlurOptions popupBlurOptions() const;
     void unconstrainPopup(wlr_xdg_popup* popup);
     void notifyOutputScale();
     // Re-resolves the layer rules (configuration changes, the start-up minute).

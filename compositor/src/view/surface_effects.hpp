@@ -37,6 +37,8 @@ public:
     void setAlpha(float alpha);
     void setLive(bool live);
     void hide();
+    // Forgets the node without destroying it (its tree is gone).
+    void reset() { node_ = nullptr; }
     wlr_scene_blur* node() const { return node_; }
 
 private:

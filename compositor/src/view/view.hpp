@@ -163,6 +163,8 @@ public:
     int32_t contentCornerRadius() const;
     // The blur settings of the window's rules, for its content and its title bar.
     SurfaceBlurOptions blurOptions() const;
+    // The blur behind the window's popups, by the rules' "blur_popups".
+    SurfaceBlurOptions popupBlurOptions() const;
     // Re-presents the window where it belongs (through the opening inset).
     void presentHome();
     void presentFloatingHome();
@@ -639,6 +641,7 @@ public:
     std::optional<bool> ruleBlur;
     std::optional<double> ruleBlurIgnoreAlpha;
     std::optional<bool> ruleBlurOptimized;
+    std::optional<bool> ruleBlurPopups;
     wlr_box presentedBox{};
     wlr_box tiledBox{};
     std::pair<int32_t, int32_t> tiledSizeRequest{0, 0};

@@ -187,6 +187,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         animateRuleOpacity(opacity, blur, focusChange);
         scheduleFrame();
     }
+    ruleBlurPopups = rule.blurPopups;
     captureBlocked = rule.blockCapture.value_or(false);
     refreshCaptureProtection();
     if (rule.backgroundRender.value_or(false) != memory.backgroundRender) {

@@ -33,6 +33,13 @@ SurfaceBlurOptions View::blurOptions() const {
             .optimized = ruleBlurOptimized};
 }
 
+SurfaceBlurOptions View::popupBlurOptions() const {
+    return {.ignoreAlpha = static_cast<float>(ruleBlurIgnoreAlpha.value_or(0.0)),
+            .enabled = ruleBlurPopups.value_or(false),
+            .allowed = true,
+            .optimized = ruleBlurOptimized};
+}
+
 void View::updateSurfaceEffects() {
     if (presentedScaled) {
         updateSurfaceEffects(presentedBox.width, presentedBox.height);
