@@ -306,6 +306,11 @@ void LayerSurface::handleMap() {
 }
 
 void LayerSurface::handleUnmap() {
+    unmapping = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{unmapping};
     if (sceneLayer) {
         beginCloseAnimation(sceneLayer->tree);
         if (popupTree) beginCloseAnimation(popupTree);

@@ -68,6 +68,8 @@ public:
     // The opacity the surface fades in with; at rest at 1 otherwise.
     AnimatedValue fade;
     bool mapped = false;
+    // Set while the surface unmaps: arrangements pass it by.
+    bool unmapping = false;
 
 private:
     // Fading (layer_surface_fade.cpp): in after mapping, and a fading copy

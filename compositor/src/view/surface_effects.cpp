@@ -86,12 +86,21 @@ void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr
             if (!scene || scene->surface != w->surface) return;
             int sw = 0, sh = 0;
             wlr_scene_surface_get_size(scene, &sw, &sh);
+            // A clipped surface shows only its clip box, from the clip's origin.
+            int ox = 0, oy = 0;
+            if (!wlr_box_empty(&scene->clip)) {
+                ox = scene->clip.x;
+                oy = scene->clip.y;
+                sw = std::min(sw - ox, scene->clip.width);
+                sh = std::min(sh - oy, scene->clip.height);
+            }
             if (sw <= 0 || sh <= 0) return;
             const wlr_box& g = w->geometry;
             const auto scaled = [](double v) { return static_cast<int>(std::lround(v)); };
             wlr_scene_buffer_set_dest_size(buffer, std::max(1, scaled(sw * w->fx)), std::max(1, scaled(sh * w->fy)));
-            wlr_scene_node_set_position(&buffer->node, scaled(g.x - g.x * w->fx), scaled(g.y - g.y * w->fy));
-            const wlr_box corners{scaled(g.x * w->fx), scaled(g.y * w->fy), scaled(g.width * w->fx),
+            wlr_scene_node_set_position(&buffer->node, scaled(g.x + (ox - g.x) * w->fx),
+                                        scaled(g.y + (oy - g.y) * w->fy));
+            const wlr_box corners{scaled((g.x - ox) * w->fx), scaled((g.y - oy) * w->fy), scaled(g.width * w->fx),
                                   scaled(g.height * w->fy)};
             wlr_scene_buffer_set_corner_box(buffer, &corners);
             wlr_scene_buffer_set_corner_radius(buffer, w->radius);

@@ -385,6 +385,9 @@ public:
     wlr_box floatingMaximizedBox(const wlr_box& area) const;
     std::optional<FloatingPoint> floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const;
     void clampFloatingPosition();
+    // Keeps the target on the area for a size about to come; a window as
+    // wide or tall as the area goes to its edge.
+    void clampFloatingPositionForSize(int width, int height);
     // A size the client committed on its own becomes the size to keep; a
     // client larger than it was asked is clipped to the asked size.
     void adoptFloatingClientSize();
@@ -510,6 +513,8 @@ public:
     bool setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOrigin);
     void clearRegionState();
     void clearRegion(bool animate);
+    // The region's box again after a change of the usable area.
+    void refitFloatingRegion();
 
     // X11 windows: what the compositor last told the X11 client, in X11
     // pixels for the sent box (x at kX11NothingSent: nothing sent yet) and

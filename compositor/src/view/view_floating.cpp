@@ -72,7 +72,9 @@ std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int widt
     if (!hasArea(area) || width <= 0 || height <= 0) return std::nullopt;
     FloatingPoint out = grabbableOrigin(p, width, height, area, titleBarHeight());
     if (forSize) {
-        if (height >= area.height) out.y = area.y;
+        // A window that fills the area starts at its edge, below its title bar.
+        const int32_t bar = titleBarHeight();
+        if (height + bar >= area.height) out.y = area.y + bar;
         if (width >= area.width) out.x = area.x;
     }
     if (out == p) return std::nullopt;
@@ -117,7 +119,7 @@ void View::adoptFloatingClientSize() {
     const wlr_box area = floatingUsableArea();
     if (hasArea(area)) {
         width = std::min(width, area.width);
-        height = std::min(height, area.height);
+        height = std::min(height, std::max(area.height - titleBarHeight(), 1));
     }
     if (scheduledSize() == std::pair<int32_t, int32_t>{width, height}) return;
     adoptScheduledSize(width, height);
@@ -126,7 +128,7 @@ void View::adoptFloatingClientSize() {
         // Placed afresh once; later sizes of its own only keep it on the area.
         rememberFloatingPosition();
     } else {
-        clampFloatingPosition();
+        clampFloatingPositionForSize(width, height);
     }
 }
 
@@ -148,6 +150,11 @@ void View::syncFloatingSurfaceClip() {
         setSurfaceTreeClip(nullptr);
     }
     updateSurfaceEffects();
+}
+
+void View::clampFloatingPositionForSize(int width, int height) {
+    if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, width, height, true))
+        animateTo(target->x, target->y);
 }
 
 void View::rememberFloatingPosition() {

@@ -36,6 +36,7 @@ bool View::hasActiveAnimations() const {
 
 bool View::tickAnimations(double now) {
     bool moving = false;
+    const bool presenting = sizePresentationActive();
     if (positionAnimating()) {
         positionX.tick(now);
         positionY.tick(now);
@@ -85,6 +86,9 @@ bool View::tickAnimations(double now) {
         moving = moving || modalShadeLevel.running;
     }
     moving = tickDragPhysics(now) || moving;
+    // Shown at its own size again: a floating client larger than it was
+    // asked is held to the asked size.
+    if (presenting && !sizePresentationActive() && mapped && !tiled) syncFloatingSurfaceClip();
     if (moving || animationSlotsBound) syncAnimationSlots();
     return moving;
 }

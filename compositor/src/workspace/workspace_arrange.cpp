@@ -109,6 +109,7 @@ void Workspace::arrange(bool animate) {
         }
         if (!view->tiled) {
             view->refitFloatingMaximized();
+            view->refitFloatingRegion();
             continue;
         }
         if (!holds(view)) continue;
@@ -127,9 +128,12 @@ void Workspace::arrange(bool animate) {
         if (view->scheduledSize() != std::pair<int32_t, int32_t>{width, height}) requests.push_back({view, width, height});
     }
     if (active) {
+        // Floating windows stay on an area that changed since the last time.
+        const bool areaChanged = !wlr_box_equal(&area, &arrangedArea);
         arrangedArea = area;
         for (View* view : views) {
             if (!view || !view->mapped) continue;
+            if (areaChanged && !holds(view) && !view->layoutFullscreen()) view->clampFloatingPosition();
             if (!holds(view) || view->layoutFullscreen()) syncViewPresentation(view);
         }
         applyTiledMotion(area, animate);
