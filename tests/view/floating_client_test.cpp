@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
 #include "ppm_image.hpp"
 #include "screenshot_poll.hpp"
 
@@ -129,6 +135,115 @@ TEST_F(OversizedClient, AClientLargerThanTheUsableAreaIsClippedToIt) {
     const auto [width, height] = view->scheduledSize();
     EXPECT_LE(width, area.width);
     EXPECT_LE(height, area.height);
+}
+
+
+class SnappedWindows : public FloatingClients {
+    std::string configText() const override { return "[layout]\nmode = \"stacking\"\n"; }
+};
+
+// A window snapped to the left half moves and shrinks with the area when
+// a panel takes the top of the output.
+TEST_F(SnappedWindows, ASnappedWindowFollowsWhenWaybarShrinksTheUsableArea) {
+    for (const char* program : {"foot", "waybar", "dbus-run-session"})
+        if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    if (!fs::exists("/etc/machine-id")) GTEST_SKIP() << "waybar's D-Bus session needs /etc/machine-id";
+    View* view = compositor->openFocused({"foot"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(compositor->msg({"window-set-region", "left"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->regionActive; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().height == view->regionBox.height; }));
+    const wlr_box before = view->regionBox;
+
+    const std::string config = dir.file("waybar.json");
+    const std::string style = dir.file("waybar.css");
+    std::ofstream(config) << R"({"layer":"top","position":"top","height":30,"modules-left":["clock"]})";
+    std::ofstream(style) << "window#waybar { background: #0000ff; }";
+    compositor->spawn({"dbus-run-session", "waybar", "-c", config, "-s", style});
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().y == 30; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        return view->layoutTargetY() == before.y + 30 && view->geometryBox().height == before.height - 30;
+    })) << view->layoutTargetY() << " " << view->geometryBox().height << " from " << before.y << " "
+        << before.height;
+    EXPECT_TRUE(view->regionActive);
+    EXPECT_EQ(view->layoutTargetX(), before.x);
+    EXPECT_EQ(view->geometryBox().width, before.width);
+}
+
+class WindowMenus : public FloatingClients {
+    std::string configText() const override {
+        return R"([layout]
+mode = "scrolling"
+
+[appearance.blur]
+enabled = true
+optimized = false
+
+[[window_rule]]
+match.app_id = "^frosted$"
+blur_popups = true
+)";
+    }
+
+protected:
+    // Starts the menu client and waits until its menu is drawn.
+    View* openMenus(const std::string& appId, const std::string& out, pid_t* pid = nullptr) {
+        const pid_t started = compositor->spawn({MENU_CLIENT, appId, "translucent"}, out);
+        if (pid) *pid = started;
+        View* view = nullptr;
+        compositor->dispatchUntil([&] {
+            view = compositor->mappedView(appId);
+            return view && test::readFile(out).find("mapped\n") != std::string::npos;
+        });
+        return view;
+    }
+};
+
+// A menu opening on a scale-2 output is told the scale before it draws.
+TEST_F(WindowMenus, AMenuIsToldItsOutputsScaleBeforeItDraws) {
+    if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_EQ(compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--scale", "2"}).status,
+              0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.wlrOutput->scale == 2.0f; }));
+    const std::string out = dir.file("menus");
+    ASSERT_NE(openMenus("menus", out), nullptr);
+    const std::string text = test::readFile(out);
+    const size_t told = text.find("menu scale 2\n");
+    ASSERT_NE(told, std::string::npos) << text;
+    EXPECT_LT(told, text.find("menu drawn\n")) << text;
+}
+
+// The menu lies half-transparent across the edge between the window's
+// blue and yellow halves: without blur the edge shows through sharp, with
+// the rules' popup blur it is smeared.
+TEST_F(WindowMenus, APopupBlurRuleBlursWhatLiesBehindTheMenu) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    struct Case {
+        const char* appId;
+        bool blurred;
+    };
+    for (const Case& c : {Case{"plain", false}, Case{"frosted", true}}) {
+        SCOPED_TRACE(c.appId);
+        const std::string out = dir.file(c.appId);
+        pid_t pid = 0;
+        View* view = openMenus(c.appId, out, &pid);
+        ASSERT_NE(view, nullptr);
+        auto at = [&](const Image& shot, int x, int y) {
+            return shot.at(view->layoutX() + view->geometryBox().x + x, view->layoutY() + view->geometryBox().y + y);
+        };
+        // Four pixels left of the edge, inside the menu: white at half alpha over blue.
+        constexpr uint32_t kSharp = 0x8080ff;
+        EXPECT_TRUE(test::screenshotShows(*compositor, [&](const Image& shot) {
+            if (at(shot, 60, 200) != 0x0000ff) return false;
+            const uint32_t seen = at(shot, 196, 60);
+            const int red = int(seen >> 16);
+            return c.blurred ? red > 0x90 : std::abs(red - 0x80) <= 2 && (seen & 0xff) >= 0xfd;
+        })) << std::hex << at(test::grimShot(*compositor), 196, 60);
+        compositor->stop(pid);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.appId) == nullptr; }));
+    }
 }
 
 } // namespace

@@ -5,7 +5,8 @@
  * drawn and stays until the compositor closes the window.
  * With "translucent" the window's right half is yellow and only the menu
  * opens, half-transparent white across the middle of the window at (130,
- * 20); the menu then reports each buffer scale it is told ("menu scale N").
+ * 20); the menu then reports each buffer scale it is told ("menu scale N")
+ * and when it first draws ("menu drawn").
  *   menu_client <app_id> [translucent] */
 
 #include <stdio.h>
@@ -95,6 +96,10 @@ static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t seri
 	wl_surface_attach(part->surface, buffer, 0, 0);
 	wl_surface_damage_buffer(part->surface, 0, 0, part->width, part->height);
 	wl_surface_commit(part->surface);
+	if (translucent && part == &menu && !part->configured) {
+		printf("menu drawn\n");
+		fflush(stdout);
+	}
 	part->configured = 1;
 }
 
