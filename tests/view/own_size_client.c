@@ -5,6 +5,8 @@
  *   then=WxH     on SIGUSR1, draw at this size instead (a resize of its own)
  *   async        ask for asynchronous (tearing) presentation
  *   fullscreen   ask to be fullscreen before the first commit
+ *   inset=N      a yellow margin of N pixels around the window, outside its
+ *                window geometry (the way client-side shadows lie)
  *   own_size_client <app_id> <RRGGBB> <width> <height> [options...] */
 
 #include <poll.h>
@@ -12,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -31,6 +34,8 @@ static int width, height;
 static int drawn_width, drawn_height;
 static int follow;
 static int then_width, then_height;
+static int inset;
+static struct xdg_surface *xdg_surface;
 static int running = 1;
 
 static void registry_global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
@@ -53,15 +58,37 @@ static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
 
 static const struct xdg_wm_base_listener wm_base_listener = {ping};
 
+/* The colour inside the window geometry, yellow in the margin around it. */
+static struct wl_buffer *inset_buffer(void) {
+	const int stride = width * 4;
+	const size_t size = (size_t)stride * (size_t)height;
+	int fd = memfd_create("own-size", MFD_CLOEXEC);
+	if (fd < 0 || ftruncate(fd, (off_t)size) < 0) return NULL;
+	uint32_t *pixels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	if (pixels == MAP_FAILED) return NULL;
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x) {
+			const int margin = x < inset || y < inset || x >= width - inset || y >= height - inset;
+			pixels[y * width + x] = 0xff000000u | (margin ? 0xffff00u : color);
+		}
+	munmap(pixels, size);
+	struct wl_shm_pool *pool = wl_shm_create_pool(g.shm, fd, (int32_t)size);
+	struct wl_buffer *made = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+	wl_shm_pool_destroy(pool);
+	close(fd);
+	return made;
+}
+
 /* Draws at the wanted size when it differs from the drawn one; commits in any case. */
 static void draw(void) {
 	if (width != drawn_width || height != drawn_height || !buffer) {
 		if (buffer) wl_buffer_destroy(buffer);
-		buffer = shm_fill_buffer(g.shm, width, height, color);
+		buffer = inset > 0 ? inset_buffer() : shm_fill_buffer(g.shm, width, height, color);
 		if (!buffer) {
 			running = 0;
 			return;
 		}
+		if (inset > 0) xdg_surface_set_window_geometry(xdg_surface, inset, inset, width - 2 * inset, height - 2 * inset);
 		drawn_width = width;
 		drawn_height = height;
 		wl_surface_attach(surface, buffer, 0, 0);
@@ -120,6 +147,7 @@ int main(int argc, char **argv) {
 		if (strcmp(argv[i], "follow") == 0) follow = 1;
 		else if (strcmp(argv[i], "async") == 0) async = 1;
 		else if (strcmp(argv[i], "fullscreen") == 0) fullscreen = 1;
+		else if (sscanf(argv[i], "inset=%d", &inset) == 1) continue;
 		else if (sscanf(argv[i], "then=%dx%d", &then_width, &then_height) != 2) {
 			fprintf(stderr, "own_size_client: unknown option %s\n", argv[i]);
 			return 2;
@@ -147,7 +175,7 @@ int main(int argc, char **argv) {
 			wp_tearing_control_manager_v1_get_tearing_control(tearing_manager, surface);
 		wp_tearing_control_v1_set_presentation_hint(control, WP_TEARING_CONTROL_V1_PRESENTATION_HINT_ASYNC);
 	}
-	struct xdg_surface *xdg_surface = xdg_wm_base_get_xdg_surface(g.wm_base, surface);
+	xdg_surface = xdg_wm_base_get_xdg_surface(g.wm_base, surface);
 	xdg_surface_add_listener(xdg_surface, &surface_listener, NULL);
 	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(xdg_surface);
 	xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);

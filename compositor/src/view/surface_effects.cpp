@@ -166,6 +166,22 @@ SurfaceShadow::~SurfaceShadow() {
     if (primary_) wlr_scene_node_destroy(&primary_->node);
 }
 
+void SurfaceShadow::setAnimationSource(wlr_scene_node* source) {
+    if (!primary_) return;
+    if (!source) {
+        wlr_scene_shadow_set_animation_source(primary_, nullptr, nullptr);
+        return;
+    }
+    // The source's picture is cast by the configured offset; the renderer
+    // adds where the shadow node lies from the source.
+    const auto& settings = config().appearance.shadow;
+    int sx = 0, sy = 0, ox = 0, oy = 0;
+    wlr_scene_node_coords(&primary_->node, &sx, &sy);
+    wlr_scene_node_coords(source, &ox, &oy);
+    const wlr_box offset{settings.offset_x - (sx - ox), settings.offset_y - (sy - oy), 0, 0};
+    wlr_scene_shadow_set_animation_source(primary_, source, &offset);
+}
+
 void SurfaceShadow::update(wlr_scene_tree* tree, int width, int height, int inset, int radius, int titleBarHeight) {
     const auto& settings = config().appearance.shadow;
     const std::array<float, 4>& color = config().colors.shadow;

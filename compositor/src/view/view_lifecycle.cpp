@@ -157,6 +157,7 @@ void View::firstConfigure() {
 }
 
 void View::perCommitRefresh() {
+    syncSurfaceOrigin();
     if (toplevel && toplevel->base->initialized)
         floating.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
     else if (xwaylandSurface)

@@ -74,6 +74,7 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         shadow->update(effectsTree, width, height, inset, inset > 0 ? effectiveCornerRadius() : radius,
                        titleBarHeight());
         shadow->setAlpha(shadowOpacity());
+        shadow->setAnimationSource(&surfaceTree->node);
     }
 
     if (!blur) blur = std::make_unique<SurfaceBlur>();
