@@ -138,7 +138,7 @@ public:
     // for) the client's buffer is scaled to the presented size.
     // Ends a running size presentation where the client's content is.
     void cancelSizeAnimation();
-    void beginLayoutMotion();
+    void beginLayoutMotion(float phase = 1.0f);
     void completeLayoutMotion(const wlr_box& box);
     void endLayoutMotion();
     void settleTiledSizeRequest();
@@ -347,6 +347,10 @@ public:
     void toggleFullscreen();
     void applyDeferredUnfullscreen();
     void applyFullscreenLayout();
+    // The box of the window's output, and that box where the layout shows
+    // the window fullscreen (moved with its scrolling column).
+    wlr_box fullscreenArea() const;
+    wlr_box fullscreenLayoutBox() const;
     // Whether a fullscreen window hides what lies behind it: the backdrop
     // fills the rest of its output only then.
     bool fullscreenOpaque() const;
@@ -634,6 +638,8 @@ public:
     // The running fade is a plain fade, not the opening.
     bool plainFade = false;
     bool layoutMotionActive = false;
+    // The window's phase in the layout motion, handed to its movement slot.
+    float layoutMotionPhase = 1.0f;
     bool layoutMotionHeld = false;
     bool presentedScaled = false;
     std::pair<int32_t, int32_t> sizeAtMotionStart{0, 0};

@@ -42,11 +42,24 @@ void View::reassertRoleState() {
 
 // Fullscreen -----------------------------------------------------------------
 
+wlr_box View::fullscreenArea() const {
+    const Output* output = workspace ? &workspace->group.output : currentOutput();
+    if (!output) output = server.outputFromWlr(server.preferredOutput());
+    return output ? output->layoutBox() : wlr_box{};
+}
+
+wlr_box View::fullscreenLayoutBox() const {
+    if (workspace) {
+        const wlr_box box = workspace->fullscreenTargetBox(this);
+        if (box.width > 0 && box.height > 0) return box;
+    }
+    return fullscreenArea();
+}
+
 void View::applyFullscreenLayout() {
     if (!scheduledFullscreen()) return;
-    Output* output = currentOutput();
-    if (!output) return;
-    const wlr_box box = output->layoutBox();
+    // The output's size; the place moves along the strip with the column.
+    const wlr_box box = fullscreenLayoutBox();
     if (box.width <= 0 || box.height <= 0) return;
     if (scheduledSize() != std::pair<int32_t, int32_t>{box.width, box.height}) configureSize(box.width, box.height);
     // A window that stays smaller than its output is centred in it.

@@ -347,8 +347,9 @@ void View::cancelSizeAnimation() {
     updateSurfaceEffects();
 }
 
-void View::beginLayoutMotion() {
+void View::beginLayoutMotion(float phase) {
     layoutMotionActive = true;
+    layoutMotionPhase = phase;
     layoutMotionHeld = false;
     const wlr_box geometry = geometryBox();
     sizeAtMotionStart = {geometry.width, geometry.height};
