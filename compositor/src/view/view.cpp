@@ -418,8 +418,9 @@ void View::presentTiledBox(const wlr_box& box) {
 }
 
 void View::requestTiledSize(int32_t width, int32_t height) {
-    tiledSizeRequest = {width, height};
-    configureSize(width, height);
+    const wlr_box geometry = geometryBox();
+    tiledSizeRequest = {configureSize(width, height), width, height, geometry.width, geometry.height};
+    tiledSizeRequestPending = true;
 }
 
 Output* View::currentOutput() const {

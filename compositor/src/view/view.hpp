@@ -115,6 +115,11 @@ public:
     // that grows from its centre to its full size.
     void beginOpening();
     void cancelOpening();
+    // A tiled window's opening waits, hidden, until its layout first places
+    // it; the workspace resumes it then.
+    void deferTiledOpening();
+    void resumeTiledOpening();
+    bool opensDeferred() const;
     bool openingActive() const;
     wlr_box openingInsetBox(const wlr_box& box) const;
     // The opacity the surfaces are drawn with: the rule opacity times the
@@ -141,7 +146,9 @@ public:
     void beginLayoutMotion(float phase = 1.0f);
     void completeLayoutMotion(const wlr_box& box);
     void endLayoutMotion();
-    void settleTiledSizeRequest();
+    // True once the client has drawn the size last asked of it (or nothing
+    // is asked); a motion held for it then ends at the drawn size.
+    bool settleTiledSizeRequest();
     bool sizePresentationActive() const {
         return layoutMotionActive || layoutMotionHeld || openingActive() || sizeAnimating();
     }
@@ -633,6 +640,9 @@ public:
     AnimatedValue animatedWidth;
     AnimatedValue animatedHeight;
     double openingScale = 1.0;
+    // A vertical start offset of the opening ("slide"), in pixels.
+    int32_t openingOffset = 0;
+    bool openingDeferred = false;
     float fadeAlpha = 1.0f;
     float overviewOpacity = 1.0f;
     // The running fade is a plain fade, not the opening.
@@ -642,7 +652,6 @@ public:
     float layoutMotionPhase = 1.0f;
     bool layoutMotionHeld = false;
     bool presentedScaled = false;
-    std::pair<int32_t, int32_t> sizeAtMotionStart{0, 0};
     // The effect nodes behind the content and the rule settings for them.
     wlr_scene_tree* effectsTree = nullptr;
     std::unique_ptr<SurfaceBlur> blur;
@@ -655,7 +664,17 @@ public:
     std::optional<bool> ruleBlurPopups;
     wlr_box presentedBox{};
     wlr_box tiledBox{};
-    std::pair<int32_t, int32_t> tiledSizeRequest{0, 0};
+    // The last size a layout asked of the client: its configure serial,
+    // the size and the window's size when it was asked.
+    struct TiledSizeRequest {
+        uint32_t serial = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t widthBefore = 0;
+        int32_t heightBefore = 0;
+    };
+    TiledSizeRequest tiledSizeRequest;
+    bool tiledSizeRequestPending = false;
 
     bool tiled = true;
     bool maximizedToEdges = false;

@@ -62,6 +62,14 @@ void View::applyFullscreenLayout() {
     const wlr_box box = fullscreenLayoutBox();
     if (box.width <= 0 || box.height <= 0) return;
     if (scheduledSize() != std::pair<int32_t, int32_t>{box.width, box.height}) configureSize(box.width, box.height);
+    // Opening: the inset of the opening style takes the box.
+    if (openingActive()) {
+        setLayoutTarget(box.x, box.y);
+        placePresentedBox(openingInsetBox(box));
+        syncFullscreenBackdrop({}, 0, 0);
+        return;
+    }
+    resetPresentedScale();
     // A window that stays smaller than its output is centred in it.
     const wlr_box geometry = geometryBox();
     const int offsetX = geometry.width > 0 ? (box.width - geometry.width) / 2 : 0;

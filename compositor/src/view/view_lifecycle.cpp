@@ -254,7 +254,11 @@ void View::handleMap() {
     rules->openingRuleHistory.push_back(opening);
     syncMinimizeEligibility();
     showDecorations(!scheduledFullscreen() && !maximizedToEdges);
-    beginOpening();
+    // A window its layout holds in a column opens where the layout puts it.
+    if (opensDeferred())
+        deferTiledOpening();
+    else
+        beginOpening();
     updateForeignIdentity();
     enterForeignOutput();
     if (opening.defaultScratchpad) admitByWindowRule(server, *this, *opening.defaultScratchpad);
@@ -267,7 +271,7 @@ void View::handleMap() {
     focusOnOpening(outOfSight);
 
     // Enabling the node brings the idle inhibitors up to date.
-    if (onActiveWorkspace && rootTree)
+    if (onActiveWorkspace && rootTree && !openingDeferred)
         setNodeEnabled(true);
     else
         server.updateIdleInhibit();
@@ -363,7 +367,8 @@ void View::handleUnmap(bool animate) {
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
     positionTargetSet = false;
-    tiledSizeRequest = {0, 0};
+    tiledSizeRequest = {};
+    tiledSizeRequestPending = false;
     committedContentSize = {0, 0};
     View* next = nullptr;
     if (workspace) {

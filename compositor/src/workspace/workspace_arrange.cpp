@@ -105,6 +105,7 @@ void Workspace::arrange(bool animate) {
         if (!view || !view->mapped) continue;
         if (view->scheduledFullscreen()) {
             // Fullscreen windows cover the output box, tiled or floating.
+            view->resumeTiledOpening();
             view->applyFullscreenLayout();
             continue;
         }
@@ -152,8 +153,10 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     for (View* view : views) {
         if (!view || !view->mapped || !view->tiled || !holds(view) || view->layoutFullscreen()) continue;
         const wlr_box target = tiledTargetBox(view, area);
-        // A window without a place yet is put there at once.
-        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0;
+        // A window without a place yet, or whose opening waits for one, is
+        // put there at once.
+        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 ||
+                               view->presentedBox.height <= 0 || view->openingDeferred;
         // An opening window moves from its box, not from its growing inset.
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
@@ -161,6 +164,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         if (immediate || !animated || wlr_box_equal(&from, &target)) {
             releaseLayoutMotion(view);
             view->endLayoutMotion();
+            if (immediate) view->resumeTiledOpening();
             view->presentTiledBox(target);
             continue;
         }
