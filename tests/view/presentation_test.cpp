@@ -640,6 +640,53 @@ TEST_F(Presentation, TheCloseSnapshotShowsNothingOutsideTheWindowsBox) {
     EXPECT_GT(frames, 0);
 }
 
+// A tiled window's opening waits, hidden, for its layout: the next
+// arrangement places it and starts its fade from there.
+TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
+    startSlow(LayoutMode::Scrolling, true);
+    View* view = open("pres.deferred");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
+    EXPECT_FALSE(view->openingDeferred);
+    view->deferTiledOpening();
+    EXPECT_TRUE(view->openingDeferred);
+    EXPECT_FALSE(view->rootTree->node.enabled);
+    EXPECT_EQ(view->fadeAlpha, 0.0f);
+    view->workspace->markArrange(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingDeferred; }));
+    EXPECT_TRUE(view->rootTree->node.enabled);
+    EXPECT_TRUE(view->fade.running);
+    EXPECT_EQ(view->fade.to, 1.0);
+    // From the window's tile: the opening inset grows about its box.
+    const wlr_box tile = view->tiledBox;
+    EXPECT_GT(tile.width, 0);
+    EXPECT_LE(view->presentedBox.width, tile.width);
+}
+
+// A window opening fullscreen with the "slide" style rises into its place
+// from 60 pixels below.
+TEST_F(Presentation, AFullscreenWindowSlidesUpIntoItsPlace) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.style = "slide";
+        c.layout.mode = LayoutMode::Scrolling;
+    });
+    pids["pres.slide"] = compositor->spawn({"foot", "-a", "pres.slide", "--fullscreen"});
+    View* view = nullptr;
+    std::set<int> offsets;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        view = compositor->mappedView("pres.slide");
+        if (!view || !view->currentFullscreen()) return false;
+        const wlr_box g = view->geometryBox();
+        offsets.insert(view->rootTree->node.y + g.y - view->layoutTargetY());
+        return !view->fade.running;
+    }, 4 * kDurationMs));
+    EXPECT_TRUE(passesBetween(offsets, 0, 60)) << "no frame between the start and the end of the slide";
+    EXPECT_LE(*offsets.rbegin(), 60);
+    EXPECT_EQ(view->rootTree->node.y + view->geometryBox().y, view->layoutTargetY());
+    EXPECT_EQ(view->openingOffset, 0);
+}
+
 // A stacking layout whose blur is strong and reaches everything below.
 void blurEverythingBelow(Config& c) {
     c.layout.mode = LayoutMode::Stacking;
