@@ -520,16 +520,21 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
 }
 
+// Windows close shrinking to half their size, on a stacking workspace.
+void closingPopin(Config& c) {
+    slowTimelines(c);
+    c.animation.windows_in.enabled = false;
+    c.animation.windows_out.style = "popin";
+    c.animation.windows_out.scale = 0.5;
+    c.layout.mode = LayoutMode::Stacking;
+}
+
 // A rounded window closing with the "popin" style on a scale-2 output: the
 // frames of its shrinking picture keep round corners and nothing of it is
 // drawn outside the window's box.
 TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScaleTwo) {
     start([](Config& c) {
-        slowTimelines(c);
-        c.animation.windows_in.enabled = false;
-        c.animation.windows_out.style = "popin";
-        c.animation.windows_out.scale = 0.5;
-        c.layout.mode = LayoutMode::Stacking;
+        closingPopin(c);
         c.appearance.corner_radius = 24;
         c.appearance.title_bar.mode = TitleBarMode::Off;
     });
@@ -594,13 +599,7 @@ TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScale
 // shadows lie) is shown on the window but not in its closing picture,
 // which is clipped to the window's box.
 TEST_F(Presentation, TheCloseSnapshotShowsNothingOutsideTheWindowsBox) {
-    start([](Config& c) {
-        slowTimelines(c);
-        c.animation.windows_in.enabled = false;
-        c.animation.windows_out.style = "popin";
-        c.animation.windows_out.scale = 0.5;
-        c.layout.mode = LayoutMode::Stacking;
-    });
+    start(closingPopin);
     View* view = openWith({OWN_SIZE_CLIENT, "pres.inset", "2040c0", "400", "300", "inset=20"}, "pres.inset");
     ASSERT_TRUE(view);
     const auto yellowish = [](uint32_t p) { return (p >> 16) > 0xf0 && ((p >> 8) & 0xff) > 0xf0 && (p & 0xff) < 0xc0; };
