@@ -164,15 +164,11 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
             if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
             height = std::min(height, std::max(cap, 1));
         }
-        // The size and place the rules gave while the window was tiled.
-        std::tie(width, height) = pendingFloatingSize(area, {width, height});
+        takePendingFloatingSize(area, width, height);
         if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
         FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
-        const std::optional<FloatingAnchor> rulePosition = pendingFloatingPosition;
-        pendingFloatingPosition.reset();
-        if (std::optional<FloatingPoint> placed =
-                rulePosition ? getFloatingPosition(area, rulePosition, std::array<int, 2>{width, height}) : std::nullopt)
-            p = *placed;
+        if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
+            p = *pending;
         else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
             p = *remembered;
         if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
@@ -347,9 +343,9 @@ void View::setPinned(bool pin, bool focus) {
         if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, onActiveWorkspace && !minimized && !tabHidden);
     }
     server.scheduleSuspensionSync();
-    syncMinimizeEligibility();
     if (workspace) workspace->markArrange(true);
     if (server.overview) server.overview->onViewPinnedChanged(this);
+    refreshStateRuleEffects();
 }
 
 void View::togglePinned() { setPinned(!pinned, false); }

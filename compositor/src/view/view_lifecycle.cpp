@@ -76,12 +76,18 @@ void View::handleCommit(bool initial) {
 }
 
 void View::perCommitRefresh() {
+    syncSurfaceOrigin();
     if (toplevel && toplevel->base->initialized)
         floating.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
     else if (xwaylandSurface)
         retireFloatingSizeRequest();
     settleTiledSizeRequest();
     if (floatingResizeEdges) anchorFloatingResize();
+    if (mapped && !tiled && !scheduledFullscreen()) {
+        adoptFloatingClientSize();
+        if (!sizePresentationActive()) syncFloatingSurfaceClip();
+    }
+    settleClientMaximizeGate();
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }

@@ -84,8 +84,42 @@ bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
     return looksTiled();
 }
 
+void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position) {
+    if (width) {
+        pendingFloatingWidthPx = rule.defaultFloatingWidthPx;
+        pendingFloatingWidth = rule.defaultFloatingWidth;
+    }
+    if (height) {
+        pendingFloatingHeightPx = rule.defaultFloatingHeightPx;
+        pendingFloatingHeight = rule.defaultFloatingHeight;
+    }
+    if (position) pendingFloatingPosition = anchorOf(rule.defaultPosition);
+}
+
+void View::takePendingFloatingSize(const wlr_box& area, int32_t& width, int32_t& height) {
+    const SizeHints hints = sizeHints();
+    auto take = [](std::optional<int32_t>& px, std::optional<double>& fraction, int32_t span, int32_t minimum,
+                   int32_t maximum, int32_t& extent) {
+        if (!px && !fraction) return;
+        if (px || span > 0)
+            if (int32_t value = ruleFloatingExtent(px, fraction, span, minimum, maximum)) extent = value;
+        px.reset();
+        fraction.reset();
+    };
+    take(pendingFloatingWidthPx, pendingFloatingWidth, area.width, hints.minWidth, hints.maxWidth, width);
+    take(pendingFloatingHeightPx, pendingFloatingHeight, area.height, hints.minHeight, hints.maxHeight, height);
+}
+
+std::optional<FloatingPoint> View::takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height) {
+    if (!pendingFloatingPosition) return std::nullopt;
+    const FloatingAnchor position = *pendingFloatingPosition;
+    pendingFloatingPosition.reset();
+    return getFloatingPosition(area, position, std::array<int, 2>{width, height});
+}
+
 // Size and place of a floating window, then pinning, fullscreen and
-// maximize; `fresh` tells which values have not been applied before.
+// maximize; `fresh` tells which values have not been applied before. A
+// tiled window keeps a new floating size and position for its next float.
 void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow) {
     const History& history = rules->openingRuleHistory;
     const bool mappingNow = history.empty();
@@ -95,7 +129,11 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         mappingNow || unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
                                    &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight);
     const bool positionNew = mappingNow || unseen(rule.defaultPosition, history, &WindowRule::defaultPosition);
-    if (!tiled && (widthNew || heightNew || floatedNow)) {
+    if (floatedNow) {
+        // Floated by this rule: its size and place came with the float.
+    } else if (tiled) {
+        if (!mappingNow) storePendingFloatingPlacement(rule, widthNew, heightNew, positionNew);
+    } else if (widthNew || heightNew) {
         const wlr_box area = floatingUsableArea();
         const SizeHints hints = sizeHints();
         auto [width, height] = floatingSize();
@@ -117,7 +155,7 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         } else if (positionNew && rule.defaultPosition) {
             placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
         }
-    } else if (!tiled && positionNew && rule.defaultPosition) {
+    } else if (positionNew && rule.defaultPosition) {
         placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
     }
     if ((mappingNow || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
@@ -165,6 +203,13 @@ void View::applyWindowRules() {
     if (floatingNew) {
         if (*rule.defaultFloating && tiled) {
             stackingFloat = false;
+            storePendingFloatingPlacement(
+                rule,
+                unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
+                             &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth),
+                unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
+                             &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight),
+                unseen(rule.defaultPosition, history, &WindowRule::defaultPosition));
             setFloating(true, true, TilePlacement::Insert);
             floatedNow = !tiled;
         } else if (!*rule.defaultFloating && !tiled) {

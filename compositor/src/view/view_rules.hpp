@@ -51,9 +51,10 @@ struct ViewRuleMemory {
     ResolvedWindowRule aloneRules;
     bool aloneRulesActive = false;
     AloneEffect aloneEffect = AloneEffect::None;
-    // The alone state the first configure gave: 0 none, 1 fullscreen, 2 maximized.
-    uint8_t openingAloneState = 0;
     std::optional<double> aloneSavedWidth;
+    // The alone state the first configure gave the window: 0 none, 1
+    // fullscreen, 2 maximized; settled once it is placed.
+    uint8_t openingAloneState = 0;
 };
 
 // The fraction of `area` (rounded, within 1 .. area) or the pixels, kept
