@@ -900,7 +900,6 @@ private:
     // Places the root tree for a presented box (geometry origin and size)
     // and scales the buffer when the size presentation asks for it.
     void placePresentedBox(const wlr_box& box);
-    void syncSurfaceOrigin();
     void applyPresentedScale(int32_t width, int32_t height);
     void resetPresentedScale();
     void applyEffectiveOpacity();

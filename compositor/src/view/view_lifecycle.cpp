@@ -76,7 +76,6 @@ void View::handleCommit(bool initial) {
 }
 
 void View::perCommitRefresh() {
-    syncSurfaceOrigin();
     if (toplevel && toplevel->base->initialized)
         floating.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
     else if (xwaylandSurface)

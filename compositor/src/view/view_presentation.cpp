@@ -346,15 +346,6 @@ void View::animateRuleOpacity(double target, double blurTarget, bool focusChange
 
 // Presented size ----------------------------------------------------------------
 
-// The xdg surface tree puts the window geometry's origin at its own; the
-// window's trees put the surface's origin at the root's, with the geometry
-// offset inside it: the surface tree is moved by that offset.
-void View::syncSurfaceOrigin() {
-    if (!toplevel || !surfaceTree) return;
-    const wlr_box geometry = geometryBox();
-    wlr_scene_node_set_position(&surfaceTree->node, geometry.x, geometry.y);
-}
-
 void View::placePresentedBox(const wlr_box& box) {
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
