@@ -413,11 +413,16 @@ public:
     bool openingParented() const;
     void handleSetParent();
     // The floating size and place the window's rules gave while it was
-    // tiled, used when it floats next (view_pending_floating.cpp).
+    // tiled, used up when it floats next or arrives floating on a workspace
+    // (view_pending_floating.cpp).
     bool pendingFloatingPlacement() const;
+    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position);
     void applyPendingFloatingPlacement();
     void clearPendingFloatingPlacement();
-    std::pair<int32_t, int32_t> pendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback);
+    // The pending size, each dimension the rules leave open kept from
+    // `fallback`, and the pending position in `area` for that size.
+    std::pair<int32_t, int32_t> takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback);
+    std::optional<FloatingPoint> takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height);
 
     // Floating geometry; positions are the origin of the window geometry.
     wlr_box floatingUsableArea() const;
@@ -862,10 +867,6 @@ private:
     void recordOpeningRuleInputs();
     bool openingRulesTile(const ResolvedWindowRule& rule) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
-    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position);
-    // The pending floating size and position of the rules, used up by a float.
-    void takePendingFloatingSize(const wlr_box& area, int32_t& width, int32_t& height);
-    std::optional<FloatingPoint> takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height);
     // One effect slot from the rules' preset name, else the [effects]
     // default; inside an output frame a change waits for an idle callback
     // (view_effect_selection.cpp).

@@ -3,7 +3,6 @@
 // a window above every workspace of its output.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -164,7 +163,8 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
             if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
             height = std::min(height, std::max(cap, 1));
         }
-        takePendingFloatingSize(area, width, height);
+        // The size and place the rules gave while the window was tiled.
+        std::tie(width, height) = takePendingFloatingSize(area, {width, height});
         if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
         FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
         if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
@@ -366,11 +366,7 @@ void View::handleSetParent() {
         refreshStateRuleEffects();
         if (mapped && !attachParent) {
             if (inheritScratchpadFromParent(tiled)) {
-                const std::optional<WindowPosition>& position = rules->openingRules.defaultPosition;
-                placeInUsableArea(position ? std::optional<FloatingAnchor>(
-                                                 FloatingAnchor{position->x, position->y, position->anchor})
-                                           : std::nullopt,
-                                  std::nullopt);
+                placeInUsableArea(anchorOf(rules->openingRules.defaultPosition), std::nullopt);
                 if (server.scratchpads) server.scratchpads->syncViewPresentation(this, false);
             }
             raiseToTop();

@@ -184,10 +184,7 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
         placed.normal = true;
     }
 
-    const std::optional<FloatingAnchor> position =
-        rule.defaultPosition ? std::optional<FloatingAnchor>(FloatingAnchor{
-                                   rule.defaultPosition->x, rule.defaultPosition->y, rule.defaultPosition->anchor})
-                             : std::nullopt;
+    const std::optional<FloatingAnchor> position = anchorOf(rule.defaultPosition);
     if (placed.scratchpad) {
         std::optional<std::array<int, 2>> size;
         if (!tiled && !scheduledFullscreen() && !scheduledMaximized()) size = requestOpeningRuleSize(rule, initialSize);

@@ -65,11 +65,6 @@ bool unseenExtent(std::optional<int32_t> px, std::optional<double> fraction, con
     return true;
 }
 
-std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position) {
-    if (!position) return std::nullopt;
-    return FloatingAnchor{position->x, position->y, position->anchor};
-}
-
 } // namespace
 
 WorkspaceGroup* activeGroup(Server& server) {
@@ -82,39 +77,6 @@ bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
     if (rule.defaultPinned == true) return false;
     if (rule.defaultFloating) return !*rule.defaultFloating;
     return looksTiled();
-}
-
-void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position) {
-    if (width) {
-        pendingFloatingWidthPx = rule.defaultFloatingWidthPx;
-        pendingFloatingWidth = rule.defaultFloatingWidth;
-    }
-    if (height) {
-        pendingFloatingHeightPx = rule.defaultFloatingHeightPx;
-        pendingFloatingHeight = rule.defaultFloatingHeight;
-    }
-    if (position) pendingFloatingPosition = anchorOf(rule.defaultPosition);
-}
-
-void View::takePendingFloatingSize(const wlr_box& area, int32_t& width, int32_t& height) {
-    const SizeHints hints = sizeHints();
-    auto take = [](std::optional<int32_t>& px, std::optional<double>& fraction, int32_t span, int32_t minimum,
-                   int32_t maximum, int32_t& extent) {
-        if (!px && !fraction) return;
-        if (px || span > 0)
-            if (int32_t value = ruleFloatingExtent(px, fraction, span, minimum, maximum)) extent = value;
-        px.reset();
-        fraction.reset();
-    };
-    take(pendingFloatingWidthPx, pendingFloatingWidth, area.width, hints.minWidth, hints.maxWidth, width);
-    take(pendingFloatingHeightPx, pendingFloatingHeight, area.height, hints.minHeight, hints.maxHeight, height);
-}
-
-std::optional<FloatingPoint> View::takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height) {
-    if (!pendingFloatingPosition) return std::nullopt;
-    const FloatingAnchor position = *pendingFloatingPosition;
-    pendingFloatingPosition.reset();
-    return getFloatingPosition(area, position, std::array<int, 2>{width, height});
 }
 
 // Size and place of a floating window, then pinning, fullscreen and

@@ -62,6 +62,11 @@ int32_t ruleFloatingExtent(std::optional<int32_t> px, std::optional<double> frac
     return std::max(value, 1);
 }
 
+std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position) {
+    if (!position) return std::nullopt;
+    return FloatingAnchor{position->x, position->y, position->anchor};
+}
+
 WindowRuleState View::ruleState() const {
     WindowRuleState state;
     state.isFocused = borderFocused;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/rule_resolution.hpp"
+#include "view/floating_geometry.hpp"
 
 namespace halvoren {
 
@@ -61,5 +62,8 @@ struct ViewRuleMemory {
 // within the size limits (a maximum of 0 is none); 0 when neither is given.
 int32_t ruleFloatingExtent(std::optional<int32_t> px, std::optional<double> fraction, int32_t area, int32_t minimum,
                            int32_t maximum);
+
+// A rule's window position as a floating anchor.
+std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position);
 
 } // namespace halvoren
