@@ -408,8 +408,7 @@ void View::onAcceptClientMaximizeRequests(void* data) {
 
 void View::settleClientMaximizeGate() {
     if (!mapped) return;
-    if (awaitingMaximizeAck && toplevel &&
-        static_cast<int32_t>(toplevel->base->current.configure_serial - maximizeAckSerial) >= 0) {
+    if (awaitingMaximizeAck && configureSettled(maximizeAckSerial)) {
         awaitingMaximizeAck = false;
         acceptClientMaximize = true;
     }

@@ -430,8 +430,7 @@ bool View::settleTiledSizeRequest() {
         settled = requested || geometry.width != asked.widthBefore || geometry.height != asked.heightBefore;
     } else if (toplevel) {
         // Acknowledged the configure that asked for the size, and drawn it.
-        const bool acked = static_cast<int32_t>(toplevel->base->current.configure_serial - asked.serial) >= 0;
-        settled = acked && requested;
+        settled = configureSettled(asked.serial) && requested;
     } else {
         settled = true;
     }
