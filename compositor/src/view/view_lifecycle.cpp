@@ -199,6 +199,9 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 void View::detachWorkspace() {
     workspace = nullptr;
     if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true, true);
+    // Its opening inset belonged to the workspace it was shown on.
+    openingScale = 1.0;
+    openingOffset = 0;
     setOnActiveWorkspace(true);
 }
 
