@@ -58,7 +58,7 @@ bool colorChangeNeedsModeset(const wlr_output& output, uint32_t format, bool hdr
 // The client asked for asynchronous presentation on the window's root surface.
 bool clientTearingHintAsync(const Server& server, const View* view);
 // The tearing key of the window rules matching the window; empty without one.
-std::optional<bool> tearingRuleOverride(const View& view);
+std::optional<bool> tearingRuleOverride(View& view);
 
 class Output {
 public:

@@ -300,8 +300,11 @@ public:
     // What replaces the window-close settings for pictures of other things
     // (layer surfaces); defined in close_snapshot.hpp.
     struct CloseSnapshotOverrides;
+    // Takes `root` and `shadowTree` (a tree of their own for the shadow, may
+    // be null); `clipTree` is the tree of the content in root, kept to the box.
     uint64_t animateCloseSnapshot(Output* output, wlr_scene_tree* root, const wlr_box& box, int titleInset,
-                                  CloseSnapshotRing ring, const CloseSnapshotOverrides* overrides = nullptr);
+                                  CloseSnapshotRing ring, const CloseSnapshotOverrides* overrides = nullptr,
+                                  wlr_scene_tree* clipTree = nullptr, wlr_scene_tree* shadowTree = nullptr);
     void presentCloseSnapshot(uint64_t id, int x, int y, bool shown);
     bool closeSnapshotAlive(uint64_t id) const;
     // Drops the snapshots drawn on an output that goes away (all for null).
