@@ -233,8 +233,8 @@ TEST_F(WindowMenus, APopupBlurRuleBlursWhatLiesBehindTheMenu) {
         auto at = [&](const Image& shot, int x, int y) {
             return shot.at(view->layoutX() + view->geometryBox().x + x, view->layoutY() + view->geometryBox().y + y);
         };
-        // Four pixels left of the edge, inside the menu: white at half alpha over blue.
-        constexpr uint32_t kSharp = 0x8080ff;
+        // Four pixels left of the edge, inside the menu: white at half alpha
+        // over blue, 0x8080ff when sharp.
         EXPECT_TRUE(test::screenshotShows(*compositor, [&](const Image& shot) {
             if (at(shot, 60, 200) != 0x0000ff) return false;
             const uint32_t seen = at(shot, 196, 60);
