@@ -32,19 +32,17 @@
 #define MAX_PRECISE_DAMAGE_RECTS 64
 
 
-void scene_output_free_highlights(struct wlr_scene_output *scene_output) {
-	struct highlight_region *entry, *tmp;
-	wl_list_for_each_safe(entry, tmp, &scene_output->damage_highlight_regions, link) {
-		wl_list_remove(&entry->link);
-		pixman_region32_fini(&entry->region);
-		free(entry);
-	}
-}
-
 static void highlight_region_destroy(struct highlight_region *entry) {
 	wl_list_remove(&entry->link);
 	pixman_region32_fini(&entry->region);
 	free(entry);
+}
+
+void scene_output_free_highlights(struct wlr_scene_output *scene_output) {
+	struct highlight_region *entry, *tmp;
+	wl_list_for_each_safe(entry, tmp, &scene_output->damage_highlight_regions, link) {
+		highlight_region_destroy(entry);
+	}
 }
 
 static void clear_captured_bits(struct wlr_scene_node *node, uint64_t mask) {
