@@ -329,6 +329,8 @@ private:
     void handleConstraintDestroy();
     void processOverviewMotion(uint32_t time);
     void overviewButton(uint32_t time, uint32_t button, wl_pointer_button_state state);
+    // Sends the button with the modifiers to the pointer focus; its serial.
+    uint32_t forwardButton(uint32_t time, uint32_t button, wl_pointer_button_state state);
     // The keyboard-focused window on the same workspace is a dialog of `view`.
     bool transientParentOfFocused(const View& view) const;
     bool tabletToolInProximity() const;

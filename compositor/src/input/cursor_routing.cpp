@@ -422,8 +422,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
             overviewButton(time, button, buttonState);
             return;
         }
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        forwardButton(time, button, buttonState);
         if (seat->drag) return;
         if (seat->pointer_state.button_count == 0) refreshPointerFocus();
         return;
@@ -461,13 +460,11 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         server.notifyIdleActivity();
     }
     if (seat->drag) {
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        forwardButton(time, button, buttonState);
         return;
     }
     if (seat->pointer_state.button_count > 0 && seat->pointer_state.focused_surface) {
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        forwardButton(time, button, buttonState);
         return;
     }
     wlr_surface* surface = nullptr;
@@ -476,8 +473,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     if (server.locked) {
         if (state == WL_POINTER_BUTTON_STATE_PRESSED)
             if (LockSurface* lockSurface = server.lockSurfaceFor(surface)) lockSurface->focus();
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        forwardButton(time, button, buttonState);
         return;
     }
     if (state == WL_POINTER_BUTTON_STATE_PRESSED && !wlr_seat_pointer_has_grab(seat) && pressFrame(time, button))
@@ -490,8 +486,7 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
         setPointerFocus(surface, sx, sy, time);
     else
         clearPointerFocus();
-    server.seat->notifyPointerModifiers(false);
-    const uint32_t serial = wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+    const uint32_t serial = forwardButton(time, button, buttonState);
     if (state == WL_POINTER_BUTTON_STATE_PRESSED && serial != 0 && seat->pointer_state.button_count == 1) {
         lastPressButton = button;
         lastPressSerial = serial;
@@ -509,6 +504,13 @@ void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     }
 }
 
+// The button goes to the client with the pointer focus, after the
+// modifiers it is to see with it.
+uint32_t Cursor::forwardButton(uint32_t time, uint32_t button, wl_pointer_button_state state) {
+    server.seat->notifyPointerModifiers(false);
+    return wlr_seat_pointer_notify_button(server.seat->wlrSeat, time, button, state);
+}
+
 // Over the open overview a panel or overlay under the pointer gets the
 // button, unless the overview holds the pointer; the overview gets the rest.
 void Cursor::overviewButton(uint32_t time, uint32_t button, wl_pointer_button_state state) {
@@ -522,8 +524,7 @@ void Cursor::overviewButton(uint32_t time, uint32_t button, wl_pointer_button_st
         return;
     }
     setPointerFocus(surface, sx, sy, time);
-    server.seat->notifyPointerModifiers(false);
-    wlr_seat_pointer_notify_button(server.seat->wlrSeat, time, button, state);
+    forwardButton(time, button, state);
     if (state == WL_POINTER_BUTTON_STATE_PRESSED && !rootIsXdgPopup(surface)) layer->focus();
 }
 
