@@ -892,6 +892,18 @@ public:
 
 private:
     void construct();
+    // The steps of construction, in their order (server.cpp).
+    void createDisplay();
+    void createBackendAndRenderer();
+    void createBufferSharingGlobals();
+    void createAllocatorOnAllowedDevices();
+    void prepareEffects();
+    void createCompositor();
+    void createClientDataGlobals();
+    void createSurfaceGlobals();
+    void createSceneGraph();
+    void connectOutputSignals();
+    void logModKey() const;
     void teardown();
     void createSceneStack();
     void createProtocolGlobals();
