@@ -426,7 +426,8 @@ public:
 
     // IpcHost
     wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
-    Server* server() override { return this; }
+    std::optional<nlohmann::json> runCommand(const IpcCommandSpec& command,
+                                             std::span<const std::string> args) override;
     std::optional<nlohmann::json> eventData(size_t kind) override;
     void executeAction(const Keybind& binding, std::string& error) override;
     bool audioAvailable() override;
