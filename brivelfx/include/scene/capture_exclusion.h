@@ -12,7 +12,6 @@ extern "C" {
 #endif
 
 struct wlr_scene;
-struct wlr_scene_buffer;
 struct wlr_scene_node;
 struct wlr_scene_output;
 
@@ -24,9 +23,6 @@ bool brivelfx_scene_node_share_capture_policy(struct wlr_scene_node *node,
 bool brivelfx_scene_has_capture_exclusion(struct wlr_scene *scene);
 /* The node or an ancestor is excluded, or it is drawn from an excluded node. */
 bool brivelfx_scene_node_capture_excluded(struct wlr_scene_node *node);
-/* The buffer was drawn into this frame's capture of that output. */
-bool brivelfx_scene_buffer_captured(struct wlr_scene_buffer *buffer,
-	struct wlr_scene_output *scene_output);
 
 /* 0: captures show no in-place effects; non-zero: captures show them too. */
 void wlr_scene_output_set_effect_capture_policy(struct wlr_scene_output *scene_output,

@@ -629,24 +629,6 @@ void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_all
 	fx_get_renderer(wlr_renderer)->allocator = allocator;
 }
 
-GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_buffer *buffer) {
-	if (!wlr_renderer_is_fx(wlr_renderer)) {
-		return 0;
-	}
-	struct fx_renderer *renderer = fx_get_renderer(wlr_renderer);
-	struct egl_saved_context prev_ctx = {0};
-	if (!wlr_egl_make_current(renderer->egl, &prev_ctx)) {
-		return 0;
-	}
-	GLuint fbo = 0;
-	struct fx_framebuffer *framebuffer = fx_framebuffer_get_or_create(renderer, buffer);
-	if (framebuffer != NULL) {
-		fbo = fx_framebuffer_get_fbo(framebuffer);
-	}
-	wlr_egl_restore_context(&prev_ctx);
-	return fbo;
-}
-
 bool fx_renderer_uses_software_device(struct wlr_renderer *wlr_renderer) {
 	return wlr_renderer_is_fx(wlr_renderer) &&
 		egl_is_software_device(fx_get_renderer(wlr_renderer)->egl);

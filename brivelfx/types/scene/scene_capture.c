@@ -268,12 +268,6 @@ bool brivelfx_scene_node_capture_excluded(struct wlr_scene_node *node) {
 	return node_or_ancestor_excluded(node);
 }
 
-bool brivelfx_scene_buffer_captured(struct wlr_scene_buffer *buffer,
-		struct wlr_scene_output *scene_output) {
-	return scene_output->capture_exclusion_active &&
-		(buffer->captured_outputs & (1ull << scene_output->index)) != 0;
-}
-
 void wlr_scene_output_set_effect_capture_policy(struct wlr_scene_output *scene_output,
 		uint8_t in_capture) {
 	struct scene_output_effects *effects = scene_output_effects_get(scene_output);

@@ -192,7 +192,6 @@ void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, b
  * uploads instead of being unbound after each (see wlr_egl_keep_current). */
 void fx_renderer_keep_context_current(struct wlr_renderer *wlr_renderer, bool keep);
 void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_allocator *allocator);
-GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_buffer *buffer);
 
 /* Fault injection, all off at creation. */
 void fx_renderer_fail_target_copies_for_test(struct wlr_renderer *wlr_renderer, bool fail);
