@@ -21,8 +21,6 @@ struct wl_event_source;
 
 namespace halvoren {
 
-class Output;
-
 class Ipc {
 public:
     static constexpr const auto& kEventNames = kIpcEventNames;
@@ -43,9 +41,6 @@ public:
     void notifyScreenCastChanged();
     void notifyLayersChanged();
     void notifyOutputsChanged();
-    // Hooks of the output frame and of window commits; nothing to do here.
-    void notifyOutputFrame(const Output&) {}
-    void notifyWindowCommitted() {}
 
     // Sends one {"event", "data"} object to the subscribers of its kind.
     void broadcastEvent(uint16_t kindBit, const nlohmann::json& event);
