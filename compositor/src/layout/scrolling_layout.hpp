@@ -127,7 +127,6 @@ public:
     bool setTopGapWeight(int column, double weight);
     bool setBottomGapWeight(int column, double weight);
     bool setRowBoundary(int column, int row, double before, double after);
-    void syncHeightWeights(Column& column);
 
     // Snapshots.
     LayoutCapture captureStateForViewport(int viewport) const;

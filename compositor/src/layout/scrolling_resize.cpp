@@ -54,8 +54,6 @@ bool ScrollingLayout::setRowBoundary(int column, int row, double before, double 
     return true;
 }
 
-void ScrollingLayout::syncHeightWeights(Column& column) { ensureWeightCount(column); }
-
 double ScrollingLayout::heightFraction(const View* view) const {
     int column = columnOf(view);
     if (column < 0) return 1.0;

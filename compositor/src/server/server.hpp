@@ -281,7 +281,6 @@ public:
     void registerAnimatable(Animatable* animatable);
     void unregisterAnimatable(Animatable* animatable);
     bool tickAnimations(double nowMs);
-    bool animationsActive() const;
     bool animationsActiveFor(const Output* output) const;
     double animationFrameClockMsec(double frameMs) const { return frameMs; }
     int64_t uptimeMs() const;

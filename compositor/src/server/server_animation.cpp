@@ -13,7 +13,6 @@ bool Server::tickAnimations(double nowMs) {
     reapCloseSnapshots();
     return moving;
 }
-bool Server::animationsActive() const { return animatables.active(); }
 bool Server::animationsActiveFor(const Output* output) const { return animatables.activeFor(output); }
 
 uint64_t Server::animationClockMsec() const {

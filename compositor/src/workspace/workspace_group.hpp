@@ -113,7 +113,6 @@ public:
     // ext-workspace, until its window comes or the launch is given up.
     void holdBackWorkspaceAt(size_t index);
     void restoreLaunchWorkspace(Workspace& workspace);
-    bool heldBackWorkspace(const Workspace& workspace) const;
     // The workspaces of the output, held-back ones included (the limit
     // counts both).
     size_t workspaceTotal() const { return workspaces.size() + heldBack.size(); }

@@ -231,10 +231,6 @@ void WorkspaceGroup::holdBackWorkspaceAt(size_t index) {
     server.scheduleIpcWorkspacesEvent();
 }
 
-bool WorkspaceGroup::heldBackWorkspace(const Workspace& workspace) const {
-    return std::any_of(heldBack.begin(), heldBack.end(), [&](const auto& held) { return held.get() == &workspace; });
-}
-
 void WorkspaceGroup::restoreLaunchWorkspace(Workspace& workspace) {
     auto it = std::find_if(heldBack.begin(), heldBack.end(), [&](const auto& held) { return held.get() == &workspace; });
     if (it == heldBack.end()) return;
