@@ -33,9 +33,6 @@ struct AnimatedColor {
     void retarget(const Rgba& color, int durationMs, const AnimationCurve& curve);
     void retarget(const Rgba& color, int durationMs, Easing easing);
     void retarget(const Rgba& color, int durationMs, std::string_view name);
-    void retarget(float r, float g, float b, float a, int durationMs, const AnimationCurve& curve) {
-        retarget(Rgba{r, g, b, a}, durationMs, curve);
-    }
     void retargetBezier(const Rgba& color, int durationMs, double x1, double y1, double x2, double y2);
     void retargetSpring(const Rgba& color, double damping, double stiffness);
 

@@ -22,7 +22,6 @@ public:
     void assign(std::string_view name, const std::optional<std::string>& value);
     std::optional<std::string> get(std::string_view name) const;
 
-    const std::vector<std::string>& entries() const { return entries_; }
     // A null-terminated array for execve, valid until the next change.
     char** envp();
 

@@ -518,8 +518,6 @@ ColorManager::~ColorManager() = default;
 
 bool ColorManager::valid() const { return impl_->global != nullptr; }
 
-wl_global* ColorManager::global() const { return impl_->global; }
-
 const ColorDescription* ColorManager::surfaceDescription(wlr_surface* surface) const {
     auto it = impl_->surfaces.find(surface);
     if (it == impl_->surfaces.end() || !it->second->current.set) return nullptr;

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-struct wl_global;
 struct wlr_scene;
 struct wlr_scene_buffer;
 struct wlr_surface;
@@ -23,7 +22,6 @@ public:
     ColorManager& operator=(const ColorManager&) = delete;
 
     bool valid() const;
-    wl_global* global() const;
 
     // The surface's current description; valid until its next commit.
     const ColorDescription* surfaceDescription(wlr_surface* surface) const;

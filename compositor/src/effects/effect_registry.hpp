@@ -118,10 +118,8 @@ public:
     // The live instances on one output (all visible, reading time and animated).
     size_t liveInstances(const OutputEffects* output) const;
 
-    wlr_renderer* renderer() const { return renderer_; }
     bool hasNonAnimationProgram() const { return hasNonAnimationProgram_; }
     bool hasSurfaceProgram() const { return hasSurfaceProgram_; }
-    bool cursorActive() const { return cursorActive_; }
     bool suspended() const { return suspended_; }
     const EffectAudio& audio() const { return audio_; }
     const std::array<int32_t, 3>& requirementCounts() const { return requirementCounts_; }

@@ -98,7 +98,6 @@ public:
     void rebuildFlatColumns();
     int leafIndexAt(double x, double y) const;
     wlr_box targetBoxByIndex(int index) const;
-    const std::vector<LayoutTarget>& targets() const { return targets_; }
 
     // Resizing: the split whose divider is an edge of the window.
     Node* boundaryNode(const View* view, uint32_t edge) const;

@@ -106,9 +106,6 @@ public:
 
     const Area& master() const { return master_; }
     const Area& stack() const { return stack_; }
-    const Area& secondStack() const { return secondStack_; }
-    double masterFractionOverride() const { return masterFractionOverride_; }
-    bool targetsStale() const { return targetsStale_; }
 
 private:
     friend class MasterResizeGrab;

@@ -20,8 +20,6 @@ public:
     DrmDevicePolicy(const DrmDeviceSource* source, std::string seatName, std::vector<std::string> ignoredDevices,
                     std::vector<std::string> ignoredPciAddresses);
 
-    bool hasExclusions() const { return !ignoredDevices_.empty() || !ignoredPciAddresses_.empty(); }
-
     // The seat's DRM cards, the boot card first; nothing when udev failed.
     std::optional<std::vector<DrmDeviceIdentity>> enumerateDrmCards() const;
     // Resolves every ignored device path into an excluded identity; false
@@ -33,7 +31,6 @@ public:
 
     DrmExclusionMatch match(const DrmDeviceIdentity& identity) const;
     const std::vector<DrmDeviceIdentity>& excludedIdentities() const { return excluded_; }
-    const std::vector<std::string>& ignoredPciAddresses() const { return ignoredPciAddresses_; }
 
 private:
     const DrmDeviceSource* source_;

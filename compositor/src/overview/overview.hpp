@@ -247,7 +247,6 @@ public:
     void refreshDragTarget();
 
     // Lookups and geometry, public for the tests.
-    const std::vector<std::unique_ptr<OutputState>>& outputStates() const { return outputs_; }
     OutputState* stateFor(const Output* output) const;
     OutputState* stateForWorkspace(const Workspace* workspace) const;
     Card* findCard(const View* view) const;

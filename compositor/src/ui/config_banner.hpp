@@ -26,7 +26,6 @@ public:
     void relayout();
     bool shown() const { return panel_.shown(); }
     bool sticky() const { return sticky_; }
-    bool timerArmed() const { return hideTimer_ != nullptr; }
     // The markup of the kept diagnostics; configDir is the configuration's folder.
     static std::string markup(const std::vector<ConfigDiagnostic>& diagnostics, const std::string& configDir);
     wlr_scene_tree* panelTree() const { return panel_.tree(); }

@@ -65,7 +65,6 @@ public:
     SsdFramePart pressed() const { return pressed_; }
     const std::string& title() const { return title_; }
     wlr_scene_buffer* titleLabel() const { return titleLabel_; }
-    const ViewChromeGeometry& geometry() const { return geometry_; }
     wlr_scene_node* edgeNode() const;
 
 private:

@@ -29,7 +29,6 @@ public:
     void hideImmediate();
     bool visible() const { return shown; }
     const wlr_box& box() const { return targetBox; }
-    Output* shownOn() const { return output; }
 
     uint8_t animationPhase() const override { return 2; }
     bool tickAnimations(double nowMs) override;

@@ -68,7 +68,6 @@ public:
     // Forgets the nodes without destroying them (their tree is gone).
     void reset() { primary_ = ambient_ = nullptr; }
     wlr_scene_shadow* primary() const { return primary_; }
-    wlr_scene_shadow* ambient() const { return ambient_; }
 
 private:
     void recolor();

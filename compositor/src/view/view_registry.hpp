@@ -22,12 +22,10 @@ public:
     void clear();
     // Moves the window to the front; nothing when absent or already first.
     void promote(View* view);
-    bool contains(const View* view) const;
 
     static bool isPlacementRoot(const std::unique_ptr<View>& entry) { return entry != nullptr; }
 
     std::vector<std::unique_ptr<View>>& entries() { return views_; }
-    const std::vector<std::unique_ptr<View>>& entries() const { return views_; }
 
 private:
     std::vector<std::unique_ptr<View>> views_;

@@ -31,9 +31,6 @@ public:
     void syncGeometry();
     void handleXwmSync(uint64_t serial);
     void refreshCaptureProtection();
-    // The managed wrapper; null when there is none.
-    View* view() const { return view_; }
-    bool unmanaged() const { return unmanaged_ != nullptr; }
 
 private:
     struct RequestedGeometry {
