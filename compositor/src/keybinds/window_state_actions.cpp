@@ -139,10 +139,7 @@ bool actionToggleMaximize(Server& server, const Keybind&, std::string*) {
         if (!root->scheduledFullscreen()) root->toggleMaximized();
         return true;
     }
-    // A tiled column toggles its full width (and the window's maximized
-    // state with it), a floating window its own maximize.
-    Workspace* workspace = activeWorkspace(server);
-    if (workspace && workspace->focused && workspace->focused->mapped) workspace->focused->toggleMaximized();
+    if (Workspace* workspace = activeWorkspace(server)) workspace->toggleFocusedFullWidth();
     return true;
 }
 

@@ -105,13 +105,11 @@ bool Workspace::cycleFocusedHeight(int step) {
     return true;
 }
 
+// A tiled column toggles its full width (and the window's maximized state
+// with it), a floating window its own maximize.
 bool Workspace::toggleFocusedFullWidth() {
-    if (!focused || !focused->tiled) return false;
-    const int column = layout->columnOf(focused);
-    if (column < 0 || !layout->toggleFullWidth(column)) return false;
-    focused->setMaximizedState(layout->isFullWidth(column));
-    reevaluateFocusedColumn();
-    markArrange(true);
+    if (!focused || !focused->mapped) return false;
+    focused->toggleMaximized();
     return true;
 }
 
