@@ -2,8 +2,6 @@
 // the prompt), what input is offered to it, and keyboard focus while it
 // holds the keyboard.
 
-#include <algorithm>
-
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "server/scene.hpp"
@@ -67,8 +65,7 @@ void Server::captureWarp(double x, double y) {
 }
 
 bool Server::captureKeyConsumed(wlr_keyboard* keyboard, uint32_t key) const {
-    const auto found = std::ranges::find_if(keyboards, [&](const auto& entry) { return entry->wlrKeyboard == keyboard; });
-    return found != keyboards.end() && (*found)->consumedKeycodes.contains(key);
+    return keyboardKeyConsumed(keyboard, key);
 }
 
 void Server::requestInputCapture(uint64_t id, std::string_view app, uint32_t mode) {
