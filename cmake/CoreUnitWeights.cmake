@@ -31,7 +31,7 @@ set(kBrivelCoreUnitWeights
   src/config/fields/leaf_fields.cpp 4
   src/config/config_change.cpp 4 src/config/config_fields.cpp 4
   src/config/effect_references.cpp 4 src/config/registry.cpp 4
-  src/effects/effect_selection.cpp 4 src/effects/effect_tables.cpp 4 src/effects/effects_table.cpp 4
+  src/effects/effect_selection.cpp 4 src/effects/preset_pool_readers.cpp 4 src/effects/effects_table.cpp 4
   src/effects/output_effects.cpp 4
   src/app/logger.cpp 4 src/app/session_environment.cpp 4 src/app/text_format.cpp 4
   src/app/text_width.cpp 4)

@@ -84,20 +84,8 @@ void AbstractElement::paint(QPainter *, const DrawTarget &target)
 
 void AbstractElement::updateProperties()
 {
-    Ostra::Element::List list = buildElementList(option, widget, {});
-    elementList = std::move(list);
-    if (!elementList.isEmpty()) {
-        properties = queryProperties(elementList);
-        subElements = layoutSubElements(elementList, option, subElementNames);
-    }
-    subElementList = buildElementList(option, widget, subElementNames);
-    if (!subElementList.isEmpty()) {
-        subElementProperties = queryProperties(subElementList);
-        valid = true;
-    } else {
-        valid = false;
-        qCWarning(styleLog) << "Could not find elementlist for this element!";
-    }
+    queryOwnList({});
+    queryValidatingList(subElementNames);
 }
 
 QSizeF AbstractElement::sizeFromContents(const QSizeF &contents)
@@ -481,4 +469,32 @@ void AbstractElement::updateSingleList(const QString &typeName)
     if (!elementList.isEmpty())
         properties = queryProperties(elementList);
     valid = !elementList.isEmpty();
+}
+
+void AbstractElement::queryOwnList(const QStringList &names, OwnLayout layout)
+{
+    elementList = buildElementList(option, widget, names);
+    if (elementList.isEmpty())
+        return;
+    properties = queryProperties(elementList);
+    if (layout == OwnLayout::SubElements)
+        subElements = layoutSubElements(elementList, option, subElementNames);
+}
+
+void AbstractElement::queryPartList(const QStringList &names, Ostra::Element::List &list,
+                                    StylePropertyGroup *&partProperties)
+{
+    list = buildElementList(option, widget, names);
+    if (!list.isEmpty())
+        partProperties = queryProperties(list);
+}
+
+void AbstractElement::queryValidatingList(const QStringList &names)
+{
+    subElementList = buildElementList(option, widget, names);
+    valid = !subElementList.isEmpty();
+    if (valid)
+        subElementProperties = queryProperties(subElementList);
+    else
+        qCWarning(styleLog) << "Could not find elementlist for this element!";
 }

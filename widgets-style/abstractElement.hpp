@@ -139,6 +139,20 @@ public:
     // and have no sub-elements: valid when the list is not empty.
     void updateSingleList(const QString &typeName);
 
+    // The steps of updateProperties(), in its order, for elements that query
+    // lists of parts of their own in between. A list built after the
+    // element's own reuses its elements (makeElement), so the order counts.
+    // 1. The element's own list, ending in `names`, with its properties; laid
+    //    out into `subElements` unless the element places its parts itself.
+    enum class OwnLayout { SubElements, None };
+    void queryOwnList(const QStringList &names, OwnLayout layout = OwnLayout::SubElements);
+    // 2. The list of one part (a handle, tick marks) with its properties,
+    //    which are set only when the list is not empty.
+    void queryPartList(const QStringList &names, Ostra::Element::List &list, StylePropertyGroup *&partProperties);
+    // 3. The sub-element list ending in `names`, whose rules make the element
+    //    valid; without them it warns.
+    void queryValidatingList(const QStringList &names);
+
     // Warnings of invalid elements asked for a rectangle.
     static void warnInvalidSubElement(QStyle::SubElement element);
     static void warnInvalidSubControl(QStyle::SubControl control);

@@ -303,21 +303,7 @@ static struct wlr_egl *egl_create(void) {
 	return egl;
 }
 
-static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow_software) {
-	egl->display = display;
-
-	EGLint major, minor;
-	if (eglInitialize(egl->display, &major, &minor) == EGL_FALSE) {
-		wlr_log(WLR_ERROR, "Failed to initialize EGL");
-		return false;
-	}
-
-	const char *display_exts_str = eglQueryString(egl->display, EGL_EXTENSIONS);
-	if (display_exts_str == NULL) {
-		wlr_log(WLR_ERROR, "Failed to query EGL display extensions");
-		return false;
-	}
-
+static void read_display_image_extensions(struct wlr_egl *egl, const char *display_exts_str) {
 	if (check_gl_ext(display_exts_str, "EGL_KHR_image_base")) {
 		bool ok = load_egl_proc(&egl->procs.eglCreateImageKHR, "eglCreateImageKHR");
 		ok = load_egl_proc(&egl->procs.eglDestroyImageKHR, "eglDestroyImageKHR") && ok;
@@ -335,42 +321,52 @@ static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow
 
 	egl->exts.EXT_create_context_robustness =
 		check_gl_ext(display_exts_str, "EGL_EXT_create_context_robustness");
+}
 
-	const char *device_exts_str = NULL, *driver_name = NULL;
-	if (egl->exts.EXT_device_query) {
-		EGLAttrib device_attrib;
-		if (!egl->procs.eglQueryDisplayAttribEXT(egl->display, EGL_DEVICE_EXT, &device_attrib)) {
-			wlr_log(WLR_ERROR, "eglQueryDisplayAttribEXT(EGL_DEVICE_EXT) failed");
-			return false;
-		}
-		egl->device = (EGLDeviceEXT)device_attrib;
+static bool software_rendering_allowed(const char *device_exts_str, bool allow_software) {
+	if (!check_gl_ext(device_exts_str, "EGL_MESA_device_software")) {
+		return true;
+	}
+	if (allow_software || env_parse_bool("WLR_RENDERER_ALLOW_SOFTWARE")) {
+		wlr_log(WLR_INFO, "Using software rendering");
+		return true;
+	}
+	wlr_log(WLR_ERROR, "Software rendering detected, please use "
+		"the WLR_RENDERER_ALLOW_SOFTWARE environment variable "
+		"to proceed");
+	return false;
+}
 
-		device_exts_str = egl->procs.eglQueryDeviceStringEXT(egl->device, EGL_EXTENSIONS);
-		if (device_exts_str == NULL) {
-			wlr_log(WLR_ERROR, "eglQueryDeviceStringEXT(EGL_EXTENSIONS) failed");
-			return false;
-		}
+/* The display's device, its extensions and its driver name (NULL when unknown). */
+static bool query_display_device(struct wlr_egl *egl, bool allow_software,
+		const char **device_exts_out, const char **driver_name_out) {
+	EGLAttrib device_attrib;
+	if (!egl->procs.eglQueryDisplayAttribEXT(egl->display, EGL_DEVICE_EXT, &device_attrib)) {
+		wlr_log(WLR_ERROR, "eglQueryDisplayAttribEXT(EGL_DEVICE_EXT) failed");
+		return false;
+	}
+	egl->device = (EGLDeviceEXT)device_attrib;
 
-		if (check_gl_ext(device_exts_str, "EGL_EXT_device_persistent_id")) {
-			driver_name = egl->procs.eglQueryDeviceStringEXT(egl->device, EGL_DRIVER_NAME_EXT);
-		}
+	const char *device_exts_str = egl->procs.eglQueryDeviceStringEXT(egl->device, EGL_EXTENSIONS);
+	if (device_exts_str == NULL) {
+		wlr_log(WLR_ERROR, "eglQueryDeviceStringEXT(EGL_EXTENSIONS) failed");
+		return false;
+	}
+	*device_exts_out = device_exts_str;
 
-		egl->exts.EXT_device_drm = check_gl_ext(device_exts_str, "EGL_EXT_device_drm");
-		egl->exts.EXT_device_drm_render_node =
-			check_gl_ext(device_exts_str, "EGL_EXT_device_drm_render_node");
-
-		if (check_gl_ext(device_exts_str, "EGL_MESA_device_software")) {
-			if (allow_software || env_parse_bool("WLR_RENDERER_ALLOW_SOFTWARE")) {
-				wlr_log(WLR_INFO, "Using software rendering");
-			} else {
-				wlr_log(WLR_ERROR, "Software rendering detected, please use "
-					"the WLR_RENDERER_ALLOW_SOFTWARE environment variable "
-					"to proceed");
-				return false;
-			}
-		}
+	if (check_gl_ext(device_exts_str, "EGL_EXT_device_persistent_id")) {
+		*driver_name_out = egl->procs.eglQueryDeviceStringEXT(egl->device, EGL_DRIVER_NAME_EXT);
 	}
 
+	egl->exts.EXT_device_drm = check_gl_ext(device_exts_str, "EGL_EXT_device_drm");
+	egl->exts.EXT_device_drm_render_node =
+		check_gl_ext(device_exts_str, "EGL_EXT_device_drm_render_node");
+
+	return software_rendering_allowed(device_exts_str, allow_software);
+}
+
+/* The renderer makes its context without a config and current without a surface. */
+static bool check_context_extensions(const char *display_exts_str) {
 	if (!check_gl_ext(display_exts_str, "EGL_KHR_no_config_context") &&
 			!check_gl_ext(display_exts_str, "EGL_MESA_configless_context")) {
 		wlr_log(WLR_ERROR, "EGL_KHR_no_config_context or "
@@ -382,7 +378,10 @@ static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow
 		wlr_log(WLR_ERROR, "EGL_KHR_surfaceless_context not supported");
 		return false;
 	}
+	return true;
+}
 
+static void load_sync_procs(struct wlr_egl *egl, const char *display_exts_str) {
 	if (check_gl_ext(display_exts_str, "EGL_KHR_fence_sync") &&
 			check_gl_ext(display_exts_str, "EGL_ANDROID_native_fence_sync")) {
 		bool ok = load_egl_proc(&egl->procs.eglCreateSyncKHR, "eglCreateSyncKHR");
@@ -401,11 +400,10 @@ static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow
 	if (check_gl_ext(display_exts_str, "EGL_KHR_wait_sync")) {
 		load_egl_proc(&egl->procs.eglWaitSyncKHR, "eglWaitSyncKHR");
 	}
+}
 
-	egl->exts.IMG_context_priority = check_gl_ext(display_exts_str, "EGL_IMG_context_priority");
-	egl->exts.KHR_context_flush_control =
-		check_gl_ext(display_exts_str, "EGL_KHR_context_flush_control");
-
+static void log_display_info(struct wlr_egl *egl, EGLint major, EGLint minor,
+		const char *display_exts_str, const char *device_exts_str, const char *driver_name) {
 	wlr_log(WLR_INFO, "Using EGL %d.%d", (int)major, (int)minor);
 	wlr_log(WLR_INFO, "Supported EGL display extensions: %s", display_exts_str);
 	if (device_exts_str != NULL) {
@@ -417,7 +415,45 @@ static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow
 	if (driver_name != NULL) {
 		wlr_log(WLR_INFO, "EGL driver name: %s", driver_name);
 	}
+}
 
+/*
+ * Fails, logging why, in this order: the display does not initialise, its
+ * extensions cannot be read, its device or the device's extensions cannot be
+ * queried, the device renders in software without leave to, a context
+ * without config or current without surface is not supported.
+ */
+static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow_software) {
+	egl->display = display;
+
+	EGLint major, minor;
+	if (eglInitialize(egl->display, &major, &minor) == EGL_FALSE) {
+		wlr_log(WLR_ERROR, "Failed to initialize EGL");
+		return false;
+	}
+
+	const char *display_exts_str = eglQueryString(egl->display, EGL_EXTENSIONS);
+	if (display_exts_str == NULL) {
+		wlr_log(WLR_ERROR, "Failed to query EGL display extensions");
+		return false;
+	}
+	read_display_image_extensions(egl, display_exts_str);
+
+	const char *device_exts_str = NULL, *driver_name = NULL;
+	if (egl->exts.EXT_device_query &&
+			!query_display_device(egl, allow_software, &device_exts_str, &driver_name)) {
+		return false;
+	}
+	if (!check_context_extensions(display_exts_str)) {
+		return false;
+	}
+
+	load_sync_procs(egl, display_exts_str);
+	egl->exts.IMG_context_priority = check_gl_ext(display_exts_str, "EGL_IMG_context_priority");
+	egl->exts.KHR_context_flush_control =
+		check_gl_ext(display_exts_str, "EGL_KHR_context_flush_control");
+
+	log_display_info(egl, major, minor, display_exts_str, device_exts_str, driver_name);
 	init_dmabuf_formats(egl);
 	return true;
 }

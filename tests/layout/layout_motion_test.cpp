@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "box_expect.hpp"
 #include "layout/layout_motion.hpp"
 
@@ -86,4 +88,26 @@ TEST(LayoutMotion, CrossingPathsRaiseTheFocusedOrTheFartherWindow) {
     };
     for (const Case& test : cases)
         EXPECT_EQ(crossingRaiseMarks(test.entries, test.focused), test.marks) << test.focused;
+}
+
+TEST(LayoutMotion, AnInterruptedMotionCarriesItsSpeedAlongTheNewDisplacements) {
+    int a = 0, b = 0, c = 0;
+    const KeyedMotion old[] = {{&a, {{0, 0, 100, 100}, {200, 0, 100, 100}}}, {&b, {{0, 0, 100, 100}, {0, 0, 300, 100}}}};
+    struct Case {
+        std::vector<KeyedMotion> next;
+        double velocity;
+        bool size;
+        double expected;
+        const char* what;
+    } const cases[] = {
+        // Same direction, half the distance: twice the progress speed.
+        {{{&a, {{100, 0, 100, 100}, {200, 0, 100, 100}}}}, 1.5, false, 3.0, "on along the same way"},
+        {{{&a, {{100, 0, 100, 100}, {0, 0, 100, 100}}}}, 1.5, false, -3.0, "turned back"},
+        {{{&a, {{100, 0, 100, 100}, {100, 200, 100, 100}}}}, 1.5, false, 0.0, "across the old way"},
+        {{{&c, {{0, 0, 100, 100}, {200, 0, 100, 100}}}}, 1.5, false, 0.0, "a window that did not move before"},
+        {{{&b, {{0, 0, 200, 100}, {0, 0, 400, 100}}}}, 2.0, true, 2.0, "a size along the size axis"},
+        {{{&b, {{0, 0, 200, 100}, {0, 0, 400, 100}}}}, 2.0, false, 0.0, "the size axis only for sizes"},
+        {{}, 2.0, false, 0.0, "nothing moves"},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(carriedProgressSpeed(old, c.next, c.velocity, c.size), c.expected) << c.what;
 }

@@ -69,6 +69,9 @@ TEST_F(OverviewClosing, ClosingDuringAWorkspaceSwitchEndsInASlide) {
                                          "-o", "colors-dark.background=ff0000", "-o",
                                          "colors-dark.cursor=ff0000 ff0000", "sh", "-c", "sleep 1000"});
     ASSERT_TRUE(red && red->workspace == second);
+    // Its opening waits for the layout to place it, and plays out while its
+    // workspace is still shown.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !red->openingDeferred && !red->fade.running; }));
     group().activate(first, false);
     compositor->dispatch(200);
     ASSERT_EQ(group().workspaceAxis(), 0) << "the frames below read a vertical slide";

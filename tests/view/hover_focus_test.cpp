@@ -71,7 +71,7 @@ TEST_F(HoverFocus, ALookAgainDoesNotTakeFocusFromTheWindowsOwnDialog) {
     ASSERT_EQ(dialog->transientParent(), owner);
     // Over the owner, beside its dialog, put there without changing focus.
     const wlr_box box = owner->targetBox();
-    for (const auto [fx, fy] : {std::pair{0.02, 0.02}, std::pair{0.98, 0.98}, std::pair{0.02, 0.98}}) {
+    for (const auto& [fx, fy] : {std::pair{0.02, 0.02}, std::pair{0.98, 0.98}, std::pair{0.02, 0.98}}) {
         cursor().warpToPreservingFocus(box.x + box.width * fx, box.y + box.height * fy);
         if (windowUnderPointer() == owner) break;
     }

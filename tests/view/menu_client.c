@@ -3,17 +3,25 @@
  * a 150 x 100 green menu at (20, 20) of the window and a 120 x 80 red
  * submenu at (100, 40) of the menu. It prints "mapped" once all three are
  * drawn and stays until the compositor closes the window.
- *   menu_client <app_id> [margin]
  * With a margin the window's buffer is that much larger on every side, the
  * way a client draws its own shadow, and its geometry begins inside it; the
- * menu is then 1000 wide and may slide sideways to stay on the screen. */
+ * menu is then 1000 wide and may slide sideways to stay on the screen.
+ * With "translucent" the window's right half is yellow and only the menu
+ * opens, half-transparent white across the middle of the window at (130,
+ * 20); the menu then reports each buffer scale it is told ("menu scale N")
+ * and when it first draws ("menu drawn").
+ *   menu_client <app_id> [margin | translucent] */
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <wayland-client.h>
 
 #include "client_globals.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "shm_fill.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -26,6 +34,8 @@ struct part {
 };
 
 static struct client_globals g;
+static struct wp_fractional_scale_manager_v1 *scales;
+static int translucent;
 static struct part window = {.width = 400, .height = 300, .rgb = 0x0000ff};
 static struct part menu = {.width = 150, .height = 100, .rgb = 0x00ff00};
 static struct part submenu = {.width = 120, .height = 80, .rgb = 0xff0000};
@@ -38,17 +48,65 @@ static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
 
 static const struct xdg_wm_base_listener wm_base_listener = {ping};
 
+static void registry_global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
+                            uint32_t version) {
+	(void)data, (void)version;
+	if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0)
+		scales = wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1);
+}
+
+static void registry_remove(void *data, struct wl_registry *registry, uint32_t name) {
+	(void)data, (void)registry, (void)name;
+}
+
+static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
+
+static void preferred_scale(void *data, struct wp_fractional_scale_v1 *scale, uint32_t value) {
+	(void)data, (void)scale;
+	printf("menu scale %g\n", value / 120.0);
+	fflush(stdout);
+}
+
+static const struct wp_fractional_scale_v1_listener scale_listener = {preferred_scale};
+
+/* The translucent parts: the window blue on the left and yellow on the
+ * right, the menu white at half alpha (premultiplied). */
+static struct wl_buffer *probe_buffer(const struct part *part) {
+	const int stride = part->width * 4;
+	const size_t size = (size_t)stride * (size_t)part->height;
+	int fd = memfd_create("menu-probe", MFD_CLOEXEC);
+	if (fd < 0 || ftruncate(fd, (off_t)size) < 0) return NULL;
+	uint32_t *pixels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	if (pixels == MAP_FAILED) return NULL;
+	const int is_menu = part == &menu;
+	for (int y = 0; y < part->height; ++y)
+		for (int x = 0; x < part->width; ++x)
+			pixels[y * part->width + x] = is_menu ? 0x80808080u : x < part->width / 2 ? 0xff0000ffu : 0xffffff00u;
+	munmap(pixels, size);
+	struct wl_shm_pool *pool = wl_shm_create_pool(g.shm, fd, (int32_t)size);
+	struct wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, part->width, part->height, stride,
+	                                                     is_menu ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
+	wl_shm_pool_destroy(pool);
+	close(fd);
+	return buffer;
+}
+
 static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
 	struct part *part = data;
 	xdg_surface_ack_configure(xdg, serial);
 	const int border = part == &window ? margin : 0;
 	const int width = part->width + 2 * border, height = part->height + 2 * border;
-	struct wl_buffer *buffer = shm_fill_buffer(g.shm, width, height, part->rgb);
+	struct wl_buffer *buffer =
+		translucent ? probe_buffer(part) : shm_fill_buffer(g.shm, width, height, part->rgb);
 	if (!buffer) exit(1);
 	if (border > 0) xdg_surface_set_window_geometry(xdg, border, border, part->width, part->height);
 	wl_surface_attach(part->surface, buffer, 0, 0);
 	wl_surface_damage_buffer(part->surface, 0, 0, width, height);
 	wl_surface_commit(part->surface);
+	if (translucent && part == &menu && !part->configured) {
+		printf("menu drawn\n");
+		fflush(stdout);
+	}
 	part->configured = 1;
 }
 
@@ -71,6 +129,9 @@ static const struct xdg_popup_listener popup_listener = {popup_configure, popup_
 
 static void make_surface(struct part *part) {
 	part->surface = wl_compositor_create_surface(g.compositor);
+	if (part == &menu && scales)
+		wp_fractional_scale_v1_add_listener(wp_fractional_scale_manager_v1_get_fractional_scale(scales, part->surface),
+		                                    &scale_listener, NULL);
 	part->xdg = xdg_wm_base_get_xdg_surface(g.wm_base, part->surface);
 	xdg_surface_add_listener(part->xdg, &surface_listener, part);
 }
@@ -98,15 +159,21 @@ static int dispatch_until(struct wl_display *display, const int *flag) {
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: menu_client <app_id> [margin]\n");
+		fprintf(stderr, "usage: menu_client <app_id> [margin | translucent]\n");
 		return 2;
 	}
-	if (argc > 2) {
+	translucent = argc > 2 && strcmp(argv[2], "translucent") == 0;
+	if (argc > 2 && !translucent) {
 		margin = atoi(argv[2]);
 		if (margin > 0) menu.width = 1000;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display || client_globals_bind(display, &g) != 0) return 1;
+	if (translucent) {
+		struct wl_registry *registry = wl_display_get_registry(display);
+		wl_registry_add_listener(registry, &registry_listener, NULL);
+		wl_display_roundtrip(display);
+	}
 	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
 
 	make_surface(&window);
@@ -116,10 +183,12 @@ int main(int argc, char **argv) {
 	wl_surface_commit(window.surface);
 	if (dispatch_until(display, &window.configured) != 0) return 1;
 
-	open_popup(&menu, &window, 20, 20);
+	open_popup(&menu, &window, translucent ? 130 : 20, 20);
 	if (dispatch_until(display, &menu.configured) != 0) return 1;
-	open_popup(&submenu, &menu, 100, 40);
-	if (dispatch_until(display, &submenu.configured) != 0) return 1;
+	if (!translucent) {
+		open_popup(&submenu, &menu, 100, 40);
+		if (dispatch_until(display, &submenu.configured) != 0) return 1;
+	}
 	wl_display_roundtrip(display);
 	printf("mapped\n");
 	fflush(stdout);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -15,9 +16,14 @@
 #include "ppm_image.hpp"
 #include "server/scene.hpp"
 
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
 #include "config/config_store.hpp"
 #include "output/output.hpp"
 #include "server/close_snapshot.hpp"
+#include "scene/fx_effects.h"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
@@ -515,6 +521,172 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(plain); }));
     EXPECT_EQ(image.at(x + 1, y + 1), kTerminal);
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
+}
+
+// Windows close shrinking to half their size, on a stacking workspace.
+void closingPopin(Config& c) {
+    slowTimelines(c);
+    c.animation.windows_in.enabled = false;
+    c.animation.windows_out.style = "popin";
+    c.animation.windows_out.scale = 0.5;
+    c.layout.mode = LayoutMode::Stacking;
+}
+
+// A rounded window closing with the "popin" style on a scale-2 output: the
+// frames of its shrinking picture keep round corners and nothing of it is
+// drawn outside the window's box.
+TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScaleTwo) {
+    start([](Config& c) {
+        closingPopin(c);
+        c.appearance.corner_radius = 24;
+        c.appearance.title_bar.mode = TitleBarMode::Off;
+    });
+    if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_EQ(compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--scale", "2"}).status,
+              0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.wlrOutput->scale == 2.0f; }));
+    // Small enough to lie wholly on the output, whose logical size is 640 x 360.
+    View* view = openWith({"foot", "-a", "pres.round", "-o", "main.initial-window-size-pixels=600x400", "-o",
+                           "colors-dark.background=2040c0", "-o", "csd.preferred=server"},
+                          "pres.round");
+    ASSERT_TRUE(view);
+    wlr_box box{};
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box g = view->geometryBox();
+        box = {view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+        const test::Image image = shot();
+        const wlr_box logical = output.layoutBox();
+        return image.width == output.wlrOutput->width && g.width > 100 && box.x > 0 && box.y > 0 &&
+               box.x + box.width < logical.width && box.y + box.height < logical.height && !view->positionAnimating() &&
+               !view->sizePresentationActive() &&
+               image.at(2 * box.x + box.width, 2 * box.y + box.height) == kTerminal;
+    })) << box.x << "," << box.y << " " << box.width << "x" << box.height;
+    close("pres.round");
+    ASSERT_FALSE(compositor->server().closeSnapshots.empty());
+    // Physical pixels of the box; what differs from the white backdrop.
+    const wlr_box physical{2 * box.x, 2 * box.y, 2 * box.width, 2 * box.height};
+    const auto drawn = [](uint32_t pixel) { return distance(pixel, kBackdrop) > 60; };
+    int frames = 0;
+    while (frames < 3 && !compositor->server().closeSnapshots.empty()) {
+        const test::Image image = shot();
+        if (image.width != output.wlrOutput->width) continue;
+        int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+        for (int y = 0; y < image.height; y += 2)
+            for (int x = 0; x < image.width; x += 2)
+                if (drawn(image.at(x, y))) {
+                    left = std::min(left, x), top = std::min(top, y);
+                    right = std::max(right, x), bottom = std::max(bottom, y);
+                }
+        // A frame well inside the shrink, with enough left of it to look at.
+        if (right < 0 || right - left > physical.width * 9 / 10 || right - left < physical.width * 6 / 10) continue;
+        ++frames;
+        SCOPED_TRACE(frames);
+        EXPECT_GE(left, physical.x);
+        EXPECT_GE(top, physical.y);
+        EXPECT_LT(right, physical.x + physical.width);
+        EXPECT_LT(bottom, physical.y + physical.height);
+        // Shrunk about the box's centre.
+        EXPECT_NEAR((left + right) / 2, physical.x + physical.width / 2, 6);
+        EXPECT_NEAR((top + bottom) / 2, physical.y + physical.height / 2, 6);
+        // Round corners: the corner itself is backdrop, the edges' middles are drawn.
+        EXPECT_FALSE(drawn(image.at(left + 2, top + 2))) << std::hex << image.at(left + 2, top + 2);
+        EXPECT_FALSE(drawn(image.at(right - 2, bottom - 2))) << std::hex << image.at(right - 2, bottom - 2);
+        EXPECT_TRUE(drawn(image.at((left + right) / 2, top + 2)));
+        EXPECT_TRUE(drawn(image.at(left + 2, (top + bottom) / 2)));
+    }
+    EXPECT_GT(frames, 0) << "no frame caught in the middle of the close";
+}
+
+// A client's own margin outside its window geometry (the way client-side
+// shadows lie) is shown on the window but not in its closing picture,
+// which is clipped to the window's box.
+TEST_F(Presentation, TheCloseSnapshotShowsNothingOutsideTheWindowsBox) {
+    start(closingPopin);
+    View* view = openWith({OWN_SIZE_CLIENT, "pres.inset", "2040c0", "400", "300", "inset=20"}, "pres.inset");
+    ASSERT_TRUE(view);
+    const auto yellowish = [](uint32_t p) { return (p >> 16) > 0xf0 && ((p >> 8) & 0xff) > 0xf0 && (p & 0xff) < 0xc0; };
+    const auto count = [&](const test::Image& image, const std::function<bool(uint32_t)>& wanted) {
+        int n = 0;
+        for (int y = 0; y < image.height; y += 2)
+            for (int x = 0; x < image.width; x += 2) n += wanted(image.at(x, y));
+        return n;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const test::Image image = shot();
+        return image.width > 0 && !view->positionAnimating() && !view->sizePresentationActive() &&
+               count(image, yellowish) > 100 && count(image, [](uint32_t p) { return p == kTerminal; }) > 100;
+    })) << "the margin is not shown on the window";
+    {
+        const test::Image image = shot();
+        int left = INT32_MAX, top = INT32_MAX;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.at(x, y) == kTerminal) left = std::min(left, x), top = std::min(top, y);
+        // The window geometry is where the window is placed; the margin lies around it.
+        EXPECT_EQ(left, view->layoutTargetX());
+        EXPECT_EQ(top, view->layoutTargetY());
+        EXPECT_TRUE(yellowish(image.at(view->layoutTargetX() - 10, view->layoutTargetY() + 100)));
+    }
+    close("pres.inset");
+    ASSERT_FALSE(compositor->server().closeSnapshots.empty());
+    int frames = 0;
+    while (frames < 3 && !compositor->server().closeSnapshots.empty()) {
+        const test::Image image = shot();
+        if (image.width == 0) continue;
+        // A frame that still shows the window well.
+        if (count(image, [](uint32_t p) { return distance(p, kBackdrop) > 200; }) < 100) continue;
+        ++frames;
+        EXPECT_EQ(count(image, yellowish), 0) << "frame " << frames;
+    }
+    EXPECT_GT(frames, 0);
+}
+
+// A tiled window's opening waits, hidden, for its layout: the next
+// arrangement places it and starts its fade from there.
+TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
+    startSlow(LayoutMode::Scrolling, true);
+    View* view = open("pres.deferred");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
+    EXPECT_FALSE(view->openingDeferred);
+    view->deferTiledOpening();
+    EXPECT_TRUE(view->openingDeferred);
+    EXPECT_FALSE(view->rootTree->node.enabled);
+    EXPECT_EQ(view->fadeAlpha, 0.0f);
+    view->workspace->markArrange(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingDeferred; }));
+    EXPECT_TRUE(view->rootTree->node.enabled);
+    EXPECT_TRUE(view->fade.running);
+    EXPECT_EQ(view->fade.to, 1.0);
+    // From the window's tile: the opening inset grows about its box.
+    const wlr_box tile = view->tiledBox;
+    EXPECT_GT(tile.width, 0);
+    EXPECT_LE(view->presentedBox.width, tile.width);
+}
+
+// A window opening fullscreen with the "slide" style rises into its place
+// from 60 pixels below.
+TEST_F(Presentation, AFullscreenWindowSlidesUpIntoItsPlace) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.style = "slide";
+        c.layout.mode = LayoutMode::Scrolling;
+    });
+    pids["pres.slide"] = compositor->spawn({"foot", "-a", "pres.slide", "--fullscreen"});
+    View* view = nullptr;
+    std::set<int> offsets;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        view = compositor->mappedView("pres.slide");
+        if (!view || !view->currentFullscreen()) return false;
+        const wlr_box g = view->geometryBox();
+        offsets.insert(view->rootTree->node.y + g.y - view->layoutTargetY());
+        return !view->fade.running;
+    }, 4 * kDurationMs));
+    EXPECT_TRUE(passesBetween(offsets, 0, 60)) << "no frame between the start and the end of the slide";
+    EXPECT_LE(*offsets.rbegin(), 60);
+    EXPECT_EQ(view->rootTree->node.y + view->geometryBox().y, view->layoutTargetY());
+    EXPECT_EQ(view->openingOffset, 0);
 }
 
 // A stacking layout whose blur is strong and reaches everything below.

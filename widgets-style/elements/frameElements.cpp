@@ -5,7 +5,6 @@
 
 #include "elementCache.hpp"
 #include "propertyPainter.hpp"
-#include "styleLog.hpp"
 
 #include <Ostra/Properties.h>
 
@@ -101,11 +100,7 @@ void FrameElement::updateSubElements()
 
 void FrameElement::updateProperties()
 {
-    elementList = buildElementList(option, widget, {});
-    if (!elementList.isEmpty()) {
-        properties = queryProperties(elementList);
-        subElements = layoutSubElements(elementList, option, subElementNames);
-    }
+    queryOwnList({});
     valid = properties != nullptr;
 }
 

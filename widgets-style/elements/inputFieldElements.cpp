@@ -170,9 +170,7 @@ QString SpinBoxElement::elementType(const QStyleOption *)
 void SpinBoxElement::update()
 {
     frame = spinOption->frame;
-    indicatorElementList = buildElementList(option, widget, {QStringLiteral("Indicator")});
-    if (!indicatorElementList.isEmpty())
-        indicatorProperties = queryProperties(indicatorElementList);
+    queryPartList({QStringLiteral("Indicator")}, indicatorElementList, indicatorProperties);
     hasButtons = spinOption->buttonSymbols != QAbstractSpinBox::NoButtons;
     updateSubElements();
     updateProperties();

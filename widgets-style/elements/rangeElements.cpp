@@ -4,7 +4,6 @@
 
 #include "elementCache.hpp"
 #include "propertyPainter.hpp"
-#include "styleLog.hpp"
 
 #include <Ostra/Properties.h>
 
@@ -69,22 +68,9 @@ void ScrollBarElement::updateSubElements()
 
 void ScrollBarElement::updateProperties()
 {
-    elementList = buildElementList(option, widget, {});
-    if (!elementList.isEmpty()) {
-        properties = queryProperties(elementList);
-        subElements = layoutSubElements(elementList, option, subElementNames);
-    }
-    indicatorElementList = buildElementList(option, widget, {QStringLiteral("Handle")});
-    if (!indicatorElementList.isEmpty())
-        indicatorProperties = queryProperties(indicatorElementList);
-    subElementList = buildElementList(option, widget, subElementNames);
-    if (!subElementList.isEmpty()) {
-        subElementProperties = queryProperties(subElementList);
-        valid = true;
-    } else {
-        valid = false;
-        qCWarning(styleLog) << "Could not find elementlist for this element!";
-    }
+    queryOwnList({});
+    queryPartList({QStringLiteral("Handle")}, indicatorElementList, indicatorProperties);
+    queryValidatingList(subElementNames);
 }
 
 QSizeF ScrollBarElement::sizeFromContents(const QSizeF &contents)
@@ -237,19 +223,8 @@ void ProgressBarElement::updateSubElements()
 
 void ProgressBarElement::updateProperties()
 {
-    elementList = buildElementList(option, widget, {});
-    if (!elementList.isEmpty()) {
-        properties = queryProperties(elementList);
-        subElements = layoutSubElements(elementList, option, subElementNames);
-    }
-    subElementList = buildElementList(option, widget, {QStringLiteral("ProgressBar"), QStringLiteral("Track")});
-    if (!subElementList.isEmpty()) {
-        subElementProperties = queryProperties(subElementList);
-        valid = true;
-    } else {
-        valid = false;
-        qCWarning(styleLog) << "Could not find elementlist for this element!";
-    }
+    queryOwnList({});
+    queryValidatingList({QStringLiteral("ProgressBar"), QStringLiteral("Track")});
 }
 
 StylePropertyGroup *ProgressBarElement::chunkProperties()
@@ -414,23 +389,11 @@ void SliderElement::updateSubElements()
 
 void SliderElement::updateProperties()
 {
-    elementList = buildElementList(option, widget, {});
-    if (!elementList.isEmpty())
-        properties = queryProperties(elementList);
-    indicatorElementList = buildElementList(option, widget, {QStringLiteral("Handle")});
-    if (!indicatorElementList.isEmpty())
-        indicatorProperties = queryProperties(indicatorElementList);
-    tickElements = buildElementList(option, widget, {QStringLiteral("TickMark")});
-    if (!tickElements.isEmpty())
-        tickProperties = queryProperties(tickElements);
-    subElementList = buildElementList(option, widget, subElementNames);
-    if (!subElementList.isEmpty()) {
-        subElementProperties = queryProperties(subElementList);
-        valid = true;
-    } else {
-        valid = false;
-        qCWarning(styleLog) << "Could not find elementlist for this element!";
-    }
+    // The slider places its groove, fill and handle itself (subControlRect).
+    queryOwnList({}, OwnLayout::None);
+    queryPartList({QStringLiteral("Handle")}, indicatorElementList, indicatorProperties);
+    queryPartList({QStringLiteral("TickMark")}, tickElements, tickProperties);
+    queryValidatingList(subElementNames);
 }
 
 QStringList SliderElement::hints()

@@ -42,15 +42,9 @@ void ToolBarElement::updateProperties()
         properties = queryProperties(elementList);
         subElements = layoutSubElements(elementList, toolBarOption, subElementNames);
     }
-    handleElements = buildElementList(option, widget, {QStringLiteral("Handle")});
-    if (!handleElements.isEmpty())
-        handleProperties = queryProperties(handleElements);
-    separatorElements = buildElementList(option, widget, {QStringLiteral("Separator")});
-    if (!separatorElements.isEmpty())
-        separatorProperties = queryProperties(separatorElements);
-    extensionElements = buildElementList(option, widget, {QStringLiteral("Extension")});
-    if (!extensionElements.isEmpty())
-        extensionProperties = queryProperties(extensionElements);
+    queryPartList({QStringLiteral("Handle")}, handleElements, handleProperties);
+    queryPartList({QStringLiteral("Separator")}, separatorElements, separatorProperties);
+    queryPartList({QStringLiteral("Extension")}, extensionElements, extensionProperties);
     valid = !elementList.isEmpty();
     if (!valid)
         qCWarning(styleLog) << "Could not find elementlist for this element!";

@@ -5,7 +5,6 @@
 
 #include "elementCache.hpp"
 #include "propertyPainter.hpp"
-#include "styleLog.hpp"
 
 #include <Ostra/Properties.h>
 
@@ -15,21 +14,10 @@ namespace {
 
 // Both lists of the title-bar classes are built from the class's own type
 // only, so they are alike.
-void updateTwoLists(AbstractElement &e, const QStyleOption *option, const QString &type)
+void updateTwoLists(AbstractElement &e, const QString &type)
 {
-    e.elementList = e.buildElementList(option, e.widget, {type});
-    if (!e.elementList.isEmpty()) {
-        e.properties = e.queryProperties(e.elementList);
-        e.subElements = e.layoutSubElements(e.elementList, option, e.subElementNames);
-    }
-    e.subElementList = e.buildElementList(option, e.widget, {type});
-    if (!e.subElementList.isEmpty()) {
-        e.subElementProperties = e.queryProperties(e.subElementList);
-        e.valid = true;
-    } else {
-        e.valid = false;
-        qCWarning(styleLog) << "Could not find elementlist for this element!";
-    }
+    e.queryOwnList({type});
+    e.queryValidatingList({type});
 }
 
 // The icon of a window button: the rules of (type, button) name it, or the
@@ -79,7 +67,7 @@ void DockWidgetElement::updateSubElements()
 
 void DockWidgetElement::updateProperties()
 {
-    updateTwoLists(*this, dockOption, QStringLiteral("DockWidget"));
+    updateTwoLists(*this, QStringLiteral("DockWidget"));
 }
 
 void DockWidgetElement::paint(QPainter *painter, const DrawTarget &target)
@@ -191,7 +179,7 @@ void TitleBarElement::updateSubElements()
 
 void TitleBarElement::updateProperties()
 {
-    updateTwoLists(*this, titleBarOption, QStringLiteral("TitleBar"));
+    updateTwoLists(*this, QStringLiteral("TitleBar"));
 }
 
 QStringList TitleBarElement::hints()

@@ -205,89 +205,92 @@ static bool maps_texels_to_pixels(const struct wlr_fbox *src, const struct wlr_b
 		src->width == width && src->height == height;
 }
 
-/* Draws the part of a texture inside `part` (all of it when null), with the
- * corner and clip shader or with the plain one. */
-static void add_texture_part(struct fx_render_pass *pass,
-		const struct fx_render_texture_options *fx_options, bool effects,
-		const pixman_region32_t *part) {
-	const struct wlr_render_texture_options *options = &fx_options->base;
-	struct fx_texture *texture = fx_get_texture(options->texture);
-	struct fx_renderer *renderer = pass_renderer(pass);
-
-	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
-
-	int source;
+/* Program variant by texture kind: RGBA, RGBX, external. */
+static int texture_source_variant(const struct fx_texture *texture) {
 	if (texture->target == GL_TEXTURE_EXTERNAL_OES) {
-		source = 2;
-	} else {
-		source = texture->has_alpha ? 0 : 1;
+		return 2;
 	}
-	uint32_t source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
-		pass->sdr_transfer_function;
-	uint32_t target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
-		pass->sdr_transfer_function;
-	bool srgb_primaries = fx_primaries_are_srgb(options->primaries);
-	float lum_multiplier = options->luminance_multiplier != NULL ?
-		*options->luminance_multiplier : 1.0f;
-	bool convert = source_tf != target_tf || !srgb_primaries || lum_multiplier != 1.0f ||
+	return texture->has_alpha ? 0 : 1;
+}
+
+/* How the texture's colours reach the target. */
+struct texture_conversion {
+	uint32_t source_tf, target_tf;
+	bool srgb_primaries;
+	float lum_multiplier;
+	bool convert; // false: the colours pass through as they are
+};
+
+static struct texture_conversion texture_conversion_of(const struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options) {
+	const struct wlr_render_texture_options *options = &fx_options->base;
+	struct texture_conversion conversion = {
+		.source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
+			pass->sdr_transfer_function,
+		.target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
+			pass->sdr_transfer_function,
+		.srgb_primaries = fx_primaries_are_srgb(options->primaries),
+		.lum_multiplier = options->luminance_multiplier != NULL ?
+			*options->luminance_multiplier : 1.0f,
+	};
+	conversion.convert = conversion.source_tf != conversion.target_tf ||
+		!conversion.srgb_primaries || conversion.lum_multiplier != 1.0f ||
 		fx_options->map_hdr_to_sdr;
+	return conversion;
+}
 
-	bool discard = fx_options->discard_transparent > 0.0f;
-	struct tex_shader *shader = fx_renderer_tex_shader(renderer,
-		(clamp ? 2 : 0) + (effects ? 1 : 0), source, discard, convert);
-	if (shader == NULL) {
-		// Logged when linking failed; a mask that cannot be drawn leaves
-		// nothing to blur behind, which later frames would not change.
-		return;
-	}
-
-	struct wlr_fbox src_fbox;
-	wlr_render_texture_options_get_src_box(options, &src_fbox);
+struct texture_geometry {
+	struct wlr_fbox src_fbox; // normalised by the texture size
 	struct wlr_box dst_box;
-	wlr_render_texture_options_get_dst_box(options, &dst_box);
-	float alpha = wlr_render_texture_options_get_alpha(options);
+	struct wlr_box corner_box;
+	float alpha;
+	enum wlr_scale_filter_mode filter;
+};
 
-	enum wlr_scale_filter_mode filter = options->filter_mode;
-	if (filter == WLR_SCALE_FILTER_BILINEAR &&
-			maps_texels_to_pixels(&src_fbox, &dst_box, options->transform)) {
+static void texture_geometry_of(const struct fx_render_texture_options *fx_options,
+		struct texture_geometry *geometry) {
+	const struct wlr_render_texture_options *options = &fx_options->base;
+	wlr_render_texture_options_get_src_box(options, &geometry->src_fbox);
+	wlr_render_texture_options_get_dst_box(options, &geometry->dst_box);
+	geometry->alpha = wlr_render_texture_options_get_alpha(options);
+
+	geometry->filter = options->filter_mode;
+	if (geometry->filter == WLR_SCALE_FILTER_BILINEAR &&
+			maps_texels_to_pixels(&geometry->src_fbox, &geometry->dst_box, options->transform)) {
 		// Every pixel samples a texel centre: nearest gives the same colour for
 		// less work, which software GL feels most.
-		filter = WLR_SCALE_FILTER_NEAREST;
+		geometry->filter = WLR_SCALE_FILTER_NEAREST;
 	}
 
-	struct wlr_box corner_box = dst_box;
+	geometry->corner_box = geometry->dst_box;
 	if (fx_options->corner_box != NULL && !wlr_box_empty(fx_options->corner_box)) {
-		corner_box = *fx_options->corner_box;
+		geometry->corner_box = *fx_options->corner_box;
 	}
 
 	float tex_w = (float)options->texture->width, tex_h = (float)options->texture->height;
-	src_fbox.x /= tex_w;
-	src_fbox.y /= tex_h;
-	src_fbox.width /= tex_w;
-	src_fbox.height /= tex_h;
+	geometry->src_fbox.x /= tex_w;
+	geometry->src_fbox.y /= tex_h;
+	geometry->src_fbox.width /= tex_w;
+	geometry->src_fbox.height /= tex_h;
+}
 
-	pixman_region32_t region;
-	fx_pass_init_region(&region, &dst_box, options->clip, &fx_options->clipped_box,
+/* The region drawn, within `part` when given; false (and nothing to finish) when empty. */
+static bool init_texture_region(pixman_region32_t *region,
+		const struct fx_render_texture_options *fx_options, const struct wlr_box *dst_box,
+		const pixman_region32_t *part) {
+	fx_pass_init_region(region, dst_box, fx_options->base.clip, &fx_options->clipped_box,
 		&fx_options->clipped_corners);
 	if (part != NULL) {
-		pixman_region32_intersect(&region, &region, part);
+		pixman_region32_intersect(region, region, part);
 	}
-	if (!pixman_region32_not_empty(&region)) {
-		pixman_region32_fini(&region);
-		return;
+	if (!pixman_region32_not_empty(region)) {
+		pixman_region32_fini(region);
+		return false;
 	}
+	return true;
+}
 
-	push_fx_debug(renderer);
-
-	if (!texture->has_alpha && alpha == 1.0f && !effects) {
-		fx_pass_set_blend(false);
-	} else {
-		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
-	}
-
-	fx_pass_track(pass, &dst_box, &region);
-
-	glUseProgram(shader->program);
+static void bind_texture_filtered(struct fx_texture *texture, enum wlr_scale_filter_mode filter) {
 	glActiveTexture(GL_TEXTURE0);
 	fx_texture_flush_upload(texture);
 	glBindTexture(texture->target, texture->tex);
@@ -301,27 +304,30 @@ static void add_texture_part(struct fx_render_pass *pass,
 		glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		break;
 	}
-	glUniform1i(shader->tex, 0);
-	glUniform1f(shader->alpha, alpha);
+}
 
+static void set_conversion_uniforms(struct tex_shader *shader,
+		const struct fx_render_texture_options *fx_options,
+		const struct texture_conversion *conversion) {
 	float primaries_matrix[9];
 	wlr_matrix_identity(primaries_matrix);
-	if (!convert) {
+	if (!conversion->convert) {
 		glUniform1i(shader->source_tf, 0);
 		glUniform1i(shader->target_tf, 0);
 	} else {
-		glUniform1i(shader->source_tf, (GLint)source_tf);
-		glUniform1i(shader->target_tf, (GLint)target_tf);
-		if (!srgb_primaries) {
+		glUniform1i(shader->source_tf, (GLint)conversion->source_tf);
+		glUniform1i(shader->target_tf, (GLint)conversion->target_tf);
+		if (!conversion->srgb_primaries) {
 			struct wlr_color_primaries srgb;
 			wlr_color_primaries_from_named(&srgb, WLR_COLOR_NAMED_PRIMARIES_SRGB);
 			float matrix[9];
-			color_primaries_transform_relative_colorimetric(options->primaries, &srgb, matrix);
+			color_primaries_transform_relative_colorimetric(fx_options->base.primaries, &srgb,
+				matrix);
 			transpose(primaries_matrix, matrix);
 		}
 	}
 	glUniformMatrix3fv(shader->primaries_matrix, 1, GL_FALSE, primaries_matrix);
-	glUniform1f(shader->lum_multiplier, lum_multiplier);
+	glUniform1f(shader->lum_multiplier, conversion->lum_multiplier);
 	if (fx_options->source_luminances != NULL) {
 		glUniform2f(shader->source_luminances, fx_options->source_luminances[0],
 			fx_options->source_luminances[1]);
@@ -329,30 +335,85 @@ static void add_texture_part(struct fx_render_pass *pass,
 		glUniform2f(shader->source_luminances, 0.01f, 100.0f);
 	}
 	glUniform1i(shader->map_hdr_to_sdr, fx_options->map_hdr_to_sdr);
+}
+
+/* Texel centres at the edges of the sample bounds, in texture coordinates. */
+static void set_sample_bounds(struct tex_shader *shader,
+		const struct fx_render_texture_options *fx_options) {
+	const struct wlr_texture *wlr_texture = fx_options->base.texture;
+	float tex_w = (float)wlr_texture->width, tex_h = (float)wlr_texture->height;
+	const struct wlr_fbox *b = &fx_options->sample_bounds;
+	glUniform4f(shader->sample_bounds,
+		(float)((b->x + 0.5) / tex_w), (float)((b->y + 0.5) / tex_h),
+		(float)((b->x + b->width - 0.5) / tex_w), (float)((b->y + b->height - 0.5) / tex_h));
+}
+
+static void set_texture_matrices(struct fx_render_pass *pass, struct tex_shader *shader,
+		const struct texture_geometry *geometry, enum wl_output_transform transform) {
+	float proj[9], tex_proj[9];
+	fx_pass_box_projection(pass, &geometry->dst_box, proj);
+	fx_pass_texture_matrix(&geometry->src_fbox, transform, tex_proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniformMatrix3fv(shader->tex_proj, 1, GL_FALSE, tex_proj);
+}
+
+/* Draws the part of a texture inside `part` (all of it when null), with the
+ * corner and clip shader or with the plain one. */
+static void add_texture_part(struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options, bool effects,
+		const pixman_region32_t *part) {
+	const struct wlr_render_texture_options *options = &fx_options->base;
+	struct fx_texture *texture = fx_get_texture(options->texture);
+	struct fx_renderer *renderer = pass_renderer(pass);
+
+	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
+	struct texture_conversion conversion = texture_conversion_of(pass, fx_options);
+	bool discard = fx_options->discard_transparent > 0.0f;
+	struct tex_shader *shader = fx_renderer_tex_shader(renderer,
+		(clamp ? 2 : 0) + (effects ? 1 : 0), texture_source_variant(texture), discard,
+		conversion.convert);
+	if (shader == NULL) {
+		// Logged when linking failed; a mask that cannot be drawn leaves
+		// nothing to blur behind, which later frames would not change.
+		return;
+	}
+
+	struct texture_geometry geometry;
+	texture_geometry_of(fx_options, &geometry);
+	pixman_region32_t region;
+	if (!init_texture_region(&region, fx_options, &geometry.dst_box, part)) {
+		return;
+	}
+
+	push_fx_debug(renderer);
+
+	if (!texture->has_alpha && geometry.alpha == 1.0f && !effects) {
+		fx_pass_set_blend(false);
+	} else {
+		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
+	}
+
+	fx_pass_track(pass, &geometry.dst_box, &region);
+
+	glUseProgram(shader->program);
+	bind_texture_filtered(texture, geometry.filter);
+	glUniform1i(shader->tex, 0);
+	glUniform1f(shader->alpha, geometry.alpha);
+	set_conversion_uniforms(shader, fx_options, &conversion);
 	if (discard) {
 		glUniform1f(shader->discard_transparent, fx_options->discard_transparent);
 	}
-
 	if (clamp) {
-		const struct wlr_fbox *b = &fx_options->sample_bounds;
-		glUniform4f(shader->sample_bounds,
-			(float)((b->x + 0.5) / tex_w), (float)((b->y + 0.5) / tex_h),
-			(float)((b->x + b->width - 0.5) / tex_w), (float)((b->y + b->height - 0.5) / tex_h));
+		set_sample_bounds(shader, fx_options);
 	}
-
 	if (effects) {
-		fx_pass_set_box_uniforms(&shader->corners, &corner_box, &fx_options->corners);
+		fx_pass_set_box_uniforms(&shader->corners, &geometry.corner_box, &fx_options->corners);
 		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
 			&fx_options->clipped_corners);
 	}
+	set_texture_matrices(pass, shader, &geometry, options->transform);
 
-	float proj[9], tex_proj[9];
-	fx_pass_box_projection(pass, &dst_box, proj);
-	fx_pass_texture_matrix(&src_fbox, options->transform, tex_proj);
-	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
-	glUniformMatrix3fv(shader->tex_proj, 1, GL_FALSE, tex_proj);
-
-	fx_pass_render_region(&dst_box, &region, shader->pos);
+	fx_pass_render_region(&geometry.dst_box, &region, shader->pos);
 
 	glBindTexture(texture->target, 0);
 	pixman_region32_fini(&region);

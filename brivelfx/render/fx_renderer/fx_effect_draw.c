@@ -85,30 +85,22 @@ static float ratio_of(const struct wlr_box *dst, const struct wlr_box *node) {
 	return dst_sum > 0 && node_sum > 0 ? (float)dst_sum / (float)node_sum : 1.0f;
 }
 
-void fx_pass_draw_effect(struct fx_render_pass *pass, const struct fx_effect_draw *draw) {
-	struct fx_renderer *renderer = pass_renderer(pass);
-	struct fx_effect_shader *shader = draw->shader;
-	const struct fx_animation_parameters *parameters = draw->parameters;
-	static const struct fx_animation_parameters kZero = {0};
-	if (parameters == NULL) {
-		parameters = &kZero;
-	}
-	push_fx_debug(renderer);
-	glUseProgram(shader->program);
-	fx_effect_shader_bind_parameters(shader, parameters);
-
-	const float *audio = draw->audio != NULL ? draw->audio : kNoAudio;
+/* Audio levels on unit 3, when the program reads them; false: no offscreen buffers. */
+static bool bind_effect_audio(struct fx_render_pass *pass, struct fx_effect_shader *shader,
+		const float *audio) {
 	if (shader->audio_bands >= 0) {
 		if (!bind_audio(pass, audio)) {
-			pop_fx_debug(renderer);
-			return;
+			return false;
 		}
 		glUniform1i(shader->audio_bands, 3);
 	}
 	fx_effect_shader_bind_uniform_data(shader, "brivel_audio_ready", FX_EFFECT_UNIFORM_FLOAT, 1,
 		&audio[64], sizeof(float));
+	return true;
+}
 
-	GLint filter = pass->linear && !renderer->exts.half_float_textures ? GL_NEAREST : GL_LINEAR;
+static void bind_effect_input(struct fx_render_pass *pass, struct fx_effect_shader *shader,
+		const struct fx_effect_draw *draw, GLint filter) {
 	bind_texture_unit(GL_TEXTURE0, draw->input, filter);
 	glUniform1i(shader->texture, 0);
 	if (shader->incoming_texture >= 0) {
@@ -116,72 +108,103 @@ void fx_pass_draw_effect(struct fx_render_pass *pass, const struct fx_effect_dra
 			pass->incoming_texture : draw->input, filter);
 		glUniform1i(shader->incoming_texture, 2);
 	}
+}
 
+static void bind_effect_progress(struct fx_effect_shader *shader,
+		const struct fx_animation_parameters *parameters, const struct fx_effect_draw *draw,
+		float s) {
 	glUniform1f(shader->progress, parameters->progress);
 	glUniform1f(shader->linear_progress, parameters->linear_progress);
 	glUniform1f(shader->direction, parameters->direction);
-	float s = parameters->scale > 0.0f ? parameters->scale : 1.0f;
 	const struct wlr_box *node = &draw->node;
 	glUniform2f(shader->size, (float)node->width / s, (float)node->height / s);
 	glUniform2f(shader->expand, node->width > 0 ? (float)draw->expand / (float)node->width : 0.0f,
 		node->height > 0 ? (float)draw->expand / (float)node->height : 0.0f);
+}
 
-	if (shader->kind == FX_EFFECT_KIND_BORDER) {
-		float hole[4] = {0};
-		float radii[4] = {0};
-		if (draw->hole != NULL) {
-			const struct wlr_box *h = &draw->hole->box;
-			if (node->width > 0) {
-				hole[0] = (float)h->x / (float)node->width;
-				hole[2] = (float)h->width / (float)node->width;
-			}
-			if (node->height > 0) {
-				hole[1] = (float)h->y / (float)node->height;
-				hole[3] = (float)h->height / (float)node->height;
-			}
-			for (int i = 0; i < 4; i++) {
-				radii[i] = draw->hole->radii[i] / s;
-			}
+static void bind_border_hole(struct fx_effect_shader *shader, const struct fx_effect_draw *draw,
+		float s) {
+	const struct wlr_box *node = &draw->node;
+	float hole[4] = {0};
+	float radii[4] = {0};
+	if (draw->hole != NULL) {
+		const struct wlr_box *h = &draw->hole->box;
+		if (node->width > 0) {
+			hole[0] = (float)h->x / (float)node->width;
+			hole[2] = (float)h->width / (float)node->width;
 		}
-		fx_effect_shader_bind_uniform_data(shader, "brivel_border_hole", FX_EFFECT_UNIFORM_VEC4,
-			1, hole, sizeof(hole));
-		fx_effect_shader_bind_uniform_data(shader, "brivel_border_radius",
-			FX_EFFECT_UNIFORM_VEC4, 1, radii, sizeof(radii));
+		if (node->height > 0) {
+			hole[1] = (float)h->y / (float)node->height;
+			hole[3] = (float)h->height / (float)node->height;
+		}
+		for (int i = 0; i < 4; i++) {
+			radii[i] = draw->hole->radii[i] / s;
+		}
+	}
+	fx_effect_shader_bind_uniform_data(shader, "brivel_border_hole", FX_EFFECT_UNIFORM_VEC4,
+		1, hole, sizeof(hole));
+	fx_effect_shader_bind_uniform_data(shader, "brivel_border_radius",
+		FX_EFFECT_UNIFORM_VEC4, 1, radii, sizeof(radii));
+}
+
+static void bind_corner_radius(struct fx_effect_shader *shader, const struct fx_effect_draw *draw,
+		float s) {
+	float radii[4] = {0};
+	if (draw->corner_radii != NULL) {
+		for (int i = 0; i < 4; i++) {
+			radii[i] = draw->corner_radii[i] / s;
+		}
+	}
+	fx_effect_shader_bind_uniform_data(shader, "brivel_corner_radius",
+		FX_EFFECT_UNIFORM_VEC4, 1, radii, sizeof(radii));
+}
+
+static void bind_pointer(struct fx_effect_shader *shader, const struct fx_effect_draw *draw) {
+	float pointer[2] = {0};
+	if (draw->pointer != NULL) {
+		pointer[0] = draw->pointer[0];
+		pointer[1] = draw->pointer[1];
+	}
+	fx_effect_shader_bind_uniform_data(shader, "brivel_pointer", FX_EFFECT_UNIFORM_VEC2, 1,
+		pointer, sizeof(pointer));
+	if (draw->pointer_path != NULL && draw->pointer_path->count > 0) {
+		uint32_t count = draw->pointer_path->count < FX_POINTER_PATH_POINTS ?
+			draw->pointer_path->count : FX_POINTER_PATH_POINTS;
+		fx_effect_shader_bind_uniform_data(shader, "brivel_pointer_path",
+			FX_EFFECT_UNIFORM_VEC4, count, draw->pointer_path->points,
+			sizeof(draw->pointer_path->points));
+	}
+}
+
+/* The named uniforms of the shader's kind. */
+static void bind_kind_uniforms(struct fx_effect_shader *shader, const struct fx_effect_draw *draw,
+		float s) {
+	if (shader->kind == FX_EFFECT_KIND_BORDER) {
+		bind_border_hole(shader, draw, s);
 	}
 	if (shader->kind == FX_EFFECT_KIND_WINDOW || shader->kind == FX_EFFECT_KIND_CURSOR) {
-		float radii[4] = {0};
-		if (draw->corner_radii != NULL) {
-			for (int i = 0; i < 4; i++) {
-				radii[i] = draw->corner_radii[i] / s;
-			}
-		}
-		fx_effect_shader_bind_uniform_data(shader, "brivel_corner_radius",
-			FX_EFFECT_UNIFORM_VEC4, 1, radii, sizeof(radii));
+		bind_corner_radius(shader, draw, s);
 	}
 	if (shader->kind == FX_EFFECT_KIND_CURSOR) {
-		float pointer[2] = {0};
-		if (draw->pointer != NULL) {
-			pointer[0] = draw->pointer[0];
-			pointer[1] = draw->pointer[1];
-		}
-		fx_effect_shader_bind_uniform_data(shader, "brivel_pointer", FX_EFFECT_UNIFORM_VEC2, 1,
-			pointer, sizeof(pointer));
-		if (draw->pointer_path != NULL && draw->pointer_path->count > 0) {
-			uint32_t count = draw->pointer_path->count < FX_POINTER_PATH_POINTS ?
-				draw->pointer_path->count : FX_POINTER_PATH_POINTS;
-			fx_effect_shader_bind_uniform_data(shader, "brivel_pointer_path",
-				FX_EFFECT_UNIFORM_VEC4, count, draw->pointer_path->points,
-				sizeof(draw->pointer_path->points));
-		}
+		bind_pointer(shader, draw);
 	}
+}
 
+static void bind_effect_scale(struct fx_effect_shader *shader,
+		const struct fx_animation_parameters *parameters, const struct fx_effect_draw *draw,
+		float s) {
+	const struct wlr_box *node = &draw->node;
 	float scale = s;
 	if (draw->dst.width + draw->dst.height > 0 && node->width + node->height > 0) {
 		scale *= ratio_of(&draw->dst, node);
 	}
 	glUniform1f(shader->scale, scale);
 	glUniform4fv(shader->random_seed, 1, parameters->random_seed);
+}
 
+/* Texture and sample matrices, with the previous frame on unit 1 when the program reads it. */
+static void bind_effect_sampling(struct fx_effect_shader *shader,
+		const struct fx_effect_draw *draw, GLint filter) {
 	float v[9], w[9], matrix[9];
 	struct wlr_fbox unit = {0, 0, 1, 1};
 	fx_pass_texture_matrix(&unit, (enum wl_output_transform)draw->transform, v);
@@ -199,6 +222,40 @@ void fx_pass_draw_effect(struct fx_render_pass *pass, const struct fx_effect_dra
 		sample_matrix(box, previous->width, previous->height, w, matrix);
 		glUniformMatrix3fv(shader->previous_sample_matrix, 1, GL_FALSE, matrix);
 	}
+}
+
+static void unbind_effect_units(void) {
+	static const GLenum kUnits[] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE0, GL_TEXTURE1};
+	for (size_t i = 0; i < sizeof(kUnits) / sizeof(kUnits[0]); i++) {
+		glActiveTexture(kUnits[i]);
+		glBindTexture(GL_TEXTURE_2D, 0);
+	}
+	glActiveTexture(GL_TEXTURE0);
+}
+
+void fx_pass_draw_effect(struct fx_render_pass *pass, const struct fx_effect_draw *draw) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct fx_effect_shader *shader = draw->shader;
+	const struct fx_animation_parameters *parameters = draw->parameters;
+	static const struct fx_animation_parameters kZero = {0};
+	if (parameters == NULL) {
+		parameters = &kZero;
+	}
+	push_fx_debug(renderer);
+	glUseProgram(shader->program);
+	fx_effect_shader_bind_parameters(shader, parameters);
+	if (!bind_effect_audio(pass, shader, draw->audio != NULL ? draw->audio : kNoAudio)) {
+		pop_fx_debug(renderer);
+		return;
+	}
+
+	GLint filter = pass->linear && !renderer->exts.half_float_textures ? GL_NEAREST : GL_LINEAR;
+	bind_effect_input(pass, shader, draw, filter);
+	float s = parameters->scale > 0.0f ? parameters->scale : 1.0f;
+	bind_effect_progress(shader, parameters, draw, s);
+	bind_kind_uniforms(shader, draw, s);
+	bind_effect_scale(shader, parameters, draw, s);
+	bind_effect_sampling(shader, draw, filter);
 
 	float proj[9];
 	fx_pass_box_projection(pass, &draw->dst, proj);
@@ -212,13 +269,7 @@ void fx_pass_draw_effect(struct fx_render_pass *pass, const struct fx_effect_dra
 	}
 
 	fx_pass_render_region(&draw->dst, draw->clip, shader->pos);
-
-	static const GLenum kUnits[] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE0, GL_TEXTURE1};
-	for (size_t i = 0; i < sizeof(kUnits) / sizeof(kUnits[0]); i++) {
-		glActiveTexture(kUnits[i]);
-		glBindTexture(GL_TEXTURE_2D, 0);
-	}
-	glActiveTexture(GL_TEXTURE0);
+	unbind_effect_units();
 	fx_pass_set_blend(true);
 	pop_fx_debug(renderer);
 }
@@ -378,6 +429,185 @@ static void direct_draw(struct fx_render_pass *pass, const struct fx_render_effe
 	}
 }
 
+/* An entry made by another renderer keeps its key and starts again on this one. */
+static void history_entry_reattach(struct fx_animation_history_entry *entry,
+		struct fx_renderer *renderer) {
+	entry_forget_pending(entry);
+	if (entry->renderer != NULL) {
+		entry_drop_buffers(entry);
+		wl_list_remove(&entry->renderer_destroy.link);
+	}
+	entry->valid = false;
+	entry->failed = false;
+	entry_attach(entry, renderer);
+}
+
+static struct fx_animation_history_entry *history_entry_create(
+		const struct fx_render_effect_options *effect, struct fx_renderer *renderer,
+		uint32_t format) {
+	struct fx_animation_history_entry *entry = calloc(1, sizeof(*entry));
+	if (entry == NULL) {
+		return NULL;
+	}
+	entry->output = effect->history_output;
+	entry->role = effect->history_role;
+	entry->format = format;
+	entry->transform = effect->transform;
+	entry->output_destroy.notify = entry_handle_output_destroy;
+	wl_signal_add(&effect->history_output->events.destroy, &entry->output_destroy);
+	entry_attach(entry, renderer);
+	wl_list_insert(&effect->history->entries, &entry->link);
+	return entry;
+}
+
+/* The history entry of the effect's output and role, made when it records; NULL: none. */
+static struct fx_animation_history_entry *history_entry_of(struct fx_renderer *renderer,
+		const struct fx_render_effect_options *effect, uint32_t format) {
+	if (!fx_effect_shader_reads(effect->shader, "brivel_previous_texture") ||
+			effect->history == NULL || effect->history_output == NULL) {
+		return NULL;
+	}
+	struct fx_animation_history_entry *entry =
+		find_entry(effect->history, effect->history_output, effect->history_role);
+	if (entry != NULL && entry->renderer != renderer) {
+		history_entry_reattach(entry, renderer);
+	}
+	if (entry == NULL && effect->record_history) {
+		entry = history_entry_create(effect, renderer, format);
+	}
+	return entry;
+}
+
+/* A draw that records starts the entry again in its format and transform; one that
+ * only reads uses the entry only when it is valid and matches them. */
+static struct fx_animation_history_entry *history_entry_match(
+		struct fx_animation_history_entry *entry, const struct fx_render_effect_options *effect,
+		uint32_t format) {
+	if (entry != NULL && !effect->record_history &&
+			(!entry->valid || entry->format != format || entry->transform != effect->transform)) {
+		entry = NULL;
+	}
+	if (entry != NULL && effect->record_history &&
+			(entry->format != format || entry->transform != effect->transform)) {
+		entry_forget_pending(entry);
+		entry_drop_buffers(entry);
+		entry->format = format;
+		entry->transform = effect->transform;
+		entry->failed = false;
+	}
+	return entry;
+}
+
+/* The texture of the entry's current buffer, or NULL; the caller destroys it. */
+static struct wlr_texture *history_previous_frame(struct fx_renderer *renderer,
+		struct fx_animation_history_entry *entry, struct wlr_box *previous_box) {
+	if (entry == NULL || !entry->valid || entry->buffers[entry->current] == NULL) {
+		return NULL;
+	}
+	struct fx_framebuffer *fb = entry->buffers[entry->current];
+	struct wlr_texture *previous = fx_texture_from_framebuffer(renderer, fb, fb->buffer);
+	if (previous != NULL && fx_get_texture(previous)->target != GL_TEXTURE_2D) {
+		wlr_texture_destroy(previous);
+		previous = NULL;
+	}
+	if (previous != NULL) {
+		*previous_box = (struct wlr_box){0, 0, previous->width, previous->height};
+	}
+	return previous;
+}
+
+static bool history_can_record(struct fx_render_pass *pass,
+		const struct fx_animation_history_entry *entry,
+		const struct fx_render_effect_options *effect) {
+	return entry != NULL && effect->record_history && !entry->failed &&
+		!wlr_box_empty(&effect->dst_box) && pass->offscreen_buffers != NULL &&
+		pass->offscreen_buffers->allocator != NULL;
+}
+
+/* The effect alone into the history buffer, over the damage within it. */
+static void draw_effect_into_history(struct fx_render_pass *pass,
+		const struct fx_render_effect_options *effect, struct fx_effect_draw *draw,
+		struct fx_framebuffer *target) {
+	struct fx_pass_target saved;
+	fx_pass_switch_target(pass, target, true, &saved);
+	glDisable(GL_SCISSOR_TEST);
+	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+	glClear(GL_COLOR_BUFFER_BIT);
+	pixman_region32_t damage;
+	bool have_damage = effect->damage != NULL;
+	if (have_damage) {
+		pixman_region32_init(&damage);
+		pixman_region32_copy(&damage, effect->damage);
+		pixman_region32_translate(&damage, -effect->dst_box.x, -effect->dst_box.y);
+		pixman_region32_intersect_rect(&damage, &damage, 0, 0, effect->dst_box.width,
+			effect->dst_box.height);
+	}
+	draw->dst = (struct wlr_box){0, 0, effect->dst_box.width, effect->dst_box.height};
+	draw->clip = have_damage ? &damage : NULL;
+	draw->blend = false;
+	draw->track = false;
+	fx_pass_draw_effect(pass, draw);
+	if (have_damage) {
+		pixman_region32_fini(&damage);
+	}
+	fx_pass_restore_target(pass, &saved);
+}
+
+static void draw_history_buffer(struct fx_render_pass *pass,
+		const struct fx_render_effect_options *effect, struct fx_framebuffer *target) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct wlr_texture *result = fx_texture_from_framebuffer(renderer, target, target->buffer);
+	if (result == NULL) {
+		pass->effect_failed = true;
+		return;
+	}
+	struct wlr_render_texture_options base = {
+		.texture = result,
+		.src_box = {0, 0, result->width, result->height},
+		.dst_box = effect->dst_box,
+		.clip = effect->clip,
+		.filter_mode = WLR_SCALE_FILTER_NEAREST,
+		.blend_mode = effect->replace ? WLR_RENDER_BLEND_MODE_NONE :
+			WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+		.transfer_function = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR : 0,
+	};
+	struct fx_render_texture_options texture_options =
+		fx_render_texture_options_default(&base);
+	fx_render_pass_add_texture(pass, &texture_options);
+	wlr_texture_destroy(result);
+}
+
+/* Draws through the entry's next buffer, which a successful submit makes current;
+ * false, with nothing drawn, when that buffer or its commit cannot be had. */
+static bool composite_through_history(struct fx_render_pass *pass,
+		const struct fx_render_effect_options *effect, struct fx_effect_draw *draw,
+		struct fx_animation_history_entry *entry, uint32_t format) {
+	struct fx_renderer *renderer = pass_renderer(pass);
+	uint32_t index = entry->valid ? entry->current ^ 1 : 0;
+	bool failed = false;
+	fx_framebuffer_get_or_create_custom(renderer, pass->offscreen_buffers->allocator,
+		effect->dst_box.width, effect->dst_box.height, format, &entry->buffers[index], &failed);
+	fx_pass_rebind_target(pass);
+	if (failed || entry->buffers[index] == NULL) {
+		pass->effect_failed = true;
+		entry->failed = true;
+		return false;
+	}
+	if (!register_commit(pass, entry, index)) {
+		pass->effect_failed = true;
+		return false;
+	}
+
+	struct fx_framebuffer *target = entry->buffers[index];
+	draw_effect_into_history(pass, effect, draw, target);
+	draw_history_buffer(pass, effect, target);
+	if (effect->light != NULL) {
+		draw->dst = effect->dst_box;
+		fx_pass_emit_light(pass, effect, draw);
+	}
+	return true;
+}
+
 void fx_pass_effect_composite(struct fx_render_pass *pass,
 		const struct fx_render_effect_options *options, struct wlr_texture *input,
 		const struct wlr_box *sample_box) {
@@ -411,145 +641,16 @@ void fx_pass_effect_composite(struct fx_render_pass *pass,
 	};
 
 	uint32_t format = history_format(pass);
-	struct fx_animation_history_entry *entry = NULL;
-	bool use_history = fx_effect_shader_reads(effect.shader, "brivel_previous_texture") &&
-		effect.history != NULL && effect.history_output != NULL;
-	if (use_history) {
-		entry = find_entry(effect.history, effect.history_output, effect.history_role);
-		if (entry != NULL && entry->renderer != renderer) {
-			entry_forget_pending(entry);
-			if (entry->renderer != NULL) {
-				entry_drop_buffers(entry);
-				wl_list_remove(&entry->renderer_destroy.link);
-			}
-			entry->valid = false;
-			entry->failed = false;
-			entry_attach(entry, renderer);
-		}
-		if (entry == NULL && effect.record_history) {
-			entry = calloc(1, sizeof(*entry));
-			if (entry != NULL) {
-				entry->output = effect.history_output;
-				entry->role = effect.history_role;
-				entry->format = format;
-				entry->transform = effect.transform;
-				entry->output_destroy.notify = entry_handle_output_destroy;
-				wl_signal_add(&effect.history_output->events.destroy, &entry->output_destroy);
-				entry_attach(entry, renderer);
-				wl_list_insert(&effect.history->entries, &entry->link);
-			}
-		}
-	}
-
-	struct wlr_texture *previous = NULL;
+	struct fx_animation_history_entry *entry = history_entry_of(renderer, &effect, format);
+	entry = history_entry_match(entry, &effect, format);
 	struct wlr_box previous_box = {0};
-	if (entry != NULL && !effect.record_history &&
-			(!entry->valid || entry->format != format || entry->transform != effect.transform)) {
-		entry = NULL;
-	}
-	if (entry != NULL && effect.record_history &&
-			(entry->format != format || entry->transform != effect.transform)) {
-		entry_forget_pending(entry);
-		entry_drop_buffers(entry);
-		entry->format = format;
-		entry->transform = effect.transform;
-		entry->failed = false;
-	}
-	if (entry != NULL && entry->valid && entry->buffers[entry->current] != NULL) {
-		struct fx_framebuffer *fb = entry->buffers[entry->current];
-		previous = fx_texture_from_framebuffer(renderer, fb, fb->buffer);
-		if (previous != NULL && fx_get_texture(previous)->target != GL_TEXTURE_2D) {
-			wlr_texture_destroy(previous);
-			previous = NULL;
-		}
-		if (previous != NULL) {
-			previous_box = (struct wlr_box){0, 0, previous->width, previous->height};
-		}
-	}
+	struct wlr_texture *previous = history_previous_frame(renderer, entry, &previous_box);
 	draw.previous = previous;
 	draw.previous_box = previous != NULL ? &previous_box : NULL;
 
-	bool record = entry != NULL && effect.record_history && !entry->failed &&
-		!wlr_box_empty(&effect.dst_box) && pass->offscreen_buffers != NULL &&
-		pass->offscreen_buffers->allocator != NULL;
-	if (!record) {
+	if (!history_can_record(pass, entry, &effect) ||
+			!composite_through_history(pass, &effect, &draw, entry, format)) {
 		direct_draw(pass, &effect, &draw);
-		if (previous != NULL) {
-			wlr_texture_destroy(previous);
-		}
-		return;
-	}
-
-	uint32_t index = entry->valid ? entry->current ^ 1 : 0;
-	bool failed = false;
-	fx_framebuffer_get_or_create_custom(renderer, pass->offscreen_buffers->allocator,
-		effect.dst_box.width, effect.dst_box.height, format, &entry->buffers[index], &failed);
-	fx_pass_rebind_target(pass);
-	if (failed || entry->buffers[index] == NULL) {
-		pass->effect_failed = true;
-		entry->failed = true;
-		direct_draw(pass, &effect, &draw);
-		if (previous != NULL) {
-			wlr_texture_destroy(previous);
-		}
-		return;
-	}
-	if (!register_commit(pass, entry, index)) {
-		pass->effect_failed = true;
-		direct_draw(pass, &effect, &draw);
-		if (previous != NULL) {
-			wlr_texture_destroy(previous);
-		}
-		return;
-	}
-
-	struct fx_framebuffer *target = entry->buffers[index];
-	struct fx_pass_target saved;
-	fx_pass_switch_target(pass, target, true, &saved);
-	glDisable(GL_SCISSOR_TEST);
-	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-	glClear(GL_COLOR_BUFFER_BIT);
-	pixman_region32_t damage;
-	bool have_damage = effect.damage != NULL;
-	if (have_damage) {
-		pixman_region32_init(&damage);
-		pixman_region32_copy(&damage, effect.damage);
-		pixman_region32_translate(&damage, -effect.dst_box.x, -effect.dst_box.y);
-		pixman_region32_intersect_rect(&damage, &damage, 0, 0, effect.dst_box.width,
-			effect.dst_box.height);
-	}
-	draw.dst = (struct wlr_box){0, 0, effect.dst_box.width, effect.dst_box.height};
-	draw.clip = have_damage ? &damage : NULL;
-	draw.blend = false;
-	draw.track = false;
-	fx_pass_draw_effect(pass, &draw);
-	if (have_damage) {
-		pixman_region32_fini(&damage);
-	}
-	fx_pass_restore_target(pass, &saved);
-
-	struct wlr_texture *result = fx_texture_from_framebuffer(renderer, target, target->buffer);
-	if (result == NULL) {
-		pass->effect_failed = true;
-	} else {
-		struct wlr_render_texture_options base = {
-			.texture = result,
-			.src_box = {0, 0, result->width, result->height},
-			.dst_box = effect.dst_box,
-			.clip = effect.clip,
-			.filter_mode = WLR_SCALE_FILTER_NEAREST,
-			.blend_mode = effect.replace ? WLR_RENDER_BLEND_MODE_NONE :
-				WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-			.transfer_function = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR : 0,
-		};
-		struct fx_render_texture_options texture_options =
-			fx_render_texture_options_default(&base);
-		fx_render_pass_add_texture(pass, &texture_options);
-		wlr_texture_destroy(result);
-	}
-	if (effect.light != NULL) {
-		draw.dst = effect.dst_box;
-		fx_pass_emit_light(pass, &effect, &draw);
 	}
 	if (previous != NULL) {
 		wlr_texture_destroy(previous);

@@ -365,17 +365,7 @@ static bool is_gles3_version(const char *version) {
 	return version != NULL && sscanf(version, "OpenGL ES %d", &major) == 1 && major > 2;
 }
 
-struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
-	if (!wlr_egl_make_current(egl, NULL)) {
-		return NULL;
-	}
-
-	const char *exts_str = (const char *)glGetString(GL_EXTENSIONS);
-	if (exts_str == NULL) {
-		wlr_log(WLR_ERROR, "Failed to get GL_EXTENSIONS");
-		return NULL;
-	}
-
+static struct fx_renderer *renderer_alloc(struct wlr_egl *egl, const char *exts_str) {
 	struct fx_renderer *renderer = calloc(1, sizeof(*renderer));
 	if (renderer == NULL) {
 		return NULL;
@@ -395,7 +385,10 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 	renderer->egl = egl;
 	renderer->exts_str = exts_str;
 	renderer->drm_fd = -1;
+	return renderer;
+}
 
+static void read_gl_version(struct fx_renderer *renderer) {
 	const char *version = (const char *)glGetString(GL_VERSION);
 	wlr_log(WLR_INFO, "Creating brivelfx renderer");
 	wlr_log(WLR_INFO, "Using %s", version ? version : "");
@@ -403,24 +396,29 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 	renderer->nvidia_sync_workaround = true;
 	wlr_log(WLR_INFO, "GL vendor: %s", (const char *)glGetString(GL_VENDOR));
 	wlr_log(WLR_INFO, "GL renderer: %s", (const char *)glGetString(GL_RENDERER));
-	wlr_log(WLR_INFO, "Supported FX extensions: %s", exts_str);
+	wlr_log(WLR_INFO, "Supported FX extensions: %s", renderer->exts_str);
+}
 
-	if (!egl->exts.EXT_image_dma_buf_import) {
+/* Logs the first extension missing of those the renderer cannot do without. */
+static bool check_required_extensions(struct fx_renderer *renderer) {
+	const char *exts_str = renderer->exts_str;
+	if (!renderer->egl->exts.EXT_image_dma_buf_import) {
 		wlr_log(WLR_ERROR, "EGL_EXT_image_dma_buf_import not supported");
-		free(renderer);
-		return NULL;
+		return false;
 	}
 	if (!check_gl_ext(exts_str, "GL_EXT_texture_format_BGRA8888")) {
 		wlr_log(WLR_ERROR, "BGRA8888 format not supported by GLES2");
-		free(renderer);
-		return NULL;
+		return false;
 	}
 	if (!check_gl_ext(exts_str, "GL_EXT_unpack_subimage")) {
 		wlr_log(WLR_ERROR, "GL_EXT_unpack_subimage not supported");
-		free(renderer);
-		return NULL;
+		return false;
 	}
+	return true;
+}
 
+static void read_optional_extensions(struct fx_renderer *renderer) {
+	const char *exts_str = renderer->exts_str;
 	renderer->exts.EXT_read_format_bgra = check_gl_ext(exts_str, "GL_EXT_read_format_bgra");
 	renderer->exts.EXT_texture_type_2_10_10_10_REV = renderer->is_gles3 ||
 		check_gl_ext(exts_str, "GL_EXT_texture_type_2_10_10_10_REV");
@@ -429,8 +427,10 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 	renderer->exts.half_float_textures = renderer->is_gles3 ||
 		renderer->exts.OES_texture_half_float_linear;
 	renderer->exts.EXT_texture_norm16 = check_gl_ext(exts_str, "GL_EXT_texture_norm16");
+}
 
-	if (check_gl_ext(exts_str, "GL_KHR_debug")) {
+static void load_debug_procs(struct fx_renderer *renderer) {
+	if (check_gl_ext(renderer->exts_str, "GL_KHR_debug")) {
 		const char *names[] = {
 			"glDebugMessageCallbackKHR", "glDebugMessageControlKHR",
 			"glPushDebugGroupKHR", "glPopDebugGroupKHR",
@@ -444,72 +444,83 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 		renderer->exts.KHR_debug = load_gl_procs(names, slots, 4);
 	}
 	renderer->debug_groups = renderer->exts.KHR_debug && wlr_log_get_verbosity() >= WLR_DEBUG;
+}
 
-	if (check_gl_ext(exts_str, "GL_OES_EGL_image_external")) {
+static void load_egl_image_procs(struct fx_renderer *renderer) {
+	if (check_gl_ext(renderer->exts_str, "GL_OES_EGL_image_external")) {
 		renderer->exts.OES_egl_image_external = load_gl_proc(
 			&renderer->procs.glEGLImageTargetTexture2DOES, "glEGLImageTargetTexture2DOES");
 	}
 
-	if (check_gl_ext(exts_str, "GL_OES_EGL_image")) {
+	if (check_gl_ext(renderer->exts_str, "GL_OES_EGL_image")) {
 		renderer->exts.OES_egl_image = load_gl_proc(
 			&renderer->procs.glEGLImageTargetRenderbufferStorageOES,
 			"glEGLImageTargetRenderbufferStorageOES");
 	}
+}
 
-	if (check_gl_ext(exts_str, "GL_KHR_robustness")) {
-		GLint notif_strategy = 0;
-		glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY_KHR, &notif_strategy);
-		switch (notif_strategy) {
-		case GL_LOSE_CONTEXT_ON_RESET_KHR:
-			wlr_log(WLR_DEBUG, "GPU reset notifications are enabled");
-			load_gl_proc(&renderer->procs.glGetGraphicsResetStatusKHR,
-				"glGetGraphicsResetStatusKHR");
-			break;
-		case GL_NO_RESET_NOTIFICATION_KHR:
-			wlr_log(WLR_DEBUG, "GPU reset notifications are disabled");
-			break;
+static void load_robustness_procs(struct fx_renderer *renderer) {
+	if (!check_gl_ext(renderer->exts_str, "GL_KHR_robustness")) {
+		return;
+	}
+	GLint notif_strategy = 0;
+	glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY_KHR, &notif_strategy);
+	switch (notif_strategy) {
+	case GL_LOSE_CONTEXT_ON_RESET_KHR:
+		wlr_log(WLR_DEBUG, "GPU reset notifications are enabled");
+		load_gl_proc(&renderer->procs.glGetGraphicsResetStatusKHR,
+			"glGetGraphicsResetStatusKHR");
+		break;
+	case GL_NO_RESET_NOTIFICATION_KHR:
+		wlr_log(WLR_DEBUG, "GPU reset notifications are disabled");
+		break;
+	}
+}
+
+static void load_timer_query_procs(struct fx_renderer *renderer) {
+	if (!check_gl_ext(renderer->exts_str, "GL_EXT_disjoint_timer_query")) {
+		return;
+	}
+	const char *names[] = {
+		"glGenQueriesEXT", "glDeleteQueriesEXT", "glQueryCounterEXT",
+		"glGetQueryObjectivEXT", "glGetQueryObjectui64vEXT",
+	};
+	void *slots[] = {
+		&renderer->procs.glGenQueriesEXT,
+		&renderer->procs.glDeleteQueriesEXT,
+		&renderer->procs.glQueryCounterEXT,
+		&renderer->procs.glGetQueryObjectivEXT,
+		&renderer->procs.glGetQueryObjectui64vEXT,
+	};
+	bool ok = load_gl_procs(names, slots, 5);
+	if (ok) {
+		renderer->procs.glGetInteger64vEXT =
+			(PFNGLGETINTEGER64VEXTPROC)eglGetProcAddress("glGetInteger64vEXT");
+		if (renderer->procs.glGetInteger64vEXT == NULL) {
+			ok = load_gl_proc(&renderer->procs.glGetInteger64vEXT, "glGetInteger64v");
 		}
 	}
+	renderer->exts.EXT_disjoint_timer_query = ok;
+}
 
-	if (check_gl_ext(exts_str, "GL_EXT_disjoint_timer_query")) {
-		const char *names[] = {
-			"glGenQueriesEXT", "glDeleteQueriesEXT", "glQueryCounterEXT",
-			"glGetQueryObjectivEXT", "glGetQueryObjectui64vEXT",
-		};
-		void *slots[] = {
-			&renderer->procs.glGenQueriesEXT,
-			&renderer->procs.glDeleteQueriesEXT,
-			&renderer->procs.glQueryCounterEXT,
-			&renderer->procs.glGetQueryObjectivEXT,
-			&renderer->procs.glGetQueryObjectui64vEXT,
-		};
-		bool ok = load_gl_procs(names, slots, 5);
-		if (ok) {
-			renderer->procs.glGetInteger64vEXT =
-				(PFNGLGETINTEGER64VEXTPROC)eglGetProcAddress("glGetInteger64vEXT");
-			if (renderer->procs.glGetInteger64vEXT == NULL) {
-				ok = load_gl_proc(&renderer->procs.glGetInteger64vEXT, "glGetInteger64v");
-			}
-		}
-		renderer->exts.EXT_disjoint_timer_query = ok;
+static void enable_debug_output(struct fx_renderer *renderer) {
+	if (!renderer->exts.KHR_debug) {
+		return;
 	}
+	glEnable(GL_DEBUG_OUTPUT_KHR);
+	glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS_KHR);
+	renderer->procs.glDebugMessageCallbackKHR(fx_log, NULL);
 
-	if (renderer->exts.KHR_debug) {
-		glEnable(GL_DEBUG_OUTPUT_KHR);
-		glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS_KHR);
-		renderer->procs.glDebugMessageCallbackKHR(fx_log, NULL);
+	/* Silence the debug groups we open ourselves. */
+	renderer->procs.glDebugMessageControlKHR(GL_DONT_CARE, GL_DEBUG_TYPE_POP_GROUP_KHR,
+		GL_DONT_CARE, 0, NULL, GL_FALSE);
+	renderer->procs.glDebugMessageControlKHR(GL_DONT_CARE, GL_DEBUG_TYPE_PUSH_GROUP_KHR,
+		GL_DONT_CARE, 0, NULL, GL_FALSE);
+}
 
-		/* Silence the debug groups we open ourselves. */
-		renderer->procs.glDebugMessageControlKHR(GL_DONT_CARE, GL_DEBUG_TYPE_POP_GROUP_KHR,
-			GL_DONT_CARE, 0, NULL, GL_FALSE);
-		renderer->procs.glDebugMessageControlKHR(GL_DONT_CARE, GL_DEBUG_TYPE_PUSH_GROUP_KHR,
-			GL_DONT_CARE, 0, NULL, GL_FALSE);
-	}
-
-	// The programs are linked when first drawn with (fx_programs.c).
-	wlr_log(WLR_INFO, "FX RENDERER: Shaders Initialized Successfully");
-	wlr_egl_unset_current(egl);
-
+/* Texture formats, and the output colour transform and timeline features. */
+static void read_formats_and_features(struct fx_renderer *renderer) {
+	struct wlr_egl *egl = renderer->egl;
 	get_fx_shm_formats(renderer, &renderer->shm_texture_formats);
 	const struct wlr_drm_format_set *render_formats = wlr_egl_get_dmabuf_render_formats(egl);
 	renderer->wlr_renderer.features.output_color_transform =
@@ -521,7 +532,40 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 		renderer->wlr_renderer.features.timeline = egl->procs.eglDupNativeFenceFDANDROID &&
 			egl->procs.eglWaitSyncKHR && cap_syncobj_timeline != 0;
 	}
+}
 
+struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
+	if (!wlr_egl_make_current(egl, NULL)) {
+		return NULL;
+	}
+
+	const char *exts_str = (const char *)glGetString(GL_EXTENSIONS);
+	if (exts_str == NULL) {
+		wlr_log(WLR_ERROR, "Failed to get GL_EXTENSIONS");
+		return NULL;
+	}
+
+	struct fx_renderer *renderer = renderer_alloc(egl, exts_str);
+	if (renderer == NULL) {
+		return NULL;
+	}
+	read_gl_version(renderer);
+	if (!check_required_extensions(renderer)) {
+		free(renderer);
+		return NULL;
+	}
+	read_optional_extensions(renderer);
+	load_debug_procs(renderer);
+	load_egl_image_procs(renderer);
+	load_robustness_procs(renderer);
+	load_timer_query_procs(renderer);
+	enable_debug_output(renderer);
+
+	// The programs are linked when first drawn with (fx_programs.c).
+	wlr_log(WLR_INFO, "FX RENDERER: Shaders Initialized Successfully");
+	wlr_egl_unset_current(egl);
+
+	read_formats_and_features(renderer);
 	return &renderer->wlr_renderer;
 }
 

@@ -276,203 +276,298 @@ static bool draw_deformed_capture(struct render_list_entry *list, size_t i, size
 void render_animated_range(struct render_list_entry *list, size_t from, size_t to,
 		struct wlr_scene_node *stop, struct render_data *data);
 
-static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t to,
-		struct wlr_scene_node *stop, struct render_data *data, struct wlr_scene_node *animated,
-		struct scene_animation *state) {
+/* An animated node and the run of list entries in its subtree, drawn through its effects. */
+struct animated_run {
+	struct render_list_entry *list;
+	size_t i, m; // the run: entries i down to m
+	struct wlr_scene_node *stop;
+	struct render_data *data;
+	struct wlr_scene_node *animated;
+	struct scene_animation *state;
+	int nx, ny;
+	struct fx_render_pass *pass;
+	int margin;
+	pixman_region32_t effect_region; // the frame damage, within the node's clip
+	struct wlr_box node_box;
+	bool backdrop;
+	bool began[SCENE_ANIMATION_SLOT_COUNT];
+	bool any;
+	bool clipped; // by the output clip
+	struct wlr_box clip_box;
+};
+
+static size_t animated_run_end(struct render_list_entry *list, size_t i, size_t to,
+		struct wlr_scene_node *animated) {
 	size_t m = i;
 	while (m > to && in_subtree(list[m - 1].node, animated)) {
 		m--;
 	}
-	int nx, ny;
-	wlr_scene_node_coords(animated, &nx, &ny);
-	struct fx_render_pass *pass = pass_of(data);
-	int margin = scene_animation_margin(state);
+	return m;
+}
 
-	if (!data->deform_capture && state->shaders[6] != NULL &&
-			draw_deformed_capture(list, i, m, stop, data, animated, nx, ny)) {
-		return m;
-	}
-
-	// The effect region: the frame damage, within the node's clip.
-	pixman_region32_t effect_region;
-	pixman_region32_init(&effect_region);
-	pixman_region32_copy(&effect_region, &data->damage);
+static void init_effect_region(struct animated_run *run) {
+	pixman_region32_init(&run->effect_region);
+	pixman_region32_copy(&run->effect_region, &run->data->damage);
 	pixman_region32_t clip;
 	pixman_region32_init(&clip);
-	if (node_clip(animated, nx, ny, &clip)) {
-		render_data_transform_region(data, &clip, false);
-		pixman_region32_intersect(&effect_region, &effect_region, &clip);
+	if (node_clip(run->animated, run->nx, run->ny, &clip)) {
+		render_data_transform_region(run->data, &clip, false);
+		pixman_region32_intersect(&run->effect_region, &run->effect_region, &clip);
 	}
 	pixman_region32_fini(&clip);
+}
 
+static struct wlr_box animated_node_box(const struct animated_run *run) {
 	pixman_region32_t bounds;
 	pixman_region32_init(&bounds);
-	buffer_bounds(data, animated, nx, ny, 0, &bounds);
+	buffer_bounds(run->data, run->animated, run->nx, run->ny, 0, &bounds);
 	struct wlr_box node_box = region_box(&bounds);
 	pixman_region32_fini(&bounds);
+	return node_box;
+}
 
-	// Border visibility: the grown area (and its light) must meet the damage.
-	bool border_visible = false;
-	if (state->window_effects) {
-		pixman_region32_t area;
-		pixman_region32_init(&area);
-		scene_node_bounds(animated, nx, ny, &area);
-		scene_region_grow(&area, margin);
-		struct wlr_box light;
-		if (scene_animation_light_box(state, &light)) {
-			pixman_region32_union_rect(&area, &area, light.x, light.y, light.width,
-				light.height);
-		}
-		struct wlr_box box = region_box(&area);
-		pixman_region32_fini(&area);
-		box.x -= data->logical.x;
-		box.y -= data->logical.y;
-		render_data_transform_box(data, &box);
-		struct wlr_box target = {0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height};
-		struct wlr_box visible;
-		border_visible = !wlr_box_empty(&box) && wlr_box_intersection(&visible, &box, &target) &&
-			meets(&effect_region, &visible);
+/* The grown area of the border (and its light) must meet the damage. */
+static bool border_effect_visible(const struct animated_run *run) {
+	if (!run->state->window_effects) {
+		return false;
 	}
-
-	// Blur under an isolated node sees only what belongs to its owner.
-	bool backdrop = false;
-	if (state->isolation_owner != NULL && data->isolation_key == NULL &&
-			data->reveal_key == NULL && data->blur && fx_render_pass_begin_isolation(pass)) {
-		backdrop = true;
-		struct render_data below = *data;
-		below.isolation_key = state->isolation_owner;
-		pixman_region32_init_rect(&below.damage, 0, 0, pass->buffer->buffer->width,
-			pass->buffer->buffer->height);
-		fill_background(&below, NULL);
-		if (i + 1 < data->list_len) {
-			render_animated_range(list, data->list_len - 1, i + 1, NULL, &below);
-		}
-		pixman_region32_fini(&below.damage);
-		pass->isolation_open = true;
+	struct render_data *data = run->data;
+	pixman_region32_t area;
+	pixman_region32_init(&area);
+	scene_node_bounds(run->animated, run->nx, run->ny, &area);
+	scene_region_grow(&area, run->margin);
+	struct wlr_box light;
+	if (scene_animation_light_box(run->state, &light)) {
+		pixman_region32_union_rect(&area, &area, light.x, light.y, light.width,
+			light.height);
 	}
+	struct wlr_box box = region_box(&area);
+	pixman_region32_fini(&area);
+	box.x -= data->logical.x;
+	box.y -= data->logical.y;
+	render_data_transform_box(data, &box);
+	struct wlr_buffer *target_buffer = run->pass->buffer->buffer;
+	struct wlr_box target = {0, 0, target_buffer->width, target_buffer->height};
+	struct wlr_box visible;
+	return !wlr_box_empty(&box) && wlr_box_intersection(&visible, &box, &target) &&
+		meets(&run->effect_region, &visible);
+}
 
+/* Blur under an isolated node sees only what belongs to its owner. */
+static bool begin_isolated_backdrop(const struct animated_run *run) {
+	struct render_data *data = run->data;
+	struct fx_render_pass *pass = run->pass;
+	if (run->state->isolation_owner == NULL || data->isolation_key != NULL ||
+			data->reveal_key != NULL || !data->blur || !fx_render_pass_begin_isolation(pass)) {
+		return false;
+	}
+	struct render_data below = *data;
+	below.isolation_key = run->state->isolation_owner;
+	pixman_region32_init_rect(&below.damage, 0, 0, pass->buffer->buffer->width,
+		pass->buffer->buffer->height);
+	fill_background(&below, NULL);
+	if (run->i + 1 < data->list_len) {
+		render_animated_range(run->list, data->list_len - 1, run->i + 1, NULL, &below);
+	}
+	pixman_region32_fini(&below.damage);
+	pass->isolation_open = true;
+	return true;
+}
+
+static void begin_effect_slots(struct animated_run *run, bool border_visible) {
+	struct render_data *data = run->data;
+	struct scene_animation *state = run->state;
 	bool keyed = data->isolation_key != NULL || data->reveal_key != NULL;
-	bool began[SCENE_ANIMATION_SLOT_COUNT] = {0};
-	bool any = false;
 	for (int slot = SCENE_ANIMATION_SLOT_COUNT - 1; slot >= 2; slot--) {
 		if (!own_shader(data, state->shaders[slot]) ||
 				(keyed && slot == state->isolation_slot) || (slot == 2 && !border_visible)) {
 			continue;
 		}
-		if (fx_render_pass_begin_animation(pass)) {
-			began[slot] = true;
-			any = true;
+		if (fx_render_pass_begin_animation(run->pass)) {
+			run->began[slot] = true;
+			run->any = true;
 		}
 	}
+}
 
-	struct wlr_box clip_box = {0};
-	bool clipped = state->has_output_clip && !data->shadow_pass;
-	if (clipped) {
-		clip_box = state->output_clip;
-		clip_box.x += nx - data->logical.x;
-		clip_box.y += ny - data->logical.y;
-		render_data_transform_box(data, &clip_box);
+static void init_output_clip(struct animated_run *run) {
+	struct render_data *data = run->data;
+	run->clip_box = (struct wlr_box){0};
+	run->clipped = run->state->has_output_clip && !data->shadow_pass;
+	if (run->clipped) {
+		run->clip_box = run->state->output_clip;
+		run->clip_box.x += run->nx - data->logical.x;
+		run->clip_box.y += run->ny - data->logical.y;
+		render_data_transform_box(data, &run->clip_box);
 	}
+}
+
+/* The run into the innermost buffer begun, within the output clip when one was. */
+static void draw_run_contents(const struct animated_run *run) {
+	struct render_data *data = run->data;
 	struct render_data inner = *data;
-	if (any && clipped) {
+	bool clip = run->any && run->clipped;
+	if (clip) {
 		pixman_region32_init(&inner.damage);
-		pixman_region32_intersect_rect(&inner.damage, &data->damage, clip_box.x, clip_box.y,
-			clip_box.width, clip_box.height);
+		pixman_region32_intersect_rect(&inner.damage, &data->damage, run->clip_box.x,
+			run->clip_box.y, run->clip_box.width, run->clip_box.height);
 	}
-	render_animated_range(list, i, m, animated, &inner);
-	if (any && clipped) {
+	render_animated_range(run->list, run->i, run->m, run->animated, &inner);
+	if (clip) {
 		pixman_region32_fini(&inner.damage);
 	}
+}
 
-	if (state->window_slots && !(data->capture_render && data->effects_in_capture == 0)) {
-		apply_window_effects(state, animated, nx, ny, &effect_region, data);
+/* A capture drawn without the excluded nodes fills a light cache of its own. */
+static void ensure_capture_light_cache(const struct animated_run *run) {
+	struct render_data *data = run->data;
+	struct scene_animation *state = run->state;
+	if (!data->capture_render || !data->capture_exclusion || state->light == NULL ||
+			state->shaders[2] == NULL) {
+		return;
 	}
-	if (data->capture_render && data->capture_exclusion && state->light != NULL &&
-			state->shaders[2] != NULL) {
-		struct scene_effect_light *light = state->light;
-		if (light->capture_cache == NULL || light->capture_cache->renderer != renderer_of(data)) {
-			fx_effect_light_cache_destroy(light->capture_cache);
-			light->capture_cache = fx_effect_light_cache_create(renderer_of(data));
-			if (light->capture_cache == NULL) {
-				pass->effect_failed = true;
-			}
+	struct scene_effect_light *light = state->light;
+	if (light->capture_cache == NULL || light->capture_cache->renderer != renderer_of(data)) {
+		fx_effect_light_cache_destroy(light->capture_cache);
+		light->capture_cache = fx_effect_light_cache_create(renderer_of(data));
+		if (light->capture_cache == NULL) {
+			run->pass->effect_failed = true;
 		}
 	}
+}
 
+/* The hole of a border effect, relative to the node's bounds; false: none. */
+static bool border_effect_hole(const struct animated_run *run, struct fx_effect_hole *hole) {
+	struct scene_animation *state = run->state;
+	float scale = run->data->scale;
+	struct wlr_scene_border *border = fx_effect_shader_kind(state->shaders[2]) ==
+		FX_EFFECT_KIND_BORDER ? border_of(run->animated) : NULL;
+	if (border == NULL) {
+		return false;
+	}
+	int bx = border->node.x, by = border->node.y;
+	if (&border->node == run->animated) {
+		bx = by = 0;
+	}
+	hole->box = border->hole.area;
+	hole->box.x = (int)roundf((float)(hole->box.x + bx) * scale);
+	hole->box.y = (int)roundf((float)(hole->box.y + by) * scale);
+	hole->box.width = (int)roundf((float)hole->box.width * scale);
+	hole->box.height = (int)roundf((float)hole->box.height * scale);
+	const struct fx_corner_radii *r = &border->hole.corner_radii;
+	hole->radii[0] = r->top_left * scale;
+	hole->radii[1] = r->top_right * scale;
+	hole->radii[2] = r->bottom_right * scale;
+	hole->radii[3] = r->bottom_left * scale;
+	return true;
+}
+
+/* The light cache the border effect fills: none in a shadow pass, in an isolated
+ * backdrop or in a capture frame drawn without capture exclusion. */
+static struct fx_effect_light_cache *border_light_cache(const struct animated_run *run) {
+	struct render_data *data = run->data;
+	struct scene_animation *state = run->state;
+	if (state->light == NULL || !state->light->rect->node.enabled || data->shadow_pass ||
+			data->isolation_key != NULL) {
+		return NULL;
+	}
+	if (!data->capture_render) {
+		return state->light->cache;
+	} else if (data->capture_exclusion) {
+		return state->light->capture_cache;
+	}
+	return NULL;
+}
+
+/* Ends the begun slots lowest first, so that the highest slot is applied last. */
+static void end_effect_slots(const struct animated_run *run) {
+	struct render_data *data = run->data;
+	struct scene_animation *state = run->state;
 	int highest = -1;
 	for (int slot = 2; slot < SCENE_ANIMATION_SLOT_COUNT; slot++) {
-		if (began[slot]) {
+		if (run->began[slot]) {
 			highest = slot;
 		}
 	}
 	for (int slot = 2; slot < SCENE_ANIMATION_SLOT_COUNT; slot++) {
-		if (!began[slot]) {
+		if (!run->began[slot]) {
 			continue;
 		}
 		pixman_region32_t region;
 		pixman_region32_init(&region);
-		pixman_region32_copy(&region, &effect_region);
-		if (slot == highest && clipped) {
-			pixman_region32_intersect_rect(&region, &region, clip_box.x, clip_box.y,
-				clip_box.width, clip_box.height);
+		pixman_region32_copy(&region, &run->effect_region);
+		if (slot == highest && run->clipped) {
+			pixman_region32_intersect_rect(&region, &region, run->clip_box.x, run->clip_box.y,
+				run->clip_box.width, run->clip_box.height);
 		}
 		struct fx_effect_hole hole;
 		bool have_hole = false;
 		struct fx_effect_light_cache *light = NULL;
 		if (slot == 2) {
-			struct wlr_scene_border *border = fx_effect_shader_kind(state->shaders[2]) ==
-				FX_EFFECT_KIND_BORDER ? border_of(animated) : NULL;
-			if (border != NULL) {
-				int bx = border->node.x, by = border->node.y;
-				if (&border->node == animated) {
-					bx = by = 0;
-				}
-				hole.box = border->hole.area;
-				hole.box.x = (int)roundf((float)(hole.box.x + bx) * data->scale);
-				hole.box.y = (int)roundf((float)(hole.box.y + by) * data->scale);
-				hole.box.width = (int)roundf((float)hole.box.width * data->scale);
-				hole.box.height = (int)roundf((float)hole.box.height * data->scale);
-				const struct fx_corner_radii *r = &border->hole.corner_radii;
-				hole.radii[0] = r->top_left * data->scale;
-				hole.radii[1] = r->top_right * data->scale;
-				hole.radii[2] = r->bottom_right * data->scale;
-				hole.radii[3] = r->bottom_left * data->scale;
-				have_hole = true;
-			}
-			if (state->light != NULL && state->light->rect->node.enabled &&
-					!data->shadow_pass && data->isolation_key == NULL) {
-				if (!data->capture_render) {
-					light = state->light->cache;
-				} else if (data->capture_exclusion) {
-					light = state->light->capture_cache;
-				}
-			}
+			have_hole = border_effect_hole(run, &hole);
+			light = border_light_cache(run);
 		}
 		struct fx_render_effect_options effect = {
 			.shader = state->shaders[slot],
 			.parameters = &state->parameters[slot],
-			.dst_box = node_box,
-			.node_box = node_box,
+			.dst_box = run->node_box,
+			.node_box = run->node_box,
 			.transform = data->transform,
-			.expand = margin,
+			.expand = run->margin,
 			.damage = &region,
 			.clip = &region,
 			.history = &state->histories[slot],
 			.history_output = data->output->output,
-			.record_history = history_flag(data, animated),
+			.record_history = history_flag(data, run->animated),
 			.history_role = data->capture_render,
 			.hole = have_hole ? &hole : NULL,
 			.light = light,
 			.audio = data->audio,
 		};
-		fx_render_pass_end_effect(pass, &effect);
+		fx_render_pass_end_effect(run->pass, &effect);
 		pixman_region32_fini(&region);
 	}
-	if (!any && backdrop) {
-		fx_render_pass_cancel_isolation(pass);
+}
+
+static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t to,
+		struct wlr_scene_node *stop, struct render_data *data, struct wlr_scene_node *animated,
+		struct scene_animation *state) {
+	struct animated_run run = {
+		.list = list,
+		.i = i,
+		.m = animated_run_end(list, i, to, animated),
+		.stop = stop,
+		.data = data,
+		.animated = animated,
+		.state = state,
+	};
+	wlr_scene_node_coords(animated, &run.nx, &run.ny);
+	run.pass = pass_of(data);
+	run.margin = scene_animation_margin(state);
+
+	if (!data->deform_capture && state->shaders[6] != NULL &&
+			draw_deformed_capture(list, i, run.m, stop, data, animated, run.nx, run.ny)) {
+		return run.m;
 	}
-	pixman_region32_fini(&effect_region);
-	return m;
+
+	init_effect_region(&run);
+	run.node_box = animated_node_box(&run);
+	bool border_visible = border_effect_visible(&run);
+	run.backdrop = begin_isolated_backdrop(&run);
+	begin_effect_slots(&run, border_visible);
+	init_output_clip(&run);
+	draw_run_contents(&run);
+
+	if (state->window_slots && !(data->capture_render && data->effects_in_capture == 0)) {
+		apply_window_effects(state, animated, run.nx, run.ny, &run.effect_region, data);
+	}
+	ensure_capture_light_cache(&run);
+	end_effect_slots(&run);
+	if (!run.any && run.backdrop) {
+		fx_render_pass_cancel_isolation(run.pass);
+	}
+	pixman_region32_fini(&run.effect_region);
+	return run.m;
 }
 
 void render_animated_range(struct render_list_entry *list, size_t from, size_t to,

@@ -5,6 +5,7 @@
 
 #include "render/fx_renderer/fx_framebuffer.h"
 #include "render/fx_renderer/fx_renderer.h"
+#include "scene/capture_exclusion.h"
 #include "types/scene/scene.h"
 #include "types/scene/scene_effects.h"
 
@@ -363,6 +364,9 @@ void wlr_scene_shadow_set_animation_source(struct wlr_scene_shadow *shadow,
 		}
 		return;
 	}
+	// The shadow is drawn from its source's picture: it is left out of
+	// exactly the captures the source is left out of.
+	brivelfx_scene_node_share_capture_policy(&shadow->node, source);
 	if (record != NULL && record->source == source) {
 		record->offset = offset != NULL ? *offset : (struct wlr_box){0};
 		return;

@@ -32,19 +32,17 @@
 #define MAX_PRECISE_DAMAGE_RECTS 64
 
 
-void scene_output_free_highlights(struct wlr_scene_output *scene_output) {
-	struct highlight_region *entry, *tmp;
-	wl_list_for_each_safe(entry, tmp, &scene_output->damage_highlight_regions, link) {
-		wl_list_remove(&entry->link);
-		pixman_region32_fini(&entry->region);
-		free(entry);
-	}
-}
-
 static void highlight_region_destroy(struct highlight_region *entry) {
 	wl_list_remove(&entry->link);
 	pixman_region32_fini(&entry->region);
 	free(entry);
+}
+
+void scene_output_free_highlights(struct wlr_scene_output *scene_output) {
+	struct highlight_region *entry, *tmp;
+	wl_list_for_each_safe(entry, tmp, &scene_output->damage_highlight_regions, link) {
+		highlight_region_destroy(entry);
+	}
 }
 
 static void clear_captured_bits(struct wlr_scene_node *node, uint64_t mask) {
@@ -548,154 +546,189 @@ static void expand_blur_damage(struct wlr_scene_output *scene_output, struct ren
 	pixman_region32_fini(&whole);
 }
 
-static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
-		struct wlr_output_state *state, const struct wlr_scene_output_state_options *options) {
-	struct wlr_scene *scene = scene_output->scene;
-	struct wlr_output *output = scene_output->output;
+/* What one frame build hands from each of its steps to the next. */
+struct frame_build {
+	struct wlr_scene_output *scene_output;
+	struct wlr_output_state *state;
+	const struct wlr_scene_output_state_options *options;
+	struct scene_effects *effects;
+	struct scene_output_effects *output_effects;
+	struct wlr_color_transform *render_gamma;
+	struct timespec start_time; // set only with a timer
+	struct render_data data;
+	struct frame_flags flags;
+	struct capture_decision capture;
+	struct wlr_buffer *buffer;
+	bool fx;
+	struct wlr_render_pass *pass;
+	struct fx_render_pass *fx_pass; // NULL on another renderer
+	pixman_region32_t halo; // drawn only as blur input
+	struct fx_framebuffer *saved_pixels; // the halo's pixels before drawing, or NULL
+	pixman_region32_t pending_blur;
+	bool overlays;
+	uint32_t dropped;
+};
 
-	scene_output->capture_exclusion_active = options->capture_exclusion;
+static void start_frame_timer(struct frame_build *frame) {
+	struct wlr_scene_timer *timer = frame->options->timer;
+	if (timer == NULL) {
+		return;
+	}
+	clock_gettime(CLOCK_MONOTONIC, &frame->start_time);
+	wlr_scene_timer_finish(timer);
+	*timer = (struct wlr_scene_timer){0};
+}
+
+static void record_pre_render_duration(struct frame_build *frame) {
+	struct wlr_scene_timer *timer = frame->options->timer;
+	if (timer == NULL) {
+		return;
+	}
+	struct timespec end_time, duration;
+	clock_gettime(CLOCK_MONOTONIC, &end_time);
+	timespec_sub(&duration, &end_time, &frame->start_time);
+	timer->pre_render_duration = timespec_to_nsec(&duration);
+}
+
+static void begin_capture_bookkeeping(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	scene_output->capture_exclusion_active = frame->options->capture_exclusion;
 	scene_output->dropped_effects = 0;
-	if (options->capture_exclusion) {
-		clear_captured_bits(&scene->tree.node, 1ull << scene_output->index);
+	if (frame->options->capture_exclusion) {
+		clear_captured_bits(&scene_output->scene->tree.node, 1ull << scene_output->index);
 	}
+}
 
-	struct timespec start_time;
-	if (options->timer != NULL) {
-		clock_gettime(CLOCK_MONOTONIC, &start_time);
-		wlr_scene_timer_finish(options->timer);
-		*options->timer = (struct wlr_scene_timer){0};
-	}
-
-	if ((state->committed & WLR_OUTPUT_STATE_ENABLED) && !state->enabled) {
-		return true;
-	}
-
-	struct scene_effects *effects = scene_effects_get(scene);
-
-	if (state->committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) {
-		scene_output_damage_whole(scene_output);
-	}
-
-	struct wlr_color_transform *render_gamma = NULL;
+/* The gamma goes into the renderer when the output has no hardware table for it. */
+static void place_render_gamma(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	struct wlr_output *output = scene_output->output;
+	frame->render_gamma = NULL;
 	if (scene_output->gamma_lut_color_transform != NULL && output->renderer != NULL &&
 			output->renderer->features.output_color_transform &&
 			wlr_output_get_gamma_size(output) == 0) {
-		render_gamma = scene_output->gamma_lut_color_transform;
+		frame->render_gamma = scene_output->gamma_lut_color_transform;
 	}
-	if (render_gamma != scene_output->prev_gamma_lut_color_transform) {
+	if (frame->render_gamma != scene_output->prev_gamma_lut_color_transform) {
 		scene_output_damage_whole(scene_output);
 	}
+}
 
-	struct render_data data = {
+static void init_render_data(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	struct wlr_output *output = scene_output->output;
+	struct wlr_output_state *state = frame->state;
+	struct render_data *data = &frame->data;
+	*data = (struct render_data){
 		.transform = output->transform,
 		.scale = output->scale,
 		.output = scene_output,
-		.effects = effects,
+		.effects = frame->effects,
 	};
-	if ((state->committed & WLR_OUTPUT_STATE_TRANSFORM) && state->transform != data.transform) {
-		data.transform = state->transform;
+	if ((state->committed & WLR_OUTPUT_STATE_TRANSFORM) && state->transform != data->transform) {
+		data->transform = state->transform;
 		scene_output_damage_whole(scene_output);
 	}
-	if ((state->committed & WLR_OUTPUT_STATE_SCALE) && state->scale != data.scale) {
-		data.scale = state->scale;
+	if ((state->committed & WLR_OUTPUT_STATE_SCALE) && state->scale != data->scale) {
+		data->scale = state->scale;
 		scene_output_damage_whole(scene_output);
 	}
 	const struct wlr_output_image_description *description =
 		output_pending_image_description(output, state);
-	data.pq = description != NULL &&
+	data->pq = description != NULL &&
 		description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
 
 	int width, height;
 	output_pending_resolution(output, state, &width, &height);
-	data.trans_width = width;
-	data.trans_height = height;
-	if (data.transform & WL_OUTPUT_TRANSFORM_90) {
-		data.trans_width = height;
-		data.trans_height = width;
+	data->trans_width = width;
+	data->trans_height = height;
+	if (data->transform & WL_OUTPUT_TRANSFORM_90) {
+		data->trans_width = height;
+		data->trans_height = width;
 	}
-	data.logical = (struct wlr_box){
+	data->logical = (struct wlr_box){
 		.x = scene_output->x,
 		.y = scene_output->y,
-		.width = (int)(data.trans_width / data.scale),
-		.height = (int)(data.trans_height / data.scale),
+		.width = (int)(data->trans_width / data->scale),
+		.height = (int)(data->trans_height / data->scale),
 	};
+}
 
-	struct frame_flags flags = {.render_gamma = render_gamma};
-	{
-		bool r0 = effects != NULL && effects->needs_isolation_count > 0;
-		flags.needs_isolation = r0;
-		flags.has_animations = effects != NULL &&
-			(effects->window_effects_count > 0 || effects->shape_only_count > 0);
-	}
-	scene_output_build_render_list(scene_output, &data, &flags);
-	data.list = scene_output->render_list.data;
-	data.list_len = scene_output->render_list.size / sizeof(struct render_list_entry);
+static void build_render_list(struct frame_build *frame) {
+	struct scene_effects *effects = frame->effects;
+	frame->flags = (struct frame_flags){.render_gamma = frame->render_gamma};
+	frame->flags.needs_isolation = effects != NULL && effects->needs_isolation_count > 0;
+	frame->flags.has_animations = effects != NULL &&
+		(effects->window_effects_count > 0 || effects->shape_only_count > 0);
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	scene_output_build_render_list(scene_output, &frame->data, &frame->flags);
+	frame->data.list = scene_output->render_list.data;
+	frame->data.list_len = scene_output->render_list.size / sizeof(struct render_list_entry);
+}
 
+static void decide_effect_flags(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	struct wlr_output *output = scene_output->output;
 	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
 	if (output_effects != NULL) {
-		memcpy(data.audio, output_effects->audio, sizeof(data.audio));
+		memcpy(frame->data.audio, output_effects->audio, sizeof(frame->data.audio));
 	}
-	compute_frame_flags(scene_output, effects, options, &flags);
-	data.isolated_effects = flags.isolated_effects;
-	data.window_effects = flags.window_effects;
-	if (!flags.isolated_effects && !flags.window_effects && output->renderer != NULL &&
-			scene_renderer_is_fx(output->renderer)) {
+	compute_frame_flags(scene_output, frame->effects, frame->options, &frame->flags);
+	frame->data.isolated_effects = frame->flags.isolated_effects;
+	frame->data.window_effects = frame->flags.window_effects;
+	if (!frame->flags.isolated_effects && !frame->flags.window_effects &&
+			output->renderer != NULL && scene_renderer_is_fx(output->renderer)) {
 		scene_fx_clear_animation_buffers(output);
 	}
-	struct capture_decision capture = decide_capture(scene_output, options, &flags, &data);
-	output_effects = scene_output_effects_get(scene_output);
+}
 
-	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_RERENDER || flags.needs_isolation) {
+static void add_debug_damage(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	enum wlr_scene_debug_damage_option mode = scene_output->scene->debug_damage_option;
+	if (mode == WLR_SCENE_DEBUG_DAMAGE_RERENDER || frame->flags.needs_isolation) {
 		scene_output_damage_whole(scene_output);
 	}
-	if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
+	if (mode == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
 		update_debug_damage(scene_output);
 	}
+}
 
-	expand_damage_to_effects(scene_output, effects, output_effects, &data,
+static void set_commit_damage(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	expand_damage_to_effects(scene_output, frame->effects, frame->output_effects, &frame->data,
 		&scene_output->pending_commit_damage, true);
-	wlr_output_state_set_damage(state, &scene_output->pending_commit_damage);
+	wlr_output_state_set_damage(frame->state, &scene_output->pending_commit_damage);
+}
 
-	if (scene_output_try_direct_scanout(scene_output, state, &data, options, &flags)) {
-		scene_output_try_gamma(scene_output, state);
-		if (options->timer != NULL) {
-			struct timespec end_time, duration;
-			clock_gettime(CLOCK_MONOTONIC, &end_time);
-			timespec_sub(&duration, &end_time, &start_time);
-			options->timer->pre_render_duration = timespec_to_nsec(&duration);
-		}
-		return true;
-	}
-
-	struct wlr_swapchain *swapchain = options->swapchain;
+static bool acquire_frame_buffer(struct frame_build *frame) {
+	struct wlr_output *output = frame->scene_output->output;
+	struct wlr_swapchain *swapchain = frame->options->swapchain;
 	if (swapchain == NULL) {
-		if (!wlr_output_configure_primary_swapchain(output, state, &output->swapchain)) {
+		if (!wlr_output_configure_primary_swapchain(output, frame->state, &output->swapchain)) {
 			return false;
 		}
 		swapchain = output->swapchain;
 	}
-	struct wlr_buffer *buffer = wlr_swapchain_acquire(swapchain);
-	if (buffer == NULL) {
-		return false;
-	}
+	frame->buffer = wlr_swapchain_acquire(swapchain);
+	return frame->buffer != NULL;
+}
 
-	bool fx = output->renderer != NULL && scene_renderer_is_fx(output->renderer);
-	if (fx) {
+static void prepare_renderer(struct frame_build *frame) {
+	struct wlr_output *output = frame->scene_output->output;
+	frame->fx = output->renderer != NULL && scene_renderer_is_fx(output->renderer);
+	if (frame->fx) {
 		fx_renderer_set_allocator(output->renderer, output->allocator);
 	}
-	if (options->timer != NULL) {
-		options->timer->render_timer = wlr_render_timer_create(output->renderer);
-		struct timespec end_time, duration;
-		clock_gettime(CLOCK_MONOTONIC, &end_time);
-		timespec_sub(&duration, &end_time, &start_time);
-		options->timer->pre_render_duration = timespec_to_nsec(&duration);
+	if (frame->options->timer != NULL) {
+		frame->options->timer->render_timer = wlr_render_timer_create(output->renderer);
 	}
+	record_pre_render_duration(frame);
+}
 
-	if (!update_combined_color_transform(scene_output, state, options, render_gamma)) {
-		wlr_buffer_unlock(buffer);
-		return false;
-	}
-
+static bool begin_frame_pass(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	struct wlr_output *output = scene_output->output;
+	const struct wlr_scene_output_state_options *options = frame->options;
 	scene_output->in_point++;
 	struct wlr_buffer_pass_options pass_options = {
 		.timer = options->timer != NULL ? options->timer->render_timer : NULL,
@@ -703,15 +736,15 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		.signal_timeline = scene_output->in_timeline,
 		.signal_point = scene_output->in_point,
 	};
-	struct wlr_render_pass *pass = fx ?
-		fx_renderer_begin_output_buffer_pass(output, buffer, &pass_options) :
-		wlr_renderer_begin_buffer_pass(output->renderer, buffer, &pass_options);
-	if (pass == NULL) {
-		wlr_buffer_unlock(buffer);
+	frame->pass = frame->fx ?
+		fx_renderer_begin_output_buffer_pass(output, frame->buffer, &pass_options) :
+		wlr_renderer_begin_buffer_pass(output->renderer, frame->buffer, &pass_options);
+	if (frame->pass == NULL) {
 		return false;
 	}
-	data.render_pass = pass;
-	struct fx_render_pass *fx_pass = fx ? fx_get_render_pass(pass) : NULL;
+	frame->data.render_pass = frame->pass;
+	struct fx_render_pass *fx_pass = frame->fx ? fx_get_render_pass(frame->pass) : NULL;
+	frame->fx_pass = fx_pass;
 	if (fx_pass != NULL) {
 		// An effect that could not be drawn fails the frame (the next one tries
 		// again), unless the caller takes the frame drawn without it.
@@ -726,69 +759,93 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		// Without a timeline, whoever reads the buffer next relies on implicit fences.
 		fx_pass->implicit_sync = true;
 	}
+	return true;
+}
 
-	pixman_region32_init(&data.damage);
+static void compute_buffer_damage(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	struct render_data *data = &frame->data;
+	pixman_region32_init(&data->damage);
 	pixman_region32_t missed;
 	pixman_region32_init(&missed);
-	bool known = scene_damage_history_rotate(&scene_output->damage_history, buffer,
+	bool known = scene_damage_history_rotate(&scene_output->damage_history, frame->buffer,
 		&scene_output->damage_ring.current, &missed);
-	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, buffer, &data.damage);
+	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, frame->buffer, &data->damage);
 	if (known && pixman_region32_n_rects(&missed) <= MAX_PRECISE_DAMAGE_RECTS) {
 		// The ring's answer may be the bounding box of what the buffer missed.
-		pixman_region32_intersect(&data.damage, &data.damage, &missed);
+		pixman_region32_intersect(&data->damage, &data->damage, &missed);
 	}
 	pixman_region32_fini(&missed);
-	expand_damage_to_effects(scene_output, effects, output_effects, &data, &data.damage, false);
+	expand_damage_to_effects(scene_output, frame->effects, frame->output_effects, data,
+		&data->damage, false);
+}
 
-	pixman_region32_t halo;
-	pixman_region32_init(&halo);
-	struct fx_framebuffer *saved_pixels = NULL;
-	if (fx_pass != NULL) {
-		if (fx_pass->blend_needs_full_init) {
-			pixman_region32_union_rect(&data.damage, &data.damage, 0, 0,
-				buffer->width, buffer->height);
-			pixman_region32_union_rect(&state->damage, &state->damage, 0, 0,
-				buffer->width, buffer->height);
-		}
-		if (pixman_region32_not_empty(&data.damage)) {
-			expand_blur_damage(scene_output, &data, state, &halo);
-		}
-		if (data.blur || data.isolated_effects || data.window_effects) {
-			if (!fx_render_pass_init_offscreen_buffers(fx_pass, output)) {
-				data.blur = false;
-				pixman_region32_clear(&halo);
-			} else if (pixman_region32_not_empty(&halo)) {
-				saved_pixels = fx_render_pass_blur_saved_pixels_buffer(fx_pass);
-				if (saved_pixels != NULL && fx_render_pass_read_to_buffer(fx_pass, &halo,
-						saved_pixels, fx_pass->buffer)) {
-					pixman_region32_copy(&fx_pass->saved_pixels_region, &halo);
-				} else {
-					saved_pixels = NULL;
-				}
-			}
+/* Without offscreen buffers the effects are drawn without them and no halo is kept. */
+static void init_offscreen_and_save_halo(struct frame_build *frame) {
+	struct fx_render_pass *fx_pass = frame->fx_pass;
+	if (!fx_render_pass_init_offscreen_buffers(fx_pass, frame->scene_output->output)) {
+		frame->data.blur = false;
+		pixman_region32_clear(&frame->halo);
+	} else if (pixman_region32_not_empty(&frame->halo)) {
+		frame->saved_pixels = fx_render_pass_blur_saved_pixels_buffer(fx_pass);
+		if (frame->saved_pixels != NULL && fx_render_pass_read_to_buffer(fx_pass,
+				&frame->halo, frame->saved_pixels, fx_pass->buffer)) {
+			pixman_region32_copy(&fx_pass->saved_pixels_region, &frame->halo);
+		} else {
+			frame->saved_pixels = NULL;
 		}
 	}
+}
 
-	pixman_region32_t pending_blur;
-	pixman_region32_init(&pending_blur);
-	scene_optimized_blur_pending_area(scene, data.list, data.list_len, &pending_blur);
+static void prepare_blur_and_offscreen(struct frame_build *frame) {
+	struct fx_render_pass *fx_pass = frame->fx_pass;
+	struct render_data *data = &frame->data;
+	struct wlr_buffer *buffer = frame->buffer;
+	pixman_region32_init(&frame->halo);
+	frame->saved_pixels = NULL;
+	if (fx_pass == NULL) {
+		return;
+	}
+	if (fx_pass->blend_needs_full_init) {
+		pixman_region32_union_rect(&data->damage, &data->damage, 0, 0,
+			buffer->width, buffer->height);
+		pixman_region32_union_rect(&frame->state->damage, &frame->state->damage, 0, 0,
+			buffer->width, buffer->height);
+	}
+	if (pixman_region32_not_empty(&data->damage)) {
+		expand_blur_damage(frame->scene_output, data, frame->state, &frame->halo);
+	}
+	if (data->blur || data->isolated_effects || data->window_effects) {
+		init_offscreen_and_save_halo(frame);
+	}
+}
 
-	clear_background(scene_output, &data, options->capture_exclusion);
-	bool overlays = true;
-	uint32_t dropped = 0;
-	if (fx_pass != NULL && capture.capture_pass && options->capture_exclusion) {
-		render_exclusion_capture(scene_output, options, &data, fx_pass, &capture.release_capture);
-	} else if (fx_pass != NULL && capture.capture_pass) {
-		overlays = render_effects_capture(scene_output, options, &data, fx_pass, &dropped);
+/* The background, then the list, after a capture frame when one is drawn first. */
+static void draw_frame_contents(struct frame_build *frame) {
+	const struct wlr_scene_output_state_options *options = frame->options;
+	struct fx_render_pass *fx_pass = frame->fx_pass;
+	clear_background(frame->scene_output, &frame->data, options->capture_exclusion);
+	frame->overlays = true;
+	frame->dropped = 0;
+	if (fx_pass != NULL && frame->capture.capture_pass && options->capture_exclusion) {
+		render_exclusion_capture(frame->scene_output, options, &frame->data, fx_pass,
+			&frame->capture.release_capture);
+	} else if (fx_pass != NULL && frame->capture.capture_pass) {
+		frame->overlays = render_effects_capture(frame->scene_output, options, &frame->data,
+			fx_pass, &frame->dropped);
 	} else {
-		draw_scene(options, &data, fx_pass != NULL);
+		draw_scene(options, &frame->data, fx_pass != NULL);
 	}
 	if (fx_pass != NULL && fx_pass->effect_failed) {
-		dropped |= WLR_SCENE_DROPPED_SCENE_EFFECTS;
+		frame->dropped |= WLR_SCENE_DROPPED_SCENE_EFFECTS;
 	}
+}
 
-	for (size_t i = data.list_len; i > 0; i--) {
-		struct render_list_entry *entry = &data.list[i - 1];
+static void send_scanout_feedback(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	struct render_data *data = &frame->data;
+	for (size_t i = data->list_len; i > 0; i--) {
+		struct render_list_entry *entry = &data->list[i - 1];
 		if (entry->node->type != WLR_SCENE_NODE_BUFFER) {
 			continue;
 		}
@@ -796,52 +853,50 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		if (scene_output->dmabuf_feedback_debounce == 0 &&
 				scene_buffer->primary_output == scene_output) {
 			struct wlr_linux_dmabuf_feedback_v1_init_options feedback = {
-				.main_renderer = output->renderer,
+				.main_renderer = scene_output->output->renderer,
 			};
-			scene_buffer_send_dmabuf_feedback(scene, scene_buffer, &feedback);
+			scene_buffer_send_dmabuf_feedback(scene_output->scene, scene_buffer, &feedback);
 		}
 	}
+}
 
-	if (overlays) {
-		if (fx_pass != NULL) {
-			draw_output_effects(output_effects, &data, fx_pass, &dropped);
-		}
-		if (scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
-			draw_highlights(scene_output, &data);
-		}
-		wlr_output_add_software_cursors_to_render_pass(output, pass, &data.damage);
+static void draw_overlays(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	if (frame->fx_pass != NULL) {
+		draw_output_effects(frame->output_effects, &frame->data, frame->fx_pass,
+			&frame->dropped);
 	}
-	pixman_region32_fini(&data.damage);
-
-	if (saved_pixels != NULL) {
-		fx_render_pass_read_to_buffer(fx_pass, &halo, fx_pass->buffer, saved_pixels);
+	if (scene_output->scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
+		draw_highlights(scene_output, &frame->data);
 	}
-	pixman_region32_fini(&halo);
+	wlr_output_add_software_cursors_to_render_pass(scene_output->output, frame->pass,
+		&frame->data.damage);
+}
 
+static void restore_blur_halo(struct frame_build *frame) {
+	if (frame->saved_pixels != NULL) {
+		fx_render_pass_read_to_buffer(frame->fx_pass, &frame->halo, frame->fx_pass->buffer,
+			frame->saved_pixels);
+	}
+	pixman_region32_fini(&frame->halo);
+}
+
+/* Marks what the output framebuffer was drawn for; returns it, or NULL. */
+static struct fx_framebuffer *mark_output_framebuffer(struct frame_build *frame) {
+	struct fx_render_pass *fx_pass = frame->fx_pass;
 	if (fx_pass != NULL && fx_pass->output_buffer != NULL) {
-		fx_pass->output_buffer->last_scene_output = scene_output;
-		fx_pass->output_buffer->capture_protected =
-			options->capture_exclusion || brivelfx_scene_has_capture_exclusion(scene);
+		fx_pass->output_buffer->last_scene_output = frame->scene_output;
+		fx_pass->output_buffer->capture_protected = frame->options->capture_exclusion ||
+			brivelfx_scene_has_capture_exclusion(frame->scene_output->scene);
 	}
-	struct fx_framebuffer *submitted = fx_pass != NULL ? fx_pass->output_buffer : NULL;
-	if (options->tolerate_effect_failures) {
-		scene_output->dropped_effects = dropped;
-	}
+	return fx_pass != NULL ? fx_pass->output_buffer : NULL;
+}
 
-	scene_optimized_blur_settle_visibility(scene, data.list, data.list_len, &pending_blur);
-	pixman_region32_fini(&pending_blur);
-
-	if (!wlr_render_pass_submit(pass)) {
-		wlr_buffer_unlock(buffer);
-		wlr_damage_ring_add_whole(&scene_output->damage_ring);
-		return false;
-	}
-	if (capture.release_capture && submitted != NULL) {
-		fx_framebuffer_release_effect_capture(submitted);
-	}
-
-	wlr_output_state_set_buffer(state, buffer);
-	wlr_buffer_unlock(buffer);
+static void set_buffer_on_state(struct frame_build *frame) {
+	struct wlr_scene_output *scene_output = frame->scene_output;
+	struct wlr_output_state *state = frame->state;
+	wlr_output_state_set_buffer(state, frame->buffer);
+	wlr_buffer_unlock(frame->buffer);
 	if (scene_output->in_timeline != NULL) {
 		wlr_output_state_set_wait_timeline(state, scene_output->in_timeline,
 			scene_output->in_point);
@@ -849,9 +904,93 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		wlr_output_state_set_signal_timeline(state, scene_output->out_timeline,
 			scene_output->out_point);
 	}
-	if (render_gamma == NULL) {
+	if (frame->render_gamma == NULL) {
 		scene_output_try_gamma(scene_output, state);
 	}
+}
+
+/*
+ * Where a frame build stops early, in this order: an output the state turns
+ * off (true, nothing drawn); a direct scan-out (true); no swapchain buffer,
+ * colour transforms that cannot be folded, a pass that cannot begin (false);
+ * a failed submit (false, the whole ring damaged). Every false after the
+ * buffer was acquired unlocks it first.
+ */
+static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
+		struct wlr_output_state *state, const struct wlr_scene_output_state_options *options) {
+	struct wlr_scene *scene = scene_output->scene;
+	struct frame_build frame = {
+		.scene_output = scene_output,
+		.state = state,
+		.options = options,
+	};
+	begin_capture_bookkeeping(&frame);
+	start_frame_timer(&frame);
+	if ((state->committed & WLR_OUTPUT_STATE_ENABLED) && !state->enabled) {
+		return true;
+	}
+	frame.effects = scene_effects_get(scene);
+	if (state->committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) {
+		scene_output_damage_whole(scene_output);
+	}
+	place_render_gamma(&frame);
+	init_render_data(&frame);
+	build_render_list(&frame);
+	decide_effect_flags(&frame);
+	frame.capture = decide_capture(scene_output, options, &frame.flags, &frame.data);
+	frame.output_effects = scene_output_effects_get(scene_output);
+	add_debug_damage(&frame);
+	set_commit_damage(&frame);
+
+	if (scene_output_try_direct_scanout(scene_output, state, &frame.data, options,
+			&frame.flags)) {
+		scene_output_try_gamma(scene_output, state);
+		record_pre_render_duration(&frame);
+		return true;
+	}
+	if (!acquire_frame_buffer(&frame)) {
+		return false;
+	}
+	prepare_renderer(&frame);
+	if (!update_combined_color_transform(scene_output, state, options, frame.render_gamma)) {
+		wlr_buffer_unlock(frame.buffer);
+		return false;
+	}
+	if (!begin_frame_pass(&frame)) {
+		wlr_buffer_unlock(frame.buffer);
+		return false;
+	}
+
+	compute_buffer_damage(&frame);
+	prepare_blur_and_offscreen(&frame);
+	pixman_region32_init(&frame.pending_blur);
+	scene_optimized_blur_pending_area(scene, frame.data.list, frame.data.list_len,
+		&frame.pending_blur);
+	draw_frame_contents(&frame);
+	send_scanout_feedback(&frame);
+	if (frame.overlays) {
+		draw_overlays(&frame);
+	}
+	pixman_region32_fini(&frame.data.damage);
+	restore_blur_halo(&frame);
+
+	struct fx_framebuffer *submitted = mark_output_framebuffer(&frame);
+	if (options->tolerate_effect_failures) {
+		scene_output->dropped_effects = frame.dropped;
+	}
+	scene_optimized_blur_settle_visibility(scene, frame.data.list, frame.data.list_len,
+		&frame.pending_blur);
+	pixman_region32_fini(&frame.pending_blur);
+
+	if (!wlr_render_pass_submit(frame.pass)) {
+		wlr_buffer_unlock(frame.buffer);
+		wlr_damage_ring_add_whole(&scene_output->damage_ring);
+		return false;
+	}
+	if (frame.capture.release_capture && submitted != NULL) {
+		fx_framebuffer_release_effect_capture(submitted);
+	}
+	set_buffer_on_state(&frame);
 	return true;
 }
 

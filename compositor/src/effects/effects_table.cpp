@@ -6,7 +6,7 @@
 #include "config/diagnostics.hpp"
 #include "config/fields/factories.hpp"
 #include "effects/effect_field.hpp"
-#include "effects/effect_tables.hpp"
+#include "effects/preset_pool_readers.hpp"
 
 namespace halvoren {
 namespace {

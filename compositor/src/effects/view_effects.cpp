@@ -13,7 +13,6 @@ extern "C" {
 
 #include "app/listener.hpp"
 #include "config/config_store.hpp"
-#include "config/rule_resolution.hpp"
 #include "effects/effect_names.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/effect_selection.hpp"
@@ -111,35 +110,6 @@ void ViewEffects::releaseNode(BoundNode& bound) {
     if (!bound.node) return;
     removeListener(bound.destroy);
     bound.node = nullptr;
-}
-
-void ViewEffects::applyRuleSelectors(const std::optional<std::string>& border,
-                                     const std::optional<std::string>& window) {
-    const Effects& effects = config().effects;
-    configureSlotSelector(borderEffect, border, effects.border);
-    configureSlotSelector(windowEffect, window, effects.window);
-    server_.resolveEffectSlot(borderEffect, EffectKind::Border, view_.mapped);
-    server_.resolveEffectSlot(windowEffect, EffectKind::Window, view_.mapped);
-}
-
-void ViewEffects::refreshEffectSelection() {
-    WindowRuleState state;
-    state.isFocused = view_.borderFocused;
-    state.isFloating = !view_.tiled;
-    state.isMaximizedToEdges = view_.maximizedToEdges;
-    state.isPinned = view_.pinned;
-    state.isScratchpad = view_.inScratchpad;
-    const char* appId = view_.appId();
-    const char* title = view_.title();
-    const ResolvedWindowRule rule = resolveWindowRules(
-        config(), appId ? std::optional<std::string_view>(appId) : std::nullopt,
-        title ? std::optional<std::string_view>(title) : std::nullopt,
-        view_.xdgTag ? std::optional<std::string_view>(*view_.xdgTag) : std::nullopt, ContentType(view_.contentType),
-        state, static_cast<uint64_t>(std::max<int64_t>(server_.uptimeMs(), 0)));
-    applyRuleSelectors(rule.borderEffect, rule.windowEffect);
-    syncAnimationEffects();
-    view_.scheduleFrame();
-    server_.scheduleIpcWindowsEvent();
 }
 
 BorderEffectGate ViewEffects::ownGate() const {

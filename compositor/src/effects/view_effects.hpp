@@ -46,14 +46,6 @@ public:
     ViewEffects(const ViewEffects&) = delete;
     ViewEffects& operator=(const ViewEffects&) = delete;
 
-    // The effect keys of the window-rule pass: "border_effect" and
-    // "window_effect" of the window's resolved rules, nothing where no
-    // matching rule sets one. Sets both configured selectors (a rule's, else
-    // the [effects] default) and resolves the slots while the window is mapped.
-    void applyRuleSelectors(const std::optional<std::string>& border, const std::optional<std::string>& window);
-    // Resolves both slots again from the rules matching the window now, draws
-    // the result and tells the control channel.
-    void refreshEffectSelection();
     // Draws what the slots resolve to; the border effect only through the gate.
     void syncAnimationEffects(const std::optional<BorderEffectGate>& gate = std::nullopt);
     // Draws the same effects on the nodes of a copy that shows the window at

@@ -329,6 +329,15 @@ private:
     void handleConstraintDestroy();
     void processOverviewMotion(uint32_t time);
     void overviewButton(uint32_t time, uint32_t button, wl_pointer_button_state state);
+    // The steps of a button's way (cursor_routing.cpp).
+    void processRelease(uint32_t time, uint32_t button);
+    bool pressTakenByCompositor(uint32_t time, uint32_t button);
+    bool pressRunsMouseBinding(uint32_t button);
+    void processButtonAtPointer(uint32_t time, uint32_t button, uint32_t state);
+    void rememberLastPress(uint32_t button, uint32_t serial);
+    void focusAfterButton(View* view, wlr_surface* surface, bool pressed);
+    // Sends the button with the modifiers to the pointer focus; its serial.
+    uint32_t forwardButton(uint32_t time, uint32_t button, wl_pointer_button_state state);
     // The keyboard-focused window on the same workspace is a dialog of `view`.
     bool transientParentOfFocused(const View& view) const;
     bool tabletToolInProximity() const;

@@ -395,118 +395,170 @@ void Cursor::handleButton(void* data) {
     processButton(event->time_msec, event->button, event->state);
 }
 
+// The order of the early returns is the policy.
+// A release first lets go of a pressed frame button; then it is swallowed
+// when its press was, lands a window carried by a drag, ends a grab, goes
+// to the open overview, or else to the client.
+// A press first ends a hot-corner visit, a modifier tap and an open
+// question; then a grab takes it (another button toggles where the moved
+// window lands), or a mouse binding or the shown cheatsheet, or the open
+// overview.
+// Then any button but a release goes to a data drag, to the surface a held
+// button keeps, to the lock surface while locked; a press may still be
+// taken by a server-side frame, a tab bar, or a move or resize with the
+// main modifier; the rest reaches the client under the pointer, which a
+// press also focuses.
 void Cursor::processButton(uint32_t time, uint32_t button, uint32_t state) {
     server.confineInputToLock();
-    wlr_seat* seat = server.seat->wlrSeat;
-    const auto buttonState = static_cast<wl_pointer_button_state>(state);
     if (state == WL_POINTER_BUTTON_STATE_RELEASED) {
-        if (lastPressValid && lastPressButton == button) lastPressValid = false;
-        noteActivity();
-        server.notifyIdleActivity();
-        releaseFrame(button);
-        if (std::find(consumedButtons.begin(), consumedButtons.end(), button) != consumedButtons.end()) {
-            std::erase(consumedButtons, button);
-            return;
-        }
-        if (seat->drag && server.seat->toplevelDrag) {
-            // A window carried by the drag and released over nothing lands there.
-            server.seat->notifyPointerModifiers(false);
-            server.seat->toplevelDrag->dropWithoutTarget(button);
-            wlr_seat_pointer_notify_button(seat, time, button, buttonState);
-            if (!seat->drag) processMotion(time, wlrCursor->x, wlrCursor->y, true);
-            return;
-        }
-        if (releaseGrab(time, button)) return;
-        // A press a panel got over the overview is released to the panel.
-        if (server.overviewTakesPointer() && !pointerFocusPinned()) {
-            overviewButton(time, button, buttonState);
-            return;
-        }
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
-        if (seat->drag) return;
-        if (seat->pointer_state.button_count == 0) refreshPointerFocus();
+        processRelease(time, button);
         return;
     }
 
     noteActivity();
     if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-        server.notifyInputActivity();
-        cancelHotCorner();
-        server.modifierTap.cancel();
-        // A click answers an open question with no, and goes on as a click.
-        if (server.quitConfirmShown()) server.dismissConfirmation();
-        if (!isPassthrough()) {
-            // Another button during a grab toggles where a moved window lands.
-            consumeButton(button);
-            if (button != grabButton) toggleDragTarget(button);
-            return;
-        }
-        bool ran = false;
-        const bool cheatsheetShown = server.cheatsheetVisible();
-        const std::optional<Keybind> binding = server.handleMouseBind(button, server.keyboardModifiers(false), &ran);
-        // A click that runs none of the cheatsheet's actions closes it and
-        // reaches nothing else.
-        server.dismissCheatsheetAfter(binding && ran ? binding->action : KeybindAction::None);
-        if (binding && ran && binding->action == KeybindAction::LayoutScrollDrag && beginScrollDrag(button)) return;
-        if (binding || cheatsheetShown) {
-            consumeButton(button);
-            return;
-        }
-        if (server.overviewTakesPointer()) {
-            overviewButton(time, button, buttonState);
-            return;
-        }
+        if (pressTakenByCompositor(time, button)) return;
     } else {
         server.notifyIdleActivity();
     }
+    wlr_seat* seat = server.seat->wlrSeat;
+    const auto buttonState = static_cast<wl_pointer_button_state>(state);
     if (seat->drag) {
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        forwardButton(time, button, buttonState);
         return;
     }
     if (seat->pointer_state.button_count > 0 && seat->pointer_state.focused_surface) {
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        forwardButton(time, button, buttonState);
         return;
     }
+    processButtonAtPointer(time, button, state);
+}
+
+void Cursor::processRelease(uint32_t time, uint32_t button) {
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (lastPressValid && lastPressButton == button) lastPressValid = false;
+    noteActivity();
+    server.notifyIdleActivity();
+    releaseFrame(button);
+    if (std::find(consumedButtons.begin(), consumedButtons.end(), button) != consumedButtons.end()) {
+        std::erase(consumedButtons, button);
+        return;
+    }
+    if (seat->drag && server.seat->toplevelDrag) {
+        // A window carried by the drag and released over nothing lands there.
+        server.seat->notifyPointerModifiers(false);
+        server.seat->toplevelDrag->dropWithoutTarget(button);
+        wlr_seat_pointer_notify_button(seat, time, button, WL_POINTER_BUTTON_STATE_RELEASED);
+        if (!seat->drag) processMotion(time, wlrCursor->x, wlrCursor->y, true);
+        return;
+    }
+    if (releaseGrab(time, button)) return;
+    // A press a panel got over the overview is released to the panel.
+    if (server.overviewTakesPointer() && !pointerFocusPinned()) {
+        overviewButton(time, button, WL_POINTER_BUTTON_STATE_RELEASED);
+        return;
+    }
+    forwardButton(time, button, WL_POINTER_BUTTON_STATE_RELEASED);
+    if (seat->drag) return;
+    if (seat->pointer_state.button_count == 0) refreshPointerFocus();
+}
+
+// What the compositor does with a press before any client may have it;
+// true when the press goes no further.
+bool Cursor::pressTakenByCompositor(uint32_t time, uint32_t button) {
+    server.notifyInputActivity();
+    cancelHotCorner();
+    server.modifierTap.cancel();
+    // A click answers an open question with no, and goes on as a click.
+    if (server.quitConfirmShown()) server.dismissConfirmation();
+    if (!isPassthrough()) {
+        // Another button during a grab toggles where a moved window lands.
+        consumeButton(button);
+        if (button != grabButton) toggleDragTarget(button);
+        return true;
+    }
+    if (pressRunsMouseBinding(button)) return true;
+    if (server.overviewTakesPointer()) {
+        overviewButton(time, button, WL_POINTER_BUTTON_STATE_PRESSED);
+        return true;
+    }
+    return false;
+}
+
+// A press that matches a mouse binding, or one made while the cheatsheet is
+// shown, is the compositor's: true when it goes no further.
+bool Cursor::pressRunsMouseBinding(uint32_t button) {
+    bool ran = false;
+    const bool cheatsheetShown = server.cheatsheetVisible();
+    const std::optional<Keybind> binding = server.handleMouseBind(button, server.keyboardModifiers(false), &ran);
+    // A click that runs none of the cheatsheet's actions closes it and
+    // reaches nothing else.
+    server.dismissCheatsheetAfter(binding && ran ? binding->action : KeybindAction::None);
+    if (binding && ran && binding->action == KeybindAction::LayoutScrollDrag && beginScrollDrag(button)) return true;
+    if (binding || cheatsheetShown) {
+        consumeButton(button);
+        return true;
+    }
+    return false;
+}
+
+// The button goes to what is under the pointer: the lock surface while
+// locked, a frame, a tab bar or a main-modifier gesture for a press, else
+// the surface there, which a press focuses.
+void Cursor::processButtonAtPointer(uint32_t time, uint32_t button, uint32_t state) {
+    wlr_seat* seat = server.seat->wlrSeat;
+    const auto buttonState = static_cast<wl_pointer_button_state>(state);
+    const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
     wlr_surface* surface = nullptr;
     double sx = 0, sy = 0;
     View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
     if (server.locked) {
-        if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+        if (pressed)
             if (LockSurface* lockSurface = server.lockSurfaceFor(surface)) lockSurface->focus();
-        server.seat->notifyPointerModifiers(false);
-        wlr_seat_pointer_notify_button(seat, time, button, buttonState);
+        forwardButton(time, button, buttonState);
         return;
     }
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED && !wlr_seat_pointer_has_grab(seat) && pressFrame(time, button))
-        return;
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED && !view && !surface && pressTabBar(button)) return;
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED && view && !wlr_seat_pointer_has_grab(seat) &&
-        pressWithModifier(time, button, view))
-        return;
+    if (pressed && !wlr_seat_pointer_has_grab(seat) && pressFrame(time, button)) return;
+    if (pressed && !view && !surface && pressTabBar(button)) return;
+    if (pressed && view && !wlr_seat_pointer_has_grab(seat) && pressWithModifier(time, button, view)) return;
     if (surface)
         setPointerFocus(surface, sx, sy, time);
     else
         clearPointerFocus();
-    server.seat->notifyPointerModifiers(false);
-    const uint32_t serial = wlr_seat_pointer_notify_button(seat, time, button, buttonState);
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED && serial != 0 && seat->pointer_state.button_count == 1) {
-        lastPressButton = button;
-        lastPressSerial = serial;
-        lastPressPoint[0] = wlrCursor->x;
-        lastPressPoint[1] = wlrCursor->y;
-        lastPressValid = true;
-    }
+    const uint32_t serial = forwardButton(time, button, buttonState);
+    if (pressed && serial != 0 && seat->pointer_state.button_count == 1) rememberLastPress(button, serial);
+    focusAfterButton(view, surface, pressed);
+}
+
+// The press that alone holds the pointer now, for the move and resize
+// requests of clients.
+void Cursor::rememberLastPress(uint32_t button, uint32_t serial) {
+    lastPressButton = button;
+    lastPressSerial = serial;
+    lastPressPoint[0] = wlrCursor->x;
+    lastPressPoint[1] = wlrCursor->y;
+    lastPressValid = true;
+}
+
+// A window takes the focus unless the button went to one of its popups; a
+// layer surface takes it on a press; over neither the output under the
+// pointer decides.
+void Cursor::focusAfterButton(View* view, wlr_surface* surface, bool pressed) {
     if (view) {
         if (!rootIsXdgPopup(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
     } else if (LayerSurface* layer = LayerSurface::fromSurface(surface)) {
-        if (state == WL_POINTER_BUTTON_STATE_PRESSED && !rootIsXdgPopup(surface)) layer->focus();
+        if (pressed && !rootIsXdgPopup(surface)) layer->focus();
     } else {
         server.focusManager->refocusExplicit(
             server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y)));
     }
+}
+
+// The button goes to the client with the pointer focus, after the
+// modifiers it is to see with it.
+uint32_t Cursor::forwardButton(uint32_t time, uint32_t button, wl_pointer_button_state state) {
+    server.seat->notifyPointerModifiers(false);
+    return wlr_seat_pointer_notify_button(server.seat->wlrSeat, time, button, state);
 }
 
 // Over the open overview a panel or overlay under the pointer gets the
@@ -522,8 +574,7 @@ void Cursor::overviewButton(uint32_t time, uint32_t button, wl_pointer_button_st
         return;
     }
     setPointerFocus(surface, sx, sy, time);
-    server.seat->notifyPointerModifiers(false);
-    wlr_seat_pointer_notify_button(server.seat->wlrSeat, time, button, state);
+    forwardButton(time, button, state);
     if (state == WL_POINTER_BUTTON_STATE_PRESSED && !rootIsXdgPopup(surface)) layer->focus();
 }
 

@@ -130,23 +130,32 @@ void Keyboard::onKey(wl_listener* listener, void* data) {
     self->handleKey(data);
 }
 
+// One key event with what the key path decides by: its keysyms, the raw
+// shortcut keysym and the modifiers held.
+struct Keyboard::KeyEvent {
+    uint32_t time = 0;
+    uint32_t keycode = 0;
+    uint32_t state = 0;
+    bool pressed = false;
+    std::span<const uint32_t> keysyms;
+    uint32_t rawKeysym = 0;
+    bool modifierKey = false;
+    uint32_t modifiers = 0;
+};
+
+// The order is the policy: programs that type do not type into a capture
+// nor answer a consent question; an active capture takes what it captures;
+// then a release, any other state, and a press, which may answer an open
+// question, run a binding, switch terminals or steer the overview before
+// it reaches the client.
 void Keyboard::handleKey(void* data) {
     auto* event = static_cast<wlr_keyboard_key_event*>(data);
-    const uint32_t keycode = event->keycode;
-    const uint32_t state = event->state;
-    const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
-    // A swallowed press takes its release along.
-    auto swallow = [&] {
-        if (pressed)
-            consumedKeycodes.insert(keycode);
-        else
-            consumedKeycodes.erase(keycode);
-    };
+    const bool pressed = event->state == WL_KEYBOARD_KEY_STATE_PRESSED;
     InputCapture* capture = server.inputCapture.get();
     const bool keyboardCaptured = capture && (capture->capabilities() & 1);
     // Programs that type do not type into a capture.
     if (synthetic && keyboardCaptured) {
-        swallow();
+        swallowKey(event->keycode, pressed);
         return;
     }
     server.rememberKeyboardInputSource(*this);
@@ -155,96 +164,136 @@ void Keyboard::handleKey(void* data) {
     else
         server.notifyIdleActivity();
 
-    const xkb_keysym_t* keysyms = nullptr;
-    int count = 0;
-    uint32_t rawKeysym = 0;
-    if (wlrKeyboard->xkb_state) {
-        count = xkb_state_key_get_syms(wlrKeyboard->xkb_state, keycode + 8, &keysyms);
-        const xkb_layout_index_t layout = xkb_state_key_get_layout(wlrKeyboard->xkb_state, keycode + 8);
-        rawKeysym = rawShortcutKeysym(wlrKeyboard->keymap, keycode + 8, layout);
-    }
-    const std::span<const uint32_t> syms(keysyms, size_t(count));
-    const bool modifierKey = count > 0 && isModifierKeysym(keysyms[0]);
-    const uint32_t modifiers = server.keyboardModifiers(true);
+    const KeyEvent key = describeKey(*event);
     // Nor do they answer a question about who may drive or take the input.
     if (synthetic && server.consentQuestionShown()) {
-        swallow();
+        swallowKey(key.keycode, key.pressed);
         return;
     }
-    if (capture && capture->active()) {
-        cancelRepeat();
-        if (!synthetic && pressed && endsCapture(server, syms, modifiers)) {
-            capture->suspend();
-            consumedKeycodes.insert(keycode);
-            return;
-        }
-        // Without a capture possible any more, the compositor takes the key.
-        if (!synthetic && keyboardCaptured && capture->captureKey(wlrKeyboard, keycode, pressed)) {
-            swallow();
-            return;
-        }
-    }
+    if (capture && capture->active() && offerKeyToCapture(*capture, keyboardCaptured, key)) return;
 
-    if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
-        if (repeatArmed && repeatKeycode == keycode) cancelRepeat();
-        std::optional<Keybind> tap = server.releaseModifierTap(this, keycode);
-        if (consumedKeycodes.erase(keycode) == 0) deliver(event->time_msec, keycode, state);
-        // The tap's action runs after its release was delivered or swallowed.
-        if (tap) server.executeAction(*tap, nullptr, nullptr);
+    if (key.state == WL_KEYBOARD_KEY_STATE_RELEASED) {
+        handleKeyRelease(key);
         return;
     }
-    if (!pressed) {
-        deliver(event->time_msec, keycode, state);
+    if (!key.pressed) {
+        deliver(key.time, key.keycode, key.state);
         return;
     }
+    handleKeyPress(key);
+}
 
-    if (!modifierKey && count > 0 && server.cursor) server.cursor->noteTyping();
+// A swallowed press takes its release along.
+void Keyboard::swallowKey(uint32_t keycode, bool pressed) {
+    if (pressed)
+        consumedKeycodes.insert(keycode);
+    else
+        consumedKeycodes.erase(keycode);
+}
+
+Keyboard::KeyEvent Keyboard::describeKey(const wlr_keyboard_key_event& event) const {
+    KeyEvent key;
+    key.time = event.time_msec;
+    key.keycode = event.keycode;
+    key.state = event.state;
+    key.pressed = event.state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    const xkb_keysym_t* keysyms = nullptr;
+    int count = 0;
+    if (wlrKeyboard->xkb_state) {
+        count = xkb_state_key_get_syms(wlrKeyboard->xkb_state, event.keycode + 8, &keysyms);
+        const xkb_layout_index_t layout = xkb_state_key_get_layout(wlrKeyboard->xkb_state, event.keycode + 8);
+        key.rawKeysym = rawShortcutKeysym(wlrKeyboard->keymap, event.keycode + 8, layout);
+    }
+    key.keysyms = std::span<const uint32_t>(keysyms, size_t(count));
+    key.modifierKey = count > 0 && isModifierKeysym(keysyms[0]);
+    key.modifiers = server.keyboardModifiers(true);
+    return key;
+}
+
+// An active capture: Ctrl+Alt+Escape or a terminal switch suspends it, and
+// a keyboard it captures types into it. True when the key went no further.
+bool Keyboard::offerKeyToCapture(InputCapture& capture, bool keyboardCaptured, const KeyEvent& key) {
+    cancelRepeat();
+    if (!synthetic && key.pressed && endsCapture(server, key.keysyms, key.modifiers)) {
+        capture.suspend();
+        consumedKeycodes.insert(key.keycode);
+        return true;
+    }
+    // Without a capture possible any more, the compositor takes the key.
+    if (!synthetic && keyboardCaptured && capture.captureKey(wlrKeyboard, key.keycode, key.pressed)) {
+        swallowKey(key.keycode, key.pressed);
+        return true;
+    }
+    return false;
+}
+
+void Keyboard::handleKeyRelease(const KeyEvent& key) {
+    if (repeatArmed && repeatKeycode == key.keycode) cancelRepeat();
+    std::optional<Keybind> tap = server.releaseModifierTap(this, key.keycode);
+    if (consumedKeycodes.erase(key.keycode) == 0) deliver(key.time, key.keycode, key.state);
+    // The tap's action runs after its release was delivered or swallowed.
+    if (tap) server.executeAction(*tap, nullptr, nullptr);
+}
+
+void Keyboard::handleKeyPress(const KeyEvent& key) {
+    if (!key.modifierKey && !key.keysyms.empty() && server.cursor) server.cursor->noteTyping();
     if (!server.inputMethodRelay || !server.inputMethodRelay->ownsKeyboard(wlrKeyboard))
-        server.armModifierTap(this, keycode, syms, modifiers);
+        server.armModifierTap(this, key.keycode, key.keysyms, key.modifiers);
     cancelRepeat();
     bool terminal = false;
-    for (uint32_t keysym : syms) terminal = server.handleVtSwitch(keysym, modifiers) || terminal;
-    // The cheatsheet stays up for modifiers and its own actions only; this
-    // runs after the bound action.
-    auto dismissCheatsheet = [&](KeybindAction ran) {
-        if (!modifierKey) server.dismissCheatsheetAfter(ran);
-    };
+    for (uint32_t keysym : key.keysyms) terminal = server.handleVtSwitch(keysym, key.modifiers) || terminal;
     // An open question takes the next key that is not a modifier.
-    if (server.quitConfirmShown() && !modifierKey) {
-        server.answerConfirmation(syms, rawKeysym, modifiers, synthetic);
-        dismissCheatsheet(KeybindAction::None);
-        consumedKeycodes.insert(keycode);
-        if (terminal) server.forgetConsumedKeycodes();
+    if (server.quitConfirmShown() && !key.modifierKey) {
+        answerQuestion(key, terminal);
         return;
     }
-
-    for (uint32_t keysym : syms) {
-        // Consumed while the action runs: a keyboard enter made by the
-        // action leaves the key out of the pressed keys it reports.
-        consumedKeycodes.insert(keycode);
-        if (std::optional<Keybind> binding = server.handleKeybind(keysym, rawKeysym, modifiers)) {
-            armRepeat(*binding, keycode);
-            dismissCheatsheet(binding->action);
-            consumedKeycodes.insert(keycode);
-            if (terminal) server.forgetConsumedKeycodes();
-            return;
-        }
-        consumedKeycodes.erase(keycode);
-    }
+    if (runBinding(key, terminal)) return;
     if (terminal) {
-        dismissCheatsheet(KeybindAction::None);
-        consumedKeycodes.insert(keycode);
+        dismissCheatsheet(key, KeybindAction::None);
+        consumedKeycodes.insert(key.keycode);
         server.forgetConsumedKeycodes();
         return;
     }
     // Letters, Return, Escape and the arrows that no binding took steer the open overview.
-    if (server.offerOverviewKeys(syms, modifiers)) {
-        dismissCheatsheet(KeybindAction::None);
-        consumedKeycodes.insert(keycode);
+    if (server.offerOverviewKeys(key.keysyms, key.modifiers)) {
+        dismissCheatsheet(key, KeybindAction::None);
+        consumedKeycodes.insert(key.keycode);
         return;
     }
-    dismissCheatsheet(KeybindAction::None);
-    deliver(event->time_msec, keycode, state);
+    dismissCheatsheet(key, KeybindAction::None);
+    deliver(key.time, key.keycode, key.state);
+}
+
+// The cheatsheet stays up for modifiers and its own actions only; this
+// runs after the bound action.
+void Keyboard::dismissCheatsheet(const KeyEvent& key, KeybindAction ran) {
+    if (!key.modifierKey) server.dismissCheatsheetAfter(ran);
+}
+
+// The answering key never reaches a client.
+void Keyboard::answerQuestion(const KeyEvent& key, bool terminal) {
+    server.answerConfirmation(key.keysyms, key.rawKeysym, key.modifiers, synthetic);
+    dismissCheatsheet(key, KeybindAction::None);
+    consumedKeycodes.insert(key.keycode);
+    if (terminal) server.forgetConsumedKeycodes();
+}
+
+// The first keysym with a binding runs it; true when one did.
+bool Keyboard::runBinding(const KeyEvent& key, bool terminal) {
+    for (uint32_t keysym : key.keysyms) {
+        // Consumed while the action runs: a keyboard enter made by the
+        // action leaves the key out of the pressed keys it reports.
+        consumedKeycodes.insert(key.keycode);
+        if (std::optional<Keybind> binding = server.handleKeybind(keysym, key.rawKeysym, key.modifiers)) {
+            armRepeat(*binding, key.keycode);
+            dismissCheatsheet(key, binding->action);
+            consumedKeycodes.insert(key.keycode);
+            if (terminal) server.forgetConsumedKeycodes();
+            return true;
+        }
+        consumedKeycodes.erase(key.keycode);
+    }
+    return false;
 }
 
 void Keyboard::prepareInputCapture(bool captureEnded) {

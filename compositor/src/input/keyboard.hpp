@@ -15,9 +15,11 @@
 struct wlr_input_device;
 struct wlr_input_method_keyboard_grab_v2;
 struct wlr_keyboard;
+struct wlr_keyboard_key_event;
 
 namespace halvoren {
 
+class InputCapture;
 class Server;
 
 class Keyboard {
@@ -65,6 +67,16 @@ private:
     static void onDestroy(wl_listener* listener, void* data);
     static int onRepeatTimer(void* data);
     void handleKey(void* data);
+    // The steps of the key path (keyboard.cpp).
+    struct KeyEvent;
+    void swallowKey(uint32_t keycode, bool pressed);
+    KeyEvent describeKey(const wlr_keyboard_key_event& event) const;
+    bool offerKeyToCapture(InputCapture& capture, bool keyboardCaptured, const KeyEvent& key);
+    void handleKeyRelease(const KeyEvent& key);
+    void handleKeyPress(const KeyEvent& key);
+    void dismissCheatsheet(const KeyEvent& key, KeybindAction ran);
+    void answerQuestion(const KeyEvent& key, bool terminal);
+    bool runBinding(const KeyEvent& key, bool terminal);
     void handleModifiers();
     void handleDestroy();
     void deliver(uint32_t time, uint32_t keycode, uint32_t state);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ struct wl_event_loop;
 
 namespace halvoren {
 
-class Server;
+struct IpcCommandSpec;
 struct Keybind;
 
 inline constexpr size_t kAudioBands = 64;
@@ -30,9 +31,12 @@ public:
     // The loop that carries the listening socket, the connections and their timers.
     virtual wl_event_loop* eventLoop() = 0;
 
-    // The compositor whose state the command handlers read. While it is null
-    // every table command is refused as one the server cannot serve.
-    virtual Server* server() { return nullptr; }
+    // Runs a command of the table (kIpcCommands) against the compositor's
+    // state and gives its whole reply, {"ok": ...} or {"err": ...}. Nothing
+    // when this host holds no such state (the default): the command is then
+    // refused as one the server does not know.
+    virtual std::optional<nlohmann::json> runCommand(const IpcCommandSpec& command,
+                                                     std::span<const std::string> args);
 
     // The data of the current event of a kind (an index of kIpcEventNames);
     // nothing when that kind has no event at the moment.

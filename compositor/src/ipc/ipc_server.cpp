@@ -55,6 +55,10 @@ bool peerIsOwnUser(int fd, uid_t& peerUid) {
 
 } // namespace
 
+std::optional<nlohmann::json> IpcHost::runCommand(const IpcCommandSpec&, std::span<const std::string>) {
+    return std::nullopt;
+}
+
 Ipc::Ipc(IpcHost& host, const std::string& socketName) : host_(host) { openSocket(socketName); }
 
 Ipc::~Ipc() {
@@ -338,9 +342,9 @@ std::string Ipc::runTableCommand(std::string_view name, const nlohmann::json& re
     }
     // A command whose state this compositor does not have is answered as
     // one it does not know.
-    Server* server = host_.server();
-    if (!row || !row->handler || !server) return errorReply("unknown command: " + std::string(name));
-    return ipcDump(row->handler(*server, words));
+    std::optional<nlohmann::json> reply = row ? host_.runCommand(*row, words) : std::nullopt;
+    if (!reply) return errorReply("unknown command: " + std::string(name));
+    return ipcDump(*reply);
 }
 
 void Ipc::prepareResponse(Connection& connection, std::string reply) {

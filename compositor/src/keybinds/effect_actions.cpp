@@ -129,7 +129,7 @@ bool actionEffect(Server& server, const Keybind& binding, std::string* error) {
     }
     if (!result.changed) return true;
     server.effectRegistry->prepare(server.renderer);
-    if (view) view->effects->refreshEffectSelection();
+    if (view) view->refreshEffectSelection();
     return true;
 }
 

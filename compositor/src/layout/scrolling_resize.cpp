@@ -137,6 +137,22 @@ public:
     int32_t afterUnit = -1;
     double startBeforeWeight = 0.0;
     double startAfterWeight = 0.0;
+
+private:
+    // The viewport along the strip, the spacing between tiles and the width
+    // of the widest column fraction (4.0), in pixels.
+    struct StripMetrics {
+        int viewport = 1;
+        double spacing = 0.0;
+        int64_t cap = 1;
+    };
+    void resizeAlongStrip(double strip, const StripMetrics& metrics);
+    int64_t growColumn(double moved, double slack, bool centered, const StripMetrics& metrics);
+    void moveBoundaryWithPrevious(double strip, const StripMetrics& metrics);
+    void resizeAcrossStrip(double crossDelta, const wlr_box& area, const StripMetrics& metrics);
+    int64_t minimumWidth(int index, const StripMetrics& metrics) const;
+    int64_t maximumWidth(int index, const StripMetrics& metrics) const;
+    void storeWidth(int index, int64_t pixels, const StripMetrics& metrics);
 };
 
 namespace {
@@ -149,6 +165,27 @@ uint32_t crossEdges(bool vertical) { return vertical ? (WLR_EDGE_LEFT | WLR_EDGE
 int viewportOf(const wlr_box& area, bool vertical, int outer) {
     int64_t length = vertical ? area.height : area.width;
     return layout_math::saturate(std::max<int64_t>(length - 2 * int64_t{outer}, 1));
+}
+
+// A gap and the unit beside it share `pair`: the gap as asked (never below
+// 0), the unit never below its minimum while the gap can give way.
+struct GapSplit {
+    double gap;
+    double unit;
+};
+
+GapSplit splitWithGap(double pair, double requestedGap, double minimumUnit) {
+    double g = std::max(requestedGap, 0.0);
+    double a = pair - g;
+    if (a < minimumUnit) {
+        g = pair - minimumUnit;
+        a = minimumUnit;
+        if (g < 0) {
+            g = 0;
+            a = pair;
+        }
+    }
+    return {g, a};
 }
 
 } // namespace
@@ -205,83 +242,86 @@ std::unique_ptr<ResizeGrab> ScrollingLayout::beginResize(View* view, uint32_t ed
 void ScrollingResizeGrab::applyDelta(double dx, double dy, const wlr_box& area) {
     ScrollingLayout& layout = *owner;
     if (column < 0 || static_cast<size_t>(column) >= layout.columns_.size()) return;
-    double strip = vertical ? dy : dx;
-    double crossDelta = vertical ? dx : dy;
-    int v = viewportOf(area, vertical, layout.outerInset());
-    double spacing = layout.tileSpacing();
-    int64_t cap = std::max<int64_t>(1, static_cast<int64_t>(std::floor(4.0 * (v + spacing) - spacing)));
+    StripMetrics metrics;
+    metrics.viewport = viewportOf(area, vertical, layout.outerInset());
+    metrics.spacing = layout.tileSpacing();
+    metrics.cap = std::max<int64_t>(
+        1, static_cast<int64_t>(std::floor(4.0 * (metrics.viewport + metrics.spacing) - metrics.spacing)));
+    resizeAlongStrip(vertical ? dy : dx, metrics);
+    if (!(edges & crossEdges(vertical)) || row < 0) return;
+    resizeAcrossStrip(vertical ? dx : dy, area, metrics);
+}
 
-    auto minimumOf = [&](int index) -> int64_t {
-        int64_t largest = 1;
-        bool any = false;
-        for (const View* view : layout.columns_[index].rows) {
-            if (!view) continue;
-            auto c = layout.constraintsOf(view);
-            int64_t lo = !c ? 1 : (vertical ? c->minHeight : c->minWidth);
-            largest = any ? std::max(largest, lo) : lo;
-            any = true;
-        }
-        return std::min<int64_t>(v, std::max<int64_t>(roundToInt64(0.15 * v), largest));
-    };
-    auto maximumOf = [&](int index) -> int64_t {
-        int64_t smallest = cap;
-        for (const View* view : layout.columns_[index].rows) {
-            auto c = layout.constraintsOf(view);
-            if (!c) continue;
-            int64_t hi = vertical ? c->maxHeight : c->maxWidth;
-            if (hi > 0) smallest = std::min(smallest, hi);
-        }
-        return std::max(minimumOf(index), smallest);
-    };
-    auto store = [&](int index, int64_t pixels) {
-        layout.setWidthFraction(index, (static_cast<double>(pixels) + spacing) / (v + spacing));
-    };
-
+// The dragged strip edge: the trailing one wins when both are set.
+void ScrollingResizeGrab::resizeAlongStrip(double strip, const StripMetrics& metrics) {
+    ScrollingLayout& layout = *owner;
+    const int v = metrics.viewport;
     bool underfull = startStripLength < v;
     double slack = std::max((v - startStripLength) * 0.5, 0.0);
     bool centered = underfull && layout.config && layout.config->centerUnderfullStrip;
 
     if (edges & trailingStripEdge(vertical)) {
-        double moved = centered ? strip + std::min(strip, slack) : strip;
-        int64_t width = std::min(maximumOf(column), std::max(minimumOf(column), startWidth + roundToInt64(moved)));
-        store(column, width);
+        growColumn(strip, slack, centered, metrics);
         if (centered)
             layout.setScroll(0, false);
         else
             layout.setScroll(startScroll + layout.columnX(column, v) - startColumnX, false);
     } else if (edges & leadingStripEdge(vertical)) {
         if (column == 0 || wideColumn) {
-            double moved = -strip;
-            if (centered) moved += std::min(moved, slack);
-            int64_t width = std::min(maximumOf(column), std::max(minimumOf(column), startWidth + roundToInt64(moved)));
-            store(column, width);
+            // The column grows towards the strip start; its trailing edge stays put.
+            int64_t width = growColumn(-strip, slack, centered, metrics);
             if (centered)
                 layout.setScroll(0, false);
             else
                 layout.setScroll(startScroll + (layout.columnX(column, v) - startColumnX) + (width - startWidth), false);
         } else {
-            int previous = column - 1;
-            int64_t requested = startPreviousWidth + roundToInt64(strip);
-            int64_t sum = int64_t{startPreviousWidth} + startWidth;
-            int64_t low = std::max(minimumOf(previous), sum - maximumOf(column));
-            int64_t high = std::min(maximumOf(previous), sum - minimumOf(column));
-            int64_t previousWidth = std::min(high, std::max(requested, low));
-            bool alone = requested < low && sum - maximumOf(column) <= minimumOf(previous);
-            int64_t width = alone ? std::min(maximumOf(column), startWidth - roundToInt64(strip)) : sum - previousWidth;
-            store(previous, previousWidth);
-            store(column, width);
-            if (alone)
-                layout.setScroll(startScroll + (layout.columnX(column, v) - startColumnX) + (width - startWidth), true);
+            moveBoundaryWithPrevious(strip, metrics);
         }
     }
+}
 
-    if (!(edges & crossEdges(vertical)) || row < 0) return;
+// The column alone takes the movement (twice over while a centred strip
+// still has slack), within its limits; its new width.
+int64_t ScrollingResizeGrab::growColumn(double moved, double slack, bool centered, const StripMetrics& metrics) {
+    if (centered) moved += std::min(moved, slack);
+    int64_t width = std::min(maximumWidth(column, metrics),
+                             std::max(minimumWidth(column, metrics), startWidth + roundToInt64(moved)));
+    storeWidth(column, width, metrics);
+    return width;
+}
+
+// The boundary with the previous column moves. When that column is at its
+// minimum already, the column grows by itself and the scroll keeps its
+// trailing edge in place.
+void ScrollingResizeGrab::moveBoundaryWithPrevious(double strip, const StripMetrics& metrics) {
+    ScrollingLayout& layout = *owner;
+    int previous = column - 1;
+    int64_t requested = startPreviousWidth + roundToInt64(strip);
+    int64_t sum = int64_t{startPreviousWidth} + startWidth;
+    int64_t low = std::max(minimumWidth(previous, metrics), sum - maximumWidth(column, metrics));
+    int64_t high = std::min(maximumWidth(previous, metrics), sum - minimumWidth(column, metrics));
+    int64_t previousWidth = std::min(high, std::max(requested, low));
+    bool alone = requested < low && sum - maximumWidth(column, metrics) <= minimumWidth(previous, metrics);
+    int64_t width =
+        alone ? std::min(maximumWidth(column, metrics), startWidth - roundToInt64(strip)) : sum - previousWidth;
+    storeWidth(previous, previousWidth, metrics);
+    storeWidth(column, width, metrics);
+    if (alone)
+        layout.setScroll(
+            startScroll + (layout.columnX(column, metrics.viewport) - startColumnX) + (width - startWidth), true);
+}
+
+// The dragged cross edge moves the boundary between two units, or between
+// the first or last unit and the empty space beyond it; the pair's sum
+// stays, so the other units keep their sizes.
+void ScrollingResizeGrab::resizeAcrossStrip(double crossDelta, const wlr_box& area, const StripMetrics& metrics) {
+    ScrollingLayout& layout = *owner;
     Column& c = layout.columns_[column];
     int64_t crossLength = std::max<int64_t>((vertical ? int64_t{area.width} : int64_t{area.height}) -
                                                 2 * int64_t{layout.outerInset()},
                                             1);
     int64_t count = static_cast<int64_t>(units(c).size());
-    double space = std::max<double>(crossLength - std::max<int64_t>(count - 1, 0) * spacing, double(count));
+    double space = std::max<double>(crossLength - std::max<int64_t>(count - 1, 0) * metrics.spacing, double(count));
     if (space <= 0) return;
     double total = columnTotalWeight(c);
     double pair = std::max(startBeforeWeight + startAfterWeight, kMinWeight);
@@ -299,32 +339,46 @@ void ScrollingResizeGrab::applyDelta(double dx, double dy, const wlr_box& area) 
         }
         layout.setRowBoundary(column, beforeUnit, b, a);
     } else if (afterUnit >= 0) {
-        double g = std::max(startBeforeWeight + delta, 0.0);
-        double a = pair - g;
-        if (a < minWeight(afterUnit)) {
-            g = pair - minWeight(afterUnit);
-            a = minWeight(afterUnit);
-            if (g < 0) {
-                g = 0;
-                a = pair;
-            }
-        }
-        layout.setTopGapWeight(column, g);
-        layout.setHeightWeight(column, afterUnit, a);
+        const GapSplit split = splitWithGap(pair, startBeforeWeight + delta, minWeight(afterUnit));
+        layout.setTopGapWeight(column, split.gap);
+        layout.setHeightWeight(column, afterUnit, split.unit);
     } else if (beforeUnit >= 0) {
-        double g = std::max(startAfterWeight - delta, 0.0);
-        double a = pair - g;
-        if (a < minWeight(beforeUnit)) {
-            g = pair - minWeight(beforeUnit);
-            a = minWeight(beforeUnit);
-            if (g < 0) {
-                g = 0;
-                a = pair;
-            }
-        }
-        layout.setHeightWeight(column, beforeUnit, a);
-        layout.setBottomGapWeight(column, g);
+        const GapSplit split = splitWithGap(pair, startAfterWeight - delta, minWeight(beforeUnit));
+        layout.setHeightWeight(column, beforeUnit, split.unit);
+        layout.setBottomGapWeight(column, split.gap);
     }
+}
+
+// The strip-axis limits of a column from its windows' constraints.
+int64_t ScrollingResizeGrab::minimumWidth(int index, const StripMetrics& metrics) const {
+    const ScrollingLayout& layout = *owner;
+    int64_t largest = 1;
+    bool any = false;
+    for (const View* view : layout.columns_[index].rows) {
+        if (!view) continue;
+        auto c = layout.constraintsOf(view);
+        int64_t lo = !c ? 1 : (vertical ? c->minHeight : c->minWidth);
+        largest = any ? std::max(largest, lo) : lo;
+        any = true;
+    }
+    const int v = metrics.viewport;
+    return std::min<int64_t>(v, std::max<int64_t>(roundToInt64(0.15 * v), largest));
+}
+
+int64_t ScrollingResizeGrab::maximumWidth(int index, const StripMetrics& metrics) const {
+    const ScrollingLayout& layout = *owner;
+    int64_t smallest = metrics.cap;
+    for (const View* view : layout.columns_[index].rows) {
+        auto c = layout.constraintsOf(view);
+        if (!c) continue;
+        int64_t hi = vertical ? c->maxHeight : c->maxWidth;
+        if (hi > 0) smallest = std::min(smallest, hi);
+    }
+    return std::max(minimumWidth(index, metrics), smallest);
+}
+
+void ScrollingResizeGrab::storeWidth(int index, int64_t pixels, const StripMetrics& metrics) {
+    owner->setWidthFraction(index, (static_cast<double>(pixels) + metrics.spacing) / (metrics.viewport + metrics.spacing));
 }
 
 } // namespace halvoren

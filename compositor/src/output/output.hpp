@@ -26,6 +26,7 @@ extern "C" {
 
 struct wlr_gamma_control_v1;
 struct wlr_buffer;
+struct wlr_drm_format_set;
 struct wlr_surface;
 struct wlr_output;
 struct wlr_output_layout_output;
@@ -44,6 +45,7 @@ class OutputEffects;
 class Server;
 class View;
 class WorkspaceGroup;
+struct GammaTransitionOps;
 struct OutputRule;
 
 // Whether an output without a rule may switch on by itself.
@@ -58,7 +60,7 @@ bool colorChangeNeedsModeset(const wlr_output& output, uint32_t format, bool hdr
 // The client asked for asynchronous presentation on the window's root surface.
 bool clientTearingHintAsync(const Server& server, const View* view);
 // The tearing key of the window rules matching the window; empty without one.
-std::optional<bool> tearingRuleOverride(const View& view);
+std::optional<bool> tearingRuleOverride(View& view);
 
 class Output {
 public:
@@ -283,6 +285,24 @@ private:
     void handleDestroy();
     void recordCommit(bool async, bool wasRecovering);
     bool sessionAllowsFrames() const;
+    // The steps of a configured-state apply (output_state.cpp).
+    struct ConfiguredMode;
+    struct ConfiguredApply;
+    bool applySdrTransferFunction(const OutputRule* r);
+    void stageEnabled(wlr_output_state& state, bool powered);
+    bool commitThroughFormatLadder(wlr_output_state& state, const ConfiguredApply& apply);
+    ConfiguredMode stageModeScaleTransform(wlr_output_state& state, const OutputRule* r);
+    ConfiguredMode stageConfiguredMode(wlr_output_state& state, const OutputRule* r);
+    GammaTransitionOps gammaTransitionOps(wlr_output_state& state);
+    FormatSequenceOps formatSequenceOps(wlr_output_state& state, bool full, wlr_output_mode* keptLiveMode,
+                                        const wlr_drm_format_set* primaryFormats);
+    FormatCommitResult commitConfiguredFrame(const wlr_output_state& state, bool full);
+    bool adoptFormatSequenceResult(const FormatSequenceResult& result, const ConfiguredMode& mode,
+                                   const ConfiguredApply& apply);
+    void recordHdrOutcome(bool wantHdr, std::string_view reason);
+    void logSelectedRenderFormat() const;
+    bool commitPlainState(wlr_output_state& state, const ConfiguredApply& apply);
+    void logPlainCommit(const OutputRule* r) const;
     // The end of a configured-state apply that committed nothing.
     bool configuredStateFailed();
     const OutputRule* rule() const;

@@ -1,5 +1,6 @@
 // Geometry of an output in the layout and the placement of its layer trees.
 
+#include <algorithm>
 #include <cmath>
 
 #include "server/scene.hpp"
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
+#include "render/fx_renderer/fx_framebuffer.h"
 #include "config/config_store.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
@@ -30,6 +32,12 @@ constexpr Logger kLog{"output"};
 // Overlay first, background last: higher layers take their exclusive zones first.
 constexpr uint32_t kExclusiveOrder[] = {3, 2, 1, 0};
 
+// Some window or layer rule asks for blur of the cached background only.
+bool rulesWantOptimizedBlur(const Config& config) {
+    return std::ranges::any_of(config.windowRules, [](const WindowRule& rule) { return rule.blurOptimized == true; }) ||
+           std::ranges::any_of(config.layerRules, [](const LayerRule& rule) { return rule.blurOptimized == true; });
+}
+
 } // namespace
 
 void Output::arrangeLayer(wlr_scene_tree* tree, const wlr_box* fullArea, wlr_box* usableArea, bool exclusive) {
@@ -40,7 +48,7 @@ void Output::arrangeLayer(wlr_scene_tree* tree, const wlr_box* fullArea, wlr_box
         if (!tag || tag->kind != SceneNodeKind::LayerSurface) continue;
         auto* layer = static_cast<LayerSurface*>(tag);
         wlr_layer_surface_v1* surface = layer->layerSurface;
-        if (!layer->sceneLayer || !surface || !surface->initialized) continue;
+        if (!layer->sceneLayer || layer->unmapping || !surface || !surface->initialized) continue;
         if ((surface->current.exclusive_zone > 0) != exclusive) continue;
         wlr_scene_layer_surface_v1_configure(layer->sceneLayer, fullArea, usableArea);
     }
@@ -109,7 +117,14 @@ void Output::arrangeLayers() {
 
 void Output::updateOptimizedBlur(const wlr_box& box) {
     const auto& blur = config().appearance.blur;
-    if (!blur.enabled || !blur.optimized) {
+    if (!blur.enabled) {
+        if (optimizedBlur) wlr_scene_node_destroy(&optimizedBlur->node);
+        optimizedBlur = nullptr;
+        // Nothing blurs on this output any more: its effect buffers go too.
+        if (wlrOutput) fx_renderer_clear_output_effect_buffers(wlrOutput);
+        return;
+    }
+    if (!blur.optimized && !rulesWantOptimizedBlur(config())) {
         if (optimizedBlur) wlr_scene_node_destroy(&optimizedBlur->node);
         optimizedBlur = nullptr;
         return;

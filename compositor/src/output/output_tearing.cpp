@@ -10,9 +10,6 @@ extern "C" {
 #include <wlr/types/wlr_tearing_control_v1.h>
 }
 
-#include "config/config_enums.hpp"
-#include "config/config_store.hpp"
-#include "config/rule_resolution.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -22,24 +19,6 @@ extern "C" {
 namespace halvoren {
 namespace {
 
-// The tearing key of the window rules that match the window as it is now.
-std::optional<bool> windowTearingOverride(const View& view) {
-    WindowRuleState state;
-    state.isFocused = view.workspace && view.workspace->focused == &view;
-    state.isFloating = !view.tiled;
-    state.isPinned = view.pinned;
-    state.isScratchpad = view.inScratchpad;
-    auto text = [](const char* value) -> std::optional<std::string_view> {
-        if (!value) return std::nullopt;
-        return std::string_view(value);
-    };
-    std::optional<std::string_view> tag;
-    if (view.xdgTag) tag = *view.xdgTag;
-    return resolveWindowRules(config(), text(view.appId()), text(view.title()), tag,
-                              static_cast<ContentType>(view.contentType), state, 0)
-        .tearing;
-}
-
 bool qualifiesForTearing(const View* view, const Output* output) {
     return view && view->mapped && view->placementRoot()->onActiveWorkspace && view->currentOutput() == output &&
            view->layoutFullscreen() && view->currentFullscreen();
@@ -47,7 +26,10 @@ bool qualifiesForTearing(const View* view, const Output* output) {
 
 } // namespace
 
-std::optional<bool> tearingRuleOverride(const View& view) { return windowTearingOverride(view); }
+// The window's resolved rules answer: the state they match is its own, the
+// start-up period ends with the server's timer, and nothing is matched anew
+// while neither changes.
+std::optional<bool> tearingRuleOverride(View& view) { return view.tearingRuleOverride(); }
 
 View* Output::tearingCandidate() const {
     if (!workspaceGroup || !workspaceGroup->active) return nullptr;
@@ -71,7 +53,7 @@ bool Output::clientTearingHintAsync(const View* view) const { return halvoren::c
 bool Output::tearingEligible(View* view) const {
     if (!view || view != tearingCandidate()) return false;
     if (!configuredTearingAllowed()) return false;
-    if (std::optional<bool> forced = windowTearingOverride(*view)) return *forced;
+    if (std::optional<bool> forced = view->tearingRuleOverride()) return *forced;
     return clientTearingHintAsync(view);
 }
 
@@ -99,7 +81,7 @@ bool Output::decideTearing(bool animating) {
     View* candidate = tearingCandidate();
     bool wanted = false;
     if (candidate && configuredTearingAllowed()) {
-        std::optional<bool> forced = windowTearingOverride(*candidate);
+        std::optional<bool> forced = candidate->tearingRuleOverride();
         wanted = forced ? *forced : clientTearingHintAsync(candidate);
     }
     if (!wanted) {

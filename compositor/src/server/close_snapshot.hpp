@@ -27,8 +27,11 @@ struct Server::CloseSnapshotOverrides {
 
 class Server::CloseSnapshot final : public Animatable {
 public:
+    // The content lies in `clipTree` (root when null), which is kept to the
+    // box; the shadow, when given, lies in a tree of its own beside root.
     CloseSnapshot(Server& server, uint64_t id, Output* output, wlr_scene_tree* root, const wlr_box& box,
-                  int titleInset, CloseSnapshotRing ring);
+                  int titleInset, CloseSnapshotRing ring, wlr_scene_tree* clipTree = nullptr,
+                  wlr_scene_tree* shadowTree = nullptr);
     ~CloseSnapshot() override;
     CloseSnapshot(const CloseSnapshot&) = delete;
     CloseSnapshot& operator=(const CloseSnapshot&) = delete;
@@ -46,6 +49,8 @@ public:
     Server& server;
     uint64_t id;
     wlr_scene_tree* root;
+    wlr_scene_tree* clipTree;
+    wlr_scene_tree* shadowTree;
     Output* output;
     bool shown = true;
     // Remains of a wallpaper: the blurred background follows their fading.
@@ -58,11 +63,14 @@ private:
         wlr_scene_buffer* node;
         float opacity;
         int x, y, width, height;
+        fx_corner_radii radii;
+        wlr_box cornerBox;
     };
     struct Rect {
         wlr_scene_rect* node;
         std::array<float, 4> color;
         int x, y, width, height;
+        int radius;
     };
     struct Border {
         wlr_scene_border* node;
@@ -73,6 +81,7 @@ private:
         wlr_scene_blur* node;
         float alpha;
         int x, y, width, height;
+        fx_corner_radii radii;
     };
     struct Shadow {
         wlr_scene_shadow* node;
@@ -83,9 +92,12 @@ private:
 
     void record(wlr_scene_node* node);
 
-    // Draws the picture at w x h: buffers and rectangles scale about the
-    // geometry origin, the border ring and the shadow follow the new box.
+    // Draws the picture at w x h: buffers, rectangles and blurs scale about
+    // the geometry origin with their corners, the border ring and the
+    // shadow follow the new box, and the picture is clipped to the ring.
     void shrink(int w, int h);
+    // Puts the picture back at its own size.
+    void unshrink();
 
     AnimatedValue progress;
     AnimatedValue slide;

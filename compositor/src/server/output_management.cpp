@@ -189,6 +189,192 @@ bool snapshotModeIsCurrent(const BackendSnapshot& snapshot) {
            output->refresh == snapshot.refresh;
 }
 
+// A configuration is answered once and destroyed on every path; failed
+// unless answered otherwise.
+struct ConfigurationReply {
+    wlr_output_configuration_v1* configuration;
+    bool sent = false;
+    void send(bool succeeded) {
+        if (sent) return;
+        sent = true;
+        if (succeeded)
+            wlr_output_configuration_v1_send_succeeded(configuration);
+        else
+            wlr_output_configuration_v1_send_failed(configuration);
+    }
+    ~ConfigurationReply() {
+        send(false);
+        wlr_output_configuration_v1_destroy(configuration);
+    }
+};
+
+// A head of the configuration with its output and whether that was on.
+struct HeadRecord {
+    wlr_output_configuration_head_v1* head;
+    Output* output;
+    bool wasEnabled;
+};
+
+// The backend states the configuration asks for; false when wlroots cannot
+// build them.
+bool buildRequestedStates(wlr_output_configuration_v1* configuration, OwnedStates& requested) {
+    size_t count = 0;
+    wlr_backend_output_state* built = wlr_output_configuration_v1_build_state(configuration, &count);
+    if (!built) return false;
+    requested.states.assign(built, built + count);
+    free(built);
+    return true;
+}
+
+std::vector<HeadRecord> headRecords(const Server& server, wlr_output_configuration_v1* configuration) {
+    std::vector<HeadRecord> heads;
+    wlr_output_configuration_head_v1* head;
+    wl_list_for_each(head, &configuration->heads, link) {
+        if (Output* output = server.outputFromWlr(head->state.output)) heads.push_back({head, output, output->enabled});
+    }
+    return heads;
+}
+
+// A panel switched off by power management stays dark; it may only keep
+// what it has (or move). True when a state asks it for more.
+bool rejectChangesToPoweredOffOutputs(const Server& server, OwnedStates& requested) {
+    bool rejected = false;
+    for (auto& entry : requested.states) {
+        Output* output = server.outputFromWlr(entry.output);
+        if (!output || !output->enabled || !output->poweredOff) continue;
+        const wlr_output_state& state = entry.base;
+        if (!(state.committed & WLR_OUTPUT_STATE_ENABLED) || !state.enabled) continue;
+        if (outputStateMatchesCurrentBackend(state, *entry.output)) {
+            wlr_output_state_finish(&entry.base);
+            wlr_output_state_init(&entry.base);
+            wlr_output_state_set_enabled(&entry.base, false);
+        } else {
+            kLog.warn("rejecting output-management property changes for DPMS-off output '{}'", entry.output->name);
+            rejected = true;
+        }
+    }
+    return rejected;
+}
+
+// The outputs take the enabled state their heads ask for, and keep it as
+// the user's choice.
+void adoptRequestedEnablement(Server& server, const std::vector<HeadRecord>& heads) {
+    for (const HeadRecord& record : heads) {
+        server.rememberOutputEnableOverride(*record.output, record.head->state.enabled);
+        record.output->adoptOutputManagerEnabled(record.head->state.enabled);
+    }
+}
+
+// What was started on the old arrangement of the outputs ends here.
+void endOldArrangementInteractions(Server& server) {
+    server.modifierTap.cancel();
+    if (server.cursor) server.cursor->cancelLayoutInteraction();
+    if (server.gestures) server.gestures->cancelForLayoutChange();
+    server.forceCloseOverview();
+    for (const auto& output : server.outputs)
+        if (output->workspaceGroup) output->workspaceGroup->slideFinish();
+}
+
+// Enabled outputs are placed before disabled ones leave the layout.
+void placeOutputsInLayout(const std::vector<HeadRecord>& heads) {
+    for (bool enabledPass : {true, false})
+        for (const HeadRecord& record : heads)
+            if (record.head->state.enabled == enabledPass)
+                record.output->applyOutputManagerLayout(record.head->state.x, record.head->state.y);
+}
+
+// The windows of an output switched off go to the first other lit output.
+void moveWindowsOffDisabledOutputs(Server& server, const std::vector<HeadRecord>& heads) {
+    for (const HeadRecord& record : heads) {
+        if (!record.wasEnabled || record.head->state.enabled) continue;
+        Output* destination = nullptr;
+        for (const auto& candidate : server.outputs) {
+            if (candidate.get() != record.output && candidate->enabled && candidate->wlrOutput->enabled) {
+                destination = candidate.get();
+                break;
+            }
+        }
+        server.reassignOutputViews(record.output, destination);
+    }
+}
+
+// After a committed configuration: the outputs' choices, their places and
+// their windows, and everything that depends on the arrangement.
+void adoptCommittedConfiguration(Server& server, const std::vector<HeadRecord>& heads) {
+    adoptRequestedEnablement(server, heads);
+    endOldArrangementInteractions(server);
+    placeOutputsInLayout(heads);
+    moveWindowsOffDisabledOutputs(server, heads);
+    server.scheduleDisplacedViewRestore();
+    server.markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
+    outputHooks::outputsChanged(server);
+    server.updateIdleInhibit();
+    if (server.focusManager) server.focusManager->refocus();
+    server.refreshSurfaceScales();
+}
+
+// The states that put every output back to its snapshot.
+void stageRollback(OwnedStates& rollback, const std::vector<BackendSnapshot>& snapshots) {
+    for (const BackendSnapshot& snapshot : snapshots) {
+        rollback.states.push_back({snapshot.output, {}});
+        wlr_output_state_init(&rollback.states.back().base);
+        stageSnapshot(rollback.states.back().base, snapshot, snapshot.enabled);
+    }
+}
+
+// Every output back in one commit; false when the backend does not take it.
+bool rollBackAtOnce(wlr_backend* backend, OutputConfigCommit& commit, OwnedStates& rollback) {
+    bool rolledBack = false;
+    SwapchainManager rollbackManager(backend);
+    if (wlr_output_swapchain_manager_prepare(&rollbackManager.manager, rollback.states.data(),
+                                             rollback.states.size())) {
+        commit.masks.clear();
+        if (commit.prepareAll(rollback.states, rollbackManager.manager) && commit.commit(rollback.states)) {
+            wlr_output_swapchain_manager_apply(&rollbackManager.manager);
+            rolledBack = true;
+        }
+    }
+    commit.masks.clear();
+    return rolledBack;
+}
+
+// Outputs that were off end off, with their old mode as their current one.
+bool keepDisabledOutputsOff(OutputConfigCommit& commit, const std::vector<BackendSnapshot>& snapshots) {
+    bool fixedUp = true;
+    for (const BackendSnapshot& snapshot : snapshots) {
+        if (snapshot.enabled) continue;
+        const bool hasMode = snapshot.mode || (snapshot.width > 0 && snapshot.height > 0);
+        if (hasMode && !snapshotModeIsCurrent(snapshot) && !commit.restoreOne(snapshot)) fixedUp = false;
+        if (snapshot.output->enabled) {
+            wlr_output_state off;
+            wlr_output_state_init(&off);
+            wlr_output_state_set_enabled(&off, false);
+            if (!wlr_output_commit_state(snapshot.output, &off)) fixedUp = false;
+            wlr_output_state_finish(&off);
+        }
+    }
+    return fixedUp;
+}
+
+// The commit failed: put everything back, at once if the backend lets us,
+// else one output at a time.
+void restoreOutputs(wlr_backend* backend, OutputConfigCommit& commit, OwnedStates& rollback,
+                    const std::vector<BackendSnapshot>& snapshots) {
+    const bool rolledBack = rollBackAtOnce(backend, commit, rollback);
+    const bool fixedUp = keepDisabledOutputsOff(commit, snapshots);
+    if (rolledBack) {
+        if (!fixedUp) kLog.error(kRestoreFailed);
+        return;
+    }
+    bool allRestored = fixedUp;
+    for (const BackendSnapshot& snapshot : snapshots)
+        if (snapshot.enabled && !commit.restoreOne(snapshot)) allRestored = false;
+    if (allRestored)
+        kLog.warn("restored a partial output-management commit one output at a time");
+    else
+        kLog.error(kRestoreFailed);
+}
+
 } // namespace
 
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output) {
@@ -219,61 +405,11 @@ void Server::onOutputManagerTest(wl_listener* listener, void* data) {
 }
 
 bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test) {
-    // The configuration is answered and destroyed on every path.
-    struct Reply {
-        wlr_output_configuration_v1* configuration;
-        bool sent = false;
-        void send(bool succeeded) {
-            if (sent) return;
-            sent = true;
-            if (succeeded)
-                wlr_output_configuration_v1_send_succeeded(configuration);
-            else
-                wlr_output_configuration_v1_send_failed(configuration);
-        }
-        ~Reply() {
-            send(false);
-            wlr_output_configuration_v1_destroy(configuration);
-        }
-    } reply{configuration};
-
+    ConfigurationReply reply{configuration};
     OwnedStates requested;
-    {
-        size_t count = 0;
-        wlr_backend_output_state* built = wlr_output_configuration_v1_build_state(configuration, &count);
-        if (!built) return false;
-        requested.states.assign(built, built + count);
-        free(built);
-    }
-
-    struct HeadRecord {
-        wlr_output_configuration_head_v1* head;
-        Output* output;
-        bool wasEnabled;
-    };
-    std::vector<HeadRecord> heads;
-    wlr_output_configuration_head_v1* head;
-    wl_list_for_each(head, &configuration->heads, link) {
-        if (Output* output = outputFromWlr(head->state.output)) heads.push_back({head, output, output->enabled});
-    }
-
-    // A panel switched off by power management stays dark; it may only keep
-    // what it has (or move).
-    bool rejected = false;
-    for (auto& entry : requested.states) {
-        Output* output = outputFromWlr(entry.output);
-        if (!output || !output->enabled || !output->poweredOff) continue;
-        const wlr_output_state& state = entry.base;
-        if (!(state.committed & WLR_OUTPUT_STATE_ENABLED) || !state.enabled) continue;
-        if (outputStateMatchesCurrentBackend(state, *entry.output)) {
-            wlr_output_state_finish(&entry.base);
-            wlr_output_state_init(&entry.base);
-            wlr_output_state_set_enabled(&entry.base, false);
-        } else {
-            kLog.warn("rejecting output-management property changes for DPMS-off output '{}'", entry.output->name);
-            rejected = true;
-        }
-    }
+    if (!buildRequestedStates(configuration, requested)) return false;
+    const std::vector<HeadRecord> heads = headRecords(*this, configuration);
+    const bool rejected = rejectChangesToPoweredOffOutputs(*this, requested);
 
     auto manager = std::make_unique<SwapchainManager>(backend);
     if (rejected ||
@@ -294,101 +430,25 @@ bool Server::applyOutputManagerConfig(wlr_output_configuration_v1* configuration
     const bool committed = commit.commit(requested.states);
     commit.masks.clear();
 
-    if (committed) {
-        wlr_output_swapchain_manager_apply(&manager->manager);
+    if (!committed) {
         manager.reset();
-        for (const HeadRecord& record : heads) {
-            rememberOutputEnableOverride(*record.output, record.head->state.enabled);
-            record.output->adoptOutputManagerEnabled(record.head->state.enabled);
-        }
-        // What was started on the old arrangement of the outputs ends here.
-        modifierTap.cancel();
-        if (cursor) cursor->cancelLayoutInteraction();
-        if (gestures) gestures->cancelForLayoutChange();
-        forceCloseOverview();
-        for (const auto& output : outputs)
-            if (output->workspaceGroup) output->workspaceGroup->slideFinish();
-        // Enabled outputs are placed before disabled ones leave the layout.
-        for (bool enabledPass : {true, false})
-            for (const HeadRecord& record : heads)
-                if (record.head->state.enabled == enabledPass)
-                    record.output->applyOutputManagerLayout(record.head->state.x, record.head->state.y);
-        for (const HeadRecord& record : heads) {
-            if (!record.wasEnabled || record.head->state.enabled) continue;
-            Output* destination = nullptr;
-            for (const auto& candidate : outputs) {
-                if (candidate.get() != record.output && candidate->enabled && candidate->wlrOutput->enabled) {
-                    destination = candidate.get();
-                    break;
-                }
-            }
-            reassignOutputViews(record.output, destination);
-        }
-        scheduleDisplacedViewRestore();
-        markDirty(RelayoutBanner | RelayoutCheatsheet | RelayoutQuitConfirm);
-        outputHooks::outputsChanged(*this);
-        updateIdleInhibit();
-        if (focusManager) focusManager->refocus();
-        refreshSurfaceScales();
+        requested.reset();
+        OwnedStates rollback;
+        stageRollback(rollback, snapshots);
+        restoreOutputs(backend, commit, rollback, snapshots);
         outputConfigApplying = false;
-        reply.send(true);
+        reply.send(false);
         updateOutputManagerConfig();
-        return true;
+        return false;
     }
 
-    // The commit failed: put everything back, at once if the backend lets us,
-    // else one output at a time.
+    wlr_output_swapchain_manager_apply(&manager->manager);
     manager.reset();
-    requested.reset();
-    OwnedStates rollback;
-    for (const BackendSnapshot& snapshot : snapshots) {
-        rollback.states.push_back({snapshot.output, {}});
-        wlr_output_state_init(&rollback.states.back().base);
-        stageSnapshot(rollback.states.back().base, snapshot, snapshot.enabled);
-    }
-    bool rolledBack = false;
-    {
-        SwapchainManager rollbackManager(backend);
-        if (wlr_output_swapchain_manager_prepare(&rollbackManager.manager, rollback.states.data(),
-                                                 rollback.states.size())) {
-            commit.masks.clear();
-            if (commit.prepareAll(rollback.states, rollbackManager.manager) && commit.commit(rollback.states)) {
-                wlr_output_swapchain_manager_apply(&rollbackManager.manager);
-                rolledBack = true;
-            }
-        }
-        commit.masks.clear();
-    }
-
-    // Outputs that were off end off, with their old mode as their current one.
-    bool fixedUp = true;
-    for (const BackendSnapshot& snapshot : snapshots) {
-        if (snapshot.enabled) continue;
-        const bool hasMode = snapshot.mode || (snapshot.width > 0 && snapshot.height > 0);
-        if (hasMode && !snapshotModeIsCurrent(snapshot) && !commit.restoreOne(snapshot)) fixedUp = false;
-        if (snapshot.output->enabled) {
-            wlr_output_state off;
-            wlr_output_state_init(&off);
-            wlr_output_state_set_enabled(&off, false);
-            if (!wlr_output_commit_state(snapshot.output, &off)) fixedUp = false;
-            wlr_output_state_finish(&off);
-        }
-    }
-    if (!rolledBack) {
-        bool allRestored = fixedUp;
-        for (const BackendSnapshot& snapshot : snapshots)
-            if (snapshot.enabled && !commit.restoreOne(snapshot)) allRestored = false;
-        if (allRestored)
-            kLog.warn("restored a partial output-management commit one output at a time");
-        else
-            kLog.error(kRestoreFailed);
-    } else if (!fixedUp) {
-        kLog.error(kRestoreFailed);
-    }
+    adoptCommittedConfiguration(*this, heads);
     outputConfigApplying = false;
-    reply.send(false);
+    reply.send(true);
     updateOutputManagerConfig();
-    return false;
+    return true;
 }
 
 bool Server::setOutputEnabled(Output& output, bool enabled) { return commitOutputEnabled(output, enabled); }

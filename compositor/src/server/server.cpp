@@ -131,12 +131,39 @@ void Server::construct() {
     cursorEffect = std::make_unique<EffectSlot>();
     views = std::make_unique<ViewRegistry>();
 
+    createDisplay();
+    createBackendAndRenderer();
+    createBufferSharingGlobals();
+    createAllocatorOnAllowedDevices();
+    prepareEffects();
+    createCompositor();
+    createClientDataGlobals();
+    createSurfaceGlobals();
+    createSceneGraph();
+
+    createSceneStack();
+    effectRegistry->syncLightLayer();
+    createProtocolGlobals();
+    connectShellListeners();
+    connectSessionLock();
+    connectActivation();
+    focusManager = std::make_unique<FocusManager>(*this);
+    createScratchpads();
+    createInputObjects();
+    createOverview();
+    connectOutputSignals();
+    logModKey();
+}
+
+void Server::createDisplay() {
     display = wl_display_create();
     if (!display) fail("failed to create wl_display");
     protocolLogger = wl_display_add_protocol_logger(display, onProtocolMessage, this);
     if (!protocolLogger) fail("failed to register Wayland protocol logger");
     wl_display_set_default_max_buffer_size(display, 1048576);
+}
 
+void Server::createBackendAndRenderer() {
     backendManager = BackendManager::create(display, config().drm);
     if (!backendManager) fail("failed to create wlr_backend");
     backend = backendManager->backend();
@@ -146,7 +173,11 @@ void Server::construct() {
     if (!renderer) fail("failed to create fx_renderer");
     watchRendererLoss();
     if (!wlr_renderer_init_wl_shm(renderer, display)) fail("failed to initialize wl_shm");
+}
 
+// linux-dmabuf (and the legacy wl_drm) with a DRM device, and explicit
+// synchronisation where the renderer and the backend both have timelines.
+void Server::createBufferSharingGlobals() {
     const int drmFd = wlr_renderer_get_drm_fd(renderer);
     const wlr_drm_format_set* dmabufFormats = wlr_renderer_get_texture_formats(renderer, WLR_BUFFER_CAP_DMABUF);
     if (dmabufFormats && drmFd >= 0) {
@@ -160,17 +191,24 @@ void Server::construct() {
         kLog.info("explicit synchronization enabled");
         explicitSync = true;
     }
+}
 
+void Server::createAllocatorOnAllowedDevices() {
     allocator = createAllocator(backend, renderer);
     if (!allocator) fail("failed to create wlr_allocator");
     if (!backendManager->verifyOpenDevices("after allocator creation"))
         fail("renderer or allocator opened an excluded GPU");
+}
 
+// The cursor effect is resolved and the configured programs compiled.
+void Server::prepareEffects() {
     cursorEffect->configuredSelector = config().effects.cursor;
     cursorEffect->configuredSource = EffectSelectorSource::Default;
     resolveEffectSlot(*cursorEffect, EffectKind::Cursor, true);
     effectRegistry->prepare(renderer);
+}
 
+void Server::createCompositor() {
     compositor = wlr_compositor_create(display, 5, renderer);
     if (explicitSync) {
         // In this order: on every commit the barrier decides first.
@@ -178,7 +216,11 @@ void Server::construct() {
         syncobjUnmapRelease = std::make_unique<SyncobjUnmapRelease>(compositor);
         syncobjSupersededRelease = std::make_unique<SyncobjSupersededRelease>(compositor);
     }
+}
 
+// Subsurfaces, the clipboard and drag and drop, the security context and
+// the filter it feeds, and DRM leases.
+void Server::createClientDataGlobals() {
     wlr_subcompositor_create(display);
     wlr_data_device_manager_create(display);
     if (!wlr_primary_selection_v1_device_manager_create(display)) fail("failed to create primary-selection manager");
@@ -191,7 +233,11 @@ void Server::construct() {
         sessionActiveListener_.notify = onSessionActive;
         wl_signal_add(&session->events.active, &sessionActiveListener_);
     }
+}
 
+// How surfaces are sized, scaled, presented and described, and the
+// clipboard managers of data-control clients.
+void Server::createSurfaceGlobals() {
     wlr_viewporter_create(display);
     wlr_fractional_scale_manager_v1_create(display, 1);
     wlr_presentation_create(display, backend, 2);
@@ -201,7 +247,11 @@ void Server::construct() {
     if (!contentTypeManager) fail("failed to create content-type manager");
     if (!wlr_ext_data_control_manager_v1_create(display, 1)) fail("failed to create ext-data-control manager");
     if (!wlr_data_control_manager_v1_create(display)) fail("failed to create legacy data-control manager");
+}
 
+// The output layout and the scene tied to it, with the colour manager, the
+// blur settings and the backdrop colour.
+void Server::createSceneGraph() {
     outputLayout = wlr_output_layout_create(display);
     wlr_xdg_output_manager_v1_create(display, outputLayout);
 
@@ -218,23 +268,16 @@ void Server::construct() {
                             static_cast<float>(blur.saturation));
     sceneLayout = wlr_scene_attach_output_layout(scene, outputLayout);
     wlr_scene_set_background_color(scene, config().colors.backdrop.data());
+}
 
-    createSceneStack();
-    effectRegistry->syncLightLayer();
-    createProtocolGlobals();
-    connectShellListeners();
-    connectSessionLock();
-    connectActivation();
-    focusManager = std::make_unique<FocusManager>(*this);
-    createScratchpads();
-    createInputObjects();
-    createOverview();
-
+void Server::connectOutputSignals() {
     outputLayoutChangeListener_.notify = onOutputLayoutChange;
     wl_signal_add(&outputLayout->events.change, &outputLayoutChangeListener_);
     newOutputListener_.notify = onNewOutput;
     wl_signal_add(&backend->events.new_output, &newOutputListener_);
+}
 
+void Server::logModKey() const {
     const char* modName = modKeyName();
     const char* sessionKind = nested ? "nested" : "native";
     wlr_log(WLR_INFO, "mod key: %s (%s session)", modName, sessionKind);

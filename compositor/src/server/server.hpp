@@ -300,8 +300,11 @@ public:
     // What replaces the window-close settings for pictures of other things
     // (layer surfaces); defined in close_snapshot.hpp.
     struct CloseSnapshotOverrides;
+    // Takes `root` and `shadowTree` (a tree of their own for the shadow, may
+    // be null); `clipTree` is the tree of the content in root, kept to the box.
     uint64_t animateCloseSnapshot(Output* output, wlr_scene_tree* root, const wlr_box& box, int titleInset,
-                                  CloseSnapshotRing ring, const CloseSnapshotOverrides* overrides = nullptr);
+                                  CloseSnapshotRing ring, const CloseSnapshotOverrides* overrides = nullptr,
+                                  wlr_scene_tree* clipTree = nullptr, wlr_scene_tree* shadowTree = nullptr);
     void presentCloseSnapshot(uint64_t id, int x, int y, bool shown);
     bool closeSnapshotAlive(uint64_t id) const;
     // Drops the snapshots drawn on an output that goes away (all for null).
@@ -423,7 +426,8 @@ public:
 
     // IpcHost
     wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
-    Server* server() override { return this; }
+    std::optional<nlohmann::json> runCommand(const IpcCommandSpec& command,
+                                             std::span<const std::string> args) override;
     std::optional<nlohmann::json> eventData(size_t kind) override;
     void executeAction(const Keybind& binding, std::string& error) override;
     bool audioAvailable() override;
@@ -889,6 +893,18 @@ public:
 
 private:
     void construct();
+    // The steps of construction, in their order (server.cpp).
+    void createDisplay();
+    void createBackendAndRenderer();
+    void createBufferSharingGlobals();
+    void createAllocatorOnAllowedDevices();
+    void prepareEffects();
+    void createCompositor();
+    void createClientDataGlobals();
+    void createSurfaceGlobals();
+    void createSceneGraph();
+    void connectOutputSignals();
+    void logModKey() const;
     void teardown();
     void createSceneStack();
     void createProtocolGlobals();

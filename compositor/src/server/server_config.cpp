@@ -134,10 +134,7 @@ void Server::applyConfig(const ConfigEffects& effects) {
         // The windows take their effects and dynamic rules anew, in a fixed
         // order, so that pools hand out their members alike after every
         // reload; the alone-state rules follow the new rules too.
-        for (View* view : sortedEffectViews()) {
-            view->effects->refreshEffectSelection();
-            if (view->mapped) view->applyDynamicRules(nullptr);
-        }
+        for (View* view : sortedEffectViews()) view->refreshEffectSelection();
         if (effects.viewChrome)
             for (View* view : sortedEffectViews()) view->notifyAloneStateChanged();
     }

@@ -1,5 +1,6 @@
-// The server as the control channel's host: actions run through the handler
-// table, and change events are coalesced to one per loop iteration.
+// The server as the control channel's host: the table's commands and the
+// actions run against it, and change events are coalesced to one per loop
+// iteration.
 
 #include <nlohmann/json.hpp>
 
@@ -8,8 +9,9 @@ extern "C" {
 }
 
 #include "app/logger.hpp"
-#include "ipc/ipc_server.hpp"
+#include "ipc/ipc_commands.hpp"
 #include "ipc/ipc_events.hpp"
+#include "ipc/ipc_server.hpp"
 #include "ipc/ipc_handlers.hpp"
 #include "keybinds/keybind.hpp"
 #include "overview/overview.hpp"
@@ -21,6 +23,13 @@ namespace {
 constexpr Logger kLog{"server"};
 
 } // namespace
+
+// The handlers of the table read the compositor itself; a row without one
+// names state this compositor does not have.
+std::optional<nlohmann::json> Server::runCommand(const IpcCommandSpec& command, std::span<const std::string> args) {
+    if (!command.handler) return std::nullopt;
+    return command.handler(*this, args);
+}
 
 std::optional<nlohmann::json> Server::eventData(size_t kind) {
     switch (kind) {

@@ -248,6 +248,13 @@ void LayerSurface::applyConfig() {
     updateBlur();
 }
 
+SurfaceBlurOptions LayerSurface::popupBlurOptions() const {
+    return {.ignoreAlpha = static_cast<float>(layerRules.blurIgnoreAlpha.value_or(0.0)),
+            .enabled = layerRules.blurPopups.value_or(false),
+            .allowed = true,
+            .optimized = layerRules.blurOptimized};
+}
+
 void LayerSurface::refreshStartupRuleEffects() {
     resolveRules();
     if (mapped) updateBlur();
@@ -309,6 +316,11 @@ void LayerSurface::handleMap() {
 }
 
 void LayerSurface::handleUnmap() {
+    unmapping = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{unmapping};
     if (sceneLayer) {
         beginCloseAnimation(sceneLayer->tree);
         if (popupTree) beginCloseAnimation(popupTree);

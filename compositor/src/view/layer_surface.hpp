@@ -8,6 +8,7 @@
 #include "animation/animated_value.hpp"
 #include "config/rule_resolution.hpp"
 #include "server/animatable.hpp"
+#include "view/surface_blur_options.hpp"
 #include "view/scene_node.hpp"
 
 struct wlr_layer_surface_v1;
@@ -44,6 +45,8 @@ public:
     void syncPopupTree();
     void updateBlur();
     void notifyDesktopStack();
+    // The blur of the surface's popups, by the "blur_popups" of its rules.
+    SurfaceBlurOptions popupBlurOptions() const;
     void unconstrainPopup(wlr_xdg_popup* popup);
     void notifyOutputScale();
     // Re-resolves the layer rules (configuration changes, the start-up minute).
@@ -66,6 +69,8 @@ public:
     // The opacity the surface fades in with; at rest at 1 otherwise.
     AnimatedValue fade;
     bool mapped = false;
+    // Set while the surface unmaps: arrangements pass it by.
+    bool unmapping = false;
 
 private:
     // Fading (layer_surface_fade.cpp): in after mapping, and a fading copy

@@ -11,13 +11,25 @@ extern "C" {
 #include "app/listener.hpp"
 #include "output/output.hpp"
 #include "view/layer_surface.hpp"
+#include "view/surface_effects.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
 
-Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent, wlr_scene_tree* mirror) : popup_(popup) {
+SurfaceBlurOptions popupOwnerBlurOptions(wlr_surface* parent) {
+    if (LayerSurface* layer = LayerSurface::fromSurface(parent)) return layer->popupBlurOptions();
+    if (View* view = View::fromSurface(parent)) return view->popupBlurOptions();
+    return {};
+}
+
+Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent, wlr_scene_tree* mirror)
+    : popup_(popup), blur_(std::make_unique<SurfaceBlur>()) {
     tree_ = wlr_scene_xdg_surface_create(parent, popup->base);
     popup->base->data = tree_;
+    if (tree_) {
+        treeDestroy_.notify = onTreeDestroy;
+        wl_signal_add(&tree_->node.events.destroy, &treeDestroy_);
+    }
     if (mirror) mirror_ = wlr_scene_xdg_surface_create(mirror, popup->base);
     if (mirror_) {
         mirrorDestroy_.notify = onMirrorDestroy;
@@ -29,12 +41,14 @@ Popup::Popup(wlr_xdg_popup* popup, wlr_scene_tree* parent, wlr_scene_tree* mirro
     wl_signal_add(&popup->events.reposition, &reposition_);
     map_.notify = onMap;
     wl_signal_add(&popup->base->surface->events.map, &map_);
+    unmap_.notify = onUnmap;
+    wl_signal_add(&popup->base->surface->events.unmap, &unmap_);
     destroy_.notify = onDestroy;
     wl_signal_add(&popup->events.destroy, &destroy_);
 }
 
 Popup::~Popup() {
-    for (wl_listener* listener : {&commit_, &reposition_, &map_, &destroy_, &mirrorDestroy_})
+    for (wl_listener* listener : {&commit_, &reposition_, &map_, &unmap_, &destroy_, &mirrorDestroy_, &treeDestroy_})
         removeListener(*listener);
 }
 
@@ -52,6 +66,14 @@ void Popup::onMirrorDestroy(wl_listener* listener, void*) {
     self->mirror_ = nullptr;
 }
 
+// The blur node went with the popup's tree.
+void Popup::onTreeDestroy(wl_listener* listener, void*) {
+    Popup* self = wl_container_of(listener, self, treeDestroy_);
+    removeListener(self->treeDestroy_);
+    self->blur_->reset();
+    self->tree_ = nullptr;
+}
+
 void Popup::unconstrain() {
     wlr_surface* parent = popup_->parent;
     if (LayerSurface* layer = LayerSurface::fromSurface(parent))
@@ -61,14 +83,31 @@ void Popup::unconstrain() {
     wlr_xdg_surface_schedule_configure(popup_->base);
 }
 
+void Popup::handleCommit() {
+    wlr_xdg_surface* base = popup_->base;
+    // The blur the owner keeps for its popups, behind the popup's content.
+    const wlr_box geometry = base->geometry;
+    if (tree_)
+        blur_->update(tree_, tree_, base->surface, {0, 0, geometry.width, geometry.height}, geometry, {},
+                  popupOwnerBlurOptions(popup_->parent), 1.0f);
+    if (!base->initial_commit) return;
+    Output* output = nullptr;
+    if (LayerSurface* layer = LayerSurface::fromSurface(popup_->parent))
+        output = layer->output();
+    else if (View* view = View::fromSurface(popup_->parent))
+        output = view->currentOutput();
+    if (output) wlr_xdg_surface_for_each_surface(base, Output::notifySurfaceScaleIter, output);
+    unconstrain();
+}
+
 void Popup::onCommit(wl_listener* listener, void*) {
     Popup* self = wl_container_of(listener, self, commit_);
-    if (!self->popup_->base->initial_commit) return;
-    if (LayerSurface* layer = LayerSurface::fromSurface(self->popup_->parent)) {
-        if (Output* output = layer->output())
-            wlr_xdg_surface_for_each_surface(self->popup_->base, Output::notifySurfaceScaleIter, output);
-    }
-    self->unconstrain();
+    self->handleCommit();
+}
+
+void Popup::onUnmap(wl_listener* listener, void*) {
+    Popup* self = wl_container_of(listener, self, unmap_);
+    self->blur_->hide();
 }
 
 void Popup::onReposition(wl_listener* listener, void*) {

@@ -86,12 +86,21 @@ void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr
             if (!scene || scene->surface != w->surface) return;
             int sw = 0, sh = 0;
             wlr_scene_surface_get_size(scene, &sw, &sh);
+            // A clipped surface shows only its clip box, from the clip's origin.
+            int ox = 0, oy = 0;
+            if (!wlr_box_empty(&scene->clip)) {
+                ox = scene->clip.x;
+                oy = scene->clip.y;
+                sw = std::min(sw - ox, scene->clip.width);
+                sh = std::min(sh - oy, scene->clip.height);
+            }
             if (sw <= 0 || sh <= 0) return;
             const wlr_box& g = w->geometry;
             const auto scaled = [](double v) { return static_cast<int>(std::lround(v)); };
             wlr_scene_buffer_set_dest_size(buffer, std::max(1, scaled(sw * w->fx)), std::max(1, scaled(sh * w->fy)));
-            wlr_scene_node_set_position(&buffer->node, scaled(g.x - g.x * w->fx), scaled(g.y - g.y * w->fy));
-            const wlr_box corners{scaled(g.x * w->fx), scaled(g.y * w->fy), scaled(g.width * w->fx),
+            wlr_scene_node_set_position(&buffer->node, scaled(g.x + (ox - g.x) * w->fx),
+                                        scaled(g.y + (oy - g.y) * w->fy));
+            const wlr_box corners{scaled((g.x - ox) * w->fx), scaled((g.y - oy) * w->fy), scaled(g.width * w->fx),
                                   scaled(g.height * w->fy)};
             wlr_scene_buffer_set_corner_box(buffer, &corners);
             wlr_scene_buffer_set_corner_radius(buffer, w->radius);
@@ -155,6 +164,22 @@ void SurfaceBlur::hide() {
 SurfaceShadow::~SurfaceShadow() {
     if (ambient_) wlr_scene_node_destroy(&ambient_->node);
     if (primary_) wlr_scene_node_destroy(&primary_->node);
+}
+
+void SurfaceShadow::setAnimationSource(wlr_scene_node* source) {
+    if (!primary_) return;
+    if (!source) {
+        wlr_scene_shadow_set_animation_source(primary_, nullptr, nullptr);
+        return;
+    }
+    // The source's picture is cast by the configured offset; the renderer
+    // adds where the shadow node lies from the source.
+    const auto& settings = config().appearance.shadow;
+    int sx = 0, sy = 0, ox = 0, oy = 0;
+    wlr_scene_node_coords(&primary_->node, &sx, &sy);
+    wlr_scene_node_coords(source, &ox, &oy);
+    const wlr_box offset{settings.offset_x - (sx - ox), settings.offset_y - (sy - oy), 0, 0};
+    wlr_scene_shadow_set_animation_source(primary_, source, &offset);
 }
 
 void SurfaceShadow::update(wlr_scene_tree* tree, int width, int height, int inset, int radius, int titleBarHeight) {

@@ -37,6 +37,8 @@ public:
     void setAlpha(float alpha);
     void setLive(bool live);
     void hide();
+    // Forgets the node without destroying it (its tree is gone).
+    void reset() { node_ = nullptr; }
     wlr_scene_blur* node() const { return node_; }
 
 private:
@@ -59,6 +61,9 @@ public:
     void update(wlr_scene_tree* tree, int width, int height, int inset, int radius, int titleBarHeight);
     void setEnabled(std::optional<bool> enabled) { enabledOverride_ = enabled; }
     void setAlpha(float alpha);
+    // The shadow follows the animation slots of `source` (the node its
+    // surface is drawn in): a deformed picture casts a deformed shadow.
+    void setAnimationSource(wlr_scene_node* source);
     void hide();
     // Forgets the nodes without destroying them (their tree is gone).
     void reset() { primary_ = ambient_ = nullptr; }

@@ -108,6 +108,7 @@ void View::initCommon() {
     createCaptureScene();
     fade.snap(1.0);
     opacity.snap(1.0);
+    blurAmount.snap(0.0);
     focusDim.snap(1.0);
     if (xwaylandSurface) applyXwaylandScale(xwaylandRegionAtSurface().scale);
 
@@ -154,6 +155,8 @@ View::~View() {
     server.unregisterAnimatable(this);
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
+    if (effectSelectionIdle) wl_event_source_remove(effectSelectionIdle);
+    effectSelectionIdle = nullptr;
     clearViewSurfaceWatches();
     clearLaunchPlacement(true, true);
     releaseDialog();
@@ -458,8 +461,9 @@ void View::presentTiledBox(const wlr_box& box) {
 }
 
 void View::requestTiledSize(int32_t width, int32_t height) {
-    tiledSizeRequest = {width, height};
-    configureSize(width, height);
+    const wlr_box geometry = geometryBox();
+    tiledSizeRequest = {configureSize(width, height), width, height, geometry.width, geometry.height};
+    tiledSizeRequestPending = true;
 }
 
 Output* View::currentOutput() const {

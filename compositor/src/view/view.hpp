@@ -50,6 +50,8 @@ namespace halvoren {
 class Output;
 class Server;
 class SsdFrame;
+struct EffectSlot;
+enum class EffectKind : uint8_t;
 class SurfaceBlur;
 class SurfaceShadow;
 class ViewChromeAttachment;
@@ -113,12 +115,19 @@ public:
     // that grows from its centre to its full size.
     void beginOpening();
     void cancelOpening();
+    // A tiled window's opening waits, hidden, until its layout first places
+    // it; the workspace resumes it then.
+    void deferTiledOpening();
+    void resumeTiledOpening();
+    bool opensDeferred() const;
     bool openingActive() const;
     wlr_box openingInsetBox(const wlr_box& box) const;
     // The opacity the surfaces are drawn with: the rule opacity times the
     // fade; `setFadeAlpha` applies it to the surfaces, borders and frame.
     float effectiveOpacity() const;
     float shadowOpacity() const;
+    // The blur's alpha: the fade and overview opacity times the blur switch.
+    float blurAlpha() const;
     void setFadeAlpha(float alpha);
     // The open overview fades pinned windows, of which it shows no card.
     void setOverviewOpacity(float alpha);
@@ -126,14 +135,20 @@ public:
     // and hide their members this way); cancelling leaves it opaque.
     void animateFadeTo(double target, int durationMs, const AnimationCurve& curve);
     void cancelFadeAnimation();
-    void animateRuleOpacity(double target);
+    // The rule opacity and the blur switch travel to new targets, animated
+    // over the opacity timeline when the focus changed.
+    void animateRuleOpacity(double target, double blurTarget, bool focusChange);
     // The layout motion of the workspace carries the window's size too:
     // while it runs (and until the client commits the size it was asked
     // for) the client's buffer is scaled to the presented size.
-    void beginLayoutMotion();
+    // Ends a running size presentation where the client's content is.
+    void cancelSizeAnimation();
+    void beginLayoutMotion(float phase = 1.0f);
     void completeLayoutMotion(const wlr_box& box);
     void endLayoutMotion();
-    void settleTiledSizeRequest();
+    // True once the client has drawn the size last asked of it (or nothing
+    // is asked); a motion held for it then ends at the drawn size.
+    bool settleTiledSizeRequest();
     bool sizePresentationActive() const {
         return layoutMotionActive || layoutMotionHeld || openingActive() || sizeAnimating();
     }
@@ -155,6 +170,8 @@ public:
     int32_t contentCornerRadius() const;
     // The blur settings of the window's rules, for its content and its title bar.
     SurfaceBlurOptions blurOptions() const;
+    // The blur behind the window's popups, by the rules' "blur_popups".
+    SurfaceBlurOptions popupBlurOptions() const;
     // Re-presents the window where it belongs (through the opening inset).
     void presentHome();
     void presentFloatingHome();
@@ -309,7 +326,12 @@ public:
     void applyDynamicRules(const ResolvedWindowRule* rules);
     void refreshStartupRuleEffects();
     void refreshStateRuleEffects();
+    // The border and window effects chosen anew after a run-time change of
+    // their selectors (the effect actions), drawn and told to the channel.
+    void refreshEffectSelection();
     bool notifyAloneStateChanged();
+    // The alone state the first configure gave the window, kept or undone
+    // once it is placed (view_rules.cpp).
     bool settleOpeningAloneState();
 
     // Launch placement: the workspace a launched program's window opens on,
@@ -350,6 +372,10 @@ public:
     void toggleFullscreen();
     void applyDeferredUnfullscreen();
     void applyFullscreenLayout();
+    // The box of the window's output, and that box where the layout shows
+    // the window fullscreen (moved with its scrolling column).
+    wlr_box fullscreenArea() const;
+    wlr_box fullscreenLayoutBox() const;
     // Whether a fullscreen window hides what lies behind it: the backdrop
     // fills the rest of its output only then.
     bool fullscreenOpaque() const;
@@ -387,11 +413,16 @@ public:
     bool openingParented() const;
     void handleSetParent();
     // The floating size and place the window's rules gave while it was
-    // tiled, used when it floats next (view_pending_floating.cpp).
+    // tiled, used up when it floats next or arrives floating on a workspace
+    // (view_pending_floating.cpp).
     bool pendingFloatingPlacement() const;
+    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position);
     void applyPendingFloatingPlacement();
     void clearPendingFloatingPlacement();
-    std::pair<int32_t, int32_t> pendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback);
+    // The pending size, each dimension the rules leave open kept from
+    // `fallback`, and the pending position in `area` for that size.
+    std::pair<int32_t, int32_t> takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback);
+    std::optional<FloatingPoint> takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height);
 
     // Floating geometry; positions are the origin of the window geometry.
     wlr_box floatingUsableArea() const;
@@ -399,6 +430,15 @@ public:
     wlr_box floatingMaximizedBox(const wlr_box& area) const;
     std::optional<FloatingPoint> floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const;
     void clampFloatingPosition();
+    // Keeps the target on the area for a size about to come; a window as
+    // wide or tall as the area goes to its edge.
+    void clampFloatingPositionForSize(int width, int height);
+    // A size the client committed on its own becomes the size to keep; a
+    // client larger than it was asked is clipped to the asked size.
+    void adoptFloatingClientSize();
+    void syncFloatingSurfaceClip();
+    // Clips the window's own surfaces (not its popups), in surface coordinates.
+    void setSurfaceTreeClip(const wlr_box* clip);
     void rememberFloatingPosition();
     // Back to the remembered fractions of the (new) usable area, clamped;
     // with `reRemember` the fractions are taken again afterwards.
@@ -517,6 +557,8 @@ public:
     bool setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOrigin);
     void clearRegionState();
     void clearRegion(bool animate);
+    // The region's box again after a change of the usable area.
+    void refitFloatingRegion();
 
     // X11 windows: what the compositor last told the X11 client, in X11
     // pixels for the sent box (x at kX11NothingSent: nothing sent yet) and
@@ -626,17 +668,23 @@ public:
     AnimatedValue positionY;
     AnimatedValue fade;
     AnimatedValue opacity;
+    // The rules' blur switch, 0 or 1; the blur fades with it.
+    AnimatedValue blurAmount;
     AnimatedValue animatedWidth;
     AnimatedValue animatedHeight;
     double openingScale = 1.0;
+    // A vertical start offset of the opening ("slide"), in pixels.
+    int32_t openingOffset = 0;
+    bool openingDeferred = false;
     float fadeAlpha = 1.0f;
     float overviewOpacity = 1.0f;
     // The running fade is a plain fade, not the opening.
     bool plainFade = false;
     bool layoutMotionActive = false;
+    // The window's phase in the layout motion, handed to its movement slot.
+    float layoutMotionPhase = 1.0f;
     bool layoutMotionHeld = false;
     bool presentedScaled = false;
-    std::pair<int32_t, int32_t> sizeAtMotionStart{0, 0};
     // The effect nodes behind the content and the rule settings for them.
     wlr_scene_tree* effectsTree = nullptr;
     std::unique_ptr<SurfaceBlur> blur;
@@ -646,9 +694,20 @@ public:
     std::optional<bool> ruleBlur;
     std::optional<double> ruleBlurIgnoreAlpha;
     std::optional<bool> ruleBlurOptimized;
+    std::optional<bool> ruleBlurPopups;
     wlr_box presentedBox{};
     wlr_box tiledBox{};
-    std::pair<int32_t, int32_t> tiledSizeRequest{0, 0};
+    // The last size a layout asked of the client: its configure serial,
+    // the size and the window's size when it was asked.
+    struct TiledSizeRequest {
+        uint32_t serial = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t widthBefore = 0;
+        int32_t heightBefore = 0;
+    };
+    TiledSizeRequest tiledSizeRequest;
+    bool tiledSizeRequestPending = false;
 
     bool tiled = true;
     bool maximizedToEdges = false;
@@ -666,6 +725,15 @@ public:
     bool acceptClientMaximize = false;
     bool pendingClientMaximize = false;
     wl_event_source* maximizeAcceptSource = nullptr;
+    // The client's maximize requests are accepted once it acknowledged this
+    // configure (the one still pending when the opening settled).
+    uint32_t maximizeAckSerial = 0;
+    bool awaitingMaximizeAck = false;
+    // An X11 window the compositor made fullscreen; its client's own
+    // unfullscreen requests are refused.
+    bool compositorFullscreen = false;
+    // A pending effect selection requested inside an output frame.
+    wl_event_source* effectSelectionIdle = nullptr;
 
     // Minimizing, floating and pinning.
     bool stackingFloat = false;
@@ -674,13 +742,15 @@ public:
     uint64_t minimizeSerial = 0;
     std::optional<int32_t> savedColumnWidthPx;
     std::optional<double> savedColumnWidth;
-    FloatingGeometry floating;
-    bool openingParentRequest = false;
+    // The floating size and position rules gave a tiled window, used when
+    // it next floats.
     std::optional<int32_t> pendingFloatingWidthPx;
     std::optional<int32_t> pendingFloatingHeightPx;
     std::optional<double> pendingFloatingWidth;
     std::optional<double> pendingFloatingHeight;
     std::optional<FloatingAnchor> pendingFloatingPosition;
+    FloatingGeometry floating;
+    bool openingParentRequest = false;
     // The size the first configure asked for (0: none); the mapping does not
     // ask for it again.
     std::pair<int32_t, int32_t> initialConfiguredSize{0, 0};
@@ -790,11 +860,19 @@ private:
     wlr_scene_node* x11SurfaceNode() const;
     void applyOpeningStates();
     static void onAcceptClientMaximizeRequests(void* data);
+    // Opens the client maximize gate once the awaited configure is acknowledged.
+    void settleClientMaximizeGate();
     static int onLaunchPlacementTimeout(void* data);
     ResolvedWindowRule resolveOpeningRules() const;
     void recordOpeningRuleInputs();
     bool openingRulesTile(const ResolvedWindowRule& rule) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
+    // One effect slot from the rules' preset name, else the [effects]
+    // default; inside an output frame a change waits for an idle callback
+    // (view_effect_selection.cpp).
+    void selectEffectPreset(EffectSlot& slot, EffectKind kind, const std::optional<std::string>& ruleName,
+                            std::string_view defaultName);
+    static void onEffectSelectionIdle(void* data);
     static ResolvedWindowRule aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone);
     bool applyAloneRuleEffects(const ResolvedWindowRule& diff);
     void revertAloneRuleEffects();

@@ -85,7 +85,8 @@ void View::syncAnimationSlots() {
     }
 
     const AnimatedValue& movement = movementOf(*this);
-    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement, 0.0f);
+    // Windows carried by the layout motion move in their own phase of it.
+    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement, layoutMotionActive ? layoutMotionPhase : 0.0f);
 
     // The wobble of a dragged window.
     fx_effect_shader* deformation = registry->deformationShader();

@@ -65,40 +65,46 @@ uint64_t View::beginCloseAnimation() {
     const wlr_box geometry = geometryBox();
     int rootX = 0, rootY = 0;
     if (!wlr_scene_node_coords(&rootTree->node, &rootX, &rootY)) return 0;
+    // The shadow in a tree of its own below the picture, so that clipping
+    // the picture to its shrinking ring leaves the shadow around it.
+    wlr_scene_tree* shadowTree = nullptr;
+    if (shadow && shadow->primary() && shadow->primary()->node.enabled) {
+        shadowTree = wlr_scene_tree_create(server.workspaceTree);
+        if (shadowTree && !brivelfx_scene_node_share_capture_policy(&shadowTree->node, &rootTree->node)) {
+            wlr_scene_node_destroy(&shadowTree->node);
+            shadowTree = nullptr;
+        }
+    }
     SnapshotCopy copy{wlr_scene_tree_create(server.workspaceTree), nullptr, rootX + geometry.x, rootY + geometry.y, 0};
-    if (!copy.target) return 0;
+    auto discard = [&] {
+        if (shadowTree) wlr_scene_node_destroy(&shadowTree->node);
+        if (copy.target) wlr_scene_node_destroy(&copy.target->node);
+        return uint64_t{0};
+    };
+    if (!copy.target) return discard();
     // The content in a tree of its own, which carries the window's effects.
     copy.content = wlr_scene_tree_create(copy.target);
-    if (!copy.content) {
-        wlr_scene_node_destroy(&copy.target->node);
-        return 0;
-    }
+    if (!copy.content) return discard();
     // The remains are kept out of captures exactly when the window was.
-    if (!brivelfx_scene_node_share_capture_policy(&copy.target->node, &rootTree->node)) {
-        wlr_scene_node_destroy(&copy.target->node);
-        return 0;
-    }
+    if (!brivelfx_scene_node_share_capture_policy(&copy.target->node, &rootTree->node)) return discard();
     wlr_scene_node_set_position(&copy.target->node, copy.originX, copy.originY);
 
-    if (shadow && shadow->primary() && shadow->primary()->node.enabled) {
+    if (shadowTree) {
+        wlr_scene_node_set_position(&shadowTree->node, copy.originX, copy.originY);
         wlr_scene_shadow* from = shadow->primary();
         int x = 0, y = 0;
         wlr_scene_node_coords(&from->node, &x, &y);
-        if (wlr_scene_shadow* to = wlr_scene_shadow_create(copy.target, from->width, from->height, from->corner_radius,
+        if (wlr_scene_shadow* to = wlr_scene_shadow_create(shadowTree, from->width, from->height, from->corner_radius,
                                                            from->color, from->blur_sigma)) {
             wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
             wlr_scene_shadow_set_clipped_region(to, from->clipped_region);
-            wlr_scene_node_lower_to_bottom(&to->node);
         }
     }
     wlr_scene_node_for_each_buffer(
         &surfaceTree->node,
         [](wlr_scene_buffer* buffer, int, int, void* data) { copyBuffer(buffer, *static_cast<SnapshotCopy*>(data)); },
         &copy);
-    if (copy.copied == 0) {
-        wlr_scene_node_destroy(&copy.target->node);
-        return 0;
-    }
+    if (copy.copied == 0) return discard();
     if (border && decorated()) {
         int x = 0, y = 0;
         wlr_scene_node_coords(&border->node, &x, &y);
@@ -124,9 +130,12 @@ uint64_t View::beginCloseAnimation() {
     const int32_t padding = 0;
     const Server::CloseSnapshotRing ring{decorated() ? effectiveCornerRadius() : 0, decorated() ? borderWidth : 0,
                                          decorated() ? outerBorderWidth : 0, padding};
-    const wlr_box box{0, 0, presentedBox.width > 0 ? presentedBox.width : geometry.width,
-                      presentedBox.height > 0 ? presentedBox.height : geometry.height};
-    const uint64_t id = server.animateCloseSnapshot(output, copy.target, box, titleBarHeight(), ring);
+    // The box the picture shows: the presented one while the content is
+    // drawn scaled to it, else the content's own.
+    const bool scaled = presentedScaled && presentedBox.width > 0 && presentedBox.height > 0;
+    const wlr_box box{0, 0, scaled ? presentedBox.width : geometry.width, scaled ? presentedBox.height : geometry.height};
+    const uint64_t id =
+        server.animateCloseSnapshot(output, copy.target, box, titleBarHeight(), ring, nullptr, copy.content, shadowTree);
     // The remains slide and hide with the workspace the window was on.
     if (workspace) workspace->trackCloseSnapshot(id, copy.originX, copy.originY);
     return id;

@@ -54,11 +54,6 @@ wlr_box openingUsableArea(const Server& server, const Output* output) {
     return server.usableAreaAt(x, y);
 }
 
-std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position) {
-    if (!position) return std::nullopt;
-    return FloatingAnchor{position->x, position->y, position->anchor};
-}
-
 } // namespace
 
 void View::firstConfigure() {
@@ -207,11 +202,7 @@ void View::firstConfigure() {
         configureSize(size.width, size.height);
         if (maximized) setMaximizedState(true);
         // The floating size and place for when the window floats later.
-        pendingFloatingWidthPx = rule.defaultFloatingWidthPx;
-        pendingFloatingWidth = rule.defaultFloatingWidth;
-        pendingFloatingHeightPx = rule.defaultFloatingHeightPx;
-        pendingFloatingHeight = rule.defaultFloatingHeight;
-        pendingFloatingPosition = anchorOf(rule.defaultPosition);
+        storePendingFloatingPlacement(rule, true, true, true);
     }
     // The initial commit must be answered even when nothing changed.
     if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);

@@ -3,7 +3,6 @@
 // a window above every workspace of its output.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -165,14 +164,11 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
             height = std::min(height, std::max(cap, 1));
         }
         // The size and place the rules gave while the window was tiled.
-        std::tie(width, height) = pendingFloatingSize(area, {width, height});
+        std::tie(width, height) = takePendingFloatingSize(area, {width, height});
         if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
         FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
-        const std::optional<FloatingAnchor> rulePosition = pendingFloatingPosition;
-        pendingFloatingPosition.reset();
-        if (std::optional<FloatingPoint> placed =
-                rulePosition ? getFloatingPosition(area, rulePosition, std::array<int, 2>{width, height}) : std::nullopt)
-            p = *placed;
+        if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
+            p = *pending;
         else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
             p = *remembered;
         if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
@@ -347,9 +343,9 @@ void View::setPinned(bool pin, bool focus) {
         if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, onActiveWorkspace && !minimized && !tabHidden);
     }
     server.scheduleSuspensionSync();
-    syncMinimizeEligibility();
     if (workspace) workspace->markArrange(true);
     if (server.overview) server.overview->onViewPinnedChanged(this);
+    refreshStateRuleEffects();
 }
 
 void View::togglePinned() { setPinned(!pinned, false); }
@@ -370,11 +366,7 @@ void View::handleSetParent() {
         refreshStateRuleEffects();
         if (mapped && !attachParent) {
             if (inheritScratchpadFromParent(tiled)) {
-                const std::optional<WindowPosition>& position = rules->openingRules.defaultPosition;
-                placeInUsableArea(position ? std::optional<FloatingAnchor>(
-                                                 FloatingAnchor{position->x, position->y, position->anchor})
-                                           : std::nullopt,
-                                  std::nullopt);
+                placeInUsableArea(anchorOf(rules->openingRules.defaultPosition), std::nullopt);
                 if (server.scratchpads) server.scratchpads->syncViewPresentation(this, false);
             }
             raiseToTop();

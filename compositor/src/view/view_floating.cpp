@@ -17,9 +17,11 @@ extern "C" {
 #include "layout/box_area.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "xwayland/wlr_xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -36,6 +38,9 @@ int32_t clampToHints(int32_t value, int32_t minimum, int32_t maximum) {
 
 wlr_box View::floatingUsableArea() const {
     if (workspace) return workspace->usableArea();
+    // A scratchpad member uses the output its scratchpad shows it on.
+    if (const Output* output = server.scratchpads ? server.scratchpads->outputFor(this) : nullptr)
+        return output->usableArea();
     const wlr_box geometry = geometryBox();
     return server.usableAreaAt(layoutTargetX() + geometry.width / 2.0, layoutTargetY() + geometry.height / 2.0);
 }
@@ -67,7 +72,9 @@ std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int widt
     if (!hasArea(area) || width <= 0 || height <= 0) return std::nullopt;
     FloatingPoint out = grabbableOrigin(p, width, height, area, titleBarHeight());
     if (forSize) {
-        if (height >= area.height) out.y = area.y;
+        // A window that fills the area starts at its edge, below its title bar.
+        const int32_t bar = titleBarHeight();
+        if (height + bar >= area.height) out.y = area.y + bar;
         if (width >= area.width) out.x = area.x;
     }
     if (out == p) return std::nullopt;
@@ -76,8 +83,66 @@ std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int widt
 
 void View::clampFloatingPosition() {
     const auto [w, h] = floatingSize();
+    // A window on its way somewhere is sent to the clamped end of its way.
+    if (positionAnimating()) {
+        if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, false))
+            animateTo(target->x, target->y);
+        return;
+    }
     if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, false))
         setPosition(target->x, target->y);
+}
+
+// Sizes the client picks ------------------------------------------------------
+
+void View::adoptFloatingClientSize() {
+    if (!mapped || tiled || scheduledFullscreen() || scheduledMaximized() || floatingMaximized || regionActive) return;
+    if (floating.sizeRequestPending) return;
+    const wlr_box geometry = geometryBox();
+    if (geometry.width <= 0 || geometry.height <= 0) return;
+    // Taken as the size to keep, but never beyond the usable area: what a
+    // larger client draws outside it is clipped.
+    int32_t width = geometry.width;
+    int32_t height = geometry.height;
+    const wlr_box area = floatingUsableArea();
+    if (hasArea(area)) {
+        width = std::min(width, area.width);
+        height = std::min(height, std::max(area.height - titleBarHeight(), 1));
+    }
+    if (scheduledSize() == std::pair<int32_t, int32_t>{width, height}) return;
+    adoptScheduledSize(width, height);
+    if (workspace && workspace->mode == LayoutMode::Stacking && !floating.positionFraction.valid && !transientParent()) {
+        placeInUsableArea(std::nullopt, std::nullopt);
+        // Placed afresh once; later sizes of its own only keep it on the area.
+        rememberFloatingPosition();
+    } else {
+        clampFloatingPositionForSize(width, height);
+    }
+}
+
+void View::setSurfaceTreeClip(const wlr_box* clip) {
+    if (wlr_scene_node* node = x11SurfaceNode()) wlr_scene_subsurface_tree_set_clip(node, clip);
+}
+
+void View::syncFloatingSurfaceClip() {
+    if (tiled || scheduledFullscreen()) return;
+    const auto [scheduledWidth, scheduledHeight] = scheduledSize();
+    const wlr_box geometry = geometryBox();
+    const int32_t boundWidth = scheduledWidth > 0 ? scheduledWidth : geometry.width;
+    const int32_t boundHeight = scheduledHeight > 0 ? scheduledHeight : geometry.height;
+    if (boundWidth > 0 && boundHeight > 0 && (geometry.width > boundWidth || geometry.height > boundHeight)) {
+        const wlr_box clip{geometry.x, geometry.y, std::min(geometry.width, boundWidth),
+                           std::min(geometry.height, boundHeight)};
+        setSurfaceTreeClip(&clip);
+    } else {
+        setSurfaceTreeClip(nullptr);
+    }
+    updateSurfaceEffects();
+}
+
+void View::clampFloatingPositionForSize(int width, int height) {
+    if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, width, height, true))
+        animateTo(target->x, target->y);
 }
 
 void View::rememberFloatingPosition() {

@@ -115,11 +115,12 @@ bool View::tickFocusChrome(double now) {
 // Everything the focus moves ends where it was heading: the overview hands
 // focus back without animating the chrome in.
 void View::settleFocusChrome() {
-    if (!focusChromeAnimating() && !opacity.running) return;
+    if (!focusChromeAnimating() && !opacity.running && !blurAmount.running) return;
     borderColor.snap(borderColor.to);
     outerBorderColor.snap(outerBorderColor.to);
     focusDim.snap(focusDim.to);
     opacity.snap(opacity.to);
+    blurAmount.snap(blurAmount.to);
     setFadeAlpha(fadeAlpha);
     updateSurfaceEffects();
     syncAnimationSlots();

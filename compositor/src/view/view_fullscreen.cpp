@@ -21,6 +21,7 @@ extern "C" {
 #include "view/focus_manager.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -41,13 +42,34 @@ void View::reassertRoleState() {
 
 // Fullscreen -----------------------------------------------------------------
 
+wlr_box View::fullscreenArea() const {
+    const Output* output = workspace ? &workspace->group.output : currentOutput();
+    if (!output) output = server.outputFromWlr(server.preferredOutput());
+    return output ? output->layoutBox() : wlr_box{};
+}
+
+wlr_box View::fullscreenLayoutBox() const {
+    if (workspace) {
+        const wlr_box box = workspace->fullscreenTargetBox(this);
+        if (box.width > 0 && box.height > 0) return box;
+    }
+    return fullscreenArea();
+}
+
 void View::applyFullscreenLayout() {
     if (!scheduledFullscreen()) return;
-    Output* output = currentOutput();
-    if (!output) return;
-    const wlr_box box = output->layoutBox();
+    // The output's size; the place moves along the strip with the column.
+    const wlr_box box = fullscreenLayoutBox();
     if (box.width <= 0 || box.height <= 0) return;
     if (scheduledSize() != std::pair<int32_t, int32_t>{box.width, box.height}) configureSize(box.width, box.height);
+    // Opening: the inset of the opening style takes the box.
+    if (openingActive()) {
+        setLayoutTarget(box.x, box.y);
+        placePresentedBox(openingInsetBox(box));
+        syncFullscreenBackdrop({}, 0, 0);
+        return;
+    }
+    resetPresentedScale();
     // A window that stays smaller than its output is centred in it.
     const wlr_box geometry = geometryBox();
     const int offsetX = geometry.width > 0 ? (box.width - geometry.width) / 2 : 0;
@@ -133,6 +155,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         if (wasPinned) server.scheduleIpcWindowsEvent();
     } else {
         const bool restore = !tiled && fullscreenRestore.valid;
+        compositorFullscreen = false;
         refullscreenOnTile = false;
         setFullscreenState(false);
         syncFullscreenBackdrop({}, 0, 0);
@@ -143,8 +166,9 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         else
             raiseToTop();
         if (restore) {
+            // Back to the former box, travelling there.
             requestFloatingSize(fullscreenRestore.width, fullscreenRestore.height);
-            setPosition(fullscreenRestore.x, fullscreenRestore.y);
+            animateTo(fullscreenRestore.x, fullscreenRestore.y);
         } else if (tiled) {
             fullscreenRestore.valid = false;
         }
@@ -185,10 +209,15 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     if (inScratchpad && server.scratchpads) server.scratchpads->restorePresentation(this);
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;
     server.scheduleIpcWindowsEvent();
+    // Fullscreen suspends a pin and a maximize to the edges: rules on those
+    // states follow at once.
+    refreshStateRuleEffects();
 }
 
 void View::toggleFullscreen() {
     if (!roleInitialized()) return;
+    // An X11 client could leave a fullscreen it never asked for at once.
+    compositorFullscreen = xwaylandSurface && !scheduledFullscreen();
     setFullscreen(!scheduledFullscreen(), FullscreenExitLayout::Arrange);
 }
 
@@ -196,8 +225,9 @@ void View::handleRequestFullscreen() {
     if (!roleInitialized()) return;
     const bool requested = requestedFullscreen();
     kLog.debug("request_fullscreen '{}' [{}]: {}", appIdOr(*this), static_cast<void*>(this), requested);
-    if (!mapped) {
-        // Answered by the first configure; the mapping applies it.
+    // An attached dialog follows its parent; unmapped, the first configure
+    // answers and the mapping applies it.
+    if (attachParent || !mapped) {
         reassertRoleState();
         return;
     }
@@ -207,6 +237,8 @@ void View::handleRequestFullscreen() {
             setFullscreen(true, FullscreenExitLayout::Arrange);
             return;
         }
+    } else if (scheduledFullscreen() && compositorFullscreen) {
+        kLog.debug("request_fullscreen denied for compositor-owned X11 '{}'", appIdOr(*this));
     } else if (scheduledFullscreen() && scheduledActivated()) {
         setFullscreen(false, FullscreenExitLayout::Arrange);
         return;
@@ -244,34 +276,48 @@ void View::setMaximized(bool maximized, bool animate) {
         return;
     }
     floatingMaximized = maximized;
+    // A window on no workspace moves only when a shown scratchpad holds it.
+    const bool animated = animate && (workspace || (inScratchpad && onActiveWorkspace));
+    if (!animated) cancelSizeAnimation();
     if (!scheduledMaximized() && maximized) {
         floating.dropSizeRequest();
         const auto [w, h] = floatingSize();
         maximizeRestore = {w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h};
-        placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), animate);
+        placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), animated);
     } else if (maximized) {
         placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), false);
     } else if (maximizeRestore.valid) {
         requestFloatingSize(maximizeRestore.width, maximizeRestore.height);
-        setPosition(maximizeRestore.x, maximizeRestore.y);
+        if (animated)
+            animateTo(maximizeRestore.x, maximizeRestore.y);
+        else
+            setPosition(maximizeRestore.x, maximizeRestore.y);
         maximizeRestore.valid = false;
     }
     setMaximizedState(maximized);
+    if (!sizePresentationActive()) syncFloatingSurfaceClip();
     if (workspace) workspace->syncViewPresentation(this);
 }
 
-void View::placeFloatingMaximized(const wlr_box& box, bool) {
+void View::placeFloatingMaximized(const wlr_box& box, bool animate) {
     if (box.width <= 0 || box.height <= 0) return;
     placedMaximizedBox = box;
     configureSize(box.width, box.height);
-    setPosition(box.x, box.y);
+    if (animate) {
+        beginResizeAnimation(box.width, box.height);
+        animateTo(box.x, box.y);
+    } else {
+        setPosition(box.x, box.y);
+    }
 }
 
 void View::refitFloatingMaximized() {
     if (!mapped || tiled || !floatingMaximized || !workspace || scheduledFullscreen()) return;
+    if (server.cursor && server.cursor->isDraggingView(this)) return;
     const wlr_box box = floatingMaximizedBox(floatingUsableArea());
     if (wlr_box_equal(&box, &placedMaximizedBox)) return;
     placeFloatingMaximized(box, false);
+    syncFloatingSurfaceClip();
 }
 
 void View::toggleMaximized() { setMaximized(tiled ? !scheduledMaximized() : !floatingMaximized, true); }
@@ -312,6 +358,7 @@ void View::setMaximizedToEdges(bool edges, bool animate) {
         }
     }
     server.scheduleIpcWindowsEvent();
+    refreshStateRuleEffects();
 }
 
 void View::setMaximizedLikeClientRequest(bool maximized) {
@@ -339,16 +386,42 @@ void View::dropMaximizedForResize() {
     floatingMaximized = false;
     maximizedToEdges = false;
     setMaximizedState(false);
+    refreshStateRuleEffects();
 }
 
 void View::onAcceptClientMaximizeRequests(void* data) {
     auto* view = static_cast<View*>(data);
     view->maximizeAcceptSource = nullptr;
-    if (view->mapped) view->acceptClientMaximize = true;
+    if (!view->mapped || view->acceptClientMaximize) return;
+    // A configure of the opening still on its way: the client's requests
+    // count once it has acknowledged that one.
+    if (view->toplevel && view->toplevel->base->initialized) {
+        const wlr_xdg_surface* base = view->toplevel->base;
+        if (base->configure_idle || !wl_list_empty(&base->configure_list)) {
+            view->maximizeAckSerial = base->scheduled_serial;
+            view->awaitingMaximizeAck = true;
+            return;
+        }
+    }
+    view->acceptClientMaximize = true;
+}
+
+void View::settleClientMaximizeGate() {
+    if (!mapped) return;
+    if (awaitingMaximizeAck && configureSettled(maximizeAckSerial)) {
+        awaitingMaximizeAck = false;
+        acceptClientMaximize = true;
+    }
+    if (acceptClientMaximize) pendingClientMaximize = false;
 }
 
 void View::handleRequestMaximize() {
     if (!roleInitialized()) return;
+    // An attached dialog follows its parent.
+    if (attachParent) {
+        reassertRoleState();
+        return;
+    }
     const bool honour = config().general.honor_restored_maximize;
     if (!mapped) {
         // The first configure answers; the mapping decides.
@@ -358,6 +431,14 @@ void View::handleRequestMaximize() {
     }
     if (!acceptClientMaximize) {
         if (!honour && requestedMaximized()) pendingClientMaximize = false;
+        reassertRoleState();
+        return;
+    }
+    const AloneEffect alone = rules->aloneEffect;
+    if (alone == AloneEffect::MaximizedToEdges || alone == AloneEffect::Maximized) {
+        // An alone rule holds the window maximized: the client's wish waits.
+        pendingClientMaximize = false;
+        if (requestedMaximized() != scheduledMaximized()) setMaximizedState(scheduledMaximized());
         reassertRoleState();
         return;
     }

@@ -82,6 +82,11 @@ void View::perCommitRefresh() {
         retireFloatingSizeRequest();
     settleTiledSizeRequest();
     if (floatingResizeEdges) anchorFloatingResize();
+    if (mapped && !tiled && !scheduledFullscreen()) {
+        adoptFloatingClientSize();
+        if (!sizePresentationActive()) syncFloatingSurfaceClip();
+    }
+    settleClientMaximizeGate();
     if (mapped && onActiveWorkspace) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
@@ -194,6 +199,9 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 void View::detachWorkspace() {
     workspace = nullptr;
     if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true, true);
+    // Its opening inset belonged to the workspace it was shown on.
+    openingScale = 1.0;
+    openingOffset = 0;
     setOnActiveWorkspace(true);
 }
 

@@ -13,7 +13,6 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "config/rule_resolution.hpp"
-#include "effects/view_effects.hpp"
 #include "input/seat.hpp"
 #include "input/toplevel_drag.hpp"
 #include "output/output.hpp"
@@ -101,10 +100,14 @@ void View::handleMap() {
     enterForeignOutput();
     focusOnOpening(placed.scratchpad, outOfSight);
     if (transientParent()) raiseToTop();
-    beginOpening();
+    // A window its layout holds in a column opens where the layout puts it.
+    if (opensDeferred())
+        deferTiledOpening();
+    else
+        beginOpening();
 
     // Enabling the node brings the idle inhibitors up to date.
-    if (onActiveWorkspace && rootTree)
+    if (onActiveWorkspace && rootTree && !openingDeferred)
         setNodeEnabled(true);
     else
         server.updateIdleInhibit();
@@ -115,7 +118,6 @@ void View::handleMap() {
     applyDynamicRules(nullptr);
     syncMinimizeEligibility();
     updateSurfaceEffects();
-    effects->refreshEffectSelection();
     refreshAloneRuleStates(server, workspace);
     // A window a client's drag carries follows the pointer from now on.
     if (dragged) server.seat->toplevelDrag->mapped(this, !placed.scratchpad && tiledByRule);
@@ -182,10 +184,7 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
         placed.normal = true;
     }
 
-    const std::optional<FloatingAnchor> position =
-        rule.defaultPosition ? std::optional<FloatingAnchor>(FloatingAnchor{
-                                   rule.defaultPosition->x, rule.defaultPosition->y, rule.defaultPosition->anchor})
-                             : std::nullopt;
+    const std::optional<FloatingAnchor> position = anchorOf(rule.defaultPosition);
     if (placed.scratchpad) {
         std::optional<std::array<int, 2>> size;
         if (!tiled && !scheduledFullscreen() && !scheduledMaximized()) size = requestOpeningRuleSize(rule, initialSize);

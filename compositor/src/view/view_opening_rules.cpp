@@ -65,11 +65,6 @@ bool unseenExtent(std::optional<int32_t> px, std::optional<double> fraction, con
     return true;
 }
 
-std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position) {
-    if (!position) return std::nullopt;
-    return FloatingAnchor{position->x, position->y, position->anchor};
-}
-
 } // namespace
 
 WorkspaceGroup* activeGroup(Server& server) {
@@ -85,7 +80,8 @@ bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
 }
 
 // Size and place of a floating window, then pinning, fullscreen and
-// maximize; `fresh` tells which values have not been applied before.
+// maximize; `fresh` tells which values have not been applied before. A
+// tiled window keeps a new floating size and position for its next float.
 void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow) {
     const History& history = rules->openingRuleHistory;
     const bool mappingNow = history.empty();
@@ -95,7 +91,11 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         mappingNow || unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
                                    &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight);
     const bool positionNew = mappingNow || unseen(rule.defaultPosition, history, &WindowRule::defaultPosition);
-    if (!tiled && (widthNew || heightNew || floatedNow)) {
+    if (floatedNow) {
+        // Floated by this rule: its size and place came with the float.
+    } else if (tiled) {
+        if (!mappingNow) storePendingFloatingPlacement(rule, widthNew, heightNew, positionNew);
+    } else if (widthNew || heightNew) {
         const wlr_box area = floatingUsableArea();
         const SizeHints hints = sizeHints();
         auto [width, height] = floatingSize();
@@ -117,7 +117,7 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         } else if (positionNew && rule.defaultPosition) {
             placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
         }
-    } else if (!tiled && positionNew && rule.defaultPosition) {
+    } else if (positionNew && rule.defaultPosition) {
         placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
     }
     if ((mappingNow || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
@@ -165,6 +165,13 @@ void View::applyWindowRules() {
     if (floatingNew) {
         if (*rule.defaultFloating && tiled) {
             stackingFloat = false;
+            storePendingFloatingPlacement(
+                rule,
+                unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
+                             &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth),
+                unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
+                             &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight),
+                unseen(rule.defaultPosition, history, &WindowRule::defaultPosition));
             setFloating(true, true, TilePlacement::Insert);
             floatedNow = !tiled;
         } else if (!*rule.defaultFloating && !tiled) {

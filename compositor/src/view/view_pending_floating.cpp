@@ -14,6 +14,20 @@ bool View::pendingFloatingPlacement() const {
            pendingFloatingPosition;
 }
 
+// Each value a rule gives anew replaces what was pending for it; a dimension
+// takes its pixel and fraction pair as a unit.
+void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position) {
+    if (width) {
+        pendingFloatingWidthPx = rule.defaultFloatingWidthPx;
+        pendingFloatingWidth = rule.defaultFloatingWidth;
+    }
+    if (height) {
+        pendingFloatingHeightPx = rule.defaultFloatingHeightPx;
+        pendingFloatingHeight = rule.defaultFloatingHeight;
+    }
+    if (position) pendingFloatingPosition = anchorOf(rule.defaultPosition);
+}
+
 void View::clearPendingFloatingPlacement() {
     pendingFloatingWidthPx.reset();
     pendingFloatingHeightPx.reset();
@@ -24,7 +38,7 @@ void View::clearPendingFloatingPlacement() {
 
 // Pixels win over fractions; a dimension the rules leave open keeps the
 // fallback. The pair of a dimension is used up when either was set.
-std::pair<int32_t, int32_t> View::pendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback) {
+std::pair<int32_t, int32_t> View::takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback) {
     const SizeHints hints = sizeHints();
     auto [width, height] = fallback;
     if (pendingFloatingWidthPx || pendingFloatingWidth) {
@@ -44,17 +58,21 @@ std::pair<int32_t, int32_t> View::pendingFloatingSize(const wlr_box& area, std::
     return {width, height};
 }
 
+std::optional<FloatingPoint> View::takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height) {
+    if (!pendingFloatingPosition) return std::nullopt;
+    const FloatingAnchor position = *pendingFloatingPosition;
+    pendingFloatingPosition.reset();
+    return getFloatingPosition(area, position, std::array<int, 2>{width, height});
+}
+
 // A floating window that arrives on a workspace takes the placement its
 // rules left pending, in that workspace's floating area.
 void View::applyPendingFloatingPlacement() {
     if (!mapped || tiled || !workspace || !pendingFloatingPlacement()) return;
     const wlr_box area = floatingUsableArea();
-    const auto [width, height] = pendingFloatingSize(area, floatingSize());
+    const auto [width, height] = takePendingFloatingSize(area, floatingSize());
     if (width > 0 && std::pair{width, height} != scheduledSize()) requestFloatingSize(width, height);
-    if (!pendingFloatingPosition) return;
-    const std::optional<FloatingAnchor> position = pendingFloatingPosition;
-    pendingFloatingPosition.reset();
-    if (const std::optional<FloatingPoint> p = getFloatingPosition(area, position, std::array<int, 2>{width, height})) {
+    if (const std::optional<FloatingPoint> p = takePendingFloatingPosition(area, width, height)) {
         animateTo(p->x, p->y);
         floating.rememberPositionFraction(*p, area);
     }

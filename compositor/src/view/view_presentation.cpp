@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_xdg_shell.h>
 }
 
 #include "app/logger.hpp"
@@ -26,16 +27,19 @@ namespace halvoren {
 namespace {
 
 constexpr Logger kLog{"view"};
+// How far below its place a fullscreen or floating window starts to slide in.
+constexpr int32_t kSlideOpeningOffset = 60;
 
 } // namespace
 
 bool View::hasActiveAnimations() const {
     return positionAnimating() || sizeAnimating() || fade.running || focusChromeAnimating() || opacity.running ||
-           modalShadeLevel.running || dragPhysics.live;
+           blurAmount.running || modalShadeLevel.running || dragPhysics.live;
 }
 
 bool View::tickAnimations(double now) {
     bool moving = false;
+    const bool presenting = sizePresentationActive();
     if (positionAnimating()) {
         positionX.tick(now);
         positionY.tick(now);
@@ -66,17 +70,21 @@ bool View::tickAnimations(double now) {
         fade.tick(now);
         const double a = std::clamp(fade.current, 0.0, 1.0);
         const bool slide = !plainFade && config().animation.windows_in.style == "slide";
-        if (!fade.running) openingScale = 1.0;
+        if (!fade.running) {
+            openingScale = 1.0;
+            openingOffset = 0;
+        }
         setFadeAlpha(static_cast<float>(slide ? std::sqrt(a) : a));
         if (mapped) presentHome();
         moving = moving || fade.running;
     }
     moving = tickFocusChrome(now) || moving;
-    if (opacity.running) {
+    if (opacity.running || blurAmount.running) {
         opacity.tick(now);
-        applyEffectiveOpacity();
+        blurAmount.tick(now);
+        setFadeAlpha(fadeAlpha);
         updateSurfaceEffects();
-        moving = moving || opacity.running;
+        moving = moving || opacity.running || blurAmount.running;
     }
     if (modalShadeLevel.running) {
         modalShadeLevel.tick(now);
@@ -84,6 +92,9 @@ bool View::tickAnimations(double now) {
         moving = moving || modalShadeLevel.running;
     }
     moving = tickDragPhysics(now) || moving;
+    // Shown at its own size again: a floating client larger than it was
+    // asked is held to the asked size.
+    if (presenting && !sizePresentationActive() && mapped && !tiled) syncFloatingSurfaceClip();
     if (moving || animationSlotsBound) syncAnimationSlots();
     return moving;
 }
@@ -121,12 +132,19 @@ void View::cancelPositionAnimation() {
 
 // Opening ---------------------------------------------------------------------
 
-void View::beginOpening() {
+// Whether the opening animates, by [animation] and [animation.windows_in].
+static bool openingAnimates() {
     const auto& animation = config().animation;
     const auto& in = animation.windows_in;
+    return animation.enabled && in.enabled && in.duration_ms > 0 && in.style != "none";
+}
+
+void View::beginOpening() {
+    const auto& in = config().animation.windows_in;
     openingScale = 1.0;
+    openingOffset = 0;
     plainFade = false;
-    if (!animation.enabled || !in.enabled || in.duration_ms <= 0 || in.style == "none") {
+    if (!openingAnimates()) {
         fade.snap(1.0);
         setFadeAlpha(1.0f);
         return;
@@ -135,14 +153,47 @@ void View::beginOpening() {
     fade.retarget(1.0, in.duration_ms, in.curve);
     if (in.style == "popin") openingScale = std::clamp(in.scale, 0.0, 1.0);
     else if (in.style == "zoom") openingScale = 0.5;
+    else if (in.style == "slide" && scheduledFullscreen()) openingOffset = kSlideOpeningOffset;
+    else if (in.style == "slide" && !tiled && mapped) {
+        // A floating window slides up into its place.
+        positionX.snap(layoutTargetX());
+        positionY.snap(layoutTargetY() + kSlideOpeningOffset);
+        positionY.retarget(layoutTargetY(), in.duration_ms, in.curve);
+    }
     setFadeAlpha(0.0f);
+    if (scheduledFullscreen()) applyFullscreenLayout();
     scheduleFrame();
+}
+
+void View::deferTiledOpening() {
+    if (!mapped || openingDeferred) return;
+    openingDeferred = true;
+    fade.snap(0.0);
+    setFadeAlpha(0.0f);
+    setNodeEnabled(false);
+    syncAnimationSlots();
+}
+
+void View::resumeTiledOpening() {
+    if (!openingDeferred) return;
+    openingDeferred = false;
+    if (!mapped) return;
+    beginOpening();
+    setNodeEnabled(onActiveWorkspace);
+    syncAnimationSlots();
+}
+
+bool View::opensDeferred() const {
+    return openingAnimates() && tiled && !layoutFullscreen() && workspace && workspace->layout &&
+           workspace->layout->columnOf(this) >= 0;
 }
 
 void View::cancelOpening() {
     const bool was = openingActive();
     fade.snap(1.0);
     openingScale = 1.0;
+    openingOffset = 0;
+    openingDeferred = false;
     setFadeAlpha(1.0f);
     if (was && mapped) presentHome();
 }
@@ -150,6 +201,7 @@ void View::cancelOpening() {
 void View::animateFadeTo(double target, int durationMs, const AnimationCurve& curve) {
     if (!fade.running) fade.snap(fadeAlpha);
     openingScale = 1.0;
+    openingOffset = 0;
     plainFade = true;
     fade.retarget(target, durationMs, curve);
     scheduleFrame();
@@ -158,14 +210,16 @@ void View::animateFadeTo(double target, int durationMs, const AnimationCurve& cu
 void View::cancelFadeAnimation() {
     fade.snap(1.0);
     openingScale = 1.0;
+    openingOffset = 0;
     setFadeAlpha(1.0f);
 }
 
-bool View::openingActive() const { return fade.running && fade.to > fade.from && openingScale < 1.0; }
+bool View::openingActive() const {
+    return fade.running && fade.to > fade.from && (openingScale < 1.0 || openingOffset != 0);
+}
 
 wlr_box View::openingInsetBox(const wlr_box& box) const {
-    if (!openingActive() || scheduledFullscreen())
-        return {box.x, box.y, std::max(box.width, 1), std::max(box.height, 1)};
+    if (!openingActive()) return {box.x, box.y, std::max(box.width, 1), std::max(box.height, 1)};
     const double p = std::clamp(fade.current, 0.0, 1.0);
     const double s0 = openingScale;
     double s = 1.0;
@@ -176,12 +230,17 @@ wlr_box View::openingInsetBox(const wlr_box& box) const {
     }
     const int w = static_cast<int>(std::lround(box.width * s));
     const int h = static_cast<int>(std::lround(box.height * s));
-    return {box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, std::max(w, 1), std::max(h, 1)};
+    // A slide opening starts lower and rises into the box.
+    const int drop = static_cast<int>(std::lround(openingOffset * (1.0 - p)));
+    return {box.x + (box.width - w) / 2, box.y + (box.height - h) / 2 + drop, std::max(w, 1), std::max(h, 1)};
 }
 
 // Where the window belongs now, through its opening inset.
 void View::presentHome() {
-    if (scheduledFullscreen()) return;
+    if (scheduledFullscreen()) {
+        applyFullscreenLayout();
+        return;
+    }
     if (tiled && workspace && workspace->holds(this)) {
         if (!layoutMotionActive && hasArea(tiledBox)) presentTiledBox(tiledBox);
         return;
@@ -246,11 +305,14 @@ void View::setFadeAlpha(float alpha) {
     applyEffectiveOpacity();
     applyBorderColors();
     const float f = fadeComposited() ? 1.0f : fadeAlpha;
-    const float blurAlpha = fadeAlpha * overviewOpacity;
     if (shadow) shadow->setAlpha(shadowOpacity());
-    if (blur) blur->setAlpha(blurAlpha);
+    if (blur) blur->setAlpha(blurAlpha());
     if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity * overviewOpacity);
-    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha);
+    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha());
+}
+
+float View::blurAlpha() const {
+    return static_cast<float>(std::clamp(fadeAlpha * overviewOpacity * std::clamp(blurAmount.current, 0.0, 1.0), 0.0, 1.0));
 }
 
 void View::setOverviewOpacity(float alpha) {
@@ -260,15 +322,24 @@ void View::setOverviewOpacity(float alpha) {
     setFadeAlpha(fadeAlpha);
 }
 
-void View::animateRuleOpacity(double target) {
+void View::animateRuleOpacity(double target, double blurTarget, bool focusChange) {
     const auto& animation = config().animation;
     const auto& timeline = animation.windows_opacity;
-    if (mapped && animation.enabled && timeline.enabled && timeline.duration_ms > 0 && onActiveWorkspace) {
-        opacity.retarget(target, timeline.duration_ms, timeline.curve);
-        scheduleFrame();
-    } else {
-        opacity.snap(target);
+    // A change of focus travels over the opacity timeline; any other change
+    // of the rules takes effect at once.
+    const bool animate = focusChange && mapped && animation.enabled && timeline.enabled && timeline.duration_ms > 0;
+    const double now = static_cast<double>(server.animationClockMsec());
+    for (auto [value, to] : {std::pair{&opacity, target}, std::pair{&blurAmount, blurTarget}}) {
+        if (value->to == to) continue;
+        if (animate) {
+            value->tick(now);
+            value->retarget(to, timeline.duration_ms, timeline.curve);
+            value->tick(now);
+        } else {
+            value->snap(to);
+        }
     }
+    if (animate) scheduleFrame();
     applyEffectiveOpacity();
     updateSurfaceEffects();
 }
@@ -309,21 +380,30 @@ void View::resetPresentedScale() {
     presentSurfaceBuffers(surfaceTree, rootSurface(), geometryBox(), 1.0, 1.0, contentCornerRadius());
 }
 
-void View::beginLayoutMotion() {
+void View::cancelSizeAnimation() {
+    if (!layoutMotionActive && !layoutMotionHeld && !sizeAnimating()) return;
+    if (workspace) workspace->releaseLayoutMotion(this);
+    layoutMotionActive = layoutMotionHeld = false;
+    const wlr_box content = committedContentBox();
+    animatedWidth.snap(content.width);
+    animatedHeight.snap(content.height);
+    resetPresentedScale();
+    updateBorderGeometry();
+    updateSurfaceEffects();
+}
+
+void View::beginLayoutMotion(float phase) {
     layoutMotionActive = true;
+    layoutMotionPhase = phase;
     layoutMotionHeld = false;
-    const wlr_box geometry = geometryBox();
-    sizeAtMotionStart = {geometry.width, geometry.height};
 }
 
 void View::completeLayoutMotion(const wlr_box& box) {
     if (!layoutMotionActive && !layoutMotionHeld) return;
     layoutMotionActive = false;
-    const wlr_box geometry = geometryBox();
     // The client has not drawn the size it was asked for yet: its old
     // picture stays stretched to the new box until it does.
-    const bool asked = scheduledSize() != std::pair<int32_t, int32_t>{geometry.width, geometry.height};
-    layoutMotionHeld = asked && (geometry.width != box.width || geometry.height != box.height);
+    layoutMotionHeld = !settleTiledSizeRequest();
     presentTiledBox(box);
 }
 
@@ -339,12 +419,28 @@ void View::endLayoutMotion() {
     }
 }
 
-void View::settleTiledSizeRequest() {
-    if (!layoutMotionHeld) return;
+bool View::settleTiledSizeRequest() {
+    if (!tiledSizeRequestPending) return true;
     const wlr_box geometry = geometryBox();
-    const std::pair<int32_t, int32_t> now{geometry.width, geometry.height};
-    if (now == sizeAtMotionStart && now != scheduledSize()) return;
-    layoutMotionHeld = false;
+    const TiledSizeRequest& asked = tiledSizeRequest;
+    const bool requested = geometry.width == asked.width && geometry.height == asked.height;
+    bool settled = false;
+    if (xwaylandSurface) {
+        // An X11 client answers with a commit only: any new size counts.
+        settled = requested || geometry.width != asked.widthBefore || geometry.height != asked.heightBefore;
+    } else if (toplevel) {
+        // Acknowledged the configure that asked for the size, and drawn it.
+        settled = configureSettled(asked.serial) && requested;
+    } else {
+        settled = true;
+    }
+    if (!settled) return false;
+    tiledSizeRequestPending = false;
+    if (layoutMotionHeld) {
+        layoutMotionHeld = false;
+        if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) presentTiledBox(tiledBox);
+    }
+    return true;
 }
 
 } // namespace halvoren

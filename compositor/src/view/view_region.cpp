@@ -5,6 +5,7 @@
 
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
+#include "input/cursor.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -68,6 +69,28 @@ void View::clearRegionState() {
     regionActive = false;
     regionRestore = {};
     regionBox = {};
+}
+
+void View::refitFloatingRegion() {
+    if (!regionActive) return;
+    if (!workspace || workspace->mode != LayoutMode::Stacking) {
+        clearRegionState();
+        return;
+    }
+    if (!canUseRegionGeometry() || scheduledMaximized() || (server.cursor && server.cursor->isDraggingView(this)))
+        return;
+    // The region of the area as it is now: a panel that came or went moves it.
+    const std::optional<wlr_box> box = floatingRegionBox(region, floatingUsableArea());
+    if (!box) {
+        clearRegion(true);
+        return;
+    }
+    if (wlr_box_equal(&*box, &regionBox)) return;
+    regionBox = *box;
+    requestFloatingSize(box->width, box->height);
+    setPosition(box->x, box->y);
+    syncFloatingSurfaceClip();
+    if (workspace) workspace->syncViewPresentation(this);
 }
 
 void View::clearRegion(bool) {

@@ -10,6 +10,9 @@
 #include "server/scene.hpp"
 
 #include "config/config_store.hpp"
+#include "effects/view_effects.hpp"
+#include "keybinds/neighbour_enums.hpp"
+#include "overview/overview.hpp"
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
@@ -57,6 +60,11 @@ int32_t ruleFloatingExtent(std::optional<int32_t> px, std::optional<double> frac
     value = std::max(value, minimum);
     if (maximum > 0) value = std::min(value, maximum);
     return std::max(value, 1);
+}
+
+std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position) {
+    if (!position) return std::nullopt;
+    return FloatingAnchor{position->x, position->y, position->anchor};
 }
 
 WindowRuleState View::ruleState() const {
@@ -137,6 +145,11 @@ void View::refreshStateRuleEffects() {
 }
 
 void View::applyDynamicRules(const ResolvedWindowRule* given) {
+    // Applied now, outside a frame: a selection put off from a frame is done.
+    if (server.frameDepth == 0 && effectSelectionIdle) {
+        wl_event_source_remove(effectSelectionIdle);
+        effectSelectionIdle = nullptr;
+    }
     const ResolvedWindowRule& rule = given ? *given : resolvedRules();
     ViewRuleMemory& memory = *rules;
     const WindowRuleState state = ruleState();
@@ -151,27 +164,42 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         titleBarButtonsOverride = rule.titleBarButtons;
         syncTitleBarButtons();
     }
-    if (bordersTree) {
-        if (applyDecorationRule(rule)) {
-            updateBorderGeometry();
-            if (workspace) workspace->markArrange(true);
+    bool geometryChanged = false;
+    if (bordersTree && applyDecorationRule(rule)) {
+        geometryChanged = true;
+        if (workspace) workspace->markArrange(true);
+    }
+    // The effect presets: the rules' names, else the [effects] defaults.
+    const int32_t paddingBefore = effects->borderPadding();
+    const Effects& configured = config().effects;
+    selectEffectPreset(effects->borderEffect, EffectKind::Border, rule.borderEffect, configured.border);
+    selectEffectPreset(effects->windowEffect, EffectKind::Window, rule.windowEffect, configured.window);
+    const bool paddingChanged = effects->borderPadding() != paddingBefore;
+    if (geometryChanged || paddingChanged) {
+        updateBorderGeometry();
+        updateSurfaceEffects();
+        if (paddingChanged && server.overview && server.overview->isOpen()) {
+            server.overview->onViewPresentationChanged(this);
+            scheduleFrame();
         }
-        updateBorderColor(focusChange);
     }
+    if (bordersTree) updateBorderColor(focusChange);
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
-    if (opacity != memory.appliedOpacity) {
+    const double blur = rule.blur.value_or(false) ? 1.0 : 0.0;
+    if (opacity != memory.appliedOpacity || blur != blurAmount.to) {
+        if (opacity != memory.appliedOpacity) server.scheduleIpcWindowsEvent();
         memory.appliedOpacity = opacity;
-        animateRuleOpacity(opacity);
+        animateRuleOpacity(opacity, blur, focusChange);
         scheduleFrame();
-        server.scheduleIpcWindowsEvent();
     }
+    ruleBlurPopups = rule.blurPopups;
     captureBlocked = rule.blockCapture.value_or(false);
     refreshCaptureProtection();
     if (rule.backgroundRender.value_or(false) != memory.backgroundRender) {
         memory.backgroundRender = !memory.backgroundRender;
         server.scheduleSuspensionSync();
     }
-    // Corner radius, shadow and blur: the rule's setting, else [appearance].
+    // Corner radius, shadow and blur settings: the rule's, else [appearance].
     if (rule.cornerRadius != ruleCornerRadius || rule.shadow != ruleShadow || rule.blur != ruleBlur ||
         rule.blurIgnoreAlpha != ruleBlurIgnoreAlpha || rule.blurOptimized != ruleBlurOptimized) {
         ruleCornerRadius = rule.cornerRadius;
@@ -184,8 +212,11 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         updateSurfaceEffects();
         scheduleFrame();
     }
-    // The focused window's rules may decide variable refresh and HDR.
-    if (mapped) server.refreshOutputPolicies();
+    if (mapped) {
+        effects->syncAnimationEffects();
+        // The focused window's rules may decide variable refresh and HDR.
+        server.refreshOutputPolicies();
+    }
 }
 
 // Alone-state rules ----------------------------------------------------------

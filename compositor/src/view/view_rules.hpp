@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/rule_resolution.hpp"
+#include "view/floating_geometry.hpp"
 
 namespace halvoren {
 
@@ -51,14 +52,18 @@ struct ViewRuleMemory {
     ResolvedWindowRule aloneRules;
     bool aloneRulesActive = false;
     AloneEffect aloneEffect = AloneEffect::None;
-    // The alone state the first configure gave: 0 none, 1 fullscreen, 2 maximized.
-    uint8_t openingAloneState = 0;
     std::optional<double> aloneSavedWidth;
+    // The alone state the first configure gave the window: 0 none, 1
+    // fullscreen, 2 maximized; settled once it is placed.
+    uint8_t openingAloneState = 0;
 };
 
 // The fraction of `area` (rounded, within 1 .. area) or the pixels, kept
 // within the size limits (a maximum of 0 is none); 0 when neither is given.
 int32_t ruleFloatingExtent(std::optional<int32_t> px, std::optional<double> fraction, int32_t area, int32_t minimum,
                            int32_t maximum);
+
+// A rule's window position as a floating anchor.
+std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& position);
 
 } // namespace halvoren

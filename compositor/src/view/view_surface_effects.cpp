@@ -28,7 +28,14 @@ int32_t View::contentCornerRadius() const {
 
 SurfaceBlurOptions View::blurOptions() const {
     return {.ignoreAlpha = static_cast<float>(ruleBlurIgnoreAlpha.value_or(0.0)),
-            .enabled = ruleBlur.value_or(false),
+            .enabled = blurAmount.current > 0.0 || blurAmount.to > 0.0,
+            .allowed = true,
+            .optimized = ruleBlurOptimized};
+}
+
+SurfaceBlurOptions View::popupBlurOptions() const {
+    return {.ignoreAlpha = static_cast<float>(ruleBlurIgnoreAlpha.value_or(0.0)),
+            .enabled = ruleBlurPopups.value_or(false),
             .allowed = true,
             .optimized = ruleBlurOptimized};
 }
@@ -67,13 +74,14 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         shadow->update(effectsTree, width, height, inset, inset > 0 ? effectiveCornerRadius() : radius,
                        titleBarHeight());
         shadow->setAlpha(shadowOpacity());
+        shadow->setAnimationSource(&surfaceTree->node);
     }
 
     if (!blur) blur = std::make_unique<SurfaceBlur>();
     const SurfaceBlurOptions options = blurOptions();
     if (ssdFrame) ssdFrame->setBlurOptions(options);
     const uint16_t r = static_cast<uint16_t>(std::clamp(radius, 0, 65535));
-    blur->setAlpha(fadeAlpha);
+    blur->setAlpha(blurAlpha());
     blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, {r, r, r, r}, options,
                  effectiveOpacity());
 }

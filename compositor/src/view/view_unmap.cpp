@@ -137,6 +137,7 @@ void View::handleUnmap(bool closing) {
     positionX.snap(positionX.to);
     positionY.snap(positionY.to);
     opacity.snap(1.0);
+    blurAmount.snap(0.0);
     layoutMotionActive = layoutMotionHeld = false;
     resetPresentedScale();
     if (blur) blur->hide();
@@ -156,7 +157,8 @@ void View::handleUnmap(bool closing) {
 
     recordOpeningParentRequest(false);
     launchActivationToken.reset();
-    acceptClientMaximize = pendingClientMaximize = false;
+    acceptClientMaximize = pendingClientMaximize = awaitingMaximizeAck = false;
+    compositorFullscreen = false;
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
 
@@ -172,7 +174,8 @@ void View::handleUnmap(bool closing) {
 
     positionTargetSet = false;
     tiledBox = {};
-    tiledSizeRequest = {0, 0};
+    tiledSizeRequest = {};
+    tiledSizeRequestPending = false;
     committedContentSize = {0, 0};
     // The layout closes the gap; the window stays a member of the workspace.
     if (workspace) workspace->layoutDetach(this, tiled);

@@ -200,6 +200,8 @@ public:
         View* view = nullptr;
         wlr_box from{};
         wlr_box to{};
+        // -1 for a window moving left, up or narrowing, +1 otherwise.
+        float phase = 1.0f;
     };
     bool tickLayoutMotion(double nowMs);
     bool layoutMotionActive() const {
@@ -207,6 +209,9 @@ public:
     }
     void endLayoutMotion();
     void releaseLayoutMotion(View* view);
+    // Where a fullscreen window of the workspace is shown: its output's box,
+    // moved along the scrolling strip with the window's column.
+    wlr_box fullscreenTargetBox(const View* view) const;
 
     WorkspaceGroup& group;
     wlr_ext_workspace_handle_v1* handle = nullptr;
@@ -267,6 +272,9 @@ public:
     std::vector<CloseSnapshotPlace> closeSnapshots;
     AnimatedValue positionProgress;
     AnimatedValue sizeProgress;
+    // The progress values run as springs that carry an interrupted motion on.
+    bool positionSpring = false;
+    bool sizeSpring = false;
     std::vector<MotionEntry> motionEntries;
 
     wlr_scene_tree* rootTree = nullptr;

@@ -2,6 +2,7 @@
 // windows are asked for their sizes and presented at their places.
 
 #include <algorithm>
+#include <cmath>
 
 #include "server/scene.hpp"
 
@@ -104,11 +105,13 @@ void Workspace::arrange(bool animate) {
         if (!view || !view->mapped) continue;
         if (view->scheduledFullscreen()) {
             // Fullscreen windows cover the output box, tiled or floating.
+            view->resumeTiledOpening();
             view->applyFullscreenLayout();
             continue;
         }
         if (!view->tiled) {
             view->refitFloatingMaximized();
+            view->refitFloatingRegion();
             continue;
         }
         if (!holds(view)) continue;
@@ -127,9 +130,12 @@ void Workspace::arrange(bool animate) {
         if (view->scheduledSize() != std::pair<int32_t, int32_t>{width, height}) requests.push_back({view, width, height});
     }
     if (active) {
+        // Floating windows stay on an area that changed since the last time.
+        const bool areaChanged = !wlr_box_equal(&area, &arrangedArea);
         arrangedArea = area;
         for (View* view : views) {
             if (!view || !view->mapped) continue;
+            if (areaChanged && !holds(view) && !view->layoutFullscreen()) view->clampFloatingPosition();
             if (!holds(view) || view->layoutFullscreen()) syncViewPresentation(view);
         }
         applyTiledMotion(area, animate);
@@ -147,8 +153,10 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     for (View* view : views) {
         if (!view || !view->mapped || !view->tiled || !holds(view) || view->layoutFullscreen()) continue;
         const wlr_box target = tiledTargetBox(view, area);
-        // A window without a place yet is put there at once.
-        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0;
+        // A window without a place yet, or whose opening waits for one, is
+        // put there at once.
+        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 ||
+                               view->presentedBox.height <= 0 || view->openingDeferred;
         // An opening window moves from its box, not from its growing inset.
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
@@ -156,6 +164,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         if (immediate || !animated || wlr_box_equal(&from, &target)) {
             releaseLayoutMotion(view);
             view->endLayoutMotion();
+            if (immediate) view->resumeTiledOpening();
             view->presentTiledBox(target);
             continue;
         }
@@ -171,16 +180,45 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         endLayoutMotion();
         return;
     }
+    // A motion interrupted while it ran carries its speed into the new one.
+    auto keyed = [](const std::vector<MotionEntry>& list) {
+        std::vector<KeyedMotion> out;
+        for (const MotionEntry& entry : list) out.push_back({entry.view, {entry.from, entry.to}});
+        return out;
+    };
+    const std::vector<KeyedMotion> before = keyed(motionEntries), after = keyed(entries);
+    auto carried = [&](const AnimatedValue& value, bool sizeAxis) {
+        const double v = value.velocity;
+        return value.running && std::isfinite(v) && v != 0.0 ? carriedProgressSpeed(before, after, v, sizeAxis) : 0.0;
+    };
+    const double positionSpeed = carried(positionProgress, false);
+    const double sizeSpeed = carried(sizeProgress, true);
+    for (MotionEntry& entry : entries) {
+        const wlr_box& a = entry.from;
+        const wlr_box& b = entry.to;
+        entry.phase = b.x != a.x ? (b.x < a.x ? -1.0f : 1.0f)
+                      : b.y != a.y ? (b.y < a.y ? -1.0f : 1.0f)
+                                   : (b.width < a.width ? -1.0f : 1.0f);
+    }
     motionEntries = std::move(entries);
-    positionProgress.snap(0.0);
-    positionProgress.retarget(1.0, animation.windows_move.duration_ms, animation.windows_move.curve);
+    auto start = [](AnimatedValue& value, bool& spring, const AnimationCurve& curve, int durationMs, double speed) {
+        value.snap(0.0);
+        spring = curve.isSpring() && speed > 0.0;
+        if (spring)
+            value.settleSpring(1.0, curve.spring, speed);
+        else
+            value.retarget(1.0, durationMs, curve);
+    };
+    start(positionProgress, positionSpring, animation.windows_move.curve, animation.windows_move.duration_ms,
+          positionSpeed);
     // Sizes move with their own timeline, or jump when it is off.
     const auto& resize = animation.windows_resize;
-    sizeProgress.snap(0.0);
-    if (resize.enabled && resize.duration_ms > 0)
-        sizeProgress.retarget(1.0, resize.duration_ms, resize.curve);
-    else
+    if (resize.enabled && resize.duration_ms > 0) {
+        start(sizeProgress, sizeSpring, resize.curve, resize.duration_ms, sizeSpeed);
+    } else {
         sizeProgress.snap(1.0);
+        sizeSpring = false;
+    }
     // Of two windows whose paths cross, the focused one (else the one that
     // travels farther) passes above; the focused one is raised last.
     std::vector<MotionBox> paths;
@@ -191,7 +229,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     }
     const std::vector<bool> raise = crossingRaiseMarks(paths, focusedEntry);
     for (size_t i = 0; i < motionEntries.size(); ++i) {
-        motionEntries[i].view->beginLayoutMotion();
+        motionEntries[i].view->beginLayoutMotion(motionEntries[i].phase);
         motionEntries[i].view->presentTiledBox(motionEntries[i].from);
         if (raise[i] && static_cast<int>(i) != focusedEntry) motionEntries[i].view->raiseToTop();
     }
@@ -203,6 +241,17 @@ bool Workspace::tickLayoutMotion(double nowMs) {
     if (motionEntries.empty()) return false;
     bool moving = positionProgress.tick(nowMs);
     moving = sizeProgress.tick(nowMs) || moving;
+    // A spring ends once what is left of it moves no window by a pixel.
+    if (positionSpring || sizeSpring) {
+        int along = 1, across = 1;
+        for (const MotionEntry& entry : motionEntries) {
+            along = std::max({along, std::abs(entry.to.x - entry.from.x), std::abs(entry.to.y - entry.from.y)});
+            across = std::max({across, std::abs(entry.to.width - entry.from.width),
+                               std::abs(entry.to.height - entry.from.height)});
+        }
+        if (positionSpring) positionProgress.finishSpringTail(along);
+        if (sizeSpring) sizeProgress.finishSpringTail(across);
+    }
     const double position = std::clamp(positionProgress.current, -0.5, 1.5);
     const double size = std::clamp(sizeProgress.current, 0.0, 1.5);
     for (const MotionEntry& entry : motionEntries) {
@@ -215,6 +264,20 @@ bool Workspace::tickLayoutMotion(double nowMs) {
     for (const MotionEntry& entry : finished)
         if (entry.view->mapped && holds(entry.view)) entry.view->completeLayoutMotion(entry.to);
     return moving;
+}
+
+wlr_box Workspace::fullscreenTargetBox(const View* view) const {
+    wlr_box box = group.output.layoutBox();
+    const ScrollingLayout* scrolling = scrollingLayout();
+    const int column = scrolling && view ? scrolling->columnOf(view) : -1;
+    if (column < 0) return box;
+    const int shift = scrolling->columnX(column, scrollViewportExtent()) + config.outerInset -
+                      static_cast<int>(std::lround(scrolling->scroll()));
+    if (config.scrollOrientation == 1)
+        box.y += shift;
+    else
+        box.x += shift;
+    return box;
 }
 
 void Workspace::endLayoutMotion() {

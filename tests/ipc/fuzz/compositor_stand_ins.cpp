@@ -1,6 +1,6 @@
-// The fuzz host serves no compositor (its server() is null), so the command
-// and action handlers that read one are never reached; these stand-ins only
-// satisfy the links of the command and handler tables.
+// The fuzz host serves no compositor (it runs no table command), so the
+// command and action handlers that read one are never reached; these
+// stand-ins only satisfy the links of the command and handler tables.
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "effects/effect_tables.hpp"
+#include "effects/preset_pool_readers.hpp"
 
 #include <set>
 #include <string>
