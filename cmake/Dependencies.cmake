@@ -20,6 +20,7 @@ set(_brivel_modules
   eis       "libeis-1.0"
   xcb       "xcb xcb-icccm xcb-shape xcb-randr"
   pango     "pangocairo pango cairo"
+  glib      "glib-2.0 gobject-2.0"
   jemalloc  "jemalloc"
   toml      "tomlplusplus"
   pcre2     "libpcre2-8"

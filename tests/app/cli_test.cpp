@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "process.hpp"
 #include "text_patterns.hpp"
@@ -51,6 +52,27 @@ TEST(Cli, VersionWords) {
         EXPECT_TRUE(matchesPattern(r.out, shape)) << r.out;
         EXPECT_NE(r.out, "Halvoren 0.1.0 (unknown)\n");
     }
+}
+
+TEST(Cli, TheLoaderLooksInTheAllocatorAndTheRuntimesFirst) {
+    ProcessOptions options;
+    options.env["LD_TRACE_LOADED_OBJECTS"] = "1";
+    auto r = runProcess({kBin}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The libraries in the order the loader searches them, the vDSO aside.
+    std::vector<std::string> names;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        std::string name = line.substr(start, line.find_first_of(" \t", start) - start);
+        if (!name.starts_with("linux-vdso")) names.push_back(name);
+    }
+    ASSERT_GE(names.size(), 4u) << r.out;
+    if (names[0].starts_with("libasan")) GTEST_SKIP() << "the sanitizers' runtime comes first in their flavour";
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"libjemalloc.so.2", "libstdc++.so.6", "libm.so.6", "libc.so.6"}))
+        << r.out;
 }
 
 TEST(Cli, BadCompositorOptionsPrintHelpAfterOpeningTheLog) {

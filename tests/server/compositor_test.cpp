@@ -294,6 +294,27 @@ TEST(Compositor, SigintStopsIt) {
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
 }
 
+// Whether the compositor has mapped a library whose file name starts with `name`.
+bool mapsLibrary(pid_t pid, const std::string& name) {
+    return readFile("/proc/" + std::to_string(pid) + "/maps").find("/" + name) != std::string::npos;
+}
+
+TEST(Compositor, LoadsTheTextLibrariesWhenItFirstDrawsText) {
+    CompositorProcess plain({.config = "[general]\n"});
+    ASSERT_TRUE(plain.waitForLog("jemalloc:")) << plain.log();
+    EXPECT_FALSE(mapsLibrary(plain.pid(), "libpango-1.0.so"));
+    EXPECT_FALSE(mapsLibrary(plain.pid(), "libcairo.so"));
+    EXPECT_EQ(plain.stop(SIGTERM), 0);
+
+    // The start-up cheatsheet is drawn before the start is logged as done.
+    CompositorProcess withText({.config = "[general]\nshow_cheatsheet = true\n", .cheatsheet = true});
+    ASSERT_TRUE(withText.waitForLog("jemalloc:")) << withText.log();
+    EXPECT_TRUE(mapsLibrary(withText.pid(), "libpango-1.0.so"));
+    EXPECT_TRUE(mapsLibrary(withText.pid(), "libcairo.so"));
+    EXPECT_EQ(withText.log().find("cannot load the text libraries"), std::string::npos) << withText.log();
+    EXPECT_EQ(withText.stop(SIGTERM), 0);
+}
+
 // A user service manager that takes every environment it is given.
 std::string fakeSystemctlPath(const TempDir& dir) {
     dir.write("systemctl", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\nexit 0\n");

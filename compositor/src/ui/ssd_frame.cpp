@@ -376,6 +376,7 @@ void SsdFrame::updateButtonIcon(TitleBarButton button, const std::array<float, 4
     const bool same = iconNodes_[i] && iconSizes_[i] == p && iconColors_[i] == color && iconRestore_[i] == restore;
     if (!same) {
         wlr_buffer* image = renderTitleBarIcon(button, p, color, restore);
+        if (!image) return;
         if (!iconNodes_[i]) iconNodes_[i] = makeLabelNode(tree_);
         if (!iconNodes_[i]) {
             wlr_buffer_drop(image);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cairo.h>
 
 extern "C" {
 #include <wlr/util/edges.h>
 }
 
 #include "ui/text_buffer.hpp"
+#include "ui/text_library.hpp"
 
 namespace halvoren {
 
@@ -98,40 +98,43 @@ SsdFrameHit ssdFramePointAt(int w, int h, int t, int b, bool resizable, TitleBar
 }
 
 wlr_buffer* renderTitleBarIcon(TitleBarButton button, int size, const std::array<float, 4>& color, bool restore) {
+    const TextLibrary* text = textLibrary();
+    if (!text) return nullptr;
+    const TextLibrary& t = *text;
     const int s = std::max(size, 1);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s, s);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, s, s);
-    cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
-    cairo_set_line_width(cr, 1.0 / 12.0);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_surface_t* surface = t.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s, s);
+    cairo_t* cr = t.cairo_create(surface);
+    t.cairo_scale(cr, s, s);
+    t.cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
+    t.cairo_set_line_width(cr, 1.0 / 12.0);
+    t.cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    t.cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     switch (button) {
     case TitleBarButton::Minimize:
-        cairo_move_to(cr, 0.25, 0.7);
-        cairo_line_to(cr, 0.75, 0.7);
+        t.cairo_move_to(cr, 0.25, 0.7);
+        t.cairo_line_to(cr, 0.75, 0.7);
         break;
     case TitleBarButton::Maximize:
         if (restore) {
-            cairo_rectangle(cr, 0.22, 0.34, 0.44, 0.44);
-            cairo_move_to(cr, 0.34, 0.34);
-            cairo_line_to(cr, 0.34, 0.22);
-            cairo_line_to(cr, 0.78, 0.22);
-            cairo_line_to(cr, 0.78, 0.66);
-            cairo_line_to(cr, 0.66, 0.66);
+            t.cairo_rectangle(cr, 0.22, 0.34, 0.44, 0.44);
+            t.cairo_move_to(cr, 0.34, 0.34);
+            t.cairo_line_to(cr, 0.34, 0.22);
+            t.cairo_line_to(cr, 0.78, 0.22);
+            t.cairo_line_to(cr, 0.78, 0.66);
+            t.cairo_line_to(cr, 0.66, 0.66);
         } else {
-            cairo_rectangle(cr, 0.26, 0.26, 0.48, 0.48);
+            t.cairo_rectangle(cr, 0.26, 0.26, 0.48, 0.48);
         }
         break;
     case TitleBarButton::Close:
-        cairo_move_to(cr, 0.25, 0.25);
-        cairo_line_to(cr, 0.75, 0.75);
-        cairo_move_to(cr, 0.75, 0.25);
-        cairo_line_to(cr, 0.25, 0.75);
+        t.cairo_move_to(cr, 0.25, 0.25);
+        t.cairo_line_to(cr, 0.75, 0.75);
+        t.cairo_move_to(cr, 0.75, 0.25);
+        t.cairo_line_to(cr, 0.25, 0.75);
         break;
     }
-    cairo_stroke(cr);
-    cairo_destroy(cr);
+    t.cairo_stroke(cr);
+    t.cairo_destroy(cr);
     return createCairoBuffer(surface);
 }
 
