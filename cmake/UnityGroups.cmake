@@ -10,10 +10,18 @@
 # target's source directory unless given); a group holds units up to BUDGET in weight, and
 # a unit that weighs BUDGET or more is compiled alone. Units with options or
 # definitions of their own are always compiled alone (CMake's rule).
+#
+# With BRIVEL_UNITY off every unit is compiled alone, as it would be without
+# any group: a unit that only compiles beside the units of its group (it
+# uses a header one of them includes) fails then.
+option(BRIVEL_UNITY "Compile units in unity groups (cmake/UnityGroups.cmake); OFF compiles each unit alone" ON)
 set(kBrivelUnitLocalNames kLog kShift kCtrl kAlt kLogo kWheelNames kMalformedRequest kMinFraction kArea
   kMaxFraction)
 
 function(brivel_unity_groups target)
+  if(NOT BRIVEL_UNITY)
+    return()
+  endif()
   cmake_parse_arguments(U "" "BUDGET;BASE" "WEIGHTS" ${ARGN})
   get_target_property(target_dir ${target} SOURCE_DIR)
   set(dir ${U_BASE})

@@ -124,36 +124,8 @@ void windowHdrChanged(Impl& impl, wlr_surface* surface) {
 }
 
 void detachSurface(Surface* record) {
-    wl_list_remove(&record->commit.link);
-    wl_list_remove(&record->map.link);
-    wl_list_remove(&record->unmap.link);
-    wl_list_remove(&record->destroy.link);
     wlr_surface_synced_finish(&record->synced);
     record->impl->surfaces.erase(record->surface);
-}
-
-void onSurfaceCommit(wl_listener* listener, void*) {
-    Surface* record = wl_container_of(listener, record, commit);
-    const bool changed = statesDiffer(record->current, record->applied);
-    record->applied = record->current;
-    if (changed) windowHdrChanged(*record->impl, record->surface);
-}
-
-void onSurfaceMap(wl_listener* listener, void*) {
-    Surface* record = wl_container_of(listener, record, map);
-    windowHdrChanged(*record->impl, record->surface);
-}
-
-void onSurfaceUnmap(wl_listener* listener, void*) {
-    Surface* record = wl_container_of(listener, record, unmap);
-    windowHdrChanged(*record->impl, record->surface);
-}
-
-void onSurfaceDestroy(wl_listener* listener, void*) {
-    Surface* record = wl_container_of(listener, record, destroy);
-    wl_resource_set_user_data(record->resource, nullptr);
-    detachSurface(record);
-    delete record;
 }
 
 void destroySurfaceResource(wl_resource* resource) {
@@ -222,21 +194,7 @@ void refreshOutput(ManagedOutput* record) {
 }
 
 void detachOutput(ManagedOutput* record) {
-    wl_list_remove(&record->commit.link);
-    wl_list_remove(&record->destroy.link);
     record->impl->outputs.erase(record);
-}
-
-void onOutputCommit(wl_listener* listener, void*) {
-    ManagedOutput* record = wl_container_of(listener, record, commit);
-    refreshOutput(record);
-}
-
-void onOutputDestroy(wl_listener* listener, void*) {
-    ManagedOutput* record = wl_container_of(listener, record, destroy);
-    wl_resource_set_user_data(record->resource, nullptr);
-    detachOutput(record);
-    delete record;
 }
 
 void destroyOutputResource(wl_resource* resource) {
@@ -263,15 +221,7 @@ const struct wp_color_management_output_v1_interface outputImplementation = {
 // Feedbacks -----------------------------------------------------------------
 
 void detachFeedback(SurfaceFeedback* record) {
-    wl_list_remove(&record->destroy.link);
     record->impl->feedbacks.erase(record);
-}
-
-void onFeedbackSurfaceDestroy(wl_listener* listener, void*) {
-    SurfaceFeedback* record = wl_container_of(listener, record, destroy);
-    wl_resource_set_user_data(record->resource, nullptr);
-    detachFeedback(record);
-    delete record;
 }
 
 void destroyFeedbackResource(wl_resource* resource) {
@@ -311,10 +261,8 @@ void handleGetOutput(wl_client* client, wl_resource* manager, uint32_t id, wl_re
     wlr_output* output = wlr_output_from_resource(outputResource);
     if (!output) return;
     auto* record = new ManagedOutput{impl, resource, output, impl->outputDescription(output)};
-    record->commit.notify = onOutputCommit;
-    wl_signal_add(&output->events.commit, &record->commit);
-    record->destroy.notify = onOutputDestroy;
-    wl_signal_add(&output->events.destroy, &record->destroy);
+    record->commit.connect<&ManagedOutput::handleCommit>(&output->events.commit, record);
+    record->destroy.connect<&ManagedOutput::handleDestroy>(&output->events.destroy, record);
     impl->outputs.insert(record);
     wl_resource_set_user_data(resource, record);
 }
@@ -327,7 +275,7 @@ void handleGetSurface(wl_client* client, wl_resource* manager, uint32_t id, wl_r
                                "wp_color_management_surface_v1 already exists for this surface");
         return;
     }
-    auto record = std::make_unique<Surface>(Surface{impl, nullptr, surface});
+    auto record = std::make_unique<Surface>(impl, nullptr, surface);
     if (!wlr_surface_synced_init(&record->synced, surface, &syncedImplementation, &record->pending,
                                  &record->current)) {
         wl_client_post_no_memory(client);
@@ -341,14 +289,10 @@ void handleGetSurface(wl_client* client, wl_resource* manager, uint32_t id, wl_r
         return;
     }
     record->resource = resource;
-    record->commit.notify = onSurfaceCommit;
-    wl_signal_add(&surface->events.commit, &record->commit);
-    record->map.notify = onSurfaceMap;
-    wl_signal_add(&surface->events.map, &record->map);
-    record->unmap.notify = onSurfaceUnmap;
-    wl_signal_add(&surface->events.unmap, &record->unmap);
-    record->destroy.notify = onSurfaceDestroy;
-    wl_signal_add(&surface->events.destroy, &record->destroy);
+    record->commit.connect<&Surface::handleCommit>(&surface->events.commit, record.get());
+    record->map.connect<&Surface::handleMapChange>(&surface->events.map, record.get());
+    record->unmap.connect<&Surface::handleMapChange>(&surface->events.unmap, record.get());
+    record->destroy.connect<&Surface::handleDestroy>(&surface->events.destroy, record.get());
     impl->surfaces.emplace(surface, record.get());
     wl_resource_set_implementation(resource, &surfaceImplementation, record.release(), destroySurfaceResource);
 }
@@ -364,8 +308,7 @@ void handleGetSurfaceFeedback(wl_client* client, wl_resource* manager, uint32_t 
     }
     auto* record = new SurfaceFeedback{impl, resource, surface, impl->preferredDescription(surface)};
     record->preferredIdentity = impl->nextIdentity();
-    record->destroy.notify = onFeedbackSurfaceDestroy;
-    wl_signal_add(&surface->events.destroy, &record->destroy);
+    record->destroy.connect<&SurfaceFeedback::handleSurfaceDestroy>(&surface->events.destroy, record);
     wl_resource_set_implementation(resource, &feedbackImplementation, record, destroyFeedbackResource);
     impl->feedbacks.insert(record);
 }
@@ -425,14 +368,40 @@ void handleBind(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wp_color_manager_v1_send_done(resource);
 }
 
-void onSceneDestroy(wl_listener* listener, void*) {
-    ManagedScene* record = wl_container_of(listener, record, destroy);
-    wl_list_remove(&record->destroy.link);
-    wlr_scene_set_surface_color_resolver(record->scene, nullptr, nullptr);
-    record->impl->scenes.erase(record->scene);
+} // namespace
+
+void Impl::Surface::handleCommit() {
+    const bool changed = statesDiffer(current, applied);
+    applied = current;
+    if (changed) windowHdrChanged(*impl, surface);
 }
 
-} // namespace
+void Impl::Surface::handleMapChange() { windowHdrChanged(*impl, surface); }
+
+void Impl::Surface::handleDestroy() {
+    wl_resource_set_user_data(resource, nullptr);
+    detachSurface(this);
+    delete this;
+}
+
+void Impl::ManagedOutput::handleCommit() { refreshOutput(this); }
+
+void Impl::ManagedOutput::handleDestroy() {
+    wl_resource_set_user_data(resource, nullptr);
+    detachOutput(this);
+    delete this;
+}
+
+void Impl::SurfaceFeedback::handleSurfaceDestroy() {
+    wl_resource_set_user_data(resource, nullptr);
+    detachFeedback(this);
+    delete this;
+}
+
+void Impl::ManagedScene::handleDestroy() {
+    wlr_scene_set_surface_color_resolver(scene, nullptr, nullptr);
+    impl->scenes.erase(scene);
+}
 
 ColorManager::Impl::Impl(ColorHost& host) : host(host) {
     wlr_renderer* renderer = host.colorRenderer();
@@ -451,10 +420,7 @@ ColorManager::Impl::Impl(ColorHost& host) : host(host) {
 }
 
 ColorManager::Impl::~Impl() {
-    for (auto& [scene, record] : scenes) {
-        wl_list_remove(&record->destroy.link);
-        wlr_scene_set_surface_color_resolver(scene, nullptr, nullptr);
-    }
+    for (auto& [scene, record] : scenes) wlr_scene_set_surface_color_resolver(scene, nullptr, nullptr);
     scenes.clear();
     if (global) wl_global_destroy(global);
     for (ManagedOutput* record : std::vector(outputs.begin(), outputs.end())) {
@@ -478,10 +444,9 @@ ColorManager::Impl::~Impl() {
 
 bool ColorManager::Impl::registerScene(wlr_scene* scene) {
     if (scenes.contains(scene)) return true;
-    auto record = std::make_unique<ManagedScene>(ManagedScene{this, scene});
+    auto record = std::make_unique<ManagedScene>(this, scene);
     if (!wlr_scene_set_surface_color_resolver(scene, resolveSurfaceColor, this)) return false;
-    record->destroy.notify = onSceneDestroy;
-    wl_signal_add(&scene->tree.node.events.destroy, &record->destroy);
+    record->destroy.connect<&ManagedScene::handleDestroy>(&scene->tree.node.events.destroy, record.get());
     scenes.emplace(scene, std::move(record));
     return true;
 }

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <wayland-server-core.h>
+#include "app/listener.hpp"
 
 #include "color/color_description.hpp"
 #include "color/color_manager.hpp"
@@ -40,10 +40,14 @@ struct ColorManager::Impl {
         SurfaceColorState current;
         SurfaceColorState applied;
         wlr_color_primaries resolvedPrimaries{};
-        wl_listener commit{};
-        wl_listener map{};
-        wl_listener unmap{};
-        wl_listener destroy{};
+        Listener commit;
+        Listener map;
+        Listener unmap;
+        Listener destroy;
+
+        void handleCommit();
+        void handleMapChange();
+        void handleDestroy();
     };
 
     struct SurfaceFeedback {
@@ -52,7 +56,9 @@ struct ColorManager::Impl {
         wlr_surface* surface;
         ColorDescription preferred;
         uint64_t preferredIdentity = 0;
-        wl_listener destroy{};
+        Listener destroy;
+
+        void handleSurfaceDestroy();
     };
 
     struct ManagedOutput {
@@ -60,14 +66,19 @@ struct ColorManager::Impl {
         wl_resource* resource;
         wlr_output* output;
         ColorDescription description;
-        wl_listener commit{};
-        wl_listener destroy{};
+        Listener commit;
+        Listener destroy;
+
+        void handleCommit();
+        void handleDestroy();
     };
 
     struct ManagedScene {
         Impl* impl;
         wlr_scene* scene;
-        wl_listener destroy{};
+        Listener destroy;
+
+        void handleDestroy();
     };
 
     explicit Impl(ColorHost& host);

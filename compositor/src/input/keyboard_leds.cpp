@@ -7,7 +7,6 @@ extern "C" {
 }
 #include <xkbcommon/xkbcommon.h>
 
-#include "app/listener.hpp"
 #include "input/keyboard_state.hpp"
 
 namespace halvoren {
@@ -31,11 +30,8 @@ KeyboardLeds::KeyboardLeds(wl_event_loop* loop, std::function<bool(wlr_keyboard*
 KeyboardLeds::~KeyboardLeds() {
     if (flushIdle) wl_event_source_remove(flushIdle);
     flushIdle = nullptr;
-    for (Entry& entry : entries) {
-        removeListener(entry.keymapListener);
-        removeListener(entry.destroyListener);
+    for (Entry& entry : entries)
         if (entry.ledState) xkb_state_unref(entry.ledState);
-    }
     entries.clear();
 }
 
@@ -78,10 +74,8 @@ void KeyboardLeds::add(wlr_keyboard* keyboard, bool synthetic, bool numLockOnSta
     entry.synthetic = synthetic;
     entry.numLockOnStart = numLockOnStart;
     refreshLedState(entry);
-    entry.keymapListener.notify = onKeymap;
-    wl_signal_add(&keyboard->events.keymap, &entry.keymapListener);
-    entry.destroyListener.notify = onDestroy;
-    wl_signal_add(&keyboard->base.events.destroy, &entry.destroyListener);
+    entry.keymapListener.connect<&Entry::handleKeymap>(&keyboard->events.keymap, &entry);
+    entry.destroyListener.connect<&Entry::handleDestroy>(&keyboard->base.events.destroy, &entry);
     if (!source && !synthetic && usable(entry)) source = keyboard;
     if (!initialized && !synthetic && usable(entry)) initializeLocks(entry);
     update(nullptr);
@@ -98,24 +92,15 @@ void KeyboardLeds::initializeLocks(const Entry& entry) {
     initialized = true;
 }
 
-void KeyboardLeds::onKeymap(wl_listener* listener, void*) {
-    Entry* entry = wl_container_of(listener, entry, keymapListener);
-    KeyboardLeds* self = entry->owner;
-    self->refreshLedState(*entry);
-    if (!self->initialized && !entry->synthetic && self->usable(*entry)) self->initializeLocks(*entry);
-    self->update(nullptr);
-}
-
-void KeyboardLeds::onDestroy(wl_listener* listener, void*) {
-    Entry* entry = wl_container_of(listener, entry, destroyListener);
-    entry->owner->remove(entry->keyboard);
+void KeyboardLeds::handleKeymap(Entry& entry) {
+    refreshLedState(entry);
+    if (!initialized && !entry.synthetic && usable(entry)) initializeLocks(entry);
+    update(nullptr);
 }
 
 void KeyboardLeds::remove(wlr_keyboard* keyboard) {
     auto it = std::ranges::find(entries, keyboard, &Entry::keyboard);
     if (it == entries.end()) return;
-    removeListener(it->keymapListener);
-    removeListener(it->destroyListener);
     if (it->ledState) xkb_state_unref(it->ledState);
     entries.erase(it);
     if (source == keyboard) source = fallbackSource();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <wayland-server-core.h>
+#include "app/listener.hpp"
 
 struct wlr_keyboard;
 struct xkb_state;
@@ -38,8 +38,11 @@ public:
         bool numLockOnStart = false;
         std::vector<std::string> lockedNames;
         xkb_state* ledState = nullptr;
-        wl_listener keymapListener{};
-        wl_listener destroyListener{};
+        Listener keymapListener;
+        Listener destroyListener;
+
+        void handleKeymap() { owner->handleKeymap(*this); }
+        void handleDestroy() { owner->remove(keyboard); }
     };
 
     wl_event_loop* loop = nullptr;
@@ -61,8 +64,7 @@ private:
     void observeLocks(Entry& entry);
     void initializeLocks(const Entry& entry);
     void refreshLedState(Entry& entry);
-    static void onKeymap(wl_listener* listener, void* data);
-    static void onDestroy(wl_listener* listener, void* data);
+    void handleKeymap(Entry& entry);
 };
 
 } // namespace halvoren

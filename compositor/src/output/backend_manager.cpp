@@ -55,14 +55,13 @@ public:
         Impl* owner = nullptr;
         wlr_backend* backend = nullptr;
         DrmDeviceIdentity identity;
-        wl_listener backendDestroy{};
+        Listener backendDestroy;
+
+        void handleBackendDestroy() { owner->handleDrmBackendDestroy(*this); }
     };
 
     explicit Impl(wl_display* display, const Config::Drm& drm)
-        : display(display), ignoredDevices(drm.ignored_devices), ignoredPciAddresses(drm.ignored_pci_addresses) {
-        wl_list_init(&sessionAdd.link);
-        wl_list_init(&sessionDestroy.link);
-    }
+        : display(display), ignoredDevices(drm.ignored_devices), ignoredPciAddresses(drm.ignored_pci_addresses) {}
     ~Impl();
 
     bool initializeFiltered(const DrmBackendEnvironment& environment);
@@ -78,9 +77,9 @@ public:
         return result != DrmExclusionMatch::None;
     }
 
-    static void onSessionAdd(wl_listener* listener, void* data);
-    static void onSessionDestroy(wl_listener* listener, void* data);
-    static void onDrmBackendDestroy(wl_listener* listener, void* data);
+    void handleSessionAdd(void* data);
+    void handleSessionDestroy();
+    void handleDrmBackendDestroy(DrmBackendRecord& record);
 
     wl_display* display;
     std::vector<std::string> ignoredDevices;
@@ -95,8 +94,8 @@ public:
     wlr_backend* primaryDrm = nullptr;
     std::vector<std::unique_ptr<DrmBackendRecord>> drmBackends;
     std::vector<std::string> pendingAddedCards;
-    wl_listener sessionAdd{};
-    wl_listener sessionDestroy{};
+    Listener sessionAdd;
+    Listener sessionDestroy;
     // The session's view of the devices and the exclusions resolved through it.
     std::unique_ptr<DrmDeviceSource> deviceSource;
     std::optional<DrmDevicePolicy> policy;
@@ -104,8 +103,8 @@ public:
 
 BackendManager::Impl::~Impl() {
     shuttingDown = true;
-    removeListener(sessionAdd);
-    removeListener(sessionDestroy);
+    sessionAdd.disconnect();
+    sessionDestroy.disconnect();
     if (backend) {
         wlr_backend* doomed = backend;
         backend = nullptr;
@@ -116,7 +115,6 @@ BackendManager::Impl::~Impl() {
         session = nullptr;
         wlr_session_destroy(doomed);
     }
-    for (auto& record : drmBackends) removeListener(record->backendDestroy);
     drmBackends.clear();
 }
 
@@ -171,10 +169,8 @@ bool BackendManager::Impl::initializeFiltered(const DrmBackendEnvironment& envir
         kLog.error("failed to create a native session");
         return false;
     }
-    sessionAdd.notify = onSessionAdd;
-    wl_signal_add(&session->events.add_drm_card, &sessionAdd);
-    sessionDestroy.notify = onSessionDestroy;
-    wl_signal_add(&session->events.destroy, &sessionDestroy);
+    sessionAdd.connect<&Impl::handleSessionAdd>(&session->events.add_drm_card, this);
+    sessionDestroy.connect<&Impl::handleSessionDestroy>(&session->events.destroy, this);
 
     if (!session->active) {
         kLog.info("waiting up to 10 seconds for the native session to become active");
@@ -325,8 +321,7 @@ void BackendManager::Impl::openCandidate(const DrmDeviceIdentity& candidate) {
     record->owner = this;
     record->backend = drm;
     record->identity = *opened;
-    record->backendDestroy.notify = onDrmBackendDestroy;
-    wl_signal_add(&drm->events.destroy, &record->backendDestroy);
+    record->backendDestroy.connect<&DrmBackendRecord::handleBackendDestroy>(&drm->events.destroy, record.get());
     if (!hadPrimary) {
         primaryDrm = drm;
         kLog.info("selected {} as the primary DRM card", current->devnode);
@@ -358,38 +353,33 @@ void BackendManager::Impl::handleAddedDrmCard(const std::string& path) {
     openCandidate(*identity);
 }
 
-void BackendManager::Impl::onSessionAdd(wl_listener* listener, void* data) {
-    Impl* self = wl_container_of(listener, self, sessionAdd);
-    self->cardAddSeen = true;
+void BackendManager::Impl::handleSessionAdd(void* data) {
+    cardAddSeen = true;
     auto* event = static_cast<wlr_session_add_event*>(data);
     if (!event || !event->path) return;
-    if (self->deferAddEvents)
-        self->pendingAddedCards.emplace_back(event->path);
+    if (deferAddEvents)
+        pendingAddedCards.emplace_back(event->path);
     else
-        self->handleAddedDrmCard(event->path);
+        handleAddedDrmCard(event->path);
 }
 
-void BackendManager::Impl::onSessionDestroy(wl_listener* listener, void*) {
-    Impl* self = wl_container_of(listener, self, sessionDestroy);
-    removeListener(self->sessionAdd);
-    removeListener(self->sessionDestroy);
-    self->session = nullptr;
-    if (self->shuttingDown) return;
+void BackendManager::Impl::handleSessionDestroy() {
+    sessionAdd.disconnect();
+    sessionDestroy.disconnect();
+    session = nullptr;
+    if (shuttingDown) return;
     kLog.error("native session was lost; terminating Brivel");
-    wl_display_terminate(self->display);
+    wl_display_terminate(display);
 }
 
-void BackendManager::Impl::onDrmBackendDestroy(wl_listener* listener, void*) {
-    DrmBackendRecord* record = wl_container_of(listener, record, backendDestroy);
-    Impl* self = record->owner;
-    removeListener(record->backendDestroy);
-    const bool primary = record->backend == self->primaryDrm;
-    if (primary) self->primaryDrm = nullptr;
-    std::erase_if(self->drmBackends, [record](const auto& entry) { return entry.get() == record; });
-    if (self->shuttingDown) return;
+void BackendManager::Impl::handleDrmBackendDestroy(DrmBackendRecord& record) {
+    const bool primary = record.backend == primaryDrm;
+    if (primary) primaryDrm = nullptr;
+    std::erase_if(drmBackends, [&record](const auto& entry) { return entry.get() == &record; });
+    if (shuttingDown) return;
     if (primary) {
         kLog.error("primary DRM backend was lost; terminating Brivel");
-        wl_display_terminate(self->display);
+        wl_display_terminate(display);
     } else {
         kLog.info("secondary DRM backend was removed");
     }

@@ -14,6 +14,7 @@ extern "C" {
 #include <wlr/types/wlr_output.h>
 }
 
+#include "app/listener.hpp"
 #include "app/logger.hpp"
 
 namespace halvoren {
@@ -54,10 +55,19 @@ bool leaseRequestAcceptable(bool active, std::span<const LeaseConnectorFacts> co
 
 struct DrmLeaseManager::Impl {
     struct Manager {
-        Impl* owner;
+        Manager(Impl* owner, wlr_drm_lease_v1_manager* leaseManager) : leaseManager(leaseManager) {
+            request.connect<&Impl::handleRequest>(&leaseManager->events.request, owner);
+            destroy.connect<&Manager::handleDestroy>(&leaseManager->events.destroy, this);
+        }
+        void handleDestroy() {
+            request.disconnect();
+            destroy.disconnect();
+            leaseManager = nullptr;
+        }
+
         wlr_drm_lease_v1_manager* leaseManager;
-        wl_listener request{};
-        wl_listener destroy{};
+        Listener request;
+        Listener destroy;
     };
 
     Impl(wl_display* display, DrmLeaseProvider& provider) : display(display), provider(provider) {}
@@ -82,12 +92,7 @@ struct DrmLeaseManager::Impl {
             kLog.warn("could not create a DRM lease device");
             return nullptr;
         }
-        auto record = std::make_unique<Manager>(Manager{this, leaseManager});
-        record->request.notify = onRequest;
-        wl_signal_add(&leaseManager->events.request, &record->request);
-        record->destroy.notify = onDestroy;
-        wl_signal_add(&leaseManager->events.destroy, &record->destroy);
-        managers.push_back(std::move(record));
+        managers.push_back(std::make_unique<Manager>(this, leaseManager));
         return leaseManager;
     }
 
@@ -119,8 +124,7 @@ struct DrmLeaseManager::Impl {
         }
     }
 
-    static void onRequest(wl_listener* listener, void* data) {
-        Manager* record = wl_container_of(listener, record, request);
+    void handleRequest(void* data) {
         auto* request = static_cast<wlr_drm_lease_request_v1*>(data);
         std::vector<LeaseConnectorFacts> facts;
         for (size_t i = 0; i < request->n_connectors; ++i) {
@@ -129,18 +133,11 @@ struct DrmLeaseManager::Impl {
             facts.push_back({connector->device == request->device, output && output->non_desktop,
                              output && output->backend == request->device->backend});
         }
-        if (!leaseRequestAcceptable(record->owner->active, facts)) {
-            record->owner->provider.reject(request);
+        if (!leaseRequestAcceptable(active, facts)) {
+            provider.reject(request);
             return;
         }
-        if (!record->owner->provider.grant(request)) kLog.warn("failed to grant DRM lease request");
-    }
-
-    static void onDestroy(wl_listener* listener, void*) {
-        Manager* record = wl_container_of(listener, record, destroy);
-        wl_list_remove(&record->request.link);
-        wl_list_remove(&record->destroy.link);
-        record->leaseManager = nullptr;
+        if (!provider.grant(request)) kLog.warn("failed to grant DRM lease request");
     }
 };
 
@@ -162,11 +159,6 @@ DrmLeaseManager::DrmLeaseManager(wl_display* display, wlr_backend* backend, DrmL
 DrmLeaseManager::~DrmLeaseManager() {
     impl_->active = false;
     impl_->revokeAll();
-    for (const auto& record : impl_->managers) {
-        if (!record->leaseManager) continue;
-        wl_list_remove(&record->request.link);
-        wl_list_remove(&record->destroy.link);
-    }
 }
 
 void DrmLeaseManager::setActive(bool active) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the scratchpads need of the compositor around them: outputs by name,
 // keyboard focus, the launcher, the pointer's drags and the animation clock.
-// The server implements it (server/scratchpad_host.cpp); the manager sees
+// The server implements it (scratchpad_host.cpp); the manager sees
 // nothing else of it.
 
 #include <cstdint>

@@ -80,13 +80,11 @@ public:
         : loop_(wl_display_get_event_loop(display)),
           createFilter_(display, "wp_security_context_manager_v1", "create_listener", filterCreateListener, this),
           commitFilter_(display, "wp_security_context_v1", "commit", filterCommit, this) {
-        connectListeners({{&commitListener_, onCommit, &manager->events.commit},
-                          {&managerDestroyListener_, onManagerDestroy, &manager->events.destroy}});
+        commit_.connect<&SecurityContextGuard::handleCommit>(&manager->events.commit, this);
+        managerDestroy_.connect<&SecurityContextGuard::handleManagerDestroy>(&manager->events.destroy, this);
     }
 
     ~SecurityContextGuard() {
-        removeListener(commitListener_);
-        removeListener(managerDestroyListener_);
         for (auto& listener : listeners_) {
             removeListener(listener->contextDestroy);
             if (listener->closeWatch) wl_event_source_remove(listener->closeWatch);
@@ -126,15 +124,11 @@ private:
     }
 
     // wlroots accepted the commit that is under way.
-    static void onCommit(wl_listener* listener, void*) {
-        SecurityContextGuard* self = wl_container_of(listener, self, commitListener_);
-        if (self->committing_) self->committing_->committed = true;
+    void handleCommit() {
+        if (committing_) committing_->committed = true;
     }
 
-    static void onManagerDestroy(wl_listener* listener, void*) {
-        SecurityContextGuard* self = wl_container_of(listener, self, managerDestroyListener_);
-        delete self;
-    }
+    void handleManagerDestroy() { delete this; }
 
     static int onCloseHangUp(int, uint32_t, void* data) {
         auto* listener = static_cast<GuardedListener*>(data);
@@ -207,8 +201,8 @@ private:
     wl_event_loop* loop_;
     RequestFilter createFilter_;
     RequestFilter commitFilter_;
-    wl_listener commitListener_{};
-    wl_listener managerDestroyListener_{};
+    Listener commit_;
+    Listener managerDestroy_;
     std::vector<std::unique_ptr<GuardedListener>> listeners_;
     std::vector<std::unique_ptr<ListenerCreator>> creators_;
     GuardedListener* committing_ = nullptr; // the context whose commit wlroots is handling

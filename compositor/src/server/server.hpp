@@ -338,8 +338,9 @@ public:
     void recreateRenderer();
     wl_event_source* rendererRecoveryIdle = nullptr;
 
-    // Output-management requests, and enabling one output through them.
-    // The configuration is always answered and destroyed.
+    // Output-management requests (output/output_management.cpp), and
+    // enabling one output through them. The configuration is always answered
+    // and destroyed.
     bool applyOutputManagerConfig(wlr_output_configuration_v1* configuration, bool test);
     bool setOutputEnabled(Output& output, bool enabled);
     bool commitOutputEnabled(Output& output, bool enabled);
@@ -380,8 +381,8 @@ public:
     wlr_box usableAreaAt(double x, double y) const;
     void arrangeLayers(wlr_output* output);
 
-    // Workspace lookups by name (workspace_lookups.cpp) and the requests of
-    // ext-workspace clients (workspace_requests.cpp).
+    // Workspace lookups by name (workspace/workspace_lookups.cpp) and the
+    // requests of ext-workspace clients (workspace/workspace_requests.cpp).
     std::expected<Workspace*, std::string> resolveNamedWorkspace(std::string_view name, WorkspaceGroup* preferred,
                                                                  std::string_view outputName) const;
     Workspace* workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) const;
@@ -818,7 +819,7 @@ public:
     std::unique_ptr<Ipc> ipc;
     std::unique_ptr<ViewRegistry> views;
     std::unique_ptr<FocusManager> focusManager;
-    // The named scratchpads (scratchpad_host.cpp).
+    // The named scratchpads (scratchpad/scratchpad_host.cpp).
     std::unique_ptr<ScratchpadHost> scratchpadHost;
     std::unique_ptr<ScratchpadManager> scratchpads;
     void createScratchpads();

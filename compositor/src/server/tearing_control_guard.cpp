@@ -29,54 +29,35 @@ const struct wp_tearing_control_v1_interface kOrphanTearingControl = {
 
 // Lives as long as the wlroots object it watches.
 struct TearingObjectWatch {
-    wlr_tearing_control_v1* object = nullptr;
-    wl_listener destroy{};
-
-    static void onDestroy(wl_listener* listener, void*) {
-        TearingObjectWatch* self = wl_container_of(listener, self, destroy);
-        removeListener(self->destroy);
+    explicit TearingObjectWatch(wlr_tearing_control_v1* object) : object(object) {
+        destroy.connect<&TearingObjectWatch::handleDestroy>(&object->events.destroy, this);
+    }
+    void handleDestroy() {
         // The protocol object outlives wlroots' state whenever the surface
         // went first; from now on its requests must not reach wlroots.
-        if (self->object->resource)
-            wl_resource_set_implementation(self->object->resource, &kOrphanTearingControl, nullptr, nullptr);
-        delete self;
+        if (object->resource)
+            wl_resource_set_implementation(object->resource, &kOrphanTearingControl, nullptr, nullptr);
+        delete this;
     }
+
+    wlr_tearing_control_v1* object;
+    Listener destroy;
 };
 
 // Watches the manager for new objects; frees itself with the manager.
 class TearingControlGuard {
 public:
     explicit TearingControlGuard(wlr_tearing_control_manager_v1* manager) {
-        newObjectListener_.notify = onNewObject;
-        wl_signal_add(&manager->events.new_object, &newObjectListener_);
-        managerDestroyListener_.notify = onManagerDestroy;
-        wl_signal_add(&manager->events.destroy, &managerDestroyListener_);
+        newObject_.connect<&TearingControlGuard::handleNewObject>(&manager->events.new_object, this);
+        managerDestroy_.connect<&TearingControlGuard::handleManagerDestroy>(&manager->events.destroy, this);
     }
-    ~TearingControlGuard() {
-        removeListener(newObjectListener_);
-        removeListener(managerDestroyListener_);
-    }
-    TearingControlGuard(const TearingControlGuard&) = delete;
-    TearingControlGuard& operator=(const TearingControlGuard&) = delete;
 
 private:
-    static void onNewObject(wl_listener* listener, void* data) {
-        TearingControlGuard* self = wl_container_of(listener, self, newObjectListener_);
-        self->handleNewObject(data);
-    }
-    static void onManagerDestroy(wl_listener* listener, void*) {
-        TearingControlGuard* self = wl_container_of(listener, self, managerDestroyListener_);
-        delete self;
-    }
-    void handleNewObject(void* data) {
-        auto* watch = new TearingObjectWatch;
-        watch->object = static_cast<wlr_tearing_control_v1*>(data);
-        watch->destroy.notify = TearingObjectWatch::onDestroy;
-        wl_signal_add(&watch->object->events.destroy, &watch->destroy);
-    }
+    void handleNewObject(void* data) { new TearingObjectWatch(static_cast<wlr_tearing_control_v1*>(data)); }
+    void handleManagerDestroy() { delete this; }
 
-    wl_listener newObjectListener_{};
-    wl_listener managerDestroyListener_{};
+    Listener newObject_;
+    Listener managerDestroy_;
 };
 
 } // namespace

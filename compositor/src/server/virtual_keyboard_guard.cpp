@@ -31,12 +31,8 @@ class VirtualKeyboardGuard {
 public:
     VirtualKeyboardGuard(wl_display* display, wlr_virtual_keyboard_manager_v1* manager)
         : keymapFilter_(display, "zwp_virtual_keyboard_v1", "keymap", filterKeymap, this) {
-        managerDestroyListener_.notify = onManagerDestroy;
-        wl_signal_add(&manager->events.destroy, &managerDestroyListener_);
+        managerDestroy_.connect<&VirtualKeyboardGuard::handleManagerDestroy>(&manager->events.destroy, this);
     }
-    ~VirtualKeyboardGuard() { removeListener(managerDestroyListener_); }
-    VirtualKeyboardGuard(const VirtualKeyboardGuard&) = delete;
-    VirtualKeyboardGuard& operator=(const VirtualKeyboardGuard&) = delete;
 
 private:
     static void filterKeymap(void*, wl_resource* keyboard, const void* handlers, wl_argument* args) {
@@ -58,13 +54,10 @@ private:
             wl_resource_get_client(keyboard), keyboard, format, copy, size);
     }
 
-    static void onManagerDestroy(wl_listener* listener, void*) {
-        VirtualKeyboardGuard* self = wl_container_of(listener, self, managerDestroyListener_);
-        delete self;
-    }
+    void handleManagerDestroy() { delete this; }
 
     RequestFilter keymapFilter_;
-    wl_listener managerDestroyListener_{};
+    Listener managerDestroy_;
 };
 
 } // namespace

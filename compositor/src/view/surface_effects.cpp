@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/fx_effects.h"
+
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
 }

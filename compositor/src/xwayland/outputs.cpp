@@ -80,7 +80,12 @@ struct XwaylandOutputs::Entry {
     wl_resource* resource = nullptr;
     wlr_output* output = nullptr;
     wlr_box lastSent{};
-    wl_listener outputDestroy{};
+    Listener outputDestroy;
+
+    void handleOutputDestroy() {
+        wl_resource_set_user_data(resource, nullptr);
+        owner->forget(this);
+    }
 };
 
 namespace {
@@ -98,10 +103,7 @@ XwaylandOutputs::XwaylandOutputs(wl_display* display, wlr_output_layout* layout,
 }
 
 XwaylandOutputs::~XwaylandOutputs() {
-    for (const auto& entry : entries_) {
-        removeListener(entry->outputDestroy);
-        wl_resource_set_user_data(entry->resource, nullptr);
-    }
+    for (const auto& entry : entries_) wl_resource_set_user_data(entry->resource, nullptr);
     entries_.clear();
     // Managers already bound stay inert.
     for (wl_resource* manager : managers_) wl_resource_set_user_data(manager, nullptr);
@@ -155,8 +157,7 @@ void XwaylandOutputs::handleGetXdgOutput(wl_client* client, wl_resource* manager
     entry->owner = self;
     entry->resource = resource;
     entry->output = output;
-    entry->outputDestroy.notify = onOutputDestroy;
-    wl_signal_add(&output->events.destroy, &entry->outputDestroy);
+    entry->outputDestroy.connect<&Entry::handleOutputDestroy>(&output->events.destroy, entry.get());
     wl_resource_set_implementation(resource, &kOutputImpl, entry.get(), onResourceDestroy);
     Entry& stored = *entry;
     self->entries_.push_back(std::move(entry));
@@ -168,14 +169,7 @@ void XwaylandOutputs::onResourceDestroy(wl_resource* resource) {
     if (entry) entry->owner->forget(entry);
 }
 
-void XwaylandOutputs::onOutputDestroy(wl_listener* listener, void*) {
-    Entry* entry = wl_container_of(listener, entry, outputDestroy);
-    wl_resource_set_user_data(entry->resource, nullptr);
-    entry->owner->forget(entry);
-}
-
 void XwaylandOutputs::forget(Entry* entry) {
-    removeListener(entry->outputDestroy);
     std::erase_if(entries_, [entry](const std::unique_ptr<Entry>& held) { return held.get() == entry; });
 }
 

@@ -79,7 +79,6 @@ private:
 
     static void onBind(wl_client* client, void* data, uint32_t version, uint32_t id);
     static void handleGetXdgOutput(wl_client* client, wl_resource* manager, uint32_t id, wl_resource* output);
-    static void onOutputDestroy(wl_listener* listener, void* data);
     static void onResourceDestroy(wl_resource* resource);
     static void onManagerDestroy(wl_resource* resource);
     XwaylandRegion nearest(wlr_box XwaylandRegion::* box, int x, int y) const;
