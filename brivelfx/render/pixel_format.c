@@ -5,6 +5,7 @@
 
 #include "render/pixel_format.h"
 
+// clang-format off
 static const struct wlr_pixel_format_info pixel_format_info[] = {
 	{.drm_format = DRM_FORMAT_XRGB8888, .bytes_per_block = 4},
 	{.drm_format = DRM_FORMAT_ARGB8888, .opaque_substitute = DRM_FORMAT_XRGB8888, .bytes_per_block = 4},
@@ -58,6 +59,7 @@ static const uint32_t opaque_pixel_formats[] = {
 	DRM_FORMAT_XBGR2101010, DRM_FORMAT_XBGR16161616F, DRM_FORMAT_XBGR16161616,
 	DRM_FORMAT_YVYU, DRM_FORMAT_VYUY, DRM_FORMAT_NV12, DRM_FORMAT_P010,
 };
+// clang-format on
 
 static const uint32_t ycbcr_pixel_formats[] = {
 	DRM_FORMAT_AYUV, DRM_FORMAT_NV12, DRM_FORMAT_NV15, DRM_FORMAT_NV16, DRM_FORMAT_NV20,
