@@ -59,7 +59,6 @@ static const uint32_t opaque_pixel_formats[] = {
 	DRM_FORMAT_XBGR2101010, DRM_FORMAT_XBGR16161616F, DRM_FORMAT_XBGR16161616,
 	DRM_FORMAT_YVYU, DRM_FORMAT_VYUY, DRM_FORMAT_NV12, DRM_FORMAT_P010,
 };
-// clang-format on
 
 static const uint32_t ycbcr_pixel_formats[] = {
 	DRM_FORMAT_AYUV, DRM_FORMAT_NV12, DRM_FORMAT_NV15, DRM_FORMAT_NV16, DRM_FORMAT_NV20,
@@ -77,6 +76,7 @@ static const uint32_t ycbcr_pixel_formats[] = {
 	DRM_FORMAT_YVU420, DRM_FORMAT_YVU422, DRM_FORMAT_YVU444, DRM_FORMAT_YVU410,
 	DRM_FORMAT_YVYU,
 };
+// clang-format on
 
 #define ARRAY_LEN(a) (sizeof(a) / sizeof((a)[0]))
 
