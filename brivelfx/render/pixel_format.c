@@ -5,6 +5,7 @@
 
 #include "render/pixel_format.h"
 
+// clang-format off
 static const struct wlr_pixel_format_info pixel_format_info[] = {
 	{.drm_format = DRM_FORMAT_XRGB8888, .bytes_per_block = 4},
 	{.drm_format = DRM_FORMAT_ARGB8888, .opaque_substitute = DRM_FORMAT_XRGB8888, .bytes_per_block = 4},
@@ -75,6 +76,7 @@ static const uint32_t ycbcr_pixel_formats[] = {
 	DRM_FORMAT_YVU420, DRM_FORMAT_YVU422, DRM_FORMAT_YVU444, DRM_FORMAT_YVU410,
 	DRM_FORMAT_YVYU,
 };
+// clang-format on
 
 #define ARRAY_LEN(a) (sizeof(a) / sizeof((a)[0]))
 

@@ -52,6 +52,7 @@ TEST(RulesSchema, TheListsStandInReadingOrder) {
 TEST(RulesSchema, WindowRuleRows) {
     const std::string r = "window_rule[].";
     std::vector<std::string> expected{"window_rule", "window_rule[].match"};
+    // clang-format off
     for (const char* key : {"app_id", "title", "xdg_tag", "content_type", "is_focused", "is_floating",
                             "is_maximized_to_edges", "is_pinned", "is_scratchpad", "is_alone", "is_only_window",
                             "is_dialog", "is_cast_target", "at_startup"})
@@ -69,6 +70,7 @@ TEST(RulesSchema, WindowRuleRows) {
           "default_scratchpad", "default_scrolling_column", "default_scrolling_column_order",
           "default_column_display"})
         expected.push_back(r + key);
+    // clang-format on
     auto rows = described("window_rule");
     EXPECT_THAT(paths(rows), ElementsAreArray(expected));
     EXPECT_THAT(rows, SizeIs(65));

@@ -14,6 +14,7 @@ using namespace halvoren;
 namespace {
 
 // Action names in id order; index 0 is no action.
+// clang-format off
 constexpr std::string_view kNamesById[] = {
     "",
     "spawn", "window-close", "window-kill", "window-minimize", "window-restore-minimized",
@@ -172,6 +173,7 @@ const std::vector<std::pair<Group, std::vector<std::string_view>>> kGroupMembers
         "output-toggle", "session-quit", "shortcuts-inhibit-toggle", "submap",
     }},
 };
+// clang-format on
 
 uint32_t idOf(const ActionSpec& spec) { return static_cast<uint32_t>(spec.id); }
 

@@ -29,6 +29,7 @@ std::set<std::string> exportedNames() {
 
 TEST(Exports, RendererFunctionsUnderWlrootsNames) {
     const std::set<std::string> names = exportedNames();
+    // clang-format off
     for (const char* name : {
              "wlr_egl_create_with_drm_fd", "wlr_egl_create_with_context", "wlr_egl_destroy",
              "wlr_egl_get_display", "wlr_egl_get_context", "wlr_egl_make_current",
@@ -47,6 +48,7 @@ TEST(Exports, RendererFunctionsUnderWlrootsNames) {
              "wlr_matrix_transform", "wlr_matrix_project_box"}) {
         EXPECT_TRUE(names.count(name)) << name << " is not exported";
     }
+    // clang-format on
     // Internal helpers stay inside.
     for (const char* name : {"wlr_egl_create_with_drm_fd_gbm", "fx_renderer_create", "egl_create",
                              "color_transform_compose", "matrix_projection"}) {

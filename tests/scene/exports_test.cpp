@@ -10,6 +10,7 @@ namespace {
 
 // The scene functions the program must export under wlroots' names, so that
 // libwlroots' own calls to them bind to the program's versions.
+// clang-format off
 const char *const kSceneExports[] = {
 	"wlr_scene_attach_output_layout", "wlr_scene_buffer_create", "wlr_scene_buffer_from_node",
 	"wlr_scene_buffer_send_frame_done", "wlr_scene_buffer_set_buffer",
@@ -38,6 +39,7 @@ const char *const kSceneExports[] = {
 	"wlr_scene_timer_get_duration_ns", "wlr_scene_tree_create", "wlr_scene_tree_from_node",
 	"wlr_scene_xdg_surface_create",
 };
+// clang-format on
 
 TEST(SceneExports, ProgramDefinesEverySceneFunction) {
 	std::string command = std::string("nm -D --defined-only ") + BRIVELWC_BIN;

@@ -407,6 +407,7 @@ TEST_F(EngineTest, ExampleStyleReadsCleanlyAndSetsEveryPropertyKind)
             alignment(t->alignment(), "text.alignment");
         }
     }
+    // clang-format off
     const char *expected[] = {
         "layout.width", "layout.height", "layout.spacing", "layout.padding", "layout.margins", "layout.inset",
         "layout.alignment.horizontal", "layout.alignment.vertical", "layout.alignment.order", "background.color",
@@ -416,6 +417,7 @@ TEST_F(EngineTest, ExampleStyleReadsCleanlyAndSetsEveryPropertyKind)
         "icon.alignment.vertical", "icon.alignment.order", "text.font", "text.color", "text.elide", "text.wrap",
         "text.alignment.horizontal", "text.alignment.vertical", "text.alignment.order",
     };
+    // clang-format on
     for (const char *name : expected)
         EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
 }

@@ -9,6 +9,7 @@
 #include "render/fx_renderer/shaders.h"
 
 /* The interface every effect is written against: names, types and order are fixed. */
+// clang-format off
 static const char kPreamble[] =
 	"precision highp float;\n"
 	"#define sin(x) sin(mod((x), 6.283185307179586))\n"
@@ -141,6 +142,7 @@ static const struct effect_kind_text kKinds[] = {
 		"		brivel_mask(v_texcoord));\n"
 		"}\n"},
 };
+// clang-format on
 
 static const struct effect_kind_text kOtherKind = {"effect", {"", ""}, ""};
 

@@ -7,6 +7,7 @@
 namespace halvoren {
 namespace {
 
+// clang-format off
 constexpr ActionSpec kActionSpecs[] = {
     {"cheatsheet-close", "",
      "Hide the keybinding cheatsheet",
@@ -561,6 +562,7 @@ constexpr ActionSpec kActionSpecs[] = {
      "Minimize or restore the workspace's floating windows",
      KeybindAction::WorkspaceToggleShowDesktop, ActionArgKind::None},
 };
+// clang-format on
 
 static_assert(std::size(kActionSpecs) == kActionCount);
 static_assert(std::ranges::is_sorted(kActionSpecs, {}, &ActionSpec::name));

@@ -18,6 +18,7 @@ constexpr const char* kGroupTitles[] = {
 // their names stay out of the units compiled after this one.)
 constexpr std::array<Group, kActionCount + 1> kGroupOfAction = [] {
     using enum Group;
+    // clang-format off
     return std::array<Group, kActionCount + 1>{
         System,       //   0 no action
         Apps,         //   1 spawn
@@ -205,6 +206,7 @@ constexpr std::array<Group, kActionCount + 1> kGroupOfAction = [] {
         MoveAndSize,  // 183 window-set-region
         MoveAndSize,  // 184 window-clear-region
     };
+    // clang-format on
 }();
 
 } // namespace
