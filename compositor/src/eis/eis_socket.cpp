@@ -30,25 +30,24 @@ constexpr size_t kReceiveBytes = 8192;
 constexpr size_t kControlBytes = 272;
 constexpr int kPasses = 32;
 
-// What one receive returned; destroying it closes the descriptors it holds.
-struct Packet {
-    std::vector<unsigned char> bytes;
-    std::vector<int> fds;
-    size_t offset = 0;
-
-    Packet() = default;
-    Packet(const Packet&) = delete;
-    Packet& operator=(const Packet&) = delete;
-    ~Packet() { closeFds(); }
-    void closeFds() {
-        for (int fd : fds) ::close(fd);
-        fds.clear();
-    }
-};
-
 } // namespace
 
 struct EisSocket::Impl {
+    // What one receive returned; destroying it closes the descriptors it holds.
+    struct Packet {
+        std::vector<unsigned char> bytes;
+        std::vector<int> fds;
+        size_t offset = 0;
+
+        Packet() = default;
+        Packet(const Packet&) = delete;
+        Packet& operator=(const Packet&) = delete;
+        ~Packet() { closeFds(); }
+        void closeFds() {
+            for (int fd : fds) ::close(fd);
+            fds.clear();
+        }
+    };
     struct Relay;
 
     wl_event_loop* loop = nullptr;
