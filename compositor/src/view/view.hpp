@@ -58,6 +58,7 @@ class ViewChromeAttachment;
 class ViewEffects;
 struct BorderEffectGate;
 struct DisplacedHome;
+struct LayoutSize;
 class Workspace;
 struct WorkspaceLaunchAnchor;
 struct ViewRuleMemory;
@@ -891,7 +892,36 @@ private:
     void handleIdentityChanged(bool appIdChanged);
     bool focusFollowsPointerAfterUnmap() const;
     void focusWindowUnderPointer(Workspace& at, double x, double y);
+    // The steps of an unmapping (view_unmap.cpp).
+    void handOnAttachmentsForUnmap();
+    void dropMappedStatesForUnmap();
+    Output* leaveScratchpadAndOverviewForUnmap(bool closing);
+    void moveWorkspaceFocusForUnmap();
+    void settlePresentationForUnmap();
+    void hideSceneForUnmap();
+    void dropClientRequestsForUnmap();
+    void announceUnmap(Output* output);
+    void leaveLayoutForUnmap();
+    void resetForNextMapping();
     void firstConfigure();
+    // The steps of floating and tiling a window (view_float_pin.cpp).
+    void floatFromTiling(bool focus);
+    FloatingPoint leaveTilingForFloat();
+    void placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t height);
+    void tileFromFloating(bool focus, TilePlacement placement);
+    bool takeRefullscreenForTile();
+    void restoreSavedColumnWidth();
+    // The steps of the first configure (view_first_configure.cpp).
+    struct OpeningForecast;
+    void forecastOpeningScratchpad(OpeningForecast& forecast) const;
+    void forecastOpeningTiling(OpeningForecast& forecast);
+    void forecastOpeningWorkspace(OpeningForecast& forecast) const;
+    void forecastOpeningAloneRules(OpeningForecast& forecast);
+    void forecastOpeningStates(OpeningForecast& forecast) const;
+    void configureOpeningFullscreen(const OpeningForecast& forecast);
+    void configureOpeningFloating(const OpeningForecast& forecast, const SizeHints& hints);
+    LayoutSize openingTiledSize(const OpeningForecast& forecast, bool& inNamedColumn);
+    void configureOpeningTiled(const OpeningForecast& forecast, const SizeHints& hints);
     void perCommitRefresh();
     void watchViewSurfaceTree(wlr_surface* surface, wlr_subsurface* subsurface);
     void watchViewSurface(wlr_surface* surface, wlr_subsurface* subsurface);

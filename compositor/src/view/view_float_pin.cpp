@@ -109,6 +109,11 @@ void View::handleRequestMinimize() {
 
 // Floating and tiling --------------------------------------------------------
 
+// The order of the early returns: a tiling that inserts into a stacking
+// layout only marks the window as floating there; an unmapped window, or
+// one whose role is not initialised, changes nothing; a window that floats
+// already (or is tiled already, or lives in a scratchpad, for a tiling)
+// stays as it is.
 void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
     if (!floatIt && placement == TilePlacement::Insert && workspace && workspace->mode == LayoutMode::Stacking) {
         stackingFloat = true;
@@ -124,123 +129,163 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
                floatIt, tiled, pinned, scheduledFullscreen());
     if (floatIt) {
         if (!tiled) return;
-        stackingFloat = false;
-        setMaximizedToEdges(false, false);
-        floatingMaximized = false;
-        if (scheduledFullscreen() || currentFullscreen()) {
-            setFullscreen(false, FullscreenExitLayout::Mark);
-            refullscreenOnTile = true;
-        }
-        auto [width, height] = floatingRestoreSize();
-        FloatingPoint origin{layoutTargetX(), layoutTargetY()};
-        const int column = workspace ? workspace->layout->columnOf(this) : -1;
-        if (column >= 0) {
-            workspace->flushArrange();
-            const wlr_box box = workspace->layout->targetBox(this);
-            origin = {box.x, box.y};
-        }
-        if (workspace) {
-            if (column >= 0 && workspace->scrollingLayout()) {
-                savedColumnWidth = workspace->layout->widthFraction(column);
-                savedColumnWidthPx.reset();
-            }
-            if (column >= 0 && workspace->layout->isFullWidth(column)) {
-                workspace->layout->clearFullWidthState(column);
-                setMaximizedState(false);
-            }
-            workspace->layoutDetach(this, false);
-            tiled = false;
-            setSceneParent(workspace->floatingTree);
-            workspace->syncFloatingStack(this);
-        } else {
-            tiled = false;
-        }
-        const wlr_box area = floatingUsableArea();
-        const SizeHints hints = sizeHints();
-        if (area.height > 0) {
-            int32_t cap = area.height - 2 * borderInset() - titleBarHeight();
-            cap = std::max(cap, hints.minHeight);
-            if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
-            height = std::min(height, std::max(cap, 1));
-        }
-        // The size and place the rules gave while the window was tiled.
-        std::tie(width, height) = takePendingFloatingSize(area, {width, height});
-        if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
-        FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
-        if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
-            p = *pending;
-        else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
-            p = *remembered;
-        if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
-            const int32_t allowance = borderInset();
-            p.x = std::max(std::min(p.x, area.x + area.width - allowance - width), area.x + allowance);
-            p.y = std::max(std::min(p.y, area.y + area.height - allowance - height), area.y + allowance);
-            floating.rememberPositionFraction(p, area);
-        }
-        setPosition(p.x, p.y);
-        if (workspace) workspace->syncViewPresentation(this);
-        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+        floatFromTiling(focus);
     } else {
         if (tiled || inScratchpad) return;
-        if (minimized) setMinimized(false);
-        stackingFloat = false;
-        clearRegionState();
-        setMaximizedToEdges(false, false);
-        floatingMaximized = false;
-        if (pinned) {
-            pinnedBeforeFullscreen = false;
-            pinned = false;
-            pinnedFromTiled = false;
-            if (workspace) {
-                setSceneParent(workspace->floatingTree);
-                onActiveWorkspace = workspace->active;
-            }
-        }
-        bool refullscreen = false;
-        if (scheduledFullscreen() || currentFullscreen()) {
-            refullscreenOnTile = false;
-        } else {
-            refullscreen = refullscreenOnTile;
-            refullscreenOnTile = false;
-            const wlr_box geometry = geometryBox();
-            if (geometry.width > 0 && geometry.height > 0)
-                floating.restoreSize = {true, 0, 0, geometry.width, geometry.height};
-        }
-        floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
-        floating.dropSizeRequest();
-        tiled = true;
-        pinnedBeforeFullscreen = false;
-        if (refullscreen) setFullscreen(true, FullscreenExitLayout::Arrange);
-        if (workspace) {
-            setSceneParent(homeTree());
-            workspace->syncFloatingStack(this);
-        }
-        setTiledState(kAllEdges);
-        setMaximizedState(false);
-        if (workspace && placement == TilePlacement::Insert)
-            workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
-        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
-        if (refullscreen) {
-            if (workspace && placement == TilePlacement::Insert) {
-                workspace->snapVisible(this);
-                workspace->markArrange(false);
-            }
-        } else if (ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr) {
-            const int column = workspace->layout->columnOf(this);
-            if (column >= 0) {
-                if (savedColumnWidthPx)
-                    scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
-                else if (savedColumnWidth)
-                    scrolling->setWidthFraction(column, *savedColumnWidth);
-                savedColumnWidthPx.reset();
-                savedColumnWidth.reset();
-                workspace->markArrange(true);
-            }
-        }
+        tileFromFloating(focus, placement);
     }
     syncMinimizeEligibility();
     server.scheduleIpcWindowsEvent();
     if (server.overview) server.overview->onViewFloatingChanged(this);
+}
+
+// A tiled window floats at its restore size, near where it was tiled; a
+// fullscreen one leaves fullscreen and takes it up again once tiled.
+void View::floatFromTiling(bool focus) {
+    stackingFloat = false;
+    setMaximizedToEdges(false, false);
+    floatingMaximized = false;
+    if (scheduledFullscreen() || currentFullscreen()) {
+        setFullscreen(false, FullscreenExitLayout::Mark);
+        refullscreenOnTile = true;
+    }
+    auto [width, height] = floatingRestoreSize();
+    const FloatingPoint origin = leaveTilingForFloat();
+    placeFloatedWindow(origin, width, height);
+    if (workspace) workspace->syncViewPresentation(this);
+    if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+}
+
+// The window leaves its column (whose width a scrolling layout keeps for
+// its return) for the floating tree; the origin of its tiled box.
+FloatingPoint View::leaveTilingForFloat() {
+    FloatingPoint origin{layoutTargetX(), layoutTargetY()};
+    const int column = workspace ? workspace->layout->columnOf(this) : -1;
+    if (column >= 0) {
+        workspace->flushArrange();
+        const wlr_box box = workspace->layout->targetBox(this);
+        origin = {box.x, box.y};
+    }
+    if (!workspace) {
+        tiled = false;
+        return origin;
+    }
+    if (column >= 0 && workspace->scrollingLayout()) {
+        savedColumnWidth = workspace->layout->widthFraction(column);
+        savedColumnWidthPx.reset();
+    }
+    if (column >= 0 && workspace->layout->isFullWidth(column)) {
+        workspace->layout->clearFullWidthState(column);
+        setMaximizedState(false);
+    }
+    workspace->layoutDetach(this, false);
+    tiled = false;
+    setSceneParent(workspace->floatingTree);
+    workspace->syncFloatingStack(this);
+    return origin;
+}
+
+// The floated window's size fits the usable area's height; its place is
+// the one its rules gave, else the remembered one, else an offset from
+// where it was tiled, kept on the usable area.
+void View::placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t height) {
+    const wlr_box area = floatingUsableArea();
+    const SizeHints hints = sizeHints();
+    if (area.height > 0) {
+        int32_t cap = area.height - 2 * borderInset() - titleBarHeight();
+        cap = std::max(cap, hints.minHeight);
+        if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
+        height = std::min(height, std::max(cap, 1));
+    }
+    // The size and place the rules gave while the window was tiled.
+    std::tie(width, height) = takePendingFloatingSize(area, {width, height});
+    if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
+    FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
+    if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
+        p = *pending;
+    else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
+        p = *remembered;
+    if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
+        const int32_t allowance = borderInset();
+        p.x = std::max(std::min(p.x, area.x + area.width - allowance - width), area.x + allowance);
+        p.y = std::max(std::min(p.y, area.y + area.height - allowance - height), area.y + allowance);
+        floating.rememberPositionFraction(p, area);
+    }
+    setPosition(p.x, p.y);
+}
+
+// A floating window tiles: it stops being minimized, snapped, maximized
+// and pinned, goes back under its home tree into the layout (unless the
+// caller inserts it), and takes up fullscreen or its saved column width.
+void View::tileFromFloating(bool focus, TilePlacement placement) {
+    if (minimized) setMinimized(false);
+    stackingFloat = false;
+    clearRegionState();
+    setMaximizedToEdges(false, false);
+    floatingMaximized = false;
+    if (pinned) {
+        pinnedBeforeFullscreen = false;
+        pinned = false;
+        pinnedFromTiled = false;
+        if (workspace) {
+            setSceneParent(workspace->floatingTree);
+            onActiveWorkspace = workspace->active;
+        }
+    }
+    const bool refullscreen = takeRefullscreenForTile();
+    floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
+    floating.dropSizeRequest();
+    tiled = true;
+    pinnedBeforeFullscreen = false;
+    if (refullscreen) setFullscreen(true, FullscreenExitLayout::Arrange);
+    if (workspace) {
+        setSceneParent(homeTree());
+        workspace->syncFloatingStack(this);
+    }
+    setTiledState(kAllEdges);
+    setMaximizedState(false);
+    if (workspace && placement == TilePlacement::Insert)
+        workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
+    if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+    if (refullscreen) {
+        if (workspace && placement == TilePlacement::Insert) {
+            workspace->snapVisible(this);
+            workspace->markArrange(false);
+        }
+    } else {
+        restoreSavedColumnWidth();
+    }
+}
+
+// Whether the window goes back to fullscreen once tiled (it left
+// fullscreen when it floated). A window that is not fullscreen keeps its
+// floating size for when it floats again.
+bool View::takeRefullscreenForTile() {
+    if (scheduledFullscreen() || currentFullscreen()) {
+        refullscreenOnTile = false;
+        return false;
+    }
+    const bool refullscreen = refullscreenOnTile;
+    refullscreenOnTile = false;
+    const wlr_box geometry = geometryBox();
+    if (geometry.width > 0 && geometry.height > 0) floating.restoreSize = {true, 0, 0, geometry.width, geometry.height};
+    return refullscreen;
+}
+
+// A window tiled into a scrolling layout gets back the column width it
+// had when it floated.
+void View::restoreSavedColumnWidth() {
+    ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr;
+    if (!scrolling) return;
+    const int column = workspace->layout->columnOf(this);
+    if (column < 0) return;
+    if (savedColumnWidthPx)
+        scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
+    else if (savedColumnWidth)
+        scrolling->setWidthFraction(column, *savedColumnWidth);
+    savedColumnWidthPx.reset();
+    savedColumnWidth.reset();
+    workspace->markArrange(true);
 }
 
 void View::toggleFloating(bool focus) {
