@@ -102,7 +102,7 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     view->moveToWorkspace(destination, false);
     if (!destination) view->setSceneParent(view->homeTree());
     view->cancelFadeAnimation();
-    view->setNodeEnabled(view->onActiveWorkspace || view->pinned);
+    view->setNodeEnabled(view->placeShown());
 
     if (entry.wasTiled) {
         view->setFloating(false, false, View::TilePlacement::Insert);

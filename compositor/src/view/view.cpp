@@ -491,9 +491,21 @@ void View::setSceneParent(wlr_scene_tree* parent) {
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
+bool View::shown() const { return shownIn(placeShown()); }
+
+bool View::shownIn(bool placeShown) const { return mapped && placeShown && !keptHidden(); }
+
+bool View::placeShown() const { return onActiveWorkspace || pinned; }
+
+bool View::keptHidden() const { return minimized || tabHidden; }
+
+void View::applyShownToScene() {
+    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, shown());
+}
+
 void View::setNodeEnabled(bool enabled) {
     if (!rootTree) return;
-    wlr_scene_node_set_enabled(&rootTree->node, enabled && !tabHidden && !minimized);
+    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden());
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
 }
@@ -501,7 +513,7 @@ void View::setNodeEnabled(bool enabled) {
 void View::setOnActiveWorkspace(bool active) {
     if (pinned || active == onActiveWorkspace) return;
     onActiveWorkspace = active;
-    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, mapped && active && !tabHidden && !minimized);
+    applyShownToScene();
     if (!mapped) return;
     server.scheduleSuspensionSync();
     server.scheduleIpcWindowsEvent();

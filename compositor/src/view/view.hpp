@@ -262,6 +262,19 @@ public:
     Output* currentOutput() const;
     wlr_scene_tree* homeTree() const;
     void setSceneParent(wlr_scene_tree* parent);
+    // Whether the window is shown: the one rule, in view.cpp. A mapped
+    // window shows when the place it lives in shows (`placeShown`: it is
+    // pinned, or on the shown workspace, which for a scratchpad member
+    // means presented by its scratchpad) and nothing keeps it hidden there
+    // (`keptHidden`: it is minimized, or behind the shown tab of its tab
+    // group). `shownIn` takes the place's state from a caller that decides
+    // it otherwise (a workspace sliding in during a switch).
+    bool shown() const;
+    bool shownIn(bool placeShown) const;
+    bool placeShown() const;
+    bool keptHidden() const;
+    // Enables the scene tree when `enabled` and the window is not kept
+    // hidden, else disables it; the caller decides the rest of the rule.
     void setNodeEnabled(bool enabled);
     void setOnActiveWorkspace(bool active);
     bool presented() const;
@@ -934,6 +947,8 @@ private:
     void applyPresentedScale(int32_t width, int32_t height);
     void resetPresentedScale();
     void applyEffectiveOpacity();
+    // Enables or disables the scene tree by `shown()`.
+    void applyShownToScene();
 
     uint32_t wmCapabilities_ = ~0u;
     // The floating size the first configure asked for, while the mapping

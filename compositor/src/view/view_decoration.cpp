@@ -89,8 +89,7 @@ bool View::inTabGroup() const {
 void View::setTabHidden(bool hidden) {
     if (hidden == tabHidden) return;
     tabHidden = hidden;
-    if (rootTree)
-        wlr_scene_node_set_enabled(&rootTree->node, mapped && (onActiveWorkspace || pinned) && !tabHidden && !minimized);
+    applyShownToScene();
     server.scheduleIpcWindowsEvent();
     server.scheduleSuspensionSync();
 }

@@ -56,7 +56,7 @@ void View::setMinimized(bool value) {
     const bool hadKeyboard = focusedNow && focusedNow->placementRoot() == this;
     minimized = value;
     if (value) minimizeSerial = ++nextMinimizeSerial;
-    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, !value && mapped && onActiveWorkspace && !tabHidden);
+    applyShownToScene();
     // Taskbars and the X11 client see the window minimized and back.
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_minimized(foreignHandle, value);
     if (xwaylandSurface) wlr_xwayland_surface_set_minimized(xwaylandSurface, value);
@@ -385,7 +385,7 @@ void View::setPinned(bool pin, bool focus) {
             workspace->syncFloatingStack(this);
             workspace->syncViewPresentation(this);
         }
-        if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, onActiveWorkspace && !minimized && !tabHidden);
+        applyShownToScene();
     }
     server.scheduleSuspensionSync();
     if (workspace) workspace->markArrange(true);
@@ -437,7 +437,7 @@ void View::restorePinnedSceneParent() {
     if (server.pinnedTree && server.fullscreenTree) wlr_scene_node_place_above(&server.pinnedTree->node, &server.fullscreenTree->node);
     Output* output = currentOutput();
     setSceneParent(output && output->pinnedTree ? output->pinnedTree : server.pinnedTree);
-    if (rootTree && mapped) wlr_scene_node_set_enabled(&rootTree->node, !minimized && !tabHidden);
+    if (mapped) applyShownToScene();
     server.scheduleSuspensionSync();
     raiseToTop();
 }

@@ -208,7 +208,7 @@ void View::detachWorkspace() {
 // Focus ----------------------------------------------------------------------
 
 void View::applySeatFocus(bool giveKeyboard, bool raise) {
-    if ((!onActiveWorkspace && !pinned) || !acceptsKeyboardFocus()) return;
+    if (!placeShown() || !acceptsKeyboardFocus()) return;
     server.focusManager->deactivateViews(this);
     if (raise) raiseToTop();
     if (!scheduledActivated())
