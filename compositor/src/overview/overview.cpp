@@ -379,7 +379,7 @@ void Overview::restoreFocus(View* view) {
 
 void Overview::activateLiveTarget() {
     if (View* target = liveTargetView())
-        target->placementRoot()->inputDelegate()->applySeatFocus(false, false);
+        target->placementRoot()->inputDelegate()->applySeatFocus({.giveKeyboard = false, .raise = false});
     else
         host_.overviewDeactivateWindows();
 }

@@ -297,7 +297,7 @@ void Overview::focusInWorkspace(Workspace& workspace, View* view) {
     if (workspace.group.active == &workspace)
         host_.overviewFocus(view, FocusReason::Gesture);
     else
-        workspace.setFocusedView(view, true, true);
+        workspace.setFocusedView(view);
 }
 
 Workspace* Overview::navigationWorkspace() const {

@@ -86,8 +86,8 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
     // A scratchpad shows plain floating windows.
     if (view->scheduledFullscreen() || view->currentFullscreen()) view->toggleFullscreen();
     if (view->placementRoot()->pinned) view->togglePinned();
-    if (view->maximizedToEdges) view->setMaximizedToEdges(false, false);
-    view->setFloating(true, false, View::TilePlacement::Insert);
+    if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
+    view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);
     const int x = view->layoutTargetX();
     const int y = view->layoutTargetY();
     view->cancelPositionAnimation();

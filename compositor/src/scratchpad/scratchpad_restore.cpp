@@ -105,9 +105,9 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     view->setNodeEnabled(view->placeShown());
 
     if (entry.wasTiled) {
-        view->setFloating(false, false, View::TilePlacement::Insert);
+        view->setFloating(false, View::Focus::Keep, View::TilePlacement::Insert);
     } else {
-        view->setFloating(true, false, View::TilePlacement::Insert);
+        view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);
         if (destinationOutput && destinationOutput != scratchpadOutput) {
             const wlr_box area = destinationOutput->usableArea();
             const wlr_box geometry = view->geometryBox();

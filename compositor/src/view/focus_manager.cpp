@@ -133,10 +133,10 @@ void FocusManager::focusView(View* view, FocusReason reason) {
         layer->focus();
     else
         // The open overview keeps the keyboard; the window only looks activated.
-        target->applySeatFocus(!server.overviewHoldsKeyboard(), raise);
+        target->applySeatFocus({.giveKeyboard = !server.overviewHoldsKeyboard(), .raise = raise});
 
     if (workspace && (!root->pinned || workspace->active))
-        workspace->setFocusedView(root, raise, reason != FocusReason::PointerHover);
+        workspace->setFocusedView(root, {.restack = raise, .lowerFloating = reason != FocusReason::PointerHover});
     server.refreshOutputPolicies();
     if (server.overview) server.overview->onFocusChanged();
 
@@ -219,9 +219,9 @@ bool FocusManager::retainCurrentKeyboardFocus() {
                      : root->pinned                                            ? root->currentOutput()
                                                                                : nullptr;
     if (!outputShown(server, output)) return false;
-    view->applySeatFocus(false, lastFocusRaised);
+    view->applySeatFocus({.giveKeyboard = false, .raise = lastFocusRaised});
     if (root->workspace && (!root->pinned || root->workspace->active))
-        root->workspace->setFocusedView(root, lastFocusRaised, false);
+        root->workspace->setFocusedView(root, {.restack = lastFocusRaised, .lowerFloating = false});
     server.refreshOutputPolicies();
     return true;
 }

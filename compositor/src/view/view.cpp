@@ -158,7 +158,7 @@ View::~View() {
     if (effectSelectionIdle) wl_event_source_remove(effectSelectionIdle);
     effectSelectionIdle = nullptr;
     clearViewSurfaceWatches();
-    clearLaunchPlacement(true, true);
+    clearLaunchPlacement(LaunchOutcome::Abandoned);
     releaseDialog();
     forgetAttachments();
     setWorkspace(nullptr, true);

@@ -288,8 +288,13 @@ public:
     void unconstrainPopup(wlr_xdg_popup* popup);
     void scheduleFrame();
 
-    // Focus plumbing.
-    void applySeatFocus(bool giveKeyboard, bool raise);
+    // Focus plumbing: the window looks activated, takes the keyboard when
+    // `giveKeyboard` and goes on top of its stack when `raise`.
+    struct SeatFocus {
+        bool giveKeyboard;
+        bool raise;
+    };
+    void applySeatFocus(SeatFocus focus);
 
     // Taskbar handles: identity, state and the output the window shows on.
     void updateForeignIdentity();
@@ -352,9 +357,11 @@ public:
     // or the scratchpad the launch was made from.
     bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs,
                             std::string scratchpad);
-    // Ends the launch placement; with `reconcile` the launch workspace's
-    // group reconciles its dynamic workspaces afterwards.
-    void clearLaunchPlacement(bool reconcile, bool dropToken);
+    // Ends the launch placement. An abandoned one also drops the launch's
+    // activation token, and the launch workspace's group reconciles its
+    // dynamic workspaces afterwards; an honoured one keeps the token.
+    enum class LaunchOutcome : uint8_t { Honoured = 0, Abandoned = 1 };
+    void clearLaunchPlacement(LaunchOutcome outcome);
     bool cancelLaunchOrigin(std::string_view token);
     bool consumeLaunchActivation(std::string_view token);
     Workspace* launchWorkspace() const;
@@ -394,9 +401,11 @@ public:
     // fills the rest of its output only then.
     bool fullscreenOpaque() const;
     void syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY);
-    void setMaximized(bool maximized, bool animate);
+    // A maximize change moves the window there at once or animated.
+    enum class Transition : uint8_t { Instant = 0, Animated = 1 };
+    void setMaximized(bool maximized, Transition transition);
     void toggleMaximized();
-    void setMaximizedToEdges(bool edges, bool animate);
+    void setMaximizedToEdges(bool edges, Transition transition);
     void toggleMaximizedToEdges();
     void setMaximizedLikeClientRequest(bool maximized);
     void restoreMaximizedForMove();
@@ -407,17 +416,19 @@ public:
     void reassertRoleState();
 
     // Minimizing, floating and pinning. A tiling with Caller placement leaves
-    // the insertion into the layout to the caller.
+    // the insertion into the layout to the caller; with Focus::Take the
+    // window is focused afterwards, with Keep the focus stays where it is.
     enum class TilePlacement : uint8_t { Insert = 0, Caller = 1 };
+    enum class Focus : uint8_t { Keep = 0, Take = 1 };
     bool minimizable() const;
     void setMinimized(bool value);
     bool requestMinimize();
     void syncMinimizeEligibility();
-    void setFloating(bool floating, bool focus, TilePlacement placement = TilePlacement::Insert);
-    void toggleFloating(bool focus);
+    void setFloating(bool floating, Focus focus, TilePlacement placement = TilePlacement::Insert);
+    void toggleFloating(Focus focus);
     void floatForStackingLayout();
     void adoptStackingLayoutFloat();
-    void setPinned(bool pin, bool focus);
+    void setPinned(bool pin, Focus focus);
     void togglePinned();
     void applyPinnedState();
     void restorePinnedSceneParent();
@@ -430,7 +441,13 @@ public:
     // tiled, used up when it floats next or arrives floating on a workspace
     // (view_pending_floating.cpp).
     bool pendingFloatingPlacement() const;
-    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position);
+    // Which of the rules' floating width, height and position are stored.
+    struct FloatingParts {
+        bool width;
+        bool height;
+        bool position;
+    };
+    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, FloatingParts parts);
     void applyPendingFloatingPlacement();
     void clearPendingFloatingPlacement();
     // The pending size, each dimension the rules leave open kept from
@@ -918,10 +935,10 @@ private:
     void resetForNextMapping();
     void firstConfigure();
     // The steps of floating and tiling a window (view_float_pin.cpp).
-    void floatFromTiling(bool focus);
+    void floatFromTiling(Focus focus);
     FloatingPoint leaveTilingForFloat();
     void placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t height);
-    void tileFromFloating(bool focus, TilePlacement placement);
+    void tileFromFloating(Focus focus, TilePlacement placement);
     bool takeRefullscreenForTile();
     void restoreSavedColumnWidth();
     // The steps of the first configure (view_first_configure.cpp).

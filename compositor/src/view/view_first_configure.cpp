@@ -279,7 +279,7 @@ void View::configureOpeningTiled(const OpeningForecast& forecast, const SizeHint
     configureSize(size.width, size.height);
     if (forecast.maximized) setMaximizedState(true);
     // The floating size and place for when the window floats later.
-    storePendingFloatingPlacement(rule, true, true, true);
+    storePendingFloatingPlacement(rule, {.width = true, .height = true, .position = true});
 }
 
 } // namespace halvoren

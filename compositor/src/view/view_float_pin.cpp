@@ -68,11 +68,11 @@ void View::setMinimized(bool value) {
     if (value && workspace && workspace->focused == this) {
         View* replacement = workspace->focusReplacementForRemoval(this);
         if (!replacement)
-            workspace->setFocusedView(nullptr, true, true);
+            workspace->setFocusedView(nullptr);
         else if (workspace->active && !server.locked)
             server.focusManager->focusView(replacement, FocusReason::Directional);
         else
-            workspace->setFocusedView(replacement, true, true);
+            workspace->setFocusedView(replacement);
     }
     if (value && hadKeyboard) {
         View* still = seatFocusedWindow(server);
@@ -114,7 +114,7 @@ void View::handleRequestMinimize() {
 // one whose role is not initialised, changes nothing; a window that floats
 // already (or is tiled already, or lives in a scratchpad, for a tiling)
 // stays as it is.
-void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
+void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
     if (!floatIt && placement == TilePlacement::Insert && workspace && workspace->mode == LayoutMode::Stacking) {
         stackingFloat = true;
         return;
@@ -141,9 +141,9 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
 
 // A tiled window floats at its restore size, near where it was tiled; a
 // fullscreen one leaves fullscreen and takes it up again once tiled.
-void View::floatFromTiling(bool focus) {
+void View::floatFromTiling(Focus focus) {
     stackingFloat = false;
-    setMaximizedToEdges(false, false);
+    setMaximizedToEdges(false, Transition::Instant);
     floatingMaximized = false;
     if (scheduledFullscreen() || currentFullscreen()) {
         setFullscreen(false, FullscreenExitLayout::Mark);
@@ -153,7 +153,7 @@ void View::floatFromTiling(bool focus) {
     const FloatingPoint origin = leaveTilingForFloat();
     placeFloatedWindow(origin, width, height);
     if (workspace) workspace->syncViewPresentation(this);
-    if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+    if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
 }
 
 // The window leaves its column (whose width a scrolling layout keeps for
@@ -217,11 +217,11 @@ void View::placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t heigh
 // A floating window tiles: it stops being minimized, snapped, maximized
 // and pinned, goes back under its home tree into the layout (unless the
 // caller inserts it), and takes up fullscreen or its saved column width.
-void View::tileFromFloating(bool focus, TilePlacement placement) {
+void View::tileFromFloating(Focus focus, TilePlacement placement) {
     if (minimized) setMinimized(false);
     stackingFloat = false;
     clearRegionState();
-    setMaximizedToEdges(false, false);
+    setMaximizedToEdges(false, Transition::Instant);
     floatingMaximized = false;
     if (pinned) {
         pinnedBeforeFullscreen = false;
@@ -246,7 +246,7 @@ void View::tileFromFloating(bool focus, TilePlacement placement) {
     setMaximizedState(false);
     if (workspace && placement == TilePlacement::Insert)
         workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
-    if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+    if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
     if (refullscreen) {
         if (workspace && placement == TilePlacement::Insert) {
             workspace->snapVisible(this);
@@ -288,7 +288,7 @@ void View::restoreSavedColumnWidth() {
     workspace->markArrange(true);
 }
 
-void View::toggleFloating(bool focus) {
+void View::toggleFloating(Focus focus) {
     if (!mapped || !roleInitialized()) return;
     const bool maximized = scheduledMaximized() || floatingMaximized;
     if (!maximized || scheduledFullscreen()) {
@@ -297,8 +297,8 @@ void View::toggleFloating(bool focus) {
     }
     const bool edges = maximizedToEdges;
     if (tiled) {
-        setMaximizedToEdges(false, false);
-        setMaximized(false, false);
+        setMaximizedToEdges(false, Transition::Instant);
+        setMaximized(false, Transition::Instant);
         if (!floating.restoreSize.valid && workspace && workspace->holds(this)) {
             workspace->flushArrange();
             const wlr_box box = workspace->layout->targetBox(this);
@@ -312,9 +312,9 @@ void View::toggleFloating(bool focus) {
         const auto [w, h] = scheduledSize();
         requestFloatingSize(w, h);
         if (edges)
-            setMaximizedToEdges(true, true);
+            setMaximizedToEdges(true, Transition::Animated);
         else
-            setMaximized(true, true);
+            setMaximized(true, Transition::Animated);
         return;
     }
     const RestoreBox kept = maximizeRestore;
@@ -331,16 +331,16 @@ void View::toggleFloating(bool focus) {
     }
     maximizeRestore.valid = false;
     if (edges)
-        setMaximizedToEdges(true, true);
+        setMaximizedToEdges(true, Transition::Animated);
     else
-        setMaximized(true, true);
+        setMaximized(true, Transition::Animated);
 }
 
 void View::floatForStackingLayout() {
     if (tiled && mapped) {
         const bool wasFullscreen = scheduledFullscreen() || currentFullscreen();
         const RestoreBox keep = fullscreenRestore;
-        toggleFloating(false);
+        toggleFloating(Focus::Keep);
         if (wasFullscreen) {
             setFullscreen(true, FullscreenExitLayout::Arrange);
             fullscreenRestore = keep;
@@ -359,16 +359,16 @@ void View::adoptStackingLayoutFloat() {
 
 // Pinning --------------------------------------------------------------------
 
-void View::setPinned(bool pin, bool focus) {
+void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;
     if (pin) {
         if (scheduledFullscreen() || currentFullscreen() || pinned) return;
         pinnedFromTiled = tiled;
-        if (tiled) setFloating(true, false, TilePlacement::Insert);
+        if (tiled) setFloating(true, Focus::Keep, TilePlacement::Insert);
         applyPinnedState();
         if (workspace && !workspace->active && workspace->group.active && workspace->group.active->active)
             setWorkspace(workspace->group.active, true);
-        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+        if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
     } else {
         if (!pinned) return;
         pinned = false;
@@ -393,7 +393,7 @@ void View::setPinned(bool pin, bool focus) {
     refreshStateRuleEffects();
 }
 
-void View::togglePinned() { setPinned(!pinned, false); }
+void View::togglePinned() { setPinned(!pinned, Focus::Keep); }
 
 // Parent changes ---------------------------------------------------------------
 

@@ -167,9 +167,9 @@ void View::moveWorkspaceFocusForUnmap() {
         if (workspace->active && !server.locked)
             server.focusManager->focusView(replacement, FocusReason::Directional);
         else
-            workspace->setFocusedView(replacement, true, true);
+            workspace->setFocusedView(replacement);
     } else {
-        workspace->setFocusedView(nullptr, true, true);
+        workspace->setFocusedView(nullptr);
     }
 }
 

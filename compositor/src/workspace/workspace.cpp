@@ -149,7 +149,7 @@ View* Workspace::removeView(View* view, bool reconcile) {
     std::erase(floatingOrder, view);
     forgetShowDesktopFocus(view);
     if (wasFocused)
-        setFocusedView(replacement, true, true);
+        setFocusedView(replacement);
     else
         restackFloatingViews();
     ensureFocusedVisible();
@@ -439,7 +439,8 @@ void Workspace::restackFloatingViews() {
     raiseFloatingLayer();
 }
 
-void Workspace::setFocusedView(View* view, bool restack, bool lowerFloating) {
+void Workspace::setFocusedView(View* view, FocusStacking stacking) {
+    const auto [restack, lowerFloating] = stacking;
     if (view && view->placementRoot()->workspace != this) return;
     const bool changed = focused != view;
     if (changed) {
