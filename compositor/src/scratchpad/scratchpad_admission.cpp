@@ -84,7 +84,7 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
     }
 
     // A scratchpad shows plain floating windows.
-    if (view->scheduledFullscreen() || view->currentFullscreen()) view->toggleFullscreen();
+    if (view->inFullscreen()) view->toggleFullscreen();
     if (view->placementRoot()->pinned) view->togglePinned();
     if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
     view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);

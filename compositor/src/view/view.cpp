@@ -244,6 +244,10 @@ bool View::currentMaximized() const {
     return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->current.maximized;
 }
 
+bool View::inFullscreen() const { return scheduledFullscreen() || currentFullscreen(); }
+
+bool View::inMaximize() const { return scheduledMaximized() || floatingMaximized; }
+
 bool View::requestedMaximized() const {
     if (xwaylandSurface) return xwaylandSurface->maximized_vert && xwaylandSurface->maximized_horz;
     return toplevel && toplevel->requested.maximized;

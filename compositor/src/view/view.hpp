@@ -188,6 +188,12 @@ public:
     bool currentMaximized() const;
     bool requestedMaximized() const;
     bool requestedFullscreen() const;
+    // Fullscreen as far as placing the window goes: told to the client, or
+    // still drawn by it (a change the client has not committed yet).
+    bool inFullscreen() const;
+    // Maximized either way: a tiled window's full width or a floating
+    // window filling its usable area.
+    bool inMaximize() const;
     void setActivatedState(bool activated);
     void setFullscreenState(bool fullscreen);
     void setMaximizedState(bool maximized);

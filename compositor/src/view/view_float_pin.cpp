@@ -85,7 +85,7 @@ void View::setMinimized(bool value) {
 
 bool View::requestMinimize() {
     if (minimized) return true;
-    if (!minimizable() || scheduledFullscreen() || currentFullscreen()) return false;
+    if (!minimizable() || inFullscreen()) return false;
     setMinimized(true);
     return true;
 }
@@ -145,7 +145,7 @@ void View::floatFromTiling(Focus focus) {
     stackingFloat = false;
     setMaximizedToEdges(false, Transition::Instant);
     floatingMaximized = false;
-    if (scheduledFullscreen() || currentFullscreen()) {
+    if (inFullscreen()) {
         setFullscreen(false, FullscreenExitLayout::Mark);
         refullscreenOnTile = true;
     }
@@ -261,7 +261,7 @@ void View::tileFromFloating(Focus focus, TilePlacement placement) {
 // fullscreen when it floated). A window that is not fullscreen keeps its
 // floating size for when it floats again.
 bool View::takeRefullscreenForTile() {
-    if (scheduledFullscreen() || currentFullscreen()) {
+    if (inFullscreen()) {
         refullscreenOnTile = false;
         return false;
     }
@@ -290,7 +290,7 @@ void View::restoreSavedColumnWidth() {
 
 void View::toggleFloating(Focus focus) {
     if (!mapped || !roleInitialized()) return;
-    const bool maximized = scheduledMaximized() || floatingMaximized;
+    const bool maximized = inMaximize();
     if (!maximized || scheduledFullscreen()) {
         setFloating(tiled, focus, TilePlacement::Insert);
         return;
@@ -338,7 +338,7 @@ void View::toggleFloating(Focus focus) {
 
 void View::floatForStackingLayout() {
     if (tiled && mapped) {
-        const bool wasFullscreen = scheduledFullscreen() || currentFullscreen();
+        const bool wasFullscreen = inFullscreen();
         const RestoreBox keep = fullscreenRestore;
         toggleFloating(Focus::Keep);
         if (wasFullscreen) {
@@ -353,7 +353,7 @@ void View::adoptStackingLayoutFloat() {
     tiled = false;
     stackingFloat = true;
     if (!workspace) return;
-    setSceneParent(scheduledFullscreen() || currentFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
+    setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
     workspace->syncFloatingStack(this);
 }
 
@@ -362,7 +362,7 @@ void View::adoptStackingLayoutFloat() {
 void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;
     if (pin) {
-        if (scheduledFullscreen() || currentFullscreen() || pinned) return;
+        if (inFullscreen() || pinned) return;
         pinnedFromTiled = tiled;
         if (tiled) setFloating(true, Focus::Keep, TilePlacement::Insert);
         applyPinnedState();

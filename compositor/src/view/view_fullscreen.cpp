@@ -119,7 +119,7 @@ void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY)
 
 void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     deferredUnfullscreen = false;
-    const bool wasFullscreen = scheduledFullscreen() || currentFullscreen();
+    const bool wasFullscreen = inFullscreen();
     const bool rehover = !fullscreen && mapped && onActiveWorkspace && wasFullscreen &&
                          config().input.focus.followsMouse;
     kLog.debug("set_fullscreen '{}' [{}] -> {} (tiled={}, ws_active={})", appIdOr(*this), static_cast<void*>(this),
@@ -256,8 +256,7 @@ void View::applyDeferredUnfullscreen() {
     if (!deferredUnfullscreen) return;
     deferredUnfullscreen = false;
     const auto waited = std::chrono::steady_clock::now() - deferredUnfullscreenSince;
-    if (waited > kDeferredUnfullscreenWindow || !roleInitialized() || !(scheduledFullscreen() || currentFullscreen()))
-        return;
+    if (waited > kDeferredUnfullscreenWindow || !roleInitialized() || !inFullscreen()) return;
     kLog.debug("deferred unfullscreen applied on activation for '{}'", appIdOr(*this));
     setFullscreen(false, FullscreenExitLayout::Arrange);
 }
@@ -374,7 +373,7 @@ void View::setMaximizedLikeClientRequest(bool maximized) {
 }
 
 void View::restoreMaximizedForMove() {
-    if (scheduledFullscreen() || currentFullscreen()) return;
+    if (inFullscreen()) return;
     if (maximizedToEdges)
         setMaximizedToEdges(false, Transition::Instant);
     else if (floatingMaximized)

@@ -190,7 +190,7 @@ void View::settlePresentationForUnmap() {
 // The window stops being mapped and its tree is hidden; a fullscreen window
 // goes back under its home tree first.
 void View::hideSceneForUnmap() {
-    const bool fullscreen = scheduledFullscreen() || currentFullscreen();
+    const bool fullscreen = inFullscreen();
     mapped = false;
     stackingFloat = false;
     if (fullscreen && rootTree)
