@@ -103,8 +103,8 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
     Scratchpad* target = findScratchpad(name);
     target->spawnDeadline.reset();
     if (admission == Admission::Manual && target->soloMember) target->soloMember = memberFor(view, name);
-    setVisible(name, target->visible, admission == Admission::Manual);
-    if (!oldName.empty() && (hideOld || !hasEntries(oldName))) setVisible(oldName, false, false);
+    setVisible(name, target->visible, admission == Admission::Manual ? Fade::Animated : Fade::Instant);
+    if (!oldName.empty() && (hideOld || !hasEntries(oldName))) setVisible(oldName, false, Fade::Instant);
 
     if (view->mapped) view->notifyOutputScale();
     target = findScratchpad(name);

@@ -125,8 +125,10 @@ public:
     bool assignAutomatic(View* view, std::string_view name, Output* output, const AutomaticAdmission& context);
     bool assignFromParent(View* view, const View* parent, const AutomaticAdmission& context);
 
-    // Showing and hiding (scratchpad_visibility.cpp).
-    void setVisible(std::string_view name, bool visible, bool animate);
+    // Showing and hiding (scratchpad_visibility.cpp), at once or with the
+    // scratchpad fade.
+    enum class Fade : uint8_t { Instant = 0, Animated = 1 };
+    void setVisible(std::string_view name, bool visible, Fade fade);
     void hideAll();
     bool summon(std::string_view name, Output* output, View* window);
     bool toggle(std::string_view name, Output* output);

@@ -125,7 +125,7 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
         for (const auto& [other, record] : scratchpads_) {
             if (other == name || !record.visible || record.output != output) continue;
             const std::string hidden = other;
-            setVisible(hidden, false, true);
+            setVisible(hidden, false, Fade::Animated);
             break;
         }
     }

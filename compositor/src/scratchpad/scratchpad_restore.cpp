@@ -125,7 +125,7 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     }
     const Scratchpad* scratchpad = findScratchpad(entry.scratchpad);
     if (scratchpad && scratchpad->visible && (wasSolo || !hasEntries(entry.scratchpad)))
-        setVisible(entry.scratchpad, false, true);
+        setVisible(entry.scratchpad, false, Fade::Animated);
     if (scratchpadOutput) {
         scratchpadOutput->updateVrr();
         scratchpadOutput->updateHdr();
@@ -161,7 +161,7 @@ void ScratchpadManager::remove(View* view) {
     }
     dropFadingOut(view);
     entries_.erase(it);
-    if (scratchpad && wasSolo && scratchpad->visible) setVisible(name, false, true);
+    if (scratchpad && wasSolo && scratchpad->visible) setVisible(name, false, Fade::Animated);
 }
 
 } // namespace halvoren
