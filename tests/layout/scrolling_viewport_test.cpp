@@ -168,7 +168,7 @@ TEST_F(ScrollingViewport, OnOverflowLaysAFittingPairAgainstTheEdge) {
 
 TEST_F(ScrollingViewport, FullscreenColumnLiesOverTheTiledArea) {
     addColumns({0.5, 0.5, 0.5});
-    v.constrain(v[1], {1, 1, 0, 0, true, false});
+    v.constrain(v[1], {.fullscreen = true});
     EXPECT_EQ(layout.columnWidth(1, kViewport), 1020);
     EXPECT_FALSE(layout.pansWide(1, kViewport));
     EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(1, kViewport, {.center = false, .snap = false}), 506 + 10);

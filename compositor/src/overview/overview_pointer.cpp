@@ -302,7 +302,8 @@ void Overview::updateDrag(double x, double y) {
         const double wx = (x - preview.x) / metrics.zoom + metrics.outputBox.x;
         const double wy = (y - preview.y) / metrics.zoom + metrics.outputBox.y;
         const bool scrolling = workspace->scrollingLayout() != nullptr;
-        dropTarget_ = computeDropTarget(*workspace, wx, wy, view, {!scrolling, false, scrolling});
+        dropTarget_ = computeDropTarget(*workspace, wx, wy, view,
+                                        {.clipHint = !scrolling, .edgeZones = false, .openStripEnds = scrolling});
     } else {
         dropTarget_.index = workspace->layout ? int32_t(workspace->layout->columns().size()) : 0;
     }

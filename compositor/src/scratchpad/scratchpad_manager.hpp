@@ -151,7 +151,13 @@ public:
     void reconcileConfig();
 
     // Outputs and member geometry (scratchpad_outputs.cpp).
-    void remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, bool proportional, bool move);
+    // A member's geometry follows its output's area from `from` to `to`:
+    // scaled with it when `proportional`, and placed anew only when `move`.
+    struct Remap {
+        bool proportional;
+        bool move;
+    };
+    void remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, Remap remap);
     void refreshOutputGeometry(Output* output);
     void moveScratchpad(std::string_view name, Output* output, View* exempt, bool forgetHome);
     void releaseOutput(Output* output);

@@ -60,8 +60,8 @@ void placeAt(View* view, std::pair<int, int> origin) {
 
 } // namespace
 
-void ScratchpadManager::remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, bool proportional,
-                                          bool move) {
+void ScratchpadManager::remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, Remap remap) {
+    const auto [proportional, move] = remap;
     if (!view || !hasArea(from) || !hasArea(to)) return;
     const SizeHints hints = view->sizeHints();
     remapRestoreBox(view->maximizeRestore, from, to, proportional, hints);
@@ -99,7 +99,7 @@ void ScratchpadManager::refreshOutputGeometry(Output* output) {
         backdrop = true;
         for (const Entry& entry : entries_) {
             if (entry.scratchpad != name || !entry.view || host_.draggingWindow(entry.view)) continue;
-            remapViewGeometry(entry.view, old, now, false, true);
+            remapViewGeometry(entry.view, old, now, {.proportional = false, .move = true});
             syncViewPresentation(entry.view, true);
             moved = true;
         }
@@ -145,7 +145,8 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
         View* view = entry.view;
         if (entry.scratchpad != name || !view) continue;
         if (forgetHome) entry.homePosition.reset();
-        if (remap && hasArea(from) && hasArea(to)) remapViewGeometry(view, from, to, proportional, view != exempt);
+        if (remap && hasArea(from) && hasArea(to))
+            remapViewGeometry(view, from, to, {.proportional = proportional, .move = view != exempt});
         if (presents(*scratchpad, view)) {
             view->setSceneParent(view->homeTree());
             view->setOnActiveWorkspace(true);
