@@ -111,11 +111,11 @@ TEST_F(Registry, TheEffectClockStartsAtItsFirstReading) {
 TEST_F(Registry, InstancesCountAsLiveOnlyWhenVisibleReadingTimeAndAnimated) {
     auto* output = reinterpret_cast<OutputEffects*>(&host);
     int a = 0, b = 0, c = 0;
-    registry.updateInstance(&a, {output, true, true, true});
-    registry.updateInstance(&b, {output, true, false, true});
-    registry.updateInstance(&c, {output, false, true, true});
+    registry.updateInstance(&a, {.output = output, .visible = true, .readsTime = true, .animated = true});
+    registry.updateInstance(&b, {.output = output, .visible = true, .readsTime = false, .animated = true});
+    registry.updateInstance(&c, {.output = output, .visible = false, .readsTime = true, .animated = true});
     EXPECT_EQ(registry.liveInstances(output), 1u);
-    registry.updateInstance(&b, {output, true, true, true});
+    registry.updateInstance(&b, {.output = output, .visible = true, .readsTime = true, .animated = true});
     EXPECT_EQ(registry.liveInstances(output), 2u);
     EXPECT_EQ(registry.instances().size(), 3u);
     registry.removeInstance(&a);

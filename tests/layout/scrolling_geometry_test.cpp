@@ -141,7 +141,7 @@ TEST_F(ScrollingGeometry, FullscreenColumnFillsTheViewportWithItsStruts) {
     useExampleStrip();
     config.struts = {30, 40, 5, 6};
     addColumns({0.5, 0.5});
-    v.constrain(v[0], {1, 1, 0, 0, true, false});
+    v.constrain(v[0], {.fullscreen = true});
     EXPECT_TRUE(layout.isFullWidth(0));
     EXPECT_FALSE(layout.isFullWidth(1));
     EXPECT_EQ(layout.columnWidth(0, 1000), 1020);
@@ -155,7 +155,7 @@ TEST_F(ScrollingGeometry, FullscreenColumnFillsTheViewportWithItsStruts) {
     EXPECT_EQ(layout.targetBox(v[1]).width, 494);
 
     // Maximized to edges counts the same; a hidden tab does not.
-    v.constrain(v[0], {1, 1, 0, 0, false, true});
+    v.constrain(v[0], {.maximizedToEdges = true});
     EXPECT_EQ(layout.columnWidth(0, 1000), 1020);
     layout.insertViewIntoColumn(v[5], 0, 1);
     ASSERT_TRUE(layout.setTabbed(v[5], true)); // v[0] and v[5], v[5] shown

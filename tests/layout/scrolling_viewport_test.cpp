@@ -168,28 +168,28 @@ TEST_F(ScrollingViewport, OnOverflowLaysAFittingPairAgainstTheEdge) {
 
 TEST_F(ScrollingViewport, FullscreenColumnLiesOverTheTiledArea) {
     addColumns({0.5, 0.5, 0.5});
-    v.constrain(v[1], {1, 1, 0, 0, true, false});
+    v.constrain(v[1], {.fullscreen = true});
     EXPECT_EQ(layout.columnWidth(1, kViewport), 1020);
     EXPECT_FALSE(layout.pansWide(1, kViewport));
-    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(1, kViewport, false, false), 506 + 10);
-    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(1, kViewport, true, true), 506 + 10);
+    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(1, kViewport, {.center = false, .snap = false}), 506 + 10);
+    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(1, kViewport, {.center = true, .snap = true}), 506 + 10);
     auto [start, end] = layout.snapScrolls(1, kViewport);
     EXPECT_DOUBLE_EQ(start, 516);
     EXPECT_DOUBLE_EQ(end, 516);
     // An invalid column or viewport answers the current offset.
     layout.setScroll(42, false);
-    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(9, kViewport, false, false), 42);
-    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(1, 0, false, false), 42);
+    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(9, kViewport, {.center = false, .snap = false}), 42);
+    EXPECT_DOUBLE_EQ(layout.targetScrollForEnsureVisible(1, 0, {.center = false, .snap = false}), 42);
 }
 
 TEST_F(ScrollingViewport, RevealKeepsAnUnchangedCentredOffset) {
     policy(CenterFocusedColumn::Always);
     addColumns({0.5, 0.5, 0.5});
     layout.centerColumn(0, kViewport); // -253, centred
-    layout.revealColumn(0, kViewport, false, false);
+    layout.revealColumn(0, kViewport, {.center = false, .snap = false});
     EXPECT_DOUBLE_EQ(layout.scroll(), -253);
     EXPECT_TRUE(layout.scrollCentered());
-    layout.revealColumn(2, kViewport, false, false);
+    layout.revealColumn(2, kViewport, {.center = false, .snap = false});
     EXPECT_FALSE(layout.scrollCentered());
     EXPECT_DOUBLE_EQ(layout.scroll(), 506);
 }

@@ -95,7 +95,8 @@ TEST(DrmBackendSelection, FromTheEnvironment) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backends ? c.backends : "(unset)");
         auto backends = c.backends ? std::optional<std::string_view>(c.backends) : std::nullopt;
-        auto got = resolveDrmBackendEnvironment(backends, c.nested, false, false);
+        auto got = resolveDrmBackendEnvironment(
+            backends, {.waylandDisplay = c.nested, .waylandSocket = false, .display = false});
         EXPECT_EQ(got.usesDrm, c.expected.usesDrm);
         EXPECT_EQ(got.filterable, c.expected.filterable);
         EXPECT_EQ(got.usesLibinput, c.expected.usesLibinput);
@@ -103,8 +104,12 @@ TEST(DrmBackendSelection, FromTheEnvironment) {
         EXPECT_EQ(got.libinputOptional, c.expected.libinputOptional);
     }
     // Any of the three session variables makes an unset selection nested.
-    EXPECT_FALSE(resolveDrmBackendEnvironment(std::nullopt, false, true, false).usesDrm);
-    EXPECT_FALSE(resolveDrmBackendEnvironment(std::nullopt, false, false, true).usesDrm);
+    EXPECT_FALSE(
+        resolveDrmBackendEnvironment(std::nullopt, {.waylandDisplay = false, .waylandSocket = true, .display = false})
+            .usesDrm);
+    EXPECT_FALSE(
+        resolveDrmBackendEnvironment(std::nullopt, {.waylandDisplay = false, .waylandSocket = false, .display = true})
+            .usesDrm);
 }
 
 DrmDeviceIdentity identity(uint64_t number, std::string parent, std::optional<std::string> slot) {

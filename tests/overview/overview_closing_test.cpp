@@ -152,7 +152,7 @@ TEST_F(OverviewClosing, OpeningItAgainHidesAScratchpadShownMeanwhile) {
     ASSERT_TRUE(act({"overview-open"}));
     ASSERT_TRUE(overview().presentedOpen());
     EXPECT_FALSE(scratchpads.findScratchpad("term")->visible);
-    scratchpads.setVisible("term", true, false);
+    scratchpads.setVisible("term", true, ScratchpadManager::Fade::Instant);
     ASSERT_TRUE(scratchpads.findScratchpad("term")->visible);
     ASSERT_TRUE(act({"overview-open"}));
     EXPECT_FALSE(scratchpads.findScratchpad("term")->visible);

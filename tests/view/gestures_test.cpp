@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <linux/input-event-codes.h>
@@ -25,6 +26,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "view/view_registry.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -152,6 +154,25 @@ TEST_F(Gestures, AThreeFingerSwipeAlongTheAxisSlidesToTheNextWorkspace) {
     touchpad->swipeEnd();
     EXPECT_EQ(group().active, group().workspaceAt(origin->index + 1));
     EXPECT_EQ(origin->rootTree->node.y, 0);
+}
+
+// A window that closes while a slide is held leaves the windows the slide
+// shows: settling the slide later shows only windows that still exist.
+TEST_F(Gestures, AWindowClosedDuringASlideIsForgottenByTheSlide) {
+    ASSERT_TRUE(openStrip());
+    Workspace* origin = group().active;
+    touchpad->swipeBegin(3);
+    for (int i = 0; i < 8; ++i) touchpad->swipeUpdate(0, -25);
+    ASSERT_EQ(server().gestures->state(), halvoren::Gestures::State::Switch);
+    ASSERT_NE(std::ranges::find(origin->switchViews, strip[0]), origin->switchViews.end());
+    View* closing = strip[0];
+    closing->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !server().views->contains(closing); }, 60000));
+    EXPECT_EQ(std::ranges::find(origin->switchViews, closing), origin->switchViews.end());
+    // The origin, now the previous workspace, shows its remaining windows.
+    touchpad->swipeEnd();
+    EXPECT_EQ(group().active, group().workspaceAt(origin->index + 1));
+    EXPECT_EQ(compositor->mappedViews().size(), 2u);
 }
 
 TEST_F(Gestures, ASlowShortSwipeSnapsBackAndTheFirstWorkspaceHasNoPrevious) {

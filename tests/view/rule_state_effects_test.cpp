@@ -167,7 +167,7 @@ TEST_F(RuleStateEffects, AnEffectChangeInsideAFrameWaitsUntilTheFrameIsOver) {
     ASSERT_TRUE(effectBecomes(view, "border_effect", "ring"));
     Server& server = compositor->server();
     ++server.frameDepth;
-    view->setFloating(true, false);
+    view->setFloating(true, View::Focus::Keep);
     EXPECT_FALSE(view->tiled);
     EXPECT_EQ(view->effects->borderEffect.resolvedName, "ring");
     EXPECT_NE(view->effectSelectionIdle, nullptr);

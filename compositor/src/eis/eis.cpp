@@ -126,7 +126,13 @@ struct EisInput::Impl {
     void initialize();
     void handleEvent(eis_event* event);
     void handleDeviceEvent(Device& device, eis_event* event);
-    void rebuild(Client& client, bool keyboard, bool absolute, bool pointer);
+    // Which kinds of a client's devices are made anew.
+    struct DeviceKinds {
+        bool keyboard;
+        bool absolute;
+        bool pointer;
+    };
+    void rebuild(Client& client, DeviceKinds kinds);
     void createDevice(Client& client, eis_device_capability capability);
     bool setUpKeyboard(Device& device);
     bool setUpPointer(Client& client, Device& device, eis_device_capability capability);
@@ -309,7 +315,7 @@ void EisInput::Impl::handleEvent(eis_event* event) {
         client->capabilities = 0;
         for (eis_device_capability capability : kCapabilities)
             if (eis_event_seat_has_capability(event, capability)) client->capabilities |= capability;
-        rebuild(*client, true, true, true);
+        rebuild(*client, {.keyboard = true, .absolute = true, .pointer = true});
         return;
     }
     eis_device* libeisDevice = eis_event_get_device(event);
@@ -404,7 +410,8 @@ void EisInput::Impl::handleDeviceEvent(Device& device, eis_event* event) {
     }
 }
 
-void EisInput::Impl::rebuild(Client& client, bool keyboard, bool absolute, bool pointer) {
+void EisInput::Impl::rebuild(Client& client, DeviceKinds kinds) {
+    const auto [keyboard, absolute, pointer] = kinds;
     std::erase_if(client.devices, [&](const auto& device) {
         return (keyboard && device->isKeyboard) || (absolute && device->isAbsolute) ||
                (pointer && device->isPointer && !device->isAbsolute);
@@ -502,8 +509,9 @@ void EisInput::Impl::onUpdate(void* data) {
     const bool keyboards = std::exchange(self->keyboardsDirty, false);
     const bool outputs = std::exchange(self->outputsDirty, false);
     self->updateSource = nullptr;
+    const DeviceKinds stale{.keyboard = keyboards, .absolute = outputs, .pointer = false};
     for (const auto& client : self->clients)
-        if (client->authorized && client->seat) self->rebuild(*client, keyboards, outputs, false);
+        if (client->authorized && client->seat) self->rebuild(*client, stale);
 }
 
 EisInput::EisInput(EisHost& host) : impl_(std::make_unique<Impl>(host)) {

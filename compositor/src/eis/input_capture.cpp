@@ -537,7 +537,9 @@ void InputCapture::setAuthorizationCancelled(std::function<void(uint64_t)> cance
 
 void InputCapture::setActiveChanged(std::function<void(bool)> changed) { impl_->activeChanged = std::move(changed); }
 
-void InputCapture::authorizeSession(uint64_t id, bool allow, bool remember) {
+void InputCapture::authorizeSession(uint64_t id, Answer answer) {
+    const bool allow = answer != Answer::Refuse;
+    const bool remember = answer == Answer::AllowAndRemember;
     Session* s = impl_->findSession(id);
     if (!s || !s->authorizationPending) return;
     s->authorizationPending = false;

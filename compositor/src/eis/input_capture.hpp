@@ -46,7 +46,10 @@ public:
     void setAuthorize(std::function<void(uint64_t id, std::string_view app, uint32_t persistMode)> authorize);
     void setAuthorizationCancelled(std::function<void(uint64_t id)> cancelled);
     void setActiveChanged(std::function<void(bool active)> changed);
-    void authorizeSession(uint64_t id, bool allow, bool remember);
+    // The user's answer to a session's request: refused, allowed, or
+    // allowed and remembered for the application.
+    enum class Answer : uint8_t { Refuse = 0, Allow = 1, AllowAndRemember = 2 };
+    void authorizeSession(uint64_t id, Answer answer);
 
     std::vector<InputCapturePermission> permissions();
     // Forgets one grant (by id) or "all" and closes the sessions running on

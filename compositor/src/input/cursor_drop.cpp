@@ -50,7 +50,8 @@ void Cursor::updateDropTarget() {
     double sx = 0, sy = 0;
     server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
     if (surface && LayerSurface::fromSurface(surface)) return;
-    move->dropTarget = computeDropTarget(*workspace, wlrCursor->x, wlrCursor->y, move->view, {true, true, false});
+    move->dropTarget = computeDropTarget(*workspace, wlrCursor->x, wlrCursor->y, move->view,
+                                         {.clipHint = true, .edgeZones = true, .openStripEnds = false});
     const wlr_box& hint = move->dropTarget.hint;
     if (hint.width > 0 && hint.height > 0) {
         // A hint shown where it is asked for stays as it is: the frames of a

@@ -111,7 +111,7 @@ bool Cursor::beginMove(View* view, uint32_t button, bool pending) {
     bool tiled = view->tiled;
     if (view->inScratchpad) {
         view->restoreMaximizedForMove();
-        view->setFloating(true, true);
+        view->setFloating(true, View::Focus::Take);
         tiled = false;
     }
     clearConstraint();
@@ -316,12 +316,12 @@ void Cursor::applyDragTarget(const MoveGrab& move) {
     View* view = move.view;
     switch (move.target) {
     case DragTarget::Floating:
-        if (view->pinned) view->setPinned(false, false);
-        if (view->tiled) view->setFloating(true, false);
+        if (view->pinned) view->setPinned(false, View::Focus::Keep);
+        if (view->tiled) view->setFloating(true, View::Focus::Keep);
         break;
-    case DragTarget::Pinned: view->setPinned(true, false); break;
+    case DragTarget::Pinned: view->setPinned(true, View::Focus::Keep); break;
     case DragTarget::IntoLayout:
-        if (!view->tiled) view->setFloating(false, false, View::TilePlacement::Caller);
+        if (!view->tiled) view->setFloating(false, View::Focus::Keep, View::TilePlacement::Caller);
         break;
     }
 }

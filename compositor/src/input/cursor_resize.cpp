@@ -63,7 +63,7 @@ bool Cursor::beginResize(View* view, uint32_t edges, uint32_t button) {
     if (!isPassthrough() && !std::holds_alternative<TiledResizeGrab>(grab)) resetMode();
     bool tiled = view->tiled;
     if (view->inScratchpad && !view->attachParent) {
-        view->setFloating(true, true);
+        view->setFloating(true, View::Focus::Take);
         tiled = false;
     }
     const double px = wlrCursor->x, py = wlrCursor->y;
@@ -86,7 +86,7 @@ bool Cursor::beginResize(View* view, uint32_t edges, uint32_t button) {
             return false;
         }
         clearConstraint();
-        if (view->maximizedToEdges) view->setMaximizedToEdges(false, false);
+        if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
         std::unique_ptr<ResizeGrab> resize = layout.beginResize(view, edges, workspace->tiledArea());
         if (!resize) {
             refreshInteractiveCursor();
@@ -105,7 +105,7 @@ bool Cursor::beginResize(View* view, uint32_t edges, uint32_t button) {
         return false;
     }
     clearConstraint();
-    if (view->maximizedToEdges) view->setMaximizedToEdges(false, false);
+    if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
     const wlr_box g = view->geometryBox();
     const double lx = view->layoutX(), ly = view->layoutY();
     const double anchorX = lx + g.x + ((edges & WLR_EDGE_RIGHT) ? g.width : 0);

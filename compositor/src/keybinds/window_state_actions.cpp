@@ -135,7 +135,7 @@ bool actionWindowRestoreMinimized(Server& server, const Keybind&, std::string*) 
 
 bool actionToggleMaximize(Server& server, const Keybind&, std::string*) {
     if (View* root = scratchpadRoot(server)) {
-        if (root->maximizedToEdges) root->setMaximizedToEdges(false, true);
+        if (root->maximizedToEdges) root->setMaximizedToEdges(false, View::Transition::Animated);
         if (!root->scheduledFullscreen()) root->toggleMaximized();
         return true;
     }
@@ -179,7 +179,7 @@ bool actionToggleFloating(Server& server, const Keybind& binding, std::string* e
             setActionError(error, kFloatingNeedsTiling);
             return true;
         }
-        view->toggleFloating(false);
+        view->toggleFloating(View::Focus::Keep);
         return true;
     }
     if (scratchpadHoldsFocus(server)) return true;

@@ -69,7 +69,7 @@ void rebuild(Workspace& workspace, const Contents& contents) {
         if (workspace.mode == LayoutMode::Stacking || !view->stackingFloat)
             view->restoreFloatingPosition(true);
         else
-            view->setFloating(false, false);
+            view->setFloating(false, View::Focus::Keep);
     }
 }
 
@@ -82,9 +82,9 @@ void takeScroll(Workspace& workspace, const Contents& from) {
 
 void rememberFocus(Workspace& workspace, View* arrived) {
     if (arrived && arrived->placementRoot()->workspace == &workspace)
-        workspace.setFocusedView(arrived, true, true);
+        workspace.setFocusedView(arrived);
     else if (!workspace.focused && !workspace.views.empty())
-        workspace.setFocusedView(workspace.views.front(), true, true);
+        workspace.setFocusedView(workspace.views.front());
 }
 
 void swapActiveWorkspaceWindows(Server& server, Output* first, Output* second, std::string* error) {

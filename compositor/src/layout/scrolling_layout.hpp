@@ -97,10 +97,17 @@ public:
     bool shouldCenterOnOverflow(int column, int viewport, FocusSide side) const;
     bool shouldCenterFocusedColumn(int column, int viewport, FocusSide side) const;
     double pairScroll(int column, int viewport, int neighbor) const;
-    double targetScrollForEnsureVisible(int column, int viewport, bool center, bool snap) const;
+    // How a column is brought into view: centred, or shown with the least
+    // scroll; with `snap` a column that is not centred goes to the start of
+    // the view instead.
+    struct ColumnReveal {
+        bool center;
+        bool snap;
+    };
+    double targetScrollForEnsureVisible(int column, int viewport, ColumnReveal reveal) const;
     double scrollAmountToEnsureVisible(int column, int viewport) const;
     double scrollShiftForColumnRemoval(int column, int viewport) const;
-    void revealColumn(int column, int viewport, bool center, bool snap);
+    void revealColumn(int column, int viewport, ColumnReveal reveal);
     void ensureVisible(int column, int viewport);
     void reconcileFocusedColumn(int column, int viewport);
     void activateColumn(int column, int viewport, int previous);

@@ -117,7 +117,8 @@ double ScrollingLayout::pairScroll(int column, int viewport, int neighbor) const
     return std::clamp(target, 0.0, maxScroll(viewport));
 }
 
-double ScrollingLayout::targetScrollForEnsureVisible(int column, int viewport, bool center, bool snap) const {
+double ScrollingLayout::targetScrollForEnsureVisible(int column, int viewport, ColumnReveal reveal) const {
+    const auto [center, snap] = reveal;
     if (!validColumn(column) || viewport < 1) return scroll_;
     double upper = maxScroll(viewport);
     auto clamp = [&](double v) { return std::clamp(v, 0.0, upper); };
@@ -147,9 +148,8 @@ double ScrollingLayout::targetScrollForEnsureVisible(int column, int viewport, b
 
 double ScrollingLayout::scrollAmountToEnsureVisible(int column, int viewport) const {
     if (viewport < 1) return 0.0;
-    double target =
-        targetScrollForEnsureVisible(column, viewport, shouldCenterFocusedColumn(column, viewport, focusSideFrom(column)),
-                                     false);
+    const bool center = shouldCenterFocusedColumn(column, viewport, focusSideFrom(column));
+    double target = targetScrollForEnsureVisible(column, viewport, {.center = center, .snap = false});
     return std::abs(target - scroll_) / viewport;
 }
 
@@ -162,8 +162,9 @@ double ScrollingLayout::scrollShiftForColumnRemoval(int column, int viewport) co
     return std::min(footprint, std::max(scroll_ - start, 0.0));
 }
 
-void ScrollingLayout::revealColumn(int column, int viewport, bool center, bool snap) {
-    double target = targetScrollForEnsureVisible(column, viewport, center, snap);
+void ScrollingLayout::revealColumn(int column, int viewport, ColumnReveal reveal) {
+    const bool center = reveal.center;
+    double target = targetScrollForEnsureVisible(column, viewport, reveal);
     if (center) {
         scrollCentered_ = true;
     } else if (scrollCentered_) {
@@ -178,7 +179,7 @@ void ScrollingLayout::revealColumn(int column, int viewport, bool center, bool s
 }
 
 void ScrollingLayout::ensureVisible(int column, int viewport) {
-    revealColumn(column, viewport, alwaysCentersFocus() && !pansWide(column, viewport), false);
+    revealColumn(column, viewport, {.center = alwaysCentersFocus() && !pansWide(column, viewport), .snap = false});
 }
 
 void ScrollingLayout::reconcileFocusedColumn(int column, int viewport) {
@@ -193,7 +194,8 @@ void ScrollingLayout::reconcileFocusedColumn(int column, int viewport) {
 void ScrollingLayout::activateColumn(int column, int viewport, int previous) {
     if (validColumn(previous) && previous != column) activeColumn_ = previous;
     lastFocusSide_ = focusSideFrom(column);
-    revealColumn(column, viewport, shouldCenterFocusedColumn(column, viewport, lastFocusSide_), false);
+    const bool center = shouldCenterFocusedColumn(column, viewport, lastFocusSide_);
+    revealColumn(column, viewport, {.center = center, .snap = false});
     if (column >= 0) activeColumn_ = column;
 }
 
@@ -207,14 +209,14 @@ void ScrollingLayout::applyCenteringPolicy(int column, int viewport, bool snap) 
     FocusSide side = reevaluationSide(column);
     CenterFocusedColumn policy = policyOf(config);
     if (shouldCenterFocusedColumn(column, viewport, side)) {
-        revealColumn(column, viewport, true, false);
+        revealColumn(column, viewport, {.center = true, .snap = false});
         lastRevealCentered_ = policy == CenterFocusedColumn::OnOverflow;
     } else if (policy == CenterFocusedColumn::OnOverflow && lastRevealCentered_ && !pansWide(column, viewport)) {
         scrollCentered_ = false;
         lastRevealCentered_ = false;
         scroll_ = pairScroll(column, viewport, focusNeighbor(column, side));
     } else {
-        revealColumn(column, viewport, false, snap);
+        revealColumn(column, viewport, {.center = false, .snap = snap});
     }
 }
 

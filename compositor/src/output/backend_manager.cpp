@@ -423,8 +423,9 @@ std::unique_ptr<BackendManager> BackendManager::create(wl_display* display, cons
     auto impl = std::make_unique<Impl>(display, drm);
     const char* backends = getenv("WLR_BACKENDS");
     auto environment = resolveDrmBackendEnvironment(backends ? std::optional<std::string_view>(backends) : std::nullopt,
-                                                    getenv("WAYLAND_DISPLAY") != nullptr,
-                                                    getenv("WAYLAND_SOCKET") != nullptr, getenv("DISPLAY") != nullptr);
+                                                    {.waylandDisplay = getenv("WAYLAND_DISPLAY") != nullptr,
+                                                     .waylandSocket = getenv("WAYLAND_SOCKET") != nullptr,
+                                                     .display = getenv("DISPLAY") != nullptr});
     bool autocreate = true;
     if (!impl->ignoredDevices.empty() || !impl->ignoredPciAddresses.empty()) {
         impl->filtered = environment.usesDrm;

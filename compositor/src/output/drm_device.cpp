@@ -96,8 +96,9 @@ DrmExclusionMatch drmExclusionMatch(const DrmDeviceIdentity& identity, std::span
     return DrmExclusionMatch::None;
 }
 
-DrmBackendEnvironment resolveDrmBackendEnvironment(std::optional<std::string_view> backends, bool waylandDisplaySet,
-                                                   bool waylandSocketSet, bool displaySet) {
+DrmBackendEnvironment resolveDrmBackendEnvironment(std::optional<std::string_view> backends,
+                                                   SessionDisplayVariables variables) {
+    const auto [waylandDisplaySet, waylandSocketSet, displaySet] = variables;
     DrmBackendEnvironment environment;
     if (!backends) {
         environment.usesDrm = !waylandDisplaySet && !waylandSocketSet && !displaySet;

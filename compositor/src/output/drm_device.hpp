@@ -102,8 +102,14 @@ std::expected<DrmDeviceIdentity, std::string> resolveDrmPath(const DrmDeviceSour
 bool sameDrmPhysicalDevice(const DrmDeviceIdentity& a, const DrmDeviceIdentity& b);
 DrmExclusionMatch drmExclusionMatch(const DrmDeviceIdentity& identity, std::span<const DrmDeviceIdentity> excluded,
                                     std::span<const std::string> ignoredPciAddresses);
-DrmBackendEnvironment resolveDrmBackendEnvironment(std::optional<std::string_view> backends, bool waylandDisplaySet,
-                                                   bool waylandSocketSet, bool displaySet);
+// Which of WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY the session sets.
+struct SessionDisplayVariables {
+    bool waylandDisplay;
+    bool waylandSocket;
+    bool display;
+};
+DrmBackendEnvironment resolveDrmBackendEnvironment(std::optional<std::string_view> backends,
+                                                   SessionDisplayVariables variables);
 std::optional<uint32_t> parseNvidiaDeviceMinor(std::string_view line);
 bool isNvidiaGpuDeviceNode(std::string_view path);
 

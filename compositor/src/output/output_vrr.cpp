@@ -26,7 +26,7 @@ bool Output::configuredVrrEnabled() const {
         if (const std::optional<VrrMode> mode = window->resolvedRules().vrr) {
             switch (*mode) {
             case VrrMode::Always: return true;
-            case VrrMode::Fullscreen: return window->currentFullscreen() || window->scheduledFullscreen();
+            case VrrMode::Fullscreen: return window->inFullscreen();
             case VrrMode::Disabled: return false;
             }
         }

@@ -118,7 +118,7 @@ bool Overview::beginPresentation() {
         animateRow(*state, index, handover.velocity);
     }
     assignShortcuts();
-    host_.setOverviewDesktopHidden(true, config().overview.workspace_wallpaper);
+    host_.setOverviewDesktopHidden({.hidden = true, .panels = config().overview.workspace_wallpaper});
     wlr_scene_node_set_enabled(&sceneTree_->node, true);
     host_.overviewClearKeyboardFocus();
     activateLiveTarget();
@@ -361,7 +361,7 @@ void Overview::teardown() {
     shortcutAssignments_.clear();
     shortcutLabelCount_ = 0;
     if (!wasOpen) return;
-    host_.setOverviewDesktopHidden(false, false);
+    host_.setOverviewDesktopHidden({.hidden = false, .panels = false});
     host_.setOverviewPinnedShown(true);
     host_.setOverviewPinnedOpacity(1.0f);
     notify();
@@ -379,7 +379,7 @@ void Overview::restoreFocus(View* view) {
 
 void Overview::activateLiveTarget() {
     if (View* target = liveTargetView())
-        target->placementRoot()->inputDelegate()->applySeatFocus(false, false);
+        target->placementRoot()->inputDelegate()->applySeatFocus({.giveKeyboard = false, .raise = false});
     else
         host_.overviewDeactivateWindows();
 }

@@ -251,8 +251,15 @@ public:
     OutputState* stateForWorkspace(const Workspace* workspace) const;
     Card* findCard(const View* view) const;
     Card* cardAt(double x, double y) const;
-    Workspace* workspaceAtPoint(double x, double y, OutputState** state, size_t* index, bool extendScrolling,
-                                bool extendEnds) const;
+    // Which parts of the output a workspace's preview reaches for
+    // `workspaceAtPoint`: a scrolling workspace's whole cross extent
+    // (`scrolling`), and the output's edges for the first and last
+    // previews (`ends`).
+    struct PreviewReach {
+        bool scrolling;
+        bool ends;
+    };
+    Workspace* workspaceAtPoint(double x, double y, OutputState** state, size_t* index, PreviewReach reach) const;
     // The gap before a preview, where a dropped card makes a new workspace:
     // the group, the insertion index and the bar that marks it.
     WorkspaceGroup* workspaceGapAt(double x, double y, size_t* index, wlr_box* hint) const;

@@ -77,7 +77,11 @@ public:
     // Hides the workspaces and fullscreen windows while the overview shows
     // them itself, and the panels when its previews copy them; the pinned
     // layer separately, as it fades with the zoom.
-    virtual void setOverviewDesktopHidden(bool hidden, bool panels) = 0;
+    struct DesktopHiding {
+        bool hidden;
+        bool panels;
+    };
+    virtual void setOverviewDesktopHidden(DesktopHiding hiding) = 0;
     virtual void setOverviewPinnedShown(bool shown) = 0;
     // The overview opacity of every pinned window; 1 for all others.
     virtual void setOverviewPinnedOpacity(float alpha) = 0;

@@ -66,7 +66,7 @@ void Overview::beginNavigation(wlr_input_device* device, int source, double x, d
     WorkspaceGroup& group = *output->workspaceGroup;
     navigationOutput_ = output;
     navigationStripHorizontal_ = group.workspaceAxis() == 1;
-    Workspace* under = workspaceAtPoint(x, y, nullptr, nullptr, true, false);
+    Workspace* under = workspaceAtPoint(x, y, nullptr, nullptr, {.scrolling = true, .ends = false});
     navigationTargetWorkspace_ = under && &under->group == &group ? under : group.active;
     navigationDevice_ = device;
     navigationDeviceDestroy_.notify = onNavigationDeviceDestroyed;
@@ -297,7 +297,7 @@ void Overview::focusInWorkspace(Workspace& workspace, View* view) {
     if (workspace.group.active == &workspace)
         host_.overviewFocus(view, FocusReason::Gesture);
     else
-        workspace.setFocusedView(view, true, true);
+        workspace.setFocusedView(view);
 }
 
 Workspace* Overview::navigationWorkspace() const {
@@ -321,7 +321,7 @@ bool Overview::handleAxisNotch(bool vertical, double value, double x, double y) 
         selectRelativeWorkspace(direction, output);
         return true;
     }
-    Workspace* workspace = workspaceAtPoint(x, y, nullptr, nullptr, true, false);
+    Workspace* workspace = workspaceAtPoint(x, y, nullptr, nullptr, {.scrolling = true, .ends = false});
     ScrollingLayout* layout = workspace ? workspace->scrollingLayout() : nullptr;
     if (!layout) return true;
     View* view = horizontal ? workspace->focusVertical(direction) : workspace->focusAdjacent(direction);
@@ -348,7 +348,7 @@ bool Overview::selectRelativeWorkspace(int step, Output* output) {
 
 Workspace* Overview::pointerScrollWorkspace(double x, double y) {
     if (!open_ || closing_) return nullptr;
-    return workspaceAtPoint(x, y, nullptr, nullptr, true, false);
+    return workspaceAtPoint(x, y, nullptr, nullptr, {.scrolling = true, .ends = false});
 }
 
 // The middle-button drag ------------------------------------------------------

@@ -51,7 +51,8 @@ Overview::Card* Overview::cardAt(double x, double y) const {
 }
 
 Workspace* Overview::workspaceAtPoint(double x, double y, OutputState** stateOut, size_t* indexOut,
-                                      bool extendScrolling, bool extendEnds) const {
+                                      PreviewReach reach) const {
+    const auto [extendScrolling, extendEnds] = reach;
     for (const auto& state : outputs_) {
         PreviewMetrics metrics;
         WorkspaceGroup* group = state->output->workspaceGroup.get();
@@ -153,11 +154,13 @@ bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, u
         cancelNavigation();
         if (!open_ || closing_) return true;
         Card* card = cardAt(x, y);
+        // A press on no card names the workspace whose preview it hit.
+        constexpr PreviewReach kPreviewOnly{.scrolling = false, .ends = false};
         if (button == BTN_MIDDLE) {
             clearMiddlePress();
             middlePressCard_ = card;
             Workspace* hit = card && card->view ? card->view->placementRoot()->workspace
-                                                : workspaceAtPoint(x, y, nullptr, nullptr, false, false);
+                                                : workspaceAtPoint(x, y, nullptr, nullptr, kPreviewOnly);
             middlePressOutput_ = hit ? &hit->group.output : nullptr;
             middleLastPoint_[0] = x;
             middleLastPoint_[1] = y;
@@ -165,7 +168,7 @@ bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, u
             middlePressed_ = true;
         } else if (button == BTN_LEFT) {
             leftPressCard_ = card;
-            leftPressWorkspace_ = card ? nullptr : workspaceAtPoint(x, y, nullptr, nullptr, false, false);
+            leftPressWorkspace_ = card ? nullptr : workspaceAtPoint(x, y, nullptr, nullptr, kPreviewOnly);
             leftPressPoint_[0] = x;
             leftPressPoint_[1] = y;
         }
@@ -282,7 +285,7 @@ void Overview::updateDrag(double x, double y) {
     }
     OutputState* state = nullptr;
     size_t index = 0;
-    Workspace* workspace = workspaceAtPoint(x, y, &state, &index, true, true);
+    Workspace* workspace = workspaceAtPoint(x, y, &state, &index, {.scrolling = true, .ends = true});
     dropTarget_ = {};
     dropTarget_.workspace = workspace;
     PreviewMetrics metrics;
@@ -299,7 +302,8 @@ void Overview::updateDrag(double x, double y) {
         const double wx = (x - preview.x) / metrics.zoom + metrics.outputBox.x;
         const double wy = (y - preview.y) / metrics.zoom + metrics.outputBox.y;
         const bool scrolling = workspace->scrollingLayout() != nullptr;
-        dropTarget_ = computeDropTarget(*workspace, wx, wy, view, {!scrolling, false, scrolling});
+        dropTarget_ = computeDropTarget(*workspace, wx, wy, view,
+                                        {.clipHint = !scrolling, .edgeZones = false, .openStripEnds = scrolling});
     } else {
         dropTarget_.index = workspace->layout ? int32_t(workspace->layout->columns().size()) : 0;
     }

@@ -84,10 +84,10 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
     }
 
     // A scratchpad shows plain floating windows.
-    if (view->scheduledFullscreen() || view->currentFullscreen()) view->toggleFullscreen();
+    if (view->inFullscreen()) view->toggleFullscreen();
     if (view->placementRoot()->pinned) view->togglePinned();
-    if (view->maximizedToEdges) view->setMaximizedToEdges(false, false);
-    view->setFloating(true, false, View::TilePlacement::Insert);
+    if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
+    view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);
     const int x = view->layoutTargetX();
     const int y = view->layoutTargetY();
     view->cancelPositionAnimation();
@@ -103,8 +103,8 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
     Scratchpad* target = findScratchpad(name);
     target->spawnDeadline.reset();
     if (admission == Admission::Manual && target->soloMember) target->soloMember = memberFor(view, name);
-    setVisible(name, target->visible, admission == Admission::Manual);
-    if (!oldName.empty() && (hideOld || !hasEntries(oldName))) setVisible(oldName, false, false);
+    setVisible(name, target->visible, admission == Admission::Manual ? Fade::Animated : Fade::Instant);
+    if (!oldName.empty() && (hideOld || !hasEntries(oldName))) setVisible(oldName, false, Fade::Instant);
 
     if (view->mapped) view->notifyOutputScale();
     target = findScratchpad(name);

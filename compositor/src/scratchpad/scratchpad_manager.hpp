@@ -124,8 +124,10 @@ public:
     bool assignAutomatic(View* view, std::string_view name, Output* output, const AutomaticAdmission& context);
     bool assignFromParent(View* view, const View* parent, const AutomaticAdmission& context);
 
-    // Showing and hiding (scratchpad_visibility.cpp).
-    void setVisible(std::string_view name, bool visible, bool animate);
+    // Showing and hiding (scratchpad_visibility.cpp), at once or with the
+    // scratchpad fade.
+    enum class Fade : uint8_t { Instant = 0, Animated = 1 };
+    void setVisible(std::string_view name, bool visible, Fade fade);
     void hideAll();
     bool summon(std::string_view name, Output* output, View* window);
     bool toggle(std::string_view name, Output* output);
@@ -148,7 +150,13 @@ public:
     void reconcileConfig();
 
     // Outputs and member geometry (scratchpad_outputs.cpp).
-    void remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, bool proportional, bool move);
+    // A member's geometry follows its output's area from `from` to `to`:
+    // scaled with it when `proportional`, and placed anew only when `move`.
+    struct Remap {
+        bool proportional;
+        bool move;
+    };
+    void remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, Remap remap);
     void refreshOutputGeometry(Output* output);
     void moveScratchpad(std::string_view name, Output* output, View* exempt, bool forgetHome);
     void releaseOutput(Output* output);

@@ -60,15 +60,14 @@ void placeAt(View* view, std::pair<int, int> origin) {
 
 } // namespace
 
-void ScratchpadManager::remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, bool proportional,
-                                          bool move) {
+void ScratchpadManager::remapViewGeometry(View* view, const wlr_box& from, const wlr_box& to, Remap remap) {
+    const auto [proportional, move] = remap;
     if (!view || !hasArea(from) || !hasArea(to)) return;
     const SizeHints hints = view->sizeHints();
     remapRestoreBox(view->maximizeRestore, from, to, proportional, hints);
     remapRestoreBox(view->fullscreenRestore, from, to, proportional, hints);
     const wlr_box geometry = view->geometryBox();
-    const bool special = view->scheduledFullscreen() || view->currentFullscreen() || view->maximizedToEdges ||
-                         view->floatingMaximized;
+    const bool special = view->inFullscreen() || view->maximizedToEdges || view->floatingMaximized;
     if (special || !proportional) {
         if (!move) return;
         auto [w, h] = proportional ? scaledSize(geometry.width, geometry.height, from, to, hints)
@@ -100,7 +99,7 @@ void ScratchpadManager::refreshOutputGeometry(Output* output) {
         backdrop = true;
         for (const Entry& entry : entries_) {
             if (entry.scratchpad != name || !entry.view || host_.draggingWindow(entry.view)) continue;
-            remapViewGeometry(entry.view, old, now, false, true);
+            remapViewGeometry(entry.view, old, now, {.proportional = false, .move = true});
             syncViewPresentation(entry.view, true);
             moved = true;
         }
@@ -126,7 +125,7 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
         for (const auto& [other, record] : scratchpads_) {
             if (other == name || !record.visible || record.output != output) continue;
             const std::string hidden = other;
-            setVisible(hidden, false, true);
+            setVisible(hidden, false, Fade::Animated);
             break;
         }
     }
@@ -146,7 +145,8 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
         View* view = entry.view;
         if (entry.scratchpad != name || !view) continue;
         if (forgetHome) entry.homePosition.reset();
-        if (remap && hasArea(from) && hasArea(to)) remapViewGeometry(view, from, to, proportional, view != exempt);
+        if (remap && hasArea(from) && hasArea(to))
+            remapViewGeometry(view, from, to, {.proportional = proportional, .move = view != exempt});
         if (presents(*scratchpad, view)) {
             view->setSceneParent(view->homeTree());
             view->setOnActiveWorkspace(true);
@@ -224,8 +224,7 @@ uint64_t ScratchpadManager::restoreDisplaced(Output* output) {
             for (Entry& entry : entries_) {
                 View* view = entry.view;
                 if (entry.scratchpad != name || !view) continue;
-                const bool special = view->scheduledFullscreen() || view->currentFullscreen() ||
-                                     view->maximizedToEdges || view->floatingMaximized;
+                const bool special = view->inFullscreen() || view->maximizedToEdges || view->floatingMaximized;
                 if (!special && entry.homePosition && hasArea(box)) {
                     placeAt(view, {box.x + static_cast<int>(std::lround(box.width * entry.homePosition->first)),
                                    box.y + static_cast<int>(std::lround(box.height * entry.homePosition->second))});

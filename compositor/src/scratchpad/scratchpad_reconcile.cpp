@@ -27,7 +27,7 @@ void ScratchpadManager::reconcileConfig() {
         const Scratchpad* scratchpad = findScratchpad(name);
         Output* output = scratchpad ? scratchpad->output : nullptr;
         if (scratchpad && scratchpad->visible) {
-            setVisible(name, false, false);
+            setVisible(name, false, Fade::Instant);
             changed = true;
         }
         std::vector<View*> members;

@@ -102,12 +102,12 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     view->moveToWorkspace(destination, false);
     if (!destination) view->setSceneParent(view->homeTree());
     view->cancelFadeAnimation();
-    view->setNodeEnabled(view->onActiveWorkspace || view->pinned);
+    view->setNodeEnabled(view->placeShown());
 
     if (entry.wasTiled) {
-        view->setFloating(false, false, View::TilePlacement::Insert);
+        view->setFloating(false, View::Focus::Keep, View::TilePlacement::Insert);
     } else {
-        view->setFloating(true, false, View::TilePlacement::Insert);
+        view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);
         if (destinationOutput && destinationOutput != scratchpadOutput) {
             const wlr_box area = destinationOutput->usableArea();
             const wlr_box geometry = view->geometryBox();
@@ -125,7 +125,7 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     }
     const Scratchpad* scratchpad = findScratchpad(entry.scratchpad);
     if (scratchpad && scratchpad->visible && (wasSolo || !hasEntries(entry.scratchpad)))
-        setVisible(entry.scratchpad, false, true);
+        setVisible(entry.scratchpad, false, Fade::Animated);
     if (scratchpadOutput) {
         scratchpadOutput->updateVrr();
         scratchpadOutput->updateHdr();
@@ -161,7 +161,7 @@ void ScratchpadManager::remove(View* view) {
     }
     dropFadingOut(view);
     entries_.erase(it);
-    if (scratchpad && wasSolo && scratchpad->visible) setVisible(name, false, true);
+    if (scratchpad && wasSolo && scratchpad->visible) setVisible(name, false, Fade::Animated);
 }
 
 } // namespace halvoren

@@ -38,7 +38,8 @@ void recentre(View* view, const wlr_box& area) {
 
 } // namespace
 
-void ScratchpadManager::setVisible(std::string_view name, bool visible, bool animate) {
+void ScratchpadManager::setVisible(std::string_view name, bool visible, Fade fadeChoice) {
+    const bool animate = fadeChoice == Fade::Animated;
     Scratchpad* scratchpad = findScratchpad(name);
     if (!scratchpad) return;
     scratchpad->visible = visible;
@@ -90,7 +91,7 @@ void ScratchpadManager::hideAll() {
     std::vector<std::string> shown;
     for (const auto& [name, scratchpad] : scratchpads_)
         if (scratchpad.visible) shown.push_back(name);
-    for (const std::string& name : shown) setVisible(name, false, false);
+    for (const std::string& name : shown) setVisible(name, false, Fade::Instant);
 }
 
 bool ScratchpadManager::summon(std::string_view name, Output* output, View* window) {
@@ -100,7 +101,7 @@ bool ScratchpadManager::summon(std::string_view name, Output* output, View* wind
     if (chosen && scratchpad->soloMember && scratchpad->soloMember != chosen) {
         scratchpad->soloMember = chosen;
         if (scratchpad->output == output) {
-            setVisible(name, true, true);
+            setVisible(name, true, Fade::Animated);
             return true;
         }
     } else if (scratchpad->visible && scratchpad->output == output) {
@@ -109,7 +110,7 @@ bool ScratchpadManager::summon(std::string_view name, Output* output, View* wind
     for (const auto& [other, record] : scratchpads_) {
         if (other == name || !record.visible || record.output != output) continue;
         const std::string hidden = other;
-        setVisible(hidden, false, true);
+        setVisible(hidden, false, Fade::Animated);
         break;
     }
     if (scratchpad->output != output) {
@@ -117,7 +118,7 @@ bool ScratchpadManager::summon(std::string_view name, Output* output, View* wind
         scratchpad = findScratchpad(name);
         if (!scratchpad) return false;
     }
-    if (!scratchpad->visible) setVisible(name, true, true);
+    if (!scratchpad->visible) setVisible(name, true, Fade::Animated);
     return true;
 }
 
@@ -125,7 +126,7 @@ bool ScratchpadManager::toggle(std::string_view name, Output* output) {
     Scratchpad* scratchpad = findScratchpad(name);
     if (!scratchpad || !output || host_.overviewActive()) return false;
     if (scratchpad->visible && scratchpad->output == output) {
-        setVisible(name, false, true);
+        setVisible(name, false, Fade::Animated);
         host_.refocusOutput(output);
         return true;
     }
@@ -162,7 +163,7 @@ bool ScratchpadManager::showStep(std::string_view name, int step, Output* output
         const int i = it == candidates.end() ? 0 : static_cast<int>(it - candidates.begin());
         View* chosen = candidates[static_cast<size_t>((i + step + n) % n)];
         scratchpad->soloMember = chosen;
-        setVisible(name, true, true);
+        setVisible(name, true, Fade::Animated);
         host_.focusWindow(chosen, FocusReason::Startup);
         return true;
     }

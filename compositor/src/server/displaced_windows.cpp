@@ -261,7 +261,7 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
         }
         if (standIn) {
             if (entry.focused && entry.focused->workspace == destination)
-                destination->setFocusedView(entry.focused, true, true);
+                destination->setFocusedView(entry.focused);
             // The strip is placed by the saved focused column: the new
             // output's viewport is another one.
             ScrollingLayout* scrolling = restored ? destination->scrollingLayout() : nullptr;

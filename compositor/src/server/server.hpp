@@ -202,7 +202,7 @@ public:
     void overviewEndPointerGrab() override;
     void overviewResetWheelAccumulation() override;
     void overviewHideScratchpads() override;
-    void setOverviewDesktopHidden(bool hidden, bool panels) override;
+    void setOverviewDesktopHidden(DesktopHiding hiding) override;
     void setOverviewPinnedShown(bool shown) override;
     void overviewFocus(View* view, FocusReason reason) override;
     void overviewRefocus() override;

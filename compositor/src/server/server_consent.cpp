@@ -89,7 +89,7 @@ void Server::cancelInputEmulation(uint64_t id) {
 
 void Server::refusePendingConsent() {
     if (pendingCaptureSession && inputCapture)
-        inputCapture->authorizeSession(std::exchange(pendingCaptureSession, 0), false, false);
+        inputCapture->authorizeSession(std::exchange(pendingCaptureSession, 0), InputCapture::Answer::Refuse);
     if (!pendingEmulationClient) return;
     const uint64_t id = std::exchange(pendingEmulationClient, 0);
     deniedEmulationApps.insert(pendingEmulationApp);

@@ -73,7 +73,7 @@ void Server::requestInputCapture(uint64_t id, std::string_view app, uint32_t mod
     const bool refused = !capturePossible() || app.size() > kMaxApplicationName || !quitConfirm ||
                          quitConfirm->shown() || inputCapture->active();
     if (refused) {
-        inputCapture->authorizeSession(id, false, false);
+        inputCapture->authorizeSession(id, InputCapture::Answer::Refuse);
         return;
     }
     pendingCaptureSession = id;
@@ -90,7 +90,7 @@ void Server::confirmInputCapture(bool remember) {
     }
     const uint64_t id = std::exchange(pendingCaptureSession, 0);
     if (quitConfirm) quitConfirm->hide();
-    inputCapture->authorizeSession(id, true, remember);
+    inputCapture->authorizeSession(id, remember ? InputCapture::Answer::AllowAndRemember : InputCapture::Answer::Allow);
 }
 
 void Server::cancelInputCapture(uint64_t id) {

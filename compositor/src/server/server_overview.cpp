@@ -83,7 +83,8 @@ Server::SwitchHandover Server::overviewTakeWorkspaceSwitch() {
     return {pick.group, pick.workspace, pick.offset, pick.velocity};
 }
 
-void Server::setOverviewDesktopHidden(bool hidden, bool panels) {
+void Server::setOverviewDesktopHidden(DesktopHiding hiding) {
+    const auto [hidden, panels] = hiding;
     for (wlr_scene_tree* tree : {workspaceTree, fullscreenTree})
         if (tree) wlr_scene_node_set_enabled(&tree->node, !hidden);
     if (bottomLayerTree) wlr_scene_node_set_enabled(&bottomLayerTree->node, !(hidden && panels));

@@ -200,7 +200,7 @@ void SessionLock::syncOutputPresentations() {
     });
     for (const auto& output : server.outputs) {
         if (!outputActive(*output) || record(output->wlrOutput)) continue;
-        presentations.push_back({output->wlrOutput, 0, false, false});
+        presentations.push_back({.output = output->wlrOutput});
     }
 }
 

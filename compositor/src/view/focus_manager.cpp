@@ -115,7 +115,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
                    group.active ? group.active->name : "<none>", workspace->name);
         group.activate(workspace, true);
     }
-    if (!root->onActiveWorkspace && !root->pinned) return;
+    if (!root->placeShown()) return;
 
     if (server.scratchpads) server.scratchpads->noteFocus(root);
     View* previous = seatFocusedWindow(server);
@@ -133,10 +133,10 @@ void FocusManager::focusView(View* view, FocusReason reason) {
         layer->focus();
     else
         // The open overview keeps the keyboard; the window only looks activated.
-        target->applySeatFocus(!server.overviewHoldsKeyboard(), raise);
+        target->applySeatFocus({.giveKeyboard = !server.overviewHoldsKeyboard(), .raise = raise});
 
     if (workspace && (!root->pinned || workspace->active))
-        workspace->setFocusedView(root, raise, reason != FocusReason::PointerHover);
+        workspace->setFocusedView(root, {.restack = raise, .lowerFloating = reason != FocusReason::PointerHover});
     server.refreshOutputPolicies();
     if (server.overview) server.overview->onFocusChanged();
 
@@ -184,7 +184,7 @@ void FocusManager::restoreActivatedViewKeyboardFocus() {
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
         const View* root = view->placementRoot();
-        if (!view->mapped || !view->foreignActivated || !(root->onActiveWorkspace || root->pinned)) continue;
+        if (!view->mapped || !view->foreignActivated || !root->placeShown()) continue;
         if (view != seatFocusedWindow(server)) focusView(view, FocusReason::DragDrop);
         return;
     }
@@ -213,15 +213,15 @@ bool FocusManager::retainCurrentKeyboardFocus() {
     View* view = View::fromSurface(surface);
     if (!view || !view->mapped || !view->acceptsKeyboardFocus() || !view->attachments.empty()) return false;
     View* root = view->placementRoot();
-    if (root->minimized || (!root->onActiveWorkspace && !root->pinned)) return false;
+    if (root->minimized || !root->placeShown()) return false;
     Output* output = server.scratchpads && server.scratchpads->contains(root) ? server.scratchpads->outputFor(root)
                      : root->workspace                                         ? &root->workspace->group.output
                      : root->pinned                                            ? root->currentOutput()
                                                                                : nullptr;
     if (!outputShown(server, output)) return false;
-    view->applySeatFocus(false, lastFocusRaised);
+    view->applySeatFocus({.giveKeyboard = false, .raise = lastFocusRaised});
     if (root->workspace && (!root->pinned || root->workspace->active))
-        root->workspace->setFocusedView(root, lastFocusRaised, false);
+        root->workspace->setFocusedView(root, {.restack = lastFocusRaised, .lowerFloating = false});
     server.refreshOutputPolicies();
     return true;
 }
@@ -340,7 +340,7 @@ View* FocusManager::viewAt(double lx, double ly, wlr_surface** surface, double* 
     if (tag->kind != SceneNodeKind::View) return nullptr;
     auto* view = static_cast<View*>(tag);
     View* root = view->placementRoot();
-    if (!root->pinned && !root->onActiveWorkspace) {
+    if (!root->placeShown()) {
         *surface = nullptr;
         return nullptr;
     }

@@ -158,7 +158,7 @@ View::~View() {
     if (effectSelectionIdle) wl_event_source_remove(effectSelectionIdle);
     effectSelectionIdle = nullptr;
     clearViewSurfaceWatches();
-    clearLaunchPlacement(true, true);
+    clearLaunchPlacement(LaunchOutcome::Abandoned);
     releaseDialog();
     forgetAttachments();
     setWorkspace(nullptr, true);
@@ -243,6 +243,10 @@ bool View::currentFullscreen() const {
 bool View::currentMaximized() const {
     return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->current.maximized;
 }
+
+bool View::inFullscreen() const { return scheduledFullscreen() || currentFullscreen(); }
+
+bool View::inMaximize() const { return scheduledMaximized() || floatingMaximized; }
 
 bool View::requestedMaximized() const {
     if (xwaylandSurface) return xwaylandSurface->maximized_vert && xwaylandSurface->maximized_horz;
@@ -491,9 +495,21 @@ void View::setSceneParent(wlr_scene_tree* parent) {
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
+bool View::shown() const { return shownIn(placeShown()); }
+
+bool View::shownIn(bool placeShown) const { return mapped && placeShown && !keptHidden(); }
+
+bool View::placeShown() const { return onActiveWorkspace || pinned; }
+
+bool View::keptHidden() const { return minimized || tabHidden; }
+
+void View::applyShownToScene() {
+    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, shown());
+}
+
 void View::setNodeEnabled(bool enabled) {
     if (!rootTree) return;
-    wlr_scene_node_set_enabled(&rootTree->node, enabled && !tabHidden && !minimized);
+    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden());
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
 }
@@ -501,7 +517,7 @@ void View::setNodeEnabled(bool enabled) {
 void View::setOnActiveWorkspace(bool active) {
     if (pinned || active == onActiveWorkspace) return;
     onActiveWorkspace = active;
-    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, mapped && active && !tabHidden && !minimized);
+    applyShownToScene();
     if (!mapped) return;
     server.scheduleSuspensionSync();
     server.scheduleIpcWindowsEvent();

@@ -58,6 +58,7 @@ class ViewChromeAttachment;
 class ViewEffects;
 struct BorderEffectGate;
 struct DisplacedHome;
+struct LayoutSize;
 class Workspace;
 struct WorkspaceLaunchAnchor;
 struct ViewRuleMemory;
@@ -187,6 +188,12 @@ public:
     bool currentMaximized() const;
     bool requestedMaximized() const;
     bool requestedFullscreen() const;
+    // Fullscreen as far as placing the window goes: told to the client, or
+    // still drawn by it (a change the client has not committed yet).
+    bool inFullscreen() const;
+    // Maximized either way: a tiled window's full width or a floating
+    // window filling its usable area.
+    bool inMaximize() const;
     void setActivatedState(bool activated);
     void setFullscreenState(bool fullscreen);
     void setMaximizedState(bool maximized);
@@ -261,6 +268,19 @@ public:
     Output* currentOutput() const;
     wlr_scene_tree* homeTree() const;
     void setSceneParent(wlr_scene_tree* parent);
+    // Whether the window is shown: the one rule, in view.cpp. A mapped
+    // window shows when the place it lives in shows (`placeShown`: it is
+    // pinned, or on the shown workspace, which for a scratchpad member
+    // means presented by its scratchpad) and nothing keeps it hidden there
+    // (`keptHidden`: it is minimized, or behind the shown tab of its tab
+    // group). `shownIn` takes the place's state from a caller that decides
+    // it otherwise (a workspace sliding in during a switch).
+    bool shown() const;
+    bool shownIn(bool placeShown) const;
+    bool placeShown() const;
+    bool keptHidden() const;
+    // Enables the scene tree when `enabled` and the window is not kept
+    // hidden, else disables it; the caller decides the rest of the rule.
     void setNodeEnabled(bool enabled);
     void setOnActiveWorkspace(bool active);
     bool presented() const;
@@ -274,8 +294,13 @@ public:
     void unconstrainPopup(wlr_xdg_popup* popup);
     void scheduleFrame();
 
-    // Focus plumbing.
-    void applySeatFocus(bool giveKeyboard, bool raise);
+    // Focus plumbing: the window looks activated, takes the keyboard when
+    // `giveKeyboard` and goes on top of its stack when `raise`.
+    struct SeatFocus {
+        bool giveKeyboard;
+        bool raise;
+    };
+    void applySeatFocus(SeatFocus focus);
 
     // Taskbar handles: identity, state and the output the window shows on.
     void updateForeignIdentity();
@@ -338,9 +363,11 @@ public:
     // or the scratchpad the launch was made from.
     bool assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs,
                             std::string scratchpad);
-    // Ends the launch placement; with `reconcile` the launch workspace's
-    // group reconciles its dynamic workspaces afterwards.
-    void clearLaunchPlacement(bool reconcile, bool dropToken);
+    // Ends the launch placement. An abandoned one also drops the launch's
+    // activation token, and the launch workspace's group reconciles its
+    // dynamic workspaces afterwards; an honoured one keeps the token.
+    enum class LaunchOutcome : uint8_t { Honoured = 0, Abandoned = 1 };
+    void clearLaunchPlacement(LaunchOutcome outcome);
     bool cancelLaunchOrigin(std::string_view token);
     bool consumeLaunchActivation(std::string_view token);
     Workspace* launchWorkspace() const;
@@ -380,9 +407,11 @@ public:
     // fills the rest of its output only then.
     bool fullscreenOpaque() const;
     void syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY);
-    void setMaximized(bool maximized, bool animate);
+    // A maximize change moves the window there at once or animated.
+    enum class Transition : uint8_t { Instant = 0, Animated = 1 };
+    void setMaximized(bool maximized, Transition transition);
     void toggleMaximized();
-    void setMaximizedToEdges(bool edges, bool animate);
+    void setMaximizedToEdges(bool edges, Transition transition);
     void toggleMaximizedToEdges();
     void setMaximizedLikeClientRequest(bool maximized);
     void restoreMaximizedForMove();
@@ -393,17 +422,19 @@ public:
     void reassertRoleState();
 
     // Minimizing, floating and pinning. A tiling with Caller placement leaves
-    // the insertion into the layout to the caller.
+    // the insertion into the layout to the caller; with Focus::Take the
+    // window is focused afterwards, with Keep the focus stays where it is.
     enum class TilePlacement : uint8_t { Insert = 0, Caller = 1 };
+    enum class Focus : uint8_t { Keep = 0, Take = 1 };
     bool minimizable() const;
     void setMinimized(bool value);
     bool requestMinimize();
     void syncMinimizeEligibility();
-    void setFloating(bool floating, bool focus, TilePlacement placement = TilePlacement::Insert);
-    void toggleFloating(bool focus);
+    void setFloating(bool floating, Focus focus, TilePlacement placement = TilePlacement::Insert);
+    void toggleFloating(Focus focus);
     void floatForStackingLayout();
     void adoptStackingLayoutFloat();
-    void setPinned(bool pin, bool focus);
+    void setPinned(bool pin, Focus focus);
     void togglePinned();
     void applyPinnedState();
     void restorePinnedSceneParent();
@@ -416,7 +447,13 @@ public:
     // tiled, used up when it floats next or arrives floating on a workspace
     // (view_pending_floating.cpp).
     bool pendingFloatingPlacement() const;
-    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position);
+    // Which of the rules' floating width, height and position are stored.
+    struct FloatingParts {
+        bool width;
+        bool height;
+        bool position;
+    };
+    void storePendingFloatingPlacement(const ResolvedWindowRule& rule, FloatingParts parts);
     void applyPendingFloatingPlacement();
     void clearPendingFloatingPlacement();
     // The pending size, each dimension the rules leave open kept from
@@ -891,7 +928,36 @@ private:
     void handleIdentityChanged(bool appIdChanged);
     bool focusFollowsPointerAfterUnmap() const;
     void focusWindowUnderPointer(Workspace& at, double x, double y);
+    // The steps of an unmapping (view_unmap.cpp).
+    void handOnAttachmentsForUnmap();
+    void dropMappedStatesForUnmap();
+    Output* leaveScratchpadAndOverviewForUnmap(bool closing);
+    void moveWorkspaceFocusForUnmap();
+    void settlePresentationForUnmap();
+    void hideSceneForUnmap();
+    void dropClientRequestsForUnmap();
+    void announceUnmap(Output* output);
+    void leaveLayoutForUnmap();
+    void resetForNextMapping();
     void firstConfigure();
+    // The steps of floating and tiling a window (view_float_pin.cpp).
+    void floatFromTiling(Focus focus);
+    FloatingPoint leaveTilingForFloat();
+    void placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t height);
+    void tileFromFloating(Focus focus, TilePlacement placement);
+    bool takeRefullscreenForTile();
+    void restoreSavedColumnWidth();
+    // The steps of the first configure (view_first_configure.cpp).
+    struct OpeningForecast;
+    void forecastOpeningScratchpad(OpeningForecast& forecast) const;
+    void forecastOpeningTiling(OpeningForecast& forecast);
+    void forecastOpeningWorkspace(OpeningForecast& forecast) const;
+    void forecastOpeningAloneRules(OpeningForecast& forecast);
+    void forecastOpeningStates(OpeningForecast& forecast) const;
+    void configureOpeningFullscreen(const OpeningForecast& forecast);
+    void configureOpeningFloating(const OpeningForecast& forecast, const SizeHints& hints);
+    LayoutSize openingTiledSize(const OpeningForecast& forecast, bool& inNamedColumn);
+    void configureOpeningTiled(const OpeningForecast& forecast, const SizeHints& hints);
     void perCommitRefresh();
     void watchViewSurfaceTree(wlr_surface* surface, wlr_subsurface* subsurface);
     void watchViewSurface(wlr_surface* surface, wlr_subsurface* subsurface);
@@ -904,6 +970,8 @@ private:
     void applyPresentedScale(int32_t width, int32_t height);
     void resetPresentedScale();
     void applyEffectiveOpacity();
+    // Enables or disables the scene tree by `shown()`.
+    void applyShownToScene();
 
     uint32_t wmCapabilities_ = ~0u;
     // The floating size the first configure asked for, while the mapping

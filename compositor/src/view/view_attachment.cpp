@@ -96,7 +96,7 @@ void View::reconcileDialogAttachments() {
 }
 
 void View::giveUpPlacement() {
-    if (scheduledFullscreen() || currentFullscreen()) setFullscreen(false);
+    if (inFullscreen()) setFullscreen(false);
     pinned = pinnedFromTiled = false;
     setWorkspace(nullptr, false);
     displacedHome.reset();

@@ -57,8 +57,8 @@ void copyTitleBarBlur(wlr_scene_blur* from, SnapshotCopy& copy) {
 
 uint64_t View::beginCloseAnimation() {
     const auto& animation = config().animation;
-    if (!mapped || tabHidden || minimized || !onActiveWorkspace || !animation.enabled ||
-        !animation.windows_out.enabled || server.locked || !rootTree || !rootTree->node.enabled || !surfaceTree)
+    if (!shownIn(onActiveWorkspace) || !animation.enabled || !animation.windows_out.enabled || server.locked ||
+        !rootTree || !rootTree->node.enabled || !surfaceTree)
         return 0;
     Output* output = currentOutput();
     if (!output) return 0;

@@ -89,8 +89,7 @@ bool View::inTabGroup() const {
 void View::setTabHidden(bool hidden) {
     if (hidden == tabHidden) return;
     tabHidden = hidden;
-    if (rootTree)
-        wlr_scene_node_set_enabled(&rootTree->node, mapped && (onActiveWorkspace || pinned) && !tabHidden && !minimized);
+    applyShownToScene();
     server.scheduleIpcWindowsEvent();
     server.scheduleSuspensionSync();
 }
@@ -199,7 +198,7 @@ void View::syncSsdFrame() {
     ssdFrame->setResizable(!tiled);
     ssdFrame->setMaximizeEnabled(!fixedSize);
     syncTitleBarButtons();
-    ssdFrame->setMaximized(scheduledMaximized() || floatingMaximized);
+    ssdFrame->setMaximized(inMaximize());
     ssdFrame->setFocused(borderFocused);
     ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
     ssdFrame->setBlurOptions(blurOptions());
@@ -234,7 +233,7 @@ void View::layoutChromeAttachment(int32_t width, int32_t height) {
     g.titleBarHeight = titleBarHeight();
     const Output* output = currentOutput();
     g.scale = output && output->wlrOutput ? output->wlrOutput->scale : 1.0f;
-    g.hidden = !mapped || scheduledFullscreen() || currentFullscreen();
+    g.hidden = !mapped || inFullscreen();
     g.zoom = 1.0;
     if (ssdFrame) ssdFrame->layout(g);
     if (chromeAttachment) {

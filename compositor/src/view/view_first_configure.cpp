@@ -56,156 +56,230 @@ wlr_box openingUsableArea(const Server& server, const Output* output) {
 
 } // namespace
 
+// What the first configure predicts of the mapping: the rules (and, for a
+// window alone in its layout, the alone rules) it opens with, the
+// scratchpad, workspace and output it goes to, whether it tiles, and the
+// states it opens in.
+struct View::OpeningForecast {
+    bool passive = false;
+    ResolvedWindowRule rule;
+    ResolvedWindowRule effective;
+    std::string scratchpadName;
+    bool intoScratchpad = false;
+    // The rules (or the launch) place the window elsewhere than its workspace.
+    bool overridden = false;
+    bool predictTiled = false;
+    Workspace* target = nullptr;
+    Output* output = nullptr;
+    // The global layout configuration, when no workspace will hold the window.
+    std::optional<ResolvedLayoutConfig> global;
+    bool fullscreen = false;
+    bool toEdges = false;
+    bool maximized = false;
+
+    const ResolvedLayoutConfig& layoutConfig() const { return target ? target->config : *global; }
+};
+
 void View::firstConfigure() {
     if (!toplevel && !xwaylandSurface) return;
     initialConfiguredSize = {0, 0};
     rules->openingAloneState = 0;
-    const bool passive = passiveXwaylandUtility();
-    // The rules this window would open with, resolved as the mapping will.
+    OpeningForecast forecast;
+    forecast.passive = passiveXwaylandUtility();
+    // The rules this window would open with, resolved as the mapping will;
+    // the prediction reads the window as tiled when it looks so.
     const bool wasTiled = tiled;
-    tiled = looksTiled() && !passive;
+    tiled = looksTiled() && !forecast.passive;
     recordOpeningRuleInputs();
-    const ResolvedWindowRule rule = resolveOpeningRules();
+    forecast.rule = resolveOpeningRules();
+    forecastOpeningScratchpad(forecast);
+    forecastOpeningTiling(forecast);
+    forecastOpeningWorkspace(forecast);
+    forecastOpeningAloneRules(forecast);
+    tiled = wasTiled;
+    forecastOpeningStates(forecast);
 
-    // The scratchpad it goes into: its rules', else its launch's unless the
-    // rules place it elsewhere.
-    std::string scratchpadName;
+    const SizeHints hints = sizeHints();
+    setTiledState(forecast.predictTiled || config().appearance.prefer_no_csd ? kAllEdges : 0);
+    if (forecast.fullscreen)
+        configureOpeningFullscreen(forecast);
+    else if (!forecast.predictTiled)
+        configureOpeningFloating(forecast, hints);
+    else
+        configureOpeningTiled(forecast, hints);
+    // The initial commit must be answered even when nothing changed.
+    if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
+}
+
+// The scratchpad it goes into: its rules', else its launch's unless the
+// rules place it elsewhere.
+void View::forecastOpeningScratchpad(OpeningForecast& forecast) const {
+    const ResolvedWindowRule& rule = forecast.rule;
     if (rule.defaultScratchpad)
-        scratchpadName = *rule.defaultScratchpad;
+        forecast.scratchpadName = *rule.defaultScratchpad;
     else if (launchPlacementActive && !rule.defaultOutput && !rule.defaultWorkspace && rule.defaultPinned != true)
-        scratchpadName = launchScratchpad;
-    ScratchpadManager* scratchpads = server.scratchpads.get();
-    const bool intoScratchpad = !scratchpadName.empty() && scratchpads && scratchpads->hasScratchpad(scratchpadName);
-    const bool overridden =
+        forecast.scratchpadName = launchScratchpad;
+    const ScratchpadManager* scratchpads = server.scratchpads.get();
+    forecast.intoScratchpad =
+        !forecast.scratchpadName.empty() && scratchpads && scratchpads->hasScratchpad(forecast.scratchpadName);
+    forecast.overridden =
         rule.defaultScratchpad || (launchPlacementActive && (rule.defaultOutput || rule.defaultWorkspace));
+}
 
-    // Tiled or floating.
+// Tiled or floating: a dragged window and a scratchpad member float, a
+// passive X11 utility window stays where its client put it.
+void View::forecastOpeningTiling(OpeningForecast& forecast) {
     const bool dragged =
         toplevel && server.seat && server.seat->toplevelDrag && server.seat->toplevelDrag->attached(toplevel);
-    bool predictTiled = false;
-    if (passive) {
-        // A passive X11 utility window stays where its client put it.
+    if (forecast.passive) {
         const XwaylandRegion region = xwaylandRegionAtSurface();
         setPosition(region.toLayoutX(xwaylandSurface->x), region.toLayoutY(xwaylandSurface->y));
-    } else if (!dragged && !intoScratchpad) {
-        predictTiled = openingRulesTile(rule);
+    } else if (!dragged && !forecast.intoScratchpad) {
+        forecast.predictTiled = openingRulesTile(forecast.rule);
     }
+}
 
-    // The workspace and output it will open on.
-    Workspace* target = overridden ? nullptr : (workspace ? workspace : launchWorkspace());
+// The workspace and output it will open on, and the layout configuration
+// that will place it; a stacking layout floats it.
+void View::forecastOpeningWorkspace(OpeningForecast& forecast) const {
+    const ResolvedWindowRule& rule = forecast.rule;
+    Workspace* target = forecast.overridden ? nullptr : (workspace ? workspace : launchWorkspace());
     WorkspaceGroup* group = target ? &target->group : nullptr;
     if (!target) {
         group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, activeGroup(server));
         target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
     }
-    Output* output = target ? &target->group.output : (group ? &group->output : nullptr);
-    if (intoScratchpad) output = scratchpads->presentationOutput(scratchpadName, output);
-    std::optional<ResolvedLayoutConfig> global;
-    if (!target) global = resolveGlobalLayout(config());
-    const ResolvedLayoutConfig& layoutConfig = target ? target->config : *global;
-    if (layoutConfig.mode == LayoutMode::Stacking) predictTiled = false;
+    forecast.target = target;
+    forecast.output = target ? &target->group.output : (group ? &group->output : nullptr);
+    if (forecast.intoScratchpad)
+        forecast.output = server.scratchpads->presentationOutput(forecast.scratchpadName, forecast.output);
+    if (!target) forecast.global = resolveGlobalLayout(config());
+    if (forecast.layoutConfig().mode == LayoutMode::Stacking) forecast.predictTiled = false;
+}
 
-    // Alone in its layout, the alone rules decide the states it opens with.
-    ResolvedWindowRule effective = rule;
-    if (predictTiled && (!target || target->isOnlyTiledView(this))) {
-        tiled = true;
-        const ResolvedWindowRule alone = resolveRulesWithAlone(true);
-        const bool honour = config().general.honor_restored_maximize;
-        const bool aloneFullscreen = alone.defaultFullscreen == true && rule.defaultFullscreen != true;
-        const bool aloneMaximize = (alone.defaultMaximize == true && rule.defaultMaximize != true) ||
-                                   (alone.defaultMaximizeToEdges == true && rule.defaultMaximizeToEdges != true);
-        if (aloneFullscreen && !requestedFullscreen())
-            rules->openingAloneState = 1;
-        else if (aloneMaximize && alone.defaultFullscreen != true && rule.defaultFullscreen != true &&
-                 !requestedFullscreen() && !(honour && requestedMaximized()))
-            rules->openingAloneState = 2;
-        effective.defaultFullscreen = alone.defaultFullscreen;
-        effective.defaultMaximizeToEdges = alone.defaultMaximizeToEdges;
-        effective.defaultMaximize = alone.defaultMaximize;
-        effective.defaultScrollingExtent = alone.defaultScrollingExtent;
-        effective.defaultScrollingExtentPx = alone.defaultScrollingExtentPx;
-    }
-    tiled = wasTiled;
-
-    // The states the mapping will apply.
+// Alone in its layout, the alone rules decide the states it opens with.
+void View::forecastOpeningAloneRules(OpeningForecast& forecast) {
+    const ResolvedWindowRule& rule = forecast.rule;
+    ResolvedWindowRule& effective = forecast.effective;
+    effective = rule;
+    if (!forecast.predictTiled || (forecast.target && !forecast.target->isOnlyTiledView(this))) return;
+    tiled = true;
+    const ResolvedWindowRule alone = resolveRulesWithAlone(true);
     const bool honour = config().general.honor_restored_maximize;
-    const bool fullscreen = effective.defaultFullscreen == true || (!intoScratchpad && requestedFullscreen());
-    bool toEdges = effective.defaultMaximizeToEdges == true;
-    bool maximized = (effective.defaultMaximize == true && !openingParented()) || (honour && requestedMaximized());
-    if (predictTiled && maximized && honour && requestedMaximized() &&
-        layoutConfig.clientMaximize == ClientMaximize::Edges)
-        toEdges = true;
+    const bool aloneFullscreen = alone.defaultFullscreen == true && rule.defaultFullscreen != true;
+    const bool aloneMaximize = (alone.defaultMaximize == true && rule.defaultMaximize != true) ||
+                               (alone.defaultMaximizeToEdges == true && rule.defaultMaximizeToEdges != true);
+    if (aloneFullscreen && !requestedFullscreen())
+        rules->openingAloneState = 1;
+    else if (aloneMaximize && alone.defaultFullscreen != true && rule.defaultFullscreen != true &&
+             !requestedFullscreen() && !(honour && requestedMaximized()))
+        rules->openingAloneState = 2;
+    effective.defaultFullscreen = alone.defaultFullscreen;
+    effective.defaultMaximizeToEdges = alone.defaultMaximizeToEdges;
+    effective.defaultMaximize = alone.defaultMaximize;
+    effective.defaultScrollingExtent = alone.defaultScrollingExtent;
+    effective.defaultScrollingExtentPx = alone.defaultScrollingExtentPx;
+}
 
-    const SizeHints hints = sizeHints();
-    setTiledState(predictTiled || config().appearance.prefer_no_csd ? kAllEdges : 0);
-    if (fullscreen) {
-        setFullscreenState(true);
-        Output* shown = output ? output : server.outputFromWlr(server.preferredOutput());
-        const wlr_box box = shown ? shown->layoutBox() : wlr_box{};
-        if (box.width > 0 && box.height > 0) configureSize(box.width, box.height);
-    } else if (!predictTiled) {
-        const wlr_box area = openingUsableArea(server, output);
-        if (maximized) {
-            requestFloatingSize(area.width, area.height);
-            setMaximizedState(true);
-        } else {
-            const int32_t width = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth,
-                                                     area.width, hints.minWidth, hints.maxWidth);
-            const int32_t height = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight,
-                                                      area.height, hints.minHeight, hints.maxHeight);
-            initialConfiguredSize = {width, height};
-            requestFloatingSize(width, height);
-        }
-        // A column width for when the window is tiled later.
-        if (effective.defaultScrollingExtentPx || effective.defaultScrollingExtent) {
-            savedColumnWidthPx = effective.defaultScrollingExtentPx;
-            savedColumnWidth = effective.defaultScrollingExtent;
-        }
+// The states the mapping will apply.
+void View::forecastOpeningStates(OpeningForecast& forecast) const {
+    const ResolvedWindowRule& effective = forecast.effective;
+    const bool honour = config().general.honor_restored_maximize;
+    forecast.fullscreen = effective.defaultFullscreen == true || (!forecast.intoScratchpad && requestedFullscreen());
+    forecast.toEdges = effective.defaultMaximizeToEdges == true;
+    forecast.maximized =
+        (effective.defaultMaximize == true && !openingParented()) || (honour && requestedMaximized());
+    if (forecast.predictTiled && forecast.maximized && honour && requestedMaximized() &&
+        forecast.layoutConfig().clientMaximize == ClientMaximize::Edges)
+        forecast.toEdges = true;
+}
+
+// A fullscreen opening asks for the size of the output it will show on.
+void View::configureOpeningFullscreen(const OpeningForecast& forecast) {
+    setFullscreenState(true);
+    Output* shown = forecast.output ? forecast.output : server.outputFromWlr(server.preferredOutput());
+    const wlr_box box = shown ? shown->layoutBox() : wlr_box{};
+    if (box.width > 0 && box.height > 0) configureSize(box.width, box.height);
+}
+
+// A floating opening asks for the usable area when maximized, else for the
+// rules' floating size.
+void View::configureOpeningFloating(const OpeningForecast& forecast, const SizeHints& hints) {
+    const ResolvedWindowRule& rule = forecast.rule;
+    const ResolvedWindowRule& effective = forecast.effective;
+    const wlr_box area = openingUsableArea(server, forecast.output);
+    if (forecast.maximized) {
+        requestFloatingSize(area.width, area.height);
+        setMaximizedState(true);
     } else {
-        LayoutSize size;
-        bool inNamedColumn = false;
-        if (toEdges) {
-            const wlr_box area = openingUsableArea(server, output);
-            size = {area.width, area.height};
-        } else if (target) {
-            const wlr_box area = target->tiledArea();
-            std::optional<LayoutSize> named;
-            if (rule.defaultScrollingColumn)
-                named = target->initialNamedScrollingColumnSize(this, area, *rule.defaultScrollingColumn,
-                                                                rule.defaultScrollingColumnOrder, maximized);
-            inNamedColumn = named.has_value();
-            size = named ? *named
-                         : target->layout->initialSize(area, maximized, effective.defaultScrollingExtent,
-                                                       effective.defaultScrollingExtentPx, target->focused);
-        } else {
-            std::unique_ptr<Layout> fresh = createLayout(global->mode);
-            fresh->config = &*global;
-            const wlr_box area = openingUsableArea(server, server.outputFromWlr(server.preferredOutput()));
-            size = fresh->initialSize(applyLayoutStruts(area, global->struts), maximized,
-                                      effective.defaultScrollingExtent, effective.defaultScrollingExtentPx, nullptr);
-        }
-        // A window that opens as a tab shows the tab bar instead of a title bar.
-        const bool asTab = layoutConfig.defaultDisplay == ColumnDisplay::Tabbed
-                               ? (!rule.defaultScrollingColumn || inNamedColumn)
-                               : rule.defaultColumnDisplay == ColumnDisplay::Tabbed;
-        const auto& bar = config().appearance.title_bar;
-        if (!toEdges && !asTab && size.height > 0 && wantsTitleBar(rule.titleBar.value_or(bar.mode)))
-            size.height = std::max(size.height - std::max(bar.height, 0), 1);
-        if (size.width > 0) {
-            size.width = std::max(size.width, hints.minWidth);
-            if (hints.maxWidth > 0) size.width = std::min(size.width, hints.maxWidth);
-        }
-        if (size.height > 0) {
-            size.height = std::max(size.height, hints.minHeight);
-            if (hints.maxHeight > 0) size.height = std::min(size.height, hints.maxHeight);
-        }
-        configureSize(size.width, size.height);
-        if (maximized) setMaximizedState(true);
-        // The floating size and place for when the window floats later.
-        storePendingFloatingPlacement(rule, true, true, true);
+        const int32_t width = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, area.width,
+                                                 hints.minWidth, hints.maxWidth);
+        const int32_t height = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight,
+                                                  area.height, hints.minHeight, hints.maxHeight);
+        initialConfiguredSize = {width, height};
+        requestFloatingSize(width, height);
     }
-    // The initial commit must be answered even when nothing changed.
-    if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
+    // A column width for when the window is tiled later.
+    if (effective.defaultScrollingExtentPx || effective.defaultScrollingExtent) {
+        savedColumnWidthPx = effective.defaultScrollingExtentPx;
+        savedColumnWidth = effective.defaultScrollingExtent;
+    }
+}
+
+// The size the layout will give a tiled opening: the usable area when
+// maximized to its edges, else the size its named column or its layout
+// gives it; `inNamedColumn` tells whether a named column decided it.
+LayoutSize View::openingTiledSize(const OpeningForecast& forecast, bool& inNamedColumn) {
+    const ResolvedWindowRule& rule = forecast.rule;
+    const ResolvedWindowRule& effective = forecast.effective;
+    inNamedColumn = false;
+    if (forecast.toEdges) {
+        const wlr_box area = openingUsableArea(server, forecast.output);
+        return {area.width, area.height};
+    }
+    if (Workspace* target = forecast.target) {
+        const wlr_box area = target->tiledArea();
+        std::optional<LayoutSize> named;
+        if (rule.defaultScrollingColumn)
+            named = target->initialNamedScrollingColumnSize(this, area, *rule.defaultScrollingColumn,
+                                                            rule.defaultScrollingColumnOrder, forecast.maximized);
+        inNamedColumn = named.has_value();
+        return named ? *named
+                     : target->layout->initialSize(area, forecast.maximized, effective.defaultScrollingExtent,
+                                                   effective.defaultScrollingExtentPx, target->focused);
+    }
+    std::unique_ptr<Layout> fresh = createLayout(forecast.global->mode);
+    fresh->config = &*forecast.global;
+    const wlr_box area = openingUsableArea(server, server.outputFromWlr(server.preferredOutput()));
+    return fresh->initialSize(applyLayoutStruts(area, forecast.global->struts), forecast.maximized,
+                              effective.defaultScrollingExtent, effective.defaultScrollingExtentPx, nullptr);
+}
+
+// A tiled opening asks for its layout's size less the title bar, inside
+// the client's limits.
+void View::configureOpeningTiled(const OpeningForecast& forecast, const SizeHints& hints) {
+    const ResolvedWindowRule& rule = forecast.rule;
+    bool inNamedColumn = false;
+    LayoutSize size = openingTiledSize(forecast, inNamedColumn);
+    // A window that opens as a tab shows the tab bar instead of a title bar.
+    const bool asTab = forecast.layoutConfig().defaultDisplay == ColumnDisplay::Tabbed
+                           ? (!rule.defaultScrollingColumn || inNamedColumn)
+                           : rule.defaultColumnDisplay == ColumnDisplay::Tabbed;
+    const auto& bar = config().appearance.title_bar;
+    if (!forecast.toEdges && !asTab && size.height > 0 && wantsTitleBar(rule.titleBar.value_or(bar.mode)))
+        size.height = std::max(size.height - std::max(bar.height, 0), 1);
+    if (size.width > 0) {
+        size.width = std::max(size.width, hints.minWidth);
+        if (hints.maxWidth > 0) size.width = std::min(size.width, hints.maxWidth);
+    }
+    if (size.height > 0) {
+        size.height = std::max(size.height, hints.minHeight);
+        if (hints.maxHeight > 0) size.height = std::min(size.height, hints.maxHeight);
+    }
+    configureSize(size.width, size.height);
+    if (forecast.maximized) setMaximizedState(true);
+    // The floating size and place for when the window floats later.
+    storePendingFloatingPlacement(rule, {.width = true, .height = true, .position = true});
 }
 
 } // namespace halvoren

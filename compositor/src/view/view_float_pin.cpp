@@ -56,7 +56,7 @@ void View::setMinimized(bool value) {
     const bool hadKeyboard = focusedNow && focusedNow->placementRoot() == this;
     minimized = value;
     if (value) minimizeSerial = ++nextMinimizeSerial;
-    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, !value && mapped && onActiveWorkspace && !tabHidden);
+    applyShownToScene();
     // Taskbars and the X11 client see the window minimized and back.
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_minimized(foreignHandle, value);
     if (xwaylandSurface) wlr_xwayland_surface_set_minimized(xwaylandSurface, value);
@@ -68,11 +68,11 @@ void View::setMinimized(bool value) {
     if (value && workspace && workspace->focused == this) {
         View* replacement = workspace->focusReplacementForRemoval(this);
         if (!replacement)
-            workspace->setFocusedView(nullptr, true, true);
+            workspace->setFocusedView(nullptr);
         else if (workspace->active && !server.locked)
             server.focusManager->focusView(replacement, FocusReason::Directional);
         else
-            workspace->setFocusedView(replacement, true, true);
+            workspace->setFocusedView(replacement);
     }
     if (value && hadKeyboard) {
         View* still = seatFocusedWindow(server);
@@ -85,7 +85,7 @@ void View::setMinimized(bool value) {
 
 bool View::requestMinimize() {
     if (minimized) return true;
-    if (!minimizable() || scheduledFullscreen() || currentFullscreen()) return false;
+    if (!minimizable() || inFullscreen()) return false;
     setMinimized(true);
     return true;
 }
@@ -109,7 +109,12 @@ void View::handleRequestMinimize() {
 
 // Floating and tiling --------------------------------------------------------
 
-void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
+// The order of the early returns: a tiling that inserts into a stacking
+// layout only marks the window as floating there; an unmapped window, or
+// one whose role is not initialised, changes nothing; a window that floats
+// already (or is tiled already, or lives in a scratchpad, for a tiling)
+// stays as it is.
+void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
     if (!floatIt && placement == TilePlacement::Insert && workspace && workspace->mode == LayoutMode::Stacking) {
         stackingFloat = true;
         return;
@@ -124,136 +129,176 @@ void View::setFloating(bool floatIt, bool focus, TilePlacement placement) {
                floatIt, tiled, pinned, scheduledFullscreen());
     if (floatIt) {
         if (!tiled) return;
-        stackingFloat = false;
-        setMaximizedToEdges(false, false);
-        floatingMaximized = false;
-        if (scheduledFullscreen() || currentFullscreen()) {
-            setFullscreen(false, FullscreenExitLayout::Mark);
-            refullscreenOnTile = true;
-        }
-        auto [width, height] = floatingRestoreSize();
-        FloatingPoint origin{layoutTargetX(), layoutTargetY()};
-        const int column = workspace ? workspace->layout->columnOf(this) : -1;
-        if (column >= 0) {
-            workspace->flushArrange();
-            const wlr_box box = workspace->layout->targetBox(this);
-            origin = {box.x, box.y};
-        }
-        if (workspace) {
-            if (column >= 0 && workspace->scrollingLayout()) {
-                savedColumnWidth = workspace->layout->widthFraction(column);
-                savedColumnWidthPx.reset();
-            }
-            if (column >= 0 && workspace->layout->isFullWidth(column)) {
-                workspace->layout->clearFullWidthState(column);
-                setMaximizedState(false);
-            }
-            workspace->layoutDetach(this, false);
-            tiled = false;
-            setSceneParent(workspace->floatingTree);
-            workspace->syncFloatingStack(this);
-        } else {
-            tiled = false;
-        }
-        const wlr_box area = floatingUsableArea();
-        const SizeHints hints = sizeHints();
-        if (area.height > 0) {
-            int32_t cap = area.height - 2 * borderInset() - titleBarHeight();
-            cap = std::max(cap, hints.minHeight);
-            if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
-            height = std::min(height, std::max(cap, 1));
-        }
-        // The size and place the rules gave while the window was tiled.
-        std::tie(width, height) = takePendingFloatingSize(area, {width, height});
-        if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
-        FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
-        if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
-            p = *pending;
-        else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
-            p = *remembered;
-        if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
-            const int32_t allowance = borderInset();
-            p.x = std::max(std::min(p.x, area.x + area.width - allowance - width), area.x + allowance);
-            p.y = std::max(std::min(p.y, area.y + area.height - allowance - height), area.y + allowance);
-            floating.rememberPositionFraction(p, area);
-        }
-        setPosition(p.x, p.y);
-        if (workspace) workspace->syncViewPresentation(this);
-        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+        floatFromTiling(focus);
     } else {
         if (tiled || inScratchpad) return;
-        if (minimized) setMinimized(false);
-        stackingFloat = false;
-        clearRegionState();
-        setMaximizedToEdges(false, false);
-        floatingMaximized = false;
-        if (pinned) {
-            pinnedBeforeFullscreen = false;
-            pinned = false;
-            pinnedFromTiled = false;
-            if (workspace) {
-                setSceneParent(workspace->floatingTree);
-                onActiveWorkspace = workspace->active;
-            }
-        }
-        bool refullscreen = false;
-        if (scheduledFullscreen() || currentFullscreen()) {
-            refullscreenOnTile = false;
-        } else {
-            refullscreen = refullscreenOnTile;
-            refullscreenOnTile = false;
-            const wlr_box geometry = geometryBox();
-            if (geometry.width > 0 && geometry.height > 0)
-                floating.restoreSize = {true, 0, 0, geometry.width, geometry.height};
-        }
-        floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
-        floating.dropSizeRequest();
-        tiled = true;
-        pinnedBeforeFullscreen = false;
-        if (refullscreen) setFullscreen(true, FullscreenExitLayout::Arrange);
-        if (workspace) {
-            setSceneParent(homeTree());
-            workspace->syncFloatingStack(this);
-        }
-        setTiledState(kAllEdges);
-        setMaximizedState(false);
-        if (workspace && placement == TilePlacement::Insert)
-            workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
-        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
-        if (refullscreen) {
-            if (workspace && placement == TilePlacement::Insert) {
-                workspace->snapVisible(this);
-                workspace->markArrange(false);
-            }
-        } else if (ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr) {
-            const int column = workspace->layout->columnOf(this);
-            if (column >= 0) {
-                if (savedColumnWidthPx)
-                    scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
-                else if (savedColumnWidth)
-                    scrolling->setWidthFraction(column, *savedColumnWidth);
-                savedColumnWidthPx.reset();
-                savedColumnWidth.reset();
-                workspace->markArrange(true);
-            }
-        }
+        tileFromFloating(focus, placement);
     }
     syncMinimizeEligibility();
     server.scheduleIpcWindowsEvent();
     if (server.overview) server.overview->onViewFloatingChanged(this);
 }
 
-void View::toggleFloating(bool focus) {
+// A tiled window floats at its restore size, near where it was tiled; a
+// fullscreen one leaves fullscreen and takes it up again once tiled.
+void View::floatFromTiling(Focus focus) {
+    stackingFloat = false;
+    setMaximizedToEdges(false, Transition::Instant);
+    floatingMaximized = false;
+    if (inFullscreen()) {
+        setFullscreen(false, FullscreenExitLayout::Mark);
+        refullscreenOnTile = true;
+    }
+    auto [width, height] = floatingRestoreSize();
+    const FloatingPoint origin = leaveTilingForFloat();
+    placeFloatedWindow(origin, width, height);
+    if (workspace) workspace->syncViewPresentation(this);
+    if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
+}
+
+// The window leaves its column (whose width a scrolling layout keeps for
+// its return) for the floating tree; the origin of its tiled box.
+FloatingPoint View::leaveTilingForFloat() {
+    FloatingPoint origin{layoutTargetX(), layoutTargetY()};
+    const int column = workspace ? workspace->layout->columnOf(this) : -1;
+    if (column >= 0) {
+        workspace->flushArrange();
+        const wlr_box box = workspace->layout->targetBox(this);
+        origin = {box.x, box.y};
+    }
+    if (!workspace) {
+        tiled = false;
+        return origin;
+    }
+    if (column >= 0 && workspace->scrollingLayout()) {
+        savedColumnWidth = workspace->layout->widthFraction(column);
+        savedColumnWidthPx.reset();
+    }
+    if (column >= 0 && workspace->layout->isFullWidth(column)) {
+        workspace->layout->clearFullWidthState(column);
+        setMaximizedState(false);
+    }
+    workspace->layoutDetach(this, false);
+    tiled = false;
+    setSceneParent(workspace->floatingTree);
+    workspace->syncFloatingStack(this);
+    return origin;
+}
+
+// The floated window's size fits the usable area's height; its place is
+// the one its rules gave, else the remembered one, else an offset from
+// where it was tiled, kept on the usable area.
+void View::placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t height) {
+    const wlr_box area = floatingUsableArea();
+    const SizeHints hints = sizeHints();
+    if (area.height > 0) {
+        int32_t cap = area.height - 2 * borderInset() - titleBarHeight();
+        cap = std::max(cap, hints.minHeight);
+        if (hints.maxHeight > 0) cap = std::min(cap, hints.maxHeight);
+        height = std::min(height, std::max(cap, 1));
+    }
+    // The size and place the rules gave while the window was tiled.
+    std::tie(width, height) = takePendingFloatingSize(area, {width, height});
+    if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
+    FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
+    if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
+        p = *pending;
+    else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
+        p = *remembered;
+    if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
+        const int32_t allowance = borderInset();
+        p.x = std::max(std::min(p.x, area.x + area.width - allowance - width), area.x + allowance);
+        p.y = std::max(std::min(p.y, area.y + area.height - allowance - height), area.y + allowance);
+        floating.rememberPositionFraction(p, area);
+    }
+    setPosition(p.x, p.y);
+}
+
+// A floating window tiles: it stops being minimized, snapped, maximized
+// and pinned, goes back under its home tree into the layout (unless the
+// caller inserts it), and takes up fullscreen or its saved column width.
+void View::tileFromFloating(Focus focus, TilePlacement placement) {
+    if (minimized) setMinimized(false);
+    stackingFloat = false;
+    clearRegionState();
+    setMaximizedToEdges(false, Transition::Instant);
+    floatingMaximized = false;
+    if (pinned) {
+        pinnedBeforeFullscreen = false;
+        pinned = false;
+        pinnedFromTiled = false;
+        if (workspace) {
+            setSceneParent(workspace->floatingTree);
+            onActiveWorkspace = workspace->active;
+        }
+    }
+    const bool refullscreen = takeRefullscreenForTile();
+    floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
+    floating.dropSizeRequest();
+    tiled = true;
+    pinnedBeforeFullscreen = false;
+    if (refullscreen) setFullscreen(true, FullscreenExitLayout::Arrange);
+    if (workspace) {
+        setSceneParent(homeTree());
+        workspace->syncFloatingStack(this);
+    }
+    setTiledState(kAllEdges);
+    setMaximizedState(false);
+    if (workspace && placement == TilePlacement::Insert)
+        workspace->layoutAttach(this, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
+    if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
+    if (refullscreen) {
+        if (workspace && placement == TilePlacement::Insert) {
+            workspace->snapVisible(this);
+            workspace->markArrange(false);
+        }
+    } else {
+        restoreSavedColumnWidth();
+    }
+}
+
+// Whether the window goes back to fullscreen once tiled (it left
+// fullscreen when it floated). A window that is not fullscreen keeps its
+// floating size for when it floats again.
+bool View::takeRefullscreenForTile() {
+    if (inFullscreen()) {
+        refullscreenOnTile = false;
+        return false;
+    }
+    const bool refullscreen = refullscreenOnTile;
+    refullscreenOnTile = false;
+    const wlr_box geometry = geometryBox();
+    if (geometry.width > 0 && geometry.height > 0) floating.restoreSize = {true, 0, 0, geometry.width, geometry.height};
+    return refullscreen;
+}
+
+// A window tiled into a scrolling layout gets back the column width it
+// had when it floated.
+void View::restoreSavedColumnWidth() {
+    ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr;
+    if (!scrolling) return;
+    const int column = workspace->layout->columnOf(this);
+    if (column < 0) return;
+    if (savedColumnWidthPx)
+        scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
+    else if (savedColumnWidth)
+        scrolling->setWidthFraction(column, *savedColumnWidth);
+    savedColumnWidthPx.reset();
+    savedColumnWidth.reset();
+    workspace->markArrange(true);
+}
+
+void View::toggleFloating(Focus focus) {
     if (!mapped || !roleInitialized()) return;
-    const bool maximized = scheduledMaximized() || floatingMaximized;
+    const bool maximized = inMaximize();
     if (!maximized || scheduledFullscreen()) {
         setFloating(tiled, focus, TilePlacement::Insert);
         return;
     }
     const bool edges = maximizedToEdges;
     if (tiled) {
-        setMaximizedToEdges(false, false);
-        setMaximized(false, false);
+        setMaximizedToEdges(false, Transition::Instant);
+        setMaximized(false, Transition::Instant);
         if (!floating.restoreSize.valid && workspace && workspace->holds(this)) {
             workspace->flushArrange();
             const wlr_box box = workspace->layout->targetBox(this);
@@ -267,9 +312,9 @@ void View::toggleFloating(bool focus) {
         const auto [w, h] = scheduledSize();
         requestFloatingSize(w, h);
         if (edges)
-            setMaximizedToEdges(true, true);
+            setMaximizedToEdges(true, Transition::Animated);
         else
-            setMaximized(true, true);
+            setMaximized(true, Transition::Animated);
         return;
     }
     const RestoreBox kept = maximizeRestore;
@@ -286,16 +331,16 @@ void View::toggleFloating(bool focus) {
     }
     maximizeRestore.valid = false;
     if (edges)
-        setMaximizedToEdges(true, true);
+        setMaximizedToEdges(true, Transition::Animated);
     else
-        setMaximized(true, true);
+        setMaximized(true, Transition::Animated);
 }
 
 void View::floatForStackingLayout() {
     if (tiled && mapped) {
-        const bool wasFullscreen = scheduledFullscreen() || currentFullscreen();
+        const bool wasFullscreen = inFullscreen();
         const RestoreBox keep = fullscreenRestore;
-        toggleFloating(false);
+        toggleFloating(Focus::Keep);
         if (wasFullscreen) {
             setFullscreen(true, FullscreenExitLayout::Arrange);
             fullscreenRestore = keep;
@@ -308,22 +353,22 @@ void View::adoptStackingLayoutFloat() {
     tiled = false;
     stackingFloat = true;
     if (!workspace) return;
-    setSceneParent(scheduledFullscreen() || currentFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
+    setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
     workspace->syncFloatingStack(this);
 }
 
 // Pinning --------------------------------------------------------------------
 
-void View::setPinned(bool pin, bool focus) {
+void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;
     if (pin) {
-        if (scheduledFullscreen() || currentFullscreen() || pinned) return;
+        if (inFullscreen() || pinned) return;
         pinnedFromTiled = tiled;
-        if (tiled) setFloating(true, false, TilePlacement::Insert);
+        if (tiled) setFloating(true, Focus::Keep, TilePlacement::Insert);
         applyPinnedState();
         if (workspace && !workspace->active && workspace->group.active && workspace->group.active->active)
             setWorkspace(workspace->group.active, true);
-        if (focus) server.focusManager->focusView(this, FocusReason::Startup);
+        if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
     } else {
         if (!pinned) return;
         pinned = false;
@@ -340,7 +385,7 @@ void View::setPinned(bool pin, bool focus) {
             workspace->syncFloatingStack(this);
             workspace->syncViewPresentation(this);
         }
-        if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, onActiveWorkspace && !minimized && !tabHidden);
+        applyShownToScene();
     }
     server.scheduleSuspensionSync();
     if (workspace) workspace->markArrange(true);
@@ -348,7 +393,7 @@ void View::setPinned(bool pin, bool focus) {
     refreshStateRuleEffects();
 }
 
-void View::togglePinned() { setPinned(!pinned, false); }
+void View::togglePinned() { setPinned(!pinned, Focus::Keep); }
 
 // Parent changes ---------------------------------------------------------------
 
@@ -392,7 +437,7 @@ void View::restorePinnedSceneParent() {
     if (server.pinnedTree && server.fullscreenTree) wlr_scene_node_place_above(&server.pinnedTree->node, &server.fullscreenTree->node);
     Output* output = currentOutput();
     setSceneParent(output && output->pinnedTree ? output->pinnedTree : server.pinnedTree);
-    if (rootTree && mapped) wlr_scene_node_set_enabled(&rootTree->node, !minimized && !tabHidden);
+    if (mapped) applyShownToScene();
     server.scheduleSuspensionSync();
     raiseToTop();
 }

@@ -67,7 +67,7 @@ wlr_box View::floatingMaximizedBox(const wlr_box& area) const {
 // Keeping the window on the area -----------------------------------------------
 
 std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const {
-    if (tiled || !mapped || scheduledFullscreen() || scheduledMaximized() || floatingMaximized) return std::nullopt;
+    if (tiled || !mapped || scheduledFullscreen() || inMaximize()) return std::nullopt;
     const wlr_box area = floatingUsableArea();
     if (!hasArea(area) || width <= 0 || height <= 0) return std::nullopt;
     FloatingPoint out = grabbableOrigin(p, width, height, area, titleBarHeight());
@@ -96,7 +96,7 @@ void View::clampFloatingPosition() {
 // Sizes the client picks ------------------------------------------------------
 
 void View::adoptFloatingClientSize() {
-    if (!mapped || tiled || scheduledFullscreen() || scheduledMaximized() || floatingMaximized || regionActive) return;
+    if (!mapped || tiled || scheduledFullscreen() || inMaximize() || regionActive) return;
     if (floating.sizeRequestPending) return;
     const wlr_box geometry = geometryBox();
     if (geometry.width <= 0 || geometry.height <= 0) return;

@@ -119,14 +119,14 @@ void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY)
 
 void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     deferredUnfullscreen = false;
-    const bool wasFullscreen = scheduledFullscreen() || currentFullscreen();
+    const bool wasFullscreen = inFullscreen();
     const bool rehover = !fullscreen && mapped && onActiveWorkspace && wasFullscreen &&
                          config().input.focus.followsMouse;
     kLog.debug("set_fullscreen '{}' [{}] -> {} (tiled={}, ws_active={})", appIdOr(*this), static_cast<void*>(this),
                fullscreen, tiled, workspace && workspace->active);
     if (fullscreen) {
         if (maximizedToEdges) {
-            setMaximizedToEdges(false, false);
+            setMaximizedToEdges(false, Transition::Instant);
             restoreEdgesAfterFullscreen = true;
         }
         if (!tiled && !wasFullscreen) {
@@ -176,7 +176,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         if (restoreEdgesAfterFullscreen) {
             restoreEdgesAfterFullscreen = false;
             if (arrangeNow) {
-                setMaximizedToEdges(true, true);
+                setMaximizedToEdges(true, Transition::Animated);
                 if (tiled && workspace) {
                     workspace->snapVisible(this);
                     workspace->arrange(true);
@@ -256,18 +256,18 @@ void View::applyDeferredUnfullscreen() {
     if (!deferredUnfullscreen) return;
     deferredUnfullscreen = false;
     const auto waited = std::chrono::steady_clock::now() - deferredUnfullscreenSince;
-    if (waited > kDeferredUnfullscreenWindow || !roleInitialized() || !(scheduledFullscreen() || currentFullscreen()))
-        return;
+    if (waited > kDeferredUnfullscreenWindow || !roleInitialized() || !inFullscreen()) return;
     kLog.debug("deferred unfullscreen applied on activation for '{}'", appIdOr(*this));
     setFullscreen(false, FullscreenExitLayout::Arrange);
 }
 
 // Maximize -------------------------------------------------------------------
 
-void View::setMaximized(bool maximized, bool animate) {
+void View::setMaximized(bool maximized, Transition transition) {
+    const bool animate = transition == Transition::Animated;
     if (tiled && workspace) {
         floatingMaximized = false;
-        if (maximizedToEdges) setMaximizedToEdges(false, true);
+        if (maximizedToEdges) setMaximizedToEdges(false, Transition::Animated);
         const int column = workspace->layout->columnOf(this);
         if (column >= 0 && workspace->layout->isFullWidth(column) != maximized) workspace->layout->toggleFullWidth(column);
         setMaximizedState(maximized);
@@ -320,11 +320,12 @@ void View::refitFloatingMaximized() {
     syncFloatingSurfaceClip();
 }
 
-void View::toggleMaximized() { setMaximized(tiled ? !scheduledMaximized() : !floatingMaximized, true); }
+void View::toggleMaximized() { setMaximized(tiled ? !scheduledMaximized() : !floatingMaximized, Transition::Animated); }
 
-void View::toggleMaximizedToEdges() { setMaximizedToEdges(!maximizedToEdges, true); }
+void View::toggleMaximizedToEdges() { setMaximizedToEdges(!maximizedToEdges, Transition::Animated); }
 
-void View::setMaximizedToEdges(bool edges, bool animate) {
+void View::setMaximizedToEdges(bool edges, Transition transition) {
+    const bool animate = transition == Transition::Animated;
     if (!edges) restoreEdgesAfterFullscreen = false;
     if (!roleInitialized() || edges == maximizedToEdges) return;
     if (edges) {
@@ -334,7 +335,7 @@ void View::setMaximizedToEdges(bool edges, bool animate) {
         if (tiled)
             setMaximizedState(true);
         else
-            setMaximized(true, animate);
+            setMaximized(true, transition);
         if (workspace) {
             workspace->snapVisible(this);
             if (leftFullscreen)
@@ -345,7 +346,7 @@ void View::setMaximizedToEdges(bool edges, bool animate) {
     } else {
         maximizedToEdges = false;
         if (!tiled) {
-            setMaximized(false, animate);
+            setMaximized(false, transition);
         } else if (!workspace) {
             setMaximizedState(false);
         } else {
@@ -364,19 +365,19 @@ void View::setMaximizedToEdges(bool edges, bool animate) {
 void View::setMaximizedLikeClientRequest(bool maximized) {
     const bool edgesWorkspace = workspace && workspace->config.clientMaximize == ClientMaximize::Edges;
     if (maximized && ((tiled && edgesWorkspace) || maximizedToEdges))
-        setMaximizedToEdges(true, true);
+        setMaximizedToEdges(true, Transition::Animated);
     else if (!maximized && maximizedToEdges)
-        setMaximizedToEdges(false, true);
+        setMaximizedToEdges(false, Transition::Animated);
     else
-        setMaximized(maximized, true);
+        setMaximized(maximized, Transition::Animated);
 }
 
 void View::restoreMaximizedForMove() {
-    if (scheduledFullscreen() || currentFullscreen()) return;
+    if (inFullscreen()) return;
     if (maximizedToEdges)
-        setMaximizedToEdges(false, false);
+        setMaximizedToEdges(false, Transition::Instant);
     else if (floatingMaximized)
-        setMaximized(false, false);
+        setMaximized(false, Transition::Instant);
 }
 
 void View::dropMaximizedForResize() {

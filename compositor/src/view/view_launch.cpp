@@ -41,7 +41,8 @@ bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceL
     return true;
 }
 
-void View::clearLaunchPlacement(bool reconcile, bool dropToken) {
+void View::clearLaunchPlacement(LaunchOutcome outcome) {
+    const bool abandoned = outcome == LaunchOutcome::Abandoned;
     WorkspaceGroup* group = launchAnchor && launchAnchor->workspace ? &launchAnchor->workspace->group : nullptr;
     if (launchPlacementTimer) wl_event_source_remove(launchPlacementTimer);
     launchPlacementTimer = nullptr;
@@ -50,14 +51,14 @@ void View::clearLaunchPlacement(bool reconcile, bool dropToken) {
     launchScratchpad.clear();
     launchWorkspaceId.clear();
     launchPlacementActive = false;
-    if (dropToken) launchActivationToken.reset();
+    if (abandoned) launchActivationToken.reset();
     // A workspace held for the launch may go now that nothing waits for it.
-    if (reconcile && group && !server.stopping) group->reconcileDynamic();
+    if (abandoned && group && !server.stopping) group->reconcileDynamic();
 }
 
 bool View::cancelLaunchOrigin(std::string_view token) {
     if (!launchActivationToken || *launchActivationToken != token) return false;
-    clearLaunchPlacement(true, true);
+    clearLaunchPlacement(LaunchOutcome::Abandoned);
     return true;
 }
 
@@ -95,7 +96,7 @@ bool View::inheritScratchpadFromParent(bool tiledNow) {
 
 int View::onLaunchPlacementTimeout(void* data) {
     auto* self = static_cast<View*>(data);
-    self->clearLaunchPlacement(true, true);
+    self->clearLaunchPlacement(LaunchOutcome::Abandoned);
     return 0;
 }
 

@@ -198,7 +198,7 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 
 void View::detachWorkspace() {
     workspace = nullptr;
-    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(true, true);
+    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(LaunchOutcome::Abandoned);
     // Its opening inset belonged to the workspace it was shown on.
     openingScale = 1.0;
     openingOffset = 0;
@@ -207,8 +207,9 @@ void View::detachWorkspace() {
 
 // Focus ----------------------------------------------------------------------
 
-void View::applySeatFocus(bool giveKeyboard, bool raise) {
-    if ((!onActiveWorkspace && !pinned) || !acceptsKeyboardFocus()) return;
+void View::applySeatFocus(SeatFocus focus) {
+    const auto [giveKeyboard, raise] = focus;
+    if (!placeShown() || !acceptsKeyboardFocus()) return;
     server.focusManager->deactivateViews(this);
     if (raise) raiseToTop();
     if (!scheduledActivated())

@@ -94,7 +94,7 @@ void View::handleMap() {
         else if (honoured)
             outOfSight = !preferred || !preferred->workspaceGroup || workspace != preferred->workspaceGroup->active;
     }
-    if (launchPlacementActive) clearLaunchPlacement(!honoured, !honoured);
+    if (launchPlacementActive) clearLaunchPlacement(honoured ? LaunchOutcome::Honoured : LaunchOutcome::Abandoned);
     updateForeignIdentity();
     updateForeignState();
     enterForeignOutput();
@@ -180,7 +180,7 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
                scratchpads->assignAutomatic(this, launchScratchpad, output, admission)) {
         placed.scratchpad = placed.launchScratchpad = true;
     } else {
-        if (rule.defaultPinned == true) setPinned(true, false);
+        if (rule.defaultPinned == true) setPinned(true, Focus::Keep);
         placed.normal = true;
     }
 

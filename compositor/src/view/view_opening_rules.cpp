@@ -94,7 +94,8 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
     if (floatedNow) {
         // Floated by this rule: its size and place came with the float.
     } else if (tiled) {
-        if (!mappingNow) storePendingFloatingPlacement(rule, widthNew, heightNew, positionNew);
+        if (!mappingNow)
+            storePendingFloatingPlacement(rule, {.width = widthNew, .height = heightNew, .position = positionNew});
     } else if (widthNew || heightNew) {
         const wlr_box area = floatingUsableArea();
         const SizeHints hints = sizeHints();
@@ -121,7 +122,7 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
     }
     if ((mappingNow || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
-        setPinned(*rule.defaultPinned, false);
+        setPinned(*rule.defaultPinned, Focus::Keep);
     // At mapping the first configure may have told the client the state
     // already; the window takes it on now.
     if ((mappingNow || unseen(rule.defaultFullscreen, history, &WindowRule::defaultFullscreen)) &&
@@ -129,10 +130,10 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
         setFullscreen(true, FullscreenExitLayout::Arrange);
     if ((mappingNow || unseen(rule.defaultMaximizeToEdges, history, &WindowRule::defaultMaximizeToEdges)) &&
         rule.defaultMaximizeToEdges == true && !maximizedToEdges)
-        setMaximizedToEdges(true, true);
+        setMaximizedToEdges(true, Transition::Animated);
     if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
         rule.defaultMaximize == true && (mappingNow || !scheduledMaximized()) && !openingParented())
-        setMaximized(true, true);
+        setMaximized(true, Transition::Animated);
 }
 
 void View::applyWindowRules() {
@@ -166,16 +167,15 @@ void View::applyWindowRules() {
         if (*rule.defaultFloating && tiled) {
             stackingFloat = false;
             storePendingFloatingPlacement(
-                rule,
-                unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
-                             &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth),
-                unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
-                             &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight),
-                unseen(rule.defaultPosition, history, &WindowRule::defaultPosition));
-            setFloating(true, true, TilePlacement::Insert);
+                rule, {.width = unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
+                                             &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth),
+                       .height = unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
+                                              &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight),
+                       .position = unseen(rule.defaultPosition, history, &WindowRule::defaultPosition)});
+            setFloating(true, Focus::Take, TilePlacement::Insert);
             floatedNow = !tiled;
         } else if (!*rule.defaultFloating && !tiled) {
-            setFloating(false, true, TilePlacement::Insert);
+            setFloating(false, Focus::Take, TilePlacement::Insert);
         }
     }
     if (columnNew && workspace)

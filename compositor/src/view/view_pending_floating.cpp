@@ -16,16 +16,16 @@ bool View::pendingFloatingPlacement() const {
 
 // Each value a rule gives anew replaces what was pending for it; a dimension
 // takes its pixel and fraction pair as a unit.
-void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, bool width, bool height, bool position) {
-    if (width) {
+void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, FloatingParts parts) {
+    if (parts.width) {
         pendingFloatingWidthPx = rule.defaultFloatingWidthPx;
         pendingFloatingWidth = rule.defaultFloatingWidth;
     }
-    if (height) {
+    if (parts.height) {
         pendingFloatingHeightPx = rule.defaultFloatingHeightPx;
         pendingFloatingHeight = rule.defaultFloatingHeight;
     }
-    if (position) pendingFloatingPosition = anchorOf(rule.defaultPosition);
+    if (parts.position) pendingFloatingPosition = anchorOf(rule.defaultPosition);
 }
 
 void View::clearPendingFloatingPlacement() {

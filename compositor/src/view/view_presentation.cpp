@@ -265,7 +265,7 @@ std::pair<int32_t, int32_t> View::floatingPresentedSize() const {
 void View::beginResizeAnimation(int32_t width, int32_t height) {
     const auto& animation = config().animation;
     const auto& resize = animation.windows_resize;
-    if (!mapped || !onActiveWorkspace || tiled || scheduledFullscreen() || currentFullscreen()) return;
+    if (!mapped || !onActiveWorkspace || tiled || inFullscreen()) return;
     if (width < 1 || height < 1 || presentedBox.width < 1 || presentedBox.height < 1) return;
     if (!animation.enabled || !resize.enabled || resize.duration_ms <= 0) return;
     const auto [shownWidth, shownHeight] = floatingPresentedSize();

@@ -246,13 +246,13 @@ bool View::applyAloneRuleEffects(const ResolvedWindowRule& diff) {
     }
     if (diff.defaultMaximizeToEdges == true) {
         if (maximizedToEdges || scheduledFullscreen()) return false;
-        setMaximizedToEdges(true, true);
+        setMaximizedToEdges(true, Transition::Animated);
         memory.aloneEffect = AloneEffect::MaximizedToEdges;
         return true;
     }
     if (diff.defaultMaximize == true && !openingParented()) {
         if (scheduledMaximized() && memory.openingAloneState != 2) return false;
-        setMaximized(true, true);
+        setMaximized(true, Transition::Animated);
         memory.aloneEffect = AloneEffect::Maximized;
         return true;
     }
@@ -285,10 +285,10 @@ void View::revertAloneRuleEffects() {
         if (scheduledFullscreen()) setFullscreen(false, FullscreenExitLayout::Arrange);
         break;
     case AloneEffect::MaximizedToEdges:
-        if (maximizedToEdges) setMaximizedToEdges(false, true);
+        if (maximizedToEdges) setMaximizedToEdges(false, Transition::Animated);
         break;
     case AloneEffect::Maximized:
-        if (scheduledMaximized() && !maximizedToEdges) setMaximized(false, true);
+        if (scheduledMaximized() && !maximizedToEdges) setMaximized(false, Transition::Animated);
         break;
     case AloneEffect::ColumnWidth:
         if (workspace && workspace->scrollingLayout()) {
@@ -339,7 +339,7 @@ bool View::settleOpeningAloneState() {
         memory.openingAloneState = 0;
     } else if (memory.openingAloneState != 0 && !isAloneInLayout()) {
         if (memory.openingAloneState == 1) setFullscreen(false, FullscreenExitLayout::Mark);
-        if (memory.openingAloneState == 2) setMaximized(false, true);
+        if (memory.openingAloneState == 2) setMaximized(false, Transition::Animated);
     }
     const bool result = notifyAloneStateChanged();
     memory.openingAloneState = 0;

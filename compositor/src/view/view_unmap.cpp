@@ -75,24 +75,58 @@ void View::focusWindowUnderPointer(Workspace& at, double x, double y) {
     }
 }
 
+// The steps of an unmapping, in this order: the attached dialogs are
+// handed on, the states that only a mapped window has are dropped, the
+// window leaves its scratchpad and the overview, the workspace's focus
+// moves on while the window still counts as shown, the presentation
+// settles, the scene tree is hidden, outputs and the control socket learn
+// of it, the layout closes the gap, the keyboard is handed on, and the
+// window is reset for its next mapping.
 void View::handleUnmap(bool closing) {
     if (!mapped) return;
     if (server.seat && server.seat->toplevelDrag) server.seat->toplevelDrag->unmapped(this);
     const bool hadKeyboard = rootSurface() && server.seatFocusedSurface() == rootSurface();
     Output* output = currentOutput();
-    // Attached dialogs go to this window's parent, or become windows of
-    // their own; a dialog that goes hands the keyboard back to its parent.
-    releaseAttachments();
-    if (attachParent) {
-        const View* focusedNow = View::fromSurface(server.seatFocusedSurface());
-        View* root = placementRoot();
-        unlinkAttachment();
-        if (focusedNow == this) server.focusManager->focusView(root, FocusReason::Directional);
-    }
+    handOnAttachmentsForUnmap();
     const bool refocusUnderPointer = focusFollowsPointerAfterUnmap();
     const double pointerX = server.cursor && server.cursor->wlrCursor ? server.cursor->wlrCursor->x : 0.0;
     const double pointerY = server.cursor && server.cursor->wlrCursor ? server.cursor->wlrCursor->y : 0.0;
 
+    dropMappedStatesForUnmap();
+    Output* scratchpadOutput = leaveScratchpadAndOverviewForUnmap(closing);
+    moveWorkspaceFocusForUnmap();
+    settlePresentationForUnmap();
+    hideSceneForUnmap();
+    dropClientRequestsForUnmap();
+    announceUnmap(output);
+    leaveLayoutForUnmap();
+
+    // Focus follows the pointer to the window that now lies under it; else
+    // a window that still holds the keyboard hands it on.
+    if (refocusUnderPointer && workspace) focusWindowUnderPointer(*workspace, pointerX, pointerY);
+    const View* stillFocused = View::fromSurface(server.seatFocusedSurface());
+    if (hadKeyboard && stillFocused && stillFocused->placementRoot() == this) {
+        server.notifyKeyboardClearFocus();
+        server.focusManager->refocus(workspace ? &workspace->group.output : (scratchpadOutput ? scratchpadOutput : output));
+    }
+
+    resetForNextMapping();
+}
+
+// Attached dialogs go to this window's parent, or become windows of their
+// own; a dialog that goes hands the keyboard back to its parent.
+void View::handOnAttachmentsForUnmap() {
+    releaseAttachments();
+    if (!attachParent) return;
+    const View* focusedNow = View::fromSurface(server.seatFocusedSurface());
+    View* root = placementRoot();
+    unlinkAttachment();
+    if (focusedNow == this) server.focusManager->focusView(root, FocusReason::Directional);
+}
+
+// Urgency, maximizing, regions and pinning end with the mapping; a pinned
+// window goes back under its workspace's floating tree.
+void View::dropMappedStatesForUnmap() {
     setUrgent(false);
     floatingMaximized = maximizedToEdges = stackingFloat = restoreEdgesAfterFullscreen = false;
     deferredUnfullscreen = false;
@@ -104,35 +138,43 @@ void View::handleUnmap(bool closing) {
             setOnActiveWorkspace(workspace->active);
         }
     }
-    // A scratchpad member leaves it; focus goes back to that scratchpad's output.
+}
+
+// A scratchpad member leaves it; the output of that scratchpad, where the
+// focus goes back to, is returned. The overview forgets the window, a
+// closing window starts its close animation (the open overview animates
+// its card out instead) and a minimized one is no longer minimized.
+Output* View::leaveScratchpadAndOverviewForUnmap(bool closing) {
     Output* scratchpadOutput = server.scratchpads ? server.scratchpads->outputFor(this) : nullptr;
     if (server.scratchpads) server.scratchpads->remove(this);
     if (server.overview) server.overview->onViewUnmapped(this, closing);
-    // The open overview animates the window's card out instead.
     if (closing && !(server.overview && server.overview->isOpen())) beginCloseAnimation();
     if (minimized) {
         minimized = false;
         if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_minimized(foreignHandle, false);
     }
+    return scratchpadOutput;
+}
 
-    // The workspace's focus moves on while the window still counts as shown.
-    if (workspace) {
-        workspace->forgetShowDesktopFocus(this);
-        if (workspace->focused == this) {
-            if (View* replacement = workspace->focusReplacementForRemoval(this)) {
-                if (ScrollingLayout* scrolling = workspace->scrollingLayout())
-                    scrolling->noteRemovalOfFocusedColumn(workspace->layout->columnOf(this));
-                if (workspace->active && !server.locked)
-                    server.focusManager->focusView(replacement, FocusReason::Directional);
-                else
-                    workspace->setFocusedView(replacement, true, true);
-            } else {
-                workspace->setFocusedView(nullptr, true, true);
-            }
-        }
+// The workspace's focus moves on while the window still counts as shown.
+void View::moveWorkspaceFocusForUnmap() {
+    if (!workspace) return;
+    workspace->forgetShowDesktopFocus(this);
+    if (workspace->focused != this) return;
+    if (View* replacement = workspace->focusReplacementForRemoval(this)) {
+        if (ScrollingLayout* scrolling = workspace->scrollingLayout())
+            scrolling->noteRemovalOfFocusedColumn(workspace->layout->columnOf(this));
+        if (workspace->active && !server.locked)
+            server.focusManager->focusView(replacement, FocusReason::Directional);
+        else
+            workspace->setFocusedView(replacement);
+    } else {
+        workspace->setFocusedView(nullptr);
     }
+}
 
-    // The next mapping starts without a running presentation.
+// The next mapping starts without a running presentation.
+void View::settlePresentationForUnmap() {
     cancelOpening();
     positionX.snap(positionX.to);
     positionY.snap(positionY.to);
@@ -143,9 +185,12 @@ void View::handleUnmap(bool closing) {
     if (blur) blur->hide();
     if (shadow) shadow->hide();
     dropChrome();
-    // A fullscreen window goes back under its home tree.
-    const bool fullscreen = scheduledFullscreen() || currentFullscreen();
+}
 
+// The window stops being mapped and its tree is hidden; a fullscreen window
+// goes back under its home tree first.
+void View::hideSceneForUnmap() {
+    const bool fullscreen = inFullscreen();
     mapped = false;
     stackingFloat = false;
     if (fullscreen && rootTree)
@@ -154,14 +199,22 @@ void View::handleUnmap(bool closing) {
     if (workspace) workspace->syncFloatingStack(this);
     effects->clear();
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
+}
 
+// What the client asked for while mapped: its parent, its activation token
+// and its maximize and fullscreen requests.
+void View::dropClientRequestsForUnmap() {
     recordOpeningParentRequest(false);
     launchActivationToken.reset();
     acceptClientMaximize = pendingClientMaximize = awaitingMaximizeAck = false;
     compositorFullscreen = false;
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
+}
 
+// Idle inhibition, suspension, the window's output and the control socket
+// learn that the window is gone.
+void View::announceUnmap(Output* output) {
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
     if (output && !server.stopping) {
@@ -171,13 +224,17 @@ void View::handleUnmap(bool closing) {
     }
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
+}
 
+// The layout closes the gap; the window stays a member of the workspace.
+// Its taskbar output and the server's references go, and a pointer grab on
+// it (or on nothing) ends.
+void View::leaveLayoutForUnmap() {
     positionTargetSet = false;
     tiledBox = {};
     tiledSizeRequest = {};
     tiledSizeRequestPending = false;
     committedContentSize = {0, 0};
-    // The layout closes the gap; the window stays a member of the workspace.
     if (workspace) workspace->layoutDetach(this, tiled);
     leaveForeignOutput();
     setForeignActivated(false);
@@ -185,21 +242,15 @@ void View::handleUnmap(bool closing) {
     if (Cursor* cursor = server.cursor.get();
         cursor && !cursor->isPassthrough() && (!cursor->grabbedView() || cursor->grabbedView() == this))
         cursor->resetMode();
+}
 
-    // Focus follows the pointer to the window that now lies under it; else
-    // a window that still holds the keyboard hands it on.
-    if (refocusUnderPointer && workspace) focusWindowUnderPointer(*workspace, pointerX, pointerY);
-    const View* stillFocused = View::fromSurface(server.seatFocusedSurface());
-    if (hadKeyboard && stillFocused && stillFocused->placementRoot() == this) {
-        server.notifyKeyboardClearFocus();
-        server.focusManager->refocus(workspace ? &workspace->group.output : (scratchpadOutput ? scratchpadOutput : output));
-    }
-
+// The next mapping starts from a clean state: focus chrome, tiling, the
+// restore boxes, the opening column and the rules decided at mapping.
+void View::resetForNextMapping() {
     borderFocused = false;
     focusDim.snap(1.0);
     if (!workspace) onActiveWorkspace = true;
     tiled = true;
-    // The next mapping starts from a clean state.
     maximizeRestore = fullscreenRestore = regionRestore = {};
     regionBox = placedMaximizedBox = {};
     floating = {};

@@ -147,9 +147,11 @@ View* Workspace::removeView(View* view, bool reconcile) {
     if (std::erase(views, view) > 0) server.scheduleIpcWorkspacesEvent();
     updateUrgent();
     std::erase(floatingOrder, view);
+    // A switch under way shows only the windows that are still here.
+    std::erase(switchViews, view);
     forgetShowDesktopFocus(view);
     if (wasFocused)
-        setFocusedView(replacement, true, true);
+        setFocusedView(replacement);
     else
         restackFloatingViews();
     ensureFocusedVisible();
@@ -439,7 +441,8 @@ void Workspace::restackFloatingViews() {
     raiseFloatingLayer();
 }
 
-void Workspace::setFocusedView(View* view, bool restack, bool lowerFloating) {
+void Workspace::setFocusedView(View* view, FocusStacking stacking) {
+    const auto [restack, lowerFloating] = stacking;
     if (view && view->placementRoot()->workspace != this) return;
     const bool changed = focused != view;
     if (changed) {

@@ -40,6 +40,16 @@ struct WorkspaceLaunchAnchor {
     uint64_t pendingViews = 0;
 };
 
+// How a workspace's focus change treats its floating windows: with
+// `restack` a focused floating window goes on top of the others and the
+// stack is placed anew (else only the floating layer follows the focus);
+// with `lowerFloating` a focused tiled or fullscreen window lowers the
+// floating layer again.
+struct FocusStacking {
+    bool restack = true;
+    bool lowerFloating = true;
+};
+
 class Workspace {
 public:
     Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle, std::string id, std::string name,
@@ -97,7 +107,7 @@ public:
     void raiseFloatingLayer();
     void syncFloatingStack(View* view);
     void restackFloatingViews();
-    void setFocusedView(View* view, bool restack, bool lowerFloating);
+    void setFocusedView(View* view, FocusStacking stacking = {});
     View* focusReplacementForRemoval(const View* view) const;
     void activateFocusedColumn();
     void ensureFocusedVisible();

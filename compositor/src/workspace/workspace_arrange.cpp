@@ -307,8 +307,7 @@ void Workspace::applyVisibility() {
     for (View* view : views) {
         view->setOnActiveWorkspace(active);
         if (view->mapped && view->rootTree)
-            wlr_scene_node_set_enabled(&view->rootTree->node, (visible || view->pinned) && !view->tabHidden &&
-                                                                  !view->minimized);
+            wlr_scene_node_set_enabled(&view->rootTree->node, view->shownIn(visible || view->pinned));
     }
     group.server.scheduleSuspensionSync();
 }

@@ -156,7 +156,7 @@ void Workspace::showSwitchViews() {
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, true);
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);
     for (View* view : switchViews)
-        if (view->rootTree && !view->tabHidden && !view->minimized) wlr_scene_node_set_enabled(&view->rootTree->node, true);
+        if (view->rootTree && view->shownIn(true)) wlr_scene_node_set_enabled(&view->rootTree->node, true);
     group.server.scheduleSuspensionSync();
 }
 

@@ -124,7 +124,7 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     // Pinned windows stay on this output.
     leaving->handOverWindows(moved, active);
     for (View* view : moved.views) view->displacedHome.reset();
-    if (focusedBefore && focusedBefore->workspace == &moved) moved.setFocusedView(focusedBefore, true, true);
+    if (focusedBefore && focusedBefore->workspace == &moved) moved.setFocusedView(focusedBefore);
     leaving.reset();
 
     for (WorkspaceGroup* group : {this, &target}) {

@@ -41,7 +41,7 @@ bool Workspace::toggleFocusedFullscreen() {
 
 bool Workspace::toggleFocusedFloating() {
     if (!focused || !focused->mapped) return false;
-    focused->toggleFloating(true);
+    focused->toggleFloating(View::Focus::Take);
     return true;
 }
 
