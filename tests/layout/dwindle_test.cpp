@@ -66,7 +66,9 @@ TEST_F(Dwindle, OrientationFollowsTheAreaUnlessPreservedOrLocked) {
         reset();
         config.preserveSplit = c.preserve;
         open(2);
-        if (c.toggle) ASSERT_TRUE(layout->toggleSplit(v[1])); // now locked one above the other
+        if (c.toggle) {
+            ASSERT_TRUE(layout->toggleSplit(v[1])); // now locked one above the other
+        }
         layout->arrange(portrait);
         const wlr_box a = layout->targetBox(v[0]);
         const wlr_box b = layout->targetBox(v[1]);

@@ -40,8 +40,6 @@ protected:
     size_t next = 0;
 };
 
-} // namespace
-
 TEST_F(ScrollingGeometry, TwoWindowsWithTheDefaultConfiguration) {
     layout.insertView(v[0], 0);
     layout.insertView(v[1], 1);
@@ -386,3 +384,5 @@ TEST_F(ScrollingGeometry, ManyColumnsArrangeQuickly) {
     for (size_t i = 1; i < t.size(); ++i) EXPECT_EQ(t[i].box.x, t[i - 1].box.x + t[i - 1].box.width + 12);
     EXPECT_EQ(wide.totalWidth(1900), 1500 * 1912 - 12);
 }
+
+} // namespace
