@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -771,9 +772,12 @@ default_scratchpad = "notes"
 default_focused = true
 )";
 
-// Starts the client with a title it takes once it is mapped and shown.
-View* openLate(LiveCompositor& compositor, const std::string& appId, const std::string& title) {
-    compositor.spawn({BACKGROUND_CLIENT, appId, title});
+// Starts the client with a title it takes once it is mapped and drawing;
+// `onSignal`: only once it is sent SIGUSR1 as well.
+View* openLate(LiveCompositor& compositor, const std::string& appId, const std::string& title, bool onSignal = false) {
+    std::vector<std::string> argv{BACKGROUND_CLIENT, appId, title};
+    if (onSignal) argv.push_back("on-signal");
+    compositor.spawn(argv);
     View* view = nullptr;
     compositor.dispatchUntil([&] { return (view = compositor.mappedView(appId)) != nullptr; });
     return view;
@@ -788,18 +792,18 @@ TEST_F(Scratchpads, ALateFloatingAndPlacementRuleRenewsAMembersAdmissionOnly) {
     ASSERT_NE(base, nullptr);
     Workspace* home = base->workspace;
     ASSERT_NE(home, nullptr);
-    View* late = openLate(*compositor, "sp-late", "renew me");
+    View* late = openLate(*compositor, "sp-late", "renew me", true);
     ASSERT_NE(late, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads().contains(late); }));
     // Taken in from the tiled workspace by its app id alone.
     const ScratchpadManager::Entry* entry = scratchpads().findEntry(late);
     ASSERT_NE(entry, nullptr);
-    if (!late->title()) {
-        EXPECT_TRUE(entry->wasTiled);
-        EXPECT_EQ(entry->homeWorkspace, home->name);
-    }
-    // Shown, it draws and takes its title.
+    EXPECT_TRUE(entry->wasTiled);
+    EXPECT_EQ(entry->homeWorkspace, home->name);
+    // Shown, it takes its title.
     EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_GT(late->pid(), 0);
+    ::kill(late->pid(), SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return titled(late, "renew me"); }, 10000));
 
     // The new floating and placement values renew its home: it goes back
@@ -835,13 +839,12 @@ TEST_F(Scratchpads, ARenewedAdmissionWithoutItsHomeOutputTakesTheCurrentOne) {
     test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "SPHOME-1", "800x600"});
     ASSERT_EQ(created.status, 0) << created.out;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputFromName("SPHOME-1") != nullptr; }));
-    View* late = openLate(*compositor, "sp-away", "renew me");
+    View* late = openLate(*compositor, "sp-away", "renew me", true);
     ASSERT_NE(late, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads().contains(late); }));
-    if (!late->title()) {
-        EXPECT_EQ(scratchpads().restoreOutputFor(late), server().outputFromName("SPHOME-1"));
-        EXPECT_EQ(scratchpads().findEntry(late)->homeOutput, "SPHOME-1");
-    }
+    EXPECT_EQ(scratchpads().restoreOutputFor(late), server().outputFromName("SPHOME-1"));
+    EXPECT_EQ(scratchpads().findEntry(late)->homeOutput, "SPHOME-1");
+    EXPECT_TRUE(scratchpads().findEntry(late)->wasTiled);
 
     test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", "SPHOME-1"});
     ASSERT_EQ(destroyed.status, 0) << destroyed.out;
@@ -849,6 +852,8 @@ TEST_F(Scratchpads, ARenewedAdmissionWithoutItsHomeOutputTakesTheCurrentOne) {
     Output* remaining = server().outputs.front().get();
     EXPECT_EQ(scratchpads().restoreOutputFor(late), nullptr);
     EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_GT(late->pid(), 0);
+    ::kill(late->pid(), SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return titled(late, "renew me"); }, 10000));
     const ScratchpadManager::Entry* entry = scratchpads().findEntry(late);
     ASSERT_NE(entry, nullptr);
