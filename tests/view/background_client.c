@@ -2,9 +2,11 @@
  * every size it is configured to ("configure W H"), every frame callback it
  * gets ("frame") and every change of its suspended state ("suspended 0" or
  * "suspended 1").
- * With a title, the window takes it only once it is mapped.
- *   background_client <app_id> [title] */
+ * With a title, the window takes it only once it is mapped; with "on-signal"
+ * after it, only on the first frame after a SIGUSR1.
+ *   background_client <app_id> [title [on-signal]] */
 
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -21,6 +23,12 @@ static int suspended = -1;
 static int drawn;
 static struct xdg_toplevel *toplevel;
 static const char *late_title;
+static volatile sig_atomic_t title_due = 1;
+
+static void on_title_signal(int signal) {
+	(void)signal;
+	title_due = 1;
+}
 
 static void registry_global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                             uint32_t version) {
@@ -49,7 +57,7 @@ static void frame_done(void *data, struct wl_callback *callback, uint32_t time) 
 	wl_callback_destroy(callback);
 	printf("frame\n");
 	fflush(stdout);
-	if (late_title) {
+	if (late_title && title_due) {
 		xdg_toplevel_set_title(toplevel, late_title);
 		late_title = NULL;
 	}
@@ -107,8 +115,15 @@ static const struct xdg_surface_listener surface_listener = {surface_configure};
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: background_client APP_ID [TITLE]\n");
+		fprintf(stderr, "usage: background_client APP_ID [TITLE [on-signal]]\n");
 		return 2;
+	}
+	if (argc > 3 && strcmp(argv[3], "on-signal") == 0) {
+		title_due = 0;
+		struct sigaction action = {0};
+		action.sa_handler = on_title_signal;
+		sigemptyset(&action.sa_mask);
+		if (sigaction(SIGUSR1, &action, NULL) != 0) return 1;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display || client_globals_bind(display, &g)) return 1;

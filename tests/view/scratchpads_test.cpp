@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -740,6 +741,149 @@ TEST_F(Scratchpads, AMemberDraggedOntoAnotherOutputTakesItsScratchpadThere) {
     EXPECT_TRUE(scratchpads().contains(term));
     EXPECT_TRUE(shown(term));
     EXPECT_EQ(compositor->windowEntry(term).value("output", ""), "SPDRAG-1");
+}
+
+} // namespace
+
+namespace {
+
+// Windows whose title arrives only after they mapped: the rules that match
+// it come late.
+constexpr const char* kLateRules = R"(
+[[window_rule]]
+match.app_id = "^sp-late$"
+default_scratchpad = "term"
+
+[[window_rule]]
+match.app_id = "^sp-away$"
+default_output = "SPHOME-1"
+default_scratchpad = "term"
+
+[[window_rule]]
+match.title = "^renew me$"
+default_floating = true
+default_workspace = 3
+default_fullscreen = true
+default_pinned = true
+
+[[window_rule]]
+match.title = "^focus me$"
+default_scratchpad = "notes"
+default_focused = true
+)";
+
+// Starts the client with a title it takes once it is mapped and drawing;
+// `onSignal`: only once it is sent SIGUSR1 as well.
+View* openLate(LiveCompositor& compositor, const std::string& appId, const std::string& title, bool onSignal = false) {
+    std::vector<std::string> argv{BACKGROUND_CLIENT, appId, title};
+    if (onSignal) argv.push_back("on-signal");
+    compositor.spawn(argv);
+    View* view = nullptr;
+    compositor.dispatchUntil([&] { return (view = compositor.mappedView(appId)) != nullptr; });
+    return view;
+}
+
+bool titled(const View* view, const char* title) { return view->title() && std::string(view->title()) == title; }
+
+TEST_F(Scratchpads, ALateFloatingAndPlacementRuleRenewsAMembersAdmissionOnly) {
+    start(std::string(kConfig) + kLateRules);
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    Workspace* home = base->workspace;
+    ASSERT_NE(home, nullptr);
+    View* late = openLate(*compositor, "sp-late", "renew me", true);
+    ASSERT_NE(late, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads().contains(late); }));
+    // Taken in from the tiled workspace by its app id alone.
+    const ScratchpadManager::Entry* entry = scratchpads().findEntry(late);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->wasTiled);
+    EXPECT_EQ(entry->homeWorkspace, home->name);
+    // Shown, it takes its title.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_GT(late->pid(), 0);
+    ::kill(late->pid(), SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return titled(late, "renew me"); }, 10000));
+
+    // The new floating and placement values renew its home: it goes back
+    // floating, to the output it came from, with no workspace of its own.
+    entry = scratchpads().findEntry(late);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->scratchpad, "term");
+    EXPECT_FALSE(entry->wasTiled);
+    EXPECT_EQ(entry->homeWorkspace, "");
+    EXPECT_EQ(entry->homeOutput, server().outputs.front()->wlrOutput->name);
+    EXPECT_EQ(scratchpads().restoreOutputFor(late), server().outputs.front().get());
+    // It stays a plain member: not moved, pinned or made fullscreen.
+    EXPECT_TRUE(scratchpads().contains(late));
+    EXPECT_EQ(late->workspace, nullptr);
+    EXPECT_FALSE(late->pinned);
+    EXPECT_FALSE(late->scheduledFullscreen());
+    EXPECT_TRUE(shown(late));
+
+    // Restored, it floats on the active workspace of its home output.
+    EXPECT_EQ(act({"window-focus", late->foreignId()}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == late; }));
+    EXPECT_EQ(act({"window-toggle-scratchpad", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !scratchpads().contains(late); }));
+    EXPECT_EQ(late->workspace, active());
+    EXPECT_FALSE(late->tiled);
+}
+
+// A member whose home output went away is given the output it is on now as
+// its new home.
+TEST_F(Scratchpads, ARenewedAdmissionWithoutItsHomeOutputTakesTheCurrentOne) {
+    start(std::string(kConfig) + kLateRules);
+    if (!compositor) return;
+    test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "SPHOME-1", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputFromName("SPHOME-1") != nullptr; }));
+    View* late = openLate(*compositor, "sp-away", "renew me", true);
+    ASSERT_NE(late, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads().contains(late); }));
+    EXPECT_EQ(scratchpads().restoreOutputFor(late), server().outputFromName("SPHOME-1"));
+    EXPECT_EQ(scratchpads().findEntry(late)->homeOutput, "SPHOME-1");
+    EXPECT_TRUE(scratchpads().findEntry(late)->wasTiled);
+
+    test::ProcessResult destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", "SPHOME-1"});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 1; }));
+    Output* remaining = server().outputs.front().get();
+    EXPECT_EQ(scratchpads().restoreOutputFor(late), nullptr);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_GT(late->pid(), 0);
+    ::kill(late->pid(), SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return titled(late, "renew me"); }, 10000));
+    const ScratchpadManager::Entry* entry = scratchpads().findEntry(late);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->homeOutput, remaining->wlrOutput->name);
+    EXPECT_EQ(scratchpads().restoreOutputFor(late), remaining);
+    EXPECT_FALSE(entry->wasTiled);
+}
+
+TEST_F(Scratchpads, ALateRuleAdmitsAWindowAndBringsItsScratchpadUpFocused) {
+    start(std::string(kConfig) + kLateRules);
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    Workspace* home = base->workspace;
+    View* late = openLate(*compositor, "sp-focus", "focus me");
+    ASSERT_NE(late, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads().contains(late); }, 10000));
+    EXPECT_EQ(scratchpads().nameFor(late), "notes");
+    const ScratchpadManager::Entry* entry = scratchpads().findEntry(late);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->wasTiled);
+    EXPECT_EQ(entry->homeWorkspace, home->name);
+    EXPECT_EQ(entry->homeOutput, server().outputs.front()->wlrOutput->name);
+    // Shown at once on its home output, with the keyboard.
+    const ScratchpadManager::Scratchpad* notes = scratchpads().findScratchpad("notes");
+    EXPECT_TRUE(notes->visible);
+    EXPECT_EQ(notes->output, server().outputs.front().get());
+    EXPECT_TRUE(shown(late));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == late; }));
+    EXPECT_EQ(late->workspace, nullptr);
 }
 
 } // namespace

@@ -92,6 +92,7 @@ public:
     bool contains(const View* view) const;
     std::string_view nameFor(const View* view) const;
     Output* outputFor(const View* view) const;
+    Output* restoreOutputFor(const View* view) const;
     Output* presentationOutput(std::string_view name, Output* fallback) const;
     bool usesProportionalSize(std::string_view name) const;
     bool visibleOn(const Output* output) const;

@@ -88,6 +88,11 @@ Output* ScratchpadManager::outputFor(const View* view) const {
     return scratchpad ? scratchpad->output : nullptr;
 }
 
+Output* ScratchpadManager::restoreOutputFor(const View* view) const {
+    const Entry* entry = view ? findEntry(view->placementRoot()) : nullptr;
+    return entry ? host_.enabledOutputNamed(entry->homeOutput) : nullptr;
+}
+
 Output* ScratchpadManager::presentationOutput(std::string_view name, Output* fallback) const {
     const Scratchpad* scratchpad = findScratchpad(name);
     return scratchpad && scratchpad->visible && scratchpad->output ? scratchpad->output : fallback;

@@ -8,6 +8,7 @@
 #include "config/config_store.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "scratchpad/scratchpad_rules.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -140,8 +141,14 @@ void View::applyWindowRules() {
     if (!mapped) return;
     const ResolvedWindowRule rule = resolveOpeningRules();
     const History& history = rules->openingRuleHistory;
-    const bool placementNew = placementUnseen(rule, history) && !inScratchpad;
-    const bool floatingNew = unseen(rule.defaultFloating, history, &WindowRule::defaultFloating) && !inScratchpad;
+    // A member stays where its scratchpad keeps it; new floating or
+    // placement values only renew its admission below.
+    const bool member = server.scratchpads && server.scratchpads->contains(this);
+    const ScratchpadRuleNovelty novelty{unseen(rule.defaultScratchpad, history, &WindowRule::defaultScratchpad),
+                                        unseen(rule.defaultFloating, history, &WindowRule::defaultFloating),
+                                        placementUnseen(rule, history)};
+    const bool placementNew = novelty.placement && !member;
+    const bool floatingNew = novelty.floating && !member;
     const bool columnNew = columnUnseen(rule, history);
     auto columnChange = Workspace::NamedScrollingColumnChange::Changed;
     if (columnNew) {
@@ -181,15 +188,11 @@ void View::applyWindowRules() {
     if (columnNew && workspace)
         workspace->applyNamedScrollingColumnRule(this, rule.defaultScrollingExtent, rule.defaultScrollingExtentPx,
                                                  columnChange);
-    if (!inScratchpad) {
-        if (unseenExtent(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent, history,
-                         &WindowRule::defaultScrollingExtentPx, &WindowRule::defaultScrollingExtent))
-            applyRuleColumnWidth(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent);
-        applyOpeningRuleStates(rule, floatedNow);
-    }
-    if (rule.defaultScratchpad && !inScratchpad &&
-        unseen(rule.defaultScratchpad, history, &WindowRule::defaultScratchpad))
-        admitByWindowRule(server, *this, *rule.defaultScratchpad);
+    const bool scratchpadMember = applyScratchpadRule(server, *this, rule, novelty);
+    if (unseenExtent(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent, history,
+                     &WindowRule::defaultScrollingExtentPx, &WindowRule::defaultScrollingExtent))
+        applyRuleColumnWidth(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent);
+    if (!scratchpadMember) applyOpeningRuleStates(rule, floatedNow);
     rules->openingRules = rule;
     rules->openingRuleHistory.push_back(rule);
     applyDynamicRules(nullptr);
