@@ -352,6 +352,7 @@ void View::floatForStackingLayout() {
 void View::adoptStackingLayoutFloat() {
     tiled = false;
     stackingFloat = true;
+    resumeTiledOpening();
     if (!workspace) return;
     setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
     workspace->syncFloatingStack(this);
