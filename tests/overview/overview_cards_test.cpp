@@ -5,6 +5,7 @@
 
 #include "overview_fixture.hpp"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -201,17 +202,23 @@ protected:
             colors.background = cardRgb(kCardTabBackground);
         });
     }
+
+    // Two windows as the tabs of one column, the second shown.
+    std::pair<View*, View*> openTabPair() {
+        View* first = open("ov-tab-1");
+        View* second = open("ov-tab-2");
+        if (!first || !second || !act({"window-consume-left"}) || !act({"column-toggle-tabbed"})) return {};
+        if (!compositor->dispatchUntil([&] { return TabPresenter::barOf(second) && first->tabHidden && !second->tabHidden; }))
+            return {};
+        return {first, second};
+    }
 };
 
 // The card of a tab group's shown window carries the group's tab bar, as
 // thick as the zoom makes it; the hidden tab has no card shown.
 TEST_F(CardTabBars, ACardShowsItsTabGroupsBarAtItsScale) {
-    View* first = open("ov-tab-1");
-    View* second = open("ov-tab-2");
+    const auto [first, second] = openTabPair();
     ASSERT_TRUE(first && second);
-    ASSERT_TRUE(act({"window-consume-left"}));
-    ASSERT_TRUE(act({"column-toggle-tabbed"}));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return TabPresenter::barOf(second) && first->tabHidden; }));
     const int thickness = TabPresenter::barOf(second)->style().thickness;
     ASSERT_GT(thickness, 8);
     ASSERT_TRUE(act({"overview-open"}));
@@ -235,6 +242,47 @@ TEST_F(CardTabBars, ACardShowsItsTabGroupsBarAtItsScale) {
     }));
     EXPECT_NEAR(rows(image, box.x + box.width / 2 + 8, kCardTabActive), scaled, 1);
     EXPECT_NEAR(rows(image, box.x + box.width / 2 - 8, kCardTabBackground), scaled, 1);
+}
+
+// While the overview is open its cards follow a tab group's shown tab:
+// switching tabs shows the newly shown window's card and hides the other,
+// and a window hidden behind its tab or shown again on its own, without the
+// workspace arranging or the window drawing, has its card follow.
+TEST_F(CardTabBars, CardsFollowTheShownTabWhileItIsOpen) {
+    const auto [first, second] = openTabPair();
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(cardOf(first) && cardOf(second));
+    const auto cardShown = [&](const View* view) { return cardOf(view)->tree->node.enabled; };
+    ASSERT_FALSE(cardShown(first));
+    ASSERT_TRUE(cardShown(second));
+
+    ASSERT_TRUE(act({"column-focus-tab-previous"}));
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        return !first->tabHidden && second->tabHidden && cardShown(first) && !cardShown(second);
+    })) << "the cards stay with the tab shown before";
+
+    // With both clients stopped and the workspace settled nothing draws or
+    // arranges that would lay the cards out again (or give the group's
+    // shown tab back its place): only the change of the tab state does.
+    struct Stopped {
+        int pid;
+        ~Stopped() {
+            if (pid > 0) ::kill(pid, SIGCONT);
+        }
+    };
+    const Stopped stopped[] = {{first->pid()}, {second->pid()}};
+    for (const Stopped& client : stopped) {
+        ASSERT_GT(client.pid, 0);
+        ASSERT_EQ(::kill(client.pid, SIGSTOP), 0);
+    }
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !first->workspace->arrangePending; }));
+    compositor->dispatch(200);
+    for (const bool hidden : {true, false}) {
+        first->setTabHidden(hidden);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return cardShown(first) == !hidden; }, 5000))
+            << "the card stays " << (hidden ? "shown" : "hidden");
+    }
 }
 
 // A tiled card let go over the leading part of another workspace's last

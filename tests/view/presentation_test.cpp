@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -663,6 +664,64 @@ TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
     const wlr_box tile = view->tiledBox;
     EXPECT_GT(tile.width, 0);
     EXPECT_LE(view->presentedBox.width, tile.width);
+}
+
+// While its opening waits for the layout nothing shows the window, not
+// even code that places it; leaving its column before the layout places it
+// starts the opening where the window goes instead, so that it is shown.
+TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGoes) {
+    startSlow(LayoutMode::Scrolling, true);
+    struct Case {
+        const char* appId;
+        std::function<void(View&)> goOn;
+    };
+    const Case cases[] = {
+        {"pres.wait-placed", [](View& v) { v.workspace->markArrange(true); }},
+        {"pres.wait-floated", [](View& v) { v.setFloating(true, View::Focus::Keep); }},
+        {"pres.wait-attached", [this](View& v) { v.attach(compositor->mappedView("pres.wait-parent")); }},
+    };
+    View* parent = open("pres.wait-parent");
+    ASSERT_TRUE(parent);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        View* view = open(c.appId);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; },
+                                              3 * kDurationMs));
+        view->deferTiledOpening();
+        ASSERT_TRUE(view->openingDeferred);
+        view->setNodeEnabled(true);
+        EXPECT_FALSE(view->rootTree->node.enabled) << "shown before its opening goes on";
+        c.goOn(*view);
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            return !view->openingDeferred && view->rootTree->node.enabled && view->presented() &&
+                   !view->fade.running && view->fadeAlpha == 1.0f;
+        }, 3 * kDurationMs)) << "deferred " << view->openingDeferred << ", enabled " << view->rootTree->node.enabled
+                             << ", alpha " << view->fadeAlpha;
+    }
+}
+
+// A window unmapped while its opening waits is done with that opening;
+// mapped again it opens afresh and is shown.
+TEST_F(Presentation, AWindowUnmappedWhileItsOpeningWaitsOpensAfreshWhenMappedAgain) {
+    startSlow(LayoutMode::Scrolling, true);
+    pids["pres.remap"] = compositor->spawn({REMAP_CLIENT, "pres.remap"}, compositor->dir().file("remap.out"));
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = compositor->mappedView("pres.remap")) != nullptr; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; },
+                                          3 * kDurationMs));
+    view->deferTiledOpening();
+    ASSERT_TRUE(view->openingDeferred);
+    ::kill(pids["pres.remap"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
+    EXPECT_FALSE(view->openingDeferred);
+    EXPECT_EQ(view->fadeAlpha, 1.0f);
+    ::kill(pids["pres.remap"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return !view->openingDeferred && view->rootTree->node.enabled && view->presented() && !view->fade.running &&
+               view->fadeAlpha == 1.0f;
+    }, 3 * kDurationMs));
 }
 
 // A window opening fullscreen with the "slide" style rises into its place

@@ -26,6 +26,9 @@ static struct xdg_surface *xdg;
 static struct xdg_toplevel *toplevel;
 static int pending_w, pending_h;
 static int mapped;
+/* Between the unmapping commit and the next initial commit: configures
+ * still arriving were sent for the old mapping and are not acked. */
+static int unmapped_waiting;
 static volatile sig_atomic_t toggle_requested;
 
 static void on_signal(int number) {
@@ -91,6 +94,7 @@ static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configur
 
 static void xdg_configure(void *data, struct xdg_surface *object, uint32_t serial) {
 	(void)data;
+	if (unmapped_waiting) return;
 	xdg_surface_ack_configure(object, serial);
 	const int width = pending_w > 0 ? pending_w : 400;
 	const int height = pending_h > 0 ? pending_h : 300;
@@ -142,12 +146,15 @@ int main(int argc, char **argv) {
 		if (mapped) {
 			/* Unmapped: the next commit without a buffer starts over. */
 			mapped = 0;
+			unmapped_waiting = 1;
 			pending_w = pending_h = 0;
 			wl_surface_attach(surface, NULL, 0, 0);
 			wl_surface_commit(surface);
 			printf("unmapped\n");
 			fflush(stdout);
 		} else {
+			unmapped_waiting = 0;
+			pending_w = pending_h = 0;
 			wl_surface_commit(surface);
 		}
 	}

@@ -207,6 +207,55 @@ TEST_F(WindowRulesLive, ATitleArrivingLateSeatsTheWindowInItsNamedColumn) {
     EXPECT_EQ(late->openingColumnName, std::optional<std::string>("mail"));
 }
 
+// A window of a named column floats and tiles again: the one that opened
+// the column gets back the width it left with; one that joined another's
+// column goes back into it and leaves it the width it has now.
+TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTheFounder) {
+    struct Case {
+        bool withFounder;
+        const char* appId;
+    };
+    const Case cases[] = {{false, "mail-alone"}, {true, "mail-joiner"}};
+    const auto act = [&](const std::vector<std::string>& words) { return compositor->msg(words).status == 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        View* founder = c.withFounder ? open("mail-second") : nullptr;
+        View* view = open(c.appId);
+        ASSERT_TRUE(view && view->workspace);
+        ASSERT_TRUE(!c.withFounder || founder);
+        Workspace* workspace = view->workspace;
+        const Layout& layout = *workspace->layout;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->holds(view); }, 10000));
+        if (founder) ASSERT_EQ(layout.columnOf(view), layout.columnOf(founder));
+        EXPECT_EQ(view->columnFounder, !c.withFounder);
+        // The width the window leaves with, then another one for the column.
+        ASSERT_TRUE(act({"window-focus", view->foreignId()}));
+        ASSERT_TRUE(act({"window-set-primary-extent", "0.4"}));
+        ASSERT_TRUE(act({"window-toggle-floating", view->foreignId()}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
+        ASSERT_TRUE(view->savedColumnWidth);
+        EXPECT_DOUBLE_EQ(*view->savedColumnWidth, 0.4);
+        if (founder) {
+            ASSERT_TRUE(act({"window-focus", founder->foreignId()}));
+            ASSERT_TRUE(act({"window-set-primary-extent", "0.7"}));
+        }
+        ASSERT_TRUE(act({"window-toggle-floating", view->foreignId()}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->tiled && workspace->holds(view); }));
+        const int column = layout.columnOf(view);
+        ASSERT_GE(column, 0);
+        if (founder) EXPECT_EQ(column, layout.columnOf(founder));
+        EXPECT_DOUBLE_EQ(layout.widthFraction(column), founder ? 0.7 : 0.4);
+        EXPECT_FALSE(view->savedColumnWidth);
+        EXPECT_FALSE(view->savedColumnWidthPx);
+        for (const char* appId : {c.appId, "mail-second"}) {
+            if (!pids.contains(appId)) continue;
+            compositor->stop(pids[appId]);
+            pids.erase(appId);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return viewOf(appId) == nullptr; }));
+        }
+    }
+}
+
 TEST_F(WindowRulesLive, ANamedColumnAskedToShowTabsTakesItsWindowsAsTabs) {
     View* one = open("news-one");
     open("plain");

@@ -509,7 +509,7 @@ void View::applyShownToScene() {
 
 void View::setNodeEnabled(bool enabled) {
     if (!rootTree) return;
-    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden());
+    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden() && !openingDeferred);
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
 }

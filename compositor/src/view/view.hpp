@@ -280,7 +280,8 @@ public:
     bool placeShown() const;
     bool keptHidden() const;
     // Enables the scene tree when `enabled` and the window is not kept
-    // hidden, else disables it; the caller decides the rest of the rule.
+    // hidden, nor waiting for its layout to start its opening, else
+    // disables it; the caller decides the rest of the rule.
     void setNodeEnabled(bool enabled);
     void setOnActiveWorkspace(bool active);
     bool presented() const;

@@ -16,6 +16,7 @@ extern "C" {
 #include "effects/view_effects.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "ui/scene_paint.hpp"
 #include "ui/ssd_frame.hpp"
@@ -90,6 +91,7 @@ void View::setTabHidden(bool hidden) {
     if (hidden == tabHidden) return;
     tabHidden = hidden;
     applyShownToScene();
+    if (server.overview) server.overview->onViewPresentationChanged(this);
     server.scheduleIpcWindowsEvent();
     server.scheduleSuspensionSync();
 }

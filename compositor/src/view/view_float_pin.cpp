@@ -273,15 +273,17 @@ bool View::takeRefullscreenForTile() {
 }
 
 // A window tiled into a scrolling layout gets back the column width it
-// had when it floated.
+// had when it floated, unless it joined a named column another window
+// opened: that column keeps its width.
 void View::restoreSavedColumnWidth() {
     ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr;
     if (!scrolling) return;
     const int column = workspace->layout->columnOf(this);
     if (column < 0) return;
-    if (savedColumnWidthPx)
+    const bool ownColumn = !openingColumnName || columnFounder;
+    if (ownColumn && savedColumnWidthPx)
         scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
-    else if (savedColumnWidth)
+    else if (ownColumn && savedColumnWidth)
         scrolling->setWidthFraction(column, *savedColumnWidth);
     savedColumnWidthPx.reset();
     savedColumnWidth.reset();
@@ -352,6 +354,7 @@ void View::floatForStackingLayout() {
 void View::adoptStackingLayoutFloat() {
     tiled = false;
     stackingFloat = true;
+    resumeTiledOpening();
     if (!workspace) return;
     setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
     workspace->syncFloatingStack(this);

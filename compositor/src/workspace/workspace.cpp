@@ -142,6 +142,7 @@ View* Workspace::removeView(View* view, bool reconcile) {
         server.scheduleIpcWorkspacesEvent();
     }
     detachFromLayout(view);
+    view->resumeTiledOpening();
     for (std::optional<LayoutCapture>& parked : parkedLayouts)
         if (parked) std::erase_if(parked->members, [&](const LayoutMember& member) { return member.view == view; });
     if (std::erase(views, view) > 0) server.scheduleIpcWorkspacesEvent();
@@ -313,6 +314,9 @@ void Workspace::detachFromLayout(View* view) {
 
 void Workspace::layoutDetach(View* view, bool animate) {
     detachFromLayout(view);
+    // An opening that waited for the layout to place the window goes on
+    // where the window goes now.
+    view->resumeTiledOpening();
     clampScrollToRange();
     markArrange(animate);
 }
