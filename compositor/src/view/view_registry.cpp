@@ -36,8 +36,4 @@ void ViewRegistry::promote(View* view) {
     std::rotate(views_.begin(), it, it + 1);
 }
 
-bool ViewRegistry::contains(const View* view) const {
-    return std::any_of(views_.begin(), views_.end(), [view](const auto& entry) { return entry.get() == view; });
-}
-
 } // namespace halvoren

@@ -22,7 +22,6 @@ public:
     void clear();
     // Moves the window to the front; nothing when absent or already first.
     void promote(View* view);
-    bool contains(const View* view) const;
 
     static bool isPlacementRoot(const std::unique_ptr<View>& entry) { return entry != nullptr; }
 
