@@ -226,7 +226,9 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
         Workspace* workspace = view->workspace;
         const Layout& layout = *workspace->layout;
         ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->holds(view); }, 10000));
-        if (founder) ASSERT_EQ(layout.columnOf(view), layout.columnOf(founder));
+        if (founder) {
+            ASSERT_EQ(layout.columnOf(view), layout.columnOf(founder));
+        }
         EXPECT_EQ(view->columnFounder, !c.withFounder);
         // The width the window leaves with, then another one for the column.
         ASSERT_TRUE(act({"window-focus", view->foreignId()}));
@@ -243,7 +245,9 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
         ASSERT_TRUE(compositor->dispatchUntil([&] { return view->tiled && workspace->holds(view); }));
         const int column = layout.columnOf(view);
         ASSERT_GE(column, 0);
-        if (founder) EXPECT_EQ(column, layout.columnOf(founder));
+        if (founder) {
+            EXPECT_EQ(column, layout.columnOf(founder));
+        }
         EXPECT_DOUBLE_EQ(layout.widthFraction(column), founder ? 0.7 : 0.4);
         EXPECT_FALSE(view->savedColumnWidth);
         EXPECT_FALSE(view->savedColumnWidthPx);
