@@ -347,6 +347,7 @@ public:
     bool rendersInBackground() const;
     double ruleOpacity() const;
     void applyWindowRules();
+    void applyLateOpeningRules(const ResolvedWindowRule& rule);
     void applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction);
     void applyDynamicRules(const ResolvedWindowRule* rules);
     void refreshStartupRuleEffects();
@@ -904,6 +905,9 @@ private:
     void recordOpeningRuleInputs();
     bool openingRulesTile(const ResolvedWindowRule& rule) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
+    void applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow);
+    void applyOpeningRulePinning(const ResolvedWindowRule& rule);
+    void applyOpeningRuleModes(const ResolvedWindowRule& rule);
     // One effect slot from the rules' preset name, else the [effects]
     // default; inside an output frame a change waits for an idle callback
     // (view_effect_selection.cpp).
