@@ -347,7 +347,6 @@ public:
     bool rendersInBackground() const;
     double ruleOpacity() const;
     void applyWindowRules();
-    void applyLateOpeningRules(const ResolvedWindowRule& rule);
     void applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction);
     void applyDynamicRules(const ResolvedWindowRule* rules);
     void refreshStartupRuleEffects();
@@ -908,6 +907,7 @@ private:
     void applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRulePinning(const ResolvedWindowRule& rule);
     void applyOpeningRuleModes(const ResolvedWindowRule& rule);
+    void applyLateOpeningRules(const ResolvedWindowRule& rule);
     // One effect slot from the rules' preset name, else the [effects]
     // default; inside an output frame a change waits for an idle callback
     // (view_effect_selection.cpp).

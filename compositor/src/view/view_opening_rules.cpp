@@ -88,9 +88,8 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
     applyOpeningRuleModes(rule);
 }
 
-// Size and place of a floating window; values applied before count only
-// after the mapping. A tiled window keeps a new floating size and position
-// for its next float.
+// Size and place of a floating window; at mapping every value is new. A
+// tiled window keeps a new floating size and position for its next float.
 void View::applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow) {
     const History& history = rules->openingRuleHistory;
     const bool mappingNow = history.empty();
