@@ -3,8 +3,9 @@
  * "plain" is given; with "orphan" the modal dialog maps without a parent.
  * SIGUSR1 switches the dialog's modal flag (gives an orphan its parent
  * first), SIGUSR2 closes the dialog. Pointer entries and button presses are
- * printed as "enter main", "button dialog" and so on, one line each.
- *   dialog_client <app_id> [modal|plain|orphan]
+ * printed as "enter main", "button dialog" and so on, one line each. With a
+ * title, the dialog takes it only once it is shown.
+ *   dialog_client <app_id> [modal|plain|orphan [title]]
  * The dialog's app_id is <app_id>-dialog. */
 
 #include <poll.h>
@@ -165,7 +166,8 @@ static void destroy_window(struct window *window) {
 }
 
 int main(int argc, char **argv) {
-	if (argc != 2 && argc != 3) return 1;
+	if (argc < 2 || argc > 4) return 1;
+	const char *late_title = argc == 4 ? argv[3] : NULL;
 	int modal = argc == 2 || strcmp(argv[2], "plain") != 0;
 	int orphan = argc == 3 && strcmp(argv[2], "orphan") == 0;
 	signal(SIGUSR1, on_signal);
@@ -203,6 +205,10 @@ int main(int argc, char **argv) {
 			dialog_object = xdg_wm_dialog_v1_get_xdg_dialog(dialog_manager, dialog.toplevel);
 			if (modal) xdg_dialog_v1_set_modal(dialog_object);
 			wl_surface_commit(dialog.surface);
+		}
+		if (late_title && dialog.shown) {
+			xdg_toplevel_set_title(dialog.toplevel, late_title);
+			late_title = NULL;
 		}
 		if (toggle_requested && dialog_object && orphan) {
 			toggle_requested = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "layout/layout.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -70,6 +72,29 @@ match.title = "^late mail$"
 default_scrolling_column = "mail"
 
 [[window_rule]]
+match.app_id = "^maxme$"
+default_maximize = true
+
+[[window_rule]]
+match.title = "^to three$"
+default_workspace = 3
+
+[[window_rule]]
+match.title = "^pin mail$"
+default_pinned = true
+default_scrolling_extent = 0.7
+
+[[window_rule]]
+match.title = "^float me$"
+default_floating = true
+
+[[window_rule]]
+match.title = "^late dialog$"
+default_fullscreen = true
+default_pinned = true
+default_floating = false
+
+[[window_rule]]
 match.app_id = "^news-"
 default_scrolling_column = "news"
 default_column_display = "tabbed"
@@ -98,6 +123,15 @@ protected:
     }
 
     void reload(const std::string& text) { ASSERT_EQ(compositor->reloadWith(text), ""); }
+
+    // Workspace 3 exists for the rules that name it.
+    void makeThreeWorkspaces(WorkspaceGroup& group) {
+        while (group.workspaces.size() < 3) {
+            const std::string name = std::to_string(group.workspaces.size() + 1);
+            ASSERT_NE(group.appendWorkspace(name, false, group.layoutForSlot(name, false, group.workspaces.size())),
+                      nullptr);
+        }
+    }
 
     test::TempDir dir{"brivel-rules"};
     std::unique_ptr<LiveCompositor> compositor;
@@ -258,6 +292,87 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
             ASSERT_TRUE(compositor->dispatchUntil([&] { return viewOf(appId) == nullptr; }));
         }
     }
+}
+
+TEST_F(WindowRulesLive, AMaximizedTileMovedByALateTitleStaysMaximizedThere) {
+    View* anchor = open("plain");
+    ASSERT_TRUE(anchor && anchor->workspace);
+    makeThreeWorkspaces(anchor->workspace->group);
+    compositor->spawn({BACKGROUND_CLIENT, "maxme", "to three"});
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf("maxme")) != nullptr; }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return view->workspace && view->workspace != anchor->workspace && view->workspace->holds(view); }, 10000));
+    Workspace* third = view->workspace;
+    compositor->dispatch(200);
+    EXPECT_TRUE(view->tiled);
+    EXPECT_TRUE(view->scheduledMaximized());
+    const int column = third->layout->columnOf(view);
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(third->layout->isFullWidth(column));
+}
+
+TEST_F(WindowRulesLive, ALatePinLeavesTheColumnWidthToTheWindowsThatStay) {
+    // The window that opened the named column is pinned out of it by a late
+    // title whose rule also gives a column width: the width goes with the
+    // pinned window for its return, the column keeps its own.
+    const pid_t pinPid = compositor->spawn({BACKGROUND_CLIENT, "mail-pin", "pin mail", "on-signal"});
+    View* pinned = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (pinned = viewOf("mail-pin")) && pinned->workspace; }));
+    View* other = open("mail-second");
+    ASSERT_NE(other, nullptr);
+    Workspace& workspace = *pinned->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return workspace.holds(other) && workspace.layout->columnOf(other) == workspace.layout->columnOf(pinned);
+    }, 10000));
+    ASSERT_TRUE(pinned->columnFounder);
+    const int column = workspace.layout->columnOf(other);
+    const double width = workspace.layout->widthFraction(column);
+    ASSERT_GT(std::abs(width - 0.7), 0.05);
+    ::kill(pinPid, SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned; }, 10000));
+    EXPECT_FALSE(pinned->tiled);
+    EXPECT_DOUBLE_EQ(workspace.layout->widthFraction(workspace.layout->columnOf(other)), width);
+    EXPECT_EQ(pinned->savedColumnWidth, std::optional<double>(0.7));
+    EXPECT_EQ(pinned->savedColumnWidthPx, std::nullopt);
+}
+
+TEST_F(WindowRulesLive, ALateFloatingRuleKeepsAWindowFloatingWhenItsWorkspaceLeavesStacking) {
+    std::string stacking = kRules;
+    stacking.replace(stacking.find("\"scrolling\""), std::string("\"scrolling\"").size(), "\"stacking\"");
+    reload(stacking);
+    View* plain = open("plain");
+    ASSERT_NE(plain, nullptr);
+    compositor->spawn({BACKGROUND_CLIENT, "stacker", "float me"});
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf("stacker")) != nullptr; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->rules->openingRules.defaultFloating == true; }, 10000));
+    EXPECT_FALSE(view->tiled);
+    EXPECT_FALSE(plain->tiled);
+    reload(kRules);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return plain->tiled; }, 10000));
+    compositor->dispatch(200);
+    EXPECT_FALSE(view->tiled);
+}
+
+TEST_F(WindowRulesLive, ALateTitleOnlyRecordsTheRulesOfAnAttachedDialog) {
+    // The dialog's title asks for fullscreen, pinning and tiling: the
+    // dialog stays with its parent, as it was.
+    compositor->spawn({DIALOG_CLIENT, "asker", "modal", "late dialog"});
+    View* parent = nullptr;
+    View* dialog = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        parent = viewOf("asker");
+        dialog = viewOf("asker-dialog");
+        return parent && dialog && dialog->attachParent == parent;
+    }, 10000));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->rules->openingRules.defaultFullscreen == true; }, 10000));
+    compositor->dispatch(200);
+    EXPECT_EQ(dialog->attachParent, parent);
+    EXPECT_FALSE(dialog->scheduledFullscreen());
+    EXPECT_FALSE(dialog->pinned);
+    EXPECT_FALSE(dialog->tiled);
+    EXPECT_EQ(dialog->rules->openingRuleHistory.size(), 2u);
 }
 
 TEST_F(WindowRulesLive, ANamedColumnAskedToShowTabsTakesItsWindowsAsTabs) {

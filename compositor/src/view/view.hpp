@@ -905,6 +905,10 @@ private:
     void recordOpeningRuleInputs();
     bool openingRulesTile(const ResolvedWindowRule& rule) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
+    void applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow);
+    void applyOpeningRulePinning(const ResolvedWindowRule& rule);
+    void applyOpeningRuleModes(const ResolvedWindowRule& rule);
+    void applyLateOpeningRules(const ResolvedWindowRule& rule);
     // One effect slot from the rules' preset name, else the [effects]
     // default; inside an output frame a change waits for an idle callback
     // (view_effect_selection.cpp).

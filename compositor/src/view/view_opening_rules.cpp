@@ -80,10 +80,17 @@ bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
     return looksTiled();
 }
 
-// Size and place of a floating window, then pinning, fullscreen and
-// maximize; `fresh` tells which values have not been applied before. A
-// tiled window keeps a new floating size and position for its next float.
+// The mapping's opening states: size and place of a floating window, then
+// pinning, fullscreen and maximize.
 void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow) {
+    applyOpeningRuleFloatingPlacement(rule, floatedNow);
+    applyOpeningRulePinning(rule);
+    applyOpeningRuleModes(rule);
+}
+
+// Size and place of a floating window; at mapping every value is new. A
+// tiled window keeps a new floating size and position for its next float.
+void View::applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow) {
     const History& history = rules->openingRuleHistory;
     const bool mappingNow = history.empty();
     const bool widthNew = mappingNow || unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
@@ -122,10 +129,20 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
     } else if (positionNew && rule.defaultPosition) {
         placeInUsableArea(anchorOf(rule.defaultPosition), std::nullopt);
     }
-    if ((mappingNow || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
+}
+
+void View::applyOpeningRulePinning(const ResolvedWindowRule& rule) {
+    const History& history = rules->openingRuleHistory;
+    if ((history.empty() || unseen(rule.defaultPinned, history, &WindowRule::defaultPinned)) && rule.defaultPinned)
         setPinned(*rule.defaultPinned, Focus::Keep);
-    // At mapping the first configure may have told the client the state
-    // already; the window takes it on now.
+}
+
+// Fullscreen, maximized to the edges and maximized. At mapping the first
+// configure may have told the client the state already; the window takes
+// it on now.
+void View::applyOpeningRuleModes(const ResolvedWindowRule& rule) {
+    const History& history = rules->openingRuleHistory;
+    const bool mappingNow = history.empty();
     if ((mappingNow || unseen(rule.defaultFullscreen, history, &WindowRule::defaultFullscreen)) &&
         rule.defaultFullscreen == true && (mappingNow || !scheduledFullscreen()))
         setFullscreen(true, FullscreenExitLayout::Arrange);
@@ -140,6 +157,17 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
 void View::applyWindowRules() {
     if (!mapped) return;
     const ResolvedWindowRule rule = resolveOpeningRules();
+    // An attached dialog goes with its parent: its rules are only recorded.
+    if (!attachParent) applyLateOpeningRules(rule);
+    rules->openingRules = rule;
+    rules->openingRuleHistory.push_back(rule);
+    applyDynamicRules(nullptr);
+}
+
+// The values of a late opening record that no earlier record carried, in
+// order: named column record, placement, floating, named column, scratchpad,
+// pinning, column width, then floating size and place and the modes.
+void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
     const History& history = rules->openingRuleHistory;
     // A member stays where its scratchpad keeps it; new floating or
     // placement values only renew its admission below.
@@ -149,6 +177,7 @@ void View::applyWindowRules() {
                                         placementUnseen(rule, history)};
     const bool placementNew = novelty.placement && !member;
     const bool floatingNew = novelty.floating && !member;
+    const bool floatNow = floatingNew && rule.defaultFloating == true && tiled;
     const bool columnNew = columnUnseen(rule, history);
     auto columnChange = Workspace::NamedScrollingColumnChange::Changed;
     if (columnNew) {
@@ -163,39 +192,49 @@ void View::applyWindowRules() {
         Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
         if (target && target != workspace) setWorkspace(target, false);
         if (workspace == target && target) {
-            if (!(floatingNew && rule.defaultFloating == true && tiled))
+            if (!floatNow) {
                 workspace->layoutAttach(this, rule.defaultScrollingExtent, rule.defaultScrollingExtentPx,
                                         LayoutAttachOrigin::Mapped);
+                // A maximized tiled window stays maximized in its new column.
+                if (tiled && scheduledMaximized() && !maximizedToEdges) setMaximized(true, Transition::Animated);
+            }
             if (activated) server.focusManager->focusView(this, FocusReason::Startup);
         }
     }
     bool floatedNow = false;
     if (floatingNew) {
-        if (*rule.defaultFloating && tiled) {
+        if (*rule.defaultFloating) {
+            // Floating by rule, no longer only because of a stacking layout.
             stackingFloat = false;
-            storePendingFloatingPlacement(
-                rule, {.width = unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
-                                             &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth),
-                       .height = unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
-                                              &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight),
-                       .position = unseen(rule.defaultPosition, history, &WindowRule::defaultPosition)});
-            setFloating(true, Focus::Take, TilePlacement::Insert);
-            floatedNow = !tiled;
-        } else if (!*rule.defaultFloating && !tiled) {
+            if (tiled) {
+                storePendingFloatingPlacement(
+                    rule,
+                    {.width = unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
+                                           &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth),
+                     .height = unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
+                                            &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight),
+                     .position = unseen(rule.defaultPosition, history, &WindowRule::defaultPosition)});
+                setFloating(true, Focus::Take, TilePlacement::Insert);
+                floatedNow = !tiled;
+            }
+        } else if (!tiled) {
             setFloating(false, Focus::Take, TilePlacement::Insert);
         }
     }
     if (columnNew && workspace)
         workspace->applyNamedScrollingColumnRule(this, rule.defaultScrollingExtent, rule.defaultScrollingExtentPx,
                                                  columnChange);
+    // A window in a scratchpad, or just taken into one, keeps its pinning
+    // and its modes; its column width waits for its next tiling.
     const bool scratchpadMember = applyScratchpadRule(server, *this, rule, novelty);
+    if (!scratchpadMember) applyOpeningRulePinning(rule);
     if (unseenExtent(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent, history,
                      &WindowRule::defaultScrollingExtentPx, &WindowRule::defaultScrollingExtent))
         applyRuleColumnWidth(rule.defaultScrollingExtentPx, rule.defaultScrollingExtent);
-    if (!scratchpadMember) applyOpeningRuleStates(rule, floatedNow);
-    rules->openingRules = rule;
-    rules->openingRuleHistory.push_back(rule);
-    applyDynamicRules(nullptr);
+    if (!scratchpadMember) {
+        applyOpeningRuleFloatingPlacement(rule, floatedNow);
+        applyOpeningRuleModes(rule);
+    }
 }
 
 // A column width a late rule gives: kept for a window that is not tiled,
