@@ -33,7 +33,7 @@ bool nearlyZero(const QMarginsF &m)
 {
     constexpr double kEpsilon = 1e-12;
     return std::abs(m.left()) <= kEpsilon && std::abs(m.top()) <= kEpsilon && std::abs(m.right()) <= kEpsilon
-        && std::abs(m.bottom()) <= kEpsilon;
+           && std::abs(m.bottom()) <= kEpsilon;
 }
 
 struct TypeName {

@@ -13,11 +13,9 @@ quint64 cacheKey(RequestKind kind, int value, const QStyleOption *option, const 
     return qHashMulti(QHashSeed::globalSeed(), int(kind), value, option, widget);
 }
 
-quint64 contentsCacheKey(int contentsType, const QSize &contentsSize, const QStyleOption *option,
-                         const QWidget *widget)
+quint64 contentsCacheKey(int contentsType, const QSize &contentsSize, const QStyleOption *option, const QWidget *widget)
 {
-    return qHashMulti(QHashSeed::globalSeed(), int(RequestKind::Contents), contentsType, contentsSize, option,
-                      widget);
+    return qHashMulti(QHashSeed::globalSeed(), int(RequestKind::Contents), contentsType, contentsSize, option, widget);
 }
 
 quint64 standardIconCacheKey(const QStyleOption *option, const QWidget *widget)

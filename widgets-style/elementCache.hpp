@@ -69,5 +69,4 @@ QStringList widgetMemberList(const QWidget *widget);
 
 // The icon that an icon property group names (else `name`), in the group's
 // colour (else the text colour of the style's standard palette).
-QIcon iconFromProperties(const QStyle *style, Ostra::Properties::StylePropertyGroup *properties,
-                         const QString &name);
+QIcon iconFromProperties(const QStyle *style, Ostra::Properties::StylePropertyGroup *properties, const QString &name);

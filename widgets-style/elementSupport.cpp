@@ -49,7 +49,7 @@
 
 namespace {
 
-template<typename T>
+template <typename T>
 bool is(const QObject *object)
 {
     return qobject_cast<const T *>(object) != nullptr;

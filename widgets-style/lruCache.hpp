@@ -7,7 +7,7 @@
 
 // A bounded map that drops its least recently used entry when a new key
 // arrives while it is full.
-template<typename Key, typename Value, int Capacity>
+template <typename Key, typename Value, int Capacity>
 class LruCache
 {
     static_assert(Capacity > 0);

@@ -91,7 +91,8 @@ int alignmentValue(StylePropertyGroup *group, int fallback, AlignmentAxis axis)
     if (!group || !group->layout() || !group->layout()->alignment())
         return fallback;
     const AlignmentPropertyGroup *alignment = group->layout()->alignment();
-    const std::optional<int> value = axis == AlignmentAxis::Horizontal ? alignment->horizontal() : alignment->vertical();
+    const std::optional<int> value =
+        axis == AlignmentAxis::Horizontal ? alignment->horizontal() : alignment->vertical();
     return value.value_or(fallback);
 }
 
@@ -218,10 +219,10 @@ void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGrou
     if (border) {
         sizes = border->sizes();
         uniformSizes = qFuzzyCompare(sizes.left(), sizes.right()) && qFuzzyCompare(sizes.top(), sizes.bottom())
-            && qFuzzyCompare(sizes.left(), sizes.top());
+                       && qFuzzyCompare(sizes.left(), sizes.top());
         if (border->left() && border->right() && border->top() && border->bottom()) {
             uniformColor = sameColor(border->left(), border->right()) && sameColor(border->top(), border->bottom())
-                && sameColor(border->left(), border->top());
+                           && sameColor(border->left(), border->top());
         }
     }
 
@@ -229,7 +230,7 @@ void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGrou
     CornersPropertyGroup *corners = group->corners();
     const CornerRadii radii = corners ? clampRadii(corners->radii(), outer.width(), outer.height()) : CornerRadii{};
     const bool uniformRadii = corners && qFuzzyCompare(radii[0], radii[1]) && qFuzzyCompare(radii[2], radii[3])
-        && qFuzzyCompare(radii[0], radii[2]);
+                              && qFuzzyCompare(radii[0], radii[2]);
     CornerRadii innerRadii = radii;
     if (border) {
         innerRadii[0] = std::max<qreal>(0, radii[0] - std::min(sizes.left(), sizes.top()));
@@ -473,8 +474,8 @@ void drawElementIcon(AbstractElement &element, QPainter *painter, const QIcon &i
         shown = icon;
     const QIcon::Mode mode =
         element.option && !(element.option->state & QStyle::State_Enabled) ? QIcon::Disabled : QIcon::Normal;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF()
-                                          : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    const qreal ratio =
+        painter->device() ? painter->device()->devicePixelRatioF() : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
     const QSize size(qRound(rect.width()), qRound(rect.height()));
     if (size.isEmpty() || shown.isNull())
         return;

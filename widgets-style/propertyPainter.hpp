@@ -52,8 +52,8 @@ enum class AlignmentAxis { Horizontal, Vertical };
 // Radii in the order top-left, top-right, bottom-left, bottom-right.
 using CornerRadii = std::array<qreal, 4>;
 
-void paintPropertyGroup(QPainter *painter, const QRectF &rect, Ostra::Properties::StylePropertyGroup *group,
-                        int mode, const QColor &overrideColor = QColor());
+void paintPropertyGroup(QPainter *painter, const QRectF &rect, Ostra::Properties::StylePropertyGroup *group, int mode,
+                        const QColor &overrideColor = QColor());
 void drawElementText(AbstractElement &element, QPainter *painter, const QString &text, const QRectF &rect,
                      Ostra::Properties::StylePropertyGroup *group);
 void drawElementIcon(AbstractElement &element, QPainter *painter, const QIcon &icon,
@@ -66,7 +66,8 @@ CornerRadii clampRadii(const CornerRadii &radii, qreal width, qreal height);
 QPainterPath roundedRectPath(const QRectF &rect, const CornerRadii &radii);
 void paintBorderEdge(QPainter *painter, const QRectF &rect, int edge, const QMarginsF &borderSizes,
                      Ostra::Properties::LinePropertyGroup *line, Ostra::Properties::CornersPropertyGroup *corners);
-void paintBorderCorner(QPainter *painter, const QRectF &rect, int corner, Ostra::Properties::BorderPropertyGroup *border,
+void paintBorderCorner(QPainter *painter, const QRectF &rect, int corner,
+                       Ostra::Properties::BorderPropertyGroup *border,
                        Ostra::Properties::CornerPropertyGroup *cornerGroup);
 QStringList frameEdgeHints(const QStyleOptionFrame *option);
 

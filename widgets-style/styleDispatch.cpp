@@ -176,16 +176,15 @@ const DispatchEntry kPixelMetrics[] = {
     {QStyle::PM_TextCursorWidth, QStyle::PM_TextCursorWidth, &factories::Indicator},
     {QStyle::PM_TabCloseIndicatorWidth, QStyle::PM_TabCloseIndicatorHeight, &factories::TabCloseButton},
     {QStyle::PM_TreeViewIndentation, QStyle::PM_TreeViewIndentation, &factories::TreeView},
-    {QStyle::PM_HeaderDefaultSectionSizeHorizontal, QStyle::PM_HeaderDefaultSectionSizeVertical,
-     &factories::Header},
+    {QStyle::PM_HeaderDefaultSectionSizeHorizontal, QStyle::PM_HeaderDefaultSectionSizeVertical, &factories::Header},
     {QStyle::PM_TitleBarButtonIconSize, QStyle::PM_TitleBarButtonSize, &factories::TitleBar},
     {QStyle::PM_LineEditIconSize, QStyle::PM_LineEditIconMargin, &factories::LineEdit},
 };
 
 // Metrics fixed at 0 when no element answers them.
 constexpr QStyle::PixelMetric kZeroMetrics[] = {
-    QStyle::PM_ButtonShiftHorizontal,   QStyle::PM_ButtonShiftVertical,     QStyle::PM_MenuBarPanelWidth,
-    QStyle::PM_TabBarTabShiftHorizontal, QStyle::PM_TabBarTabShiftVertical, QStyle::PM_TabBar_ScrollButtonOverlap,
+    QStyle::PM_ButtonShiftHorizontal,       QStyle::PM_ButtonShiftVertical,    QStyle::PM_MenuBarPanelWidth,
+    QStyle::PM_TabBarTabShiftHorizontal,    QStyle::PM_TabBarTabShiftVertical, QStyle::PM_TabBar_ScrollButtonOverlap,
     QStyle::PM_ScrollView_ScrollBarOverlap,
 };
 
@@ -218,7 +217,7 @@ constexpr FixedHint kFixedHints[] = {
     {QStyle::SH_Menu_SupportsSections, 1},
 };
 
-template<size_t N>
+template <size_t N>
 const ElementFactory *factoryFor(const DispatchEntry (&table)[N], int value)
 {
     for (const DispatchEntry &entry : table) {
@@ -228,7 +227,7 @@ const ElementFactory *factoryFor(const DispatchEntry (&table)[N], int value)
     return nullptr;
 }
 
-template<size_t N>
+template <size_t N>
 std::shared_ptr<AbstractElement> elementFor(const DispatchEntry (&table)[N], int value, quint64 key, QStyle *style,
                                             const QStyleOption *option, const QWidget *widget)
 {
@@ -288,8 +287,8 @@ std::shared_ptr<AbstractElement> elementForComplexControl(int value, quint64 key
     return elementFor(kComplexControls, value, key, style, option, widget);
 }
 
-std::shared_ptr<AbstractElement> elementForSubElement(int value, quint64 key, QStyle *style,
-                                                      const QStyleOption *option, const QWidget *widget)
+std::shared_ptr<AbstractElement> elementForSubElement(int value, quint64 key, QStyle *style, const QStyleOption *option,
+                                                      const QWidget *widget)
 {
     return elementFor(kSubElements, value, key, style, option, widget);
 }

@@ -238,7 +238,8 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
                     metrics = QFontMetrics(widget->font());
                 if (group && group->text() && group->text()->font())
                     metrics = QFontMetrics(*group->text()->font());
-                item.rect = QRectF(metrics.boundingRect(content.toRect(), textFlags(group) | Qt::TextShowMnemonic, shown));
+                item.rect =
+                    QRectF(metrics.boundingRect(content.toRect(), textFlags(group) | Qt::TextShowMnemonic, shown));
             } else {
                 // Nothing to measure without an option: an empty box at the
                 // start of the content.
@@ -246,7 +247,8 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
             }
         } else {
             const LayoutPropertyGroup *layout = group ? group->layout() : nullptr;
-            const QSizeF size = layout ? QSizeF(layout->width().value_or(0), layout->height().value_or(0)) : QSizeF(0, 0);
+            const QSizeF size =
+                layout ? QSizeF(layout->width().value_or(0), layout->height().value_or(0)) : QSizeF(0, 0);
             codes = codesOf(layout ? layout->alignment() : nullptr);
             item.rect = QRectF(content.topLeft(), size);
         }

@@ -21,8 +21,7 @@ static const struct wlr_color_primaries COLOR_PRIMARIES_BT2020 = {
 	.white = {0.3127f, 0.3290f},
 };
 
-void wlr_color_transform_init(struct wlr_color_transform *tr,
-		enum wlr_color_transform_type type) {
+void wlr_color_transform_init(struct wlr_color_transform *tr, enum wlr_color_transform_type type) {
 	*tr = (struct wlr_color_transform){
 		.ref_count = 1,
 		.type = type,
@@ -41,8 +40,8 @@ struct wlr_color_transform *wlr_color_transform_init_linear_to_inverse_eotf(
 	return &tx->base;
 }
 
-struct wlr_color_transform *wlr_color_transform_init_lut_3x1d(size_t dim,
-		const uint16_t *r, const uint16_t *g, const uint16_t *b) {
+struct wlr_color_transform *wlr_color_transform_init_lut_3x1d(size_t dim, const uint16_t *r,
+		const uint16_t *g, const uint16_t *b) {
 	if (dim > SIZE_MAX / (3 * sizeof(uint16_t))) {
 		return NULL;
 	}
@@ -118,7 +117,8 @@ static void color_transform_destroy(struct wlr_color_transform *tr) {
 		free(lut->lut_3x1d);
 		break;
 	case COLOR_TRANSFORM_PIPELINE:;
-		struct wlr_color_transform_pipeline *pipeline = color_transform_pipeline_from_base(tr);
+		struct wlr_color_transform_pipeline *pipeline =
+				color_transform_pipeline_from_base(tr);
 		for (size_t i = 0; i < pipeline->len; i++) {
 			wlr_color_transform_unref(pipeline->transforms[i]);
 		}
@@ -167,7 +167,8 @@ static bool flatten(struct wlr_color_transform ***list, size_t *len, size_t *cap
 		return true;
 	}
 	if (tr->type == COLOR_TRANSFORM_PIPELINE) {
-		struct wlr_color_transform_pipeline *pipeline = color_transform_pipeline_from_base(tr);
+		struct wlr_color_transform_pipeline *pipeline =
+				color_transform_pipeline_from_base(tr);
 		for (size_t i = 0; i < pipeline->len; i++) {
 			if (!flatten(list, len, cap, pipeline->transforms[i])) {
 				return false;
@@ -257,12 +258,11 @@ static float lut_eval(const uint16_t *table, size_t dim, float x) {
 	return hi * f + (1.0f - f) * lo;
 }
 
-void wlr_color_transform_eval(struct wlr_color_transform *tr,
-		float out[3], const float in[3]) {
+void wlr_color_transform_eval(struct wlr_color_transform *tr, float out[3], const float in[3]) {
 	switch (tr->type) {
 	case COLOR_TRANSFORM_INVERSE_EOTF:;
 		struct wlr_color_transform_inverse_eotf *eotf =
-			wlr_color_transform_inverse_eotf_from_base(tr);
+				wlr_color_transform_inverse_eotf_from_base(tr);
 		for (int i = 0; i < 3; i++) {
 			out[i] = color_transfer_function_encode(eotf->transfer_function, in[i]);
 		}
@@ -280,12 +280,14 @@ void wlr_color_transform_eval(struct wlr_color_transform *tr,
 		struct wlr_color_transform_matrix *matrix = color_transform_matrix_from_base(tr);
 		float rgb[3] = {in[0], in[1], in[2]};
 		for (int i = 0; i < 3; i++) {
-			out[i] = matrix->matrix[3 * i + 0] * rgb[0] + matrix->matrix[3 * i + 1] * rgb[1] +
-				matrix->matrix[3 * i + 2] * rgb[2];
+			out[i] = matrix->matrix[3 * i + 0] * rgb[0] +
+					matrix->matrix[3 * i + 1] * rgb[1] +
+					matrix->matrix[3 * i + 2] * rgb[2];
 		}
 		break;
 	case COLOR_TRANSFORM_PIPELINE:;
-		struct wlr_color_transform_pipeline *pipeline = color_transform_pipeline_from_base(tr);
+		struct wlr_color_transform_pipeline *pipeline =
+				color_transform_pipeline_from_base(tr);
 		float value[3] = {in[0], in[1], in[2]};
 		for (size_t i = 0; i < pipeline->len; i++) {
 			wlr_color_transform_eval(pipeline->transforms[i], value, value);
@@ -336,9 +338,15 @@ void wlr_color_primaries_to_xyz(const struct wlr_color_primaries *primaries, flo
 	xy_to_xyz(&primaries->white, w);
 
 	float p[9] = {
-		r[0], g[0], b[0],
-		r[1], g[1], b[1],
-		r[2], g[2], b[2],
+		r[0],
+		g[0],
+		b[0],
+		r[1],
+		g[1],
+		b[1],
+		r[2],
+		g[2],
+		b[2],
 	};
 	float p_inv[9];
 	matrix_invert(p_inv, p);
@@ -351,8 +359,7 @@ void wlr_color_primaries_to_xyz(const struct wlr_color_primaries *primaries, flo
 	}
 }
 
-void wlr_color_primaries_transform_absolute_colorimetric(
-		const struct wlr_color_primaries *source,
+void wlr_color_primaries_transform_absolute_colorimetric(const struct wlr_color_primaries *source,
 		const struct wlr_color_primaries *destination, float matrix[9]) {
 	float to_xyz[9], dst_to_xyz[9], from_xyz[9];
 	wlr_color_primaries_to_xyz(source, to_xyz);
@@ -362,9 +369,15 @@ void wlr_color_primaries_transform_absolute_colorimetric(
 }
 
 static const float BRADFORD[9] = {
-	0.8951f, 0.2664f, -0.1614f,
-	-0.7502f, 1.7135f, 0.0367f,
-	0.0389f, -0.0685f, 1.0296f,
+	0.8951f,
+	0.2664f,
+	-0.1614f,
+	-0.7502f,
+	1.7135f,
+	0.0367f,
+	0.0389f,
+	-0.0685f,
+	1.0296f,
 };
 
 /* Chromatic adaptation of XYZ white src_white to dst_white. */
@@ -373,9 +386,15 @@ static void bradford_adaptation(float out[9], const float src_white[3], const fl
 	matrix_vec(src_cone, BRADFORD, src_white);
 	matrix_vec(dst_cone, BRADFORD, dst_white);
 	float diag[9] = {
-		dst_cone[0] / src_cone[0], 0.0f, 0.0f,
-		0.0f, dst_cone[1] / src_cone[1], 0.0f,
-		0.0f, 0.0f, dst_cone[2] / src_cone[2],
+		dst_cone[0] / src_cone[0],
+		0.0f,
+		0.0f,
+		0.0f,
+		dst_cone[1] / src_cone[1],
+		0.0f,
+		0.0f,
+		0.0f,
+		dst_cone[2] / src_cone[2],
 	};
 	float inverse[9];
 	matrix_invert(inverse, BRADFORD);
@@ -437,10 +456,14 @@ void wlr_color_transfer_function_get_default_luminance(enum wlr_color_transfer_f
 		struct wlr_color_luminances *lum) {
 	switch (tf) {
 	case WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ:
-		*lum = (struct wlr_color_luminances){.min = 0.005f, .max = 10000.0f, .reference = 203.0f};
+		*lum = (struct wlr_color_luminances){.min = 0.005f,
+			.max = 10000.0f,
+			.reference = 203.0f};
 		break;
 	case WLR_COLOR_TRANSFER_FUNCTION_BT1886:
-		*lum = (struct wlr_color_luminances){.min = 0.01f, .max = 100.0f, .reference = 100.0f};
+		*lum = (struct wlr_color_luminances){.min = 0.01f,
+			.max = 100.0f,
+			.reference = 100.0f};
 		break;
 	default:
 		*lum = (struct wlr_color_luminances){.min = 0.2f, .max = 80.0f, .reference = 80.0f};

@@ -57,7 +57,7 @@ struct wlr_color_transform *wlr_color_transform_init_linear_to_icc(const void *d
 	}
 
 	lcms = cmsCreateTransformTHR(ctx, srgb_profile, TYPE_RGB_FLT, icc_profile, TYPE_RGB_FLT,
-		INTENT_RELATIVE_COLORIMETRIC, 0);
+			INTENT_RELATIVE_COLORIMETRIC, 0);
 	cmsCloseProfile(srgb_profile);
 	cmsCloseProfile(icc_profile);
 	srgb_profile = icc_profile = NULL;
@@ -94,8 +94,8 @@ void color_transform_lcms2_finish(struct wlr_color_transform_lcms2 *tr) {
 	cmsDeleteContext(tr->ctx);
 }
 
-void color_transform_lcms2_eval(struct wlr_color_transform_lcms2 *tr,
-		float out[3], const float in[3]) {
+void color_transform_lcms2_eval(struct wlr_color_transform_lcms2 *tr, float out[3],
+		const float in[3]) {
 	float value[3] = {in[0], in[1], in[2]};
 	cmsDoTransform(tr->lcms, value, out, 1);
 }

@@ -62,11 +62,11 @@ static const char *egl_error_str(EGLint error) {
 	return "unknown error";
 }
 
-static void egl_log(EGLenum error, const char *command, EGLint msg_type,
-		EGLLabelKHR thread, EGLLabelKHR obj, const char *msg) {
+static void egl_log(EGLenum error, const char *command, EGLint msg_type, EGLLabelKHR thread,
+		EGLLabelKHR obj, const char *msg) {
 	wlr_log(egl_log_importance_to_wlr(msg_type),
-		"[EGL] command: %s, error: %s (0x%x), message: \"%s\"",
-		command, egl_error_str(error), error, msg);
+			"[EGL] command: %s, error: %s (0x%x), message: \"%s\"", command,
+			egl_error_str(error), error, msg);
 }
 
 /* Entry points of advertised extensions; a missing one is logged and the
@@ -114,8 +114,8 @@ static int get_egl_dmabuf_formats(struct wlr_egl *egl, EGLint **formats) {
 	return num;
 }
 
-static int get_egl_dmabuf_modifiers(struct wlr_egl *egl, EGLint format,
-		uint64_t **modifiers, EGLBoolean **external_only) {
+static int get_egl_dmabuf_modifiers(struct wlr_egl *egl, EGLint format, uint64_t **modifiers,
+		EGLBoolean **external_only) {
 	*modifiers = NULL;
 	*external_only = NULL;
 	if (!egl->exts.EXT_image_dma_buf_import_modifiers) {
@@ -142,7 +142,7 @@ static int get_egl_dmabuf_modifiers(struct wlr_egl *egl, EGLint format,
 		return -1;
 	}
 	if (!egl->procs.eglQueryDmaBufModifiersEXT(egl->display, format, num,
-			(EGLuint64KHR *)*modifiers, *external_only, &num)) {
+			    (EGLuint64KHR *)*modifiers, *external_only, &num)) {
 		wlr_log(WLR_ERROR, "Failed to query dmabuf modifiers");
 		free(*modifiers);
 		free(*external_only);
@@ -156,7 +156,7 @@ static int get_egl_dmabuf_modifiers(struct wlr_egl *egl, EGLint format,
 static void log_modifier(uint64_t modifier, bool renderable) {
 	char *name = drmGetFormatModifierName(modifier);
 	wlr_log(WLR_DEBUG, "    %s (0x%016" PRIX64 "): ✓ texture  %s render",
-		name ? name : "<unknown>", modifier, renderable ? "✓" : "✗");
+			name ? name : "<unknown>", modifier, renderable ? "✓" : "✗");
 	free(name);
 }
 
@@ -187,7 +187,8 @@ static void init_dmabuf_formats(struct wlr_egl *egl) {
 		EGLBoolean *external_only = NULL;
 		int modifiers_len = 0;
 		if (!no_modifiers) {
-			modifiers_len = get_egl_dmabuf_modifiers(egl, fmt, &modifiers, &external_only);
+			modifiers_len = get_egl_dmabuf_modifiers(egl, fmt, &modifiers,
+					&external_only);
 		}
 		if (modifiers_len < 0) {
 			continue;
@@ -198,23 +199,28 @@ static void init_dmabuf_formats(struct wlr_egl *egl) {
 		for (int j = 0; j < modifiers_len; j++) {
 			wlr_drm_format_set_add(&egl->dmabuf_texture_formats, fmt, modifiers[j]);
 			if (!external_only[j]) {
-				wlr_drm_format_set_add(&egl->dmabuf_render_formats, fmt, modifiers[j]);
+				wlr_drm_format_set_add(&egl->dmabuf_render_formats, fmt,
+						modifiers[j]);
 				any_renderable = true;
 			}
 		}
 
 		wlr_drm_format_set_add(&egl->dmabuf_texture_formats, fmt, DRM_FORMAT_MOD_INVALID);
 		if (modifiers_len == 0 || any_renderable) {
-			wlr_drm_format_set_add(&egl->dmabuf_render_formats, fmt, DRM_FORMAT_MOD_INVALID);
+			wlr_drm_format_set_add(&egl->dmabuf_render_formats, fmt,
+					DRM_FORMAT_MOD_INVALID);
 		}
 		if (modifiers_len == 0) {
-			wlr_drm_format_set_add(&egl->dmabuf_texture_formats, fmt, DRM_FORMAT_MOD_LINEAR);
-			wlr_drm_format_set_add(&egl->dmabuf_render_formats, fmt, DRM_FORMAT_MOD_LINEAR);
+			wlr_drm_format_set_add(&egl->dmabuf_texture_formats, fmt,
+					DRM_FORMAT_MOD_LINEAR);
+			wlr_drm_format_set_add(&egl->dmabuf_render_formats, fmt,
+					DRM_FORMAT_MOD_LINEAR);
 		}
 
 		if (verbose) {
 			char *fmt_name = drmGetFormatName(fmt);
-			wlr_log(WLR_DEBUG, "  %s (0x%08X)", fmt_name ? fmt_name : "<unknown>", (uint32_t)fmt);
+			wlr_log(WLR_DEBUG, "  %s (0x%08X)", fmt_name ? fmt_name : "<unknown>",
+					(uint32_t)fmt);
 			free(fmt_name);
 			log_modifier(DRM_FORMAT_MOD_INVALID, true);
 			if (modifiers_len == 0) {
@@ -233,7 +239,7 @@ static void init_dmabuf_formats(struct wlr_egl *egl) {
 	egl->has_modifiers = has_modifiers;
 	if (!no_modifiers) {
 		wlr_log(WLR_DEBUG, "EGL DMA-BUF format modifiers %s",
-			has_modifiers ? "supported" : "unsupported");
+				has_modifiers ? "supported" : "unsupported");
 	}
 }
 
@@ -268,7 +274,8 @@ static struct wlr_egl *egl_create(void) {
 
 	egl->exts.KHR_platform_gbm = check_gl_ext(client_exts_str, "EGL_KHR_platform_gbm");
 	egl->exts.EXT_platform_device = check_gl_ext(client_exts_str, "EGL_EXT_platform_device");
-	egl->exts.KHR_display_reference = check_gl_ext(client_exts_str, "EGL_KHR_display_reference");
+	egl->exts.KHR_display_reference =
+			check_gl_ext(client_exts_str, "EGL_KHR_display_reference");
 
 	if (check_gl_ext(client_exts_str, "EGL_EXT_device_base") ||
 			check_gl_ext(client_exts_str, "EGL_EXT_device_enumeration")) {
@@ -277,18 +284,26 @@ static struct wlr_egl *egl_create(void) {
 
 	if (check_gl_ext(client_exts_str, "EGL_EXT_device_base") ||
 			check_gl_ext(client_exts_str, "EGL_EXT_device_query")) {
-		bool ok = load_egl_proc(&egl->procs.eglQueryDeviceStringEXT, "eglQueryDeviceStringEXT");
-		ok = load_egl_proc(&egl->procs.eglQueryDisplayAttribEXT, "eglQueryDisplayAttribEXT") && ok;
+		bool ok = load_egl_proc(&egl->procs.eglQueryDeviceStringEXT,
+				"eglQueryDeviceStringEXT");
+		ok = load_egl_proc(&egl->procs.eglQueryDisplayAttribEXT,
+				     "eglQueryDisplayAttribEXT") &&
+				ok;
 		egl->exts.EXT_device_query = ok;
 	}
 
 	if (check_gl_ext(client_exts_str, "EGL_KHR_debug") &&
-			load_egl_proc(&egl->procs.eglDebugMessageControlKHR, "eglDebugMessageControlKHR")) {
+			load_egl_proc(&egl->procs.eglDebugMessageControlKHR,
+					"eglDebugMessageControlKHR")) {
 		static const EGLAttrib debug_attribs[] = {
-			EGL_DEBUG_MSG_CRITICAL_KHR, EGL_TRUE,
-			EGL_DEBUG_MSG_ERROR_KHR, EGL_TRUE,
-			EGL_DEBUG_MSG_WARN_KHR, EGL_TRUE,
-			EGL_DEBUG_MSG_INFO_KHR, EGL_TRUE,
+			EGL_DEBUG_MSG_CRITICAL_KHR,
+			EGL_TRUE,
+			EGL_DEBUG_MSG_ERROR_KHR,
+			EGL_TRUE,
+			EGL_DEBUG_MSG_WARN_KHR,
+			EGL_TRUE,
+			EGL_DEBUG_MSG_INFO_KHR,
+			EGL_TRUE,
 			EGL_NONE,
 		};
 		egl->procs.eglDebugMessageControlKHR(egl_log, debug_attribs);
@@ -311,16 +326,18 @@ static void read_display_image_extensions(struct wlr_egl *egl, const char *displ
 	}
 
 	egl->exts.EXT_image_dma_buf_import =
-		check_gl_ext(display_exts_str, "EGL_EXT_image_dma_buf_import");
+			check_gl_ext(display_exts_str, "EGL_EXT_image_dma_buf_import");
 	if (check_gl_ext(display_exts_str, "EGL_EXT_image_dma_buf_import_modifiers")) {
-		bool ok = load_egl_proc(&egl->procs.eglQueryDmaBufFormatsEXT, "eglQueryDmaBufFormatsEXT");
+		bool ok = load_egl_proc(&egl->procs.eglQueryDmaBufFormatsEXT,
+				"eglQueryDmaBufFormatsEXT");
 		ok = load_egl_proc(&egl->procs.eglQueryDmaBufModifiersEXT,
-			"eglQueryDmaBufModifiersEXT") && ok;
+				     "eglQueryDmaBufModifiersEXT") &&
+				ok;
 		egl->exts.EXT_image_dma_buf_import_modifiers = ok;
 	}
 
 	egl->exts.EXT_create_context_robustness =
-		check_gl_ext(display_exts_str, "EGL_EXT_create_context_robustness");
+			check_gl_ext(display_exts_str, "EGL_EXT_create_context_robustness");
 }
 
 static bool software_rendering_allowed(const char *device_exts_str, bool allow_software) {
@@ -331,9 +348,10 @@ static bool software_rendering_allowed(const char *device_exts_str, bool allow_s
 		wlr_log(WLR_INFO, "Using software rendering");
 		return true;
 	}
-	wlr_log(WLR_ERROR, "Software rendering detected, please use "
-		"the WLR_RENDERER_ALLOW_SOFTWARE environment variable "
-		"to proceed");
+	wlr_log(WLR_ERROR,
+			"Software rendering detected, please use "
+			"the WLR_RENDERER_ALLOW_SOFTWARE environment variable "
+			"to proceed");
 	return false;
 }
 
@@ -347,7 +365,8 @@ static bool query_display_device(struct wlr_egl *egl, bool allow_software,
 	}
 	egl->device = (EGLDeviceEXT)device_attrib;
 
-	const char *device_exts_str = egl->procs.eglQueryDeviceStringEXT(egl->device, EGL_EXTENSIONS);
+	const char *device_exts_str =
+			egl->procs.eglQueryDeviceStringEXT(egl->device, EGL_EXTENSIONS);
 	if (device_exts_str == NULL) {
 		wlr_log(WLR_ERROR, "eglQueryDeviceStringEXT(EGL_EXTENSIONS) failed");
 		return false;
@@ -355,12 +374,13 @@ static bool query_display_device(struct wlr_egl *egl, bool allow_software,
 	*device_exts_out = device_exts_str;
 
 	if (check_gl_ext(device_exts_str, "EGL_EXT_device_persistent_id")) {
-		*driver_name_out = egl->procs.eglQueryDeviceStringEXT(egl->device, EGL_DRIVER_NAME_EXT);
+		*driver_name_out = egl->procs.eglQueryDeviceStringEXT(egl->device,
+				EGL_DRIVER_NAME_EXT);
 	}
 
 	egl->exts.EXT_device_drm = check_gl_ext(device_exts_str, "EGL_EXT_device_drm");
 	egl->exts.EXT_device_drm_render_node =
-		check_gl_ext(device_exts_str, "EGL_EXT_device_drm_render_node");
+			check_gl_ext(device_exts_str, "EGL_EXT_device_drm_render_node");
 
 	return software_rendering_allowed(device_exts_str, allow_software);
 }
@@ -369,8 +389,9 @@ static bool query_display_device(struct wlr_egl *egl, bool allow_software,
 static bool check_context_extensions(const char *display_exts_str) {
 	if (!check_gl_ext(display_exts_str, "EGL_KHR_no_config_context") &&
 			!check_gl_ext(display_exts_str, "EGL_MESA_configless_context")) {
-		wlr_log(WLR_ERROR, "EGL_KHR_no_config_context or "
-			"EGL_MESA_configless_context not supported");
+		wlr_log(WLR_ERROR,
+				"EGL_KHR_no_config_context or "
+				"EGL_MESA_configless_context not supported");
 		return false;
 	}
 
@@ -387,7 +408,8 @@ static void load_sync_procs(struct wlr_egl *egl, const char *display_exts_str) {
 		bool ok = load_egl_proc(&egl->procs.eglCreateSyncKHR, "eglCreateSyncKHR");
 		ok = load_egl_proc(&egl->procs.eglDestroySyncKHR, "eglDestroySyncKHR") && ok;
 		ok = load_egl_proc(&egl->procs.eglDupNativeFenceFDANDROID,
-			"eglDupNativeFenceFDANDROID") && ok;
+				     "eglDupNativeFenceFDANDROID") &&
+				ok;
 		ok = load_egl_proc(&egl->eglClientWaitSyncKHR, "eglClientWaitSyncKHR") && ok;
 		if (!ok) {
 			egl->procs.eglCreateSyncKHR = NULL;
@@ -403,7 +425,8 @@ static void load_sync_procs(struct wlr_egl *egl, const char *display_exts_str) {
 }
 
 static void log_display_info(struct wlr_egl *egl, EGLint major, EGLint minor,
-		const char *display_exts_str, const char *device_exts_str, const char *driver_name) {
+		const char *display_exts_str, const char *device_exts_str,
+		const char *driver_name) {
 	wlr_log(WLR_INFO, "Using EGL %d.%d", (int)major, (int)minor);
 	wlr_log(WLR_INFO, "Supported EGL display extensions: %s", display_exts_str);
 	if (device_exts_str != NULL) {
@@ -441,7 +464,8 @@ static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow
 
 	const char *device_exts_str = NULL, *driver_name = NULL;
 	if (egl->exts.EXT_device_query &&
-			!query_display_device(egl, allow_software, &device_exts_str, &driver_name)) {
+			!query_display_device(egl, allow_software, &device_exts_str,
+					&driver_name)) {
 		return false;
 	}
 	if (!check_context_extensions(display_exts_str)) {
@@ -451,7 +475,7 @@ static bool egl_init_display(struct wlr_egl *egl, EGLDisplay display, bool allow
 	load_sync_procs(egl, display_exts_str);
 	egl->exts.IMG_context_priority = check_gl_ext(display_exts_str, "EGL_IMG_context_priority");
 	egl->exts.KHR_context_flush_control =
-		check_gl_ext(display_exts_str, "EGL_KHR_context_flush_control");
+			check_gl_ext(display_exts_str, "EGL_KHR_context_flush_control");
 
 	log_display_info(egl, major, minor, display_exts_str, device_exts_str, driver_name);
 	init_dmabuf_formats(egl);
@@ -468,7 +492,7 @@ static bool egl_init(struct wlr_egl *egl, EGLenum platform, void *remote_display
 	}
 
 	EGLDisplay display = egl->procs.eglGetPlatformDisplayEXT(platform, remote_display,
-		display_attribs);
+			display_attribs);
 	if (display == EGL_NO_DISPLAY) {
 		wlr_log(WLR_ERROR, "Failed to create EGL display");
 		return false;
@@ -514,7 +538,8 @@ static bool egl_init(struct wlr_egl *egl, EGLenum platform, void *remote_display
 
 	if (egl->exts.IMG_context_priority) {
 		EGLint priority = EGL_CONTEXT_PRIORITY_MEDIUM_IMG;
-		eglQueryContext(egl->display, egl->context, EGL_CONTEXT_PRIORITY_LEVEL_IMG, &priority);
+		eglQueryContext(egl->display, egl->context, EGL_CONTEXT_PRIORITY_LEVEL_IMG,
+				&priority);
 		if (priority == EGL_CONTEXT_PRIORITY_HIGH_IMG) {
 			wlr_log(WLR_DEBUG, "Obtained high priority context");
 		} else {
@@ -577,7 +602,7 @@ static EGLDeviceEXT get_egl_device_from_drm_fd(struct wlr_egl *egl, int drm_fd) 
 	EGLDeviceEXT egl_device = EGL_NO_DEVICE_EXT;
 	for (int i = 0; i < nb_devices; i++) {
 		const char *egl_device_exts =
-			egl->procs.eglQueryDeviceStringEXT(devices[i], EGL_EXTENSIONS);
+				egl->procs.eglQueryDeviceStringEXT(devices[i], EGL_EXTENSIONS);
 		if (egl_device_exts == NULL) {
 			wlr_log(WLR_ERROR, "eglQueryDeviceStringEXT(EGL_EXTENSIONS) failed");
 			continue;
@@ -586,9 +611,10 @@ static EGLDeviceEXT get_egl_device_from_drm_fd(struct wlr_egl *egl, int drm_fd) 
 		const char *device_name = NULL;
 		if (check_gl_ext(egl_device_exts, "EGL_EXT_device_drm")) {
 			device_name = egl->procs.eglQueryDeviceStringEXT(devices[i],
-				EGL_DRM_DEVICE_FILE_EXT);
+					EGL_DRM_DEVICE_FILE_EXT);
 			if (device_name == NULL) {
-				wlr_log(WLR_ERROR, "eglQueryDeviceStringEXT(EGL_DRM_DEVICE_FILE_EXT) failed");
+				wlr_log(WLR_ERROR,
+						"eglQueryDeviceStringEXT(EGL_DRM_DEVICE_FILE_EXT) failed");
 				continue;
 			}
 		}
@@ -619,12 +645,15 @@ static bool egl_init_gbm(struct wlr_egl *egl, int drm_fd) {
 	if (node_name == NULL) {
 		node_name = drmGetPrimaryDeviceNameFromFd(drm_fd);
 		if (node_name == NULL) {
-			wlr_log(WLR_ERROR, "drmGetPrimaryDeviceNameFromFd failed: %s", strerror(errno));
+			wlr_log(WLR_ERROR, "drmGetPrimaryDeviceNameFromFd failed: %s",
+					strerror(errno));
 			wlr_log(WLR_ERROR, "Failed to open DRM render node");
 			return false;
 		}
-		wlr_log(WLR_DEBUG, "DRM device '%s' has no render node, "
-			"falling back to primary node", node_name);
+		wlr_log(WLR_DEBUG,
+				"DRM device '%s' has no render node, "
+				"falling back to primary node",
+				node_name);
 	}
 
 	int gbm_fd = open(node_name, O_RDWR | O_CLOEXEC);
@@ -693,8 +722,7 @@ error:
 	return NULL;
 }
 
-__attribute__((visibility("hidden")))
-struct wlr_egl *wlr_egl_create_with_drm_fd_gbm(int drm_fd) {
+__attribute__((visibility("hidden"))) struct wlr_egl *wlr_egl_create_with_drm_fd_gbm(int drm_fd) {
 	struct wlr_egl *egl = egl_create();
 	if (egl == NULL) {
 		wlr_log(WLR_ERROR, "Failed to create EGL context");
@@ -853,8 +881,8 @@ bool wlr_egl_unset_current(struct wlr_egl *egl) {
 bool wlr_egl_restore_context(struct egl_saved_context *context) {
 	EGLContext current = eglGetCurrentContext();
 	const bool known = current != EGL_NO_CONTEXT && current == bound_context;
-	if (known && context->context == current &&
-			context->draw_surface == EGL_NO_SURFACE && context->read_surface == EGL_NO_SURFACE) {
+	if (known && context->context == current && context->draw_surface == EGL_NO_SURFACE &&
+			context->read_surface == EGL_NO_SURFACE) {
 		return true;
 	}
 	if (known && context->context == EGL_NO_CONTEXT && current == kept_context) {
@@ -905,14 +933,18 @@ EGLImageKHR wlr_egl_create_image_from_dmabuf(struct wlr_egl *egl,
 		EGLint mod_lo;
 		EGLint mod_hi;
 	} attr_names[WLR_DMABUF_MAX_PLANES] = {
-		{EGL_DMA_BUF_PLANE0_FD_EXT, EGL_DMA_BUF_PLANE0_OFFSET_EXT, EGL_DMA_BUF_PLANE0_PITCH_EXT,
-			EGL_DMA_BUF_PLANE0_MODIFIER_LO_EXT, EGL_DMA_BUF_PLANE0_MODIFIER_HI_EXT},
-		{EGL_DMA_BUF_PLANE1_FD_EXT, EGL_DMA_BUF_PLANE1_OFFSET_EXT, EGL_DMA_BUF_PLANE1_PITCH_EXT,
-			EGL_DMA_BUF_PLANE1_MODIFIER_LO_EXT, EGL_DMA_BUF_PLANE1_MODIFIER_HI_EXT},
-		{EGL_DMA_BUF_PLANE2_FD_EXT, EGL_DMA_BUF_PLANE2_OFFSET_EXT, EGL_DMA_BUF_PLANE2_PITCH_EXT,
-			EGL_DMA_BUF_PLANE2_MODIFIER_LO_EXT, EGL_DMA_BUF_PLANE2_MODIFIER_HI_EXT},
-		{EGL_DMA_BUF_PLANE3_FD_EXT, EGL_DMA_BUF_PLANE3_OFFSET_EXT, EGL_DMA_BUF_PLANE3_PITCH_EXT,
-			EGL_DMA_BUF_PLANE3_MODIFIER_LO_EXT, EGL_DMA_BUF_PLANE3_MODIFIER_HI_EXT},
+		{EGL_DMA_BUF_PLANE0_FD_EXT, EGL_DMA_BUF_PLANE0_OFFSET_EXT,
+			EGL_DMA_BUF_PLANE0_PITCH_EXT, EGL_DMA_BUF_PLANE0_MODIFIER_LO_EXT,
+			EGL_DMA_BUF_PLANE0_MODIFIER_HI_EXT},
+		{EGL_DMA_BUF_PLANE1_FD_EXT, EGL_DMA_BUF_PLANE1_OFFSET_EXT,
+			EGL_DMA_BUF_PLANE1_PITCH_EXT, EGL_DMA_BUF_PLANE1_MODIFIER_LO_EXT,
+			EGL_DMA_BUF_PLANE1_MODIFIER_HI_EXT},
+		{EGL_DMA_BUF_PLANE2_FD_EXT, EGL_DMA_BUF_PLANE2_OFFSET_EXT,
+			EGL_DMA_BUF_PLANE2_PITCH_EXT, EGL_DMA_BUF_PLANE2_MODIFIER_LO_EXT,
+			EGL_DMA_BUF_PLANE2_MODIFIER_HI_EXT},
+		{EGL_DMA_BUF_PLANE3_FD_EXT, EGL_DMA_BUF_PLANE3_OFFSET_EXT,
+			EGL_DMA_BUF_PLANE3_PITCH_EXT, EGL_DMA_BUF_PLANE3_MODIFIER_LO_EXT,
+			EGL_DMA_BUF_PLANE3_MODIFIER_HI_EXT},
 	};
 
 	for (int i = 0; i < attributes->n_planes; i++) {
@@ -935,14 +967,14 @@ EGLImageKHR wlr_egl_create_image_from_dmabuf(struct wlr_egl *egl,
 	attribs[atti++] = EGL_NONE;
 
 	EGLImageKHR image = egl->procs.eglCreateImageKHR(egl->display, EGL_NO_CONTEXT,
-		EGL_LINUX_DMA_BUF_EXT, NULL, attribs);
+			EGL_LINUX_DMA_BUF_EXT, NULL, attribs);
 	if (image == EGL_NO_IMAGE_KHR) {
 		wlr_log(WLR_ERROR, "eglCreateImageKHR failed");
 		return EGL_NO_IMAGE_KHR;
 	}
 
-	*external_only = !wlr_drm_format_set_has(&egl->dmabuf_render_formats,
-		attributes->format, attributes->modifier);
+	*external_only = !wlr_drm_format_set_has(&egl->dmabuf_render_formats, attributes->format,
+			attributes->modifier);
 	return image;
 }
 
@@ -996,8 +1028,10 @@ static char *get_render_name(const char *name) {
 	} else if (match->available_nodes & (1 << DRM_NODE_RENDER)) {
 		render_name = strdup(match->nodes[DRM_NODE_RENDER]);
 	} else if (match->available_nodes & (1 << DRM_NODE_PRIMARY)) {
-		wlr_log(WLR_DEBUG, "DRM device %s has no render node, "
-			"falling back to primary node", name);
+		wlr_log(WLR_DEBUG,
+				"DRM device %s has no render node, "
+				"falling back to primary node",
+				name);
 		render_name = strdup(match->nodes[DRM_NODE_PRIMARY]);
 	} else {
 		wlr_log(WLR_ERROR, "DRM device %s has no render node", name);
@@ -1014,7 +1048,7 @@ int wlr_egl_dup_drm_fd(struct wlr_egl *egl) {
 		char *render_name = NULL;
 		if (egl->exts.EXT_device_drm_render_node) {
 			const char *name = egl->procs.eglQueryDeviceStringEXT(egl->device,
-				EGL_DRM_RENDER_NODE_FILE_EXT);
+					EGL_DRM_RENDER_NODE_FILE_EXT);
 			if (name == NULL) {
 				wlr_log(WLR_DEBUG, "EGL device has no render node");
 			} else {
@@ -1022,14 +1056,16 @@ int wlr_egl_dup_drm_fd(struct wlr_egl *egl) {
 			}
 		} else {
 			const char *primary_name = egl->procs.eglQueryDeviceStringEXT(egl->device,
-				EGL_DRM_DEVICE_FILE_EXT);
+					EGL_DRM_DEVICE_FILE_EXT);
 			if (primary_name == NULL) {
-				wlr_log(WLR_ERROR, "eglQueryDeviceStringEXT(EGL_DRM_DEVICE_FILE_EXT) failed");
+				wlr_log(WLR_ERROR,
+						"eglQueryDeviceStringEXT(EGL_DRM_DEVICE_FILE_EXT) failed");
 			} else {
 				render_name = get_render_name(primary_name);
 				if (render_name == NULL) {
-					wlr_log(WLR_ERROR, "Can't find render node name for device %s",
-						primary_name);
+					wlr_log(WLR_ERROR,
+							"Can't find render node name for device %s",
+							primary_name);
 				}
 			}
 		}
@@ -1040,8 +1076,8 @@ int wlr_egl_dup_drm_fd(struct wlr_egl *egl) {
 				free(render_name);
 				return render_fd;
 			}
-			wlr_log(WLR_ERROR, "Failed to open DRM render node %s: %s",
-				render_name, strerror(errno));
+			wlr_log(WLR_ERROR, "Failed to open DRM render node %s: %s", render_name,
+					strerror(errno));
 			free(render_name);
 		}
 	}
@@ -1074,8 +1110,8 @@ EGLSyncKHR wlr_egl_create_sync(struct wlr_egl *egl, int fence_fd) {
 		attribs[2] = EGL_NONE;
 	}
 
-	EGLSyncKHR sync = egl->procs.eglCreateSyncKHR(egl->display,
-		EGL_SYNC_NATIVE_FENCE_ANDROID, attribs);
+	EGLSyncKHR sync = egl->procs.eglCreateSyncKHR(egl->display, EGL_SYNC_NATIVE_FENCE_ANDROID,
+			attribs);
 	if (sync == EGL_NO_SYNC_KHR) {
 		wlr_log(WLR_ERROR, "eglCreateSyncKHR failed");
 		if (dup_fd >= 0) {

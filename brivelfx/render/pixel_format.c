@@ -108,12 +108,12 @@ int32_t pixel_format_info_min_stride(const struct wlr_pixel_format_info *fmt, in
 	return div_round_up((int64_t)width * bytes_per_block, pixels_per_block);
 }
 
-bool pixel_format_info_check_stride(const struct wlr_pixel_format_info *fmt,
-		int32_t stride, int32_t width) {
+bool pixel_format_info_check_stride(const struct wlr_pixel_format_info *fmt, int32_t stride,
+		int32_t width) {
 	int32_t bytes_per_block = (int32_t)fmt->bytes_per_block;
 	if (stride % bytes_per_block != 0) {
 		wlr_log(WLR_DEBUG, "Invalid stride %d (incompatible with %d bytes-per-block)",
-			stride, bytes_per_block);
+				stride, bytes_per_block);
 		return false;
 	}
 
@@ -121,8 +121,9 @@ bool pixel_format_info_check_stride(const struct wlr_pixel_format_info *fmt,
 	if (min_stride <= 0) {
 		return false;
 	} else if (stride < min_stride) {
-		wlr_log(WLR_DEBUG, "Invalid stride %d (too small for %d bytes-per-block and width %d)",
-			stride, bytes_per_block, width);
+		wlr_log(WLR_DEBUG,
+				"Invalid stride %d (too small for %d bytes-per-block and width %d)",
+				stride, bytes_per_block, width);
 		return false;
 	}
 	return true;

@@ -26,9 +26,15 @@ static void transform_matrix(float mat[9], enum wl_output_transform transform) {
 
 void wlr_matrix_identity(float mat[9]) {
 	static const float identity[9] = {
-		1.0f, 0.0f, 0.0f,
-		0.0f, 1.0f, 0.0f,
-		0.0f, 0.0f, 1.0f,
+		1.0f,
+		0.0f,
+		0.0f,
+		0.0f,
+		1.0f,
+		0.0f,
+		0.0f,
+		0.0f,
+		1.0f,
 	};
 	memcpy(mat, identity, sizeof(identity));
 }
@@ -38,8 +44,8 @@ void wlr_matrix_multiply(float mat[9], const float a[9], const float b[9]) {
 	for (int row = 0; row < 3; row++) {
 		for (int col = 0; col < 3; col++) {
 			product[row * 3 + col] = a[row * 3 + 0] * b[0 * 3 + col] +
-				a[row * 3 + 1] * b[1 * 3 + col] +
-				a[row * 3 + 2] * b[2 * 3 + col];
+					a[row * 3 + 1] * b[1 * 3 + col] +
+					a[row * 3 + 2] * b[2 * 3 + col];
 		}
 	}
 	memcpy(mat, product, sizeof(product));
@@ -47,18 +53,30 @@ void wlr_matrix_multiply(float mat[9], const float a[9], const float b[9]) {
 
 void wlr_matrix_translate(float mat[9], float x, float y) {
 	const float translate[9] = {
-		1.0f, 0.0f, x,
-		0.0f, 1.0f, y,
-		0.0f, 0.0f, 1.0f,
+		1.0f,
+		0.0f,
+		x,
+		0.0f,
+		1.0f,
+		y,
+		0.0f,
+		0.0f,
+		1.0f,
 	};
 	wlr_matrix_multiply(mat, mat, translate);
 }
 
 void wlr_matrix_scale(float mat[9], float x, float y) {
 	const float scale[9] = {
-		x, 0.0f, 0.0f,
-		0.0f, y, 0.0f,
-		0.0f, 0.0f, 1.0f,
+		x,
+		0.0f,
+		0.0f,
+		0.0f,
+		y,
+		0.0f,
+		0.0f,
+		0.0f,
+		1.0f,
 	};
 	wlr_matrix_multiply(mat, mat, scale);
 }
@@ -82,8 +100,7 @@ void wlr_matrix_project_box(float mat[9], const struct wlr_box *box,
 	wlr_matrix_multiply(mat, projection, mat);
 }
 
-void matrix_projection(float mat[9], int width, int height,
-		enum wl_output_transform transform) {
+void matrix_projection(float mat[9], int width, int height, enum wl_output_transform transform) {
 	memset(mat, 0, 9 * sizeof(float));
 	float t[9];
 	transform_matrix(t, transform);
@@ -105,9 +122,15 @@ void matrix_invert(float out[9], const float m[9]) {
 	float g = m[6], h = m[7], i = m[8];
 
 	float cof[9] = {
-		e * i - f * h, -(b * i - c * h), b * f - c * e,
-		-(d * i - f * g), a * i - c * g, -(a * f - c * d),
-		d * h - e * g, -(a * h - b * g), a * e - b * d,
+		e * i - f * h,
+		-(b * i - c * h),
+		b * f - c * e,
+		-(d * i - f * g),
+		a * i - c * g,
+		-(a * f - c * d),
+		d * h - e * g,
+		-(a * h - b * g),
+		a * e - b * d,
 	};
 	float det = a * cof[0] + b * cof[3] + c * cof[6];
 	for (int k = 0; k < 9; k++) {

@@ -114,10 +114,10 @@ TEST(AnimatedColor, OvershootingCurvesExtrapolateAndStayInRange) {
     color.snap(0.2f, 0.2f, 0.2f, 0.5f);
     color.retarget(Rgba{0.8f, 0.8f, 0.8f, 1.0f}, 100, Easing::EaseOutBack);
     color.tick(1.0);
-    color.tick(61.0);  // ease-out-back is above 1 here
+    color.tick(61.0); // ease-out-back is above 1 here
     const Rgba c = color.current();
     EXPECT_GT(c[0], 0.8f);
-    EXPECT_EQ(c[3], 1.0f);  // alpha extrapolates past 1 and is clamped
+    EXPECT_EQ(c[3], 1.0f); // alpha extrapolates past 1 and is clamped
     for (float v : c) {
         EXPECT_GE(v, 0.0f);
         EXPECT_LE(v, 1.0f);

@@ -31,14 +31,14 @@ TEST(AnimatedValue, TimedTransitionStartsAtItsFirstTick) {
     EXPECT_TRUE(value.running);
     EXPECT_EQ(value.progress(), 0.0);
 
-    EXPECT_TRUE(value.tick(5000.0));  // stamps the start: no jump after a long wait
+    EXPECT_TRUE(value.tick(5000.0)); // stamps the start: no jump after a long wait
     EXPECT_EQ(value.current, 10.0);
     EXPECT_TRUE(value.tick(5050.0));
     EXPECT_DOUBLE_EQ(value.current, 15.0);
     EXPECT_DOUBLE_EQ(value.progress(), 0.5);
-    EXPECT_NEAR(value.velocity, 100.0, 1e-9);  // 10 units in 0.1 s
+    EXPECT_NEAR(value.velocity, 100.0, 1e-9); // 10 units in 0.1 s
 
-    EXPECT_TRUE(value.tick(5100.0));  // the finishing tick still reports motion
+    EXPECT_TRUE(value.tick(5100.0)); // the finishing tick still reports motion
     EXPECT_EQ(value.current, 20.0);
     EXPECT_EQ(value.velocity, 0.0);
     EXPECT_FALSE(value.running);
@@ -55,7 +55,7 @@ TEST(AnimatedValue, EasedTransitionFollowsTheCurve) {
     // The backward difference over one millisecond of the transition.
     const double expected = (0.4375 - (1.0 - std::pow(1.0 - 49.0 / 200.0, 2))) * 100.0 / 0.001;
     EXPECT_NEAR(value.velocity, expected, 1e-6);
-    value.tick(900.0);  // a clock step backwards stays at the start
+    value.tick(900.0); // a clock step backwards stays at the start
     EXPECT_EQ(value.current, 0.0);
 }
 
@@ -156,7 +156,7 @@ TEST(AnimatedValue, RetargetingAMovingSpringKeepsItsMomentum) {
     EXPECT_EQ(value.current, position);
     EXPECT_EQ(value.velocity, velocity);
     value.tick(2005.0);
-    EXPECT_GT(value.current, position);  // still carried on by its momentum
+    EXPECT_GT(value.current, position); // still carried on by its momentum
 }
 
 TEST(AnimatedValue, SpringModeComesToRestExactly) {
@@ -185,7 +185,7 @@ TEST(AnimatedValue, SpringModeStaysFiniteAfterALongPause) {
     value.snap(0.0);
     value.settleSpring(500.0, {5.0, 10000.0, 1.0}, 3000.0);
     value.tick(1000.0);
-    value.tick(4000.0);  // three seconds without a frame
+    value.tick(4000.0); // three seconds without a frame
     EXPECT_TRUE(std::isfinite(value.current));
     EXPECT_EQ(value.current, 500.0);
     EXPECT_FALSE(value.running);
@@ -229,7 +229,8 @@ TEST(AnimatedValue, SpringTailIgnoresTimedValuesAndBadScales) {
     AnimatedValue value;
     value.settleSpring(10.0, {}, 0.0);
     value.current = 10.0;
-    for (double scale : {0.0, -1.0, double(NAN), double(INFINITY)}) EXPECT_FALSE(value.finishSpringTail(scale)) << scale;
+    for (double scale : {0.0, -1.0, double(NAN), double(INFINITY)})
+        EXPECT_FALSE(value.finishSpringTail(scale)) << scale;
     EXPECT_TRUE(value.finishSpringTail(1.0));
 }
 

@@ -214,8 +214,7 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
                     auto curve = (r % 2) ? CurveRegistry::lookup(name) : CurveRegistry::parse(name);
                     if (!curve) continue;
                     ++hits;
-                    if (curve->kind != 32 || curve->x1 != curve->y1 || curve->y1 != curve->x2 ||
-                        curve->x2 != curve->y2)
+                    if (curve->kind != 32 || curve->x1 != curve->y1 || curve->y1 != curve->x2 || curve->x2 != curve->y2)
                         failures.fetch_add(1);
                 }
                 if (CurveRegistry::lookup("easeoutcubic") != AnimationCurve::fromEasing(Easing::EaseOutCubic))

@@ -23,8 +23,10 @@ constexpr double kTimes[7] = {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0};
 
 const EasingCase kEasingCases[] = {
     {0, {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0}},
-    {1, {0.0, 0.01231165940486223, 0.07612046748871326, 0.2928932188134524, 0.6173165676349102, 0.843565534959769, 1.0}},
-    {2, {0.0, 0.15643446504023087, 0.3826834323650898, 0.7071067811865475, 0.9238795325112867, 0.9876883405951378, 1.0}},
+    {1,
+     {0.0, 0.01231165940486223, 0.07612046748871326, 0.2928932188134524, 0.6173165676349102, 0.843565534959769, 1.0}},
+    {2,
+     {0.0, 0.15643446504023087, 0.3826834323650898, 0.7071067811865475, 0.9238795325112867, 0.9876883405951378, 1.0}},
     {3, {0.0, 0.024471741852423234, 0.1464466094067262, 0.5, 0.8535533905932737, 0.9755282581475768, 1.0}},
     {4, {0.0, 0.01, 0.0625, 0.25, 0.5625, 0.81, 1.0}},
     {5, {0.0, 0.19, 0.4375, 0.75, 0.9375, 0.99, 1.0}},
@@ -41,7 +43,9 @@ const EasingCase kEasingCases[] = {
     {16, {0.0, 0.001953125, 0.005524271728019903, 0.03125, 0.1767766952966369, 0.5, 1.0}},
     {17, {0.0, 0.5, 0.8232233047033631, 0.96875, 0.99447572827198, 0.998046875, 1.0}},
     {18, {0.0, 0.001953125, 0.015625, 0.5, 0.984375, 0.998046875, 1.0}},
-    {19, {0.0, 0.005012562893380035, 0.031754163448145745, 0.1339745962155614, 0.3385621722338523, 0.5641101056459328, 1.0}},
+    {19,
+     {0.0, 0.005012562893380035, 0.031754163448145745, 0.1339745962155614, 0.3385621722338523, 0.5641101056459328,
+      1.0}},
     {20, {0.0, 0.4358898943540673, 0.6614378277661477, 0.8660254037844386, 0.9682458365518543, 0.99498743710662, 1.0}},
     {21, {0.0, 0.010102051443364402, 0.0669872981077807, 0.5, 0.9330127018922193, 0.9898979485566356, 1.0}},
     {22, {0.0, -0.01431422, -0.0641365625, -0.0876975, 0.1825903125, 0.59117202, 1.0}},
@@ -53,7 +57,8 @@ const EasingCase kEasingCases[] = {
     {28, {0.0, 0.011875, 0.02734375, 0.234375, 0.52734375, 0.924375, 1.0}},
     {29, {0.0, 0.075625, 0.47265625, 0.765625, 0.97265625, 0.988125, 1.0}},
     {30, {0.0, 0.03, 0.1171875, 0.5, 0.8828125, 0.97, 1.0}},
-    {31, {0.0, 0.7224511947866501, 0.9145725168253769, 0.9956064952500733, 1.0084750064927164, 1.0048454160655462, 1.0}},
+    {31,
+     {0.0, 0.7224511947866501, 0.9145725168253769, 0.9956064952500733, 1.0084750064927164, 1.0048454160655462, 1.0}},
 };
 
 // y of a Bézier timing curve by bisection on its parameter, to full precision.
@@ -77,8 +82,8 @@ struct SpringState {
     double v;
 };
 
-SpringState integrateSpring(double position, double target, double velocity, double seconds,
-                            const SpringConfig& spring, double step = 1e-5) {
+SpringState integrateSpring(double position, double target, double velocity, double seconds, const SpringConfig& spring,
+                            double step = 1e-5) {
     const double c = 2.0 * spring.damping * std::sqrt(spring.stiffness * spring.mass);
     auto accel = [&](double x, double v) { return (-spring.stiffness * (x - target) - c * v) / spring.mass; };
     double x = position;
@@ -228,10 +233,8 @@ TEST(Spring, ClosedFormMatchesIntegration) {
         SpringConfig spring;
         double position, target, velocity;
     } const cases[] = {
-        {"underdamped", {0.5, 120.0, 1.0}, 0.0, 1.0, 0.0},
-        {"underdamped, moving", {0.3, 300.0, 2.0}, 5.0, -3.0, 40.0},
-        {"critical", {1.0, 200.0, 1.0}, 0.0, 1.0, 3.0},
-        {"overdamped", {2.5, 400.0, 1.0}, 10.0, 0.0, -50.0},
+        {"underdamped", {0.5, 120.0, 1.0}, 0.0, 1.0, 0.0}, {"underdamped, moving", {0.3, 300.0, 2.0}, 5.0, -3.0, 40.0},
+        {"critical", {1.0, 200.0, 1.0}, 0.0, 1.0, 3.0},    {"overdamped", {2.5, 400.0, 1.0}, 10.0, 0.0, -50.0},
         {"undamped", {0.0, 50.0, 1.0}, 1.0, 0.0, 0.0},
     };
     for (const auto& c : cases) {
@@ -275,8 +278,8 @@ TEST(Spring, StartAndNonFiniteInputs) {
 TEST(Spring, UnusableParametersTakeDefaults) {
     double expectedV = 0.0;
     const double expected = solveSpringPhysics(0.0, 1.0, 0.0, 0.1, SpringConfig{}, &expectedV);
-    for (const SpringConfig& odd : {SpringConfig{NAN, 100.0, 1.0}, SpringConfig{0.75, INFINITY, 1.0},
-                                    SpringConfig{0.75, 100.0, NAN}}) {
+    for (const SpringConfig& odd :
+         {SpringConfig{NAN, 100.0, 1.0}, SpringConfig{0.75, INFINITY, 1.0}, SpringConfig{0.75, 100.0, NAN}}) {
         double v = 0.0;
         EXPECT_DOUBLE_EQ(solveSpringPhysics(0.0, 1.0, 0.0, 0.1, odd, &v), expected);
         EXPECT_DOUBLE_EQ(v, expectedV);
@@ -314,9 +317,8 @@ TEST(Spring, StrongOverdampingStaysFiniteLongAfterRelease) {
 
 TEST(Spring, SettlesWithinTolerance) {
     const SpringConfig springs[] = {
-        {0.75, 100.0, 1.0}, {0.5, 120.0, 1.0}, {0.9, 90.0, 1.0},  {0.8, 200.0, 1.0},
-        {1.0, 800.0, 1.0},  {1.0, 1000.0, 1.0}, {0.01, 10000.0, 1.0}, {5.0, 10000.0, 1.0},
-        {2.0, 50.0, 3.0},   {0.3, 1.0, 1.0},
+        {0.75, 100.0, 1.0}, {0.5, 120.0, 1.0},    {0.9, 90.0, 1.0},    {0.8, 200.0, 1.0}, {1.0, 800.0, 1.0},
+        {1.0, 1000.0, 1.0}, {0.01, 10000.0, 1.0}, {5.0, 10000.0, 1.0}, {2.0, 50.0, 3.0},  {0.3, 1.0, 1.0},
     };
     for (const auto& spring : springs) {
         const int ms = springDurationMs(spring);
@@ -361,7 +363,7 @@ TEST(Spring, EasingReplaysTheSpringOverItsSettleTime) {
     for (double t : {0.1, 0.3, 0.6}) {
         EXPECT_DOUBLE_EQ(applyEasing(curve, t), solveSpringPhysics(0.0, 1.0, 0.0, seconds * t, spring, nullptr));
     }
-    EXPECT_GT(applyEasing(curve, 0.2), 1.0);  // an underdamped spring overshoots
+    EXPECT_GT(applyEasing(curve, 0.2), 1.0); // an underdamped spring overshoots
     EXPECT_NEAR(applyEasing(curve, 1.0), 1.0, 1e-4);
 }
 

@@ -24,7 +24,7 @@ TEST(AnimationTransition, IdsAreUniqueAcrossThreads) {
 
     std::vector<uint64_t> all;
     for (const auto& list : ids) {
-        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));  // each thread sees the counter rise
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end())); // each thread sees the counter rise
         all.insert(all.end(), list.begin(), list.end());
     }
     std::sort(all.begin(), all.end());

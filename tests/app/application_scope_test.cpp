@@ -47,11 +47,21 @@ TEST(DirectService, NeedsExactlyOurProcessId) {
         const char* value;
         bool expected;
     } cases[] = {
-        {1234, "1234", true},    {1234, "+1234", false}, {1234, "1234 ", false}, {1234, "1234\n", false},
-        {1234, " 1234", false},  {1234, "", false},      {1234, nullptr, false}, {1234, "1235", false},
-        {1234, "01234", true},   {0, "0", false},        {-3, "-3", false},      {1234, "-", false},
+        {1234, "1234", true},
+        {1234, "+1234", false},
+        {1234, "1234 ", false},
+        {1234, "1234\n", false},
+        {1234, " 1234", false},
+        {1234, "", false},
+        {1234, nullptr, false},
+        {1234, "1235", false},
+        {1234, "01234", true},
+        {0, "0", false},
+        {-3, "-3", false},
+        {1234, "-", false},
         {1234, "4294968530", false}, // 1234 + 2^32 must not wrap onto our id
-        {2147483647, "2147483647", true}, {2147483647, "2147483648", false},
+        {2147483647, "2147483647", true},
+        {2147483647, "2147483648", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(null)");
@@ -68,10 +78,10 @@ TEST(OwnUnit, DeepestServiceOrScopeComponentWins) {
         {"0::/user.slice/user-1000.slice/session-3.scope\n", "session-3.scope"},
         {"0::/\n", ""},
         {"0::/user.slice/user@1000.service/app.slice/brivelwc.service/worker\n", "brivelwc.service"},
-        {"0::/a.service/b.scope", "b.scope"},                        // no final newline
+        {"0::/a.service/b.scope", "b.scope"}, // no final newline
         {"1:name=systemd:/x/deep.service\n0::/only.service\n", "deep.service"},
         {"1:name=systemd:/a.service\n0::/b.service\n", "b.service"}, // equal depth: the later one
-        {"0::/x//y.service", "y.service"},                          // empty components are not counted
+        {"0::/x//y.service", "y.service"},                           // empty components are not counted
         {"0::/service/scope", ""},                                   // no unit suffix
         {"0::/a/b.slice\n", ""},
         {"no colon/c.scope", "c.scope"},
@@ -102,10 +112,23 @@ TEST(ScopeCommandLine, HasItsFixedShape) {
     ScopeEnvironmentArguments none;
     auto plain = applicationScopeCommandLine("--unit=u", "--property=PartOf=p", "--property=BindsTo=b",
                                              "--property=After=a", none, "foot");
-    std::vector<std::string> expected = {
-        "systemd-run", "--user", "--scope", "--quiet", "--no-ask-password", "--collect",
-        "--expand-environment=no", "--slice=app.slice", "--description=Brivel application", "--unit=u",
-        "--property=PartOf=p", "--property=BindsTo=b", "--property=After=a", "--", "/bin/sh", "-c", "foot"};
+    std::vector<std::string> expected = {"systemd-run",
+                                         "--user",
+                                         "--scope",
+                                         "--quiet",
+                                         "--no-ask-password",
+                                         "--collect",
+                                         "--expand-environment=no",
+                                         "--slice=app.slice",
+                                         "--description=Brivel application",
+                                         "--unit=u",
+                                         "--property=PartOf=p",
+                                         "--property=BindsTo=b",
+                                         "--property=After=a",
+                                         "--",
+                                         "/bin/sh",
+                                         "-c",
+                                         "foot"};
     EXPECT_EQ(plain, expected);
 
     ScopeEnvironmentArguments some = {"--setenv=XDG_RUNTIME_DIR=/r", "", "--setenv=SYSTEMD_BUS_ADDRESS=s"};

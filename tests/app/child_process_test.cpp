@@ -263,12 +263,9 @@ struct ShellCase {
 
 TEST(ShellRunner, SucceedsOnlyForCommandsThatSucceed) {
     const ShellCase cases[] = {
-        {"true", true},
-        {"echo hello", true},
-        {"false", false},
-        {"exit 3", false},
-        {"printf x; false", false}, // the command's own output never reaches the marker pipe
-        {"", false},                // "(  )" is a syntax error
+        {"true", true},    {"echo hello", true},       {"false", false},
+        {"exit 3", false}, {"printf x; false", false}, // the command's own output never reaches the marker pipe
+        {"", false},                                   // "(  )" is a syntax error
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

@@ -178,8 +178,9 @@ TEST_F(LauncherTest, RunsThroughTheShellOutsideAService) {
 TEST_F(LauncherTest, LeavesInheritedDescriptorsOutsideAScope) {
     int fd = dup(0); // not close-on-exec
     std::string out = dir.file("fd");
-    pid_t pid = launchCommand(host, scopes, ("[ -e /proc/self/fd/" + std::to_string(fd) + " ] && echo open > " + out).c_str(),
-                              nullptr, false);
+    pid_t pid =
+        launchCommand(host, scopes, ("[ -e /proc/self/fd/" + std::to_string(fd) + " ] && echo open > " + out).c_str(),
+                      nullptr, false);
     ASSERT_EQ(waitFor(pid), 0);
     EXPECT_EQ(readFile(out), "open\n");
     close(fd);
@@ -238,8 +239,8 @@ TEST_F(LauncherTest, ADirectServiceLaunchesIntoNumberedScopes) {
     LogCapture log;
     std::vector<pid_t> pids;
     for (int i = 0; i < 2; ++i) {
-        pid_t pid = launchCommand(host, scopes, ("echo ran > " + dir.file("ran-" + std::to_string(i))).c_str(),
-                                  nullptr, i == 1);
+        pid_t pid = launchCommand(host, scopes, ("echo ran > " + dir.file("ran-" + std::to_string(i))).c_str(), nullptr,
+                                  i == 1);
         ASSERT_GT(pid, 0);
         pids.push_back(pid);
         ASSERT_EQ(waitFor(pid), 0);
@@ -254,13 +255,22 @@ TEST_F(LauncherTest, ADirectServiceLaunchesIntoNumberedScopes) {
         std::string run = dir.file("run-" + std::to_string(pids[i]));
         auto args = lines(readFile(run + ".args"));
         std::string unit = "--unit=app-brivel-" + std::to_string(getpid()) + "-" + std::to_string(i + 1) + ".scope";
-        std::vector<std::string> expected = {"--user", "--scope", "--quiet", "--no-ask-password", "--collect",
-                                             "--expand-environment=no", "--slice=app.slice",
-                                             "--description=Brivel application", unit,
+        std::vector<std::string> expected = {"--user",
+                                             "--scope",
+                                             "--quiet",
+                                             "--no-ask-password",
+                                             "--collect",
+                                             "--expand-environment=no",
+                                             "--slice=app.slice",
+                                             "--description=Brivel application",
+                                             unit,
                                              "--property=PartOf=brivelwc-session.target",
                                              "--property=BindsTo=brivelwc.service",
                                              "--property=After=brivelwc.service",
-                                             "--setenv=XDG_RUNTIME_DIR=/run/user/configured", "--", "/bin/sh", "-c",
+                                             "--setenv=XDG_RUNTIME_DIR=/run/user/configured",
+                                             "--",
+                                             "/bin/sh",
+                                             "-c",
                                              "echo ran > " + dir.file("ran-" + std::to_string(i))};
         EXPECT_EQ(args, expected);
         std::string env = readFile(run + ".env");

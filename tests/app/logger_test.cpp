@@ -133,10 +133,10 @@ TEST_F(LoggerTest, SteadyRepeatIsWrittenAboutOncePerSecond) {
     }
     auto lines = fileLines();
     std::vector<std::string> expected = {
+        "[INF] [test] tick", "[INF] [test] last message repeated 1 times",
+        "[INF] [test] tick", "[INF] [test] last message repeated 1 times",
+        "[INF] [test] tick", "[INF] [test] last message repeated 1 times",
         "[INF] [test] tick",
-        "[INF] [test] last message repeated 1 times", "[INF] [test] tick",
-        "[INF] [test] last message repeated 1 times", "[INF] [test] tick",
-        "[INF] [test] last message repeated 1 times", "[INF] [test] tick",
     };
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(afterStamp(lines[i]), expected[i]) << i;
@@ -157,12 +157,8 @@ TEST(LogCap, Cases) {
         bool truncated;
     };
     const Case cases[] = {
-        {30, 8191 - 30, false},
-        {30, 8191 - 29, true},
-        {0, 8191, false},
-        {8190, 1, false},
-        {8190, 2, true},
-        {8191, 0, true},
+        {30, 8191 - 30, false}, {30, 8191 - 29, true}, {0, 8191, false},
+        {8190, 1, false},       {8190, 2, true},       {8191, 0, true},
     };
     for (const auto& c : cases) {
         std::string text(c.length, 'a');

@@ -113,7 +113,9 @@ static void description_ready2(void *data, struct wp_image_description_v1 *d, ui
 }
 
 static const struct wp_image_description_v1_listener description_listener = {
-	description_failed, description_ready, description_ready2,
+	description_failed,
+	description_ready,
+	description_ready2,
 };
 
 static void take_description(struct wp_image_description_v1 *d) {
@@ -132,8 +134,8 @@ static void info_icc(void *data, struct wp_image_description_info_v1 *info, int3
 	say("info icc %u", size);
 }
 
-static void info_primaries(void *data, struct wp_image_description_info_v1 *info, int32_t rx, int32_t ry,
-                           int32_t gx, int32_t gy, int32_t bx, int32_t by, int32_t wx, int32_t wy) {
+static void info_primaries(void *data, struct wp_image_description_info_v1 *info, int32_t rx, int32_t ry, int32_t gx,
+                           int32_t gy, int32_t bx, int32_t by, int32_t wx, int32_t wy) {
 	(void)data, (void)info;
 	say("info primaries %d %d %d %d %d %d %d %d", rx, ry, gx, gy, bx, by, wx, wy);
 }
@@ -165,8 +167,7 @@ static void info_target_primaries(void *data, struct wp_image_description_info_v
 	say("info target_primaries %d %d %d %d %d %d %d %d", rx, ry, gx, gy, bx, by, wx, wy);
 }
 
-static void info_target_luminance(void *data, struct wp_image_description_info_v1 *info, uint32_t min,
-                                  uint32_t max) {
+static void info_target_luminance(void *data, struct wp_image_description_info_v1 *info, uint32_t min, uint32_t max) {
 	(void)data, (void)info;
 	say("info target_luminance %u %u", min, max);
 }
@@ -182,8 +183,17 @@ static void info_target_max_fall(void *data, struct wp_image_description_info_v1
 }
 
 static const struct wp_image_description_info_v1_listener info_listener = {
-	info_done, info_icc, info_primaries, info_primaries_named, info_tf_power, info_tf_named,
-	info_luminances, info_target_primaries, info_target_luminance, info_target_max_cll, info_target_max_fall,
+	info_done,
+	info_icc,
+	info_primaries,
+	info_primaries_named,
+	info_tf_power,
+	info_tf_named,
+	info_luminances,
+	info_target_primaries,
+	info_target_luminance,
+	info_target_max_cll,
+	info_target_max_fall,
 };
 
 /* Window ------------------------------------------------------------------- */
@@ -221,7 +231,10 @@ static void toplevel_caps(void *data, struct xdg_toplevel *t, struct wl_array *c
 }
 
 static const struct xdg_toplevel_listener toplevel_listener = {
-	toplevel_configure, toplevel_close, toplevel_bounds, toplevel_caps,
+	toplevel_configure,
+	toplevel_close,
+	toplevel_bounds,
+	toplevel_caps,
 };
 
 static void open_window(uint32_t rgb) {
@@ -234,7 +247,8 @@ static void open_window(uint32_t rgb) {
 	xdg_toplevel_set_app_id(toplevel, "color-client");
 	xdg_toplevel_set_title(toplevel, "colour");
 	wl_surface_commit(surface);
-	while (!configured && wl_display_dispatch(display) >= 0) {}
+	while (!configured && wl_display_dispatch(display) >= 0) {
+	}
 	wl_surface_attach(surface, shm_fill_buffer(g.shm, 200, 150, rgb), 0, 0);
 	wl_surface_damage(surface, 0, 0, 200, 150);
 	wl_surface_commit(surface);
@@ -254,7 +268,8 @@ static void preferred_changed2(void *data, struct wp_color_management_surface_fe
 }
 
 static const struct wp_color_management_surface_feedback_v1_listener feedback_listener = {
-	preferred_changed, preferred_changed2,
+	preferred_changed,
+	preferred_changed2,
 };
 
 /* Words -------------------------------------------------------------------- */
@@ -327,7 +342,8 @@ static int run_word(const char *word) {
 		take_description(wp_color_management_surface_feedback_v1_get_preferred(feedback));
 	} else if (strcmp(word, "wait") == 0) {
 		say("waiting");
-		while (wl_display_dispatch(display) >= 0) {}
+		while (wl_display_dispatch(display) >= 0) {
+		}
 	} else {
 		fprintf(stderr, "unknown word %s\n", word);
 		return 2;

@@ -64,18 +64,15 @@ TEST(ColorDescription, EqualityIgnoresFieldsThatAreNotInUse) {
              a.customPrimaries[0] = 0.5f;
          },
          true},
-        {"custom primaries in use", [](ColorDescription& a, ColorDescription&) { a.customPrimaries[0] = 0.5f; },
-         false},
-        {"unset target primaries", [](ColorDescription& a, ColorDescription&) { a.targetPrimaries[3] = 0.1f; },
-         true},
+        {"custom primaries in use", [](ColorDescription& a, ColorDescription&) { a.customPrimaries[0] = 0.5f; }, false},
+        {"unset target primaries", [](ColorDescription& a, ColorDescription&) { a.targetPrimaries[3] = 0.1f; }, true},
         {"set target primaries",
          [](ColorDescription& a, ColorDescription& b) {
              a.hasTargetPrimaries = b.hasTargetPrimaries = true;
              a.targetPrimaries[3] = 0.1f;
          },
          false},
-        {"unset target luminance", [](ColorDescription& a, ColorDescription&) { a.targetMaxLuminance = 1000; },
-         true},
+        {"unset target luminance", [](ColorDescription& a, ColorDescription&) { a.targetMaxLuminance = 1000; }, true},
         {"light level", [](ColorDescription& a, ColorDescription&) { a.maxFall = 10; }, false},
         {"multiplier", [](ColorDescription& a, ColorDescription&) { a.luminanceMultiplier = 2; }, false},
         {"hdr flag", [](ColorDescription& a, ColorDescription&) { a.hdr = true; }, false},
@@ -96,8 +93,8 @@ TEST(ColorDescription, HdrOutputIsRequestedByContentAboveReferenceWhite) {
         float targetMax;
         bool requests;
     } const cases[] = {
-        {true, 0, false, 0, true},      {true, 203, false, 0, false}, {true, 204, false, 0, true},
-        {true, 100, true, 1000, true},  {true, 100, true, 203, false}, {false, 0, false, 0, false},
+        {true, 0, false, 0, true},        {true, 203, false, 0, false},  {true, 204, false, 0, true},
+        {true, 100, true, 1000, true},    {true, 100, true, 203, false}, {false, 0, false, 0, false},
         {false, 4000, true, 4000, false},
     };
     for (const Case& c : cases) {

@@ -77,8 +77,9 @@ protected:
         argv.push_back("wait");
         const std::string path = dir.file(outputName);
         const pid_t pid = compositor->spawn(argv, path);
-        EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(path).find("waiting") != std::string::npos; }))
-            << test::readFile(path);
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            return test::readFile(path).find("waiting") != std::string::npos;
+        })) << test::readFile(path);
         return pid;
     }
 
@@ -175,9 +176,11 @@ TEST_F(ColorProtocol, CreatorsHandOutReadyOrFailedDescriptions) {
         {3, kHdrDescription, "ready2 0 "},
         {1, {"new", "tf:9", "named:1", "create"}, "ready "},
         {3, {"new", "tf:14", bt709, "lum:2000,80,80", "cll:0", "fall:500", "create"}, "ready2 0 "},
-        {3, {"new", "tf:14", "raw:640000,330000,300000,600000,150000,0,312700,329000", "create"},
+        {3,
+         {"new", "tf:14", "raw:640000,330000,300000,600000,150000,0,312700,329000", "create"},
          "failed 1 unsupported color primaries"},
-        {3, {"new", "tf:14", "raw:640000,330000,300000,600000,150000,60000,700000,400000", "create"},
+        {3,
+         {"new", "tf:14", "raw:640000,330000,300000,600000,150000,60000,700000,400000", "create"},
          "failed 1 unsupported color primaries"},
         {3, {"scrgb"}, "ready2 0 "},
         {3, {"bt2100"}, "ready2 0 "},
@@ -252,14 +255,12 @@ TEST_F(ColorProtocol, ASurfaceDescriptionIsReportedByTheColourQuery) {
     const auto surfaceLines = linesWith(text.out, "surface ");
     ASSERT_EQ(surfaceLines.size(), 1u) << text.out;
     EXPECT_NE(surfaceLines[0].find(": colour (color-client) PQ, BT.2020"), std::string::npos) << surfaceLines[0];
-    EXPECT_NE(text.out.find("  mastering luminance: 0.5 to 1000 cd/m2; MaxCLL: 800; MaxFALL: 300\n"),
-              std::string::npos)
+    EXPECT_NE(text.out.find("  mastering luminance: 0.5 to 1000 cd/m2; MaxCLL: 800; MaxFALL: 300\n"), std::string::npos)
         << text.out;
-    EXPECT_EQ(lines(text.out).front(), "color manager: yes, renderer input transform: yes, output transform: " +
-                                           std::string(server().renderer->features.output_color_transform ? "yes"
-                                                                                                            : "no") +
-                                           ", timeline: " +
-                                           (server().renderer->features.timeline ? "yes" : "no"));
+    EXPECT_EQ(lines(text.out).front(),
+              "color manager: yes, renderer input transform: yes, output transform: " +
+                  std::string(server().renderer->features.output_color_transform ? "yes" : "no") +
+                  ", timeline: " + (server().renderer->features.timeline ? "yes" : "no"));
 
     // Killing the client takes the surface and its description with it.
     compositor->stop(pid);

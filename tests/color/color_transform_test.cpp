@@ -45,8 +45,8 @@ std::array<double, 3> lcmsExpected(const std::array<int, 3>& pq) {
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = static_cast<float>(
             std::min(pqToNits(static_cast<double>(i) / (table.size() - 1)) / kPqReferenceWhite, 1.0));
-    cmsToneCurve* pqCurve = cmsBuildTabulatedToneCurveFloat(nullptr, static_cast<cmsUInt32Number>(table.size()),
-                                                            table.data());
+    cmsToneCurve* pqCurve =
+        cmsBuildTabulatedToneCurveFloat(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
     cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
     const cmsCIExyY d65{0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE bt2020{{0.708, 0.292, 1.0}, {0.170, 0.797, 1.0}, {0.131, 0.046, 1.0}};
@@ -111,18 +111,20 @@ TEST_F(ColorTransform, PqBt2020WindowMatchesLcmsOnAnSdrOutput) {
             return true;
         };
         // The window may still be opening (and fading) on a busy machine.
-        EXPECT_TRUE(compositor->dispatchUntil([&] {
-            std::optional<test::Image> image = screenshot();
-            if (!image) return false;
-            // The middle of the window's surface on the screen.
-            int x = 0, y = 0;
-            if (!wlr_scene_node_coords(&view->surfaceTree->node, &x, &y)) return false;
-            x += 100;
-            y += 75;
-            seen = image->at(x, y);
-            return near(seen);
-        }, 20000)) << "expected " << expected[0] << " " << expected[1] << " " << expected[2] << ", seen " << std::hex
-                   << seen;
+        EXPECT_TRUE(compositor->dispatchUntil(
+            [&] {
+                std::optional<test::Image> image = screenshot();
+                if (!image) return false;
+                // The middle of the window's surface on the screen.
+                int x = 0, y = 0;
+                if (!wlr_scene_node_coords(&view->surfaceTree->node, &x, &y)) return false;
+                x += 100;
+                y += 75;
+                seen = image->at(x, y);
+                return near(seen);
+            },
+            20000))
+            << "expected " << expected[0] << " " << expected[1] << " " << expected[2] << ", seen " << std::hex << seen;
         // Drawn unconverted, the buffer would show its own values.
         const uint32_t raw = uint32_t(c.pq[0]) << 16 | uint32_t(c.pq[1]) << 8 | uint32_t(c.pq[2]);
         EXPECT_NE(seen, raw);

@@ -23,15 +23,15 @@ using Animation = Config::Animation;
 class AnimationTable : public ConfigLoad {};
 
 std::vector<const AnimationCurve*> purposeCurves(const Animation& a) {
-    return {&a.windows_in.curve,  &a.windows_out.curve,     &a.windows_move.curve, &a.windows_resize.curve,
-            &a.workspaces.curve,  &a.overview.curve,        &a.scratchpad.curve,   &a.dialogs.curve,
-            &a.border.curve,      &a.windows_opacity.curve, &a.dim_unfocused.curve, &a.layers.curve};
+    return {&a.windows_in.curve, &a.windows_out.curve,     &a.windows_move.curve,  &a.windows_resize.curve,
+            &a.workspaces.curve, &a.overview.curve,        &a.scratchpad.curve,    &a.dialogs.curve,
+            &a.border.curve,     &a.windows_opacity.curve, &a.dim_unfocused.curve, &a.layers.curve};
 }
 
 std::vector<int> purposeDurations(const Animation& a) {
-    return {a.windows_in.duration_ms,      a.windows_out.duration_ms, a.windows_move.duration_ms,
-            a.windows_resize.duration_ms,  a.workspaces.duration_ms,  a.overview.duration_ms,
-            a.scratchpad.duration_ms,      a.dialogs.duration_ms,     a.border.duration_ms,
+    return {a.windows_in.duration_ms,      a.windows_out.duration_ms,   a.windows_move.duration_ms,
+            a.windows_resize.duration_ms,  a.workspaces.duration_ms,    a.overview.duration_ms,
+            a.scratchpad.duration_ms,      a.dialogs.duration_ms,       a.border.duration_ms,
             a.windows_opacity.duration_ms, a.dim_unfocused.duration_ms, a.layers.duration_ms};
 }
 
@@ -135,8 +135,9 @@ TEST_F(AnimationTable, SpringDefinitions) {
         }
     }
     // A rejected definition is not a name either.
-    EXPECT_THAT(load("[animation.springs]\nx = { damping = 9, stiffness = 1 }\n[animation.windows_in]\ncurve = \"x\"\n"),
-                ElementsAreArray({"invalid spring config 'x'", "invalid curve \"x\" in animation.windows_in.curve"}));
+    EXPECT_THAT(
+        load("[animation.springs]\nx = { damping = 9, stiffness = 1 }\n[animation.windows_in]\ncurve = \"x\"\n"),
+        ElementsAreArray({"invalid spring config 'x'", "invalid curve \"x\" in animation.windows_in.curve"}));
 }
 
 // parseCurve on its own, with definitions at hand.
@@ -146,9 +147,8 @@ protected:
         auto table = toml::parse("v = " + value + "\n");
         return parseCurve(*table.get("v"), "k", beziers, springs);
     }
-    std::map<std::string, BezierCurve> beziers{{"snappy", {0.2, 0.0, 0.0, 1.0}},
-                                               {"both", {0.1, 0.2, 0.3, 0.4}},
-                                               {"my-curve", {0.3, 0.0, 0.7, 1.0}}};
+    std::map<std::string, BezierCurve> beziers{
+        {"snappy", {0.2, 0.0, 0.0, 1.0}}, {"both", {0.1, 0.2, 0.3, 0.4}}, {"my-curve", {0.3, 0.0, 0.7, 1.0}}};
     std::map<std::string, SpringConfig> springs{
         {"Soft", {0.6, 150, 1}}, {"soft", {0.9, 90, 1}}, {"both", {0.5, 50, 1}}};
 };
@@ -214,8 +214,9 @@ TEST_F(AnimationTable, TheSectionDurationWithOnlySprings) {
     EXPECT_THAT(load("[animation]\nduration_ms = 300\ncurve = \"smooth\"\n[animation.layers]\ncurve = \"cubic\"\n"),
                 IsEmpty());
     // Both checks in one load.
-    EXPECT_THAT(load("[animation]\nduration_ms = 250\ncurve = \"smooth\"\n[animation.border]\nduration_ms = 90\n"),
-                ElementsAre(warning, "animation.border.duration_ms has no effect: its spring curve sets its own length"));
+    EXPECT_THAT(
+        load("[animation]\nduration_ms = 250\ncurve = \"smooth\"\n[animation.border]\nduration_ms = 90\n"),
+        ElementsAre(warning, "animation.border.duration_ms has no effect: its spring curve sets its own length"));
     // The defaults are not all springs.
     EXPECT_THAT(load("[animation]\nduration_ms = 300\n"), IsEmpty());
 }
@@ -238,16 +239,16 @@ enabled = 1
 [animation.workspaces]
 style = "reveal"
 )");
-    EXPECT_THAT(found,
-                ElementsAreArray({"ignoring animation.windows_in.style \"Popin\" (expected \"popin\", \"zoom\", \"slide\", "
-                                  "\"fade\", or \"none\")",
-                                  "animation.windows_in.scale = 0.05 out of range, clamped to 0.1",
-                                  "ignoring animation.windows_out.style \"none\" (expected \"fade\", \"slide\", \"popin\", or "
-                                  "\"zoom\")",
-                                  "animation.scratchpad.dim = 1.5 out of range, clamped to 1",
-                                  "unknown key animation.dialogs.effect",
-                                  "ignoring animation.dim_unfocused.enabled (expected boolean)",
-                                  "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)"}));
+    EXPECT_THAT(
+        found, ElementsAreArray(
+                   {"ignoring animation.windows_in.style \"Popin\" (expected \"popin\", \"zoom\", \"slide\", "
+                    "\"fade\", or \"none\")",
+                    "animation.windows_in.scale = 0.05 out of range, clamped to 0.1",
+                    "ignoring animation.windows_out.style \"none\" (expected \"fade\", \"slide\", \"popin\", or "
+                    "\"zoom\")",
+                    "animation.scratchpad.dim = 1.5 out of range, clamped to 1", "unknown key animation.dialogs.effect",
+                    "ignoring animation.dim_unfocused.enabled (expected boolean)",
+                    "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)"}));
     const auto& a = loaded().animation;
     EXPECT_EQ(a.windows_in.style, "popin");
     EXPECT_EQ(a.windows_in.scale, 0.1);

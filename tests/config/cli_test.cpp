@@ -24,9 +24,9 @@ ProcessResult run(std::vector<std::string> args, const TempDir& home) { return r
 std::string fixture(const std::string& name) { return kFixtures + "/" + name; }
 
 struct Expected {
-    std::string name;      // the file given with -c, below the fixtures
-    std::string text;      // the command's own lines on standard error ("@" stands for the fixtures)
-    std::string json;      // the line on standard output with --json
+    std::string name; // the file given with -c, below the fixtures
+    std::string text; // the command's own lines on standard error ("@" stands for the fixtures)
+    std::string json; // the line on standard output with --json
 };
 
 std::string expand(std::string text) {
@@ -52,42 +52,53 @@ TEST_P(Validate, PrintsItsDiagnostics) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, Validate,
     ::testing::Values(
-        Expected{"syntax_error/config.toml",
-                 "error: @/syntax_error/config.toml:3:12: Error while parsing value: could not determine value type\n"
-                 "configuration invalid\n",
-                 R"j({"diagnostics":[{"column":12,"file":"@/syntax_error/config.toml","line":3,"message":"Error while parsing value: could not determine value type","severity":"error"}],"path":"@/syntax_error/config.toml","valid":false})j"},
-        Expected{"unknown_key/config.toml",
-                 "warning: @/unknown_key/config.toml:1:1: unknown key frobnicate\nconfiguration invalid\n",
-                 R"j({"diagnostics":[{"column":1,"file":"@/unknown_key/config.toml","line":1,"message":"unknown key frobnicate","severity":"warning"}],"path":"@/unknown_key/config.toml","valid":false})j"},
-        Expected{"out_of_range/config.toml",
-                 "warning: @/out_of_range/config.toml:2:8: overview.zoom = 5 out of range, clamped to 0.75\n"
-                 "configuration invalid\n",
-                 R"j({"diagnostics":[{"column":8,"file":"@/out_of_range/config.toml","line":2,"message":"overview.zoom = 5 out of range, clamped to 0.75","severity":"warning"}],"path":"@/out_of_range/config.toml","valid":false})j"},
-        Expected{"missing_include/config.toml",
-                 "warning: @/missing_include/config.toml:1:18: include not found: @/missing_include/missing.toml "
-                 "(from @/missing_include/config.toml)\nconfiguration invalid\n",
-                 R"j({"diagnostics":[{"column":18,"file":"@/missing_include/config.toml","line":1,"message":"include not found: @/missing_include/missing.toml (from @/missing_include/config.toml)","severity":"warning"}],"path":"@/missing_include/config.toml","valid":false})j"},
-        Expected{"bad_include_keys/config.toml",
-                 "error: @/bad_include_keys/config.toml:2:8: unknown key include.file\n"
-                 "error: @/bad_include_keys/config.toml:3:22: include.optional.files must be an array of strings\n"
-                 "error: @/bad_include_keys/config.toml:3:43: unknown key include.optional.also\n"
-                 "configuration invalid\n",
-                 R"j({"diagnostics":[{"column":8,"file":"@/bad_include_keys/config.toml","line":2,"message":"unknown key include.file","severity":"error"},{"column":22,"file":"@/bad_include_keys/config.toml","line":3,"message":"include.optional.files must be an array of strings","severity":"error"},{"column":43,"file":"@/bad_include_keys/config.toml","line":3,"message":"unknown key include.optional.also","severity":"error"}],"path":"@/bad_include_keys/config.toml","valid":false})j"},
-        Expected{"directory.toml", "error: cannot inspect config file @/directory.toml: not a regular file\nconfiguration invalid\n",
-                 R"j({"diagnostics":[{"column":null,"file":null,"line":null,"message":"cannot inspect config file @/directory.toml: not a regular file","severity":"error"}],"path":"@/directory.toml","valid":false})j"},
-        Expected{"no_such_file.toml", "error: config file not found: @/no_such_file.toml\nconfiguration invalid\n",
-                 R"j({"diagnostics":[{"column":null,"file":null,"line":null,"message":"config file not found: @/no_such_file.toml","severity":"error"}],"path":"@/no_such_file.toml","valid":false})j"}));
+        Expected{
+            "syntax_error/config.toml",
+            "error: @/syntax_error/config.toml:3:12: Error while parsing value: could not determine value type\n"
+            "configuration invalid\n",
+            R"j({"diagnostics":[{"column":12,"file":"@/syntax_error/config.toml","line":3,"message":"Error while parsing value: could not determine value type","severity":"error"}],"path":"@/syntax_error/config.toml","valid":false})j"},
+        Expected{
+            "unknown_key/config.toml",
+            "warning: @/unknown_key/config.toml:1:1: unknown key frobnicate\nconfiguration invalid\n",
+            R"j({"diagnostics":[{"column":1,"file":"@/unknown_key/config.toml","line":1,"message":"unknown key frobnicate","severity":"warning"}],"path":"@/unknown_key/config.toml","valid":false})j"},
+        Expected{
+            "out_of_range/config.toml",
+            "warning: @/out_of_range/config.toml:2:8: overview.zoom = 5 out of range, clamped to 0.75\n"
+            "configuration invalid\n",
+            R"j({"diagnostics":[{"column":8,"file":"@/out_of_range/config.toml","line":2,"message":"overview.zoom = 5 out of range, clamped to 0.75","severity":"warning"}],"path":"@/out_of_range/config.toml","valid":false})j"},
+        Expected{
+            "missing_include/config.toml",
+            "warning: @/missing_include/config.toml:1:18: include not found: @/missing_include/missing.toml "
+            "(from @/missing_include/config.toml)\nconfiguration invalid\n",
+            R"j({"diagnostics":[{"column":18,"file":"@/missing_include/config.toml","line":1,"message":"include not found: @/missing_include/missing.toml (from @/missing_include/config.toml)","severity":"warning"}],"path":"@/missing_include/config.toml","valid":false})j"},
+        Expected{
+            "bad_include_keys/config.toml",
+            "error: @/bad_include_keys/config.toml:2:8: unknown key include.file\n"
+            "error: @/bad_include_keys/config.toml:3:22: include.optional.files must be an array of strings\n"
+            "error: @/bad_include_keys/config.toml:3:43: unknown key include.optional.also\n"
+            "configuration invalid\n",
+            R"j({"diagnostics":[{"column":8,"file":"@/bad_include_keys/config.toml","line":2,"message":"unknown key include.file","severity":"error"},{"column":22,"file":"@/bad_include_keys/config.toml","line":3,"message":"include.optional.files must be an array of strings","severity":"error"},{"column":43,"file":"@/bad_include_keys/config.toml","line":3,"message":"unknown key include.optional.also","severity":"error"}],"path":"@/bad_include_keys/config.toml","valid":false})j"},
+        Expected{
+            "directory.toml",
+            "error: cannot inspect config file @/directory.toml: not a regular file\nconfiguration invalid\n",
+            R"j({"diagnostics":[{"column":null,"file":null,"line":null,"message":"cannot inspect config file @/directory.toml: not a regular file","severity":"error"}],"path":"@/directory.toml","valid":false})j"},
+        Expected{
+            "no_such_file.toml", "error: config file not found: @/no_such_file.toml\nconfiguration invalid\n",
+            R"j({"diagnostics":[{"column":null,"file":null,"line":null,"message":"config file not found: @/no_such_file.toml","severity":"error"}],"path":"@/no_such_file.toml","valid":false})j"}));
 
 TEST(ValidateCli, AnIncludeCycleIsReportedOnce) {
     TempDir home;
     std::string cycle = fs::weakly_canonical(fixture("include_cycle/config.toml")).string();
     auto r = run({"config", "validate", "-j", "-c", fixture("include_cycle/config.toml")}, home);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, R"({"diagnostics":[{"column":null,"file":null,"line":null,"message":"include cycle or duplicate skipped: )" +
-                         cycle + R"(","severity":"warning"}],"path":")" + fixture("include_cycle/config.toml") +
-                         R"(","valid":false})" + "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"diagnostics":[{"column":null,"file":null,"line":null,"message":"include cycle or duplicate skipped: )" +
+            cycle + R"(","severity":"warning"}],"path":")" + fixture("include_cycle/config.toml") +
+            R"(","valid":false})" + "\n");
     auto text = run({"config", "validate", "-c", fixture("include_cycle/config.toml")}, home);
-    EXPECT_THAT(text.err, EndsWith("warning: include cycle or duplicate skipped: " + cycle + "\nconfiguration invalid\n"));
+    EXPECT_THAT(text.err,
+                EndsWith("warning: include cycle or duplicate skipped: " + cycle + "\nconfiguration invalid\n"));
 }
 
 TEST(ValidateCli, AValidFileTree) {
@@ -120,7 +131,8 @@ TEST(ValidateCli, WithoutAnyFileTheDefaultsAreValid) {
     auto r = run({"config", "validate"}, home);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "config: ok (" + home.path() + "/config/brivelwc/config.toml)\n");
-    EXPECT_THAT(r.err, HasSubstr("no config file found: " + home.path() + "/config/brivelwc/config.toml, using defaults"));
+    EXPECT_THAT(r.err,
+                HasSubstr("no config file found: " + home.path() + "/config/brivelwc/config.toml, using defaults"));
 }
 
 TEST(ValidateCli, TheDefaultFileIsFound) {
@@ -128,7 +140,8 @@ TEST(ValidateCli, TheDefaultFileIsFound) {
     home.write("system/brivelwc/config.toml", "[frobnicate]\n");
     auto r = run({"config", "validate"}, home);
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, EndsWith("warning: " + home.path() + "/system/brivelwc/config.toml:1:1: unknown key frobnicate\n"
+    EXPECT_THAT(r.err, EndsWith("warning: " + home.path() +
+                                "/system/brivelwc/config.toml:1:1: unknown key frobnicate\n"
                                 "configuration invalid\n"));
 }
 

@@ -32,12 +32,14 @@ std::string rootFile() {
                     "include.optional.files = [\"local.toml\"]\n\n";
     s += "[general]\nautostart = [\"waybar\", \"mako\", \"swayidle -w\"]\nmod_key = \"Super\"\nxwayland = true\n"
          "show_cheatsheet = true\nfocus_on_activate = false\n\n";
-    s += "[appearance]\nborder_width = 2\ncorner_radius = 10\ndrag_opacity = 0.75\n"
-         "[appearance.title_bar]\nmode = \"negotiated\"\nheight = 28\nfont = \"sans 10\"\n"
-         "buttons = [\"minimize\", \"maximize\", \"close\"]\n[appearance.blur]\nenabled = true\npasses = 2\nradius = 5\n"
-         "[appearance.shadow]\nenabled = true\nsoftness = 10\n[appearance.tab_bar]\nheight = 24\nposition = \"top\"\n\n";
-    s += "[colors]\nbackground = \"#141419ff\"\ntext_primary = \"#e8e8eaff\"\naccent_primary = \"#7aa3ffff\"\n"
-         "[colors.title_bar]\nbackground = \"#292933ff\"\nclose = \"#ff6b6bff\"\n[colors.border]\nfocused = \"#7aa3ffff\"\n\n";
+    s +=
+        "[appearance]\nborder_width = 2\ncorner_radius = 10\ndrag_opacity = 0.75\n"
+        "[appearance.title_bar]\nmode = \"negotiated\"\nheight = 28\nfont = \"sans 10\"\n"
+        "buttons = [\"minimize\", \"maximize\", \"close\"]\n[appearance.blur]\nenabled = true\npasses = 2\nradius = 5\n"
+        "[appearance.shadow]\nenabled = true\nsoftness = 10\n[appearance.tab_bar]\nheight = 24\nposition = \"top\"\n\n";
+    s +=
+        "[colors]\nbackground = \"#141419ff\"\ntext_primary = \"#e8e8eaff\"\naccent_primary = \"#7aa3ffff\"\n"
+        "[colors.title_bar]\nbackground = \"#292933ff\"\nclose = \"#ff6b6bff\"\n[colors.border]\nfocused = \"#7aa3ffff\"\n\n";
     s += "[animation]\nenabled = true\nduration_ms = 250\ncurve = \"ease-out-cubic\"\n"
          "[animation.springs.soft]\ndamping = 1.0\nstiffness = 300\n[animation.beziers.snap]\n"
          "[animation.windows_in]\ncurve = \"soft\"\nstyle = \"popin\"\nscale = 0.5\n"
@@ -56,11 +58,11 @@ std::string rootFile() {
 std::string rulesFile() {
     std::string s;
     for (int i = 0; i < 135; ++i)
-        s += std::format("[[window_rule]]\nmatch.app_id = \"^org\\\\.example\\\\.app{}$\"\nmatch.title = \"Window {}\"\n"
-                         "default_floating = {}\nopacity = 0.{}\nborder_color_focused = \"#{:02x}a3ffff\"\n\n",
-                         i, i, i % 2 == 0 ? "true" : "false", i % 9 + 1, i);
-    for (int i = 0; i < 50; ++i)
-        s += std::format("[[layer_rule]]\nmatch.namespace = \"panel{}\"\nblur = true\n\n", i);
+        s +=
+            std::format("[[window_rule]]\nmatch.app_id = \"^org\\\\.example\\\\.app{}$\"\nmatch.title = \"Window {}\"\n"
+                        "default_floating = {}\nopacity = 0.{}\nborder_color_focused = \"#{:02x}a3ffff\"\n\n",
+                        i, i, i % 2 == 0 ? "true" : "false", i % 9 + 1, i);
+    for (int i = 0; i < 50; ++i) s += std::format("[[layer_rule]]\nmatch.namespace = \"panel{}\"\nblur = true\n\n", i);
     return s;
 }
 
@@ -68,7 +70,8 @@ std::string bindsFile() {
     std::string s = "[keybinds]\n";
     const char* keys = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int i = 0; i < 36; ++i)
-        for (const char* mods : {"Mod", "Mod+Shift", "Mod+Ctrl", "Mod+Alt", "Mod+Shift+Ctrl", "Mod+Shift+Alt", "Mod+Ctrl+Alt"})
+        for (const char* mods :
+             {"Mod", "Mod+Shift", "Mod+Ctrl", "Mod+Alt", "Mod+Shift+Ctrl", "Mod+Shift+Alt", "Mod+Ctrl+Alt"})
             s += std::format("\"{}+{}\" = \"spawn foot -e task{}\"\n", mods, keys[i], i);
     return s;
 }
@@ -92,8 +95,11 @@ int main(int argc, char** argv) {
         const char* name;
         std::string text;
     };
-    std::vector<File> files{{"config.toml", rootFile()}, {"rules.toml", rulesFile()}, {"binds.toml", bindsFile()},
-                            {"outputs.toml", outputsFile()}, {"local.toml", "[general]\nxwayland = false\n"}};
+    std::vector<File> files{{"config.toml", rootFile()},
+                            {"rules.toml", rulesFile()},
+                            {"binds.toml", bindsFile()},
+                            {"outputs.toml", outputsFile()},
+                            {"local.toml", "[general]\nxwayland = false\n"}};
     size_t lines = 0;
     for (const auto& f : files) {
         std::ofstream(dir / f.name) << f.text;

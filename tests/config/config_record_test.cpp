@@ -30,8 +30,8 @@ TEST(ConfigDefaults, ListsStartEmpty) {
 
 TEST(ConfigDefaults, HotCornersAreOffWithHalfASecondAndNoAction) {
     Config c;
-    for (const auto* corner : {&c.hot_corners.top_left, &c.hot_corners.top_right, &c.hot_corners.bottom_left,
-                               &c.hot_corners.bottom_right}) {
+    for (const auto* corner :
+         {&c.hot_corners.top_left, &c.hot_corners.top_right, &c.hot_corners.bottom_left, &c.hot_corners.bottom_right}) {
         EXPECT_FALSE(corner->enabled);
         EXPECT_EQ(corner->delay_ms, 500);
         EXPECT_FALSE(corner->action);
@@ -76,8 +76,8 @@ TEST(ConfigDefaults, Animation) {
         EXPECT_EQ(curve->spring, (SpringConfig{0.75, 100, 1}));
     }
     for (const auto* curve : {&a.windows_in.curve, &a.windows_out.curve, &a.windows_move.curve, &a.windows_resize.curve,
-                              &a.workspaces.curve, &a.overview.curve, &a.overview.workspace_curve,
-                              &a.scratchpad.curve, &a.border.curve, &a.windows_opacity.curve}) {
+                              &a.workspaces.curve, &a.overview.curve, &a.overview.workspace_curve, &a.scratchpad.curve,
+                              &a.border.curve, &a.windows_opacity.curve}) {
         EXPECT_TRUE(curve->isSpring());
         EXPECT_EQ(curve->spring.damping, 1.0);
         EXPECT_EQ(curve->spring.mass, 1.0);

@@ -35,7 +35,10 @@ TEST_F(Drm, EntriesAndWhatEachOneSays) {
              {"drm = \"card1\"", {"drm must be a table"}, {}, {}},
              {"drm = [\"/dev/dri/card1\"]", {"drm must be a table"}, {}, {}},
              {"[drm]\nignored_devices = []", {}, {}, {}},
-             {"[drm]\nignored_devices = \"/dev/dri/card1\"", {"drm.ignored_devices must be an array of strings"}, {}, {}},
+             {"[drm]\nignored_devices = \"/dev/dri/card1\"",
+              {"drm.ignored_devices must be an array of strings"},
+              {},
+              {}},
              {"[drm]\nignored_devices = [\"/dev/dri/card1\", \"/\"]", {}, {"/dev/dri/card1", "/"}, {}},
              {"[drm]\nignored_devices = [\"dev/dri/card1\", \"~/card\", \"/dev/dri/card0\"]",
               {"drm.ignored_devices must be an absolute path (got \"dev/dri/card1\")",
@@ -72,9 +75,9 @@ TEST_F(Drm, EntriesAndWhatEachOneSays) {
 }
 
 TEST_F(Drm, MalformedAddresses) {
-    for (const char* address : {"0000:01:20.0", "0000:01:00.8", "0000:01:00.9", "01:00.0", "0000:1:00.0",
-                                " 0000:01:00.0", "0000:01:00.0 ", "", "0000-01:00.0", "000g:01:00.0",
-                                "0000:01:00:0", "0000:01:0g.0"}) {
+    for (const char* address :
+         {"0000:01:20.0", "0000:01:00.8", "0000:01:00.9", "01:00.0", "0000:1:00.0", " 0000:01:00.0", "0000:01:00.0 ",
+          "", "0000-01:00.0", "000g:01:00.0", "0000:01:00:0", "0000:01:0g.0"}) {
         std::string text = std::string("[drm]\nignored_pci_addresses = [\"") + address + "\"]";
         EXPECT_THAT(read(text), ElementsAre("invalid drm.ignored_pci_addresses entry \"" + std::string(address) +
                                             "\" " + kExpectedForm))

@@ -161,7 +161,6 @@ TEST_F(ExampleConfig, WorkedExamplesReachOnlyWhatTheyName) {
                       resolveWorkspaceLayout(defaults, output, "", index))
                 << name << " workspace " << index + 1;
     }
-
 }
 
 // Uncommented, the keys and entries the file shows commented out load as

@@ -93,9 +93,7 @@ const registry::Fields<Sample>& sampleFields() {
         customEntry.format = "curve";
         list.push_back(registry::custom<Sample>(
             "curve", customEntry,
-            [](const toml::node& node, const std::string& path, Sample& s, registry::ReadContext&) {
-                s.custom = path;
-            },
+            [](const toml::node& node, const std::string& path, Sample& s, registry::ReadContext&) { s.custom = path; },
             [](const Sample& s) { return Json(s.custom); }, {}));
         return list;
     }();
@@ -197,13 +195,14 @@ springs = 6
 tint = "#fff"
 )");
     EXPECT_TRUE(r.ok);
-    EXPECT_THAT(messages(r.diagnostics),
-                ElementsAreArray({"ignoring s.flag (expected boolean)", "ignoring s.name (expected string)",
-                                  "s.number = 20000 out of range, clamped to 10000", "ignoring s.tint (invalid color '#fff')",
-                                  "ignoring s.mode \"sometimes\" (expected \"off\", \"timeout\", or \"sticky\")",
-                                  "ignoring s.maybe_mode \"Off\" (expected \"off\", \"timeout\", or \"sticky\")",
-                                  "ignoring s.style (expected \"slide\" or \"fade\")", "ignoring s.inner (expected table)",
-                                  "ignoring s.springs (expected table)"}));
+    EXPECT_THAT(
+        messages(r.diagnostics),
+        ElementsAreArray({"ignoring s.flag (expected boolean)", "ignoring s.name (expected string)",
+                          "s.number = 20000 out of range, clamped to 10000", "ignoring s.tint (invalid color '#fff')",
+                          "ignoring s.mode \"sometimes\" (expected \"off\", \"timeout\", or \"sticky\")",
+                          "ignoring s.maybe_mode \"Off\" (expected \"off\", \"timeout\", or \"sticky\")",
+                          "ignoring s.style (expected \"slide\" or \"fade\")", "ignoring s.inner (expected table)",
+                          "ignoring s.springs (expected table)"}));
     EXPECT_TRUE(r.sample.flag);
     EXPECT_EQ(r.sample.number, 10000);
     EXPECT_EQ(r.sample.mode, Mode::Timeout);
@@ -236,9 +235,25 @@ TEST(Fields, DescriptionsCarryTypesBoundsValuesAndDefaults) {
     auto list = describeSample(defaults);
     std::vector<std::string> paths;
     for (const auto& d : list) paths.push_back(d.path);
-    EXPECT_THAT(paths, ElementsAreArray({"s.flag", "s.maybe", "s.name", "s.label", "s.number", "s.ratio", "s.narrow", "s.tint",
-                                         "s.accent", "s.list", "s.mode", "s.maybe_mode", "s.style", "s.inner", "s.inner.count",
-                                         "s.inner.factor", "s.springs", "s.springs.<name>", "s.springs.<name>.damping",
+    EXPECT_THAT(paths, ElementsAreArray({"s.flag",
+                                         "s.maybe",
+                                         "s.name",
+                                         "s.label",
+                                         "s.number",
+                                         "s.ratio",
+                                         "s.narrow",
+                                         "s.tint",
+                                         "s.accent",
+                                         "s.list",
+                                         "s.mode",
+                                         "s.maybe_mode",
+                                         "s.style",
+                                         "s.inner",
+                                         "s.inner.count",
+                                         "s.inner.factor",
+                                         "s.springs",
+                                         "s.springs.<name>",
+                                         "s.springs.<name>.damping",
                                          "s.curve"}));
     EXPECT_EQ(find(list, "s.flag").type, "bool");
     EXPECT_EQ(find(list, "s.flag").defaultValue, Json(true));
@@ -284,8 +299,9 @@ TEST(Fields, TableAcceptRunsAfterTheChildrenAlsoForNonTables) {
         std::vector<std::string> seen;
     };
     static const registry::Fields<Parent> fields{registry::table(
-        "inner", &Parent::inner, innerFields(),
-        [](const toml::node& node, Inner& inner, registry::ReadContext&) { return node.is_table() && inner.count == 2; })};
+        "inner", &Parent::inner, innerFields(), [](const toml::node& node, Inner& inner, registry::ReadContext&) {
+            return node.is_table() && inner.count == 2;
+        })};
     for (auto [text, ok] : {std::pair{"[inner]\ncount = 2\n", true}, std::pair{"inner = 1\n", false},
                             std::pair{"[inner]\ncount = 3\n", false}, std::pair{"", true}}) {
         auto doc = parseText(text);

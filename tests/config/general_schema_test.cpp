@@ -29,9 +29,8 @@ namespace {
 
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/general_sections";
 
-const std::set<std::string> kTables = {"colors",  "effects",     "animation",   "appearance",
-                                       "overview", "hot_corners", "general",     "environment",
-                                       "events",  "workspaces",  "screencast"};
+const std::set<std::string> kTables = {"colors",  "effects",     "animation", "appearance", "overview",  "hot_corners",
+                                       "general", "environment", "events",    "workspaces", "screencast"};
 
 std::vector<KeyDescription> described(const Config& config = Config{}) {
     return halvoren::test::describedTables(kTables, config);
@@ -45,7 +44,8 @@ const KeyDescription& entry(const std::vector<KeyDescription>& list, const std::
 std::vector<std::string> fixedKeys() {
     std::vector<std::string> keys;
     for (const auto& d : described())
-        if (!halvoren::test::isContainerType(d.type) && d.path.find("<name>") == std::string::npos) keys.push_back(d.path);
+        if (!halvoren::test::isContainerType(d.type) && d.path.find("<name>") == std::string::npos)
+            keys.push_back(d.path);
     return keys;
 }
 
@@ -76,7 +76,13 @@ TEST(GeneralSchema, EntriesOfTheSections) {
         {"appearance.title_bar", "table", {}, {}, {}, {}, {}},
         {"appearance.drag_opacity", "float", 0, 1, {}, {}, "0.75"},
         {"appearance.title_bar.mode", "enum", {}, {}, "forced off on negotiated", {}, R"("off")"},
-        {"appearance.title_bar.buttons", "string_array", {}, {}, "minimize maximize close", {}, R"(["minimize", "maximize", "close"])"},
+        {"appearance.title_bar.buttons",
+         "string_array",
+         {},
+         {},
+         "minimize maximize close",
+         {},
+         R"(["minimize", "maximize", "close"])"},
         {"appearance.tab_bar.title_align", "enum", {}, {}, "left center right", {}, R"("center")"},
         {"appearance.tab_bar.gap", "int", -1, 500, {}, {}, "-1"},
         {"appearance.blur.noise", "float", 0, 1, {}, {}, "0.02"},
@@ -128,17 +134,34 @@ TEST(GeneralSchema, TheEffectsTable) {
     std::vector<std::string> paths;
     for (const auto& d : list)
         if (d.path == "effects" || d.path.starts_with("effects.")) paths.push_back(d.path);
-    EXPECT_THAT(paths,
-                ElementsAreArray({"effects", "effects.max_fps", "effects.in_capture", "effects.border_unfocused",
-                                  "effects.border", "effects.window", "effects.screen", "effects.screen_cast",
-                                  "effects.cursor", "effects.preset", "effects.preset.<name>", "effects.preset.<name>.kind",
-                                  "effects.preset.<name>.shader", "effects.preset.<name>.palette",
-                                  "effects.preset.<name>.padding", "effects.preset.<name>.speed",
-                                  "effects.preset.<name>.animated", "effects.preset.<name>.overlay",
-                                  "effects.preset.<name>.light", "effects.preset.<name>.light.spread",
-                                  "effects.preset.<name>.light.intensity", "effects.preset.<name>.light.threshold",
-                                  "effects.preset.<name>.radius", "effects.pool", "effects.pool.<name>",
-                                  "effects.pool.<name>.kind", "effects.pool.<name>.choose", "effects.pool.<name>.selection"}));
+    EXPECT_THAT(paths, ElementsAreArray({"effects",
+                                         "effects.max_fps",
+                                         "effects.in_capture",
+                                         "effects.border_unfocused",
+                                         "effects.border",
+                                         "effects.window",
+                                         "effects.screen",
+                                         "effects.screen_cast",
+                                         "effects.cursor",
+                                         "effects.preset",
+                                         "effects.preset.<name>",
+                                         "effects.preset.<name>.kind",
+                                         "effects.preset.<name>.shader",
+                                         "effects.preset.<name>.palette",
+                                         "effects.preset.<name>.padding",
+                                         "effects.preset.<name>.speed",
+                                         "effects.preset.<name>.animated",
+                                         "effects.preset.<name>.overlay",
+                                         "effects.preset.<name>.light",
+                                         "effects.preset.<name>.light.spread",
+                                         "effects.preset.<name>.light.intensity",
+                                         "effects.preset.<name>.light.threshold",
+                                         "effects.preset.<name>.radius",
+                                         "effects.pool",
+                                         "effects.pool.<name>",
+                                         "effects.pool.<name>.kind",
+                                         "effects.pool.<name>.choose",
+                                         "effects.pool.<name>.selection"}));
     EXPECT_EQ(entry(list, "effects.max_fps").max, 240);
     EXPECT_EQ(entry(list, "effects.border").format, "effect");
     EXPECT_EQ(entry(list, "effects.border").defaultValue, "");
@@ -207,7 +230,8 @@ TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
     std::vector<std::string> rest = found;
     for (const auto& key : fixedKeys()) {
         EXPECT_TRUE(table.at_path(key).node()) << key << " is not in the fixture";
-        auto count = std::count_if(found.begin(), found.end(), [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
+        auto count = std::count_if(found.begin(), found.end(),
+                                   [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
         EXPECT_EQ(count, 1) << key;
         std::erase_if(rest, [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
     }

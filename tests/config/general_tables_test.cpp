@@ -120,7 +120,6 @@ colour = 1
     EXPECT_EQ(loaded().general.xwayland_primary_output, "DP-1");
 }
 
-
 // --- appearance -------------------------------------------------------------
 
 TEST_F(Sections, AppearanceKeysAreClamped) {
@@ -168,14 +167,15 @@ TEST_F(Sections, AppearanceThatIsNoTableReadsNothing) {
 }
 
 TEST_F(Sections, TitleBarChoicesAreExact) {
-    EXPECT_THAT(load("[appearance.title_bar]\nmode = \"Off\"\nheight = 8\nbutton_corner_radius = -5\n"
-                     "button_glyph = \"never\"\nbutton_position = \"up\"\nglyph = 1\n"),
-                ElementsAreArray({"ignoring appearance.title_bar.mode \"Off\" (expected \"forced\", \"off\", \"on\", or "
-                                  "\"negotiated\")",
-                                  "appearance.title_bar.height = 8 out of range, clamped to 16",
-                                  "appearance.title_bar.button_corner_radius = -5 out of range, clamped to -1",
-                                  "ignoring appearance.title_bar.button_position \"up\" (expected \"left\" or \"right\")",
-                                  "unknown key appearance.title_bar.glyph"}));
+    EXPECT_THAT(
+        load("[appearance.title_bar]\nmode = \"Off\"\nheight = 8\nbutton_corner_radius = -5\n"
+             "button_glyph = \"never\"\nbutton_position = \"up\"\nglyph = 1\n"),
+        ElementsAreArray({"ignoring appearance.title_bar.mode \"Off\" (expected \"forced\", \"off\", \"on\", or "
+                          "\"negotiated\")",
+                          "appearance.title_bar.height = 8 out of range, clamped to 16",
+                          "appearance.title_bar.button_corner_radius = -5 out of range, clamped to -1",
+                          "ignoring appearance.title_bar.button_position \"up\" (expected \"left\" or \"right\")",
+                          "unknown key appearance.title_bar.glyph"}));
     const auto& t = loaded().appearance.title_bar;
     EXPECT_EQ(t.mode, TitleBarMode::Off);
     EXPECT_EQ(t.height, 16);
@@ -203,12 +203,15 @@ TEST_F(Sections, TitleBarButtons) {
     for (const auto& c : std::vector<Case>{
              {"[]", {}, {}},
              {"[\"close\", \"close\"]", {"ignoring repeated " + path + " entry \"close\""}, {B::Close}},
-             {"[\"maximize\", 3, \"minimize\"]", {"ignoring " + path + " entry (expected " + names + ")"},
+             {"[\"maximize\", 3, \"minimize\"]",
+              {"ignoring " + path + " entry (expected " + names + ")"},
               {B::Maximize, B::Minimize}},
              {"[\"Close\"]", {"ignoring " + path + " entry (expected " + names + ")"}, {}},
-             {"[\" close\", \"close\", \"minimize\"]", {"ignoring " + path + " entry (expected " + names + ")"},
+             {"[\" close\", \"close\", \"minimize\"]",
+              {"ignoring " + path + " entry (expected " + names + ")"},
               {B::Close, B::Minimize}},
-             {"\"close\"", {"ignoring " + path + " (expected an array of " + names + ")"},
+             {"\"close\"",
+              {"ignoring " + path + " (expected an array of " + names + ")"},
               {B::Minimize, B::Maximize, B::Close}},
          }) {
         EXPECT_EQ(load("[appearance.title_bar]\nbuttons = " + c.value + "\n"), c.messages) << c.value;
@@ -231,11 +234,12 @@ title_format = ""
 title_align = "right"
 hide_when_single = true
 )");
-    EXPECT_THAT(found, ElementsAreArray({"ignoring appearance.tab_bar.style \"Titles\" (expected \"titles\" or \"indicator\")",
-                                         "ignoring appearance.tab_bar.position (expected \"top\", \"bottom\", \"left\", or "
-                                         "\"right\")",
-                                         "appearance.tab_bar.height = 1 out of range, clamped to 2",
-                                         "appearance.tab_bar.gap = -5 out of range, clamped to -1"}));
+    EXPECT_THAT(found,
+                ElementsAreArray({"ignoring appearance.tab_bar.style \"Titles\" (expected \"titles\" or \"indicator\")",
+                                  "ignoring appearance.tab_bar.position (expected \"top\", \"bottom\", \"left\", or "
+                                  "\"right\")",
+                                  "appearance.tab_bar.height = 1 out of range, clamped to 2",
+                                  "appearance.tab_bar.gap = -5 out of range, clamped to -1"}));
     const auto& t = loaded().appearance.tab_bar;
     EXPECT_EQ(t.style, TabBarLook::Titles);
     EXPECT_EQ(t.position, TabBarPosition::Top);
@@ -255,7 +259,7 @@ hide_when_single = true
 TEST_F(Sections, OverviewShortcutKeys) {
     const std::string path = "overview.shortcut_keys";
     struct Case {
-        std::string value; // TOML
+        std::string value;   // TOML
         std::string message; // empty: accepted
     };
     for (const auto& c : std::vector<Case>{
@@ -301,7 +305,7 @@ TEST_F(Sections, OverviewNumbersAndTable) {
 
 TEST_F(Sections, HotCornerActions) {
     struct Case {
-        std::string value; // TOML
+        std::string value;   // TOML
         std::string message; // empty: stored
     };
     const std::string path = "hot_corners.top_left.action";
@@ -359,11 +363,14 @@ choose = ["glow"]
              {"effect-window-set many", ""},
              {"effect-window-cycle many", ""},
              {"effect-window-cycle glow", "ignoring " + path + " (effect 'glow' is a preset; a pool is required)"},
-             {"effect-border-set glow", "ignoring " + path + " (effect 'glow' is a window preset, not a border preset)"},
+             {"effect-border-set glow",
+              "ignoring " + path + " (effect 'glow' is a window preset, not a border preset)"},
              {"effect-border-cycle many", "ignoring " + path + " (effect 'many' is a window pool, not a border pool)"},
-             {"effect-window-set edge", "ignoring " + path + " (effect 'edge' is a border preset, not a window preset)"},
+             {"effect-window-set edge",
+              "ignoring " + path + " (effect 'edge' is a border preset, not a window preset)"},
          }) {
-        auto found = loadShaderless("[hot_corners.bottom_right]\nenabled = true\naction = \"" + c.action + "\"\n" + effects);
+        auto found =
+            loadShaderless("[hot_corners.bottom_right]\nenabled = true\naction = \"" + c.action + "\"\n" + effects);
         if (c.message.empty())
             EXPECT_THAT(found, IsEmpty()) << c.action;
         else
@@ -393,7 +400,8 @@ delay_ms = 0
     EXPECT_TRUE(h.bottom_right.enabled);
     EXPECT_FALSE(h.bottom_right.action);
     EXPECT_EQ(h.top_left, Config::HotCorner{});
-    EXPECT_THAT(load("[hot_corners]\ntop_left = \"x\"\n"), ElementsAre("ignoring hot_corners.top_left (expected table)"));
+    EXPECT_THAT(load("[hot_corners]\ntop_left = \"x\"\n"),
+                ElementsAre("ignoring hot_corners.top_left (expected table)"));
 }
 
 // --- environment ------------------------------------------------------------
@@ -417,16 +425,16 @@ WAYLAND_DISPLAY = "wayland-9"
 "bad name" = 1
 Z = "a\u0000b"
 )");
-    EXPECT_THAT(found, ElementsAreArray({"ignoring environment.N (expected string)",
-                                         "ignoring environment.L (expected string)",
-                                         "ignoring environment.T (expected string)",
-                                         "ignoring environment key \"1ABC\" (expected [A-Za-z_][A-Za-z0-9_]*)",
-                                         "ignoring environment key \"FOO-BAR\" (expected [A-Za-z_][A-Za-z0-9_]*)",
-                                         "ignoring environment key \"FOO.BAR\" (expected [A-Za-z_][A-Za-z0-9_]*)",
-                                         "ignoring environment key \"NAMÉ\" (expected [A-Za-z_][A-Za-z0-9_]*)",
-                                         "ignoring environment.WAYLAND_DISPLAY (reserved by Brivel)",
-                                         "ignoring environment.bad name (expected string)",
-                                         "ignoring environment.Z (value contains NUL)"}));
+    EXPECT_THAT(
+        found, ElementsAreArray({"ignoring environment.N (expected string)", "ignoring environment.L (expected string)",
+                                 "ignoring environment.T (expected string)",
+                                 "ignoring environment key \"1ABC\" (expected [A-Za-z_][A-Za-z0-9_]*)",
+                                 "ignoring environment key \"FOO-BAR\" (expected [A-Za-z_][A-Za-z0-9_]*)",
+                                 "ignoring environment key \"FOO.BAR\" (expected [A-Za-z_][A-Za-z0-9_]*)",
+                                 "ignoring environment key \"NAMÉ\" (expected [A-Za-z_][A-Za-z0-9_]*)",
+                                 "ignoring environment.WAYLAND_DISPLAY (reserved by Brivel)",
+                                 "ignoring environment.bad name (expected string)",
+                                 "ignoring environment.Z (value contains NUL)"}));
     using P = std::pair<std::string, std::string>;
     EXPECT_THAT(loaded().environment, ElementsAre(P{"A", "1"}, P{"B", "2"}, P{"Display", "ok"}, P{"_x", ""},
                                                   P{"a", "3"}, P{"wayland_display", "ok"}));

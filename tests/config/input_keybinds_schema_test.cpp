@@ -54,35 +54,51 @@ TEST(InputKeybindsSchema, TheWalkFollowsTheKeyLists) {
                                        "input.touchpad", "input.mouse", "input.tablet", "input.touch", "input.cursor",
                                        "input.drag_edge_scroll", "input.focus", "input.device"}));
     EXPECT_THAT(pathsUnder(list, "input.keyboard."),
-                ElementsAreArray({"layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "numlock_toggle",
-                                  "track_layout"}));
+                ElementsAreArray({"layout", "variant", "options", "model", "repeat_rate", "repeat_delay",
+                                  "numlock_toggle", "track_layout"}));
     EXPECT_THAT(pathsUnder(list, "input.touchpad."),
                 ElementsAreArray({"enabled", "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed",
                                   "sensitivity", "disable_while_typing", "disable_on_external_mouse", "scroll_factor",
-                                  "scroll_factor.horizontal", "scroll_factor.vertical", "accel_profile", "scroll_method",
-                                  "click_method", "tap_button_map"}));
+                                  "scroll_factor.horizontal", "scroll_factor.vertical", "accel_profile",
+                                  "scroll_method", "click_method", "tap_button_map"}));
     EXPECT_THAT(pathsUnder(list, "input.mouse."),
-                ElementsAreArray({"natural_scroll", "left_handed", "sensitivity", "scroll_wheel_step", "scroll_button_lock",
-                                  "accel_profile", "scroll_button"}));
+                ElementsAreArray({"natural_scroll", "left_handed", "sensitivity", "scroll_wheel_step",
+                                  "scroll_button_lock", "accel_profile", "scroll_button"}));
     EXPECT_THAT(pathsUnder(list, "input.tablet."),
                 ElementsAreArray({"enabled", "map_to_output", "map_to_focused_output", "map_to_focused_window",
                                   "left_handed", "calibration_matrix"}));
     EXPECT_THAT(pathsUnder(list, "input.touch."), ElementsAreArray({"enabled", "map_to_output"}));
-    EXPECT_THAT(pathsUnder(list, "input.cursor."),
-                ElementsAreArray({"theme", "size", "hardware_cursor", "follows_focus", "hide_when_typing",
-                                  "hide_timeout_ms"}));
+    EXPECT_THAT(
+        pathsUnder(list, "input.cursor."),
+        ElementsAreArray({"theme", "size", "hardware_cursor", "follows_focus", "hide_when_typing", "hide_timeout_ms"}));
     EXPECT_THAT(pathsUnder(list, "input.drag_edge_scroll."),
                 ElementsAreArray({"enabled", "trigger_zone", "delay_ms", "max_speed"}));
-    EXPECT_THAT(pathsUnder(list, "input.focus."), ElementsAreArray({"follows_mouse", "follows_mouse_max_scroll", "hover_raises"}));
-    EXPECT_THAT(pathsUnder(list, "input.device[]."),
-                ElementsAreArray({"name", "layout", "variant", "options", "model", "repeat_rate", "repeat_delay", "enabled",
-                                  "tap", "tap_and_drag", "drag_lock", "natural_scroll", "left_handed", "sensitivity",
-                                  "disable_while_typing", "scroll_button_lock", "accel_profile", "scroll_method",
-                                  "click_method", "tap_button_map", "scroll_button"}));
+    EXPECT_THAT(pathsUnder(list, "input.focus."),
+                ElementsAreArray({"follows_mouse", "follows_mouse_max_scroll", "hover_raises"}));
+    EXPECT_THAT(pathsUnder(list, "input.device[]."), ElementsAreArray({"name",
+                                                                       "layout",
+                                                                       "variant",
+                                                                       "options",
+                                                                       "model",
+                                                                       "repeat_rate",
+                                                                       "repeat_delay",
+                                                                       "enabled",
+                                                                       "tap",
+                                                                       "tap_and_drag",
+                                                                       "drag_lock",
+                                                                       "natural_scroll",
+                                                                       "left_handed",
+                                                                       "sensitivity",
+                                                                       "disable_while_typing",
+                                                                       "scroll_button_lock",
+                                                                       "accel_profile",
+                                                                       "scroll_method",
+                                                                       "click_method",
+                                                                       "tap_button_map",
+                                                                       "scroll_button"}));
     // The device rules come last, and nothing of a rule has a default.
-    auto lastInput = std::find_if(list.rbegin(), list.rend(), [](const KeyDescription& d) {
-        return d.path.starts_with("input");
-    });
+    auto lastInput =
+        std::find_if(list.rbegin(), list.rend(), [](const KeyDescription& d) { return d.path.starts_with("input"); });
     EXPECT_EQ(lastInput->path, "input.device[].scroll_button");
     for (const auto& d : list) {
         if (d.path.starts_with("input.device")) {
@@ -120,7 +136,13 @@ TEST(InputKeybindsSchema, Entries) {
         {"input.mouse.sensitivity", "float", -1, 1, {}, {}, "0.0"},
         {"input.mouse.scroll_wheel_step", "int", 1, 1000, {}, {}, "60"},
         {"input.mouse.accel_profile", "string", {}, {}, "flat adaptive", "accel_profile", {}},
-        {"input.mouse.scroll_button", "enum", {}, {}, "MouseLeft MouseRight MouseMiddle MouseBack MouseForward", {}, {}},
+        {"input.mouse.scroll_button",
+         "enum",
+         {},
+         {},
+         "MouseLeft MouseRight MouseMiddle MouseBack MouseForward",
+         {},
+         {}},
         {"input.tablet.map_to_output", "string", {}, {}, {}, {}, R"("")"},
         {"input.tablet.calibration_matrix", "float_array", {}, {}, {}, {}, {}},
         {"input.touch.enabled", "bool", {}, {}, {}, {}, "true"},
@@ -135,7 +157,13 @@ TEST(InputKeybindsSchema, Entries) {
         {"input.device[].name", "string", {}, {}, {}, {}, {}},
         {"input.device[].repeat_rate", "int", 0, 1000, {}, {}, {}},
         {"input.device[].accel_profile", "string", {}, {}, "flat adaptive", "accel_profile", {}},
-        {"input.device[].scroll_button", "enum", {}, {}, "MouseLeft MouseRight MouseMiddle MouseBack MouseForward", {}, {}},
+        {"input.device[].scroll_button",
+         "enum",
+         {},
+         {},
+         "MouseLeft MouseRight MouseMiddle MouseBack MouseForward",
+         {},
+         {}},
         {"keybinds", "map", {}, {}, {}, {}, {}},
         {"keybinds.<name>", "string_or_table", {}, {}, {}, "action", {}},
         {"keybinds.<name>.action", "string", {}, {}, {}, "action", {}},
@@ -149,7 +177,8 @@ TEST(InputKeybindsSchema, Entries) {
 }
 
 TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
-    auto options = halvoren::test::parseOrderedJson(configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
+    auto options = halvoren::test::parseOrderedJson(
+        configSchemaJson(registry::describeConfig(Config{}), "1", std::nullopt))["options"];
     std::vector<std::string> touchpad;
     std::map<std::string, Json> byPath;
     for (const auto& o : options) {
@@ -163,7 +192,8 @@ TEST(InputKeybindsSchema, ThePrintedSchemaKeepsTheScrollFactorTogether) {
     EXPECT_EQ(byPath["input.touchpad.tap"]["default"], true);
     EXPECT_TRUE(byPath["input.keyboard.repeat_rate"]["max"].is_number_integer());
     EXPECT_TRUE(byPath["input.touchpad.scroll_factor"]["min"].is_number_float());
-    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"], halvoren::test::parseOrderedJson(R"(["flat", "adaptive"])"));
+    EXPECT_EQ(byPath["input.mouse.accel_profile"]["values"],
+              halvoren::test::parseOrderedJson(R"(["flat", "adaptive"])"));
     EXPECT_EQ(byPath["input.mouse.accel_profile"]["format"], "accel_profile");
     EXPECT_FALSE(byPath["keybinds.<name>.action"].contains("default"));
     EXPECT_EQ(byPath["keybinds.<name>.submap"]["default"], "");
@@ -185,9 +215,8 @@ std::vector<std::string> fixtureKeys() {
     std::vector<std::string> keys;
     for (const auto& d : list) {
         if (halvoren::test::isContainerType(d.type)) continue;
-        bool parent = std::any_of(list.begin(), list.end(), [&](const KeyDescription& o) {
-            return o.path.starts_with(d.path + ".");
-        });
+        bool parent = std::any_of(list.begin(), list.end(),
+                                  [&](const KeyDescription& o) { return o.path.starts_with(d.path + "."); });
         if (!parent) keys.push_back(fixtureKey(d.path));
     }
     return keys;
@@ -227,7 +256,8 @@ TEST_F(Fixtures, EveryKeyWithAGoodValueIsClean) {
     const auto& all = loaded().keybinds;
     ASSERT_GE(all.size(), 8u);
     const std::vector<Keybind> binds(all.end() - 8, all.end());
-    auto q = std::find_if(binds.begin(), binds.end(), [](const Keybind& b) { return b.action == KeybindAction::WindowClose; });
+    auto q = std::find_if(binds.begin(), binds.end(),
+                          [](const Keybind& b) { return b.action == KeybindAction::WindowClose; });
     ASSERT_NE(q, binds.end());
     EXPECT_FALSE(q->repeat);
     EXPECT_TRUE(q->allowWhenLocked && q->allowWhenInhibited);
@@ -243,7 +273,8 @@ TEST_F(Fixtures, EveryKeyWithAWrongValueIsReportedOnce) {
         EXPECT_TRUE(table.at_path(key).node()) << key << " is not in the fixture";
         // A refused action is the entry's problem, reported below.
         if (key == "keybinds.Mod+q.action") continue;
-        auto count = std::count_if(found.begin(), found.end(), [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
+        auto count = std::count_if(found.begin(), found.end(),
+                                   [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
         EXPECT_EQ(count, 1) << key;
         std::erase_if(rest, [&](const std::string& m) { return halvoren::test::namesKey(m, key); });
     }

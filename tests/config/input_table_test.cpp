@@ -83,9 +83,12 @@ tap_button_map = 3
 [input.mouse]
 scroll_button = "mouseback"
 )");
-    EXPECT_THAT(found, ElementsAreArray({R"(ignoring input.window_drag_toggle "Pinned" (expected "none", "floating", or "pinned"))",
-                                         R"(ignoring input.keyboard.track_layout "Window" (expected "global" or "window"))",
-                                         R"(ignoring input.touchpad.tap_button_map (expected "left_right_middle" or "left_middle_right"))"}));
+    EXPECT_THAT(
+        found,
+        ElementsAreArray(
+            {R"(ignoring input.window_drag_toggle "Pinned" (expected "none", "floating", or "pinned"))",
+             R"(ignoring input.keyboard.track_layout "Window" (expected "global" or "window"))",
+             R"(ignoring input.touchpad.tap_button_map (expected "left_right_middle" or "left_middle_right"))"}));
     EXPECT_EQ(input().windowDragToggle, WindowDragToggle::None);
     EXPECT_EQ(input().modRightDoubleClick, ModRightDoubleClick::Maximize);
     EXPECT_EQ(input().keyboard.trackLayout, TrackLayout::Global);
@@ -97,7 +100,8 @@ scroll_button = "mouseback"
 
 TEST_F(InputTable, SubTablesThatAreNoTables) {
     auto found = load("[input]\nkeyboard = \"us\"\ntouchpad = 1\n");
-    EXPECT_THAT(found, ElementsAreArray({"ignoring input.keyboard (expected table)", "ignoring input.touchpad (expected table)"}));
+    EXPECT_THAT(found, ElementsAreArray(
+                           {"ignoring input.keyboard (expected table)", "ignoring input.touchpad (expected table)"}));
     EXPECT_EQ(input(), Config::Input{});
 }
 
@@ -181,7 +185,10 @@ accel_profile = "flat"
 name = "pad"
 accel_profile = "custom 1"
 )");
-    EXPECT_THAT(found, ElementsAre(R"(invalid input.device[0].accel_profile "custom 1" (expected "flat", "adaptive", or "custom <step> <points...>"))"));
+    EXPECT_THAT(
+        found,
+        ElementsAre(
+            R"(invalid input.device[0].accel_profile "custom 1" (expected "flat", "adaptive", or "custom <step> <points...>"))"));
     EXPECT_EQ(input().touchpad.accelProfile->kind, AccelProfile::Flat);
     // The rule stays, without a profile.
     ASSERT_EQ(input().devices.size(), 1u);
@@ -205,7 +212,8 @@ TEST_F(InputTable, ScrollFactors) {
              {"{ vertical = 0.5 }", {}, ScrollFactor{std::nullopt, 0.5}},
              {"{}", {}, ScrollFactor{}},
              {"{ horizontal = 20, vertical = true }",
-              {path + ".horizontal = 20 out of range, clamped to 10", "ignoring " + path + ".vertical (expected number)"},
+              {path + ".horizontal = 20 out of range, clamped to 10",
+               "ignoring " + path + ".vertical (expected number)"},
               ScrollFactor{10.0, std::nullopt}},
              {"{ diagonal = 1 }", {"unknown key " + path + ".diagonal"}, ScrollFactor{}},
              {"\"2\"", {"ignoring " + path + " (expected number or table)"}, std::nullopt},
@@ -289,16 +297,17 @@ TEST_F(InputTable, AnUnknownLayoutOrVariantClearsAllFourNames) {
         std::string keys;
         std::string message;
     };
-    for (const auto& c : std::vector<Case>{
-             {"layout = \"nosuchlayout\"\n",
-              "ignoring input.keyboard layout='nosuchlayout' variant='' options='' model='' (invalid XKB configuration)"},
-             {"layout = \"us\"\nvariant = \"nosuchvariant\"\n",
-              "ignoring input.keyboard layout='us' variant='nosuchvariant' options='' model='' (invalid XKB "
-              "configuration)"},
-             {"layout = \"us\"\nvariant = \"nosuchvariant\"\noptions = \"caps:escape\"\nmodel = \"pc105\"\n",
-              "ignoring input.keyboard layout='us' variant='nosuchvariant' options='caps:escape' model='pc105' "
-              "(invalid XKB configuration)"},
-         }) {
+    for (
+        const auto& c : std::vector<Case>{
+            {"layout = \"nosuchlayout\"\n",
+             "ignoring input.keyboard layout='nosuchlayout' variant='' options='' model='' (invalid XKB configuration)"},
+            {"layout = \"us\"\nvariant = \"nosuchvariant\"\n",
+             "ignoring input.keyboard layout='us' variant='nosuchvariant' options='' model='' (invalid XKB "
+             "configuration)"},
+            {"layout = \"us\"\nvariant = \"nosuchvariant\"\noptions = \"caps:escape\"\nmodel = \"pc105\"\n",
+             "ignoring input.keyboard layout='us' variant='nosuchvariant' options='caps:escape' model='pc105' "
+             "(invalid XKB configuration)"},
+        }) {
         auto found = load("[input.keyboard]\nrepeat_rate = 30\n" + c.keys);
         EXPECT_THAT(found, ElementsAre(c.message)) << c.keys;
         const auto& keyboard = input().keyboard;

@@ -79,15 +79,14 @@ TEST_P(DeepMergeReplace, TheSourceValueReplacesTheTarget) {
     EXPECT_EQ(target, expected) << c.target << " <- " << c.source;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeepMergeReplace,
-    ::testing::Values(ReplaceCase{"[k]\na = 1\n", "k = \"s\"\n", "k = \"s\"\n"},
-                      ReplaceCase{"k = \"s\"\n", "[k]\na = 1\n", "[k]\na = 1\n"},
-                      ReplaceCase{"k = [\"a\", \"b\"]\n", "k = [\"c\"]\n", "k = [\"c\"]\n"},
-                      ReplaceCase{"k = [\"a\"]\n", "[[k]]\na = 1\n", "[[k]]\na = 1\n"},
-                      ReplaceCase{"[[k]]\na = 1\n", "k = [{a = 2}, 3]\n", "k = [{a = 2}, 3]\n"},
-                      ReplaceCase{"k = 1\n", "", "k = 1\n"}, ReplaceCase{"", "k = 1\n", "k = 1\n"},
-                      ReplaceCase{"k = []\n", "[[k]]\na = 1\n", "[[k]]\na = 1\n"}));
+INSTANTIATE_TEST_SUITE_P(Cases, DeepMergeReplace,
+                         ::testing::Values(ReplaceCase{"[k]\na = 1\n", "k = \"s\"\n", "k = \"s\"\n"},
+                                           ReplaceCase{"k = \"s\"\n", "[k]\na = 1\n", "[k]\na = 1\n"},
+                                           ReplaceCase{"k = [\"a\", \"b\"]\n", "k = [\"c\"]\n", "k = [\"c\"]\n"},
+                                           ReplaceCase{"k = [\"a\"]\n", "[[k]]\na = 1\n", "[[k]]\na = 1\n"},
+                                           ReplaceCase{"[[k]]\na = 1\n", "k = [{a = 2}, 3]\n", "k = [{a = 2}, 3]\n"},
+                                           ReplaceCase{"k = 1\n", "", "k = 1\n"}, ReplaceCase{"", "k = 1\n", "k = 1\n"},
+                                           ReplaceCase{"k = []\n", "[[k]]\na = 1\n", "[[k]]\na = 1\n"}));
 
 // --- include trees --------------------------------------------------------
 
@@ -117,7 +116,8 @@ root = "root"
 [[window_rule]]
 from = "root"
 )");
-    dir.write("one.toml", "[general]\nroot = \"one\"\nboth = \"one\"\nopt = \"one\"\n[[window_rule]]\nfrom = \"one\"\n");
+    dir.write("one.toml",
+              "[general]\nroot = \"one\"\nboth = \"one\"\nopt = \"one\"\n[[window_rule]]\nfrom = \"one\"\n");
     dir.write("two.toml", "[general]\nboth = \"two\"\nopt = \"two\"\n[[window_rule]]\nfrom = \"two\"\n");
     dir.write("opt.toml", "[general]\nopt = \"opt\"\n");
     auto r = merge();
@@ -236,17 +236,18 @@ TEST_F(Includes, VariablesAndHomeAreExpanded) {
     dir.write("home/h.toml", "h = 1\n");
     dir.write("parts/p.toml", "p = 1\n");
     dir.write("parts/q.toml", "q = 1\n");
-    dir.write("config.toml",
-              "include.files = [\"~/h.toml\", \"$BRIVEL_TEST_SUB/p.toml\", \"${BRIVEL_TEST_SUB}/q.toml\"]\n"
-              "include.optional.files = [\"$BRIVEL_TEST_NOPE/extra.toml\", \"${HOME.toml\", \"~user/x.toml\", \"a$\"]\n");
+    dir.write(
+        "config.toml",
+        "include.files = [\"~/h.toml\", \"$BRIVEL_TEST_SUB/p.toml\", \"${BRIVEL_TEST_SUB}/q.toml\"]\n"
+        "include.optional.files = [\"$BRIVEL_TEST_NOPE/extra.toml\", \"${HOME.toml\", \"~user/x.toml\", \"a$\"]\n");
     auto r = merge();
     EXPECT_THAT(r.diagnostics, IsEmpty());
     EXPECT_EQ(r.table, parseText("h = 1\np = 1\nq = 1\n"));
     // Unset variables expand to nothing; an unclosed brace stays as written.
-    EXPECT_THAT(fileList(r), ElementsAre(canonical(path("config.toml")), canonical(path("home/h.toml")),
-                                         canonical(path("parts/p.toml")), canonical(path("parts/q.toml")),
-                                         "/extra.toml", canonical(path("${HOME.toml")),
-                                         canonical(path("~user/x.toml")), canonical(path("a$"))));
+    EXPECT_THAT(fileList(r),
+                ElementsAre(canonical(path("config.toml")), canonical(path("home/h.toml")),
+                            canonical(path("parts/p.toml")), canonical(path("parts/q.toml")), "/extra.toml",
+                            canonical(path("${HOME.toml")), canonical(path("~user/x.toml")), canonical(path("a$"))));
 }
 
 TEST_F(Includes, ATildeWithoutHomeIsARelativeName) {
@@ -270,8 +271,8 @@ TEST_F(Includes, SyntaxErrorsAreErrorsAtTheirPosition) {
     EXPECT_GT(r.diagnostics[0].column, 0u);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.table, parseText("good = 1\n"));
-    EXPECT_THAT(fileList(r), ElementsAre(canonical(path("config.toml")), canonical(path("bad.toml")),
-                                         canonical(path("good.toml"))));
+    EXPECT_THAT(fileList(r),
+                ElementsAre(canonical(path("config.toml")), canonical(path("bad.toml")), canonical(path("good.toml"))));
 }
 
 TEST_F(Includes, BrokenEncodingIsADiagnostic) {

@@ -54,10 +54,10 @@ TEST(OutputLayoutCli, TheSchemaDescribesTheTables) {
     ASSERT_EQ(result.status, 0) << result.err;
     std::map<std::string, json> byPath;
     for (const auto& o : halvoren::test::parseJson(result.out)["options"]) byPath[o["path"]] = o;
-    for (const char* path : {"drm", "drm.ignored_devices", "output", "output.<name>", "output.<name>.transform",
-                             "output.<name>.layout.scrolling.default_extent_fraction", "layout.tabs.middle_click_closes",
-                             "layout.struts.left", "workspace", "workspace[].index",
-                             "workspace[].layout.master.position"})
+    for (const char* path :
+         {"drm", "drm.ignored_devices", "output", "output.<name>", "output.<name>.transform",
+          "output.<name>.layout.scrolling.default_extent_fraction", "layout.tabs.middle_click_closes",
+          "layout.struts.left", "workspace", "workspace[].index", "workspace[].layout.master.position"})
         EXPECT_TRUE(byPath.contains(path)) << path;
     EXPECT_EQ(byPath["output"]["type"], "map");
     EXPECT_EQ(byPath["workspace"]["type"], "array_of_tables");

@@ -117,16 +117,17 @@ TEST_F(Parse, AMergeFailureRejects) {
 
 TEST_F(Parse, MissingIncludesAndTheDrmPolicy) {
     load("include.files = [\"gone.toml\"]\n[appearance]\nborder_width = 5\n");
-    EXPECT_THAT(found(), ElementsAre("include not found: " + dir.file("gone.toml") + " (from " +
-                                     dir.file("config.toml") + ")"));
+    EXPECT_THAT(found(),
+                ElementsAre("include not found: " + dir.file("gone.toml") + " (from " + dir.file("config.toml") + ")"));
     EXPECT_EQ(config().appearance.border_width, 5);
     EXPECT_TRUE(configHasMissingIncludes());
 
     for (const char* include : {"include.files", "include.optional.files"}) {
         load(std::string(include) + " = [\"gone.toml\"]\n[appearance]\nborder_width = 7\n[drm]\n");
         auto messages = found();
-        EXPECT_NE(std::find(messages.begin(), messages.end(), "cannot safely load DRM policy while an include is missing"),
-                  messages.end())
+        EXPECT_NE(
+            std::find(messages.begin(), messages.end(), "cannot safely load DRM policy while an include is missing"),
+            messages.end())
             << include;
         EXPECT_EQ(config().appearance.border_width, 2) << include;
     }
@@ -161,8 +162,10 @@ TEST_F(Parse, ARevealNeedsAPresetWithAShader) {
     EXPECT_THAT(configDiagnostics(), IsEmpty());
     EXPECT_EQ(config().animation.workspaces.style, "reveal");
 
-    const std::string reveal = "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)";
-    load("[animation.workspaces]\nstyle = \"reveal\"\neffect = \"open\"\n[effects.preset.open]\nkind = \"animation\"\n");
+    const std::string reveal =
+        "ignoring animation.workspaces.style (reveal requires an animation preset with a shader)";
+    load(
+        "[animation.workspaces]\nstyle = \"reveal\"\neffect = \"open\"\n[effects.preset.open]\nkind = \"animation\"\n");
     EXPECT_THAT(found(), ElementsAre(reveal));
     EXPECT_EQ(configDiagnostics()[0].line, 2u);
     EXPECT_EQ(config().animation.workspaces.style, "slide");
@@ -215,9 +218,9 @@ TEST(EffectReferences, RejectedPoolMembersLeaveTheirPool) {
     std::vector<EffectReference> references;
     for (size_t i = 0; i < 3; ++i) {
         std::string name = config.effects.pools[0].members[i];
-        addEffectReference(references, "effects.pool.p.choose", {name, {}}, EffectKind::Window, false,
-                           [&config, i] { config.effects.pools[0].members[i].clear(); },
-                           EffectReferenceConstraint::Preset);
+        addEffectReference(
+            references, "effects.pool.p.choose", {name, {}}, EffectKind::Window, false,
+            [&config, i] { config.effects.pools[0].members[i].clear(); }, EffectReferenceConstraint::Preset);
     }
     validateEffectReferences(config, references);
     EXPECT_THAT(config.effects.pools[0].members, ElementsAre("a"));
@@ -235,13 +238,15 @@ TEST_F(Parse, ValidateReportsAnOutOfRangeValue) {
     auto text = validationReport(configDiagnostics(), file, false);
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.out, "");
-    EXPECT_EQ(text.err, "warning: " + file + ":2:16: appearance.border_width = 500 out of range, clamped to 100\n"
-                        "configuration invalid\n");
+    EXPECT_EQ(text.err, "warning: " + file +
+                            ":2:16: appearance.border_width = 500 out of range, clamped to 100\n"
+                            "configuration invalid\n");
     auto json = validationReport(configDiagnostics(), file, true);
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.out, "{\"diagnostics\":[{\"column\":16,\"file\":\"" + file +
                             "\",\"line\":2,\"message\":\"appearance.border_width = 500 out of range, clamped to "
-                            "100\",\"severity\":\"warning\"}],\"path\":\"" + file + "\",\"valid\":false}\n");
+                            "100\",\"severity\":\"warning\"}],\"path\":\"" +
+                            file + "\",\"valid\":false}\n");
 }
 
 ConfigDiagnostic diag(ConfigDiagnostic::Severity severity, std::string file, uint32_t line, uint32_t column,

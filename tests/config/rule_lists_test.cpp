@@ -53,8 +53,8 @@ ListRead readItems(std::string_view text, registry::Shape shape) {
     auto field = registry::rules<Holder, Item>(
         "item", &Holder::items, itemFields(), shape,
         [&result](Section& entry, const toml::node&, Item& item, Holder& holder, registry::ReadContext&, bool ok) {
-            result.verdicts.push_back(std::format("{} ok={} size={} before={}", entry.path(), ok, item.size,
-                                                  holder.items.size()));
+            result.verdicts.push_back(
+                std::format("{} ok={} size={} before={}", entry.path(), ok, item.size, holder.items.size()));
             return ok && item.size != 5;
         });
     registry::ReadContext context;
@@ -131,9 +131,8 @@ TEST(StrictFields, OnlyTheirOwnDiagnosticsCount) {
     EXPECT_TRUE(inner[0].read(table, pair, context));
     EXPECT_FALSE(inner[1].read(table, pair, context));
     // An error that a read made without returning false counts too.
-    auto erring = registry::strict(registry::step<Pair>([](Section& s, Pair&, registry::ReadContext&) {
-        s.error(s.table(), "broken");
-    }));
+    auto erring = registry::strict(
+        registry::step<Pair>([](Section& s, Pair&, registry::ReadContext&) { s.error(s.table(), "broken"); }));
     EXPECT_FALSE(erring.read(table, pair, context));
     EXPECT_EQ(pair.first, true);
 }
@@ -149,7 +148,8 @@ TEST_F(RuleLists, LayerRules) {
     for (const auto& c : std::vector<Case>{
              {"", {}, 0},
              {"layer_rule = \"waybar\"\n", {"ignoring layer_rule (expected [[layer_rule]] array of tables)"}, 0},
-             {"layer_rule = [{ blur = true }, \"x\", { blur = false }]\n", {"ignoring layer_rule[1] (expected table)"},
+             {"layer_rule = [{ blur = true }, \"x\", { blur = false }]\n",
+              {"ignoring layer_rule[1] (expected table)"},
               2},
              {"[[layer_rule]]\nblur = true\n", {}, 1},
              {"[[layer_rule]]\nblur = true\nmatch = { layer = \"Top\" }\n",
@@ -164,14 +164,17 @@ TEST_F(RuleLists, LayerRules) {
               0},
              // Unlike a window rule, a layer rule whose match is no table stays,
              // without conditions.
-             {"[[layer_rule]]\nblur = true\nmatch = \"waybar\"\n", {"ignoring layer_rule[0].match (expected table)"}, 1},
+             {"[[layer_rule]]\nblur = true\nmatch = \"waybar\"\n",
+              {"ignoring layer_rule[0].match (expected table)"},
+              1},
              {"[[layer_rule]]\nblur = \"yes\"\nmatch.namespace = \"waybar\"\n",
               {"ignoring layer_rule[0].blur (expected boolean)"},
               1},
              {"[[layer_rule]]\nopacity = 0.5\nmatch.namesapce = \"waybar\"\n",
               {"unknown key layer_rule[0].opacity", "unknown key layer_rule[0].match.namesapce"},
               1},
-             {"[[layer_rule]]\nblur_ignore_alpha = 2\n", {"layer_rule[0].blur_ignore_alpha = 2 out of range, clamped to 1"},
+             {"[[layer_rule]]\nblur_ignore_alpha = 2\n",
+              {"layer_rule[0].blur_ignore_alpha = 2 out of range, clamped to 1"},
               1},
          }) {
         EXPECT_EQ(load(c.text), c.messages) << c.text;
@@ -222,10 +225,13 @@ TEST_F(RuleLists, SecurityContextRules) {
               {}},
              {rule + "allow_globals = [\"zwlr_layer_shell_v1\"]\n", {}, {{"zwlr_layer_shell_v1"}}},
              {rule + "allow_globals = [\"wp_security_context_manager_v1\"]\n", {nested, empty}, {}},
-             {rule + "allow_globals = [\"wp_security_context_manager_v1\", \"a\", \"wp_security_context_manager_v1\"]\n",
+             {rule +
+                  "allow_globals = [\"wp_security_context_manager_v1\", \"a\", \"wp_security_context_manager_v1\"]\n",
               {nested},
               {{"a"}}},
-             {rule + "allow_globals = [\"WP_security_context_manager_v1\"]\n", {}, {{"WP_security_context_manager_v1"}}},
+             {rule + "allow_globals = [\"WP_security_context_manager_v1\"]\n",
+              {},
+              {{"WP_security_context_manager_v1"}}},
              {rule + "match.app_id = \"x\"\n", {empty}, {}},
              {rule + "allow_globals = []\n", {empty}, {}},
              {rule + "allow_globals = [\"a\"]\nallow_global = [\"b\"]\n",
@@ -246,9 +252,11 @@ TEST_F(RuleLists, SecurityContextRules) {
                "strings)"},
               {}},
              {rule + "allow_globals = []\nmatch = { app_id = \"(\" }\n",
-              {empty, "invalid regex in security_context_rule[0].match.app_id: missing closing parenthesis at offset 1"},
+              {empty,
+               "invalid regex in security_context_rule[0].match.app_id: missing closing parenthesis at offset 1"},
               {}},
-             {rule + "allow_globals = [\"a\", \"\"]\nmatch = { sandbox_engine = \"flatpak\", app_id = [\"\", \"b\"] }\n",
+             {rule +
+                  "allow_globals = [\"a\", \"\"]\nmatch = { sandbox_engine = \"flatpak\", app_id = [\"\", \"b\"] }\n",
               {"ignoring empty security_context_rule[0].allow_globals entry"},
               {{"a"}}},
          }) {
@@ -293,7 +301,8 @@ TEST_F(RuleLists, Scratchpads) {
              {pad + "spawn_when_empty = \"foot\"\n", {"scratchpad[0] must set name"}, {}, true},
              {pad + "name = 5\n", {"scratchpad[0].name must be a string"}, {}, true},
              {pad + "name = \"\"\n", {"scratchpad[0].name must not be empty"}, {}, true},
-             {pad + "name = \"default\"\n", {"scratchpad[0].name 'default' is reserved for the implicit scratchpad"},
+             {pad + "name = \"default\"\n",
+              {"scratchpad[0].name 'default' is reserved for the implicit scratchpad"},
               {},
               true},
              {pad + "name = \"Default\"\n" + pad + "name = \"default2\"\n", {}, {"Default", "default2"}, false},

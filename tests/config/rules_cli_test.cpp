@@ -35,7 +35,8 @@ TEST(RulesCli, TheFixtureWithWrongValuesDoesNot) {
     std::vector<std::string> found;
     for (const auto& d : document["diagnostics"]) found.push_back(d["message"]);
     EXPECT_THAT(found, Contains("scratchpad[0].name must be a string"));
-    EXPECT_THAT(found, Contains("invalid regex in window_rule[0].match.xdg_tag: missing closing parenthesis at offset 1"));
+    EXPECT_THAT(found,
+                Contains("invalid regex in window_rule[0].match.xdg_tag: missing closing parenthesis at offset 1"));
 }
 
 // A title pattern whose match key is misspelt is no rule for every window.

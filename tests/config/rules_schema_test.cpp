@@ -104,7 +104,13 @@ TEST(RulesSchema, RowsOfTheKeys) {
         {"window_rule[].default_output", "string", {}, {}, {}, {}, {}},
         {"window_rule[].default_position", "table", {}, {}, {}, {}, {}},
         {"window_rule[].default_position.y", "int", -100000, 100000, {}, {}, {}},
-        {"window_rule[].default_position.anchor", "enum", {}, {}, "top_left top_right bottom_left bottom_right top bottom left right center", {}, R"("center")"},
+        {"window_rule[].default_position.anchor",
+         "enum",
+         {},
+         {},
+         "top_left top_right bottom_left bottom_right top bottom left right center",
+         {},
+         R"("center")"},
         {"window_rule[].default_scrolling_extent_px", "int", 1, 100000, {}, {}, {}},
         {"window_rule[].default_scrolling_extent", "float", 0.1, 4, {}, {}, {}},
         {"window_rule[].default_workspace", "int_or_string", 1, 64, {}, {}, {}},
@@ -129,15 +135,16 @@ TEST(RulesSchema, TheOtherListsRows) {
     EXPECT_THAT(paths(described("layer_rule")),
                 ElementsAreArray({"layer_rule", "layer_rule[].match", "layer_rule[].match.namespace",
                                   "layer_rule[].match.layer", "layer_rule[].match.at_startup", "layer_rule[].blur",
-                                  "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha", "layer_rule[].blur_optimized"}));
+                                  "layer_rule[].blur_popups", "layer_rule[].blur_ignore_alpha",
+                                  "layer_rule[].blur_optimized"}));
     for (const auto& d : described("layer_rule")) EXPECT_TRUE(d.defaultValue.is_null()) << d.path;
     EXPECT_THAT(paths(described("security_context_rule")),
                 ElementsAreArray({"security_context_rule", "security_context_rule[].match",
-                                  "security_context_rule[].match.sandbox_engine", "security_context_rule[].match.app_id",
-                                  "security_context_rule[].allow_globals"}));
-    EXPECT_THAT(paths(described("scratchpad")), ElementsAreArray({"scratchpad", "scratchpad[].name",
-                                                                  "scratchpad[].spawn_when_empty",
-                                                                  "scratchpad[].proportional_size"}));
+                                  "security_context_rule[].match.sandbox_engine",
+                                  "security_context_rule[].match.app_id", "security_context_rule[].allow_globals"}));
+    EXPECT_THAT(paths(described("scratchpad")),
+                ElementsAreArray({"scratchpad", "scratchpad[].name", "scratchpad[].spawn_when_empty",
+                                  "scratchpad[].proportional_size"}));
 }
 
 TEST(RulesSchema, ThePrintedSchemaListsTheEntryKeys) {

@@ -20,9 +20,8 @@ using registry::KeyDescription;
 using registry::ReadContext;
 
 const std::vector<Choice<EffectKind>>& kinds() {
-    static const std::vector<Choice<EffectKind>> table{{"animation", EffectKind::Animation},
-                                                       {"border", EffectKind::Border},
-                                                       {"window", EffectKind::Window}};
+    static const std::vector<Choice<EffectKind>> table{
+        {"animation", EffectKind::Animation}, {"border", EffectKind::Border}, {"window", EffectKind::Window}};
     return table;
 }
 
@@ -44,9 +43,9 @@ registry::Field<Config::Animation::Workspaces> effectKey() {
             if (!s) return;
             record.effect = s->get();
             Config* config = context.config;
-            addEffectReference(*context.references, path, {s->get(), node.source()}, EffectKind::Animation, false,
-                               [config] { config->animation.workspaces.effect.clear(); },
-                               EffectReferenceConstraint::Preset);
+            addEffectReference(
+                *context.references, path, {s->get(), node.source()}, EffectKind::Animation, false,
+                [config] { config->animation.workspaces.effect.clear(); }, EffectReferenceConstraint::Preset);
         },
         [](const Config::Animation::Workspaces& record) { return registry::Json(record.effect); });
 }
@@ -79,8 +78,9 @@ const Fields<Config>& sampleRootFields() {
         registry::choice("mod_key", &Config::General::mod_key, modifiers(), Case::Insensitive),
         registry::boolean("xwayland", &Config::General::xwayland),
         registry::text("xwayland_primary_output", &Config::General::xwayland_primary_output)};
-    static const Fields<Config::Appearance::Blur> blur{registry::boolean("enabled", &Config::Appearance::Blur::enabled),
-                                                       registry::integer("passes", 0, 8, &Config::Appearance::Blur::passes)};
+    static const Fields<Config::Appearance::Blur> blur{
+        registry::boolean("enabled", &Config::Appearance::Blur::enabled),
+        registry::integer("passes", 0, 8, &Config::Appearance::Blur::passes)};
     static const Fields<Config::Appearance> appearance{
         registry::integer("border_width", 0, 100, &Config::Appearance::border_width),
         registry::real("drag_opacity", 0.0, 1.0, &Config::Appearance::drag_opacity),
@@ -93,9 +93,9 @@ const Fields<Config>& sampleRootFields() {
     static const Fields<Config::Drm> drm{registry::strings("ignored_devices", &Config::Drm::ignored_devices)};
     KeyDescription entry;
     entry.type = "table";
-    static const Fields<Effects> effects{
-        registry::map<Effects>("preset", entry, [](Section&, Effects&, ReadContext&) {}, {}, "map"),
-        registry::step<Effects>(readPresets)};
+    static const Fields<Effects> effects{registry::map<Effects>(
+                                             "preset", entry, [](Section&, Effects&, ReadContext&) {}, {}, "map"),
+                                         registry::step<Effects>(readPresets)};
     KeyDescription anything;
     anything.type = "string";
     static const Fields<Config> fields = [&] {

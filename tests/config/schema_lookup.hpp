@@ -25,8 +25,7 @@ inline bool isContainerType(std::string_view type) {
 
 inline const registry::KeyDescription& schemaEntry(const std::vector<registry::KeyDescription>& list,
                                                    std::string_view path) {
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](const registry::KeyDescription& d) { return d.path == path; });
+    auto it = std::find_if(list.begin(), list.end(), [&](const registry::KeyDescription& d) { return d.path == path; });
     if (it == list.end()) throw std::runtime_error("no schema entry " + std::string(path));
     return *it;
 }
@@ -99,7 +98,8 @@ inline void expectEntries(const std::vector<registry::KeyDescription>& list, std
         EXPECT_EQ(d.max, e.max) << e.path;
         EXPECT_EQ(d.values, words(e.values)) << e.path;
         EXPECT_EQ(d.format, e.format) << e.path;
-        EXPECT_EQ(d.defaultValue, e.defaultValue.empty() ? registry::Json() : halvoren::test::parseOrderedJson(e.defaultValue))
+        EXPECT_EQ(d.defaultValue,
+                  e.defaultValue.empty() ? registry::Json() : halvoren::test::parseOrderedJson(e.defaultValue))
             << e.path;
     }
 }

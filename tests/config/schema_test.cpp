@@ -39,9 +39,10 @@ KeyDescription bounded(std::string path, std::string_view type, double min, doub
 Json options(const std::string& text) { return halvoren::test::parseOrderedJson(text)["options"]; }
 
 TEST(SchemaJson, BoundsFollowTheTypeWord) {
-    auto text = configSchemaJson({bounded("a.int", "int", 1, 10000), bounded("a.float", "float", 0, 1),
-                                  bounded("a.trunc", "int", -2.9, 2.9), bounded("a.arr", "int_or_string_array", 0, 7.5)},
-                                 "1.0", std::nullopt);
+    auto text =
+        configSchemaJson({bounded("a.int", "int", 1, 10000), bounded("a.float", "float", 0, 1),
+                          bounded("a.trunc", "int", -2.9, 2.9), bounded("a.arr", "int_or_string_array", 0, 7.5)},
+                         "1.0", std::nullopt);
     EXPECT_NE(text.find("\"min\": 1,"), std::string::npos) << text;
     EXPECT_NE(text.find("\"max\": 10000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"min\": 0.0,"), std::string::npos) << text;
@@ -93,8 +94,8 @@ TEST(SchemaJson, RevisionSitsBetweenVersionAndOptions) {
 }
 
 TEST(SchemaJson, SortedByPathBytewise) {
-    auto list = options(configSchemaJson({key("b", "int"), key("animation.duration_ms", "int"), key("animation", "table"),
-                                          key("Z", "int"), key("animation_x", "int")},
+    auto list = options(configSchemaJson({key("b", "int"), key("animation.duration_ms", "int"),
+                                          key("animation", "table"), key("Z", "int"), key("animation_x", "int")},
                                          "1", std::nullopt));
     std::vector<std::string> paths;
     for (const auto& o : list) paths.push_back(o["path"]);

@@ -54,19 +54,19 @@ TEST_P(SectionInteger, AcceptsConvertsAndClamps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SectionInteger,
-    ::testing::ValuesIn(std::vector<IntegerCase>{IntegerCase{"7", 0, 10, 7, ""}, IntegerCase{"2.0", 0, 10, 2, ""},
-                      IntegerCase{"true", 0, 10, 1, ""}, IntegerCase{"false", 1, 10, 1, "t.k = 0 out of range, clamped to 1"},
-                      IntegerCase{"2.5", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
-                      IntegerCase{"1e19", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
-                      IntegerCase{"nan", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
-                      IntegerCase{"\"5\"", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
-                      IntegerCase{"[1]", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
-                      IntegerCase{"5000000000", 1, 10000, 10000, "t.k = 5000000000 out of range, clamped to 10000"},
-                      IntegerCase{"5000000000", -2147483647 - 1, 2147483647, 2147483647,
-                                  "t.k = 5000000000 out of range, clamped to 2147483647"},
-                      IntegerCase{"1e12", 0, 10, 10, "t.k = 1000000000000 out of range, clamped to 10"},
-                      IntegerCase{"-3", 0, 10, 0, "t.k = -3 out of range, clamped to 0"},
-                      IntegerCase{"10", 0, 10, 10, ""}}));
+    ::testing::ValuesIn(std::vector<IntegerCase>{
+        IntegerCase{"7", 0, 10, 7, ""}, IntegerCase{"2.0", 0, 10, 2, ""}, IntegerCase{"true", 0, 10, 1, ""},
+        IntegerCase{"false", 1, 10, 1, "t.k = 0 out of range, clamped to 1"},
+        IntegerCase{"2.5", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
+        IntegerCase{"1e19", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
+        IntegerCase{"nan", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
+        IntegerCase{"\"5\"", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
+        IntegerCase{"[1]", 0, 10, std::nullopt, "ignoring t.k (expected integer)"},
+        IntegerCase{"5000000000", 1, 10000, 10000, "t.k = 5000000000 out of range, clamped to 10000"},
+        IntegerCase{"5000000000", -2147483647 - 1, 2147483647, 2147483647,
+                    "t.k = 5000000000 out of range, clamped to 2147483647"},
+        IntegerCase{"1e12", 0, 10, 10, "t.k = 1000000000000 out of range, clamped to 10"},
+        IntegerCase{"-3", 0, 10, 0, "t.k = -3 out of range, clamped to 0"}, IntegerCase{"10", 0, 10, 10, ""}}));
 
 struct RealCase {
     const char* value;
@@ -88,17 +88,17 @@ TEST_P(SectionReal, AcceptsConvertsAndClamps) {
         EXPECT_THAT(warnings, IsEmpty()) << c.value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, SectionReal,
-    ::testing::ValuesIn(std::vector<RealCase>{RealCase{"7", 0, 10, 7.0, ""}, RealCase{"0.25", 0, 1, 0.25, ""},
-                      RealCase{"true", 0, 1, std::nullopt, "ignoring t.k (expected number)"},
-                      RealCase{"nan", 0, 1, std::nullopt, "ignoring t.k (expected number)"},
-                      RealCase{"9007199254740993", 0, 1e300, std::nullopt, "ignoring t.k (expected number)"},
-                      RealCase{"9007199254740992", 0, 1e300, 9007199254740992.0, ""},
-                      RealCase{"inf", 0, 1, 1.0, "t.k = inf out of range, clamped to 1"},
-                      RealCase{"-2.5", -1, 1, -1.0, "t.k = -2.5 out of range, clamped to -1"},
-                      RealCase{"1e20", 0, 0.05, 0.05, "t.k = 1e+20 out of range, clamped to 0.05"},
-                      RealCase{"\"x\"", 0, 1, std::nullopt, "ignoring t.k (expected number)"}}));
+INSTANTIATE_TEST_SUITE_P(Values, SectionReal,
+                         ::testing::ValuesIn(std::vector<RealCase>{
+                             RealCase{"7", 0, 10, 7.0, ""}, RealCase{"0.25", 0, 1, 0.25, ""},
+                             RealCase{"true", 0, 1, std::nullopt, "ignoring t.k (expected number)"},
+                             RealCase{"nan", 0, 1, std::nullopt, "ignoring t.k (expected number)"},
+                             RealCase{"9007199254740993", 0, 1e300, std::nullopt, "ignoring t.k (expected number)"},
+                             RealCase{"9007199254740992", 0, 1e300, 9007199254740992.0, ""},
+                             RealCase{"inf", 0, 1, 1.0, "t.k = inf out of range, clamped to 1"},
+                             RealCase{"-2.5", -1, 1, -1.0, "t.k = -2.5 out of range, clamped to -1"},
+                             RealCase{"1e20", 0, 0.05, 0.05, "t.k = 1e+20 out of range, clamped to 0.05"},
+                             RealCase{"\"x\"", 0, 1, std::nullopt, "ignoring t.k (expected number)"}}));
 
 TEST(Section, TextBooleanColorAndTheirRejections) {
     std::optional<std::string> text;
@@ -109,7 +109,8 @@ TEST(Section, TextBooleanColorAndTheirRejections) {
     EXPECT_EQ(plain, "keep");
 
     bool flag = false;
-    EXPECT_THAT(readOne("1", [&](Section& s) { s.boolean("k", flag); }), ElementsAre("ignoring t.k (expected boolean)"));
+    EXPECT_THAT(readOne("1", [&](Section& s) { s.boolean("k", flag); }),
+                ElementsAre("ignoring t.k (expected boolean)"));
     EXPECT_THAT(readOne("true", [&](Section& s) { s.boolean("k", flag); }), IsEmpty());
     EXPECT_TRUE(flag);
 
@@ -169,8 +170,8 @@ TEST(Section, UnknownKeysInKeyOrderAfterTheReadsAndOnlyOnce) {
         section.boolean("baz", b); // wrong kind: reported once, as a bad value
         EXPECT_FALSE(section.allKeysKnown());
     }
-    EXPECT_THAT(messages(diagnostics), ElementsAreArray({"ignoring general.baz (expected boolean)", "unknown key general.bar",
-                                                         "unknown key general.foo"}));
+    EXPECT_THAT(messages(diagnostics), ElementsAreArray({"ignoring general.baz (expected boolean)",
+                                                         "unknown key general.bar", "unknown key general.foo"}));
 }
 
 TEST(Section, FreeformAndAllKeysKnown) {

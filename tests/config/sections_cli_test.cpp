@@ -48,11 +48,11 @@ TEST(SectionsCli, TheSchemaDescribesTheTables) {
     auto options = halvoren::test::parseJson(result.out)["options"];
     std::map<std::string, nlohmann::json> byPath;
     for (const auto& o : options) byPath[o["path"]] = o;
-    for (const char* path : {"colors.title_bar.close_glyph_hover", "effects.pool.<name>.selection",
-                             "animation.springs.<name>.stiffness", "animation.windows_drag.physics",
-                             "appearance.tab_bar.overflow", "overview.shortcut_keys", "hot_corners.bottom_right.action",
-                             "general.autostart", "environment.<name>", "events.lid_open", "workspaces.back_and_forth",
-                             "screencast.disable_dynamic_confirmation"})
+    for (const char* path :
+         {"colors.title_bar.close_glyph_hover", "effects.pool.<name>.selection", "animation.springs.<name>.stiffness",
+          "animation.windows_drag.physics", "appearance.tab_bar.overflow", "overview.shortcut_keys",
+          "hot_corners.bottom_right.action", "general.autostart", "environment.<name>", "events.lid_open",
+          "workspaces.back_and_forth", "screencast.disable_dynamic_confirmation"})
         EXPECT_TRUE(byPath.contains(path)) << path;
     EXPECT_EQ(byPath["appearance.tab_bar.overflow"]["values"], halvoren::test::parseJson(R"(["scroll", "shrink"])"));
     EXPECT_EQ(byPath["hot_corners.bottom_right.action"]["format"], "action");
@@ -85,8 +85,9 @@ TEST(SectionsCli, AnUnknownKeyboardLayoutIsReported) {
     ASSERT_EQ(document["diagnostics"].size(), 1u);
     const auto& d = document["diagnostics"][0];
     EXPECT_EQ(d["severity"], "warning");
-    EXPECT_EQ(d["message"],
-              "ignoring input.keyboard layout='nosuchlayout' variant='' options='' model='' (invalid XKB configuration)");
+    EXPECT_EQ(
+        d["message"],
+        "ignoring input.keyboard layout='nosuchlayout' variant='' options='' model='' (invalid XKB configuration)");
     EXPECT_EQ(d["line"], 1);
 }
 

@@ -51,22 +51,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<LookupCase>{
         LookupCase{{}, "/xdg", "/home/u", {}, {"/xdg/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
         LookupCase{{}, "/xdg/", "/home/u", {}, {"/xdg/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
-        LookupCase{{}, "", "/home/u", "", {"/home/u/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
+        LookupCase{
+            {}, "", "/home/u", "", {"/home/u/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
         LookupCase{{}, {}, {}, {}, {".config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
         LookupCase{{}, {}, "", {}, {".config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
-        LookupCase{{}, {}, "/h", "::/a::/b:",
+        LookupCase{{},
+                   {},
+                   "/h",
+                   "::/a::/b:",
                    {"/h/.config/brivelwc/config.toml", "/a/brivelwc/config.toml", "/b/brivelwc/config.toml", kData}},
         LookupCase{{}, {}, "/h", "rel", {"/h/.config/brivelwc/config.toml", "rel/brivelwc/config.toml", kData}},
-        LookupCase{"brivel-go", {}, "/h", {},
+        LookupCase{"brivel-go",
+                   {},
+                   "/h",
+                   {},
                    {"/h/.config/brivelwc-go/config.toml", "/etc/xdg/brivelwc-go/config.toml",
                     "/usr/local/share/brivelwc-go/config.toml"}},
-        LookupCase{"brivel-gox", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
-        LookupCase{"Brivel-Go", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
+        LookupCase{
+            "brivel-gox", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
+        LookupCase{
+            "Brivel-Go", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}},
         LookupCase{"", {}, "/h", {}, {"/h/.config/brivelwc/config.toml", "/etc/xdg/brivelwc/config.toml", kData}}}));
 
 TEST(Lookup, SelectionTakesTheFirstThingThatIsThere) {
     TempDir dir;
-    std::vector<fs::path> candidates{dir.file("user/config.toml"), dir.file("sys/config.toml"), dir.file("data/config.toml")};
+    std::vector<fs::path> candidates{dir.file("user/config.toml"), dir.file("sys/config.toml"),
+                                     dir.file("data/config.toml")};
     auto none = selectDefaultConfig(candidates);
     EXPECT_EQ(none.path, candidates[0]);
     EXPECT_FALSE(none.exists);
@@ -111,14 +121,17 @@ TEST_P(LookupInHome, SelectsTheFirstExistingCandidate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, LookupInHome,
-    ::testing::ValuesIn(std::vector<HomeCase>{HomeCase{{}, {}, ".config/brivelwc/config.toml", false},
-                      HomeCase{{}, {"opt/brivelwc/config.toml"}, "opt/brivelwc/config.toml", true},
-                      HomeCase{{}, {"opt/brivelwc/config.toml", "etc/brivelwc/config.toml"}, "etc/brivelwc/config.toml", true},
-                      HomeCase{{}, {"etc/brivelwc/config.toml", ".config/brivelwc/config.toml"},
-                               ".config/brivelwc/config.toml", true},
-                      HomeCase{"brivel-go", {".config/brivelwc/config.toml", "etc/brivelwc-go/config.toml"},
-                               "etc/brivelwc-go/config.toml", true},
-                      HomeCase{"brivel-go", {".config/brivelwc/config.toml"}, ".config/brivelwc-go/config.toml", false}}));
+    ::testing::ValuesIn(std::vector<HomeCase>{
+        HomeCase{{}, {}, ".config/brivelwc/config.toml", false},
+        HomeCase{{}, {"opt/brivelwc/config.toml"}, "opt/brivelwc/config.toml", true},
+        HomeCase{{}, {"opt/brivelwc/config.toml", "etc/brivelwc/config.toml"}, "etc/brivelwc/config.toml", true},
+        HomeCase{
+            {}, {"etc/brivelwc/config.toml", ".config/brivelwc/config.toml"}, ".config/brivelwc/config.toml", true},
+        HomeCase{"brivel-go",
+                 {".config/brivelwc/config.toml", "etc/brivelwc-go/config.toml"},
+                 "etc/brivelwc-go/config.toml",
+                 true},
+        HomeCase{"brivel-go", {".config/brivelwc/config.toml"}, ".config/brivelwc-go/config.toml", false}}));
 
 TEST(Lookup, AnEmptyListSelectsTheUserFile) {
     ScopedEnv configHome("XDG_CONFIG_HOME", "/nowhere-brivel");

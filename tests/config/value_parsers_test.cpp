@@ -37,21 +37,26 @@ TEST_P(ParseOutputMode, Table) {
     EXPECT_EQ(mode, expected) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseOutputMode,
-    ::testing::Values(ModeCase{"1920x1080", true, {1920, 1080, 0}}, ModeCase{"2560x1440@143.912", true, {2560, 1440, 143912}},
-                      ModeCase{"1920x1080@240000", true, {1920, 1080, 1000000}}, ModeCase{"1920x1080@-5", true, {1920, 1080, 0}},
-                      ModeCase{"1920x1080@5e1", true, {1920, 1080, 50000}}, ModeCase{"1920x1080@59.9995", true, {1920, 1080, 60000}},
-                      ModeCase{"0x0", true, {1, 1, 0}}, ModeCase{"-5x-5", true, {1, 1, 0}},
-                      ModeCase{"99999x1080", true, {16384, 1080, 0}}, ModeCase{"1920x", false, {}}, ModeCase{"x1080", false, {}},
-                      ModeCase{"1920x1080@", false, {}}, ModeCase{"1920 x1080", false, {}}, ModeCase{"+1920x1080", false, {}},
-                      ModeCase{"1920x1080x2", false, {}}, ModeCase{"1920x1080@abc", false, {}}, ModeCase{"1920x1080@inf", false, {}},
-                      ModeCase{"1920x1080@nan", false, {}}, ModeCase{"-x1080", false, {}}, ModeCase{"3000000000x1080", false, {}},
-                      ModeCase{"1920", false, {}}, ModeCase{"1920x1080@60hz", false, {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseOutputMode,
+                         ::testing::Values(ModeCase{"1920x1080", true, {1920, 1080, 0}},
+                                           ModeCase{"2560x1440@143.912", true, {2560, 1440, 143912}},
+                                           ModeCase{"1920x1080@240000", true, {1920, 1080, 1000000}},
+                                           ModeCase{"1920x1080@-5", true, {1920, 1080, 0}},
+                                           ModeCase{"1920x1080@5e1", true, {1920, 1080, 50000}},
+                                           ModeCase{"1920x1080@59.9995", true, {1920, 1080, 60000}},
+                                           ModeCase{"0x0", true, {1, 1, 0}}, ModeCase{"-5x-5", true, {1, 1, 0}},
+                                           ModeCase{"99999x1080", true, {16384, 1080, 0}}, ModeCase{"1920x", false, {}},
+                                           ModeCase{"x1080", false, {}}, ModeCase{"1920x1080@", false, {}},
+                                           ModeCase{"1920 x1080", false, {}}, ModeCase{"+1920x1080", false, {}},
+                                           ModeCase{"1920x1080x2", false, {}}, ModeCase{"1920x1080@abc", false, {}},
+                                           ModeCase{"1920x1080@inf", false, {}}, ModeCase{"1920x1080@nan", false, {}},
+                                           ModeCase{"-x1080", false, {}}, ModeCase{"3000000000x1080", false, {}},
+                                           ModeCase{"1920", false, {}}, ModeCase{"1920x1080@60hz", false, {}}));
 
 TEST(EnvironmentVariableName, Table) {
     for (const char* good : {"PATH", "_x1", "a", "A_B_9"}) EXPECT_TRUE(isEnvironmentVariableName(good)) << good;
-    for (const char* bad : {"", "1ABC", "A-B", "A B", "N\xc3\xa4me", "="}) EXPECT_FALSE(isEnvironmentVariableName(bad)) << bad;
+    for (const char* bad : {"", "1ABC", "A-B", "A B", "N\xc3\xa4me", "="})
+        EXPECT_FALSE(isEnvironmentVariableName(bad)) << bad;
 }
 
 } // namespace

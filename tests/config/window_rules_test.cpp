@@ -203,19 +203,25 @@ TEST_F(WindowRules, AppearanceAndBehaviourKeys) {
              EXPECT_EQ(r.blurOptimized, false);
              EXPECT_EQ(r.shadow, true);
          }},
-        {"tearing = \"true\"", {"ignoring " + p + "tearing (expected boolean)"},
+        {"tearing = \"true\"",
+         {"ignoring " + p + "tearing (expected boolean)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.tearing); }},
-        {"opacity = 1.5", {p + "opacity = 1.5 out of range, clamped to 1"},
+        {"opacity = 1.5",
+         {p + "opacity = 1.5 out of range, clamped to 1"},
          [](const WindowRule& r) { EXPECT_EQ(r.opacity, 1.0); }},
         {"opacity = 0", {}, [](const WindowRule& r) { EXPECT_EQ(r.opacity, 0.0); }},
-        {"opacity = \"half\"", {"ignoring " + p + "opacity (expected number)"},
+        {"opacity = \"half\"",
+         {"ignoring " + p + "opacity (expected number)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.opacity); }},
-        {"blur_ignore_alpha = -0.5", {p + "blur_ignore_alpha = -0.5 out of range, clamped to 0"},
+        {"blur_ignore_alpha = -0.5",
+         {p + "blur_ignore_alpha = -0.5 out of range, clamped to 0"},
          [](const WindowRule& r) { EXPECT_EQ(r.blurIgnoreAlpha, 0.0); }},
-        {"border_width = 2.7", {"ignoring " + p + "border_width (expected integer)"},
+        {"border_width = 2.7",
+         {"ignoring " + p + "border_width (expected integer)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.borderWidth); }},
         {"border_width = 4.0", {}, [](const WindowRule& r) { EXPECT_EQ(r.borderWidth, 4); }},
-        {"border_width = -3", {p + "border_width = -3 out of range, clamped to 0"},
+        {"border_width = -3",
+         {p + "border_width = -3 out of range, clamped to 0"},
          [](const WindowRule& r) { EXPECT_EQ(r.borderWidth, 0); }},
         {"outer_border_width = 101\ncorner_radius = true",
          {p + "outer_border_width = 101 out of range, clamped to 100"},
@@ -223,16 +229,21 @@ TEST_F(WindowRules, AppearanceAndBehaviourKeys) {
              EXPECT_EQ(r.outerBorderWidth, 100);
              EXPECT_EQ(r.cornerRadius, 1);
          }},
-        {"border_color_focused = \"#FF8000\"\nborder_color_unfocused = \"#00000080\"", {},
+        {"border_color_focused = \"#FF8000\"\nborder_color_unfocused = \"#00000080\"",
+         {},
          [](const WindowRule& r) {
              EXPECT_EQ(r.borderColorFocused, (Color{1.0f, 128 / 255.0f, 0.0f, 1.0f}));
              EXPECT_EQ(r.borderColorUnfocused, (Color{0.0f, 0.0f, 0.0f, 128 / 255.0f}));
          }},
-        {"border_color_outer = \"#abcd\"", {"ignoring " + p + "border_color_outer (invalid color '#abcd')"},
+        {"border_color_outer = \"#abcd\"",
+         {"ignoring " + p + "border_color_outer (invalid color '#abcd')"},
          [](const WindowRule& r) { EXPECT_FALSE(r.borderColorOuter); }},
-        {"border_color_outer = 255", {"ignoring " + p + "border_color_outer (expected color string)"},
+        {"border_color_outer = 255",
+         {"ignoring " + p + "border_color_outer (expected color string)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.borderColorOuter); }},
-        {"title_bar = \"negotiated\"", {}, [](const WindowRule& r) { EXPECT_EQ(r.titleBar, TitleBarMode::Negotiated); }},
+        {"title_bar = \"negotiated\"",
+         {},
+         [](const WindowRule& r) { EXPECT_EQ(r.titleBar, TitleBarMode::Negotiated); }},
         {"title_bar = \"Forced\"",
          {"ignoring " + p + "title_bar \"Forced\" (expected \"on\", \"negotiated\", \"forced\", or \"off\")"},
          [](const WindowRule& r) { EXPECT_FALSE(r.titleBar); }},
@@ -240,26 +251,32 @@ TEST_F(WindowRules, AppearanceAndBehaviourKeys) {
          {"ignoring repeated " + p + "title_bar_buttons entry \"close\"",
           "ignoring " + p + "title_bar_buttons entry (expected \"minimize\", \"maximize\", or \"close\")"},
          [](const WindowRule& r) { EXPECT_EQ(r.titleBarButtons, std::vector{TitleBarButton::Close}); }},
-        {"title_bar_buttons = []", {},
+        {"title_bar_buttons = []",
+         {},
          [](const WindowRule& r) { EXPECT_EQ(r.titleBarButtons, std::vector<TitleBarButton>{}); }},
         {"title_bar_buttons = \"close\"",
          {"ignoring " + p + "title_bar_buttons (expected an array of \"minimize\", \"maximize\", or \"close\")"},
          [](const WindowRule& r) { EXPECT_FALSE(r.titleBarButtons); }},
-        {"border_effect = 3", {"ignoring " + p + "border_effect (expected string)"},
+        {"border_effect = 3",
+         {"ignoring " + p + "border_effect (expected string)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.borderEffect); }},
-        {"border_effect = \"off\"\nwindow_effect = \"\"", {},
+        {"border_effect = \"off\"\nwindow_effect = \"\"",
+         {},
          [](const WindowRule& r) {
              EXPECT_EQ(r.borderEffect, "off");
              EXPECT_EQ(r.windowEffect, "");
          }},
-        {"vrr = \"on\"", {"ignoring " + p + "vrr \"on\" (expected \"disabled\", \"always\", or \"fullscreen\")"},
+        {"vrr = \"on\"",
+         {"ignoring " + p + "vrr \"on\" (expected \"disabled\", \"always\", or \"fullscreen\")"},
          [](const WindowRule& r) { EXPECT_FALSE(r.vrr); }},
-        {"vrr = \"fullscreen\"\nhdr = \"auto\"", {},
+        {"vrr = \"fullscreen\"\nhdr = \"auto\"",
+         {},
          [](const WindowRule& r) {
              EXPECT_EQ(r.vrr, VrrMode::Fullscreen);
              EXPECT_EQ(r.hdr, HdrMode::Auto);
          }},
-        {"hdr = true", {"ignoring " + p + "hdr (expected \"off\", \"on\", \"auto\", or \"fullscreen\")"},
+        {"hdr = true",
+         {"ignoring " + p + "hdr (expected \"off\", \"on\", \"auto\", or \"fullscreen\")"},
          [](const WindowRule& r) { EXPECT_FALSE(r.hdr); }},
     });
 }
@@ -281,35 +298,39 @@ TEST_F(WindowRules, PlacementKeys) {
              EXPECT_EQ(r.defaultFloatingWidthPx, 1);
              EXPECT_EQ(r.defaultFloatingHeightPx, 600);
          }},
-        {"default_floating_size = 0.5", {"ignoring " + p + "default_floating_size (expected table)"},
+        {"default_floating_size = 0.5",
+         {"ignoring " + p + "default_floating_size (expected table)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultFloatingWidth || r.defaultFloatingHeight); }},
         {"default_output = \"\"", {}, [](const WindowRule& r) { EXPECT_EQ(r.defaultOutput, ""); }},
-        {"default_output = 1", {"ignoring " + p + "default_output (expected string)"},
+        {"default_output = 1",
+         {"ignoring " + p + "default_output (expected string)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultOutput); }},
-        {"default_position = { x = 10, y = 20 }", {},
+        {"default_position = { x = 10, y = 20 }",
+         {},
          [&](const WindowRule& r) { EXPECT_EQ(r.defaultPosition, position(10, 20, WindowPositionAnchor::Center)); }},
-        {"default_position = { x = 10, y = 20, anchor = \"Bottom_Right\" }", {},
+        {"default_position = { x = 10, y = 20, anchor = \"Bottom_Right\" }",
+         {},
          [&](const WindowRule& r) {
              EXPECT_EQ(r.defaultPosition, position(10, 20, WindowPositionAnchor::BottomRight));
          }},
         {"default_position = { x = 10, y = 20, anchor = \"middle\" }",
-         {"ignoring " + p + "default_position.anchor \"middle\" (expected \"top_left\", \"top_right\", "
-                            "\"bottom_left\", \"bottom_right\", \"top\", \"bottom\", \"left\", \"right\", or "
-                            "\"center\")"},
+         {"ignoring " + p +
+          "default_position.anchor \"middle\" (expected \"top_left\", \"top_right\", "
+          "\"bottom_left\", \"bottom_right\", \"top\", \"bottom\", \"left\", \"right\", or "
+          "\"center\")"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultPosition); }},
-        {"default_position = { x = 10 }", {"ignoring " + p + "default_position (x and y are required integers)"},
+        {"default_position = { x = 10 }",
+         {"ignoring " + p + "default_position (x and y are required integers)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultPosition); }},
         {"default_position = { x = 10, y = \"top\", z = 1 }",
          {"ignoring " + p + "default_position (x and y are required integers)",
-          "ignoring " + p + "default_position.y (expected integer)",
-          "unknown key " + p + "default_position.z"},
+          "ignoring " + p + "default_position.y (expected integer)", "unknown key " + p + "default_position.z"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultPosition); }},
         {"default_position = { x = 200000, y = 0 }",
          {p + "default_position.x = 200000 out of range, clamped to 100000"},
-         [&](const WindowRule& r) {
-             EXPECT_EQ(r.defaultPosition, position(100000, 0, WindowPositionAnchor::Center));
-         }},
-        {"default_position = \"center\"", {"ignoring " + p + "default_position (expected table)"},
+         [&](const WindowRule& r) { EXPECT_EQ(r.defaultPosition, position(100000, 0, WindowPositionAnchor::Center)); }},
+        {"default_position = \"center\"",
+         {"ignoring " + p + "default_position (expected table)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultPosition); }},
         {"default_scrolling_extent_px = 0\ndefault_scrolling_extent = 5",
          {p + "default_scrolling_extent_px = 0 out of range, clamped to 1",
@@ -318,9 +339,11 @@ TEST_F(WindowRules, PlacementKeys) {
              EXPECT_EQ(r.defaultScrollingExtentPx, 1);
              EXPECT_EQ(r.defaultScrollingExtent, 4.0);
          }},
-        {"default_scrolling_column = \"\"", {"ignoring " + p + "default_scrolling_column (expected non-empty string)"},
+        {"default_scrolling_column = \"\"",
+         {"ignoring " + p + "default_scrolling_column (expected non-empty string)"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultScrollingColumn); }},
-        {"default_scrolling_column = \"chat\"\ndefault_scrolling_column_order = -2147483648", {},
+        {"default_scrolling_column = \"chat\"\ndefault_scrolling_column_order = -2147483648",
+         {},
          [](const WindowRule& r) {
              EXPECT_EQ(r.defaultScrollingColumn, "chat");
              EXPECT_EQ(r.defaultScrollingColumnOrder, INT32_MIN);
@@ -328,7 +351,8 @@ TEST_F(WindowRules, PlacementKeys) {
         {"default_scrolling_column_order = 2147483648",
          {p + "default_scrolling_column_order = 2147483648 out of range, clamped to 2147483647"},
          [](const WindowRule& r) { EXPECT_EQ(r.defaultScrollingColumnOrder, INT32_MAX); }},
-        {"default_column_display = \"tabbed\"", {},
+        {"default_column_display = \"tabbed\"",
+         {},
          [](const WindowRule& r) { EXPECT_EQ(r.defaultColumnDisplay, ColumnDisplay::Tabbed); }},
         {"default_column_display = \"Tabbed\"",
          {"ignoring " + p + "default_column_display \"Tabbed\" (expected \"normal\" or \"tabbed\")"},
@@ -405,12 +429,13 @@ window_effect = "edge"
 border_effect = "edge"
 window_effect = "off"
 )");
-    EXPECT_THAT(found, ElementsAreArray({"ignoring window_rule[0].match.is_floating (expected boolean)",
-                                         "ignoring window_rule[1].border_effect (unknown effect 'ghost')",
-                                         "ignoring window_rule[2].border_effect (effect 'tint' is a window preset, not a "
-                                         "border preset)",
-                                         "ignoring window_rule[2].window_effect (effect 'edge' is a border preset, not a "
-                                         "window preset)"}));
+    EXPECT_THAT(found,
+                ElementsAreArray({"ignoring window_rule[0].match.is_floating (expected boolean)",
+                                  "ignoring window_rule[1].border_effect (unknown effect 'ghost')",
+                                  "ignoring window_rule[2].border_effect (effect 'tint' is a window preset, not a "
+                                  "border preset)",
+                                  "ignoring window_rule[2].window_effect (effect 'edge' is a border preset, not a "
+                                  "window preset)"}));
     // The dropped first entry takes no place: each check clears its own rule.
     ASSERT_THAT(rules(), SizeIs(3));
     EXPECT_FALSE(rules()[0].borderEffect);

@@ -70,7 +70,8 @@ TEST_F(WorkspaceRules, EntriesAndTheirSelectors) {
 }
 
 TEST_F(WorkspaceRules, WhatAnEntryHolds) {
-    read("[[workspace]]\nindex = 3.0\noutput = \"DP-1\"\n[[workspace]]\nindex = true\n[[workspace]]\nname = \"Web \"\n");
+    read(
+        "[[workspace]]\nindex = 3.0\noutput = \"DP-1\"\n[[workspace]]\nindex = true\n[[workspace]]\nname = \"Web \"\n");
     ASSERT_EQ(record.workspace.size(), 3u);
     EXPECT_EQ(record.workspace[0].index, 3);
     EXPECT_EQ(record.workspace[0].output, "DP-1");
@@ -129,10 +130,11 @@ TEST_F(WorkspaceRules, TargetsOnDeclaredOutputs) {
         EXPECT_EQ(read(outputs + "[[workspace]]\n" + c.rule + "\n"), c.messages) << c.rule;
     }
     // A duplicate is still checked for its target.
-    EXPECT_THAT(read(outputs + "[[workspace]]\nindex = 5\noutput = \"DP-1\"\n[[workspace]]\nindex = 5\noutput = \"DP-1\"\n"),
-                ElementsAreArray({"workspace[0]: index 5 does not exist on output 'DP-1'",
-                                  "workspace[1] duplicates workspace rule 0",
-                                  "workspace[1]: index 5 does not exist on output 'DP-1'"}));
+    EXPECT_THAT(
+        read(outputs + "[[workspace]]\nindex = 5\noutput = \"DP-1\"\n[[workspace]]\nindex = 5\noutput = \"DP-1\"\n"),
+        ElementsAreArray({"workspace[0]: index 5 does not exist on output 'DP-1'",
+                          "workspace[1] duplicates workspace rule 0",
+                          "workspace[1]: index 5 does not exist on output 'DP-1'"}));
 }
 
 TEST_F(WorkspaceRules, TheTargetTest) {
@@ -169,9 +171,9 @@ TEST_F(WorkspaceRules, TheTargetTest) {
 
 TEST_F(WorkspaceRules, TheNamedWorkspaceLimit) {
     EXPECT_THAT(read(nameRules(0, 63)), IsEmpty());
-    EXPECT_THAT(read(nameRules(0, 64)),
-                ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for unscoped dynamic outputs " +
-                            kOneSlot));
+    EXPECT_THAT(
+        read(nameRules(0, 64)),
+        ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for unscoped dynamic outputs " + kOneSlot));
     EXPECT_THAT(read("[workspaces]\nempty_above = true\n" + nameRules(0, 62)), IsEmpty());
     EXPECT_THAT(read("[workspaces]\nempty_above = true\n" + nameRules(0, 63)),
                 ElementsAre("workspace[62] exceeds the limit of 62 named workspaces for unscoped dynamic outputs "
@@ -187,9 +189,9 @@ TEST_F(WorkspaceRules, TheNamedWorkspaceLimit) {
 TEST_F(WorkspaceRules, TheLimitOfOneDynamicOutput) {
     std::string scoped = "[[workspace]]\nname = \"d40\"\noutput = \"DP-1\"\n";
     for (int i = 41; i < 70; ++i) scoped += std::format("[[workspace]]\nname = \"d{}\"\noutput = \"dp-1\"\n", i);
-    EXPECT_THAT(read(nameRules(0, 40) + scoped),
-                ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for dynamic output 'DP-1' " +
-                            kOneSlot));
+    EXPECT_THAT(
+        read(nameRules(0, 40) + scoped),
+        ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for dynamic output 'DP-1' " + kOneSlot));
     EXPECT_THAT(severities(), ElementsAre(ConfigDiagnostic::Error));
 
     // On a declared output the names must be declared, and no limit applies.
@@ -200,17 +202,16 @@ TEST_F(WorkspaceRules, TheLimitOfOneDynamicOutput) {
     // When the unscoped rules go past the limit, no output is checked.
     std::string many;
     for (int i = 0; i < 64; ++i) many += std::format("[[workspace]]\nname = \"o{}\"\noutput = \"DP-2\"\n", i);
-    EXPECT_THAT(read(nameRules(0, 64) + many),
-                ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for unscoped dynamic outputs " +
-                            kOneSlot));
+    EXPECT_THAT(
+        read(nameRules(0, 64) + many),
+        ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for unscoped dynamic outputs " + kOneSlot));
     // Each dynamic output gets its own check.
     std::string other;
     for (int i = 0; i < 64; ++i) other += std::format("[[workspace]]\nname = \"p{}\"\noutput = \"DP-3\"\n", i);
-    EXPECT_THAT(read(many + other),
-                ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for dynamic output 'DP-2' " +
-                                kOneSlot,
-                            "workspace[127] exceeds the limit of 63 named workspaces for dynamic output 'DP-3' " +
-                                kOneSlot));
+    EXPECT_THAT(
+        read(many + other),
+        ElementsAre("workspace[63] exceeds the limit of 63 named workspaces for dynamic output 'DP-2' " + kOneSlot,
+                    "workspace[127] exceeds the limit of 63 named workspaces for dynamic output 'DP-3' " + kOneSlot));
 }
 
 class WorkspaceLoad : public ConfigLoad {};
@@ -244,9 +245,11 @@ TEST_F(WorkspaceOverrides, KeysSetTheirOverrides) {
     const std::vector<Case> cases{
         {"", {}, [](const O& o) { return o == O{}; }},
         {"[workspace.layout]", {}, [](const O& o) { return o == O{}; }},
-        {"[workspace.layout]\ngap = 600", {"workspace[0].layout.gap = 600 out of range, clamped to 500"},
+        {"[workspace.layout]\ngap = 600",
+         {"workspace[0].layout.gap = 600 out of range, clamped to 500"},
          [](const O& o) { return o.gap == 500; }},
-        {"[workspace.layout]\ngap = \"wide\"", {"ignoring workspace[0].layout.gap (expected integer)"},
+        {"[workspace.layout]\ngap = \"wide\"",
+         {"ignoring workspace[0].layout.gap (expected integer)"},
          [](const O& o) { return !o.gap; }},
         {"[workspace.layout.struts]\nleft = -70000",
          {"workspace[0].layout.struts.left = -70000 out of range, clamped to -65535"},
@@ -259,18 +262,21 @@ TEST_F(WorkspaceOverrides, KeysSetTheirOverrides) {
           "\"stacking\")"},
          [](const O& o) { return !o.mode; }},
         {"[workspace.layout]\nmode = \"dwindle\"", {}, [](const O& o) { return o.mode == LayoutMode::Dwindle; }},
-        {"[workspace.layout]\nextent_presets = [2, 0.5]", {},
+        {"[workspace.layout]\nextent_presets = [2, 0.5]",
+         {},
          [](const O& o) { return o.extent_presets == std::vector<double>{0.5, 2.0}; }},
         {"[workspace.layout]\nextent_presets = []",
          {"ignoring workspace[0].layout.extent_presets (expected non-empty array of numbers)"},
          [](const O& o) { return !o.extent_presets; }},
-        {"[workspace.layout]\nnew_exits_fullscreen = []", {},
+        {"[workspace.layout]\nnew_exits_fullscreen = []",
+         {},
          [](const O& o) { return o.new_exits_fullscreen == FullscreenExitScope::None; }},
         {"[workspace.layout]\nnew_exits_fullscreen = \"Tiled\"",
          {"ignoring workspace[0].layout.new_exits_fullscreen \"Tiled\" (expected \"tiled\", \"floating\", "
           "\"pinned\", or \"all\")"},
          [](const O& o) { return !o.new_exits_fullscreen; }},
-        {"[workspace.layout]\nclient_maximize = \"edges\"", {},
+        {"[workspace.layout]\nclient_maximize = \"edges\"",
+         {},
          [](const O& o) { return o.client_maximize == ClientMaximize::Edges; }},
         {"[workspace.layout.scrolling]\ndefault_extent_fraction = 0.05",
          {"workspace[0].layout.scrolling.default_extent_fraction = 0.05 out of range, clamped to 0.1"},
@@ -278,9 +284,11 @@ TEST_F(WorkspaceOverrides, KeysSetTheirOverrides) {
         {"[workspace.layout.scrolling]\nwidth = 3\ncenter_focused = \"always\"",
          {"unknown key workspace[0].layout.scrolling.width"},
          [](const O& o) { return o.scrolling.center_focused == CenterFocusedColumn::Always; }},
-        {"[workspace.layout.tabs]\nwrap_focus = \"yes\"", {"ignoring workspace[0].layout.tabs.wrap_focus (expected boolean)"},
+        {"[workspace.layout.tabs]\nwrap_focus = \"yes\"",
+         {"ignoring workspace[0].layout.tabs.wrap_focus (expected boolean)"},
          [](const O& o) { return !o.tabs.wrap_focus; }},
-        {"[workspace.layout]\ntabs = true", {"ignoring workspace[0].layout.tabs (expected table)"},
+        {"[workspace.layout]\ntabs = true",
+         {"ignoring workspace[0].layout.tabs (expected table)"},
          [](const O& o) { return o.tabs == O::Tabs{}; }},
         {"[workspace.layout.master]\nposition = \"right\"\ndefault_width_fraction = 0.95\nnew_on_top = false",
          {"workspace[0].layout.master.default_width_fraction = 0.95 out of range, clamped to 0.9"},
@@ -288,11 +296,13 @@ TEST_F(WorkspaceOverrides, KeysSetTheirOverrides) {
              return o.master.position == MasterPosition::Right && o.master.default_width_fraction == 0.9 &&
                     o.master.new_on_top == false && !o.master.new_becomes_master;
          }},
-        {"[workspace.layout.dwindle]\npreserve_split = false\n[workspace.layout.stacking]\ndrop_zones = false", {},
+        {"[workspace.layout.dwindle]\npreserve_split = false\n[workspace.layout.stacking]\ndrop_zones = false",
+         {},
          [](const O& o) {
              return o.dwindle.preserve_split == false && !o.dwindle.new_toward_cursor && o.stacking.drop_zones == false;
          }},
-        {"[workspace.layout.tabs]\ndefault_display = \"tabbed\"\nnew_tab_position = \"after_active\"", {},
+        {"[workspace.layout.tabs]\ndefault_display = \"tabbed\"\nnew_tab_position = \"after_active\"",
+         {},
          [](const O& o) {
              return o.tabs.default_display == ColumnDisplay::Tabbed &&
                     o.tabs.new_tab_position == NewTabPosition::AfterActive && !o.tabs.middle_click_closes;

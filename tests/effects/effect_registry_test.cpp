@@ -37,7 +37,8 @@ public:
     bool light = false;
 };
 
-EffectPreset preset(std::string name, EffectKind kind, std::string source = "vec4 window(vec2 uv) { return vec4(1.0); }") {
+EffectPreset preset(std::string name, EffectKind kind,
+                    std::string source = "vec4 window(vec2 uv) { return vec4(1.0); }") {
     EffectPreset p;
     p.name = std::move(name);
     p.kind = kind;

@@ -51,16 +51,15 @@ class UnusedFirst : public ::testing::TestWithParam<UnusedFirstCase> {};
 
 TEST_P(UnusedFirst, PicksTheLeastHeldMemberLowestIndexFirst) {
     const std::vector<std::string> members{"a", "b", "c"};
-    EffectMemberPick pick =
-        pickEffectMember(members, GetParam().counts, EffectSelectionPolicy::UnusedFirst, "kept", 0);
+    EffectMemberPick pick = pickEffectMember(members, GetParam().counts, EffectSelectionPolicy::UnusedFirst, "kept", 0);
     EXPECT_EQ(pick.member, GetParam().picked);
     EXPECT_EQ(pick.cursor, "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, UnusedFirst,
-                         ::testing::ValuesIn(std::vector<UnusedFirstCase>{UnusedFirstCase{{1, 0, 0}, "b"}, UnusedFirstCase{{2, 1, 1}, "b"},
-                                           UnusedFirstCase{{0, 0, 0}, "a"}, UnusedFirstCase{{}, "a"},
-                                           UnusedFirstCase{{1}, "b"}}));
+                         ::testing::ValuesIn(std::vector<UnusedFirstCase>{
+                             UnusedFirstCase{{1, 0, 0}, "b"}, UnusedFirstCase{{2, 1, 1}, "b"},
+                             UnusedFirstCase{{0, 0, 0}, "a"}, UnusedFirstCase{{}, "a"}, UnusedFirstCase{{1}, "b"}}));
 
 TEST(EffectSelection, EmptyPoolPicksNothing) {
     EffectMemberPick pick = pickEffectMember({}, {}, EffectSelectionPolicy::RoundRobin, "x", 3);
@@ -155,8 +154,8 @@ TEST(EffectSelection, ASlotComesBackToItsPoolMemberButSetPicksAnew) {
     selection.resolve(slot, effects, EffectKind::Window, std::vector<uint64_t>{0, 5, 0}, true);
     EXPECT_EQ(slot.resolvedName, "b") << "remembered, although unused_first would choose a";
 
-    EffectActionResult set = selection.apply(slot, effects, EffectKind::Window, EffectSlotAction::Set, "p",
-                                             std::vector<uint64_t>{0, 5, 0});
+    EffectActionResult set =
+        selection.apply(slot, effects, EffectKind::Window, EffectSlotAction::Set, "p", std::vector<uint64_t>{0, 5, 0});
     EXPECT_TRUE(set.changed);
     EXPECT_EQ(slot.resolvedName, "a");
     EXPECT_EQ(slot.source(), EffectSelectorSource::Runtime);
@@ -324,13 +323,12 @@ TEST_P(BorderGate, DecidesWhetherTheBorderEffectIsDrawn) {
     EXPECT_EQ(borderEffectApplies(GetParam().gate), GetParam().applies);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, BorderGate,
-                         ::testing::ValuesIn(std::vector<GateCase>{GateCase{{true, false, true, false, false}, true},
-                                           GateCase{{false, false, true, false, false}, false},
-                                           GateCase{{false, true, true, false, false}, true},
-                                           GateCase{{true, false, true, true, false}, false},
-                                           GateCase{{true, false, true, false, true}, false},
-                                           GateCase{{true, true, false, false, false}, false}}));
+INSTANTIATE_TEST_SUITE_P(
+    Flags, BorderGate,
+    ::testing::ValuesIn(std::vector<GateCase>{
+        GateCase{{true, false, true, false, false}, true}, GateCase{{false, false, true, false, false}, false},
+        GateCase{{false, true, true, false, false}, true}, GateCase{{true, false, true, true, false}, false},
+        GateCase{{true, false, true, false, true}, false}, GateCase{{true, true, false, false, false}, false}}));
 
 TEST(BorderPadding, OnlyACompiledBorderPresetPads) {
     EffectPreset border = preset("glow", EffectKind::Border);

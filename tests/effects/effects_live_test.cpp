@@ -158,18 +158,20 @@ protected:
     bool screenshotUntil(const std::function<bool(const Image&)>& ready, Image& image,
                          const std::function<void()>& between = {}, int timeoutMs = 30000) {
         const std::string shot = compositor->dir().file("shot.ppm");
-        return compositor->dispatchUntil([&] {
-            fs::remove(shot);
-            const pid_t grim = compositor->spawn({"grim", "-t", "ppm", shot});
-            std::optional<int> status;
-            while (!(status = compositor->exitStatus(grim))) {
-                compositor->dispatch(5);
-                if (between) between();
-            }
-            if (*status != 0) return false;
-            image = readPpm(shot);
-            return image.width == 1280 && ready(image);
-        }, timeoutMs);
+        return compositor->dispatchUntil(
+            [&] {
+                fs::remove(shot);
+                const pid_t grim = compositor->spawn({"grim", "-t", "ppm", shot});
+                std::optional<int> status;
+                while (!(status = compositor->exitStatus(grim))) {
+                    compositor->dispatch(5);
+                    if (between) between();
+                }
+                if (*status != 0) return false;
+                image = readPpm(shot);
+                return image.width == 1280 && ready(image);
+            },
+            timeoutMs);
     }
 
     ::testing::AssertionResult showsAt(int x, int y, uint32_t colour) {
@@ -370,8 +372,7 @@ TEST_F(Effects, TheScreenAndCursorActionsChangeTheirSlots) {
 
 class DefaultEffects : public Effects {
     std::string configText() override {
-        return withEffects("screen = \"invert\"\ncursor = \"dot\"\n",
-                           "[output.HEADLESS-1]\nfocus_at_startup = true\n");
+        return withEffects("screen = \"invert\"\ncursor = \"dot\"\n", "[output.HEADLESS-1]\nfocus_at_startup = true\n");
     }
 };
 
@@ -399,7 +400,8 @@ TEST_F(Effects, TheQueryListsPresetsPoolsAndOwners) {
     EXPECT_EQ(data["pools"][0]["policy"], "round_robin");
     EXPECT_EQ(data["pools"][0]["members"],
               halvoren::test::parseJson(R"([{"name":"red","held":0},{"name":"blue","held":0}])"));
-    EXPECT_EQ(data["cursor"], halvoren::test::parseJson(R"({"name":"","pool":"","source":"default","suppressed":false})"));
+    EXPECT_EQ(data["cursor"],
+              halvoren::test::parseJson(R"({"name":"","pool":"","source":"default","suppressed":false})"));
     ASSERT_EQ(data["owners"].size(), 2u);
     EXPECT_EQ(data["owners"][0]["type"], "window");
     EXPECT_EQ(data["owners"][0]["app_id"], "foot");
@@ -627,8 +629,8 @@ TEST_F(AudioEffects, AnEndedFeedFallsSilent) {
         ASSERT_TRUE(feed.connected());
         feed.setFirstBand(1.0);
         Image image;
-        ASSERT_TRUE(screenshotUntil([](const Image& shot) { return shot.at(kInsideX, kInsideY) == 0xffff00; },
-                                    image, [&] { feed.pump(); }));
+        ASSERT_TRUE(screenshotUntil([](const Image& shot) { return shot.at(kInsideX, kInsideY) == 0xffff00; }, image,
+                                    [&] { feed.pump(); }));
     }
     EXPECT_TRUE(showsAt(kInsideX, kInsideY, 0x000000));
 }

@@ -32,9 +32,10 @@ TEST_F(EffectsTable, TheTopLevelKeys) {
     EXPECT_EQ(loaded().effects, Effects{});
 
     auto found = load("[effects]\nmax_fps = 500\nborder = 3\nin_capture = \"yes\"\ncolour = 1\n");
-    EXPECT_THAT(found, ElementsAreArray({"effects.max_fps = 500 out of range, clamped to 240",
-                                         "ignoring effects.border (expected string)",
-                                         "ignoring effects.in_capture (expected boolean)", "unknown key effects.colour"}));
+    EXPECT_THAT(found,
+                ElementsAreArray({"effects.max_fps = 500 out of range, clamped to 240",
+                                  "ignoring effects.border (expected string)",
+                                  "ignoring effects.in_capture (expected boolean)", "unknown key effects.colour"}));
     EXPECT_EQ(loaded().effects.max_fps, 240);
     load("[effects]\nmax_fps = -5\n");
     EXPECT_EQ(loaded().effects.max_fps, 0);
@@ -90,14 +91,14 @@ kind = "Border"
 padding = 4
 )");
     const std::string inert = " has no shader; the preset is inert";
-    EXPECT_THAT(found, ElementsAre("effects.preset.frame" + inert,
-                                   "effects.preset.frame.padding = 4000 out of range, clamped to 1024",
-                                   "effects.preset.frame.speed = 12.5 out of range, clamped to 10",
-                                   "effects.preset.still" + inert, "ignoring effects.preset.still.light (expected table)",
-                                   "effects.preset.win" + inert, "unknown key effects.preset.win.padding",
-                                   "effects.preset.pointer" + inert,
-                                   "effects.preset.pointer.radius = 5000 out of range, clamped to 4096",
-                                   "ignoring effects.preset.caps (kind must be animation|border|window|screen|cursor)"));
+    EXPECT_THAT(
+        found,
+        ElementsAre("effects.preset.frame" + inert, "effects.preset.frame.padding = 4000 out of range, clamped to 1024",
+                    "effects.preset.frame.speed = 12.5 out of range, clamped to 10", "effects.preset.still" + inert,
+                    "ignoring effects.preset.still.light (expected table)", "effects.preset.win" + inert,
+                    "unknown key effects.preset.win.padding", "effects.preset.pointer" + inert,
+                    "effects.preset.pointer.radius = 5000 out of range, clamped to 4096",
+                    "ignoring effects.preset.caps (kind must be animation|border|window|screen|cursor)"));
     const auto& presets = loaded().effects.presets;
     ASSERT_EQ(names(presets), (std::vector<std::string>{"frame", "still", "win", "pointer"}));
     EXPECT_EQ(presets[0].padding, 1024);
@@ -128,10 +129,11 @@ kind = "window"
 [effects.preset.nokind]
 shader = "x.frag"
 )");
-    EXPECT_THAT(found, ElementsAreArray({"ignoring effects.preset. (effect names must not be empty)",
-                                         "ignoring effects.preset.off ('off' is reserved)",
-                                         "ignoring effects.preset.a/b ('/' is an action delimiter; rename this effect)",
-                                         "ignoring effects.preset.nokind (kind must be animation|border|window|screen|cursor)"}));
+    EXPECT_THAT(found, ElementsAreArray(
+                           {"ignoring effects.preset. (effect names must not be empty)",
+                            "ignoring effects.preset.off ('off' is reserved)",
+                            "ignoring effects.preset.a/b ('/' is an action delimiter; rename this effect)",
+                            "ignoring effects.preset.nokind (kind must be animation|border|window|screen|cursor)"}));
     EXPECT_EQ(names(loaded().effects.presets), (std::vector<std::string>{"Off", "my glow", "x.y"}));
     EXPECT_THAT(load("[effects.preset]\nflat = 3\n[effects.pool]\n\"a/b\" = 3\n"),
                 ElementsAreArray({"ignoring effects.preset.flat (expected table)",
@@ -140,7 +142,7 @@ shader = "x.frag"
 
 TEST_F(EffectsTable, OverlaysNameWindowPresets) {
     EXPECT_THAT(loadShaderless("[effects.preset.frame]\nkind = \"border\"\noverlay = \"tint\"\n"
-                          "[effects.preset.tint]\nkind = \"window\"\n"),
+                               "[effects.preset.tint]\nkind = \"window\"\n"),
                 IsEmpty());
     EXPECT_EQ(loaded().effects.presets[0].overlay, "tint");
     EXPECT_THAT(loadShaderless("[effects.preset.frame]\nkind = \"border\"\noverlay = \"frame\"\n"),
@@ -181,7 +183,8 @@ selection = "best"
 kind = "window"
 choose = ["b"]
 )");
-    const std::string member = "ignoring effects.pool.mixed.choose member (expected a non-empty preset name other than 'off')";
+    const std::string member =
+        "ignoring effects.pool.mixed.choose member (expected a non-empty preset name other than 'off')";
     EXPECT_THAT(found, ElementsAre("ignoring effects.pool.mixed.choose member 'a' (duplicate member)", member, member,
                                    member, "ignoring effects.pool.mixed.choose (unknown effect 'missing')",
                                    "ignoring effects.pool.mixed.choose (effect 'e' is a border preset, not a window "
@@ -203,7 +206,7 @@ choose = ["b"]
 
 TEST_F(EffectsTable, APoolNamedLikeAPresetIsDropped) {
     auto found = loadShaderless("[effects.preset.glow]\nkind = \"window\"\n[effects.pool.glow]\nkind = \"window\"\n"
-                           "choose = [\"glow\"]\n");
+                                "choose = [\"glow\"]\n");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_THAT(found[0], testing::StartsWith("ignoring effects.pool.glow (preset with this name declared at " +
                                               dir.file("config.toml") + ":1:"));
@@ -214,7 +217,7 @@ TEST_F(EffectsTable, APoolNamedLikeAPresetIsDropped) {
 TEST_F(EffectsTable, ADuplicatePresetAcrossFilesRejectsTheLoad) {
     dir.write("more.toml", "[effects.preset.glow]\nkind = \"window\"\n");
     auto found = loadShaderless("include.files = [\"more.toml\"]\n[effects.preset.glow]\nkind = \"border\"\n"
-                      "[appearance]\nborder_width = 7\n");
+                                "[appearance]\nborder_width = 7\n");
     ASSERT_EQ(found.size(), 1u) << testing::PrintToString(found);
     EXPECT_THAT(found[0], HasSubstr("effects.preset.glow is also defined in " + dir.file("more.toml") + ":1:"));
     EXPECT_TRUE(std::any_of(configDiagnostics().begin(), configDiagnostics().end(),

@@ -32,8 +32,8 @@ protected:
     // Reads the key "shader" of a table whose text claims to come from
     // `source` (empty: no file).
     ShaderReadResult read(const std::string& value, const std::string& source) {
-        toml::table table = source.empty() ? toml::parse("shader = " + value + "\n")
-                                           : toml::parse("shader = " + value + "\n", source);
+        toml::table table =
+            source.empty() ? toml::parse("shader = " + value + "\n") : toml::parse("shader = " + value + "\n", source);
         diagnostics.clear();
         std::vector<ConfigDiagnostic> sectionDiagnostics;
         Section section(table, "effects.preset.x", sectionDiagnostics);
@@ -100,8 +100,8 @@ TEST_F(ShaderSource, ARelativePathFollowsTheFileThatNamesIt) {
 TEST_F(ShaderSource, AMissingFileIsStillWatched) {
     auto result = readFile("gone.frag");
     EXPECT_FALSE(result.shader);
-    EXPECT_THAT(found(), ElementsAre("cannot read shader file '" + dir.file("gone.frag") +
-                                     "': No such file or directory"));
+    EXPECT_THAT(found(),
+                ElementsAre("cannot read shader file '" + dir.file("gone.frag") + "': No such file or directory"));
     EXPECT_THAT(result.watchPaths, ElementsAre(dir.file("gone.frag")));
 }
 

@@ -51,10 +51,9 @@ TEST_F(CapturePermissionCommands, ListsAndRevokesRememberedGrants) {
     ASSERT_TRUE(first && second);
     const nlohmann::json grants = listed();
     ASSERT_EQ(grants.size(), 2u) << grants;
-    EXPECT_EQ(grants[0], (nlohmann::json{{"application", "Remote desk"},
-                                         {"capabilities", 3},
-                                         {"id", first->id},
-                                         {"persist_mode", 2}}));
+    EXPECT_EQ(
+        grants[0],
+        (nlohmann::json{{"application", "Remote desk"}, {"capabilities", 3}, {"id", first->id}, {"persist_mode", 2}}));
     EXPECT_EQ(grants[1]["id"], second->id);
 
     EXPECT_EQ(command({"input-capture-revoke", std::string(32, '0')}).status, 0) << "unknown id";

@@ -19,79 +19,80 @@ static const unsigned kLetterKeys[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36,
                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 static const unsigned kEnter = 28;
 
-static void say(const char* what) {
-    printf("%s\n", what);
-    fflush(stdout);
+static void say(const char *what) {
+	printf("%s\n", what);
+	fflush(stdout);
 }
 
 // Ends the program, handing everything back to libei first.
-static int leave(struct ei* ei, struct ei_device* keyboard, struct ei_event* event) {
-    say("disconnected");
-    if (event) ei_event_unref(event);
-    if (keyboard) ei_device_unref(keyboard);
-    ei_unref(ei);
-    return 3;
+static int leave(struct ei *ei, struct ei_device *keyboard, struct ei_event *event) {
+	say("disconnected");
+	if (event) ei_event_unref(event);
+	if (keyboard) ei_device_unref(keyboard);
+	ei_unref(ei);
+	return 3;
 }
 
-static void tap(struct ei* ei, struct ei_device* device, unsigned key) {
-    ei_device_keyboard_key(device, key, true);
-    ei_device_frame(device, ei_now(ei));
-    ei_device_keyboard_key(device, key, false);
-    ei_device_frame(device, ei_now(ei));
+static void tap(struct ei *ei, struct ei_device *device, unsigned key) {
+	ei_device_keyboard_key(device, key, true);
+	ei_device_frame(device, ei_now(ei));
+	ei_device_keyboard_key(device, key, false);
+	ei_device_frame(device, ei_now(ei));
 }
 
-static void type(struct ei* ei, struct ei_device* device, const char* text, uint32_t* sequence) {
-    ei_device_start_emulating(device, ++*sequence);
-    for (const char* c = text; *c; ++c)
-        if (*c >= 'a' && *c <= 'z') tap(ei, device, kLetterKeys[*c - 'a']);
-    tap(ei, device, kEnter);
-    ei_device_stop_emulating(device);
+static void type(struct ei *ei, struct ei_device *device, const char *text, uint32_t *sequence) {
+	ei_device_start_emulating(device, ++*sequence);
+	for (const char *c = text; *c; ++c)
+		if (*c >= 'a' && *c <= 'z') tap(ei, device, kLetterKeys[*c - 'a']);
+	tap(ei, device, kEnter);
+	ei_device_stop_emulating(device);
 }
 
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s SOCKET NAME TEXT\n", argv[0]);
-        return 2;
-    }
-    struct ei* ei = ei_new_sender(NULL);
-    ei_configure_name(ei, argv[2]);
-    if (ei_setup_backend_socket(ei, argv[1]) != 0) {
-        fprintf(stderr, "cannot connect to %s\n", argv[1]);
-        return 1;
-    }
-    struct ei_device* keyboard = NULL;
-    uint32_t sequence = 0;
-    for (;;) {
-        struct pollfd fd = {.fd = ei_get_fd(ei), .events = POLLIN | POLLRDHUP};
-        const int ready = poll(&fd, 1, keyboard ? 500 : -1);
-        if (ready == 0 && keyboard) {
-            type(ei, keyboard, argv[3], &sequence);
-            continue;
-        }
-        ei_dispatch(ei);
-        // A server that hangs up before the handshake sends no event.
-        if (fd.revents & (POLLHUP | POLLERR | POLLRDHUP)) return leave(ei, keyboard, NULL);
-        struct ei_event* event;
-        while ((event = ei_get_event(ei))) {
-            switch (ei_event_get_type(event)) {
-            case EI_EVENT_SEAT_ADDED:
-                ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD, NULL);
-                say("seat");
-                break;
-            case EI_EVENT_DEVICE_RESUMED:
-                if (!keyboard && ei_device_has_capability(ei_event_get_device(event), EI_DEVICE_CAP_KEYBOARD)) {
-                    keyboard = ei_device_ref(ei_event_get_device(event));
-                    say("typing");
-                    type(ei, keyboard, argv[3], &sequence);
-                }
-                break;
-            case EI_EVENT_DEVICE_REMOVED:
-                if (ei_event_get_device(event) == keyboard) keyboard = ei_device_unref(keyboard);
-                break;
-            case EI_EVENT_DISCONNECT: return leave(ei, keyboard, event);
-            default: break;
-            }
-            ei_event_unref(event);
-        }
-    }
+int main(int argc, char **argv) {
+	if (argc != 4) {
+		fprintf(stderr, "usage: %s SOCKET NAME TEXT\n", argv[0]);
+		return 2;
+	}
+	struct ei *ei = ei_new_sender(NULL);
+	ei_configure_name(ei, argv[2]);
+	if (ei_setup_backend_socket(ei, argv[1]) != 0) {
+		fprintf(stderr, "cannot connect to %s\n", argv[1]);
+		return 1;
+	}
+	struct ei_device *keyboard = NULL;
+	uint32_t sequence = 0;
+	for (;;) {
+		struct pollfd fd = {.fd = ei_get_fd(ei), .events = POLLIN | POLLRDHUP};
+		const int ready = poll(&fd, 1, keyboard ? 500 : -1);
+		if (ready == 0 && keyboard) {
+			type(ei, keyboard, argv[3], &sequence);
+			continue;
+		}
+		ei_dispatch(ei);
+		// A server that hangs up before the handshake sends no event.
+		if (fd.revents & (POLLHUP | POLLERR | POLLRDHUP)) return leave(ei, keyboard, NULL);
+		struct ei_event *event;
+		while ((event = ei_get_event(ei))) {
+			switch (ei_event_get_type(event)) {
+			case EI_EVENT_SEAT_ADDED:
+				ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD, NULL);
+				say("seat");
+				break;
+			case EI_EVENT_DEVICE_RESUMED:
+				if (!keyboard &&
+				    ei_device_has_capability(ei_event_get_device(event), EI_DEVICE_CAP_KEYBOARD)) {
+					keyboard = ei_device_ref(ei_event_get_device(event));
+					say("typing");
+					type(ei, keyboard, argv[3], &sequence);
+				}
+				break;
+			case EI_EVENT_DEVICE_REMOVED:
+				if (ei_event_get_device(event) == keyboard) keyboard = ei_device_unref(keyboard);
+				break;
+			case EI_EVENT_DISCONNECT: return leave(ei, keyboard, event);
+			default: break;
+			}
+			ei_event_unref(event);
+		}
+	}
 }

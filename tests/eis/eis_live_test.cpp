@@ -41,8 +41,7 @@ protected:
     }
 
     std::string socketPath() const {
-        return "/proc/" + std::to_string(getpid()) + "/fd/" +
-               std::to_string(compositor->server().eisInput->socketFd());
+        return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(compositor->server().eisInput->socketFd());
     }
 
     // A terminal that appends every line typed into it to `typed`.
@@ -64,9 +63,7 @@ protected:
         return prompt && prompt->shown() && prompt->kind() == QuitConfirm::Kind::InputEmulation;
     }
 
-    bool typedHello() const {
-        return ("\n" + test::readFile(typed)).find("\nhello\n") != std::string::npos;
-    }
+    bool typedHello() const { return ("\n" + test::readFile(typed)).find("\nhello\n") != std::string::npos; }
 
     std::unique_ptr<LiveCompositor> compositor;
     std::unique_ptr<test::TestKeyboard> keyboard;

@@ -38,10 +38,8 @@ protected:
 
     static std::string grant(const std::string& id, const std::string& token, const std::string& application = "app",
                              unsigned capabilities = 3) {
-        return nlohmann::json{{"application", application},
-                              {"capabilities", capabilities},
-                              {"id", id},
-                              {"token", token}}
+        return nlohmann::json{
+            {"application", application}, {"capabilities", capabilities}, {"id", id}, {"token", token}}
             .dump();
     }
 
@@ -75,15 +73,14 @@ TEST_F(Permissions, PersistentGrantCreatesAPrivateByteExactFile) {
     EXPECT_EQ(granted->token.size(), 64u);
     EXPECT_EQ(granted->persistMode, 2u);
 
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(file().parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat((file().parent_path() / ".input-capture-permissions.lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(test::readFile(file().string()),
-              document(grant(granted->id, granted->token, "Remote \"desk\"", 3)));
+    EXPECT_EQ(test::readFile(file().string()), document(grant(granted->id, granted->token, "Remote \"desk\"", 3)));
 
     // Another process of the user sees it; the token never leaves the store.
     InputCapturePermissions other(file());
@@ -302,7 +299,7 @@ TEST_F(Permissions, KilledSavesLeaveTheOldOrTheNewGrants) {
             EXPECT_EQ(listed[1].application, "new");
         }
         EXPECT_EQ(at >= SaveStep::SyncDirectory, after != before) << int(at);
-        struct stat st {};
+        struct stat st{};
         ASSERT_EQ(stat(file().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }

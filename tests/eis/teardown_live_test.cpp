@@ -47,8 +47,7 @@ TEST(Teardown, EndsCleanlyWithEveryKindOfClientConnected) {
     sender = compositor->spawn({EI_SENDER, socket, "teardown-sender", "hello"}, report);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server.quitConfirm && server.quitConfirm->shown(); }));
     keyboard->tap(KEY_ENTER);
-    ASSERT_TRUE(compositor->dispatchUntil(
-        [&] { return test::readFile(typed).find("hello") != std::string::npos; }))
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(typed).find("hello") != std::string::npos; }))
         << test::readFile(report);
 
     // An X11 program.

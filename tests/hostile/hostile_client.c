@@ -110,9 +110,7 @@ static const struct wl_interface *const kGlobals[] = {
 /* The session-lock global would leave the session locked once a random
  * client locks it and dies, hiding every other window; a fixed case covers
  * it on its own. */
-static int randomSkips(const struct wl_interface *iface) {
-	return iface == &ext_session_lock_manager_v1_interface;
-}
+static int randomSkips(const struct wl_interface *iface) { return iface == &ext_session_lock_manager_v1_interface; }
 
 /* ---- a small deterministic generator ---- */
 
@@ -160,7 +158,7 @@ struct state {
 static struct state S;
 
 static int dispatchEvent(const void *impl, void *target, uint32_t opcode, const struct wl_message *message,
-			 union wl_argument *args);
+                         union wl_argument *args);
 
 static struct object *track(struct wl_proxy *proxy, const struct wl_interface *iface) {
 	if (!proxy) return NULL;
@@ -179,7 +177,7 @@ static struct object *track(struct wl_proxy *proxy, const struct wl_interface *i
 /* Events: remember serials, adopt objects the compositor creates, close
  * file descriptors, answer pings now and then. */
 static int dispatchEvent(const void *impl, void *target, uint32_t opcode, const struct wl_message *message,
-			 union wl_argument *args) {
+                         union wl_argument *args) {
 	(void)impl;
 	(void)opcode;
 	const char *sig = message->signature;
@@ -188,18 +186,13 @@ static int dispatchEvent(const void *impl, void *target, uint32_t opcode, const 
 		if (*c >= '0' && *c <= '9') continue;
 		if (*c == '?') continue;
 		switch (*c) {
-		case 'u':
-			S.serials[S.serialCount++ % 16] = args[arg].u;
-			break;
+		case 'u': S.serials[S.serialCount++ % 16] = args[arg].u; break;
 		case 'n':
 			if (args[arg].o && message->types[arg])
 				track((struct wl_proxy *)args[arg].o, message->types[arg]);
 			break;
-		case 'h':
-			close(args[arg].h);
-			break;
-		default:
-			break;
+		case 'h': close(args[arg].h); break;
+		default: break;
 		}
 		++arg;
 	}
@@ -216,7 +209,8 @@ static int dispatchEvent(const void *impl, void *target, uint32_t opcode, const 
 		{&ext_foreign_toplevel_list_v1_interface, "finished"},
 	};
 	for (size_t i = 0; i < sizeof(kFinalEvents) / sizeof(kFinalEvents[0]); ++i) {
-		if (wl_proxy_get_interface(proxy) != kFinalEvents[i].iface || strcmp(message->name, kFinalEvents[i].event))
+		if (wl_proxy_get_interface(proxy) != kFinalEvents[i].iface ||
+		    strcmp(message->name, kFinalEvents[i].event))
 			continue;
 		for (int o = 0; o < S.count; ++o)
 			if (S.objects[o].proxy == proxy && S.objects[o].alive) S.objects[o].alive = 0;
@@ -225,8 +219,7 @@ static int dispatchEvent(const void *impl, void *target, uint32_t opcode, const 
 	}
 	if (wl_proxy_get_interface(proxy) == &wl_seat_interface && strcmp(message->name, "capabilities") == 0)
 		S.seatCapabilities = args[0].u;
-	if (wl_proxy_get_interface(proxy) == &xdg_wm_base_interface && strcmp(message->name, "ping") == 0 &&
-	    !chance(4))
+	if (wl_proxy_get_interface(proxy) == &xdg_wm_base_interface && strcmp(message->name, "ping") == 0 && !chance(4))
 		xdg_wm_base_pong((struct xdg_wm_base *)proxy, args[0].u);
 	return 0;
 }
@@ -293,11 +286,11 @@ static int pump(int roundtrip) {
 
 /* ---- edge-case arguments ---- */
 
-static const int32_t kInts[] = {0, 1, -1, 2, 7, 64, 100, 256, 4096, -4096, 0x10000, -0x10000, INT32_MAX, INT32_MIN,
-				INT32_MAX / 4, 1 << 24};
+static const int32_t kInts[] = {0,    1,     -1,      2,        7,         64,        100,           256,
+                                4096, -4096, 0x10000, -0x10000, INT32_MAX, INT32_MIN, INT32_MAX / 4, 1 << 24};
 static const uint32_t kUints[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 0xff, 0xffff, 0x7fffffff, 0xffffffffu, 0x80000000u};
-static const uint32_t kFormats[] = {0 /* ARGB8888 */, 1 /* XRGB8888 */, 0x34325241 /* ABGR8888 */,
-				    0x36314752 /* RGB565 */, 0x30335258 /* XR30 */, 0xdeadbeef};
+static const uint32_t kFormats[] = {0 /* ARGB8888 */,        1 /* XRGB8888 */,      0x34325241 /* ABGR8888 */,
+                                    0x36314752 /* RGB565 */, 0x30335258 /* XR30 */, 0xdeadbeef};
 static const size_t kFileSizes[] = {0, 1, 4096, 65536, 1 << 20, 4 << 20};
 
 static int32_t someInt(void) {
@@ -464,7 +457,7 @@ static int randomRequest(void) {
 		case 'u': args[arg].u = someUint(); break;
 		case 'f': /* An edge-case raw value, or a whole number that may wrap. */
 			args[arg].f = chance(4) ? (wl_fixed_t)kInts[below(sizeof(kInts) / sizeof(kInts[0]))]
-						: (wl_fixed_t)((uint32_t)someInt() << 8);
+			                        : (wl_fixed_t)((uint32_t)someInt() << 8);
 			break;
 		case 's': args[arg].s = someString(nullable); break;
 		case 'o': {
@@ -493,8 +486,10 @@ static int randomRequest(void) {
 			break;
 		case 'h':
 			args[arg].h = someFile();
-			if (args[arg].h < 0) ok = 0;
-			else fds[fdCount++] = args[arg].h;
+			if (args[arg].h < 0)
+				ok = 0;
+			else
+				fds[fdCount++] = args[arg].h;
 			break;
 		default: ok = 0; break;
 		}
@@ -509,7 +504,7 @@ static int randomRequest(void) {
 		const int destroy = destructor && !chance(16);
 		if (S.trace) fprintf(stderr, "%s@%u.%s\n", iface->name, wl_proxy_get_id(o->proxy), message->name);
 		struct wl_proxy *created = wl_proxy_marshal_array_flags(o->proxy, (uint32_t)opcode, newIface, version,
-								       destroy ? WL_MARSHAL_FLAG_DESTROY : 0, args);
+		                                                        destroy ? WL_MARSHAL_FLAG_DESTROY : 0, args);
 		if (destructor) o->alive = destroy ? 0 : 2;
 		if (created) track(created, newIface);
 	}
@@ -560,8 +555,10 @@ static struct wl_buffer *shmBuffer(int width, int height, int poolSize, int *fdO
 	struct wl_shm_pool *pool = wl_shm_create_pool(shm, fd, poolSize);
 	struct wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_ARGB8888);
 	wl_shm_pool_destroy(pool);
-	if (fdOut) *fdOut = fd;
-	else close(fd);
+	if (fdOut)
+		*fdOut = fd;
+	else
+		close(fd);
 	return buffer;
 }
 
@@ -789,8 +786,7 @@ static void caseShrunkPool(void) {
 	if (fd >= 0 && ftruncate(fd, 0) == 0) {
 		struct wl_shm *shm = (struct wl_shm *)find(&wl_shm_interface);
 		struct wl_shm_pool *pool = wl_shm_create_pool(shm, fd, 64 * 64 * 4);
-		struct wl_buffer *buffer =
-			wl_shm_pool_create_buffer(pool, 0, 64, 64, 64 * 4, WL_SHM_FORMAT_ARGB8888);
+		struct wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, 64, 64, 64 * 4, WL_SHM_FORMAT_ARGB8888);
 		wl_surface_attach(surface, buffer, 0, 0);
 		wl_surface_damage_buffer(surface, 0, 0, INT32_MAX, INT32_MAX);
 		wl_surface_commit(surface);
@@ -911,7 +907,8 @@ static int sendListener(int listenFd, int closeFd) {
 	struct wp_security_context_manager_v1 *manager =
 		(struct wp_security_context_manager_v1 *)find(&wp_security_context_manager_v1_interface);
 	if (!manager || listenFd < 0 || closeFd < 0) return -1;
-	struct wp_security_context_v1 *context = wp_security_context_manager_v1_create_listener(manager, listenFd, closeFd);
+	struct wp_security_context_v1 *context =
+		wp_security_context_manager_v1_create_listener(manager, listenFd, closeFd);
 	close(listenFd);
 	close(closeFd);
 	wp_security_context_v1_set_app_id(context, "hostile");
@@ -943,7 +940,8 @@ static void caseShortKeymap(void) {
 	static const char kKeymap[] = "xkb_keymap {\n\txkb_keycodes { include \"evdev\" };\n";
 	int fd = memfd_create("hostile-keymap", MFD_CLOEXEC);
 	if (fd < 0 || write(fd, kKeymap, sizeof(kKeymap) - 1) < 0) return;
-	struct zwp_virtual_keyboard_v1 *keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+	struct zwp_virtual_keyboard_v1 *keyboard =
+		zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
 	zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, 1 << 20);
 	close(fd);
 	pump(1);
@@ -974,8 +972,8 @@ static void caseDestroyEverythingFirst(void) {
 			if (!isDestructor(&iface->methods[m]) || iface == &xdg_surface_interface ||
 			    iface == &xdg_toplevel_interface)
 				continue;
-			wl_proxy_marshal_flags(S.objects[i].proxy, (uint32_t)m, NULL, wl_proxy_get_version(S.objects[i].proxy),
-					       WL_MARSHAL_FLAG_DESTROY);
+			wl_proxy_marshal_flags(S.objects[i].proxy, (uint32_t)m, NULL,
+			                       wl_proxy_get_version(S.objects[i].proxy), WL_MARSHAL_FLAG_DESTROY);
 			S.objects[i].alive = 0;
 			break;
 		}
@@ -1015,11 +1013,11 @@ static const struct fixedCase kCases[] = {
 	{"layer-surface-edges", caseLayerSurfaceEdges},
 	{"bad-bind-version", caseBadBindVersion},
 	{"bogus-security-context", caseBogusSecurityContext, &wp_security_context_manager_v1_interface,
-	 WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
+         WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
 	{"never-ending-security-context", caseSecurityContextNeverEnding, &wp_security_context_manager_v1_interface,
-	 WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
+         WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
 	{"security-context-flood", caseSecurityContextFlood, &wp_security_context_manager_v1_interface,
-	 WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
+         WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
 	{"short-keymap", caseShortKeymap},
 	{"lock-and-vanish", caseLockAndVanish},
 	{"destroy-everything-first", caseDestroyEverythingFirst},
@@ -1088,15 +1086,17 @@ int main(int argc, char **argv) {
 	const int error = wl_display_get_error(S.display);
 	const struct wl_interface *errorInterface = NULL;
 	uint32_t errorId = 0;
-	const uint32_t errorCode = error == EPROTO ? wl_display_get_protocol_error(S.display, &errorInterface, &errorId) : 0;
+	const uint32_t errorCode =
+		error == EPROTO ? wl_display_get_protocol_error(S.display, &errorInterface, &errorId) : 0;
 	if (error && S.trace)
 		fprintf(stderr, "disconnected: %s@%u error %u\n", errorInterface ? errorInterface->name : "?", errorId,
-			errorCode);
+		        errorCode);
 	wl_display_disconnect(S.display);
-	if (chosen && chosen->errorInterface && (errorInterface != chosen->errorInterface || errorCode != chosen->errorCode)) {
+	if (chosen && chosen->errorInterface &&
+	    (errorInterface != chosen->errorInterface || errorCode != chosen->errorCode)) {
 		fprintf(stderr, "hostile_client: case %s expected %s error %u, got %s error %u\n", chosen->name,
-			chosen->errorInterface->name, chosen->errorCode, errorInterface ? errorInterface->name : "no",
-			errorCode);
+		        chosen->errorInterface->name, chosen->errorCode, errorInterface ? errorInterface->name : "no",
+		        errorCode);
 		return 3;
 	}
 	if (haveSeed) printf("sent %u\n", sentRequests);

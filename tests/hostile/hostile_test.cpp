@@ -95,8 +95,7 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessResult result = compositor->runClient(argv);
         if (sent && result.out.rfind("sent ", 0) == 0) *sent += std::strtoul(result.out.c_str() + 5, nullptr, 10);
-        if (!compositor->running())
-            return "the compositor died during " + replay + "\n" + logTail(compositor->log());
+        if (!compositor->running()) return "the compositor died during " + replay + "\n" + logTail(compositor->log());
         if (result.status == 128 + SIGALRM || result.status == 128 + SIGKILL)
             return "the compositor stopped answering " + replay;
         if (result.status != 0)
@@ -132,16 +131,15 @@ TEST_F(HostileClients, SeededRandomRequestsLeaveTheCompositorAndTheBystanderAlon
     const unsigned long firstSeed = envNumber("BRIVEL_HOSTILE_SEED", 1);
     const unsigned long clients = envNumber("BRIVEL_HOSTILE_CLIENTS", 400);
     const std::string requests = std::to_string(kRequestsPerClient);
-    std::cout << "hostile clients: seeds " << firstSeed << " to " << firstSeed + clients - 1 << ", up to "
-              << requests << " requests each" << std::endl;
+    std::cout << "hostile clients: seeds " << firstSeed << " to " << firstSeed + clients - 1 << ", up to " << requests
+              << " requests each" << std::endl;
     const auto start = std::chrono::steady_clock::now();
     const size_t before = openDescriptors();
     unsigned long sent = 0;
     for (unsigned long seed = firstSeed; seed < firstSeed + clients; ++seed) {
         const std::string replay = "seed " + std::to_string(seed) + " (replay: hostile_client --seed " +
                                    std::to_string(seed) + " --requests " + requests + " --trace)";
-        const std::string failure =
-            runHostile({"--seed", std::to_string(seed), "--requests", requests}, replay, &sent);
+        const std::string failure = runHostile({"--seed", std::to_string(seed), "--requests", requests}, replay, &sent);
         ASSERT_TRUE(failure.empty()) << failure;
     }
     const auto seconds =
@@ -152,7 +150,8 @@ TEST_F(HostileClients, SeededRandomRequestsLeaveTheCompositorAndTheBystanderAlon
     EXPECT_TRUE(bystanderShown()) << "the bystander's window is gone after seeds " << firstSeed << " to "
                                   << firstSeed + clients - 1 << "\n"
                                   << logTail(compositor->log());
-    expectDescriptorsBack(before, "seeds " + std::to_string(firstSeed) + " to " + std::to_string(firstSeed + clients - 1));
+    expectDescriptorsBack(before,
+                          "seeds " + std::to_string(firstSeed) + " to " + std::to_string(firstSeed + clients - 1));
 }
 
 } // namespace

@@ -48,7 +48,8 @@ FakeLibinputDevice touchpad() {
         LIBINPUT_CONFIG_SEND_EVENTS_DISABLED | LIBINPUT_CONFIG_SEND_EVENTS_DISABLED_ON_EXTERNAL_MOUSE;
     device.answers[Q::DwtAvailable] = 1;
     device.answers[Q::DwtDefault] = 1;
-    device.answers[Q::ClickMethods] = LIBINPUT_CONFIG_CLICK_METHOD_BUTTON_AREAS | LIBINPUT_CONFIG_CLICK_METHOD_CLICKFINGER;
+    device.answers[Q::ClickMethods] =
+        LIBINPUT_CONFIG_CLICK_METHOD_BUTTON_AREAS | LIBINPUT_CONFIG_CLICK_METHOD_CLICKFINGER;
     device.answers[Q::ClickDefaultMethod] = LIBINPUT_CONFIG_CLICK_METHOD_BUTTON_AREAS;
     device.answers[Q::ScrollMethods] = kAllScroll;
     device.answers[Q::ScrollDefaultMethod] = LIBINPUT_CONFIG_SCROLL_2FG;
@@ -146,8 +147,7 @@ const Case kCases[] = {
          EXPECT_EQ(d.written(S::ScrollButtonLock), 0);
      },
      "input: 'pad' ignores input.device.scroll_button_lock because input.mouse.scroll_button is not set"},
-    {"MouseScrollButtonKeepsOnButtonDown", mouse,
-     [](Config::Input& input) { input.mouse.scrollButton = 274; },
+    {"MouseScrollButtonKeepsOnButtonDown", mouse, [](Config::Input& input) { input.mouse.scrollButton = 274; },
      [](const FakeLibinputDevice& d) {
          EXPECT_EQ(d.written(S::ScrollButton), 274);
          EXPECT_EQ(d.written(S::ScrollMethod), LIBINPUT_CONFIG_SCROLL_ON_BUTTON_DOWN);

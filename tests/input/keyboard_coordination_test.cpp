@@ -22,13 +22,13 @@ struct TapPress {
 
 TEST(ModifierTap, PressMatchesOnlyTheBindingsModifierAlone) {
     const TapPress cases[] = {
-        {0, 64, 64, true},   // Super alone
-        {4, 64, 64, false},  // Ctrl held
-        {2, 64, 64, true},   // Caps Lock ignored
-        {16, 64, 64, true},  // Num Lock ignored
-        {64, 64, 64, true},  // the other Super key held
-        {0, 65, 64, false},  // a key with Shift and Super
-        {0, 8, 64, false},   // Alt for a Super binding
+        {0, 64, 64, true},  // Super alone
+        {4, 64, 64, false}, // Ctrl held
+        {2, 64, 64, true},  // Caps Lock ignored
+        {16, 64, 64, true}, // Num Lock ignored
+        {64, 64, 64, true}, // the other Super key held
+        {0, 65, 64, false}, // a key with Shift and Super
+        {0, 8, 64, false},  // Alt for a Super binding
     };
     for (const TapPress& c : cases)
         EXPECT_EQ(modifierTapPressMatches(c.held, c.key, c.binding), c.matches)
@@ -37,8 +37,8 @@ TEST(ModifierTap, PressMatchesOnlyTheBindingsModifierAlone) {
 
 TEST(ModifierTap, KeysymsGiveTheirModifierBits) {
     const std::pair<uint32_t, unsigned> cases[] = {
-        {0xFFE1, 1}, {0xFFE2, 1}, {0xFFE3, 4}, {0xFFE4, 4}, {0xFFE5, 0}, {0xFFE6, 0}, {0xFFE7, 0},
-        {0xFFE8, 0}, {0xFFE9, 8}, {0xFFEA, 8}, {0xFFEB, 64}, {0xFFEC, 64}, {0xFFED, 0}, {0xFE03, 0}, {0x71, 0},
+        {0xFFE1, 1}, {0xFFE2, 1}, {0xFFE3, 4},  {0xFFE4, 4},  {0xFFE5, 0}, {0xFFE6, 0}, {0xFFE7, 0}, {0xFFE8, 0},
+        {0xFFE9, 8}, {0xFFEA, 8}, {0xFFEB, 64}, {0xFFEC, 64}, {0xFFED, 0}, {0xFE03, 0}, {0x71, 0},
     };
     for (auto [keysym, bits] : cases) {
         const uint32_t keysyms[] = {keysym};

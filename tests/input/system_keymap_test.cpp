@@ -33,8 +33,10 @@ public:
         setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
     }
     ~SystemBusAddress() {
-        if (saved_) setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
-        else unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        if (saved_)
+            setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
+        else
+            unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
 private:
@@ -96,7 +98,8 @@ private:
     static int property(sd_bus*, const char*, const char*, const char* name, sd_bus_message* reply, void* data,
                         sd_bus_error* error) {
         auto* self = static_cast<FakeLocaled*>(data);
-        if (self->failing_.count(name)) return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED, "%s is hidden", name);
+        if (self->failing_.count(name))
+            return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED, "%s is hidden", name);
         auto it = self->properties_.find(name);
         return sd_bus_message_append(reply, "s", it == self->properties_.end() ? "" : it->second.c_str());
     }
@@ -131,10 +134,10 @@ private:
         sd_id128_t id;
         sd_id128_randomize(&id);
         if (sd_bus_new(&bus) < 0 || sd_bus_set_fd(bus, fd, fd) < 0 || sd_bus_set_server(bus, 1, id) < 0 ||
-            sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/DBus", "org.freedesktop.DBus", kBusVtable,
+            sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/DBus", "org.freedesktop.DBus", kBusVtable, this) <
+                0 ||
+            sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/locale1", "org.freedesktop.locale1", kLocaleVtable,
                                      this) < 0 ||
-            sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/locale1", "org.freedesktop.locale1",
-                                     kLocaleVtable, this) < 0 ||
             sd_bus_start(bus) < 0) {
             ADD_FAILURE() << "fake bus did not start";
             sd_bus_unref(bus);
@@ -169,8 +172,8 @@ TEST(SystemKeymap, WithoutASystemBusTheDefaultKeymapIsUsedAtOnce) {
 }
 
 TEST(SystemKeymap, LocaledNamesAreTakenWhenTheyBuildAKeymap) {
-    FakeLocaled localed(Properties{{"X11Layout", "us,ru"}, {"X11Variant", ","}, {"X11Options", "grp:alt_shift_toggle"},
-                         {"X11Model", "pc105"}});
+    FakeLocaled localed(Properties{
+        {"X11Layout", "us,ru"}, {"X11Variant", ","}, {"X11Options", "grp:alt_shift_toggle"}, {"X11Model", "pc105"}});
     SystemBusAddress address(localed.address());
     EXPECT_EQ(querySystemKeymap(), (XkbNames{"us,ru", ",", "grp:alt_shift_toggle", "pc105"}));
     EXPECT_EQ(localed.connections(), 1);

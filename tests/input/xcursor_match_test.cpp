@@ -63,8 +63,8 @@ TEST(XcursorImagesEqual, RowsFollowEachViewsStride) {
     for (uint32_t y = 0; y < tight.height; ++y)
         for (uint32_t x = 0; x < tight.width; ++x)
             padded[y * (tight.width + 2) + x] = tight.pixels[y * tight.width + x];
-    XcursorImageView wide{tight.width, tight.height, tight.hotX, tight.hotY, padded.data(),
-                          size_t(tight.width + 2) * 4};
+    XcursorImageView wide{tight.width, tight.height,  tight.hotX,
+                          tight.hotY,  padded.data(), size_t(tight.width + 2) * 4};
     EXPECT_TRUE(xcursorImagesEqual(tight.view(), wide));
     EXPECT_TRUE(xcursorImagesEqual(wide, tight.view()));
 
@@ -152,8 +152,8 @@ TEST(MatchXcursorThemeImage, NullEntriesAndEmptyCursorsAreSkipped) {
 
 // Writes an Xcursor file with one image of the given nominal size.
 void writeXcursor(const std::filesystem::path& file, const Picture& p, uint32_t nominal) {
-    std::vector<uint32_t> words{0x72756358u, 16, 0x10000, 1, 0xfffd0002u, nominal, 28,
-                                36,          0xfffd0002u, nominal, 1, p.width, p.height, p.hotX, p.hotY, 0};
+    std::vector<uint32_t> words{0x72756358u, 16,      0x10000, 1,       0xfffd0002u, nominal, 28,     36,
+                                0xfffd0002u, nominal, 1,       p.width, p.height,    p.hotX,  p.hotY, 0};
     words.insert(words.end(), p.pixels.begin(), p.pixels.end());
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
@@ -185,8 +185,10 @@ TEST(MatchXcursorManagerImage, FindsImagesOfALoadedThemeFile) {
     EXPECT_EQ(matchXcursorManagerImage(nullptr, beam.view(), ""), std::nullopt);
 
     wlr_xcursor_manager_destroy(manager);
-    if (old) setenv("XCURSOR_PATH", saved.c_str(), 1);
-    else unsetenv("XCURSOR_PATH");
+    if (old)
+        setenv("XCURSOR_PATH", saved.c_str(), 1);
+    else
+        unsetenv("XCURSOR_PATH");
 }
 
 } // namespace

@@ -24,8 +24,7 @@ inline xkb_context* testXkbContext() {
 }
 
 // A keymap of the build root's xkb-data, e.g. keymapOf("ru,us").
-inline KeymapPtr keymapOf(const std::string& layout, const std::string& variant = {},
-                          const std::string& options = {}) {
+inline KeymapPtr keymapOf(const std::string& layout, const std::string& variant = {}, const std::string& options = {}) {
     return KeymapPtr(keymapFromNames(testXkbContext(), XkbNames{layout, variant, options, {}}));
 }
 

@@ -42,41 +42,35 @@ using halvoren::test::TempDir;
 
 // --- the program side --------------------------------------------------------
 
-std::string loadedLibrary(const std::string &name)
-{
+std::string loadedLibrary(const std::string& name) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
         const auto slash = line.find('/');
-        if (slash != std::string::npos && line.find(name, slash) != std::string::npos)
-            return line.substr(slash);
+        if (slash != std::string::npos && line.find(name, slash) != std::string::npos) return line.substr(slash);
     }
     return {};
 }
 
-int paintGallery(int argc, char **argv, const QString &directory)
-{
+int paintGallery(int argc, char** argv, const QString& directory) {
     QApplication app(argc, argv);
     std::unique_ptr<QMainWindow> window(gallery::createGallery());
     std::unique_ptr<QMenu> menu(gallery::createMenu(nullptr));
     window->show();
     QCoreApplication::processEvents();
-    if (!gallery::screenshot(window.get(), menu.get()).save(directory + QStringLiteral("/shot.png"), "PNG"))
-        return 1;
+    if (!gallery::screenshot(window.get(), menu.get()).save(directory + QStringLiteral("/shot.png"), "PNG")) return 1;
     QFile file(directory + QStringLiteral("/probe.txt"));
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
+    if (!file.open(QIODevice::WriteOnly)) return 1;
     QTextStream out(&file);
     out << "style " << QApplication::style()->name() << '\n';
     out << "engine " << QString::fromStdString(loadedLibrary("libOstra.so")) << '\n';
     out << "plugin " << QString::fromStdString(loadedLibrary("libOstraWidgetsStyle.so")) << '\n';
-    for (const char *const *name = gallery::kGalleryWidgets; *name; ++name) {
-        const QWidget *widget = window->findChild<QWidget *>(QString::fromLatin1(*name));
-        if (!widget)
-            continue;
+    for (const char* const* name = gallery::kGalleryWidgets; *name; ++name) {
+        const QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(*name));
+        if (!widget) continue;
         const QPoint at = widget->mapTo(window.get(), QPoint(0, 0));
-        out << "widget " << *name << ' ' << at.x() << ' ' << at.y() << ' ' << widget->width() << ' '
-            << widget->height() << '\n';
+        out << "widget " << *name << ' ' << at.x() << ' ' << at.y() << ' ' << widget->width() << ' ' << widget->height()
+            << '\n';
     }
     return 0;
 }
@@ -88,11 +82,10 @@ struct Installed {
     std::string root; // the DESTDIR
     ProcessResult result;
 
-    std::string path(const std::string &absolute) const { return root + absolute; }
+    std::string path(const std::string& absolute) const { return root + absolute; }
 };
 
-Installed installTree()
-{
+Installed installTree() {
     Installed tree;
     tree.dir = std::make_unique<TempDir>("brivel-install");
     tree.root = tree.dir->file("root");
@@ -104,8 +97,8 @@ Installed installTree()
 }
 
 struct InstalledFile {
-    const char *directory;
-    const char *name;
+    const char* directory;
+    const char* name;
     bool executable;
 };
 
@@ -124,13 +117,12 @@ const InstalledFile kInstalledFiles[] = {
     {BRIVEL_DATADIR "/doc/brivelwc/examples/shaders", "gradient-border.glsl", false},
 };
 
-const char *const kUnits[] = {"brivelwc.service", "brivelwc-session.target", "brivelwc-shutdown.target"};
+const char* const kUnits[] = {"brivelwc.service", "brivelwc-session.target", "brivelwc-shutdown.target"};
 
-TEST(InstallTest, PutsEveryFileUnderThePrefix)
-{
+TEST(InstallTest, PutsEveryFileUnderThePrefix) {
     const Installed tree = installTree();
     ASSERT_EQ(tree.result.status, 0) << tree.result.out << tree.result.err;
-    for (const InstalledFile &file : kInstalledFiles) {
+    for (const InstalledFile& file : kInstalledFiles) {
         const fs::path path = tree.path(std::string(file.directory) + "/" + file.name);
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
@@ -140,7 +132,7 @@ TEST(InstallTest, PutsEveryFileUnderThePrefix)
         }
     }
     // Nothing lands outside the prefix.
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(tree.root)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree.root)) {
         if (!entry.is_directory()) {
             EXPECT_EQ(entry.path().string().rfind(tree.path(BRIVEL_PREFIX "/"), 0), 0u) << entry.path();
         }
@@ -156,8 +148,7 @@ TEST(InstallTest, PutsEveryFileUnderThePrefix)
 
 // The installed example finds its shader and checks out clean with the
 // installed program.
-TEST(InstallTest, TheExampleConfigurationValidatesWhereItIsInstalled)
-{
+TEST(InstallTest, TheExampleConfigurationValidatesWhereItIsInstalled) {
     const Installed tree = installTree();
     ASSERT_EQ(tree.result.status, 0) << tree.result.out << tree.result.err;
     const std::string example = tree.path(BRIVEL_DATADIR "/doc/brivelwc/examples/config.toml");
@@ -171,17 +162,15 @@ TEST(InstallTest, TheExampleConfigurationValidatesWhereItIsInstalled)
     EXPECT_EQ(validate.out, "{\"diagnostics\":[],\"path\":\"" + example + "\",\"valid\":true}\n");
 }
 
-TEST(InstallTest, SystemdAcceptsTheUnits)
-{
-    if (std::string(BRIVEL_SYSTEMD_ANALYZE).empty())
-        GTEST_SKIP() << "systemd-analyze is not installed";
+TEST(InstallTest, SystemdAcceptsTheUnits) {
+    if (std::string(BRIVEL_SYSTEMD_ANALYZE).empty()) GTEST_SKIP() << "systemd-analyze is not installed";
     const Installed tree = installTree();
     ASSERT_EQ(tree.result.status, 0) << tree.result.out << tree.result.err;
     // The units as the service manager would find them; the service's program
     // is looked for under the DESTDIR, which is the one change made.
     TempDir units("brivel-units");
     std::vector<std::string> argv{BRIVEL_SYSTEMD_ANALYZE, "--user", "--man=no", "verify"};
-    for (const char *unit : kUnits) {
+    for (const char* unit : kUnits) {
         std::string text = readFile(tree.path(std::string(BRIVEL_UNITDIR) + "/" + unit));
         const std::string exec = "ExecStart=" BRIVEL_BINDIR;
         if (const auto at = text.find(exec); at != std::string::npos)
@@ -203,29 +192,23 @@ TEST(InstallTest, SystemdAcceptsTheUnits)
 
 using namespace ostratest;
 
-bool near(const QImage &image, QPoint at, const QColor &color, int tolerance = 3)
-{
-    if (!image.rect().contains(at))
-        return false;
+bool near(const QImage& image, QPoint at, const QColor& color, int tolerance = 3) {
+    if (!image.rect().contains(at)) return false;
     const QColor pixel = image.pixelColor(at);
     return std::abs(pixel.red() - color.red()) <= tolerance && std::abs(pixel.green() - color.green()) <= tolerance &&
            std::abs(pixel.blue() - color.blue()) <= tolerance;
 }
 
 // Length of the run of `color` that starts at `from` and goes in `step`.
-int run(const QImage &image, QPoint from, QPoint step, const QColor &color)
-{
+int run(const QImage& image, QPoint from, QPoint step, const QColor& color) {
     int length = 0;
-    for (QPoint at = from; near(image, at, color); at += step)
-        ++length;
+    for (QPoint at = from; near(image, at, color); at += step) ++length;
     return length;
 }
 
-class InstalledStyleTest : public ::testing::Test
-{
+class InstalledStyleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         tree = new Installed(installTree());
         ASSERT_EQ(tree->result.status, 0) << tree->result.out << tree->result.err;
         const std::string empty = tree->dir->file("empty");
@@ -261,34 +244,29 @@ protected:
         }
     }
 
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete shot;
         delete probe;
         delete tree;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (fs::exists(BRIVEL_DATADIR "/ostra/styles/default.ostra"))
             GTEST_SKIP() << "a default style is installed on this machine";
         ASSERT_NE(shot, nullptr);
         ASSERT_FALSE(shot->isNull());
     }
 
-    static QRect area(const std::string &name)
-    {
+    static QRect area(const std::string& name) {
         const auto it = widgets.find(name);
         return it == widgets.end() ? QRect() : it->second;
     }
 
     // From `from` in `step`: past the window's background within a few
     // pixels comes the border, then the fill.
-    static ::testing::AssertionResult framed(QPoint from, QPoint step, const QColor &border, const QColor &fill)
-    {
+    static ::testing::AssertionResult framed(QPoint from, QPoint step, const QColor& border, const QColor& fill) {
         QPoint at = from;
-        for (int i = 0; i < 6 && near(*shot, at, kWindow, 2); ++i)
-            at += step;
+        for (int i = 0; i < 6 && near(*shot, at, kWindow, 2); ++i) at += step;
         const QPoint edge = at;
         const int width = run(*shot, at, step, border);
         if (width < 1 || width > 3)
@@ -301,8 +279,7 @@ protected:
     }
 
     // A box framed on all four sides, probed through its centre lines.
-    static ::testing::AssertionResult framedBox(const QRect &rect, const QColor &border, const QColor &fill)
-    {
+    static ::testing::AssertionResult framedBox(const QRect& rect, const QColor& border, const QColor& fill) {
         const QPoint c = rect.center();
         const struct {
             QPoint from, step;
@@ -310,48 +287,42 @@ protected:
                      {{rect.right(), c.y()}, {-1, 0}},
                      {{c.x(), rect.top()}, {0, 1}},
                      {{c.x(), rect.bottom()}, {0, -1}}};
-        for (const auto &side : sides) {
-            if (::testing::AssertionResult r = framed(side.from, side.step, border, fill); !r)
-                return r;
+        for (const auto& side : sides) {
+            if (::testing::AssertionResult r = framed(side.from, side.step, border, fill); !r) return r;
         }
         return ::testing::AssertionSuccess();
     }
 
-    static inline Installed *tree = nullptr;
-    static inline ProcessResult *probe = nullptr;
-    static inline QImage *shot = nullptr;
+    static inline Installed* tree = nullptr;
+    static inline ProcessResult* probe = nullptr;
+    static inline QImage* shot = nullptr;
     static inline std::map<std::string, QRect> widgets;
     static inline std::map<std::string, std::string> facts;
 };
 
-TEST_F(InstalledStyleTest, ProgramUsesTheInstalledPluginAndTheBuiltInStyle)
-{
+TEST_F(InstalledStyleTest, ProgramUsesTheInstalledPluginAndTheBuiltInStyle) {
     EXPECT_EQ(facts["style"], "ostra");
     EXPECT_EQ(facts["engine"].rfind(tree->root + "/", 0), 0u) << facts["engine"];
     EXPECT_EQ(facts["plugin"].rfind(tree->root + "/", 0), 0u) << facts["plugin"];
     EXPECT_NE(probe->err.find("using the built-in default style"), std::string::npos) << probe->err;
 }
 
-TEST_F(InstalledStyleTest, ButtonsAndLineEditsAreFramed)
-{
+TEST_F(InstalledStyleTest, ButtonsAndLineEditsAreFramed) {
     EXPECT_TRUE(framedBox(area("pushButton"), kFrame, kButton));
     EXPECT_TRUE(framedBox(area("lineEdit"), kFrame, kBase));
 }
 
-TEST_F(InstalledStyleTest, CheckBoxShowsASquareIndicator)
-{
+TEST_F(InstalledStyleTest, CheckBoxShowsASquareIndicator) {
     const QRect box = area("checkBox");
     const int y = box.center().y();
     ASSERT_TRUE(framed({box.left(), y}, {1, 0}, kFrame, kBase));
     // The indicator's inside: as wide as it is high.
     int x = box.left();
-    while (x < box.right() && !near(*shot, {x, y}, kBase))
-        ++x;
+    while (x < box.right() && !near(*shot, {x, y}, kBase)) ++x;
     const int width = run(*shot, {x, y}, {1, 0}, kBase);
     const int column = x + width / 2;
     int top = y;
-    while (near(*shot, {column, top - 1}, kBase))
-        --top;
+    while (near(*shot, {column, top - 1}, kBase)) --top;
     const int height = run(*shot, {column, top}, {0, 1}, kBase);
     EXPECT_GE(width, 10);
     EXPECT_LE(width, 18);
@@ -364,8 +335,7 @@ TEST_F(InstalledStyleTest, CheckBoxShowsASquareIndicator)
     EXPECT_GE(filled, 10); // the checked indicator is filled with its mark
 }
 
-TEST_F(InstalledStyleTest, SliderShowsGrooveAndHandle)
-{
+TEST_F(InstalledStyleTest, SliderShowsGrooveAndHandle) {
     const QRect slider = area("slider");
     // The groove: the rows where groove and fill together run furthest.
     std::vector<int> lengths;
@@ -379,7 +349,8 @@ TEST_F(InstalledStyleTest, SliderShowsGrooveAndHandle)
     const int bestLength = *best;
     const int bestRow = slider.top() + int(best - lengths.begin());
     ASSERT_GE(bestLength, slider.width() * 6 / 10);
-    const int thickness = int(std::count_if(lengths.begin(), lengths.end(), [&](int l) { return l >= bestLength / 2; }));
+    const int thickness =
+        int(std::count_if(lengths.begin(), lengths.end(), [&](int l) { return l >= bestLength / 2; }));
     EXPECT_GE(thickness, 2);
     EXPECT_LE(thickness, 6);
 
@@ -387,8 +358,7 @@ TEST_F(InstalledStyleTest, SliderShowsGrooveAndHandle)
     QRect handle;
     for (int y = slider.top(); y <= slider.bottom(); ++y)
         for (int x = slider.left(); x <= slider.right(); ++x)
-            if (near(*shot, {x, y}, kWhite, 1))
-                handle |= QRect(x, y, 1, 1);
+            if (near(*shot, {x, y}, kWhite, 1)) handle |= QRect(x, y, 1, 1);
     ASSERT_FALSE(handle.isEmpty());
     EXPECT_GE(handle.width(), 10);
     EXPECT_LE(handle.width(), 20);
@@ -403,8 +373,7 @@ TEST_F(InstalledStyleTest, SliderShowsGrooveAndHandle)
     EXPECT_TRUE(near(*shot, {handle.right() + 4, bestRow}, kSliderGroove));
 }
 
-TEST_F(InstalledStyleTest, TabBarShowsSeparateTabs)
-{
+TEST_F(InstalledStyleTest, TabBarShowsSeparateTabs) {
     const QRect bar = area("tabBar");
     // Across the tabs' lower part: one run of fill per tab, the current
     // (first) one in the base colour, the others in the tab colour.
@@ -417,15 +386,14 @@ TEST_F(InstalledStyleTest, TabBarShowsSeparateTabs)
     for (int x = bar.left(); x <= bar.right();) {
         const bool current = near(*shot, {x, y}, kBase);
         const int length = current ? run(*shot, {x, y}, {1, 0}, kBase) : run(*shot, {x, y}, {1, 0}, kTab);
-        if (length >= 20)
-            runs.push_back({x, length, current});
+        if (length >= 20) runs.push_back({x, length, current});
         x += std::max(length, 1);
     }
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_TRUE(runs[0].current);
     EXPECT_FALSE(runs[1].current);
     EXPECT_FALSE(runs[2].current);
-    for (const Run &tab : runs) {
+    for (const Run& tab : runs) {
         // Each tab has its side borders and a top edge.
         const int left = tab.start - 1, right = tab.start + tab.length;
         EXPECT_TRUE(near(*shot, {left, y}, kFrame) || near(*shot, {left - 1, y}, kFrame)) << tab.start;
@@ -437,9 +405,8 @@ TEST_F(InstalledStyleTest, TabBarShowsSeparateTabs)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (const char *directory = std::getenv("BRIVEL_STYLE_PROBE"))
+int main(int argc, char** argv) {
+    if (const char* directory = std::getenv("BRIVEL_STYLE_PROBE"))
         return paintGallery(argc, argv, QString::fromLocal8Bit(directory));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

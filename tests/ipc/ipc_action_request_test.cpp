@@ -30,7 +30,8 @@ std::string refusal(const std::string& request) {
 
 TEST(ActionRequest, WriterOutput) {
     const std::pair<const char*, const char*> cases[] = {
-        {"window-move-to top_left 10 20", R"({"action":"window-move-to","anchor":"top_left","cmd":"action","x":10,"y":20})"},
+        {"window-move-to top_left 10 20",
+         R"({"action":"window-move-to","anchor":"top_left","cmd":"action","x":10,"y":20})"},
         {"workspace-set-layout toggle scrolling dwindle",
          R"({"action":"workspace-set-layout","cmd":"action","cycle":["scrolling","dwindle"],"layout":"toggle"})"},
         {"workspace-set-layout toggle", R"({"action":"workspace-set-layout","cmd":"action","layout":"toggle"})"},
@@ -38,11 +39,15 @@ TEST(ActionRequest, WriterOutput) {
         {"window-set-primary-extent 0.5", R"({"action":"window-set-primary-extent","cmd":"action","fraction":0.5})"},
         {"session-quit", R"({"action":"session-quit","cmd":"action"})"},
         {"session-quit skip-confirmation", R"({"action":"session-quit","cmd":"action","skip_confirmation":true})"},
-        {"workspace-switch 3 --output DP-1", R"({"action":"workspace-switch","cmd":"action","output":"DP-1","workspace":3})"},
+        {"workspace-switch 3 --output DP-1",
+         R"({"action":"workspace-switch","cmd":"action","output":"DP-1","workspace":3})"},
         {"workspace-switch web", R"({"action":"workspace-switch","cmd":"action","workspace":"web"})"},
-        {"workspace-move-to-output DP-2", R"({"action":"workspace-move-to-output","cmd":"action","destination":"DP-2"})"},
-        {"effect-window-cycle calm --window 3", R"({"action":"effect-window-cycle","cmd":"action","pool":"calm","window":"3"})"},
-        {"effect-screen-set crt --output DP-1", R"({"action":"effect-screen-set","cmd":"action","effect":"crt","output":"DP-1"})"},
+        {"workspace-move-to-output DP-2",
+         R"({"action":"workspace-move-to-output","cmd":"action","destination":"DP-2"})"},
+        {"effect-window-cycle calm --window 3",
+         R"({"action":"effect-window-cycle","cmd":"action","pool":"calm","window":"3"})"},
+        {"effect-screen-set crt --output DP-1",
+         R"({"action":"effect-screen-set","cmd":"action","effect":"crt","output":"DP-1"})"},
         {"effect-cursor-cycle", R"({"action":"effect-cursor-cycle","cmd":"action"})"},
         {"window-close", R"({"action":"window-close","cmd":"action"})"},
         {"column-set-display tabbed", R"({"action":"column-set-display","cmd":"action","display":"tabbed"})"},
@@ -56,19 +61,32 @@ TEST(ActionRequest, WriterOutput) {
 // What the client writes reads back as the same action and argument.
 TEST(ActionRequest, EveryWrittenRequestReadsBack) {
     const char* texts[] = {
-        "spawn foot -e 'sh -c x'",     "submap resize",
-        "window-set-secondary-extent 2", "workspace-switch 64",
-        "column-move-to-workspace dev --output HDMI-A-1", "workspace-move-to-output DP-2 3 --output DP-1",
-        "workspace-move-to-output DP-2 web", "output-toggle DP-1",
-        "dpms-off",                     "scratchpad-toggle term",
-        "window-focus 7f3a",            "window-kill",
-        "window-modify-width-left -0.25", "workspace-set-layout master",
-        "workspace-set-layout toggle master stacking dwindle", "window-set-region bottom_right",
-        "column-set-display normal",    "column-focus-tab -1",
-        "session-quit",                 "effect-border-set glow --window 9",
-        "effect-border-cycle",          "effect-screen-cycle moods --output DP-1",
-        "effect-cursor-set trail",      "output-sdr-white 203 --output DP-1",
-        "window-move-to center -5 7 --window 2", "window-move-by -10 +20",
+        "spawn foot -e 'sh -c x'",
+        "submap resize",
+        "window-set-secondary-extent 2",
+        "workspace-switch 64",
+        "column-move-to-workspace dev --output HDMI-A-1",
+        "workspace-move-to-output DP-2 3 --output DP-1",
+        "workspace-move-to-output DP-2 web",
+        "output-toggle DP-1",
+        "dpms-off",
+        "scratchpad-toggle term",
+        "window-focus 7f3a",
+        "window-kill",
+        "window-modify-width-left -0.25",
+        "workspace-set-layout master",
+        "workspace-set-layout toggle master stacking dwindle",
+        "window-set-region bottom_right",
+        "column-set-display normal",
+        "column-focus-tab -1",
+        "session-quit",
+        "effect-border-set glow --window 9",
+        "effect-border-cycle",
+        "effect-screen-cycle moods --output DP-1",
+        "effect-cursor-set trail",
+        "output-sdr-white 203 --output DP-1",
+        "window-move-to center -5 7 --window 2",
+        "window-move-by -10 +20",
         "window-toggle-floating",
     };
     for (const char* text : texts) {
@@ -85,7 +103,8 @@ TEST(ActionRequest, ReaderRefusals) {
         {R"({"cmd":"action"})", "missing \"action\""},
         {R"({"cmd":"action","action":5})", "missing \"action\""},
         {R"({"cmd":"action","action":"nope"})", "unknown action: nope"},
-        {R"({"cmd":"action","action":"window-close","x":1})", "invalid arguments for window-close: unknown field \"x\""},
+        {R"({"cmd":"action","action":"window-close","x":1})",
+         "invalid arguments for window-close: unknown field \"x\""},
         {R"({"cmd":"action","action":"window-focus","window":""})",
          "invalid arguments for window-focus: \"window\" must be a non-empty string"},
         {R"({"cmd":"action","action":"window-focus"})", "invalid arguments for window-focus: missing \"window\""},
@@ -153,8 +172,8 @@ TEST(ActionRequest, ReaderAcceptances) {
     EXPECT_EQ(std::get<WorkspaceName>(ws.workspace).name, "2");
     for (const char* fraction : {"4", "0.1"})
         read(std::string(R"({"action":"window-set-primary-extent","fraction":)") + fraction + "}");
-    for (auto [member, skip] : {std::pair{"", false}, {R"(,"skip_confirmation":false)", false},
-                                {R"(,"skip_confirmation":true)", true}})
+    for (auto [member, skip] :
+         {std::pair{"", false}, {R"(,"skip_confirmation":false)", false}, {R"(,"skip_confirmation":true)", true}})
         EXPECT_EQ(std::get<QuitArg>(read(std::string(R"({"action":"session-quit")") + member + "}").argument)
                       .skipConfirmation,
                   skip);

@@ -83,8 +83,7 @@ TEST_F(ClientAgainstServer, RefusedSubscriptionIsAnError) {
 TEST_F(ClientAgainstServer, MsgRunsTheActionThroughTheCompositor) {
     server.thread().call([&] {
         server.host().onAction = [&](const Keybind& binding, std::string& error) {
-            if (std::get_if<WindowIdArg>(&binding.argument) &&
-                std::get<WindowIdArg>(binding.argument).window == "gone")
+            if (std::get_if<WindowIdArg>(&binding.argument) && std::get<WindowIdArg>(binding.argument).window == "gone")
                 error = "no such window";
         };
     });
@@ -100,10 +99,14 @@ TEST_F(ClientAgainstServer, MsgRunsTheActionThroughTheCompositor) {
         {{"msg", "nope"}, 1, "", "error: unknown action: nope\n"},
         {{"msg", "--help", "x"}, 1, "", "error: unknown action: --help\n"},
         {{"msg", "spawn"}, 1, "", "error: invalid arguments for spawn; usage: spawn <cmd...>\n"},
-        {{"msg", "window-move-by"}, 1, "",
+        {{"msg", "window-move-by"},
+         1,
+         "",
          "error: invalid arguments for window-move-by; usage: window-move-by <delta-x> <delta-y> [--window "
          "<window-id>]\n"},
-        {{"msg", "window-close", "extra", "words"}, 1, "",
+        {{"msg", "window-close", "extra", "words"},
+         1,
+         "",
          "error: invalid arguments for window-close; usage: window-close [<window-id>]\n"},
     };
     for (const auto& c : cases) {
@@ -143,7 +146,9 @@ TEST_F(ClientAgainstStandIn, RepliesAndExitStatuses) {
         {{"windows", "-j"}, "{\"ok\":{\"a\":1,\"t\":\"\xc3\xa9\"}}\n", 0, "{\"a\":1,\"t\":\"\xc3\xa9\"}\n", ""},
         {{"windows"},
          "{\"ok\":[{\"app_id\":\"foot\",\"title\":\"t\",\"focused\":true,\"w\":958,\"h\":1036,\"x\":0,\"y\":-20}]}",
-         0, "*foot\tt\t[tile 958x1036+0-20]\n", ""},
+         0,
+         "*foot\tt\t[tile 958x1036+0-20]\n",
+         ""},
         {{"windows"}, "{\"err\":\"x\",\"ok\":1}\n", 1, "", "error: x\n"},
         {{"focused-window"}, "{\"err\":\"no focused window\"}\n", 1, "", "error: no focused window\n"},
         {{"windows"}, "{}\n", 1, "", malformed},
@@ -152,7 +157,10 @@ TEST_F(ClientAgainstStandIn, RepliesAndExitStatuses) {
         {{"windows"}, "", 1, "", malformed},
         {{"windows"}, "{\"ok\":1}\n{\"ok\":2}\n", 1, "", malformed},
         {{"windows"}, "{\"other\":1}\n", 1, "", malformed},
-        {{"keyboard-layouts"}, "{\"ok\":{\"names\":[\"us\",7]}}", 1, "* us\n",
+        {{"keyboard-layouts"},
+         "{\"ok\":{\"names\":[\"us\",7]}}",
+         1,
+         "* us\n",
          "error: cannot print the reply: [json.exception.type_error.302] type must be string, but is number\n"},
         {{"input-capture-permissions"}, "{\"ok\":[]}", 0, "", ""},
     };
@@ -175,12 +183,15 @@ TEST_F(ClientAgainstStandIn, RequestsCarryArgumentsAndTheLaunchToken) {
         {{"windows"}, std::nullopt, R"({"cmd":"windows"})"},
         {{"windows", "-j"}, "", R"({"cmd":"windows"})"},
         {{"windows"}, "tok-7", R"({"cmd":"windows","launch_token":"tok-7"})"},
-        {{"output-create", "virt", "--json", "1920x1080@60"}, std::nullopt,
+        {{"output-create", "virt", "--json", "1920x1080@60"},
+         std::nullopt,
          R"({"args":["virt","1920x1080@60"],"cmd":"output-create"})"},
         {{"output-destroy", "--help", "x"}, std::nullopt, R"({"args":["--help","x"],"cmd":"output-destroy"})"},
-        {{"msg", "window-move-to", "center", "10", "-20"}, "tok",
+        {{"msg", "window-move-to", "center", "10", "-20"},
+         "tok",
          R"({"action":"window-move-to","anchor":"center","cmd":"action","launch_token":"tok","x":10,"y":-20})"},
-        {{"subscribe", "windows,,outputs", "--json", ",theme,"}, std::nullopt,
+        {{"subscribe", "windows,,outputs", "--json", ",theme,"},
+         std::nullopt,
          R"({"cmd":"subscribe","events":["windows","outputs","theme"]})"},
     };
     for (const auto& c : cases) {
@@ -238,19 +249,27 @@ TEST_F(ClientAgainstStandIn, SocketLookupOrder) {
     const std::string none = "error: cannot find brivel socket (is the compositor running?)\n";
     const std::string cannot = "error: cannot connect to brivel socket (is the compositor running?)\n";
     const Case cases[] = {
-        {{{"BRIVEL_COMPOSITOR_SOCKET", dir.file("a.sock")}, {"XDG_RUNTIME_DIR", runtimeDir},
-          {"WAYLAND_DISPLAY", "wl-1"}, {"BRIVEL_SOCKET", dir.file("c.sock")}},
-         "A\n", ""},
-        {{{"BRIVEL_COMPOSITOR_SOCKET", ""}, {"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", "wl-1"},
+        {{{"BRIVEL_COMPOSITOR_SOCKET", dir.file("a.sock")},
+          {"XDG_RUNTIME_DIR", runtimeDir},
+          {"WAYLAND_DISPLAY", "wl-1"},
           {"BRIVEL_SOCKET", dir.file("c.sock")}},
-         "B\n", ""},
+         "A\n",
+         ""},
+        {{{"BRIVEL_COMPOSITOR_SOCKET", ""},
+          {"XDG_RUNTIME_DIR", runtimeDir},
+          {"WAYLAND_DISPLAY", "wl-1"},
+          {"BRIVEL_SOCKET", dir.file("c.sock")}},
+         "B\n",
+         ""},
         // The runtime-directory path wins even when nothing listens there.
         {{{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", "wl-2"}, {"BRIVEL_SOCKET", dir.file("c.sock")}},
-         "", cannot},
+         "",
+         cannot},
         {{{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", ""}, {"BRIVEL_SOCKET", dir.file("c.sock")}}, "C\n", ""},
         {{{"XDG_RUNTIME_DIR", runtimeDir}, {"BRIVEL_SOCKET", dir.file("c.sock")}}, "C\n", ""},
         {{{"XDG_RUNTIME_DIR", std::nullopt}, {"WAYLAND_DISPLAY", "wl-1"}, {"BRIVEL_SOCKET", dir.file("c.sock")}},
-         "C\n", ""},
+         "C\n",
+         ""},
         {{{"XDG_RUNTIME_DIR", runtimeDir}, {"BRIVEL_SOCKET", ""}}, "", none},
         {{{"BRIVEL_COMPOSITOR_SOCKET", std::string(108, 'p')}}, "", "error: socket path too long\n"},
     };

@@ -38,7 +38,8 @@ Request requestNumber(int n) {
                 "{\"ok\":null}\n"};
     case 1: return {"{\"active\":false,\"cmd\":\"screencast-session\"}\n", "{\"ok\":null}\n"};
     default:
-        return {std::format(R"({{"cmd":"nope-{}"}})", n) + "\n", std::format(R"({{"err":"unknown command: nope-{}"}})", n) + "\n"};
+        return {std::format(R"({{"cmd":"nope-{}"}})", n) + "\n",
+                std::format(R"({{"err":"unknown command: nope-{}"}})", n) + "\n"};
     }
 }
 
@@ -70,9 +71,7 @@ bool report(const char* phase, std::vector<double> times, double wallMs) {
 int main() {
     ServerFixture server;
     std::atomic<int> actions{0};
-    server.thread().call([&] {
-        server.host().onAction = [&](const Keybind&, std::string&) { ++actions; };
-    });
+    server.thread().call([&] { server.host().onAction = [&](const Keybind&, std::string&) { ++actions; }; });
     const std::string path = server.socketPath();
 
     std::vector<double> sequential;
@@ -88,7 +87,8 @@ int main() {
         clients.emplace_back([&, c] {
             ++ready;
             while (ready < kClients) std::this_thread::yield();
-            for (int i = 0; i < kRequestsPerClient; ++i) perClient[c].push_back(roundTrip(path, c * kRequestsPerClient + i));
+            for (int i = 0; i < kRequestsPerClient; ++i)
+                perClient[c].push_back(roundTrip(path, c * kRequestsPerClient + i));
         });
     }
     for (auto& client : clients) client.join();

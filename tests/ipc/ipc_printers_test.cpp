@@ -40,17 +40,24 @@ TEST(Printers, WindowsWorkspacesSubmapLayersAndLayouts) {
     const Case cases[] = {
         {printWindows, json::array(), ""},
         {printWindows, nullptr, ""},
-        {printWindows, json::array({window({{"focused", true}, {"urgent", true}})}), "*foot\tshell\t[tile 958x1036+0-20]\n"},
-        {printWindows, json::array({window({{"urgent", true}, {"tabbed", true}})}), "!foot\tshell\t[tab 958x1036+0-20]\n"},
+        {printWindows, json::array({window({{"focused", true}, {"urgent", true}})}),
+         "*foot\tshell\t[tile 958x1036+0-20]\n"},
+        {printWindows, json::array({window({{"urgent", true}, {"tabbed", true}})}),
+         "!foot\tshell\t[tab 958x1036+0-20]\n"},
         {printWindowRow, window({{"floating", true}, {"tabbed", true}, {"app_id", ""}, {"title", ""}}),
          " -\t-\t[float 958x1036+0-20]\n"},
         {printWindowRow,
-         window({{"xwayland", true}, {"xdg_tag", "main"}, {"content_type", "video"}, {"scratchpad", "term"},
-                 {"minimized", true}, {"x", 5}}),
+         window({{"xwayland", true},
+                 {"xdg_tag", "main"},
+                 {"content_type", "video"},
+                 {"scratchpad", "term"},
+                 {"minimized", true},
+                 {"x", 5}}),
          " [Xwayland] foot\tshell\t[tile 958x1036+5-20] [xdg_tag=main] [content_type=video] [scratchpad=term] "
          "[minimized]\n"},
         {printWindowRow, json::object(), " -\t-\t[tile 0x0+0+0]\n"},
-        {printWindows, {{"a", window({})}, {"b", window({{"title", "two"}})}},
+        {printWindows,
+         {{"a", window({})}, {"b", window({{"title", "two"}})}},
          " foot\tshell\t[tile 958x1036+0-20]\n foot\ttwo\t[tile 958x1036+0-20]\n"},
         {printWorkspaces,
          json::array({{{"active", true}, {"focused", true}, {"output", "DP-1"}, {"name", "1"}, {"layout", "scrolling"}},
@@ -60,8 +67,8 @@ TEST(Printers, WindowsWorkspacesSubmapLayersAndLayouts) {
         {printSubmap, "resize", "resize\n"},
         {printSubmap, "", "unnamed\n"},
         {printLayers,
-         json::array({{{"layer", "top"}, {"namespace", "panel"}, {"output", "DP-1"}, {"mapped", true}},
-                      {{"namespace", ""}}}),
+         json::array(
+             {{{"layer", "top"}, {"namespace", "panel"}, {"output", "DP-1"}, {"mapped", true}}, {{"namespace", ""}}}),
          "top\tpanel\tDP-1\tyes\n\t-\t-\tno\n"},
         {printKeyboardLayouts, {{"current_index", 1}, {"names", {"us", "de"}}}, "  us\n* de\n"},
         {printKeyboardLayouts, {{"names", {"us", ""}}}, "* us\n  -\n"},
@@ -73,53 +80,53 @@ TEST(Printers, WindowsWorkspacesSubmapLayersAndLayouts) {
 }
 
 json output(json fields) {
-    json entry = {{"name", "DP-1"},
-                  {"description", "Dell U2720Q"},
-                  {"enabled", true},
-                  {"powered", true},
-                  {"focused", true},
-                  {"active_workspace", "1"},
-                  {"config_name", "Dell Inc. U2720Q ABC"},
-                  {"make", "Dell Inc."},
-                  {"model", "U2720Q"},
-                  {"serial", "ABC"},
-                  {"physical_size", {{"width_mm", 597}, {"height_mm", 336}}},
-                  {"position", {{"x", 0}, {"y", 0}}},
-                  {"transform", "normal"},
-                  {"scale", 1.5},
-                  {"usable_area", {{"width", 2560}, {"height", 1410}, {"x", 0}, {"y", 30}}},
-                  {"adaptive_sync", false},
-                  {"hdr_active", false},
-                  {"direct_scanout", {{"active", false}, {"reason", "no_candidate"}}},
-                  {"modes",
-                   json::array({{{"width", 3840}, {"height", 2160}, {"refresh_mhz", 59951}, {"preferred", true},
-                                 {"current", true}},
-                                {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 60000}}})}};
+    json entry = {
+        {"name", "DP-1"},
+        {"description", "Dell U2720Q"},
+        {"enabled", true},
+        {"powered", true},
+        {"focused", true},
+        {"active_workspace", "1"},
+        {"config_name", "Dell Inc. U2720Q ABC"},
+        {"make", "Dell Inc."},
+        {"model", "U2720Q"},
+        {"serial", "ABC"},
+        {"physical_size", {{"width_mm", 597}, {"height_mm", 336}}},
+        {"position", {{"x", 0}, {"y", 0}}},
+        {"transform", "normal"},
+        {"scale", 1.5},
+        {"usable_area", {{"width", 2560}, {"height", 1410}, {"x", 0}, {"y", 30}}},
+        {"adaptive_sync", false},
+        {"hdr_active", false},
+        {"direct_scanout", {{"active", false}, {"reason", "no_candidate"}}},
+        {"modes",
+         json::array(
+             {{{"width", 3840}, {"height", 2160}, {"refresh_mhz", 59951}, {"preferred", true}, {"current", true}},
+              {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 60000}}})}};
     if (!fields.is_null()) entry.update(fields);
     return entry;
 }
 
 TEST(Printers, Outputs) {
     EXPECT_EQ(printed(printOutputs, json::array()), "");
-    EXPECT_EQ(printed(printOutputs, json::array({output({})})),
-              "DP-1 \"Dell U2720Q\"\n"
-              "  Enabled: yes\n"
-              "  Power: on\n"
-              "  Focused: yes\n"
-              "  Active workspace: 1\n"
-              "  Config name: \"Dell Inc. U2720Q ABC\"\n"
-              "  Make: Dell Inc.  Model: U2720Q  Serial: ABC\n"
-              "  Physical size: 597x336 mm\n"
-              "  Position: 0,0\n"
-              "  Transform: normal\n"
-              "  Scale: 1.500000\n"
-              "  Usable area: 2560x1410+0+30\n"
-              "  Adaptive sync: disabled\n"
-              "  HDR: off\n"
-              "  Direct scanout: inactive (no candidate)\n"
-              "  Modes:\n"
-              "    3840x2160 @ 59.951 Hz (preferred, current)\n"
-              "    1920x1080 @ 60.000 Hz\n");
+    EXPECT_EQ(printed(printOutputs, json::array({output({})})), "DP-1 \"Dell U2720Q\"\n"
+                                                                "  Enabled: yes\n"
+                                                                "  Power: on\n"
+                                                                "  Focused: yes\n"
+                                                                "  Active workspace: 1\n"
+                                                                "  Config name: \"Dell Inc. U2720Q ABC\"\n"
+                                                                "  Make: Dell Inc.  Model: U2720Q  Serial: ABC\n"
+                                                                "  Physical size: 597x336 mm\n"
+                                                                "  Position: 0,0\n"
+                                                                "  Transform: normal\n"
+                                                                "  Scale: 1.500000\n"
+                                                                "  Usable area: 2560x1410+0+30\n"
+                                                                "  Adaptive sync: disabled\n"
+                                                                "  HDR: off\n"
+                                                                "  Direct scanout: inactive (no candidate)\n"
+                                                                "  Modes:\n"
+                                                                "    3840x2160 @ 59.951 Hz (preferred, current)\n"
+                                                                "    1920x1080 @ 60.000 Hz\n");
     json virt = output({{"name", "virt"},
                         {"description", ""},
                         {"enabled", false},
@@ -137,35 +144,34 @@ TEST(Printers, Outputs) {
                           {"make", ""},
                           {"serial", ""},
                           {"modes", json::array()}});
-    EXPECT_EQ(printed(printOutputs, json::array({virt, active})),
-              "virt \"\"\n"
-              "  Enabled: no\n"
-              "  Power: off\n"
-              "  Focused: no\n"
-              "  Active workspace: -\n"
-              "  Position: 2560,-10\n"
-              "  Transform: normal\n"
-              "  Scale: 1.500000\n"
-              "  Usable area: 0x0+0+0\n"
-              "  HDR: off\n"
-              "  Modes:\n"
-              "    1280x720 @ 0.000 Hz (current)\n"
-              "\n"
-              "DP-1 \"Dell U2720Q\"\n"
-              "  Enabled: yes\n"
-              "  Power: on\n"
-              "  Focused: yes\n"
-              "  Active workspace: 1\n"
-              "  Config name: \"Dell Inc. U2720Q ABC\"\n"
-              "  Model: U2720Q\n"
-              "  Physical size: 597x336 mm\n"
-              "  Position: 0,0\n"
-              "  Transform: normal\n"
-              "  Scale: 1.500000\n"
-              "  Usable area: 2560x1410+0+30\n"
-              "  Adaptive sync: disabled\n"
-              "  HDR: off\n"
-              "  Direct scanout: active (mpv \"film\")\n");
+    EXPECT_EQ(printed(printOutputs, json::array({virt, active})), "virt \"\"\n"
+                                                                  "  Enabled: no\n"
+                                                                  "  Power: off\n"
+                                                                  "  Focused: no\n"
+                                                                  "  Active workspace: -\n"
+                                                                  "  Position: 2560,-10\n"
+                                                                  "  Transform: normal\n"
+                                                                  "  Scale: 1.500000\n"
+                                                                  "  Usable area: 0x0+0+0\n"
+                                                                  "  HDR: off\n"
+                                                                  "  Modes:\n"
+                                                                  "    1280x720 @ 0.000 Hz (current)\n"
+                                                                  "\n"
+                                                                  "DP-1 \"Dell U2720Q\"\n"
+                                                                  "  Enabled: yes\n"
+                                                                  "  Power: on\n"
+                                                                  "  Focused: yes\n"
+                                                                  "  Active workspace: 1\n"
+                                                                  "  Config name: \"Dell Inc. U2720Q ABC\"\n"
+                                                                  "  Model: U2720Q\n"
+                                                                  "  Physical size: 597x336 mm\n"
+                                                                  "  Position: 0,0\n"
+                                                                  "  Transform: normal\n"
+                                                                  "  Scale: 1.500000\n"
+                                                                  "  Usable area: 2560x1410+0+30\n"
+                                                                  "  Adaptive sync: disabled\n"
+                                                                  "  HDR: off\n"
+                                                                  "  Direct scanout: active (mpv \"film\")\n");
 }
 
 TEST(Printers, Tearing) {
@@ -292,30 +298,32 @@ TEST(Printers, Effects) {
     json borderSlot = slot;
     borderSlot["overlay"] = "";
     json data = {
-        {"presets", {{{"name", "glow"}, {"kind", "border"}, {"state", "compiled"}, {"overlay", "ring"}},
-                     {{"name", "blur"}, {"kind", "window"}, {"state", "inert"}}}},
-        {"pools", {{{"name", "warm"},
-                    {"kind", "border"},
-                    {"policy", "round_robin"},
-                    {"members", {{{"name", "a"}, {"held", 2}}, {{"name", "b"}, {"held", 0}}}}},
-                   {{"name", "empty"}, {"kind", "screen"}, {"policy", "random"}, {"members", json::array()}}}},
+        {"presets",
+         {{{"name", "glow"}, {"kind", "border"}, {"state", "compiled"}, {"overlay", "ring"}},
+          {{"name", "blur"}, {"kind", "window"}, {"state", "inert"}}}},
+        {"pools",
+         {{{"name", "warm"},
+           {"kind", "border"},
+           {"policy", "round_robin"},
+           {"members", {{{"name", "a"}, {"held", 2}}, {{"name", "b"}, {"held", 0}}}}},
+          {{"name", "empty"}, {"kind", "screen"}, {"policy", "random"}, {"members", json::array()}}}},
         {"cursor", {{"name", ""}, {"pool", ""}, {"source", "default"}, {"suppressed", true}}},
-        {"owners", {{{"type", "window"}, {"id", ""}, {"app_id", "foot"}, {"slots", {{"window", slot}, {"border", borderSlot}}}},
-                    {{"type", "output"}, {"name", "DP-1"}, {"slots", {{"screen", slot}}}}}},
+        {"owners",
+         {{{"type", "window"}, {"id", ""}, {"app_id", "foot"}, {"slots", {{"window", slot}, {"border", borderSlot}}}},
+          {{"type", "output"}, {"name", "DP-1"}, {"slots", {{"screen", slot}}}}}},
     };
-    EXPECT_EQ(printed(printEffects, data),
-              "Presets\nNAME\tKIND\tSTATE\tOVERLAY\n"
-              "glow\tborder\tcompiled\tring\n"
-              "blur\twindow\tinert\t\n"
-              "\nPools\nNAME\tKIND\tPOLICY\tMEMBERS (held)\n"
-              "warm\tborder\tround_robin\ta (2), b (0)\n"
-              "empty\tscreen\trandom\t\n"
-              "\nCursor\nOWNER\tSLOT\tNAME\tPOOL\tSOURCE\tSUPPRESSED\tOVERLAY\n"
-              "cursor\tcursor\t\t\tdefault\tyes\t\n"
-              "\nOwners\nOWNER\tSLOT\tNAME\tPOOL\tSOURCE\tSUPPRESSED\tOVERLAY\n"
-              "window  (foot)\tborder\tglow\twarm\trule\tno\t\n"
-              "window  (foot)\twindow\tglow\twarm\trule\tno\t\n"
-              "output DP-1\tscreen\tglow\twarm\trule\tno\t\n");
+    EXPECT_EQ(printed(printEffects, data), "Presets\nNAME\tKIND\tSTATE\tOVERLAY\n"
+                                           "glow\tborder\tcompiled\tring\n"
+                                           "blur\twindow\tinert\t\n"
+                                           "\nPools\nNAME\tKIND\tPOLICY\tMEMBERS (held)\n"
+                                           "warm\tborder\tround_robin\ta (2), b (0)\n"
+                                           "empty\tscreen\trandom\t\n"
+                                           "\nCursor\nOWNER\tSLOT\tNAME\tPOOL\tSOURCE\tSUPPRESSED\tOVERLAY\n"
+                                           "cursor\tcursor\t\t\tdefault\tyes\t\n"
+                                           "\nOwners\nOWNER\tSLOT\tNAME\tPOOL\tSOURCE\tSUPPRESSED\tOVERLAY\n"
+                                           "window  (foot)\tborder\tglow\twarm\trule\tno\t\n"
+                                           "window  (foot)\twindow\tglow\twarm\trule\tno\t\n"
+                                           "output DP-1\tscreen\tglow\twarm\trule\tno\t\n");
 }
 
 TEST(Printers, ValuesOfTheWrongShapeStopThePrinting) {

@@ -114,7 +114,8 @@ TEST_F(IpcServer, ClosesAQuietConnectionAfterOneSecond) {
 TEST_F(IpcServer, AnswersARequestThatArrivedWhileTheServerWasBusyPastTheDeadline) {
     int fd = connectTo(path);
     ASSERT_TRUE(server.waitForConnections(1));
-    std::thread busy([this] { server.thread().call([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }); });
+    std::thread busy(
+        [this] { server.thread().call([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     sendText(fd, "{\"cmd\":\"nope\"}\n");
     busy.join();

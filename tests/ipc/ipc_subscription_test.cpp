@@ -129,8 +129,7 @@ TEST_F(Subscriptions, SubscriberDroppedDuringItsOwnRequest) {
     EXPECT_TRUE(server.waitForConnections(0));
     EXPECT_EQ(server.thread().call([&] { return server.host().screenCast.back(); }), false);
     server.thread().call([&] { server.host().onScreenCast = nullptr; });
-    EXPECT_EQ(roundTrip(server.socketPath(), "{\"cmd\":\"screencast-session\",\"active\":false}\n"),
-              "{\"ok\":null}\n");
+    EXPECT_EQ(roundTrip(server.socketPath(), "{\"cmd\":\"screencast-session\",\"active\":false}\n"), "{\"ok\":null}\n");
 }
 
 TEST_F(Subscriptions, EventOwnRequestCausesGoesOutAheadOfTheReply) {
@@ -150,7 +149,8 @@ TEST_F(Subscriptions, EventOwnRequestCausesGoesOutAheadOfTheReply) {
 TEST_F(Subscriptions, InvalidUtf8FromClientsIsReplaced) {
     setEvent(kWindows, json::array({{{"title", "bad\xff\xfe title"}}}));
     Subscriber s;
-    EXPECT_EQ(subscribe(s, R"(["windows"])"), "{\"data\":[{\"title\":\"bad\xEF\xBF\xBD\xEF\xBF\xBD title\"}],\"event\":\"windows\"}");
+    EXPECT_EQ(subscribe(s, R"(["windows"])"),
+              "{\"data\":[{\"title\":\"bad\xEF\xBF\xBD\xEF\xBF\xBD title\"}],\"event\":\"windows\"}");
     notify(kWindows, json::array({{{"app_id", "\xc3"}}}));
     EXPECT_EQ(s.line(), "{\"data\":[{\"app_id\":\"\xEF\xBF\xBD\"}],\"event\":\"windows\"}");
     EXPECT_EQ(server.connections(), 1u);

@@ -86,10 +86,14 @@ public:
     Ipc& ipc() { return *ipc_; }
     const std::string& runtimeDir() const { return runtimeDir_; }
     std::string socketPath() const { return runtimeDir_ + "/brivelwc-wayland-test.sock"; }
-    size_t connections() { return thread_.call([this] { return ipc_->connectionCount(); }); }
+    size_t connections() {
+        return thread_.call([this] { return ipc_->connectionCount(); });
+    }
     // Waits until the server holds that many connections.
     bool waitForConnections(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5));
-    void stopServer() { thread_.call([this] { ipc_.reset(); }); }
+    void stopServer() {
+        thread_.call([this] { ipc_.reset(); });
+    }
 
 private:
     std::string runtimeDir_;

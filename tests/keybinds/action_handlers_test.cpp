@@ -22,8 +22,7 @@ std::vector<ActionHandler> fullTable() {
 
 // The actions whose handlers are still to be written. Remove a name when its
 // handler lands; the registry is complete once the list is empty.
-const std::set<std::string> kAwaitingHandlers = {
-};
+const std::set<std::string> kAwaitingHandlers = {};
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;

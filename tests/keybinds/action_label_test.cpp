@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "workspace-move-to-output DP-2 4 --output HDMI-A-1"},
         LabelCase{binding(Submap, SubmapArg{""}), "submap unnamed"},
         LabelCase{binding(Submap, SubmapArg{"resize"}), "submap resize"},
-        LabelCase{binding(Spawn, SpawnArg{"foot"}), "spawn foot"},
-        LabelCase{binding(Spawn, SpawnArg{""}), "spawn "},
+        LabelCase{binding(Spawn, SpawnArg{"foot"}), "spawn foot"}, LabelCase{binding(Spawn, SpawnArg{""}), "spawn "},
         LabelCase{binding(Spawn), "spawn"},
         LabelCase{binding(WindowSetPrimaryExtent, FractionArg{0.333}), "window-set-primary-extent 0.33"},
         LabelCase{binding(WindowSetPrimaryExtent, FractionArg{1.0}), "window-set-primary-extent 1"},
@@ -64,8 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{binding(WindowMoveTo, WindowMoveToArg{"w", 1, 2, static_cast<WindowPositionAnchor>(12)}),
                   "window-move-to  1 2 --window w"},
         LabelCase{binding(WindowMoveBy, WindowMoveByArg{"abc", -5, 7}), "window-move-by -5 7 --window abc"},
-        LabelCase{binding(WorkspaceSetLayout, LayoutModeArg{std::nullopt, {LayoutMode::Scrolling, LayoutMode::Dwindle}}),
-                  "workspace-set-layout toggle scrolling dwindle"},
+        LabelCase{
+            binding(WorkspaceSetLayout, LayoutModeArg{std::nullopt, {LayoutMode::Scrolling, LayoutMode::Dwindle}}),
+            "workspace-set-layout toggle scrolling dwindle"},
         LabelCase{binding(WorkspaceSetLayout, LayoutModeArg{std::nullopt, {}}), "workspace-set-layout toggle"},
         LabelCase{binding(WorkspaceSetLayout, LayoutModeArg{LayoutMode::Master, {}}), "workspace-set-layout master"},
         LabelCase{binding(ColumnSetDisplay, ColumnDisplayArg{ColumnDisplay::Tabbed}), "column-set-display tabbed"},
@@ -74,15 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{binding(WindowSetRegion, WindowRegionArg{WindowRegion::TopLeft}), "window-set-region top_left"},
         LabelCase{binding(SessionQuit, QuitArg{false}), "session-quit"},
         LabelCase{binding(SessionQuit, QuitArg{true}), "session-quit skip-confirmation"},
-        LabelCase{binding(SessionQuit), "session-quit"},
-        LabelCase{binding(DpmsOff, OutputArg{""}), "dpms-off"},
+        LabelCase{binding(SessionQuit), "session-quit"}, LabelCase{binding(DpmsOff, OutputArg{""}), "dpms-off"},
         LabelCase{binding(DpmsOn, OutputArg{"DP-3"}), "dpms-on DP-3"},
         LabelCase{binding(ScratchpadToggle, ScratchpadArg{"notes"}), "scratchpad-toggle notes"},
         LabelCase{binding(WindowClose, WindowIdArg{""}), "window-close"},
         LabelCase{binding(WindowFocus, WindowIdArg{"ab12"}), "window-focus ab12"},
         LabelCase{binding(ConfigReload), "config-reload"},
-        LabelCase{binding(static_cast<KeybindAction>(500)), "unknown"},
-        LabelCase{binding(None), "unknown"}));
+        LabelCase{binding(static_cast<KeybindAction>(500)), "unknown"}, LabelCase{binding(None), "unknown"}));
 
 // A label read back through the action grammar gives the same argument.
 TEST(Label, ReadsBackThroughTheGrammar) {

@@ -23,19 +23,18 @@ TEST_P(Split, Words) { EXPECT_EQ(splitActionString(GetParam().text), GetParam().
 
 INSTANTIATE_TEST_SUITE_P(
     Quoting, Split,
-    testing::ValuesIn(std::vector<SplitCase>{SplitCase{"", Words{}}, SplitCase{" \t\r\n ", Words{}},
-                    SplitCase{"  a  b\tc\n", Words{"a", "b", "c"}},
-                    SplitCase{"workspace-switch \"my ws\"", Words{"workspace-switch", "my ws"}},
-                    SplitCase{"workspace-switch my\\ ws", Words{"workspace-switch", "my ws"}},
-                    SplitCase{"workspace-switch 'my ws'", Words{"workspace-switch", "my ws"}},
-                    SplitCase{"a\"b c\"d", Words{"ab cd"}}, SplitCase{"\"\" x", Words{"", "x"}},
-                    SplitCase{"submap ''", Words{"submap", ""}},
-                    SplitCase{"'a\\b'", Words{"a\\b"}},           // no escapes inside single quotes
-                    SplitCase{"\"a\\\"b\\\\c\\d\"", Words{"a\"b\\c\\d"}}, // \" and \\ lose their backslash
-                    SplitCase{"\\'x \\\"", Words{"'x", "\""}},
-                    SplitCase{"'it''s'", Words{"its"}}, SplitCase{"submap \"res", std::nullopt},
-                    SplitCase{"submap 'res", std::nullopt}, SplitCase{"submap res\\", std::nullopt},
-                    SplitCase{"'", std::nullopt}, SplitCase{"\"a\\\"", std::nullopt}}));
+    testing::ValuesIn(std::vector<SplitCase>{
+        SplitCase{"", Words{}}, SplitCase{" \t\r\n ", Words{}}, SplitCase{"  a  b\tc\n", Words{"a", "b", "c"}},
+        SplitCase{"workspace-switch \"my ws\"", Words{"workspace-switch", "my ws"}},
+        SplitCase{"workspace-switch my\\ ws", Words{"workspace-switch", "my ws"}},
+        SplitCase{"workspace-switch 'my ws'", Words{"workspace-switch", "my ws"}},
+        SplitCase{"a\"b c\"d", Words{"ab cd"}}, SplitCase{"\"\" x", Words{"", "x"}},
+        SplitCase{"submap ''", Words{"submap", ""}},
+        SplitCase{"'a\\b'", Words{"a\\b"}},                   // no escapes inside single quotes
+        SplitCase{"\"a\\\"b\\\\c\\d\"", Words{"a\"b\\c\\d"}}, // \" and \\ lose their backslash
+        SplitCase{"\\'x \\\"", Words{"'x", "\""}}, SplitCase{"'it''s'", Words{"its"}},
+        SplitCase{"submap \"res", std::nullopt}, SplitCase{"submap 'res", std::nullopt},
+        SplitCase{"submap res\\", std::nullopt}, SplitCase{"'", std::nullopt}, SplitCase{"\"a\\\"", std::nullopt}}));
 
 TEST(ActionString, EscapedDoubleQuoteKeepsItsSevenBytes) {
     auto words = splitActionString("\"a\\\"b\\\\c\\d\"");
@@ -76,10 +75,12 @@ using enum KeybindAction;
 INSTANTIATE_TEST_SUITE_P(
     Texts, Action,
     testing::ValuesIn(std::vector<ActionCase>{
-        ActionCase{"", None}, ActionCase{"  \t ", None},
+        ActionCase{"", None},
+        ActionCase{"  \t ", None},
         ActionCase{" window-close ", WindowClose, WindowIdArg{""}},
         ActionCase{"window-close abc", WindowClose, WindowIdArg{"abc"}},
-        ActionCase{"spawn", None}, ActionCase{"spawn   ", None},
+        ActionCase{"spawn", None},
+        ActionCase{"spawn   ", None},
         ActionCase{"spawn  term  ", Spawn, SpawnArg{"term  "}},
         ActionCase{"spawn foot -e 'sh -c \"x\"'", Spawn, SpawnArg{"foot -e 'sh -c \"x\"'"}},
         ActionCase{"\tspawn\tfoot\\ bar", Spawn, SpawnArg{"foot\\ bar"}},
@@ -89,9 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"workspace-switch 3 --output DP-1", WorkspaceSwitch, WorkspaceArg{WorkspaceIndex{3}, "DP-1"}},
         ActionCase{"Workspace-switch 3", None},
         ActionCase{"submap resize", Submap, SubmapArg{"resize"}},
-        ActionCase{"submap \"\"", None}, ActionCase{"submap \"res", None}, ActionCase{"submap 'res", None},
+        ActionCase{"submap \"\"", None},
+        ActionCase{"submap \"res", None},
+        ActionCase{"submap 'res", None},
         ActionCase{"submap res\\", None},
-        ActionCase{"config-reload", ConfigReload}, ActionCase{"config-reload now", None},
+        ActionCase{"config-reload", ConfigReload},
+        ActionCase{"config-reload now", None},
         ActionCase{"nosuch-action", None},
         ActionCase{"effect-window-set blur --window 42", EffectWindowSet, EffectWindowArg{"blur", "42"}},
         ActionCase{"window-move-by -10 +20", WindowMoveBy, WindowMoveByArg{"", -10, 20}},

@@ -99,11 +99,11 @@ TEST(KeyMatch, MouseWheelAndTapBindingsAreNotKeys) {
 
 TEST(KeyMatch, SubmapScope) {
     const std::vector<Keybind> list{
-        bind("Mod+h", "window-focus-left"),        // 0: root
+        bind("Mod+h", "window-focus-left"),                        // 0: root
         bind("submap[resize],h", "window-modify-width-left -0.1"), // 1
-        bind("Mod+Escape", "submap reset"),        // 2: root way out
-        bind("Mod+r", "submap resize"),            // 3: root, enters
-        bind("submap[other],Escape", "submap reset"), // 4: not root
+        bind("Mod+Escape", "submap reset"),                        // 2: root way out
+        bind("Mod+r", "submap resize"),                            // 3: root, enters
+        bind("submap[other],Escape", "submap reset"),              // 4: not root
     };
     BindingContext resize = kRoot;
     resize.submap = "resize";
@@ -190,8 +190,7 @@ TEST(MouseMatch, ButtonAliasesAreFolded) {
 }
 
 TEST(WheelMatch, DirectionsModifiersAndScope) {
-    const std::vector<Keybind> list{bind("Mod+WheelUp", "workspace-previous"),
-                                    bind("Mod+WheelDown", "workspace-next"),
+    const std::vector<Keybind> list{bind("Mod+WheelUp", "workspace-previous"), bind("Mod+WheelDown", "workspace-next"),
                                     bind("submap[zoom],Ctrl+WheelUp", "workspace-next")};
     EXPECT_EQ(wheelMatch(list, kRoot, WheelDirection::Up, kLogo), 0);
     EXPECT_EQ(wheelMatch(list, kRoot, WheelDirection::Down, kLogo | kMod2), 1);

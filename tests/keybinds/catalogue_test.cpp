@@ -251,8 +251,8 @@ TEST(ActionCatalogue, DescriptionsAreOneShortLine) {
 TEST(ActionCatalogue, GroupsInDisplayOrderWithTitles) {
     auto order = fixedGroupOrder();
     ASSERT_EQ(order.size(), 9u);
-    const char* titles[] = {"Apps",    "Screencasting", "Focus",    "Move & size", "Windows",
-                            "Scratchpad", "Workspaces", "Overview", "System"};
+    const char* titles[] = {"Apps",       "Screencasting", "Focus",    "Move & size", "Windows",
+                            "Scratchpad", "Workspaces",    "Overview", "System"};
     for (uint32_t i = 0; i < 9; ++i) {
         EXPECT_EQ(static_cast<uint32_t>(order[i]), i);
         EXPECT_STREQ(groupTitle(order[i]), titles[i]);
@@ -293,8 +293,8 @@ TEST(ActionCatalogue, MouseButtons) {
         uint32_t code;
     };
     for (auto [name, code] : {Case{"MouseLeft", 272}, Case{"mouseleft", 272}, Case{"MOUSERIGHT", 273},
-                              Case{"mouseMiddle", 274}, Case{"MouseBack", 275}, Case{"mouseforward", 276},
-                              Case{"", 0}, Case{"Mouse", 0}, Case{"MouseLeft ", 0}, Case{"BTN_LEFT", 0}})
+                              Case{"mouseMiddle", 274}, Case{"MouseBack", 275}, Case{"mouseforward", 276}, Case{"", 0},
+                              Case{"Mouse", 0}, Case{"MouseLeft ", 0}, Case{"BTN_LEFT", 0}})
         EXPECT_EQ(mouseButtonFromName(name), code) << name;
     EXPECT_STREQ(mouseButtonName(272), "MouseLeft");
     EXPECT_STREQ(mouseButtonName(276), "MouseForward");

@@ -50,11 +50,11 @@ TEST(CheatsheetRows, ChordLabels) {
     };
     for (const auto& c : {Case{"Mod+Shift+q", "Mod+Shift+Q"}, Case{"Alt+Shift+Super+Ctrl+a", "Super+Ctrl+Alt+Shift+A"},
                           Case{"Mod+comma", "Mod+,"}, Case{"Mod+Left", "Mod+←"}, Case{"Mod+Return", "Mod+Return"},
-                          Case{"Mod+F1", "Mod+F1"}, Case{"Mod+KP_1", "Mod+KP_1"}, Case{"XF86AudioMute", "XF86AudioMute"},
-                          Case{"Mod+space", "Mod+Space"}, Case{"Mod+Prior", "Mod+PgUp"}, Case{"Mod+grave", "Mod+`"},
-                          Case{"Mod+backslash", "Mod+\\"}, Case{"Super", "Super"}, Case{"Mod", "Mod"},
-                          Case{"Mod+WheelUp", "Mod+WheelUp"}, Case{"Ctrl+MouseBack", "Ctrl+MouseBack"},
-                          Case{"submap[resize],h", "H"}}) {
+                          Case{"Mod+F1", "Mod+F1"}, Case{"Mod+KP_1", "Mod+KP_1"},
+                          Case{"XF86AudioMute", "XF86AudioMute"}, Case{"Mod+space", "Mod+Space"},
+                          Case{"Mod+Prior", "Mod+PgUp"}, Case{"Mod+grave", "Mod+`"}, Case{"Mod+backslash", "Mod+\\"},
+                          Case{"Super", "Super"}, Case{"Mod", "Mod"}, Case{"Mod+WheelUp", "Mod+WheelUp"},
+                          Case{"Ctrl+MouseBack", "Ctrl+MouseBack"}, Case{"submap[resize],h", "H"}}) {
         std::vector<Keybind> list{makeBinding(c.chord, "config-reload")};
         auto rows = buildCheatsheetRows(list);
         ASSERT_EQ(rows.size(), 1u) << c.chord;
@@ -70,7 +70,8 @@ TEST(CheatsheetRows, ChordLabels) {
 }
 
 TEST(CheatsheetRows, SameActionMergesIntoAdjacentRows) {
-    std::vector<Keybind> list{makeBinding("Mod+h", "window-focus-left"), makeBinding("Mod+Shift+h", "window-focus-left"),
+    std::vector<Keybind> list{makeBinding("Mod+h", "window-focus-left"),
+                              makeBinding("Mod+Shift+h", "window-focus-left"),
                               makeBinding("Mod+j", "window-focus-down"), makeBinding("Mod+Left", "window-focus-left")};
     auto rows = buildCheatsheetRows(list);
     EXPECT_EQ(shown(rows), (Shown{{"Mod+H", "window-focus-left"},
@@ -84,9 +85,9 @@ TEST(CheatsheetRows, SameActionMergesIntoAdjacentRows) {
 }
 
 TEST(CheatsheetRows, SpawnRowsShowTheProgramOrItsArguments) {
-    std::vector<Keybind> list{makeBinding("Mod+Return", "spawn /usr/bin/foot --server"), makeBinding("Mod+t", "spawn /usr/bin/foot"),
-                              makeBinding("Mod+o", "spawn brivelwc msg overview-toggle"),
-                              makeBinding("Mod+x", "spawn x")};
+    std::vector<Keybind> list{
+        makeBinding("Mod+Return", "spawn /usr/bin/foot --server"), makeBinding("Mod+t", "spawn /usr/bin/foot"),
+        makeBinding("Mod+o", "spawn brivelwc msg overview-toggle"), makeBinding("Mod+x", "spawn x")};
     Keybind empty = makeBinding("Mod+y", "spawn y");
     empty.argument = SpawnArg{""};
     Keybind bare = makeBinding("Mod+z", "spawn z");
@@ -112,7 +113,8 @@ TEST(CheatsheetRows, LongLabelsAreCutBeforeTheSubmapSuffix) {
     std::string name32(32 - 7, 'a'); // "submap " plus 25 bytes
     std::string name33(33 - 7, 'b');
     std::vector<Keybind> list{makeBinding("Mod+a", "submap " + name32), makeBinding("Mod+b", "submap " + name33),
-                              makeBinding("Mod+r", "submap " + name33, "resize"), makeBinding("Mod+s", "config-reload", "resize")};
+                              makeBinding("Mod+r", "submap " + name33, "resize"),
+                              makeBinding("Mod+s", "config-reload", "resize")};
     auto rows = buildCheatsheetRows(list);
     EXPECT_EQ(rows[0].label, "submap " + name32);
     EXPECT_EQ(rows[1].label, ("submap " + name33).substr(0, 32) + "…");

@@ -34,43 +34,53 @@ TEST_P(GoodChord, Parses) {
     EXPECT_TRUE(out.repeat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chords, GoodChord,
-                         testing::Values(
-                             // Modifiers in any order and case, repeated or not.
-                             ChordCase{"Mod+Shift+h", 1, true, XKB_KEY_h},
-                             ChordCase{"shift+MOD+h", 1, true, XKB_KEY_h},
-                             ChordCase{"Ctrl+Control+a", 4, false, XKB_KEY_a},
-                             ChordCase{"CTRL+ALT+Delete", 12, false, XKB_KEY_Delete},
-                             ChordCase{"Super+Logo+Win+x", 64, false, XKB_KEY_x},
-                             ChordCase{"Alt+Alt+x", 8, false, XKB_KEY_x},
-                             // Keys by xkb name, stored in lower case.
-                             ChordCase{"Mod+H", 0, true, XKB_KEY_h},
-                             ChordCase{"mod+h", 0, true, XKB_KEY_h},
-                             ChordCase{"Mod+plus", 0, true, XKB_KEY_plus},
-                             ChordCase{"Mod+return", 0, true, XKB_KEY_Return},
-                             ChordCase{"Mod+KP_3", 0, true, XKB_KEY_KP_3},
-                             ChordCase{"Super+Shift_L", 64, false, XKB_KEY_Shift_L},
-                             ChordCase{"XF86AudioMute", 0, false, XKB_KEY_XF86AudioMute},
-                             ChordCase{"Mod+Aacute", 0, true, XKB_KEY_aacute},
-                             // Mouse buttons and wheel steps need a modifier.
-                             ChordCase{"Mod+MouseLeft", 0, true, 0, WheelDirection::None, 272},
-                             ChordCase{"Alt+mouseforward", 8, false, 0, WheelDirection::None, 276},
-                             ChordCase{"Mod+WheelUp", 0, true, 0, WheelDirection::Up},
-                             ChordCase{"Alt+wheeldown", 8, false, 0, WheelDirection::Down},
-                             ChordCase{"Ctrl+WHEELLEFT", 4, false, 0, WheelDirection::Left},
-                             ChordCase{"Shift+WheelRight", 1, false, 0, WheelDirection::Right},
-                             // Submap prefixes, with or without the comma.
-                             ChordCase{"submap[resize],Mod+h", 0, true, XKB_KEY_h, WheelDirection::None, 0, "resize"},
-                             ChordCase{"submap[resize]l", 0, false, XKB_KEY_l, WheelDirection::None, 0, "resize"},
-                             ChordCase{"submap[a b]x", 0, false, XKB_KEY_x, WheelDirection::None, 0, "a b"},
-                             ChordCase{"submap[x+y,z],Mod+MouseRight", 0, true, 0, WheelDirection::None, 273,
-                                       "x+y,z"}));
+INSTANTIATE_TEST_SUITE_P(
+    Chords, GoodChord,
+    testing::Values(
+        // Modifiers in any order and case, repeated or not.
+        ChordCase{"Mod+Shift+h", 1, true, XKB_KEY_h}, ChordCase{"shift+MOD+h", 1, true, XKB_KEY_h},
+        ChordCase{"Ctrl+Control+a", 4, false, XKB_KEY_a}, ChordCase{"CTRL+ALT+Delete", 12, false, XKB_KEY_Delete},
+        ChordCase{"Super+Logo+Win+x", 64, false, XKB_KEY_x}, ChordCase{"Alt+Alt+x", 8, false, XKB_KEY_x},
+        // Keys by xkb name, stored in lower case.
+        ChordCase{"Mod+H", 0, true, XKB_KEY_h}, ChordCase{"mod+h", 0, true, XKB_KEY_h},
+        ChordCase{"Mod+plus", 0, true, XKB_KEY_plus}, ChordCase{"Mod+return", 0, true, XKB_KEY_Return},
+        ChordCase{"Mod+KP_3", 0, true, XKB_KEY_KP_3}, ChordCase{"Super+Shift_L", 64, false, XKB_KEY_Shift_L},
+        ChordCase{"XF86AudioMute", 0, false, XKB_KEY_XF86AudioMute}, ChordCase{"Mod+Aacute", 0, true, XKB_KEY_aacute},
+        // Mouse buttons and wheel steps need a modifier.
+        ChordCase{"Mod+MouseLeft", 0, true, 0, WheelDirection::None, 272},
+        ChordCase{"Alt+mouseforward", 8, false, 0, WheelDirection::None, 276},
+        ChordCase{"Mod+WheelUp", 0, true, 0, WheelDirection::Up},
+        ChordCase{"Alt+wheeldown", 8, false, 0, WheelDirection::Down},
+        ChordCase{"Ctrl+WHEELLEFT", 4, false, 0, WheelDirection::Left},
+        ChordCase{"Shift+WheelRight", 1, false, 0, WheelDirection::Right},
+        // Submap prefixes, with or without the comma.
+        ChordCase{"submap[resize],Mod+h", 0, true, XKB_KEY_h, WheelDirection::None, 0, "resize"},
+        ChordCase{"submap[resize]l", 0, false, XKB_KEY_l, WheelDirection::None, 0, "resize"},
+        ChordCase{"submap[a b]x", 0, false, XKB_KEY_x, WheelDirection::None, 0, "a b"},
+        ChordCase{"submap[x+y,z],Mod+MouseRight", 0, true, 0, WheelDirection::None, 273, "x+y,z"}));
 
 TEST(Chord, BadChordsFail) {
-    for (const char* chord : {"", "+", "Mod+", "+h", "Mod++h", "Mod + h", "Super+Shift", "MouseLeft", "WheelUp",
-                              "Hyper+a", "Mod+nosuchkey", "nosuch+h", "submap[]Mod+h", "submap[resize]",
-                              "submap[resize],", "submap[", "submap[resize,h", "submap", "Mod+h+Shift",
-                              "Caps+a", "Mod2+a"}) {
+    for (const char* chord : {"",
+                              "+",
+                              "Mod+",
+                              "+h",
+                              "Mod++h",
+                              "Mod + h",
+                              "Super+Shift",
+                              "MouseLeft",
+                              "WheelUp",
+                              "Hyper+a",
+                              "Mod+nosuchkey",
+                              "nosuch+h",
+                              "submap[]Mod+h",
+                              "submap[resize]",
+                              "submap[resize],",
+                              "submap[",
+                              "submap[resize,h",
+                              "submap",
+                              "Mod+h+Shift",
+                              "Caps+a",
+                              "Mod2+a"}) {
         Keybind out;
         EXPECT_FALSE(parseChord(chord, out)) << chord;
     }

@@ -84,10 +84,10 @@ TEST(DefaultKeybinds, TheSeventyBindingsInOrder) {
     size_t i = 32;
     for (uint64_t n = 1; n <= 9; ++n) {
         const std::string digit = std::to_string(n);
-        for (auto [chord, action] : {std::pair{"Mod+" + digit, WorkspaceSwitch},
-                                     std::pair{"Mod+KP_" + digit, WorkspaceSwitch},
-                                     std::pair{"Mod+Shift+" + digit, WindowMoveToWorkspace},
-                                     std::pair{"Mod+Shift+KP_" + digit, WindowMoveToWorkspace}}) {
+        for (auto [chord, action] :
+             {std::pair{"Mod+" + digit, WorkspaceSwitch}, std::pair{"Mod+KP_" + digit, WorkspaceSwitch},
+              std::pair{"Mod+Shift+" + digit, WindowMoveToWorkspace},
+              std::pair{"Mod+Shift+KP_" + digit, WindowMoveToWorkspace}}) {
             const auto& binding = list[i++];
             expectChord(binding, chord);
             expectPlain(binding, chord);

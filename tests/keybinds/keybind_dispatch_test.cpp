@@ -145,8 +145,8 @@ TEST_F(Dispatch, CooldownRefusesUntilWholeMillisecondsHavePassed) {
         std::chrono::nanoseconds at;
         bool runs;
     };
-    const Step steps[] = {{0ms, true}, {300ms, false}, {499900us, false}, {600ms, true}, {1099ms, false},
-                          {1100ms, true}};
+    const Step steps[] = {{0ms, true},   {300ms, false},  {499900us, false},
+                          {600ms, true}, {1099ms, false}, {1100ms, true}};
     size_t runs = 0;
     for (const auto& step : steps) {
         host.clock = start + step.at;
@@ -240,7 +240,8 @@ TEST_F(Dispatch, MouseBindingsReportWhetherTheActionRan) {
     host.succeeds(KeybindAction::WindowFocusLeft);
     host.fails(KeybindAction::WindowClose);
     std::vector<Keybind> list{bind("Mod+MouseLeft", "window-focus-left"), bind("Mod+MouseRight", "window-close"),
-                              bind("Mod+MouseRight", "window-focus-left"), bind("Mod+MouseMiddle", "window-focus-left")};
+                              bind("Mod+MouseRight", "window-focus-left"),
+                              bind("Mod+MouseMiddle", "window-focus-left")};
     list[3].cooldownMs = 1000;
     bool ran = true;
     EXPECT_FALSE(dispatcher.handleMouse(list, root(), 275, kLogo, &ran).has_value());

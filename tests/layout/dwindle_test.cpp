@@ -22,7 +22,6 @@ protected:
             layout->arrange(kArea);
         }
     }
-
 };
 
 TEST_F(Dwindle, BoxesOfOneToSixWindows) {
@@ -31,10 +30,13 @@ TEST_F(Dwindle, BoxesOfOneToSixWindows) {
         {{10, 10, 494, 600}, {516, 10, 494, 600}},
         {{10, 10, 494, 600}, {516, 10, 494, 294}, {516, 316, 494, 294}},
         {{10, 10, 494, 600}, {516, 10, 494, 294}, {516, 316, 241, 294}, {769, 316, 241, 294}},
-        {{10, 10, 494, 600}, {516, 10, 494, 294}, {516, 316, 241, 294}, {769, 316, 241, 141},
-         {769, 469, 241, 141}},
-        {{10, 10, 494, 600}, {516, 10, 494, 294}, {516, 316, 241, 294}, {769, 316, 241, 141},
-         {769, 469, 115, 141}, {896, 469, 114, 141}},
+        {{10, 10, 494, 600}, {516, 10, 494, 294}, {516, 316, 241, 294}, {769, 316, 241, 141}, {769, 469, 241, 141}},
+        {{10, 10, 494, 600},
+         {516, 10, 494, 294},
+         {516, 316, 241, 294},
+         {769, 316, 241, 141},
+         {769, 469, 115, 141},
+         {896, 469, 114, 141}},
     };
     for (size_t n = 1; n <= expected.size(); ++n) {
         reset();
@@ -114,8 +116,8 @@ TEST_F(Dwindle, RemovingKeepsTheSiblingSubtree) {
 }
 
 TEST_F(Dwindle, MovingSwapsSiblingsOrReinsertsNearTheProbe) {
-    open(3); // 0 | (1 / 2)
-    EXPECT_FALSE(layout->moveView(v[1], true, 1)); // right edge of the workspace
+    open(3);                                        // 0 | (1 / 2)
+    EXPECT_FALSE(layout->moveView(v[1], true, 1));  // right edge of the workspace
     EXPECT_TRUE(layout->moveView(v[2], false, -1)); // sibling leaf above: swap
     EXPECT_EQ(layout->targetBox(v[2]), (wlr_box{516, 10, 494, 294}));
     EXPECT_EQ(layout->targetBox(v[1]), (wlr_box{516, 316, 494, 294}));

@@ -12,7 +12,6 @@
 using namespace halvoren;
 using halvoren::test::FakeViews;
 
-
 TEST(LayoutStruts, AppliesAndSaturates) {
     struct Case {
         wlr_box box;
@@ -125,12 +124,10 @@ TEST(LayoutHelpers, DirectionalNeighbor) {
     // f at the centre; a touches its right edge without vertical overlap;
     // b is near and overlaps a little; c is far and overlaps fully.
     std::vector<LayoutTarget> targets = {
-        {v[0], {100, 100, 100, 100}},
-        {v[1], {200, 200, 100, 100}}, // touching corner only: no overlap
-        {v[2], {210, 190, 100, 100}}, // gap 10, overlap 10
-        {v[3], {400, 100, 100, 100}}, // gap 200, overlap 100
-        {nullptr, {205, 100, 50, 100}},
-        {v[4], {0, 100, 90, 100}}, // to the left, gap 10
+        {v[0], {100, 100, 100, 100}},   {v[1], {200, 200, 100, 100}}, // touching corner only: no overlap
+        {v[2], {210, 190, 100, 100}},                                 // gap 10, overlap 10
+        {v[3], {400, 100, 100, 100}},                                 // gap 200, overlap 100
+        {nullptr, {205, 100, 50, 100}}, {v[4], {0, 100, 90, 100}},    // to the left, gap 10
     };
     EXPECT_EQ(directionalNeighbor(targets, v[0], true, 1), v[2]);
     EXPECT_EQ(directionalNeighbor(targets, v[0], true, -1), v[4]);
@@ -163,9 +160,12 @@ TEST(LayoutHelpers, ResizeEdgesByThirds) {
         double x, y;
         uint32_t edges;
     } const cases[] = {
-        {110, 110, WLR_EDGE_LEFT | WLR_EDGE_TOP},    {250, 250, 0},
-        {390, 390, WLR_EDGE_RIGHT | WLR_EDGE_BOTTOM}, {250, 110, WLR_EDGE_TOP},
-        {390, 250, WLR_EDGE_RIGHT},                   {110, 390, WLR_EDGE_LEFT | WLR_EDGE_BOTTOM},
+        {110, 110, WLR_EDGE_LEFT | WLR_EDGE_TOP},
+        {250, 250, 0},
+        {390, 390, WLR_EDGE_RIGHT | WLR_EDGE_BOTTOM},
+        {250, 110, WLR_EDGE_TOP},
+        {390, 250, WLR_EDGE_RIGHT},
+        {110, 390, WLR_EDGE_LEFT | WLR_EDGE_BOTTOM},
     };
     for (const auto& c : cases) EXPECT_EQ(resizeEdgesForPoint(box, c.x, c.y), c.edges) << c.x << "," << c.y;
     EXPECT_EQ(resizeEdgesForPoint(wlr_box{0, 0, 0, 0}, 0, 0), 0u);

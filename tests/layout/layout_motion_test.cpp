@@ -92,7 +92,8 @@ TEST(LayoutMotion, CrossingPathsRaiseTheFocusedOrTheFartherWindow) {
 
 TEST(LayoutMotion, AnInterruptedMotionCarriesItsSpeedAlongTheNewDisplacements) {
     int a = 0, b = 0, c = 0;
-    const KeyedMotion old[] = {{&a, {{0, 0, 100, 100}, {200, 0, 100, 100}}}, {&b, {{0, 0, 100, 100}, {0, 0, 300, 100}}}};
+    const KeyedMotion old[] = {{&a, {{0, 0, 100, 100}, {200, 0, 100, 100}}},
+                               {&b, {{0, 0, 100, 100}, {0, 0, 300, 100}}}};
     struct Case {
         std::vector<KeyedMotion> next;
         double velocity;
@@ -109,5 +110,6 @@ TEST(LayoutMotion, AnInterruptedMotionCarriesItsSpeedAlongTheNewDisplacements) {
         {{{&b, {{0, 0, 200, 100}, {0, 0, 400, 100}}}}, 2.0, false, 0.0, "the size axis only for sizes"},
         {{}, 2.0, false, 0.0, "nothing moves"},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(carriedProgressSpeed(old, c.next, c.velocity, c.size), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(carriedProgressSpeed(old, c.next, c.velocity, c.size), c.expected) << c.what;
 }

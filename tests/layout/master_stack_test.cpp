@@ -18,7 +18,6 @@ protected:
             layout->arrange(kArea);
         }
     }
-
 };
 
 TEST_F(MasterStack, BoxesOfOneToSixWindowsOnTheLeft) {
@@ -28,10 +27,13 @@ TEST_F(MasterStack, BoxesOfOneToSixWindowsOnTheLeft) {
         {{10, 10, 543, 600}, {565, 10, 445, 600}},
         {{10, 10, 543, 600}, {565, 316, 445, 294}, {565, 10, 445, 294}},
         {{10, 10, 543, 600}, {565, 418, 445, 192}, {565, 214, 445, 192}, {565, 10, 445, 192}},
-        {{10, 10, 543, 600}, {565, 469, 445, 141}, {565, 316, 445, 141}, {565, 163, 445, 141},
-         {565, 10, 445, 141}},
-        {{10, 10, 543, 600}, {565, 498, 445, 112}, {565, 376, 445, 110}, {565, 254, 445, 110},
-         {565, 132, 445, 110}, {565, 10, 445, 110}},
+        {{10, 10, 543, 600}, {565, 469, 445, 141}, {565, 316, 445, 141}, {565, 163, 445, 141}, {565, 10, 445, 141}},
+        {{10, 10, 543, 600},
+         {565, 498, 445, 112},
+         {565, 376, 445, 110},
+         {565, 254, 445, 110},
+         {565, 132, 445, 110},
+         {565, 10, 445, 110}},
     };
     for (size_t n = 1; n <= expected.size(); ++n) {
         reset();
@@ -49,14 +51,14 @@ TEST_F(MasterStack, PositionsAndInsertionOptions) {
         std::vector<wlr_box> boxes; // windows 0, 1, 2
     };
     const Case cases[] = {
-        {"right", MasterPosition::Right, true, false,
-         {{467, 10, 543, 600}, {10, 316, 445, 294}, {10, 10, 445, 294}}},
+        {"right", MasterPosition::Right, true, false, {{467, 10, 543, 600}, {10, 316, 445, 294}, {10, 10, 445, 294}}},
         // Centre: 976 share, master 537 at x 241, sides 219 and 220.
-        {"center", MasterPosition::Center, true, false,
-         {{241, 10, 537, 600}, {10, 10, 219, 600}, {790, 10, 220, 600}}},
-        {"bottom", MasterPosition::Left, false, false,
-         {{10, 10, 543, 600}, {565, 10, 445, 294}, {565, 316, 445, 294}}},
-        {"becomes master", MasterPosition::Left, true, true,
+        {"center", MasterPosition::Center, true, false, {{241, 10, 537, 600}, {10, 10, 219, 600}, {790, 10, 220, 600}}},
+        {"bottom", MasterPosition::Left, false, false, {{10, 10, 543, 600}, {565, 10, 445, 294}, {565, 316, 445, 294}}},
+        {"becomes master",
+         MasterPosition::Left,
+         true,
+         true,
          {{565, 316, 445, 294}, {565, 10, 445, 294}, {10, 10, 543, 600}}},
     };
     for (const Case& c : cases) {
@@ -214,7 +216,7 @@ TEST_F(MasterStack, AreaTabs) {
 TEST_F(MasterStack, SnapshotsRestoreAreasAndFillTheMaster) {
     open(2); // master [0], stack [1]
     ASSERT_TRUE(layout->promoteFromStack());
-    open(3, 2); // master [0, 1], stack [4, 3, 2]
+    open(3, 2);                                 // master [0, 1], stack [4, 3, 2]
     ASSERT_TRUE(layout->setTabbed(v[2], true)); // third tab selected
     ASSERT_TRUE(layout->setWidthFraction(0, 0.4));
     const LayoutCapture capture = layout->captureState();
@@ -232,8 +234,7 @@ TEST_F(MasterStack, SnapshotsRestoreAreasAndFillTheMaster) {
 
     // Without the second tab: two tabs, the former third selected.
     MasterStackLayout lessTab;
-    std::vector<LayoutMember> members{capture.members[0], capture.members[1], capture.members[2],
-                                      capture.members[4]};
+    std::vector<LayoutMember> members{capture.members[0], capture.members[1], capture.members[2], capture.members[4]};
     ASSERT_TRUE(lessTab.restoreState(*capture.snapshot, members));
     EXPECT_EQ(lessTab.stack().rows, (std::vector<View*>{v[4], v[2]}));
     EXPECT_EQ(lessTab.stack().selectedRow, 1u);

@@ -119,8 +119,8 @@ TEST_F(ScrollingEdit, InsertIntoColumnJoinsAGroupOnlyInside) {
     layout.insertViewIntoColumn(v[3], 0, 1);
     EXPECT_EQ(column(0).tabGroups[0].rowCount, 4u);
     EXPECT_EQ(column(0).tabGroups[0].selectedRow, 2u); // still v[1]
-    layout.insertViewIntoColumn(v[4], 0, 4);         // just after: its own unit
-    layout.insertViewIntoColumn(v[5], 0, 0);         // just before: its own unit
+    layout.insertViewIntoColumn(v[4], 0, 4);           // just after: its own unit
+    layout.insertViewIntoColumn(v[5], 0, 0);           // just before: its own unit
     EXPECT_EQ(column(0).tabGroups, (std::vector<TabGroup>{{1, 4, 3, std::nullopt}}));
     EXPECT_EQ(column(0).rows, (std::vector<View*>{v[5], v[0], v[3], v[1], v[2], v[4]}));
     EXPECT_EQ(unitEntry(column(0), 2), v[1]);

@@ -99,14 +99,11 @@ TEST_F(ScrollingGeometry, WindowMinimumsAndMaximums) {
         LayoutConstraints constraints;
         int width;
     } const cases[] = {
-        {0.5, {1, 1, 0, 0}, 494},
-        {0.5, {1500, 1, 0, 0}, 1000},     // pushed up to the viewport
-        {2.0, {1500, 1, 0, 0}, 2012},     // already wider: keeps its fraction
-        {0.5, {700, 1, 0, 0}, 700},
-        {0.5, {700, 1, 300, 0}, 300},     // the maximum wins over the minimum
-        {0.5, {1, 1, 200, 0}, 200},
-        {4.0, {1, 1, 0, 0}, 4036},
-        {4.0, {90000, 1, 0, 0}, 4036},    // never past a 4.0 fraction
+        {0.5, {1, 1, 0, 0}, 494},      {0.5, {1500, 1, 0, 0}, 1000}, // pushed up to the viewport
+        {2.0, {1500, 1, 0, 0}, 2012},                                // already wider: keeps its fraction
+        {0.5, {700, 1, 0, 0}, 700},    {0.5, {700, 1, 300, 0}, 300}, // the maximum wins over the minimum
+        {0.5, {1, 1, 200, 0}, 200},    {4.0, {1, 1, 0, 0}, 4036},
+        {4.0, {90000, 1, 0, 0}, 4036}, // never past a 4.0 fraction
         {0.1, {0, 0, 0, 0}, 89},
     };
     addColumns({0.5});
@@ -266,9 +263,8 @@ TEST_F(ScrollingGeometry, CycleWidthThroughThePresets) {
         int direction;
         double to;
     } const cases[] = {
-        {0.5, 1, 2.0 / 3},   {2.0 / 3, 1, 1.0 / 3}, {0.5, -1, 1.0 / 3},
-        {1.0 / 3, -1, 2.0 / 3}, {0.49995, 1, 2.0 / 3}, {0.50005, -1, 1.0 / 3},
-        {3.0, 1, 1.0 / 3},   {0.1, -1, 2.0 / 3},
+        {0.5, 1, 2.0 / 3},     {2.0 / 3, 1, 1.0 / 3},  {0.5, -1, 1.0 / 3}, {1.0 / 3, -1, 2.0 / 3},
+        {0.49995, 1, 2.0 / 3}, {0.50005, -1, 1.0 / 3}, {3.0, 1, 1.0 / 3},  {0.1, -1, 2.0 / 3},
     };
     for (const auto& c : cases) {
         layout.setWidthFraction(0, c.from);
@@ -297,14 +293,9 @@ TEST_F(ScrollingGeometry, InitialSizeProposals) {
         std::optional<double> configured;
         LayoutSize size;
     } const cases[] = {
-        {false, {}, {}, {}, {0, 1060}},
-        {true, {}, {}, {}, {1900, 1060}},
-        {false, {}, 800, {}, {800, 1060}},
-        {false, {}, 0, {}, {1, 1060}},
-        {false, {}, 99999, {}, {7636, 1060}},
-        {false, 0.5, {}, {}, {944, 1060}},
-        {false, 0.5, 300, {}, {300, 1060}},
-        {false, {}, {}, 1.0 / 3, {625, 1060}},
+        {false, {}, {}, {}, {0, 1060}},     {true, {}, {}, {}, {1900, 1060}},      {false, {}, 800, {}, {800, 1060}},
+        {false, {}, 0, {}, {1, 1060}},      {false, {}, 99999, {}, {7636, 1060}},  {false, 0.5, {}, {}, {944, 1060}},
+        {false, 0.5, 300, {}, {300, 1060}}, {false, {}, {}, 1.0 / 3, {625, 1060}},
     };
     for (const auto& c : cases) {
         config.defaultExtentFraction = c.configured;

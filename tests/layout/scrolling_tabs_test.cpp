@@ -68,9 +68,8 @@ TEST_F(ScrollingTabs, RunsStopAtNeighbouringGroups) {
     EXPECT_FALSE(layout.setTabbed(v[1], true));
     ASSERT_TRUE(layout.setTabbed(v[0], true));
     ASSERT_TRUE(layout.setTabbed(v[2], true));
-    EXPECT_EQ(first().tabGroups, (std::vector<TabGroup>{{0, 1, 0, std::nullopt},
-                                                        {1, 1, 1, std::nullopt},
-                                                        {2, 1, 2, std::nullopt}}));
+    EXPECT_EQ(first().tabGroups,
+              (std::vector<TabGroup>{{0, 1, 0, std::nullopt}, {1, 1, 1, std::nullopt}, {2, 1, 2, std::nullopt}}));
 }
 
 TEST_F(ScrollingTabs, SelectingAndMovingTabs) {

@@ -25,8 +25,8 @@ TEST(DrmNames, NumericSuffix) {
         const char* prefix;
         bool expected;
     } cases[] = {
-        {"card", "card", false}, {"card10", "card", true}, {"card1a", "card", false}, {"renderD128", "renderD", true},
-        {"xcard1", "card", false}, {"", "", false},        {"123", "", true},         {"12a", "", false},
+        {"card", "card", false},   {"card10", "card", true}, {"card1a", "card", false}, {"renderD128", "renderD", true},
+        {"xcard1", "card", false}, {"", "", false},          {"123", "", true},         {"12a", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "/" + c.prefix);
@@ -61,10 +61,10 @@ TEST(DrmNames, NvidiaGpuNodes) {
         const char* path;
         bool expected;
     } cases[] = {
-        {"/dev/nvidia0", true},          {"/dev/nvidia12", true},    {"/dev/nvidia0 (deleted)", true},
-        {"nvidia3", true},               {"/dev/nvidia", false},     {"nvidia", false},
-        {"/dev/nvidiactl", false},       {"/dev/nvidia-modeset", false}, {"", false},
-        {"/dev/nvidia1x", false},        {" (deleted)", false},
+        {"/dev/nvidia0", true},    {"/dev/nvidia12", true},        {"/dev/nvidia0 (deleted)", true},
+        {"nvidia3", true},         {"/dev/nvidia", false},         {"nvidia", false},
+        {"/dev/nvidiactl", false}, {"/dev/nvidia-modeset", false}, {"", false},
+        {"/dev/nvidia1x", false},  {" (deleted)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -95,8 +95,8 @@ TEST(DrmBackendSelection, FromTheEnvironment) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backends ? c.backends : "(unset)");
         auto backends = c.backends ? std::optional<std::string_view>(c.backends) : std::nullopt;
-        auto got = resolveDrmBackendEnvironment(
-            backends, {.waylandDisplay = c.nested, .waylandSocket = false, .display = false});
+        auto got = resolveDrmBackendEnvironment(backends,
+                                                {.waylandDisplay = c.nested, .waylandSocket = false, .display = false});
         EXPECT_EQ(got.usesDrm, c.expected.usesDrm);
         EXPECT_EQ(got.filterable, c.expected.filterable);
         EXPECT_EQ(got.usesLibinput, c.expected.usesLibinput);
@@ -134,8 +134,7 @@ TEST(DrmIdentity, PhysicalEqualityAndExclusionMatch) {
          DrmExclusionMatch::None},
         {"device number", identity(7, "", std::nullopt), identity(7, "/q", std::nullopt), true,
          DrmExclusionMatch::DeviceNumber},
-        {"other number", identity(7, "", std::nullopt), identity(8, "", std::nullopt), false,
-         DrmExclusionMatch::None},
+        {"other number", identity(7, "", std::nullopt), identity(8, "", std::nullopt), false, DrmExclusionMatch::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +163,14 @@ protected:
         render1 = source.drm("renderD128", gpu1, devnum(226, 128));
         card2 = source.drm("card2", gpu2, devnum(226, 2));
         connector = source.drm("card1-DP-1", card1, 0);
-        sound = source.add({"sound", "controlC1", *gpu1->syspath + "/sound/card1/controlC1", "/dev/snd/controlC1",
-                            devnum(116, 5), {}, {}, gpu1});
+        sound = source.add({"sound",
+                            "controlC1",
+                            *gpu1->syspath + "/sound/card1/controlC1",
+                            "/dev/snd/controlC1",
+                            devnum(116, 5),
+                            {},
+                            {},
+                            gpu1});
         source.characterDevice("/dev/snd/controlC1", devnum(116, 5));
         source.add({"mem", "null", "/sys/devices/virtual/mem/null", "/dev/null", devnum(1, 3), {}, {}, nullptr});
         source.characterDevice("/dev/null", devnum(1, 3));
@@ -349,12 +354,18 @@ TEST_F(DrmAudit, FindsExcludedGpusAndTheirDevices) {
         std::vector<std::string> addresses;
         std::string message;
     } cases[] = {
-        {"excluded card", [&] { source.openDescriptor(7, "/dev/dri/card2"); }, {},
+        {"excluded card",
+         [&] { source.openDescriptor(7, "/dev/dri/card2"); },
+         {},
          "excluded device /dev/dri/card2 is open after allocator creation (matched PCI address)"},
-        {"ignored PCI address", [&] { source.openDescriptor(7, "/dev/dri/renderD128"); }, {"0000:01:00.0"},
+        {"ignored PCI address",
+         [&] { source.openDescriptor(7, "/dev/dri/renderD128"); },
+         {"0000:01:00.0"},
          "excluded device /dev/dri/renderD128 is open after allocator creation (matched PCI address)"},
-        {"another device of an ignored GPU", [&] { source.openDescriptor(8, "/dev/snd/controlC1"); },
-         {"0000:01:00.0"}, "excluded device /dev/snd/controlC1 is open after allocator creation (matched PCI address)"},
+        {"another device of an ignored GPU",
+         [&] { source.openDescriptor(8, "/dev/snd/controlC1"); },
+         {"0000:01:00.0"},
+         "excluded device /dev/snd/controlC1 is open after allocator creation (matched PCI address)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

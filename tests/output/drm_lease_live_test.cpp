@@ -36,8 +36,7 @@ protected:
         ASSERT_NE(devices->card(), nullptr);
         // The server's backend holds no DRM device, so the played card is
         // reached through the outputs it offers.
-        server().drmLeaseManager =
-            std::make_unique<DrmLeaseManager>(server().display, server().backend, *devices);
+        server().drmLeaseManager = std::make_unique<DrmLeaseManager>(server().display, server().backend, *devices);
         server().updateDrmLeaseState();
     }
     void TearDown() override {

@@ -55,7 +55,8 @@ public:
         wl_signal_init(&manager->manager.events.destroy);
         wl_signal_init(&manager->manager.events.request);
         wlr_drm_lease_device_v1& device = manager->device;
-        for (wl_list* list : {&device.resources, &device.connectors, &device.leases, &device.requests}) wl_list_init(list);
+        for (wl_list* list : {&device.resources, &device.connectors, &device.leases, &device.requests})
+            wl_list_init(list);
         device.manager = &manager->manager;
         device.backend = backend;
         wl_list_insert(&manager->manager.devices, &device.link);

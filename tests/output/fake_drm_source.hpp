@@ -64,8 +64,8 @@ public:
     // A DRM node ("card1", "renderD128", "card1-DP-1") below `parent`, with
     // its /dev node and, for card and render nodes, its device number.
     FakeDevice* drm(const std::string& sysname, const FakeDevice* parent, uint64_t number) {
-        std::string syspath = (parent && parent->syspath ? *parent->syspath : std::string("/sys/devices/virtual")) +
-                              "/drm/" + sysname;
+        std::string syspath =
+            (parent && parent->syspath ? *parent->syspath : std::string("/sys/devices/virtual")) + "/drm/" + sysname;
         std::optional<std::string> node;
         if (number) node = "/dev/dri/" + sysname;
         auto* device = add({"drm", sysname, syspath, node, number, {}, {}, parent});

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 #include "output/format_ladder.hpp"
 
 using namespace halvoren;
@@ -96,9 +95,9 @@ TEST(FormatLadder, HdrFallsToTheSecondFormatWithoutVrr) {
     output.accepts = [](const Staged& s) { return s.format == kFormatXB30 && !s.vrr; };
     auto params = hdrParams();
     auto result = runFormatSequence(params, output.ops());
-    std::vector<std::string> expected = {"stageHdr XR30 on",  "stageHdr XB30 on", "stageHdr XR30 off",
-                                         "stageHdr XB30 off", "test",             "commit",
-                                         "reportVrrFallback 0"};
+    std::vector<std::string> expected = {
+        "stageHdr XR30 on", "stageHdr XB30 on",   "stageHdr XR30 off", "stageHdr XB30 off", "test",
+        "commit",           "reportVrrFallback 0"};
     EXPECT_EQ(output.calls, expected);
     EXPECT_TRUE(result.committed);
     EXPECT_EQ(result.tier, FormatTier::Hdr);
@@ -133,7 +132,9 @@ TEST(FormatLadder, TriesTheCurrentTenBitFormatFirst) {
 
 TEST(FormatLadder, ARejectedVrrCommitIsRetriedOnceWithoutTest) {
     FakeOutput output;
-    output.commits = [](const Staged& s) { return s.vrr ? FormatCommitResult::Rejected : FormatCommitResult::Committed; };
+    output.commits = [](const Staged& s) {
+        return s.vrr ? FormatCommitResult::Rejected : FormatCommitResult::Committed;
+    };
     auto result = runFormatSequence(hdrParams(), output.ops());
     EXPECT_EQ(output.calls, (std::vector<std::string>{"stageHdr XR30 on", "test", "commit", "stageHdr XR30 off",
                                                       "commit", "reportVrrFallback 0"}));
@@ -143,10 +144,13 @@ TEST(FormatLadder, ARejectedVrrCommitIsRetriedOnceWithoutTest) {
 
 TEST(FormatLadder, ARejectedHdrCommitMovesToTenBitSdr) {
     FakeOutput output;
-    output.commits = [](const Staged& s) { return s.hdr ? FormatCommitResult::Rejected : FormatCommitResult::Committed; };
+    output.commits = [](const Staged& s) {
+        return s.hdr ? FormatCommitResult::Rejected : FormatCommitResult::Committed;
+    };
     auto result = runFormatSequence(hdrParams(), output.ops());
-    std::vector<std::string> expected = {"stageHdr XR30 on", "test", "commit", "stageHdr XR30 off", "commit",
-                                         "clearHdr",         "stageSdr XR30 on", "test", "commit"};
+    std::vector<std::string> expected = {"stageHdr XR30 on",  "test",   "commit",
+                                         "stageHdr XR30 off", "commit", "clearHdr",
+                                         "stageSdr XR30 on",  "test",   "commit"};
     EXPECT_EQ(output.calls, expected); // neither XB30 nor a later HDR pass is tried
     EXPECT_EQ(result.tier, FormatTier::TenBitSdr);
     EXPECT_EQ(result.hdrReason, "HDR commit rejected by backend");
@@ -281,12 +285,14 @@ TEST(FormatLadder, AFailedCommitStopsEverything) {
 
 TEST(FormatLadder, PlainTierMovesToThePassWithoutVrr) {
     FakeOutput output;
-    output.commits = [](const Staged& s) { return s.vrr ? FormatCommitResult::Rejected : FormatCommitResult::Committed; };
+    output.commits = [](const Staged& s) {
+        return s.vrr ? FormatCommitResult::Rejected : FormatCommitResult::Committed;
+    };
     FormatSequenceParams params;
     params.vrr = true;
     auto result = runFormatSequence(params, output.ops());
-    EXPECT_EQ(output.calls, (std::vector<std::string>{"stageSdr XR24 on", "test", "commit", "stageSdr XR24 off",
-                                                      "test", "commit", "reportVrrFallback 2"}));
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"stageSdr XR24 on", "test", "commit", "stageSdr XR24 off", "test",
+                                                      "commit", "reportVrrFallback 2"}));
     EXPECT_TRUE(result.vrrDisabled);
     EXPECT_EQ(result.tier, FormatTier::Plain);
 }

@@ -64,7 +64,10 @@ TEST(HdrMetadata, LuminancesComeFromTheStaticMetadataBlock) {
         std::vector<uint8_t> luminances;
         double maxLuminance, frameAverage, minLuminance;
     } const cases[] = {
-        {"frame average above the maximum is limited to it", {138, 145, 18}, std::round(max), std::round(max),
+        {"frame average above the maximum is limited to it",
+         {138, 145, 18},
+         std::round(max),
+         std::round(max),
          max * (18.0 / 255) * (18.0 / 255) / 100},
         {"a minimum above 6.5535 is capped", {138, 120, 255}, std::round(max), std::round(codedMax(120)), 6.5535},
         {"luminances left out are 0", {}, 0, 0, 0},
@@ -119,10 +122,8 @@ TEST(HdrMetadata, TheOutputDescriptionCarriesTheDisplaysVolume) {
         const wlr_color_primaries* display;
         const wlr_color_primaries& expected;
     } const cases[] = {
-        {"no display primaries", nullptr, bt2020},
-        {"the panel's gamut", &panel, panel},
-        {"a white point at x = 0", &noWhite, bt2020},
-        {"a degenerate triangle", &flat, bt2020},
+        {"no display primaries", nullptr, bt2020},           {"the panel's gamut", &panel, panel},
+        {"a white point at x = 0", &noWhite, bt2020},        {"a degenerate triangle", &flat, bt2020},
         {"a primary outside the diagram", &outside, bt2020},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,8 @@ TEST(GammaStaging, HdrDropsTheRampAndSdrKeepsItWhenItApplies) {
     };
     for (const Case& c : cases) {
         bool tried = false, cleared = false;
-        const GammaTransitionOps ops{[&] { cleared = true; }, [&] {
+        const GammaTransitionOps ops{[&] { cleared = true; },
+                                     [&] {
                                          tried = true;
                                          return c.rampApplies;
                                      }};

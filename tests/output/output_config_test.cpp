@@ -107,23 +107,27 @@ TEST_F(OutputConfig, WlrRandrChangesReachTheOutputAndEveryListing) {
         std::function<void(const nlohmann::json&, const wlr_output&)> check;
     };
     const Case cases[] = {
-        {{"--scale", "2"}, "Scale: 2.000000",
+        {{"--scale", "2"},
+         "Scale: 2.000000",
          [](const nlohmann::json& entry, const wlr_output& wlr) {
              EXPECT_DOUBLE_EQ(entry["scale"].get<double>(), 2.0);
              EXPECT_FLOAT_EQ(wlr.scale, 2.0f);
              EXPECT_EQ(entry["logical_size"]["width"], 640);
          }},
-        {{"--transform", "90"}, "Transform: 90",
+        {{"--transform", "90"},
+         "Transform: 90",
          [](const nlohmann::json& entry, const wlr_output& wlr) {
              EXPECT_EQ(entry["transform"], "90");
              EXPECT_EQ(wlr.transform, WL_OUTPUT_TRANSFORM_90);
          }},
-        {{"--pos", "100,200"}, "Position: 100,200",
+        {{"--pos", "100,200"},
+         "Position: 100,200",
          [](const nlohmann::json& entry, const wlr_output&) {
              EXPECT_EQ(entry["position"]["x"], 100);
              EXPECT_EQ(entry["position"]["y"], 200);
          }},
-        {{"--custom-mode", "1024x768"}, "1024x768 px",
+        {{"--custom-mode", "1024x768"},
+         "1024x768 px",
          [](const nlohmann::json& entry, const wlr_output& wlr) {
              EXPECT_EQ(wlr.width, 1024);
              EXPECT_EQ(wlr.height, 768);
@@ -328,9 +332,9 @@ TEST_F(OutputConfig, TheOutputAndTearingQueriesPrintTheirTextForms) {
     ASSERT_EQ(brivelwc({"msg", "output-disable", "side"}).status, 0);
     const std::string outputs = brivelwc({"outputs"}).out;
     const std::string mainBlock = outputs.substr(0, outputs.find("\n\n"));
-    for (const char* line : {"  Enabled: yes\n", "  Power: on\n", "  Focused: yes\n", "  Position: 0,0\n",
-                             "  Transform: normal\n", "  Scale: 1.000000\n", "  Usable area: 1280x720+0+0\n",
-                             "  Direct scanout: inactive ("})
+    for (const char* line :
+         {"  Enabled: yes\n", "  Power: on\n", "  Focused: yes\n", "  Position: 0,0\n", "  Transform: normal\n",
+          "  Scale: 1.000000\n", "  Usable area: 1280x720+0+0\n", "  Direct scanout: inactive ("})
         EXPECT_NE(mainBlock.find(line), std::string::npos) << line << outputs;
     const std::string sideBlock = outputs.substr(outputs.find("side \""));
     for (const char* line : {"  Enabled: no\n", "  Power: off\n", "  Usable area: 0x0+0+0\n", "    800x600 @ "})
@@ -339,8 +343,7 @@ TEST_F(OutputConfig, TheOutputAndTearingQueriesPrintTheirTextForms) {
 
     const std::string tearing = brivelwc({"tearing"}).out;
     EXPECT_EQ(tearing.rfind("tearing control: yes\n", 0), 0u) << tearing;
-    EXPECT_NE(tearing.find("output " + mainName + ": allowed no, requested no, last commit regular"),
-              std::string::npos)
+    EXPECT_NE(tearing.find("output " + mainName + ": allowed no, requested no, last commit regular"), std::string::npos)
         << tearing;
     nlohmann::json data = nlohmann::json::parse(brivelwc({"tearing", "--json"}).out, nullptr, false);
     ASSERT_TRUE(data.is_object());
@@ -366,8 +369,7 @@ TEST_F(OutputConfig, OneConfigurationIsOneOutputsEvent) {
     const size_t before = lines().size();
 
     // Two outputs change in one request.
-    test::ProcessResult applied =
-        randr({"--output", mainName, "--scale", "2", "--output", "side", "--pos", "640,0"});
+    test::ProcessResult applied = randr({"--output", mainName, "--scale", "2", "--output", "side", "--pos", "640,0"});
     ASSERT_EQ(applied.status, 0) << applied.err;
     compositor->dispatch(1000);
     const std::vector<std::string> after = lines();
@@ -389,8 +391,7 @@ TEST_F(OutputConfig, AfterAGpuResetTheRendererIsMadeAgainAndTheWindowIsDrawn) {
     auto terminalShown = [&] {
         test::ProcessResult shot = compositor->run({"grim", "-t", "ppm", "-"});
         const test::Image image = test::parsePpm(shot.out);
-        return shot.status == 0 && image.width > 640 && image.height > 360 &&
-               image.at(640, 360) == kFootBackground;
+        return shot.status == 0 && image.width > 640 && image.height > 360 && image.at(640, 360) == kFootBackground;
     };
     ASSERT_TRUE(compositor->dispatchUntil(terminalShown));
 
@@ -411,16 +412,18 @@ TEST_F(OutputConfig, AfterAGpuResetTheRendererIsMadeAgainAndTheWindowIsDrawn) {
 TEST_F(OutputConfig, KanshiAppliesItsProfileOnStartAndWhenAnOutputArrives) {
     if (!test::haveProgram("kanshi")) GTEST_SKIP() << "kanshi is not installed";
     const std::string config = compositor->dir().file("kanshi.conf");
-    std::ofstream(config) << "profile single {\n  output " << mainName << " scale 2\n}\n"
-                             "profile pair {\n  output " << mainName << " scale 1 position 0,0\n"
+    std::ofstream(config) << "profile single {\n  output " << mainName
+                          << " scale 2\n}\n"
+                             "profile pair {\n  output "
+                          << mainName
+                          << " scale 1 position 0,0\n"
                              "  output extra position 1280,0\n}\n";
     const pid_t kanshi = compositor->spawn({"kanshi", "-c", config});
     Output* main = output(mainName);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return main->wlrOutput->scale == 2.0f; }));
     createOutput("extra");
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return main->wlrOutput->scale == 1.0f && listed("extra")["position"]["x"] == 1280;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return main->wlrOutput->scale == 1.0f && listed("extra")["position"]["x"] == 1280; }));
     // kanshi does not end on SIGTERM within the stop's wait; it is killed.
     kill(kanshi, SIGKILL);
     compositor->stop(kanshi);

@@ -68,8 +68,9 @@ TEST(OutputDirectionTest, CyclingWrapsInSpatialOrder) {
         int32_t step;
         std::optional<size_t> expected;
     } cases[] = {
-        {0, 1, 1u}, {0, -1, 2u}, {0, 2, 2u},  {2, -4, 1u}, {1, 1, 2u},
-        {0, 3, 0u}, {0, 0, kNone}, {3, 1, kNone}, {2, -2147483647 - 1, 0u},
+        {0, 1, 1u},    {0, -1, 2u},   {0, 2, 2u},
+        {2, -4, 1u},   {1, 1, 2u},    {0, 3, 0u},
+        {0, 0, kNone}, {3, 1, kNone}, {2, -2147483647 - 1, 0u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " " << c.step);

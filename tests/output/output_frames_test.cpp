@@ -113,7 +113,9 @@ TEST_F(OutputFrames, WhatIsShownOverATearingWindowKeepsItSynchronised) {
     const Blocker blockers[] = {
         {"overview active", [&] { server().overview->open(); }, [&] { server().overview->close(); }},
         {"configuration banner visible",
-         [&] { server().configBanner->show({ConfigDiagnostic{ConfigDiagnostic::Warning, "a test warning", "", 0, 0}}); },
+         [&] {
+             server().configBanner->show({ConfigDiagnostic{ConfigDiagnostic::Warning, "a test warning", "", 0, 0}});
+         },
          [&] { server().configBanner->hide(); }},
         {"cheatsheet visible", [&] { server().cheatsheet->show(); }, [&] { server().cheatsheet->hide(); }},
     };
@@ -192,9 +194,10 @@ TEST_F(OutputFrames, ThePointerStartsInTheMiddleOfTheFirstLitOutputThatAsksForIt
     const Case cases[] = {
         {"one asks", [&](auto&, auto& b) { return asks(b); }, [](auto&, auto& b) { return b; }},
         {"the other one asks", [&](auto& a, auto&) { return asks(a); }, [](auto& a, auto&) { return a; }},
-        {"both ask", [&](auto& a, auto& b) { return asks(a) + asks(b); }, [](auto&, auto&) { return std::string("first"); }},
-        {"a disabled one is passed over",
-         [&](auto& a, auto& b) { return asks(a, "enabled = false\n") + asks(b); }, [](auto&, auto& b) { return b; }},
+        {"both ask", [&](auto& a, auto& b) { return asks(a) + asks(b); },
+         [](auto&, auto&) { return std::string("first"); }},
+        {"a disabled one is passed over", [&](auto& a, auto& b) { return asks(a, "enabled = false\n") + asks(b); },
+         [](auto&, auto& b) { return b; }},
         {"and so is the other", [&](auto& a, auto& b) { return asks(a) + asks(b, "enabled = false\n"); },
          [](auto& a, auto&) { return a; }},
         {"none asks", [](auto&, auto&) { return std::string(); }, [](auto&, auto&) { return std::string(); }},
@@ -236,8 +239,9 @@ TEST_F(OutputFrames, ThePointerStartsInTheMiddleOfTheFirstLitOutputThatAsksForIt
 // says once what it left out, and a reload tries the effect again.
 TEST_F(OutputFrames, AnEffectThatFailsEveryFrameIsLeftOutUntilTheNextReload) {
     if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
-    const std::string config = "[colors]\nbackdrop = \"#102030\"\n\n[effects]\nin_capture = true\nscreen = \"invert\"\n\n"
-                               "[effects.preset.invert]\nkind = \"screen\"\nshader = \"invert.frag\"\n";
+    const std::string config =
+        "[colors]\nbackdrop = \"#102030\"\n\n[effects]\nin_capture = true\nscreen = \"invert\"\n\n"
+        "[effects.preset.invert]\nkind = \"screen\"\nshader = \"invert.frag\"\n";
     start(config);
     constexpr uint32_t kBackdrop = 0x102030, kInverted = 0xefdfcf;
     test::Image image;
@@ -253,7 +257,8 @@ TEST_F(OutputFrames, AnEffectThatFailsEveryFrameIsLeftOutUntilTheNextReload) {
     const std::string dropped = "frames kept failing; drawing without the screen effect 'invert'";
     fx_renderer_fail_target_copies_for_test(server().renderer, true);
     std::optional<int> status;
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return (status = compositor->exitStatus(counter)).has_value(); }, 60000))
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return (status = compositor->exitStatus(counter)).has_value(); }, 60000))
         << "no frames were presented";
     ASSERT_EQ(*status, 0);
     long frames = 0;

@@ -32,9 +32,8 @@ TEST(OutputNames, VirtualOutputNames) {
         std::string name;
         bool valid;
     } cases[] = {
-        {"", false},        {"HEADLESS-2", true}, {"virt.0", true},     {"a_b", true},
-        {"a b", false},     {"a/b", false},       {"caf\xc3\xa9", false}, {"t1", true},
-        {"x\ty", false},    {"-", true},
+        {"", false},    {"HEADLESS-2", true},   {"virt.0", true}, {"a_b", true},   {"a b", false},
+        {"a/b", false}, {"caf\xc3\xa9", false}, {"t1", true},     {"x\ty", false}, {"-", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,7 +72,8 @@ TEST_F(OutputPolicies, FullscreenHdrFollowsTheShownFullscreenWindow) {
     toggleFullscreen(view, true);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return output->hdrRequested(); }));
     // The frame loop tries and reports why the headless display cannot.
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return colorEntry()["fallback_reason"] == "display does not advertise PQ"; }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return colorEntry()["fallback_reason"] == "display does not advertise PQ"; }));
     EXPECT_TRUE(colorEntry()["hdr_requested"].get<bool>());
 
     // Out of sight on another workspace the window no longer asks for HDR.
@@ -102,7 +103,8 @@ TEST_F(OutputPolicies, TheFocusedWindowsHdrRuleBeatsTheOutputs) {
 }
 
 TEST_F(OutputPolicies, FullscreenVrrIsWantedWhileAFullscreenWindowIsShown) {
-    start("[output.\"{output}\"]\nvrr = \"fullscreen\"\n\n[[window_rule]]\nmatch.app_id = \"^game$\"\nvrr = \"always\"\n");
+    start(
+        "[output.\"{output}\"]\nvrr = \"fullscreen\"\n\n[[window_rule]]\nmatch.app_id = \"^game$\"\nvrr = \"always\"\n");
     View* view = open("editor");
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(output->configuredVrrEnabled());

@@ -92,9 +92,11 @@ TEST_F(CardEffects, ACardDrawsItsWindowsEffects) {
     const Overview::Card* plainCard = cardOf(plain);
     ASSERT_TRUE(fxCard && plainCard);
     const wlr_box fxBox = fxCard->box, plainBox = plainCard->box;
-    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
-        return shot.at(fxBox.x + fxBox.width / 2, fxBox.y + fxBox.height / 2) == kCardEffectRed;
-    })) << std::hex << image.at(fxBox.x + fxBox.width / 2, fxBox.y + fxBox.height / 2);
+    ASSERT_TRUE(grim(image,
+                     [&](const test::Image& shot) {
+                         return shot.at(fxBox.x + fxBox.width / 2, fxBox.y + fxBox.height / 2) == kCardEffectRed;
+                     }))
+        << std::hex << image.at(fxBox.x + fxBox.width / 2, fxBox.y + fxBox.height / 2);
     EXPECT_EQ(image.at(fxBox.x + 2, fxBox.y + fxBox.height - 3), kCardEffectRed);
     EXPECT_TRUE(leftOfCardShows(image, fxBox, kCardRingGreen, 4));
     // The other window has no window effect and, unfocused, no border effect.
@@ -208,7 +210,8 @@ protected:
         View* first = open("ov-tab-1");
         View* second = open("ov-tab-2");
         if (!first || !second || !act({"window-consume-left"}) || !act({"column-toggle-tabbed"})) return {};
-        if (!compositor->dispatchUntil([&] { return TabPresenter::barOf(second) && first->tabHidden && !second->tabHidden; }))
+        if (!compositor->dispatchUntil(
+                [&] { return TabPresenter::barOf(second) && first->tabHidden && !second->tabHidden; }))
             return {};
         return {first, second};
     }
@@ -237,9 +240,8 @@ TEST_F(CardTabBars, ACardShowsItsTabGroupsBarAtItsScale) {
     };
     const int scaled = int(std::lround(thickness * overview().zoom()));
     test::Image image;
-    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
-        return rows(shot, box.x + box.width / 2 + 8, kCardTabActive) > 0;
-    }));
+    ASSERT_TRUE(grim(
+        image, [&](const test::Image& shot) { return rows(shot, box.x + box.width / 2 + 8, kCardTabActive) > 0; }));
     EXPECT_NEAR(rows(image, box.x + box.width / 2 + 8, kCardTabActive), scaled, 1);
     EXPECT_NEAR(rows(image, box.x + box.width / 2 - 8, kCardTabBackground), scaled, 1);
 }

@@ -31,8 +31,9 @@ protected:
     }
 
     bool settledOpen() {
-        return compositor->dispatchUntil(
-            [&] { return overview().presentedOpen() && overview().progress() == 1.0 && !overview().hasActiveAnimations(); });
+        return compositor->dispatchUntil([&] {
+            return overview().presentedOpen() && overview().progress() == 1.0 && !overview().hasActiveAnimations();
+        });
     }
 
     test::TempDir dir{"brivel-overview-closing"};
@@ -65,9 +66,9 @@ TEST_F(OverviewClosing, ClosingDuringAWorkspaceSwitchEndsInASlide) {
     Workspace* second = group().workspaceAt(first->index + 1);
     ASSERT_TRUE(second);
     group().activate(second, false);
-    View* red = compositor->openFocused({"foot", "-a", "ov-red", "-o", "main.initial-window-size-pixels=500x400",
-                                         "-o", "colors-dark.background=ff0000", "-o",
-                                         "colors-dark.cursor=ff0000 ff0000", "sh", "-c", "sleep 1000"});
+    View* red = compositor->openFocused({"foot", "-a", "ov-red", "-o", "main.initial-window-size-pixels=500x400", "-o",
+                                         "colors-dark.background=ff0000", "-o", "colors-dark.cursor=ff0000 ff0000",
+                                         "sh", "-c", "sleep 1000"});
     ASSERT_TRUE(red && red->workspace == second);
     // Its opening waits for the layout to place it, and plays out while its
     // workspace is still shown.

@@ -113,8 +113,8 @@ protected:
     void scroll(TestTouchpad& device, wl_pointer_axis_source source, double dx, double dy, bool lift = false) {
         const bool wheel = source == WL_POINTER_AXIS_SOURCE_WHEEL;
         device.wait(8);
-        for (const auto& [orientation, value] : {std::pair{WL_POINTER_AXIS_HORIZONTAL_SCROLL, dx},
-                                                 std::pair{WL_POINTER_AXIS_VERTICAL_SCROLL, dy}}) {
+        for (const auto& [orientation, value] :
+             {std::pair{WL_POINTER_AXIS_HORIZONTAL_SCROLL, dx}, std::pair{WL_POINTER_AXIS_VERTICAL_SCROLL, dy}}) {
             if (value == 0.0 && !lift) continue;
             wlr_pointer_axis_event event{};
             event.pointer = &device.pointer;

@@ -23,8 +23,15 @@ uint32_t channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xff; }
 // A foot window of one colour: its background, with nothing typed into it.
 std::vector<std::string> footOf(const std::string& appId, const std::string& rgb,
                                 const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv{"foot", "-a", appId, "-o", "main.initial-window-size-pixels=500x400", "-o",
-                                  "colors-dark.background=" + rgb, "-o", "colors-dark.cursor=" + rgb + " " + rgb};
+    std::vector<std::string> argv{"foot",
+                                  "-a",
+                                  appId,
+                                  "-o",
+                                  "main.initial-window-size-pixels=500x400",
+                                  "-o",
+                                  "colors-dark.background=" + rgb,
+                                  "-o",
+                                  "colors-dark.cursor=" + rgb + " " + rgb};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.insert(argv.end(), {"sh", "-c", "sleep 1000"});
     return argv;
@@ -34,9 +41,7 @@ class OverviewMirrors : public OverviewTest {
 protected:
     void SetUp() override {}
 
-    void startWith(LayoutMode mode, const std::function<void()>& prepare = {}) {
-        start(mode, prepare);
-    }
+    void startWith(LayoutMode mode, const std::function<void()>& prepare = {}) { start(mode, prepare); }
 
     // The preview of a workspace index on the first output, as now laid out.
     wlr_box preview(size_t index) {
@@ -78,13 +83,16 @@ TEST_F(OverviewMirrors, CardsAreRoundedAsTheirWindowsInsideTheirBorder) {
         test::Image image;
         // The middle of the top edge is the window's; the corner pixel
         // belongs to the ring (or what lies behind) once it is rounded.
-        EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
-            return shot.at(box.x + box.width / 2, box.y + 1) == kRed &&
-                   shot.at(box.x + box.width / 2, box.y + box.height - 2) == kRed;
-        })) << std::hex << image.at(box.x + box.width / 2, box.y + 1);
+        EXPECT_TRUE(grim(image,
+                         [&](const test::Image& shot) {
+                             return shot.at(box.x + box.width / 2, box.y + 1) == kRed &&
+                                    shot.at(box.x + box.width / 2, box.y + box.height - 2) == kRed;
+                         }))
+            << std::hex << image.at(box.x + box.width / 2, box.y + 1);
         // The top left corner carries the letter badge.
-        for (const auto& [x, y] : {std::pair{box.x + box.width - 2, box.y + 1}, std::pair{box.x + 1, box.y + box.height - 2},
-                                   std::pair{box.x + box.width - 2, box.y + box.height - 2}})
+        for (const auto& [x, y] :
+             {std::pair{box.x + box.width - 2, box.y + 1}, std::pair{box.x + 1, box.y + box.height - 2},
+              std::pair{box.x + box.width - 2, box.y + box.height - 2}})
             EXPECT_EQ(image.at(x, y) != kRed, c.rounded) << x << "," << y << " " << std::hex << image.at(x, y);
         // Ten pixels in along the diagonal is inside the rounding (radius 14 at zoom 0.5).
         EXPECT_EQ(image.at(box.x + box.width - 11, box.y + box.height - 11), kRed);
@@ -121,12 +129,14 @@ TEST_F(OverviewMirrors, ACardOfABlurRuleBlursWhatLiesBehindIt) {
     test::Image image;
     const int inside = box.y + box.height / 2, above = box.y - 10;
     ASSERT_GT(above, shown.y);
-    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
-        const uint32_t beside = shot.at(line - 3, above);
-        const uint32_t blurred = shot.at(line - 3, inside);
-        return channel(beside, 16) > 0xc0 && channel(beside, 0) < 0x20 && channel(blurred, 0) > 0x30 &&
-               channel(blurred, 16) > 0x30;
-    })) << std::hex << image.at(line - 3, above) << " " << image.at(line - 3, inside);
+    EXPECT_TRUE(grim(image,
+                     [&](const test::Image& shot) {
+                         const uint32_t beside = shot.at(line - 3, above);
+                         const uint32_t blurred = shot.at(line - 3, inside);
+                         return channel(beside, 16) > 0xc0 && channel(beside, 0) < 0x20 && channel(blurred, 0) > 0x30 &&
+                                channel(blurred, 16) > 0x30;
+                     }))
+        << std::hex << image.at(line - 3, above) << " " << image.at(line - 3, inside);
 }
 
 // An X11 window cut to its SHAPE (xeyes) is cut the same way on its card:
@@ -158,9 +168,9 @@ TEST_F(OverviewMirrors, AShapedX11WindowKeepsItsShapeOnItsCard) {
     const int gapX = box.x + box.width / 2, gapY = box.y + box.height / 8;
     const int eyeX = box.x + box.width / 4, eyeY = box.y + box.height / 2 + box.height / 8;
     test::Image image;
-    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
-        return shot.at(gapX, gapY) == kGreen && shot.at(eyeX, eyeY) != kGreen;
-    })) << std::hex << image.at(gapX, gapY) << " " << image.at(eyeX, eyeY);
+    EXPECT_TRUE(grim(
+        image, [&](const test::Image& shot) { return shot.at(gapX, gapY) == kGreen && shot.at(eyeX, eyeY) != kGreen; }))
+        << std::hex << image.at(gapX, gapY) << " " << image.at(eyeX, eyeY);
 }
 
 // A dialog attached while the overview is open is drawn on its parent's
@@ -193,10 +203,12 @@ TEST_F(OverviewMirrors, ADialogJoinsAndLeavesItsParentsCard) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return records(dialog) == 1; }));
     const wlr_box box = cardOf(main)->box;
     test::Image image;
-    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
-        return shot.at(box.x + box.width / 2, box.y + box.height / 2) == kBlue &&
-               shot.at(box.x + 4, box.y + box.height / 2) != kBlue;
-    })) << std::hex << image.at(box.x + box.width / 2, box.y + box.height / 2);
+    EXPECT_TRUE(grim(image,
+                     [&](const test::Image& shot) {
+                         return shot.at(box.x + box.width / 2, box.y + box.height / 2) == kBlue &&
+                                shot.at(box.x + 4, box.y + box.height / 2) != kBlue;
+                     }))
+        << std::hex << image.at(box.x + box.width / 2, box.y + box.height / 2);
     // No longer modal, it leaves the card and is a window of its own again.
     ::kill(client, SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == nullptr; }));
@@ -228,9 +240,12 @@ TEST_F(OverviewMirrors, EachPreviewsWallpaperStaysWithinItsBox) {
     ASSERT_LT(horizontal ? next.x + 30 : next.y + 30, horizontal ? out.width : out.height);
     const int gap = horizontal ? next.x - 4 : next.y - 4;
     test::Image image;
-    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
-        return shot.at(next.x + 15, next.y + 15) == kGreen && shot.at(next.x + next.width / 2, next.y + 2) == kGreen;
-    })) << std::hex << image.at(next.x + 15, next.y + 15);
+    EXPECT_TRUE(grim(image,
+                     [&](const test::Image& shot) {
+                         return shot.at(next.x + 15, next.y + 15) == kGreen &&
+                                shot.at(next.x + next.width / 2, next.y + 2) == kGreen;
+                     }))
+        << std::hex << image.at(next.x + 15, next.y + 15);
     EXPECT_NE(image.at(next.x, next.y), kGreen);
     EXPECT_NE(image.at(next.x + 1, next.y + 1), kGreen);
     EXPECT_NE(horizontal ? image.at(gap, next.y + 40) : image.at(next.x + 40, gap), kGreen);

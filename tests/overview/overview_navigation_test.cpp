@@ -164,7 +164,8 @@ TEST_F(OverviewNavigation, AWheelNotchAcrossTheStripMovesTheFocusInTheWorkspaceU
     // On a horizontal strip a vertical notch moves within a column: the two share one.
     if (horizontal()) {
         ASSERT_TRUE(act({"window-consume-or-expel-left"}));
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->layout->columnOf(a) == workspace->layout->columnOf(b); }));
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return workspace->layout->columnOf(a) == workspace->layout->columnOf(b); }));
     }
     ASSERT_EQ(workspace->focused, b);
     TestTouchpad mouse(server(), "test mouse");
@@ -205,7 +206,8 @@ TEST_F(OverviewNavigation, AMiddleDragAlongTheStripStepsThroughWorkspaces) {
     // Towards the start of the strip: 10 pixels start the drag, every 105 more bring the next workspace.
     auto drag = [&](double distance) {
         const int steps = int(std::abs(distance) / 5);
-        for (int i = 0; i < steps; ++i) mouse.move(horizontal() ? distance / steps : 0, horizontal() ? 0 : distance / steps);
+        for (int i = 0; i < steps; ++i)
+            mouse.move(horizontal() ? distance / steps : 0, horizontal() ? 0 : distance / steps);
     };
     drag(-10);
     drag(-100);

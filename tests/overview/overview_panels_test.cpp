@@ -92,14 +92,16 @@ TEST_F(OverviewPanels, WaybarAboveTheOverviewGetsThePointer) {
     mouse.button(BTN_LEFT, true);
     mouse.button(BTN_LEFT, false);
     auto received = [&](const std::string& event) {
-        return compositor->dispatchUntil([&] {
-            std::istringstream lines(test::readFile(log).substr(std::min(from, test::readFile(log).size())));
-            for (std::string line; std::getline(lines, line);)
-                if (line.find("wl_pointer#") != std::string::npos && line.find("." + event + "(") != std::string::npos &&
-                    line.find("->") == std::string::npos)
-                    return true;
-            return false;
-        }, 10000);
+        return compositor->dispatchUntil(
+            [&] {
+                std::istringstream lines(test::readFile(log).substr(std::min(from, test::readFile(log).size())));
+                for (std::string line; std::getline(lines, line);)
+                    if (line.find("wl_pointer#") != std::string::npos &&
+                        line.find("." + event + "(") != std::string::npos && line.find("->") == std::string::npos)
+                        return true;
+                return false;
+            },
+            10000);
     };
     EXPECT_TRUE(received("enter"));
     EXPECT_TRUE(received("motion"));

@@ -59,7 +59,8 @@ void expectClientsKeepDrawing(OverviewTest& test, LiveCompositor& compositor) {
     ASSERT_TRUE(compositor.dispatchUntil([&] {
         shm.clear();
         for (View* view : compositor.mappedViews())
-            if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos) shm.push_back(view);
+            if (view->appId() && std::string(view->appId()).find("simple-shm") != std::string::npos)
+                shm.push_back(view);
         return shm.size() == 2;
     }));
     // Two animating clients in software rendering can keep a loaded machine
@@ -331,9 +332,12 @@ TEST_F(OverviewTest, PreviewsShowTheWallpaperAndThePanels) {
     ASSERT_LT(px, out.x + out.width);
     ASSERT_LT(wallY, out.y + out.height);
     test::Image image;
-    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
-        return shot.at(px - out.x, panelY - out.y) == 0x00ff00 && shot.at(px - out.x, wallY - out.y) == 0xff0000;
-    })) << std::hex << image.at(px - out.x, panelY - out.y) << " " << image.at(px - out.x, wallY - out.y);
+    EXPECT_TRUE(grim(image,
+                     [&](const test::Image& shot) {
+                         return shot.at(px - out.x, panelY - out.y) == 0x00ff00 &&
+                                shot.at(px - out.x, wallY - out.y) == 0xff0000;
+                     }))
+        << std::hex << image.at(px - out.x, panelY - out.y) << " " << image.at(px - out.x, wallY - out.y);
 
     ASSERT_TRUE(act({"overview-close"}));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
@@ -359,12 +363,12 @@ TEST_F(OverviewTest, WithAnimationsTheZoomRunsAndEndsOpen) {
     configStore().config.animation.enabled = true;
     ASSERT_TRUE(act({"overview-open"}));
     EXPECT_TRUE(overview().isOpen());
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().progress() == 1.0 && !overview().hasActiveAnimations(); }));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return overview().progress() == 1.0 && !overview().hasActiveAnimations(); }));
     ASSERT_TRUE(act({"overview-close"}));
     EXPECT_TRUE(overview().isClosing());
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return server().seatFocusedSurface() == a->rootSurface(); }));
 }
-
 
 } // namespace

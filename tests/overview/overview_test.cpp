@@ -123,9 +123,11 @@ TEST_F(OverviewTest, TheStripAndTheCardsLieWhereThePreviewGeometryPutsThem) {
     const Overview::Card* card = cardOf(a);
     const int cx = card->box.x + card->box.width / 2, cy = card->box.y + card->box.height / 2;
     test::Image image;
-    EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
-        return shot.at(cx - out.x, cy - out.y) == kFootBackground && shot.at(2, 2) != kFootBackground;
-    })) << std::hex << image.at(cx - out.x, cy - out.y) << " " << image.at(2, 2);
+    EXPECT_TRUE(grim(image,
+                     [&](const test::Image& shot) {
+                         return shot.at(cx - out.x, cy - out.y) == kFootBackground && shot.at(2, 2) != kFootBackground;
+                     }))
+        << std::hex << image.at(cx - out.x, cy - out.y) << " " << image.at(2, 2);
     // Outside the centred preview nothing of the terminals is drawn, nor
     // below a card: the terminal is shrunk, not cropped.
     EXPECT_NE(image.at(px - 5 - out.x, py + ph / 2 - out.y), kFootBackground);
@@ -166,7 +168,8 @@ TEST_F(OverviewTest, LabelsFollowTheAlphabetAndTypedLettersNarrowThem) {
         {"a", 3, {}},
         {"abc", 0, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(shortcutLabels(c.count, c.alphabet), c.labels) << c.alphabet << " " << c.count;
+    for (const Case& c : cases)
+        EXPECT_EQ(shortcutLabels(c.count, c.alphabet), c.labels) << c.alphabet << " " << c.count;
 
     // With a two-letter alphabet three windows get a, ba and bb: "b" narrows
     // the badges to two, a letter outside the alphabet is not taken.
@@ -185,7 +188,7 @@ TEST_F(OverviewTest, LabelsFollowTheAlphabetAndTypedLettersNarrowThem) {
         Overview::Card* card = cardOf(view);
         EXPECT_EQ(card->labelMatch, card->label == "a" ? Overview::kNoMatch : 1u) << card->label;
     }
-    EXPECT_TRUE(overview().handleShortcutKey(0xff08));  // BackSpace
+    EXPECT_TRUE(overview().handleShortcutKey(0xff08)); // BackSpace
     EXPECT_EQ(overview().shortcutInput(), "");
     EXPECT_TRUE(overview().isOpen());
 }

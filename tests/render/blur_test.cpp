@@ -67,8 +67,8 @@ int maxDifference(const Pixels& a, const Pixels& b) {
     for (int y = 0; y < a.height(); y++) {
         for (int x = 0; x < a.width(); x++) {
             Rgba pa = a.at(x, y), pb = b.at(x, y);
-            worst = std::max({worst, std::abs(pa.r - pb.r), std::abs(pa.g - pb.g),
-                              std::abs(pa.b - pb.b), std::abs(pa.a - pb.a)});
+            worst = std::max(
+                {worst, std::abs(pa.r - pb.r), std::abs(pa.g - pb.g), std::abs(pa.b - pb.b), std::abs(pa.a - pb.a)});
         }
     }
     return worst;
@@ -84,7 +84,7 @@ TEST(Blur, SharpEdgeBecomesSmoothWithinItsReach) {
     Pixels p = blurred(h, data, false);
     for (int y : {0, 20, 63}) {
         for (int x = 1; x < 64; x++) {
-            EXPECT_LE(p.at(x, y).r, p.at(x - 1, y).r) << x << "," << y;          // monotonic
+            EXPECT_LE(p.at(x, y).r, p.at(x - 1, y).r) << x << "," << y;                // monotonic
             EXPECT_LE(std::abs(p.at(x, y).r - p.at(x - 1, y).r), 48) << x << "," << y; // no step
         }
         EXPECT_PIXEL(p, 32 - reach, y, kWhite, 0); // beyond the reach nothing changes
@@ -194,7 +194,7 @@ TEST(Blur, AlphaStencilLimitsTheBlurToTheOpaquePart) {
     ASSERT_TRUE(h.submit(pass));
     Pixels p = h.read(target);
     EXPECT_PIXEL(p, 31, 10, kWhite, 0); // under the transparent half: untouched
-    EXPECT_GT(p.at(33, 10).r, 5);      // under the opaque half: blurred
+    EXPECT_GT(p.at(33, 10).r, 5);       // under the opaque half: blurred
     wlr_texture_destroy(texture);
     wlr_buffer_drop(window);
     wlr_buffer_drop(target);
@@ -244,8 +244,7 @@ TEST(OptimizedBlur, StaleWhenThePassTurnsLinear) {
     ASSERT_TRUE(fx_render_pass_add_optimized_blur(pass, &blur.options));
     ASSERT_TRUE(h.submit(pass));
 
-    wlr_color_transform* srgb =
-        wlr_color_transform_init_linear_to_inverse_eotf(WLR_COLOR_TRANSFER_FUNCTION_SRGB);
+    wlr_color_transform* srgb = wlr_color_transform_init_linear_to_inverse_eotf(WLR_COLOR_TRANSFER_FUNCTION_SRGB);
     wlr_buffer_pass_options options{};
     options.color_transform = srgb;
     wlr_render_pass* wlr_pass = fx_renderer_begin_output_buffer_pass(h.output(), target, &options);
@@ -301,4 +300,3 @@ TEST(FaultSwitches, AreOffAtCreationAndSetPerRenderer) {
     EXPECT_FALSE(r->fail_animation_capture || r->fail_effect_capture);
     fx_renderer_fail_target_copies_for_test(nullptr, true); // not an effects renderer: ignored
 }
-

@@ -174,8 +174,8 @@ TEST(LinearPass, UnsupportedTransformsAreRefused) {
     wlr_buffer* target = h.makeBuffer(16, 16);
     h.takeLogs();
     int rejections = 0;
-    for (wlr_color_transform* tr : {twoMatrices.tr, matrixAfterEncoding.tr, lutBeforeEncoding.tr,
-                                    twoEncodings.tr, twoLuts.tr, &empty.base}) {
+    for (wlr_color_transform* tr :
+         {twoMatrices.tr, matrixAfterEncoding.tr, lutBeforeEncoding.tr, twoEncodings.tr, twoLuts.tr, &empty.base}) {
         EXPECT_EQ(h.begin(target, tr), nullptr);
         rejections++;
     }
@@ -276,8 +276,8 @@ TEST(SharedBlendBuffer, CapturesSeeAnSdrCopy) {
     wlr_texture* capture = wlr_texture_from_buffer(h.renderer(), target);
     ASSERT_NE(capture, nullptr);
     std::vector<uint8_t> out(64 * 64 * 4);
-    wlr_texture_read_pixels_options read{.data = out.data(), .format = DRM_FORMAT_ARGB8888,
-                                         .stride = 256, .dst_x = 0, .dst_y = 0, .src_box = {}};
+    wlr_texture_read_pixels_options read{
+        .data = out.data(), .format = DRM_FORMAT_ARGB8888, .stride = 256, .dst_x = 0, .dst_y = 0, .src_box = {}};
     ASSERT_TRUE(wlr_texture_read_pixels(capture, &read));
     EXPECT_NEAR(out[0], 128, 1);
     EXPECT_EQ(out[3], 255);

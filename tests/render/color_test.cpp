@@ -49,8 +49,7 @@ TEST(ColorTransform, InverseEotfValues) {
     for (const auto& c : cases) {
         wlr_color_transform* tr = inverseEotf(c.tf);
         ASSERT_NE(tr, nullptr);
-        EXPECT_NEAR(eval1(tr, c.in), c.out, 5e-5f)
-            << "tf " << c.tf << " of " << c.in;
+        EXPECT_NEAR(eval1(tr, c.in), c.out, 5e-5f) << "tf " << c.tf << " of " << c.in;
         wlr_color_transform_unref(tr);
     }
     wlr_color_transform* pq = inverseEotf(WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ);
@@ -174,8 +173,7 @@ TEST(ColorPrimaries, NamedSetsAndXyz) {
 
     float m[9];
     wlr_color_primaries_to_xyz(&srgb, m);
-    const float expected[9] = {0.4124f, 0.3576f, 0.1805f, 0.2126f, 0.7152f, 0.0722f,
-                               0.0193f, 0.1192f, 0.9505f};
+    const float expected[9] = {0.4124f, 0.3576f, 0.1805f, 0.2126f, 0.7152f, 0.0722f, 0.0193f, 0.1192f, 0.9505f};
     expectMatrixNear(m, expected, 2e-4f);
     EXPECT_NEAR(m[3] + m[4] + m[5], 1.0f, 1e-5f); // white has Y = 1
 }
@@ -190,8 +188,7 @@ TEST(ColorPrimaries, ConversionsBetweenSets) {
     color_primaries_transform_relative_colorimetric(&bt2020, &srgb, relative);
     expectMatrixNear(relative, absolute, 0.0f);
     // The well-known BT.2020 to BT.709 matrix.
-    const float known[9] = {1.6605f, -0.5876f, -0.0728f, -0.1246f, 1.1329f, -0.0083f,
-                            -0.0182f, -0.1006f, 1.1187f};
+    const float known[9] = {1.6605f, -0.5876f, -0.0728f, -0.1246f, 1.1329f, -0.0083f, -0.0182f, -0.1006f, 1.1187f};
     expectMatrixNear(absolute, known, 2e-3f);
 
     // Another white: relative conversion keeps white white, absolute does not.
@@ -214,9 +211,7 @@ TEST(ColorPrimaries, SdrWhitePoint) {
 
     const float warm[3] = {1.0f, 0.9f, 0.75f};
     color_transform_sdr_white_point_matrix(m, warm);
-    auto decode = [](float x) {
-        return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-    };
+    auto decode = [](float x) { return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f); };
     for (int row = 0; row < 3; row++) {
         EXPECT_NEAR(m[3 * row] + m[3 * row + 1] + m[3 * row + 2], decode(warm[row]), 1e-4f);
     }

@@ -11,9 +11,8 @@ const Rgba kGreen = {0, 255, 0, 255};
 const Rgba kBlue = {0, 0, 255, 255};
 
 void addRect(fx_render_pass* pass, wlr_box box, Rgba c,
-             wlr_render_blend_mode blend = WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-             const pixman_region32_t* clip = nullptr, wlr_box cutout = {},
-             fx_corner_fradii cutoutCorners = {}) {
+             wlr_render_blend_mode blend = WLR_RENDER_BLEND_MODE_PREMULTIPLIED, const pixman_region32_t* clip = nullptr,
+             wlr_box cutout = {}, fx_corner_fradii cutoutCorners = {}) {
     wlr_render_rect_options base = rectOptions(box, c, blend);
     base.clip = clip;
     fx_render_rect_options options = fx_render_rect_options_default(&base);
@@ -102,8 +101,7 @@ TEST(Rect, ClipRegionAndCutOuts) {
     wlr_buffer_drop(target);
     target = h.makeTarget(64, 64, kRed);
     pass = h.begin(target);
-    addRect(pass, {0, 0, 64, 64}, kBlue, WLR_RENDER_BLEND_MODE_PREMULTIPLIED, nullptr,
-            {16, 16, 32, 32}, {8, 8, 8, 8});
+    addRect(pass, {0, 0, 64, 64}, kBlue, WLR_RENDER_BLEND_MODE_PREMULTIPLIED, nullptr, {16, 16, 32, 32}, {8, 8, 8, 8});
     ASSERT_TRUE(h.submit(pass));
     Pixels rounded = h.read(target);
     EXPECT_PIXEL(rounded, 16, 16, kBlue, 0); // outside the rounded corner
@@ -132,11 +130,11 @@ TEST(Rect, AnOpaqueRectCoversItsBoxWithinItsClipOnly) {
     Pixels p = h.read(target);
     EXPECT_PIXEL(p, 4, 40, kBlue, 0);
     EXPECT_PIXEL(p, 13, 43, kBlue, 0);
-    EXPECT_PIXEL(p, 14, 43, kRed, 0);  // right of the box
-    EXPECT_PIXEL(p, 4, 44, kRed, 0);   // below the band
-    EXPECT_PIXEL(p, 7, 36, kBlue, 0);  // the column, inside the box
+    EXPECT_PIXEL(p, 14, 43, kRed, 0); // right of the box
+    EXPECT_PIXEL(p, 4, 44, kRed, 0);  // below the band
+    EXPECT_PIXEL(p, 7, 36, kBlue, 0); // the column, inside the box
     EXPECT_PIXEL(p, 7, 55, kBlue, 0);
-    EXPECT_PIXEL(p, 7, 35, kRed, 0);   // the column, above the box
+    EXPECT_PIXEL(p, 7, 35, kRed, 0); // the column, above the box
     EXPECT_PIXEL(p, 7, 56, kRed, 0);
     EXPECT_PIXEL(p, 7, 20, kRed, 0);
     EXPECT_PIXEL(p, 5, 50, kRed, 0);
@@ -176,22 +174,18 @@ TEST(Texture, OnlyTexelsToConvertTakeTheConvertingProgram) {
         bool converts;
     } cases[] = {
         {"as it is", [](fx_render_texture_options&, float*, const wlr_color_primaries*) {}, false},
-        {"PQ", [](fx_render_texture_options& o, float*, const wlr_color_primaries*) {
+        {"PQ",
+         [](fx_render_texture_options& o, float*, const wlr_color_primaries*) {
              o.base.transfer_function = WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
          },
          true},
-        {"luminance", [](fx_render_texture_options& o, float* l, const wlr_color_primaries*) {
-             o.base.luminance_multiplier = l;
-         },
+        {"luminance",
+         [](fx_render_texture_options& o, float* l, const wlr_color_primaries*) { o.base.luminance_multiplier = l; },
          true},
-        {"primaries", [](fx_render_texture_options& o, float*, const wlr_color_primaries* p) {
-             o.base.primaries = p;
-         },
+        {"primaries", [](fx_render_texture_options& o, float*, const wlr_color_primaries* p) { o.base.primaries = p; },
          true},
-        {"tone mapped", [](fx_render_texture_options& o, float*, const wlr_color_primaries*) {
-             o.map_hdr_to_sdr = true;
-         },
-         true},
+        {"tone mapped",
+         [](fx_render_texture_options& o, float*, const wlr_color_primaries*) { o.map_hdr_to_sdr = true; }, true},
     };
     auto& shaders = h.fx()->shaders;
     for (const auto& c : cases) {
@@ -388,8 +382,8 @@ TEST(Texture, RoundedCornersAndCutOut) {
 
 namespace {
 
-void addGradient(fx_render_pass* pass, std::vector<float> colors, int linear, int blend,
-                 float degree = 0, float origin = 0) {
+void addGradient(fx_render_pass* pass, std::vector<float> colors, int linear, int blend, float degree = 0,
+                 float origin = 0) {
     wlr_render_rect_options base = rectOptions({0, 0, 64, 64}, {255, 255, 255, 255});
     fx_render_rect_grad_options options{};
     options.base = base;

@@ -41,9 +41,7 @@ Pixels render(GlHarness& h, Wrap wrap, fx_effect_shader* passThrough) {
     pixman_region32_t clip;
     pixman_region32_init_rect(&clip, 0, 0, 64, 64);
     switch (wrap) {
-    case Wrap::None:
-        drawContent(pass);
-        break;
+    case Wrap::None: drawContent(pass); break;
     case Wrap::Capture: {
         EXPECT_TRUE(fx_render_pass_begin_capture(pass, &box));
         // Inside the capture, coordinates are the box's own.
@@ -81,8 +79,8 @@ Pixels render(GlHarness& h, Wrap wrap, fx_effect_shader* passThrough) {
 
 TEST(EffectLevels, CaptureAnimationAndIsolationGiveThePlainPixels) {
     GlHarness& h = GlHarness::get();
-    fx_effect_shader* passThrough = fx_effect_shader_create(h.renderer(), 0,
-        "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "pass through");
+    fx_effect_shader* passThrough = fx_effect_shader_create(
+        h.renderer(), 0, "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "pass through");
     ASSERT_NE(passThrough, nullptr);
     Pixels plain = render(h, Wrap::None, passThrough);
     for (Wrap wrap : {Wrap::Capture, Wrap::Animation, Wrap::CancelledIsolationBelow}) {
@@ -120,8 +118,7 @@ TEST(EffectLevels, TheTwentyFifthLevelIsRefused) {
 }
 
 // Renders one white node through a light-emitting effect and returns its cache.
-fx_effect_light_cache* emit(GlHarness& h, fx_effect_shader* shader, float spread,
-                            float threshold) {
+fx_effect_light_cache* emit(GlHarness& h, fx_effect_shader* shader, float spread, float threshold) {
     fx_effect_light_cache* cache = fx_effect_light_cache_create(h.fx());
     wlr_buffer* target = h.makeTarget(64, 64, kGrey);
     fx_render_pass* pass = beginEffects(h, target);
@@ -147,8 +144,8 @@ fx_effect_light_cache* emit(GlHarness& h, fx_effect_shader* shader, float spread
 
 TEST(EffectLights, GlowSizeFollowsTheSpread) {
     GlHarness& h = GlHarness::get();
-    fx_effect_shader* shader = fx_effect_shader_create(h.renderer(), 0,
-        "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "light source");
+    fx_effect_shader* shader = fx_effect_shader_create(
+        h.renderer(), 0, "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "light source");
     ASSERT_NE(shader, nullptr);
     struct Case {
         float spread;
@@ -168,8 +165,8 @@ TEST(EffectLights, GlowSizeFollowsTheSpread) {
 
 TEST(EffectLights, LightDrawsOnlyWhereTheGlowIs) {
     GlHarness& h = GlHarness::get();
-    fx_effect_shader* shader = fx_effect_shader_create(h.renderer(), 0,
-        "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "light source");
+    fx_effect_shader* shader = fx_effect_shader_create(
+        h.renderer(), 0, "vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "light source");
     ASSERT_NE(shader, nullptr);
     struct Case {
         float threshold;
@@ -185,8 +182,7 @@ TEST(EffectLights, LightDrawsOnlyWhereTheGlowIs) {
         EXPECT_TRUE(GlHarness::submit(pass));
         Pixels pixels = h.read(target);
         Rgba beside = pixels.at(14, 32);
-        EXPECT_EQ(beside.r > kGrey.r + 20, c.lit) << "threshold " << c.threshold << " "
-                                                  << str(beside);
+        EXPECT_EQ(beside.r > kGrey.r + 20, c.lit) << "threshold " << c.threshold << " " << str(beside);
         EXPECT_PIXEL(pixels, 1, 1, kGrey, 3);
         wlr_buffer_drop(target);
         fx_effect_light_cache_destroy(cache);
@@ -196,8 +192,8 @@ TEST(EffectLights, LightDrawsOnlyWhereTheGlowIs) {
 
 TEST(EffectDraw, AudioLevelsBecomeBytesAndUploadOnlyOnChange) {
     GlHarness& h = GlHarness::get();
-    fx_effect_shader* shader = fx_effect_shader_create(h.renderer(), 0,
-        "vec4 animation(vec2 uv) { return vec4(brivel_audio_entry(1.0)) * brivel_audio_ready; }\n",
+    fx_effect_shader* shader = fx_effect_shader_create(
+        h.renderer(), 0, "vec4 animation(vec2 uv) { return vec4(brivel_audio_entry(1.0)) * brivel_audio_ready; }\n",
         "audio");
     ASSERT_NE(shader, nullptr);
     float audio[FX_EFFECT_AUDIO_VALUES] = {-0.5f, 0.5f, 2.0f};
@@ -226,8 +222,7 @@ TEST(EffectDraw, AudioLevelsBecomeBytesAndUploadOnlyOnChange) {
 }
 
 // One frame of a solid colour through the effect, with the node's history.
-Pixels historyFrame(GlHarness& h, fx_effect_shader* shader, fx_animation_history* history,
-                    Rgba color, bool fail) {
+Pixels historyFrame(GlHarness& h, fx_effect_shader* shader, fx_animation_history* history, Rgba color, bool fail) {
     wlr_buffer* target = h.makeTarget(16, 16, kGrey);
     fx_render_pass* pass = beginEffects(h, target);
     EXPECT_TRUE(fx_render_pass_begin_animation(pass));
@@ -254,9 +249,9 @@ Pixels historyFrame(GlHarness& h, fx_effect_shader* shader, fx_animation_history
 
 TEST(EffectHistory, AFailedFrameLeavesTheLastShownOneAsPrevious) {
     GlHarness& h = GlHarness::get();
-    fx_effect_shader* trail = fx_effect_shader_create(h.renderer(), 0,
-        "vec4 animation(vec2 uv) { return mix(brivel_sample(uv), brivel_sample_previous(uv), 0.5); }\n",
-        "trail");
+    fx_effect_shader* trail = fx_effect_shader_create(
+        h.renderer(), 0,
+        "vec4 animation(vec2 uv) { return mix(brivel_sample(uv), brivel_sample_previous(uv), 0.5); }\n", "trail");
     ASSERT_NE(trail, nullptr);
     fx_animation_history history;
     fx_animation_history_init(&history);
@@ -274,8 +269,8 @@ TEST(EffectHistory, AFailedFrameLeavesTheLastShownOneAsPrevious) {
 
 TEST(EffectCapture, TheSavedFrameHasNoInPlaceEffects) {
     GlHarness& h = GlHarness::get();
-    fx_effect_shader* invert = fx_effect_shader_create(h.renderer(), 3,
-        "vec4 screen(vec2 uv) { vec4 c = brivel_sample(uv); return vec4(1.0 - c.rgb, 1.0); }\n",
+    fx_effect_shader* invert = fx_effect_shader_create(
+        h.renderer(), 3, "vec4 screen(vec2 uv) { vec4 c = brivel_sample(uv); return vec4(1.0 - c.rgb, 1.0); }\n",
         "invert");
     ASSERT_NE(invert, nullptr);
     wlr_buffer* target = h.makeTarget(16, 16, {255, 0, 0, 255});

@@ -14,32 +14,29 @@ struct LayoutRow {
 };
 
 const LayoutRow kLayouts[] = {
-    {"XR24", nullptr, 4, 0, 0}, {"AR24", "XR24", 4, 0, 0}, {"XB24", nullptr, 4, 0, 0},
-    {"AB24", "XB24", 4, 0, 0},  {"RX24", nullptr, 4, 0, 0}, {"RA24", "RX24", 4, 0, 0},
-    {"BX24", nullptr, 4, 0, 0}, {"BA24", "BX24", 4, 0, 0},  {"R8  ", nullptr, 1, 0, 0},
-    {"R  H", nullptr, 2, 0, 0}, {"R  F", nullptr, 4, 0, 0}, {"GR88", nullptr, 2, 0, 0},
-    {"GR H", nullptr, 4, 0, 0}, {"GR F", nullptr, 8, 0, 0}, {"RG24", nullptr, 3, 0, 0},
-    {"BG24", nullptr, 3, 0, 0}, {"BG48", nullptr, 6, 0, 0}, {"BGRH", nullptr, 6, 0, 0},
-    {"BGRF", nullptr, 12, 0, 0}, {"RX12", nullptr, 2, 0, 0}, {"RA12", "RX12", 2, 0, 0},
-    {"BX12", nullptr, 2, 0, 0}, {"BA12", "BX12", 2, 0, 0},  {"RX15", nullptr, 2, 0, 0},
-    {"RA15", "RX15", 2, 0, 0},  {"BX15", nullptr, 2, 0, 0}, {"BA15", "BX15", 2, 0, 0},
-    {"XR15", nullptr, 2, 0, 0}, {"AR15", "XR15", 2, 0, 0},  {"RG16", nullptr, 2, 0, 0},
-    {"BG16", nullptr, 2, 0, 0}, {"XR30", nullptr, 4, 0, 0}, {"AR30", "XR30", 4, 0, 0},
-    {"XB30", nullptr, 4, 0, 0}, {"AB30", "XB30", 4, 0, 0},  {"XB4H", nullptr, 8, 0, 0},
-    {"AB4H", "XB4H", 8, 0, 0},  {"AB8F", nullptr, 16, 0, 0}, {"XB48", nullptr, 8, 0, 0},
-    {"AB48", "XB48", 8, 0, 0},  {"YVYU", nullptr, 4, 2, 1}, {"VYUY", nullptr, 4, 2, 1},
+    {"XR24", nullptr, 4, 0, 0}, {"AR24", "XR24", 4, 0, 0},   {"XB24", nullptr, 4, 0, 0},  {"AB24", "XB24", 4, 0, 0},
+    {"RX24", nullptr, 4, 0, 0}, {"RA24", "RX24", 4, 0, 0},   {"BX24", nullptr, 4, 0, 0},  {"BA24", "BX24", 4, 0, 0},
+    {"R8  ", nullptr, 1, 0, 0}, {"R  H", nullptr, 2, 0, 0},  {"R  F", nullptr, 4, 0, 0},  {"GR88", nullptr, 2, 0, 0},
+    {"GR H", nullptr, 4, 0, 0}, {"GR F", nullptr, 8, 0, 0},  {"RG24", nullptr, 3, 0, 0},  {"BG24", nullptr, 3, 0, 0},
+    {"BG48", nullptr, 6, 0, 0}, {"BGRH", nullptr, 6, 0, 0},  {"BGRF", nullptr, 12, 0, 0}, {"RX12", nullptr, 2, 0, 0},
+    {"RA12", "RX12", 2, 0, 0},  {"BX12", nullptr, 2, 0, 0},  {"BA12", "BX12", 2, 0, 0},   {"RX15", nullptr, 2, 0, 0},
+    {"RA15", "RX15", 2, 0, 0},  {"BX15", nullptr, 2, 0, 0},  {"BA15", "BX15", 2, 0, 0},   {"XR15", nullptr, 2, 0, 0},
+    {"AR15", "XR15", 2, 0, 0},  {"RG16", nullptr, 2, 0, 0},  {"BG16", nullptr, 2, 0, 0},  {"XR30", nullptr, 4, 0, 0},
+    {"AR30", "XR30", 4, 0, 0},  {"XB30", nullptr, 4, 0, 0},  {"AB30", "XB30", 4, 0, 0},   {"XB4H", nullptr, 8, 0, 0},
+    {"AB4H", "XB4H", 8, 0, 0},  {"AB8F", nullptr, 16, 0, 0}, {"XB48", nullptr, 8, 0, 0},  {"AB48", "XB48", 8, 0, 0},
+    {"YVYU", nullptr, 4, 2, 1}, {"VYUY", nullptr, 4, 2, 1},
 };
 
 const char* const kOpaque[] = {"XR24", "XB24", "RX24", "BX24", "R8  ", "GR88", "RG24", "BG24",
                                "RX12", "BX12", "RX15", "BX15", "XR15", "RG16", "BG16", "XR30",
                                "XB30", "XB4H", "XB48", "YVYU", "VYUY", "NV12", "P010"};
 
-const char* const kYcbcr[] = {
-    "AYUV", "NV12", "NV15", "NV16", "NV20", "NV21", "NV24", "NV30", "NV42", "NV61", "P010", "P012",
-    "P016", "P030", "P210", "Q401", "Q410", "S010", "S012", "S016", "S210", "S212", "S216", "S410",
-    "S412", "S416", "UYVY", "VU24", "VU30", "VYUY", "X0L0", "X0L2", "XV30", "XV36", "XV48", "XYUV",
-    "Y0L0", "Y0L2", "Y210", "Y212", "Y216", "Y410", "Y412", "Y416", "YU08", "YU10", "YU11", "YU12",
-    "YU16", "YU24", "YUV9", "YUYV", "YV11", "YV12", "YV16", "YV24", "YVU9", "YVYU"};
+const char* const kYcbcr[] = {"AYUV", "NV12", "NV15", "NV16", "NV20", "NV21", "NV24", "NV30", "NV42", "NV61",
+                              "P010", "P012", "P016", "P030", "P210", "Q401", "Q410", "S010", "S012", "S016",
+                              "S210", "S212", "S216", "S410", "S412", "S416", "UYVY", "VU24", "VU30", "VYUY",
+                              "X0L0", "X0L2", "XV30", "XV36", "XV48", "XYUV", "Y0L0", "Y0L2", "Y210", "Y212",
+                              "Y216", "Y410", "Y412", "Y416", "YU08", "YU10", "YU11", "YU12", "YU16", "YU24",
+                              "YUV9", "YUYV", "YV11", "YV12", "YV16", "YV24", "YVU9", "YVYU"};
 
 uint32_t fourcc(const char* c) {
     return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
@@ -198,8 +195,7 @@ TEST(GlFormats, SupportFollowsTheRendererFlags) {
     EXPECT_EQ(fx_resolve_internal_format(&renderer, half), kRgb16f);
     EXPECT_EQ(fx_resolve_internal_format(&renderer, half4), kRgba16f);
     EXPECT_EQ(fx_resolve_internal_format(&renderer, norm16), GL_RGBA16_EXT);
-    EXPECT_EQ(fx_resolve_internal_format(&renderer, get_fx_format_from_drm(DRM_FORMAT_ARGB8888)),
-              GL_BGRA_EXT);
+    EXPECT_EQ(fx_resolve_internal_format(&renderer, get_fx_format_from_drm(DRM_FORMAT_ARGB8888)), GL_BGRA_EXT);
 }
 
 TEST(GlExtensions, WholeWordsOnly) {

@@ -187,9 +187,7 @@ bool GlHarness::logged(const std::string& text) {
     return false;
 }
 
-wlr_render_color color(Rgba c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
+wlr_render_color color(Rgba c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 
 wlr_render_rect_options rectOptions(wlr_box box, Rgba c, wlr_render_blend_mode blend) {
     wlr_render_rect_options options{};

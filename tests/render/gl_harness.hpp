@@ -50,8 +50,7 @@ public:
     // An ARGB8888 target already cleared to a colour.
     wlr_buffer* makeTarget(int width, int height, Rgba fill);
     // A data-pointer buffer holding the given pixels.
-    wlr_buffer* makeDataBuffer(int width, int height, uint32_t format, int stride,
-                               const std::vector<uint8_t>& data);
+    wlr_buffer* makeDataBuffer(int width, int height, uint32_t format, int stride, const std::vector<uint8_t>& data);
 
     fx_render_pass* begin(wlr_buffer* buffer, wlr_color_transform* transform = nullptr);
     static bool submit(fx_render_pass* pass) { return wlr_render_pass_submit(&pass->base); }
@@ -100,8 +99,8 @@ inline bool premultipliedBlend() {
 }
 
 inline bool near(Rgba a, Rgba b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
 }
 
 inline std::string str(Rgba c) {
@@ -111,7 +110,7 @@ inline std::string str(Rgba c) {
 
 } // namespace halvoren::test
 
-#define EXPECT_PIXEL(pixels, x, y, expected, tolerance)                                            \
-    EXPECT_TRUE(::halvoren::test::near((pixels).at(x, y), expected, tolerance))                    \
-        << "pixel " << (x) << "," << (y) << " is " << ::halvoren::test::str((pixels).at(x, y))     \
-        << ", expected " << ::halvoren::test::str(expected)
+#define EXPECT_PIXEL(pixels, x, y, expected, tolerance)                                                                \
+    EXPECT_TRUE(::halvoren::test::near((pixels).at(x, y), expected, tolerance))                                        \
+        << "pixel " << (x) << "," << (y) << " is " << ::halvoren::test::str((pixels).at(x, y)) << ", expected "        \
+        << ::halvoren::test::str(expected)

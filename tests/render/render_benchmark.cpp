@@ -36,17 +36,15 @@ wlr_texture* makeTexture(GlHarness& h, int index) {
     return texture;
 }
 
-void drawFrame(GlHarness& h, wlr_output* output, wlr_buffer* target,
-               const std::vector<wlr_texture*>& textures, const blur_data& blur) {
-    fx_render_pass* pass = fx_get_render_pass(
-        fx_renderer_begin_output_buffer_pass(output, target, nullptr));
+void drawFrame(GlHarness& h, wlr_output* output, wlr_buffer* target, const std::vector<wlr_texture*>& textures,
+               const blur_data& blur) {
+    fx_render_pass* pass = fx_get_render_pass(fx_renderer_begin_output_buffer_pass(output, target, nullptr));
     fx_render_pass_init_offscreen_buffers(pass, output);
 
     wlr_render_rect_options background = rectOptions({0, 0, kWidth, kHeight}, {30, 60, 90, 255});
     wlr_render_pass_add_rect(&pass->base, &background);
     for (int i = 0; i < 6; i++) {
-        wlr_render_rect_options stripe =
-            rectOptions({i * 320, 0, 160, kHeight}, {200, 120, 40, 255});
+        wlr_render_rect_options stripe = rectOptions({i * 320, 0, 160, kHeight}, {200, 120, 40, 255});
         wlr_render_pass_add_rect(&pass->base, &stripe);
     }
 
@@ -107,8 +105,8 @@ int main() {
     std::sort(times.begin(), times.end());
     printf("median frame time: %.2f ms (%d frames of %dx%d: %d textured rounded rectangles, "
            "one blurred region of 720x480, blur %d passes radius %.1f; min %.2f, max %.2f)\n",
-           times[times.size() / 2], kFrames, kWidth, kHeight, kTextures, blur.num_passes, blur.radius,
-           times.front(), times.back());
+           times[times.size() / 2], kFrames, kWidth, kHeight, kTextures, blur.num_passes, blur.radius, times.front(),
+           times.back());
 
     for (wlr_texture* texture : textures) {
         wlr_texture_destroy(texture);

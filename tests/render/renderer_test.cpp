@@ -6,11 +6,10 @@ using namespace halvoren::test;
 
 TEST(Renderer, CreatedOnTheSoftwareDevice) {
     auto& h = GlHarness::get();
-    for (const char* line :
-         {"Supported EGL client extensions: ", "Using software rendering", "EGL vendor: ",
-          "Using EGL_PLATFORM_DEVICE_EXT", "Creating brivelfx renderer", "Using OpenGL ES 3",
-          "GL vendor: ", "GL renderer: ", "Supported FX extensions: ",
-          "FX RENDERER: Shaders Initialized Successfully"}) {
+    for (const char* line : {"Supported EGL client extensions: ", "Using software rendering",
+                             "EGL vendor: ", "Using EGL_PLATFORM_DEVICE_EXT", "Creating brivelfx renderer",
+                             "Using OpenGL ES 3", "GL vendor: ", "GL renderer: ", "Supported FX extensions: ",
+                             "FX RENDERER: Shaders Initialized Successfully"}) {
         EXPECT_TRUE(h.creationLogged(line)) << line;
     }
     EXPECT_FALSE(h.creationLogged("Could not link"));
@@ -136,8 +135,7 @@ TEST(Renderer, EveryBuiltInProgramLinksWhenFirstAskedFor) {
         {"blur2_composite", s.blur2_composite.blur.program},
         {"blur2_composite_corners", s.blur2_composite_corners.blur.program},
         {"blur2_with_effects_composite", s.blur2_with_effects_composite.blur.program},
-        {"blur2_with_effects_composite_corners",
-         s.blur2_with_effects_composite_corners.blur.program},
+        {"blur2_with_effects_composite_corners", s.blur2_with_effects_composite_corners.blur.program},
     };
     for (const auto& [name, program] : programs) {
         EXPECT_NE(program, 0u) << name;
@@ -174,13 +172,10 @@ TEST(Renderer, FormatSetsAndDevice) {
     auto& h = GlHarness::get();
     fx_renderer* r = h.fx();
     const wlr_drm_format_set* dmabuf = wlr_egl_get_dmabuf_texture_formats(r->egl);
-    EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_DMABUF | WLR_BUFFER_CAP_DATA_PTR),
-              dmabuf);
-    EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_DATA_PTR),
-              &r->shm_texture_formats);
+    EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_DMABUF | WLR_BUFFER_CAP_DATA_PTR), dmabuf);
+    EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_DATA_PTR), &r->shm_texture_formats);
     EXPECT_EQ(wlr_renderer_get_texture_formats(h.renderer(), WLR_BUFFER_CAP_SHM), nullptr);
-    EXPECT_TRUE(wlr_drm_format_set_has(&r->shm_texture_formats, DRM_FORMAT_ABGR16161616F,
-                                       DRM_FORMAT_MOD_LINEAR));
+    EXPECT_TRUE(wlr_drm_format_set_has(&r->shm_texture_formats, DRM_FORMAT_ABGR16161616F, DRM_FORMAT_MOD_LINEAR));
     const wlr_drm_format_set* render = wlr_egl_get_dmabuf_render_formats(r->egl);
     EXPECT_TRUE(wlr_drm_format_set_has(render, DRM_FORMAT_ARGB8888, DRM_FORMAT_MOD_LINEAR));
     EXPECT_TRUE(r->egl->has_modifiers);
@@ -236,8 +231,7 @@ TEST(Renderer, DestroyedWithItsTexturesAndFramebuffers) {
     fx_framebuffer* custom = nullptr;
     bool failed = false;
     wlr_egl_make_current(fx->egl, nullptr);
-    fx_framebuffer_get_or_create_custom(fx, h.allocator(), 8, 8, DRM_FORMAT_ABGR8888, &custom,
-                                        &failed);
+    fx_framebuffer_get_or_create_custom(fx, h.allocator(), 8, 8, DRM_FORMAT_ABGR8888, &custom, &failed);
     ASSERT_FALSE(failed);
     EXPECT_EQ(wl_list_length(&fx->framebuffers), 2);
 
@@ -428,32 +422,27 @@ TEST(Framebuffer, CustomBuffersKeepOrReplaceTheirSlot) {
 
     fx_framebuffer* slot = nullptr;
     bool failed = false;
-    fx_framebuffer_get_or_create_custom(r, h.allocator(), 32, 16, DRM_FORMAT_ABGR16161616F, &slot,
-                                        &failed);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 32, 16, DRM_FORMAT_ABGR16161616F, &slot, &failed);
     ASSERT_FALSE(failed);
     ASSERT_NE(slot, nullptr);
     fx_framebuffer* kept = slot;
     EXPECT_TRUE(kept->custom);
     EXPECT_NE(kept->tex, 0u); // half float: drawn through its texture
     EXPECT_EQ(kept->rbo, 0u);
-    fx_framebuffer_get_or_create_custom(r, h.allocator(), 32, 16, DRM_FORMAT_ABGR16161616F, &slot,
-                                        &failed);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 32, 16, DRM_FORMAT_ABGR16161616F, &slot, &failed);
     EXPECT_EQ(slot, kept);
-    fx_framebuffer_get_or_create_custom(r, h.allocator(), 16, 16, DRM_FORMAT_ABGR16161616F, &slot,
-                                        &failed);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 16, 16, DRM_FORMAT_ABGR16161616F, &slot, &failed);
     EXPECT_NE(slot, nullptr);
     EXPECT_EQ(slot->buffer->width, 16);
 
     fx_framebuffer* deep = nullptr;
-    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_XBGR2101010, &deep,
-                                        &failed);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_XBGR2101010, &deep, &failed);
     ASSERT_NE(deep, nullptr);
     EXPECT_NE(deep->rbo, 0u); // 10-bit: drawn through a renderbuffer
 
     fx_framebuffer* none = nullptr;
     h.takeLogs();
-    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, fourcc_code('Z', 'Z', 'Z', 'Z'), &none,
-                                        &failed);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, fourcc_code('Z', 'Z', 'Z', 'Z'), &none, &failed);
     EXPECT_TRUE(failed);
     EXPECT_EQ(none, nullptr);
     EXPECT_TRUE(h.logged("Failed to get a supported format while allocating buffer"));
@@ -473,12 +462,10 @@ TEST(Framebuffer, PartnersForgetEachOther) {
     wlr_buffer* buffer = h.makeBuffer(8, 8);
     fx_framebuffer* owner = fx_framebuffer_get_or_create(r, buffer);
     bool failed = false;
-    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_ABGR16161616F,
-                                        &owner->blend, &failed);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_ABGR16161616F, &owner->blend, &failed);
     ASSERT_NE(owner->blend, nullptr);
     owner->blend->blend_owner = owner;
-    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_ARGB8888,
-                                        &owner->sdr_capture, &failed);
+    fx_framebuffer_get_or_create_custom(r, h.allocator(), 8, 8, DRM_FORMAT_ARGB8888, &owner->sdr_capture, &failed);
     ASSERT_NE(owner->sdr_capture, nullptr);
     owner->sdr_capture->sdr_capture_owner = owner;
     owner->sdr_capture_valid = true;

@@ -33,9 +33,9 @@ wlr_texture* noise(GlHarness& h) {
 
 struct ShadowCase {
     const char* name;
-    wlr_box box;          // at the first place
-    wlr_box hole;         // relative to the box
-    float radius;         // of the hole's corners
+    wlr_box box;  // at the first place
+    wlr_box hole; // relative to the box
+    float radius; // of the hole's corners
     float sigma;
     int cornerRadius;
     wlr_render_color color;
@@ -44,8 +44,7 @@ struct ShadowCase {
 fx_render_box_shadow_options place(const ShadowCase& c, int dx, int dy) {
     fx_render_box_shadow_options options{};
     options.box = {c.box.x + dx, c.box.y + dy, c.box.width, c.box.height};
-    options.clipped_box = {options.box.x + c.hole.x, options.box.y + c.hole.y, c.hole.width,
-                           c.hole.height};
+    options.clipped_box = {options.box.x + c.hole.x, options.box.y + c.hole.y, c.hole.width, c.hole.height};
     options.clipped_corners = {c.radius, c.radius, c.radius, c.radius};
     options.blur_sigma = c.sigma;
     options.corner_radius = c.cornerRadius;
@@ -139,8 +138,7 @@ Pixels drawPair(GlHarness& h, wlr_texture* background, fx_render_box_shadow_opti
 
 const ShadowCase kCases[] = {
     {"window", {10, 12, 120, 100}, {10, 10, 100, 80}, 12, 10, 12, {0, 0, 0, 0.5f}},
-    {"same place, other colour", {10, 12, 120, 100}, {10, 10, 100, 80}, 12, 10, 12,
-     {0.1f, 0.05f, 0, 0.3025f}},
+    {"same place, other colour", {10, 12, 120, 100}, {10, 10, 100, 80}, 12, 10, 12, {0.1f, 0.05f, 0, 0.3025f}},
     {"offset hole", {10, 12, 124, 104}, {10, 10, 100, 80}, 9, 12, 12, {0, 0, 0, 0.5f}},
     {"ambient", {20, 20, 108, 88}, {4, 4, 100, 80}, 12, 2, 12, {0, 0, 0, 0.275f}},
     {"square", {30, 30, 90, 90}, {20, 20, 50, 50}, 0, 20, 0, {0.2f, 0, 0.1f, 0.8f}},
@@ -248,11 +246,14 @@ struct PairCase {
 
 // A window's wide soft layer under its narrow ambient one, as windows have them.
 const PairCase kPairs[] = {
-    {"window", {"primary", {10, 12, 124, 104}, {12, 12, 100, 80}, 12, 12, 12, {0, 0, 0, 0.5f}},
+    {"window",
+     {"primary", {10, 12, 124, 104}, {12, 12, 100, 80}, 12, 12, 12, {0, 0, 0, 0.5f}},
      {"ambient", {20, 20, 104, 84}, {2, 4, 100, 80}, 12, 2, 12, {0, 0, 0, 0.275f}}},
-    {"coloured, apart", {"primary", {10, 12, 90, 90}, {20, 20, 50, 50}, 6, 20, 0, {0.2f, 0, 0.1f, 0.8f}},
+    {"coloured, apart",
+     {"primary", {10, 12, 90, 90}, {20, 20, 50, 50}, 6, 20, 0, {0.2f, 0, 0.1f, 0.8f}},
      {"ambient", {70, 40, 60, 50}, {5, 5, 40, 30}, 3, 4, 3, {0, 0.3f, 0.6f, 0.4f}}},
-    {"no holes", {"primary", {30, 30, 60, 60}, {0, 0, 0, 0}, 0, 8, 6, {0, 0, 0, 0.6f}},
+    {"no holes",
+     {"primary", {30, 30, 60, 60}, {0, 0, 0, 0}, 0, 8, 6, {0, 0, 0, 0.6f}},
      {"ambient", {40, 40, 40, 40}, {0, 0, 0, 0}, 0, 2, 6, {0, 0, 0, 0.3f}}},
 };
 

@@ -12,8 +12,8 @@ const Rgba kBlue = {0, 0, 255, 255};
 const Rgba kBlack = {0, 0, 0, 255};
 
 void addRounded(fx_render_pass* pass, wlr_box box, Rgba c, fx_corner_fradii corners,
-                wlr_render_blend_mode blend = WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-                wlr_box cutout = {}, fx_corner_fradii cutoutCorners = {}) {
+                wlr_render_blend_mode blend = WLR_RENDER_BLEND_MODE_PREMULTIPLIED, wlr_box cutout = {},
+                fx_corner_fradii cutoutCorners = {}) {
     fx_render_rounded_rect_options options{};
     options.base = rectOptions(box, c, blend);
     options.corners = corners;
@@ -55,8 +55,8 @@ TEST(RoundedRect, AlwaysBlendsAndHonoursItsCutOut) {
     auto& h = GlHarness::get();
     wlr_buffer* target = h.makeTarget(64, 64, kRed);
     fx_render_pass* pass = h.begin(target);
-    addRounded(pass, {0, 0, 64, 64}, {0, 0, 128, 128}, {}, WLR_RENDER_BLEND_MODE_NONE,
-               {16, 16, 32, 32}, {10, 10, 10, 10});
+    addRounded(pass, {0, 0, 64, 64}, {0, 0, 128, 128}, {}, WLR_RENDER_BLEND_MODE_NONE, {16, 16, 32, 32},
+               {10, 10, 10, 10});
     ASSERT_TRUE(h.submit(pass));
     Pixels p = h.read(target);
     EXPECT_PIXEL(p, 2, 2, (Rgba{127, 0, 128, 255}), 1);
@@ -119,7 +119,7 @@ TEST(Border, TwoColoursAroundTheHole) {
     EXPECT_PIXEL(p, 13, 32, kGreen, 0);
     EXPECT_PIXEL(p, 10, 32, kRed, 0); // outer band, 4 to 8 px outside
     EXPECT_PIXEL(p, 9, 32, kRed, 0);
-    EXPECT_PIXEL(p, 4, 32, kBlue, 0); // outside the box
+    EXPECT_PIXEL(p, 4, 32, kBlue, 0);   // outside the box
     EXPECT_PIXEL(p, 50, 50, kGreen, 0); // near the square corner: still the inner band
     EXPECT_PIXEL(p, 54, 54, kRed, 0);
     EXPECT_PIXEL(p, 32, 50, kGreen, 0);

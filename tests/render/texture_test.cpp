@@ -137,8 +137,8 @@ TEST(Texture, PendingUpdatesHoldOneBufferAndMergeTheirDamage) {
     EXPECT_EQ(third->n_locks, 0u) << "reading the pixels uploads them";
     for (int y = 0; y < 16; y++) {
         for (int x = 0; x < 16; x++) {
-            bool damaged = pixman_region32_contains_point(&a, x, y, nullptr) ||
-                           pixman_region32_contains_point(&b, x, y, nullptr);
+            bool damaged =
+                pixman_region32_contains_point(&a, x, y, nullptr) || pixman_region32_contains_point(&b, x, y, nullptr);
             ASSERT_EQ(out[y * 64 + x * 4], damaged ? 0x80 : 0x00) << x << "," << y;
         }
     }
@@ -248,8 +248,8 @@ TEST(Texture, CaptureProtectedFramesAreNotRead) {
     EXPECT_TRUE(fx_get_texture(texture)->capture_protected);
 
     std::vector<uint8_t> out(16 * 16 * 4);
-    wlr_texture_read_pixels_options read{.data = out.data(), .format = DRM_FORMAT_ARGB8888,
-                                         .stride = 64, .dst_x = 0, .dst_y = 0, .src_box = {}};
+    wlr_texture_read_pixels_options read{
+        .data = out.data(), .format = DRM_FORMAT_ARGB8888, .stride = 64, .dst_x = 0, .dst_y = 0, .src_box = {}};
     EXPECT_FALSE(wlr_texture_read_pixels(texture, &read));
 
     wlr_buffer* target = h.makeTarget(16, 16, {0, 0, 0, 255});

@@ -149,7 +149,7 @@ TEST(EnvSwitches, OnlyOneAndZeroAreUnderstood) {
         bool unknown;
     };
     const Case cases[] = {{nullptr, false, false}, {"1", true, false}, {"0", false, false},
-                          {"true", false, true},   {"", false, true}, {"yes", false, true}};
+                          {"true", false, true},   {"", false, true},  {"yes", false, true}};
     for (const auto& c : cases) {
         if (c.value == nullptr) {
             unsetenv("BRIVEL_TEST_SWITCH");

@@ -13,9 +13,13 @@ namespace halvoren::test {
 namespace {
 
 class CaptureExclusion : public ::testing::Test {
-protected:
-	void SetUp() override { scene = wlr_scene_create(); }
-	void TearDown() override { wlr_scene_node_destroy(&scene->tree.node); }
+      protected:
+	void SetUp() override {
+		scene = wlr_scene_create();
+	}
+	void TearDown() override {
+		wlr_scene_node_destroy(&scene->tree.node);
+	}
 
 	wlr_scene_node *rect(wlr_scene_tree *parent) {
 		return &wlr_scene_rect_create(parent, 10, 10, kOpaqueRed)->node;
@@ -77,16 +81,19 @@ TEST_F(CaptureExclusion, ANodeMovedToAnotherSceneTakesItsCount) {
 }
 
 class CapturePolicy : public ::testing::Test {
-protected:
+      protected:
 	void SetUp() override {
 		harness = harness_create(HARNESS_RENDERER_PIXMAN);
 		ASSERT_NE(harness, nullptr);
-		wlr_output *output = harness_add_output(harness, 100, 100, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+		wlr_output *output =
+			harness_add_output(harness, 100, 100, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
 		ASSERT_NE(output, nullptr);
 		sceneOutput = harness_add_scene_output(harness, output, 0, 0);
 		pixman_region32_clear(&sceneOutput->pending_commit_damage);
 	}
-	void TearDown() override { harness_destroy(harness); }
+	void TearDown() override {
+		harness_destroy(harness);
+	}
 
 	scene_harness *harness = nullptr;
 	wlr_scene_output *sceneOutput = nullptr;
@@ -109,7 +116,8 @@ TEST_F(CapturePolicy, AChangedPolicyRedrawsTheOutputOnce) {
 }
 
 TEST_F(CapturePolicy, ExclusionChangesRedrawTheScenesOutputs) {
-	wlr_scene_node *node = &wlr_scene_rect_create(&harness->scene->tree, 10, 10, kOpaqueRed)->node;
+	wlr_scene_node *node =
+		&wlr_scene_rect_create(&harness->scene->tree, 10, 10, kOpaqueRed)->node;
 	pixman_region32_clear(&sceneOutput->pending_commit_damage);
 	ASSERT_TRUE(brivelfx_scene_node_set_capture_excluded(node, true));
 	// The whole output, not only the node's area.

@@ -39,7 +39,7 @@ bool commitsExceed(mini_compositor *mc, int index, int count, int timeout_ms) {
 }
 
 class SceneClients : public ::testing::Test {
-protected:
+      protected:
 	void SetUp() override {
 		mc = mini_compositor_create(800, 600);
 		if (mc == nullptr) {
@@ -69,11 +69,13 @@ protected:
 TEST_F(SceneClients, RealClientsAppearAndReceiveFrameCallbacks) {
 	mini_compositor_place_next(mc, 20, 20);
 	spawn({"weston-simple-shm"});
-	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 5)) << "weston-simple-shm did not redraw";
+	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 5))
+		<< "weston-simple-shm did not redraw";
 
 	mini_compositor_place_next(mc, 300, 40);
 	spawn({"weston-subsurfaces"});
-	ASSERT_TRUE(mini_compositor_run_until(mc, 20000, 2, 1)) << "weston-subsurfaces did not show";
+	ASSERT_TRUE(mini_compositor_run_until(mc, 20000, 2, 1))
+		<< "weston-subsurfaces did not show";
 
 	mini_compositor_place_next(mc, 40, 300);
 	spawn({"foot", "--", "sleep", "30"});
@@ -87,7 +89,8 @@ TEST_F(SceneClients, RealClientsAppearAndReceiveFrameCallbacks) {
 		mini_toplevel_info info = mini_compositor_toplevel(mc, i);
 		ASSERT_TRUE(info.mapped) << i;
 		EXPECT_GT(info.width, 0) << i;
-		EXPECT_GT(coverage(frame, info, 0xff000000), 0.3) << (info.app_id ? info.app_id : "?");
+		EXPECT_GT(coverage(frame, info, 0xff000000), 0.3)
+			<< (info.app_id ? info.app_id : "?");
 	}
 	// Frame callbacks keep weston-simple-shm drawing.
 	int before = mini_compositor_toplevel(mc, 0).commits;
@@ -128,7 +131,8 @@ std::vector<wlr_scene_node *> childTrees(wlr_scene_tree *tree) {
 TEST_F(SceneClients, SubsurfaceTreeFollowsScaleAndClip) {
 	mini_compositor_place_next(mc, 0, 0);
 	spawn({"weston-subsurfaces"});
-	ASSERT_TRUE(mini_compositor_run_until(mc, 20000, 1, 1)) << "weston-subsurfaces did not show";
+	ASSERT_TRUE(mini_compositor_run_until(mc, 20000, 1, 1))
+		<< "weston-subsurfaces did not show";
 	mini_compositor_run_until(mc, 300, 0, 0);
 	int xy[16];
 	int count = mini_compositor_subsurface_positions(mc, 0, xy, 8);
@@ -169,7 +173,8 @@ TEST_F(SceneClients, FrameCallbacksComeFromTheFastestOutput) {
 	ASSERT_TRUE(mini_compositor_add_output(mc, 800, 600, 144000, 800, 0));
 	mini_compositor_place_next(mc, 700, 100);
 	spawn({"weston-simple-shm"});
-	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3)) << "weston-simple-shm did not redraw";
+	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3))
+		<< "weston-simple-shm did not redraw";
 
 	// Only the slow output reports frames: the client waits.
 	mini_compositor_set_frame_done_mask(mc, 1u);

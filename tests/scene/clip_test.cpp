@@ -6,9 +6,13 @@ namespace halvoren::test {
 namespace {
 
 class SceneClip : public ::testing::Test {
-protected:
-	void SetUp() override { scene = wlr_scene_create(); }
-	void TearDown() override { wlr_scene_node_destroy(&scene->tree.node); }
+      protected:
+	void SetUp() override {
+		scene = wlr_scene_create();
+	}
+	void TearDown() override {
+		wlr_scene_node_destroy(&scene->tree.node);
+	}
 	wlr_scene *scene = nullptr;
 };
 
@@ -63,7 +67,7 @@ TEST_F(SceneClip, ClipRegionAndTreeBoxIntersect) {
 }
 
 class SceneHitTest : public SceneClip {
-protected:
+      protected:
 	void SetUp() override {
 		SceneClip::SetUp();
 		background = wlr_scene_rect_create(&scene->tree, 200, 200, kOpaqueBlue);
@@ -81,25 +85,29 @@ TEST_F(SceneHitTest, TopmostNodeWithLocalPoint) {
 	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 60.5, 70.25, &nx, &ny), &content->node);
 	EXPECT_DOUBLE_EQ(nx, 10.5);
 	EXPECT_DOUBLE_EQ(ny, 20.25);
-	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 10, 10, nullptr, nullptr), &background->node);
+	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 10, 10, nullptr, nullptr),
+		&background->node);
 	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 500, 500, nullptr, nullptr), nullptr);
 }
 
 TEST_F(SceneHitTest, AncestorClipLetsThePointFallThrough) {
 	wlr_box clip = {0, 0, 50, 50};
 	wlr_scene_tree_set_clip(window, &clip);
-	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 120, 120, nullptr, nullptr), &background->node);
+	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 120, 120, nullptr, nullptr),
+		&background->node);
 	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 60, 60, nullptr, nullptr), &content->node);
 }
 
 TEST_F(SceneHitTest, RectHoleAndDecorationsAreTransparentToInput) {
 	clipped_region hole = {{10, 10, 30, 30}, {}};
 	wlr_scene_rect_set_clipped_region(content, hole);
-	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 70, 70, nullptr, nullptr), &background->node);
+	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 70, 70, nullptr, nullptr),
+		&background->node);
 	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 55, 55, nullptr, nullptr), &content->node);
 
 	content->accepts_input = false;
-	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 55, 55, nullptr, nullptr), &background->node);
+	EXPECT_EQ(wlr_scene_node_at(&scene->tree.node, 55, 55, nullptr, nullptr),
+		&background->node);
 	content->accepts_input = true;
 
 	const float color[4] = {0, 0, 0, 0.5f};
@@ -115,9 +123,10 @@ TEST_F(SceneHitTest, RectHoleAndDecorationsAreTransparentToInput) {
 
 TEST_F(SceneHitTest, ExcludedSubtreeIsSkipped) {
 	EXPECT_EQ(wlr_scene_node_at_excluding(&scene->tree.node, 60, 60, nullptr, nullptr,
-		&window->node), &background->node);
-	EXPECT_EQ(wlr_scene_node_at_excluding(&scene->tree.node, 60, 60, nullptr, nullptr,
-		nullptr), &content->node);
+			  &window->node),
+		&background->node);
+	EXPECT_EQ(wlr_scene_node_at_excluding(&scene->tree.node, 60, 60, nullptr, nullptr, nullptr),
+		&content->node);
 }
 
 TEST_F(SceneHitTest, VisibleInBox) {

@@ -16,16 +16,24 @@ namespace {
 
 struct Region {
 	pixman_region32_t r;
-	Region() { pixman_region32_init(&r); }
-	Region(int x, int y, int w, int h) { pixman_region32_init_rect(&r, x, y, w, h); }
-	~Region() { pixman_region32_fini(&r); }
+	Region() {
+		pixman_region32_init(&r);
+	}
+	Region(int x, int y, int w, int h) {
+		pixman_region32_init_rect(&r, x, y, w, h);
+	}
+	~Region() {
+		pixman_region32_fini(&r);
+	}
 	Region(const Region &) = delete;
 	Region &operator=(const Region &) = delete;
 };
 
 class DamageHistory : public ::testing::Test {
-protected:
-	void SetUp() override { scene_damage_history_init(&history); }
+      protected:
+	void SetUp() override {
+		scene_damage_history_init(&history);
+	}
 	void TearDown() override {
 		scene_damage_history_finish(&history);
 		for (wlr_buffer *buffer : buffers) {
@@ -56,9 +64,9 @@ TEST_F(DamageHistory, EachBufferRedrawsWhatItMissed) {
 
 	Region first;
 	ASSERT_TRUE(rotate(a, Region(40, 0, 10, 10), first));
-	EXPECT_TRUE(regionContains(&first.r, 25, 5));   // drawn into b only
-	EXPECT_TRUE(regionContains(&first.r, 45, 5));   // this frame's
-	EXPECT_FALSE(regionContains(&first.r, 5, 5));   // a has it already
+	EXPECT_TRUE(regionContains(&first.r, 25, 5)); // drawn into b only
+	EXPECT_TRUE(regionContains(&first.r, 45, 5)); // this frame's
+	EXPECT_FALSE(regionContains(&first.r, 5, 5)); // a has it already
 	EXPECT_EQ(pixman_region32_n_rects(&first.r), 2);
 
 	Region second;

@@ -54,12 +54,14 @@ Rgb rgb(uint32_t pixel) {
 
 ::testing::AssertionResult near(uint32_t pixel, Rgb expected, int tolerance = 4) {
 	Rgb got = rgb(pixel);
-	if (std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
-			std::abs(got.b - expected.b) <= tolerance) {
+	if (std::abs(got.r - expected.r) <= tolerance &&
+		std::abs(got.g - expected.g) <= tolerance &&
+		std::abs(got.b - expected.b) <= tolerance) {
 		return ::testing::AssertionSuccess();
 	}
-	return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
-		<< "), expected (" << expected.r << ", " << expected.g << ", " << expected.b << ")";
+	return ::testing::AssertionFailure()
+		<< "got (" << got.r << ", " << got.g << ", " << got.b << "), expected ("
+		<< expected.r << ", " << expected.g << ", " << expected.b << ")";
 }
 
 std::vector<std::string> gLogs;
@@ -101,7 +103,7 @@ fx_animation_parameters withProgress(float progress) {
 }
 
 class SceneEffects : public ::testing::Test {
-protected:
+      protected:
 	void SetUp() override {
 		wlr_log_init(WLR_DEBUG, captureLog);
 		gLogs.clear();
@@ -114,7 +116,8 @@ protected:
 			GTEST_SKIP() << "no software renderer";
 		}
 		scene = harness->scene;
-		wlr_output *output = harness_add_output(harness, 64, 64, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+		wlr_output *output =
+			harness_add_output(harness, 64, 64, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
 		ASSERT_NE(output, nullptr);
 		sceneOutput = harness_add_scene_output(harness, output, 0, 0);
 		wlr_scene_output_set_direct_scanout_enabled(sceneOutput, false);
@@ -130,8 +133,8 @@ protected:
 	}
 
 	fx_effect_shader *compile(uint32_t kind, const std::string &source, const char *name) {
-		fx_effect_shader *shader = fx_effect_shader_create(harness->renderer, kind,
-			source.c_str(), name);
+		fx_effect_shader *shader =
+			fx_effect_shader_create(harness->renderer, kind, source.c_str(), name);
 		if (shader != nullptr) {
 			shaders.push_back(shader);
 		}
@@ -197,7 +200,8 @@ TEST_F(SceneEffects, BrokenShaderReportsItsErrorAndTheNodeDrawsPlainly) {
 	EXPECT_TRUE(logged("undefined_name"));
 	// The error counts lines from the user's code, whatever the preamble's length.
 	EXPECT_TRUE(logged("0:1(")) << "compiler messages name line 1";
-	EXPECT_TRUE(logged("Animation effect 'broken' [animation] rejected; using built-in animation"));
+	EXPECT_TRUE(
+		logged("Animation effect 'broken' [animation] rejected; using built-in animation"));
 
 	wlr_scene_rect *rect = window(16, 16, 32, kRed);
 	EXPECT_TRUE(wlr_scene_node_set_animation(&rect->node, 3, shader, nullptr));
@@ -281,7 +285,8 @@ TEST_F(SceneEffects, PassThroughEffectsGiveThePlainPixels) {
 	harness_frame effected = frame();
 	for (int y = 0; y < 64; y++) {
 		for (int x = 0; x < 64; x++) {
-			ASSERT_TRUE(near(harness_pixel(&effected, x, y), rgb(harness_pixel(&plain, x, y)), 2))
+			ASSERT_TRUE(near(harness_pixel(&effected, x, y),
+				rgb(harness_pixel(&plain, x, y)), 2))
 				<< "at " << x << "," << y;
 		}
 	}
@@ -307,7 +312,7 @@ TEST_F(SceneEffects, ShadowFollowsTheAnimatedShapeOfItsSource) {
 	wlr_scene_shadow_set_animation_source(shadow, &rect->node, &offset);
 
 	harness_frame f = frame();
-	EXPECT_TRUE(near(harness_pixel(&f, 20, 30), {255, 0, 0}));       // the visible half
+	EXPECT_TRUE(near(harness_pixel(&f, 20, 30), {255, 0, 0})); // the visible half
 	// Right of the visible half, below its offset shadow: darkened.
 	Rgb cast = rgb(harness_pixel(&f, 34, 40));
 	EXPECT_LT(cast.r, 200) << "the shadow of the left half";
@@ -351,7 +356,7 @@ TEST_F(SceneEffects, CursorEffectDrawsAroundThePointerOnly) {
 	EXPECT_TRUE(scene_output_effects_get(sceneOutput)->pointer_inside);
 	harness_frame f = frame();
 	EXPECT_TRUE(near(harness_pixel(&f, 20, 40), {0, 255, 0}));
-	EXPECT_TRUE(near(harness_pixel(&f, 20, 50), kBackground));   // outside the 17 px square
+	EXPECT_TRUE(near(harness_pixel(&f, 20, 50), kBackground)); // outside the 17 px square
 	EXPECT_TRUE(near(harness_pixel(&f, 40, 40), kBackground));
 	harness_frame_finish(&f);
 
@@ -385,7 +390,7 @@ TEST_F(SceneEffects, BorderLightGlowsAroundTheWindowAndNowhereElse) {
 	EXPECT_TRUE(wlr_scene_node_effect_requirements(&scene->tree.node).light);
 
 	harness_frame f = frame();
-	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {255, 255, 255}));   // the border effect
+	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {255, 255, 255})); // the border effect
 	Rgb lit = rgb(harness_pixel(&f, 22, 32));
 	EXPECT_GT(lit.r, kBackground.r + 20) << "the glow next to the window";
 	EXPECT_TRUE(near(harness_pixel(&f, 2, 2), kBackground, 1)) << "far away: no light";
@@ -419,7 +424,8 @@ pixman_region32_t commitAndTakeDamage(wlr_scene_output *sceneOutput, harness_fra
 TEST_F(SceneEffects, DamageCoversEveryPixelAnEffectChanges) {
 	wlr_scene_rect *rect = window(20, 20, 16, kRed);
 	fx_effect_shader *halo = compile(FX_EFFECT_KIND_ANIMATION,
-		"vec4 animation(vec2 uv) { return vec4(brivel_progress, 0.0, 1.0, 1.0); }\n", "halo");
+		"vec4 animation(vec2 uv) { return vec4(brivel_progress, 0.0, 1.0, 1.0); }\n",
+		"halo");
 	ASSERT_NE(halo, nullptr);
 	fx_animation_parameters p = withProgress(0.0f);
 	p.expand = 6;
@@ -439,7 +445,8 @@ TEST_F(SceneEffects, DamageCoversEveryPixelAnEffectChanges) {
 	int changed = 0;
 	for (int y = 0; y < 64; y++) {
 		for (int x = 0; x < 64; x++) {
-			if ((harness_pixel(&before, x, y) & 0xffffff) == (harness_pixel(&after, x, y) & 0xffffff)) {
+			if ((harness_pixel(&before, x, y) & 0xffffff) ==
+				(harness_pixel(&after, x, y) & 0xffffff)) {
 				continue;
 			}
 			changed++;
@@ -467,10 +474,10 @@ TEST_F(SceneEffects, PartialDamageGrowsToTheWholeEffectArea) {
 		wlr_box box;
 		pixman_box32_t extents;
 	} cases[] = {
-		{{18, 18, 4, 4}, {18, 18, 36, 36}},   // a corner grows to the window
-		{{24, 24, 4, 4}, {20, 20, 36, 36}},   // inside, too
+		{{18, 18, 4, 4}, {18, 18, 36, 36}}, // a corner grows to the window
+		{{24, 24, 4, 4}, {20, 20, 36, 36}}, // inside, too
 		{{10, 10, 40, 40}, {10, 10, 50, 50}}, // covering it: left alone
-		{{50, 50, 4, 4}, {50, 50, 54, 54}},   // outside: left alone
+		{{50, 50, 4, 4}, {50, 50, 54, 54}}, // outside: left alone
 	};
 	for (const Case &c : cases) {
 		wlr_scene_output_damage_box(sceneOutput, &c.box);
@@ -556,7 +563,8 @@ TEST_F(SceneEffects, DeformedWindowReachingPastTheOutputIsCapturedWhole) {
 	// The deformation may draw 20 px around the window and moves its content
 	// right by a quarter of that grown box (20 px).
 	fx_effect_shader *shift = compile(FX_EFFECT_KIND_ANIMATION,
-		"vec4 animation(vec2 uv) { return brivel_sample(uv - vec2(0.25, 0.0)); }\n", "shift");
+		"vec4 animation(vec2 uv) { return brivel_sample(uv - vec2(0.25, 0.0)); }\n",
+		"shift");
 	ASSERT_NE(shift, nullptr);
 	fx_animation_parameters p = withProgress(1.0f);
 	p.expand = 20;
@@ -579,8 +587,9 @@ TEST_F(SceneEffects, WindowEffectKeepsABufferFromScanOut) {
 	ASSERT_TRUE(wlr_scene_node_set_animation(&node->node, 0, window, nullptr));
 	harness_frame f = frame();
 	EXPECT_EQ(wlr_scene_output_direct_scanout_status(sceneOutput), WLR_SCENE_SCANOUT_EFFECTS);
-	EXPECT_STREQ(wlr_scene_scanout_status_word(
-		wlr_scene_output_direct_scanout_status(sceneOutput)), "effects");
+	EXPECT_STREQ(
+		wlr_scene_scanout_status_word(wlr_scene_output_direct_scanout_status(sceneOutput)),
+		"effects");
 	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {255, 0, 255}));
 	harness_frame_finish(&f);
 	wlr_scene_node_destroy(&node->node);
@@ -641,8 +650,9 @@ TEST_F(SceneEffects, UniformsOfTheWrongShapeAreRefusedOnce) {
 	EXPECT_FALSE(logged("does not match"));
 	fx_effect_shader_bind_uniform_data(palette, "brivel_palette", FX_EFFECT_UNIFORM_VEC4, 9,
 		floats, sizeof(floats));
-	EXPECT_TRUE(logged("Effect uniform 'brivel_palette' does not match the program's declaration "
-		"or its own storage; ignoring it"));
+	EXPECT_TRUE(
+		logged("Effect uniform 'brivel_palette' does not match the program's declaration "
+		       "or its own storage; ignoring it"));
 	gLogs.clear();
 	fx_effect_shader_bind_uniform_data(palette, "brivel_palette", FX_EFFECT_UNIFORM_FLOAT, 1,
 		floats, sizeof(floats));
@@ -741,8 +751,10 @@ TEST_F(SceneEffects, PointerHistoryKeepsWhatTheCursorEffectReads) {
 		const char *source;
 		uint32_t kept; // after 100 samples 10 ms apart
 	} cases[] = {
-		{"vec4 cursor(vec2 uv) { return brivel_pointer_path[0] + brivel_sample(uv); }\n", 64},
-		{"vec4 cursor(vec2 uv) { return brivel_pointer_history[0] + brivel_sample(uv); }\n", 8},
+		{"vec4 cursor(vec2 uv) { return brivel_pointer_path[0] + brivel_sample(uv); }\n",
+			64},
+		{"vec4 cursor(vec2 uv) { return brivel_pointer_history[0] + brivel_sample(uv); }\n",
+			8},
 		{"vec4 cursor(vec2 uv) { return brivel_sample(uv); }\n", 0},
 	};
 	for (const Case &c : cases) {
@@ -752,14 +764,16 @@ TEST_F(SceneEffects, PointerHistoryKeepsWhatTheCursorEffectReads) {
 		scene_output_effects *effects = scene_output_effects_get(sceneOutput);
 		for (int k = 0; k < 100; k++) {
 			wlr_scene_output_set_effect_time(sceneOutput, 1000 + 10 * uint64_t(k));
-			wlr_scene_output_set_effect_pointer(sceneOutput, true, 10.0 + k * 0.25, 20.0);
+			wlr_scene_output_set_effect_pointer(sceneOutput, true, 10.0 + k * 0.25,
+				20.0);
 		}
 		EXPECT_LE(effects->pointer_count, c.kept) << c.kept;
 		if (c.kept > 0) {
 			EXPECT_GT(effects->pointer_count, c.kept / 2) << c.kept;
 			// Every point is at least 32 ms after the one before it, but the newest.
 			for (uint32_t k = 1; k + 1 < effects->pointer_count; k++) {
-				EXPECT_GE(effects->pointer_points[k].time - effects->pointer_points[k - 1].time,
+				EXPECT_GE(effects->pointer_points[k].time -
+						effects->pointer_points[k - 1].time,
 					30u);
 			}
 			EXPECT_DOUBLE_EQ(effects->pointer_points[effects->pointer_count - 1].x,
@@ -826,9 +840,10 @@ TEST_F(SceneEffects, SceneNodeCaptureSourceRendersTheSubtreeAtItsScale) {
 	wlr_scene_tree *tree = wlr_scene_tree_create(&scene->tree);
 	wlr_scene_node_set_position(&tree->node, 10, 10);
 	wlr_scene_rect_create(tree, 20, 12, kRed);
-	wlr_ext_image_capture_source_v1 *source = wlr_ext_image_capture_source_v1_create_with_scene_node(
-		&tree->node, wl_display_get_event_loop(harness->display), harness->allocator,
-		harness->renderer);
+	wlr_ext_image_capture_source_v1 *source =
+		wlr_ext_image_capture_source_v1_create_with_scene_node(&tree->node,
+			wl_display_get_event_loop(harness->display), harness->allocator,
+			harness->renderer);
 	ASSERT_NE(source, nullptr);
 	FrameSizes frames;
 	frames.listener.notify = &FrameSizes::onFrame;

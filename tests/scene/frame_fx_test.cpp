@@ -32,16 +32,18 @@ Rgb rgb(uint32_t pixel) {
 
 ::testing::AssertionResult near(uint32_t pixel, Rgb expected, int tolerance = 3) {
 	Rgb got = rgb(pixel);
-	if (std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
-			std::abs(got.b - expected.b) <= tolerance) {
+	if (std::abs(got.r - expected.r) <= tolerance &&
+		std::abs(got.g - expected.g) <= tolerance &&
+		std::abs(got.b - expected.b) <= tolerance) {
 		return ::testing::AssertionSuccess();
 	}
-	return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
-		<< "), expected (" << expected.r << ", " << expected.g << ", " << expected.b << ")";
+	return ::testing::AssertionFailure()
+		<< "got (" << got.r << ", " << got.g << ", " << got.b << "), expected ("
+		<< expected.r << ", " << expected.g << ", " << expected.b << ")";
 }
 
 class SceneFxFrames : public ::testing::Test {
-protected:
+      protected:
 	void SetUp() override {
 		harness = harness_create(HARNESS_RENDERER_FX);
 		if (harness == nullptr) {
@@ -52,14 +54,17 @@ protected:
 			GTEST_SKIP() << "no software renderer";
 		}
 		scene = harness->scene;
-		wlr_output *output = harness_add_output(harness, 64, 64, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+		wlr_output *output =
+			harness_add_output(harness, 64, 64, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
 		ASSERT_NE(output, nullptr);
 		sceneOutput = harness_add_scene_output(harness, output, 0, 0);
 		wlr_scene_output_set_direct_scanout_enabled(sceneOutput, false);
 		const float black[4] = {0, 0, 0, 1};
 		wlr_scene_set_background_color(scene, black);
 	}
-	void TearDown() override { harness_destroy(harness); }
+	void TearDown() override {
+		harness_destroy(harness);
+	}
 
 	harness_frame frame() {
 		harness_frame f = harness_commit_frame(sceneOutput);
@@ -104,10 +109,10 @@ TEST_F(SceneFxFrames, BorderRing) {
 	clipped_region hole = {{8, 8, 32, 32}, {}};
 	wlr_scene_border_set_geometry(border, 48, 48, 4, 4, hole, {}, {});
 	harness_frame f = frame();
-	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {0, 0, 0}));       // the hole
-	EXPECT_TRUE(near(harness_pixel(&f, 8 + 6, 32), {255, 0, 0}, 20));  // inner band
-	EXPECT_TRUE(near(harness_pixel(&f, 8 + 2, 32), {0, 255, 0}, 20));  // outer band
-	EXPECT_TRUE(near(harness_pixel(&f, 2, 2), {0, 0, 0}));          // outside
+	EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {0, 0, 0})); // the hole
+	EXPECT_TRUE(near(harness_pixel(&f, 8 + 6, 32), {255, 0, 0}, 20)); // inner band
+	EXPECT_TRUE(near(harness_pixel(&f, 8 + 2, 32), {0, 255, 0}, 20)); // outer band
+	EXPECT_TRUE(near(harness_pixel(&f, 2, 2), {0, 0, 0})); // outside
 	harness_frame_finish(&f);
 }
 
@@ -152,7 +157,8 @@ TEST_F(SceneFxFrames, ShadowLooksTheSameAtEveryScale) {
 	wlr_scene_shadow *shadow = wlr_scene_shadow_create(&scene->tree, 24, 24, 4, shade, 4.0f);
 	wlr_scene_node_set_position(&shadow->node, 4, 4);
 	harness_frame one = frame();
-	ASSERT_TRUE(harness_configure_output(sceneOutput->output, 2.0f, WL_OUTPUT_TRANSFORM_NORMAL));
+	ASSERT_TRUE(
+		harness_configure_output(sceneOutput->output, 2.0f, WL_OUTPUT_TRANSFORM_NORMAL));
 	harness_frame two = frame();
 	// Each pixel at scale 1 is the mean of the four it became at scale 2,
 	// across the shadow's soft edge and its middle alike.
@@ -161,9 +167,11 @@ TEST_F(SceneFxFrames, ShadowLooksTheSameAtEveryScale) {
 		for (int x = 0; x < 32; x++) {
 			int sum = 0;
 			for (int i = 0; i < 4; i++) {
-				sum += rgb(harness_pixel(&two, 2 * x + (i & 1), 2 * y + (i >> 1))).b;
+				sum += rgb(harness_pixel(&two, 2 * x + (i & 1), 2 * y + (i >> 1)))
+					       .b;
 			}
-			worst = std::max(worst, std::abs(rgb(harness_pixel(&one, x, y)).b - sum / 4));
+			worst = std::max(worst,
+				std::abs(rgb(harness_pixel(&one, x, y)).b - sum / 4));
 		}
 	}
 	EXPECT_LE(worst, 8);
@@ -192,10 +200,12 @@ TEST_F(SceneFxFrames, AWindowsShadowLayersDrawnAsOneLookAsDrawnInTurn) {
 			wlr_scene_rect *changing = wlr_scene_rect_create(tree, 6, 6, kOpaqueRed);
 			wlr_scene_node_set_position(&changing->node, 47, 38);
 			const float shade[4] = {0, 0, 0, 0.6f}, ambient[4] = {0.1f, 0, 0, 0.3f};
-			wlr_scene_shadow *lower = wlr_scene_shadow_create(tree, 52, 52, 6, shade, 8.0f);
+			wlr_scene_shadow *lower =
+				wlr_scene_shadow_create(tree, 52, 52, 6, shade, 8.0f);
 			wlr_scene_node_set_position(&lower->node, 2, 2);
 			wlr_scene_shadow_set_clipped_region(lower, {{8, 8, 36, 36}, {6, 6, 6, 6}});
-			wlr_scene_shadow *upper = wlr_scene_shadow_create(tree, 40, 40, 6, ambient, 2.0f);
+			wlr_scene_shadow *upper =
+				wlr_scene_shadow_create(tree, 40, 40, 6, ambient, 2.0f);
 			wlr_scene_node_set_position(&upper->node, 8, 8);
 			wlr_scene_shadow_set_clipped_region(upper, {{2, 2, 36, 36}, {6, 6, 6, 6}});
 			if (c.clipLower) {
@@ -204,8 +214,10 @@ TEST_F(SceneFxFrames, AWindowsShadowLayersDrawnAsOneLookAsDrawnInTurn) {
 				wlr_scene_node_set_clip_region(&lower->node, &clip);
 				pixman_region32_fini(&clip);
 			}
-			wlr_scene_node_set_position(&wlr_scene_rect_create(tree, 36, 36, kOpaqueGreen)->node, 10, 10);
-			wlr_scene_node_set_position(&wlr_scene_rect_create(tree, 20, 24, kOpaqueRed)->node, 0, 40);
+			wlr_scene_node_set_position(
+				&wlr_scene_rect_create(tree, 36, 36, kOpaqueGreen)->node, 10, 10);
+			wlr_scene_node_set_position(
+				&wlr_scene_rect_create(tree, 20, 24, kOpaqueRed)->node, 0, 40);
 			harness_frame last{};
 			for (int i = 0; i < 4; i++) {
 				const float *colour = i % 2 ? kOpaqueGreen : kOpaqueRed;
@@ -227,8 +239,10 @@ TEST_F(SceneFxFrames, AWindowsShadowLayersDrawnAsOneLookAsDrawnInTurn) {
 		int worst = 0;
 		for (int y = 0; y < 64; y++) {
 			for (int x = 0; x < 64; x++) {
-				Rgb a = rgb(harness_pixel(&direct, x, y)), b = rgb(harness_pixel(&cached, x, y));
-				worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+				Rgb a = rgb(harness_pixel(&direct, x, y)),
+				    b = rgb(harness_pixel(&cached, x, y));
+				worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g),
+					std::abs(a.b - b.b)});
 			}
 		}
 		EXPECT_LE(worst, 1);
@@ -307,8 +321,8 @@ TEST_F(SceneFxFrames, ScatteredDamageRedrawsOnlyWhatChanged) {
 	// Two interleaved grids of one-pixel rects, changed one grid per frame:
 	// more rectangles than the damage ring keeps apart.
 	struct Case {
-		int side;        // rects per grid row and column
-		bool precise;    // few enough to be drawn one by one
+		int side; // rects per grid row and column
+		bool precise; // few enough to be drawn one by one
 	};
 	const Case cases[] = {{5, true}, {9, false}};
 	for (const Case &c : cases) {
@@ -317,8 +331,10 @@ TEST_F(SceneFxFrames, ScatteredDamageRedrawsOnlyWhatChanged) {
 		std::vector<wlr_scene_rect *> grids[2];
 		for (int g = 0; g < 2; g++) {
 			for (int i = 0; i < c.side * c.side; i++) {
-				wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 1, 1, kOpaqueRed);
-				wlr_scene_node_set_position(&rect->node, (i % c.side) * step + g * step / 2,
+				wlr_scene_rect *rect =
+					wlr_scene_rect_create(&scene->tree, 1, 1, kOpaqueRed);
+				wlr_scene_node_set_position(&rect->node,
+					(i % c.side) * step + g * step / 2,
 					(i / c.side) * step + g * step / 2);
 				grids[g].push_back(rect);
 			}
@@ -340,13 +356,15 @@ TEST_F(SceneFxFrames, ScatteredDamageRedrawsOnlyWhatChanged) {
 		}
 		for (auto &grid : grids) {
 			for (wlr_scene_rect *rect : grid) {
-				EXPECT_TRUE(near(harness_pixel(&last, rect->node.x, rect->node.y), {0, 255, 0}));
+				EXPECT_TRUE(near(harness_pixel(&last, rect->node.x, rect->node.y),
+					{0, 255, 0}));
 			}
 		}
 		if (c.precise) {
 			const int between = step / 4;
 			EXPECT_TRUE(near(harness_pixel(&last, between, between), {0, 0, 0}));
-			EXPECT_TRUE(near(harness_pixel(&last, 2 * step + between, step + between), {0, 0, 0}));
+			EXPECT_TRUE(near(harness_pixel(&last, 2 * step + between, step + between),
+				{0, 0, 0}));
 		}
 		harness_frame_finish(&last);
 		for (auto &grid : grids) {
@@ -434,8 +452,8 @@ TEST_F(SceneFxFrames, BufferWithoutTextureFailsTheFrameAndIsDrawnAgain) {
 	EXPECT_EQ(node->texture, nullptr);
 	// ...and the buffer's area is damaged again, so the next frame retries.
 	EXPECT_TRUE(wlr_scene_output_needs_frame(sceneOutput));
-	EXPECT_TRUE(pixman_region32_contains_point(&sceneOutput->pending_commit_damage, 8, 8,
-		nullptr));
+	EXPECT_TRUE(
+		pixman_region32_contains_point(&sceneOutput->pending_commit_damage, 8, 8, nullptr));
 
 	wlr_scene_node_destroy(&node->node);
 	wlr_buffer_drop(buffer);

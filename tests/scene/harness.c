@@ -124,7 +124,8 @@ static bool read_shm(struct wlr_buffer *buffer, struct harness_frame *frame) {
 	frame->pixels = malloc((size_t)shm.width * shm.height * 4);
 	for (int y = 0; y < shm.height; y++) {
 		memcpy(frame->pixels + (size_t)y * shm.width,
-			(uint8_t *)map + shm.offset + (size_t)y * shm.stride, (size_t)shm.width * 4);
+				(uint8_t *)map + shm.offset + (size_t)y * shm.stride,
+				(size_t)shm.width * 4);
 	}
 	munmap(map, size);
 	return true;
@@ -134,16 +135,16 @@ static bool read_buffer(struct wlr_buffer *buffer, struct harness_frame *frame) 
 	void *data;
 	uint32_t format;
 	size_t stride;
-	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ,
-			&data, &format, &stride)) {
+	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ, &data,
+			    &format, &stride)) {
 		return read_shm(buffer, frame);
 	}
 	frame->width = buffer->width;
 	frame->height = buffer->height;
 	frame->pixels = malloc((size_t)buffer->width * buffer->height * 4);
 	for (int y = 0; y < buffer->height; y++) {
-		memcpy(frame->pixels + (size_t)y * buffer->width, (uint8_t *)data + (size_t)y * stride,
-			(size_t)buffer->width * 4);
+		memcpy(frame->pixels + (size_t)y * buffer->width,
+				(uint8_t *)data + (size_t)y * stride, (size_t)buffer->width * 4);
 	}
 	wlr_buffer_end_data_ptr_access(buffer);
 	return true;
@@ -238,9 +239,9 @@ void harness_dispatch(struct scene_harness *harness, int rounds) {
 	}
 }
 
-void harness_place_layer(uint32_t anchor, int zone, uint32_t width, uint32_t height,
-		int margin_top, uint32_t edge, bool mapped, const struct wlr_box *full,
-		struct wlr_box *usable, struct wlr_box *placed) {
+void harness_place_layer(uint32_t anchor, int zone, uint32_t width, uint32_t height, int margin_top,
+		uint32_t edge, bool mapped, const struct wlr_box *full, struct wlr_box *usable,
+		struct wlr_box *placed) {
 	struct wlr_layer_surface_v1_state state = {
 		.anchor = anchor,
 		.exclusive_zone = zone,
@@ -258,8 +259,8 @@ void harness_place_layer(uint32_t anchor, int zone, uint32_t width, uint32_t hei
 const char *__lsan_default_suppressions(void);
 const char *__lsan_default_suppressions(void) {
 	return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\n"
-		"leak:libgallium\n"
-		"leak:libLLVM\n"
-		"leak:libglapi\n"
-		"leak:libGLESv2\n";
+	       "leak:libgallium\n"
+	       "leak:libLLVM\n"
+	       "leak:libglapi\n"
+	       "leak:libGLESv2\n";
 }

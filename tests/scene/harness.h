@@ -73,9 +73,9 @@ struct wlr_buffer *harness_solid_buffer(int width, int height, uint32_t format, 
 
 struct wlr_box;
 /* Places a layer surface of the given state (only a top margin) in the areas. */
-void harness_place_layer(uint32_t anchor, int zone, uint32_t width, uint32_t height,
-	int margin_top, uint32_t edge, bool mapped, const struct wlr_box *full,
-	struct wlr_box *usable, struct wlr_box *placed);
+void harness_place_layer(uint32_t anchor, int zone, uint32_t width, uint32_t height, int margin_top,
+	uint32_t edge, bool mapped, const struct wlr_box *full, struct wlr_box *usable,
+	struct wlr_box *placed);
 
 /* Runs the event loop until nothing is pending (at most the given rounds). */
 void harness_dispatch(struct scene_harness *harness, int rounds);

@@ -3,6 +3,6 @@
 #include "server/shm_dmabuf_allocator.hpp"
 
 extern "C" struct wlr_allocator *harness_create_allocator(struct wlr_backend *backend,
-                                                          struct wlr_renderer *renderer) {
-    return halvoren::createAllocator(backend, renderer);
+	struct wlr_renderer *renderer) {
+	return halvoren::createAllocator(backend, renderer);
 }

@@ -33,8 +33,8 @@ constexpr uint32_t kRight = 8;
 const LayerCase kLayerCases[] = {
 	{"centred between left and right", kLeft | kRight, 0, 200, 50, 0, WLR_EDGE_NONE, true,
 		{0, 0, 1920, 1080}, {860, 515, 200, 50}, {0, 0, 1920, 1080}},
-	{"top bar takes its zone and margin", kTop | kLeft | kRight, 30, 0, 30, 5, WLR_EDGE_TOP, true,
-		{0, 0, 1920, 1080}, {0, 5, 1920, 30}, {0, 35, 1920, 1045}},
+	{"top bar takes its zone and margin", kTop | kLeft | kRight, 30, 0, 30, 5, WLR_EDGE_TOP,
+		true, {0, 0, 1920, 1080}, {0, 5, 1920, 30}, {0, 35, 1920, 1045}},
 	{"unmapped bar changes nothing", kTop | kLeft | kRight, 30, 0, 30, 5, WLR_EDGE_TOP, false,
 		{0, 0, 1920, 1080}, {0, 5, 1920, 30}, {0, 0, 1920, 1080}},
 	{"zone -1 uses the full area", kTop, -1, 100, 100, 0, WLR_EDGE_NONE, true,
@@ -46,12 +46,13 @@ TEST(SceneLayerPlacement, Cases) {
 	for (const LayerCase &c : kLayerCases) {
 		wlr_box usable = c.usable_in;
 		wlr_box placed = {};
-		harness_place_layer(c.anchor, c.zone, c.width, c.height, c.margin_top, c.edge, c.mapped,
-			&full, &usable, &placed);
-		EXPECT_TRUE(wlr_box_equal(&placed, &c.placed)) << c.name << ": " << placed.x << ","
-			<< placed.y << " " << placed.width << "x" << placed.height;
-		EXPECT_TRUE(wlr_box_equal(&usable, &c.usable_out)) << c.name << ": " << usable.y << " "
-			<< usable.height;
+		harness_place_layer(c.anchor, c.zone, c.width, c.height, c.margin_top, c.edge,
+			c.mapped, &full, &usable, &placed);
+		EXPECT_TRUE(wlr_box_equal(&placed, &c.placed))
+			<< c.name << ": " << placed.x << "," << placed.y << " " << placed.width
+			<< "x" << placed.height;
+		EXPECT_TRUE(wlr_box_equal(&usable, &c.usable_out))
+			<< c.name << ": " << usable.y << " " << usable.height;
 	}
 }
 
@@ -61,7 +62,8 @@ TEST(SceneOutputLayout, TiesOnceAndFollowsTheLayout) {
 	wlr_output_layout *layout = wlr_output_layout_create(harness->display);
 	wlr_scene_output_layout *sol = wlr_scene_attach_output_layout(harness->scene, layout);
 	ASSERT_NE(sol, nullptr);
-	wlr_output *output = harness_add_output(harness, 100, 100, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+	wlr_output *output =
+		harness_add_output(harness, 100, 100, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
 	wlr_output_layout_output *lo = wlr_output_layout_add(layout, output, 300, 40);
 	wlr_scene_output *so = wlr_scene_output_create(harness->scene, output);
 	wlr_scene_output_layout_add_output(sol, lo, so);

@@ -109,9 +109,11 @@ struct mini_compositor *mini_compositor_create(int width, int height) {
 	mc->new_toplevel.notify = handle_new_toplevel;
 	wl_signal_add(&mc->xdg_shell->events.new_toplevel, &mc->new_toplevel);
 	mc->seat = wlr_seat_create(display, "seat0");
-	wlr_seat_set_capabilities(mc->seat, WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD);
+	wlr_seat_set_capabilities(mc->seat,
+			WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD);
 
-	mc->output = harness_add_output(mc->harness, width, height, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+	mc->output = harness_add_output(mc->harness, width, height, 1.0f,
+			WL_OUTPUT_TRANSFORM_NORMAL);
 	wlr_output_create_global(mc->output, display);
 	mc->scene_output = harness_add_scene_output(mc->harness, mc->output, 0, 0);
 	wlr_scene_output_set_direct_scanout_enabled(mc->scene_output, false);
@@ -185,8 +187,8 @@ static void frame_tick(struct mini_compositor *mc) {
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
 	for (int i = 0; i <= mc->extra_count; i++) {
-		struct wlr_scene_output *scene_output = i == 0 ? mc->scene_output :
-			mc->extra_outputs[i - 1];
+		struct wlr_scene_output *scene_output =
+				i == 0 ? mc->scene_output : mc->extra_outputs[i - 1];
 		if (wlr_scene_output_needs_frame(scene_output)) {
 			struct harness_frame frame = harness_commit_frame(scene_output);
 			harness_frame_finish(&frame);
@@ -197,13 +199,13 @@ static void frame_tick(struct mini_compositor *mc) {
 	}
 }
 
-bool mini_compositor_add_output(struct mini_compositor *mc, int width, int height,
-		int refresh_mhz, int x, int y) {
+bool mini_compositor_add_output(struct mini_compositor *mc, int width, int height, int refresh_mhz,
+		int x, int y) {
 	if (mc->extra_count >= 3) {
 		return false;
 	}
 	struct wlr_output *output = harness_add_output(mc->harness, width, height, 1.0f,
-		WL_OUTPUT_TRANSFORM_NORMAL);
+			WL_OUTPUT_TRANSFORM_NORMAL);
 	if (output == NULL) {
 		return false;
 	}

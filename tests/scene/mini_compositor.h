@@ -57,8 +57,8 @@ struct wlr_scene_tree *mini_compositor_toplevel_tree(struct mini_compositor *mc,
 int mini_compositor_subsurface_positions(struct mini_compositor *mc, int index, int *xy, int max);
 
 /* Another output right of the first, with its own refresh rate (mHz). */
-bool mini_compositor_add_output(struct mini_compositor *mc, int width, int height,
-	int refresh_mhz, int x, int y);
+bool mini_compositor_add_output(struct mini_compositor *mc, int width, int height, int refresh_mhz,
+	int x, int y);
 /* Which outputs send frame-done events (bit 0 the first output). */
 void mini_compositor_set_frame_done_mask(struct mini_compositor *mc, uint32_t mask);
 void mini_compositor_move_toplevel(struct mini_compositor *mc, int index, int x, int y);

@@ -8,11 +8,16 @@ namespace halvoren::test {
 namespace {
 
 class SceneNodes : public ::testing::Test {
-protected:
-	void SetUp() override { scene = wlr_scene_create(); }
-	void TearDown() override { wlr_scene_node_destroy(&scene->tree.node); }
+      protected:
+	void SetUp() override {
+		scene = wlr_scene_create();
+	}
+	void TearDown() override {
+		wlr_scene_node_destroy(&scene->tree.node);
+	}
 
-	wlr_scene_rect *rect(wlr_scene_tree *parent, int w, int h, const float color[4] = kOpaqueRed) {
+	wlr_scene_rect *rect(wlr_scene_tree *parent, int w, int h,
+		const float color[4] = kOpaqueRed) {
 		return wlr_scene_rect_create(parent, w, h, color);
 	}
 

@@ -12,7 +12,7 @@ namespace halvoren::test {
 namespace {
 
 class SceneOutputs : public ::testing::Test {
-protected:
+      protected:
 	void SetUp() override {
 		harness = harness_create(HARNESS_RENDERER_PIXMAN);
 		ASSERT_NE(harness, nullptr);
@@ -26,14 +26,14 @@ protected:
 	}
 
 	wlr_scene_output *addOutput(int x, int y, int w = 100, int h = 100, float scale = 1.0f,
-			wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL) {
+		wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL) {
 		wlr_output *output = harness_add_output(harness, w, h, scale, transform);
 		EXPECT_NE(output, nullptr);
 		return harness_add_scene_output(harness, output, x, y);
 	}
 
 	wlr_buffer *solid(int w, int h, uint32_t argb = 0xff00ff00,
-			uint32_t format = DRM_FORMAT_XRGB8888) {
+		uint32_t format = DRM_FORMAT_XRGB8888) {
 		wlr_buffer *buffer = harness_solid_buffer(w, h, format, argb);
 		buffers.push_back(buffer);
 		return buffer;
@@ -168,7 +168,8 @@ TEST_F(SceneOutputs, FractionalScaleGrowsDamageByOnePixel) {
 		wlr_scene_node_set_position(&rect->node, 10, 10);
 		int edge = static_cast<int>(10 * c.scale);
 		EXPECT_TRUE(regionContains(&output->pending_commit_damage, edge, edge)) << c.scale;
-		EXPECT_EQ(regionContains(&output->pending_commit_damage, edge - 1, edge - 1), c.grown)
+		EXPECT_EQ(regionContains(&output->pending_commit_damage, edge - 1, edge - 1),
+			c.grown)
 			<< c.scale;
 		wlr_scene_node_destroy(&rect->node);
 		wlr_scene_output_destroy(output);

@@ -22,8 +22,8 @@ double cpuMs() {
 
 uint64_t area(const pixman_region32_t *region) {
 	int count = 0;
-	const pixman_box32_t *boxes = pixman_region32_rectangles(const_cast<pixman_region32_t *>(region),
-		&count);
+	const pixman_box32_t *boxes =
+		pixman_region32_rectangles(const_cast<pixman_region32_t *>(region), &count);
 	uint64_t sum = 0;
 	for (int i = 0; i < count; i++) {
 		sum += uint64_t(boxes[i].x2 - boxes[i].x1) * uint64_t(boxes[i].y2 - boxes[i].y1);
@@ -31,8 +31,7 @@ uint64_t area(const pixman_region32_t *region) {
 	return sum;
 }
 
-template <typename T>
-T median(std::vector<T> values) {
+template <typename T> T median(std::vector<T> values) {
 	std::sort(values.begin(), values.end());
 	return values[values.size() / 2];
 }
@@ -45,7 +44,8 @@ int main() {
 		std::fprintf(stderr, "no renderer\n");
 		return 1;
 	}
-	wlr_output *output = harness_add_output(harness, 1920, 1080, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+	wlr_output *output =
+		harness_add_output(harness, 1920, 1080, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
 	wlr_scene_output *sceneOutput = harness_add_scene_output(harness, output, 0, 0);
 	wlr_scene_output_set_direct_scanout_enabled(sceneOutput, false);
 	wlr_scene *scene = harness->scene;
@@ -111,7 +111,8 @@ int main() {
 		return median(cpu);
 	};
 	double still = runFrames([](int) {});
-	fx_effect_shader *fade = fx_effect_shader_create(harness->renderer, FX_EFFECT_KIND_ANIMATION,
+	fx_effect_shader *fade = fx_effect_shader_create(harness->renderer,
+		FX_EFFECT_KIND_ANIMATION,
 		"vec4 animation(vec2 uv) { return brivel_sample(uv) * brivel_clamped_progress; }\n",
 		"benchmark fade");
 	double animated = -1.0;
@@ -128,7 +129,8 @@ int main() {
 		fx_effect_shader_unref(fade);
 	}
 	std::printf("whole-output frames, median CPU time per frame: %.3f ms without effect "
-		"animations, %.3f ms with one running\n", still, animated);
+		    "animations, %.3f ms with one running\n",
+		still, animated);
 
 	wlr_buffer_drop(texture);
 	harness_destroy(harness);

@@ -26,15 +26,27 @@ struct SignalRecorder {
 	wl_listener listener{};
 	std::vector<void *> data;
 
-	SignalRecorder() { listener.notify = &SignalRecorder::onNotify; wl_list_init(&listener.link); }
-	~SignalRecorder() { wl_list_remove(&listener.link); }
+	SignalRecorder() {
+		listener.notify = &SignalRecorder::onNotify;
+		wl_list_init(&listener.link);
+	}
+	~SignalRecorder() {
+		wl_list_remove(&listener.link);
+	}
 	SignalRecorder(const SignalRecorder &) = delete;
 	SignalRecorder &operator=(const SignalRecorder &) = delete;
 
-	void attach(wl_signal *signal) { wl_list_remove(&listener.link); wl_signal_add(signal, &listener); }
-	std::size_t count() const { return data.size(); }
+	void attach(wl_signal *signal) {
+		wl_list_remove(&listener.link);
+		wl_signal_add(signal, &listener);
+	}
+	std::size_t count() const {
+		return data.size();
+	}
 	// For a signal whose owner is already gone.
-	void forget() { wl_list_init(&listener.link); }
+	void forget() {
+		wl_list_init(&listener.link);
+	}
 
 	static void onNotify(wl_listener *listener, void *payload) {
 		reinterpret_cast<SignalRecorder *>(listener)->data.push_back(payload);
@@ -42,7 +54,8 @@ struct SignalRecorder {
 };
 
 inline bool regionContains(const pixman_region32_t *region, int x, int y) {
-	return pixman_region32_contains_point(const_cast<pixman_region32_t *>(region), x, y, nullptr);
+	return pixman_region32_contains_point(const_cast<pixman_region32_t *>(region), x, y,
+		nullptr);
 }
 
 inline bool regionEmpty(const pixman_region32_t *region) {

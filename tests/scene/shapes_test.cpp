@@ -11,12 +11,14 @@ namespace halvoren::test {
 namespace {
 
 class SceneShapes : public ::testing::Test {
-protected:
+      protected:
 	void SetUp() override {
 		scene = wlr_scene_create();
 		wlr_scene_node_add_update_listener(&scene->tree.node, &updates.listener);
 	}
-	void TearDown() override { wlr_scene_node_destroy(&scene->tree.node); }
+	void TearDown() override {
+		wlr_scene_node_destroy(&scene->tree.node);
+	}
 	wlr_scene *scene = nullptr;
 	SignalRecorder updates;
 };
@@ -32,7 +34,8 @@ TEST_F(SceneShapes, RectCornerRadiusIsClamped) {
 
 TEST_F(SceneShapes, UnchangedSettersDoNothing) {
 	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 10, 10, kOpaqueRed);
-	wlr_scene_shadow *shadow = wlr_scene_shadow_create(&scene->tree, 10, 10, 4, kOpaqueRed, 3.0f);
+	wlr_scene_shadow *shadow =
+		wlr_scene_shadow_create(&scene->tree, 10, 10, 4, kOpaqueRed, 3.0f);
 	wlr_scene_blur *blur = wlr_scene_blur_create(&scene->tree, 10, 10);
 	updates.data.clear();
 	wlr_scene_rect_set_color(rect, kOpaqueRed);
@@ -155,7 +158,8 @@ TEST_F(SceneShapes, BufferColorSetters) {
 	wlr_scene_buffer_set_opacity(dst, 1.0f);
 	EXPECT_EQ(updates.count(), 0u);
 
-	wlr_color_primaries primaries = {{0.7f, 0.3f}, {0.2f, 0.7f}, {0.15f, 0.05f}, {0.31f, 0.33f}};
+	wlr_color_primaries primaries = {{0.7f, 0.3f}, {0.2f, 0.7f}, {0.15f, 0.05f},
+		{0.31f, 0.33f}};
 	wlr_scene_buffer_set_custom_primaries(src, &primaries);
 	wlr_scene_buffer_set_transfer_function(src, WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ);
 	wlr_scene_buffer_luminances lum = {0.01f, 1000.0f, 203.0f};

@@ -33,7 +33,7 @@ static void registry_global(void *data, struct wl_registry *registry, uint32_t n
 		c->wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
 	} else if (strcmp(interface, wp_single_pixel_buffer_manager_v1_interface.name) == 0) {
 		c->single_pixel = wl_registry_bind(registry, name,
-			&wp_single_pixel_buffer_manager_v1_interface, 1);
+				&wp_single_pixel_buffer_manager_v1_interface, 1);
 	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
 		c->viewporter = wl_registry_bind(registry, name, &wp_viewporter_interface, 1);
 	}
@@ -62,7 +62,7 @@ static void xdg_surface_configure(void *data, struct xdg_surface *xdg_surface, u
 	}
 	c->configured = true;
 	struct wl_buffer *buffer = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(
-		c->single_pixel, c->rgba[0], c->rgba[1], c->rgba[2], c->rgba[3]);
+			c->single_pixel, c->rgba[0], c->rgba[1], c->rgba[2], c->rgba[3]);
 	wl_surface_attach(c->surface, buffer, 0, 0);
 	wp_viewport_set_destination(c->viewport, 100, 100);
 	wl_surface_damage_buffer(c->surface, 0, 0, 1, 1);

@@ -6,12 +6,14 @@ namespace halvoren::test {
 namespace {
 
 class SceneVisibility : public ::testing::Test {
-protected:
+      protected:
 	void SetUp() override {
 		scene = wlr_scene_create();
 		below = wlr_scene_rect_create(&scene->tree, 100, 100, kOpaqueBlue);
 	}
-	void TearDown() override { wlr_scene_node_destroy(&scene->tree.node); }
+	void TearDown() override {
+		wlr_scene_node_destroy(&scene->tree.node);
+	}
 	wlr_scene *scene = nullptr;
 	wlr_scene_rect *below = nullptr;
 };

@@ -11,7 +11,8 @@ using namespace halvoren;
 namespace {
 
 struct Recorder : Animatable {
-    Recorder(std::string name, uint8_t phase, std::vector<std::string>& log) : name(std::move(name)), phase(phase), log(log) {}
+    Recorder(std::string name, uint8_t phase, std::vector<std::string>& log)
+        : name(std::move(name)), phase(phase), log(log) {}
     uint8_t animationPhase() const override { return phase; }
     bool tickAnimations(double) override {
         log.push_back(name);
@@ -56,8 +57,8 @@ TEST_F(Registry, OneTickPerDistinctLaterTime) {
     window.moving = true;
     registry.add(&window);
     EXPECT_TRUE(registry.tick(16));
-    EXPECT_TRUE(registry.tick(16));  // a second output at the same frame time
-    EXPECT_TRUE(registry.tick(15));  // an earlier time
+    EXPECT_TRUE(registry.tick(16)); // a second output at the same frame time
+    EXPECT_TRUE(registry.tick(15)); // an earlier time
     EXPECT_TRUE(registry.tick(std::numeric_limits<double>::quiet_NaN()));
     EXPECT_EQ(ticked.size(), 1u);
     window.moving = false;

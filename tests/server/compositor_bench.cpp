@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::vector<Peer> peers = {
         {"brivelwc", {BRIVELWC_BIN}},
-        {"weston (gl)", {"weston", "--backend=headless", "--renderer=gl", "--width=1280", "--height=720", "--socket=wayland-0"}},
+        {"weston (gl)",
+         {"weston", "--backend=headless", "--renderer=gl", "--width=1280", "--height=720", "--socket=wayland-0"}},
     };
     const std::vector<std::string> clients = {"foot", "weston-terminal"};
     std::printf("%-12s %22s %26s %26s\n", "compositor", "first roundtrip (ms)", "idle RSS, foot (MiB)",

@@ -90,14 +90,17 @@ bool configReads(const std::string& path) {
     return schema.find("\"path\": \"" + path + "\"") != std::string::npos;
 }
 
-constexpr const char* kBackdropConfig = "[colors]\nbackdrop = \"#336699\"\n\n[environment]\nBRIVEL_TEST_VALUE = \"it's here\"\n";
+constexpr const char* kBackdropConfig =
+    "[colors]\nbackdrop = \"#336699\"\n\n[environment]\nBRIVEL_TEST_VALUE = \"it's here\"\n";
 
 class RunningCompositor : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         CompositorProcess::Options options;
         options.config = kBackdropConfig;
-        options.args = {"-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/startup.env\""};
+        options.args = {
+            "-s",
+            "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/startup.env\""};
         compositor = new CompositorProcess(options);
         ASSERT_TRUE(compositor->waitForFile(compositor->runtimeDir() + "/startup.env")) << compositor->log();
     }
@@ -113,9 +116,9 @@ CompositorProcess* RunningCompositor::compositor = nullptr;
 TEST_F(RunningCompositor, LogsItsStartLines) {
     // The start-up command can finish before the last start line is written.
     ASSERT_TRUE(compositor->waitForLog("[main] jemalloc: narenas=")) << compositor->log();
-    expectInOrder(compositor->log(), {"[main] starting brivelwc version=0.1.0 commit=",
-                                      "[server] mod key: Super (native session)",
-                                      "[server] running on WAYLAND_DISPLAY=wayland-0", "[main] jemalloc: narenas="});
+    expectInOrder(compositor->log(),
+                  {"[main] starting brivelwc version=0.1.0 commit=", "[server] mod key: Super (native session)",
+                   "[server] running on WAYLAND_DISPLAY=wayland-0", "[main] jemalloc: narenas="});
 }
 
 TEST_F(RunningCompositor, StartupCommandRunsInTheSessionEnvironment) {
@@ -386,7 +389,8 @@ TEST(Compositor, OutsideAServiceReportsNothingAndLaunchesThroughTheShell) {
     CompositorProcess::Options options;
     options.env["NOTIFY_SOCKET"] = socketDir.file("notify");
     options.env["SYSTEMD_EXEC_PID"] = "1";
-    options.args = {"-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/launched\""};
+    options.args = {
+        "-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/launched\""};
     CompositorProcess compositor(options);
     ASSERT_TRUE(compositor.waitForFile(compositor.runtimeDir() + "/launched")) << compositor.log();
     EXPECT_EQ(notify.receive(200), "");
@@ -399,11 +403,11 @@ TEST(Compositor, NestedSessionUsesAltAndStillExportsTheEnvironmentTable) {
     CompositorProcess::Options options;
     options.env["WAYLAND_DISPLAY"] = "";
     options.config = kBackdropConfig;
-    options.args = {"-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/launched\""};
+    options.args = {
+        "-s", "env > \"$XDG_RUNTIME_DIR/env.tmp\" && mv \"$XDG_RUNTIME_DIR/env.tmp\" \"$XDG_RUNTIME_DIR/launched\""};
     CompositorProcess compositor(options);
     ASSERT_TRUE(compositor.waitForFile(compositor.runtimeDir() + "/launched")) << compositor.log();
-    EXPECT_NE(compositor.log().find("[server] mod key: Alt (nested session)"), std::string::npos)
-        << compositor.log();
+    EXPECT_NE(compositor.log().find("[server] mod key: Alt (nested session)"), std::string::npos) << compositor.log();
     auto env = parseEnvironment(readFile(compositor.runtimeDir() + "/launched"));
     if (configReads("environment")) {
         EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");

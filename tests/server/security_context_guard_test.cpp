@@ -69,8 +69,8 @@ struct Descriptors {
 struct DescriptorCase {
     const char* name;
     std::function<int(Descriptors&)> make;
-    bool listens;   // may be the listening socket
-    bool hangsUp;   // may be the close descriptor
+    bool listens; // may be the listening socket
+    bool hangsUp; // may be the close descriptor
 };
 
 const DescriptorCase kCases[] = {

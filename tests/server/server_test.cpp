@@ -74,12 +74,12 @@ Server* HeadlessServer::server_ = nullptr;
 TEST_F(HeadlessServer, SceneStackIsBuiltBottomToTop) {
     Server& s = server();
     std::vector<wlr_scene_node*> expected = {
-        &s.backdropRect->node,         &s.backgroundLayerTree->node, &s.overviewBackdropTree->node,
-        &s.bottomLayerTree->node,      &s.workspaceTree->node,       &s.scratchpadTree->node,
-        &s.overviewTree->node,         &s.dragPresentationTree->node, &s.dragIconTree->node,
-        &s.topLayerTree->node,         &s.fullscreenTree->node,      &s.pinnedTree->node,
-        &s.unmanagedTree->node,        &s.overlayLayerTree->node,    &s.inputPopupTree->node,
-        &s.cheatsheetTree->node,       &s.bannerTree->node,          &s.quitConfirmTree->node,
+        &s.backdropRect->node,    &s.backgroundLayerTree->node,  &s.overviewBackdropTree->node,
+        &s.bottomLayerTree->node, &s.workspaceTree->node,        &s.scratchpadTree->node,
+        &s.overviewTree->node,    &s.dragPresentationTree->node, &s.dragIconTree->node,
+        &s.topLayerTree->node,    &s.fullscreenTree->node,       &s.pinnedTree->node,
+        &s.unmanagedTree->node,   &s.overlayLayerTree->node,     &s.inputPopupTree->node,
+        &s.cheatsheetTree->node,  &s.bannerTree->node,           &s.quitConfirmTree->node,
         &s.lockTree->node,
     };
     std::vector<wlr_scene_node*> children;
@@ -279,7 +279,7 @@ TEST_F(SessionExit, AnAcceptedRequestKeepsItRunningUntilTheServiceManagerStopsIt
     s.requestSessionExit();
     EXPECT_TRUE(s.sessionExitRequested);
     ASSERT_NE(s.shutdownPipeSource, nullptr);
-    s.requestSessionExit();  // a second quit while the first is pending does nothing
+    s.requestSessionExit(); // a second quit while the first is pending does nothing
     settle();
     EXPECT_FALSE(s.stopping);
     EXPECT_EQ(s.shutdownPipeFd, -1);

@@ -19,7 +19,8 @@ namespace {
 
 int memoryFile(const std::string& content) {
     const int fd = memfd_create("virtual-keymap-test", MFD_CLOEXEC);
-    if (fd >= 0 && !content.empty() && write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+    if (fd >= 0 && !content.empty() &&
+        write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
         close(fd);
         return -1;
     }
@@ -38,7 +39,7 @@ Copy copyOf(int fd, unsigned size, size_t prefix) {
     const int copy = copyVirtualKeymap(fd, size, &result.size);
     EXPECT_GE(copy, 0);
     if (copy < 0) return result;
-    struct stat status {};
+    struct stat status{};
     fstat(copy, &status);
     result.fileSize = status.st_size;
     result.head.resize(prefix);

@@ -42,7 +42,8 @@ std::optional<std::vector<std::string>> searchPattern(const std::string& text, c
 
 std::vector<std::vector<std::string>> searchAllPatterns(const std::string& text, const std::string& pattern) {
     std::vector<std::vector<std::string>> matches;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), compiled(pattern)); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), compiled(pattern)); it != std::sregex_iterator();
+         ++it)
         matches.push_back(groupsOf(*it));
     return matches;
 }

@@ -109,7 +109,8 @@ TEST(CheatsheetLines, AppsAreLabelledByProgramAndSplitIntoSubSections) {
             if (line.markup.empty())
                 seen.push_back("");
             else if (line.markup.find("weight='bold'") != std::string::npos)
-                seen.push_back("#" + line.markup.substr(line.markup.find('>') + 1, line.markup.rfind('<') - line.markup.find('>') - 1));
+                seen.push_back("#" + line.markup.substr(line.markup.find('>') + 1,
+                                                        line.markup.rfind('<') - line.markup.find('>') - 1));
             else
                 seen.push_back(labelOf(line));
         }
@@ -208,8 +209,8 @@ TEST(CheatsheetColumnFit, TakesTheFirstAttemptThatFits) {
 }
 
 TEST(CheatsheetPaletteTest, KeyCapsMixTheBackgroundTowardsTheText) {
-    const CheatsheetPalette palette = makeCheatsheetPalette({{1, 1, 1, 0.5f}, {0, 0, 0, 1}, {1, 0, 0, 1},
-                                                             {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0.2f}});
+    const CheatsheetPalette palette = makeCheatsheetPalette(
+        {{1, 1, 1, 0.5f}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0.2f}});
     // 0.09 of the way from black to white is 23 of 255; alpha is always opaque.
     EXPECT_EQ(palette.keyBackground, "#171717FF");
     EXPECT_EQ(palette.textPrimary, "#FFFFFF80");

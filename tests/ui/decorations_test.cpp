@@ -224,8 +224,8 @@ TEST_F(Decorations, ATitleBarDoubleClickMaximizes) {
 
     click(x, y, 9000);
     click(x + 2, y, 9250);
-    EXPECT_TRUE(compositor->dispatchUntil(
-        [&] { return (view->maximizedToEdges || view->scheduledMaximized()) != before; }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return (view->maximizedToEdges || view->scheduledMaximized()) != before; }));
 }
 
 // A tabbed column of two terminals: a tab bar with both titles on the shown
@@ -261,7 +261,8 @@ protected:
 
 TEST_F(Tabs, ATabbedColumnShowsItsTabsAndPicksThemByPointer) {
     const std::string renamed = compositor->dir().file("rename");
-    View* first = openTitled("One", "while [ ! -e " + renamed + " ]; do sleep 0.1; done; printf '\\033]2;Renamed\\007'; sleep 60");
+    View* first = openTitled("One", "while [ ! -e " + renamed +
+                                        " ]; do sleep 0.1; done; printf '\\033]2;Renamed\\007'; sleep 60");
     View* second = openTitled("Two");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);

@@ -56,9 +56,7 @@ test::TempDir& configDir() {
     return dir;
 }
 
-void writeConfig(const std::string& text) {
-    std::ofstream(configDir().file("config.toml")) << text;
-}
+void writeConfig(const std::string& text) { std::ofstream(configDir().file("config.toml")) << text; }
 
 constexpr const char* kValid = "[colors]\nerror = \"#ff0000ff\"\n";
 // A file that does not parse: an error, and the previous configuration stays.
@@ -158,7 +156,8 @@ TEST_F(Overlays, ABrokenConfigurationShowsTheBannerAndAFixedReloadHidesIt) {
     EXPECT_NE(markup.find("Configuration error"), std::string::npos) << markup;
     EXPECT_NE(markup.find(">config.toml:3"), std::string::npos) << markup;
     EXPECT_TRUE(server.configBanner->sticky());
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return showsPanelBorder(server.configBanner->panelTree(), errorColour()); }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return showsPanelBorder(server.configBanner->panelTree(), errorColour()); }));
 
     writeConfig(kValid);
     ASSERT_EQ(msg({"config-reload"}).status, 0);
@@ -178,7 +177,8 @@ TEST_F(Overlays, TheQuitPromptAsksEscapeDismissesAndEnterQuits) {
     ASSERT_EQ(msg({"session-quit"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server.quitConfirmShown(); }));
     EXPECT_NE(server.quitConfirm->markup().find("Quit Brivel?"), std::string::npos);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return showsPanelBorder(server.quitConfirm->panelTree(), errorColour()); }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return showsPanelBorder(server.quitConfirm->panelTree(), errorColour()); }));
 
     ASSERT_EQ(key("Escape"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !server.quitConfirmShown(); }));
@@ -264,16 +264,19 @@ TEST_F(Overlays, TheConfiguredChordShowsTheCheatsheetAndTheNextKeyOrClickClosesI
     // A virtual keyboard may lose its very first key: the chord is typed
     // again until it arrives (once it has, the cheatsheet is up).
     for (int attempt = 0; attempt < 5 && !server.cheatsheetVisible(); ++attempt) {
-        ASSERT_EQ(compositor->run({"wtype", "-s", "300", "-M", "logo", "-M", "shift", "-k", "slash", "-m", "shift",
-                                   "-m", "logo"}).status, 0);
+        ASSERT_EQ(
+            compositor
+                ->run({"wtype", "-s", "300", "-M", "logo", "-M", "shift", "-k", "slash", "-m", "shift", "-m", "logo"})
+                .status,
+            0);
         compositor->dispatchUntil([&] { return server.cheatsheetVisible(); }, 3000);
     }
     ASSERT_TRUE(server.cheatsheetVisible());
     // Title, at least one column and the hint, in the middle of the output.
     EXPECT_GE(textNodes(server.cheatsheet->panelTree()), 3);
     EXPECT_TRUE(centredOn(panelBox(server.cheatsheet->panelTree()), 1280, 720));
-    EXPECT_TRUE(compositor->dispatchUntil(
-        [&] { return showsThinPanelBorder(server.cheatsheet->panelTree(), 0x00ff00); }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return showsThinPanelBorder(server.cheatsheet->panelTree(), 0x00ff00); }));
 
     for (int attempt = 0; attempt < 5 && server.cheatsheetVisible(); ++attempt) {
         ASSERT_EQ(key("a"), 0);
@@ -355,13 +358,14 @@ TEST_F(Overlays, OverlaysFollowTheOutputsScale) {
     // A configuration changed under wlr-randr is cancelled: it tries again.
     ASSERT_FALSE(server.outputs.empty());
     const std::string name = server.outputs.front()->wlrOutput->name;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return compositor->run({"timeout", "20", "wlr-randr", "--output", name, "--scale", "2"}).status == 0;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return compositor->run({"timeout", "20", "wlr-randr", "--output", name, "--scale", "2"}).status == 0; }));
     // 640 x 360 logical pixels now: each overlay is laid out again for them,
     // centred on each axis where it fits and at the edge where it does not.
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return placedOn(panelBox(server.cheatsheet->panelTree()), 640, 360); }));
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return centredOn(panelBox(server.quitConfirm->panelTree()), 640, 360); }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return placedOn(panelBox(server.cheatsheet->panelTree()), 640, 360); }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return centredOn(panelBox(server.quitConfirm->panelTree()), 640, 360); }));
     const wlr_box banner = panelBox(server.configBanner->panelTree());
     EXPECT_EQ(banner.y, 24);
     EXPECT_LE(std::abs(2 * banner.x + banner.width - 640), 1);
@@ -501,7 +505,10 @@ TEST(QuitConfirmText, KindsAndLabels) {
     };
     const Case kCases[] = {
         {QuitConfirm::Kind::Quit, "", 0, {"Quit Brivel?</span>\n<span", "Enter confirms"}},
-        {QuitConfirm::Kind::InputEmulation, "a<b>", 0, {"Allow desktop control?", "claiming to be &apos;a&lt;b&gt;&apos;"}},
+        {QuitConfirm::Kind::InputEmulation,
+         "a<b>",
+         0,
+         {"Allow desktop control?", "claiming to be &apos;a&lt;b&gt;&apos;"}},
         {QuitConfirm::Kind::InputCapture, "app", 2, {"</span>\n\n<span", "until you revoke it", "Ctrl+Alt+Escape"}},
         {QuitConfirm::Kind::InputCapture, "app", 0, {"Enter allows this capture session.\nAny other key"}},
     };
@@ -510,9 +517,12 @@ TEST(QuitConfirmText, KindsAndLabels) {
         NoOutput host;
         wlr_scene* scene = wlr_scene_create();
         QuitConfirm prompt(host, &scene->tree);
-        if (c.kind == QuitConfirm::Kind::InputEmulation) prompt.showInputEmulation(c.label);
-        else if (c.kind == QuitConfirm::Kind::InputCapture) prompt.showInputCapture(c.label, c.mode);
-        else prompt.show(c.kind);
+        if (c.kind == QuitConfirm::Kind::InputEmulation)
+            prompt.showInputEmulation(c.label);
+        else if (c.kind == QuitConfirm::Kind::InputCapture)
+            prompt.showInputCapture(c.label, c.mode);
+        else
+            prompt.show(c.kind);
         EXPECT_TRUE(prompt.shown());
         int x = 0, y = 0;
         wlr_scene_node_coords(&prompt.panelTree()->node, &x, &y);

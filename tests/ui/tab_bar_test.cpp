@@ -85,7 +85,7 @@ TEST_F(TabBarTest, ADropGoesBeforeOrAfterTheTabByItsCentre) {
     // and 85; the marker is 6 pixels centred on the middle of the gap before
     // the insertion point, kept inside the bar.
     const DropCase kCases[] = {
-        {-20, 0, 0}, {0, 0, 0},  {15, 0, 0},   {15.5, 1, 30}, {34, 1, 30}, {50, 1, 30},
+        {-20, 0, 0}, {0, 0, 0},   {15, 0, 0},  {15.5, 1, 30}, {34, 1, 30},  {50, 1, 30},
         {51, 2, 65}, {84, 2, 65}, {85, 3, 94}, {99, 3, 94},   {400, 3, 94},
     };
     for (const DropCase& c : kCases) {
@@ -106,11 +106,10 @@ TEST_F(TabBarTest, ADropOnAnOverflowingBarCountsFromTheFirstShownTab) {
     // 20-pixel buttons, the tab area from 24 to 276: tabs 82, 81 and 81 long
     // at 0, 86 and 171 within it, for entries 1 to 3.
     const DropCase kCases[] = {
-        {5, 1, 21},     // over the back button: before the first shown tab
-        {64, 1, 21},    // before the first tab's centre
-        {66, 2, 105},   // after it: between entries 1 and 2
-        {24 + 211, 3, 190},
-        {295, 4, 273},  // over the forward button: after the last shown tab
+        {5, 1, 21},                        // over the back button: before the first shown tab
+        {64, 1, 21},                       // before the first tab's centre
+        {66, 2, 105},                      // after it: between entries 1 and 2
+        {24 + 211, 3, 190}, {295, 4, 273}, // over the forward button: after the last shown tab
     };
     for (const DropCase& c : kCases) {
         SCOPED_TRACE(testing::Message() << "at " << c.along);

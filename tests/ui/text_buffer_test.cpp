@@ -146,12 +146,12 @@ TEST(TabLabelCache, EvictsTheLeastRecentlyUsed) {
     const TextBufferResult* a = cache.label(request("a"));
     cache.label(request("b"));
     cache.label(request("c"));
-    EXPECT_EQ(cache.label(request("a")), a);  // a used again: b is now the oldest
+    EXPECT_EQ(cache.label(request("a")), a); // a used again: b is now the oldest
     cache.label(request("d"));
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_EQ(cache.label(request("a")), a);
     const size_t before = cache.size();
-    const TextBufferResult* b = cache.label(request("b"));  // evicted, rendered again
+    const TextBufferResult* b = cache.label(request("b")); // evicted, rendered again
     EXPECT_NE(b, nullptr);
     EXPECT_EQ(cache.size(), before);
 }

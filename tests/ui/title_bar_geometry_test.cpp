@@ -92,8 +92,7 @@ TEST(TitleBarGeometry, HitTest) {
 TEST(TitleBarGeometry, NoTitleBarLeavesOnlyEdges) {
     EXPECT_EQ(ssdFramePointAt(300, 400, 0, 2, true, TitleBarButtonSide::Right, kAll, 100, -1).part,
               SsdFramePart::ResizeEdge);
-    EXPECT_EQ(ssdFramePointAt(300, 400, 0, 2, true, TitleBarButtonSide::Right, kAll, 100, 1).part,
-              SsdFramePart::None);
+    EXPECT_EQ(ssdFramePointAt(300, 400, 0, 2, true, TitleBarButtonSide::Right, kAll, 100, 1).part, SsdFramePart::None);
 }
 
 TEST(TitleBarGeometry, IconIsDrawnAtItsSize) {

@@ -25,8 +25,8 @@ TEST(BackgroundRenderInterval, IsTheFrameTimeRoundedToTheNearestMillisecond) {
         uint32_t ms;
     };
     const Case cases[] = {
-        {60000, 17},   {59940, 17}, {144000, 7}, {120000, 8}, {165000, 6},   {30000, 33},
-        {1000, 1000},  {0, 16},     {-5, 16},    {2000000000, 1},
+        {60000, 17}, {59940, 17},  {144000, 7}, {120000, 8}, {165000, 6},
+        {30000, 33}, {1000, 1000}, {0, 16},     {-5, 16},    {2000000000, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(backgroundRenderIntervalMs(c.refreshMhz), c.ms) << c.refreshMhz;
 }
@@ -93,7 +93,8 @@ TEST_F(BackgroundRender, AHiddenWindowIsSuspendedUnlessARuleKeepsItRendering) {
     ASSERT_NE(idle, nullptr);
     EXPECT_TRUE(busy->rendersInBackground());
     EXPECT_FALSE(idle->rendersInBackground());
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("busy", false) && toldSuspended("idle", false); }));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return toldSuspended("busy", false) && toldSuspended("idle", false); }));
 
     ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !busy->presented() && !idle->presented(); }));

@@ -13,11 +13,12 @@ static struct xkb_state *xkb_state;
 
 void client_keymap_take(uint32_t format, int32_t fd, uint32_t size) {
 	char *text = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 ? mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0)
-	                                                         : MAP_FAILED;
+	                                                        : MAP_FAILED;
 	close(fd);
 	if (text == MAP_FAILED) return;
 	if (!xkb) xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-	struct xkb_keymap *fresh = xkb_keymap_new_from_string(xkb, text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+	struct xkb_keymap *fresh =
+		xkb_keymap_new_from_string(xkb, text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
 	munmap(text, size);
 	if (!fresh) return;
 	if (xkb_state) xkb_state_unref(xkb_state);
@@ -71,8 +72,8 @@ static void printer_key(void *data, struct wl_keyboard *kb, uint32_t serial, uin
 	if (printer_on_key) printer_on_key(name);
 }
 
-static void printer_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
-                              uint32_t latched, uint32_t locked, uint32_t group) {
+static void printer_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed, uint32_t latched,
+                              uint32_t locked, uint32_t group) {
 	(void)data, (void)kb, (void)serial;
 	client_keymap_modifiers(depressed, latched, locked, group);
 }

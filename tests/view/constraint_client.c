@@ -107,7 +107,7 @@ static void pointer_axis_discrete(void *data, struct wl_pointer *p, uint32_t axi
 }
 
 static const struct wl_pointer_listener pointer_listener = {
-	pointer_enter, pointer_leave, pointer_motion, pointer_button, pointer_axis,
+	pointer_enter, pointer_leave,       pointer_motion,    pointer_button,        pointer_axis,
 	pointer_frame, pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
 };
 
@@ -211,7 +211,8 @@ int main(int argc, char **argv) {
 	}
 	pointer = wl_seat_get_pointer(seat);
 	wl_pointer_add_listener(pointer, &pointer_listener, NULL);
-	struct zwp_relative_pointer_v1 *relative = zwp_relative_pointer_manager_v1_get_relative_pointer(relative_manager, pointer);
+	struct zwp_relative_pointer_v1 *relative =
+		zwp_relative_pointer_manager_v1_get_relative_pointer(relative_manager, pointer);
 	zwp_relative_pointer_v1_add_listener(relative, &relative_listener, NULL);
 
 	surface = wl_compositor_create_surface(g.compositor);

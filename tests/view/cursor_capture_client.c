@@ -51,12 +51,12 @@ int main(int argc, char **argv) {
 	wl_display_roundtrip(display);
 
 	struct ext_image_capture_source_v1 *source =
-	    ext_output_image_capture_source_manager_v1_create_source(sources, output);
+		ext_output_image_capture_source_manager_v1_create_source(sources, output);
 	ext_image_copy_capture_manager_v1_create_session(copies, source, 0);
 	if (cursor) {
 		struct ext_image_copy_capture_cursor_session_v1 *pointer_cursor =
-		    ext_image_copy_capture_manager_v1_create_pointer_cursor_session(copies, source,
-		                                                                   wl_seat_get_pointer(seat));
+			ext_image_copy_capture_manager_v1_create_pointer_cursor_session(copies, source,
+		                                                                        wl_seat_get_pointer(seat));
 		ext_image_copy_capture_cursor_session_v1_get_capture_session(pointer_cursor);
 	}
 	if (wl_display_roundtrip(display) < 0) return 3;

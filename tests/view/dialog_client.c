@@ -25,7 +25,7 @@ struct window {
 	struct wl_surface *surface;
 	struct xdg_surface *xdg;
 	struct xdg_toplevel *toplevel;
-	int width, height;         /* the size drawn when the compositor leaves it open */
+	int width, height; /* the size drawn when the compositor leaves it open */
 	uint32_t rgb;
 	int pending_w, pending_h;
 	int shown;

@@ -167,7 +167,8 @@ TEST_F(Dialogs, ClicksOnAShadedParentReachNeitherItNorItsFocus) {
     ASSERT_TRUE(open("editor"));
     View* parent = compositor->mappedView("editor");
     View* dialog = dialogOf("editor");
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent && centredOver(dialog, parent); }));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return dialog->attachParent == parent && centredOver(dialog, parent); }));
     ASSERT_EQ(compositor->focusedView(), dialog);
     Server& server = compositor->server();
     test::TestPointer mouse(server, "test mouse");
@@ -202,9 +203,8 @@ TEST_F(Dialogs, ClicksOnAShadedParentReachNeitherItNorItsFocus) {
     // Over the dialog the pointer is the dialog's.
     moveTo(d.x + d.width / 2, d.y + d.height / 2);
     click();
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return test::readFile(reportOf("editor")).find("button dialog") != std::string::npos;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return test::readFile(reportOf("editor")).find("button dialog") != std::string::npos; }));
     EXPECT_EQ(seat->pointer_state.focused_surface, dialog->rootSurface());
     const std::string report = test::readFile(reportOf("editor")).substr(before);
     EXPECT_NE(report.find("enter dialog"), std::string::npos) << report;
@@ -252,11 +252,13 @@ TEST_F(Dialogs, TheShadeFadesInWithTheDialogAndOutWhenItGoes) {
     const double dim = config().animation.dialogs.dim;
     auto fadesTo = [&](double alpha) {
         bool between = false;
-        const bool reached = compositor->dispatchUntil([&] {
-            const double now = parent->modalShadeAlpha();
-            between = between || (now > 0.01 && now < dim - 0.01);
-            return std::abs(now - alpha) < 1e-6;
-        }, 15000);
+        const bool reached = compositor->dispatchUntil(
+            [&] {
+                const double now = parent->modalShadeAlpha();
+                between = between || (now > 0.01 && now < dim - 0.01);
+                return std::abs(now - alpha) < 1e-6;
+            },
+            15000);
         return reached && between;
     };
     // (The first attachment may come before the parent is mapped, when the
@@ -326,11 +328,13 @@ TEST_F(Dialogs, AQtDialogRunWithExecAttachesToItsMainWindow) {
                        "org.brivel.qtdialog"});
     View* main = nullptr;
     View* question = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        main = windowTitled(*compositor, "main");
-        question = windowTitled(*compositor, "question");
-        return main && question;
-    }, 60000));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            main = windowTitled(*compositor, "main");
+            question = windowTitled(*compositor, "question");
+            return main && question;
+        },
+        60000));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return question->attachParent == main; }));
     EXPECT_EQ(question->workspace, nullptr);
     EXPECT_GT(main->modalShadeAlpha(), 0.0);

@@ -131,7 +131,8 @@ TEST_F(DragPresentation, ACarriedWindowIsDrawnWithTheDragOpacityUntilItLands) {
     EXPECT_FLOAT_EQ(view->dragOpacity, 0.5f);
     EXPECT_FLOAT_EQ(view->effectiveOpacity(), 0.5f);
     const wlr_box box = shown(view);
-    EXPECT_TRUE(seen([&](const test::Image& i) { return halfway(i.at(box.x + box.width / 2, box.y + box.height / 2)); }));
+    EXPECT_TRUE(
+        seen([&](const test::Image& i) { return halfway(i.at(box.x + box.width / 2, box.y + box.height / 2)); }));
     // Without a deformation program nothing wobbles.
     EXPECT_FALSE(view->dragPhysics.live);
     EXPECT_FALSE(view->deformationApplied);
@@ -154,8 +155,8 @@ TEST_F(DragPresentation, ABentWindowReachesItsDisplacementBoundAndTwoPixelsMoreO
         int expand;
     };
     // 1000×500 with a bound of 300 px: 200 px of displacement, 202 px of margin.
-    for (const Case& c : {Case{1000, 500, 300, 202}, Case{1000, 500, 150, 152}, Case{1001, 500, 300, 203},
-                          Case{10, 4, 200, 4}}) {
+    for (const Case& c :
+         {Case{1000, 500, 300, 202}, Case{1000, 500, 150, 152}, Case{1001, 500, 300, 203}, Case{10, 4, 200, 4}}) {
         DragPhysics::Tuning tuning;
         tuning.maxDisplacementPx = c.maxDisplacementPx;
         view->dragPhysics.begin(c.width, c.height, 0.5f, 0.5f, 1, tuning);

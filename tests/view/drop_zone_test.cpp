@@ -22,7 +22,7 @@ TEST(DropZones, EdgesGiveHalvesAndCornersQuarters) {
     const wlr_box box{0, 0, 1920, 1080};
     const ZoneCase cases[] = {
         {15, 50, 0, WindowRegion::TopLeft},
-        {16, 500, 0, std::nullopt},             // the left band ends before its 16th pixel
+        {16, 500, 0, std::nullopt},               // the left band ends before its 16th pixel
         {1920 - 16, 500, 0, WindowRegion::Right}, // the right band includes it
         {1920 - 17, 500, 0, std::nullopt},
         {5, 540, 0, WindowRegion::Left},

@@ -45,9 +45,9 @@ std::string readText(const fs::path& path) {
 }
 
 enum class Example {
-    None,         // no configuration file
-    Copied,       // the example alone, as the cheatsheet says
-    AllSettings,  // with its commented-out settings, its shaders and include
+    None,        // no configuration file
+    Copied,      // the example alone, as the cheatsheet says
+    AllSettings, // with its commented-out settings, its shaders and include
 };
 
 // A compositor that looks for its configuration file where a user's session
@@ -130,7 +130,8 @@ std::vector<json> answersToBindings(LiveCompositor& compositor) {
         {{KEY_LEFTMETA, KEY_F}, "Mod+f again ends that", [](const json& s) { return !terminalIs(s, "fullscreen"); }},
         {{KEY_LEFTMETA, KEY_P}, "Mod+p pins it", [](const json& s) { return terminalIs(s, "pinned"); }},
         {{KEY_LEFTMETA, KEY_P}, "Mod+p again unpins it", [](const json& s) { return !terminalIs(s, "pinned"); }},
-        {{KEY_LEFTMETA, KEY_M}, "Mod+m maximizes it to the edges",
+        {{KEY_LEFTMETA, KEY_M},
+         "Mod+m maximizes it to the edges",
          [](const json& s) { return terminalIs(s, "maximized_to_edges"); }},
     };
     for (const Step& step : steps) {
@@ -183,7 +184,8 @@ TEST(ExampleConfigLive, ItsWindowRuleDressesTheWindowItNamesAndNoOther) {
     const json effects = compositor->query("effects");
     bool compiled = false;
     for (const json& preset : effects.value("presets", json::array()))
-        compiled = compiled || (preset.value("name", "") == "gradient_border" && preset.value("state", "") == "compiled");
+        compiled =
+            compiled || (preset.value("name", "") == "gradient_border" && preset.value("state", "") == "compiled");
     EXPECT_TRUE(compiled) << effects.dump();
 }
 

@@ -58,9 +58,8 @@ protected:
     }
 
     bool sizeIs(const View* view, int width, int height, int timeoutMs = 20000) {
-        return compositor->dispatchUntil([&] {
-            return view->geometryBox().width == width && view->geometryBox().height == height;
-        }, timeoutMs);
+        return compositor->dispatchUntil(
+            [&] { return view->geometryBox().width == width && view->geometryBox().height == height; }, timeoutMs);
     }
 
     test::TempDir dir{"brivel-floating"};
@@ -93,14 +92,14 @@ TEST_F(ClientSizes, AFloatingClientKeepsTheSizeItPicked) {
     ASSERT_TRUE(sizeIs(view, 400, 300));
     ASSERT_EQ(::kill(pid, SIGUSR1), 0);
     ASSERT_TRUE(sizeIs(view, 520, 360));
-    EXPECT_TRUE(compositor->dispatchUntil([&] {
-        return view->scheduledSize() == std::pair<int32_t, int32_t>{520, 360};
-    }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return view->scheduledSize() == std::pair<int32_t, int32_t>{520, 360}; }));
 
     View* other = compositor->openFocused({"foot"});
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).rfind("configure 520 360") != std::string::npos; }))
-        << test::readFile(out);
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return test::readFile(out).rfind("configure 520 360") != std::string::npos;
+    })) << test::readFile(out);
     compositor->dispatch(300);
     EXPECT_EQ(view->geometryBox().width, 520);
     EXPECT_EQ(view->geometryBox().height, 360);
@@ -137,7 +136,6 @@ TEST_F(OversizedClient, AClientLargerThanTheUsableAreaIsClippedToIt) {
     EXPECT_LE(height, area.height);
 }
 
-
 class SnappedWindows : public FloatingClients {
     std::string configText() const override { return "[layout]\nmode = \"stacking\"\n"; }
 };
@@ -164,8 +162,8 @@ TEST_F(SnappedWindows, ASnappedWindowFollowsWhenWaybarShrinksTheUsableArea) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().y == 30; }));
     EXPECT_TRUE(compositor->dispatchUntil([&] {
         return view->layoutTargetY() == before.y + 30 && view->geometryBox().height == before.height - 30;
-    })) << view->layoutTargetY() << " " << view->geometryBox().height << " from " << before.y << " "
-        << before.height;
+    })) << view->layoutTargetY()
+        << " " << view->geometryBox().height << " from " << before.y << " " << before.height;
     EXPECT_TRUE(view->regionActive);
     EXPECT_EQ(view->layoutTargetX(), before.x);
     EXPECT_EQ(view->geometryBox().width, before.width);
@@ -204,8 +202,8 @@ protected:
 TEST_F(WindowMenus, AMenuIsToldItsOutputsScaleBeforeItDraws) {
     if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
     Output& output = *compositor->server().outputs.front();
-    ASSERT_EQ(compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--scale", "2"}).status,
-              0);
+    ASSERT_EQ(
+        compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--scale", "2"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output.wlrOutput->scale == 2.0f; }));
     const std::string out = dir.file("menus");
     ASSERT_NE(openMenus("menus", out), nullptr);
@@ -235,12 +233,15 @@ TEST_F(WindowMenus, APopupBlurRuleBlursWhatLiesBehindTheMenu) {
         };
         // Four pixels left of the edge, inside the menu: white at half alpha
         // over blue, 0x8080ff when sharp.
-        EXPECT_TRUE(test::screenshotShows(*compositor, [&](const Image& shot) {
-            if (at(shot, 60, 200) != 0x0000ff) return false;
-            const uint32_t seen = at(shot, 196, 60);
-            const int red = int(seen >> 16);
-            return c.blurred ? red > 0x90 : std::abs(red - 0x80) <= 2 && (seen & 0xff) >= 0xfd;
-        })) << std::hex << at(test::grimShot(*compositor), 196, 60);
+        EXPECT_TRUE(test::screenshotShows(*compositor,
+                                          [&](const Image& shot) {
+                                              if (at(shot, 60, 200) != 0x0000ff) return false;
+                                              const uint32_t seen = at(shot, 196, 60);
+                                              const int red = int(seen >> 16);
+                                              return c.blurred ? red > 0x90
+                                                               : std::abs(red - 0x80) <= 2 && (seen & 0xff) >= 0xfd;
+                                          }))
+            << std::hex << at(test::grimShot(*compositor), 196, 60);
         compositor->stop(pid);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.appId) == nullptr; }));
     }

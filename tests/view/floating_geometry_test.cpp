@@ -46,10 +46,10 @@ TEST(FloatingGeometry, AnchoredPositionsMeasureFromTheirAnchor) {
     };
     // A 200 x 100 window with offsets (10, 20).
     const Case cases[] = {
-        {WindowPositionAnchor::TopLeft, 110, 70},      {WindowPositionAnchor::TopRight, 890, 70},
-        {WindowPositionAnchor::BottomLeft, 110, 730},  {WindowPositionAnchor::BottomRight, 890, 730},
-        {WindowPositionAnchor::Top, 510, 70},          {WindowPositionAnchor::Bottom, 510, 730},
-        {WindowPositionAnchor::Left, 110, 420},        {WindowPositionAnchor::Right, 890, 420},
+        {WindowPositionAnchor::TopLeft, 110, 70},     {WindowPositionAnchor::TopRight, 890, 70},
+        {WindowPositionAnchor::BottomLeft, 110, 730}, {WindowPositionAnchor::BottomRight, 890, 730},
+        {WindowPositionAnchor::Top, 510, 70},         {WindowPositionAnchor::Bottom, 510, 730},
+        {WindowPositionAnchor::Left, 110, 420},       {WindowPositionAnchor::Right, 890, 420},
         {WindowPositionAnchor::Center, 510, 420},
     };
     for (const Case& c : cases) {
@@ -65,7 +65,8 @@ TEST(FloatingGeometry, AnchoredPositionsMeasureFromTheirAnchor) {
     EXPECT_EQ(centred->y, 400);
     EXPECT_FALSE(anchoredFloatingPosition({0, 0, 0, 10}, std::nullopt, 200, 100, 0));
     // An offset that would push the window off the area is held back.
-    const auto held = anchoredFloatingPosition(area, FloatingAnchor{5000, 0, WindowPositionAnchor::TopLeft}, 200, 100, 0);
+    const auto held =
+        anchoredFloatingPosition(area, FloatingAnchor{5000, 0, WindowPositionAnchor::TopLeft}, 200, 100, 0);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->x, 1100 - 50);
 }

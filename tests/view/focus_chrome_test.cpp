@@ -45,7 +45,8 @@ mode = "dwindle"
 corner_radius = 0
 outer_border_width = 0
 drag_opacity = 1.0
-border_width = )" + std::to_string(borderWidth) + R"(
+border_width = )" +
+           std::to_string(borderWidth) + R"(
 [appearance.title_bar]
 mode = "off"
 [appearance.shadow]
@@ -56,7 +57,8 @@ backdrop = "#ffffff"
 focused = "#ff0000"
 unfocused = "#0000ff"
 [animation]
-enabled = )" + (animations ? "true" : "false") + R"(
+enabled = )" +
+           (animations ? "true" : "false") + R"(
 [animation.windows_in]
 enabled = false
 [animation.windows_out]
@@ -138,16 +140,19 @@ TEST_F(FocusChrome, TheBorderTravelsToTheFocusedColourOverTheBorderTimeline) {
         bool timeline;
         bool animations;
     };
-    for (const Case& c : {Case{"animated", true, true}, Case{"timeline off", false, true},
-                          Case{"animations off", true, false}}) {
+    for (const Case& c :
+         {Case{"animated", true, true}, Case{"timeline off", false, true}, Case{"animations off", true, false}}) {
         SCOPED_TRACE(c.name);
         const bool animated = c.timeline && c.animations;
         // Slow and linear, so that screenshots in the middle are easy to catch.
-        startWith(kChromeBorder, std::string(R"(
+        startWith(kChromeBorder,
+                  std::string(R"(
 [animation.border]
 duration_ms = 2000
 curve = "linear"
-enabled = )") + (c.timeline ? "true" : "false") + "\n", c.animations);
+enabled = )") + (c.timeline ? "true" : "false") +
+                      "\n",
+                  c.animations);
         View* first = open("chrome.first");
         View* second = open("chrome.second");
         ASSERT_TRUE(first && second);
@@ -208,7 +213,8 @@ TEST_F(FocusChrome, AnUnfocusedWindowDimsGradually) {
 dim = 0.5
 duration_ms = 2000
 curve = "linear"
-enabled = )") + (c.dimming ? "true" : "false") + "\n");
+enabled = )") + (c.dimming ? "true" : "false") +
+                         "\n");
         View* first = open("dim.first");
         ASSERT_TRUE(first);
         ASSERT_TRUE(seen([&](const test::Image& i) { return centre(i, first) == kChromeTerminal; }));
@@ -216,7 +222,7 @@ enabled = )") + (c.dimming ? "true" : "false") + "\n");
         ASSERT_TRUE(second);
         EXPECT_EQ(first->focusDim.running, c.dimming);
         std::set<int> distances;
-        const uint32_t half = 0x8f9fdf;  // the terminal at half opacity over white
+        const uint32_t half = 0x8f9fdf; // the terminal at half opacity over white
         const uint32_t end = c.dimming ? half : kChromeTerminal;
         ASSERT_TRUE(seen([&](const test::Image& i) {
             distances.insert(colourDistance(centre(i, first), kChromeTerminal));

@@ -55,7 +55,8 @@ static const struct wl_callback_listener frame_listener = {frame_done};
 static void redraw(void) {
 	struct wl_callback *callback = wl_surface_frame(surface);
 	wl_callback_add_listener(callback, &frame_listener, NULL);
-	wp_presentation_feedback_add_listener(wp_presentation_feedback(g.presentation, surface), &feedback_listener, NULL);
+	wp_presentation_feedback_add_listener(wp_presentation_feedback(g.presentation, surface), &feedback_listener,
+	                                      NULL);
 	wl_surface_attach(surface, buffer, 0, 0);
 	wl_surface_damage(surface, 0, 0, 1, 1);
 	wl_surface_commit(surface);

@@ -20,9 +20,7 @@ namespace {
 
 TEST(FullscreenInTheStrip, AFullscreenWindowScrollsWithItsColumn) {
     if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
-    LiveCompositor compositor([] {
-        configStore().config.layout.mode = LayoutMode::Scrolling;
-    });
+    LiveCompositor compositor([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
     std::vector<View*> views;
     for (const char* appId : {"strip.a", "strip.b", "strip.c"}) {
         View* view = compositor.openFocused({"foot", "-a", appId});
@@ -46,7 +44,8 @@ TEST(FullscreenInTheStrip, AFullscreenWindowScrollsWithItsColumn) {
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(compositor.dispatchUntil([&] {
         return first->layoutTargetX() == workspace->fullscreenTargetBox(first).x && first->layoutTargetX() < output.x;
-    })) << first->layoutTargetX() << " " << workspace->fullscreenTargetBox(first).x;
+    })) << first->layoutTargetX()
+        << " " << workspace->fullscreenTargetBox(first).x;
     EXPECT_TRUE(first->scheduledFullscreen());
     EXPECT_EQ(first->layoutTargetY(), output.y);
 }

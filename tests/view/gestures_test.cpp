@@ -167,9 +167,12 @@ TEST_F(Gestures, AWindowClosedDuringASlideIsForgottenByTheSlide) {
     ASSERT_NE(std::ranges::find(origin->switchViews, strip[0]), origin->switchViews.end());
     View* closing = strip[0];
     closing->requestClose();
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return std::ranges::none_of(server().views->entries(), [&](const auto& entry) { return entry.get() == closing; });
-    }, 60000));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            return std::ranges::none_of(server().views->entries(),
+                                        [&](const auto& entry) { return entry.get() == closing; });
+        },
+        60000));
     EXPECT_EQ(std::ranges::find(origin->switchViews, closing), origin->switchViews.end());
     // The origin, now the previous workspace, shows its remaining windows.
     touchpad->swipeEnd();

@@ -71,11 +71,12 @@ protected:
 
 TEST_F(GlobalFilter, ASandboxedClientSeesTheFixedSetAndItsGrants) {
     const std::set<std::string> panel = sandboxedGlobals("flatpak", "org.example.Panel");
-    for (const char* visible : {"wl_compositor", "wl_seat", "xdg_wm_base", "wl_shm", "wl_output", "zwlr_layer_shell_v1"})
+    for (const char* visible :
+         {"wl_compositor", "wl_seat", "xdg_wm_base", "wl_shm", "wl_output", "zwlr_layer_shell_v1"})
         EXPECT_TRUE(panel.contains(visible)) << visible;
-    for (const char* hidden : {"wp_security_context_manager_v1", "ext_session_lock_manager_v1",
-                               "zwlr_virtual_pointer_manager_v1", "zwp_virtual_keyboard_manager_v1",
-                               "zwlr_screencopy_manager_v1", "zwp_primary_selection_device_manager_v1"})
+    for (const char* hidden :
+         {"wp_security_context_manager_v1", "ext_session_lock_manager_v1", "zwlr_virtual_pointer_manager_v1",
+          "zwp_virtual_keyboard_manager_v1", "zwlr_screencopy_manager_v1", "zwp_primary_selection_device_manager_v1"})
         EXPECT_FALSE(panel.contains(hidden)) << hidden;
 
     // Another application of the same engine matches no grant.
@@ -100,9 +101,9 @@ TEST_F(GlobalFilter, AnOrdinaryClientSeesEverythingButWhatItsSwitchesHide) {
     if (!test::haveProgram("wayland-info")) GTEST_SKIP() << "wayland-info is not installed";
     test::ProcessResult info = compositor->run({"wayland-info"});
     ASSERT_EQ(info.status, 0);
-    for (const char* visible : {"'wp_security_context_manager_v1'", "'zwlr_layer_shell_v1'",
-                                "'ext_session_lock_manager_v1'", "'zxdg_decoration_manager_v1'",
-                                "'zxdg_output_manager_v1'"})
+    for (const char* visible :
+         {"'wp_security_context_manager_v1'", "'zwlr_layer_shell_v1'", "'ext_session_lock_manager_v1'",
+          "'zxdg_decoration_manager_v1'", "'zxdg_output_manager_v1'"})
         EXPECT_NE(info.out.find(visible), std::string::npos) << visible;
     // middle_click_paste is off.
     EXPECT_EQ(info.out.find("'zwp_primary_selection_device_manager_v1'"), std::string::npos);

@@ -98,9 +98,8 @@ static void source_action(void *data, struct wl_data_source *source, uint32_t ac
 	(void)data, (void)source, (void)action;
 }
 
-static const struct wl_data_source_listener source_listener = {source_target,    source_send,
-                                                               source_cancelled, source_performed,
-                                                               source_finished,  source_action};
+static const struct wl_data_source_listener source_listener = {source_target,    source_send,     source_cancelled,
+                                                               source_performed, source_finished, source_action};
 
 static void pointer_enter(void *data, struct wl_pointer *p, uint32_t serial, struct wl_surface *s, wl_fixed_t x,
                           wl_fixed_t y) {
@@ -154,7 +153,8 @@ static void device_enter(void *data, struct wl_data_device *device, uint32_t ser
 	entered_offer = offer;
 	if (!offer) return;
 	wl_data_offer_accept(offer, serial, "text/plain");
-	wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE,
+	wl_data_offer_set_actions(offer,
+	                          WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE,
 	                          WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE);
 }
 
@@ -198,7 +198,8 @@ static void start_plain_drag(uint32_t serial) {
 	struct wl_data_source *source = wl_data_device_manager_create_data_source(data_manager);
 	wl_data_source_add_listener(source, &source_listener, NULL);
 	wl_data_source_offer(source, "text/plain");
-	wl_data_source_set_actions(source, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE);
+	wl_data_source_set_actions(source,
+	                           WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE);
 	wl_data_device_start_drag(data_device, source, main_window.surface, NULL, serial);
 }
 
@@ -231,8 +232,7 @@ static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, ui
 		start_plain_drag(serial);
 		say("dragging");
 		break;
-	case DROP:
-		break;
+	case DROP: break;
 	}
 }
 
@@ -255,7 +255,7 @@ static void pointer_axis_discrete(void *data, struct wl_pointer *p, uint32_t axi
 }
 
 static const struct wl_pointer_listener pointer_listener = {
-	pointer_enter, pointer_leave, pointer_motion, pointer_button, pointer_axis,
+	pointer_enter, pointer_leave,       pointer_motion,    pointer_button,        pointer_axis,
 	pointer_frame, pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
 };
 

@@ -26,7 +26,8 @@ extern "C" {
 
 namespace halvoren::test {
 
-inline constexpr const char* kBaseConfig = "[general]\nmod_key = \"super\"\n\n[colors]\ninsert_hint = \"#ff0000ff\"\n\n";
+inline constexpr const char* kBaseConfig =
+    "[general]\nmod_key = \"super\"\n\n[colors]\ninsert_hint = \"#ff0000ff\"\n\n";
 
 class GrabLive : public PointerLive {
 protected:
@@ -101,10 +102,12 @@ protected:
     void dragTo(double x, double y) { drag(x - cursor().wlrCursor->x, y - cursor().wlrCursor->y); }
     Workspace& workspace() { return *compositor->server().outputs.front()->workspaceGroup->active; }
     bool settled(const View* view, int width, int height) {
-        return compositor->dispatchUntil([&] {
-            const wlr_box box = view->geometryBox();
-            return box.width == width && box.height == height;
-        }, 10000);
+        return compositor->dispatchUntil(
+            [&] {
+                const wlr_box box = view->geometryBox();
+                return box.width == width && box.height == height;
+            },
+            10000);
     }
 
     std::unique_ptr<TestKeyboard> keyboard;

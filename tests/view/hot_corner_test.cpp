@@ -28,9 +28,10 @@ class HotCorners : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::haveProgram("wlrctl")) GTEST_SKIP() << "wlrctl is not installed";
-        const std::string text = "[hot_corners.top_left]\nenabled = true\ndelay_ms = 400\naction = \"spawn echo ran >> " +
-                                 dir.file("top-left") + "\"\n\n[hot_corners.bottom_right]\nenabled = true\n" +
-                                 "delay_ms = 0\naction = \"spawn echo ran >> " + dir.file("bottom-right") + "\"\n";
+        const std::string text =
+            "[hot_corners.top_left]\nenabled = true\ndelay_ms = 400\naction = \"spawn echo ran >> " +
+            dir.file("top-left") + "\"\n\n[hot_corners.bottom_right]\nenabled = true\n" +
+            "delay_ms = 0\naction = \"spawn echo ran >> " + dir.file("bottom-right") + "\"\n";
         dir.write("config.toml", text);
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });

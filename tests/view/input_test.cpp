@@ -60,7 +60,8 @@ protected:
     // Holds the main modifier (Super outside a nested session) and the key.
     int press(const std::string& key, int holdMs) {
         return compositor
-            ->run({"wtype", "-s", "1500", "-M", "logo", "-P", key, "-s", std::to_string(holdMs), "-p", key, "-m", "logo"})
+            ->run(
+                {"wtype", "-s", "1500", "-M", "logo", "-P", key, "-s", std::to_string(holdMs), "-p", key, "-m", "logo"})
             .status;
     }
 
@@ -134,9 +135,8 @@ TEST_F(Pointer, MotionMovesThePointerFocusAndAClickFocusesTheWindow) {
     const int dx = target.x + target.width / 2 - int(startX);
     const int dy = target.y + target.height / 2 - int(startY);
     ASSERT_EQ(compositor->run({"wlrctl", "pointer", "move", std::to_string(dx), std::to_string(dy)}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return server.seat->wlrSeat->pointer_state.focused_surface == first->rootSurface();
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return server.seat->wlrSeat->pointer_state.focused_surface == first->rootSurface(); }));
     EXPECT_NEAR(server.cursor->wlrCursor->x, startX + dx, 1.0);
     EXPECT_NEAR(server.cursor->wlrCursor->y, startY + dy, 1.0);
     // Moving the pointer alone does not take keyboard focus.

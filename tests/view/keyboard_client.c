@@ -74,7 +74,7 @@ static void global_added(void *data, struct wl_registry *registry, uint32_t name
 		wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
 	else if (strcmp(interface, zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name) == 0)
 		inhibit_manager =
-		    wl_registry_bind(registry, name, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1);
+			wl_registry_bind(registry, name, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1);
 	else if (strcmp(interface, zwp_text_input_manager_v3_interface.name) == 0)
 		text_input_manager = wl_registry_bind(registry, name, &zwp_text_input_manager_v3_interface, 1);
 	else if (strcmp(interface, zwp_input_method_manager_v2_interface.name) == 0)
@@ -155,14 +155,13 @@ static void log_leave(void *data, struct wl_keyboard *kb, uint32_t serial, struc
 	say("leave");
 }
 
-static void log_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key,
-                    uint32_t state) {
+static void log_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key, uint32_t state) {
 	(void)data, (void)kb, (void)serial, (void)time;
 	say("key %u %u", key, state);
 }
 
-static void log_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
-                          uint32_t latched, uint32_t locked, uint32_t group) {
+static void log_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed, uint32_t latched,
+                          uint32_t locked, uint32_t group) {
 	(void)data, (void)kb, (void)serial, (void)depressed, (void)latched, (void)locked, (void)group;
 }
 
@@ -186,7 +185,7 @@ static void inhibitor_inactive(void *data, struct zwp_keyboard_shortcuts_inhibit
 }
 
 static const struct zwp_keyboard_shortcuts_inhibitor_v1_listener inhibitor_listener = {inhibitor_active,
-                                                                                        inhibitor_inactive};
+                                                                                       inhibitor_inactive};
 
 /* text ----------------------------------------------------------------------- */
 
@@ -222,9 +221,7 @@ static void ti_delete(void *data, struct zwp_text_input_v3 *ti, uint32_t before,
 	say("delete %u %u", before, after);
 }
 
-static void ti_done(void *data, struct zwp_text_input_v3 *ti, uint32_t serial) {
-	(void)data, (void)ti, (void)serial;
-}
+static void ti_done(void *data, struct zwp_text_input_v3 *ti, uint32_t serial) { (void)data, (void)ti, (void)serial; }
 
 static const struct zwp_text_input_v3_listener text_input_listener = {ti_enter,  ti_leave,  ti_preedit,
                                                                       ti_commit, ti_delete, ti_done};
@@ -286,7 +283,7 @@ static void im_unavailable(void *data, struct zwp_input_method_v2 *im) {
 }
 
 static const struct zwp_input_method_v2_listener input_method_listener = {
-    im_activate, im_deactivate, im_surrounding, im_cause, im_content, im_done, im_unavailable};
+	im_activate, im_deactivate, im_surrounding, im_cause, im_content, im_done, im_unavailable};
 
 static void popup_rectangle(void *data, struct zwp_input_popup_surface_v2 *popup, int32_t x, int32_t y, int32_t w,
                             int32_t h) {
@@ -320,13 +317,12 @@ static void grab_repeat(void *data, struct zwp_input_method_keyboard_grab_v2 *gr
 	(void)data, (void)grab, (void)rate, (void)delay;
 }
 
-static const struct zwp_input_method_keyboard_grab_v2_listener grab_listener = {grab_keymap, grab_key,
-                                                                                grab_modifiers, grab_repeat};
+static const struct zwp_input_method_keyboard_grab_v2_listener grab_listener = {grab_keymap, grab_key, grab_modifiers,
+                                                                                grab_repeat};
 
 static void make_popup(int width, int height) {
 	struct wl_surface *surface = wl_compositor_create_surface(compositor);
-	struct zwp_input_popup_surface_v2 *popup =
-	    zwp_input_method_v2_get_input_popup_surface(input_method, surface);
+	struct zwp_input_popup_surface_v2 *popup = zwp_input_method_v2_get_input_popup_surface(input_method, surface);
 	zwp_input_popup_surface_v2_add_listener(popup, &popup_listener, NULL);
 	struct wl_buffer *buffer = shm_fill_buffer(shm, width, height, 0xa03060);
 	if (!buffer) return;
@@ -352,7 +348,8 @@ int main(int argc, char **argv) {
 		client_keymap_print_keys(seat, 0, NULL);
 		make_window("inhibitor");
 		struct zwp_keyboard_shortcuts_inhibitor_v1 *inhibitor =
-		    zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(inhibit_manager, window_surface, seat);
+			zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(inhibit_manager, window_surface,
+		                                                                    seat);
 		zwp_keyboard_shortcuts_inhibitor_v1_add_listener(inhibitor, &inhibitor_listener, NULL);
 	} else if (strcmp(argv[1], "log") == 0) {
 		wl_keyboard_add_listener(wl_seat_get_keyboard(seat), &log_listener, NULL);

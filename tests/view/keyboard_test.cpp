@@ -103,7 +103,8 @@ TEST_F(KeyboardTest, TheNextLayoutIsSharedQueriedAndAnnounced) {
     for (std::string next; std::getline(lines, next);) line = next;
     const nlohmann::json event = halvoren::test::parseJson(line);
     EXPECT_EQ(event["event"], "keyboard_layout");
-    EXPECT_EQ(event["data"], halvoren::test::parseJson(R"json({"current_index":1,"names":["English (US)","German"]})json"));
+    EXPECT_EQ(event["data"],
+              halvoren::test::parseJson(R"json({"current_index":1,"names":["English (US)","German"]})json"));
     compositor->stop(subscriber);
 
     // Round the two layouts back to the first.
@@ -240,15 +241,13 @@ TEST_F(LockLeds, NumLockComesOnAtStartAndLocksAreShared) {
     // Caps Lock on the first keyboard locks it on the second and lights both.
     first.tap(KEY_CAPSLOCK);
     EXPECT_EQ(second.lockedModifiers() & (numMask | capsMask), numMask | capsMask);
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return (first.keyboard.leds & WLR_LED_CAPS_LOCK) && (second.keyboard.leds & WLR_LED_CAPS_LOCK);
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return (first.keyboard.leds & WLR_LED_CAPS_LOCK) && (second.keyboard.leds & WLR_LED_CAPS_LOCK); }));
     // Pressed again on the second keyboard, it goes out on both.
     second.tap(KEY_CAPSLOCK);
     EXPECT_EQ(first.lockedModifiers() & (numMask | capsMask), numMask);
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return !(first.keyboard.leds & WLR_LED_CAPS_LOCK) && !(second.keyboard.leds & WLR_LED_CAPS_LOCK);
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return !(first.keyboard.leds & WLR_LED_CAPS_LOCK) && !(second.keyboard.leds & WLR_LED_CAPS_LOCK); }));
     EXPECT_TRUE(first.keyboard.leds & WLR_LED_NUM_LOCK);
     // Num Lock toggled off is off everywhere too.
     first.tap(KEY_NUMLOCK);

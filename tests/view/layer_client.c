@@ -99,7 +99,7 @@ static void make_popup(uint32_t width, uint32_t height) {
 	xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_BOTTOM_RIGHT);
 	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
 	xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
-	                                                         XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+	                                                             XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
 	popup_surface = wl_compositor_create_surface(compositor);
 	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm_base, popup_surface);
 	xdg_surface_add_listener(xdg, &popup_surface_listener, NULL);
@@ -185,8 +185,8 @@ static void pointer_axis_discrete(void *data, struct wl_pointer *pointer, uint32
 }
 
 static const struct wl_pointer_listener pointer_listener = {
-	pointer_enter,       pointer_leave,    pointer_motion,       pointer_button, pointer_axis,
-	pointer_frame,       pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
+	pointer_enter, pointer_leave,       pointer_motion,    pointer_button,        pointer_axis,
+	pointer_frame, pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
 };
 
 /* The keyboard ----------------------------------------------------------- */

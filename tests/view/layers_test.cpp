@@ -56,10 +56,14 @@ struct LayerClient {
     int popupWidth = 0, popupHeight = 0;
 
     std::vector<std::string> argv() const {
-        std::vector<std::string> args{LAYER_CLIENT,          nameSpace,
-                                      std::to_string(layer), std::to_string(anchor),
-                                      std::to_string(exclusive), std::to_string(width),
-                                      std::to_string(height), color,
+        std::vector<std::string> args{LAYER_CLIENT,
+                                      nameSpace,
+                                      std::to_string(layer),
+                                      std::to_string(anchor),
+                                      std::to_string(exclusive),
+                                      std::to_string(width),
+                                      std::to_string(height),
+                                      color,
                                       std::to_string(keyboard)};
         if (popupWidth > 0) {
             args.push_back(std::to_string(popupWidth));
@@ -190,19 +194,27 @@ TEST_F(Layers, APanelsExclusiveZoneKeepsTiledWindowsBelowIt) {
     // The bar on top, the terminal under it.
     Image image;
     EXPECT_TRUE(screenshotUntil(
-        [](const Image& shot) { return shot.at(640, 10) == 0x0000ff && shot.at(640, 360) == kFootBackground; },
-        image));
+        [](const Image& shot) { return shot.at(640, 10) == 0x0000ff && shot.at(640, 360) == kFootBackground; }, image));
     EXPECT_NE(image.at(640, 31), 0x0000ffu);
 }
 
 TEST_F(Layers, ExclusiveZonesOfTwoLayersOnOneEdgeStack) {
     // The overlay panel takes its zone first; the top panel sits below it.
-    const LayerClient overlay{.nameSpace = "upper", .layer = 3,
-                              .anchor = kAnchorTop | kAnchorLeft | kAnchorRight, .exclusive = 20, .height = 20};
-    const LayerClient top{.nameSpace = "lower", .layer = 2,
-                          .anchor = kAnchorTop | kAnchorLeft | kAnchorRight, .exclusive = 40, .height = 40};
-    const LayerClient dock{.nameSpace = "dock", .layer = 1,
-                           .anchor = kAnchorBottom | kAnchorLeft | kAnchorRight, .exclusive = 60, .height = 60};
+    const LayerClient overlay{.nameSpace = "upper",
+                              .layer = 3,
+                              .anchor = kAnchorTop | kAnchorLeft | kAnchorRight,
+                              .exclusive = 20,
+                              .height = 20};
+    const LayerClient top{.nameSpace = "lower",
+                          .layer = 2,
+                          .anchor = kAnchorTop | kAnchorLeft | kAnchorRight,
+                          .exclusive = 40,
+                          .height = 40};
+    const LayerClient dock{.nameSpace = "dock",
+                           .layer = 1,
+                           .anchor = kAnchorBottom | kAnchorLeft | kAnchorRight,
+                           .exclusive = 60,
+                           .height = 60};
     compositor->spawn(top.argv());
     ASSERT_TRUE(waitForLayer("lower"));
     compositor->spawn(overlay.argv());
@@ -228,8 +240,8 @@ TEST_F(Layers, ALauncherTakesTheKeyboardAndEscapeHandsItBack) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == foot; }));
 
     const std::string out = compositor->dir().file("launcher");
-    const LayerClient launcher{.nameSpace = "launcher", .layer = 3, .width = 400, .height = 300,
-                               .color = "ff00ff", .keyboard = 1};
+    const LayerClient launcher{
+        .nameSpace = "launcher", .layer = 3, .width = 400, .height = 300, .color = "ff00ff", .keyboard = 1};
     const pid_t pid = compositor->spawn(launcher.argv(), out);
     ASSERT_TRUE(waitForLayer("launcher"));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return mappedLayer("launcher")->hasKeyboardFocus(); }));
@@ -241,8 +253,7 @@ TEST_F(Layers, ALauncherTakesTheKeyboardAndEscapeHandsItBack) {
     EXPECT_EQ(image.at(300, 360), kFootBackground);
 
     EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "x"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil(
-        [&] { return test::readFile(out).find("key x\n") != std::string::npos; }))
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("key x\n") != std::string::npos; }))
         << test::readFile(out);
     EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "-k", "Escape"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(pid).has_value(); }));
@@ -259,8 +270,13 @@ TEST_F(Layers, ALayerPopupStaysInsideTheOutput) {
     // A 200 x 100 panel in the bottom right corner asks for a 300 x 200 popup
     // to its lower right, wholly outside the output.
     const std::string out = compositor->dir().file("popup");
-    const LayerClient menu{.nameSpace = "menu", .layer = 2, .anchor = kAnchorBottom | kAnchorRight,
-                           .width = 200, .height = 100, .popupWidth = 300, .popupHeight = 200};
+    const LayerClient menu{.nameSpace = "menu",
+                           .layer = 2,
+                           .anchor = kAnchorBottom | kAnchorRight,
+                           .width = 200,
+                           .height = 100,
+                           .popupWidth = 300,
+                           .popupHeight = 200};
     compositor->spawn(menu.argv(), out);
     ASSERT_TRUE(waitForLayer("menu"));
     std::string popupLine;
@@ -281,8 +297,8 @@ TEST_F(Layers, ALayerPopupStaysInsideTheOutput) {
 
     // It is drawn there, above the panel.
     Image image;
-    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(1080 + x + 5, 620 + y + 5) == 0x0000ff; },
-                                image));
+    EXPECT_TRUE(
+        screenshotUntil([&](const Image& shot) { return shot.at(1080 + x + 5, 620 + y + 5) == 0x0000ff; }, image));
 }
 
 TEST_F(Layers, TheLayersEventFollowsSurfacesComingAndGoing) {
@@ -460,9 +476,11 @@ protected:
 
 TEST_F(LayerFades, APanelFadesInOverTheWallpaperAndOutAgain) {
     constexpr uint32_t kWallpaper = 0x00ff00, kPanel = 0x0000ff;
-    const LayerClient wallpaper{.nameSpace = "wallpaper", .layer = 0,
+    const LayerClient wallpaper{.nameSpace = "wallpaper",
+                                .layer = 0,
                                 .anchor = kAnchorTop | kAnchorBottom | kAnchorLeft | kAnchorRight,
-                                .exclusive = -1, .color = "00ff00"};
+                                .exclusive = -1,
+                                .color = "00ff00"};
     compositor->spawn(wallpaper.argv());
     ASSERT_TRUE(waitForLayer("wallpaper"));
     Image image;
@@ -472,8 +490,8 @@ TEST_F(LayerFades, APanelFadesInOverTheWallpaperAndOutAgain) {
     const pid_t pid = compositor->spawn(panel.argv());
     ASSERT_TRUE(waitForLayer("panel"));
     EXPECT_TRUE(mappedLayer("panel")->hasActiveAnimations());
-    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), kWallpaper, kPanel); },
-                                image))
+    EXPECT_TRUE(
+        screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), kWallpaper, kPanel); }, image))
         << std::hex << image.at(640, 360);
     EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(640, 360) == kPanel; }, image));
     EXPECT_FALSE(mappedLayer("panel")->hasActiveAnimations());
@@ -482,8 +500,8 @@ TEST_F(LayerFades, APanelFadesInOverTheWallpaperAndOutAgain) {
     compositor->kill(pid);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return mappedLayer("panel") == nullptr; }));
     EXPECT_FALSE(server().closeSnapshots.empty());
-    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), kWallpaper, kPanel); },
-                                image))
+    EXPECT_TRUE(
+        screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), kWallpaper, kPanel); }, image))
         << std::hex << image.at(640, 360);
     EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(640, 360) == kWallpaper; }, image));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return server().closeSnapshots.empty(); }));
@@ -512,8 +530,8 @@ TEST_F(LayerFades, FuzzelFadesIn) {
     }();
     compositor->spawn({"fuzzel", "--background=ff00ffff", "--border-width=0"});
     Image image;
-    EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), backdrop, kLauncher); },
-                                image))
+    EXPECT_TRUE(
+        screenshotUntil([&](const Image& shot) { return between(shot.at(640, 360), backdrop, kLauncher); }, image))
         << std::hex << image.at(640, 360);
     EXPECT_TRUE(screenshotUntil([&](const Image& shot) { return shot.at(640, 360) == kLauncher; }, image));
 }

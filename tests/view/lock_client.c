@@ -122,7 +122,7 @@ int main(int argc, char **argv) {
 	for (int i = 0; surfaces && i < output_count; ++i) {
 		struct wl_surface *surface = wl_compositor_create_surface(compositor);
 		struct ext_session_lock_surface_v1 *lock_surface =
-		    ext_session_lock_v1_get_lock_surface(lock, surface, outputs[i]);
+			ext_session_lock_v1_get_lock_surface(lock, surface, outputs[i]);
 		ext_session_lock_surface_v1_add_listener(lock_surface, &surface_listener, surface);
 	}
 

@@ -81,7 +81,9 @@ static struct wl_buffer *probe_buffer(const struct part *part) {
 	const int is_menu = part == &menu;
 	for (int y = 0; y < part->height; ++y)
 		for (int x = 0; x < part->width; ++x)
-			pixels[y * part->width + x] = is_menu ? 0x80808080u : x < part->width / 2 ? 0xff0000ffu : 0xffffff00u;
+			pixels[y * part->width + x] = is_menu               ? 0x80808080u
+			                              : x < part->width / 2 ? 0xff0000ffu
+			                                                    : 0xffffff00u;
 	munmap(pixels, size);
 	struct wl_shm_pool *pool = wl_shm_create_pool(g.shm, fd, (int32_t)size);
 	struct wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, part->width, part->height, stride,
@@ -96,8 +98,7 @@ static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t seri
 	xdg_surface_ack_configure(xdg, serial);
 	const int border = part == &window ? margin : 0;
 	const int width = part->width + 2 * border, height = part->height + 2 * border;
-	struct wl_buffer *buffer =
-		translucent ? probe_buffer(part) : shm_fill_buffer(g.shm, width, height, part->rgb);
+	struct wl_buffer *buffer = translucent ? probe_buffer(part) : shm_fill_buffer(g.shm, width, height, part->rgb);
 	if (!buffer) exit(1);
 	if (border > 0) xdg_surface_set_window_geometry(xdg, border, border, part->width, part->height);
 	wl_surface_attach(part->surface, buffer, 0, 0);
@@ -112,14 +113,11 @@ static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t seri
 
 static const struct xdg_surface_listener surface_listener = {surface_configure};
 
-static void popup_configure(void *data, struct xdg_popup *popup, int32_t x, int32_t y, int32_t width,
-                            int32_t height) {
+static void popup_configure(void *data, struct xdg_popup *popup, int32_t x, int32_t y, int32_t width, int32_t height) {
 	(void)data, (void)popup, (void)x, (void)y, (void)width, (void)height;
 }
 
-static void popup_done(void *data, struct xdg_popup *popup) {
-	(void)data, (void)popup;
-}
+static void popup_done(void *data, struct xdg_popup *popup) { (void)data, (void)popup; }
 
 static void popup_repositioned(void *data, struct xdg_popup *popup, uint32_t token) {
 	(void)data, (void)popup, (void)token;
@@ -130,8 +128,9 @@ static const struct xdg_popup_listener popup_listener = {popup_configure, popup_
 static void make_surface(struct part *part) {
 	part->surface = wl_compositor_create_surface(g.compositor);
 	if (part == &menu && scales)
-		wp_fractional_scale_v1_add_listener(wp_fractional_scale_manager_v1_get_fractional_scale(scales, part->surface),
-		                                    &scale_listener, NULL);
+		wp_fractional_scale_v1_add_listener(
+			wp_fractional_scale_manager_v1_get_fractional_scale(scales, part->surface), &scale_listener,
+			NULL);
 	part->xdg = xdg_wm_base_get_xdg_surface(g.wm_base, part->surface);
 	xdg_surface_add_listener(part->xdg, &surface_listener, part);
 }
@@ -144,7 +143,8 @@ static void open_popup(struct part *part, struct part *parent, int x, int y) {
 	xdg_positioner_set_anchor_rect(positioner, x, y, 1, 1);
 	xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
 	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
-	if (margin > 0) xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X);
+	if (margin > 0)
+		xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X);
 	struct xdg_popup *popup = xdg_surface_get_popup(part->xdg, parent->xdg, positioner);
 	xdg_popup_add_listener(popup, &popup_listener, part);
 	xdg_positioner_destroy(positioner);

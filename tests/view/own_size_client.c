@@ -88,7 +88,9 @@ static void draw(void) {
 			running = 0;
 			return;
 		}
-		if (inset > 0) xdg_surface_set_window_geometry(xdg_surface, inset, inset, width - 2 * inset, height - 2 * inset);
+		if (inset > 0)
+			xdg_surface_set_window_geometry(xdg_surface, inset, inset, width - 2 * inset,
+			                                height - 2 * inset);
 		drawn_width = width;
 		drawn_height = height;
 		wl_surface_attach(surface, buffer, 0, 0);
@@ -144,10 +146,14 @@ int main(int argc, char **argv) {
 	height = atoi(argv[4]);
 	int async = 0, fullscreen = 0;
 	for (int i = 5; i < argc; i++) {
-		if (strcmp(argv[i], "follow") == 0) follow = 1;
-		else if (strcmp(argv[i], "async") == 0) async = 1;
-		else if (strcmp(argv[i], "fullscreen") == 0) fullscreen = 1;
-		else if (sscanf(argv[i], "inset=%d", &inset) == 1) continue;
+		if (strcmp(argv[i], "follow") == 0)
+			follow = 1;
+		else if (strcmp(argv[i], "async") == 0)
+			async = 1;
+		else if (strcmp(argv[i], "fullscreen") == 0)
+			fullscreen = 1;
+		else if (sscanf(argv[i], "inset=%d", &inset) == 1)
+			continue;
 		else if (sscanf(argv[i], "then=%dx%d", &then_width, &then_height) != 2) {
 			fprintf(stderr, "own_size_client: unknown option %s\n", argv[i]);
 			return 2;

@@ -62,7 +62,8 @@ protected:
         out = dir.file(appId + ".out");
         pid = compositor->spawn(argv, out);
         View* view = nullptr;
-        if (!compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) != nullptr; })) return nullptr;
+        if (!compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) != nullptr; }))
+            return nullptr;
         if (!compositor->dispatchUntil([&] { return compositor->focusedView() == view; })) return nullptr;
         const wlr_box box = view->targetBox();
         cursor().warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);

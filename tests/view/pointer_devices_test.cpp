@@ -141,10 +141,13 @@ TEST_F(PointerDevices, ATouchpadScrollsClientsByItsScrollFactor) {
     touchpad->axis(WL_POINTER_AXIS_VERTICAL_SCROLL, 10, 0, WL_POINTER_AXIS_SOURCE_FINGER);
     touchpad->axis(WL_POINTER_AXIS_HORIZONTAL_SCROLL, 6, 0, WL_POINTER_AXIS_SOURCE_FINGER);
     mouse.axis(WL_POINTER_AXIS_VERTICAL_SCROLL, 15, 120, WL_POINTER_AXIS_SOURCE_WHEEL);
-    EXPECT_TRUE(compositor->dispatchUntil([&] {
-        const std::string text = test::readFile(out);
-        return text.find("axis 0 5.0\naxis 1 6.0\naxis 0 15.0\n") != std::string::npos;
-    }, 10000)) << test::readFile(out);
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            const std::string text = test::readFile(out);
+            return text.find("axis 0 5.0\naxis 1 6.0\naxis 0 15.0\n") != std::string::npos;
+        },
+        10000))
+        << test::readFile(out);
 }
 
 } // namespace

@@ -35,7 +35,8 @@ constexpr uint32_t kGreen = 0x00ff00;
 constexpr uint32_t kTitle = 0xc02020;
 
 // Draws the window's own alpha in pure green.
-constexpr char kTintShader[] = "vec4 animation(vec2 uv) { vec4 c = brivel_sample(uv); return vec4(0.0, c.a, 0.0, c.a); }\n";
+constexpr char kTintShader[] =
+    "vec4 animation(vec2 uv) { vec4 c = brivel_sample(uv); return vec4(0.0, c.a, 0.0, c.a); }\n";
 
 // The outgoing workspace above the middle, the incoming one below it, and a
 // stripe at the left edge that is green while the switch runs forwards
@@ -87,8 +88,15 @@ std::string revealWith(const std::string& effect) {
 }
 
 std::vector<std::string> foot(const std::string& appId, const std::string& csd = "client") {
-    return {"foot", "-a", appId, "-o", "csd.preferred=" + csd, "-o", "main.initial-window-size-pixels=600x400",
-            "-o", "colors-dark.background=2040c0"};
+    return {"foot",
+            "-a",
+            appId,
+            "-o",
+            "csd.preferred=" + csd,
+            "-o",
+            "main.initial-window-size-pixels=600x400",
+            "-o",
+            "colors-dark.background=2040c0"};
 }
 
 class PresentationEffects : public ::testing::Test {
@@ -111,7 +119,6 @@ protected:
         compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
         return view;
     }
-
 
     bool seen(const std::function<bool(const test::Image&)>& wanted, int timeoutMs = 20000) {
         return test::screenshotShows(*compositor, wanted, timeoutMs);
@@ -178,9 +185,8 @@ effect = "tint"
     // The close snapshot is drawn by the effect until it is reaped.
     close("fx.life");
     ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
-    EXPECT_TRUE(seen([&](const test::Image& i) {
-        return !compositor->server().closeSnapshots.empty() && i.at(cx, cy) == kGreen;
-    }));
+    EXPECT_TRUE(seen(
+        [&](const test::Image& i) { return !compositor->server().closeSnapshots.empty() && i.at(cx, cy) == kGreen; }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }, 20000));
     EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(cx, cy) == kBackdrop; }));
 }
@@ -246,9 +252,8 @@ curve = "linear"
     close("fx.red");
     ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
     // The remains are red rather than the terminal's blue.
-    EXPECT_TRUE(seen([&](const test::Image& i) {
-        return !compositor->server().closeSnapshots.empty() && reddish(i.at(cx, cy));
-    }));
+    EXPECT_TRUE(seen(
+        [&](const test::Image& i) { return !compositor->server().closeSnapshots.empty() && reddish(i.at(cx, cy)); }));
 }
 
 TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform) {
@@ -281,7 +286,8 @@ TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform)
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }, 30000));
     EXPECT_FALSE(group.revealRunning());
     EXPECT_FALSE(view->rootTree->node.enabled);
-    EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(cx, upper) == kBackdrop && i.at(cx, lower) == kBackdrop; }));
+    EXPECT_TRUE(
+        seen([&](const test::Image& i) { return i.at(cx, upper) == kBackdrop && i.at(cx, lower) == kBackdrop; }));
 }
 
 TEST_F(PresentationEffects, ASlidingSwitchIsDrawnThroughTheWorkspacesEffect) {
@@ -313,9 +319,8 @@ TEST_F(PresentationEffects, WithoutTheRevealEffectTheSwitchSlides) {
     const int height = group.output.layoutBox().height;
     ASSERT_EQ(compositor->msg({"workspace-next"}).status, 0);
     EXPECT_FALSE(group.revealRunning());
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return origin->slideOffsetY < -height / 5 && origin->slideOffsetY > -height * 4 / 5;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return origin->slideOffsetY < -height / 5 && origin->slideOffsetY > -height * 4 / 5; }));
     group.slideFinish();
     EXPECT_EQ(origin->slideOffsetY, 0);
 }

@@ -47,8 +47,10 @@ constexpr int kDurationMs = 1500;
 void slowTimelines(Config& c) {
     const AnimationCurve linear = AnimationCurve::fromEasing(Easing::Linear);
     c.animation.enabled = true;
-    c.animation.windows_in = {.enabled = true, .duration_ms = kDurationMs, .curve = linear, .style = "popin", .scale = 0.5};
-    c.animation.windows_out = {.enabled = true, .duration_ms = kDurationMs, .curve = linear, .style = "fade", .scale = 1.0};
+    c.animation.windows_in = {
+        .enabled = true, .duration_ms = kDurationMs, .curve = linear, .style = "popin", .scale = 0.5};
+    c.animation.windows_out = {
+        .enabled = true, .duration_ms = kDurationMs, .curve = linear, .style = "fade", .scale = 1.0};
     c.animation.windows_move = {.enabled = true, .duration_ms = kDurationMs, .curve = linear};
     c.animation.windows_resize = {.enabled = true, .duration_ms = kDurationMs, .curve = linear};
     c.animation.workspaces.enabled = true;
@@ -60,8 +62,15 @@ void slowTimelines(Config& c) {
 // shell's prompt shows the working directory, whose length would decide
 // which pixels the text covers.
 std::vector<std::string> foot(const std::string& appId, const std::string& extra = {}) {
-    std::vector<std::string> argv{"foot", "-a", appId, "-o", "main.initial-window-size-pixels=600x400",
-                                  "-o", "colors-dark.background=2040c0", "-o", "main.shell=sleep 600"};
+    std::vector<std::string> argv{"foot",
+                                  "-a",
+                                  appId,
+                                  "-o",
+                                  "main.initial-window-size-pixels=600x400",
+                                  "-o",
+                                  "colors-dark.background=2040c0",
+                                  "-o",
+                                  "main.shell=sleep 600"};
     if (!extra.empty()) {
         argv.push_back("-o");
         argv.push_back(extra);
@@ -98,9 +107,7 @@ protected:
         });
     }
 
-    View* open(const std::string& appId, const std::string& extra = {}) {
-        return openWith(foot(appId, extra), appId);
-    }
+    View* open(const std::string& appId, const std::string& extra = {}) { return openWith(foot(appId, extra), appId); }
 
     View* openWith(const std::vector<std::string>& argv, const std::string& appId) {
         pids[appId] = compositor->spawn(argv);
@@ -138,7 +145,8 @@ bool hasNodeOfType(wlr_scene_node* node, wlr_scene_node_type type) {
     if (node->type == type) return true;
     if (node->type != WLR_SCENE_NODE_TREE) return false;
     wlr_scene_node* child;
-    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) if (hasNodeOfType(child, type)) return true;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children,
+                     link) if (hasNodeOfType(child, type)) return true;
     return false;
 }
 
@@ -180,11 +188,13 @@ TEST_F(Presentation, AWindowFadesAndGrowsInThenItsCloseSnapshotFadesOutAndIsReap
     const auto halfFaded = [&](uint32_t c) { return distance(c, kTerminal) > 60 && distance(c, kBackdrop) > 60; };
     // Mid-opening the window is drawn translucent and smaller than its box.
     bool smaller = false;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        if (!view->fade.running || !view->presentedScaled) return false;
-        smaller = view->presentedBox.width < geometry.width;
-        return halfFaded(shot().at(cx, cy));
-    }, 2 * kFadeMs));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            if (!view->fade.running || !view->presentedScaled) return false;
+            smaller = view->presentedBox.width < geometry.width;
+            return halfFaded(shot().at(cx, cy));
+        },
+        2 * kFadeMs));
     EXPECT_TRUE(smaller);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running; }, 2 * kFadeMs));
     EXPECT_EQ(view->fadeAlpha, 1.0f);
@@ -277,7 +287,8 @@ TEST_F(Presentation, AFullscreenWindowSmallerThanItsOutputIsCentredOverTheBackdr
             image = shot();
             return image.width > 0 && image.at(left + 200, aboveY) == c.around &&
                    (!c.opaqueFullscreen || image.at(left + 2, top + 2) == 0x000000);
-        })) << std::hex << image.at(left + 200, aboveY) << " " << image.at(left + 2, top + 2);
+        })) << std::hex
+            << image.at(left + 200, aboveY) << " " << image.at(left + 2, top + 2);
         if (c.opaqueFullscreen) {
             EXPECT_EQ(image.at(left - 2, top + 2), kBackdrop);
             EXPECT_EQ(image.at(left + 398, top + 298), 0x000000u);
@@ -382,9 +393,8 @@ TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {
     Workspace* target = group.active;
     ASSERT_NE(target, origin);
     // Vertical axis: the origin leaves upwards while the target comes from below.
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return origin->slideOffsetY < -height / 5 && origin->slideOffsetY > -height * 4 / 5;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return origin->slideOffsetY < -height / 5 && origin->slideOffsetY > -height * 4 / 5; }));
     EXPECT_EQ(target->slideOffsetY, origin->slideOffsetY + height);
     EXPECT_TRUE(view->rootTree->node.enabled);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !group.switchRunning(); }));
@@ -487,12 +497,14 @@ TEST_F(Presentation, WithAnimationsOffEverythingLandsAtOnce) {
 // Rounded corners and the shadow from [appearance], and a window rule that
 // takes them away from one window.
 TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
-    start([](Config& c) {
-        c.layout.mode = LayoutMode::Stacking;
-        c.appearance.corner_radius = 24;
-        c.appearance.shadow = {.enabled = true, .softness = 20, .offset_x = 0, .offset_y = 8};
-        c.colors.shadow = rgba(0x000000c0);
-    }, "[[window_rule]]\nmatch.app_id = \"^pres\\\\.plain$\"\ncorner_radius = 0\nshadow = false\n");
+    start(
+        [](Config& c) {
+            c.layout.mode = LayoutMode::Stacking;
+            c.appearance.corner_radius = 24;
+            c.appearance.shadow = {.enabled = true, .softness = 20, .offset_x = 0, .offset_y = 8};
+            c.colors.shadow = rgba(0x000000c0);
+        },
+        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.plain$\"\ncorner_radius = 0\nshadow = false\n");
     View* rounded = open("pres.rounded");
     ASSERT_TRUE(rounded);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return rounded->shadow && rounded->shadow->primary(); }));
@@ -544,8 +556,8 @@ TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScale
     });
     if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
     Output& output = *compositor->server().outputs.front();
-    ASSERT_EQ(compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--scale", "2"}).status,
-              0);
+    ASSERT_EQ(
+        compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--scale", "2"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output.wlrOutput->scale == 2.0f; }));
     // Small enough to lie wholly on the output, whose logical size is 640 x 360.
     View* view = openWith({"foot", "-a", "pres.round", "-o", "main.initial-window-size-pixels=600x400", "-o",
@@ -560,9 +572,9 @@ TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScale
         const wlr_box logical = output.layoutBox();
         return image.width == output.wlrOutput->width && g.width > 100 && box.x > 0 && box.y > 0 &&
                box.x + box.width < logical.width && box.y + box.height < logical.height && !view->positionAnimating() &&
-               !view->sizePresentationActive() &&
-               image.at(2 * box.x + box.width, 2 * box.y + box.height) == kTerminal;
-    })) << box.x << "," << box.y << " " << box.width << "x" << box.height;
+               !view->sizePresentationActive() && image.at(2 * box.x + box.width, 2 * box.y + box.height) == kTerminal;
+    })) << box.x
+        << "," << box.y << " " << box.width << "x" << box.height;
     close("pres.round");
     ASSERT_FALSE(compositor->server().closeSnapshots.empty());
     // Physical pixels of the box; what differs from the white backdrop.
@@ -649,7 +661,8 @@ TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
     startSlow(LayoutMode::Scrolling, true);
     View* view = open("pres.deferred");
     ASSERT_TRUE(view);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
     EXPECT_FALSE(view->openingDeferred);
     view->deferTiledOpening();
     EXPECT_TRUE(view->openingDeferred);
@@ -686,18 +699,21 @@ TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGo
         SCOPED_TRACE(c.appId);
         View* view = open(c.appId);
         ASSERT_TRUE(view);
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; },
-                                              3 * kDurationMs));
+        ASSERT_TRUE(
+            compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
         view->deferTiledOpening();
         ASSERT_TRUE(view->openingDeferred);
         view->setNodeEnabled(true);
         EXPECT_FALSE(view->rootTree->node.enabled) << "shown before its opening goes on";
         c.goOn(*view);
-        EXPECT_TRUE(compositor->dispatchUntil([&] {
-            return !view->openingDeferred && view->rootTree->node.enabled && view->presented() &&
-                   !view->fade.running && view->fadeAlpha == 1.0f;
-        }, 3 * kDurationMs)) << "deferred " << view->openingDeferred << ", enabled " << view->rootTree->node.enabled
-                             << ", alpha " << view->fadeAlpha;
+        EXPECT_TRUE(compositor->dispatchUntil(
+            [&] {
+                return !view->openingDeferred && view->rootTree->node.enabled && view->presented() &&
+                       !view->fade.running && view->fadeAlpha == 1.0f;
+            },
+            3 * kDurationMs))
+            << "deferred " << view->openingDeferred << ", enabled " << view->rootTree->node.enabled << ", alpha "
+            << view->fadeAlpha;
     }
 }
 
@@ -708,8 +724,8 @@ TEST_F(Presentation, AWindowUnmappedWhileItsOpeningWaitsOpensAfreshWhenMappedAga
     pids["pres.remap"] = compositor->spawn({REMAP_CLIENT, "pres.remap"}, compositor->dir().file("remap.out"));
     View* view = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = compositor->mappedView("pres.remap")) != nullptr; }));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; },
-                                          3 * kDurationMs));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
     view->deferTiledOpening();
     ASSERT_TRUE(view->openingDeferred);
     ::kill(pids["pres.remap"], SIGUSR1);
@@ -718,10 +734,12 @@ TEST_F(Presentation, AWindowUnmappedWhileItsOpeningWaitsOpensAfreshWhenMappedAga
     EXPECT_EQ(view->fadeAlpha, 1.0f);
     ::kill(pids["pres.remap"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped; }));
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return !view->openingDeferred && view->rootTree->node.enabled && view->presented() && !view->fade.running &&
-               view->fadeAlpha == 1.0f;
-    }, 3 * kDurationMs));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            return !view->openingDeferred && view->rootTree->node.enabled && view->presented() && !view->fade.running &&
+                   view->fadeAlpha == 1.0f;
+        },
+        3 * kDurationMs));
 }
 
 // A window opening fullscreen with the "slide" style rises into its place
@@ -735,13 +753,15 @@ TEST_F(Presentation, AFullscreenWindowSlidesUpIntoItsPlace) {
     pids["pres.slide"] = compositor->spawn({"foot", "-a", "pres.slide", "--fullscreen"});
     View* view = nullptr;
     std::set<int> offsets;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        view = compositor->mappedView("pres.slide");
-        if (!view || !view->currentFullscreen()) return false;
-        const wlr_box g = view->geometryBox();
-        offsets.insert(view->rootTree->node.y + g.y - view->layoutTargetY());
-        return !view->fade.running;
-    }, 4 * kDurationMs));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            view = compositor->mappedView("pres.slide");
+            if (!view || !view->currentFullscreen()) return false;
+            const wlr_box g = view->geometryBox();
+            offsets.insert(view->rootTree->node.y + g.y - view->layoutTargetY());
+            return !view->fade.running;
+        },
+        4 * kDurationMs));
     EXPECT_TRUE(passesBetween(offsets, 0, 60)) << "no frame between the start and the end of the slide";
     EXPECT_LE(*offsets.rbegin(), 60);
     EXPECT_EQ(view->rootTree->node.y + view->geometryBox().y, view->layoutTargetY());
@@ -779,9 +799,7 @@ TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
     std::vector<double> variances;
     for (const Case& ca : {Case{false}, Case{true}}) {
         compositor.reset();
-        start([&](Config& c) {
-            blurEverythingBelow(c);
-        }, blurRule("glass", ca.blur));
+        start([&](Config& c) { blurEverythingBelow(c); }, blurRule("glass", ca.blur));
         if (!compositor) return;
         // A terminal full of text below, a translucent empty one above it.
         ASSERT_TRUE(openWith(textTerminal(), "pres.text"));
@@ -812,19 +830,21 @@ TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
     std::vector<double> variances;
     for (const Case& ca : {Case{false, 0.3f, false}, Case{true, 0.3f, true}, Case{true, 1.0f, false}}) {
         compositor.reset();
-        start([&](Config& c) {
-            blurEverythingBelow(c);
-            c.appearance.title_bar.mode = TitleBarMode::Forced;
-            c.appearance.title_bar.height = 40;
-            c.appearance.title_bar.buttons.clear();
-            c.colors.title_bar.background = {0.9f, 0.9f, 0.9f, ca.barAlpha};
-            c.colors.title_bar.background_unfocused = {0.9f, 0.9f, 0.9f, ca.barAlpha};
-            // Only the close animation runs: its picture keeps the bar's blur.
-            slowTimelines(c);
-            c.animation.windows_in.enabled = false;
-            c.animation.windows_move.enabled = false;
-            c.animation.windows_resize.enabled = false;
-        }, blurRule("framed", ca.blur));
+        start(
+            [&](Config& c) {
+                blurEverythingBelow(c);
+                c.appearance.title_bar.mode = TitleBarMode::Forced;
+                c.appearance.title_bar.height = 40;
+                c.appearance.title_bar.buttons.clear();
+                c.colors.title_bar.background = {0.9f, 0.9f, 0.9f, ca.barAlpha};
+                c.colors.title_bar.background_unfocused = {0.9f, 0.9f, 0.9f, ca.barAlpha};
+                // Only the close animation runs: its picture keeps the bar's blur.
+                slowTimelines(c);
+                c.animation.windows_in.enabled = false;
+                c.animation.windows_move.enabled = false;
+                c.animation.windows_resize.enabled = false;
+            },
+            blurRule("framed", ca.blur));
         if (!compositor) return;
         View* below = openWith(textTerminal(), "pres.text");
         ASSERT_TRUE(below);

@@ -234,8 +234,7 @@ TEST_F(RuleStateEffects, AStartupTearingRuleEndsWithTheStartupMinute) {
                 if (entry["app_id"] == "racer") return entry;
         return json::object();
     };
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return surface().value("eligible", false); }))
-        << surface().dump();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return surface().value("eligible", false); })) << surface().dump();
     EXPECT_EQ(surface()["rule_override"], true);
     EXPECT_EQ(surface()["hint"], "vsync");
 

@@ -77,7 +77,8 @@ static struct wp_security_context_v1 *new_context(int *kept) {
 	int listen_fd = abstract_listener();
 	int ends[2];
 	if (listen_fd < 0 || pipe(ends) < 0) exit(6);
-	struct wp_security_context_v1 *context = wp_security_context_manager_v1_create_listener(manager, listen_fd, ends[1]);
+	struct wp_security_context_v1 *context =
+		wp_security_context_manager_v1_create_listener(manager, listen_fd, ends[1]);
 	wp_security_context_v1_set_sandbox_engine(context, "org.example.engine");
 	close(listen_fd);
 	close(ends[1]);
@@ -138,9 +139,12 @@ int main(int argc, char **argv) {
 	if (argc >= 2 && strcmp(argv[1], "--fill") == 0) {
 		int uncommitted = 0, hold = 0;
 		for (int i = 2; i < argc; ++i) {
-			if (strcmp(argv[i], "--uncommitted") == 0 && i + 1 < argc) uncommitted = atoi(argv[++i]);
-			else if (strcmp(argv[i], "--hold") == 0) hold = 1;
-			else return 2;
+			if (strcmp(argv[i], "--uncommitted") == 0 && i + 1 < argc)
+				uncommitted = atoi(argv[++i]);
+			else if (strcmp(argv[i], "--hold") == 0)
+				hold = 1;
+			else
+				return 2;
 		}
 		return fill(uncommitted, hold);
 	}
@@ -166,7 +170,7 @@ int main(int argc, char **argv) {
 	if (pipe(close_fds) < 0) return 7;
 
 	struct wp_security_context_v1 *context =
-	    wp_security_context_manager_v1_create_listener(manager, listen_fd, close_fds[1]);
+		wp_security_context_manager_v1_create_listener(manager, listen_fd, close_fds[1]);
 	wp_security_context_v1_set_sandbox_engine(context, argv[1]);
 	wp_security_context_v1_set_app_id(context, argv[2]);
 	wp_security_context_v1_commit(context);

@@ -93,7 +93,8 @@ protected:
     View* admitted(const std::string& appId) {
         compositor->spawn({"foot", "-a", appId});
         View* view = nullptr;
-        compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) && scratchpads().contains(view); });
+        compositor->dispatchUntil(
+            [&] { return (view = compositor->mappedView(appId)) && scratchpads().contains(view); });
         return view && scratchpads().contains(view) ? view : nullptr;
     }
 
@@ -122,10 +123,10 @@ protected:
         return server().executeAction(binding, &error, nullptr);
     }
 
-    bool shown(const View* view) {
-        return view->onActiveWorkspace && view->rootTree && view->rootTree->node.enabled;
+    bool shown(const View* view) { return view->onActiveWorkspace && view->rootTree && view->rootTree->node.enabled; }
+    bool hiddenAway(const View* view) {
+        return !view->onActiveWorkspace && view->rootTree && !view->rootTree->node.enabled;
     }
-    bool hiddenAway(const View* view) { return !view->onActiveWorkspace && view->rootTree && !view->rootTree->node.enabled; }
 
     Workspace* active() { return server().outputs.front()->workspaceGroup->active; }
 
@@ -230,11 +231,10 @@ TEST_F(Scratchpads, ExtentActionsSizeTheFocusedMemberInFractionsOfTheOutput) {
         int width, height;
     };
     const Step kSteps[] = {
-        {{"window-set-primary-extent", "3.0"}, 1280, 0},     // at most the whole width
-        {{"window-cycle-primary-extent"}, 427, 0},           // past the last preset: the first
-        {{"window-cycle-primary-extent-back"}, 853, 0},      // before the first: the last
-        {{"window-set-secondary-extent", "0.5"}, 853, 360},
-        {{"window-modify-secondary-extent", "-0.9"}, 853, 72},
+        {{"window-set-primary-extent", "3.0"}, 1280, 0}, // at most the whole width
+        {{"window-cycle-primary-extent"}, 427, 0},       // past the last preset: the first
+        {{"window-cycle-primary-extent-back"}, 853, 0},  // before the first: the last
+        {{"window-set-secondary-extent", "0.5"}, 853, 360}, {{"window-modify-secondary-extent", "-0.9"}, 853, 72},
         {{"window-modify-width-right", "0.1"}, 981, 72},
     };
     for (const Step& step : kSteps) {
@@ -323,11 +323,8 @@ TEST_F(Scratchpads, TheBackdropBlursOnlyWhenBothSwitchesAreOn) {
         int blurs;
         int dims;
     } kCases[] = {
-        {true, true, 0.5, 1, 1},
-        {true, false, 0.5, 0, 1},
-        {false, true, 0.5, 0, 1},
-        {true, true, 0.0, 1, 0},
-        {false, true, 0.0, 0, 0},
+        {true, true, 0.5, 1, 1}, {true, false, 0.5, 0, 1}, {false, true, 0.5, 0, 1},
+        {true, true, 0.0, 1, 0}, {false, true, 0.0, 0, 0},
     };
     for (const auto& c : kCases) {
         Config& cfg = configStore().config;
@@ -335,8 +332,10 @@ TEST_F(Scratchpads, TheBackdropBlursOnlyWhenBothSwitchesAreOn) {
         cfg.appearance.blur.enabled = c.blurEnabled;
         cfg.animation.scratchpad.dim = c.dim;
         ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
-        EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_BLUR), c.blurs) << c.scratchpadBlur << c.blurEnabled << c.dim;
-        EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_RECT), c.dims) << c.scratchpadBlur << c.blurEnabled << c.dim;
+        EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_BLUR), c.blurs)
+            << c.scratchpadBlur << c.blurEnabled << c.dim;
+        EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_RECT), c.dims)
+            << c.scratchpadBlur << c.blurEnabled << c.dim;
         ASSERT_TRUE(runAction(KeybindAction::ScratchpadToggle, "term"));
         EXPECT_EQ(enabledBackdrops(server(), WLR_SCENE_NODE_BLUR) + enabledBackdrops(server(), WLR_SCENE_NODE_RECT), 0);
     }
@@ -508,7 +507,8 @@ TEST_F(Scratchpads, AShownScratchpadLeavesAnOutputThatGoesAway) {
     EXPECT_TRUE(compositor->dispatchUntil([&] {
         const wlr_box now = server().outputs.front()->layoutBox();
         return term->layoutX() >= now.x && term->layoutX() < now.x + now.width;
-    })) << term->layoutX() << " outside " << box.x << "+" << box.width;
+    })) << term->layoutX()
+        << " outside " << box.x << "+" << box.width;
     EXPECT_EQ(compositor->windowEntry(term).value("output", ""), "SPTEST-1");
     // Back with the output, the scratchpad returns there, its member where it stood.
     test::ProcessResult back = compositor->run({BRIVELWC_BIN, "output-create", first, "1280x720"});
@@ -665,7 +665,8 @@ TEST_F(Scratchpads, AChildOfAShownMemberJoinsItsScratchpad) {
         child = compositor->mappedView("sp-main-dialog");
         return main && child;
     }));
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return scratchpads().contains(main) && scratchpads().contains(child); }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return scratchpads().contains(main) && scratchpads().contains(child); }));
     EXPECT_EQ(child->attachParent, nullptr);
     EXPECT_EQ(scratchpads().nameFor(child), "term");
     EXPECT_TRUE(shown(main));

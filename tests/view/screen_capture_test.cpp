@@ -101,8 +101,9 @@ protected:
     }
 
     // grim with these arguments until it succeeds and `ready` accepts the shot.
-    bool grim(const std::vector<std::string>& args, Image& image,
-              const std::function<bool(const Image&)>& ready = [](const Image&) { return true; }) {
+    bool grim(
+        const std::vector<std::string>& args, Image& image,
+        const std::function<bool(const Image&)>& ready = [](const Image&) { return true; }) {
         const std::string shot = compositor->dir().file("shot.ppm");
         return compositor->dispatchUntil([&] {
             fs::remove(shot);
@@ -171,10 +172,13 @@ TEST_F(ScreenCapture, ASingleWindowCaptureShowsMenusAndSubmenus) {
         const int wx = view->layoutX() + view->geometryBox().x, wy = view->layoutY() + view->geometryBox().y;
         return std::ranges::all_of(kSpots, [&](const Spot& s) { return shot.at(wx + s.x, wy + s.y) == s.colour; });
     })) << "the screen does not show the menus";
-    EXPECT_TRUE(grim({"-T", view->foreignId()}, image, [&](const Image& shot) {
-        return shot.width >= 400 &&
-               std::ranges::all_of(kSpots, [&](const Spot& s) { return shot.at(s.x, s.y) == s.colour; });
-    })) << image.width << "x" << image.height << " " << std::hex << image.at(200, 100);
+    EXPECT_TRUE(grim({"-T", view->foreignId()}, image,
+                     [&](const Image& shot) {
+                         return shot.width >= 400 && std::ranges::all_of(kSpots, [&](const Spot& s) {
+                                    return shot.at(s.x, s.y) == s.colour;
+                                });
+                     }))
+        << image.width << "x" << image.height << " " << std::hex << image.at(200, 100);
 }
 
 TEST_F(ScreenCapture, RulesOnBeingCapturedHoldWhileTheWindowIsCaptured) {
@@ -216,9 +220,8 @@ TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
     View* plain = open("plain");
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(plain->captureExcluded);
-    EXPECT_TRUE(grim({"-T", plain->foreignId()}, image, [](const Image& shot) {
-        return shot.at(shot.width / 2, shot.height / 2) == kFootBackground;
-    }));
+    EXPECT_TRUE(grim({"-T", plain->foreignId()}, image,
+                     [](const Image& shot) { return shot.at(shot.width / 2, shot.height / 2) == kFootBackground; }));
 }
 
 // Every frame an output commits is one a capture may copy: those of a
@@ -278,8 +281,8 @@ TEST_F(ScreenCapture, ShotsDuringReloadsAndPowerCyclesNeverShowAProtectedWindow)
     };
     for (int i = 0; i < 50; ++i)
         step([&] {
-            ASSERT_EQ(compositor->reloadWith(kRules + std::string(i % 2 ? "[output.HEADLESS-1]\nsdr_transfer = \"srgb\"\n"
-                                                                               : "")),
+            ASSERT_EQ(compositor->reloadWith(
+                          kRules + std::string(i % 2 ? "[output.HEADLESS-1]\nsdr_transfer = \"srgb\"\n" : "")),
                       "");
         });
     for (int i = 0; i < 20; ++i) {
@@ -401,7 +404,8 @@ TEST_F(RecordedScreen, WfRecorderRecordsTheScreenWithoutTheProtectedWindow) {
     EXPECT_NE(frame.at(sx, sy), kFootBackground);
 
     // Once the recording ends the output no longer counts as captured.
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return !server().outputCaptured(server().outputs.front()->wlrOutput); }));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return !server().outputCaptured(server().outputs.front()->wlrOutput); }));
 }
 
 const char* const kScreenPresets = R"([effects.preset.green]
@@ -488,23 +492,25 @@ public:
 
 private:
     bool nextLine(std::string& out, const std::function<bool(const json&)>& wanted) {
-        return compositor_.dispatchUntil([&] {
-            char chunk[4096];
-            ssize_t n;
-            while ((n = recv(fd_, chunk, sizeof chunk, 0)) > 0) buffer_.append(chunk, size_t(n));
-            size_t end;
-            while ((end = buffer_.find('\n')) != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                json parsed = json::parse(line, nullptr, false);
-                if (!parsed.is_discarded() && wanted(parsed)) {
-                    out = line;
-                    return true;
+        return compositor_.dispatchUntil(
+            [&] {
+                char chunk[4096];
+                ssize_t n;
+                while ((n = recv(fd_, chunk, sizeof chunk, 0)) > 0) buffer_.append(chunk, size_t(n));
+                size_t end;
+                while ((end = buffer_.find('\n')) != std::string::npos) {
+                    std::string line = buffer_.substr(0, end);
+                    buffer_.erase(0, end + 1);
+                    json parsed = json::parse(line, nullptr, false);
+                    if (!parsed.is_discarded() && wanted(parsed)) {
+                        out = line;
+                        return true;
+                    }
+                    skipped_.push_back(line);
                 }
-                skipped_.push_back(line);
-            }
-            return false;
-        }, 10000);
+                return false;
+            },
+            10000);
     }
 
     LiveCompositor& compositor_;

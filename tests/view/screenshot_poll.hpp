@@ -21,10 +21,12 @@ inline Image grimShot(LiveCompositor& compositor) {
 
 inline bool screenshotShows(LiveCompositor& compositor, const std::function<bool(const Image&)>& wanted,
                             int timeoutMs = 20000) {
-    return compositor.dispatchUntil([&] {
-        const Image image = grimShot(compositor);
-        return image.width > 0 && wanted(image);
-    }, timeoutMs);
+    return compositor.dispatchUntil(
+        [&] {
+            const Image image = grimShot(compositor);
+            return image.width > 0 && wanted(image);
+        },
+        timeoutMs);
 }
 
 } // namespace halvoren::test

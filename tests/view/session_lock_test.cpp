@@ -145,8 +145,7 @@ TEST_F(SessionLockTest, AnInTreeLockerGetsTheKeysAndItsUnlockShowsTheWindowsAgai
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return uniform(shot, 0x00ff00); }, image));
 
     EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "x"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil(
-        [&] { return test::readFile(out).find("key x\n") != std::string::npos; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("key x\n") != std::string::npos; }));
 
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(locker) == std::optional<int>(0); }));
     EXPECT_NE(test::readFile(out).find("unlocked\n"), std::string::npos);
@@ -232,12 +231,14 @@ std::string controlRequest(LiveCompositor& compositor, const std::string& line) 
         return {};
     }
     std::string reply;
-    compositor.dispatchUntil([&] {
-        char buffer[512];
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n > 0) reply.append(buffer, static_cast<size_t>(n));
-        return n == 0 || reply.find('\n') != std::string::npos;
-    }, 10000);
+    compositor.dispatchUntil(
+        [&] {
+            char buffer[512];
+            const ssize_t n = read(fd, buffer, sizeof(buffer));
+            if (n > 0) reply.append(buffer, static_cast<size_t>(n));
+            return n == 0 || reply.find('\n') != std::string::npos;
+        },
+        10000);
     close(fd);
     return reply;
 }

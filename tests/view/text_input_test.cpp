@@ -89,9 +89,7 @@ protected:
         keyboard->tap(KEY_Q);
         keyboard->key(KEY_LEFTMETA, false);
     }
-    int msg(const std::string& action) {
-        return compositor->run({BRIVELWC_BIN, "msg", action}).status;
-    }
+    int msg(const std::string& action) { return compositor->run({BRIVELWC_BIN, "msg", action}).status; }
     size_t boundRuns() {
         compositor->dispatch(300);
         return lineCount(dir.file("bound"));
@@ -158,8 +156,7 @@ TEST_F(TextInput, TheToggleWithoutFocusFailsWithItsMessage) {
     const test::ProcessResult result =
         compositor->run({"sh", "-c", std::string(BRIVELWC_BIN) + " msg shortcuts-inhibit-toggle 2>&1"});
     EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.out.find("keyboard shortcuts inhibition requires an unlocked focused surface"),
-              std::string::npos)
+    EXPECT_NE(result.out.find("keyboard shortcuts inhibition requires an unlocked focused surface"), std::string::npos)
         << result.out;
 }
 

@@ -231,7 +231,8 @@ TEST_F(TouchAndTablets, BesideAnExclusiveKeyboardLayerATouchLeavesTheFocusAlone)
     ASSERT_TRUE(touched && waitForTouchObject(*touched));
     const std::string panel = dir.file("panel");
     // A launcher in the middle of the overlay layer that takes the keyboard.
-    const pid_t launcher = compositor->spawn({LAYER_CLIENT, "launcher", "3", "0", "0", "200", "100", "00ff00", "1"}, panel);
+    const pid_t launcher =
+        compositor->spawn({LAYER_CLIENT, "launcher", "3", "0", "0", "200", "100", "00ff00", "1"}, panel);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server().focusManager->exclusiveKeyboardLayer() != nullptr; }))
         << test::readFile(panel) << " " << compositor->exitStatus(launcher).value_or(-1);
     wlr_surface* focused = server().seatFocusedSurface();
@@ -263,7 +264,8 @@ TEST_F(TouchAndTablets, ATouchOnATabPicksItsWindow) {
     wlr_output_layout_get_box(server().outputLayout, nullptr, &area);
     for (int y = area.y; y < area.y + area.height && !tab; y += 4)
         for (int x = area.x; x < area.x + area.width && !tab; x += 8)
-            if (std::optional<TabHit> hit = workspace->tabPresenter->tabAt(x, y); hit && hit->kind == 1 && hit->view == first)
+            if (std::optional<TabHit> hit = workspace->tabPresenter->tabAt(x, y);
+                hit && hit->kind == 1 && hit->view == first)
                 tab = std::pair{x + 0.5, y + 0.5};
     ASSERT_TRUE(tab);
     const auto [fx, fy] = layoutFraction(server(), tab->first, tab->second);
@@ -393,8 +395,7 @@ TEST_F(TouchAndTablets, APenOverASurfaceWithoutTabletSupportDrivesThePointer) {
     // Lifting the pen away in the middle of a press releases the button.
     tablet.proximity(false, fx + 0.01, fy);
     EXPECT_TRUE(waitForLog(log, [](const std::string& text) {
-        return text.find("wl_pointer#") != std::string::npos &&
-               eventCount(text, "wl_pointer", "button") >= 6;
+        return text.find("wl_pointer#") != std::string::npos && eventCount(text, "wl_pointer", "button") >= 6;
     })) << test::readFile(log).substr(0, 4000);
     const std::string text = test::readFile(log);
     for (const char* pressed : {", 273, 1)", ", 273, 0)", ", 274, 1)", ", 274, 0)", ", 272, 1)", ", 272, 0)"})

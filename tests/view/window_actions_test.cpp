@@ -526,8 +526,8 @@ TEST_F(StackingActions, ExtentActionsSizeAFloatingWindowInFractionsOfItsArea) {
     const Step kSteps[] = {
         {{"window-set-primary-extent", "0.5"}, 640, 500},
         {{"window-cycle-primary-extent"}, 960, 500},
-        {{"window-cycle-primary-extent"}, 320, 500},        // wraps to the first preset
-        {{"window-cycle-primary-extent-back"}, 960, 500},   // and back round to the last
+        {{"window-cycle-primary-extent"}, 320, 500},      // wraps to the first preset
+        {{"window-cycle-primary-extent-back"}, 960, 500}, // and back round to the last
         {{"window-modify-primary-extent", "-0.2"}, 704, 500},
         {{"window-set-secondary-extent", "3.0"}, 704, 720}, // at most the whole area
         {{"window-modify-secondary-extent", "-0.9"}, 704, 72},
@@ -539,7 +539,8 @@ TEST_F(StackingActions, ExtentActionsSizeAFloatingWindowInFractionsOfItsArea) {
         EXPECT_TRUE(compositor->dispatchUntil([&] {
             const wlr_box g = view->geometryBox();
             return g.width == step.width && g.height == step.height;
-        })) << step.words.front() << ": " << view->geometryBox().width << "x" << view->geometryBox().height;
+        })) << step.words.front()
+            << ": " << view->geometryBox().width << "x" << view->geometryBox().height;
         const json entry = entryOf(view);
         EXPECT_EQ(entry["floating"], true);
     }

@@ -156,8 +156,8 @@ TEST_F(WindowGrabs, ModifierRightDragResizesAFloatingWindowWithinItsSizeHints) {
     ASSERT_TRUE(settled(view, 400, 300));
     const int x0 = view->layoutTargetX(), y0 = view->layoutTargetY();
     struct Case {
-        double fx, fy;   // where in the window the press lands
-        double dx, dy;   // the drag
+        double fx, fy; // where in the window the press lands
+        double dx, dy; // the drag
         int width, height;
         bool leadingEdgesMove;
     };
@@ -265,7 +265,8 @@ TEST_F(WindowGrabs, AClientDrawnTitleBarTakesThePointerAndMovesItsWindow) {
         pointAt(px, py);
         mouse->move(1, 0);
         return titleBarHasPointer();
-    })) << "no title-bar subsurface under the pointer at " << px << "," << py;
+    })) << "no title-bar subsurface under the pointer at "
+        << px << "," << py;
     EXPECT_NEAR(seat->pointer_state.sy, titleHeight / 2.0, 1.0) << "the title bar is not where the geometry begins";
 
     // foot itself was told the pointer entered its title bar.
@@ -354,8 +355,8 @@ TEST_F(WindowGrabs, DwellingAtAStackingEdgePreviewsTheRegionAndTheDropSnapsToIt)
     EXPECT_EQ(*move.dropRegion, WindowRegion::Left);
     HintRect* hint = compositor->server().insertHint_.get();
     ASSERT_TRUE(hint && hint->visible());
-    const std::optional<wlr_box> region = view->floatingRegionBox(WindowRegion::Left,
-                                                                  compositor->server().outputs.front()->usableArea());
+    const std::optional<wlr_box> region =
+        view->floatingRegionBox(WindowRegion::Left, compositor->server().outputs.front()->usableArea());
     ASSERT_TRUE(region.has_value());
     EXPECT_EQ(hint->box().x, region->x);
     EXPECT_EQ(hint->box().width, region->width);
@@ -580,7 +581,8 @@ TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereIt
     dragTo(dropX, output.y + output.height - 300);
     const int landedX = torn->layoutTargetX(), landedY = torn->layoutTargetY();
     mouse->button(BTN_LEFT, false);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("finished") != std::string::npos; }, 10000))
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(out).find("finished") != std::string::npos; }, 10000))
         << test::readFile(out);
     EXPECT_NE(test::readFile(out).find("performed"), std::string::npos);
     EXPECT_EQ(test::readFile(out).find("cancelled"), std::string::npos);
@@ -612,10 +614,11 @@ TEST_F(WindowGrabs, ADragAndDropCarriesTheDataFromOneClientToAnother) {
     const wlr_box box = target->targetBox();
     dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
     mouse->button(BTN_LEFT, false);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(received).find("received torn") != std::string::npos; },
-                                          10000))
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return test::readFile(received).find("received torn") != std::string::npos; }, 10000))
         << test::readFile(received);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(sent).find("finished") != std::string::npos; }, 10000))
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(sent).find("finished") != std::string::npos; }, 10000))
         << test::readFile(sent);
     EXPECT_EQ(test::readFile(sent).find("cancelled"), std::string::npos) << test::readFile(sent);
     EXPECT_EQ(compositor->server().seat->wlrSeat->drag, nullptr);

@@ -161,11 +161,8 @@ default_maximize = true
         bool clientSized;
     };
     const Case cases[] = {
-        {"first-plain", "", false},
-        {"first-full", " fullscreen", false},
-        {"first-alone", " fullscreen", false},
-        {"first-max", " maximized", false},
-        {"first-scratch", "", true},
+        {"first-plain", "", false},         {"first-full", " fullscreen", false}, {"first-alone", " fullscreen", false},
+        {"first-max", " maximized", false}, {"first-scratch", "", true},
     };
     for (const Case& c : cases) {
         View* view = openRemap(c.appId);
@@ -180,9 +177,9 @@ default_maximize = true
         for (const std::string& line : reportLines(c.appId))
             if (first.empty() && line.starts_with("configure")) first = line;
         const wlr_box g = view->geometryBox();
-        const std::string expected = c.clientSized ? std::string("configure 0 0")
-                                                   : "configure " + std::to_string(g.width) + " " +
-                                                         std::to_string(g.height) + c.states;
+        const std::string expected =
+            c.clientSized ? std::string("configure 0 0")
+                          : "configure " + std::to_string(g.width) + " " + std::to_string(g.height) + c.states;
         EXPECT_EQ(first, expected) << c.appId;
         if (std::string(c.states).find("fullscreen") != std::string::npos) {
             EXPECT_TRUE(view->currentFullscreen()) << c.appId;

@@ -145,11 +145,9 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
         const char* what;
     };
     const Case cases[] = {
-        {"floater",
-         [](View& v) { return !v.tiled && v.geometryBox().width == 640 && v.geometryBox().height == 420; },
+        {"floater", [](View& v) { return !v.tiled && v.geometryBox().width == 640 && v.geometryBox().height == 420; },
          "floats at 640x420"},
-        {"third",
-         [](View& v) { return v.workspace && !v.workspace->active; },
+        {"third", [](View& v) { return v.workspace && !v.workspace->active; },
          "opens on workspace 3, which stays in the background"},
         {"dim", [](View& v) { return v.ruleOpacity() == 0.5; }, "is drawn at half opacity"},
         {"pinme", [](View& v) { return v.pinned && !v.tiled; }, "is pinned"},
@@ -160,7 +158,8 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
     ASSERT_NE(group, nullptr);
     while (group->workspaces.size() < 3) {
         const std::string name = std::to_string(group->workspaces.size() + 1);
-        ASSERT_NE(group->appendWorkspace(name, false, group->layoutForSlot(name, false, group->workspaces.size())), nullptr);
+        ASSERT_NE(group->appendWorkspace(name, false, group->layoutForSlot(name, false, group->workspaces.size())),
+                  nullptr);
     }
     for (const Case& c : cases) {
         View* view = open(c.appId);
@@ -216,7 +215,8 @@ TEST_F(WindowRulesLive, AWindowJoiningANamedColumnIsFirstConfiguredToItsPlaceThe
     const std::string log = compositor->dir().file("joiner.log");
     compositor->spawn({BACKGROUND_CLIENT, "mail-joiner"}, log);
     View* joiner = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return (joiner = viewOf("mail-joiner")) && founder->workspace->holds(joiner); }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return (joiner = viewOf("mail-joiner")) && founder->workspace->holds(joiner); }));
     ASSERT_EQ(founder->workspace->layout->columnOf(joiner), founder->workspace->layout->columnOf(founder));
     // The layout settles on the size it asked for at once: half the column.
     compositor->dispatch(500);
@@ -302,7 +302,8 @@ TEST_F(WindowRulesLive, AMaximizedTileMovedByALateTitleStaysMaximizedThere) {
     View* view = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf("maxme")) != nullptr; }));
     ASSERT_TRUE(compositor->dispatchUntil(
-        [&] { return view->workspace && view->workspace != anchor->workspace && view->workspace->holds(view); }, 10000));
+        [&] { return view->workspace && view->workspace != anchor->workspace && view->workspace->holds(view); },
+        10000));
     Workspace* third = view->workspace;
     compositor->dispatch(200);
     EXPECT_TRUE(view->tiled);
@@ -322,9 +323,11 @@ TEST_F(WindowRulesLive, ALatePinLeavesTheColumnWidthToTheWindowsThatStay) {
     View* other = open("mail-second");
     ASSERT_NE(other, nullptr);
     Workspace& workspace = *pinned->workspace;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return workspace.holds(other) && workspace.layout->columnOf(other) == workspace.layout->columnOf(pinned);
-    }, 10000));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            return workspace.holds(other) && workspace.layout->columnOf(other) == workspace.layout->columnOf(pinned);
+        },
+        10000));
     ASSERT_TRUE(pinned->columnFounder);
     const int column = workspace.layout->columnOf(other);
     const double width = workspace.layout->widthFraction(column);
@@ -361,12 +364,15 @@ TEST_F(WindowRulesLive, ALateTitleOnlyRecordsTheRulesOfAnAttachedDialog) {
     compositor->spawn({DIALOG_CLIENT, "asker", "modal", "late dialog"});
     View* parent = nullptr;
     View* dialog = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        parent = viewOf("asker");
-        dialog = viewOf("asker-dialog");
-        return parent && dialog && dialog->attachParent == parent;
-    }, 10000));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->rules->openingRules.defaultFullscreen == true; }, 10000));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            parent = viewOf("asker");
+            dialog = viewOf("asker-dialog");
+            return parent && dialog && dialog->attachParent == parent;
+        },
+        10000));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return dialog->rules->openingRules.defaultFullscreen == true; }, 10000));
     compositor->dispatch(200);
     EXPECT_EQ(dialog->attachParent, parent);
     EXPECT_FALSE(dialog->scheduledFullscreen());

@@ -112,7 +112,8 @@ protected:
     // Holds the main modifier and a key for `holdMs`.
     int chord(const std::string& key, int holdMs = 50) {
         return compositor
-            ->run({"wtype", "-s", "1500", "-M", "logo", "-P", key, "-s", std::to_string(holdMs), "-p", key, "-m", "logo"})
+            ->run(
+                {"wtype", "-s", "1500", "-M", "logo", "-P", key, "-s", std::to_string(holdMs), "-p", key, "-m", "logo"})
             .status;
     }
 

@@ -136,8 +136,8 @@ TEST_F(Taskbars, ALaunchedWindowOpensOnTheWorkspaceOfItsLaunch) {
 
 TEST_F(Taskbars, AWindowLaunchedWhereTheUserLooksTakesFocus) {
     ASSERT_NE(open("first"), nullptr);
-    const test::ProcessResult spawned =
-        compositor->run({BRIVELWC_BIN, "msg", "spawn", "foot", "-a", "now", "-o", "main.initial-window-size-pixels=700x500"});
+    const test::ProcessResult spawned = compositor->run(
+        {BRIVELWC_BIN, "msg", "spawn", "foot", "-a", "now", "-o", "main.initial-window-size-pixels=700x500"});
     ASSERT_EQ(spawned.status, 0) << spawned.out << spawned.err;
     View* now = waitFor("now");
     ASSERT_NE(now, nullptr);
@@ -166,9 +166,8 @@ TEST(Activation, AnUnbackedRequestMarksUrgentUnlessFocusOnActivateIsOn) {
         // then at once: between two looks here.
         ASSERT_FALSE(asker->urgent);
         compositor.spawn(foot("busy"));
-        ASSERT_TRUE(compositor.dispatchUntil([&] {
-            return viewOf("busy") && (focusOnActivate || compositor.focusedView() == viewOf("busy"));
-        }));
+        ASSERT_TRUE(compositor.dispatchUntil(
+            [&] { return viewOf("busy") && (focusOnActivate || compositor.focusedView() == viewOf("busy")); }));
         if (focusOnActivate) {
             EXPECT_TRUE(compositor.dispatchUntil([&] { return compositor.focusedView() == asker; }, 10000));
             EXPECT_FALSE(asker->urgent);
@@ -183,9 +182,7 @@ TEST(Activation, AnUnbackedRequestMarksUrgentUnlessFocusOnActivateIsOn) {
 
 namespace {
 
-size_t liveTokens(Server& server) {
-    return static_cast<size_t>(wl_list_length(&server.xdgActivation->tokens));
-}
+size_t liveTokens(Server& server) { return static_cast<size_t>(wl_list_length(&server.xdgActivation->tokens)); }
 
 // A launch token that no window claims expires and is dropped; one that a
 // launched control request carries is retired at once.
@@ -201,7 +198,8 @@ TEST(LaunchTokens, AreRetired) {
 
     server.xdgActivation->token_timeout_msec = 60000;
     // The launched shell becomes the client, so the request comes from the launched process.
-    const test::ProcessResult asker = compositor.run({BRIVELWC_BIN, "msg", "spawn", "exec", BRIVELWC_BIN, "workspaces"});
+    const test::ProcessResult asker =
+        compositor.run({BRIVELWC_BIN, "msg", "spawn", "exec", BRIVELWC_BIN, "workspaces"});
     ASSERT_EQ(asker.status, 0) << asker.err;
     EXPECT_TRUE(compositor.dispatchUntil([&] { return liveTokens(server) == 0; }, 10000));
 }

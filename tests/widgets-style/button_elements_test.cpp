@@ -86,7 +86,8 @@ TEST_F(ButtonTest, Metrics)
     }
     // Without a button option the common style answers.
     QStyleOption plain;
-    EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorWidth, &plain), QCommonStyle().pixelMetric(QStyle::PM_IndicatorWidth));
+    EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorWidth, &plain),
+              QCommonStyle().pixelMetric(QStyle::PM_IndicatorWidth));
 }
 
 TEST_F(ButtonTest, PushButtonRectangles)
@@ -178,7 +179,8 @@ TEST_F(ButtonTest, TabCloseButtonDrawsItsIcon)
 
 TEST_F(ButtonTest, PaintsPanelsAndLabels)
 {
-    rules("Button { background.color: #204080; border: 1 #ff0000; text.color: #ffffff; text.alignment: center center; }");
+    rules(
+        "Button { background.color: #204080; border: 1 #ff0000; text.color: #ffffff; text.alignment: center center; }");
     QStyleOptionButton option = button(QStringLiteral("Label"));
     option.palette.setResolveMask(0);
     const QImage whole = control(QStyle::CE_PushButton, &option);

@@ -14,7 +14,7 @@ namespace {
 // Style options have no virtual destructor: each is deleted as its class.
 using OptionPointer = std::unique_ptr<QStyleOption, void (*)(QStyleOption *)>;
 
-template<typename T>
+template <typename T>
 OptionPointer make()
 {
     return OptionPointer(new T, [](QStyleOption *option) { delete static_cast<T *>(option); });
@@ -85,7 +85,8 @@ TEST_F(DegenerateInputTest, EveryRequestWithEveryOptionClass)
             style->pixelMetric(QStyle::PixelMetric(pm), o);
         for (unsigned sh = QStyle::SH_EtchDisabledText; sh <= QStyle::SH_Widget_Animation_Duration; ++sh)
             style->styleHint(QStyle::StyleHint(sh), o);
-        for (int sp : {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton, QStyle::SP_DockWidgetCloseButton})
+        for (int sp :
+             {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton, QStyle::SP_DockWidgetCloseButton})
             style->standardIcon(QStyle::StandardPixmap(sp), o);
         if (o->type >= QStyleOption::SO_Complex) {
             const auto *complexOption = static_cast<const QStyleOptionComplex *>(o);
@@ -93,9 +94,9 @@ TEST_F(DegenerateInputTest, EveryRequestWithEveryOptionClass)
                 if (cc == QStyle::CC_MdiControls)
                     continue; // the common style needs a widget there
                 style->drawComplexControl(QStyle::ComplexControl(cc), complexOption, &painter);
-                for (const QStyle::SubControl sc : {QStyle::SC_ScrollBarSlider, QStyle::SC_SliderHandle,
-                                                    QStyle::SC_ToolButtonMenu, QStyle::SC_ComboBoxEditField,
-                                                    QStyle::SC_SpinBoxUp, QStyle::SC_TitleBarLabel})
+                for (const QStyle::SubControl sc :
+                     {QStyle::SC_ScrollBarSlider, QStyle::SC_SliderHandle, QStyle::SC_ToolButtonMenu,
+                      QStyle::SC_ComboBoxEditField, QStyle::SC_SpinBoxUp, QStyle::SC_TitleBarLabel})
                     style->subControlRect(QStyle::ComplexControl(cc), complexOption, sc);
             }
         }

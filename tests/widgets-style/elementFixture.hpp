@@ -34,7 +34,7 @@ protected:
     }
 
     // Fills the common fields of an option the way widgets do.
-    template<typename Option>
+    template <typename Option>
     static void prepare(Option &option, const QRect &rect, QStyle::State state = QStyle::State_Enabled)
     {
         option.rect = rect;
@@ -71,10 +71,11 @@ protected:
     }
 
     // The cached element that served a request, as its class.
-    template<typename T>
+    template <typename T>
     T *served(RequestKind kind, int value, const QStyleOption *option, const QWidget *widget = nullptr)
     {
-        std::optional<std::shared_ptr<AbstractElement>> hit = elementCache().find(cacheKey(kind, value, option, widget));
+        std::optional<std::shared_ptr<AbstractElement>> hit =
+            elementCache().find(cacheKey(kind, value, option, widget));
         return hit ? dynamic_cast<T *>(hit->get()) : nullptr;
     }
 
@@ -83,10 +84,7 @@ protected:
         return element && !element->elementList.isEmpty() ? element->elementList.constLast()->hints() : QStringList();
     }
 
-    static int empty(const QImage &image)
-    {
-        return ostratest::countPixels(image, image.rect(), Qt::transparent, 0);
-    }
+    static int empty(const QImage &image) { return ostratest::countPixels(image, image.rect(), Qt::transparent, 0); }
 
     std::unique_ptr<OstraStyle> style;
 };

@@ -142,9 +142,9 @@ TEST_F(EngineTest, SelectorsMatchElementLists)
     // The list: Window > Bar > Button(hovered, checked; hint flat; display=icon-only) > Indicator.
     const QMap<QString, QVariant> attributes{{QStringLiteral("display"), QStringLiteral("icon-only")}};
     const Element::States states = Element::Hovered | Element::Checked;
-    const Element::List list{element("Window", states, {"flat"}, attributes), element("Bar", states, {"flat"}, attributes),
-                             element("Button", states, {"flat"}, attributes),
-                             element("Indicator", states, {"flat"}, attributes)};
+    const Element::List list{
+        element("Window", states, {"flat"}, attributes), element("Bar", states, {"flat"}, attributes),
+        element("Button", states, {"flat"}, attributes), element("Indicator", states, {"flat"}, attributes)};
     const SelectorCase cases[] = {
         {"Indicator", true},
         {"Button", false},
@@ -230,10 +230,11 @@ TEST_F(EngineTest, ResultsStayValidAcrossLaterQueries)
 
 TEST_F(EngineTest, ReportsProblemsWithTheirPositionAndKeepsTheRest)
 {
-    Style::Ptr style = Style::fromData("A {\n  layout.width: 5;\n  layout.wdth: 3;\n  background.color: nocolor;\n}\n"
-                                       "B:shiny { layout.width: 1; }\n@unknown 3;\nC { text.elide: sideways; layout.height: 2 }\n"
-                                       "D { layout.width: $missing; }\n",
-                                       QStringLiteral("bad.ostra"));
+    Style::Ptr style =
+        Style::fromData("A {\n  layout.width: 5;\n  layout.wdth: 3;\n  background.color: nocolor;\n}\n"
+                        "B:shiny { layout.width: 1; }\n@unknown 3;\nC { text.elide: sideways; layout.height: 2 }\n"
+                        "D { layout.width: $missing; }\n",
+                        QStringLiteral("bad.ostra"));
     const QStringList errors = style->errors();
     ASSERT_EQ(errors.size(), 7) << errors.join(u'\n').toStdString();
     EXPECT_EQ(errors[0], QStringLiteral("bad.ostra:3:3: unknown property \"layout.wdth\""));
@@ -320,8 +321,8 @@ TEST_F(EngineTest, RegistryFallsBackToTheBuiltInDefaultStyle)
     // Its images come along and resolve inside the library.
     const Properties::StylePropertyGroup *check = nullptr;
     for (const StyleRule::Ptr &rule : style->rules()) {
-        if (rule->properties()->background() && rule->properties()->background()->image() &&
-            rule->properties()->background()->image()->source()) {
+        if (rule->properties()->background() && rule->properties()->background()->image()
+            && rule->properties()->background()->image()->source()) {
             check = rule->properties();
             break;
         }
@@ -384,7 +385,8 @@ TEST_F(EngineTest, ExampleStyleReadsCleanlyAndSetsEveryPropertyKind)
                     mark(line->color().has_value(), "border.color");
                 }
             }
-            mark(!(b->left() && b->top() && b->right() && b->bottom()) && (b->left() || b->top() || b->right() || b->bottom()),
+            mark(!(b->left() && b->top() && b->right() && b->bottom())
+                     && (b->left() || b->top() || b->right() || b->bottom()),
                  "border.single-side");
         }
         if (const CornersPropertyGroup *c = p->corners()) {
@@ -447,7 +449,8 @@ TEST_F(EngineTest, PlatformFindsIconFilesAndRecoloursSymbolicOnes)
     ASSERT_TRUE(source.save(dir.filePath(QStringLiteral("dot-symbolic.png"))));
     ASSERT_TRUE(source.save(dir.filePath(QStringLiteral("photo.png"))));
     Platform platform({dir.path()}, 1.0);
-    const QImage tinted = platform.icon(QStringLiteral("dot-symbolic"), QColor(0, 0, 255)).pixmap(QSize(8, 8), 1.0).toImage();
+    const QImage tinted =
+        platform.icon(QStringLiteral("dot-symbolic"), QColor(0, 0, 255)).pixmap(QSize(8, 8), 1.0).toImage();
     EXPECT_TRUE(ostratest::near(tinted.pixelColor(4, 4), QColor(0, 0, 255)));
     const QImage kept = platform.icon(QStringLiteral("photo"), QColor(0, 0, 255)).pixmap(QSize(8, 8), 1.0).toImage();
     EXPECT_TRUE(ostratest::near(kept.pixelColor(4, 4), QColor(0, 0, 0)));

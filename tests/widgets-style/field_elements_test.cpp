@@ -99,7 +99,8 @@ TEST_F(FieldTest, EditableAndFlatComboBoxes)
 
 TEST_F(FieldTest, SpinBoxRectangles)
 {
-    rules("SpinBox Indicator { layout.size: 20 15; layout.alignment: end top; }\nSpinBox { layout.size: 140 40; border: 1 #000; }");
+    rules(
+        "SpinBox Indicator { layout.size: 20 15; layout.alignment: end top; }\nSpinBox { layout.size: 140 40; border: 1 #000; }");
     QStyleOptionSpinBox option = spin();
     EXPECT_EQ(style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp), QRect(80, 0, 20, 15));
     EXPECT_EQ(style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown), QRect(80, 15, 20, 15));
@@ -135,8 +136,9 @@ TEST_F(FieldTest, SpinBoxButtonsFollowTheButtonSymbols)
         image.fill(file.color);
         ASSERT_TRUE(image.save(icons.filePath(QString::fromLatin1(file.name) + QStringLiteral(".png"))));
     }
-    rules("@icon-directory \"" + icons.path().toUtf8()
-          + "\";\nSpinBox Indicator { layout.size: 20 15; layout.alignment: end top; }\nSpinBox { icon.color: #0000ff; }");
+    rules(
+        "@icon-directory \"" + icons.path().toUtf8()
+        + "\";\nSpinBox Indicator { layout.size: 20 15; layout.alignment: end top; }\nSpinBox { icon.color: #0000ff; }");
     QStyleOptionSpinBox plus = spin(QAbstractSpinBox::PlusMinus);
     const QImage signs = complex(QStyle::CC_SpinBox, &plus);
     EXPECT_EQ(signs.pixelColor(90, 7), QColor(255, 0, 0));
@@ -293,8 +295,9 @@ TEST_F(ToolBarTest, ToolBoxTabs)
 
 TEST_F(ToolBarTest, ArrowIndicatorsAndIconMetrics)
 {
-    rules("IndicatorArrowLeft { icon.color: #ff0000; }\nIndicatorArrowUp { icon.name: window-close-symbolic; icon.color: #00ff00; }\n"
-          "SmallIconSize { layout.size: 18; }\nTextCursorWidth { layout.size: 2.7; }");
+    rules(
+        "IndicatorArrowLeft { icon.color: #ff0000; }\nIndicatorArrowUp { icon.name: window-close-symbolic; icon.color: #00ff00; }\n"
+        "SmallIconSize { layout.size: 18; }\nTextCursorWidth { layout.size: 2.7; }");
     QStyleOption option;
     prepare(option, QRect(0, 0, 16, 16));
     const QImage left = primitive(QStyle::PE_IndicatorArrowLeft, &option);
@@ -315,9 +318,8 @@ TEST_F(ToolBarTest, ArrowIndicatorsAndIconMetrics)
     // A branch that reaches the indicator draws nothing.
     auto *indicator = served<IndicatorElement>(RequestKind::Primitive, QStyle::PE_IndicatorArrowLeft, &option);
     ASSERT_NE(indicator, nullptr);
-    const QImage branch = paint(QSize(16, 16), [&](QPainter *p) {
-        indicator->paint(p, DrawTarget::forPrimitive(QStyle::PE_IndicatorBranch));
-    });
+    const QImage branch = paint(
+        QSize(16, 16), [&](QPainter *p) { indicator->paint(p, DrawTarget::forPrimitive(QStyle::PE_IndicatorBranch)); });
     EXPECT_EQ(empty(branch), 256);
 }
 

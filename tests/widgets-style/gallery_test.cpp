@@ -89,39 +89,39 @@ struct ColourCheck {
 TEST_F(GalleryTest, EveryElementShowsTheStylesColours)
 {
     const ColourCheck checks[] = {
-        {"pushButton", kButton, 500, 2},      // panel
-        {"pushButton", kFrame, 80, 2},        // border
-        {"defaultButton", kAccent, 80, 2},    // the default button's border
-        {"menuButton", kText, 20, 30},        // label and menu arrow
-        {"checkBox", kBase, 60, 2},           // empty indicator
-        {"checkedBox", kAccent, 60, 2},       // checked indicator
-        {"checkedBox", kWhite, 10, 2},        // its check mark (masked image)
-        {"radioButton", kAccent, 40, 2},      // checked indicator
-        {"toolButton", kButton, 200, 2},      // raised tool button
-        {"menuToolButton", kFrame, 40, 2},    // border and the menu part's line
+        {"pushButton", kButton, 500, 2}, // panel
+        {"pushButton", kFrame, 80, 2}, // border
+        {"defaultButton", kAccent, 80, 2}, // the default button's border
+        {"menuButton", kText, 20, 30}, // label and menu arrow
+        {"checkBox", kBase, 60, 2}, // empty indicator
+        {"checkedBox", kAccent, 60, 2}, // checked indicator
+        {"checkedBox", kWhite, 10, 2}, // its check mark (masked image)
+        {"radioButton", kAccent, 40, 2}, // checked indicator
+        {"toolButton", kButton, 200, 2}, // raised tool button
+        {"menuToolButton", kFrame, 40, 2}, // border and the menu part's line
         {"lineEdit", kBase, 800, 2},
         {"comboBox", kButton, 800, 2},
         {"spinBox", kBase, 600, 2},
         {"toolBar", kWindow, 500, 2},
-        {"toolBar", kAccentSoft, 100, 2},     // the checked tool bar action
+        {"toolBar", kAccentSoft, 100, 2}, // the checked tool bar action
         {"menuBar", kWindow, 500, 2},
-        {"frame", kBase, 500, 2},             // a box frame is painted as a panel
+        {"frame", kBase, 500, 2}, // a box frame is painted as a panel
         {"groupBox", QColor(0xcb, 0xcd, 0xd0), 200, 2}, // its border
         {"mdiArea", QColor(0xd5, 0xd9, 0xde), 100, 12}, // the title bar's image
-        {"treeView", kAccent, 500, 2},        // the current item
+        {"treeView", kAccent, 500, 2}, // the current item
         {"treeView", QColor(0xf2, 0xf3, 0xf4), 500, 2}, // header sections
-        {"slider", kAccent, 60, 2},           // the filled part
-        {"slider", kWhite, 100, 2},           // the handle
+        {"slider", kAccent, 60, 2}, // the filled part
+        {"slider", kWhite, 100, 2}, // the handle
         {"scrollBar", QColor(0xbf, 0xc3, 0xc6), 100, 2}, // the handle
         {"scrollBar", QColor(0xe3, 0xe5, 0xe7), 500, 2}, // the groove
         {"progressBar", kAccent, 300, 2},
         {"progressBar", QColor(0xdc, 0xdf, 0xe1), 100, 2},
-        {"tabBar", kBase, 500, 2},            // the selected tab
+        {"tabBar", kBase, 500, 2}, // the selected tab
         {"tabBar", QColor(0xe4, 0xe6, 0xe8), 500, 2}, // the others
-        {"tabWidget", kAccent, 40, 2},        // the selected tab's top line
+        {"tabWidget", kAccent, 40, 2}, // the selected tab's top line
         {"statusBar", QColor(0xdc, 0xde, 0xe0), 200, 2}, // its top border
         {"dockWidget", QColor(0xe4, 0xe6, 0xe8), 300, 2}, // title
-        {"toolBox", QColor(0xe4, 0xe6, 0xe8), 500, 2},   // tabs
+        {"toolBox", QColor(0xe4, 0xe6, 0xe8), 500, 2}, // tabs
     };
     for (const ColourCheck &check : checks) {
         const QRect rect = area(check.widget);
@@ -134,8 +134,8 @@ TEST_F(GalleryTest, MenuIsDrawnAsAPopup)
 {
     const QRect rect(menuOrigin, menu->size());
     EXPECT_GE(count(rect, kBase), 3000);
-    EXPECT_GE(count(rect, kFrame), 100);   // border
-    EXPECT_GE(count(rect, kAccent), 60);   // the checked item's indicator
+    EXPECT_GE(count(rect, kFrame), 100); // border
+    EXPECT_GE(count(rect, kAccent), 60); // the checked item's indicator
     // The window's background does not show inside the menu.
     EXPECT_EQ(count(rect.adjusted(4, 4, -4, -4), kWindow, 0), 0);
 }
@@ -149,7 +149,8 @@ TEST_F(GalleryTest, ProgramWritesTheSameScreenshot)
     options.env["QT_PLUGIN_PATH"] = OSTRA_PLUGIN_DIR;
     options.env["OSTRA_STYLE"] = OSTRA_EXAMPLE_STYLE;
     options.timeoutMs = 60000;
-    const halvoren::test::ProcessResult result = halvoren::test::runProcess({OSTRA_GALLERY_BIN, "--screenshot", file}, options);
+    const halvoren::test::ProcessResult result =
+        halvoren::test::runProcess({OSTRA_GALLERY_BIN, "--screenshot", file}, options);
     ASSERT_EQ(result.status, 0) << result.err;
     const QImage image(QString::fromStdString(file));
     ASSERT_FALSE(image.isNull());

@@ -59,7 +59,8 @@ TEST_F(LayoutTest, SingleCentredItem)
     EXPECT_EQ(centred.value("Mark").rect, QRectF(45, 7, 10, 6));
     const SubElementMap top = layout("Button Mark { layout.size: 10 6; layout.alignment: center 0; }", {"Mark"});
     EXPECT_EQ(top.value("Mark").rect, QRectF(45, 0, 10, 6));
-    const SubElementMap bottom = layout("Button Mark { layout.size: 10 6; layout.alignment: center bottom; }", {"Mark"});
+    const SubElementMap bottom =
+        layout("Button Mark { layout.size: 10 6; layout.alignment: center bottom; }", {"Mark"});
     EXPECT_EQ(bottom.value("Mark").rect, QRectF(45, 14, 10, 6));
 }
 

@@ -19,7 +19,8 @@ using Ostra::Element;
 class MenuTest : public ElementTest
 {
 protected:
-    QStyleOptionMenuItem item(const QString &text, QStyleOptionMenuItem::MenuItemType type = QStyleOptionMenuItem::Normal)
+    QStyleOptionMenuItem item(const QString &text,
+                              QStyleOptionMenuItem::MenuItemType type = QStyleOptionMenuItem::Normal)
     {
         QStyleOptionMenuItem option;
         prepare(option, QRect(0, 0, 200, 24));
@@ -106,7 +107,7 @@ TEST_F(MenuTest, ItemWidthCountsEveryPart)
     QStyleOptionMenuItem checkable = item(QStringLiteral("Item"));
     checkable.menuHasCheckableItems = true;
     const int metrics = style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &checkable)
-        + style->pixelMetric(QStyle::PM_IndicatorWidth, &checkable);
+                        + style->pixelMetric(QStyle::PM_IndicatorWidth, &checkable);
     EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuItem, &checkable, QSize(50, 16)).width(),
               base.width() + metrics + 12);
 }

@@ -87,7 +87,8 @@ TEST_F(PainterTest, OverrideColourAndModes)
 
 TEST_F(PainterTest, UniformBorderIsOneRoundedRing)
 {
-    const QImage image = paint("Part { background.color: #ff0000; border: 2 #0000ff; corners: 6; }", QRectF(0, 0, 40, 40));
+    const QImage image =
+        paint("Part { background.color: #ff0000; border: 2 #0000ff; corners: 6; }", QRectF(0, 0, 40, 40));
     EXPECT_EQ(image.pixelColor(0, 20), kBlue);
     EXPECT_EQ(image.pixelColor(1, 20), kBlue);
     EXPECT_EQ(image.pixelColor(20, 39), kBlue);
@@ -176,8 +177,8 @@ TEST_F(PainterTest, BackgroundImagesStretchedOrMasked)
     const QString spotPath = dir.filePath(QStringLiteral("spot.png"));
     ASSERT_TRUE(spot.save(spotPath));
 
-    const QImage stretched =
-        paint("Part { background.color: #ff0000; background.image: \"" + squarePath.toUtf8() + "\"; }", QRectF(0, 0, 20, 20));
+    const QImage stretched = paint(
+        "Part { background.color: #ff0000; background.image: \"" + squarePath.toUtf8() + "\"; }", QRectF(0, 0, 20, 20));
     EXPECT_EQ(stretched.pixelColor(1, 1), kGreen);
     EXPECT_EQ(stretched.pixelColor(18, 18), kGreen);
 
@@ -192,7 +193,8 @@ TEST_F(PainterTest, BackgroundImagesStretchedOrMasked)
     // A missing file draws nothing and is remembered.
     const int before = imageCache().size();
     const QImage missing =
-        paint("Part { background.image: \"" + dir.filePath(QStringLiteral("none.png")).toUtf8() + "\"; }", QRectF(0, 0, 20, 20));
+        paint("Part { background.image: \"" + dir.filePath(QStringLiteral("none.png")).toUtf8() + "\"; }",
+              QRectF(0, 0, 20, 20));
     EXPECT_EQ(ostratest::countPixels(missing, missing.rect(), Qt::transparent, 0), 1600);
     EXPECT_EQ(imageCache().size(), before + 1);
 }
@@ -278,7 +280,8 @@ protected:
         option.palette.setResolveMask(0);
     }
 
-    QImage drawText(const QByteArray &rules, const QString &text, quint32 flags = 0, const QRectF &rect = QRectF(0, 0, 120, 24))
+    QImage drawText(const QByteArray &rules, const QString &text, quint32 flags = 0,
+                    const QRectF &rect = QRectF(0, 0, 120, 24))
     {
         StylePropertyGroup *g = group(rules);
         ProbeElement element(&option, style.get(), nullptr);
@@ -322,10 +325,12 @@ TEST_F(TextAndIconTest, TextAlignmentAndEliding)
 TEST_F(TextAndIconTest, MnemonicsShowOnlyWhileAltIsHeld)
 {
     const QImage plain = drawText("Part { text.color: #ff0000; }", QStringLiteral("File"));
-    const QImage hidden = drawText("Part { text.color: #ff0000; }", QStringLiteral("&File"), AbstractElement::TextMnemonics);
+    const QImage hidden =
+        drawText("Part { text.color: #ff0000; }", QStringLiteral("&File"), AbstractElement::TextMnemonics);
     EXPECT_EQ(hidden, plain);
     style->mnemonicsVisible = true;
-    const QImage shown = drawText("Part { text.color: #ff0000; }", QStringLiteral("&File"), AbstractElement::TextMnemonics);
+    const QImage shown =
+        drawText("Part { text.color: #ff0000; }", QStringLiteral("&File"), AbstractElement::TextMnemonics);
     style->mnemonicsVisible = false;
     EXPECT_NE(shown, plain);
 }

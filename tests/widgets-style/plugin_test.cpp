@@ -31,7 +31,8 @@ protected:
 
 TEST_F(PluginTest, StyleFactoryListsAndCreatesTheStyle)
 {
-    EXPECT_TRUE(QStyleFactory::keys().contains(QStringLiteral("Ostra"))) << QStyleFactory::keys().join(u' ').toStdString();
+    EXPECT_TRUE(QStyleFactory::keys().contains(QStringLiteral("Ostra")))
+        << QStyleFactory::keys().join(u' ').toStdString();
     for (const char *key : {"Ostra", "ostra", "OSTRA", "oStRa"}) {
         std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(key)));
         ASSERT_NE(style, nullptr) << key;
@@ -45,7 +46,8 @@ TEST_F(PluginTest, StyleFactoryListsAndCreatesTheStyle)
 
 TEST_F(PluginTest, MetadataNamesTheStyleFactoryInterface)
 {
-    QPluginLoader loader(QDir(QString::fromUtf8(OSTRA_PLUGIN_DIR) + QStringLiteral("/styles")).filePath(QStringLiteral("libOstraWidgetsStyle.so")));
+    QPluginLoader loader(QDir(QString::fromUtf8(OSTRA_PLUGIN_DIR) + QStringLiteral("/styles"))
+                             .filePath(QStringLiteral("libOstraWidgetsStyle.so")));
     const QJsonObject meta = loader.metaData();
     EXPECT_EQ(meta.value(QStringLiteral("IID")).toString(), QString::fromLatin1(QStyleFactoryInterface_iid));
     EXPECT_EQ(meta.value(QStringLiteral("className")).toString(), QStringLiteral("StylePlugin"));

@@ -67,7 +67,7 @@ QImage transparentImage(int width, int height)
 bool near(const QColor &a, const QColor &b, int tolerance)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+           && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 int countPixels(const QImage &image, const QRect &rect, const QColor &color, int tolerance)
@@ -98,4 +98,3 @@ ScopedEnv::~ScopedEnv()
 }
 
 } // namespace ostratest
-

@@ -106,8 +106,9 @@ protected:
 
 TEST_F(ProgressTest, GrooveAndContents)
 {
-    rules("ProgressBar { layout.size: 8; background.color: #ff0000; }\nProgressBar Track { background.color: #00ff00; }\n"
-          "ProgressBar Chunk { layout.width: 9.5; }");
+    rules(
+        "ProgressBar { layout.size: 8; background.color: #ff0000; }\nProgressBar Track { background.color: #00ff00; }\n"
+        "ProgressBar Chunk { layout.width: 9.5; }");
     QStyleOptionProgressBar option = progress(0, 100, 50);
     EXPECT_EQ(style->subElementRect(QStyle::SE_ProgressBarGroove, &option), QRect(0, 6, 100, 8));
     EXPECT_EQ(style->subElementRect(QStyle::SE_ProgressBarContents, &option), QRect(0, 6, 50, 8));
@@ -146,7 +147,8 @@ TEST_F(ProgressTest, LabelHoldsAHundredPercent)
     rules("ProgressBar { layout.size: 8; }");
     QStyleOptionProgressBar option = progress(0, 100, 5);
     const QRect label = style->subElementRect(QStyle::SE_ProgressBarLabel, &option);
-    const int wide = option.fontMetrics.boundingRect(option.rect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("100%")).width();
+    const int wide =
+        option.fontMetrics.boundingRect(option.rect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("100%")).width();
     EXPECT_EQ(label.width(), wide - 1);
     EXPECT_EQ(label.height(), 20);
     option.textVisible = false;
@@ -186,8 +188,7 @@ TEST_F(SliderTest, GrooveHandleAndMetrics)
     EXPECT_EQ(style->pixelMetric(QStyle::PM_SliderLength, &option), 16);
     EXPECT_EQ(style->pixelMetric(QStyle::PM_SliderControlThickness, &option), 16);
     const int d = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option);
-    EXPECT_EQ(style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove),
-              QRect(d, 13, 200 - 2 * d, 4));
+    EXPECT_EQ(style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove), QRect(d, 13, 200 - 2 * d, 4));
     EXPECT_EQ(style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle), QRect(91, 6, 18, 18));
     option.tickPosition = QSlider::TicksBothSides;
     EXPECT_EQ(style->sizeFromContents(QStyle::CT_Slider, &option, QSize(84, 16)), QSize(84, 24));
@@ -196,8 +197,8 @@ TEST_F(SliderTest, GrooveHandleAndMetrics)
               QStringList{"horizontal"});
 
     const QImage image = complex(QStyle::CC_Slider, &option, nullptr, QSize(200, 30));
-    EXPECT_EQ(image.pixelColor(40, 15), kGreen);  // filled part of the groove
-    EXPECT_EQ(image.pixelColor(160, 15), kBlue);  // the rest
+    EXPECT_EQ(image.pixelColor(40, 15), kGreen); // filled part of the groove
+    EXPECT_EQ(image.pixelColor(160, 15), kBlue); // the rest
     EXPECT_EQ(image.pixelColor(100, 15), QColor(255, 255, 255)); // the handle
 }
 
@@ -355,8 +356,10 @@ TEST_F(TabTest, WestTabsAreDrawnRotated)
     ASSERT_FALSE(red.isEmpty());
     EXPECT_GT(red.height(), 2 * red.width());
     auto *element = served<TabElement>(RequestKind::Control, QStyle::CE_TabBarTabLabel, &option);
-    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("direction")).toString(), QStringLiteral("left"));
-    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("display")).toString(), QStringLiteral("text-only"));
+    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("direction")).toString(),
+              QStringLiteral("left"));
+    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("display")).toString(),
+              QStringLiteral("text-only"));
 }
 
 TEST_F(TabTest, TabBarHintsMetricsAndBase)

@@ -185,17 +185,20 @@ TEST_F(ItemViewTest, HintsAndPositions)
     style->drawControl(QStyle::CE_ItemViewItem, &option, nullptr);
     auto *element = served<ItemViewElement>(RequestKind::Control, QStyle::CE_ItemViewItem, &option);
     EXPECT_EQ(hintsOf(element), (QStringList{"inside-table", "hover-enabled", "alternating-colors", "expanded"}));
-    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("position")).toString(), QStringLiteral("onlyone"));
+    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("position")).toString(),
+              QStringLiteral("onlyone"));
     EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("display")).toString(),
               QStringLiteral("text-after-icon"));
     table.setSelectionBehavior(QAbstractItemView::SelectRows);
     element->update();
-    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("position")).toString(), QStringLiteral("middle"));
+    EXPECT_EQ(element->elementList.constLast()->attribute(QStringLiteral("position")).toString(),
+              QStringLiteral("middle"));
 }
 
 TEST_F(ItemViewTest, CheckIndicatorTakesTheCheckBoxSize)
 {
-    rules("ItemViewItem CheckBox { layout.size: 12; }\nCheckBox Indicator { layout.size: 12; background.color: #00ff00; }");
+    rules(
+        "ItemViewItem CheckBox { layout.size: 12; }\nCheckBox Indicator { layout.size: 12; background.color: #00ff00; }");
     QListView view;
     QStyleOptionViewItem option = viewItem(&view);
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
@@ -243,7 +246,8 @@ TEST_F(ItemViewTest, HeaderSections)
 TEST_F(ItemViewTest, TreeBranches)
 {
     QTemporaryDir icons;
-    rules("TreeViewDelegate Indicator { layout.size: 12; icon.color: #ff0000; }\nTreeViewDelegate Indentation { layout.size: 22; }");
+    rules(
+        "TreeViewDelegate Indicator { layout.size: 12; icon.color: #ff0000; }\nTreeViewDelegate Indentation { layout.size: 22; }");
     QTreeView tree;
     QStyleOption option;
     prepare(option, QRect(0, 0, 20, 20), QStyle::State_Enabled | QStyle::State_Children | QStyle::State_Item);

@@ -194,9 +194,8 @@ TEST_F(HostRecords, AHostWhoseOwnOutputGoesAwayKeepsItsRecordAsItsHome) {
     EXPECT_EQ(outputOf(side), kThird);
 
     plug(kFirst, "1280x720");
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return outputOf(hosts[0]) == kFirst && outputOf(hosts[1]) == kFirst && outputOf(hosts[2]) == kFirst;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return outputOf(hosts[0]) == kFirst && outputOf(hosts[1]) == kFirst && outputOf(hosts[2]) == kFirst; }));
     for (View* host : hosts) EXPECT_FALSE(host->displacedHome);
     hostWorkspace = workspaceOf(hosts[0])["id"];
     EXPECT_EQ(workspaceOf(hosts[0])["name"], "1");

@@ -196,9 +196,8 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
     EXPECT_EQ(failure({"output-focus-right"}), "no output to the right");
 
     plugSecond();
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        return outputOf(a) == kSecond && outputOf(b) == kSecond && outputOf(d) == kSecond;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return outputOf(a) == kSecond && outputOf(b) == kSecond && outputOf(d) == kSecond; }));
     EXPECT_EQ(workspaceOf(a)["name"], homeOfA);
     EXPECT_EQ(workspaceOf(b)["name"], homeOfA);
     EXPECT_EQ(workspaceOf(d)["name"], homeOfD);

@@ -112,7 +112,10 @@ static void manager_done(void *data, struct ext_workspace_manager_v1 *m) {
 static void manager_finished(void *data, struct ext_workspace_manager_v1 *m) { (void)data, (void)m; }
 
 static const struct ext_workspace_manager_v1_listener manager_listener = {
-	manager_group, manager_workspace, manager_done, manager_finished,
+	manager_group,
+	manager_workspace,
+	manager_done,
+	manager_finished,
 };
 
 static void global_added(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
@@ -142,8 +145,8 @@ static void list(void) {
 	for (int i = 0; i < workspace_count; ++i) {
 		const struct workspace *ws = &workspaces[i];
 		if (ws->removed) continue;
-		printf("%s %s %u\n", ws->name, (ws->state & EXT_WORKSPACE_HANDLE_V1_STATE_ACTIVE) ? "active" : "inactive",
-		       ws->coordinate);
+		printf("%s %s %u\n", ws->name,
+		       (ws->state & EXT_WORKSPACE_HANDLE_V1_STATE_ACTIVE) ? "active" : "inactive", ws->coordinate);
 	}
 	printf("--\n");
 	fflush(stdout);

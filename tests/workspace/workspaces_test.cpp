@@ -184,7 +184,8 @@ TEST_F(NamedWorkspaces, TheLayoutOfAKindIsTheOneTheWorkspaceHolds) {
         ASSERT_EQ(workspace->layout->mode(), c.mode) << c.name;
         // Whatever the mode field says, the answer is the layout's own.
         const LayoutMode field = workspace->mode;
-        for (LayoutMode said : {c.mode, c.mode == LayoutMode::Scrolling ? LayoutMode::Dwindle : LayoutMode::Scrolling}) {
+        for (LayoutMode said :
+             {c.mode, c.mode == LayoutMode::Scrolling ? LayoutMode::Dwindle : LayoutMode::Scrolling}) {
             workspace->mode = said;
             EXPECT_EQ(workspace->scrollingLayout() != nullptr, c.mode == LayoutMode::Scrolling) << c.name;
             EXPECT_EQ(held.scrollingLayout() != nullptr, c.mode == LayoutMode::Scrolling) << c.name;

@@ -15,68 +15,68 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-static int monitors(xcb_connection_t* connection, xcb_screen_t* screen) {
-    xcb_randr_query_version_reply_t* version =
-        xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), NULL);
-    if (!version || (version->major_version == 1 && version->minor_version < 5)) {
-        fprintf(stderr, "RandR 1.5 is missing\n");
-        free(version);
-        return 1;
-    }
-    free(version);
-    xcb_randr_get_monitors_reply_t* reply =
-        xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screen->root, 1), NULL);
-    if (!reply) return 1;
-    xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
-    for (; it.rem; xcb_randr_monitor_info_next(&it)) {
-        xcb_get_atom_name_reply_t* name =
-            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, it.data->name), NULL);
-        printf("%.*s %d %d %u %u %d\n", name ? xcb_get_atom_name_name_length(name) : 0,
-               name ? xcb_get_atom_name_name(name) : "", it.data->x, it.data->y, it.data->width, it.data->height,
-               it.data->primary ? 1 : 0);
-        free(name);
-    }
-    free(reply);
-    fflush(stdout);
-    return 0;
+static int monitors(xcb_connection_t *connection, xcb_screen_t *screen) {
+	xcb_randr_query_version_reply_t *version =
+		xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), NULL);
+	if (!version || (version->major_version == 1 && version->minor_version < 5)) {
+		fprintf(stderr, "RandR 1.5 is missing\n");
+		free(version);
+		return 1;
+	}
+	free(version);
+	xcb_randr_get_monitors_reply_t *reply =
+		xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screen->root, 1), NULL);
+	if (!reply) return 1;
+	xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
+	for (; it.rem; xcb_randr_monitor_info_next(&it)) {
+		xcb_get_atom_name_reply_t *name =
+			xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, it.data->name), NULL);
+		printf("%.*s %d %d %u %u %d\n", name ? xcb_get_atom_name_name_length(name) : 0,
+		       name ? xcb_get_atom_name_name(name) : "", it.data->x, it.data->y, it.data->width,
+		       it.data->height, it.data->primary ? 1 : 0);
+		free(name);
+	}
+	free(reply);
+	fflush(stdout);
+	return 0;
 }
 
-static int popup(xcb_connection_t* connection, xcb_screen_t* screen, char** argv) {
-    const xcb_window_t window = xcb_generate_id(connection);
-    const uint32_t values[] = {0xff0000, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, (int16_t)atoi(argv[2]),
-                      (int16_t)atoi(argv[3]), (uint16_t)atoi(argv[4]), (uint16_t)atoi(argv[5]), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    xcb_map_window(connection, window);
-    xcb_flush(connection);
-    xcb_generic_event_t* event;
-    while ((event = xcb_wait_for_event(connection))) {
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-            printf("mapped\n");
-            fflush(stdout);
-        }
-        free(event);
-    }
-    return 0;
+static int popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
+	const xcb_window_t window = xcb_generate_id(connection);
+	const uint32_t values[] = {0xff0000, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, (int16_t)atoi(argv[2]),
+	                  (int16_t)atoi(argv[3]), (uint16_t)atoi(argv[4]), (uint16_t)atoi(argv[5]), 0,
+	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+	                  XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+	xcb_map_window(connection, window);
+	xcb_flush(connection);
+	xcb_generic_event_t *event;
+	while ((event = xcb_wait_for_event(connection))) {
+		if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+			printf("mapped\n");
+			fflush(stdout);
+		}
+		free(event);
+	}
+	return 0;
 }
 
-int main(int argc, char** argv) {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(NULL, &screenNumber);
-    if (!connection || xcb_connection_has_error(connection)) {
-        fprintf(stderr, "cannot connect to DISPLAY\n");
-        return 1;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    int status = 2;
-    if (argc >= 2 && strcmp(argv[1], "monitors") == 0)
-        status = monitors(connection, screens.data);
-    else if (argc >= 6 && strcmp(argv[1], "popup") == 0)
-        status = popup(connection, screens.data, argv);
-    else
-        fprintf(stderr, "usage: x11_client monitors | popup X Y W H\n");
-    xcb_disconnect(connection);
-    return status;
+int main(int argc, char **argv) {
+	int screenNumber = 0;
+	xcb_connection_t *connection = xcb_connect(NULL, &screenNumber);
+	if (!connection || xcb_connection_has_error(connection)) {
+		fprintf(stderr, "cannot connect to DISPLAY\n");
+		return 1;
+	}
+	xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+	for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+	int status = 2;
+	if (argc >= 2 && strcmp(argv[1], "monitors") == 0)
+		status = monitors(connection, screens.data);
+	else if (argc >= 6 && strcmp(argv[1], "popup") == 0)
+		status = popup(connection, screens.data, argv);
+	else
+		fprintf(stderr, "usage: x11_client monitors | popup X Y W H\n");
+	xcb_disconnect(connection);
+	return status;
 }

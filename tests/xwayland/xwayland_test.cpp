@@ -332,12 +332,14 @@ TEST_F(XwaylandClients, UnmanagedWindowsOfAProtectedX11WindowStayOutOfCaptures) 
     };
     auto popupPixel = [&](int px, int py) {
         uint32_t pixel = 0;
-        compositor->dispatchUntil([&] {
-            const test::Image image = screenshot();
-            if (image.width <= px) return false;
-            pixel = image.at(px, py);
-            return true;
-        }, 20000);
+        compositor->dispatchUntil(
+            [&] {
+                const test::Image image = screenshot();
+                if (image.width <= px) return false;
+                pixel = image.at(px, py);
+                return true;
+            },
+            20000);
         return pixel;
     };
     struct Case {
@@ -425,8 +427,8 @@ TEST_F(XwaylandClients, AnX11CursorImageOfTheThemeIsShownByItsName) {
         20000))
         << "xwayland " << cursor.clientCursorIsXwayland << " name '" << cursor.clientCursorName << "' pixels "
         << cursor.xwaylandCursorPixels.size() << " set " << cursor.clientCursorSet << " surface "
-        << cursor.clientCursorSurface << " focus "
-        << compositor->server().seat->wlrSeat->pointer_state.focused_surface << " view " << view->rootSurface();
+        << cursor.clientCursorSurface << " focus " << compositor->server().seat->wlrSeat->pointer_state.focused_surface
+        << " view " << view->rootSurface();
     EXPECT_EQ(cursor.xcursorName, cursor.clientCursorName);
     wlr_pointer_finish(&pointer);
 }
@@ -475,8 +477,8 @@ protected:
             const wlr_box box = compositor->server().xwayland->outputs().xBox(output->wlrOutput);
             if (box.width <= 0) continue;
             const std::string name = output->wlrOutput->name;
-            lines.push_back(std::format("{} {} {} {} {} {}\n", name, box.x, box.y, box.width, box.height,
-                                        name == "XW-B" ? 1 : 0));
+            lines.push_back(
+                std::format("{} {} {} {} {} {}\n", name, box.x, box.y, box.width, box.height, name == "XW-B" ? 1 : 0));
         }
         std::ranges::sort(lines);
         std::string out;
@@ -496,7 +498,9 @@ TEST_F(XwaylandOutputsTest, MonitorsAreInXCoordinatesWithTheConfiguredPrimary) {
     std::string listed;
     const std::string expected = expectedMonitors();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return (listed = monitors()) == expected; }, kStartMs))
-        << "listed:\n" << listed << "expected:\n" << expected;
+        << "listed:\n"
+        << listed << "expected:\n"
+        << expected;
 }
 
 // xrandr lists each monitor as " N: +[*]NAME W/mmWxH/mmH+X+Y  NAME", the
@@ -521,7 +525,9 @@ TEST_F(XwaylandOutputsTest, XrandrListsTheMonitorsInXCoordinatesWithThePrimary) 
     std::string listed;
     const std::string expected = expectedMonitors();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return (listed = listMonitors()) == expected; }, kStartMs))
-        << "listed:\n" << listed << "expected:\n" << expected;
+        << "listed:\n"
+        << listed << "expected:\n"
+        << expected;
 }
 
 TEST_F(XwaylandOutputsTest, XsettingsCarryTheScaleDpiAndCursorTheme) {

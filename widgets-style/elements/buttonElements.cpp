@@ -39,8 +39,8 @@ struct Toggle {
 
     void update()
     {
-        e.indicatorElementList = e.buildElementList(e.option, e.widget,
-                                                    {QString::fromLatin1(traits.typeName), QStringLiteral("Indicator")});
+        e.indicatorElementList =
+            e.buildElementList(e.option, e.widget, {QString::fromLatin1(traits.typeName), QStringLiteral("Indicator")});
         if (!e.indicatorElementList.isEmpty())
             e.indicatorProperties = e.queryProperties(e.indicatorElementList);
         e.icon = button->icon;
@@ -267,7 +267,10 @@ QRectF ButtonElement::subElementRect(QStyle::SubElement element)
         : AbstractElement(option, style, widget), buttonOption(static_cast<const QStyleOptionButton *>(option))        \
     {                                                                                                                  \
     }                                                                                                                  \
-    void Class::paint(QPainter *painter, const DrawTarget &target) { Toggle{*this, buttonOption, traits}.paint(painter, target); } \
+    void Class::paint(QPainter *painter, const DrawTarget &target)                                                     \
+    {                                                                                                                  \
+        Toggle{*this, buttonOption, traits}.paint(painter, target);                                                    \
+    }                                                                                                                  \
     QSizeF Class::sizeFromContents(const QSizeF &contents)                                                             \
     {                                                                                                                  \
         return Toggle{*this, buttonOption, traits}.sizeFromContents(contents);                                         \
@@ -280,11 +283,26 @@ QRectF ButtonElement::subElementRect(QStyle::SubElement element)
     {                                                                                                                  \
         return Toggle{*this, buttonOption, traits}.pixelMetric(metric);                                                \
     }                                                                                                                  \
-    void Class::update() { Toggle{*this, buttonOption, traits}.update(); }                                             \
-    void Class::paintIndicator(QPainter *painter) { Toggle{*this, buttonOption, traits}.paintIndicator(painter); }     \
-    QStringList Class::hints() { return Toggle{*this, buttonOption, traits}.hints(); }                                 \
-    void Class::updateSubElements() { Toggle{*this, buttonOption, traits}.updateSubElements(); }                       \
-    QString Class::elementType(const QStyleOption *) { return QString::fromLatin1(traits.typeName); }
+    void Class::update()                                                                                               \
+    {                                                                                                                  \
+        Toggle{*this, buttonOption, traits}.update();                                                                  \
+    }                                                                                                                  \
+    void Class::paintIndicator(QPainter *painter)                                                                      \
+    {                                                                                                                  \
+        Toggle{*this, buttonOption, traits}.paintIndicator(painter);                                                   \
+    }                                                                                                                  \
+    QStringList Class::hints()                                                                                         \
+    {                                                                                                                  \
+        return Toggle{*this, buttonOption, traits}.hints();                                                            \
+    }                                                                                                                  \
+    void Class::updateSubElements()                                                                                    \
+    {                                                                                                                  \
+        Toggle{*this, buttonOption, traits}.updateSubElements();                                                       \
+    }                                                                                                                  \
+    QString Class::elementType(const QStyleOption *)                                                                   \
+    {                                                                                                                  \
+        return QString::fromLatin1(traits.typeName);                                                                   \
+    }
 
 TOGGLE_ELEMENT(CheckBoxElement, kCheckBox)
 TOGGLE_ELEMENT(RadioButtonElement, kRadioButton)

@@ -281,8 +281,8 @@ QRectF SpinBoxElement::subControlRect(QStyle::SubControl control)
         answer = none ? QRectF(0, 0, 0, 0) : QRectF(bx, r.y(), indicator.width(), indicator.height());
         break;
     case QStyle::SC_SpinBoxDown:
-        answer = none ? QRectF(0, 0, 0, 0)
-                      : QRectF(bx, r.y() + indicator.height(), indicator.width(), indicator.height());
+        answer =
+            none ? QRectF(0, 0, 0, 0) : QRectF(bx, r.y() + indicator.height(), indicator.width(), indicator.height());
         break;
     case QStyle::SC_SpinBoxFrame:
         answer = QRectF(r.x(), r.y(), std::max<double>(lw, r.width()), std::max<double>(lh, r.height()));

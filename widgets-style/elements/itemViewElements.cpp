@@ -498,12 +498,13 @@ void TreeViewElement::paintIndicator(QPainter *painter)
 {
     if (!valid || !option || !(option->state & QStyle::State_Children))
         return;
-    const Ostra::Properties::LayoutPropertyGroup *layout = indicatorProperties ? indicatorProperties->layout() : nullptr;
+    const Ostra::Properties::LayoutPropertyGroup *layout =
+        indicatorProperties ? indicatorProperties->layout() : nullptr;
     const double w = layout ? layout->width().value_or(0) : 0;
     const double h = layout ? layout->height().value_or(0) : 0;
-    const QIcon arrow = iconFromProperties(style, indicatorProperties,
-                                           open ? QStringLiteral("arrow-down-symbolic")
-                                                : QStringLiteral("arrow-right-symbolic"));
+    const QIcon arrow =
+        iconFromProperties(style, indicatorProperties,
+                           open ? QStringLiteral("arrow-down-symbolic") : QStringLiteral("arrow-right-symbolic"));
     const QRect r = option->rect;
     int width = r.width();
     int height = r.height();
@@ -516,12 +517,13 @@ void TreeViewElement::paintIndicator(QPainter *painter)
     const int side = std::min(width, height);
     if (side <= 0)
         return;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF()
-                                          : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    const qreal ratio =
+        painter->device() ? painter->device()->devicePixelRatioF() : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
     const QIcon::Mode mode = option->state & QStyle::State_Enabled ? QIcon::Normal : QIcon::Disabled;
     const QPixmap pixmap = arrow.pixmap(QSize(side, side), ratio, mode, QIcon::Off);
     painter->save();
-    style->drawItemPixmap(painter, QRectF(r.left() + (r.width() - w) / 2, r.top() + (r.height() - h) / 2, w, h).toRect(),
+    style->drawItemPixmap(painter,
+                          QRectF(r.left() + (r.width() - w) / 2, r.top() + (r.height() - h) / 2, w, h).toRect(),
                           Qt::AlignCenter, pixmap);
     painter->restore();
 }

@@ -304,8 +304,8 @@ QSizeF MenuItemElement::sizeFromContents(const QSizeF &contents)
         const bool exclusive = menuItemOption->checkType == QStyleOptionMenuItem::Exclusive;
         const int spacing = style->pixelMetric(
             exclusive ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, option, widget);
-        const int indicator =
-            style->pixelMetric(exclusive ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, option, widget);
+        const int indicator = style->pixelMetric(
+            exclusive ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, option, widget);
         width += (spacing + s) + (indicator + s);
     }
     if (!shortcutText.isEmpty())

@@ -90,8 +90,8 @@ double ScrollBarElement::pixelMetric(QStyle::PixelMetric metric)
     if (!valid || !properties || !properties->layout())
         return 0;
     const Ostra::Properties::LayoutPropertyGroup *layout = properties->layout();
-    const double thickness = sliderOption->orientation == Qt::Horizontal ? layout->height().value_or(0)
-                                                                         : layout->width().value_or(0);
+    const double thickness =
+        sliderOption->orientation == Qt::Horizontal ? layout->height().value_or(0) : layout->width().value_or(0);
     switch (metric) {
     case QStyle::PM_ScrollBarExtent:
         return thickness;
@@ -121,8 +121,8 @@ QRectF ScrollBarElement::subControlRect(QStyle::SubControl control)
     int minimumLength = 0;
     if (properties && properties->layout() && properties->layout()->padding()) {
         const auto *layout = properties->layout();
-        minimumLength = int(std::trunc((sliderOption->orientation == Qt::Horizontal ? layout->height() : layout->width())
-                                           .value_or(0)));
+        minimumLength = int(
+            std::trunc((sliderOption->orientation == Qt::Horizontal ? layout->height() : layout->width()).value_or(0)));
     }
     const qint64 minimum = sliderOption->minimum;
     const qint64 maximum = sliderOption->maximum;
@@ -284,7 +284,8 @@ QRectF ProgressBarElement::subElementRect(QStyle::SubElement element)
         if (busy)
             return g;
         const double span = std::max<double>(double(progressOption->maximum) - progressOption->minimum, 1);
-        const double fraction = std::clamp((double(progressOption->progress) - progressOption->minimum) / span, 0.0, 1.0);
+        const double fraction =
+            std::clamp((double(progressOption->progress) - progressOption->minimum) / span, 0.0, 1.0);
         if (horizontal) {
             const double length = fraction * g.width();
             const bool fromLeft = (option->direction == Qt::RightToLeft) == progressOption->invertedAppearance;
@@ -499,8 +500,9 @@ void SliderElement::paint(QPainter *painter, const DrawTarget &)
     const qint64 range = qint64(sliderOption->maximum) - sliderOption->minimum;
     // An empty range has nothing to fill.
     const double fraction =
-        range > 0 ? std::clamp(double(qint64(sliderOption->sliderValue) - sliderOption->minimum) / double(range), 0.0, 1.0)
-                  : 0.0;
+        range > 0
+            ? std::clamp(double(qint64(sliderOption->sliderValue) - sliderOption->minimum) / double(range), 0.0, 1.0)
+            : 0.0;
     QRectF fill;
     if (horizontal) {
         const double width = fraction * groove.width();
@@ -571,7 +573,7 @@ void SliderElement::paintTickMarks(QPainter *painter)
         tickProperties = queryProperties(tickElements);
         const int p = QStyle::sliderPositionFromValue(sliderOption->minimum, sliderOption->maximum, int(value),
                                                       available, upsideDown)
-            + half;
+                      + half;
         if (tickProperties) {
             for (QRectF mark : std::as_const(templates)) {
                 if (horizontal)

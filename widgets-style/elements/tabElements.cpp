@@ -43,7 +43,7 @@ QMap<QString, QVariant> directionAttribute(int shape)
 bool isVertical(int shape)
 {
     return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest
-        || shape == QTabBar::TriangularEast;
+           || shape == QTabBar::TriangularEast;
 }
 
 } // namespace
@@ -66,8 +66,8 @@ void TabElement::update()
         return;
     vertical = isVertical(tabOption->shape);
     const auto *bar = qobject_cast<const QTabBar *>(widget);
-    immutable = bar && tabOption->documentMode && !bar->tabsClosable() && !bar->isMovable()
-        && (bar->expanding() || vertical);
+    immutable =
+        bar && tabOption->documentMode && !bar->tabsClosable() && !bar->isMovable() && (bar->expanding() || vertical);
     icon = tabOption->icon;
     text = tabOption->text;
     updateSubElements();
@@ -311,8 +311,8 @@ int TabBarElement::styleHint(QStyle::StyleHint hint)
 {
     if (hint == QStyle::SH_TabBar_Alignment) {
         const std::optional<int> code = properties && properties->layout() && properties->layout()->alignment()
-            ? properties->layout()->alignment()->horizontal()
-            : std::nullopt;
+                                            ? properties->layout()->alignment()->horizontal()
+                                            : std::nullopt;
         if (!code)
             return Qt::AlignLeft;
         switch (*code) {
@@ -332,8 +332,7 @@ int TabBarElement::styleHint(QStyle::StyleHint hint)
         }
     }
     if (hint == QStyle::SH_TabBar_ElideMode) {
-        const std::optional<int> code =
-            properties && properties->text() ? properties->text()->elide() : std::nullopt;
+        const std::optional<int> code = properties && properties->text() ? properties->text()->elide() : std::nullopt;
         if (!code)
             return Qt::ElideRight;
         switch (*code) {

@@ -229,7 +229,7 @@ QRectF ToolBoxTabElement::subElementRect(QStyle::SubElement)
 
 void IndicatorElement::initialize()
 {
-    int *const targets[] = {&listViewIconSize, &smallIconSize, &iconViewIconSize,
+    int *const targets[] = {&listViewIconSize, &smallIconSize,      &iconViewIconSize,
                             &largeIconSize,    &messageBoxIconSize, &textCursorWidth};
     const char *const names[] = {"ListViewIconSize", "SmallIconSize",      "IconViewIconSize",
                                  "LargeIconSize",    "MessageBoxIconSize", "TextCursorWidth"};

@@ -30,8 +30,8 @@ ToolButtonElement::MenuKind ToolButtonElement::menuKind() const
     if (features & QStyleOptionToolButton::PopupDelay)
         return WithInlineArrow;
     const bool showsMenu = toolButtonOption->toolButtonStyle != Qt::ToolButtonIconOnly
-        && (!toolButtonOption->text.isEmpty()
-            || (toolButtonOption->icon.isNull() && !(features & QStyleOptionToolButton::Arrow)));
+                           && (!toolButtonOption->text.isEmpty()
+                               || (toolButtonOption->icon.isNull() && !(features & QStyleOptionToolButton::Arrow)));
     return showsMenu ? WithMenu : NoMenu;
 }
 

@@ -107,7 +107,8 @@ QIcon DockWidgetElement::standardIcon(QStyle::StandardPixmap pixmap)
     switch (pixmap) {
     case QStyle::SP_TitleBarCloseButton:
     case QStyle::SP_DockWidgetCloseButton:
-        return buttonIcon(*this, dockOption, type, QStringLiteral("CloseButton"), QStringLiteral("window-close-symbolic"));
+        return buttonIcon(*this, dockOption, type, QStringLiteral("CloseButton"),
+                          QStringLiteral("window-close-symbolic"));
     case QStyle::SP_TitleBarNormalButton:
         return buttonIcon(*this, dockOption, type, QStringLiteral("FloatButton"), QStringLiteral("window-restore"));
     default:
@@ -136,8 +137,7 @@ constexpr WindowButton kWindowButtons[] = {
 
 bool showsTitle(const QStyleOptionTitleBar *option)
 {
-    return !option->text.isEmpty()
-        && (option->titleBarFlags & (Qt::WindowTitleHint | Qt::WindowSystemMenuHint));
+    return !option->text.isEmpty() && (option->titleBarFlags & (Qt::WindowTitleHint | Qt::WindowSystemMenuHint));
 }
 
 } // namespace

@@ -41,11 +41,10 @@
 namespace gallery {
 
 const char *const kGalleryWidgets[] = {
-    "pushButton",   "defaultButton", "menuButton",  "checkBox",     "checkedBox",   "radioButton",
-    "toolButton",   "menuToolButton", "lineEdit",   "comboBox",     "spinBox",      "toolBar",
-    "menuBar",      "frame",         "groupBox",    "mdiArea",      "treeView",     "slider",
-    "scrollBar",    "progressBar",   "tabBar",      "tabWidget",    "statusBar",    "dockWidget",
-    "toolBox",      nullptr,
+    "pushButton",     "defaultButton", "menuButton", "checkBox", "checkedBox", "radioButton", "toolButton",
+    "menuToolButton", "lineEdit",      "comboBox",   "spinBox",  "toolBar",    "menuBar",     "frame",
+    "groupBox",       "mdiArea",       "treeView",   "slider",   "scrollBar",  "progressBar", "tabBar",
+    "tabWidget",      "statusBar",     "dockWidget", "toolBox",  nullptr,
 };
 
 namespace {
@@ -62,7 +61,7 @@ QIcon swatch(const QColor &color)
     return QIcon(pixmap);
 }
 
-template<typename T>
+template <typename T>
 T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -73,7 +72,8 @@ QWidget *buttons()
 {
     auto *box = named(new QGroupBox(QStringLiteral("&Buttons")), "groupBox");
     auto *grid = new QGridLayout(box);
-    grid->addWidget(named(new QPushButton(swatch(QColor(0x3d, 0xae, 0xe9)), QStringLiteral("&Push")), "pushButton"), 0, 0);
+    grid->addWidget(named(new QPushButton(swatch(QColor(0x3d, 0xae, 0xe9)), QStringLiteral("&Push")), "pushButton"), 0,
+                    0);
     auto *defaultButton = named(new QPushButton(QStringLiteral("Default")), "defaultButton");
     defaultButton->setDefault(true);
     grid->addWidget(defaultButton, 0, 1);
@@ -156,7 +156,8 @@ QWidget *views()
     for (int i = 0; i < 3; ++i) {
         auto *folder = new QStandardItem(swatch(QColor(0xf6, 0x74, 0x00)), QStringLiteral("Folder %1").arg(i + 1));
         for (int j = 0; j < 2; ++j)
-            folder->appendRow({new QStandardItem(QStringLiteral("File %1").arg(j + 1)), new QStandardItem(QStringLiteral("%1 kB").arg(j * 4 + 1))});
+            folder->appendRow({new QStandardItem(QStringLiteral("File %1").arg(j + 1)),
+                               new QStandardItem(QStringLiteral("%1 kB").arg(j * 4 + 1))});
         model->appendRow({folder, new QStandardItem(QStringLiteral("—"))});
     }
     tree->setModel(model);
@@ -214,7 +215,8 @@ QMenu *createMenu(QWidget *parent)
 {
     auto *menu = new QMenu(QStringLiteral("&File"), parent);
     menu->setObjectName(QStringLiteral("menu"));
-    menu->addAction(swatch(QColor(0x3d, 0xae, 0xe9)), QStringLiteral("&Open"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    menu->addAction(swatch(QColor(0x3d, 0xae, 0xe9)), QStringLiteral("&Open"))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     menu->addAction(QStringLiteral("&Save"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     QAction *check = menu->addAction(QStringLiteral("&Word wrap"));
     check->setCheckable(true);

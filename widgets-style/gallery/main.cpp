@@ -27,8 +27,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption styleOption(QStringLiteral("style-name"), QStringLiteral("Widget style to use."),
                                          QStringLiteral("name"), QStringLiteral("Ostra"));
-    const QCommandLineOption shotOption(QStringLiteral("screenshot"),
-                                        QStringLiteral("Write a screenshot to <file> and quit."), QStringLiteral("file"));
+    const QCommandLineOption shotOption(
+        QStringLiteral("screenshot"), QStringLiteral("Write a screenshot to <file> and quit."), QStringLiteral("file"));
     parser.addOption(styleOption);
     parser.addOption(shotOption);
     parser.process(app);

@@ -50,15 +50,13 @@ struct wlr_color_transform_pipeline {
 	size_t len;
 };
 
-void wlr_color_transform_init(struct wlr_color_transform *tr,
-	enum wlr_color_transform_type type);
+void wlr_color_transform_init(struct wlr_color_transform *tr, enum wlr_color_transform_type type);
 
 struct wlr_color_transform_inverse_eotf *wlr_color_transform_inverse_eotf_from_base(
 	struct wlr_color_transform *tr);
 struct wlr_color_transform_lut_3x1d *color_transform_lut_3x1d_from_base(
 	struct wlr_color_transform *tr);
-struct wlr_color_transform_matrix *color_transform_matrix_from_base(
-	struct wlr_color_transform *tr);
+struct wlr_color_transform_matrix *color_transform_matrix_from_base(struct wlr_color_transform *tr);
 struct wlr_color_transform_pipeline *color_transform_pipeline_from_base(
 	struct wlr_color_transform *tr);
 
@@ -84,8 +82,8 @@ void wlr_color_transfer_function_get_default_luminance(enum wlr_color_transfer_f
 struct wlr_color_transform_lcms2;
 struct wlr_color_transform_lcms2 *color_transform_lcms2_from_base(struct wlr_color_transform *tr);
 void color_transform_lcms2_finish(struct wlr_color_transform_lcms2 *tr);
-void color_transform_lcms2_eval(struct wlr_color_transform_lcms2 *tr,
-	float out[3], const float in[3]);
+void color_transform_lcms2_eval(struct wlr_color_transform_lcms2 *tr, float out[3],
+	const float in[3]);
 
 #ifdef __cplusplus
 }

@@ -21,8 +21,8 @@ const struct wlr_pixel_format_info *drm_get_pixel_format_info(uint32_t fmt);
 uint32_t pixel_format_info_pixels_per_block(const struct wlr_pixel_format_info *info);
 /* 0 when the width overflows. */
 int32_t pixel_format_info_min_stride(const struct wlr_pixel_format_info *info, int32_t width);
-bool pixel_format_info_check_stride(const struct wlr_pixel_format_info *info,
-	int32_t stride, int32_t width);
+bool pixel_format_info_check_stride(const struct wlr_pixel_format_info *info, int32_t stride,
+	int32_t width);
 
 bool pixel_format_has_alpha(uint32_t fmt);
 bool pixel_format_is_ycbcr(uint32_t fmt);

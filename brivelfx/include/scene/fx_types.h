@@ -41,11 +41,11 @@ struct fx_corner_fradii fx_corner_radii_scale(struct fx_corner_radii radii, floa
 struct clipped_region clipped_region_get_default(void);
 
 /* The squares the radii cut off the box; the caller finishes and frees it. */
-pixman_region32_t *create_corner_location_region(struct fx_corner_radii radii,
-	int x, int y, int width, int height);
+pixman_region32_t *create_corner_location_region(struct fx_corner_radii radii, int x, int y,
+	int width, int height);
 
-void output_pending_resolution(struct wlr_output *output,
-	const struct wlr_output_state *state, int *width, int *height);
+void output_pending_resolution(struct wlr_output *output, const struct wlr_output_state *state,
+	int *width, int *height);
 const struct wlr_output_image_description *output_pending_image_description(
 	struct wlr_output *output, const struct wlr_output_state *state);
 

@@ -71,11 +71,11 @@ struct wlr_color_manager_v1;
 struct wlr_output_state;
 struct wlr_swapchain;
 
-typedef bool (*wlr_scene_buffer_point_accepts_input_func_t)(
-	struct wlr_scene_buffer *buffer, double *sx, double *sy);
+typedef bool (*wlr_scene_buffer_point_accepts_input_func_t)(struct wlr_scene_buffer *buffer,
+	double *sx, double *sy);
 
-typedef void (*wlr_scene_buffer_iterator_func_t)(
-	struct wlr_scene_buffer *buffer, int sx, int sy, void *user_data);
+typedef void (*wlr_scene_buffer_iterator_func_t)(struct wlr_scene_buffer *buffer, int sx, int sy,
+	void *user_data);
 
 enum wlr_scene_node_type {
 	WLR_SCENE_NODE_TREE,
@@ -480,16 +480,16 @@ void scene_node_get_size(struct wlr_scene_node *node, int *width, int *height);
 void wlr_scene_tree_set_clip(struct wlr_scene_tree *tree, const struct wlr_box *clip);
 bool wlr_scene_node_set_clip_region(struct wlr_scene_node *node, const pixman_region32_t *region);
 const pixman_region32_t *wlr_scene_node_get_clip_region(struct wlr_scene_node *node);
-struct wlr_scene_node *wlr_scene_node_at(struct wlr_scene_node *node,
-	double lx, double ly, double *nx, double *ny);
-struct wlr_scene_node *wlr_scene_node_at_excluding(struct wlr_scene_node *node,
-	double lx, double ly, double *nx, double *ny, struct wlr_scene_node *excluded);
+struct wlr_scene_node *wlr_scene_node_at(struct wlr_scene_node *node, double lx, double ly,
+	double *nx, double *ny);
+struct wlr_scene_node *wlr_scene_node_at_excluding(struct wlr_scene_node *node, double lx,
+	double ly, double *nx, double *ny, struct wlr_scene_node *excluded);
 bool wlr_scene_node_visible_in_box(struct wlr_scene_node *node, const struct wlr_box *box);
 bool wlr_scene_node_effect_bounds(struct wlr_scene_node *node, struct wlr_box *out);
 
 /* Rects, borders and shadows */
-struct wlr_scene_rect *wlr_scene_rect_create(struct wlr_scene_tree *parent,
-	int width, int height, const float color[WLR_SCENE_STATIC 4]);
+struct wlr_scene_rect *wlr_scene_rect_create(struct wlr_scene_tree *parent, int width, int height,
+	const float color[WLR_SCENE_STATIC 4]);
 void wlr_scene_rect_set_size(struct wlr_scene_rect *rect, int width, int height);
 void wlr_scene_rect_set_color(struct wlr_scene_rect *rect, const float color[WLR_SCENE_STATIC 4]);
 void wlr_scene_rect_set_corner_radii(struct wlr_scene_rect *rect, struct fx_corner_radii radii);
@@ -504,13 +504,15 @@ void wlr_scene_border_set_geometry(struct wlr_scene_border *border, int width, i
 void wlr_scene_border_set_colors(struct wlr_scene_border *border,
 	const float inner_color[WLR_SCENE_STATIC 4], const float outer_color[WLR_SCENE_STATIC 4]);
 
-struct wlr_scene_shadow *wlr_scene_shadow_create(struct wlr_scene_tree *parent,
-	int width, int height, int corner_radius, const float color[WLR_SCENE_STATIC 4], float blur_sigma);
+struct wlr_scene_shadow *wlr_scene_shadow_create(struct wlr_scene_tree *parent, int width,
+	int height, int corner_radius, const float color[WLR_SCENE_STATIC 4], float blur_sigma);
 void wlr_scene_shadow_set_size(struct wlr_scene_shadow *shadow, int width, int height);
 void wlr_scene_shadow_set_corner_radius(struct wlr_scene_shadow *shadow, int corner_radius);
 void wlr_scene_shadow_set_blur_sigma(struct wlr_scene_shadow *shadow, float blur_sigma);
-void wlr_scene_shadow_set_color(struct wlr_scene_shadow *shadow, const float color[WLR_SCENE_STATIC 4]);
-void wlr_scene_shadow_set_clipped_region(struct wlr_scene_shadow *shadow, struct clipped_region region);
+void wlr_scene_shadow_set_color(struct wlr_scene_shadow *shadow,
+	const float color[WLR_SCENE_STATIC 4]);
+void wlr_scene_shadow_set_clipped_region(struct wlr_scene_shadow *shadow,
+	struct clipped_region region);
 
 /* Blur and optimized blur */
 struct wlr_scene_blur *wlr_scene_blur_create(struct wlr_scene_tree *parent, int width, int height);
@@ -528,11 +530,12 @@ struct wlr_scene_buffer *wlr_scene_blur_get_transparency_mask_source(struct wlr_
 
 struct wlr_scene_optimized_blur *wlr_scene_optimized_blur_create(struct wlr_scene_tree *parent,
 	int width, int height);
-void wlr_scene_optimized_blur_set_size(struct wlr_scene_optimized_blur *blur, int width, int height);
+void wlr_scene_optimized_blur_set_size(struct wlr_scene_optimized_blur *blur, int width,
+	int height);
 void wlr_scene_optimized_blur_mark_dirty(struct wlr_scene_optimized_blur *blur);
 
-void wlr_scene_set_blur_data(struct wlr_scene *scene, int num_passes, int radius,
-	float noise, float brightness, float contrast, float saturation);
+void wlr_scene_set_blur_data(struct wlr_scene *scene, int num_passes, int radius, float noise,
+	float brightness, float contrast, float saturation);
 void wlr_scene_set_blur_num_passes(struct wlr_scene *scene, int num_passes);
 void wlr_scene_set_blur_radius(struct wlr_scene *scene, int radius);
 void wlr_scene_set_blur_noise(struct wlr_scene *scene, float noise);
@@ -582,7 +585,8 @@ void wlr_scene_buffer_send_frame_done(struct wlr_scene_buffer *scene_buffer,
 	struct wlr_scene_frame_done_event *event);
 
 /* Outputs */
-struct wlr_scene_output *wlr_scene_output_create(struct wlr_scene *scene, struct wlr_output *output);
+struct wlr_scene_output *wlr_scene_output_create(struct wlr_scene *scene,
+	struct wlr_output *output);
 void wlr_scene_output_destroy(struct wlr_scene_output *scene_output);
 void wlr_scene_output_set_position(struct wlr_scene_output *scene_output, int lx, int ly);
 struct wlr_scene_output *wlr_scene_get_scene_output(struct wlr_scene *scene,
@@ -590,19 +594,22 @@ struct wlr_scene_output *wlr_scene_get_scene_output(struct wlr_scene *scene,
 bool wlr_scene_output_needs_frame(struct wlr_scene_output *scene_output);
 // Output pixel space after the output transform, unscaled.
 void wlr_scene_output_damage_box(struct wlr_scene_output *scene_output, const struct wlr_box *box);
-void wlr_scene_output_set_direct_scanout_enabled(struct wlr_scene_output *scene_output, bool enabled);
+void wlr_scene_output_set_direct_scanout_enabled(struct wlr_scene_output *scene_output,
+	bool enabled);
 int32_t wlr_scene_output_direct_scanout_status(struct wlr_scene_output *scene_output);
-struct wlr_scene_buffer *wlr_scene_output_direct_scanout_buffer(struct wlr_scene_output *scene_output);
+struct wlr_scene_buffer *wlr_scene_output_direct_scanout_buffer(
+	struct wlr_scene_output *scene_output);
 void wlr_scene_output_set_sdr_white_level(struct wlr_scene_output *scene_output, float level);
 bool wlr_scene_output_set_sdr_transfer_function(struct wlr_scene_output *scene_output,
 	int32_t transfer_function);
-void wlr_scene_output_set_hdr_white_point(struct wlr_scene_output *scene_output,
-	float r, float g, float b);
+void wlr_scene_output_set_hdr_white_point(struct wlr_scene_output *scene_output, float r, float g,
+	float b);
 void wlr_scene_output_damage_whole_for_test(struct wlr_scene_output *scene_output);
 void wlr_scene_output_acknowledge_damage_for_test(struct wlr_scene_output *scene_output,
 	const struct wlr_output_state *state);
 
-void wlr_scene_set_linux_dmabuf_v1(struct wlr_scene *scene, struct wlr_linux_dmabuf_v1 *linux_dmabuf_v1);
+void wlr_scene_set_linux_dmabuf_v1(struct wlr_scene *scene,
+	struct wlr_linux_dmabuf_v1 *linux_dmabuf_v1);
 void wlr_scene_set_gamma_control_manager_v1(struct wlr_scene *scene,
 	struct wlr_gamma_control_manager_v1 *gamma_control);
 void wlr_scene_set_color_manager_v1(struct wlr_scene *scene, struct wlr_color_manager_v1 *manager);
@@ -649,8 +656,8 @@ void wlr_scene_subsurface_tree_set_point_accepts_input(struct wlr_scene_node *no
 /* Shell and layout helpers */
 struct wlr_scene_tree *wlr_scene_xdg_surface_create(struct wlr_scene_tree *parent,
 	struct wlr_xdg_surface *xdg_surface);
-struct wlr_scene_layer_surface_v1 *wlr_scene_layer_surface_v1_create(
-	struct wlr_scene_tree *parent, struct wlr_layer_surface_v1 *layer_surface);
+struct wlr_scene_layer_surface_v1 *wlr_scene_layer_surface_v1_create(struct wlr_scene_tree *parent,
+	struct wlr_layer_surface_v1 *layer_surface);
 void wlr_scene_layer_surface_v1_configure(struct wlr_scene_layer_surface_v1 *scene_layer_surface,
 	const struct wlr_box *full_area, struct wlr_box *usable_area);
 struct wlr_scene_tree *wlr_scene_drag_icon_create(struct wlr_scene_tree *parent,

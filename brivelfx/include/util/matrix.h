@@ -19,8 +19,7 @@ void wlr_matrix_project_box(float mat[9], const struct wlr_box *box,
 	enum wl_output_transform transform, const float projection[9]);
 
 /* Projection of a width x height target into GL clip space. */
-void matrix_projection(float mat[9], int width, int height,
-	enum wl_output_transform transform);
+void matrix_projection(float mat[9], int width, int height, enum wl_output_transform transform);
 
 /* Inverse of an invertible matrix. */
 void matrix_invert(float out[9], const float m[9]);

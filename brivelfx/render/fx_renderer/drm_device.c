@@ -39,7 +39,8 @@ static int open_drm_render_node(void) {
 			found = true;
 			fd = open(name, O_RDWR | O_CLOEXEC);
 			if (fd < 0) {
-				wlr_log(WLR_ERROR, "Failed to open '%s': %s", name, strerror(errno));
+				wlr_log(WLR_ERROR, "Failed to open '%s': %s", name,
+						strerror(errno));
 			}
 			break;
 		}
@@ -68,7 +69,7 @@ bool open_preferred_drm_fd(struct wlr_backend *backend, int *drm_fd_ptr, bool *o
 	const char *render_name = getenv("WLR_RENDER_DRM_DEVICE");
 	if (render_name != NULL) {
 		wlr_log(WLR_INFO, "Opening DRM render node '%s' from WLR_RENDER_DRM_DEVICE",
-			render_name);
+				render_name);
 		int drm_fd = open(render_name, O_RDWR | O_CLOEXEC);
 		if (drm_fd < 0) {
 			wlr_log(WLR_ERROR, "Failed to open '%s': %s", render_name, strerror(errno));

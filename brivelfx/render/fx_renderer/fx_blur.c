@@ -22,9 +22,10 @@ uint32_t fx_pass_effect_format(struct fx_render_pass *pass, bool alpha) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	uint32_t output_format = pass->output_buffer->drm_format;
 	bool deep_output = output_format == DRM_FORMAT_XRGB2101010 ||
-		output_format == DRM_FORMAT_XBGR2101010;
-	if (pass->linear || (deep_output && renderer->wlr_renderer.features.output_color_transform &&
-			renderer->exts.half_float_textures)) {
+			output_format == DRM_FORMAT_XBGR2101010;
+	if (pass->linear ||
+			(deep_output && renderer->wlr_renderer.features.output_color_transform &&
+					renderer->exts.half_float_textures)) {
 		return DRM_FORMAT_ABGR16161616F;
 	}
 	return alpha ? DRM_FORMAT_ABGR8888 : DRM_FORMAT_XBGR8888;
@@ -41,8 +42,8 @@ static struct fx_framebuffer *ensure_offscreen_buffer_size(struct fx_render_pass
 	bool failed = buffers->allocator == NULL;
 	if (!failed) {
 		fx_framebuffer_get_or_create_custom(pass_renderer(pass), buffers->allocator,
-			pass->buffer->buffer->width, pass->buffer->buffer->height,
-			fx_pass_effect_format(pass, alpha), slot, &failed);
+				pass->buffer->buffer->width, pass->buffer->buffer->height,
+				fx_pass_effect_format(pass, alpha), slot, &failed);
 		fx_pass_rebind_target(pass);
 	}
 	if (failed || *slot == NULL) {
@@ -56,7 +57,8 @@ static struct fx_framebuffer *ensure_offscreen_buffer_size(struct fx_render_pass
 static bool buffer_fits(struct fx_render_pass *pass, const struct fx_framebuffer *buffer,
 		uint32_t format) {
 	return buffer != NULL && buffer->buffer->width == pass->buffer->buffer->width &&
-		buffer->buffer->height == pass->buffer->buffer->height && buffer->drm_format == format;
+			buffer->buffer->height == pass->buffer->buffer->height &&
+			buffer->drm_format == format;
 }
 
 static void set_blur_effect_uniforms(struct fx_render_pass *pass, const struct blur2_shader *shader,
@@ -78,15 +80,15 @@ static bool render_blur_segments(struct fx_render_pass *pass,
 	struct fx_effect_group *group = fx_pass_current_group(pass);
 	push_fx_debug(renderer);
 
-	struct fx_framebuffer *target = options->source == group->blur_ping ?
-		group->blur_pong : group->blur_ping;
+	struct fx_framebuffer *target =
+			options->source == group->blur_ping ? group->blur_pong : group->blur_ping;
 	int width = target->buffer->width;
 	int height = target->buffer->height;
 	fx_framebuffer_bind(target);
 	glViewport(0, 0, width, height);
 
 	struct wlr_texture *wlr_texture = fx_texture_from_framebuffer(renderer, options->source,
-		options->source->buffer);
+			options->source->buffer);
 	if (wlr_texture == NULL) {
 		pass->effect_failed = true;
 		pop_fx_debug(renderer);
@@ -132,8 +134,8 @@ static bool render_blur_segments(struct fx_render_pass *pass,
 	glUniform1f(radius_loc, params->radius);
 
 	float w = (float)width, h = (float)height;
-	glUniform4f(bounds_loc, 0.5f / w, 0.5f / h,
-		(ceilf(w / (float)scale) - 0.5f) / w, (ceilf(h / (float)scale) - 0.5f) / h);
+	glUniform4f(bounds_loc, 0.5f / w, 0.5f / h, (ceilf(w / (float)scale) - 0.5f) / w,
+			(ceilf(h / (float)scale) - 0.5f) / h);
 	if (down != NULL) {
 		glUniform2f(halfpixel_loc, 0.5f / (w / 2.0f), 0.5f / (h / 2.0f));
 	} else {
@@ -166,7 +168,8 @@ static struct fx_framebuffer *get_main_buffer_blur(struct fx_render_pass *pass,
 		struct fx_render_blur_pass_options *options, struct blur_data *composite_out) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	if (pass->offscreen_buffers == NULL) {
-		wlr_log(WLR_ERROR, "FX Pass offscreen buffers not initialized. Skipping getting blur...");
+		wlr_log(WLR_ERROR,
+				"FX Pass offscreen buffers not initialized. Skipping getting blur...");
 		return NULL;
 	}
 
@@ -198,11 +201,11 @@ static struct fx_framebuffer *get_main_buffer_blur(struct fx_render_pass *pass,
 		pixman_region32_copy(&damage, options->tex_options.base.clip);
 	} else {
 		pixman_region32_union_rect(&damage, &damage, 0, 0, source->buffer->width,
-			source->buffer->height);
+				source->buffer->height);
 	}
 	wlr_region_expand(&damage, &damage, blur_data_calc_size(&params));
 	pixman_region32_intersect_rect(&damage, &damage, 0, 0, source->buffer->width,
-		source->buffer->height);
+			source->buffer->height);
 
 	push_fx_debug(renderer);
 	bool ok = true;
@@ -236,17 +239,19 @@ static bool allows_direct_composite(const struct fx_render_pass *pass,
 		const struct fx_render_texture_options *tex_options) {
 	const struct wlr_render_texture_options *base = &tex_options->base;
 	return tex_options->discard_transparent <= 0.0f &&
-		wlr_fbox_empty(&tex_options->sample_bounds) && base->wait_timeline == NULL &&
-		(pass->linear || base->transfer_function == 0 ||
-			base->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_SRGB) &&
-		fx_primaries_are_srgb(base->primaries) &&
-		(base->luminance_multiplier == NULL || *base->luminance_multiplier == 1.0f);
+			wlr_fbox_empty(&tex_options->sample_bounds) &&
+			base->wait_timeline == NULL &&
+			(pass->linear || base->transfer_function == 0 ||
+					base->transfer_function ==
+							WLR_COLOR_TRANSFER_FUNCTION_SRGB) &&
+			fx_primaries_are_srgb(base->primaries) &&
+			(base->luminance_multiplier == NULL || *base->luminance_multiplier == 1.0f);
 }
 
 static bool composite_has_corners(const struct fx_render_blur_pass_options *options) {
 	return !fx_corner_fradii_is_empty(&options->tex_options.corners) ||
-		(!fx_corner_fradii_is_empty(&options->clipped_corners) &&
-			!wlr_box_empty(&options->clipped_box));
+			(!fx_corner_fradii_is_empty(&options->clipped_corners) &&
+					!wlr_box_empty(&options->clipped_box));
 }
 
 /* The program that draws the last step of options' blur into the target;
@@ -256,10 +261,12 @@ static struct blur2_composite_shader *composite_program(struct fx_renderer *rend
 	struct blur_data params = blur_data_apply_strength(options->blur_data, options->strength);
 	static const enum fx_program programs[2][2] = {
 		{FX_PROGRAM_BLUR2_COMPOSITE, FX_PROGRAM_BLUR2_COMPOSITE_CORNERS},
-		{FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE, FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS},
+		{FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE,
+			FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS},
 	};
 	return fx_renderer_program(renderer,
-		programs[blur_data_should_parameters_blur_effects(&params)][composite_has_corners(options)]);
+			programs[blur_data_should_parameters_blur_effects(&params)]
+				[composite_has_corners(options)]);
 }
 
 static void render_blur_composite(struct fx_render_pass *pass,
@@ -280,7 +287,7 @@ static void render_blur_composite(struct fx_render_pass *pass,
 	struct wlr_box box = {0, 0, width, height};
 	pixman_region32_t region;
 	fx_pass_init_region(&region, &box, tex_options->base.clip, &options->clipped_box,
-		&options->clipped_corners);
+			&options->clipped_corners);
 	fx_pass_track(pass, &box, &region);
 
 	glUseProgram(shader->blur.program);
@@ -292,8 +299,8 @@ static void render_blur_composite(struct fx_render_pass *pass,
 	glUniform1f(shader->blur.radius, params->radius);
 
 	float w = (float)width, h = (float)height;
-	glUniform4f(shader->blur.sample_bounds, 0.5f / w, 0.5f / h,
-		(ceilf(w / 2.0f) - 0.5f) / w, (ceilf(h / 2.0f) - 0.5f) / h);
+	glUniform4f(shader->blur.sample_bounds, 0.5f / w, 0.5f / h, (ceilf(w / 2.0f) - 0.5f) / w,
+			(ceilf(h / 2.0f) - 0.5f) / h);
 	glUniform2f(shader->blur.halfpixel, 0.5f / (w * 2.0f), 0.5f / (h * 2.0f));
 	if (effects) {
 		set_blur_effect_uniforms(pass, &shader->blur, params);
@@ -306,7 +313,8 @@ static void render_blur_composite(struct fx_render_pass *pass,
 			corner_box = *tex_options->corner_box;
 		}
 		fx_pass_set_box_uniforms(&shader->corners, &corner_box, &tex_options->corners);
-		fx_pass_set_box_uniforms(&shader->clip, &options->clipped_box, &options->clipped_corners);
+		fx_pass_set_box_uniforms(&shader->clip, &options->clipped_box,
+				&options->clipped_corners);
 	}
 
 	float proj[9], tex_proj[9];
@@ -344,7 +352,8 @@ void fx_render_pass_add_blur(struct fx_render_pass *pass,
 
 	struct fx_offscreen_buffers *buffers = pass->offscreen_buffers;
 	bool use_cache = options->use_optimized_blur && pass->capture_depth == 0 &&
-		buffers->optimized_blur != NULL && !fx_render_pass_optimized_blur_stale(pass);
+			buffers->optimized_blur != NULL &&
+			!fx_render_pass_optimized_blur_stale(pass);
 
 	struct fx_framebuffer *blurred = NULL;
 	bool composite = false;
@@ -355,16 +364,20 @@ void fx_render_pass_add_blur(struct fx_render_pass *pass,
 	} else {
 		options->source = use_cache ? buffers->optimized_blur_backdrop : blur_source(pass);
 		composite_shader = renderer->split_blur_composite ||
-			!allows_direct_composite(pass, &options->tex_options) ? NULL :
-			composite_program(renderer, options);
+						!allows_direct_composite(pass,
+								&options->tex_options) ?
+				NULL :
+				composite_program(renderer, options);
 		composite = composite_shader != NULL;
 		if (options->source != NULL) {
-			blurred = get_main_buffer_blur(pass, options, composite ? &composite_params : NULL);
+			blurred = get_main_buffer_blur(pass, options,
+					composite ? &composite_params : NULL);
 		}
 	}
 
 	struct wlr_texture *wlr_texture = blurred != NULL ?
-		fx_texture_from_framebuffer(renderer, blurred, blurred->buffer) : NULL;
+			fx_texture_from_framebuffer(renderer, blurred, blurred->buffer) :
+			NULL;
 	if (wlr_texture == NULL) {
 		pass->effect_failed = true;
 		pop_fx_debug(renderer);
@@ -395,12 +408,14 @@ void fx_render_pass_add_blur(struct fx_render_pass *pass,
 
 	if (composite) {
 		render_blur_composite(pass, options, fx_get_texture(wlr_texture), blurred,
-			&composite_params, composite_shader);
+				&composite_params, composite_shader);
 	} else {
 		struct wlr_render_texture_options *base = &options->tex_options.base;
 		base->texture = wlr_texture;
-		base->src_box = (struct wlr_fbox){0, 0, blurred->buffer->width, blurred->buffer->height};
-		base->dst_box = (struct wlr_box){0, 0, blurred->buffer->width, blurred->buffer->height};
+		base->src_box = (struct wlr_fbox){0, 0, blurred->buffer->width,
+			blurred->buffer->height};
+		base->dst_box = (struct wlr_box){0, 0, blurred->buffer->width,
+			blurred->buffer->height};
 		base->transform = WL_OUTPUT_TRANSFORM_NORMAL;
 		if (pass->linear) {
 			base->transfer_function = WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR;
@@ -430,9 +445,10 @@ bool fx_render_pass_optimized_blur_stale(struct fx_render_pass *pass) {
 	}
 	uint32_t format = fx_pass_effect_format(pass, false);
 	return !buffers->optimized_blur_valid ||
-		buffers->optimized_blur_transfer_function != pass_blur_transfer_function(pass) ||
-		!buffer_fits(pass, buffers->optimized_blur, format) ||
-		!buffer_fits(pass, buffers->optimized_blur_backdrop, format);
+			buffers->optimized_blur_transfer_function !=
+			pass_blur_transfer_function(pass) ||
+			!buffer_fits(pass, buffers->optimized_blur, format) ||
+			!buffer_fits(pass, buffers->optimized_blur_backdrop, format);
 }
 
 bool fx_render_pass_add_optimized_blur(struct fx_render_pass *pass,
@@ -440,8 +456,9 @@ bool fx_render_pass_add_optimized_blur(struct fx_render_pass *pass,
 	struct fx_renderer *renderer = pass_renderer(pass);
 	struct fx_offscreen_buffers *buffers = pass->offscreen_buffers;
 	if (buffers == NULL) {
-		wlr_log(WLR_ERROR, "FX Pass offscreen buffers not initialized. "
-			"Skipping optimized blur...");
+		wlr_log(WLR_ERROR,
+				"FX Pass offscreen buffers not initialized. "
+				"Skipping optimized blur...");
 		return false;
 	}
 	push_fx_debug(renderer);
@@ -470,12 +487,13 @@ bool fx_render_pass_add_optimized_blur(struct fx_render_pass *pass,
 		struct fx_framebuffer *result = get_main_buffer_blur(pass, &pyramid, NULL);
 		if (result != NULL) {
 			bool blurred = fx_render_pass_read_to_buffer(pass, &region,
-				buffers->optimized_blur, result);
+					buffers->optimized_blur, result);
 			bool backdrop = fx_render_pass_read_to_buffer(pass, &region,
-				buffers->optimized_blur_backdrop, source);
+					buffers->optimized_blur_backdrop, source);
 			ok = blurred && backdrop;
 			buffers->optimized_blur_valid = ok;
-			buffers->optimized_blur_transfer_function = pass_blur_transfer_function(pass);
+			buffers->optimized_blur_transfer_function =
+					pass_blur_transfer_function(pass);
 		}
 	}
 
@@ -497,8 +515,9 @@ bool fx_render_pass_read_to_buffer(struct fx_render_pass *pass, const pixman_reg
 		return true;
 	}
 	struct fx_renderer *renderer = pass_renderer(pass);
-	struct wlr_texture *texture = renderer->fail_target_copies ? NULL :
-		fx_texture_from_framebuffer(renderer, src, src->buffer);
+	struct wlr_texture *texture = renderer->fail_target_copies ?
+			NULL :
+			fx_texture_from_framebuffer(renderer, src, src->buffer);
 	if (texture == NULL) {
 		pass->effect_failed = true;
 		return false;
@@ -512,7 +531,7 @@ bool fx_render_pass_read_to_buffer(struct fx_render_pass *pass, const pixman_reg
 	pass->region_tracking_off = saved_tracking || dst != saved_target;
 	pass->buffer = dst;
 	matrix_projection(pass->projection, dst->buffer->width, dst->buffer->height,
-		WL_OUTPUT_TRANSFORM_FLIPPED_180);
+			WL_OUTPUT_TRANSFORM_FLIPPED_180);
 	fx_pass_rebind_target(pass);
 
 	struct wlr_render_texture_options options = {

@@ -123,8 +123,18 @@ void fx_pass_render_region(const struct wlr_box *box, const pixman_region32_t *r
 			float x1 = (rect->x1 - box->x) / w, y1 = (rect->y1 - box->y) / h;
 			float x2 = (rect->x2 - box->x) / w, y2 = (rect->y2 - box->y) / h;
 			const GLfloat quad[12] = {
-				x1, y1, x2, y1, x1, y2,
-				x2, y1, x2, y2, x1, y2,
+				x1,
+				y1,
+				x2,
+				y1,
+				x1,
+				y2,
+				x2,
+				y1,
+				x2,
+				y2,
+				x1,
+				y2,
 			};
 			memcpy(v, quad, sizeof(quad));
 			v += 12;
@@ -164,9 +174,9 @@ bool fx_primaries_are_srgb(const struct wlr_color_primaries *primaries) {
 	struct wlr_color_primaries srgb;
 	wlr_color_primaries_from_named(&srgb, WLR_COLOR_NAMED_PRIMARIES_SRGB);
 	return primaries->red.x == srgb.red.x && primaries->red.y == srgb.red.y &&
-		primaries->green.x == srgb.green.x && primaries->green.y == srgb.green.y &&
-		primaries->blue.x == srgb.blue.x && primaries->blue.y == srgb.blue.y &&
-		primaries->white.x == srgb.white.x && primaries->white.y == srgb.white.y;
+			primaries->green.x == srgb.green.x && primaries->green.y == srgb.green.y &&
+			primaries->blue.x == srgb.blue.x && primaries->blue.y == srgb.blue.y &&
+			primaries->white.x == srgb.white.x && primaries->white.y == srgb.white.y;
 }
 
 static void transpose(float out[9], const float in[9]) {
@@ -179,8 +189,8 @@ static void transpose(float out[9], const float in[9]) {
 
 /* Textures */
 
-static bool wait_timeline(struct fx_renderer *renderer,
-		struct wlr_drm_syncobj_timeline *timeline, uint64_t point) {
+static bool wait_timeline(struct fx_renderer *renderer, struct wlr_drm_syncobj_timeline *timeline,
+		uint64_t point) {
 	int sync_file_fd = wlr_drm_syncobj_timeline_export_sync_file(timeline, point);
 	if (sync_file_fd < 0) {
 		return false;
@@ -201,8 +211,8 @@ static bool maps_texels_to_pixels(const struct wlr_fbox *src, const struct wlr_b
 		enum wl_output_transform transform) {
 	double width = transform & WL_OUTPUT_TRANSFORM_90 ? dst->height : dst->width;
 	double height = transform & WL_OUTPUT_TRANSFORM_90 ? dst->width : dst->height;
-	return src->x == floor(src->x) && src->y == floor(src->y) &&
-		src->width == width && src->height == height;
+	return src->x == floor(src->x) && src->y == floor(src->y) && src->width == width &&
+			src->height == height;
 }
 
 /* Program variant by texture kind: RGBA, RGBX, external. */
@@ -225,17 +235,19 @@ static struct texture_conversion texture_conversion_of(const struct fx_render_pa
 		const struct fx_render_texture_options *fx_options) {
 	const struct wlr_render_texture_options *options = &fx_options->base;
 	struct texture_conversion conversion = {
-		.source_tf = options->transfer_function != 0 ? (uint32_t)options->transfer_function :
-			pass->sdr_transfer_function,
+		.source_tf = options->transfer_function != 0 ?
+				(uint32_t)options->transfer_function :
+				pass->sdr_transfer_function,
 		.target_tf = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
-			pass->sdr_transfer_function,
+					    pass->sdr_transfer_function,
 		.srgb_primaries = fx_primaries_are_srgb(options->primaries),
 		.lum_multiplier = options->luminance_multiplier != NULL ?
-			*options->luminance_multiplier : 1.0f,
+				*options->luminance_multiplier :
+				1.0f,
 	};
 	conversion.convert = conversion.source_tf != conversion.target_tf ||
-		!conversion.srgb_primaries || conversion.lum_multiplier != 1.0f ||
-		fx_options->map_hdr_to_sdr;
+			!conversion.srgb_primaries || conversion.lum_multiplier != 1.0f ||
+			fx_options->map_hdr_to_sdr;
 	return conversion;
 }
 
@@ -256,7 +268,8 @@ static void texture_geometry_of(const struct fx_render_texture_options *fx_optio
 
 	geometry->filter = options->filter_mode;
 	if (geometry->filter == WLR_SCALE_FILTER_BILINEAR &&
-			maps_texels_to_pixels(&geometry->src_fbox, &geometry->dst_box, options->transform)) {
+			maps_texels_to_pixels(&geometry->src_fbox, &geometry->dst_box,
+					options->transform)) {
 		// Every pixel samples a texel centre: nearest gives the same colour for
 		// less work, which software GL feels most.
 		geometry->filter = WLR_SCALE_FILTER_NEAREST;
@@ -279,7 +292,7 @@ static bool init_texture_region(pixman_region32_t *region,
 		const struct fx_render_texture_options *fx_options, const struct wlr_box *dst_box,
 		const pixman_region32_t *part) {
 	fx_pass_init_region(region, dst_box, fx_options->base.clip, &fx_options->clipped_box,
-		&fx_options->clipped_corners);
+			&fx_options->clipped_corners);
 	if (part != NULL) {
 		pixman_region32_intersect(region, region, part);
 	}
@@ -321,8 +334,8 @@ static void set_conversion_uniforms(struct tex_shader *shader,
 			struct wlr_color_primaries srgb;
 			wlr_color_primaries_from_named(&srgb, WLR_COLOR_NAMED_PRIMARIES_SRGB);
 			float matrix[9];
-			color_primaries_transform_relative_colorimetric(fx_options->base.primaries, &srgb,
-				matrix);
+			color_primaries_transform_relative_colorimetric(fx_options->base.primaries,
+					&srgb, matrix);
 			transpose(primaries_matrix, matrix);
 		}
 	}
@@ -330,7 +343,7 @@ static void set_conversion_uniforms(struct tex_shader *shader,
 	glUniform1f(shader->lum_multiplier, conversion->lum_multiplier);
 	if (fx_options->source_luminances != NULL) {
 		glUniform2f(shader->source_luminances, fx_options->source_luminances[0],
-			fx_options->source_luminances[1]);
+				fx_options->source_luminances[1]);
 	} else {
 		glUniform2f(shader->source_luminances, 0.01f, 100.0f);
 	}
@@ -343,9 +356,9 @@ static void set_sample_bounds(struct tex_shader *shader,
 	const struct wlr_texture *wlr_texture = fx_options->base.texture;
 	float tex_w = (float)wlr_texture->width, tex_h = (float)wlr_texture->height;
 	const struct wlr_fbox *b = &fx_options->sample_bounds;
-	glUniform4f(shader->sample_bounds,
-		(float)((b->x + 0.5) / tex_w), (float)((b->y + 0.5) / tex_h),
-		(float)((b->x + b->width - 0.5) / tex_w), (float)((b->y + b->height - 0.5) / tex_h));
+	glUniform4f(shader->sample_bounds, (float)((b->x + 0.5) / tex_w),
+			(float)((b->y + 0.5) / tex_h), (float)((b->x + b->width - 0.5) / tex_w),
+			(float)((b->y + b->height - 0.5) / tex_h));
 }
 
 static void set_texture_matrices(struct fx_render_pass *pass, struct tex_shader *shader,
@@ -370,8 +383,8 @@ static void add_texture_part(struct fx_render_pass *pass,
 	struct texture_conversion conversion = texture_conversion_of(pass, fx_options);
 	bool discard = fx_options->discard_transparent > 0.0f;
 	struct tex_shader *shader = fx_renderer_tex_shader(renderer,
-		(clamp ? 2 : 0) + (effects ? 1 : 0), texture_source_variant(texture), discard,
-		conversion.convert);
+			(clamp ? 2 : 0) + (effects ? 1 : 0), texture_source_variant(texture),
+			discard, conversion.convert);
 	if (shader == NULL) {
 		// Logged when linking failed; a mask that cannot be drawn leaves
 		// nothing to blur behind, which later frames would not change.
@@ -407,9 +420,10 @@ static void add_texture_part(struct fx_render_pass *pass,
 		set_sample_bounds(shader, fx_options);
 	}
 	if (effects) {
-		fx_pass_set_box_uniforms(&shader->corners, &geometry.corner_box, &fx_options->corners);
+		fx_pass_set_box_uniforms(&shader->corners, &geometry.corner_box,
+				&fx_options->corners);
 		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
-			&fx_options->clipped_corners);
+				&fx_options->clipped_corners);
 	}
 	set_texture_matrices(pass, shader, &geometry, options->transform);
 
@@ -438,7 +452,7 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 
 	bool corners = !fx_corner_fradii_is_empty(&fx_options->corners);
 	bool clipped = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
-		!wlr_box_empty(&fx_options->clipped_box);
+			!wlr_box_empty(&fx_options->clipped_box);
 	if (!corners || clipped) {
 		add_texture_part(pass, fx_options, corners || clipped, NULL);
 		return;
@@ -455,7 +469,8 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 		box = *fx_options->corner_box;
 	}
 	const struct fx_corner_fradii *r = &fx_options->corners;
-	float largest = fmaxf(fmaxf(r->top_left, r->top_right), fmaxf(r->bottom_left, r->bottom_right));
+	float largest = fmaxf(fmaxf(r->top_left, r->top_right),
+			fmaxf(r->bottom_left, r->bottom_right));
 	int side = (int)ceilf(largest) + 1;
 	pixman_region32_t plain, rounded;
 	pixman_region32_init_rect(&plain, box.x, box.y, (unsigned)box.width, (unsigned)box.height);
@@ -463,12 +478,13 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 	const int ys[2] = {box.y, box.y + box.height - side};
 	for (int i = 0; i < 4; i++) {
 		pixman_region32_t square;
-		pixman_region32_init_rect(&square, xs[i & 1], ys[i >> 1], (unsigned)side, (unsigned)side);
+		pixman_region32_init_rect(&square, xs[i & 1], ys[i >> 1], (unsigned)side,
+				(unsigned)side);
 		pixman_region32_subtract(&plain, &plain, &square);
 		pixman_region32_fini(&square);
 	}
 	pixman_region32_init_rect(&rounded, dst_box.x, dst_box.y, (unsigned)dst_box.width,
-		(unsigned)dst_box.height);
+			(unsigned)dst_box.height);
 	pixman_region32_subtract(&rounded, &rounded, &plain);
 	add_texture_part(pass, fx_options, false, &plain);
 	add_texture_part(pass, fx_options, true, &rounded);
@@ -493,7 +509,7 @@ static void clear_region(const struct wlr_box *box, const pixman_region32_t *reg
 		glEnable(GL_SCISSOR_TEST);
 		for (int i = 0; i < rects_len; i++) {
 			glScissor(rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1,
-				rects[i].y2 - rects[i].y1);
+					rects[i].y2 - rects[i].y1);
 			glClear(GL_COLOR_BUFFER_BIT);
 		}
 		if (!scissor) {
@@ -513,7 +529,7 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
 
 	bool cutout = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
-		!wlr_box_empty(&fx_options->clipped_box);
+			!wlr_box_empty(&fx_options->clipped_box);
 	bool opaque = !cutout && color.a == 1.0f;
 
 	/* A rect that replaces what lies under it is a clear of its region: no
@@ -525,7 +541,7 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 		push_fx_debug(renderer);
 		pixman_region32_t region;
 		fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
-			&fx_options->clipped_corners);
+				&fx_options->clipped_corners);
 		fx_pass_track(pass, &box, &region);
 		clear_region(&box, &region, color);
 		pixman_region32_fini(&region);
@@ -534,7 +550,7 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	}
 
 	struct quad_shader *shader = fx_renderer_program(renderer,
-		cutout ? FX_PROGRAM_QUAD_CLIP : FX_PROGRAM_QUAD);
+			cutout ? FX_PROGRAM_QUAD_CLIP : FX_PROGRAM_QUAD);
 	if (shader == NULL) {
 		return;
 	}
@@ -542,7 +558,7 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	push_fx_debug(renderer);
 	pixman_region32_t region;
 	fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
-		&fx_options->clipped_corners);
+			&fx_options->clipped_corners);
 	fx_pass_track(pass, &box, &region);
 
 	if (opaque) {
@@ -558,7 +574,7 @@ void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
 	if (cutout) {
 		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
-			&fx_options->clipped_corners);
+				&fx_options->clipped_corners);
 	}
 
 	fx_pass_render_region(&box, &region, shader->pos);
@@ -621,8 +637,10 @@ void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
 		}
 		int len = gradient->count + 1;
 		if (!link_quad_grad_program(shader, len)) {
-			wlr_log(WLR_ERROR, "Could not link quad shader after updating max_len to %d. "
-				"Aborting renderer", len);
+			wlr_log(WLR_ERROR,
+					"Could not link quad shader after updating max_len to %d. "
+					"Aborting renderer",
+					len);
 			return;
 		}
 	}
@@ -645,7 +663,7 @@ void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
 	fx_pass_box_projection(pass, &box, proj);
 	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
 	fx_pass_set_gradient_uniforms(&shader->grad, gradient,
-		converted != NULL ? converted : gradient->colors);
+			converted != NULL ? converted : gradient->colors);
 
 	fx_pass_render_region(&box, options->clip, shader->pos);
 	free(converted);

@@ -54,14 +54,15 @@ static bool bind_audio(struct fx_render_pass *pass, const float *audio) {
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 64, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-			bytes);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 64, 1, 0, GL_LUMINANCE,
+				GL_UNSIGNED_BYTE, bytes);
 		memcpy(buffers->audio_bands, bytes, sizeof(bytes));
 	} else {
 		glBindTexture(GL_TEXTURE_2D, buffers->audio_texture);
 		if (memcmp(buffers->audio_bands, bytes, sizeof(bytes)) != 0) {
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 64, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, bytes);
+			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 64, 1, GL_LUMINANCE,
+					GL_UNSIGNED_BYTE, bytes);
 			memcpy(buffers->audio_bands, bytes, sizeof(bytes));
 		}
 	}
@@ -73,9 +74,9 @@ static void sample_matrix(const struct wlr_box *sample, int tex_width, int tex_h
 	float m[9];
 	wlr_matrix_identity(m);
 	wlr_matrix_translate(m, (float)sample->x / (float)tex_width,
-		(float)sample->y / (float)tex_height);
+			(float)sample->y / (float)tex_height);
 	wlr_matrix_scale(m, (float)sample->width / (float)tex_width,
-		(float)sample->height / (float)tex_height);
+			(float)sample->height / (float)tex_height);
 	wlr_matrix_multiply(out, m, inverse);
 }
 
@@ -95,7 +96,7 @@ static bool bind_effect_audio(struct fx_render_pass *pass, struct fx_effect_shad
 		glUniform1i(shader->audio_bands, 3);
 	}
 	fx_effect_shader_bind_uniform_data(shader, "brivel_audio_ready", FX_EFFECT_UNIFORM_FLOAT, 1,
-		&audio[64], sizeof(float));
+			&audio[64], sizeof(float));
 	return true;
 }
 
@@ -104,8 +105,10 @@ static void bind_effect_input(struct fx_render_pass *pass, struct fx_effect_shad
 	bind_texture_unit(GL_TEXTURE0, draw->input, filter);
 	glUniform1i(shader->texture, 0);
 	if (shader->incoming_texture >= 0) {
-		bind_texture_unit(GL_TEXTURE2, pass->incoming_texture != NULL ?
-			pass->incoming_texture : draw->input, filter);
+		bind_texture_unit(GL_TEXTURE2,
+				pass->incoming_texture != NULL ? pass->incoming_texture :
+								 draw->input,
+				filter);
 		glUniform1i(shader->incoming_texture, 2);
 	}
 }
@@ -118,8 +121,9 @@ static void bind_effect_progress(struct fx_effect_shader *shader,
 	glUniform1f(shader->direction, parameters->direction);
 	const struct wlr_box *node = &draw->node;
 	glUniform2f(shader->size, (float)node->width / s, (float)node->height / s);
-	glUniform2f(shader->expand, node->width > 0 ? (float)draw->expand / (float)node->width : 0.0f,
-		node->height > 0 ? (float)draw->expand / (float)node->height : 0.0f);
+	glUniform2f(shader->expand,
+			node->width > 0 ? (float)draw->expand / (float)node->width : 0.0f,
+			node->height > 0 ? (float)draw->expand / (float)node->height : 0.0f);
 }
 
 static void bind_border_hole(struct fx_effect_shader *shader, const struct fx_effect_draw *draw,
@@ -141,10 +145,10 @@ static void bind_border_hole(struct fx_effect_shader *shader, const struct fx_ef
 			radii[i] = draw->hole->radii[i] / s;
 		}
 	}
-	fx_effect_shader_bind_uniform_data(shader, "brivel_border_hole", FX_EFFECT_UNIFORM_VEC4,
-		1, hole, sizeof(hole));
-	fx_effect_shader_bind_uniform_data(shader, "brivel_border_radius",
-		FX_EFFECT_UNIFORM_VEC4, 1, radii, sizeof(radii));
+	fx_effect_shader_bind_uniform_data(shader, "brivel_border_hole", FX_EFFECT_UNIFORM_VEC4, 1,
+			hole, sizeof(hole));
+	fx_effect_shader_bind_uniform_data(shader, "brivel_border_radius", FX_EFFECT_UNIFORM_VEC4,
+			1, radii, sizeof(radii));
 }
 
 static void bind_corner_radius(struct fx_effect_shader *shader, const struct fx_effect_draw *draw,
@@ -155,8 +159,8 @@ static void bind_corner_radius(struct fx_effect_shader *shader, const struct fx_
 			radii[i] = draw->corner_radii[i] / s;
 		}
 	}
-	fx_effect_shader_bind_uniform_data(shader, "brivel_corner_radius",
-		FX_EFFECT_UNIFORM_VEC4, 1, radii, sizeof(radii));
+	fx_effect_shader_bind_uniform_data(shader, "brivel_corner_radius", FX_EFFECT_UNIFORM_VEC4,
+			1, radii, sizeof(radii));
 }
 
 static void bind_pointer(struct fx_effect_shader *shader, const struct fx_effect_draw *draw) {
@@ -166,13 +170,14 @@ static void bind_pointer(struct fx_effect_shader *shader, const struct fx_effect
 		pointer[1] = draw->pointer[1];
 	}
 	fx_effect_shader_bind_uniform_data(shader, "brivel_pointer", FX_EFFECT_UNIFORM_VEC2, 1,
-		pointer, sizeof(pointer));
+			pointer, sizeof(pointer));
 	if (draw->pointer_path != NULL && draw->pointer_path->count > 0) {
 		uint32_t count = draw->pointer_path->count < FX_POINTER_PATH_POINTS ?
-			draw->pointer_path->count : FX_POINTER_PATH_POINTS;
+				draw->pointer_path->count :
+				FX_POINTER_PATH_POINTS;
 		fx_effect_shader_bind_uniform_data(shader, "brivel_pointer_path",
-			FX_EFFECT_UNIFORM_VEC4, count, draw->pointer_path->points,
-			sizeof(draw->pointer_path->points));
+				FX_EFFECT_UNIFORM_VEC4, count, draw->pointer_path->points,
+				sizeof(draw->pointer_path->points));
 	}
 }
 
@@ -203,8 +208,8 @@ static void bind_effect_scale(struct fx_effect_shader *shader,
 }
 
 /* Texture and sample matrices, with the previous frame on unit 1 when the program reads it. */
-static void bind_effect_sampling(struct fx_effect_shader *shader,
-		const struct fx_effect_draw *draw, GLint filter) {
+static void bind_effect_sampling(struct fx_effect_shader *shader, const struct fx_effect_draw *draw,
+		GLint filter) {
 	float v[9], w[9], matrix[9];
 	struct wlr_fbox unit = {0, 0, 1, 1};
 	fx_pass_texture_matrix(&unit, (enum wl_output_transform)draw->transform, v);
@@ -315,7 +320,8 @@ static void entry_handle_output_destroy(struct wl_listener *listener, void *data
 
 static void entry_handle_renderer_destroy(struct wl_listener *listener, void *data) {
 	(void)data;
-	struct fx_animation_history_entry *entry = wl_container_of(listener, entry, renderer_destroy);
+	struct fx_animation_history_entry *entry =
+			wl_container_of(listener, entry, renderer_destroy);
 	entry_forget_pending(entry);
 	// The renderer frees its framebuffers itself.
 	entry->buffers[0] = entry->buffers[1] = NULL;
@@ -360,8 +366,7 @@ void fx_animation_history_reset_role(struct fx_animation_history *history,
 	}
 }
 
-void fx_animation_history_move(struct fx_animation_history *dst,
-		struct fx_animation_history *src) {
+void fx_animation_history_move(struct fx_animation_history *dst, struct fx_animation_history *src) {
 	fx_animation_history_finish(dst);
 	wl_list_init(&dst->entries);
 	wl_list_insert_list(&dst->entries, &src->entries);
@@ -397,7 +402,8 @@ void fx_render_pass_finish_history(struct fx_render_pass *pass, bool ok) {
 
 static uint32_t history_format(struct fx_render_pass *pass) {
 	return fx_pass_effect_format(pass, true) == DRM_FORMAT_ABGR16161616F ?
-		DRM_FORMAT_ABGR16161616F : DRM_FORMAT_ABGR8888;
+			DRM_FORMAT_ABGR16161616F :
+			DRM_FORMAT_ABGR8888;
 }
 
 static bool register_commit(struct fx_render_pass *pass, struct fx_animation_history_entry *entry,
@@ -468,7 +474,7 @@ static struct fx_animation_history_entry *history_entry_of(struct fx_renderer *r
 		return NULL;
 	}
 	struct fx_animation_history_entry *entry =
-		find_entry(effect->history, effect->history_output, effect->history_role);
+			find_entry(effect->history, effect->history_output, effect->history_role);
 	if (entry != NULL && entry->renderer != renderer) {
 		history_entry_reattach(entry, renderer);
 	}
@@ -481,10 +487,11 @@ static struct fx_animation_history_entry *history_entry_of(struct fx_renderer *r
 /* A draw that records starts the entry again in its format and transform; one that
  * only reads uses the entry only when it is valid and matches them. */
 static struct fx_animation_history_entry *history_entry_match(
-		struct fx_animation_history_entry *entry, const struct fx_render_effect_options *effect,
-		uint32_t format) {
+		struct fx_animation_history_entry *entry,
+		const struct fx_render_effect_options *effect, uint32_t format) {
 	if (entry != NULL && !effect->record_history &&
-			(!entry->valid || entry->format != format || entry->transform != effect->transform)) {
+			(!entry->valid || entry->format != format ||
+					entry->transform != effect->transform)) {
 		entry = NULL;
 	}
 	if (entry != NULL && effect->record_history &&
@@ -520,8 +527,8 @@ static bool history_can_record(struct fx_render_pass *pass,
 		const struct fx_animation_history_entry *entry,
 		const struct fx_render_effect_options *effect) {
 	return entry != NULL && effect->record_history && !entry->failed &&
-		!wlr_box_empty(&effect->dst_box) && pass->offscreen_buffers != NULL &&
-		pass->offscreen_buffers->allocator != NULL;
+			!wlr_box_empty(&effect->dst_box) && pass->offscreen_buffers != NULL &&
+			pass->offscreen_buffers->allocator != NULL;
 }
 
 /* The effect alone into the history buffer, over the damage within it. */
@@ -540,7 +547,7 @@ static void draw_effect_into_history(struct fx_render_pass *pass,
 		pixman_region32_copy(&damage, effect->damage);
 		pixman_region32_translate(&damage, -effect->dst_box.x, -effect->dst_box.y);
 		pixman_region32_intersect_rect(&damage, &damage, 0, 0, effect->dst_box.width,
-			effect->dst_box.height);
+				effect->dst_box.height);
 	}
 	draw->dst = (struct wlr_box){0, 0, effect->dst_box.width, effect->dst_box.height};
 	draw->clip = have_damage ? &damage : NULL;
@@ -568,11 +575,10 @@ static void draw_history_buffer(struct fx_render_pass *pass,
 		.clip = effect->clip,
 		.filter_mode = WLR_SCALE_FILTER_NEAREST,
 		.blend_mode = effect->replace ? WLR_RENDER_BLEND_MODE_NONE :
-			WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+						WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
 		.transfer_function = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR : 0,
 	};
-	struct fx_render_texture_options texture_options =
-		fx_render_texture_options_default(&base);
+	struct fx_render_texture_options texture_options = fx_render_texture_options_default(&base);
 	fx_render_pass_add_texture(pass, &texture_options);
 	wlr_texture_destroy(result);
 }
@@ -586,7 +592,8 @@ static bool composite_through_history(struct fx_render_pass *pass,
 	uint32_t index = entry->valid ? entry->current ^ 1 : 0;
 	bool failed = false;
 	fx_framebuffer_get_or_create_custom(renderer, pass->offscreen_buffers->allocator,
-		effect->dst_box.width, effect->dst_box.height, format, &entry->buffers[index], &failed);
+			effect->dst_box.width, effect->dst_box.height, format,
+			&entry->buffers[index], &failed);
 	fx_pass_rebind_target(pass);
 	if (failed || entry->buffers[index] == NULL) {
 		pass->effect_failed = true;
@@ -676,25 +683,28 @@ void fx_render_pass_effect_in_place(struct fx_render_pass *pass,
 	struct fx_effect_group *group = fx_pass_current_group(pass);
 	bool failed = pass->offscreen_buffers->allocator == NULL;
 	fx_framebuffer_get_or_create_custom(renderer, pass->offscreen_buffers->allocator,
-		target.width, target.height, fx_pass_effect_format(pass, true), &group->in_place_copy,
-		&failed);
+			target.width, target.height, fx_pass_effect_format(pass, true),
+			&group->in_place_copy, &failed);
 	fx_pass_rebind_target(pass);
 	bool ok = !failed && group->in_place_copy != NULL;
 	if (ok) {
 		pixman_region32_t region;
 		pixman_region32_init_rect(&region, box.x, box.y, box.width, box.height);
-		ok = fx_render_pass_read_to_buffer(pass, &region, group->in_place_copy, pass->buffer);
+		ok = fx_render_pass_read_to_buffer(pass, &region, group->in_place_copy,
+				pass->buffer);
 		pixman_region32_fini(&region);
 	}
 	struct wlr_texture *copy = ok ? fx_texture_from_framebuffer(renderer, group->in_place_copy,
-		group->in_place_copy->buffer) : NULL;
+							group->in_place_copy->buffer) :
+					NULL;
 	if (copy == NULL) {
 		pass->effect_failed = true;
 		fx_pass_rebind_target(pass);
 		if (!renderer->in_place_warned) {
 			renderer->in_place_warned = true;
-			wlr_log(WLR_ERROR, "Cannot copy the target for an in-place effect; "
-				"drawing it without the effect");
+			wlr_log(WLR_ERROR,
+					"Cannot copy the target for an in-place effect; "
+					"drawing it without the effect");
 		}
 		return;
 	}
@@ -710,14 +720,15 @@ bool fx_render_pass_save_effect_capture(struct fx_render_pass *pass) {
 		fx_framebuffer_release_effect_capture(output_buffer);
 	}
 	struct wlr_allocator *allocator = pass->offscreen_buffers != NULL &&
-		pass->offscreen_buffers->allocator != NULL ? pass->offscreen_buffers->allocator :
-		renderer->allocator;
+					pass->offscreen_buffers->allocator != NULL ?
+			pass->offscreen_buffers->allocator :
+			renderer->allocator;
 	bool ok = allocator != NULL && !renderer->fail_effect_capture;
 	if (ok) {
 		bool failed = false;
-		fx_framebuffer_get_or_create_custom(renderer, allocator, output_buffer->buffer->width,
-			output_buffer->buffer->height, output_buffer->drm_format,
-			&output_buffer->effect_capture, &failed);
+		fx_framebuffer_get_or_create_custom(renderer, allocator,
+				output_buffer->buffer->width, output_buffer->buffer->height,
+				output_buffer->drm_format, &output_buffer->effect_capture, &failed);
 		ok = !failed && output_buffer->effect_capture != NULL;
 		if (ok) {
 			output_buffer->effect_capture->effect_capture_owner = output_buffer;
@@ -727,25 +738,30 @@ bool fx_render_pass_save_effect_capture(struct fx_render_pass *pass) {
 		struct fx_framebuffer *capture = output_buffer->effect_capture;
 		if (pass->linear && output_buffer->capture_from_blend) {
 			/* Captures of this buffer are SDR copies of the blend buffer. */
-			struct fx_framebuffer *blend = pass->offscreen != NULL ? pass->offscreen->blend :
-				output_buffer->blend;
-			ok = blend != NULL && fx_framebuffer_copy(capture, blend,
-				WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR, pass->sdr_transfer_function);
+			struct fx_framebuffer *blend = pass->offscreen != NULL ?
+					pass->offscreen->blend :
+					output_buffer->blend;
+			ok = blend != NULL &&
+					fx_framebuffer_copy(capture, blend,
+							WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR,
+							pass->sdr_transfer_function);
 		} else if (pass->linear) {
 			/* Encoded for the output, as the display frame will be. */
 			ok = pixman_region32_not_empty(&pass->drawn_region) &&
-				fx_render_pass_apply_output_transform_to(pass, capture);
+					fx_render_pass_apply_output_transform_to(pass, capture);
 		} else {
-			ok = fx_framebuffer_copy(capture, pass->buffer, WLR_COLOR_TRANSFER_FUNCTION_SRGB,
-				WLR_COLOR_TRANSFER_FUNCTION_SRGB);
+			ok = fx_framebuffer_copy(capture, pass->buffer,
+					WLR_COLOR_TRANSFER_FUNCTION_SRGB,
+					WLR_COLOR_TRANSFER_FUNCTION_SRGB);
 		}
 	}
 	fx_pass_rebind_target(pass);
 	pass->effect_capture_saved = ok;
 	if (!ok && !renderer->effect_capture_warned) {
 		renderer->effect_capture_warned = true;
-		wlr_log(WLR_ERROR, "Cannot save an effect capture; captures and display show frames "
-			"without in-place effects");
+		wlr_log(WLR_ERROR,
+				"Cannot save an effect capture; captures and display show frames "
+				"without in-place effects");
 	}
 	return ok;
 }

@@ -18,7 +18,7 @@ void fx_pass_switch_target(struct fx_render_pass *pass, struct fx_framebuffer *b
 	pass->buffer = buffer;
 	pass->region_tracking_off = tracking_off;
 	matrix_projection(pass->projection, buffer->buffer->width, buffer->buffer->height,
-		WL_OUTPUT_TRANSFORM_FLIPPED_180);
+			WL_OUTPUT_TRANSFORM_FLIPPED_180);
 	fx_pass_rebind_target(pass);
 }
 
@@ -30,8 +30,8 @@ void fx_pass_restore_target(struct fx_render_pass *pass, const struct fx_pass_ta
 }
 
 static void bind_current(struct fx_render_pass *pass) {
-	matrix_projection(pass->projection, pass->buffer->buffer->width, pass->buffer->buffer->height,
-		WL_OUTPUT_TRANSFORM_FLIPPED_180);
+	matrix_projection(pass->projection, pass->buffer->buffer->width,
+			pass->buffer->buffer->height, WL_OUTPUT_TRANSFORM_FLIPPED_180);
 	fx_pass_rebind_target(pass);
 }
 
@@ -45,8 +45,8 @@ static bool push_level(struct fx_render_pass *pass, const struct wlr_box *captur
 		return false;
 	}
 
-	struct fx_effect_group *group = capture ? &pass->offscreen_buffers->groups[1] :
-		fx_pass_current_group(pass);
+	struct fx_effect_group *group =
+			capture ? &pass->offscreen_buffers->groups[1] : fx_pass_current_group(pass);
 	struct fx_framebuffer **slot = &group->levels[pass->top];
 	int width = capture ? capture_box->width : pass->buffer->buffer->width;
 	int height = capture ? capture_box->height : pass->buffer->buffer->height;
@@ -56,7 +56,7 @@ static bool push_level(struct fx_render_pass *pass, const struct wlr_box *captur
 	}
 	bool failed = false;
 	fx_framebuffer_get_or_create_custom(renderer, pass->offscreen_buffers->allocator, width,
-		height, fx_pass_effect_format(pass, true), slot, &failed);
+			height, fx_pass_effect_format(pass, true), slot, &failed);
 	if (failed || *slot == NULL) {
 		fx_pass_rebind_target(pass);
 		pass->effect_failed = true;
@@ -78,8 +78,7 @@ static bool push_level(struct fx_render_pass *pass, const struct wlr_box *captur
 	pass->saved_buffers[level] = pass->buffer;
 	pass->level_textures[level] = texture;
 	pass->saved_tracking[level] = pass->region_tracking_off;
-	pass->level_boxes[level] = capture ? *capture_box :
-		(struct wlr_box){0, 0, width, height};
+	pass->level_boxes[level] = capture ? *capture_box : (struct wlr_box){0, 0, width, height};
 	pass->top++;
 	if (capture) {
 		pass->capture_depth = (int32_t)pass->top;
@@ -193,7 +192,8 @@ void fx_render_pass_end_effect(struct fx_render_pass *pass,
 
 void fx_render_pass_end_animation(struct fx_render_pass *pass, struct fx_effect_shader *shader,
 		const struct fx_animation_parameters *parameters, const struct wlr_box *dst_box,
-		const struct wlr_box *node_box, int transform, const pixman_region32_t *clip, int expand) {
+		const struct wlr_box *node_box, int transform, const pixman_region32_t *clip,
+		int expand) {
 	struct fx_render_effect_options effect = {
 		.shader = shader,
 		.parameters = parameters,
@@ -232,8 +232,8 @@ struct fx_framebuffer *fx_pass_animation_backdrop(struct fx_render_pass *pass) {
 	struct fx_framebuffer *target = pass->buffer;
 	bool failed = pass->offscreen_buffers->allocator == NULL;
 	fx_framebuffer_get_or_create_custom(renderer, pass->offscreen_buffers->allocator,
-		target->buffer->width, target->buffer->height, fx_pass_effect_format(pass, true),
-		&group->backdrop, &failed);
+			target->buffer->width, target->buffer->height,
+			fx_pass_effect_format(pass, true), &group->backdrop, &failed);
 	if (failed || group->backdrop == NULL) {
 		fx_pass_rebind_target(pass);
 		return target;
@@ -251,7 +251,8 @@ struct fx_framebuffer *fx_pass_animation_backdrop(struct fx_render_pass *pass) {
 		if (level == NULL) {
 			continue;
 		}
-		struct wlr_texture *texture = fx_texture_from_framebuffer(renderer, level, level->buffer);
+		struct wlr_texture *texture =
+				fx_texture_from_framebuffer(renderer, level, level->buffer);
 		if (texture == NULL) {
 			pass->effect_failed = true;
 			continue;
@@ -267,7 +268,7 @@ struct fx_framebuffer *fx_pass_animation_backdrop(struct fx_render_pass *pass) {
 			.dst_box = {-dx, -dy, texture->width, texture->height},
 			.blend_mode = WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
 			.transfer_function = pass->linear ? WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR :
-				WLR_COLOR_TRANSFER_FUNCTION_SRGB,
+							    WLR_COLOR_TRANSFER_FUNCTION_SRGB,
 		};
 		struct fx_render_texture_options options = fx_render_texture_options_default(&base);
 		fx_render_pass_add_texture(pass, &options);

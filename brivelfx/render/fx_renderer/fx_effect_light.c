@@ -112,7 +112,8 @@ static bool make_target(int width, int height, GLenum *type, GLuint *texture, GL
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, *type, NULL);
 		glGenFramebuffers(1, fbo);
 		glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+				*texture, 0);
 		glBindTexture(GL_TEXTURE_2D, 0);
 		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
 			return true;
@@ -133,9 +134,9 @@ static int ceil_div(int value, int divisor) {
 
 static bool allocate_targets(struct fx_renderer *renderer, struct fx_effect_light_cache *cache) {
 	GLenum type = renderer->exts.OES_texture_half_float_linear ? GL_HALF_FLOAT_OES :
-		GL_UNSIGNED_BYTE;
+								     GL_UNSIGNED_BYTE;
 	if (!make_target(cache->width, cache->height, &type, &cache->source_texture,
-			&cache->source_fbo)) {
+			    &cache->source_fbo)) {
 		return false;
 	}
 	for (int i = 0; i <= cache->level_count; i++) {
@@ -144,7 +145,7 @@ static bool allocate_targets(struct fx_renderer *renderer, struct fx_effect_ligh
 		cache->level_widths[i] = w > 1 ? w : 1;
 		cache->level_heights[i] = h > 1 ? h : 1;
 		if (!make_target(cache->level_widths[i], cache->level_heights[i], &type,
-				&cache->level_textures[i], &cache->level_fbos[i])) {
+				    &cache->level_textures[i], &cache->level_fbos[i])) {
 			return false;
 		}
 	}
@@ -182,7 +183,7 @@ static void blur_step(struct fx_effect_light_cache *cache, const struct blur_sha
 	glUniform1f(shader->radius, radius);
 	glUniform2f(shader->halfpixel, 0.5f / (float)sw, 0.5f / (float)sh);
 	glUniform4f(shader->sample_bounds, 0.5f / (float)sw, 0.5f / (float)sh,
-		1.0f - 0.5f / (float)sw, 1.0f - 0.5f / (float)sh);
+			1.0f - 0.5f / (float)sw, 1.0f - 0.5f / (float)sh);
 	full_proj(projection, tw, th, proj);
 	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
 	wlr_matrix_identity(tex_proj);
@@ -197,7 +198,8 @@ void fx_pass_emit_light(struct fx_render_pass *pass, const struct fx_render_effe
 	struct fx_effect_light_cache *cache = effect->light;
 	const struct fx_animation_parameters *parameters = effect->parameters;
 	if (cache == NULL || parameters == NULL || cache->renderer != renderer ||
-			!fx_pass_light_program(renderer) || draw->dst.width < 1 || draw->dst.height < 1) {
+			!fx_pass_light_program(renderer) || draw->dst.width < 1 ||
+			draw->dst.height < 1) {
 		return;
 	}
 	const struct blur_shader *down = fx_renderer_program(renderer, FX_PROGRAM_BLUR1);
@@ -232,7 +234,8 @@ void fx_pass_emit_light(struct fx_render_pass *pass, const struct fx_render_effe
 		cache->level_count = levels;
 		if (!allocate_targets(renderer, cache)) {
 			cache->failed = true;
-			wlr_log(WLR_ERROR, "Cannot allocate effect light buffers; keeping the plain border");
+			wlr_log(WLR_ERROR,
+					"Cannot allocate effect light buffers; keeping the plain border");
 			fx_pass_rebind_target(pass);
 			pop_fx_debug(renderer);
 			return;
@@ -271,7 +274,7 @@ void fx_pass_emit_light(struct fx_render_pass *pass, const struct fx_render_effe
 	glUniform1f(light->threshold, parameters->light_threshold);
 	float m = (float)margin, W = (float)cache->width, H = (float)cache->height;
 	glUniform4f(light->source_region, m / (W + 2 * m), m / (H + 2 * m), W / (W + 2 * m),
-		H / (H + 2 * m));
+			H / (H + 2 * m));
 	full_proj(projection, w0, h0, proj);
 	glUniformMatrix3fv(light->proj, 1, GL_FALSE, proj);
 	wlr_matrix_identity(tex_proj);

@@ -164,16 +164,18 @@ static void cache_uniforms(struct fx_effect_shader *shader) {
 	glGetProgramiv(shader->program, GL_ACTIVE_UNIFORMS, &active);
 	for (GLint i = 0; i < active; i++) {
 		if (shader->uniform_count == FX_EFFECT_UNIFORM_CACHE) {
-			wlr_log(WLR_ERROR, "Effect shader '%s' has more than %d active uniforms; "
-				"%d are not cached and cannot be set", shader->name, FX_EFFECT_UNIFORM_CACHE,
-				active - i);
+			wlr_log(WLR_ERROR,
+					"Effect shader '%s' has more than %d active uniforms; "
+					"%d are not cached and cannot be set",
+					shader->name, FX_EFFECT_UNIFORM_CACHE, active - i);
 			return;
 		}
 		char name[256];
 		GLsizei length = 0;
 		GLint size = 0;
 		GLenum type = 0;
-		glGetActiveUniform(shader->program, (GLuint)i, sizeof(name), &length, &size, &type, name);
+		glGetActiveUniform(shader->program, (GLuint)i, sizeof(name), &length, &size, &type,
+				name);
 		if (length <= 0) {
 			continue;
 		}
@@ -189,7 +191,9 @@ static void cache_uniforms(struct fx_effect_shader *shader) {
 			continue;
 		}
 		struct fx_effect_uniform *entry = &shader->uniforms[shader->uniform_count++];
-		*entry = (struct fx_effect_uniform){.location = location, .type = type, .size = size};
+		*entry = (struct fx_effect_uniform){.location = location,
+			.type = type,
+			.size = size};
 		memcpy(entry->name, name, strlen(name) + 1);
 	}
 }
@@ -212,7 +216,7 @@ struct fx_effect_shader *fx_effect_shader_create(struct wlr_renderer *wlr_render
 
 	static const char kLine[] = "#line 1\n";
 	size_t length = strlen(kPreamble) + strlen(text->sections[0]) + strlen(text->sections[1]) +
-		strlen(kLine) + strlen(source) + strlen(text->main) + 1;
+			strlen(kLine) + strlen(source) + strlen(text->main) + 1;
 	struct fx_effect_shader *shader = calloc(1, sizeof(*shader));
 	char *full = malloc(length);
 	if (shader == NULL || full == NULL) {
@@ -222,14 +226,14 @@ struct fx_effect_shader *fx_effect_shader_create(struct wlr_renderer *wlr_render
 		return NULL;
 	}
 	snprintf(full, length, "%s%s%s%s%s%s", kPreamble, text->sections[0], text->sections[1],
-		kLine, source, text->main);
+			kLine, source, text->main);
 
 	wlr_log(WLR_INFO, "Compiling %s shader: %s", text->name, name);
 	GLuint program = link_program(full);
 	free(full);
 	if (program == 0) {
 		wlr_log(WLR_ERROR, "Animation effect '%s' [%s] rejected; using built-in animation",
-			name, text->name);
+				name, text->name);
 		free(shader);
 		wlr_egl_restore_context(&saved);
 		return NULL;
@@ -267,7 +271,7 @@ struct fx_effect_shader *fx_effect_shader_create(struct wlr_renderer *wlr_render
 	};
 	for (size_t i = 0; i < sizeof(kLocations) / sizeof(kLocations[0]); i++) {
 		*(GLint *)((char *)shader + kLocations[i].offset) =
-			glGetUniformLocation(program, kLocations[i].name);
+				glGetUniformLocation(program, kLocations[i].name);
 	}
 	cache_uniforms(shader);
 
@@ -319,7 +323,7 @@ struct fx_effect_uniform *fx_effect_shader_uniform(struct fx_effect_shader *shad
 
 bool fx_effect_shader_reads(const struct fx_effect_shader *shader, const char *name) {
 	return shader != NULL &&
-		fx_effect_shader_uniform((struct fx_effect_shader *)shader, name) != NULL;
+			fx_effect_shader_uniform((struct fx_effect_shader *)shader, name) != NULL;
 }
 
 struct uniform_type_row {
@@ -338,28 +342,34 @@ static const struct uniform_type_row kUniformTypes[] = {
 };
 
 void fx_effect_shader_bind_uniform_data(struct fx_effect_shader *shader, const char *name,
-		enum fx_effect_uniform_type type, uint32_t count, const void *data, size_t data_size) {
+		enum fx_effect_uniform_type type, uint32_t count, const void *data,
+		size_t data_size) {
 	struct fx_effect_uniform *entry = fx_effect_shader_uniform(shader, name);
 	if (entry == NULL) {
 		return;
 	}
 	bool known = (uint32_t)type < sizeof(kUniformTypes) / sizeof(kUniformTypes[0]);
-	uint32_t components = known && !kUniformTypes[type].ints ? kUniformTypes[type].components : 1;
+	uint32_t components =
+			known && !kUniformTypes[type].ints ? kUniformTypes[type].components : 1;
 	size_t capacity = (data_size / 4) / components;
 	if (count == 0 || data == NULL || !known || entry->type != kUniformTypes[type].gl_type ||
 			capacity < count) {
 		if (!entry->warned) {
 			entry->warned = true;
-			wlr_log(WLR_ERROR, "Effect uniform '%s' does not match the program's declaration "
-				"or its own storage; ignoring it", name);
+			wlr_log(WLR_ERROR,
+					"Effect uniform '%s' does not match the program's declaration "
+					"or its own storage; ignoring it",
+					name);
 		}
 		return;
 	}
 	GLsizei n = entry->size < (GLint)count ? entry->size : (GLsizei)count;
 	if (entry->size < (GLint)count && !entry->warned) {
 		entry->warned = true;
-		wlr_log(WLR_INFO, "Effect shader '%s': uniform '%s' supplies %u elements, the program "
-			"reads %d; binding %d", shader->name, name, count, entry->size, entry->size);
+		wlr_log(WLR_INFO,
+				"Effect shader '%s': uniform '%s' supplies %u elements, the program "
+				"reads %d; binding %d",
+				shader->name, name, count, entry->size, entry->size);
 	}
 	switch (type) {
 	case FX_EFFECT_UNIFORM_FLOAT:
@@ -385,8 +395,8 @@ void fx_effect_shader_bind_uniform(struct fx_effect_shader *shader,
 		const struct fx_effect_uniform_value *value) {
 	bool ints = value->type == FX_EFFECT_UNIFORM_INT || value->type == FX_EFFECT_UNIFORM_BOOL;
 	fx_effect_shader_bind_uniform_data(shader, value->name, value->type, value->count,
-		ints ? (const void *)value->ints : (const void *)value->floats,
-		ints ? sizeof(value->ints) : sizeof(value->floats));
+			ints ? (const void *)value->ints : (const void *)value->floats,
+			ints ? sizeof(value->ints) : sizeof(value->floats));
 }
 
 void fx_effect_shader_bind_parameters(struct fx_effect_shader *shader,
@@ -394,11 +404,12 @@ void fx_effect_shader_bind_parameters(struct fx_effect_shader *shader,
 	const int32_t no_palette = 0;
 	const float no_time = 0.0f;
 	fx_effect_shader_bind_uniform_data(shader, "brivel_palette_count", FX_EFFECT_UNIFORM_INT, 1,
-		&no_palette, sizeof(no_palette));
+			&no_palette, sizeof(no_palette));
 	fx_effect_shader_bind_uniform_data(shader, "brivel_time", FX_EFFECT_UNIFORM_FLOAT, 1,
-		&no_time, sizeof(no_time));
+			&no_time, sizeof(no_time));
 	uint32_t count = parameters->uniform_count < FX_EFFECT_PARAMETER_UNIFORMS ?
-		parameters->uniform_count : FX_EFFECT_PARAMETER_UNIFORMS;
+			parameters->uniform_count :
+			FX_EFFECT_PARAMETER_UNIFORMS;
 	for (uint32_t i = 0; i < count; i++) {
 		fx_effect_shader_bind_uniform(shader, &parameters->uniforms[i]);
 	}
@@ -432,11 +443,13 @@ bool parameters_equal(const struct fx_animation_parameters *a,
 			a->expand != b->expand || a->scale != b->scale ||
 			a->emits_light != b->emits_light || a->light_spread != b->light_spread ||
 			a->light_intensity != b->light_intensity ||
-			a->light_threshold != b->light_threshold || a->uniform_count != b->uniform_count) {
+			a->light_threshold != b->light_threshold ||
+			a->uniform_count != b->uniform_count) {
 		return false;
 	}
 	uint32_t count = a->uniform_count < FX_EFFECT_PARAMETER_UNIFORMS ?
-		a->uniform_count : FX_EFFECT_PARAMETER_UNIFORMS;
+			a->uniform_count :
+			FX_EFFECT_PARAMETER_UNIFORMS;
 	for (uint32_t i = 0; i < count; i++) {
 		if (!uniform_values_equal(&a->uniforms[i], &b->uniforms[i])) {
 			return false;

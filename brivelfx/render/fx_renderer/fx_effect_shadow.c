@@ -9,66 +9,68 @@
 
 /* A Gaussian blur of the captured node's alpha, split into two passes. */
 static const char kShadowHorizontal[] =
-	"uniform vec2 shadow_step;\n"
-	"vec4 animation(vec2 uv) {\n"
-	"	vec2 texel = vec2(1.0) / brivel_size;\n"
-	"	float sum = 0.0;\n"
-	"	float weights = 0.0;\n"
-	"	for (int i = -8; i <= 8; i++) {\n"
-	"		float w = exp(-0.5 * pow(float(i) / 4.0, 2.0));\n"
-	"		vec2 p = clamp(uv + float(i) * shadow_step, 0.5 * texel, 1.0 - 0.5 * texel);\n"
-	"		sum += brivel_sample(p).a * w;\n"
-	"		weights += w;\n"
-	"	}\n"
-	"	return vec4(sum / weights);\n"
-	"}\n";
+		"uniform vec2 shadow_step;\n"
+		"vec4 animation(vec2 uv) {\n"
+		"	vec2 texel = vec2(1.0) / brivel_size;\n"
+		"	float sum = 0.0;\n"
+		"	float weights = 0.0;\n"
+		"	for (int i = -8; i <= 8; i++) {\n"
+		"		float w = exp(-0.5 * pow(float(i) / 4.0, 2.0));\n"
+		"		vec2 p = clamp(uv + float(i) * shadow_step, 0.5 * texel, 1.0 - 0.5 * texel);\n"
+		"		sum += brivel_sample(p).a * w;\n"
+		"		weights += w;\n"
+		"	}\n"
+		"	return vec4(sum / weights);\n"
+		"}\n";
 
 static const char kShadowVertical[] =
-	"uniform vec2 shadow_step;\n"
-	"uniform vec2 shadow_offset;\n"
-	"uniform sampler2D shadow_mask;\n"
-	"uniform vec4 shadow_color;\n"
-	"uniform bool shadow_nearest;\n"
-	"uniform vec2 shadow_texels;\n"
-	"float shadow_alpha(vec2 p) {\n"
-	"	if (!shadow_nearest) {\n"
-	"		return brivel_sample(p).a;\n"
-	"	}\n"
-	"	vec2 t = p * shadow_texels - 0.5;\n"
-	"	vec2 f = fract(t);\n"
-	"	vec2 base = (floor(t) + 0.5) / shadow_texels;\n"
-	"	vec2 d = 1.0 / shadow_texels;\n"
-	"	float a = brivel_sample(base).a;\n"
-	"	float b = brivel_sample(base + vec2(d.x, 0.0)).a;\n"
-	"	float c = brivel_sample(base + vec2(0.0, d.y)).a;\n"
-	"	float e = brivel_sample(base + d).a;\n"
-	"	return mix(mix(a, b, f.x), mix(c, e, f.x), f.y);\n"
-	"}\n"
-	"vec4 animation(vec2 uv) {\n"
-	"	float hole = 1.0 - smoothstep(0.0, 0.003921569, texture2D(shadow_mask, uv).a);\n"
-	"	vec2 texel = vec2(1.0) / shadow_texels;\n"
-	"	float sum = 0.0;\n"
-	"	float weights = 0.0;\n"
-	"	for (int i = -8; i <= 8; i++) {\n"
-	"		float w = exp(-0.5 * pow(float(i) / 4.0, 2.0));\n"
-	"		vec2 p = clamp(uv - shadow_offset + float(i) * shadow_step, 0.5 * texel,\n"
-	"			1.0 - 0.5 * texel);\n"
-	"		sum += shadow_alpha(p) * w;\n"
-	"		weights += w;\n"
-	"	}\n"
-	"	return shadow_color * (sum / weights) * hole;\n"
-	"}\n";
+		"uniform vec2 shadow_step;\n"
+		"uniform vec2 shadow_offset;\n"
+		"uniform sampler2D shadow_mask;\n"
+		"uniform vec4 shadow_color;\n"
+		"uniform bool shadow_nearest;\n"
+		"uniform vec2 shadow_texels;\n"
+		"float shadow_alpha(vec2 p) {\n"
+		"	if (!shadow_nearest) {\n"
+		"		return brivel_sample(p).a;\n"
+		"	}\n"
+		"	vec2 t = p * shadow_texels - 0.5;\n"
+		"	vec2 f = fract(t);\n"
+		"	vec2 base = (floor(t) + 0.5) / shadow_texels;\n"
+		"	vec2 d = 1.0 / shadow_texels;\n"
+		"	float a = brivel_sample(base).a;\n"
+		"	float b = brivel_sample(base + vec2(d.x, 0.0)).a;\n"
+		"	float c = brivel_sample(base + vec2(0.0, d.y)).a;\n"
+		"	float e = brivel_sample(base + d).a;\n"
+		"	return mix(mix(a, b, f.x), mix(c, e, f.x), f.y);\n"
+		"}\n"
+		"vec4 animation(vec2 uv) {\n"
+		"	float hole = 1.0 - smoothstep(0.0, 0.003921569, texture2D(shadow_mask, uv).a);\n"
+		"	vec2 texel = vec2(1.0) / shadow_texels;\n"
+		"	float sum = 0.0;\n"
+		"	float weights = 0.0;\n"
+		"	for (int i = -8; i <= 8; i++) {\n"
+		"		float w = exp(-0.5 * pow(float(i) / 4.0, 2.0));\n"
+		"		vec2 p = clamp(uv - shadow_offset + float(i) * shadow_step, 0.5 * texel,\n"
+		"			1.0 - 0.5 * texel);\n"
+		"		sum += shadow_alpha(p) * w;\n"
+		"		weights += w;\n"
+		"	}\n"
+		"	return shadow_color * (sum / weights) * hole;\n"
+		"}\n";
 
 static bool shadow_shaders(struct fx_renderer *renderer) {
 	if (!renderer->animation_shadow_tried) {
 		renderer->animation_shadow_tried = true;
-		renderer->animation_shadow_horizontal = fx_effect_shader_create(&renderer->wlr_renderer,
-			FX_EFFECT_KIND_ANIMATION, kShadowHorizontal, "internal shadow horizontal");
-		renderer->animation_shadow_vertical = fx_effect_shader_create(&renderer->wlr_renderer,
-			FX_EFFECT_KIND_ANIMATION, kShadowVertical, "internal shadow vertical");
+		renderer->animation_shadow_horizontal = fx_effect_shader_create(
+				&renderer->wlr_renderer, FX_EFFECT_KIND_ANIMATION,
+				kShadowHorizontal, "internal shadow horizontal");
+		renderer->animation_shadow_vertical = fx_effect_shader_create(
+				&renderer->wlr_renderer, FX_EFFECT_KIND_ANIMATION, kShadowVertical,
+				"internal shadow vertical");
 	}
 	return renderer->animation_shadow_horizontal != NULL &&
-		renderer->animation_shadow_vertical != NULL;
+			renderer->animation_shadow_vertical != NULL;
 }
 
 static float decode(float value, uint32_t transfer_function) {
@@ -104,7 +106,7 @@ bool fx_render_pass_end_animation_shadow(struct fx_render_pass *pass,
 	glUseProgram(horizontal->program);
 	float step[2] = {blur / (8.0f * (float)w), 0.0f};
 	fx_effect_shader_bind_uniform_data(horizontal, "shadow_step", FX_EFFECT_UNIFORM_VEC2, 1,
-		step, sizeof(step));
+			step, sizeof(step));
 	struct fx_effect_draw draw = {
 		.input = node,
 		.shader = horizontal,
@@ -139,18 +141,19 @@ bool fx_render_pass_end_animation_shadow(struct fx_render_pass *pass,
 			rgb[i] = decode(rgb[i], pass->sdr_transfer_function);
 		}
 	}
-	float premultiplied[4] = {rgb[0] * color->a, rgb[1] * color->a, rgb[2] * color->a, color->a};
+	float premultiplied[4] = {rgb[0] * color->a, rgb[1] * color->a, rgb[2] * color->a,
+		color->a};
 	float texels[2] = {(float)dw, (float)dh};
 	fx_effect_shader_bind_uniform_data(vertical, "shadow_nearest", FX_EFFECT_UNIFORM_BOOL, 1,
-		&nearest, sizeof(nearest));
+			&nearest, sizeof(nearest));
 	fx_effect_shader_bind_uniform_data(vertical, "shadow_step", FX_EFFECT_UNIFORM_VEC2, 1,
-		vstep, sizeof(vstep));
+			vstep, sizeof(vstep));
 	fx_effect_shader_bind_uniform_data(vertical, "shadow_offset", FX_EFFECT_UNIFORM_VEC2, 1,
-		offset, sizeof(offset));
+			offset, sizeof(offset));
 	fx_effect_shader_bind_uniform_data(vertical, "shadow_color", FX_EFFECT_UNIFORM_VEC4, 1,
-		premultiplied, sizeof(premultiplied));
+			premultiplied, sizeof(premultiplied));
 	fx_effect_shader_bind_uniform_data(vertical, "shadow_texels", FX_EFFECT_UNIFORM_VEC2, 1,
-		texels, sizeof(texels));
+			texels, sizeof(texels));
 	struct fx_texture *mask = fx_get_texture(captured);
 	glActiveTexture(GL_TEXTURE1);
 	fx_texture_flush_upload(mask);

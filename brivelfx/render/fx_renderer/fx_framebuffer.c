@@ -59,7 +59,7 @@ struct fx_framebuffer *fx_framebuffer_get_or_create(struct fx_renderer *renderer
 	framebuffer->drm_format = dmabuf.format;
 
 	framebuffer->image = wlr_egl_create_image_from_dmabuf(renderer->egl, &dmabuf,
-		&framebuffer->external_only);
+			&framebuffer->external_only);
 	if (framebuffer->image == EGL_NO_IMAGE_KHR) {
 		free(framebuffer);
 		return NULL;
@@ -68,7 +68,8 @@ struct fx_framebuffer *fx_framebuffer_get_or_create(struct fx_renderer *renderer
 	wlr_addon_init(&framebuffer->addon, &wlr_buffer->addons, renderer, &buffer_addon_impl);
 	wl_list_insert(&renderer->framebuffers, &framebuffer->link);
 
-	wlr_log(WLR_DEBUG, "Created GL FBO for buffer %dx%d", wlr_buffer->width, wlr_buffer->height);
+	wlr_log(WLR_DEBUG, "Created GL FBO for buffer %dx%d", wlr_buffer->width,
+			wlr_buffer->height);
 	return framebuffer;
 }
 
@@ -141,13 +142,13 @@ GLuint fx_framebuffer_get_fbo(struct fx_framebuffer *framebuffer) {
 			glGenRenderbuffers(1, &framebuffer->rbo);
 			glBindRenderbuffer(GL_RENDERBUFFER, framebuffer->rbo);
 			renderer->procs.glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER,
-				framebuffer->image);
+					framebuffer->image);
 			glBindRenderbuffer(GL_RENDERBUFFER, 0);
 		}
 		glGenFramebuffers(1, &framebuffer->fbo);
 		glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->fbo);
 		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-			framebuffer->rbo);
+				framebuffer->rbo);
 	}
 
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -184,14 +185,15 @@ bool fx_framebuffer_ensure_stencil(struct fx_framebuffer *framebuffer) {
 	glGenRenderbuffers(1, &framebuffer->stencil_rbo);
 	glBindRenderbuffer(GL_RENDERBUFFER, framebuffer->stencil_rbo);
 	glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, framebuffer->buffer->width,
-		framebuffer->buffer->height);
+			framebuffer->buffer->height);
 	glBindRenderbuffer(GL_RENDERBUFFER, 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-		framebuffer->stencil_rbo);
+			framebuffer->stencil_rbo);
 	if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
 		wlr_log(WLR_ERROR, "Failed to attach stencil buffer to FBO");
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+				0);
 		glDeleteRenderbuffers(1, &framebuffer->stencil_rbo);
 		framebuffer->stencil_rbo = 0;
 	}
@@ -214,9 +216,9 @@ void fx_framebuffer_drop_slot(struct fx_framebuffer **slot) {
 
 static const struct wlr_drm_format *custom_format(struct fx_renderer *renderer, uint32_t format) {
 	const struct wlr_drm_format_set *formats = format == DRM_FORMAT_ABGR16161616F ?
-		wlr_egl_get_dmabuf_render_formats(renderer->egl) :
-		wlr_renderer_get_texture_formats(&renderer->wlr_renderer,
-			renderer->wlr_renderer.render_buffer_caps);
+			wlr_egl_get_dmabuf_render_formats(renderer->egl) :
+			wlr_renderer_get_texture_formats(&renderer->wlr_renderer,
+					renderer->wlr_renderer.render_buffer_caps);
 	if (formats == NULL) {
 		return NULL;
 	}
@@ -233,7 +235,8 @@ void fx_framebuffer_get_or_create_custom(struct fx_renderer *renderer,
 	struct fx_framebuffer *existing = *slot;
 	if (existing != NULL) {
 		if (existing->buffer != NULL && existing->buffer->width == width &&
-				existing->buffer->height == height && existing->drm_format == format) {
+				existing->buffer->height == height &&
+				existing->drm_format == format) {
 			return;
 		}
 		fx_framebuffer_drop_slot(slot);
@@ -246,8 +249,8 @@ void fx_framebuffer_get_or_create_custom(struct fx_renderer *renderer,
 		return;
 	}
 
-	struct wlr_buffer *wlr_buffer = wlr_allocator_create_buffer(allocator, width, height,
-		drm_format);
+	struct wlr_buffer *wlr_buffer =
+			wlr_allocator_create_buffer(allocator, width, height, drm_format);
 	if (wlr_buffer == NULL) {
 		wlr_log(WLR_ERROR, "Failed to allocate wlr_buffer");
 		*failed = true;
@@ -352,7 +355,7 @@ bool fx_framebuffer_copy(struct fx_framebuffer *dst, struct fx_framebuffer *src,
 	}
 
 	struct wlr_render_pass *wlr_pass = wlr_renderer_begin_buffer_pass(&renderer->wlr_renderer,
-		dst->buffer, &(struct wlr_buffer_pass_options){0});
+			dst->buffer, &(struct wlr_buffer_pass_options){0});
 	if (wlr_pass == NULL) {
 		wlr_texture_destroy(texture);
 		return false;
@@ -361,15 +364,15 @@ bool fx_framebuffer_copy(struct fx_framebuffer *dst, struct fx_framebuffer *src,
 	pass->implicit_sync = false;
 	pass->sdr_transfer_function = sdr_transfer_function;
 
-	struct fx_render_texture_options options = fx_render_texture_options_default(
-		&(struct wlr_render_texture_options){
-			.texture = texture,
-			.dst_box = {0, 0, dst->buffer->width, dst->buffer->height},
-			.transform = WL_OUTPUT_TRANSFORM_NORMAL,
-			.filter_mode = WLR_SCALE_FILTER_NEAREST,
-			.blend_mode = WLR_RENDER_BLEND_MODE_NONE,
-			.transfer_function = source_transfer_function,
-		});
+	struct fx_render_texture_options options =
+			fx_render_texture_options_default(&(struct wlr_render_texture_options){
+				.texture = texture,
+				.dst_box = {0, 0, dst->buffer->width, dst->buffer->height},
+				.transform = WL_OUTPUT_TRANSFORM_NORMAL,
+				.filter_mode = WLR_SCALE_FILTER_NEAREST,
+				.blend_mode = WLR_RENDER_BLEND_MODE_NONE,
+				.transfer_function = source_transfer_function,
+			});
 	fx_render_pass_add_texture(pass, &options);
 	bool ok = wlr_render_pass_submit(wlr_pass);
 	wlr_texture_destroy(texture);

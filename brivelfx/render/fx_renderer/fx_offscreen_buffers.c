@@ -175,8 +175,9 @@ uint32_t fx_output_get_sdr_transfer_function(struct wlr_output *output) {
 }
 
 bool fx_output_set_sdr_transfer_function(struct wlr_output *output, uint32_t transfer_function) {
-	if (output == NULL || (transfer_function != WLR_COLOR_TRANSFER_FUNCTION_SRGB &&
-			transfer_function != WLR_COLOR_TRANSFER_FUNCTION_GAMMA22)) {
+	if (output == NULL ||
+			(transfer_function != WLR_COLOR_TRANSFER_FUNCTION_SRGB &&
+					transfer_function != WLR_COLOR_TRANSFER_FUNCTION_GAMMA22)) {
 		return false;
 	}
 	struct output_sdr_transfer *record = find_sdr_transfer(output);

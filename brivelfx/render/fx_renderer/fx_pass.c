@@ -108,7 +108,7 @@ static struct fx_output_lut *get_output_lut(struct fx_renderer *renderer,
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, (GLsizei)lut_tr->dim, 3, 0,
-		GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, data);
+			GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, data);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	glBindTexture(GL_TEXTURE_2D, 0);
 	free(data);
@@ -141,7 +141,8 @@ struct collected_transform {
 static bool collect_transform(struct collected_transform *out, struct wlr_color_transform *tr) {
 	switch (tr->type) {
 	case COLOR_TRANSFORM_PIPELINE:;
-		struct wlr_color_transform_pipeline *pipeline = color_transform_pipeline_from_base(tr);
+		struct wlr_color_transform_pipeline *pipeline =
+				color_transform_pipeline_from_base(tr);
 		for (size_t i = 0; i < pipeline->len; i++) {
 			if (!collect_transform(out, pipeline->transforms[i])) {
 				return false;
@@ -153,14 +154,16 @@ static bool collect_transform(struct collected_transform *out, struct wlr_color_
 			return false;
 		}
 		out->has_matrix = true;
-		memcpy(out->matrix, color_transform_matrix_from_base(tr)->matrix, sizeof(out->matrix));
+		memcpy(out->matrix, color_transform_matrix_from_base(tr)->matrix,
+				sizeof(out->matrix));
 		return true;
 	case COLOR_TRANSFORM_INVERSE_EOTF:
 		if (out->has_inverse_eotf || out->lut != NULL) {
 			return false;
 		}
 		out->has_inverse_eotf = true;
-		out->inverse_eotf = wlr_color_transform_inverse_eotf_from_base(tr)->transfer_function;
+		out->inverse_eotf =
+				wlr_color_transform_inverse_eotf_from_base(tr)->transfer_function;
 		return true;
 	case COLOR_TRANSFORM_LUT_3X1D:
 		if (out->lut != NULL || color_transform_lut_3x1d_from_base(tr)->dim == 0) {
@@ -205,7 +208,8 @@ struct wlr_render_color fx_pass_working_color(const struct fx_render_pass *pass,
 	for (int i = 0; i < 3; i++) {
 		float x = channels[i] < 0.0f ? 0.0f : channels[i];
 		channels[i] = pass->sdr_transfer_function == WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 ?
-			powf(x, 2.2f) : srgb_decode(x);
+				powf(x, 2.2f) :
+				srgb_decode(x);
 	}
 	return (struct wlr_render_color){
 		.r = channels[0] * color->a,
@@ -217,7 +221,8 @@ struct wlr_render_color fx_pass_working_color(const struct fx_render_pass *pass,
 
 /* Pass begin and submit */
 
-static void reset_framebuffer(struct fx_framebuffer *buffer, struct fx_offscreen_buffers *offscreen) {
+static void reset_framebuffer(struct fx_framebuffer *buffer,
+		struct fx_offscreen_buffers *offscreen) {
 	buffer->capture_from_blend = false;
 	buffer->sdr_capture_valid = false;
 	buffer->effect_capture_valid = false;
@@ -268,9 +273,11 @@ static struct fx_framebuffer *make_blend_buffer(struct fx_render_pass *pass,
 	if (offscreen != NULL) {
 		struct fx_framebuffer *blend = offscreen->blend;
 		bool keep = blend != NULL && blend->buffer->width == width &&
-			blend->buffer->height == height && blend->drm_format == DRM_FORMAT_ABGR16161616F &&
-			offscreen->blend_valid &&
-			offscreen->blend_sdr_transfer_function == pass->sdr_transfer_function;
+				blend->buffer->height == height &&
+				blend->drm_format == DRM_FORMAT_ABGR16161616F &&
+				offscreen->blend_valid &&
+				offscreen->blend_sdr_transfer_function ==
+						pass->sdr_transfer_function;
 		if (!keep) {
 			pass->blend_needs_full_init = true;
 			offscreen->blend_valid = false;
@@ -281,7 +288,7 @@ static struct fx_framebuffer *make_blend_buffer(struct fx_render_pass *pass,
 			return NULL;
 		}
 		fx_framebuffer_get_or_create_custom(renderer, offscreen->allocator, width, height,
-			DRM_FORMAT_ABGR16161616F, &offscreen->blend, &failed);
+				DRM_FORMAT_ABGR16161616F, &offscreen->blend, &failed);
 		if (failed || offscreen->blend == NULL) {
 			return NULL;
 		}
@@ -294,7 +301,7 @@ static struct fx_framebuffer *make_blend_buffer(struct fx_render_pass *pass,
 		return NULL;
 	}
 	fx_framebuffer_get_or_create_custom(renderer, renderer->allocator, width, height,
-		DRM_FORMAT_ABGR16161616F, &target->blend, &failed);
+			DRM_FORMAT_ABGR16161616F, &target->blend, &failed);
 	if (failed || target->blend == NULL) {
 		return NULL;
 	}
@@ -326,12 +333,15 @@ struct fx_render_pass *fx_begin_buffer_pass(struct fx_framebuffer *buffer,
 			free(pass);
 			return NULL;
 		}
-		uint32_t inverse_eotf = collected.has_inverse_eotf ? collected.inverse_eotf :
-			WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR;
+		uint32_t inverse_eotf = collected.has_inverse_eotf ?
+				collected.inverse_eotf :
+				WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR;
 
 		if (inverse_eotf != WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ) {
-			sdr_transfer_function = inverse_eotf == WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 ?
-				WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 : WLR_COLOR_TRANSFER_FUNCTION_SRGB;
+			sdr_transfer_function =
+					inverse_eotf == WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 ?
+					WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 :
+					WLR_COLOR_TRANSFER_FUNCTION_SRGB;
 		}
 		pass->sdr_transfer_function = sdr_transfer_function;
 
@@ -359,7 +369,8 @@ struct fx_render_pass *fx_begin_buffer_pass(struct fx_framebuffer *buffer,
 		if (collected.has_matrix) {
 			for (int row = 0; row < 3; row++) {
 				for (int col = 0; col < 3; col++) {
-					pass->output_matrix[col * 3 + row] = collected.matrix[row * 3 + col];
+					pass->output_matrix[col * 3 + row] =
+							collected.matrix[row * 3 + col];
 				}
 			}
 		} else {
@@ -423,7 +434,8 @@ bool fx_render_pass_apply_output_transform_to(struct fx_render_pass *pass,
 	if (shader == NULL || blend == NULL) {
 		return false;
 	}
-	struct wlr_texture *wlr_texture = fx_texture_from_framebuffer(renderer, blend, blend->buffer);
+	struct wlr_texture *wlr_texture =
+			fx_texture_from_framebuffer(renderer, blend, blend->buffer);
 	if (wlr_texture == NULL) {
 		return false;
 	}
@@ -524,7 +536,7 @@ static bool signal_timeline(struct fx_render_pass *pass) {
 		return false;
 	}
 	bool ok = wlr_drm_syncobj_timeline_import_sync_file(pass->signal_timeline,
-		pass->signal_point, sync_file_fd);
+			pass->signal_point, sync_file_fd);
 	close(sync_file_fd);
 	return ok;
 }
@@ -575,7 +587,8 @@ static void implicit_sync(struct fx_render_pass *pass) {
 
 static bool region_covers(const pixman_region32_t *region, int width, int height) {
 	pixman_box32_t box = {0, 0, width, height};
-	return pixman_region32_contains_rectangle((pixman_region32_t *)region, &box) == PIXMAN_REGION_IN;
+	return pixman_region32_contains_rectangle((pixman_region32_t *)region, &box) ==
+			PIXMAN_REGION_IN;
 }
 
 static bool render_pass_submit(struct wlr_render_pass *wlr_pass) {
@@ -594,7 +607,8 @@ static bool render_pass_submit(struct wlr_render_pass *wlr_pass) {
 	}
 
 	if (shared != NULL && pass->blend_needs_full_init &&
-			!region_covers(&pass->drawn_region, target->buffer->width, target->buffer->height)) {
+			!region_covers(&pass->drawn_region, target->buffer->width,
+					target->buffer->height)) {
 		wlr_log(WLR_ERROR, "Shared HDR blend buffer was not fully initialized");
 		ok = false;
 		goto out;
@@ -640,8 +654,9 @@ static bool render_pass_submit(struct wlr_render_pass *wlr_pass) {
 	if (shared != NULL) {
 		shared->blend_valid = true;
 		if (pixman_region32_not_empty(&pass->drawn_region)) {
-			shared->blend_generation = shared->blend_generation == UINT64_MAX ? 1 :
-				shared->blend_generation + 1;
+			shared->blend_generation = shared->blend_generation == UINT64_MAX ?
+					1 :
+					shared->blend_generation + 1;
 		}
 		target->blend_generation = shared->blend_generation;
 	}
@@ -717,7 +732,7 @@ bool fx_render_pass_init_offscreen_buffers(struct fx_render_pass *pass, struct w
 	struct fx_offscreen_buffers *buffers = fx_offscreen_buffers_try_get(output);
 	if (buffers == NULL) {
 		wlr_log(WLR_ERROR, "Failed to get/create effect framebuffers for output: %s",
-			output->name);
+				output->name);
 		return false;
 	}
 	buffers->allocator = output->allocator;

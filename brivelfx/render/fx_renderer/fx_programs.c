@@ -36,7 +36,7 @@ static bool link_border(void *record, int unused) {
 static bool link_tex(void *record, int index) {
 	int variant = index % 12 / 3;
 	return link_tex_program(record, SHADER_SOURCE_TEXTURE_RGBA + index % 3, (variant & 1) != 0,
-		(variant & 2) != 0, false, index < 12);
+			(variant & 2) != 0, false, index < 12);
 }
 
 static bool link_output(void *record, int unused) {
@@ -77,11 +77,12 @@ struct program_row {
 
 #define RECORD(field) offsetof(struct fx_renderer, shaders.field)
 #define TEX_ROW(variant, source, name) \
-	[FX_PROGRAM_TEX + 3 * (variant) + (source)] = \
-		{name, RECORD(tex[variant][source]), link_tex, 3 * (variant) + (source)}, \
-	[FX_PROGRAM_TEX_PLAIN + 3 * (variant) + (source)] = \
-		{"plain " name, RECORD(tex_plain[variant][source]), link_tex, \
-			12 + 3 * (variant) + (source)}
+	[FX_PROGRAM_TEX + 3 * (variant) + (source)] = {name, RECORD(tex[variant][source]), \
+		link_tex, 3 * (variant) + (source)}, \
+					  [FX_PROGRAM_TEX_PLAIN + 3 * (variant) + \
+							  (source)] = {"plain " name, \
+						  RECORD(tex_plain[variant][source]), link_tex, \
+						  12 + 3 * (variant) + (source)}
 
 static const struct program_row kPrograms[FX_PROGRAM_COUNT] = {
 	[FX_PROGRAM_QUAD] = {"quad", RECORD(quad), link_quad, 0},

@@ -68,13 +68,13 @@ static enum wlr_log_importance fx_log_importance_to_wlr(GLenum type) {
 	}
 }
 
-static void GL_APIENTRY fx_log(GLenum src, GLenum type, GLuint id, GLenum severity,
-		GLsizei len, const GLchar *msg, const void *user) {
+static void GL_APIENTRY fx_log(GLenum src, GLenum type, GLuint id, GLenum severity, GLsizei len,
+		const GLchar *msg, const void *user) {
 	wlr_log(fx_log_importance_to_wlr(type), "[GLES2] %s", msg);
 }
 
-static const struct wlr_drm_format_set *fx_get_texture_formats(
-		struct wlr_renderer *wlr_renderer, uint32_t buffer_caps) {
+static const struct wlr_drm_format_set *fx_get_texture_formats(struct wlr_renderer *wlr_renderer,
+		uint32_t buffer_caps) {
 	struct fx_renderer *renderer = fx_get_renderer(wlr_renderer);
 	if (buffer_caps & WLR_BUFFER_CAP_DMABUF) {
 		return wlr_egl_get_dmabuf_texture_formats(renderer->egl);
@@ -183,8 +183,8 @@ static struct wlr_render_pass *begin_pass(struct fx_renderer *renderer,
 	}
 
 	struct fx_render_pass *pass = fx_begin_buffer_pass(buffer, &prev_ctx, timer,
-		options->signal_timeline, options->signal_point, options->color_transform,
-		offscreen, sdr_transfer_function);
+			options->signal_timeline, options->signal_point, options->color_transform,
+			offscreen, sdr_transfer_function);
 	if (pass == NULL) {
 		wlr_egl_restore_context(&prev_ctx);
 		return NULL;
@@ -201,7 +201,7 @@ static struct wlr_render_pass *begin_buffer_pass(struct wlr_renderer *wlr_render
 	}
 
 	struct wlr_render_pass *wlr_pass = begin_pass(renderer, wlr_buffer, options, NULL,
-		WLR_COLOR_TRANSFER_FUNCTION_GAMMA22);
+			WLR_COLOR_TRANSFER_FUNCTION_GAMMA22);
 	if (wlr_pass == NULL) {
 		return NULL;
 	}
@@ -239,8 +239,8 @@ struct wlr_render_pass *fx_renderer_begin_output_buffer_pass(struct wlr_output *
 	}
 
 	uint32_t sdr_transfer_function = fx_output_get_sdr_transfer_function(output);
-	struct wlr_render_pass *wlr_pass = begin_pass(renderer, wlr_buffer, options, offscreen,
-		sdr_transfer_function);
+	struct wlr_render_pass *wlr_pass =
+			begin_pass(renderer, wlr_buffer, options, offscreen, sdr_transfer_function);
 	if (wlr_pass == NULL) {
 		return NULL;
 	}
@@ -286,7 +286,7 @@ static int fx_get_render_time(struct wlr_render_timer *wlr_timer) {
 
 	GLint available = 0;
 	renderer->procs.glGetQueryObjectivEXT(timer->query, GL_QUERY_RESULT_AVAILABLE_EXT,
-		&available);
+			&available);
 	if (!available) {
 		wlr_log(WLR_ERROR, "timer was read too early, gpu isn't done!");
 		goto out;
@@ -295,7 +295,8 @@ static int fx_get_render_time(struct wlr_render_timer *wlr_timer) {
 	GLuint64 gl_render_end = 0;
 	renderer->procs.glGetQueryObjectui64vEXT(timer->query, GL_QUERY_RESULT_EXT, &gl_render_end);
 
-	int64_t cpu_nsec_total = timespec_to_nsec(&timer->cpu_end) - timespec_to_nsec(&timer->cpu_start);
+	int64_t cpu_nsec_total =
+			timespec_to_nsec(&timer->cpu_end) - timespec_to_nsec(&timer->cpu_start);
 	result = (int)((int64_t)gl_render_end - timer->gl_cpu_end + cpu_nsec_total);
 
 out:
@@ -333,13 +334,14 @@ struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int vari
 		bool discard, bool convert) {
 	if (!discard) {
 		return fx_renderer_program(renderer,
-			(convert ? FX_PROGRAM_TEX : FX_PROGRAM_TEX_PLAIN) + 3 * variant + source);
+				(convert ? FX_PROGRAM_TEX : FX_PROGRAM_TEX_PLAIN) + 3 * variant +
+						source);
 	}
 	struct tex_shader *shader = &renderer->shaders.tex_discard[variant][source];
 	if (shader->program == 0 && !renderer->shaders.tex_discard_tried[variant][source]) {
 		renderer->shaders.tex_discard_tried[variant][source] = true;
 		if (!link_tex_program(shader, SHADER_SOURCE_TEXTURE_RGBA + source, variant & 1,
-				variant & 2, true, true)) {
+				    variant & 2, true, true)) {
 			wlr_log(WLR_ERROR, "Could not link the discarding texture shader");
 		}
 	}
@@ -421,19 +423,21 @@ static void read_optional_extensions(struct fx_renderer *renderer) {
 	const char *exts_str = renderer->exts_str;
 	renderer->exts.EXT_read_format_bgra = check_gl_ext(exts_str, "GL_EXT_read_format_bgra");
 	renderer->exts.EXT_texture_type_2_10_10_10_REV = renderer->is_gles3 ||
-		check_gl_ext(exts_str, "GL_EXT_texture_type_2_10_10_10_REV");
+			check_gl_ext(exts_str, "GL_EXT_texture_type_2_10_10_10_REV");
 	renderer->exts.OES_texture_half_float_linear =
-		check_gl_ext(exts_str, "GL_OES_texture_half_float_linear");
-	renderer->exts.half_float_textures = renderer->is_gles3 ||
-		renderer->exts.OES_texture_half_float_linear;
+			check_gl_ext(exts_str, "GL_OES_texture_half_float_linear");
+	renderer->exts.half_float_textures =
+			renderer->is_gles3 || renderer->exts.OES_texture_half_float_linear;
 	renderer->exts.EXT_texture_norm16 = check_gl_ext(exts_str, "GL_EXT_texture_norm16");
 }
 
 static void load_debug_procs(struct fx_renderer *renderer) {
 	if (check_gl_ext(renderer->exts_str, "GL_KHR_debug")) {
 		const char *names[] = {
-			"glDebugMessageCallbackKHR", "glDebugMessageControlKHR",
-			"glPushDebugGroupKHR", "glPopDebugGroupKHR",
+			"glDebugMessageCallbackKHR",
+			"glDebugMessageControlKHR",
+			"glPushDebugGroupKHR",
+			"glPopDebugGroupKHR",
 		};
 		void *slots[] = {
 			&renderer->procs.glDebugMessageCallbackKHR,
@@ -448,14 +452,15 @@ static void load_debug_procs(struct fx_renderer *renderer) {
 
 static void load_egl_image_procs(struct fx_renderer *renderer) {
 	if (check_gl_ext(renderer->exts_str, "GL_OES_EGL_image_external")) {
-		renderer->exts.OES_egl_image_external = load_gl_proc(
-			&renderer->procs.glEGLImageTargetTexture2DOES, "glEGLImageTargetTexture2DOES");
+		renderer->exts.OES_egl_image_external =
+				load_gl_proc(&renderer->procs.glEGLImageTargetTexture2DOES,
+						"glEGLImageTargetTexture2DOES");
 	}
 
 	if (check_gl_ext(renderer->exts_str, "GL_OES_EGL_image")) {
 		renderer->exts.OES_egl_image = load_gl_proc(
-			&renderer->procs.glEGLImageTargetRenderbufferStorageOES,
-			"glEGLImageTargetRenderbufferStorageOES");
+				&renderer->procs.glEGLImageTargetRenderbufferStorageOES,
+				"glEGLImageTargetRenderbufferStorageOES");
 	}
 }
 
@@ -469,7 +474,7 @@ static void load_robustness_procs(struct fx_renderer *renderer) {
 	case GL_LOSE_CONTEXT_ON_RESET_KHR:
 		wlr_log(WLR_DEBUG, "GPU reset notifications are enabled");
 		load_gl_proc(&renderer->procs.glGetGraphicsResetStatusKHR,
-			"glGetGraphicsResetStatusKHR");
+				"glGetGraphicsResetStatusKHR");
 		break;
 	case GL_NO_RESET_NOTIFICATION_KHR:
 		wlr_log(WLR_DEBUG, "GPU reset notifications are disabled");
@@ -482,8 +487,11 @@ static void load_timer_query_procs(struct fx_renderer *renderer) {
 		return;
 	}
 	const char *names[] = {
-		"glGenQueriesEXT", "glDeleteQueriesEXT", "glQueryCounterEXT",
-		"glGetQueryObjectivEXT", "glGetQueryObjectui64vEXT",
+		"glGenQueriesEXT",
+		"glDeleteQueriesEXT",
+		"glQueryCounterEXT",
+		"glGetQueryObjectivEXT",
+		"glGetQueryObjectui64vEXT",
 	};
 	void *slots[] = {
 		&renderer->procs.glGenQueriesEXT,
@@ -495,7 +503,7 @@ static void load_timer_query_procs(struct fx_renderer *renderer) {
 	bool ok = load_gl_procs(names, slots, 5);
 	if (ok) {
 		renderer->procs.glGetInteger64vEXT =
-			(PFNGLGETINTEGER64VEXTPROC)eglGetProcAddress("glGetInteger64vEXT");
+				(PFNGLGETINTEGER64VEXTPROC)eglGetProcAddress("glGetInteger64vEXT");
 		if (renderer->procs.glGetInteger64vEXT == NULL) {
 			ok = load_gl_proc(&renderer->procs.glGetInteger64vEXT, "glGetInteger64v");
 		}
@@ -513,9 +521,9 @@ static void enable_debug_output(struct fx_renderer *renderer) {
 
 	/* Silence the debug groups we open ourselves. */
 	renderer->procs.glDebugMessageControlKHR(GL_DONT_CARE, GL_DEBUG_TYPE_POP_GROUP_KHR,
-		GL_DONT_CARE, 0, NULL, GL_FALSE);
+			GL_DONT_CARE, 0, NULL, GL_FALSE);
 	renderer->procs.glDebugMessageControlKHR(GL_DONT_CARE, GL_DEBUG_TYPE_PUSH_GROUP_KHR,
-		GL_DONT_CARE, 0, NULL, GL_FALSE);
+			GL_DONT_CARE, 0, NULL, GL_FALSE);
 }
 
 /* Texture formats, and the output colour transform and timeline features. */
@@ -524,13 +532,14 @@ static void read_formats_and_features(struct fx_renderer *renderer) {
 	get_fx_shm_formats(renderer, &renderer->shm_texture_formats);
 	const struct wlr_drm_format_set *render_formats = wlr_egl_get_dmabuf_render_formats(egl);
 	renderer->wlr_renderer.features.output_color_transform =
-		wlr_drm_format_set_get(render_formats, DRM_FORMAT_ABGR16161616F) != NULL;
+			wlr_drm_format_set_get(render_formats, DRM_FORMAT_ABGR16161616F) != NULL;
 
 	int drm_fd = wlr_renderer_get_drm_fd(&renderer->wlr_renderer);
 	uint64_t cap_syncobj_timeline;
-	if (drm_fd >= 0 && drmGetCap(drm_fd, DRM_CAP_SYNCOBJ_TIMELINE, &cap_syncobj_timeline) == 0) {
+	if (drm_fd >= 0 &&
+			drmGetCap(drm_fd, DRM_CAP_SYNCOBJ_TIMELINE, &cap_syncobj_timeline) == 0) {
 		renderer->wlr_renderer.features.timeline = egl->procs.eglDupNativeFenceFDANDROID &&
-			egl->procs.eglWaitSyncKHR && cap_syncobj_timeline != 0;
+				egl->procs.eglWaitSyncKHR && cap_syncobj_timeline != 0;
 	}
 }
 
@@ -578,7 +587,7 @@ static struct wlr_renderer *renderer_create_for_fd(struct wlr_backend *backend, 
 	}
 
 	struct wlr_egl *egl = gbm ? wlr_egl_create_with_drm_fd_gbm(drm_fd) :
-		wlr_egl_create_with_drm_fd(drm_fd);
+				    wlr_egl_create_with_drm_fd(drm_fd);
 	if (own_drm_fd && drm_fd >= 0) {
 		close(drm_fd);
 	}
@@ -631,7 +640,7 @@ void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_all
 
 bool fx_renderer_uses_software_device(struct wlr_renderer *wlr_renderer) {
 	return wlr_renderer_is_fx(wlr_renderer) &&
-		egl_is_software_device(fx_get_renderer(wlr_renderer)->egl);
+			egl_is_software_device(fx_get_renderer(wlr_renderer)->egl);
 }
 
 #define FAULT_SWITCH(name, field) \

@@ -131,12 +131,14 @@ static void draw_atlas(struct fx_render_pass *pass, const struct atlas_key *key)
 			glEnable(GL_SCISSOR_TEST);
 		}
 		glEnable(GL_BLEND);
-		glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+		glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+				GL_ONE_MINUS_SRC_ALPHA);
 	}
 	glUseProgram(shader->program);
 	for (int i = 0; i < key->layer_count; i++) {
 		const struct shadow_key *layer = &key->layers[i].shadow;
-		struct wlr_box box = {key->layers[i].x, key->layers[i].y, layer->width, layer->height};
+		struct wlr_box box = {key->layers[i].x, key->layers[i].y, layer->width,
+			layer->height};
 		struct wlr_box hole = layer->hole;
 		hole.x += box.x;
 		hole.y += box.y;
@@ -149,7 +151,8 @@ static void draw_atlas(struct fx_render_pass *pass, const struct atlas_key *key)
 		wlr_matrix_scale(m, box.width, box.height);
 		wlr_matrix_multiply(proj, projection, m);
 		glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
-		glUniform4f(shader->color, layer->color.r, layer->color.g, layer->color.b, layer->color.a);
+		glUniform4f(shader->color, layer->color.r, layer->color.g, layer->color.b,
+				layer->color.a);
 		glUniform1f(shader->blur_sigma, layer->sigma);
 		glUniform2f(shader->size, (float)box.width, (float)box.height);
 		glUniform2f(shader->position, (float)box.x, (float)box.y);
@@ -170,7 +173,8 @@ static GLuint make_atlas_texture(int width, int height, const void *pixels) {
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+			pixels);
 	glBindTexture(GL_TEXTURE_2D, 0);
 	return tex;
 }
@@ -280,9 +284,10 @@ bool fx_shadow_cache_usable(struct fx_render_pass *pass) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	// Wider targets blend with more precision than the atlas keeps. The
 	// atlases are drawn and copied with the two programs asked for here.
-	return !renderer->no_shadow_cache && !pass->linear && is_8bit_target(pass->buffer->drm_format) &&
-		fx_renderer_program(renderer, FX_PROGRAM_BOX_SHADOW) != NULL &&
-		fx_renderer_program(renderer, FX_PROGRAM_ATLAS) != NULL;
+	return !renderer->no_shadow_cache && !pass->linear &&
+			is_8bit_target(pass->buffer->drm_format) &&
+			fx_renderer_program(renderer, FX_PROGRAM_BOX_SHADOW) != NULL &&
+			fx_renderer_program(renderer, FX_PROGRAM_ATLAS) != NULL;
 }
 
 /* The atlas of key, built when it was asked for before; null when the
@@ -332,7 +337,8 @@ static struct fx_shadow_cache_entry *atlas_for(struct fx_render_pass *pass,
 }
 
 bool fx_shadow_cache_draw(struct fx_render_pass *pass,
-		const struct fx_render_box_shadow_options *options, const pixman_region32_t *region) {
+		const struct fx_render_box_shadow_options *options,
+		const pixman_region32_t *region) {
 	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&options->box)) {
 		return false;
 	}
@@ -350,7 +356,8 @@ bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper, const pixman_region32_t *region) {
-	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&lower->box) || wlr_box_empty(&upper->box)) {
+	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&lower->box) ||
+			wlr_box_empty(&upper->box)) {
 		return false;
 	}
 	struct wlr_box bounds = lower->box;

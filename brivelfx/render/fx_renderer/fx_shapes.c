@@ -21,7 +21,7 @@ void fx_render_pass_add_rounded_rect(struct fx_render_pass *pass,
 
 	pixman_region32_t region;
 	fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
-		&fx_options->clipped_corners);
+			&fx_options->clipped_corners);
 	fx_pass_track(pass, &box, &region);
 
 	push_fx_debug(renderer);
@@ -34,7 +34,7 @@ void fx_render_pass_add_rounded_rect(struct fx_render_pass *pass,
 	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
 	fx_pass_set_box_uniforms(&shader->corners, &box, &fx_options->corners);
 	fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
-		&fx_options->clipped_corners);
+			&fx_options->clipped_corners);
 
 	fx_pass_render_region(&box, &region, shader->pos);
 	pixman_region32_fini(&region);
@@ -58,8 +58,10 @@ void fx_render_pass_add_rounded_rect_grad(struct fx_render_pass *pass,
 		}
 		int len = gradient->count + 1;
 		if (!link_quad_grad_round_program(shader, len)) {
-			wlr_log(WLR_ERROR, "Could not link quad shader after updating max_len to %d. "
-				"Aborting renderer", len);
+			wlr_log(WLR_ERROR,
+					"Could not link quad shader after updating max_len to %d. "
+					"Aborting renderer",
+					len);
 			return;
 		}
 	}
@@ -83,10 +85,10 @@ void fx_render_pass_add_rounded_rect_grad(struct fx_render_pass *pass,
 	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
 	/* The colour's alpha is the gradient's opacity. */
 	glUniform4f(shader->color, options->color.r, options->color.g, options->color.b,
-		options->color.a);
+			options->color.a);
 	fx_pass_set_box_uniforms(&shader->corners, &box, &fx_options->corners);
 	fx_pass_set_gradient_uniforms(&shader->grad, gradient,
-		converted != NULL ? converted : gradient->colors);
+			converted != NULL ? converted : gradient->colors);
 	glUniform2f(shader->grad_size, (float)gradient->range.width, (float)gradient->range.height);
 
 	fx_pass_render_region(&box, options->clip, shader->pos);
@@ -107,7 +109,7 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 
 	pixman_region32_t region;
 	fx_pass_init_region(&region, box, options->clip, &options->inner_box,
-		&options->inner_corners);
+			&options->inner_corners);
 	fx_pass_track(pass, box, &region);
 
 	push_fx_debug(renderer);
@@ -118,10 +120,12 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	fx_pass_box_projection(pass, box, proj);
 	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
 	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
-	glUniform4f(shader->inner_color, inner_color.r, inner_color.g, inner_color.b, inner_color.a);
+	glUniform4f(shader->inner_color, inner_color.r, inner_color.g, inner_color.b,
+			inner_color.a);
 	glUniform2f(shader->clip_size, (float)options->inner_box.width,
-		(float)options->inner_box.height);
-	glUniform2f(shader->clip_position, (float)options->inner_box.x, (float)options->inner_box.y);
+			(float)options->inner_box.height);
+	glUniform2f(shader->clip_position, (float)options->inner_box.x,
+			(float)options->inner_box.y);
 	uniform_corner_radii_set(shader->inner_radius, &options->inner_corners);
 	uniform_corner_radii_set(shader->seam_radius, &options->seam_corners);
 	uniform_corner_radii_set(shader->outer_radius, &options->outer_corners);
@@ -140,7 +144,7 @@ void fx_render_pass_add_box_shadow(struct fx_render_pass *pass,
 
 	pixman_region32_t region;
 	fx_pass_init_region(&region, box, options->clip, &options->clipped_box,
-		&options->clipped_corners);
+			&options->clipped_corners);
 	if (!pixman_region32_not_empty(&region)) {
 		pixman_region32_fini(&region);
 		return;
@@ -205,9 +209,9 @@ static bool clips_agree_within(const struct wlr_box *box, const pixman_region32_
 static void shadow_region(const struct fx_render_box_shadow_options *options,
 		pixman_region32_t *region) {
 	fx_pass_init_region(region, &options->box, options->clip, &options->clipped_box,
-		&options->clipped_corners);
+			&options->clipped_corners);
 	pixman_region32_intersect_rect(region, region, options->box.x, options->box.y,
-		options->box.width, options->box.height);
+			options->box.width, options->box.height);
 }
 
 bool fx_render_pass_pairs_box_shadows(struct fx_render_pass *pass) {
@@ -220,8 +224,9 @@ bool fx_render_pass_add_box_shadow_pair(struct fx_render_pass *pass,
 	// Drawn as one, each shadow covers the other's clip: that holds only
 	// where both are clipped alike. Outside its own box a shadow adds nothing.
 	struct wlr_box overlap;
-	if (!fx_render_pass_pairs_box_shadows(pass) || (wlr_box_intersection(&overlap, &lower->box, &upper->box) &&
-			!clips_agree_within(&overlap, lower->clip, upper->clip))) {
+	if (!fx_render_pass_pairs_box_shadows(pass) ||
+			(wlr_box_intersection(&overlap, &lower->box, &upper->box) &&
+					!clips_agree_within(&overlap, lower->clip, upper->clip))) {
 		return false;
 	}
 	pixman_region32_t region, other;

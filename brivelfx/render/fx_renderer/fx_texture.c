@@ -21,15 +21,15 @@ struct fx_texture *fx_get_texture(struct wlr_texture *wlr_texture) {
 	return wl_container_of(wlr_texture, (struct fx_texture *)NULL, wlr_texture);
 }
 
-static struct fx_texture *fx_texture_create(struct fx_renderer *renderer,
-		uint32_t width, uint32_t height) {
+static struct fx_texture *fx_texture_create(struct fx_renderer *renderer, uint32_t width,
+		uint32_t height) {
 	struct fx_texture *texture = calloc(1, sizeof(*texture));
 	if (texture == NULL) {
 		wlr_log(WLR_ERROR, "Allocation failed: %s", strerror(errno));
 		return NULL;
 	}
-	wlr_texture_init(&texture->wlr_texture, &renderer->wlr_renderer, &texture_impl,
-		width, height);
+	wlr_texture_init(&texture->wlr_texture, &renderer->wlr_renderer, &texture_impl, width,
+			height);
 	texture->renderer = renderer;
 	wl_list_insert(&renderer->textures, &texture->link);
 	return texture;
@@ -48,7 +48,7 @@ static bool texture_accepts_buffer(struct fx_texture *texture, struct wlr_buffer
 	} else {
 		void *data;
 		if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ,
-				&data, &format, &stride)) {
+				    &data, &format, &stride)) {
 			return false;
 		}
 		wlr_buffer_end_data_ptr_access(buffer);
@@ -70,8 +70,8 @@ static void upload_damage(struct fx_texture *texture, struct wlr_buffer *buffer,
 	void *data;
 	uint32_t format;
 	size_t stride;
-	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ,
-			&data, &format, &stride)) {
+	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ, &data,
+			    &format, &stride)) {
 		wlr_log(WLR_ERROR, "Cannot update texture: the buffer's pixels are out of reach");
 		return;
 	}
@@ -97,7 +97,7 @@ static void upload_damage(struct fx_texture *texture, struct wlr_buffer *buffer,
 		glPixelStorei(GL_UNPACK_SKIP_PIXELS_EXT, rect.x1);
 		glPixelStorei(GL_UNPACK_SKIP_ROWS_EXT, rect.y1);
 		glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x1, rect.y1, rect.x2 - rect.x1,
-			rect.y2 - rect.y1, fmt->gl_format, gl_type, data);
+				rect.y2 - rect.y1, fmt->gl_format, gl_type, data);
 	}
 	glPixelStorei(GL_UNPACK_ROW_LENGTH_EXT, 0);
 	glPixelStorei(GL_UNPACK_SKIP_PIXELS_EXT, 0);
@@ -156,8 +156,8 @@ static bool fx_texture_update_from_buffer(struct wlr_texture *wlr_texture,
 		wl_list_insert(&texture->renderer->pending_uploads, &texture->pending_link);
 	}
 	pixman_region32_union(&texture->pending_damage, &texture->pending_damage, damage);
-	pixman_region32_intersect_rect(&texture->pending_damage, &texture->pending_damage,
-		0, 0, (unsigned int)buffer->width, (unsigned int)buffer->height);
+	pixman_region32_intersect_rect(&texture->pending_damage, &texture->pending_damage, 0, 0,
+			(unsigned int)buffer->width, (unsigned int)buffer->height);
 	struct wlr_buffer *replaced = texture->pending_buffer;
 	texture->pending_buffer = wlr_buffer_lock(buffer);
 	if (replaced != NULL) {
@@ -181,8 +181,8 @@ bool fx_texture_bind(struct fx_texture *texture) {
 
 	glGenFramebuffers(1, &texture->fbo);
 	glBindFramebuffer(GL_FRAMEBUFFER, texture->fbo);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->target,
-		texture->tex, 0);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->target, texture->tex,
+			0);
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
 		wlr_log(WLR_ERROR, "Failed to create FBO");
@@ -210,7 +210,7 @@ static bool fx_texture_read_pixels(struct wlr_texture *wlr_texture,
 	const struct fx_pixel_format *fmt = get_fx_format_from_drm(options->format);
 	if (fmt == NULL) {
 		wlr_log(WLR_ERROR, "Cannot read pixels: unsupported pixel format 0x%" PRIX32,
-			options->format);
+				options->format);
 		return false;
 	}
 	if (fmt->gl_format == GL_BGRA_EXT && !renderer->exts.EXT_read_format_bgra) {
@@ -239,8 +239,9 @@ static bool fx_texture_read_pixels(struct wlr_texture *wlr_texture,
 		glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &read_format);
 		glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &read_type);
 		if (fmt->gl_format != read_format || fmt->gl_type != read_type) {
-			wlr_log(WLR_ERROR, "Cannot read pixels: unsupported pixel format 0x%" PRIX32,
-				options->format);
+			wlr_log(WLR_ERROR,
+					"Cannot read pixels: unsupported pixel format 0x%" PRIX32,
+					options->format);
 			goto out;
 		}
 	}
@@ -258,7 +259,7 @@ static bool fx_texture_read_pixels(struct wlr_texture *wlr_texture,
 	} else {
 		for (int32_t i = 0; i < src.height; i++) {
 			glReadPixels(src.x, src.y + i, src.width, 1, fmt->gl_format, fmt->gl_type,
-				p + (size_t)i * options->stride);
+					p + (size_t)i * options->stride);
 		}
 	}
 	ok = glGetError() == GL_NO_ERROR;
@@ -300,8 +301,8 @@ static uint32_t fx_texture_preferred_read_format(struct wlr_texture *wlr_texture
 	} else if (fb_format == DRM_FORMAT_XRGB2101010 || fb_format == DRM_FORMAT_XBGR2101010) {
 		result = bgra ? DRM_FORMAT_XRGB8888 : DRM_FORMAT_XBGR8888;
 	} else {
-		const struct fx_pixel_format *fmt = get_fx_format_from_gl(gl_format, gl_type,
-			alpha_size > 0);
+		const struct fx_pixel_format *fmt =
+				get_fx_format_from_gl(gl_format, gl_type, alpha_size > 0);
 		if (fmt != NULL && fmt->drm_format == DRM_FORMAT_ABGR8888) {
 			result = bgra ? DRM_FORMAT_ARGB8888 : DRM_FORMAT_ABGR8888;
 		} else if (fmt == NULL || fmt->drm_format == DRM_FORMAT_XBGR8888 ||
@@ -345,9 +346,8 @@ static const struct wlr_texture_impl texture_impl = {
 	.destroy = texture_handle_buffer_destroy,
 };
 
-static struct wlr_texture *fx_texture_from_pixels(struct fx_renderer *renderer,
-		uint32_t drm_format, uint32_t stride, uint32_t width, uint32_t height,
-		const void *data) {
+static struct wlr_texture *fx_texture_from_pixels(struct fx_renderer *renderer, uint32_t drm_format,
+		uint32_t stride, uint32_t width, uint32_t height, const void *data) {
 	const struct fx_pixel_format *fmt = get_fx_format_from_drm(drm_format);
 	if (fmt == NULL) {
 		wlr_log(WLR_ERROR, "Unsupported pixel format 0x%" PRIX32, drm_format);
@@ -384,7 +384,7 @@ static struct wlr_texture *fx_texture_from_pixels(struct fx_renderer *renderer,
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 	glPixelStorei(GL_UNPACK_ROW_LENGTH_EXT, (GLint)(stride / info->bytes_per_block));
 	glTexImage2D(GL_TEXTURE_2D, 0, internal_format, (GLsizei)width, (GLsizei)height, 0,
-		fmt->gl_format, gl_type, data);
+			fmt->gl_format, gl_type, data);
 	glPixelStorei(GL_UNPACK_ROW_LENGTH_EXT, 0);
 	glBindTexture(GL_TEXTURE_2D, 0);
 
@@ -399,8 +399,9 @@ struct wlr_texture *fx_texture_from_framebuffer(struct fx_renderer *renderer,
 		return NULL;
 	}
 
-	struct fx_texture *texture = fx_texture_create(renderer,
-		(uint32_t)framebuffer->buffer->width, (uint32_t)framebuffer->buffer->height);
+	struct fx_texture *texture =
+			fx_texture_create(renderer, (uint32_t)framebuffer->buffer->width,
+					(uint32_t)framebuffer->buffer->height);
 	if (texture == NULL) {
 		return NULL;
 	}
@@ -436,7 +437,8 @@ static struct wlr_texture *sdr_capture_texture(struct fx_renderer *renderer,
 
 	if (set != NULL) {
 		struct fx_framebuffer *cached = set->sdr_capture;
-		if (fb->blend_generation != 0 && fb->blend_generation == set->sdr_capture_generation &&
+		if (fb->blend_generation != 0 &&
+				fb->blend_generation == set->sdr_capture_generation &&
 				cached != NULL && cached->buffer->width == fb->buffer->width &&
 				cached->buffer->height == fb->buffer->height &&
 				cached->drm_format == fb->drm_format) {
@@ -455,7 +457,8 @@ static struct wlr_texture *sdr_capture_texture(struct fx_renderer *renderer,
 		slot = &set->sdr_capture;
 	} else {
 		if (fb->sdr_capture_valid && fb->sdr_capture != NULL) {
-			return fx_texture_from_framebuffer(renderer, fb->sdr_capture, fb->sdr_capture->buffer);
+			return fx_texture_from_framebuffer(renderer, fb->sdr_capture,
+					fb->sdr_capture->buffer);
 		}
 		if (fb->blend == NULL) {
 			return NULL;
@@ -477,7 +480,7 @@ static struct wlr_texture *sdr_capture_texture(struct fx_renderer *renderer,
 	wlr_egl_make_current(renderer->egl, &prev_ctx);
 	bool failed = false;
 	fx_framebuffer_get_or_create_custom(renderer, allocator, fb->buffer->width,
-		fb->buffer->height, fb->drm_format, slot, &failed);
+			fb->buffer->height, fb->drm_format, slot, &failed);
 	wlr_egl_restore_context(&prev_ctx);
 	if (failed || *slot == NULL) {
 		return NULL;
@@ -486,14 +489,14 @@ static struct wlr_texture *sdr_capture_texture(struct fx_renderer *renderer,
 	if (set != NULL) {
 		set->sdr_capture_generation = 0;
 		if (!fx_framebuffer_copy(*slot, source, WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR,
-				fb->sdr_transfer_function)) {
+				    fb->sdr_transfer_function)) {
 			return NULL;
 		}
 		set->sdr_capture_generation = fb->blend_generation;
 	} else {
 		(*slot)->sdr_capture_owner = fb;
 		fb->sdr_capture_valid = fx_framebuffer_copy(*slot, source,
-			WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR, fb->sdr_transfer_function);
+				WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR, fb->sdr_transfer_function);
 		if (!fb->sdr_capture_valid) {
 			return NULL;
 		}
@@ -510,7 +513,7 @@ static struct wlr_texture *fx_texture_from_dmabuf_buffer(struct fx_renderer *ren
 
 	if (fb->effect_capture_valid && fb->effect_capture != NULL) {
 		return fx_texture_from_framebuffer(renderer, fb->effect_capture,
-			fb->effect_capture->buffer);
+				fb->effect_capture->buffer);
 	}
 	if (fb->capture_protected) {
 		struct wlr_texture *wlr_texture = fx_texture_from_framebuffer(renderer, fb, buffer);
@@ -537,12 +540,12 @@ struct wlr_texture *fx_texture_from_buffer(struct wlr_renderer *wlr_renderer,
 	void *data;
 	uint32_t format;
 	size_t stride;
-	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ,
-			&data, &format, &stride)) {
+	if (!wlr_buffer_begin_data_ptr_access(buffer, WLR_BUFFER_DATA_PTR_ACCESS_READ, &data,
+			    &format, &stride)) {
 		return NULL;
 	}
-	struct wlr_texture *wlr_texture = fx_texture_from_pixels(renderer, format,
-		(uint32_t)stride, (uint32_t)buffer->width, (uint32_t)buffer->height, data);
+	struct wlr_texture *wlr_texture = fx_texture_from_pixels(renderer, format, (uint32_t)stride,
+			(uint32_t)buffer->width, (uint32_t)buffer->height, data);
 	wlr_buffer_end_data_ptr_access(buffer);
 	return wlr_texture;
 }

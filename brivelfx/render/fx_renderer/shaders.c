@@ -120,7 +120,7 @@ bool link_quad_program(struct quad_shader *shader, bool effects) {
 	char buf[2048], full[4096];
 	snprintf(buf, sizeof(buf), quad_frag_src, effects ? 1 : 0);
 	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
-		effects ? corner_alpha_frag_src : NULL, NULL);
+			effects ? corner_alpha_frag_src : NULL, NULL);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -150,7 +150,7 @@ bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len) {
 bool link_quad_round_program(struct quad_round_shader *shader) {
 	char full[4096];
 	GLuint prog = link_template((char *)quad_round_frag_src, 0, full, sizeof(full),
-		corner_alpha_frag_src, NULL);
+			corner_alpha_frag_src, NULL);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -166,8 +166,8 @@ bool link_quad_round_program(struct quad_round_shader *shader) {
 bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len) {
 	char buf[2048], full[8192];
 	snprintf(buf, sizeof(buf), quad_grad_round_frag_src, max_len);
-	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
-		gradient_frag_src, corner_alpha_frag_src);
+	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full), gradient_frag_src,
+			corner_alpha_frag_src);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -185,7 +185,7 @@ bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max
 bool link_border_program(struct border_shader *shader) {
 	char full[8192];
 	GLuint prog = link_template((char *)border_frag_src, 0, full, sizeof(full),
-		corner_alpha_frag_src, NULL);
+			corner_alpha_frag_src, NULL);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -211,13 +211,13 @@ bool link_border_program(struct border_shader *shader) {
 	return true;
 }
 
-bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
-		bool effects, bool clamp, bool discard, bool convert) {
+bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source, bool effects,
+		bool clamp, bool discard, bool convert) {
 	char buf[8192], full[12288];
 	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, effects ? 1 : 0, clamp ? 1 : 0,
-		discard ? 1 : 0, convert ? 1 : 0);
+			discard ? 1 : 0, convert ? 1 : 0);
 	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
-		effects ? corner_alpha_frag_src : NULL, NULL);
+			effects ? corner_alpha_frag_src : NULL, NULL);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -261,7 +261,7 @@ bool link_output_program(struct output_shader *shader) {
 bool link_box_shadow_program(struct box_shadow_shader *shader) {
 	char full[8192];
 	GLuint prog = link_template((char *)box_shadow_frag_src, 0, full, sizeof(full),
-		corner_alpha_frag_src, NULL);
+			corner_alpha_frag_src, NULL);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -310,9 +310,9 @@ static bool link_blur2_variant(struct blur2_shader *shader,
 		struct blur2_composite_shader *composite, bool effects, bool corners) {
 	char buf[8192], full[12288];
 	snprintf(buf, sizeof(buf), blur2_frag_src, effects ? 1 : 0, composite != NULL ? 1 : 0,
-		corners ? 1 : 0);
+			corners ? 1 : 0);
 	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
-		corners ? corner_alpha_frag_src : NULL, NULL);
+			corners ? corner_alpha_frag_src : NULL, NULL);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;

@@ -19,7 +19,7 @@ bool is_scene_blur_enabled(const struct blur_data *blur_data) {
 
 bool blur_data_should_parameters_blur_effects(const struct blur_data *blur_data) {
 	return blur_data->brightness != 1.0f || blur_data->saturation != 1.0f ||
-		blur_data->contrast != 1.0f || blur_data->noise > 0.0f;
+			blur_data->contrast != 1.0f || blur_data->noise > 0.0f;
 }
 
 int blur_data_calc_size(const struct blur_data *blur_data) {

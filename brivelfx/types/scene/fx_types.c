@@ -6,12 +6,12 @@
 
 bool fx_corner_radii_eq(struct fx_corner_radii a, struct fx_corner_radii b) {
 	return a.top_left == b.top_left && a.top_right == b.top_right &&
-		a.bottom_right == b.bottom_right && a.bottom_left == b.bottom_left;
+			a.bottom_right == b.bottom_right && a.bottom_left == b.bottom_left;
 }
 
 bool fx_corner_radii_is_empty(const struct fx_corner_radii *radii) {
-	return radii->top_left == 0 && radii->top_right == 0 &&
-		radii->bottom_right == 0 && radii->bottom_left == 0;
+	return radii->top_left == 0 && radii->top_right == 0 && radii->bottom_right == 0 &&
+			radii->bottom_left == 0;
 }
 
 static uint16_t extend_radius(uint16_t radius, int amount) {
@@ -32,7 +32,8 @@ struct fx_corner_radii fx_corner_radii_extend(struct fx_corner_radii radii, int 
 }
 
 void fx_corner_radii_transform(enum wl_output_transform transform, struct fx_corner_radii *radii) {
-	uint16_t list[4] = {radii->top_left, radii->top_right, radii->bottom_right, radii->bottom_left};
+	uint16_t list[4] = {radii->top_left, radii->top_right, radii->bottom_right,
+		radii->bottom_left};
 	if (transform & WL_OUTPUT_TRANSFORM_FLIPPED) {
 		uint16_t tmp = list[0];
 		list[0] = list[1];
@@ -65,8 +66,8 @@ struct clipped_region clipped_region_get_default(void) {
 	return (struct clipped_region){0};
 }
 
-pixman_region32_t *create_corner_location_region(struct fx_corner_radii radii,
-		int x, int y, int width, int height) {
+pixman_region32_t *create_corner_location_region(struct fx_corner_radii radii, int x, int y,
+		int width, int height) {
 	pixman_region32_t *region = malloc(sizeof(*region));
 	if (region == NULL) {
 		return NULL;
@@ -90,8 +91,8 @@ pixman_region32_t *create_corner_location_region(struct fx_corner_radii radii,
 	return region;
 }
 
-void output_pending_resolution(struct wlr_output *output,
-		const struct wlr_output_state *state, int *width, int *height) {
+void output_pending_resolution(struct wlr_output *output, const struct wlr_output_state *state,
+		int *width, int *height) {
 	if (state->committed & WLR_OUTPUT_STATE_MODE) {
 		switch (state->mode_type) {
 		case WLR_OUTPUT_STATE_MODE_FIXED:

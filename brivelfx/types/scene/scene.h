@@ -21,8 +21,8 @@ bool scene_node_is_ancestor(struct wlr_scene_node *ancestor, struct wlr_scene_no
 void scene_node_emit_update_observers(struct wlr_scene_node *changed);
 
 /* Clipping and walks (scene_clip.c) */
-typedef bool (*scene_node_box_iterator_func_t)(struct wlr_scene_node *node,
-	int lx, int ly, const pixman_region32_t *clip, void *data);
+typedef bool (*scene_node_box_iterator_func_t)(struct wlr_scene_node *node, int lx, int ly,
+	const pixman_region32_t *clip, void *data);
 
 bool scene_node_local_clip(struct wlr_scene_node *node, int lx, int ly, pixman_region32_t *out);
 bool scene_node_ancestor_clip(struct wlr_scene_node *node, int lx, int ly, pixman_region32_t *out);
@@ -33,14 +33,14 @@ void scene_node_bounds(struct wlr_scene_node *node, int lx, int ly, pixman_regio
 /* Updates, visibility and damage (scene_update.c) */
 void scene_node_update(struct wlr_scene_node *node, pixman_region32_t *damage);
 void scene_update_region(struct wlr_scene *scene, const pixman_region32_t *update_region);
-void scene_node_opaque_region(struct scene_effects *effects, struct wlr_scene_node *node,
-	int x, int y, pixman_region32_t *opaque);
+void scene_node_opaque_region(struct scene_effects *effects, struct wlr_scene_node *node, int x,
+	int y, pixman_region32_t *opaque);
 void update_node_update_outputs(struct wlr_scene_node *node, struct wl_list *outputs,
 	struct wlr_scene_output *ignore, struct wlr_scene_output *force);
 void scene_node_output_update(struct wlr_scene_node *node, struct wl_list *outputs,
 	struct wlr_scene_output *ignore, struct wlr_scene_output *force);
-void scene_node_cleanup_when_disabled(struct wlr_scene_node *node,
-	bool restack_xwayland_surfaces, struct wl_list *outputs);
+void scene_node_cleanup_when_disabled(struct wlr_scene_node *node, bool restack_xwayland_surfaces,
+	struct wl_list *outputs);
 void scene_damage_outputs(struct wlr_scene *scene, const pixman_region32_t *damage);
 void scene_node_note_update(struct wlr_scene_node *node);
 struct wlr_xwayland_surface *scene_node_try_get_managed_xwayland_surface(

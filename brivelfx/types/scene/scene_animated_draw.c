@@ -53,8 +53,8 @@ static bool in_subtree(struct wlr_scene_node *node, struct wlr_scene_node *root)
 }
 
 /* Layout bounds of a node, in buffer pixels (with the fractional growth). */
-static void buffer_bounds(const struct render_data *data, struct wlr_scene_node *node, int x,
-		int y, int grow, pixman_region32_t *out) {
+static void buffer_bounds(const struct render_data *data, struct wlr_scene_node *node, int x, int y,
+		int grow, pixman_region32_t *out) {
 	scene_node_bounds(node, x, y, out);
 	scene_region_grow(out, grow);
 	render_data_transform_region(data, out, true);
@@ -118,9 +118,11 @@ static bool content_box(struct wlr_scene_node *node, int nx, int ny, struct wlr_
 		struct wlr_scene_buffer *buffer = wlr_scene_buffer_from_node(node);
 		int w, h;
 		scene_node_get_size(node, &w, &h);
-		*box = wlr_box_empty(&buffer->corner_box) ? (struct wlr_box){nx, ny, w, h} :
-			(struct wlr_box){nx + buffer->corner_box.x, ny + buffer->corner_box.y,
-				buffer->corner_box.width, buffer->corner_box.height};
+		*box = wlr_box_empty(&buffer->corner_box) ?
+				(struct wlr_box){nx, ny, w, h} :
+				(struct wlr_box){nx + buffer->corner_box.x,
+					ny + buffer->corner_box.y, buffer->corner_box.width,
+					buffer->corner_box.height};
 		corners = buffer->corner_radii;
 	} else if (node->type == WLR_SCENE_NODE_TREE) {
 		struct wlr_scene_node *child;
@@ -142,8 +144,8 @@ static bool content_box(struct wlr_scene_node *node, int nx, int ny, struct wlr_
 	return true;
 }
 
-static void apply_window_effects(struct scene_animation *state, struct wlr_scene_node *node,
-		int nx, int ny, const pixman_region32_t *effect_region, struct render_data *data) {
+static void apply_window_effects(struct scene_animation *state, struct wlr_scene_node *node, int nx,
+		int ny, const pixman_region32_t *effect_region, struct render_data *data) {
 	struct wlr_box content;
 	float radii[4];
 	if (!content_box(node, nx, ny, &content, radii)) {
@@ -175,8 +177,7 @@ static void apply_window_effects(struct scene_animation *state, struct wlr_scene
 	render_data_transform_box(data, &content);
 	struct wlr_box target = {0, 0, pass_of(data)->buffer->buffer->width,
 		pass_of(data)->buffer->buffer->height};
-	if (!wlr_box_intersection(&content, &content, &target) ||
-			!meets(effect_region, &content)) {
+	if (!wlr_box_intersection(&content, &content, &target) || !meets(effect_region, &content)) {
 		return;
 	}
 	for (int i = 0; i < 4; i++) {
@@ -205,8 +206,7 @@ static void apply_window_effects(struct scene_animation *state, struct wlr_scene
 	}
 }
 
-static bool draw_following_shadow(const struct render_list_entry *entry,
-		struct render_data *data);
+static bool draw_following_shadow(const struct render_list_entry *entry, struct render_data *data);
 
 /* The clips above the node and its own, in layout coordinates; false: unclipped. */
 static bool node_clip(struct wlr_scene_node *node, int nx, int ny, pixman_region32_t *out) {
@@ -244,8 +244,8 @@ static int round_up_128(int value) {
 
 /* Draws a deformed subtree that reaches past the target into a larger capture. */
 static bool draw_deformed_capture(struct render_list_entry *list, size_t i, size_t m,
-		struct wlr_scene_node *stop, struct render_data *data, struct wlr_scene_node *animated,
-		int nx, int ny) {
+		struct wlr_scene_node *stop, struct render_data *data,
+		struct wlr_scene_node *animated, int nx, int ny) {
 	struct fx_render_pass *pass = pass_of(data);
 	pixman_region32_t area;
 	pixman_region32_init(&area);
@@ -253,8 +253,9 @@ static bool draw_deformed_capture(struct render_list_entry *list, size_t i, size
 	struct wlr_box box = region_box(&area);
 	pixman_region32_fini(&area);
 	struct wlr_box target = {0, 0, pass->buffer->buffer->width, pass->buffer->buffer->height};
-	if (wlr_box_empty(&box) || (box.x >= 0 && box.y >= 0 &&
-			box.x + box.width <= target.width && box.y + box.height <= target.height)) {
+	if (wlr_box_empty(&box) ||
+			(box.x >= 0 && box.y >= 0 && box.x + box.width <= target.width &&
+					box.y + box.height <= target.height)) {
 		return false;
 	}
 	box.width = round_up_128(box.width);
@@ -339,7 +340,7 @@ static bool border_effect_visible(const struct animated_run *run) {
 	struct wlr_box light;
 	if (scene_animation_light_box(run->state, &light)) {
 		pixman_region32_union_rect(&area, &area, light.x, light.y, light.width,
-			light.height);
+				light.height);
 	}
 	struct wlr_box box = region_box(&area);
 	pixman_region32_fini(&area);
@@ -350,7 +351,7 @@ static bool border_effect_visible(const struct animated_run *run) {
 	struct wlr_box target = {0, 0, target_buffer->width, target_buffer->height};
 	struct wlr_box visible;
 	return !wlr_box_empty(&box) && wlr_box_intersection(&visible, &box, &target) &&
-		meets(&run->effect_region, &visible);
+			meets(&run->effect_region, &visible);
 }
 
 /* Blur under an isolated node sees only what belongs to its owner. */
@@ -358,13 +359,14 @@ static bool begin_isolated_backdrop(const struct animated_run *run) {
 	struct render_data *data = run->data;
 	struct fx_render_pass *pass = run->pass;
 	if (run->state->isolation_owner == NULL || data->isolation_key != NULL ||
-			data->reveal_key != NULL || !data->blur || !fx_render_pass_begin_isolation(pass)) {
+			data->reveal_key != NULL || !data->blur ||
+			!fx_render_pass_begin_isolation(pass)) {
 		return false;
 	}
 	struct render_data below = *data;
 	below.isolation_key = run->state->isolation_owner;
 	pixman_region32_init_rect(&below.damage, 0, 0, pass->buffer->buffer->width,
-		pass->buffer->buffer->height);
+			pass->buffer->buffer->height);
 	fill_background(&below, NULL);
 	if (run->i + 1 < data->list_len) {
 		render_animated_range(run->list, data->list_len - 1, run->i + 1, NULL, &below);
@@ -380,7 +382,8 @@ static void begin_effect_slots(struct animated_run *run, bool border_visible) {
 	bool keyed = data->isolation_key != NULL || data->reveal_key != NULL;
 	for (int slot = SCENE_ANIMATION_SLOT_COUNT - 1; slot >= 2; slot--) {
 		if (!own_shader(data, state->shaders[slot]) ||
-				(keyed && slot == state->isolation_slot) || (slot == 2 && !border_visible)) {
+				(keyed && slot == state->isolation_slot) ||
+				(slot == 2 && !border_visible)) {
 			continue;
 		}
 		if (fx_render_pass_begin_animation(run->pass)) {
@@ -410,7 +413,7 @@ static void draw_run_contents(const struct animated_run *run) {
 	if (clip) {
 		pixman_region32_init(&inner.damage);
 		pixman_region32_intersect_rect(&inner.damage, &data->damage, run->clip_box.x,
-			run->clip_box.y, run->clip_box.width, run->clip_box.height);
+				run->clip_box.y, run->clip_box.width, run->clip_box.height);
 	}
 	render_animated_range(run->list, run->i, run->m, run->animated, &inner);
 	if (clip) {
@@ -440,8 +443,10 @@ static void ensure_capture_light_cache(const struct animated_run *run) {
 static bool border_effect_hole(const struct animated_run *run, struct fx_effect_hole *hole) {
 	struct scene_animation *state = run->state;
 	float scale = run->data->scale;
-	struct wlr_scene_border *border = fx_effect_shader_kind(state->shaders[2]) ==
-		FX_EFFECT_KIND_BORDER ? border_of(run->animated) : NULL;
+	struct wlr_scene_border *border =
+			fx_effect_shader_kind(state->shaders[2]) == FX_EFFECT_KIND_BORDER ?
+			border_of(run->animated) :
+			NULL;
 	if (border == NULL) {
 		return false;
 	}
@@ -497,8 +502,8 @@ static void end_effect_slots(const struct animated_run *run) {
 		pixman_region32_init(&region);
 		pixman_region32_copy(&region, &run->effect_region);
 		if (slot == highest && run->clipped) {
-			pixman_region32_intersect_rect(&region, &region, run->clip_box.x, run->clip_box.y,
-				run->clip_box.width, run->clip_box.height);
+			pixman_region32_intersect_rect(&region, &region, run->clip_box.x,
+					run->clip_box.y, run->clip_box.width, run->clip_box.height);
 		}
 		struct fx_effect_hole hole;
 		bool have_hole = false;
@@ -530,8 +535,8 @@ static void end_effect_slots(const struct animated_run *run) {
 }
 
 static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t to,
-		struct wlr_scene_node *stop, struct render_data *data, struct wlr_scene_node *animated,
-		struct scene_animation *state) {
+		struct wlr_scene_node *stop, struct render_data *data,
+		struct wlr_scene_node *animated, struct scene_animation *state) {
 	struct animated_run run = {
 		.list = list,
 		.i = i,
@@ -546,7 +551,8 @@ static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t
 	run.margin = scene_animation_margin(state);
 
 	if (!data->deform_capture && state->shaders[6] != NULL &&
-			draw_deformed_capture(list, i, run.m, stop, data, animated, run.nx, run.ny)) {
+			draw_deformed_capture(list, i, run.m, stop, data, animated, run.nx,
+					run.ny)) {
 		return run.m;
 	}
 
@@ -601,15 +607,15 @@ void render_animated_range(struct render_list_entry *list, size_t from, size_t t
 			i = draw_animated_run(list, i, to, stop, data, animated, state);
 			continue;
 		}
-		if (entry->node->type == WLR_SCENE_NODE_SHADOW && draw_following_shadow(entry, data)) {
+		if (entry->node->type == WLR_SCENE_NODE_SHADOW &&
+				draw_following_shadow(entry, data)) {
 			continue;
 		}
 		scene_entry_render(entry, data);
 	}
 }
 
-static bool draw_following_shadow(const struct render_list_entry *entry,
-		struct render_data *data) {
+static bool draw_following_shadow(const struct render_list_entry *entry, struct render_data *data) {
 	struct wlr_scene_shadow *shadow = wlr_scene_shadow_from_node(entry->node);
 	struct animation_shadow *record = scene_shadow_animation_get(shadow);
 	if (record == NULL || record->source == NULL || data->effects == NULL) {
@@ -622,7 +628,8 @@ static bool draw_following_shadow(const struct render_list_entry *entry,
 			continue;
 		}
 		for (int i = 0; i < SCENE_ANIMATION_SLOT_COUNT; i++) {
-			if (own_shader(data, state->shaders[i]) && !state->shaders[i]->shape_preserving) {
+			if (own_shader(data, state->shaders[i]) &&
+					!state->shaders[i]->shape_preserving) {
 				deforming = true;
 			}
 		}
@@ -643,8 +650,8 @@ static bool draw_following_shadow(const struct render_list_entry *entry,
 	}
 	struct render_data inner = *data;
 	inner.shadow_pass = true;
-	struct wlr_scene_node *stop = record->source->parent != NULL ?
-		&record->source->parent->node : NULL;
+	struct wlr_scene_node *stop =
+			record->source->parent != NULL ? &record->source->parent->node : NULL;
 	render_animated_range(data->list, last, first, stop, &inner);
 
 	pixman_region32_t region;
@@ -658,8 +665,9 @@ static bool draw_following_shadow(const struct render_list_entry *entry,
 	struct wlr_render_color color = {shadow->color[0], shadow->color[1], shadow->color[2],
 		shadow->color[3]};
 	bool ok = fx_render_pass_end_animation_shadow(pass, &color, &region,
-		shadow->blur_sigma * data->scale, (float)(sx - ox + record->offset.x) * data->scale,
-		(float)(sy - oy + record->offset.y) * data->scale);
+			shadow->blur_sigma * data->scale,
+			(float)(sx - ox + record->offset.x) * data->scale,
+			(float)(sy - oy + record->offset.y) * data->scale);
 	pixman_region32_fini(&region);
 	return ok;
 }
@@ -675,7 +683,8 @@ void render_workspace_scene(const struct wlr_scene_output_state_options *options
 	struct fx_render_pass *pass = pass_of(data);
 	struct scene_animation *a = scene_node_animation_get(options->reveal_root);
 	struct scene_animation *b = options->reveal_root_incoming != NULL ?
-		scene_node_animation_get(options->reveal_root_incoming) : a;
+			scene_node_animation_get(options->reveal_root_incoming) :
+			a;
 	if (a == NULL || b == NULL || a->isolation_owner == NULL || b->isolation_owner == NULL ||
 			a->isolation_slot < 0 || a->isolation_slot >= SCENE_ANIMATION_SLOT_COUNT ||
 			!own_shader(data, a->shaders[a->isolation_slot])) {

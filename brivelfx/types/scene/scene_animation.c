@@ -14,7 +14,7 @@ extern const struct wlr_addon_interface scene_effects_addon_interface;
 
 static void recompute_flags(struct scene_animation *state) {
 	state->window_effects = state->shaders[0] != NULL || state->shaders[1] != NULL ||
-		state->shaders[2] != NULL;
+			state->shaders[2] != NULL;
 	state->window_slots = state->shaders[0] != NULL || state->shaders[1] != NULL;
 	bool isolation = state->shaders[6] != NULL;
 	bool upper = false;
@@ -55,7 +55,7 @@ struct scene_effects *scene_effects_ensure(struct wlr_scene *scene) {
 	wl_list_init(&effects->states);
 	wl_list_init(&effects->light_layer_destroy.link);
 	wlr_addon_init(&effects->addon, &scene->tree.node.addons, NULL,
-		&scene_effects_addon_interface);
+			&scene_effects_addon_interface);
 	return effects;
 }
 
@@ -135,7 +135,7 @@ bool wlr_scene_node_set_animation(struct wlr_scene_node *node, uint32_t slot,
 		struct fx_effect_shader *shader, const struct fx_animation_parameters *parameters) {
 	if (slot >= SCENE_ANIMATION_SLOT_COUNT) {
 		wlr_log(WLR_ERROR, "Effect slot %u does not exist (slots are 0 to %d)", slot,
-			SCENE_ANIMATION_SLOT_COUNT - 1);
+				SCENE_ANIMATION_SLOT_COUNT - 1);
 		return false;
 	}
 	struct scene_animation *state = scene_node_animation_get(node);
@@ -150,8 +150,8 @@ bool wlr_scene_node_set_animation(struct wlr_scene_node *node, uint32_t slot,
 	}
 
 	struct fx_effect_shader *old = state->shaders[slot];
-	const struct fx_animation_parameters *p = parameters != NULL ? parameters :
-		&state->parameters[slot];
+	const struct fx_animation_parameters *p =
+			parameters != NULL ? parameters : &state->parameters[slot];
 	bool redundant = false;
 	bool restart = false;
 	if (shader == NULL) {
@@ -199,8 +199,8 @@ bool wlr_scene_node_set_animation(struct wlr_scene_node *node, uint32_t slot,
 
 	recompute_flags(state);
 	bool structural = old == NULL || shader == NULL ||
-		isolation_before != state->needs_isolation || window_before != state->window_effects ||
-		shape_before != state->shape_only;
+			isolation_before != state->needs_isolation ||
+			window_before != state->window_effects || shape_before != state->shape_only;
 	struct scene_effects *effects = scene_effects_get(state->scene);
 	if (effects != NULL) {
 		scene_effects_recount(effects);
@@ -347,7 +347,7 @@ static void animation_shadow_source_destroy(struct wl_listener *listener, void *
 
 struct animation_shadow *scene_shadow_animation_get(struct wlr_scene_shadow *shadow) {
 	struct wlr_addon *addon = wlr_addon_find(&shadow->node.addons, NULL,
-		&animation_shadow_addon_interface);
+			&animation_shadow_addon_interface);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -383,5 +383,6 @@ void wlr_scene_shadow_set_animation_source(struct wlr_scene_shadow *shadow,
 	record->offset = offset != NULL ? *offset : (struct wlr_box){0};
 	record->source_destroy.notify = animation_shadow_source_destroy;
 	wl_signal_add(&source->events.destroy, &record->source_destroy);
-	wlr_addon_init(&record->addon, &shadow->node.addons, NULL, &animation_shadow_addon_interface);
+	wlr_addon_init(&record->addon, &shadow->node.addons, NULL,
+			&animation_shadow_addon_interface);
 }

@@ -99,7 +99,8 @@ void wlr_scene_blur_set_transparency_mask_source(struct wlr_scene_blur *blur,
 		scene_node_update(&blur->node, NULL);
 		return;
 	}
-	if (linked_nodes_are_linked(&blur->transparency_mask_source, &source->transparency_mask_link)) {
+	if (linked_nodes_are_linked(&blur->transparency_mask_source,
+			    &source->transparency_mask_link)) {
 		return;
 	}
 	linked_node_unlink(&blur->transparency_mask_source);
@@ -138,8 +139,8 @@ void wlr_scene_optimized_blur_mark_dirty(struct wlr_scene_optimized_blur *blur) 
 	scene_node_update(&blur->node, NULL);
 }
 
-void wlr_scene_optimized_blur_set_size(struct wlr_scene_optimized_blur *blur,
-		int width, int height) {
+void wlr_scene_optimized_blur_set_size(struct wlr_scene_optimized_blur *blur, int width,
+		int height) {
 	if (blur->width == width && blur->height == height) {
 		return;
 	}
@@ -155,7 +156,7 @@ bool scene_optimized_blur_pending(const struct wlr_scene *scene,
 
 static void entry_box_region(const struct render_list_entry *entry, pixman_region32_t *region) {
 	const struct wlr_scene_optimized_blur *blur =
-		wlr_scene_optimized_blur_from_node(entry->node);
+			wlr_scene_optimized_blur_from_node(entry->node);
 	pixman_region32_union_rect(region, region, entry->x, entry->y, blur->width, blur->height);
 }
 
@@ -164,14 +165,16 @@ void scene_optimized_blur_pending_area(const struct wlr_scene *scene,
 	for (size_t i = 0; i < len; i++) {
 		struct wlr_scene_node *node = list[i].node;
 		if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR &&
-				scene_optimized_blur_pending(scene, wlr_scene_optimized_blur_from_node(node))) {
+				scene_optimized_blur_pending(scene,
+						wlr_scene_optimized_blur_from_node(node))) {
 			entry_box_region(&list[i], area);
 		}
 	}
 }
 
 void scene_optimized_blur_settle_visibility(struct wlr_scene *scene,
-		const struct render_list_entry *list, size_t len, const pixman_region32_t *was_pending) {
+		const struct render_list_entry *list, size_t len,
+		const pixman_region32_t *was_pending) {
 	if (!pixman_region32_not_empty(was_pending)) {
 		return;
 	}
@@ -180,7 +183,8 @@ void scene_optimized_blur_settle_visibility(struct wlr_scene *scene,
 	for (size_t i = 0; i < len; i++) {
 		struct wlr_scene_node *node = list[i].node;
 		if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR &&
-				!scene_optimized_blur_pending(scene, wlr_scene_optimized_blur_from_node(node))) {
+				!scene_optimized_blur_pending(scene,
+						wlr_scene_optimized_blur_from_node(node))) {
 			entry_box_region(&list[i], &settled);
 		}
 	}
@@ -234,8 +238,8 @@ static void scene_blur_changed(struct wlr_scene *scene) {
 	scene_node_update(&scene->tree.node, NULL);
 }
 
-void wlr_scene_set_blur_data(struct wlr_scene *scene, int num_passes, int radius,
-		float noise, float brightness, float contrast, float saturation) {
+void wlr_scene_set_blur_data(struct wlr_scene *scene, int num_passes, int radius, float noise,
+		float brightness, float contrast, float saturation) {
 	struct blur_data *data = &scene->blur_data;
 	if (data->num_passes == num_passes && data->radius == (float)radius &&
 			data->noise == noise && data->brightness == brightness &&

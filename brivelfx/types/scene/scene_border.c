@@ -38,10 +38,11 @@ void wlr_scene_border_set_geometry(struct wlr_scene_border *border, int width, i
 	scene_node_update(&border->node, NULL);
 }
 
-void wlr_scene_border_set_colors(struct wlr_scene_border *border,
-		const float inner_color[static 4], const float outer_color[static 4]) {
+void wlr_scene_border_set_colors(struct wlr_scene_border *border, const float inner_color[static 4],
+		const float outer_color[static 4]) {
 	if (memcmp(border->inner_color, inner_color, sizeof(border->inner_color)) == 0 &&
-			memcmp(border->outer_color, outer_color, sizeof(border->outer_color)) == 0) {
+			memcmp(border->outer_color, outer_color, sizeof(border->outer_color)) ==
+					0) {
 		return;
 	}
 	memcpy(border->inner_color, inner_color, sizeof(border->inner_color));

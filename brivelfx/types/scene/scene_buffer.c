@@ -11,7 +11,8 @@
 #include "types/scene/scene.h"
 
 static void scene_buffer_handle_buffer_release(struct wl_listener *listener, void *data) {
-	struct wlr_scene_buffer *scene_buffer = wl_container_of(listener, scene_buffer, buffer_release);
+	struct wlr_scene_buffer *scene_buffer =
+			wl_container_of(listener, scene_buffer, buffer_release);
 	scene_buffer->buffer = NULL;
 	wl_list_remove(&scene_buffer->buffer_release.link);
 	wl_list_init(&scene_buffer->buffer_release.link);
@@ -42,7 +43,7 @@ static void scene_buffer_attach(struct wlr_scene_buffer *scene_buffer, struct wl
 
 static void scene_buffer_handle_renderer_destroy(struct wl_listener *listener, void *data) {
 	struct wlr_scene_buffer *scene_buffer =
-		wl_container_of(listener, scene_buffer, renderer_destroy);
+			wl_container_of(listener, scene_buffer, renderer_destroy);
 	wl_list_remove(&scene_buffer->renderer_destroy.link);
 	wl_list_init(&scene_buffer->renderer_destroy.link);
 	wlr_texture_destroy(scene_buffer->texture);
@@ -106,12 +107,10 @@ void scene_buffer_finish(struct wlr_scene_buffer *scene_buffer) {
 }
 
 bool scene_buffer_is_plain_single_pixel(const struct wlr_scene_buffer *scene_buffer) {
-	return scene_buffer->is_single_pixel_buffer &&
-		scene_buffer->transfer_function == 0 &&
-		!scene_buffer->has_custom_primaries &&
-		!(scene_buffer->luminances.reference > 0.0f) &&
-		scene_buffer->luminance_multiplier == 1.0f &&
-		!scene_buffer->luminance_flag;
+	return scene_buffer->is_single_pixel_buffer && scene_buffer->transfer_function == 0 &&
+			!scene_buffer->has_custom_primaries &&
+			!(scene_buffer->luminances.reference > 0.0f) &&
+			scene_buffer->luminance_multiplier == 1.0f && !scene_buffer->luminance_flag;
 }
 
 static void damage_outputs_for_content(struct wlr_scene_buffer *scene_buffer,
@@ -135,10 +134,10 @@ static void damage_outputs_for_content(struct wlr_scene_buffer *scene_buffer,
 
 	pixman_region32_t trans_damage;
 	pixman_region32_init(&trans_damage);
-	wlr_region_transform(&trans_damage, buffer_damage, scene_buffer->transform,
-		buffer->width, buffer->height);
-	pixman_region32_intersect_rect(&trans_damage, &trans_damage,
-		(int)box.x, (int)box.y, (int)box.width, (int)box.height);
+	wlr_region_transform(&trans_damage, buffer_damage, scene_buffer->transform, buffer->width,
+			buffer->height);
+	pixman_region32_intersect_rect(&trans_damage, &trans_damage, (int)box.x, (int)box.y,
+			(int)box.width, (int)box.height);
 	pixman_region32_translate(&trans_damage, -(int)box.x, -(int)box.y);
 
 	if (pixman_region32_not_empty(&trans_damage)) {
@@ -172,15 +171,15 @@ static void damage_outputs_for_content(struct wlr_scene_buffer *scene_buffer,
 		pixman_region32_fini(&cull);
 
 		pixman_region32_translate(&output_damage,
-			(int)lroundf((float)(lx - scene_output->x) * s),
-			(int)lroundf((float)(ly - scene_output->y) * s));
+				(int)lroundf((float)(lx - scene_output->x) * s),
+				(int)lroundf((float)(ly - scene_output->y) * s));
 
 		int width, height;
 		wlr_output_transformed_resolution(output, &width, &height);
 		wlr_region_transform(&output_damage, &output_damage,
-			wlr_output_transform_invert(output->transform), width, height);
-		pixman_region32_intersect_rect(&output_damage, &output_damage,
-			0, 0, output->width, output->height);
+				wlr_output_transform_invert(output->transform), width, height);
+		pixman_region32_intersect_rect(&output_damage, &output_damage, 0, 0, output->width,
+				output->height);
 		scene_output_damage(scene_output, &output_damage);
 		pixman_region32_fini(&output_damage);
 	}
@@ -189,7 +188,8 @@ static void damage_outputs_for_content(struct wlr_scene_buffer *scene_buffer,
 }
 
 void wlr_scene_buffer_set_buffer_with_options(struct wlr_scene_buffer *scene_buffer,
-		struct wlr_buffer *buffer, const struct wlr_scene_buffer_set_buffer_options *options) {
+		struct wlr_buffer *buffer,
+		const struct wlr_scene_buffer_set_buffer_options *options) {
 	const struct wlr_scene_buffer_set_buffer_options empty = {0};
 	if (options == NULL) {
 		options = &empty;
@@ -204,15 +204,17 @@ void wlr_scene_buffer_set_buffer_with_options(struct wlr_scene_buffer *scene_buf
 	bool update = mapped != prev_mapped;
 	if (buffer != NULL && scene_buffer->dst_width == 0 && scene_buffer->dst_height == 0) {
 		update = update || scene_buffer->buffer_width != buffer->width ||
-			scene_buffer->buffer_height != buffer->height;
+				scene_buffer->buffer_height != buffer->height;
 	}
 
 	if (buffer != scene_buffer->buffer) {
 		scene_buffer->is_single_pixel_buffer = false;
-		struct wlr_client_buffer *client_buffer = buffer != NULL ? wlr_client_buffer_get(buffer) : NULL;
+		struct wlr_client_buffer *client_buffer =
+				buffer != NULL ? wlr_client_buffer_get(buffer) : NULL;
 		if (client_buffer != NULL && client_buffer->source != NULL) {
 			struct wlr_single_pixel_buffer_v1 *single_pixel =
-				wlr_single_pixel_buffer_v1_try_from_buffer(client_buffer->source);
+					wlr_single_pixel_buffer_v1_try_from_buffer(
+							client_buffer->source);
 			if (single_pixel != NULL) {
 				scene_buffer->is_single_pixel_buffer = true;
 				scene_buffer->single_pixel_buffer_color[0] = single_pixel->r;
@@ -282,8 +284,10 @@ void wlr_scene_buffer_set_source_box(struct wlr_scene_buffer *scene_buffer,
 	struct wlr_fbox new_box = box != NULL ? *box : (struct wlr_fbox){0};
 	struct wlr_fbox *cur = &scene_buffer->src_box;
 	bool both_empty = wlr_fbox_empty(cur) && wlr_fbox_empty(&new_box);
-	if (both_empty || (cur->x == new_box.x && cur->y == new_box.y &&
-			cur->width == new_box.width && cur->height == new_box.height)) {
+	if (both_empty ||
+			(cur->x == new_box.x && cur->y == new_box.y &&
+					cur->width == new_box.width &&
+					cur->height == new_box.height)) {
 		return;
 	}
 	*cur = box != NULL ? new_box : (struct wlr_fbox){0};
@@ -329,7 +333,8 @@ void wlr_scene_buffer_set_custom_primaries(struct wlr_scene_buffer *scene_buffer
 		return;
 	}
 	if (scene_buffer->has_custom_primaries &&
-			memcmp(&scene_buffer->custom_primaries, primaries, sizeof(*primaries)) == 0) {
+			memcmp(&scene_buffer->custom_primaries, primaries, sizeof(*primaries)) ==
+					0) {
 		return;
 	}
 	scene_buffer->has_custom_primaries = true;
@@ -339,8 +344,8 @@ void wlr_scene_buffer_set_custom_primaries(struct wlr_scene_buffer *scene_buffer
 
 void wlr_scene_buffer_set_luminances(struct wlr_scene_buffer *scene_buffer,
 		const struct wlr_scene_buffer_luminances *luminances, bool flag) {
-	struct wlr_scene_buffer_luminances value = luminances != NULL ? *luminances :
-		(struct wlr_scene_buffer_luminances){0};
+	struct wlr_scene_buffer_luminances value =
+			luminances != NULL ? *luminances : (struct wlr_scene_buffer_luminances){0};
 	if (memcmp(&scene_buffer->luminances, &value, sizeof(value)) == 0 &&
 			scene_buffer->luminance_flag == flag) {
 		return;
@@ -354,7 +359,7 @@ void wlr_scene_buffer_copy_color(struct wlr_scene_buffer *dst, const struct wlr_
 	wlr_scene_buffer_set_transfer_function(dst, src->transfer_function);
 	wlr_scene_buffer_set_primaries(dst, src->primaries);
 	wlr_scene_buffer_set_custom_primaries(dst,
-		src->has_custom_primaries ? &src->custom_primaries : NULL);
+			src->has_custom_primaries ? &src->custom_primaries : NULL);
 	wlr_scene_buffer_set_luminances(dst, &src->luminances, src->luminance_flag);
 	wlr_scene_buffer_set_luminance_multiplier(dst, src->luminance_multiplier);
 	wlr_scene_buffer_set_color_encoding(dst, src->color_encoding);
@@ -393,13 +398,15 @@ struct wlr_texture *scene_buffer_get_texture(struct wlr_scene_buffer *scene_buff
 
 	struct wlr_client_buffer *client_buffer = wlr_client_buffer_get(scene_buffer->buffer);
 	if (client_buffer != NULL) {
-		if (client_buffer->texture != NULL || client_buffer->source == NULL || renderer == NULL) {
+		if (client_buffer->texture != NULL || client_buffer->source == NULL ||
+				renderer == NULL) {
 			return client_buffer->texture;
 		}
 		/* The client buffer's texture went with a lost renderer: while the
 		 * client's own buffer exists, import it again, held by this node
 		 * until the surface commits another buffer. */
-		struct wlr_texture *texture = wlr_texture_from_buffer(renderer, client_buffer->source);
+		struct wlr_texture *texture =
+				wlr_texture_from_buffer(renderer, client_buffer->source);
 		scene_buffer_set_texture(scene_buffer, texture);
 		return texture;
 	}
@@ -416,7 +423,7 @@ struct wlr_texture *scene_buffer_get_texture(struct wlr_scene_buffer *scene_buff
 void wlr_scene_buffer_send_frame_done(struct wlr_scene_buffer *scene_buffer,
 		struct wlr_scene_frame_done_event *event) {
 	bool captured = event->output != NULL &&
-		(scene_buffer->captured_outputs & (1ull << event->output->index));
+			(scene_buffer->captured_outputs & (1ull << event->output->index));
 	if (pixman_region32_not_empty(&scene_buffer->node.visible) || captured) {
 		wl_signal_emit_mutable(&scene_buffer->events.frame_done, event);
 	}

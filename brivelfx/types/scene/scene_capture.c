@@ -30,8 +30,8 @@ static const struct wlr_addon_interface capture_exclusion_addon_interface = {
 };
 
 static struct capture_exclusion *exclusion_get(struct wlr_scene_node *node) {
-	struct wlr_addon *addon = wlr_addon_find(&node->addons, NULL,
-		&capture_exclusion_addon_interface);
+	struct wlr_addon *addon =
+			wlr_addon_find(&node->addons, NULL, &capture_exclusion_addon_interface);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -252,14 +252,14 @@ static bool node_or_ancestor_excluded(struct wlr_scene_node *node) {
 bool brivelfx_scene_node_capture_excluded(struct wlr_scene_node *node) {
 	if (node->type == WLR_SCENE_NODE_SHADOW) {
 		struct animation_shadow *shadow =
-			scene_shadow_animation_get(wlr_scene_shadow_from_node(node));
+				scene_shadow_animation_get(wlr_scene_shadow_from_node(node));
 		if (shadow != NULL && shadow->source != NULL &&
 				node_or_ancestor_excluded(shadow->source)) {
 			return true;
 		}
 	} else if (node->type == WLR_SCENE_NODE_RECT) {
 		struct scene_effect_light *light =
-			scene_effect_light_from_rect(wlr_scene_rect_from_node(node));
+				scene_effect_light_from_rect(wlr_scene_rect_from_node(node));
 		if (light != NULL && light->animation != NULL &&
 				node_or_ancestor_excluded(light->animation->node)) {
 			return true;
@@ -304,7 +304,8 @@ void scene_capture_move_node(struct wlr_scene_node *node, struct wlr_scene *from
 		struct wlr_scene *to) {
 	uint64_t moved = subtree_excluded_records(node);
 	from->capture_excluded_count -= moved <= from->capture_excluded_count ?
-		moved : from->capture_excluded_count;
+			moved :
+			from->capture_excluded_count;
 	to->capture_excluded_count += moved;
 	if (from->capture_policy_failed) {
 		to->capture_policy_failed = true;

@@ -59,7 +59,8 @@ static void extents_walk(struct wlr_scene_node *node, int lx, int ly, int *min_x
 		}
 		return;
 	}
-	if (node->type == WLR_SCENE_NODE_BUFFER && wlr_scene_buffer_from_node(node)->buffer == NULL) {
+	if (node->type == WLR_SCENE_NODE_BUFFER &&
+			wlr_scene_buffer_from_node(node)->buffer == NULL) {
 		return;
 	}
 	int width, height;
@@ -81,7 +82,7 @@ static void source_render(struct scene_node_source *source) {
 	wlr_scene_node_coords(source->node, &x, &y);
 	int min_x = INT_MAX, min_y = INT_MAX, max_x = INT_MIN, max_y = INT_MIN;
 	extents_walk(source->node, x - source->node->x, y - source->node->y, &min_x, &min_y, &max_x,
-		&max_y);
+			&max_y);
 	if (min_x == INT_MAX || min_y == INT_MAX || max_x - min_x < 1 || max_y - min_y < 1) {
 		return;
 	}
@@ -149,12 +150,13 @@ static void source_copy_frame(struct wlr_ext_image_capture_source_v1 *base,
 	struct scene_node_source_frame_event *event = wl_container_of(base_event, event, base);
 	if (source->revoked) {
 		wlr_ext_image_copy_capture_frame_v1_fail(frame,
-			EXT_IMAGE_COPY_CAPTURE_FRAME_V1_FAILURE_REASON_STOPPED);
+				EXT_IMAGE_COPY_CAPTURE_FRAME_V1_FAILURE_REASON_STOPPED);
 		return;
 	}
 	if (wlr_ext_image_copy_capture_frame_v1_copy_buffer(frame, event->buffer,
-			source->output.renderer)) {
-		wlr_ext_image_copy_capture_frame_v1_ready(frame, source->output.transform, &event->when);
+			    source->output.renderer)) {
+		wlr_ext_image_copy_capture_frame_v1_ready(frame, source->output.transform,
+				&event->when);
 	}
 }
 
@@ -166,9 +168,9 @@ static const struct wlr_ext_image_capture_source_v1_interface source_impl = {
 };
 
 static const uint32_t kTestableFields = WLR_OUTPUT_STATE_BUFFER | WLR_OUTPUT_STATE_DAMAGE |
-	WLR_OUTPUT_STATE_MODE | WLR_OUTPUT_STATE_ENABLED | WLR_OUTPUT_STATE_SCALE |
-	WLR_OUTPUT_STATE_TRANSFORM | WLR_OUTPUT_STATE_RENDER_FORMAT | WLR_OUTPUT_STATE_SUBPIXEL |
-	WLR_OUTPUT_STATE_LAYERS;
+		WLR_OUTPUT_STATE_MODE | WLR_OUTPUT_STATE_ENABLED | WLR_OUTPUT_STATE_SCALE |
+		WLR_OUTPUT_STATE_TRANSFORM | WLR_OUTPUT_STATE_RENDER_FORMAT |
+		WLR_OUTPUT_STATE_SUBPIXEL | WLR_OUTPUT_STATE_LAYERS;
 
 static bool output_test(struct wlr_output *output, const struct wlr_output_state *state) {
 	if ((state->committed & ~kTestableFields) != 0) {
@@ -184,7 +186,7 @@ static bool output_test(struct wlr_output *output, const struct wlr_output_state
 	}
 	struct wlr_fbox whole = {0, 0, state->buffer->width, state->buffer->height};
 	return wlr_fbox_empty(&state->buffer_src_box) ||
-		wlr_fbox_equal(&state->buffer_src_box, &whole);
+			wlr_fbox_equal(&state->buffer_src_box, &whole);
 }
 
 static bool output_commit(struct wlr_output *output, const struct wlr_output_state *state) {
@@ -196,8 +198,8 @@ static bool output_commit(struct wlr_output *output, const struct wlr_output_sta
 		struct wlr_output_state copy = *state;
 		copy.committed &= ~WLR_OUTPUT_STATE_BUFFER;
 		if (wlr_output_configure_primary_swapchain(output, &copy, &output->swapchain)) {
-			wlr_ext_image_capture_source_v1_set_constraints_from_swapchain(&source->base,
-				output->swapchain, output->renderer);
+			wlr_ext_image_capture_source_v1_set_constraints_from_swapchain(
+					&source->base, output->swapchain, output->renderer);
 		}
 	}
 	if (!(state->committed & WLR_OUTPUT_STATE_BUFFER)) {
@@ -207,7 +209,8 @@ static bool output_commit(struct wlr_output *output, const struct wlr_output_sta
 	pixman_region32_t whole;
 	pixman_region32_init_rect(&whole, 0, 0, state->buffer->width, state->buffer->height);
 	struct scene_node_source_frame_event event = {
-		.base = {.damage = (state->committed & WLR_OUTPUT_STATE_DAMAGE) ? &state->damage : &whole},
+		.base = {.damage = (state->committed & WLR_OUTPUT_STATE_DAMAGE) ? &state->damage :
+										  &whole},
 		.buffer = state->buffer,
 	};
 	clock_gettime(CLOCK_MONOTONIC, &event.when);

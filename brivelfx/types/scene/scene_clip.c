@@ -267,8 +267,9 @@ static bool scene_node_at_iterator(struct wlr_scene_node *node, int lx, int ly,
 	if (at->excluded != NULL && scene_node_is_ancestor(at->excluded, node)) {
 		return false;
 	}
-	if (clip != NULL && !pixman_region32_contains_point(clip,
-			(int)floor(at->lx), (int)floor(at->ly), NULL)) {
+	if (clip != NULL &&
+			!pixman_region32_contains_point(clip, (int)floor(at->lx),
+					(int)floor(at->ly), NULL)) {
 		return false;
 	}
 
@@ -310,8 +311,8 @@ static bool scene_node_at_iterator(struct wlr_scene_node *node, int lx, int ly,
 	return true;
 }
 
-struct wlr_scene_node *wlr_scene_node_at_excluding(struct wlr_scene_node *node,
-		double lx, double ly, double *nx, double *ny, struct wlr_scene_node *excluded) {
+struct wlr_scene_node *wlr_scene_node_at_excluding(struct wlr_scene_node *node, double lx,
+		double ly, double *nx, double *ny, struct wlr_scene_node *excluded) {
 	struct wlr_box box = {
 		.x = (int)floor(lx),
 		.y = (int)floor(ly),
@@ -335,8 +336,8 @@ struct wlr_scene_node *wlr_scene_node_at_excluding(struct wlr_scene_node *node,
 	return NULL;
 }
 
-struct wlr_scene_node *wlr_scene_node_at(struct wlr_scene_node *node,
-		double lx, double ly, double *nx, double *ny) {
+struct wlr_scene_node *wlr_scene_node_at(struct wlr_scene_node *node, double lx, double ly,
+		double *nx, double *ny) {
 	return wlr_scene_node_at_excluding(node, lx, ly, nx, ny, NULL);
 }
 

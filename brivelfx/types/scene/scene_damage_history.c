@@ -60,8 +60,8 @@ static void add_missed(struct scene_damage_entry *entry, const pixman_region32_t
 	}
 }
 
-bool scene_damage_history_rotate(struct scene_damage_history *history,
-		struct wlr_buffer *buffer, const pixman_region32_t *current, pixman_region32_t *out) {
+bool scene_damage_history_rotate(struct scene_damage_history *history, struct wlr_buffer *buffer,
+		const pixman_region32_t *current, pixman_region32_t *out) {
 	struct scene_damage_entry *drawn = find_entry(history, buffer);
 	bool known = drawn != NULL;
 	if (known) {

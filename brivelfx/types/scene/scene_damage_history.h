@@ -26,7 +26,7 @@ void scene_damage_history_finish(struct scene_damage_history *history);
  * what it must redraw (its missed damage and current). Out is left alone for
  * a buffer seen for the first time.
  */
-bool scene_damage_history_rotate(struct scene_damage_history *history,
-	struct wlr_buffer *buffer, const pixman_region32_t *current, pixman_region32_t *out);
+bool scene_damage_history_rotate(struct scene_damage_history *history, struct wlr_buffer *buffer,
+	const pixman_region32_t *current, pixman_region32_t *out);
 
 #endif

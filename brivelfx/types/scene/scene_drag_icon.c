@@ -30,7 +30,8 @@ static void drag_icon_handle_surface_commit(struct wl_listener *listener, void *
 	struct scene_drag_icon *icon = wl_container_of(listener, icon, drag_icon_surface_commit);
 	struct wlr_surface *surface = icon->drag_icon->surface;
 	struct wlr_scene_node *node = &icon->surface_tree->node;
-	wlr_scene_node_set_position(node, node->x + surface->current.dx, node->y + surface->current.dy);
+	wlr_scene_node_set_position(node, node->x + surface->current.dx,
+			node->y + surface->current.dy);
 }
 
 static void drag_icon_handle_destroy(struct wl_listener *listener, void *data) {
@@ -57,7 +58,7 @@ struct wlr_scene_tree *wlr_scene_drag_icon_create(struct wlr_scene_tree *parent,
 		return NULL;
 	}
 	wlr_scene_subsurface_tree_set_point_accepts_input(&icon->surface_tree->node,
-		drag_icon_refuses_input);
+			drag_icon_refuses_input);
 
 	icon->tree_destroy.notify = drag_icon_handle_tree_destroy;
 	wl_signal_add(&icon->tree->node.events.destroy, &icon->tree_destroy);

@@ -19,13 +19,18 @@ static const double SINGLE_PIXEL_FULL_SCALE = 4294967296.0; // 2^32
 
 static void draw_plain_rect(struct render_data *data, const struct wlr_box *box,
 		const float color[4], const pixman_region32_t *clip) {
-	wlr_render_pass_add_rect(data->render_pass, &(struct wlr_render_rect_options){
-		.box = *box,
-		.color = {.r = color[0], .g = color[1], .b = color[2], .a = color[3]},
-		.clip = clip,
-		.blend_mode = color[3] == 1.0f ? WLR_RENDER_BLEND_MODE_NONE :
-			WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-	});
+	wlr_render_pass_add_rect(data->render_pass,
+			&(struct wlr_render_rect_options){
+				.box = *box,
+				.color = {.r = color[0],
+					.g = color[1],
+					.b = color[2],
+					.a = color[3]},
+				.clip = clip,
+				.blend_mode = color[3] == 1.0f ?
+						WLR_RENDER_BLEND_MODE_NONE :
+						WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+			});
 }
 
 static void emit_output_sample(struct wlr_scene_buffer *scene_buffer, struct render_data *data) {
@@ -66,7 +71,8 @@ static void render_buffer(const struct render_list_entry *entry, struct render_d
 		float color[4];
 		for (int i = 0; i < 4; i++) {
 			color[i] = (float)(scene_buffer->single_pixel_buffer_color[i] /
-				SINGLE_PIXEL_FULL_SCALE) * opacity;
+						   SINGLE_PIXEL_FULL_SCALE) *
+					opacity;
 		}
 		if (fx) {
 			scene_fx_draw_rect(data, entry, dst_box, color, region);
@@ -97,24 +103,27 @@ static void render_buffer(const struct render_list_entry *entry, struct render_d
 			wlr_color_primaries_from_named(&primaries, scene_buffer->primaries);
 			primaries_ptr = &primaries;
 		}
-		wlr_render_pass_add_texture(data->render_pass, &(struct wlr_render_texture_options){
-			.texture = texture,
-			.src_box = scene_buffer->src_box,
-			.dst_box = *dst_box,
-			.transform = wlr_output_transform_compose(
-				wlr_output_transform_invert(scene_buffer->transform), data->transform),
-			.clip = region,
-			.alpha = &scene_buffer->opacity,
-			.filter_mode = scene_buffer->filter_mode,
-			.blend_mode = opaque ? WLR_RENDER_BLEND_MODE_NONE :
-				WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-			.transfer_function = scene_buffer->transfer_function,
-			.primaries = primaries_ptr,
-			.color_encoding = scene_buffer->color_encoding,
-			.color_range = scene_buffer->color_range,
-			.wait_timeline = scene_buffer->wait_timeline,
-			.wait_point = scene_buffer->wait_point,
-		});
+		wlr_render_pass_add_texture(data->render_pass,
+				&(struct wlr_render_texture_options){
+					.texture = texture,
+					.src_box = scene_buffer->src_box,
+					.dst_box = *dst_box,
+					.transform = wlr_output_transform_compose(
+							wlr_output_transform_invert(
+									scene_buffer->transform),
+							data->transform),
+					.clip = region,
+					.alpha = &scene_buffer->opacity,
+					.filter_mode = scene_buffer->filter_mode,
+					.blend_mode = opaque ? WLR_RENDER_BLEND_MODE_NONE :
+							       WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+					.transfer_function = scene_buffer->transfer_function,
+					.primaries = primaries_ptr,
+					.color_encoding = scene_buffer->color_encoding,
+					.color_range = scene_buffer->color_range,
+					.wait_timeline = scene_buffer->wait_timeline,
+					.wait_point = scene_buffer->wait_point,
+				});
 	}
 
 	emit_output_sample(scene_buffer, data);
@@ -153,8 +162,9 @@ static bool entry_damage(const struct render_list_entry *entry, const struct ren
  * one where the renderer can; false when they are to be drawn one by one. */
 static bool render_shadow_pair(const struct render_list_entry *lower,
 		const struct render_list_entry *upper, struct render_data *data) {
-	if (lower->node->type != WLR_SCENE_NODE_SHADOW || upper->node->type != WLR_SCENE_NODE_SHADOW ||
-			data->shadow_pass || !scene_renderer_is_fx(data->output->output->renderer) ||
+	if (lower->node->type != WLR_SCENE_NODE_SHADOW ||
+			upper->node->type != WLR_SCENE_NODE_SHADOW || data->shadow_pass ||
+			!scene_renderer_is_fx(data->output->output->renderer) ||
 			!scene_fx_pairs_shadows(data)) {
 		return false;
 	}
@@ -165,8 +175,8 @@ static bool render_shadow_pair(const struct render_list_entry *lower,
 	bool drawn = false;
 	if (entry_damage(lower, data, &lower_region, &lower_box) &&
 			entry_damage(upper, data, &upper_region, &upper_box)) {
-		drawn = scene_fx_draw_shadow_pair(data, lower, &lower_box, &lower_region,
-			upper, &upper_box, &upper_region);
+		drawn = scene_fx_draw_shadow_pair(data, lower, &lower_box, &lower_region, upper,
+				&upper_box, &upper_region);
 	}
 	pixman_region32_fini(&lower_region);
 	pixman_region32_fini(&upper_region);
@@ -175,8 +185,10 @@ static bool render_shadow_pair(const struct render_list_entry *lower,
 
 void scene_entry_render(const struct render_list_entry *entry, struct render_data *data) {
 	struct wlr_scene_node *node = entry->node;
-	if (data->shadow_pass && (node->type == WLR_SCENE_NODE_SHADOW ||
-			node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR || node->type == WLR_SCENE_NODE_BLUR)) {
+	if (data->shadow_pass &&
+			(node->type == WLR_SCENE_NODE_SHADOW ||
+					node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR ||
+					node->type == WLR_SCENE_NODE_BLUR)) {
 		return;
 	}
 

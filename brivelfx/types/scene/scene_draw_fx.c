@@ -45,19 +45,22 @@ static struct fx_render_pass *pass_of(struct render_data *data) {
 void scene_fx_draw_rect(struct render_data *data, const struct render_list_entry *entry,
 		const struct wlr_box *box, const float color[4], const pixman_region32_t *clip) {
 	struct fx_render_rect_options options = {
-		.base = {
-			.box = *box,
-			.color = render_color(color),
-			.clip = clip,
-			.blend_mode = color[3] == 1.0f ? WLR_RENDER_BLEND_MODE_NONE :
-				WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-		},
+		.base =
+				{
+					.box = *box,
+					.color = render_color(color),
+					.clip = clip,
+					.blend_mode = color[3] == 1.0f ?
+							WLR_RENDER_BLEND_MODE_NONE :
+							WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+				},
 	};
 	fx_render_pass_add_rect(pass_of(data), &options);
 }
 
 void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list_entry *entry,
-		struct wlr_scene_rect *rect, const struct wlr_box *box, const pixman_region32_t *clip) {
+		struct wlr_scene_rect *rect, const struct wlr_box *box,
+		const pixman_region32_t *clip) {
 	if (data->effects != NULL && data->effects->light_layer != NULL) {
 		struct scene_effect_light *light = scene_effect_light_from_rect(rect);
 		if (light != NULL) {
@@ -65,18 +68,21 @@ void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list
 			struct scene_animation *state = light->animation;
 			if (state != NULL && state->shaders[2] != NULL) {
 				const struct fx_animation_parameters *p = &state->parameters[2];
-				struct fx_effect_light_group group = {p->emits_light, p->light_spread,
-					p->light_intensity, p->light_threshold};
-				struct fx_effect_light_cache *cache = data->capture_render &&
-					data->capture_exclusion ? light->capture_cache : light->cache;
-				fx_render_pass_add_effect_light(pass_of(data), cache, &group, box, clip);
+				struct fx_effect_light_group group = {p->emits_light,
+					p->light_spread, p->light_intensity, p->light_threshold};
+				struct fx_effect_light_cache *cache =
+						data->capture_render && data->capture_exclusion ?
+						light->capture_cache :
+						light->cache;
+				fx_render_pass_add_effect_light(pass_of(data), cache, &group, box,
+						clip);
 			}
 			return;
 		}
 	}
 	struct wlr_box clipped_box = output_local_box(data, entry, &rect->clipped_region.area);
 	struct fx_corner_fradii clipped_corners =
-		output_radii(data, rect->clipped_region.corner_radii);
+			output_radii(data, rect->clipped_region.corner_radii);
 	struct wlr_render_rect_options base = {
 		.box = *box,
 		.color = render_color(rect->color),
@@ -87,19 +93,21 @@ void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list
 		if (rect->color[3] == 1.0f && wlr_box_empty(&clipped_box)) {
 			base.blend_mode = WLR_RENDER_BLEND_MODE_NONE;
 		}
-		fx_render_pass_add_rect(pass_of(data), &(struct fx_render_rect_options){
-			.base = base,
-			.clipped_box = clipped_box,
-			.clipped_corners = clipped_corners,
-		});
+		fx_render_pass_add_rect(pass_of(data),
+				&(struct fx_render_rect_options){
+					.base = base,
+					.clipped_box = clipped_box,
+					.clipped_corners = clipped_corners,
+				});
 		return;
 	}
-	fx_render_pass_add_rounded_rect(pass_of(data), &(struct fx_render_rounded_rect_options){
-		.base = base,
-		.corners = output_radii(data, rect->corner_radii),
-		.clipped_box = clipped_box,
-		.clipped_corners = clipped_corners,
-	});
+	fx_render_pass_add_rounded_rect(pass_of(data),
+			&(struct fx_render_rounded_rect_options){
+				.base = base,
+				.corners = output_radii(data, rect->corner_radii),
+				.clipped_box = clipped_box,
+				.clipped_corners = clipped_corners,
+			});
 }
 
 struct color_description {
@@ -116,11 +124,12 @@ static void describe_buffer_color(const struct render_data *data,
 	if (buffer->has_custom_primaries) {
 		out->primaries = buffer->custom_primaries;
 	} else {
-		wlr_color_primaries_from_named(&out->primaries, buffer->primaries != 0 ?
-			buffer->primaries : WLR_COLOR_NAMED_PRIMARIES_SRGB);
+		wlr_color_primaries_from_named(&out->primaries,
+				buffer->primaries != 0 ? buffer->primaries :
+							 WLR_COLOR_NAMED_PRIMARIES_SRGB);
 	}
 	out->transfer_function = buffer->transfer_function != 0 ? buffer->transfer_function :
-		WLR_COLOR_TRANSFER_FUNCTION_SRGB;
+								  WLR_COLOR_TRANSFER_FUNCTION_SRGB;
 	bool pq_content = out->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
 
 	struct wlr_color_luminances content, srgb;
@@ -145,7 +154,7 @@ static void describe_buffer_color(const struct render_data *data,
 	if (buffer->luminance_flag && data->pq && scene_output->sdr_white_level > 0.0f) {
 		struct wlr_color_luminances pq;
 		wlr_color_transfer_function_get_default_luminance(
-			WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ, &pq);
+				WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ, &pq);
 		multiplier *= pq.reference / scene_output->sdr_white_level;
 	}
 	out->multiplier = multiplier;
@@ -155,7 +164,7 @@ static void describe_buffer_color(const struct render_data *data,
 		out->map_hdr_to_sdr = false;
 	} else {
 		out->map_hdr_to_sdr = pq_content || buffer->luminance_flag ||
-			content.max > content.reference;
+				content.max > content.reference;
 	}
 }
 
@@ -190,19 +199,19 @@ static void texture_source(const struct wlr_scene_buffer *buffer, const struct w
 		return;
 	}
 	bool past = (in_x1 > src->x && in_x1 > 0) || (in_y1 > src->y && in_y1 > 0) ||
-		(src->x + src->width > in_x2 && in_x2 < texture->width) ||
-		(src->y + src->height > in_y2 && in_y2 < texture->height);
+			(src->x + src->width > in_x2 && in_x2 < texture->width) ||
+			(src->y + src->height > in_y2 && in_y2 < texture->height);
 	if (past) {
 		*bounds = (struct wlr_fbox){in_x1, in_y1, in_x2 - in_x1, in_y2 - in_y1};
 	}
 }
 
 void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
-		struct wlr_texture *texture, const struct wlr_box *box, const pixman_region32_t *clip,
-		bool opaque) {
+		struct wlr_texture *texture, const struct wlr_box *box,
+		const pixman_region32_t *clip, bool opaque) {
 	struct wlr_scene_buffer *buffer = wlr_scene_buffer_from_node(entry->node);
 	enum wl_output_transform transform = wlr_output_transform_compose(
-		wlr_output_transform_invert(buffer->transform), data->transform);
+			wlr_output_transform_invert(buffer->transform), data->transform);
 
 	struct color_description color;
 	describe_buffer_color(data, buffer, &color);
@@ -216,24 +225,25 @@ void scene_fx_draw_texture(struct render_data *data, const struct render_list_en
 	texture_source(buffer, texture, box, transform, &src_box, &sample_bounds);
 
 	struct fx_render_texture_options options = {
-		.base = {
-			.texture = texture,
-			.src_box = src_box,
-			.dst_box = *box,
-			.alpha = &buffer->opacity,
-			.clip = clip,
-			.transform = transform,
-			.filter_mode = buffer->filter_mode,
-			.blend_mode = opaque ? WLR_RENDER_BLEND_MODE_NONE :
-				WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-			.transfer_function = color.transfer_function,
-			.primaries = &color.primaries,
-			.color_encoding = buffer->color_encoding,
-			.color_range = buffer->color_range,
-			.luminance_multiplier = &color.multiplier,
-			.wait_timeline = buffer->wait_timeline,
-			.wait_point = buffer->wait_point,
-		},
+		.base =
+				{
+					.texture = texture,
+					.src_box = src_box,
+					.dst_box = *box,
+					.alpha = &buffer->opacity,
+					.clip = clip,
+					.transform = transform,
+					.filter_mode = buffer->filter_mode,
+					.blend_mode = opaque ? WLR_RENDER_BLEND_MODE_NONE :
+							       WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
+					.transfer_function = color.transfer_function,
+					.primaries = &color.primaries,
+					.color_encoding = buffer->color_encoding,
+					.color_range = buffer->color_range,
+					.luminance_multiplier = &color.multiplier,
+					.wait_timeline = buffer->wait_timeline,
+					.wait_point = buffer->wait_point,
+				},
 		.corner_box = &corner_box,
 		.corners = output_radii(data, buffer->corner_radii),
 		.sample_bounds = sample_bounds,
@@ -246,18 +256,19 @@ void scene_fx_draw_texture(struct render_data *data, const struct render_list_en
 static void draw_border(struct render_data *data, const struct render_list_entry *entry,
 		const struct wlr_box *box, const pixman_region32_t *clip) {
 	struct wlr_scene_border *border = wlr_scene_border_from_node(entry->node);
-	fx_render_pass_add_border(pass_of(data), &(struct fx_render_border_options){
-		.box = *box,
-		.clip = clip,
-		.inner_box = output_local_box(data, entry, &border->hole.area),
-		.inner_corners = output_radii(data, border->hole.corner_radii),
-		.seam_corners = output_radii(data, border->seam_radii),
-		.outer_corners = output_radii(data, border->outer_radii),
-		.inner_width = border->inner_width * data->scale,
-		.outer_width = border->outer_width * data->scale,
-		.inner_color = render_color(border->inner_color),
-		.color = render_color(border->outer_color),
-	});
+	fx_render_pass_add_border(pass_of(data),
+			&(struct fx_render_border_options){
+				.box = *box,
+				.clip = clip,
+				.inner_box = output_local_box(data, entry, &border->hole.area),
+				.inner_corners = output_radii(data, border->hole.corner_radii),
+				.seam_corners = output_radii(data, border->seam_radii),
+				.outer_corners = output_radii(data, border->outer_radii),
+				.inner_width = border->inner_width * data->scale,
+				.outer_width = border->outer_width * data->scale,
+				.inner_color = render_color(border->inner_color),
+				.color = render_color(border->outer_color),
+			});
 }
 
 static struct fx_render_box_shadow_options shadow_options(struct render_data *data,
@@ -285,10 +296,10 @@ bool scene_fx_pairs_shadows(struct render_data *data) {
 	return fx_render_pass_pairs_box_shadows(pass_of(data));
 }
 
-bool scene_fx_draw_shadow_pair(struct render_data *data,
-		const struct render_list_entry *lower, const struct wlr_box *lower_box,
-		const pixman_region32_t *lower_clip, const struct render_list_entry *upper,
-		const struct wlr_box *upper_box, const pixman_region32_t *upper_clip) {
+bool scene_fx_draw_shadow_pair(struct render_data *data, const struct render_list_entry *lower,
+		const struct wlr_box *lower_box, const pixman_region32_t *lower_clip,
+		const struct render_list_entry *upper, const struct wlr_box *upper_box,
+		const pixman_region32_t *upper_clip) {
 	struct fx_render_box_shadow_options a = shadow_options(data, lower, lower_box, lower_clip);
 	struct fx_render_box_shadow_options b = shadow_options(data, upper, upper_box, upper_clip);
 	return fx_render_pass_add_box_shadow_pair(pass_of(data), &a, &b);
@@ -318,17 +329,19 @@ static void draw_blur(struct render_data *data, const struct render_list_entry *
 	struct wlr_scene_blur *blur = wlr_scene_blur_from_node(entry->node);
 	struct wlr_scene *scene = data->output->scene;
 	struct fx_render_blur_pass_options options = {
-		.tex_options = {
-			.base = {
-				.dst_box = *box,
-				.clip = clip,
-				.alpha = &blur->alpha,
-			},
-			.corners = output_radii(data, blur->corner_radii),
-		},
+		.tex_options =
+				{
+					.base =
+							{
+								.dst_box = *box,
+								.clip = clip,
+								.alpha = &blur->alpha,
+							},
+					.corners = output_radii(data, blur->corner_radii),
+				},
 		.blur_data = &scene->blur_data,
 		.use_optimized_blur = blur->should_only_blur_bottom_layer &&
-			!(data->capture_render && data->capture_exclusion),
+				!(data->capture_render && data->capture_exclusion),
 		.strength = blur->strength,
 		.clipped_box = output_local_box(data, entry, &blur->clipped_region.area),
 		.clipped_corners = output_radii(data, blur->clipped_region.corner_radii),
@@ -337,12 +350,13 @@ static void draw_blur(struct render_data *data, const struct render_list_entry *
 	struct wlr_scene_buffer *mask = wlr_scene_blur_get_transparency_mask_source(blur);
 	if (mask != NULL) {
 		struct wlr_texture *texture =
-			scene_buffer_get_texture(mask, data->output->output->renderer);
+				scene_buffer_get_texture(mask, data->output->output->renderer);
 		if (texture != NULL) {
 			options.tex_options.base.texture = texture;
 			options.tex_options.base.src_box = mask->src_box;
 			options.tex_options.base.transform = wlr_output_transform_compose(
-				wlr_output_transform_invert(mask->transform), data->transform);
+					wlr_output_transform_invert(mask->transform),
+					data->transform);
 			options.alpha_threshold = blur->ignore_alpha;
 		}
 	}

@@ -22,10 +22,10 @@ void scene_fx_draw_texture(struct render_data *data, const struct render_list_en
 bool scene_fx_pairs_shadows(struct render_data *data);
 /* Two shadow entries, upper drawn right after lower, in one draw; false when
  * nothing was drawn. */
-bool scene_fx_draw_shadow_pair(struct render_data *data,
-	const struct render_list_entry *lower, const struct wlr_box *lower_box,
-	const pixman_region32_t *lower_clip, const struct render_list_entry *upper,
-	const struct wlr_box *upper_box, const pixman_region32_t *upper_clip);
+bool scene_fx_draw_shadow_pair(struct render_data *data, const struct render_list_entry *lower,
+	const struct wlr_box *lower_box, const pixman_region32_t *lower_clip,
+	const struct render_list_entry *upper, const struct wlr_box *upper_box,
+	const pixman_region32_t *upper_clip);
 void scene_fx_draw_effect_node(struct render_data *data, const struct render_list_entry *entry,
 	const struct wlr_box *box, const pixman_region32_t *clip);
 

@@ -29,7 +29,7 @@ const struct wlr_addon_interface scene_effects_addon_interface = {
 
 struct scene_effects *scene_effects_get(struct wlr_scene *scene) {
 	struct wlr_addon *addon = wlr_addon_find(&scene->tree.node.addons, NULL,
-		&scene_effects_addon_interface);
+			&scene_effects_addon_interface);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -38,7 +38,8 @@ struct scene_effects *scene_effects_get(struct wlr_scene *scene) {
 }
 
 struct scene_animation *scene_node_animation_get(struct wlr_scene_node *node) {
-	struct wlr_addon *addon = wlr_addon_find(&node->addons, NULL, &scene_animation_addon_interface);
+	struct wlr_addon *addon =
+			wlr_addon_find(&node->addons, NULL, &scene_animation_addon_interface);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -141,7 +142,8 @@ void scene_effect_damage(struct wlr_scene_node *node, int margin) {
 	struct scene_animation *state = scene_node_animation_get(node);
 	struct wlr_box light;
 	if (state != NULL && scene_animation_light_box(state, &light)) {
-		pixman_region32_union_rect(&area, &area, light.x, light.y, light.width, light.height);
+		pixman_region32_union_rect(&area, &area, light.x, light.y, light.width,
+				light.height);
 	}
 	if (pixman_region32_not_empty(&area)) {
 		scene_node_note_update(node);
@@ -184,7 +186,8 @@ struct fx_effect_requirements wlr_scene_node_effect_requirements(struct wlr_scen
 		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
 		struct wlr_scene_node *child;
 		wl_list_for_each(child, &tree->children, link) {
-			struct fx_effect_requirements below = wlr_scene_node_effect_requirements(child);
+			struct fx_effect_requirements below =
+					wlr_scene_node_effect_requirements(child);
 			or_requirements(&requirements, &below);
 		}
 	}
@@ -214,16 +217,16 @@ static void record_growth(struct wlr_scene_output *scene_output, const struct wl
 	pixman_region32_t region;
 	pixman_region32_init_rect(&region, box->x, box->y, box->width, box->height);
 	pixman_region32_intersect_rect(&region, &region, 0, 0, scene_output->output->width,
-		scene_output->output->height);
+			scene_output->output->height);
 	wlr_damage_ring_add(&scene_output->damage_ring, &region);
 	pixman_region32_union(&scene_output->pending_commit_damage,
-		&scene_output->pending_commit_damage, &region);
+			&scene_output->pending_commit_damage, &region);
 	pixman_region32_fini(&region);
 }
 
-void expand_damage_to_effects(struct wlr_scene_output *scene_output,
-		struct scene_effects *effects, struct scene_output_effects *output_effects,
-		const struct render_data *data, pixman_region32_t *damage, bool record) {
+void expand_damage_to_effects(struct wlr_scene_output *scene_output, struct scene_effects *effects,
+		struct scene_output_effects *output_effects, const struct render_data *data,
+		pixman_region32_t *damage, bool record) {
 	bool animated = effects != NULL && effects->window_effects_count > 0;
 	if (!animated && output_effects == NULL) {
 		return;
@@ -240,7 +243,7 @@ void expand_damage_to_effects(struct wlr_scene_output *scene_output,
 	if (output_effects != NULL && output_effects->cursor_shader != NULL &&
 			output_effects->pointer_inside) {
 		cursor = output_effects_cursor_box(output_effects, data->logical.width,
-			data->logical.height);
+				data->logical.height);
 		if (cursor.width > 0 && cursor.height > 0) {
 			render_data_transform_box(data, &cursor);
 			if (!cut_to_buffer(data, &cursor)) {
@@ -258,7 +261,8 @@ void expand_damage_to_effects(struct wlr_scene_output *scene_output,
 			struct scene_animation *state;
 			wl_list_for_each(state, &effects->states, link) {
 				int x, y;
-				if (!state->window_effects || !wlr_scene_node_coords(state->node, &x, &y)) {
+				if (!state->window_effects ||
+						!wlr_scene_node_coords(state->node, &x, &y)) {
 					continue;
 				}
 				pixman_region32_t area;
@@ -271,12 +275,12 @@ void expand_damage_to_effects(struct wlr_scene_output *scene_output,
 				scene_region_grow(&area, scene_animation_margin(state));
 				struct wlr_box light;
 				if (scene_animation_light_box(state, &light)) {
-					pixman_region32_union_rect(&area, &area, light.x, light.y, light.width,
-						light.height);
+					pixman_region32_union_rect(&area, &area, light.x, light.y,
+							light.width, light.height);
 				}
 				const pixman_box32_t *e = pixman_region32_extents(&area);
-				struct wlr_box box = {e->x1 - data->logical.x, e->y1 - data->logical.y,
-					e->x2 - e->x1, e->y2 - e->y1};
+				struct wlr_box box = {e->x1 - data->logical.x,
+					e->y1 - data->logical.y, e->x2 - e->x1, e->y2 - e->y1};
 				pixman_region32_fini(&area);
 				if (box.width <= 0 || box.height <= 0) {
 					continue;

@@ -98,8 +98,8 @@ struct scene_effect_light {
 /* Widens a frame's damage (buffer pixels) to whole effect areas. */
 struct render_data;
 struct scene_output_effects;
-void expand_damage_to_effects(struct wlr_scene_output *scene_output,
-	struct scene_effects *effects, struct scene_output_effects *output_effects,
-	const struct render_data *data, pixman_region32_t *damage, bool record);
+void expand_damage_to_effects(struct wlr_scene_output *scene_output, struct scene_effects *effects,
+	struct scene_output_effects *output_effects, const struct render_data *data,
+	pixman_region32_t *damage, bool record);
 
 #endif

@@ -88,7 +88,8 @@ static void update_debug_damage(struct wlr_scene_output *scene_output) {
 	}
 
 	struct wlr_output *output = scene_output->output;
-	pixman_region32_intersect_rect(&accumulated, &accumulated, 0, 0, output->width, output->height);
+	pixman_region32_intersect_rect(&accumulated, &accumulated, 0, 0, output->width,
+			output->height);
 	scene_output_damage(scene_output, &accumulated);
 	pixman_region32_fini(&accumulated);
 }
@@ -100,15 +101,20 @@ static void draw_highlights(struct wlr_scene_output *scene_output, struct render
 	wl_list_for_each(entry, &scene_output->damage_highlight_regions, link) {
 		struct timespec age;
 		timespec_sub(&age, &now, &entry->when);
-		float alpha = (1.0f - (float)timespec_to_msec(&age) / HIGHLIGHT_DAMAGE_FADEOUT_TIME) * 0.5f;
+		float alpha = (1.0f -
+					      (float)timespec_to_msec(&age) /
+							      HIGHLIGHT_DAMAGE_FADEOUT_TIME) *
+				0.5f;
 		if (alpha <= 0.0f) {
 			continue;
 		}
-		wlr_render_pass_add_rect(data->render_pass, &(struct wlr_render_rect_options){
-			.box = {.width = data->trans_width, .height = data->trans_height},
-			.color = {.r = alpha, .g = 0, .b = 0, .a = alpha},
-			.clip = &entry->region,
-		});
+		wlr_render_pass_add_rect(data->render_pass,
+				&(struct wlr_render_rect_options){
+					.box = {.width = data->trans_width,
+						.height = data->trans_height},
+					.color = {.r = alpha, .g = 0, .b = 0, .a = alpha},
+					.clip = &entry->region,
+				});
 	}
 }
 
@@ -130,7 +136,8 @@ static struct wlr_color_transform *white_point_matrix_transform(const float gain
 
 /* Rebuilds the transform handed to the render pass; false on failure. */
 static bool update_combined_color_transform(struct wlr_scene_output *scene_output,
-		const struct wlr_output_state *state, const struct wlr_scene_output_state_options *options,
+		const struct wlr_output_state *state,
+		const struct wlr_scene_output_state_options *options,
 		struct wlr_color_transform *render_gamma) {
 	struct wlr_output *output = scene_output->output;
 	bool description_changed = state->committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION;
@@ -141,7 +148,7 @@ static bool update_combined_color_transform(struct wlr_scene_output *scene_outpu
 	}
 
 	const struct wlr_output_image_description *description =
-		output_pending_image_description(output, state);
+			output_pending_image_description(output, state);
 	struct wlr_color_transform *stages[3] = {0};
 	if (description != NULL) {
 		struct wlr_color_primaries srgb, target;
@@ -153,22 +160,25 @@ static bool update_combined_color_transform(struct wlr_scene_output *scene_outpu
 		bool pq = description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
 		struct wlr_color_luminances src_lum, dst_lum;
 		wlr_color_transfer_function_get_default_luminance(WLR_COLOR_TRANSFER_FUNCTION_SRGB,
-			&src_lum);
+				&src_lum);
 		wlr_color_transfer_function_get_default_luminance(description->transfer_function,
-			&dst_lum);
+				&dst_lum);
 		if (pq && scene_output->sdr_white_level > 0.0f) {
 			dst_lum.reference = scene_output->sdr_white_level;
 		}
-		float factor = (src_lum.max / dst_lum.max) * (dst_lum.reference / src_lum.reference);
+		float factor = (src_lum.max / dst_lum.max) *
+				(dst_lum.reference / src_lum.reference);
 		for (int i = 0; i < 9; i++) {
 			matrix[i] *= factor;
 		}
 		if (scene_output->hdr_white_point_active && pq) {
-			stages[0] = white_point_matrix_transform(scene_output->hdr_white_point, matrix);
+			stages[0] = white_point_matrix_transform(scene_output->hdr_white_point,
+					matrix);
 		} else {
 			stages[0] = wlr_color_transform_init_matrix(matrix);
 		}
-		stages[1] = wlr_color_transform_init_linear_to_inverse_eotf(description->transfer_function);
+		stages[1] = wlr_color_transform_init_linear_to_inverse_eotf(
+				description->transfer_function);
 		if (stages[0] == NULL || stages[1] == NULL) {
 			goto fail;
 		}
@@ -176,7 +186,7 @@ static bool update_combined_color_transform(struct wlr_scene_output *scene_outpu
 		stages[1] = wlr_color_transform_ref(options->color_transform);
 	} else if (render_gamma != NULL) {
 		stages[1] = wlr_color_transform_init_linear_to_inverse_eotf(
-			WLR_COLOR_TRANSFER_FUNCTION_SRGB);
+				WLR_COLOR_TRANSFER_FUNCTION_SRGB);
 		if (stages[1] == NULL) {
 			goto fail;
 		}
@@ -195,10 +205,11 @@ static bool update_combined_color_transform(struct wlr_scene_output *scene_outpu
 
 	wlr_color_transform_unref(scene_output->prev_gamma_lut_color_transform);
 	scene_output->prev_gamma_lut_color_transform =
-		render_gamma != NULL ? wlr_color_transform_ref(render_gamma) : NULL;
+			render_gamma != NULL ? wlr_color_transform_ref(render_gamma) : NULL;
 	wlr_color_transform_unref(scene_output->prev_supplied_color_transform);
 	scene_output->prev_supplied_color_transform = options->color_transform != NULL ?
-		wlr_color_transform_ref(options->color_transform) : NULL;
+			wlr_color_transform_ref(options->color_transform) :
+			NULL;
 	wlr_color_transform_unref(scene_output->combined_color_transform);
 	scene_output->combined_color_transform = combined;
 	scene_output->color_transform_dirty = false;
@@ -248,15 +259,17 @@ static void compute_frame_flags(struct wlr_scene_output *scene_output,
 		}
 	}
 	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
-	if (output_effects != NULL && (output_effects->screen_shader != NULL ||
-			(output_effects->cursor_shader != NULL && output_effects->pointer_inside))) {
+	if (output_effects != NULL &&
+			(output_effects->screen_shader != NULL ||
+					(output_effects->cursor_shader != NULL &&
+							output_effects->pointer_inside))) {
 		flags->window_effects = true;
 		flags->in_place_effects = true;
 	}
 }
 
 static void clear_background(struct wlr_scene_output *scene_output, struct render_data *data,
-	bool capture_exclusion);
+		bool capture_exclusion);
 
 struct capture_decision {
 	bool capture_pass;
@@ -266,8 +279,8 @@ struct capture_decision {
 /* Whether this frame draws a separate capture frame first, and whether the
  * saved capture is dropped after it is submitted. */
 static struct capture_decision decide_capture(struct wlr_scene_output *scene_output,
-		const struct wlr_scene_output_state_options *options, const struct frame_flags *flags,
-		struct render_data *data) {
+		const struct wlr_scene_output_state_options *options,
+		const struct frame_flags *flags, struct render_data *data) {
 	struct capture_decision decision = {0};
 	bool exclusion = options->capture_exclusion;
 	bool pending = exclusion || options->effect_capture;
@@ -363,7 +376,7 @@ static bool render_effects_capture(struct wlr_scene_output *scene_output,
 	struct scene_output_effects *output_effects = scene_output_effects_get(scene_output);
 	draw_output_effects(output_effects, &capture, fx_pass, dropped);
 	wlr_output_add_software_cursors_to_render_pass(scene_output->output, data->render_pass,
-		&data->damage);
+			&data->damage);
 	if (!save_capture(fx_pass, scene_output)) {
 		return false;
 	}
@@ -386,14 +399,15 @@ static void render_exclusion_capture(struct wlr_scene_output *scene_output,
 
 	struct capture_list list;
 	scene_capture_list_build(scene, &data->logical, &list);
-	bool failed = list.failed || !fx_render_pass_init_offscreen_buffers(fx_pass,
-		scene_output->output);
+	bool failed = list.failed ||
+			!fx_render_pass_init_offscreen_buffers(fx_pass, scene_output->output);
 	if (!failed) {
 		capture.list = list.entries.data;
 		capture.list_len = list.entries.size / sizeof(struct render_list_entry);
 		capture.blur = is_scene_blur_enabled(&scene->blur_data);
 		if (capture.list_len > 0) {
-			render_animated_range(capture.list, capture.list_len - 1, 0, NULL, &capture);
+			render_animated_range(capture.list, capture.list_len - 1, 0, NULL,
+					&capture);
 		}
 		failed = fx_pass->effect_failed;
 	}
@@ -404,7 +418,7 @@ static void render_exclusion_capture(struct wlr_scene_output *scene_output,
 		render_output_effects(output_effects, &capture);
 		if (!fx_pass->effect_failed) {
 			wlr_output_add_software_cursors_to_render_pass(scene_output->output,
-				data->render_pass, &data->damage);
+					data->render_pass, &data->damage);
 			saved = save_capture(fx_pass, scene_output);
 		}
 	}
@@ -428,7 +442,8 @@ static void clear_background(struct wlr_scene_output *scene_output, struct rende
 			struct render_list_entry *entry = &data->list[i - 1];
 			pixman_region32_t opaque;
 			pixman_region32_init(&opaque);
-			scene_node_opaque_region(data->effects, entry->node, entry->x, entry->y, &opaque);
+			scene_node_opaque_region(data->effects, entry->node, entry->x, entry->y,
+					&opaque);
 			pixman_region32_intersect(&opaque, &opaque, &entry->node->visible);
 			render_data_transform_region(data, &opaque, false);
 			pixman_region32_subtract(&clear, &clear, &opaque);
@@ -441,12 +456,16 @@ static void clear_background(struct wlr_scene_output *scene_output, struct rende
 	}
 
 	const float *color = scene->background_color;
-	wlr_render_pass_add_rect(data->render_pass, &(struct wlr_render_rect_options){
-		.box = {.width = data->trans_width, .height = data->trans_height},
-		.color = {.r = color[0], .g = color[1], .b = color[2], .a = color[3]},
-		.clip = &clear,
-		.blend_mode = WLR_RENDER_BLEND_MODE_NONE,
-	});
+	wlr_render_pass_add_rect(data->render_pass,
+			&(struct wlr_render_rect_options){
+				.box = {.width = data->trans_width, .height = data->trans_height},
+				.color = {.r = color[0],
+					.g = color[1],
+					.b = color[2],
+					.a = color[3]},
+				.clip = &clear,
+				.blend_mode = WLR_RENDER_BLEND_MODE_NONE,
+			});
 	pixman_region32_fini(&clear);
 }
 
@@ -460,7 +479,8 @@ static bool blur_candidate_of(struct wlr_scene *scene, struct wlr_scene_node *no
 		bool *bottom_layer_only, struct blur_data *effective) {
 	*bottom_layer_only = false;
 	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR) {
-		if (!scene_optimized_blur_pending(scene, wlr_scene_optimized_blur_from_node(node))) {
+		if (!scene_optimized_blur_pending(scene,
+				    wlr_scene_optimized_blur_from_node(node))) {
 			return false;
 		}
 		*effective = scene->blur_data;
@@ -471,7 +491,8 @@ static bool blur_candidate_of(struct wlr_scene *scene, struct wlr_scene_node *no
 			return false;
 		}
 		*effective = blur->strength < 1.0f ?
-			blur_data_apply_strength(&scene->blur_data, blur->strength) : scene->blur_data;
+				blur_data_apply_strength(&scene->blur_data, blur->strength) :
+				scene->blur_data;
 	} else {
 		return false;
 	}
@@ -485,8 +506,10 @@ static bool blur_candidate_of(struct wlr_scene *scene, struct wlr_scene_node *no
 static void expand_blur_damage(struct wlr_scene_output *scene_output, struct render_data *data,
 		struct wlr_output_state *state, pixman_region32_t *halo_out) {
 	struct wlr_scene *scene = scene_output->scene;
-	int width = data->transform & WL_OUTPUT_TRANSFORM_90 ? data->trans_height : data->trans_width;
-	int height = data->transform & WL_OUTPUT_TRANSFORM_90 ? data->trans_width : data->trans_height;
+	int width = data->transform & WL_OUTPUT_TRANSFORM_90 ? data->trans_height :
+							       data->trans_width;
+	int height = data->transform & WL_OUTPUT_TRANSFORM_90 ? data->trans_width :
+								data->trans_height;
 	pixman_region32_t whole;
 	pixman_region32_init_rect(&whole, 0, 0, width, height);
 	pixman_region32_t outside;
@@ -625,7 +648,8 @@ static void init_render_data(struct frame_build *frame) {
 		.output = scene_output,
 		.effects = frame->effects,
 	};
-	if ((state->committed & WLR_OUTPUT_STATE_TRANSFORM) && state->transform != data->transform) {
+	if ((state->committed & WLR_OUTPUT_STATE_TRANSFORM) &&
+			state->transform != data->transform) {
 		data->transform = state->transform;
 		scene_output_damage_whole(scene_output);
 	}
@@ -634,9 +658,9 @@ static void init_render_data(struct frame_build *frame) {
 		scene_output_damage_whole(scene_output);
 	}
 	const struct wlr_output_image_description *description =
-		output_pending_image_description(output, state);
+			output_pending_image_description(output, state);
 	data->pq = description != NULL &&
-		description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
+			description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
 
 	int width, height;
 	output_pending_resolution(output, state, &width, &height);
@@ -659,7 +683,7 @@ static void build_render_list(struct frame_build *frame) {
 	frame->flags = (struct frame_flags){.render_gamma = frame->render_gamma};
 	frame->flags.needs_isolation = effects != NULL && effects->needs_isolation_count > 0;
 	frame->flags.has_animations = effects != NULL &&
-		(effects->window_effects_count > 0 || effects->shape_only_count > 0);
+			(effects->window_effects_count > 0 || effects->shape_only_count > 0);
 	struct wlr_scene_output *scene_output = frame->scene_output;
 	scene_output_build_render_list(scene_output, &frame->data, &frame->flags);
 	frame->data.list = scene_output->render_list.data;
@@ -696,7 +720,7 @@ static void add_debug_damage(struct frame_build *frame) {
 static void set_commit_damage(struct frame_build *frame) {
 	struct wlr_scene_output *scene_output = frame->scene_output;
 	expand_damage_to_effects(scene_output, frame->effects, frame->output_effects, &frame->data,
-		&scene_output->pending_commit_damage, true);
+			&scene_output->pending_commit_damage, true);
 	wlr_output_state_set_damage(frame->state, &scene_output->pending_commit_damage);
 }
 
@@ -704,7 +728,8 @@ static bool acquire_frame_buffer(struct frame_build *frame) {
 	struct wlr_output *output = frame->scene_output->output;
 	struct wlr_swapchain *swapchain = frame->options->swapchain;
 	if (swapchain == NULL) {
-		if (!wlr_output_configure_primary_swapchain(output, frame->state, &output->swapchain)) {
+		if (!wlr_output_configure_primary_swapchain(output, frame->state,
+				    &output->swapchain)) {
 			return false;
 		}
 		swapchain = output->swapchain;
@@ -737,8 +762,9 @@ static bool begin_frame_pass(struct frame_build *frame) {
 		.signal_point = scene_output->in_point,
 	};
 	frame->pass = frame->fx ?
-		fx_renderer_begin_output_buffer_pass(output, frame->buffer, &pass_options) :
-		wlr_renderer_begin_buffer_pass(output->renderer, frame->buffer, &pass_options);
+			fx_renderer_begin_output_buffer_pass(output, frame->buffer, &pass_options) :
+			wlr_renderer_begin_buffer_pass(output->renderer, frame->buffer,
+					&pass_options);
 	if (frame->pass == NULL) {
 		return false;
 	}
@@ -752,7 +778,8 @@ static bool begin_frame_pass(struct frame_build *frame) {
 		if (fx_pass->output_buffer != NULL) {
 			// Captures of a frame drawn in linear light for an HDR output get an
 			// SDR copy of the blend buffer.
-			fx_pass->output_buffer->capture_from_blend = options->hdr_capture && fx_pass->linear;
+			fx_pass->output_buffer->capture_from_blend =
+					options->hdr_capture && fx_pass->linear;
 		}
 	}
 	if (fx_pass != NULL && scene_output->in_timeline == NULL) {
@@ -769,7 +796,7 @@ static void compute_buffer_damage(struct frame_build *frame) {
 	pixman_region32_t missed;
 	pixman_region32_init(&missed);
 	bool known = scene_damage_history_rotate(&scene_output->damage_history, frame->buffer,
-		&scene_output->damage_ring.current, &missed);
+			&scene_output->damage_ring.current, &missed);
 	wlr_damage_ring_rotate_buffer(&scene_output->damage_ring, frame->buffer, &data->damage);
 	if (known && pixman_region32_n_rects(&missed) <= MAX_PRECISE_DAMAGE_RECTS) {
 		// The ring's answer may be the bounding box of what the buffer missed.
@@ -777,7 +804,7 @@ static void compute_buffer_damage(struct frame_build *frame) {
 	}
 	pixman_region32_fini(&missed);
 	expand_damage_to_effects(scene_output, frame->effects, frame->output_effects, data,
-		&data->damage, false);
+			&data->damage, false);
 }
 
 /* Without offscreen buffers the effects are drawn without them and no halo is kept. */
@@ -788,8 +815,9 @@ static void init_offscreen_and_save_halo(struct frame_build *frame) {
 		pixman_region32_clear(&frame->halo);
 	} else if (pixman_region32_not_empty(&frame->halo)) {
 		frame->saved_pixels = fx_render_pass_blur_saved_pixels_buffer(fx_pass);
-		if (frame->saved_pixels != NULL && fx_render_pass_read_to_buffer(fx_pass,
-				&frame->halo, frame->saved_pixels, fx_pass->buffer)) {
+		if (frame->saved_pixels != NULL &&
+				fx_render_pass_read_to_buffer(fx_pass, &frame->halo,
+						frame->saved_pixels, fx_pass->buffer)) {
 			pixman_region32_copy(&fx_pass->saved_pixels_region, &frame->halo);
 		} else {
 			frame->saved_pixels = NULL;
@@ -807,10 +835,10 @@ static void prepare_blur_and_offscreen(struct frame_build *frame) {
 		return;
 	}
 	if (fx_pass->blend_needs_full_init) {
-		pixman_region32_union_rect(&data->damage, &data->damage, 0, 0,
-			buffer->width, buffer->height);
+		pixman_region32_union_rect(&data->damage, &data->damage, 0, 0, buffer->width,
+				buffer->height);
 		pixman_region32_union_rect(&frame->state->damage, &frame->state->damage, 0, 0,
-			buffer->width, buffer->height);
+				buffer->width, buffer->height);
 	}
 	if (pixman_region32_not_empty(&data->damage)) {
 		expand_blur_damage(frame->scene_output, data, frame->state, &frame->halo);
@@ -829,10 +857,10 @@ static void draw_frame_contents(struct frame_build *frame) {
 	frame->dropped = 0;
 	if (fx_pass != NULL && frame->capture.capture_pass && options->capture_exclusion) {
 		render_exclusion_capture(frame->scene_output, options, &frame->data, fx_pass,
-			&frame->capture.release_capture);
+				&frame->capture.release_capture);
 	} else if (fx_pass != NULL && frame->capture.capture_pass) {
 		frame->overlays = render_effects_capture(frame->scene_output, options, &frame->data,
-			fx_pass, &frame->dropped);
+				fx_pass, &frame->dropped);
 	} else {
 		draw_scene(options, &frame->data, fx_pass != NULL);
 	}
@@ -855,7 +883,8 @@ static void send_scanout_feedback(struct frame_build *frame) {
 			struct wlr_linux_dmabuf_feedback_v1_init_options feedback = {
 				.main_renderer = scene_output->output->renderer,
 			};
-			scene_buffer_send_dmabuf_feedback(scene_output->scene, scene_buffer, &feedback);
+			scene_buffer_send_dmabuf_feedback(scene_output->scene, scene_buffer,
+					&feedback);
 		}
 	}
 }
@@ -864,19 +893,19 @@ static void draw_overlays(struct frame_build *frame) {
 	struct wlr_scene_output *scene_output = frame->scene_output;
 	if (frame->fx_pass != NULL) {
 		draw_output_effects(frame->output_effects, &frame->data, frame->fx_pass,
-			&frame->dropped);
+				&frame->dropped);
 	}
 	if (scene_output->scene->debug_damage_option == WLR_SCENE_DEBUG_DAMAGE_HIGHLIGHT) {
 		draw_highlights(scene_output, &frame->data);
 	}
 	wlr_output_add_software_cursors_to_render_pass(scene_output->output, frame->pass,
-		&frame->data.damage);
+			&frame->data.damage);
 }
 
 static void restore_blur_halo(struct frame_build *frame) {
 	if (frame->saved_pixels != NULL) {
 		fx_render_pass_read_to_buffer(frame->fx_pass, &frame->halo, frame->fx_pass->buffer,
-			frame->saved_pixels);
+				frame->saved_pixels);
 	}
 	pixman_region32_fini(&frame->halo);
 }
@@ -887,7 +916,7 @@ static struct fx_framebuffer *mark_output_framebuffer(struct frame_build *frame)
 	if (fx_pass != NULL && fx_pass->output_buffer != NULL) {
 		fx_pass->output_buffer->last_scene_output = frame->scene_output;
 		fx_pass->output_buffer->capture_protected = frame->options->capture_exclusion ||
-			brivelfx_scene_has_capture_exclusion(frame->scene_output->scene);
+				brivelfx_scene_has_capture_exclusion(frame->scene_output->scene);
 	}
 	return fx_pass != NULL ? fx_pass->output_buffer : NULL;
 }
@@ -899,10 +928,10 @@ static void set_buffer_on_state(struct frame_build *frame) {
 	wlr_buffer_unlock(frame->buffer);
 	if (scene_output->in_timeline != NULL) {
 		wlr_output_state_set_wait_timeline(state, scene_output->in_timeline,
-			scene_output->in_point);
+				scene_output->in_point);
 		scene_output->out_point++;
 		wlr_output_state_set_signal_timeline(state, scene_output->out_timeline,
-			scene_output->out_point);
+				scene_output->out_point);
 	}
 	if (frame->render_gamma == NULL) {
 		scene_output_try_gamma(scene_output, state);
@@ -917,7 +946,8 @@ static void set_buffer_on_state(struct frame_build *frame) {
  * buffer was acquired unlocks it first.
  */
 static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
-		struct wlr_output_state *state, const struct wlr_scene_output_state_options *options) {
+		struct wlr_output_state *state,
+		const struct wlr_scene_output_state_options *options) {
 	struct wlr_scene *scene = scene_output->scene;
 	struct frame_build frame = {
 		.scene_output = scene_output,
@@ -943,7 +973,7 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	set_commit_damage(&frame);
 
 	if (scene_output_try_direct_scanout(scene_output, state, &frame.data, options,
-			&frame.flags)) {
+			    &frame.flags)) {
 		scene_output_try_gamma(scene_output, state);
 		record_pre_render_duration(&frame);
 		return true;
@@ -965,7 +995,7 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	prepare_blur_and_offscreen(&frame);
 	pixman_region32_init(&frame.pending_blur);
 	scene_optimized_blur_pending_area(scene, frame.data.list, frame.data.list_len,
-		&frame.pending_blur);
+			&frame.pending_blur);
 	draw_frame_contents(&frame);
 	send_scanout_feedback(&frame);
 	if (frame.overlays) {
@@ -979,7 +1009,7 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		scene_output->dropped_effects = frame.dropped;
 	}
 	scene_optimized_blur_settle_visibility(scene, frame.data.list, frame.data.list_len,
-		&frame.pending_blur);
+			&frame.pending_blur);
 	pixman_region32_fini(&frame.pending_blur);
 
 	if (!wlr_render_pass_submit(frame.pass)) {
@@ -995,15 +1025,17 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 }
 
 bool wlr_scene_output_build_state(struct wlr_scene_output *scene_output,
-		struct wlr_output_state *state, const struct wlr_scene_output_state_options *options) {
+		struct wlr_output_state *state,
+		const struct wlr_scene_output_state_options *options) {
 	struct wlr_scene_output_state_options default_options = {0};
 	if (options == NULL) {
 		options = &default_options;
 	}
 	struct wlr_output *output = scene_output->output;
-	bool enabled = (state->committed & WLR_OUTPUT_STATE_ENABLED) ? state->enabled : output->enabled;
+	bool enabled = (state->committed & WLR_OUTPUT_STATE_ENABLED) ? state->enabled :
+								       output->enabled;
 	scene_output_cursor_lock_rule(scene_output, enabled,
-		output_pending_image_description(output, state));
+			output_pending_image_description(output, state));
 	bool ok = scene_output_build_frame(scene_output, state, options);
 	scene_output_cursor_lock_rule(scene_output, output->enabled, output->image_description);
 	return ok;
@@ -1067,7 +1099,8 @@ static void scene_output_for_each_buffer_walk(struct wlr_scene_node *node, int l
 		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
 		struct wlr_scene_node *child;
 		wl_list_for_each(child, &tree->children, link) {
-			scene_output_for_each_buffer_walk(child, lx, ly, output_box, iterator, user_data);
+			scene_output_for_each_buffer_walk(child, lx, ly, output_box, iterator,
+					user_data);
 		}
 	}
 }
@@ -1076,6 +1109,6 @@ void wlr_scene_output_for_each_buffer(struct wlr_scene_output *scene_output,
 		wlr_scene_buffer_iterator_func_t iterator, void *user_data) {
 	struct wlr_box box;
 	scene_output_box(scene_output, &box);
-	scene_output_for_each_buffer_walk(&scene_output->scene->tree.node, 0, 0, &box,
-		iterator, user_data);
+	scene_output_for_each_buffer_walk(&scene_output->scene->tree.node, 0, 0, &box, iterator,
+			user_data);
 }

@@ -28,7 +28,7 @@ int32_t scene_fx_get_sdr_transfer_function(struct wlr_output *output) {
 
 bool scene_fx_set_sdr_transfer_function(struct wlr_output *output, int32_t transfer_function) {
 	return transfer_function > 0 &&
-		fx_output_set_sdr_transfer_function(output, (uint32_t)transfer_function);
+			fx_output_set_sdr_transfer_function(output, (uint32_t)transfer_function);
 }
 
 void scene_fx_invalidate_blend(struct wlr_output *output) {

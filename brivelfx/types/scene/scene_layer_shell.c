@@ -14,12 +14,12 @@ static void scene_layer_surface_handle_tree_destroy(struct wl_listener *listener
 static void scene_layer_surface_handle_layer_surface_destroy(struct wl_listener *listener,
 		void *data) {
 	struct wlr_scene_layer_surface_v1 *record =
-		wl_container_of(listener, record, layer_surface_destroy);
+			wl_container_of(listener, record, layer_surface_destroy);
 	wlr_scene_node_destroy(&record->tree->node);
 }
 
-struct wlr_scene_layer_surface_v1 *wlr_scene_layer_surface_v1_create(
-		struct wlr_scene_tree *parent, struct wlr_layer_surface_v1 *layer_surface) {
+struct wlr_scene_layer_surface_v1 *wlr_scene_layer_surface_v1_create(struct wlr_scene_tree *parent,
+		struct wlr_layer_surface_v1 *layer_surface) {
 	struct wlr_scene_layer_surface_v1 *record = calloc(1, sizeof(*record));
 	if (record == NULL) {
 		return NULL;
@@ -68,11 +68,11 @@ void scene_layer_surface_place(const struct wlr_layer_surface_v1_state *state,
 	uint32_t anchor = state->anchor;
 	struct wlr_box box;
 	place_axis(bounds->x, bounds->width, state->desired_width, state->margin.left,
-		state->margin.right, anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT,
-		anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT, &box.x, &box.width);
+			state->margin.right, anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT,
+			anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT, &box.x, &box.width);
 	place_axis(bounds->y, bounds->height, state->desired_height, state->margin.top,
-		state->margin.bottom, anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP,
-		anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM, &box.y, &box.height);
+			state->margin.bottom, anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP,
+			anchor & ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM, &box.y, &box.height);
 	*placed = box;
 
 	if (!mapped || state->exclusive_zone <= 0) {
@@ -110,8 +110,8 @@ void wlr_scene_layer_surface_v1_configure(struct wlr_scene_layer_surface_v1 *sce
 	struct wlr_layer_surface_v1 *layer_surface = scene_layer_surface->layer_surface;
 	struct wlr_box box;
 	scene_layer_surface_place(&layer_surface->current,
-		wlr_layer_surface_v1_get_exclusive_edge(layer_surface), layer_surface->surface->mapped,
-		full_area, usable_area, &box);
+			wlr_layer_surface_v1_get_exclusive_edge(layer_surface),
+			layer_surface->surface->mapped, full_area, usable_area, &box);
 	wlr_scene_node_set_position(&scene_layer_surface->tree->node, box.x, box.y);
 	wlr_layer_surface_v1_configure(layer_surface, box.width, box.height);
 }

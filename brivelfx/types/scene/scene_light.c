@@ -25,7 +25,7 @@ static void scene_light_destroy(struct wlr_addon *addon) {
 
 struct scene_effect_light *scene_effect_light_from_rect(struct wlr_scene_rect *rect) {
 	struct wlr_addon *addon = wlr_addon_find(&rect->node.addons, NULL,
-		&scene_effect_light_addon_interface);
+			&scene_effect_light_addon_interface);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -68,8 +68,9 @@ static bool ancestors_enabled(struct wlr_scene_node *node) {
 static bool light_wanted(struct scene_effects *effects, struct scene_animation *state) {
 	const struct fx_animation_parameters *p = &state->parameters[2];
 	return effects->light_layer != NULL && state->shaders[2] != NULL &&
-		state->shaders[2]->renderer != NULL && p->emits_light && p->light_intensity > 0.0f &&
-		p->light_spread > 0.0f && ancestors_enabled(state->node);
+			state->shaders[2]->renderer != NULL && p->emits_light &&
+			p->light_intensity > 0.0f && p->light_spread > 0.0f &&
+			ancestors_enabled(state->node);
 }
 
 /* Whether the node sits in a top-level tree stacked above the light layer. */
@@ -144,7 +145,7 @@ void scene_light_sync(struct scene_effects *effects, struct scene_animation *sta
 		light->rect->accepts_input = false;
 		light->animation = state;
 		wlr_addon_init(&light->addon, &light->rect->node.addons, NULL,
-			&scene_effect_light_addon_interface);
+				&scene_effect_light_addon_interface);
 		state->light = light;
 	}
 	struct scene_effect_light *light = state->light;
@@ -155,14 +156,14 @@ void scene_light_sync(struct scene_effects *effects, struct scene_animation *sta
 	}
 
 	int margin = (int)ceilf(state->parameters[2].light_spread * 2.0f + 8.0f) +
-		scene_animation_margin(state);
+			scene_animation_margin(state);
 	pixman_box32_t *extents = pixman_region32_extents(&region);
 	int lx = 0, ly = 0;
 	wlr_scene_node_coords(&effects->light_layer->node, &lx, &ly);
 	wlr_scene_node_set_position(&light->rect->node, extents->x1 - margin - lx,
-		extents->y1 - margin - ly);
+			extents->y1 - margin - ly);
 	wlr_scene_rect_set_size(light->rect, extents->x2 - extents->x1 + 2 * margin,
-		extents->y2 - extents->y1 + 2 * margin);
+			extents->y2 - extents->y1 + 2 * margin);
 	wlr_scene_node_set_enabled(&light->rect->node, true);
 	pixman_region32_fini(&region);
 }
@@ -188,8 +189,8 @@ void scene_effects_update_lights(struct scene_effects *effects, struct wlr_scene
 	syncing = true;
 	struct scene_animation *state, *tmp;
 	wl_list_for_each_safe(state, tmp, &effects->states, link) {
-		if (state->light == NULL && !(state->shaders[2] != NULL &&
-				state->parameters[2].emits_light)) {
+		if (state->light == NULL &&
+				!(state->shaders[2] != NULL && state->parameters[2].emits_light)) {
 			continue;
 		}
 		if (changed == NULL || changed == &effects->light_layer->node ||

@@ -35,7 +35,8 @@ static const void *module_of(const void *address, const char **name) {
 		*name = "<unknown>";
 		return NULL;
 	}
-	*name = info.dli_fname != NULL && info.dli_fname[0] != '\0' ? info.dli_fname : "<anonymous>";
+	*name = info.dli_fname != NULL && info.dli_fname[0] != '\0' ? info.dli_fname :
+								      "<anonymous>";
 	return info.dli_fbase;
 }
 
@@ -54,16 +55,18 @@ const char *brivelfx_scene_check_helpers(void) {
 		const void *base = module_of(function, &name);
 		bool failed = base != NULL ? base != own_base : own_base != NULL;
 		if (failed) {
-			snprintf(message, sizeof(message), "%s resolves to %s instead of brivelfx (%s). "
-				"Scene nodes would be allocated at wlroots' size and brivelfx would read its "
-				"own fields past the end of them. brivelfx must define every scene helper; "
-				"see brivelfx/README.md.", helpers[i].name, name, own_name);
+			snprintf(message, sizeof(message),
+					"%s resolves to %s instead of brivelfx (%s). "
+					"Scene nodes would be allocated at wlroots' size and brivelfx would read its "
+					"own fields past the end of them. brivelfx must define every scene helper; "
+					"see brivelfx/README.md.",
+					helpers[i].name, name, own_name);
 			return message;
 		}
 	}
 	if (own_base == NULL) {
 		return "could not resolve the module backing brivelfx's scene helpers, so they went "
-			"unverified.";
+		       "unverified.";
 	}
 	return NULL;
 }

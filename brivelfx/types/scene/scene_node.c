@@ -150,10 +150,12 @@ struct wlr_scene *wlr_scene_create(void) {
 	wl_list_init(&scene->color_manager_v1_destroy.link);
 
 	static const char *debug_damage_options[] = {"none", "rerender", "highlight", NULL};
-	scene->debug_damage_option = env_parse_switch("WLR_SCENE_DEBUG_DAMAGE", debug_damage_options);
+	scene->debug_damage_option =
+			env_parse_switch("WLR_SCENE_DEBUG_DAMAGE", debug_damage_options);
 	scene->direct_scanout = !env_parse_bool("WLR_SCENE_DISABLE_DIRECT_SCANOUT");
 	scene->calculate_visibility = !env_parse_bool("WLR_SCENE_DISABLE_VISIBILITY");
-	scene->highlight_transparent_region = env_parse_bool("WLR_SCENE_HIGHLIGHT_TRANSPARENT_REGION");
+	scene->highlight_transparent_region =
+			env_parse_bool("WLR_SCENE_HIGHLIGHT_TRANSPARENT_REGION");
 	scene->blur_data = blur_data_get_default();
 	scene->background_color[0] = 0.0f;
 	scene->background_color[1] = 0.0f;
@@ -227,7 +229,8 @@ void wlr_scene_node_destroy(struct wlr_scene_node *node) {
 			struct wlr_scene_output *scene_output;
 			wl_list_for_each(scene_output, &scene->outputs, link) {
 				if (active & (1ull << scene_output->index)) {
-					wl_signal_emit_mutable(&scene_buffer->events.output_leave, scene_output);
+					wl_signal_emit_mutable(&scene_buffer->events.output_leave,
+							scene_output);
 				}
 			}
 		}
@@ -306,7 +309,8 @@ void wlr_scene_node_set_position(struct wlr_scene_node *node, int x, int y) {
 
 static bool check_siblings(struct wlr_scene_node *node, struct wlr_scene_node *sibling) {
 	if (node == sibling || node->parent == NULL || node->parent != sibling->parent) {
-		wlr_log(WLR_ERROR, "Cannot restack a scene node against itself or a node of another parent");
+		wlr_log(WLR_ERROR,
+				"Cannot restack a scene node against itself or a node of another parent");
 		return false;
 	}
 	return true;
@@ -382,7 +386,8 @@ void wlr_scene_node_reparent(struct wlr_scene_node *node, struct wlr_scene_tree 
 		return;
 	}
 	if (scene_node_is_ancestor(node, &new_parent->node)) {
-		wlr_log(WLR_ERROR, "Refusing to move a scene node under itself or one of its descendants");
+		wlr_log(WLR_ERROR,
+				"Refusing to move a scene node under itself or one of its descendants");
 		return;
 	}
 
@@ -451,9 +456,11 @@ bool wlr_scene_node_add_update_listener(struct wlr_scene_node *node, struct wl_l
 void scene_node_emit_update_observers(struct wlr_scene_node *changed) {
 	for (struct wlr_scene_node *node = changed; node != NULL;
 			node = node->parent != NULL ? &node->parent->node : NULL) {
-		struct wlr_addon *addon = wlr_addon_find(&node->addons, NULL, &update_observer_interface);
+		struct wlr_addon *addon =
+				wlr_addon_find(&node->addons, NULL, &update_observer_interface);
 		if (addon != NULL) {
-			struct scene_update_observer *observer = wl_container_of(addon, observer, addon);
+			struct scene_update_observer *observer =
+					wl_container_of(addon, observer, addon);
 			wl_signal_emit_mutable(&observer->update, changed);
 		}
 	}

@@ -24,7 +24,7 @@ void scene_output_damage(struct wlr_scene_output *scene_output, const pixman_reg
 	wlr_output_schedule_frame(scene_output->output);
 	wlr_damage_ring_add(&scene_output->damage_ring, damage);
 	pixman_region32_union(&scene_output->pending_commit_damage,
-		&scene_output->pending_commit_damage, damage);
+			&scene_output->pending_commit_damage, damage);
 }
 
 void scene_output_damage_whole(struct wlr_scene_output *scene_output) {
@@ -47,8 +47,8 @@ static void scene_output_damage_transformed(struct wlr_scene_output *scene_outpu
 	wlr_output_transformed_resolution(output, &width, &height);
 	pixman_region32_t region;
 	pixman_region32_init(&region);
-	wlr_region_transform(&region, damage, wlr_output_transform_invert(output->transform),
-		width, height);
+	wlr_region_transform(&region, damage, wlr_output_transform_invert(output->transform), width,
+			height);
 	pixman_region32_intersect_rect(&region, &region, 0, 0, output->width, output->height);
 	scene_output_damage(scene_output, &region);
 	pixman_region32_fini(&region);
@@ -67,8 +67,8 @@ void wlr_scene_output_damage_box(struct wlr_scene_output *scene_output, const st
 void scene_output_cursor_lock_rule(struct wlr_scene_output *scene_output, bool enabled,
 		const struct wlr_output_image_description *description) {
 	bool lock = enabled && description != NULL &&
-		description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ &&
-		scene_output->hdr_white_point_active;
+			description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ &&
+			scene_output->hdr_white_point_active;
 	if (lock == scene_output->software_cursors_locked) {
 		return;
 	}
@@ -83,7 +83,7 @@ static void scene_output_apply_commit_damage(struct wlr_scene_output *scene_outp
 	}
 	if (state->committed & WLR_OUTPUT_STATE_DAMAGE) {
 		pixman_region32_subtract(&scene_output->pending_commit_damage,
-			&scene_output->pending_commit_damage, &state->damage);
+				&scene_output->pending_commit_damage, &state->damage);
 	} else {
 		pixman_region32_clear(&scene_output->pending_commit_damage);
 	}
@@ -95,7 +95,8 @@ void wlr_scene_output_acknowledge_damage_for_test(struct wlr_scene_output *scene
 }
 
 static void scene_output_handle_commit(struct wl_listener *listener, void *data) {
-	struct wlr_scene_output *scene_output = wl_container_of(listener, scene_output, output_commit);
+	struct wlr_scene_output *scene_output =
+			wl_container_of(listener, scene_output, output_commit);
 	struct wlr_output_event_commit *event = data;
 	const struct wlr_output_state *state = event->state;
 	struct wlr_output *output = scene_output->output;
@@ -104,8 +105,9 @@ static void scene_output_handle_commit(struct wl_listener *listener, void *data)
 	scene_output_cursor_lock_rule(scene_output, output->enabled, output->image_description);
 	scene_output_apply_commit_damage(scene_output, state);
 
-	if (state->committed & (WLR_OUTPUT_STATE_SCALE | WLR_OUTPUT_STATE_TRANSFORM |
-			WLR_OUTPUT_STATE_SUBPIXEL)) {
+	if (state->committed &
+			(WLR_OUTPUT_STATE_SCALE | WLR_OUTPUT_STATE_TRANSFORM |
+					WLR_OUTPUT_STATE_SUBPIXEL)) {
 		scene_output_damage_whole(scene_output);
 		scene_node_output_update(&scene->tree.node, &scene->outputs, NULL, scene_output);
 	} else if (state->committed & (WLR_OUTPUT_STATE_MODE | WLR_OUTPUT_STATE_ENABLED)) {
@@ -125,14 +127,15 @@ static void scene_output_handle_commit(struct wl_listener *listener, void *data)
 }
 
 static void scene_output_handle_damage(struct wl_listener *listener, void *data) {
-	struct wlr_scene_output *scene_output = wl_container_of(listener, scene_output, output_damage);
+	struct wlr_scene_output *scene_output =
+			wl_container_of(listener, scene_output, output_damage);
 	struct wlr_output_event_damage *event = data;
 	scene_output_damage_transformed(scene_output, event->damage);
 }
 
 static void scene_output_handle_needs_frame(struct wl_listener *listener, void *data) {
 	struct wlr_scene_output *scene_output =
-		wl_container_of(listener, scene_output, output_needs_frame);
+			wl_container_of(listener, scene_output, output_needs_frame);
 	wlr_output_schedule_frame(scene_output->output);
 }
 
@@ -148,7 +151,8 @@ static void remove_output_listeners(struct wlr_scene_output *scene_output) {
 }
 
 static void scene_output_handle_destroy(struct wl_listener *listener, void *data) {
-	struct wlr_scene_output *scene_output = wl_container_of(listener, scene_output, output_destroy);
+	struct wlr_scene_output *scene_output =
+			wl_container_of(listener, scene_output, output_destroy);
 	struct wlr_scene *scene = scene_output->scene;
 	scene_node_output_update(&scene->tree.node, &scene->outputs, scene_output, NULL);
 	remove_output_listeners(scene_output);
@@ -177,7 +181,8 @@ static void scene_output_drop_timelines(struct wlr_scene_output *scene_output) {
 	}
 }
 
-struct wlr_scene_output *wlr_scene_output_create(struct wlr_scene *scene, struct wlr_output *output) {
+struct wlr_scene_output *wlr_scene_output_create(struct wlr_scene *scene,
+		struct wlr_output *output) {
 	struct wl_list *prev = &scene->outputs;
 	int index = 0;
 	struct wlr_scene_output *current;
@@ -207,8 +212,8 @@ struct wlr_scene_output *wlr_scene_output_create(struct wlr_scene *scene, struct
 	scene_output->hdr_white_point[2] = 1.0f;
 
 	int drm_fd = wlr_backend_get_drm_fd(output->backend);
-	if (drm_fd >= 0 && output->backend->features.timeline &&
-			output->renderer != NULL && output->renderer->features.timeline) {
+	if (drm_fd >= 0 && output->backend->features.timeline && output->renderer != NULL &&
+			output->renderer->features.timeline) {
 		scene_output->in_timeline = wlr_drm_syncobj_timeline_create(drm_fd);
 		scene_output->out_timeline = wlr_drm_syncobj_timeline_create(drm_fd);
 		if (scene_output->in_timeline == NULL || scene_output->out_timeline == NULL) {
@@ -311,8 +316,8 @@ void wlr_scene_output_set_position(struct wlr_scene_output *scene_output, int lx
 
 bool wlr_scene_output_needs_frame(struct wlr_scene_output *scene_output) {
 	return scene_output->output->needs_frame ||
-		pixman_region32_not_empty(&scene_output->pending_commit_damage) ||
-		scene_output->gamma_lut_changed;
+			pixman_region32_not_empty(&scene_output->pending_commit_damage) ||
+			scene_output->gamma_lut_changed;
 }
 
 void wlr_scene_output_set_direct_scanout_enabled(struct wlr_scene_output *scene_output,
@@ -358,12 +363,13 @@ bool wlr_scene_output_set_sdr_transfer_function(struct wlr_scene_output *scene_o
 	return true;
 }
 
-void wlr_scene_output_set_hdr_white_point(struct wlr_scene_output *scene_output,
-		float r, float g, float b) {
+void wlr_scene_output_set_hdr_white_point(struct wlr_scene_output *scene_output, float r, float g,
+		float b) {
 	float *point = scene_output->hdr_white_point;
 	struct wlr_output *output = scene_output->output;
 	if (point[0] == r && point[1] == g && point[2] == b) {
-		scene_output_cursor_lock_rule(scene_output, output->enabled, output->image_description);
+		scene_output_cursor_lock_rule(scene_output, output->enabled,
+				output->image_description);
 		return;
 	}
 	point[0] = r;
@@ -414,7 +420,8 @@ void wlr_scene_set_color_manager_v1(struct wlr_scene *scene, struct wlr_color_ma
 
 static void scene_handle_gamma_control_manager_v1_set_gamma(struct wl_listener *listener,
 		void *data) {
-	struct wlr_scene *scene = wl_container_of(listener, scene, gamma_control_manager_v1_set_gamma);
+	struct wlr_scene *scene =
+			wl_container_of(listener, scene, gamma_control_manager_v1_set_gamma);
 	const struct wlr_gamma_control_manager_v1_set_gamma_event *event = data;
 	struct wlr_scene_output *scene_output = wlr_scene_get_scene_output(scene, event->output);
 	if (scene_output == NULL) {
@@ -424,13 +431,15 @@ static void scene_handle_gamma_control_manager_v1_set_gamma(struct wl_listener *
 	scene_output->gamma_lut = event->control;
 	wlr_color_transform_unref(scene_output->gamma_lut_color_transform);
 	scene_output->gamma_lut_color_transform = event->control != NULL ?
-		wlr_gamma_control_v1_get_color_transform(event->control) : NULL;
+			wlr_gamma_control_v1_get_color_transform(event->control) :
+			NULL;
 	wlr_output_schedule_frame(scene_output->output);
 }
 
 static void scene_handle_gamma_control_manager_v1_destroy(struct wl_listener *listener,
 		void *data) {
-	struct wlr_scene *scene = wl_container_of(listener, scene, gamma_control_manager_v1_destroy);
+	struct wlr_scene *scene =
+			wl_container_of(listener, scene, gamma_control_manager_v1_destroy);
 	wl_list_remove(&scene->gamma_control_manager_v1_destroy.link);
 	wl_list_init(&scene->gamma_control_manager_v1_destroy.link);
 	wl_list_remove(&scene->gamma_control_manager_v1_set_gamma.link);
@@ -456,10 +465,11 @@ void wlr_scene_set_gamma_control_manager_v1(struct wlr_scene *scene,
 	if (gamma_control == NULL) {
 		return;
 	}
-	scene->gamma_control_manager_v1_destroy.notify = scene_handle_gamma_control_manager_v1_destroy;
+	scene->gamma_control_manager_v1_destroy.notify =
+			scene_handle_gamma_control_manager_v1_destroy;
 	wl_signal_add(&gamma_control->events.destroy, &scene->gamma_control_manager_v1_destroy);
 	scene->gamma_control_manager_v1_set_gamma.notify =
-		scene_handle_gamma_control_manager_v1_set_gamma;
+			scene_handle_gamma_control_manager_v1_set_gamma;
 	wl_signal_add(&gamma_control->events.set_gamma, &scene->gamma_control_manager_v1_set_gamma);
 }
 

@@ -50,14 +50,14 @@ static void scene_output_effects_destroy(struct wlr_addon *addon) {
 
 static void scene_output_effects_handle_destroy(struct wl_listener *listener, void *data) {
 	(void)data;
-	struct scene_output_effects *effects = wl_container_of(listener, effects,
-		scene_output_destroy);
+	struct scene_output_effects *effects =
+			wl_container_of(listener, effects, scene_output_destroy);
 	teardown(effects);
 }
 
 struct scene_output_effects *scene_output_effects_get(struct wlr_scene_output *scene_output) {
 	struct wlr_addon *addon = wlr_addon_find(&scene_output->output->addons, scene_output,
-		&scene_output_effects_addon_interface);
+			&scene_output_effects_addon_interface);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -78,19 +78,19 @@ struct scene_output_effects *scene_output_effects_ensure(struct wlr_scene_output
 	fx_animation_history_init(&effects->screen_history);
 	fx_animation_history_init(&effects->cursor_history);
 	wlr_addon_init(&effects->addon, &scene_output->output->addons, scene_output,
-		&scene_output_effects_addon_interface);
+			&scene_output_effects_addon_interface);
 	effects->scene_output_destroy.notify = scene_output_effects_handle_destroy;
 	wl_signal_add(&scene_output->events.destroy, &effects->scene_output_destroy);
 	return effects;
 }
 
 static void update_active(struct scene_output_effects *effects) {
-	effects->scene_output->output_effects_active = effects->screen_shader != NULL ||
-		effects->cursor_shader != NULL;
+	effects->scene_output->output_effects_active =
+			effects->screen_shader != NULL || effects->cursor_shader != NULL;
 }
 
-struct wlr_box output_effects_cursor_box(const struct scene_output_effects *effects,
-		int width, int height) {
+struct wlr_box output_effects_cursor_box(const struct scene_output_effects *effects, int width,
+		int height) {
 	int r = effects->cursor_radius;
 	if (r <= 0) {
 		return (struct wlr_box){0, 0, width, height};
@@ -124,7 +124,8 @@ static void damage_cursor(struct scene_output_effects *effects) {
 	}
 	int tw, th;
 	wlr_output_transformed_resolution(output, &tw, &th);
-	wlr_region_transform(&region, &region, wlr_output_transform_invert(output->transform), tw, th);
+	wlr_region_transform(&region, &region, wlr_output_transform_invert(output->transform), tw,
+			th);
 	pixman_region32_intersect_rect(&region, &region, 0, 0, output->width, output->height);
 	scene_output_damage(scene_output, &region);
 	pixman_region32_fini(&region);
@@ -139,7 +140,9 @@ void wlr_scene_output_set_screen_effect(struct wlr_scene_output *scene_output,
 	struct scene_output_effects *effects = scene_output_effects_get(scene_output);
 	if (effects != NULL) {
 		if (effects->screen_shader == shader &&
-				(shader == NULL || parameters_equal(parameters, &effects->screen_parameters))) {
+				(shader == NULL ||
+						parameters_equal(parameters,
+								&effects->screen_parameters))) {
 			return;
 		}
 		if (effects->screen_shader != shader) {
@@ -178,7 +181,8 @@ void wlr_scene_output_set_cursor_effect(struct wlr_scene_output *scene_output,
 	}
 	if (effects->cursor_shader == shader) {
 		if (effects->cursor_radius == radius) {
-			if (shader == NULL || parameters_equal(parameters, &effects->cursor_parameters)) {
+			if (shader == NULL ||
+					parameters_equal(parameters, &effects->cursor_parameters)) {
 				return;
 			}
 			if (effects->pointer_inside) {
@@ -211,11 +215,13 @@ void wlr_scene_output_set_effect_time(struct wlr_scene_output *scene_output, uin
 	if (effects == NULL || effects->effect_time == time_ms) {
 		return;
 	}
-	if (effects->pointer_count > 0 && effects->cursor_shader != NULL && effects->pointer_inside) {
+	if (effects->pointer_count > 0 && effects->cursor_shader != NULL &&
+			effects->pointer_inside) {
 		damage_cursor(effects);
 	}
 	uint64_t window = fx_effect_shader_reads(effects->cursor_shader, "brivel_pointer_path") ?
-		2000 : 300;
+			2000 :
+			300;
 	uint32_t first = 0;
 	while (first < effects->pointer_count) {
 		uint64_t t = effects->pointer_points[first].time;
@@ -225,7 +231,7 @@ void wlr_scene_output_set_effect_time(struct wlr_scene_output *scene_output, uin
 		first++;
 	}
 	memmove(effects->pointer_points, effects->pointer_points + first,
-		(effects->pointer_count - first) * sizeof(effects->pointer_points[0]));
+			(effects->pointer_count - first) * sizeof(effects->pointer_points[0]));
 	effects->pointer_count -= first;
 	effects->effect_time = time_ms;
 }
@@ -240,8 +246,9 @@ void wlr_scene_output_set_effect_pointer(struct wlr_scene_output *scene_output, 
 	int width, height;
 	wlr_output_effective_resolution(scene_output->output, &width, &height);
 	bool inside = shown && x >= scene_output->x && y >= scene_output->y &&
-		x < scene_output->x + width && y < scene_output->y + height;
-	if (inside == effects->pointer_inside && x == effects->pointer_x && y == effects->pointer_y) {
+			x < scene_output->x + width && y < scene_output->y + height;
+	if (inside == effects->pointer_inside && x == effects->pointer_x &&
+			y == effects->pointer_y) {
 		return;
 	}
 	bool was_inside = effects->pointer_inside;
@@ -251,17 +258,20 @@ void wlr_scene_output_set_effect_pointer(struct wlr_scene_output *scene_output, 
 	if (inside) {
 		bool path = fx_effect_shader_reads(effects->cursor_shader, "brivel_pointer_path");
 		bool history = path ||
-			fx_effect_shader_reads(effects->cursor_shader, "brivel_pointer_history");
+				fx_effect_shader_reads(effects->cursor_shader,
+						"brivel_pointer_history");
 		bool moved = !was_inside || x != effects->pointer_x || y != effects->pointer_y;
 		if (history && moved) {
 			uint32_t n = effects->pointer_count;
-			if (n >= 2 && effects->effect_time < effects->pointer_points[n - 2].time + 32) {
+			if (n >= 2 &&
+					effects->effect_time <
+							effects->pointer_points[n - 2].time + 32) {
 				n--;
 			}
 			uint32_t capacity = path ? SCENE_POINTER_POINTS : POINTER_HISTORY;
 			if (n == capacity) {
 				memmove(effects->pointer_points, effects->pointer_points + 1,
-					(n - 1) * sizeof(effects->pointer_points[0]));
+						(n - 1) * sizeof(effects->pointer_points[0]));
 				n--;
 			}
 			effects->pointer_points[n].x = x;
@@ -286,7 +296,7 @@ void wlr_scene_output_set_effect_pointer(struct wlr_scene_output *scene_output, 
 
 static bool reads_audio(const struct fx_effect_shader *shader) {
 	return fx_effect_shader_reads(shader, "brivel_audio_bands") ||
-		fx_effect_shader_reads(shader, "brivel_audio_ready");
+			fx_effect_shader_reads(shader, "brivel_audio_ready");
 }
 
 bool wlr_scene_output_audio_active(struct wlr_scene_output *scene_output) {
@@ -294,8 +304,10 @@ bool wlr_scene_output_audio_active(struct wlr_scene_output *scene_output) {
 		return false;
 	}
 	struct scene_output_effects *effects = scene_output_effects_get(scene_output);
-	if (effects != NULL && (reads_audio(effects->screen_shader) ||
-			(effects->pointer_inside && reads_audio(effects->cursor_shader)))) {
+	if (effects != NULL &&
+			(reads_audio(effects->screen_shader) ||
+					(effects->pointer_inside &&
+							reads_audio(effects->cursor_shader)))) {
 		return true;
 	}
 	struct scene_effects *scene_effects = scene_effects_get(scene_output->scene);
@@ -303,7 +315,8 @@ bool wlr_scene_output_audio_active(struct wlr_scene_output *scene_output) {
 		return false;
 	}
 	struct wlr_box output_box = {scene_output->x, scene_output->y};
-	wlr_output_effective_resolution(scene_output->output, &output_box.width, &output_box.height);
+	wlr_output_effective_resolution(scene_output->output, &output_box.width,
+			&output_box.height);
 	struct scene_animation *state;
 	wl_list_for_each(state, &scene_effects->states, link) {
 		bool audio = false;
@@ -318,7 +331,7 @@ bool wlr_scene_output_audio_active(struct wlr_scene_output *scene_output) {
 		pixman_region32_init(&bounds);
 		scene_node_bounds(state->node, x, y, &bounds);
 		pixman_region32_intersect_rect(&bounds, &bounds, output_box.x, output_box.y,
-			output_box.width, output_box.height);
+				output_box.width, output_box.height);
 		bool visible = pixman_region32_not_empty(&bounds);
 		pixman_region32_fini(&bounds);
 		if (visible) {
@@ -364,8 +377,9 @@ static bool meets_damage(const struct wlr_box *box, const pixman_region32_t *dam
 }
 
 static void apply_in_place(struct render_data *data, struct fx_effect_shader *shader,
-		const struct fx_animation_parameters *parameters, struct fx_animation_history *history,
-		const struct wlr_box *box, const float *pointer, const struct fx_pointer_path *path) {
+		const struct fx_animation_parameters *parameters,
+		struct fx_animation_history *history, const struct wlr_box *box,
+		const float *pointer, const struct fx_pointer_path *path) {
 	struct fx_render_pass *pass = fx_get_render_pass(data->render_pass);
 	struct fx_render_effect_options effect = {
 		.shader = shader,
@@ -390,13 +404,14 @@ void render_output_effects(struct scene_output_effects *effects, struct render_d
 	if (effects == NULL || (data->capture_render && data->effects_in_capture == 0)) {
 		return;
 	}
-	struct fx_renderer *renderer = fx_get_render_pass(data->render_pass)->output_buffer->renderer;
+	struct fx_renderer *renderer =
+			fx_get_render_pass(data->render_pass)->output_buffer->renderer;
 	if (effects->screen_shader != NULL && effects->screen_shader->renderer == renderer) {
 		struct wlr_box box = {0, 0, data->logical.width, data->logical.height};
 		render_data_transform_box(data, &box);
 		if (meets_damage(&box, &data->damage)) {
 			apply_in_place(data, effects->screen_shader, &effects->screen_parameters,
-				&effects->screen_history, &box, NULL, NULL);
+					&effects->screen_history, &box, NULL, NULL);
 		}
 	}
 
@@ -405,7 +420,7 @@ void render_output_effects(struct scene_output_effects *effects, struct render_d
 		return;
 	}
 	struct wlr_box box = output_effects_cursor_box(effects, data->logical.width,
-		data->logical.height);
+			data->logical.height);
 	const struct wlr_scene_output *scene_output = effects->scene_output;
 	float pointer[2] = {0};
 	if (box.width >= 1) {
@@ -420,14 +435,17 @@ void render_output_effects(struct scene_output_effects *effects, struct render_d
 	memset(&path, 0, sizeof(path));
 	bool room = parameters.uniform_count + 2 <= FX_EFFECT_PARAMETER_UNIFORMS;
 	if (room) {
-		struct fx_effect_uniform_value *count = &parameters.uniforms[parameters.uniform_count++];
+		struct fx_effect_uniform_value *count =
+				&parameters.uniforms[parameters.uniform_count++];
 		*count = (struct fx_effect_uniform_value){.name = "brivel_pointer_count",
-			.type = FX_EFFECT_UNIFORM_INT, .count = 1};
+			.type = FX_EFFECT_UNIFORM_INT,
+			.count = 1};
 		count->ints[0] = (int32_t)effects->pointer_count;
 		struct fx_effect_uniform_value *history =
-			&parameters.uniforms[parameters.uniform_count++];
+				&parameters.uniforms[parameters.uniform_count++];
 		*history = (struct fx_effect_uniform_value){.name = "brivel_pointer_history",
-			.type = FX_EFFECT_UNIFORM_VEC4, .count = POINTER_HISTORY};
+			.type = FX_EFFECT_UNIFORM_VEC4,
+			.count = POINTER_HISTORY};
 		for (uint32_t k = 0; k < effects->pointer_count; k++) {
 			const struct scene_pointer_point *point = &effects->pointer_points[k];
 			float v[4] = {
@@ -448,6 +466,6 @@ void render_output_effects(struct scene_output_effects *effects, struct render_d
 	render_data_transform_box(data, &buffer_box);
 	if (meets_damage(&buffer_box, &data->damage)) {
 		apply_in_place(data, effects->cursor_shader, &parameters, &effects->cursor_history,
-			&buffer_box, pointer, &path);
+				&buffer_box, pointer, &path);
 	}
 }

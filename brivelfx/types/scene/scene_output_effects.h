@@ -45,8 +45,8 @@ struct scene_output_effects {
 struct scene_output_effects *scene_output_effects_get(struct wlr_scene_output *scene_output);
 struct scene_output_effects *scene_output_effects_ensure(struct wlr_scene_output *scene_output);
 /* Relative to the scene output, logical units. */
-struct wlr_box output_effects_cursor_box(const struct scene_output_effects *effects,
-	int width, int height);
+struct wlr_box output_effects_cursor_box(const struct scene_output_effects *effects, int width,
+	int height);
 void render_output_effects(struct scene_output_effects *effects, struct render_data *data);
 
 #endif

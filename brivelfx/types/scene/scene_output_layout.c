@@ -44,8 +44,8 @@ static void handle_layout_change(struct wl_listener *listener, void *data) {
 	struct wlr_scene_output_layout *sol = wl_container_of(listener, sol, layout_change);
 	struct scene_output_layout_output *tied;
 	wl_list_for_each(tied, &sol->outputs, link) {
-		wlr_scene_output_set_position(tied->scene_output,
-			tied->layout_output->x, tied->layout_output->y);
+		wlr_scene_output_set_position(tied->scene_output, tied->layout_output->x,
+				tied->layout_output->y);
 	}
 }
 
@@ -79,13 +79,13 @@ struct wlr_scene_output_layout *wlr_scene_attach_output_layout(struct wlr_scene 
 
 static void handle_layout_output_destroy(struct wl_listener *listener, void *data) {
 	struct scene_output_layout_output *tied =
-		wl_container_of(listener, tied, layout_output_destroy);
+			wl_container_of(listener, tied, layout_output_destroy);
 	tied_output_destroy(tied);
 }
 
 static void handle_scene_output_destroy(struct wl_listener *listener, void *data) {
 	struct scene_output_layout_output *tied =
-		wl_container_of(listener, tied, scene_output_destroy);
+			wl_container_of(listener, tied, scene_output_destroy);
 	tied_output_destroy(tied);
 }
 

@@ -3,8 +3,8 @@
 
 #include "types/scene/scene.h"
 
-struct wlr_scene_rect *wlr_scene_rect_create(struct wlr_scene_tree *parent,
-		int width, int height, const float color[static 4]) {
+struct wlr_scene_rect *wlr_scene_rect_create(struct wlr_scene_tree *parent, int width, int height,
+		const float color[static 4]) {
 	struct wlr_scene_rect *rect = calloc(1, sizeof(*rect));
 	if (rect == NULL) {
 		return NULL;

@@ -10,7 +10,8 @@ uint64_t scene_region_area(const pixman_region32_t *region) {
 	const pixman_box32_t *rects = pixman_region32_rectangles(region, &count);
 	uint64_t area = 0;
 	for (int i = 0; i < count; i++) {
-		area += (uint64_t)(rects[i].x2 - rects[i].x1) * (uint64_t)(rects[i].y2 - rects[i].y1);
+		area += (uint64_t)(rects[i].x2 - rects[i].x1) *
+				(uint64_t)(rects[i].y2 - rects[i].y1);
 	}
 	return area;
 }
@@ -31,6 +32,6 @@ void scene_region_to_output(struct wlr_scene_output *scene_output, pixman_region
 	}
 	int width, height;
 	wlr_output_transformed_resolution(output, &width, &height);
-	wlr_region_transform(region, region, wlr_output_transform_invert(output->transform),
-		width, height);
+	wlr_region_transform(region, region, wlr_output_transform_invert(output->transform), width,
+			height);
 }

@@ -37,8 +37,8 @@ void render_data_transform_box(const struct render_data *data, struct wlr_box *b
 	if (bottom_edge) {
 		box->height = data->trans_height - y1;
 	}
-	wlr_box_transform(box, box, wlr_output_transform_invert(data->transform),
-		data->trans_width, data->trans_height);
+	wlr_box_transform(box, box, wlr_output_transform_invert(data->transform), data->trans_width,
+			data->trans_height);
 	box->x += data->offset_x;
 	box->y += data->offset_y;
 }
@@ -51,7 +51,7 @@ void render_data_transform_region(const struct render_data *data, pixman_region3
 		wlr_region_expand(region, region, 1);
 	}
 	wlr_region_transform(region, region, wlr_output_transform_invert(data->transform),
-		data->trans_width, data->trans_height);
+			data->trans_width, data->trans_height);
 	pixman_region32_translate(region, data->offset_x, data->offset_y);
 }
 
@@ -102,19 +102,20 @@ static bool shows_only_background(struct wlr_scene *scene, struct wlr_scene_node
 	if (node->type == WLR_SCENE_NODE_RECT) {
 		struct wlr_scene_rect *rect = wlr_scene_rect_from_node(node);
 		return memcmp(rect->color, background, sizeof(rect->color)) == 0 &&
-			fx_corner_radii_is_empty(&rect->corner_radii) &&
-			fx_corner_radii_is_empty(&rect->clipped_region.corner_radii) &&
-			wlr_box_empty(&rect->clipped_region.area);
+				fx_corner_radii_is_empty(&rect->corner_radii) &&
+				fx_corner_radii_is_empty(&rect->clipped_region.corner_radii) &&
+				wlr_box_empty(&rect->clipped_region.area);
 	}
 	if (node->type == WLR_SCENE_NODE_BUFFER) {
 		struct wlr_scene_buffer *scene_buffer = wlr_scene_buffer_from_node(node);
-		if (!scene_buffer_is_plain_single_pixel(scene_buffer) || scene_buffer->opacity != 1.0f ||
+		if (!scene_buffer_is_plain_single_pixel(scene_buffer) ||
+				scene_buffer->opacity != 1.0f ||
 				!fx_corner_radii_is_empty(&scene_buffer->corner_radii)) {
 			return false;
 		}
 		for (int i = 0; i < 4; i++) {
 			float channel = (float)((double)scene_buffer->single_pixel_buffer_color[i] /
-				(double)UINT32_MAX);
+					(double)UINT32_MAX);
 			if (channel != background[i]) {
 				return false;
 			}
@@ -209,7 +210,7 @@ void scene_output_build_render_list(struct wlr_scene_output *scene_output,
 		.list = list,
 		.box = data->logical,
 		.cull_background = scene->calculate_visibility && !flags->needs_isolation &&
-			!is_scene_blur_enabled(&scene->blur_data),
+				!is_scene_blur_enabled(&scene->blur_data),
 		.fractional = floorf(data->scale) != data->scale,
 		.has_animations = flags->has_animations,
 		.margin = margin,
@@ -254,7 +255,7 @@ static bool capture_list_iterator(struct wlr_scene_node *node, int lx, int ly,
 	}
 	pixman_region32_init_rect(region, lx, ly, width, height);
 	bool ok = pixman_region32_intersect_rect(region, region, walk->box->x, walk->box->y,
-		walk->box->width, walk->box->height);
+			walk->box->width, walk->box->height);
 	if (ok && clip != NULL) {
 		ok = pixman_region32_intersect(region, region, clip);
 	}
@@ -308,7 +309,8 @@ void scene_buffer_send_dmabuf_feedback(struct wlr_scene *scene,
 	if (surface == NULL) {
 		return;
 	}
-	struct wlr_linux_dmabuf_feedback_v1_init_options *prev = &scene_buffer->prev_feedback_options;
+	struct wlr_linux_dmabuf_feedback_v1_init_options *prev =
+			&scene_buffer->prev_feedback_options;
 	if (prev->main_renderer == options->main_renderer &&
 			prev->scanout_primary_output == options->scanout_primary_output &&
 			prev->output_layer_feedback_event == options->output_layer_feedback_event) {
@@ -321,9 +323,11 @@ void scene_buffer_send_dmabuf_feedback(struct wlr_scene *scene,
 		return;
 	}
 	enum wl_output_transform transform = options->scanout_primary_output != NULL ?
-		options->scanout_primary_output->transform : WL_OUTPUT_TRANSFORM_NORMAL;
+			options->scanout_primary_output->transform :
+			WL_OUTPUT_TRANSFORM_NORMAL;
 	wlr_surface_set_preferred_buffer_transform(surface->surface, transform);
-	wlr_linux_dmabuf_v1_set_surface_feedback(scene->linux_dmabuf_v1, surface->surface, &feedback);
+	wlr_linux_dmabuf_v1_set_surface_feedback(scene->linux_dmabuf_v1, surface->surface,
+			&feedback);
 	wlr_linux_dmabuf_feedback_v1_finish(&feedback);
 }
 
@@ -337,7 +341,7 @@ static bool color_description_matches(const struct wlr_scene_buffer *buffer,
 		}
 		if (pr != 0) {
 			return description->transfer_function == WLR_COLOR_TRANSFER_FUNCTION_SRGB &&
-				pr == description->primaries;
+					pr == description->primaries;
 		}
 		return false;
 	}
@@ -345,7 +349,7 @@ static bool color_description_matches(const struct wlr_scene_buffer *buffer,
 		return true;
 	}
 	return (tf == WLR_COLOR_TRANSFER_FUNCTION_SRGB || tf == 0) &&
-		pr == WLR_COLOR_NAMED_PRIMARIES_SRGB;
+			pr == WLR_COLOR_NAMED_PRIMARIES_SRGB;
 }
 
 static bool encoding_matches(const struct wlr_scene_buffer *buffer) {
@@ -353,7 +357,7 @@ static bool encoding_matches(const struct wlr_scene_buffer *buffer) {
 		return buffer->color_range == WLR_COLOR_RANGE_NONE;
 	}
 	return buffer->color_encoding == WLR_COLOR_ENCODING_IDENTITY &&
-		buffer->color_range == WLR_COLOR_RANGE_FULL;
+			buffer->color_range == WLR_COLOR_RANGE_FULL;
 }
 
 static void log_scanout(struct wlr_scene_output *scene_output, bool enabled) {
@@ -366,12 +370,13 @@ static void log_scanout(struct wlr_scene_output *scene_output, bool enabled) {
 
 static int32_t scanout_check(struct wlr_scene_output *scene_output,
 		const struct wlr_output_state *state, const struct render_data *data,
-		const struct wlr_scene_output_state_options *options, const struct frame_flags *flags) {
+		const struct wlr_scene_output_state_options *options,
+		const struct frame_flags *flags) {
 	struct wlr_scene *scene = scene_output->scene;
 	struct wlr_output *output = scene_output->output;
 	size_t len = scene_output->render_list.size / sizeof(struct render_list_entry);
 	const struct wlr_output_image_description *description =
-		output_pending_image_description(output, state);
+			output_pending_image_description(output, state);
 
 	if (!scene->direct_scanout || !scene_output->direct_scanout_enabled) {
 		return WLR_SCENE_SCANOUT_DISABLED;
@@ -409,26 +414,29 @@ static int32_t scanout_check(struct wlr_scene_output *scene_output,
 	if (cropped) {
 		return WLR_SCENE_SCANOUT_CROPPED;
 	}
-	if (state->committed & (WLR_OUTPUT_STATE_MODE | WLR_OUTPUT_STATE_ENABLED |
-			WLR_OUTPUT_STATE_RENDER_FORMAT)) {
+	if (state->committed &
+			(WLR_OUTPUT_STATE_MODE | WLR_OUTPUT_STATE_ENABLED |
+					WLR_OUTPUT_STATE_RENDER_FORMAT)) {
 		return WLR_SCENE_SCANOUT_MODESET;
 	}
 	if (!wlr_output_is_direct_scanout_allowed(output)) {
 		return output->attach_render_locks > 0 ? WLR_SCENE_SCANOUT_RENDER_LOCKED :
-			WLR_SCENE_SCANOUT_SOFTWARE_CURSOR;
+							 WLR_SCENE_SCANOUT_SOFTWARE_CURSOR;
 	}
 	struct wlr_scene_buffer *buffer = wlr_scene_buffer_from_node(node);
 	if (buffer->buffer == NULL) {
 		return WLR_SCENE_SCANOUT_NO_CANDIDATE;
 	}
-	enum wl_output_transform output_transform = (state->committed & WLR_OUTPUT_STATE_TRANSFORM) ?
-		state->transform : output->transform;
+	enum wl_output_transform output_transform =
+			(state->committed & WLR_OUTPUT_STATE_TRANSFORM) ? state->transform :
+									  output->transform;
 	if (buffer->transform != output_transform) {
 		return WLR_SCENE_SCANOUT_TRANSFORM;
 	}
 	if (buffer->luminance_multiplier != 1.0f || buffer->has_custom_primaries ||
 			buffer->luminances.reference > 0.0f || buffer->luminance_flag ||
-			!color_description_matches(buffer, description) || !encoding_matches(buffer)) {
+			!color_description_matches(buffer, description) ||
+			!encoding_matches(buffer)) {
 		return WLR_SCENE_SCANOUT_COLOR_CONVERSION;
 	}
 	return WLR_SCENE_SCANOUT_SCANNED_OUT;
@@ -442,7 +450,8 @@ static void debounce_up(struct wlr_scene_output *scene_output) {
 
 bool scene_output_try_direct_scanout(struct wlr_scene_output *scene_output,
 		struct wlr_output_state *state, const struct render_data *data,
-		const struct wlr_scene_output_state_options *options, const struct frame_flags *flags) {
+		const struct wlr_scene_output_state_options *options,
+		const struct frame_flags *flags) {
 	struct wlr_output *output = scene_output->output;
 	int32_t status = scanout_check(scene_output, state, data, options, flags);
 	scene_output->direct_scanout_status = status;
@@ -477,8 +486,10 @@ bool scene_output_try_direct_scanout(struct wlr_scene_output *scene_output,
 			whole.height = buffer->buffer_width;
 		}
 		const struct wlr_fbox *src = &buffer->src_box;
-		if (!wlr_fbox_empty(src) && !(src->x == whole.x && src->y == whole.y &&
-				src->width == whole.width && src->height == whole.height)) {
+		if (!wlr_fbox_empty(src) &&
+				!(src->x == whole.x && src->y == whole.y &&
+						src->width == whole.width &&
+						src->height == whole.height)) {
 			pending.buffer_src_box = *src;
 		}
 		struct wlr_box dst = {
@@ -498,12 +509,12 @@ bool scene_output_try_direct_scanout(struct wlr_scene_output *scene_output,
 		wlr_output_state_set_buffer(&pending, wlr_buffer);
 		if (buffer->wait_timeline != NULL) {
 			wlr_output_state_set_wait_timeline(&pending, buffer->wait_timeline,
-				buffer->wait_point);
+					buffer->wait_point);
 		}
 		if (scene_output->out_timeline != NULL) {
 			scene_output->out_point++;
 			wlr_output_state_set_signal_timeline(&pending, scene_output->out_timeline,
-				scene_output->out_point);
+					scene_output->out_point);
 		}
 		ok = wlr_output_test_state(output, &pending);
 	}
@@ -554,7 +565,9 @@ static const char *const kScanoutStatusWords[] = {
 };
 
 const char *wlr_scene_scanout_status_word(int32_t status) {
-	if (status < 0 || (size_t)status >= sizeof(kScanoutStatusWords) / sizeof(kScanoutStatusWords[0])) {
+	if (status < 0 ||
+			(size_t)status >= sizeof(kScanoutStatusWords) /
+							sizeof(kScanoutStatusWords[0])) {
 		return NULL;
 	}
 	return kScanoutStatusWords[status];

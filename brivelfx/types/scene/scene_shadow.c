@@ -3,8 +3,8 @@
 
 #include "types/scene/scene.h"
 
-struct wlr_scene_shadow *wlr_scene_shadow_create(struct wlr_scene_tree *parent,
-		int width, int height, int corner_radius, const float color[static 4], float blur_sigma) {
+struct wlr_scene_shadow *wlr_scene_shadow_create(struct wlr_scene_tree *parent, int width,
+		int height, int corner_radius, const float color[static 4], float blur_sigma) {
 	struct wlr_scene_shadow *shadow = calloc(1, sizeof(*shadow));
 	if (shadow == NULL) {
 		return NULL;

@@ -157,7 +157,8 @@ static float effective_opacity(struct wlr_scene_surface *scene_surface) {
 	float opacity = 1.0f;
 	for (struct wlr_scene_node *node = &scene_surface->buffer->node; node != NULL;
 			node = node->parent != NULL ? &node->parent->node : NULL) {
-		struct wlr_addon *addon = wlr_addon_find(&node->addons, NULL, &surface_opacity_interface);
+		struct wlr_addon *addon =
+				wlr_addon_find(&node->addons, NULL, &surface_opacity_interface);
 		if (addon != NULL) {
 			struct surface_opacity *record = wl_container_of(addon, record, addon);
 			opacity = record->opacity;
@@ -165,7 +166,7 @@ static float effective_opacity(struct wlr_scene_surface *scene_surface) {
 		}
 	}
 	const struct wlr_alpha_modifier_surface_v1_state *alpha =
-		wlr_alpha_modifier_v1_get_surface_state(scene_surface->surface);
+			wlr_alpha_modifier_v1_get_surface_state(scene_surface->surface);
 	if (alpha != NULL) {
 		opacity *= (float)alpha->multiplier;
 	}
@@ -180,20 +181,21 @@ void wlr_scene_surface_update_color(struct wlr_scene_surface *scene_surface) {
 		.luminance_multiplier = 1.0f,
 	};
 	const struct wlr_image_description_v1_data *description =
-		wlr_surface_get_image_description_v1_data(surface);
+			wlr_surface_get_image_description_v1_data(surface);
 	if (description != NULL) {
 		if (description->tf_named != 0) {
-			state.transfer_function =
-				wlr_color_manager_v1_transfer_function_to_wlr(description->tf_named);
+			state.transfer_function = wlr_color_manager_v1_transfer_function_to_wlr(
+					description->tf_named);
 		}
 		if (description->primaries_named != 0) {
-			state.primaries = wlr_color_manager_v1_primaries_to_wlr(description->primaries_named);
+			state.primaries = wlr_color_manager_v1_primaries_to_wlr(
+					description->primaries_named);
 		}
 	}
 
 	struct wlr_scene *scene = scene_surface_scene(scene_surface);
-	struct wlr_addon *addon = wlr_addon_find(&scene->tree.node.addons, NULL,
-		&color_resolver_interface);
+	struct wlr_addon *addon =
+			wlr_addon_find(&scene->tree.node.addons, NULL, &color_resolver_interface);
 	if (addon != NULL) {
 		struct surface_color_resolver *resolver = wl_container_of(addon, resolver, addon);
 		resolver->callback(surface, &state, resolver->data);
@@ -248,7 +250,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 
 		if (state->width > 0 && state->height > 0) {
 			wlr_fbox_transform(&src_box, &src_box, state->transform,
-				state->buffer_width, state->buffer_height);
+					state->buffer_width, state->buffer_height);
 			double old_width = src_box.width;
 			double old_height = src_box.height;
 			src_box.x += cx * old_width / state->width;
@@ -261,7 +263,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 				th = state->buffer_width;
 			}
 			wlr_fbox_transform(&src_box, &src_box,
-				wlr_output_transform_invert(state->transform), tw, th);
+					wlr_output_transform_invert(state->transform), tw, th);
 		}
 		pixman_region32_translate(&opaque, -cx, -cy);
 		if (width <= 0 || height <= 0) {
@@ -279,14 +281,15 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 	enum wlr_color_encoding encoding = WLR_COLOR_ENCODING_NONE;
 	enum wlr_color_range range = WLR_COLOR_RANGE_NONE;
 	const struct wlr_color_representation_v1_surface_state *representation =
-		wlr_color_representation_v1_get_surface_state(surface);
+			wlr_color_representation_v1_get_surface_state(surface);
 	if (representation != NULL) {
 		if (representation->coefficients != 0) {
 			encoding = wlr_color_representation_v1_color_encoding_to_wlr(
-				representation->coefficients);
+					representation->coefficients);
 		}
 		if (representation->range != 0) {
-			range = wlr_color_representation_v1_color_range_to_wlr(representation->range);
+			range = wlr_color_representation_v1_color_range_to_wlr(
+					representation->range);
 		}
 	}
 
@@ -313,7 +316,8 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 	if (surface->buffer != NULL) {
 		struct wlr_client_buffer *client_buffer = surface->buffer;
 		bool single_pixel = client_buffer->source != NULL &&
-			wlr_single_pixel_buffer_v1_try_from_buffer(client_buffer->source) != NULL;
+				wlr_single_pixel_buffer_v1_try_from_buffer(client_buffer->source) !=
+						NULL;
 		if (!single_pixel) {
 			client_buffer->n_ignore_locks++;
 		}
@@ -321,12 +325,13 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 			.damage = &surface->buffer_damage,
 		};
 		struct wlr_linux_drm_syncobj_surface_v1_state *syncobj =
-			wlr_linux_drm_syncobj_v1_get_surface_state(surface);
+				wlr_linux_drm_syncobj_v1_get_surface_state(surface);
 		if (syncobj != NULL) {
 			options.wait_timeline = syncobj->acquire_timeline;
 			options.wait_point = syncobj->acquire_point;
 		}
-		wlr_scene_buffer_set_buffer_with_options(scene_buffer, &client_buffer->base, &options);
+		wlr_scene_buffer_set_buffer_with_options(scene_buffer, &client_buffer->base,
+				&options);
 	} else {
 		wlr_scene_buffer_set_buffer(scene_buffer, NULL);
 	}
@@ -334,7 +339,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 
 static void handle_scene_buffer_outputs_update(struct wl_listener *listener, void *data) {
 	struct wlr_scene_surface *scene_surface =
-		wl_container_of(listener, scene_surface, outputs_update);
+			wl_container_of(listener, scene_surface, outputs_update);
 	struct wlr_scene_outputs_update_event *event = data;
 	struct wlr_scene *scene = scene_surface_scene(scene_surface);
 	struct wlr_surface *surface = scene_surface->surface;
@@ -379,10 +384,12 @@ static void handle_scene_buffer_outputs_update(struct wl_listener *listener, voi
 			scale = output->scale;
 		}
 		if (output->image_description != NULL) {
-			any_pq = any_pq || output->image_description->transfer_function ==
-				WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
-			any_bt2020 = any_bt2020 || output->image_description->primaries ==
-				WLR_COLOR_NAMED_PRIMARIES_BT2020;
+			any_pq = any_pq ||
+					output->image_description->transfer_function ==
+							WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ;
+			any_bt2020 = any_bt2020 ||
+					output->image_description->primaries ==
+							WLR_COLOR_NAMED_PRIMARIES_BT2020;
 		}
 	}
 	wlr_fractional_scale_v1_notify_scale(surface, scale);
@@ -391,17 +398,20 @@ static void handle_scene_buffer_outputs_update(struct wl_listener *listener, voi
 	if (scene->color_manager_v1 != NULL) {
 		struct wlr_image_description_v1_data preferred = {
 			.tf_named = wlr_color_manager_v1_transfer_function_from_wlr(any_pq ?
-				WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ : WLR_COLOR_TRANSFER_FUNCTION_GAMMA22),
+							WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ :
+							WLR_COLOR_TRANSFER_FUNCTION_GAMMA22),
 			.primaries_named = wlr_color_manager_v1_primaries_from_wlr(any_bt2020 ?
-				WLR_COLOR_NAMED_PRIMARIES_BT2020 : WLR_COLOR_NAMED_PRIMARIES_SRGB),
+							WLR_COLOR_NAMED_PRIMARIES_BT2020 :
+							WLR_COLOR_NAMED_PRIMARIES_SRGB),
 		};
-		wlr_color_manager_v1_set_surface_preferred_image_description(scene->color_manager_v1,
-			surface, &preferred);
+		wlr_color_manager_v1_set_surface_preferred_image_description(
+				scene->color_manager_v1, surface, &preferred);
 	}
 }
 
 static void handle_scene_buffer_frame_done(struct wl_listener *listener, void *data) {
-	struct wlr_scene_surface *scene_surface = wl_container_of(listener, scene_surface, frame_done);
+	struct wlr_scene_surface *scene_surface =
+			wl_container_of(listener, scene_surface, frame_done);
 	struct wlr_scene_frame_done_event *event = data;
 	struct wlr_output *pacing = get_pacing_output(scene_surface);
 	if ((pacing != NULL && pacing == event->output->output) ||
@@ -412,7 +422,7 @@ static void handle_scene_buffer_frame_done(struct wl_listener *listener, void *d
 
 static void handle_scene_buffer_output_sample(struct wl_listener *listener, void *data) {
 	struct wlr_scene_surface *scene_surface =
-		wl_container_of(listener, scene_surface, output_sample);
+			wl_container_of(listener, scene_surface, output_sample);
 	struct wlr_scene_output_sample_event *event = data;
 	struct wlr_output *output = event->output->output;
 	struct wlr_output *pacing = get_pacing_output(scene_surface);
@@ -426,16 +436,16 @@ static void handle_scene_buffer_output_sample(struct wl_listener *listener, void
 		wlr_presentation_surface_textured_on_output(surface, output);
 	}
 	struct wlr_linux_drm_syncobj_surface_v1_state *syncobj =
-		wlr_linux_drm_syncobj_v1_get_surface_state(surface);
+			wlr_linux_drm_syncobj_v1_get_surface_state(surface);
 	if (syncobj != NULL && event->release_timeline != NULL) {
 		wlr_linux_drm_syncobj_v1_state_add_release_point(syncobj, event->release_timeline,
-			event->release_point, output->event_loop);
+				event->release_point, output->event_loop);
 	}
 }
 
 static void handle_scene_surface_surface_commit(struct wl_listener *listener, void *data) {
 	struct wlr_scene_surface *scene_surface =
-		wl_container_of(listener, scene_surface, surface_commit);
+			wl_container_of(listener, scene_surface, surface_commit);
 	struct wlr_scene_buffer *scene_buffer = scene_surface->buffer;
 	scene_surface_reconfigure(scene_surface);
 
@@ -459,12 +469,12 @@ static void handle_scene_surface_surface_commit(struct wl_listener *listener, vo
 
 static void handle_scene_surface_surface_destroy(struct wl_listener *listener, void *data) {
 	struct wlr_scene_surface *scene_surface =
-		wl_container_of(listener, scene_surface, surface_destroy);
+			wl_container_of(listener, scene_surface, surface_destroy);
 	wlr_scene_node_destroy(&scene_surface->buffer->node);
 }
 
-static bool scene_buffer_point_accepts_input(struct wlr_scene_buffer *scene_buffer,
-		double *sx, double *sy) {
+static bool scene_buffer_point_accepts_input(struct wlr_scene_buffer *scene_buffer, double *sx,
+		double *sy) {
 	struct wlr_scene_surface *scene_surface = wlr_scene_surface_try_from_buffer(scene_buffer);
 	if (scene_surface == NULL) {
 		return false;
@@ -493,7 +503,7 @@ static const struct wlr_addon_interface surface_addon_impl = {
 
 struct wlr_scene_surface *wlr_scene_surface_try_from_buffer(struct wlr_scene_buffer *scene_buffer) {
 	struct wlr_addon *addon = wlr_addon_find(&scene_buffer->node.addons, scene_buffer,
-		&surface_addon_impl);
+			&surface_addon_impl);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -529,7 +539,7 @@ struct wlr_scene_surface *wlr_scene_surface_create(struct wlr_scene_tree *parent
 	wl_signal_add(&surface->events.commit, &scene_surface->surface_commit);
 
 	wlr_addon_init(&scene_surface->addon, &scene_buffer->node.addons, scene_buffer,
-		&surface_addon_impl);
+			&surface_addon_impl);
 
 	scene_surface_reconfigure(scene_surface);
 	return scene_surface;

@@ -6,7 +6,7 @@
 struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_release_point(
 		struct wlr_surface *surface, uint64_t *point) {
 	struct wlr_linux_drm_syncobj_surface_v1_state *state =
-		wlr_linux_drm_syncobj_v1_get_surface_state(surface);
+			wlr_linux_drm_syncobj_v1_get_surface_state(surface);
 	if (state == NULL || state->release_timeline == NULL) {
 		return NULL;
 	}
@@ -15,10 +15,10 @@ struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_release_point(
 }
 
 /* The explicit-sync object of the surface in a given (cached or pending) state. */
-static struct wlr_linux_drm_syncobj_surface_v1_state *syncobj_in_state(
-		struct wlr_surface *surface, const struct wlr_surface_state *state) {
+static struct wlr_linux_drm_syncobj_surface_v1_state *syncobj_in_state(struct wlr_surface *surface,
+		const struct wlr_surface_state *state) {
 	struct wlr_linux_drm_syncobj_surface_v1_state *current =
-		wlr_linux_drm_syncobj_v1_get_surface_state(surface);
+			wlr_linux_drm_syncobj_v1_get_surface_state(surface);
 	if (current == NULL) {
 		return NULL;
 	}
@@ -36,7 +36,8 @@ static struct wlr_linux_drm_syncobj_surface_v1_state *syncobj_in_state(
 }
 
 struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_state_release_point(
-		struct wlr_surface *surface, const struct wlr_surface_state *state, uint64_t *point) {
+		struct wlr_surface *surface, const struct wlr_surface_state *state,
+		uint64_t *point) {
 	struct wlr_linux_drm_syncobj_surface_v1_state *syncobj = syncobj_in_state(surface, state);
 	if (syncobj == NULL || syncobj->release_timeline == NULL) {
 		return NULL;
@@ -46,7 +47,8 @@ struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_state_release_point(
 }
 
 struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_state_acquire_point(
-		struct wlr_surface *surface, const struct wlr_surface_state *state, uint64_t *point) {
+		struct wlr_surface *surface, const struct wlr_surface_state *state,
+		uint64_t *point) {
 	struct wlr_linux_drm_syncobj_surface_v1_state *syncobj = syncobj_in_state(surface, state);
 	if (syncobj == NULL || syncobj->acquire_timeline == NULL) {
 		return NULL;

@@ -46,7 +46,7 @@ struct wlr_xwayland_surface *scene_node_try_get_managed_xwayland_surface(
 		return NULL;
 	}
 	struct wlr_xwayland_surface *xsurface =
-		wlr_xwayland_surface_try_from_wlr_surface(scene_surface->surface);
+			wlr_xwayland_surface_try_from_wlr_surface(scene_surface->surface);
 	if (xsurface == NULL || xsurface->override_redirect) {
 		return NULL;
 	}
@@ -90,8 +90,8 @@ void update_node_update_outputs(struct wlr_scene_node *node, struct wl_list *out
 		wl_list_for_each(scene_output, outputs, link) {
 			struct wlr_box box;
 			output_box(scene_output, &box);
-			pixman_region32_union_rect(&all_outputs, &all_outputs,
-				box.x, box.y, box.width, box.height);
+			pixman_region32_union_rect(&all_outputs, &all_outputs, box.x, box.y,
+					box.width, box.height);
 		}
 		pixman_region32_intersect(&all_outputs, &all_outputs, &node->visible);
 		uint64_t total = scene_region_area(&all_outputs);
@@ -160,14 +160,15 @@ void scene_node_output_update(struct wlr_scene_node *node, struct wl_list *outpu
 	update_node_update_outputs(node, outputs, ignore, force);
 }
 
-void scene_node_cleanup_when_disabled(struct wlr_scene_node *node,
-		bool restack_xwayland_surfaces, struct wl_list *outputs) {
+void scene_node_cleanup_when_disabled(struct wlr_scene_node *node, bool restack_xwayland_surfaces,
+		struct wl_list *outputs) {
 	if (node->type == WLR_SCENE_NODE_TREE) {
 		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
 		struct wlr_scene_node *child;
 		wl_list_for_each(child, &tree->children, link) {
 			if (child->enabled) {
-				scene_node_cleanup_when_disabled(child, restack_xwayland_surfaces, outputs);
+				scene_node_cleanup_when_disabled(child, restack_xwayland_surfaces,
+						outputs);
 			}
 		}
 		return;
@@ -177,7 +178,8 @@ void scene_node_cleanup_when_disabled(struct wlr_scene_node *node,
 	update_node_update_outputs(node, outputs, NULL, NULL);
 
 	if (restack_xwayland_surfaces) {
-		struct wlr_xwayland_surface *xsurface = scene_node_try_get_managed_xwayland_surface(node);
+		struct wlr_xwayland_surface *xsurface =
+				scene_node_try_get_managed_xwayland_surface(node);
 		if (xsurface != NULL && xsurface->surface != NULL && xsurface->surface->mapped) {
 			wlr_xwayland_surface_restack(xsurface, NULL, XCB_STACK_MODE_BELOW);
 		}
@@ -195,15 +197,15 @@ void scene_damage_outputs(struct wlr_scene *scene, const pixman_region32_t *dama
 		pixman_region32_init(&output_damage);
 		pixman_region32_copy(&output_damage, damage);
 		scene_region_to_output(scene_output, &output_damage, true);
-		pixman_region32_intersect_rect(&output_damage, &output_damage,
-			0, 0, output->width, output->height);
+		pixman_region32_intersect_rect(&output_damage, &output_damage, 0, 0, output->width,
+				output->height);
 		scene_output_damage(scene_output, &output_damage);
 		pixman_region32_fini(&output_damage);
 	}
 }
 
-static void subtract_corners(pixman_region32_t *opaque, struct fx_corner_radii radii,
-		int x, int y, int width, int height) {
+static void subtract_corners(pixman_region32_t *opaque, struct fx_corner_radii radii, int x, int y,
+		int width, int height) {
 	if (fx_corner_radii_is_empty(&radii)) {
 		return;
 	}
@@ -218,8 +220,8 @@ static void subtract_corners(pixman_region32_t *opaque, struct fx_corner_radii r
 	free(corners);
 }
 
-void scene_node_opaque_region(struct scene_effects *effects, struct wlr_scene_node *node,
-		int x, int y, pixman_region32_t *opaque) {
+void scene_node_opaque_region(struct scene_effects *effects, struct wlr_scene_node *node, int x,
+		int y, pixman_region32_t *opaque) {
 	if (effects != NULL) {
 		if (effects->needs_isolation_count > 0) {
 			return;
@@ -247,7 +249,8 @@ void scene_node_opaque_region(struct scene_effects *effects, struct wlr_scene_no
 		const struct wlr_box *hole = &rect->clipped_region.area;
 		if (!wlr_box_empty(hole)) {
 			pixman_region32_t cut;
-			pixman_region32_init_rect(&cut, x + hole->x, y + hole->y, hole->width, hole->height);
+			pixman_region32_init_rect(&cut, x + hole->x, y + hole->y, hole->width,
+					hole->height);
 			pixman_region32_subtract(opaque, opaque, &cut);
 			pixman_region32_fini(&cut);
 		}
@@ -261,8 +264,8 @@ void scene_node_opaque_region(struct scene_effects *effects, struct wlr_scene_no
 		if (scene_buffer->buffer_is_opaque) {
 			pixman_region32_union_rect(opaque, opaque, x, y, width, height);
 		} else {
-			pixman_region32_intersect_rect(opaque, &scene_buffer->opaque_region,
-				0, 0, width, height);
+			pixman_region32_intersect_rect(opaque, &scene_buffer->opaque_region, 0, 0,
+					width, height);
 			pixman_region32_translate(opaque, x, y);
 		}
 		int cx = x, cy = y, cw = width, ch = height;
@@ -299,7 +302,8 @@ static bool scene_node_update_iterator(struct wlr_scene_node *node, int x, int y
 	struct update_pass *pass = data;
 
 	if (node->type == WLR_SCENE_NODE_OPTIMIZED_BLUR &&
-			scene_optimized_blur_pending(pass->scene, wlr_scene_optimized_blur_from_node(node))) {
+			scene_optimized_blur_pending(pass->scene,
+					wlr_scene_optimized_blur_from_node(node))) {
 		pixman_region32_copy(&pass->visible, pass->update_region);
 	}
 
@@ -312,8 +316,8 @@ static bool scene_node_update_iterator(struct wlr_scene_node *node, int x, int y
 	} else {
 		pixman_region32_union(&node->visible, &node->visible, &pass->visible);
 	}
-	pixman_region32_intersect_rect(&node->visible, &node->visible,
-		box.x, box.y, box.width, box.height);
+	pixman_region32_intersect_rect(&node->visible, &node->visible, box.x, box.y, box.width,
+			box.height);
 
 	if (clip != NULL) {
 		pixman_region32_intersect(&node->visible, &node->visible, clip);
@@ -332,16 +336,18 @@ static bool scene_node_update_iterator(struct wlr_scene_node *node, int x, int y
 	update_node_update_outputs(node, pass->outputs, NULL, NULL);
 
 	if (pass->restack_xwayland_surfaces) {
-		struct wlr_xwayland_surface *xsurface = scene_node_try_get_managed_xwayland_surface(node);
+		struct wlr_xwayland_surface *xsurface =
+				scene_node_try_get_managed_xwayland_surface(node);
 		if (xsurface != NULL) {
 			struct wlr_box inside;
 			if (wlr_box_intersection(&inside, &box, &pass->update_box) &&
 					wlr_box_equal(&inside, &box)) {
 				if (pass->restack_above != NULL) {
 					wlr_xwayland_surface_restack(xsurface, pass->restack_above,
-						XCB_STACK_MODE_BELOW);
+							XCB_STACK_MODE_BELOW);
 				} else {
-					wlr_xwayland_surface_restack(xsurface, NULL, XCB_STACK_MODE_ABOVE);
+					wlr_xwayland_surface_restack(xsurface, NULL,
+							XCB_STACK_MODE_ABOVE);
 				}
 			}
 			pass->restack_above = xsurface;
@@ -356,12 +362,13 @@ void scene_update_region(struct wlr_scene *scene, const pixman_region32_t *updat
 	struct update_pass pass = {
 		.effects = scene_effects_get(scene),
 		.update_region = update_region,
-		.update_box = {
-			.x = extents->x1,
-			.y = extents->y1,
-			.width = extents->x2 - extents->x1,
-			.height = extents->y2 - extents->y1,
-		},
+		.update_box =
+				{
+					.x = extents->x1,
+					.y = extents->y1,
+					.width = extents->x2 - extents->x1,
+					.height = extents->y2 - extents->y1,
+				},
 		.outputs = &scene->outputs,
 		.calculate_visibility = scene->calculate_visibility,
 		.scene = scene,
@@ -390,7 +397,8 @@ void scene_node_update(struct wlr_scene_node *node, pixman_region32_t *damage) {
 		if (effects != NULL && effects->window_effects_count > 0) {
 			scene_effects_update_lights(effects, node);
 		}
-		scene_node_cleanup_when_disabled(node, scene->restack_xwayland_surfaces, &scene->outputs);
+		scene_node_cleanup_when_disabled(node, scene->restack_xwayland_surfaces,
+				&scene->outputs);
 		if (effects != NULL) {
 			scene_region_grow(damage, scene_node_update_margin(node));
 		}

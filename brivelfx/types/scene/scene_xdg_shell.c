@@ -38,8 +38,10 @@ static void contained_geometry_origin(struct wlr_xdg_surface *xdg_surface, int *
 	const struct wlr_box *geometry = &xdg_surface->geometry;
 	int64_t x1 = geometry->x > extents.x ? geometry->x : extents.x;
 	int64_t y1 = geometry->y > extents.y ? geometry->y : extents.y;
-	int64_t gx2 = (int64_t)geometry->x + geometry->width, ex2 = (int64_t)extents.x + extents.width;
-	int64_t gy2 = (int64_t)geometry->y + geometry->height, ey2 = (int64_t)extents.y + extents.height;
+	int64_t gx2 = (int64_t)geometry->x + geometry->width,
+		ex2 = (int64_t)extents.x + extents.width;
+	int64_t gy2 = (int64_t)geometry->y + geometry->height,
+		ey2 = (int64_t)extents.y + extents.height;
 	int64_t x2 = gx2 < ex2 ? gx2 : ex2;
 	int64_t y2 = gy2 < ey2 ? gy2 : ey2;
 	if (x2 <= x1 || y2 <= y1) {
@@ -58,8 +60,8 @@ static void scene_xdg_surface_update_position(struct scene_xdg_surface *record) 
 	wlr_scene_node_set_position(&record->surface_tree->node, -x, -y);
 	if (xdg_surface->role == WLR_XDG_SURFACE_ROLE_POPUP && xdg_surface->popup != NULL) {
 		struct wlr_xdg_popup *popup = xdg_surface->popup;
-		wlr_scene_node_set_position(&record->tree->node,
-			popup->current.geometry.x, popup->current.geometry.y);
+		wlr_scene_node_set_position(&record->tree->node, popup->current.geometry.x,
+				popup->current.geometry.y);
 	}
 }
 

@@ -32,7 +32,7 @@ struct subsurface_tree {
 
 static void subsurface_tree_set_scale(struct subsurface_tree *record, double scale);
 static void subsurface_tree_set_input(struct subsurface_tree *record,
-	wlr_scene_buffer_point_accepts_input_func_t callback);
+		wlr_scene_buffer_point_accepts_input_func_t callback);
 
 static void subsurface_tree_destroy_addon(struct wlr_addon *addon) {
 	struct subsurface_tree *record = wl_container_of(addon, record, scene_addon);
@@ -79,7 +79,7 @@ static const struct wlr_addon_interface subsurface_tree_surface_addon_impl = {
 static struct subsurface_tree *child_of(struct subsurface_tree *record,
 		struct wlr_subsurface *subsurface) {
 	struct wlr_addon *addon = wlr_addon_find(&subsurface->surface->addons, record,
-		&subsurface_tree_surface_addon_impl);
+			&subsurface_tree_surface_addon_impl);
 	if (addon == NULL) {
 		return NULL;
 	}
@@ -133,8 +133,8 @@ static void place_child(struct subsurface_tree *record, struct wlr_subsurface *s
 		return;
 	}
 	wlr_scene_node_set_position(&child->tree->node,
-		scaled_position(subsurface->current.x, record->scale),
-		scaled_position(subsurface->current.y, record->scale));
+			scaled_position(subsurface->current.x, record->scale),
+			scaled_position(subsurface->current.y, record->scale));
 	if (has_clip) {
 		subsurface_tree_reconfigure_clip(child);
 	}
@@ -212,7 +212,7 @@ static void subsurface_tree_link_child(struct subsurface_tree *record,
 		subsurface_tree_set_scale(child, record->scale);
 	}
 	wlr_addon_init(&child->surface_addon, &subsurface->surface->addons, record,
-		&subsurface_tree_surface_addon_impl);
+			&subsurface_tree_surface_addon_impl);
 	child->has_surface_addon = true;
 	child->subsurface_destroy.notify = subsurface_tree_handle_subsurface_destroy;
 	wl_signal_add(&subsurface->events.destroy, &child->subsurface_destroy);
@@ -260,15 +260,15 @@ static struct subsurface_tree *subsurface_tree_create(struct wlr_scene_tree *par
 	}
 	// From here on, destroying the tree node frees the record.
 	wlr_addon_init(&record->scene_addon, &record->tree->node.addons, NULL,
-		&subsurface_tree_addon_impl);
+			&subsurface_tree_addon_impl);
 
 	struct wl_list *lists[] = {&surface->current.subsurfaces_below,
 		&surface->current.subsurfaces_above};
 	for (size_t i = 0; i < 2; i++) {
 		struct wlr_subsurface *subsurface;
 		wl_list_for_each(subsurface, lists[i], current.link) {
-			struct subsurface_tree *child = subsurface_tree_create(record->tree,
-				subsurface->surface);
+			struct subsurface_tree *child =
+					subsurface_tree_create(record->tree, subsurface->surface);
 			if (child == NULL) {
 				wlr_scene_node_destroy(&record->tree->node);
 				return NULL;

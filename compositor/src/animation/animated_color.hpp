@@ -20,7 +20,7 @@ struct AnimatedColor {
     OklabColor fromLab{};
     OklabColor toLab{};
     double linearProgress = 1.0;
-    double startTime = 0.0;  // 0 until the first tick stamps it
+    double startTime = 0.0; // 0 until the first tick stamps it
     uint64_t durationMs = 1;
     uint64_t transitionId = 0;
     std::array<float, 4> seeds{};

@@ -15,10 +15,10 @@ struct AnimatedValue {
     double from = 0.0;
     double to = 0.0;
     double current = 0.0;
-    double velocity = 0.0;  // units per second
+    double velocity = 0.0; // units per second
     double springStartVelocity = 0.0;
     double linearProgress = 1.0;
-    double startTime = 0.0;  // 0 until the first tick stamps it
+    double startTime = 0.0; // 0 until the first tick stamps it
     uint64_t durationMs = 1;
     uint64_t transitionId = 0;
     std::array<float, 4> seeds{};

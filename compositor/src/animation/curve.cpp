@@ -8,8 +8,8 @@ namespace halvoren {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kElasticC4 = 2.0943951023931953;  // 2π/3
-constexpr double kElasticC5 = 1.3962634015954636;  // 2π/4.5
+constexpr double kElasticC4 = 2.0943951023931953; // 2π/3
+constexpr double kElasticC5 = 1.3962634015954636; // 2π/4.5
 constexpr double kBackC1 = 1.70158;
 constexpr double kBackC3 = 2.70158;
 constexpr double kBackInOut = 3.5949095;
@@ -144,16 +144,13 @@ double applyEasing(const AnimationCurve& curve, double t) {
     t = clampUnit(t);
     if (curve.kind < kEasings.size()) return kEasings[curve.kind](t);
     switch (static_cast<Easing>(curve.kind)) {
-    case Easing::Snappy:
-        return solveCubicBezier(kSnappy[0], kSnappy[1], kSnappy[2], kSnappy[3], t);
-    case Easing::CubicBezier:
-        return solveCubicBezier(curve.x1, curve.y1, curve.x2, curve.y2, t);
+    case Easing::Snappy: return solveCubicBezier(kSnappy[0], kSnappy[1], kSnappy[2], kSnappy[3], t);
+    case Easing::CubicBezier: return solveCubicBezier(curve.x1, curve.y1, curve.x2, curve.y2, t);
     case Easing::Spring: {
         double seconds = springDurationMs(curve.spring) * t / 1000.0;
         return solveSpringPhysics(0.0, 1.0, 0.0, seconds, curve.spring, nullptr);
     }
-    default:
-        return t;
+    default: return t;
     }
 }
 
@@ -213,14 +210,13 @@ double solveCubicBezier(double x1, double y1, double x2, double y2, double x) {
     return answer((lo + hi) / 2.0);
 }
 
-double solveSpringPhysics(double position, double target, double velocity, double time,
-                          const SpringConfig& spring, double* outVelocity) {
+double solveSpringPhysics(double position, double target, double velocity, double time, const SpringConfig& spring,
+                          double* outVelocity) {
     auto result = [&](double x, double v) {
         if (outVelocity) *outVelocity = v;
         return x;
     };
-    if (!std::isfinite(position) || !std::isfinite(target) || !std::isfinite(velocity))
-        return result(target, 0.0);
+    if (!std::isfinite(position) || !std::isfinite(target) || !std::isfinite(velocity)) return result(target, 0.0);
     if (!(time > 0.0)) return result(position, velocity);
 
     const SanitizedSpring s = sanitize(spring);
@@ -301,10 +297,8 @@ int springDurationMs(const SpringConfig& spring) {
     return result;
 }
 
-double springDisplacementBound(double position, double target, double velocity,
-                               const SpringConfig& spring) {
-    if (!std::isfinite(position) || !std::isfinite(target) || !std::isfinite(velocity))
-        return INFINITY;
+double springDisplacementBound(double position, double target, double velocity, const SpringConfig& spring) {
+    if (!std::isfinite(position) || !std::isfinite(target) || !std::isfinite(velocity)) return INFINITY;
     const SanitizedSpring s = sanitize(spring);
     return std::hypot(position - target, velocity * std::sqrt(s.mass / s.stiffness));
 }

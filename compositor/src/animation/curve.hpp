@@ -9,7 +9,7 @@ namespace halvoren {
 // A damped harmonic spring. Positions are in the caller's units, time in
 // seconds, velocity in units per second.
 struct SpringConfig {
-    double damping = 0.75;  // damping ratio: < 1 oscillates, 1 critical, > 1 creeps
+    double damping = 0.75; // damping ratio: < 1 oscillates, 1 critical, > 1 creeps
     double stiffness = 100.0;
     double mass = 1.0;
 
@@ -91,15 +91,14 @@ double solveCubicBezier(double x1, double y1, double x2, double y2, double x);
 // Closed-form position of a damped spring `time` seconds after it started at
 // `position` with `velocity`, pulled towards `target`. The velocity at that
 // time goes to `outVelocity` when it is not null.
-double solveSpringPhysics(double position, double target, double velocity, double time,
-                          const SpringConfig& spring, double* outVelocity);
+double solveSpringPhysics(double position, double target, double velocity, double time, const SpringConfig& spring,
+                          double* outVelocity);
 
 // Milliseconds (1 to 10000) after which the spring released at 0 towards 1
 // is at rest. Cached per thread for the last spring asked about.
 int springDurationMs(const SpringConfig& spring);
 
 // An upper bound on the distance from `target` the spring can still reach.
-double springDisplacementBound(double position, double target, double velocity,
-                               const SpringConfig& spring);
+double springDisplacementBound(double position, double target, double velocity, const SpringConfig& spring);
 
 } // namespace halvoren

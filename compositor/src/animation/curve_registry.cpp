@@ -230,11 +230,12 @@ public:
 private:
     // Called with the lock held exclusively.
     void populateDefaults() {
-        for (const auto& entry : kBuiltinEasings) curves_.insert_or_assign(entry.name, AnimationCurve::fromEasing(entry.easing));
+        for (const auto& entry : kBuiltinEasings)
+            curves_.insert_or_assign(entry.name, AnimationCurve::fromEasing(entry.easing));
         curves_.insert_or_assign("easeoutquint", makeBezierCurve(0.23, 1.0, 0.32, 1.0));
         for (const auto& entry : kBuiltinSprings)
-            curves_.insert_or_assign(entry.name,
-                                     makeSpringCurve({.damping = entry.damping, .stiffness = entry.stiffness, .mass = 1.0}));
+            curves_.insert_or_assign(
+                entry.name, makeSpringCurve({.damping = entry.damping, .stiffness = entry.stiffness, .mass = 1.0}));
     }
 
     mutable std::shared_mutex mutex_;

@@ -5,7 +5,7 @@
 
 namespace halvoren {
 
-using OklabColor = std::array<float, 3>;  // L, a, b
+using OklabColor = std::array<float, 3>; // L, a, b
 using SrgbColor = std::array<float, 3>;  // sRGB-encoded red, green, blue
 
 // Channels are clamped into [0, 1] before they are linearised.

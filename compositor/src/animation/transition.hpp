@@ -9,8 +9,8 @@
 namespace halvoren {
 
 struct AnimationTransition {
-    uint64_t id = 0;                 // never 0 once begun
-    std::array<float, 4> seeds{};    // each in [0, 1)
+    uint64_t id = 0;              // never 0 once begun
+    std::array<float, 4> seeds{}; // each in [0, 1)
 };
 
 // The next value of the process-wide transition counter (never 0).

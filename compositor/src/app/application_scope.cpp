@@ -99,7 +99,8 @@ ScopeEnvironmentArguments applicationScopeEnvironmentArguments(std::span<const E
     ScopeEnvironmentArguments arguments;
     for (const auto& [name, value] : entries)
         for (size_t i = 0; i < kSystemdControlEnvironmentVariables.size(); ++i)
-            if (name == kSystemdControlEnvironmentVariables[i]) arguments[i] = formatText("--setenv={}={}", name, value);
+            if (name == kSystemdControlEnvironmentVariables[i])
+                arguments[i] = formatText("--setenv={}={}", name, value);
     return arguments;
 }
 

@@ -45,8 +45,7 @@ struct ChildWatch {
 std::deque<ChildWatch> gChildWatch;
 
 int64_t steadyNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 detail::ChildWatchClock gClock = steadyNowNs;
@@ -101,7 +100,8 @@ void reapChildren() {
         int status = 0;
         pid_t pid = waitpid(-1, &status, WNOHANG);
         if (pid < 1) break;
-        auto it = std::find_if(gChildWatch.begin(), gChildWatch.end(), [&](const ChildWatch& w) { return w.pid == pid; });
+        auto it =
+            std::find_if(gChildWatch.begin(), gChildWatch.end(), [&](const ChildWatch& w) { return w.pid == pid; });
         if (it == gChildWatch.end()) continue;
         std::string label = std::move(it->label);
         int64_t elapsed = gClock() - it->registeredAt;
@@ -207,7 +207,8 @@ int childMain(void* data) {
 } // namespace
 
 pid_t startChild(const ChildExec& exec) {
-    void* stack = mmap(nullptr, kChildStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* stack =
+        mmap(nullptr, kChildStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) return -1;
     // Every signal stays blocked until the child has put its handlers back:
     // a handler of the compositor must not run on the child's stack.
@@ -261,7 +262,8 @@ bool runShellCommand(const std::string& command) {
 std::string resolveExecutable(const char* name) {
     if (!name || !*name) return {};
     std::string_view program = name;
-    if (program.find('/') != std::string_view::npos) return access(name, X_OK) == 0 ? std::string(program) : std::string();
+    if (program.find('/') != std::string_view::npos)
+        return access(name, X_OK) == 0 ? std::string(program) : std::string();
     const char* pathValue = getenv("PATH");
     std::string_view path = pathValue ? pathValue : "/bin:/usr/bin";
     for (;;) {
@@ -294,7 +296,8 @@ bool notifyServiceReady(std::string_view socketPath) {
     static constexpr char kReady[] = "READY=1";
     ssize_t sent;
     do {
-        sent = sendto(fd, kReady, sizeof kReady - 1, MSG_NOSIGNAL, reinterpret_cast<struct sockaddr*>(&address), length);
+        sent =
+            sendto(fd, kReady, sizeof kReady - 1, MSG_NOSIGNAL, reinterpret_cast<struct sockaddr*>(&address), length);
     } while (sent < 0 && errno == EINTR);
     int saved = errno;
     close(fd);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr Logger kLog{"fdlimit"};
 
-struct rlimit gOriginalLimit {};
+struct rlimit gOriginalLimit{};
 bool gRaised = false;
 
 } // namespace

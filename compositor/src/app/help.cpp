@@ -67,7 +67,8 @@ void printHelp(FILE* out) {
     for (const auto& section : kCommandSections) {
         if (section.group == IpcCommandGroup::TestHarness && !groupUsed(section.group)) continue;
         heading(text, section.title);
-        if (section.group == IpcCommandGroup::Control) row(text, "msg <action> [args...]", "send an action to the compositor");
+        if (section.group == IpcCommandGroup::Control)
+            row(text, "msg <action> [args...]", "send an action to the compositor");
         commandRows(text, section.group);
         if (section.group == IpcCommandGroup::Inspect) {
             row(text, "subscribe <event>[,<event>…]", "stream events as JSON lines");

@@ -28,8 +28,8 @@ std::vector<char*> pointersOf(std::vector<std::string>& strings) {
 
 } // namespace
 
-void prepareLaunchEnvironment(ChildEnvironment& environment, std::string_view socketName,
-                              const char* xwaylandDisplay, std::string_view tokenText) {
+void prepareLaunchEnvironment(ChildEnvironment& environment, std::string_view socketName, const char* xwaylandDisplay,
+                              std::string_view tokenText) {
     environment.set("WAYLAND_DISPLAY", socketName);
     environment.unset("WAYLAND_SOCKET");
     environment.unset("LIBEI_SOCKET");

@@ -46,7 +46,7 @@ pid_t launchCommand(LaunchHost& host, ApplicationScopeSettings& scopes, const ch
                     bool withActivationToken);
 
 // Turns the compositor's environment into that of a launched program.
-void prepareLaunchEnvironment(ChildEnvironment& environment, std::string_view socketName,
-                              const char* xwaylandDisplay, std::string_view tokenText);
+void prepareLaunchEnvironment(ChildEnvironment& environment, std::string_view socketName, const char* xwaylandDisplay,
+                              std::string_view tokenText);
 
 } // namespace halvoren

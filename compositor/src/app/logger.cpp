@@ -33,8 +33,7 @@ bool gRegisteredExitFlush = false;
 FILE* gConsoleOverride = nullptr;
 
 int64_t steadyNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 detail::LogClock gClock = steadyNowNs;
@@ -114,12 +113,11 @@ void flushUnlocked(int64_t now) {
     gLastFileFlushAt = now;
 }
 
-void writeLineUnlocked(LogLevel level, const char* tag, std::string_view text, const WallTime& w,
-                       int64_t now) {
+void writeLineUnlocked(LogLevel level, const char* tag, std::string_view text, const WallTime& w, int64_t now) {
     char stamp[64];
     if (level > Debug) {
-        snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld [%s%s\033[0m]", w.local.tm_hour,
-                 w.local.tm_min, w.local.tm_sec, w.millis, levelColour(level), logLevelText(level));
+        snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld [%s%s\033[0m]", w.local.tm_hour, w.local.tm_min,
+                 w.local.tm_sec, w.millis, levelColour(level), logLevelText(level));
         std::string prefix = stamp;
         appendTagField(prefix, tag, true);
         auto capped = detail::capMessageForLine(text, prefix.size());
@@ -131,8 +129,8 @@ void writeLineUnlocked(LogLevel level, const char* tag, std::string_view text, c
     }
     if (!gLogFile) return;
     snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03ld [%s]", w.local.tm_year + 1900,
-             w.local.tm_mon + 1, w.local.tm_mday, w.local.tm_hour, w.local.tm_min, w.local.tm_sec,
-             w.millis, logLevelText(level));
+             w.local.tm_mon + 1, w.local.tm_mday, w.local.tm_hour, w.local.tm_min, w.local.tm_sec, w.millis,
+             logLevelText(level));
     std::string prefix = stamp;
     appendTagField(prefix, tag, false);
     auto capped = detail::capMessageForLine(text, prefix.size());
@@ -168,8 +166,7 @@ void redirectStdioIfTty(const std::string& dir) {
     bool outTty = isatty(STDOUT_FILENO), errTty = isatty(STDERR_FILENO);
     if (!outTty && !errTty) return;
     int fd = -1;
-    if (!dir.empty())
-        fd = open((dir + "/brivel-stderr.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (!dir.empty()) fd = open((dir + "/brivel-stderr.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return;
     if (outTty) dup2(fd, STDOUT_FILENO);

@@ -46,7 +46,9 @@ std::vector<uint32_t> copyList(T* list, size_t length) {
     return out;
 }
 
-bool contains(const std::vector<uint32_t>& list, uint32_t value) { return std::ranges::find(list, value) != list.end(); }
+bool contains(const std::vector<uint32_t>& list, uint32_t value) {
+    return std::ranges::find(list, value) != list.end();
+}
 
 Impl* implOf(wl_resource* resource) { return static_cast<Impl*>(wl_resource_get_user_data(resource)); }
 
@@ -193,9 +195,7 @@ void refreshOutput(ManagedOutput* record) {
     wlr_output_schedule_done(record->output);
 }
 
-void detachOutput(ManagedOutput* record) {
-    record->impl->outputs.erase(record);
-}
+void detachOutput(ManagedOutput* record) { record->impl->outputs.erase(record); }
 
 void destroyOutputResource(wl_resource* resource) {
     auto* record = static_cast<ManagedOutput*>(wl_resource_get_user_data(resource));
@@ -220,9 +220,7 @@ const struct wp_color_management_output_v1_interface outputImplementation = {
 
 // Feedbacks -----------------------------------------------------------------
 
-void detachFeedback(SurfaceFeedback* record) {
-    record->impl->feedbacks.erase(record);
-}
+void detachFeedback(SurfaceFeedback* record) { record->impl->feedbacks.erase(record); }
 
 void destroyFeedbackResource(wl_resource* resource) {
     auto* record = static_cast<SurfaceFeedback*>(wl_resource_get_user_data(resource));
@@ -251,8 +249,8 @@ const struct wp_color_management_surface_feedback_v1_interface feedbackImplement
 
 void handleGetOutput(wl_client* client, wl_resource* manager, uint32_t id, wl_resource* outputResource) {
     Impl* impl = implOf(manager);
-    wl_resource* resource = wl_resource_create(client, &wp_color_management_output_v1_interface,
-                                               wl_resource_get_version(manager), id);
+    wl_resource* resource =
+        wl_resource_create(client, &wp_color_management_output_v1_interface, wl_resource_get_version(manager), id);
     if (!resource) {
         wl_client_post_no_memory(client);
         return;
@@ -276,13 +274,12 @@ void handleGetSurface(wl_client* client, wl_resource* manager, uint32_t id, wl_r
         return;
     }
     auto record = std::make_unique<Surface>(impl, nullptr, surface);
-    if (!wlr_surface_synced_init(&record->synced, surface, &syncedImplementation, &record->pending,
-                                 &record->current)) {
+    if (!wlr_surface_synced_init(&record->synced, surface, &syncedImplementation, &record->pending, &record->current)) {
         wl_client_post_no_memory(client);
         return;
     }
-    wl_resource* resource = wl_resource_create(client, &wp_color_management_surface_v1_interface,
-                                               wl_resource_get_version(manager), id);
+    wl_resource* resource =
+        wl_resource_create(client, &wp_color_management_surface_v1_interface, wl_resource_get_version(manager), id);
     if (!resource) {
         wlr_surface_synced_finish(&record->synced);
         wl_client_post_no_memory(client);
@@ -333,8 +330,6 @@ void handleGetImageDescription(wl_client*, wl_resource* manager, uint32_t, wl_re
 void handleCreateWindowsBt2100(wl_client*, wl_resource* manager, uint32_t id) {
     createWindowsBt2100(*implOf(manager), manager, id);
 }
-
-
 
 const struct wp_color_manager_v1_interface managerImplementation = {
     .destroy = handleResourceDestroy,

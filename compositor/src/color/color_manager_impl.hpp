@@ -103,9 +103,8 @@ struct ColorManager::Impl {
 };
 
 // Image descriptions (the objects every description request hands out).
-void handOutImageDescription(ColorManager::Impl& impl, const ColorDescription& description,
-                             bool informationAllowed, wl_resource* requester, uint32_t id,
-                             uint64_t fixedIdentity = 0);
+void handOutImageDescription(ColorManager::Impl& impl, const ColorDescription& description, bool informationAllowed,
+                             wl_resource* requester, uint32_t id, uint64_t fixedIdentity = 0);
 void handOutFailedImageDescription(wl_resource* requester, uint32_t id, uint32_t cause, std::string_view message);
 // The description of one of this server's image-description objects; null
 // for a failed one. Sets `ours` to whether the resource is one at all.

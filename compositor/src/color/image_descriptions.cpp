@@ -32,9 +32,7 @@ struct ParametricCreator {
 
 constexpr float kMillionth = 1.0f / 1000000.0f;
 
-int32_t toMillionths(float c) {
-    return static_cast<int32_t>(std::lround(static_cast<double>(c) * 1000000.0));
-}
+int32_t toMillionths(float c) { return static_cast<int32_t>(std::lround(static_cast<double>(c) * 1000000.0)); }
 
 Chromaticities fromMillionths(int32_t rx, int32_t ry, int32_t gx, int32_t gy, int32_t bx, int32_t by, int32_t wx,
                               int32_t wy) {
@@ -67,7 +65,8 @@ bool chromaticitiesUsable(const Chromaticities& c) {
 // Information ---------------------------------------------------------------
 
 void sendPrimaries(wl_resource* info, const Chromaticities& c, bool target) {
-    auto send = target ? wp_image_description_info_v1_send_target_primaries : wp_image_description_info_v1_send_primaries;
+    auto send =
+        target ? wp_image_description_info_v1_send_target_primaries : wp_image_description_info_v1_send_primaries;
     send(info, toMillionths(c[0]), toMillionths(c[1]), toMillionths(c[2]), toMillionths(c[3]), toMillionths(c[4]),
          toMillionths(c[5]), toMillionths(c[6]), toMillionths(c[7]));
 }
@@ -86,7 +85,8 @@ void handleGetInformation(wl_client* client, wl_resource* resource, uint32_t id)
         return;
     }
     const uint32_t version = static_cast<uint32_t>(wl_resource_get_version(resource));
-    wl_resource* info = wl_resource_create(client, &wp_image_description_info_v1_interface, static_cast<int>(version), id);
+    wl_resource* info =
+        wl_resource_create(client, &wp_image_description_info_v1_interface, static_cast<int>(version), id);
     if (!info) {
         wl_client_post_no_memory(client);
         return;
@@ -97,7 +97,7 @@ void handleGetInformation(wl_client* client, wl_resource* resource, uint32_t id)
         wlr_color_primaries named{};
         wlr_color_primaries_from_named(
             &named, wlr_color_manager_v1_primaries_to_wlr(static_cast<wp_color_manager_v1_primaries>(d.primaries)));
-        c = {named.red.x, named.red.y, named.green.x, named.green.y,
+        c = {named.red.x,  named.red.y,  named.green.x, named.green.y,
              named.blue.x, named.blue.y, named.white.x, named.white.y};
         wp_image_description_info_v1_send_primaries_named(info, d.primaries);
     }
@@ -108,10 +108,10 @@ void handleGetInformation(wl_client* client, wl_resource* resource, uint32_t id)
     sendPrimaries(info, d.hasTargetPrimaries ? d.targetPrimaries : c, true);
     if (d.hasTargetLuminance)
         wp_image_description_info_v1_send_target_luminance(info, nearest(d.targetMinLuminance * 10000),
-                                                            nearest(d.targetMaxLuminance));
+                                                           nearest(d.targetMaxLuminance));
     else
         wp_image_description_info_v1_send_target_luminance(info, nearest(d.minLuminance * 10000),
-                                                            nearest(d.maxLuminance));
+                                                           nearest(d.maxLuminance));
     if (d.maxCll != 0) wp_image_description_info_v1_send_target_max_cll(info, d.maxCll);
     if (d.maxFall != 0) wp_image_description_info_v1_send_target_max_fall(info, d.maxFall);
     wp_image_description_info_v1_send_done(info);
@@ -198,8 +198,8 @@ void handleSetPrimariesNamed(wl_client*, wl_resource* resource, uint32_t primari
     creator->primariesSet = true;
 }
 
-void handleSetPrimaries(wl_client*, wl_resource* resource, int32_t rx, int32_t ry, int32_t gx, int32_t gy,
-                        int32_t bx, int32_t by, int32_t wx, int32_t wy) {
+void handleSetPrimaries(wl_client*, wl_resource* resource, int32_t rx, int32_t ry, int32_t gx, int32_t gy, int32_t bx,
+                        int32_t by, int32_t wx, int32_t wy) {
     ParametricCreator* creator = creatorOf(resource);
     if (creator->primariesSet)
         return creatorError(resource, WP_IMAGE_DESCRIPTION_CREATOR_PARAMS_V1_ERROR_ALREADY_SET,
@@ -248,7 +248,9 @@ void handleSetMasteringLuminance(wl_client*, wl_resource* resource, uint32_t min
     d.hasTargetLuminance = true;
 }
 
-void handleSetMaxCll(wl_client*, wl_resource* resource, uint32_t value) { creatorOf(resource)->description.maxCll = value; }
+void handleSetMaxCll(wl_client*, wl_resource* resource, uint32_t value) {
+    creatorOf(resource)->description.maxCll = value;
+}
 
 void handleSetMaxFall(wl_client*, wl_resource* resource, uint32_t value) {
     creatorOf(resource)->description.maxFall = value;
@@ -332,8 +334,8 @@ void handOutFailedImageDescription(wl_resource* requester, uint32_t id, uint32_t
 }
 
 const ColorDescription* imageDescriptionFromResource(wl_resource* resource, bool& ours) {
-    ours = resource && wl_resource_instance_of(resource, &wp_image_description_v1_interface,
-                                               &imageDescriptionImplementation);
+    ours = resource &&
+           wl_resource_instance_of(resource, &wp_image_description_v1_interface, &imageDescriptionImplementation);
     if (!ours) return nullptr;
     auto* record = static_cast<ImageDescription*>(wl_resource_get_user_data(resource));
     return record ? &record->description : nullptr;

@@ -74,10 +74,9 @@ ValidationReport validationReport(const std::vector<ConfigDiagnostic>& diagnosti
         report.out = formatText("config: ok ({})\n", root);
     } else {
         for (const auto& d : diagnostics) {
-            std::string position =
-                d.file.empty() ? std::string() : formatText("{}:{}:{}: ", d.file, d.line, d.column);
+            std::string position = d.file.empty() ? std::string() : formatText("{}:{}:{}: ", d.file, d.line, d.column);
             report.err += formatText("{}: {}{}\n", d.severity == ConfigDiagnostic::Error ? "error" : "warning",
-                                      position, d.message);
+                                     position, d.message);
         }
         report.err += "configuration invalid\n";
     }

@@ -16,8 +16,7 @@ struct ValidationReport {
 };
 
 // What "config validate" prints for the diagnostics of a load of `root`.
-ValidationReport validationReport(const std::vector<ConfigDiagnostic>& diagnostics, const std::string& root,
-                                  bool json);
+ValidationReport validationReport(const std::vector<ConfigDiagnostic>& diagnostics, const std::string& root, bool json);
 
 // "config validate [-c <config>] [--json]"; argv is the whole command line.
 int validateConfig(int argc, char** argv);

@@ -68,8 +68,8 @@ bool sameWorkspaceGeometry(const OutputRule& a, const OutputRule& b) {
 }
 
 constexpr std::array<std::optional<bool> WindowRule::*, 10> kWindowConditions{
-    &WindowRule::isFocused,  &WindowRule::isFloating, &WindowRule::isMaximizedToEdges, &WindowRule::isPinned,
-    &WindowRule::isScratchpad, &WindowRule::isAlone, &WindowRule::isOnlyWindow,        &WindowRule::isDialog,
+    &WindowRule::isFocused,    &WindowRule::isFloating, &WindowRule::isMaximizedToEdges, &WindowRule::isPinned,
+    &WindowRule::isScratchpad, &WindowRule::isAlone,    &WindowRule::isOnlyWindow,       &WindowRule::isDialog,
     &WindowRule::isCastTarget, &WindowRule::atStartup,
 };
 
@@ -104,8 +104,9 @@ bool namedWorkspaceRulesDiffer(const std::vector<WorkspaceConfig>& previous, con
 }
 
 template <typename Rule, typename Pred>
-bool anyRuleOf(const Config& a, const Config& b, const std::vector<Rule> Config::*list, Pred pred) {
-    return std::any_of((a.*list).begin(), (a.*list).end(), pred) || std::any_of((b.*list).begin(), (b.*list).end(), pred);
+bool anyRuleOf(const Config& a, const Config& b, const std::vector<Rule> Config::* list, Pred pred) {
+    return std::any_of((a.*list).begin(), (a.*list).end(), pred) ||
+           std::any_of((b.*list).begin(), (b.*list).end(), pred);
 }
 
 bool wantsOptimizedBlur(const Config& config) {
@@ -125,7 +126,7 @@ bool sceneBlurChanged(const Config& previous, const Config& next) {
 
 // The effect named by each animation timeline.
 std::array<std::string_view, 9> timelineEffects(const Config::Animation& a) {
-    return {a.windows_in.effect, a.windows_out.effect, a.windows_move.effect, a.workspaces.effect, a.overview.effect,
+    return {a.windows_in.effect, a.windows_out.effect, a.windows_move.effect,  a.workspaces.effect, a.overview.effect,
             a.scratchpad.effect, a.border.effect,      a.dim_unfocused.effect, a.layers.effect};
 }
 
@@ -151,8 +152,8 @@ bool workspaceLayoutChanged(const Config& previous, const Config& next, const Ou
     const auto& b = next.appearance;
     return outputs.setsDiffer || outputs.anyDiffers(sameWorkspaceGeometry) || previous.layout != next.layout ||
            previous.workspace != next.workspace ||
-           a.border_width + a.outer_border_width != b.border_width + b.outer_border_width ||
-           a.tab_bar != b.tab_bar || a.title_bar != b.title_bar;
+           a.border_width + a.outer_border_width != b.border_width + b.outer_border_width || a.tab_bar != b.tab_bar ||
+           a.title_bar != b.title_bar;
 }
 
 } // namespace
@@ -165,12 +166,12 @@ ConfigEffects ConfigEffects::between(const Config& previous, const Config& next)
 
     ConfigEffects e;
     e.outputState = outputs.setsDiffer || outputs.anyDiffers(sameOutputState);
-    e.tearingPolicy = outputs.setsDiffer ||
-                      outputs.anyDiffers([](const OutputRule& a, const OutputRule& b) { return a.tearing == b.tearing; }) ||
-                      tearingRulesDiffer(previous.windowRules, next.windowRules);
+    e.tearingPolicy = outputs.setsDiffer || outputs.anyDiffers([](const OutputRule& a, const OutputRule& b) {
+        return a.tearing == b.tearing;
+    }) || tearingRulesDiffer(previous.windowRules, next.windowRules);
     e.directScanoutPolicy = outputs.setsDiffer || outputs.anyDiffers([](const OutputRule& a, const OutputRule& b) {
-                                return a.direct_scanout == b.direct_scanout;
-                            });
+        return a.direct_scanout == b.direct_scanout;
+    });
     e.workspaceInventory = outputs.setsDiffer || outputs.anyDiffers(sameWorkspaceInventory) ||
                            previous.workspaces.empty_above != next.workspaces.empty_above ||
                            namedWorkspaceRulesDiffer(previous.workspace, next.workspace);

@@ -90,9 +90,10 @@ const std::vector<registry::Choice<HdrMode>>& hdrModes() {
 }
 
 const std::vector<registry::Choice<ContentType>>& contentTypes() {
-    static const std::vector<registry::Choice<ContentType>> table{
-        {"none", ContentType::None}, {"photo", ContentType::Photo}, {"video", ContentType::Video},
-        {"game", ContentType::Game}};
+    static const std::vector<registry::Choice<ContentType>> table{{"none", ContentType::None},
+                                                                  {"photo", ContentType::Photo},
+                                                                  {"video", ContentType::Video},
+                                                                  {"game", ContentType::Game}};
     return table;
 }
 

@@ -204,8 +204,9 @@ void recordKind(const toml::table& effects, std::string_view kind, std::vector<E
         auto earlier = std::find_if(list.begin(), list.end(),
                                     [&](const EffectDeclaration& d) { return d.name == declaration.name; });
         if (earlier != list.end()) {
-            report(result, ConfigDiagnostic::Error, &declaration.region,
-                   formatText("effects.{}.{} is also defined in {}", kind, declaration.name, location(earlier->region)));
+            report(
+                result, ConfigDiagnostic::Error, &declaration.region,
+                formatText("effects.{}.{} is also defined in {}", kind, declaration.name, location(earlier->region)));
             continue;
         }
         list.push_back(std::move(declaration));
@@ -242,7 +243,7 @@ void expandEntries(const std::vector<IncludeDirective::Entry>& entries, bool opt
         } else {
             emit(result, &entry.region,
                  formatText("cannot inspect included config file {}: {}", resolved.string(),
-                             ec ? ec.message() : std::string("not a regular file")));
+                            ec ? ec.message() : std::string("not a regular file")));
         }
     }
 }
@@ -292,7 +293,7 @@ void checkPools(MergeResult& result) {
         if (preset == result.presets.end()) continue;
         report(result, ConfigDiagnostic::Warning, &pool.region,
                formatText("ignoring effects.pool.{} (preset with this name declared at {})", pool.name,
-                           location(preset->region)));
+                          location(preset->region)));
         if (auto* effects = result.table.get_as<toml::table>("effects"))
             if (auto* pools = effects->get_as<toml::table>("pool")) pools->erase(pool.name);
     }

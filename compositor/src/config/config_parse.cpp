@@ -19,9 +19,7 @@ namespace {
 
 const registry::Fields<Config>* gRootFieldsForTesting = nullptr;
 
-const registry::Fields<Config>& rootFields() {
-    return gRootFieldsForTesting ? *gRootFieldsForTesting : configFields();
-}
+const registry::Fields<Config>& rootFields() { return gRootFieldsForTesting ? *gRootFieldsForTesting : configFields(); }
 
 // A reveal needs an animation preset with a shader; without one the
 // workspace switch slides.

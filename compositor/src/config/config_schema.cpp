@@ -49,7 +49,8 @@ std::string configSchemaJson(const std::vector<KeyDescription>& descriptions, st
     std::vector<const KeyDescription*> sorted;
     sorted.reserve(descriptions.size());
     for (const auto& d : descriptions) sorted.push_back(&d);
-    std::sort(sorted.begin(), sorted.end(), [](const KeyDescription* a, const KeyDescription* b) { return a->path < b->path; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const KeyDescription* a, const KeyDescription* b) { return a->path < b->path; });
     Json options = Json::array();
     for (const auto* d : sorted) options.push_back(optionOf(*d));
     Json document = Json::object();
@@ -68,7 +69,8 @@ std::string configSchemaSummary(const std::vector<KeyDescription>& descriptions)
         ++sections[name];
         ++total;
     }
-    std::string out = formatText("{} options in {} sections\n\n{:<24}{:>7}\n", total, sections.size(), "section", "options");
+    std::string out =
+        formatText("{} options in {} sections\n\n{:<24}{:>7}\n", total, sections.size(), "section", "options");
     for (const auto& [name, count] : sections) out += formatText("{:<24}{:>7}\n", name, count);
     return out;
 }

@@ -71,9 +71,9 @@ void logDiagnostic(const ConfigDiagnostic& diagnostic) {
     if (diagnostic.file.empty())
         detail::logMessage(level, kLog.tag, diagnostic.message);
     else
-        detail::logMessage(level, kLog.tag,
-                           formatText("{}:{}:{}: {}", diagnostic.file, diagnostic.line, diagnostic.column,
-                                       diagnostic.message));
+        detail::logMessage(
+            level, kLog.tag,
+            formatText("{}:{}:{}: {}", diagnostic.file, diagnostic.line, diagnostic.column, diagnostic.message));
 }
 
 void emitDiag(ConfigDiagnostic::Severity severity, const toml::source_region* region, std::string message) {
@@ -203,8 +203,8 @@ ConfigReloadResult ConfigStore::replace(const fs::path& file, std::string& error
         if (diagnostic.file.empty())
             error += diagnostic.message;
         else
-            error += formatText("{}:{}:{}: {}\n", diagnostic.file, diagnostic.line, diagnostic.column,
-                                 diagnostic.message);
+            error +=
+                formatText("{}:{}:{}: {}\n", diagnostic.file, diagnostic.line, diagnostic.column, diagnostic.message);
     }
     diagnostics = std::move(keptDiagnostics);
     watchPaths = std::move(keptWatchPaths);
@@ -226,7 +226,9 @@ bool configHasMissingIncludes() { return configStore().missingIncludes; }
 
 void loadConfig(const char* path) { configStore().load(path); }
 ConfigReloadResult reloadConfig() { return configStore().reload(); }
-ConfigReloadResult replaceConfig(const fs::path& file, std::string& error) { return configStore().replace(file, error); }
+ConfigReloadResult replaceConfig(const fs::path& file, std::string& error) {
+    return configStore().replace(file, error);
+}
 
 namespace detail {
 void resetConfigStoreForTesting() { configStore() = ConfigStore{}; }

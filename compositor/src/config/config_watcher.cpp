@@ -93,7 +93,8 @@ ConfigWatcher::ConfigWatcher(wl_event_loop* loop, std::function<void()> onChange
     readableSource_ = wl_event_loop_add_fd(loop, inotifyFd_, WL_EVENT_READABLE, onInotify, this);
     debounceTimer_ = wl_event_loop_add_timer(loop, onTimer, this);
     if (!readableSource_ || !debounceTimer_) {
-        kLog.warn("config: unable to register inotify event sources; hot reload disabled (use the config-reload keybind)");
+        kLog.warn(
+            "config: unable to register inotify event sources; hot reload disabled (use the config-reload keybind)");
         if (readableSource_) wl_event_source_remove(readableSource_);
         if (debounceTimer_) wl_event_source_remove(debounceTimer_);
         readableSource_ = nullptr;

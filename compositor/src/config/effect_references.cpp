@@ -41,8 +41,8 @@ void recordRuleEffect(registry::ReadContext& context, const Section& rule, std::
     const toml::node* node = rule.peek(key);
     const std::string* name = node ? stringValue(*node) : nullptr;
     if (!name) return;
-    addEffectReference(*context.references, rule.qualified(key), {*name, node->source()}, kind, true,
-                       std::move(clear), EffectReferenceConstraint::PresetOrPool);
+    addEffectReference(*context.references, rule.qualified(key), {*name, node->source()}, kind, true, std::move(clear),
+                       EffectReferenceConstraint::PresetOrPool);
 }
 
 std::optional<std::string> effectReferenceError(const Effects& effects, std::string_view name, EffectKind kind,
@@ -60,7 +60,7 @@ std::optional<std::string> effectReferenceError(const Effects& effects, std::str
             return formatText("effect '{}' is a pool; a preset is required", name);
         if (pool->kind != kind)
             return formatText("effect '{}' is a {} pool, not a {} pool", name, effectKindName(pool->kind),
-                               effectKindName(kind));
+                              effectKindName(kind));
         return std::nullopt;
     }
     return formatText("unknown effect '{}'", name);

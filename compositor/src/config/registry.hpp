@@ -64,7 +64,7 @@ struct ErasedField {
 // The byte offset of a data member in its record. GCC and Clang (the
 // Itanium C++ ABI) represent a pointer to data member by that offset.
 template <typename T, typename M>
-std::ptrdiff_t memberOffset(M T::*member) {
+std::ptrdiff_t memberOffset(M T::* member) {
     static_assert(sizeof(member) == sizeof(std::ptrdiff_t));
     return std::bit_cast<std::ptrdiff_t>(member);
 }
@@ -179,11 +179,11 @@ ErasedField handReadField(KeyDescription description, std::vector<KeyDescription
 template <typename T>
 Field<T> handRead(std::string_view key, KeyDescription description, std::vector<KeyDescription> extras,
                   std::type_identity_t<std::function<void(Section&, T&, ReadContext&)>> read) {
-    return typedField<T>(key, handReadField(std::move(description), std::move(extras),
-                                            [read = std::move(read)](Section& section, void* record,
-                                                                     ReadContext& context) {
-                                                read(section, *static_cast<T*>(record), context);
-                                            }));
+    return typedField<T>(key,
+                         handReadField(std::move(description), std::move(extras),
+                                       [read = std::move(read)](Section& section, void* record, ReadContext& context) {
+                                           read(section, *static_cast<T*>(record), context);
+                                       }));
 }
 
 std::vector<KeyDescription> describeConfig(const Config& config);

@@ -83,8 +83,8 @@ std::expected<RuleRegex, std::string> RuleRegex::compile(std::string_view source
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                                         kCompileOptions, &code, &offset, context);
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), kCompileOptions,
+                                         &code, &offset, context);
     pcre2_compile_context_free(context);
     if (!compiled) return std::unexpected(formatText("{} at offset {}", errorText(code), offset));
     // Without a JIT the interpreter runs the pattern, under the same limits.

@@ -66,7 +66,6 @@ ResolvedLayerRule resolveLayerRules(const Config& config, std::optional<std::str
 // The extra globals a sandboxed client may see, each once, in rule order.
 // Patterns must match the whole sandbox engine or application id; null
 // counts as empty.
-std::vector<std::string> securityContextRuleGlobals(const Config& config, const char* sandboxEngine,
-                                                    const char* appId);
+std::vector<std::string> securityContextRuleGlobals(const Config& config, const char* sandboxEngine, const char* appId);
 
 } // namespace halvoren

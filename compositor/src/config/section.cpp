@@ -69,8 +69,8 @@ Section::~Section() {
     if (freeform_) return;
     for (const auto& [key, value] : table_) {
         if (std::find(claimed_.begin(), claimed_.end(), key.str()) != claimed_.end()) continue;
-        diagnostics_.push_back(
-            diagnosticAt(ConfigDiagnostic::Warning, value.source(), formatText("unknown key {}", qualified(key.str()))));
+        diagnostics_.push_back(diagnosticAt(ConfigDiagnostic::Warning, value.source(),
+                                            formatText("unknown key {}", qualified(key.str()))));
     }
 }
 

@@ -43,8 +43,7 @@ bool parseOutputMode(std::string_view text, OutputMode& out) {
     if (x == std::string_view::npos || x + 1 >= text.size()) return false;
     size_t at = text.find('@', x + 1);
     std::string_view widthText = text.substr(0, x);
-    std::string_view heightText =
-        at == std::string_view::npos ? text.substr(x + 1) : text.substr(x + 1, at - x - 1);
+    std::string_view heightText = at == std::string_view::npos ? text.substr(x + 1) : text.substr(x + 1, at - x - 1);
     int32_t width = 0;
     int32_t height = 0;
     if (!wholeInt(widthText, width) || !wholeInt(heightText, height)) return false;

@@ -147,8 +147,8 @@ ResolvedLayoutConfig resolveGlobalLayout(const Config& config) {
     return layout;
 }
 
-ResolvedLayoutConfig resolveWorkspaceLayout(const Config& config, const OutputIdentity& identity,
-                                            std::string_view name, uint64_t index) {
+ResolvedLayoutConfig resolveWorkspaceLayout(const Config& config, const OutputIdentity& identity, std::string_view name,
+                                            uint64_t index) {
     return resolveSlotLayout(config, identity, name, index);
 }
 
@@ -203,7 +203,8 @@ const OutputRule* uniqueFixedWorkspaceOwner(const Config& config, uint64_t index
 }
 
 const OutputRule* uniqueFixedWorkspaceOwner(const Config& config, std::string_view name) {
-    return uniqueOwner(config, [&](const OutputRule::Workspaces& workspaces) { return namesInclude(workspaces, name); });
+    return uniqueOwner(config,
+                       [&](const OutputRule::Workspaces& workspaces) { return namesInclude(workspaces, name); });
 }
 
 } // namespace halvoren

@@ -38,8 +38,8 @@ uint64_t resolveDynamicWorkspaceMinimum(const Config& config, const OutputIdenti
 // The layout and appearance tables alone.
 ResolvedLayoutConfig resolveGlobalLayout(const Config& config);
 // The workspace at slot `index` (from 0) of the output, with or without a name.
-ResolvedLayoutConfig resolveWorkspaceLayout(const Config& config, const OutputIdentity& identity,
-                                            std::string_view name, uint64_t index);
+ResolvedLayoutConfig resolveWorkspaceLayout(const Config& config, const OutputIdentity& identity, std::string_view name,
+                                            uint64_t index);
 ResolvedLayoutConfig resolveUnnamedWorkspaceLayout(const Config& config, const OutputIdentity& identity,
                                                    uint64_t index);
 

@@ -37,9 +37,8 @@ bool workspaceRuleTargetExists(const Config& config, const WorkspaceConfig& rule
         return existsOnDynamicOutput(rule);
     }
     if (existsOnDynamicOutput(rule)) return true;
-    return std::ranges::any_of(config.output, [&](const OutputRule& output) {
-        return output.workspaces && fixedSlotHolds(output, rule);
-    });
+    return std::ranges::any_of(
+        config.output, [&](const OutputRule& output) { return output.workspaces && fixedSlotHolds(output, rule); });
 }
 
 } // namespace halvoren

@@ -32,12 +32,12 @@ registry::ErasedField effectField(std::string_view key, std::ptrdiff_t offset, E
             std::string& setting = registry::memberAt<std::string>(record, offset);
             setting = *name;
             if (!context.references) return true;
-            addEffectReference(*context.references, path, {*name, node.source()}, kind, false,
-                               [&setting] { setting.clear(); }, constraint);
+            addEffectReference(
+                *context.references, path, {*name, node.source()}, kind, false, [&setting] { setting.clear(); },
+                constraint);
             return true;
         },
-        [offset](const void* record) { return registry::Json(registry::memberAt<std::string>(record, offset)); },
-        {});
+        [offset](const void* record) { return registry::Json(registry::memberAt<std::string>(record, offset)); }, {});
 }
 
 registry::ErasedField optionalEffectField(std::string_view key, std::ptrdiff_t offset) {

@@ -23,14 +23,14 @@ registry::ErasedField optionalEffectField(std::string_view key, std::ptrdiff_t o
 } // namespace effectfields
 
 template <typename T>
-registry::Field<T> effectField(std::string_view key, std::string T::*member, EffectKind kind) {
+registry::Field<T> effectField(std::string_view key, std::string T::* member, EffectKind kind) {
     return registry::typedField<T>(key, effectfields::effectField(key, registry::memberOffset(member), kind));
 }
 
 // An effect name that stays unset until the key holds a string; the record's
 // own accept step registers it for the check (no default is shown).
 template <typename T>
-registry::Field<T> optionalEffectField(std::string_view key, std::optional<std::string> T::*member) {
+registry::Field<T> optionalEffectField(std::string_view key, std::optional<std::string> T::* member) {
     return registry::typedField<T>(key, effectfields::optionalEffectField(key, registry::memberOffset(member)));
 }
 

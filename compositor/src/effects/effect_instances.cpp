@@ -52,7 +52,8 @@ size_t EffectRegistry::liveInstances(const OutputEffects* output) const {
 
 void EffectRegistry::updateInstance(const void* key, const EffectInstanceState& state) {
     const size_t before = suspended_ ? 0 : liveInstances(state.output);
-    auto found = std::find_if(instances_.begin(), instances_.end(), [&](const auto& entry) { return entry.first == key; });
+    auto found =
+        std::find_if(instances_.begin(), instances_.end(), [&](const auto& entry) { return entry.first == key; });
     if (found != instances_.end())
         found->second = state;
     else
@@ -134,7 +135,8 @@ void EffectRegistry::fillTimeUniforms(fx_animation_parameters& parameters, float
     const Color* entries[] = {&colors.accent_primary, &colors.accent_secondary, &colors.warning, &colors.error};
     for (size_t i = 0; i < 4; ++i)
         for (size_t c = 0; c < 4; ++c) palette->floats[i * 4 + c] = (*entries[i])[c];
-    if (fx_effect_uniform_value* count = appendEffectUniform(parameters, "brivel_palette_count", FX_EFFECT_UNIFORM_INT, 1))
+    if (fx_effect_uniform_value* count =
+            appendEffectUniform(parameters, "brivel_palette_count", FX_EFFECT_UNIFORM_INT, 1))
         count->ints[0] = 4;
 }
 

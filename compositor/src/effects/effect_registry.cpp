@@ -92,9 +92,9 @@ std::optional<Timeline> timelineOf(const Config::Animation& a, AnimationEvent ev
 }
 
 constexpr AnimationEvent kTimelineEvents[] = {
-    AnimationEvent::Border,     AnimationEvent::DimUnfocused, AnimationEvent::WindowsMove,
-    AnimationEvent::WindowsIn,  AnimationEvent::WindowsOut,   AnimationEvent::Scratchpad,
-    AnimationEvent::Layers,     AnimationEvent::Workspaces,   AnimationEvent::Overview,
+    AnimationEvent::Border,    AnimationEvent::DimUnfocused, AnimationEvent::WindowsMove,
+    AnimationEvent::WindowsIn, AnimationEvent::WindowsOut,   AnimationEvent::Scratchpad,
+    AnimationEvent::Layers,    AnimationEvent::Workspaces,   AnimationEvent::Overview,
 };
 
 bool fadeNeeded(const Config::Animation& a) {
@@ -138,9 +138,8 @@ void EffectRegistry::prepare(wlr_renderer* renderer) {
     }
     std::vector<std::string> names;
     referencedNames(names);
-    std::erase_if(programs_, [&](const auto& entry) {
-        return std::find(names.begin(), names.end(), entry.first) == names.end();
-    });
+    std::erase_if(programs_,
+                  [&](const auto& entry) { return std::find(names.begin(), names.end(), entry.first) == names.end(); });
     const Config& cfg = config();
     for (const std::string& name : names)
         if (const EffectPreset* found = findEffectPreset(cfg.effects, name)) compile(*found);
@@ -162,16 +161,16 @@ void EffectRegistry::prepare(wlr_renderer* renderer) {
         if (!fadeNeeded(animation)) {
             fadeProgram_.reset();
         } else if (!fadeProgram_ && renderer_) {
-            fadeProgram_ = adopt(fx_effect_shader_create(renderer_, FX_EFFECT_KIND_ANIMATION, kFadeSource,
-                                                         "animation.builtin_fade"));
+            fadeProgram_ = adopt(
+                fx_effect_shader_create(renderer_, FX_EFFECT_KIND_ANIMATION, kFadeSource, "animation.builtin_fade"));
             fx_effect_shader_set_shape_preserving(fadeProgram_.get(), true);
         }
         if (!dragEnabled(animation)) {
             dropDeformation();
         } else if (!deformationAttempted_ && renderer_) {
             deformationAttempted_ = true;
-            deformationProgram_ = adopt(fx_effect_shader_create(renderer_, FX_EFFECT_KIND_ANIMATION, kDragSource,
-                                                                "animation.windows_drag"));
+            deformationProgram_ = adopt(
+                fx_effect_shader_create(renderer_, FX_EFFECT_KIND_ANIMATION, kDragSource, "animation.windows_drag"));
             if (!deformationProgram_)
                 kLog.error("the drag physics program failed to compile; dragged windows stay rigid");
         }
@@ -184,16 +183,14 @@ void EffectRegistry::prepare(wlr_renderer* renderer) {
 
 void EffectRegistry::compile(const EffectPreset& preset) {
     auto found = programs_.find(preset.name);
-    if (found != programs_.end() && found->second.kind == preset.kind && found->second.source == preset.source)
-        return;
+    if (found != programs_.end() && found->second.kind == preset.kind && found->second.source == preset.source) return;
     Entry& entry = found != programs_.end() ? found->second : programs_[preset.name];
     entry.kind = preset.kind;
     entry.source = preset.source;
     entry.program.reset();
     if (preset.source.empty() || !renderer_) return;
 
-    const std::string name =
-        preset.shaderPath.empty() ? "effects.preset." + preset.name : preset.shaderPath.string();
+    const std::string name = preset.shaderPath.empty() ? "effects.preset." + preset.name : preset.shaderPath.string();
     const auto kind = static_cast<uint32_t>(preset.kind);
     const uint32_t compiledKind = kind >= 1 && kind <= 4 ? kind : uint32_t(FX_EFFECT_KIND_ANIMATION);
     entry.program = adopt(fx_effect_shader_create(renderer_, compiledKind, preset.source.c_str(), name.c_str()));
@@ -212,8 +209,8 @@ void EffectRegistry::referencedNames(std::vector<std::string>& out) const {
     };
     const Config& cfg = config();
     const Effects& effects = cfg.effects;
-    for (const std::string* name : {&effects.border, &effects.window, &effects.screen, &effects.screen_cast,
-                                    &effects.cursor})
+    for (const std::string* name :
+         {&effects.border, &effects.window, &effects.screen, &effects.screen_cast, &effects.cursor})
         add(*name);
     for (const WindowRule& rule : cfg.windowRules) {
         if (rule.borderEffect) add(*rule.borderEffect);
@@ -275,8 +272,7 @@ fx_effect_shader* EffectRegistry::lifecycleEffect(AnimationEvent event) const {
     if (!animation.enabled) return nullptr;
     if (event == AnimationEvent::WindowsIn && animation.windows_in.enabled && animation.windows_in.style != "slide")
         return fadeProgram_.get();
-    if (event == AnimationEvent::WindowsOut && animation.windows_out.enabled &&
-        animation.windows_out.style != "slide")
+    if (event == AnimationEvent::WindowsOut && animation.windows_out.enabled && animation.windows_out.style != "slide")
         return fadeProgram_.get();
     return nullptr;
 }

@@ -110,10 +110,8 @@ public:
     float clockSeconds();
     static void fillTimeUniforms(fx_animation_parameters& parameters, float time, const EffectPreset* preset,
                                  const fx_effect_shader* program);
-    void bindAnimationEffect(wlr_scene_node* node, AnimationEvent event, const AnimatedValue& value,
-                             float direction);
-    void bindAnimationEffect(wlr_scene_node* node, AnimationEvent event, const AnimatedColor& color,
-                             float direction);
+    void bindAnimationEffect(wlr_scene_node* node, AnimationEvent event, const AnimatedValue& value, float direction);
+    void bindAnimationEffect(wlr_scene_node* node, AnimationEvent event, const AnimatedColor& color, float direction);
 
     // The live instances on one output (all visible, reading time and animated).
     size_t liveInstances(const OutputEffects* output) const;
@@ -128,8 +126,8 @@ public:
 private:
     struct Entry {
         EffectKind kind = EffectKind::Animation;
-        std::string source;        // the text last compiled
-        EffectProgram program;     // what is drawn; may come from an earlier text
+        std::string source;    // the text last compiled
+        EffectProgram program; // what is drawn; may come from an earlier text
     };
 
     void bind(wlr_scene_node* node, AnimationEvent event, fx_animation_parameters& parameters, bool running);

@@ -176,10 +176,10 @@ EffectActionResult EffectSelection::apply(EffectSlot& slot, const Effects& effec
         break;
     case EffectSlotAction::Cycle: {
         auto at = std::find(pool->members.begin(), pool->members.end(), slot.resolvedName);
-        std::string next = at != pool->members.end()
-                               ? pool->members[(static_cast<size_t>(at - pool->members.begin()) + 1) %
-                                               pool->members.size()]
-                               : pick(*pool, holdCounts);
+        std::string next =
+            at != pool->members.end()
+                ? pool->members[(static_cast<size_t>(at - pool->members.begin()) + 1) % pool->members.size()]
+                : pick(*pool, holdCounts);
         slot.runtimeSelector = pool->name;
         slot.suppressed = false;
         assign(slot, *pool, std::move(next));

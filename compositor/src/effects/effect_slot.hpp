@@ -27,9 +27,7 @@ struct EffectSlot {
     // The member each pool last gave this slot, so that it comes back to it.
     std::map<std::string, std::string, std::less<>> poolPicks;
 
-    EffectSelectorSource source() const {
-        return runtimeSelector ? EffectSelectorSource::Runtime : configuredSource;
-    }
+    EffectSelectorSource source() const { return runtimeSelector ? EffectSelectorSource::Runtime : configuredSource; }
     std::string_view selector() const { return runtimeSelector ? *runtimeSelector : configuredSelector; }
     // The preset every consumer draws with; empty while suppressed.
     std::string_view effectiveName() const { return suppressed ? std::string_view() : resolvedName; }

@@ -41,8 +41,8 @@ OutputEffects::~OutputEffects() {
 
 bool OutputEffects::programMoves(const fx_effect_shader* program) const {
     if (fx_effect_shader_reads(program, "brivel_time")) return true;
-    const bool followsPointer =
-        fx_effect_shader_reads(program, "brivel_pointer_history") || fx_effect_shader_reads(program, "brivel_pointer_path");
+    const bool followsPointer = fx_effect_shader_reads(program, "brivel_pointer_history") ||
+                                fx_effect_shader_reads(program, "brivel_pointer_path");
     return followsPointer && sceneOutput_ && wlr_scene_output_cursor_motion_active(sceneOutput_);
 }
 
@@ -157,7 +157,8 @@ void OutputEffects::armEffectFrame(uint64_t nowMs) {
     const uint64_t elapsed = lastEffectFrameMs >= nowMs ? 0 : nowMs - lastEffectFrameMs;
     const uint64_t delay = elapsed < interval ? interval - elapsed : 1;
     if (effectTimerArmed) return;
-    if (!effectFrameTimer_) effectFrameTimer_ = wl_event_loop_add_timer(host_.effectEventLoop(), onEffectFrameTimer, this);
+    if (!effectFrameTimer_)
+        effectFrameTimer_ = wl_event_loop_add_timer(host_.effectEventLoop(), onEffectFrameTimer, this);
     if (!effectFrameTimer_) return;
     wl_event_source_timer_update(effectFrameTimer_, static_cast<int>(delay));
     effectTimerArmed = true;
@@ -210,8 +211,8 @@ void OutputEffects::beginFrame(uint64_t nowMs) {
         effectAudio = registry->audio();
         wlr_scene_output_set_effect_audio(sceneOutput_, effectAudio.data());
         refreshUniforms_ = true;
-    } else if (effectEligible() == 0 && (registry->hasNonAnimationProgram() ||
-                                         registry->requirementCounts()[0] != 0 || !registry->instances().empty())) {
+    } else if (effectEligible() == 0 && (registry->hasNonAnimationProgram() || registry->requirementCounts()[0] != 0 ||
+                                         !registry->instances().empty())) {
         effectTime = registry->clockSeconds();
         refreshUniforms_ = true;
     }

@@ -25,7 +25,8 @@ const std::vector<EffectDeclaration>& declarations(const std::vector<EffectDecla
 }
 
 // The settings only border presets have.
-void readBorderKeys(Section& table, EffectPreset& preset, std::optional<std::pair<std::string, toml::source_region>>& overlay) {
+void readBorderKeys(Section& table, EffectPreset& preset,
+                    std::optional<std::pair<std::string, toml::source_region>>& overlay) {
     table.integer("padding", 0, 1024, preset.padding);
     double speed = preset.speed;
     table.real("speed", 0.0, 10.0, speed);
@@ -84,9 +85,9 @@ void readPreset(const EffectDeclaration& declaration, const toml::table& value, 
     size_t index = effects.presets.size();
     effects.presets.push_back(std::move(preset));
     if (overlay && context.references)
-        addEffectReference(*context.references, path + ".overlay", *overlay, EffectKind::Window, false,
-                           [&effects, index] { effects.presets[index].overlay.clear(); },
-                           EffectReferenceConstraint::Preset);
+        addEffectReference(
+            *context.references, path + ".overlay", *overlay, EffectKind::Window, false,
+            [&effects, index] { effects.presets[index].overlay.clear(); }, EffectReferenceConstraint::Preset);
 }
 
 void readPoolMembers(const toml::array& choose, const std::string& path, Effects& effects, size_t poolIndex,
@@ -107,16 +108,15 @@ void readPoolMembers(const toml::array& choose, const std::string& path, Effects
         size_t memberIndex = pool.members.size();
         pool.members.push_back(*name);
         if (context.references)
-            addEffectReference(*context.references, path + ".choose", {*name, element.source()}, pool.kind, false,
-                               [&effects, poolIndex, memberIndex] {
-                                   effects.pools[poolIndex].members[memberIndex].clear();
-                               },
-                               EffectReferenceConstraint::Preset);
+            addEffectReference(
+                *context.references, path + ".choose", {*name, element.source()}, pool.kind, false,
+                [&effects, poolIndex, memberIndex] { effects.pools[poolIndex].members[memberIndex].clear(); },
+                EffectReferenceConstraint::Preset);
     }
 }
 
-void readPool(const EffectDeclaration& declaration, const toml::table& value, const std::string& path,
-              Section& parent, Effects& effects, registry::ReadContext& context) {
+void readPool(const EffectDeclaration& declaration, const toml::table& value, const std::string& path, Section& parent,
+              Effects& effects, registry::ReadContext& context) {
     Section table(value, path, parent.diagnostics());
     const toml::node* kindNode = table.claim("kind");
     std::optional<EffectKind> kind;

@@ -55,9 +55,7 @@ private:
     std::vector<ConfigDiagnostic>& diagnostics_;
 };
 
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\n\r") == std::string::npos;
-}
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n\r") == std::string::npos; }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -82,7 +80,7 @@ int openRegular(const fs::path& path, struct stat& status, int& error, bool& not
         error = errno;
         return -1;
     }
-    struct stat opened {};
+    struct stat opened{};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !sameFile(opened, status)) {
         ::close(fd);
         notRegular = true;
@@ -122,7 +120,7 @@ ShaderReadResult readShaderSource(Section& section, std::string_view key, std::v
     result.watchPaths.push_back(path);
     const std::string shown = path.string();
 
-    struct stat status {};
+    struct stat status{};
     int error = 0;
     bool notRegular = false;
     Fd fd(openRegular(path, status, error, notRegular));

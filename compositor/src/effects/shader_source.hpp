@@ -18,7 +18,7 @@ inline constexpr size_t kMaxShaderSourceBytes = 262144;
 
 struct ShaderReadResult {
     struct Shader {
-        std::string source; // the whole file, as read
+        std::string source;         // the whole file, as read
         std::filesystem::path path; // resolved and normalised
     };
     std::optional<Shader> shader;

@@ -54,8 +54,7 @@ wlr_scene_node* surfaceBufferBelow(wlr_scene_node* node, const wlr_surface* surf
 
 // A border node of the window's own (its decoration) below `node`, other
 // than `except`; null when there is none or more than one.
-wlr_scene_node* decorationBorderBelow(wlr_scene_node* node, const wlr_scene_node* except,
-                                      const wlr_scene_node* skip) {
+wlr_scene_node* decorationBorderBelow(wlr_scene_node* node, const wlr_scene_node* except, const wlr_scene_node* skip) {
     if (node == except || node == skip || !node->enabled) return nullptr;
     if (node->type == WLR_SCENE_NODE_BORDER) return node;
     if (node->type != WLR_SCENE_NODE_TREE) return nullptr;
@@ -149,8 +148,8 @@ wlr_scene_node* ViewEffects::borderNode(int padding) {
     wlr_scene_border* area = wlr_scene_border_from_node(anchor_.node);
     clipped_region hole{};
     hole.area = {padding, padding, geometry.width, geometry.height};
-    wlr_scene_border_set_geometry(area, geometry.width + 2 * padding, geometry.height + 2 * padding, padding, 0,
-                                  hole, {}, {});
+    wlr_scene_border_set_geometry(area, geometry.width + 2 * padding, geometry.height + 2 * padding, padding, 0, hole,
+                                  {}, {});
     wlr_scene_node_set_position(anchor_.node, contentX - rootX + geometry.x - padding,
                                 contentY - rootY + geometry.y - padding);
     wlr_scene_node_set_enabled(anchor_.node, true);
@@ -235,8 +234,8 @@ void ViewEffects::bindBorderProgram(wlr_scene_node* node, const Programs& progra
         parameters.light_threshold = preset->light->threshold;
     }
     wlr_scene_node_set_animation(node, kBorderSlot, programs.border, &parameters);
-    registry->updateInstance(node, {placement.output, placement.visible,
-                                    fx_effect_shader_reads(programs.border, "brivel_time"), animated});
+    registry->updateInstance(
+        node, {placement.output, placement.visible, fx_effect_shader_reads(programs.border, "brivel_time"), animated});
 }
 
 void ViewEffects::bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement,

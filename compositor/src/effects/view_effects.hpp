@@ -102,7 +102,7 @@ private:
     Programs programs(const BorderEffectGate& gate) const;
     static void bindBorderProgram(wlr_scene_node* node, const Programs& programs, const Placement& placement);
     static void bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement,
-                             wlr_scene_node* capture = nullptr);
+                                    wlr_scene_node* capture = nullptr);
 
     BorderEffectGate ownGate() const;
     wlr_scene_node* contentNode() const;

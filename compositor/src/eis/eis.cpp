@@ -174,13 +174,13 @@ void EisInput::Impl::Device::release() {
     }
     const uint32_t time = nowMsec();
     for (uint32_t code : std::exchange(heldKeys, {})) {
-        wlr_keyboard_key_event event{.time_msec = time, .keycode = code, .update_state = true,
-                                     .state = WL_KEYBOARD_KEY_STATE_RELEASED};
+        wlr_keyboard_key_event event{
+            .time_msec = time, .keycode = code, .update_state = true, .state = WL_KEYBOARD_KEY_STATE_RELEASED};
         wlr_keyboard_notify_key(&keyboard, &event);
     }
     for (uint32_t code : std::exchange(heldButtons, {})) {
-        wlr_pointer_button_event event{.pointer = &pointer, .time_msec = time, .button = code,
-                                       .state = WL_POINTER_BUTTON_STATE_RELEASED};
+        wlr_pointer_button_event event{
+            .pointer = &pointer, .time_msec = time, .button = code, .state = WL_POINTER_BUTTON_STATE_RELEASED};
         wlr_pointer_notify_button(&pointer, &event);
     }
     if (isPointer) wl_signal_emit_mutable(&pointer.events.frame, &pointer);
@@ -223,7 +223,9 @@ void EisInput::Impl::Device::key(uint32_t code, bool pressed, uint32_t time) {
     if (!isKeyboard || code > kMaxKey) return;
     if (pressed ? heldKeys.size() >= kMaxHeldKeys || heldKeys.contains(code) : !heldKeys.contains(code)) return;
     pressed ? (void)heldKeys.insert(code) : (void)heldKeys.erase(code);
-    wlr_keyboard_key_event event{.time_msec = time, .keycode = code, .update_state = true,
+    wlr_keyboard_key_event event{.time_msec = time,
+                                 .keycode = code,
+                                 .update_state = true,
                                  .state = pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED};
     wlr_keyboard_notify_key(&keyboard, &event);
 }
@@ -233,9 +235,11 @@ void EisInput::Impl::Device::button(uint32_t code, bool pressed, uint32_t time) 
     if (pressed ? heldButtons.size() >= kMaxHeldButtons || heldButtons.contains(code) : !heldButtons.contains(code))
         return;
     pressed ? (void)heldButtons.insert(code) : (void)heldButtons.erase(code);
-    wlr_pointer_button_event event{.pointer = &pointer, .time_msec = time, .button = code,
-                                   .state = pressed ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                    : WL_POINTER_BUTTON_STATE_RELEASED};
+    wlr_pointer_button_event event{.pointer = &pointer,
+                                   .time_msec = time,
+                                   .button = code,
+                                   .state =
+                                       pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED};
     wlr_pointer_notify_button(&pointer, &event);
 }
 
@@ -250,8 +254,7 @@ void EisInput::Impl::initialize() {
         return;
     }
     socket = std::make_unique<EisSocket>(
-        host.eisEventLoop(),
-        [this](int pid) { return !locked() && authenticate && authenticate(pid); },
+        host.eisEventLoop(), [this](int pid) { return !locked() && authenticate && authenticate(pid); },
         [this] { return eis_backend_fd_add_client(context); });
     socketFd = socket->fd();
     if (socketFd < 0) return;
@@ -352,8 +355,8 @@ void EisInput::Impl::handleDeviceEvent(Device& device, eis_event* event) {
         if (!device.isPointer || !std::isfinite(dx) || !std::isfinite(dy)) break;
         if (const XwaylandOutputs* outputs = host.eisXwaylandOutputs()) {
             wlr_cursor* cursor = host.eisCursor();
-            wlr_output* output = cursor ? wlr_output_layout_output_at(host.eisOutputLayout(), cursor->x, cursor->y)
-                                        : nullptr;
+            wlr_output* output =
+                cursor ? wlr_output_layout_output_at(host.eisOutputLayout(), cursor->x, cursor->y) : nullptr;
             const XwaylandRegion region =
                 outputs->region(output, cursor ? int(cursor->x) : 0, cursor ? int(cursor->y) : 0);
             if (region.scale > 0) {
@@ -361,8 +364,12 @@ void EisInput::Impl::handleDeviceEvent(Device& device, eis_event* event) {
                 dy /= region.scale;
             }
         }
-        wlr_pointer_motion_event motion{.pointer = &device.pointer, .time_msec = time, .delta_x = dx,
-                                        .delta_y = dy, .unaccel_dx = dx, .unaccel_dy = dy};
+        wlr_pointer_motion_event motion{.pointer = &device.pointer,
+                                        .time_msec = time,
+                                        .delta_x = dx,
+                                        .delta_y = dy,
+                                        .unaccel_dx = dx,
+                                        .unaccel_dy = dy};
         wl_signal_emit_mutable(&device.pointer.events.motion, &motion);
         break;
     }
@@ -377,8 +384,10 @@ void EisInput::Impl::handleDeviceEvent(Device& device, eis_event* event) {
         if (!(region.scale > 0)) break;
         const double lx = (x - region.xBox.x) / region.scale + region.layoutBox.x;
         const double ly = (y - region.xBox.y) / region.scale + region.layoutBox.y;
-        wlr_pointer_motion_absolute_event motion{.pointer = &device.pointer, .time_msec = time,
-                                                 .x = (lx - box.x) / box.width, .y = (ly - box.y) / box.height};
+        wlr_pointer_motion_absolute_event motion{.pointer = &device.pointer,
+                                                 .time_msec = time,
+                                                 .x = (lx - box.x) / box.width,
+                                                 .y = (ly - box.y) / box.height};
         wl_signal_emit_mutable(&device.pointer.events.motion_absolute, &motion);
         break;
     }
@@ -438,8 +447,8 @@ bool EisInput::Impl::setUpKeyboard(Device& device) {
         kLog.error("failed to configure input emulation keyboard");
         return false;
     }
-    eis_keymap* keymap =
-        eis_device_new_keymap(device.device, EIS_KEYMAP_TYPE_XKB, device.keyboard.keymap_fd, device.keyboard.keymap_size);
+    eis_keymap* keymap = eis_device_new_keymap(device.device, EIS_KEYMAP_TYPE_XKB, device.keyboard.keymap_fd,
+                                               device.keyboard.keymap_size);
     if (!keymap) {
         kLog.error("failed to configure input emulation keyboard");
         return false;
@@ -490,8 +499,8 @@ void EisInput::Impl::createDevice(Client& client, eis_device_capability capabili
     eis_device_set_user_data(device->device, device.get());
     eis_device_configure_type(device->device, EIS_DEVICE_TYPE_VIRTUAL);
     eis_device_configure_capability(device->device, capability);
-    const bool ready = capability == EIS_DEVICE_CAP_KEYBOARD ? setUpKeyboard(*device)
-                                                             : setUpPointer(client, *device, capability);
+    const bool ready =
+        capability == EIS_DEVICE_CAP_KEYBOARD ? setUpKeyboard(*device) : setUpPointer(client, *device, capability);
     if (!ready) return;
     eis_device_add(device->device);
     device->added = true;

@@ -119,9 +119,8 @@ void sessionCommitBarriers(wl_client*, wl_resource* resource, uint32_t serial, u
     const bool refused = !s.open() || !impl.possible() || s.barrierOverflow || zoneSerial != impl.zoneSerial ||
                          zoneSerial != s.acknowledgedZoneSerial;
     for (const InputCaptureBarrier& barrier : s.pendingBarriers) {
-        const bool unique = std::ranges::count_if(s.pendingBarriers, [&](const auto& other) {
-                                return other.id == barrier.id;
-                            }) == 1;
+        const bool unique =
+            std::ranges::count_if(s.pendingBarriers, [&](const auto& other) { return other.id == barrier.id; }) == 1;
         if (!refused && unique && validInputCaptureBarrier(impl.zones, barrier))
             s.barriers.push_back(barrier);
         else
@@ -197,8 +196,8 @@ void managerCreateSession(wl_client* client, wl_resource* resource, uint32_t id)
     }
     auto session = std::make_unique<Session>();
     session->owner = &impl;
-    session->resource = wl_resource_create(client, &brivel_input_capture_session_v1_interface,
-                                           wl_resource_get_version(resource), id);
+    session->resource =
+        wl_resource_create(client, &brivel_input_capture_session_v1_interface, wl_resource_get_version(resource), id);
     if (!session->resource) {
         wl_client_post_no_memory(client);
         return;
@@ -225,9 +224,7 @@ const struct brivel_input_capture_manager_v1_interface kManagerImpl = {
     .expire_scope = managerExpireScope,
 };
 
-void onManagerResourceDestroy(wl_resource* resource) {
-    std::erase(implFrom(resource)->managerResources, resource);
-}
+void onManagerResourceDestroy(wl_resource* resource) { std::erase(implFrom(resource)->managerResources, resource); }
 
 void bindManager(wl_client* client, void* data, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, &brivel_input_capture_manager_v1_interface, int(version), id);

@@ -22,7 +22,8 @@ bool empty(const InputCaptureZone& z) { return z.width == 0 || z.height == 0; }
 // beyond it: `coversOuter` tests one zone across the edge.
 template <typename Spans, typename Covers>
 bool blocked(std::span<const InputCaptureZone> zones, Spans spans, Covers coversOuter) {
-    return std::ranges::any_of(zones, [&](const InputCaptureZone& q) { return !empty(q) && spans(q) && coversOuter(q); });
+    return std::ranges::any_of(zones,
+                               [&](const InputCaptureZone& q) { return !empty(q) && spans(q) && coversOuter(q); });
 }
 
 std::optional<ExteriorEdge> exteriorEdge(std::span<const InputCaptureZone> zones, const InputCaptureBarrier& b,

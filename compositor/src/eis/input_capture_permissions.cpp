@@ -114,7 +114,7 @@ Fd openDirectory(const std::filesystem::path& path) {
     if (error) return Fd{};
     Fd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir) return Fd{};
-    struct stat st {};
+    struct stat st{};
     if (fstat(dir.get(), &st) != 0 || st.st_uid != geteuid() || fchmod(dir.get(), 0700) != 0) return Fd{};
     return dir;
 }
@@ -128,7 +128,7 @@ StoreLock takeLock(const std::filesystem::path& path) {
         lock = Fd(::openat(dir.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     }
     if (!lock) return StoreLock{};
-    struct stat st {};
+    struct stat st{};
     if (fstat(lock.get(), &st) != 0 || !privateTo(st, true) || flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
         return StoreLock{};
     return lock;
@@ -173,8 +173,7 @@ std::optional<std::vector<InputCapturePermissions::Record>> parseGrants(const nl
         const auto capabilities = grant.find("capabilities");
         if (id == grant.end() || token == grant.end() || application == grant.end() || capabilities == grant.end())
             return std::nullopt;
-        if (!id->is_string() || !token->is_string() || !application->is_string() ||
-            !capabilities->is_number_unsigned())
+        if (!id->is_string() || !token->is_string() || !application->is_string() || !capabilities->is_number_unsigned())
             return std::nullopt;
         InputCapturePermissions::Record record;
         record.id = id->get<std::string>();
@@ -199,8 +198,8 @@ void dropPersistent(std::vector<InputCapturePermissions::Record>& records) {
 }
 
 bool validRequest(std::string_view application, uint32_t capabilities, uint32_t persistMode, uint64_t peer) {
-    return application.size() <= kMaxApplication && validCapabilities(capabilities) && persistMode <= 2 &&
-           peer != 0 && encodable(application);
+    return application.size() <= kMaxApplication && validCapabilities(capabilities) && persistMode <= 2 && peer != 0 &&
+           encodable(application);
 }
 
 } // namespace
@@ -225,7 +224,7 @@ bool InputCapturePermissions::load() {
         dropPersistent(records_);
         return true;
     }
-    struct stat st {};
+    struct stat st{};
     if (fstat(file.get(), &st) != 0 || !privateTo(st, true) || size_t(st.st_size) > kMaxFileSize) return false;
     std::string text;
     if (!readWhole(file.get(), size_t(st.st_size), text) || text.empty()) return false;
@@ -307,8 +306,7 @@ std::optional<InputCaptureGrant> InputCapturePermissions::issue(std::string_view
     return InputCaptureGrant{*id, *token, persistMode};
 }
 
-std::optional<InputCaptureGrant> InputCapturePermissions::restore(std::string_view token,
-                                                                  std::string_view application,
+std::optional<InputCaptureGrant> InputCapturePermissions::restore(std::string_view token, std::string_view application,
                                                                   uint32_t capabilities, uint32_t persistMode,
                                                                   uint64_t peer) {
     if (!validRequest(application, capabilities, persistMode, peer) || !isLowerHex(token, 64)) return std::nullopt;
@@ -375,8 +373,8 @@ bool InputCapturePermissions::revoke(std::string_view key) {
         if (!lock || !load()) return false;
     }
     std::vector<Record> next = records_;
-    const bool persistent = std::ranges::any_of(
-        next, [&](const Record& record) { return record.id == key && record.persistMode == 2; });
+    const bool persistent =
+        std::ranges::any_of(next, [&](const Record& record) { return record.id == key && record.persistMode == 2; });
     std::erase_if(next, [&](const Record& record) { return record.id == key; });
     if (persistent && !save(next)) return false;
     records_ = std::move(next);

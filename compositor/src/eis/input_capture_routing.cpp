@@ -128,7 +128,8 @@ bool InputCapture::captureAbsoluteMotion(double x, double y, double targetX, dou
     constexpr size_t kMaxAbsoluteDevices = 64;
     auto last = s->absolutePositions.find(device);
     if (last != s->absolutePositions.end()) {
-        if (s->pointer) eis_device_pointer_motion(s->pointer, targetX - last->second.first, targetY - last->second.second);
+        if (s->pointer)
+            eis_device_pointer_motion(s->pointer, targetX - last->second.first, targetY - last->second.second);
         last->second = {targetX, targetY};
         return true;
     }
@@ -207,8 +208,7 @@ bool InputCapture::captureAxis(uint32_t orientation, double delta, int32_t discr
     if (!s->pointer || !s->scrollBound || !std::isfinite(delta)) return true;
     const bool horizontal = orientation == 1;
     if (delta != 0) eis_device_scroll_delta(s->pointer, horizontal ? delta : 0, horizontal ? 0 : delta);
-    if (discrete != 0)
-        eis_device_scroll_discrete(s->pointer, horizontal ? discrete : 0, horizontal ? 0 : discrete);
+    if (discrete != 0) eis_device_scroll_discrete(s->pointer, horizontal ? discrete : 0, horizontal ? 0 : discrete);
     if (delta == 0 && discrete == 0) eis_device_scroll_stop(s->pointer, horizontal, !horizontal);
     return true;
 }

@@ -77,7 +77,8 @@ Cursor::~Cursor() {
     removeListener(clientCursorSurfaceDestroyListener_);
     removeListener(clientCursorClientCommitListener_);
     removeListener(clientCursorCommitListener_);
-    for (wl_listener* listener : {&motionListener_, &motionAbsoluteListener_, &buttonListener_, &axisListener_, &frameListener_})
+    for (wl_listener* listener :
+         {&motionListener_, &motionAbsoluteListener_, &buttonListener_, &axisListener_, &frameListener_})
         removeListener(*listener);
     disconnectTouch();
     disconnectTablet();
@@ -96,7 +97,8 @@ void Cursor::applyConfig() {
     const Config::Input::Cursor& settings = config().input.cursor;
     const auto size = static_cast<uint32_t>(settings.size);
     if (settings.theme == themeName && size == cursorSize) return;
-    wlr_xcursor_manager* next = wlr_xcursor_manager_create(settings.theme.empty() ? nullptr : settings.theme.c_str(), size);
+    wlr_xcursor_manager* next =
+        wlr_xcursor_manager_create(settings.theme.empty() ? nullptr : settings.theme.c_str(), size);
     if (!next) return;
     if (!wlr_xcursor_manager_load(next, 1.0f)) {
         wlr_xcursor_manager_destroy(next);
@@ -305,8 +307,8 @@ std::optional<std::string> Cursor::matchXwaylandCursor() const {
     if (state.width != int(xwaylandCursorWidth) || state.height != int(xwaylandCursorHeight) || clientHotspotX < 0 ||
         clientHotspotY < 0)
         return std::nullopt;
-    const XcursorImageView view{xwaylandCursorWidth,       xwaylandCursorHeight,   uint32_t(clientHotspotX),
-                                uint32_t(clientHotspotY),  xwaylandCursorPixels.data(), size_t(xwaylandCursorWidth) * 4};
+    const XcursorImageView view{xwaylandCursorWidth,      xwaylandCursorHeight,        uint32_t(clientHotspotX),
+                                uint32_t(clientHotspotY), xwaylandCursorPixels.data(), size_t(xwaylandCursorWidth) * 4};
     return matchXcursorManagerImage(xcursorManager, view, clientCursorName);
 }
 
@@ -323,7 +325,8 @@ void Cursor::handleClientCursorCommit() {
         finishClientCursorFrame();
         return;
     }
-    if (shownByName && !cursorHidden) wlr_cursor_set_surface(wlrCursor, clientCursorSurface, clientHotspotX, clientHotspotY);
+    if (shownByName && !cursorHidden)
+        wlr_cursor_set_surface(wlrCursor, clientCursorSurface, clientHotspotX, clientHotspotY);
     xcursorImageManager = nullptr;
     xcursorName.clear();
     if (cursorHidden) finishClientCursorFrame();
@@ -402,7 +405,8 @@ int Cursor::onHideTimer(void* data) {
 void Cursor::updateHideTimer() {
     const int timeout = config().input.cursor.hideTimeoutMs;
     if (timeout > 0) {
-        if (!hideTimer) hideTimer = wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onHideTimer, this);
+        if (!hideTimer)
+            hideTimer = wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onHideTimer, this);
         if (hideTimer && !cursorHidden) wl_event_source_timer_update(hideTimer, timeout);
         return;
     }

@@ -158,8 +158,8 @@ public:
 
     // Edge scrolling during drags (edge_scroll.cpp).
     struct EdgeScrollTargets {
-        Workspace* workspace = nullptr; // whose scrolling layout scrolls
-        double workspaceSpeed = 0.0;    // px/s, negative towards the start
+        Workspace* workspace = nullptr;    // whose scrolling layout scrolls
+        double workspaceSpeed = 0.0;       // px/s, negative towards the start
         Output* filmstripOutput = nullptr; // whose overview strip slides
         double filmstripSpeed = 0.0;
     };

@@ -51,8 +51,8 @@ void Cursor::updateFrameHover(const FrameHit& hit) {
     if (hoveredFrameView) hoveredFrameView->setFrameHovered(part);
     // A held frame button shows released while the pointer is off it.
     if (pressedFrameView)
-        pressedFrameView->setFramePressed(hit.view == pressedFrameView && hit.part == pressedFramePart ? pressedFramePart
-                                                                                                         : 0);
+        pressedFrameView->setFramePressed(
+            hit.view == pressedFrameView && hit.part == pressedFramePart ? pressedFramePart : 0);
 }
 
 bool Cursor::pressFrame(uint32_t time, uint32_t button) {
@@ -99,8 +99,7 @@ bool Cursor::pressFrame(uint32_t time, uint32_t button) {
         pressedFramePart = hit.part;
         view.setFramePressed(hit.part);
         return true;
-    case SsdFramePart::None:
-        break;
+    case SsdFramePart::None: break;
     }
     return true;
 }

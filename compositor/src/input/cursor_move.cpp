@@ -44,7 +44,9 @@ bool windowMaximizedOrInRegion(const View& view) {
     return view.regionActive || view.floatingMaximized || view.maximizedToEdges;
 }
 
-const char* resizeCursorName(uint32_t edges) { return edges ? wlr_xcursor_get_resize_name(static_cast<wlr_edges>(edges)) : "default"; }
+const char* resizeCursorName(uint32_t edges) {
+    return edges ? wlr_xcursor_get_resize_name(static_cast<wlr_edges>(edges)) : "default";
+}
 
 } // namespace
 
@@ -73,9 +75,7 @@ bool Cursor::isDraggingIntoLayout() const {
     return move && !move->pending && move->target == DragTarget::IntoLayout;
 }
 
-bool Cursor::tiledMoveDragActive() const {
-    return isDraggingIntoLayout() && std::get<MoveGrab>(grab).view != nullptr;
-}
+bool Cursor::tiledMoveDragActive() const { return isDraggingIntoLayout() && std::get<MoveGrab>(grab).view != nullptr; }
 
 bool Cursor::isResizingView(const View* view) const {
     if (!view) return false;
@@ -173,8 +173,7 @@ void Cursor::beginDrag(MoveGrab& move) {
         const auto [oldWidth, oldHeight] = view->floatingSize();
         const wlr_box geometry = view->geometryBox();
         const double left = view->layoutX() + geometry.x;
-        const double fraction =
-            oldWidth > 0 ? std::clamp((move.pressPoint[0] - left) / oldWidth, 0.0, 1.0) : 0.5;
+        const double fraction = oldWidth > 0 ? std::clamp((move.pressPoint[0] - left) / oldWidth, 0.0, 1.0) : 0.5;
         view->restoreMaximizedForMove();
         view->clearRegion(false);
         move.origin = {view->layoutTargetX(), view->layoutTargetY()};
@@ -264,8 +263,7 @@ void Cursor::processMove() {
         return;
     }
     move->view->setDragPosition(static_cast<int>(std::trunc(wlrCursor->x - move->grabOffset[0])),
-                                static_cast<int>(std::trunc(wlrCursor->y - move->grabOffset[1])),
-                                move->liveReposition);
+                                static_cast<int>(std::trunc(wlrCursor->y - move->grabOffset[1])), move->liveReposition);
     move->view->dragPointerMoved(wlrCursor->x, wlrCursor->y);
     presentGrabbedViewSpanning();
 }
@@ -356,10 +354,9 @@ void Cursor::finishTileMove() {
     View* view = grabbedView();
     if (move && view) {
         Workspace* workspace = move->dropTarget.workspace ? move->dropTarget.workspace
-                               : move->sourceWorkspace   ? move->sourceWorkspace
-                                                         : view->workspace;
-        if (view->mapped && workspace)
-            applyDrop(server, *view, *workspace, move->dropTarget, move->columnWidth, true);
+                               : move->sourceWorkspace    ? move->sourceWorkspace
+                                                          : view->workspace;
+        if (view->mapped && workspace) applyDrop(server, *view, *workspace, move->dropTarget, move->columnWidth, true);
     }
     resetMode();
 }
@@ -416,7 +413,8 @@ void Cursor::resetMode() {
     clearDropZonePreview();
     server.hideInsertHint();
     cancelDataDragEdgeScroll();
-    if (std::holds_alternative<ScrollDragGrab>(grab) && server.gestures) server.gestures->endPointerScroll(true, inputNowMs());
+    if (std::holds_alternative<ScrollDragGrab>(grab) && server.gestures)
+        server.gestures->endPointerScroll(true, inputNowMs());
     View* dragged = isDraggingView(grabbedView()) ? grabbedView() : nullptr;
     LiftedTabGroup lifted;
     Workspace* sourceWorkspace = nullptr;

@@ -46,7 +46,8 @@ wlr_box layoutGeometryBox(const View& view) {
 // that replaced it is told by its generation, not by its address.
 bool resizesCurrentLayout(const TiledResizeGrab& resize) {
     const Workspace* workspace = resize.workspace;
-    return workspace && workspace->layout && resize.resizeGrab && resize.layoutGeneration == workspace->layoutGeneration &&
+    return workspace && workspace->layout && resize.resizeGrab &&
+           resize.layoutGeneration == workspace->layoutGeneration &&
            resize.resizeGrab->ownerLayout() == workspace->layout.get();
 }
 
@@ -214,8 +215,8 @@ void Cursor::processResize() {
     else if (resize->edges & WLR_EDGE_BOTTOM)
         height = clampedExtent(static_cast<int32_t>(std::trunc(py)) - start.y, hints.minHeight, hints.maxHeight);
     if (resize->edges & WLR_EDGE_LEFT)
-        width = clampedExtent(start.x + start.width - static_cast<int32_t>(std::trunc(px)), hints.minWidth,
-                              hints.maxWidth);
+        width =
+            clampedExtent(start.x + start.width - static_cast<int32_t>(std::trunc(px)), hints.minWidth, hints.maxWidth);
     else if (resize->edges & WLR_EDGE_RIGHT)
         width = clampedExtent(static_cast<int32_t>(std::trunc(px)) - start.x, hints.minWidth, hints.maxWidth);
     resize->view->resizeFloating(width, height);

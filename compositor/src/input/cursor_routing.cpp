@@ -72,7 +72,8 @@ bool overviewHoldsPointer(const Overview& overview) { return overview.dragging()
 
 // A touchpad gesture scrolls, switches or drives the overview.
 bool gestureRunning(const Server& server) {
-    return server.gestures && static_cast<int32_t>(server.gestures->state()) > static_cast<int32_t>(Gestures::State::Undecided);
+    return server.gestures &&
+           static_cast<int32_t>(server.gestures->state()) > static_cast<int32_t>(Gestures::State::Undecided);
 }
 
 } // namespace
@@ -343,8 +344,8 @@ void Cursor::refreshPointerContents(const Output* output) {
         return;
     }
     if (!isPassthrough() || seat->pointer_state.button_count > 0) return;
-    if (!server.locked &&
-        ((server.overview && server.overview->isOpen()) || server.animationsActiveFor(output) || gestureRunning(server)))
+    if (!server.locked && ((server.overview && server.overview->isOpen()) || server.animationsActiveFor(output) ||
+                           gestureRunning(server)))
         return;
     View* view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
     if (!pointerContentsStale(surface, sx, sy)) return;
@@ -587,8 +588,7 @@ void Cursor::onAxis(wl_listener* listener, void* data) {
 
 void Cursor::handleAxis(void* data) {
     auto* event = static_cast<wlr_pointer_axis_event*>(data);
-    if (server.offerPointerAxis(&event->pointer->base, event->orientation, event->delta, event->delta_discrete))
-        return;
+    if (server.offerPointerAxis(&event->pointer->base, event->orientation, event->delta, event->delta_discrete)) return;
     noteActivity();
     if (event->delta != 0 || event->delta_discrete != 0)
         server.notifyInputActivity();

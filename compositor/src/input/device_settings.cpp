@@ -43,7 +43,7 @@ struct PointerSources {
 
     // `section` is null when the section has no such key.
     template <typename T>
-    Resolved<T> resolve(std::optional<T> Rule::*field, const std::optional<T>* section, std::string_view key) const {
+    Resolved<T> resolve(std::optional<T> Rule::* field, const std::optional<T>* section, std::string_view key) const {
         if (rule && (rule->*field).has_value()) return {rule->*field, "input.device." + std::string(key)};
         std::string path = std::string(touchpad ? "input.touchpad." : "input.mouse.") + std::string(key);
         return {section ? *section : std::nullopt, std::move(path)};
@@ -167,7 +167,8 @@ void applyClickMethod(LibinputDevice& device, const Resolved<ClickMethod>& metho
         return;
     }
     const bool fingers = *method.value == ClickMethod::Clickfinger;
-    const uint32_t wanted = fingers ? LIBINPUT_CONFIG_CLICK_METHOD_CLICKFINGER : LIBINPUT_CONFIG_CLICK_METHOD_BUTTON_AREAS;
+    const uint32_t wanted =
+        fingers ? LIBINPUT_CONFIG_CLICK_METHOD_CLICKFINGER : LIBINPUT_CONFIG_CLICK_METHOD_BUTTON_AREAS;
     if (!(methods & wanted)) {
         kLog.warn("input: '{}' does not support the {} click method", name, fingers ? "clickfinger" : "button_areas");
         return;
@@ -190,8 +191,8 @@ void applyScrollButton(LibinputDevice& device, const PointerSources& from, std::
     const PointerSources mouseSide{from.input, from.rule, false};
     const Resolved<unsigned> button =
         mouseSide.resolve(&Rule::scrollButton, from.touchpad ? nullptr : &mouse.scrollButton, "scroll_button");
-    const Resolved<bool> lock =
-        mouseSide.resolve(&Rule::scrollButtonLock, from.touchpad ? nullptr : &mouse.scrollButtonLock, "scroll_button_lock");
+    const Resolved<bool> lock = mouseSide.resolve(
+        &Rule::scrollButtonLock, from.touchpad ? nullptr : &mouse.scrollButtonLock, "scroll_button_lock");
     const bool onButton = has(device, Q::ScrollMethods, LIBINPUT_CONFIG_SCROLL_ON_BUTTON_DOWN);
     if (from.touchpad && !button.value && !lock.value) {
         if (onButton) restoreScrollButton(device, name);
@@ -220,8 +221,8 @@ void applyScrollButton(LibinputDevice& device, const PointerSources& from, std::
         return;
     }
     const bool locked = lock.value ? *lock.value : device.query(Q::ScrollDefaultButtonLock) != 0;
-    applyOrWarn(device, S::ScrollButtonLock, locked ? LIBINPUT_CONFIG_SCROLL_BUTTON_LOCK_ENABLED
-                                                    : LIBINPUT_CONFIG_SCROLL_BUTTON_LOCK_DISABLED,
+    applyOrWarn(device, S::ScrollButtonLock,
+                locked ? LIBINPUT_CONFIG_SCROLL_BUTTON_LOCK_ENABLED : LIBINPUT_CONFIG_SCROLL_BUTTON_LOCK_DISABLED,
                 lock.key, name);
 }
 
@@ -270,8 +271,8 @@ constexpr struct {
 void applyAccel(LibinputDevice& device, const PointerSources& from, std::string_view name) {
     if (device.query(Q::AccelAvailable) == 0) return;
     const Config::Input& input = from.input;
-    const Resolved<AccelProfile> profile =
-        from.resolve(&Rule::accelProfile, from.either(input.touchpad.accelProfile, input.mouse.accelProfile), "accel_profile");
+    const Resolved<AccelProfile> profile = from.resolve(
+        &Rule::accelProfile, from.either(input.touchpad.accelProfile, input.mouse.accelProfile), "accel_profile");
     const std::optional<double> mouseSensitivity = input.mouse.sensitivity;
     const Resolved<double> speed =
         from.resolve(&Rule::sensitivity, from.either(input.touchpad.sensitivity, mouseSensitivity), "sensitivity");
@@ -288,7 +289,9 @@ void applyAccel(LibinputDevice& device, const PointerSources& from, std::string_
                 kLog.warn("input: failed to create custom acceleration profile for '{}'", name);
                 break;
             case CustomAccelResult::PointsRejected:
-            case CustomAccelResult::ApplyFailed: kLog.warn("input: failed to apply {} to '{}'", profile.key, name); break;
+            case CustomAccelResult::ApplyFailed:
+                kLog.warn("input: failed to apply {} to '{}'", profile.key, name);
+                break;
             case CustomAccelResult::Applied: break;
             }
             return; // a custom profile has no speed
@@ -318,7 +321,8 @@ std::string_view shownName(const wlr_input_device* device) {
 // Send-events mode of a touch screen, tablet or pad from one section's switch.
 void applySectionEnabled(LibinputDevice& device, bool enabled, std::string_view name) {
     if (has(device, Q::SendEventsModes, LIBINPUT_CONFIG_SEND_EVENTS_DISABLED))
-        device.set(S::SendEventsMode, enabled ? LIBINPUT_CONFIG_SEND_EVENTS_ENABLED : LIBINPUT_CONFIG_SEND_EVENTS_DISABLED);
+        device.set(S::SendEventsMode,
+                   enabled ? LIBINPUT_CONFIG_SEND_EVENTS_ENABLED : LIBINPUT_CONFIG_SEND_EVENTS_DISABLED);
     else if (!enabled)
         kLog.warn("input: '{}' cannot be disabled", name);
 }
@@ -333,16 +337,17 @@ void applyPointerConfig(LibinputDevice& device, std::string_view name) {
     const std::optional<bool> padEnabled = input.touchpad.enabled;
     if (!applyEnabled(device, from.resolve(&Rule::enabled, from.touchpadOnly(padEnabled), "enabled"), shown)) return;
     if (from.touchpad) applyTouchpadOnly(device, from, shown);
-    applyClickMethod(device, from.resolve(&Rule::clickMethod, from.touchpadOnly(input.touchpad.clickMethod), "click_method"),
-                     shown);
+    applyClickMethod(
+        device, from.resolve(&Rule::clickMethod, from.touchpadOnly(input.touchpad.clickMethod), "click_method"), shown);
     applyOptionalBool(device, S::NaturalScroll, Q::NaturalScrollAvailable, Q::NaturalScrollDefault,
-                      from.resolve(&Rule::naturalScroll, from.either(input.touchpad.naturalScroll, input.mouse.naturalScroll),
+                      from.resolve(&Rule::naturalScroll,
+                                   from.either(input.touchpad.naturalScroll, input.mouse.naturalScroll),
                                    "natural_scroll"),
                       shown, nullptr);
-    applyOptionalBool(device, S::LeftHanded, Q::LeftHandedAvailable, Q::LeftHandedDefault,
-                      from.resolve(&Rule::leftHanded, from.either(input.touchpad.leftHanded, input.mouse.leftHanded),
-                                   "left_handed"),
-                      shown, "left-handed state");
+    applyOptionalBool(
+        device, S::LeftHanded, Q::LeftHandedAvailable, Q::LeftHandedDefault,
+        from.resolve(&Rule::leftHanded, from.either(input.touchpad.leftHanded, input.mouse.leftHanded), "left_handed"),
+        shown, "left-handed state");
     applyScrollButton(device, from, shown);
     applyScrollMethod(device, from, shown);
     applyAccel(device, from, shown);

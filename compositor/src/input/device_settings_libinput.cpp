@@ -80,7 +80,9 @@ constexpr Setter kSetters[] = {
     [](libinput_device* d, double v) {
         return libinput_device_config_click_set_method(d, as<libinput_config_click_method>(v));
     },
-    [](libinput_device* d, double v) { return libinput_device_config_scroll_set_natural_scroll_enabled(d, as<int>(v)); },
+    [](libinput_device* d, double v) {
+        return libinput_device_config_scroll_set_natural_scroll_enabled(d, as<int>(v));
+    },
     [](libinput_device* d, double v) { return libinput_device_config_left_handed_set(d, as<int>(v)); },
     [](libinput_device* d, double v) { return libinput_device_config_scroll_set_button(d, as<uint32_t>(v)); },
     [](libinput_device* d, double v) {

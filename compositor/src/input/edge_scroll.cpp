@@ -36,8 +36,8 @@ int sign(double value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 // The target differs from the current one in what it scrolls or its direction.
 bool rearms(const Cursor::EdgeScrollTargets& next, const Cursor::EdgeScrollTargets& current) {
     if (next.workspace != current.workspace || sign(next.workspaceSpeed) != sign(current.workspaceSpeed)) return true;
-    return next.filmstripOutput &&
-           (next.filmstripOutput != current.filmstripOutput || sign(next.filmstripSpeed) != sign(current.filmstripSpeed));
+    return next.filmstripOutput && (next.filmstripOutput != current.filmstripOutput ||
+                                    sign(next.filmstripSpeed) != sign(current.filmstripSpeed));
 }
 
 double bandSpeed(const wlr_box& area, bool vertical, double x, double y) {
@@ -72,7 +72,8 @@ Cursor::EdgeScrollTargets Cursor::edgeScrollTargets() const {
     EdgeScrollTargets targets;
     const ScrollingLayout* layout = workspace ? workspace->scrollingLayout() : nullptr;
     if (layout && !layout->columns().empty()) {
-        const double speed = bandSpeed(workspace->usableArea(), workspace->scrollingVertical(), wlrCursor->x, wlrCursor->y);
+        const double speed =
+            bandSpeed(workspace->usableArea(), workspace->scrollingVertical(), wlrCursor->x, wlrCursor->y);
         const int viewport = workspace->scrollViewportExtent();
         const double maxScroll = layout->totalWidth(viewport) - viewport;
         const double scroll = layout->scroll();
@@ -108,7 +109,8 @@ void Cursor::updateDataDragEdgeScroll() {
     }
     edgeScrollCurrent = next;
     if (!edgeScrollTimer)
-        edgeScrollTimer = wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onDataDragEdgeScrollTimer, this);
+        edgeScrollTimer =
+            wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onDataDragEdgeScrollTimer, this);
     if (!edgeScrollTimer) return;
     edgeScrollLastTick = 0;
     edgeScrollFirstTick = true;
@@ -119,7 +121,9 @@ void Cursor::updateDataDragEdgeScroll() {
         handleDataDragEdgeScrollTimer();
 }
 
-int Cursor::onDataDragEdgeScrollTimer(void* data) { return static_cast<Cursor*>(data)->handleDataDragEdgeScrollTimer(); }
+int Cursor::onDataDragEdgeScrollTimer(void* data) {
+    return static_cast<Cursor*>(data)->handleDataDragEdgeScrollTimer();
+}
 
 int Cursor::handleDataDragEdgeScrollTimer() {
     const EdgeScrollTargets next = edgeScrollTargets();

@@ -45,8 +45,7 @@ bool Gestures::beginScroll(Workspace* workspace, double scale, ScrollSource sour
 void Gestures::updateScroll(double delta, uint32_t timeMs) {
     if (state_ != State::Scroll || !scrollWorkspace_) return;
     WorkspaceGroup* group = boundOutput_ ? boundOutput_->workspaceGroup.get() : nullptr;
-    const bool allowed =
-        group && (source_ == ScrollSource::OverviewPointer || group->active == scrollWorkspace_);
+    const bool allowed = group && (source_ == ScrollSource::OverviewPointer || group->active == scrollWorkspace_);
     ScrollingLayout* layout = scrollWorkspace_->scrollingLayout();
     if (!allowed || !layout) {
         finishScroll(true, timeMs);
@@ -138,12 +137,14 @@ bool Gestures::beginPointerScroll(double x, double y) {
 }
 
 void Gestures::updatePointerScroll(double dx, double dy, uint32_t timeMs) {
-    if (state_ != State::Scroll || (source_ != ScrollSource::Pointer && source_ != ScrollSource::OverviewPointer)) return;
+    if (state_ != State::Scroll || (source_ != ScrollSource::Pointer && source_ != ScrollSource::OverviewPointer))
+        return;
     updateScroll(vertical_ ? dy : dx, timeMs);
 }
 
 void Gestures::endPointerScroll(bool cancelled, uint32_t timeMs) {
-    if (state_ != State::Scroll || (source_ != ScrollSource::Pointer && source_ != ScrollSource::OverviewPointer)) return;
+    if (state_ != State::Scroll || (source_ != ScrollSource::Pointer && source_ != ScrollSource::OverviewPointer))
+        return;
     finishScroll(cancelled, timeMs);
 }
 

@@ -31,7 +31,7 @@ constexpr uint64_t kNoCorner = 4;
 constexpr double kCornerSize = 8.0;
 
 // The corners in index order: top-left, top-right, bottom-left, bottom-right.
-constexpr Config::HotCorner Config::HotCorners::*kCorners[] = {
+constexpr Config::HotCorner Config::HotCorners::* kCorners[] = {
     &Config::HotCorners::top_left,
     &Config::HotCorners::top_right,
     &Config::HotCorners::bottom_left,

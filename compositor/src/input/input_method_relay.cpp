@@ -73,8 +73,8 @@ void InputMethodRelay::detachInputMethodListeners() {
 bool InputMethodRelay::ownsKeyboard(wlr_keyboard* keyboard) const {
     if (!inputMethod || !keyboard) return false;
     wlr_virtual_keyboard_v1* virtualKeyboard = wlr_input_device_get_virtual_keyboard(&keyboard->base);
-    return virtualKeyboard && wl_resource_get_client(virtualKeyboard->resource) ==
-                                  wl_resource_get_client(inputMethod->resource);
+    return virtualKeyboard &&
+           wl_resource_get_client(virtualKeyboard->resource) == wl_resource_get_client(inputMethod->resource);
 }
 
 wlr_input_method_keyboard_grab_v2* InputMethodRelay::grabForKeyboard(wlr_keyboard* keyboard) const {
@@ -86,7 +86,8 @@ void InputMethodRelay::canonicalizeOwnedKeyboardKeymap(wlr_keyboard* keyboard) c
     if (!ownsKeyboard(keyboard) || !inputMethod->keyboard_grab) return;
     wlr_keyboard* grabbed = inputMethod->keyboard_grab->keyboard;
     if (!grabbed || !grabbed->keymap || !keyboard->keymap || keyboard->keymap == grabbed->keymap) return;
-    if (wlr_keyboard_keymaps_match(keyboard->keymap, grabbed->keymap)) wlr_keyboard_set_keymap(keyboard, grabbed->keymap);
+    if (wlr_keyboard_keymaps_match(keyboard->keymap, grabbed->keymap))
+        wlr_keyboard_set_keymap(keyboard, grabbed->keymap);
 }
 
 // Text inputs ------------------------------------------------------------------
@@ -276,8 +277,7 @@ void InputMethodRelay::onGrabDestroy(wl_listener* listener, void*) {
 
 void InputMethodRelay::handleGrabDestroy() {
     removeListener(grabDestroyListener_);
-    wlr_keyboard* keyboard =
-        inputMethod && inputMethod->keyboard_grab ? inputMethod->keyboard_grab->keyboard : nullptr;
+    wlr_keyboard* keyboard = inputMethod && inputMethod->keyboard_grab ? inputMethod->keyboard_grab->keyboard : nullptr;
     if (keyboard && !host.inputMethodKeyboardCaptured()) {
         wlr_seat* seat = host.inputMethodSeat();
         wlr_seat_set_keyboard(seat, keyboard);

@@ -95,8 +95,8 @@ void Keyboard::applyConfig() {
             !libinput_device_has_capability(handle, LIBINPUT_DEVICE_CAP_TABLET_TOOL) &&
             !libinput_device_has_capability(handle, LIBINPUT_DEVICE_CAP_TABLET_PAD)) {
             if (libinput_device_config_send_events_get_modes(handle) & LIBINPUT_CONFIG_SEND_EVENTS_DISABLED)
-                libinput_device_config_send_events_set_mode(
-                    handle, enabled ? LIBINPUT_CONFIG_SEND_EVENTS_ENABLED : LIBINPUT_CONFIG_SEND_EVENTS_DISABLED);
+                libinput_device_config_send_events_set_mode(handle, enabled ? LIBINPUT_CONFIG_SEND_EVENTS_ENABLED
+                                                                            : LIBINPUT_CONFIG_SEND_EVENTS_DISABLED);
             else if (!enabled)
                 kLog.warn("input: '{}' cannot be disabled", deviceName);
         }
@@ -457,8 +457,8 @@ void Keyboard::setLayout(uint32_t index) {
 }
 
 void Keyboard::syncLayoutFrom(const Keyboard& other) {
-    if (synthetic || other.synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state ||
-        !other.wlrKeyboard->keymap || !other.wlrKeyboard->xkb_state)
+    if (synthetic || other.synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state || !other.wlrKeyboard->keymap ||
+        !other.wlrKeyboard->xkb_state)
         return;
     const uint32_t otherLayout = xkb_state_serialize_layout(other.wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE);
     if (auto target = matchingLayoutGroup(wlrKeyboard->keymap, other.wlrKeyboard->keymap, otherLayout))
@@ -485,8 +485,7 @@ bool Keyboard::cycleLayout() {
     if (synthetic || !wlrKeyboard->keymap || !wlrKeyboard->xkb_state) return false;
     const uint32_t count = xkb_keymap_num_layouts(wlrKeyboard->keymap);
     if (count < 2) return false;
-    const uint32_t next =
-        (xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE) + 1) % count;
+    const uint32_t next = (xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE) + 1) % count;
     const wlr_keyboard_modifiers& mods = wlrKeyboard->modifiers;
     wlr_keyboard_notify_modifiers(wlrKeyboard, mods.depressed, mods.latched, mods.locked, next);
     const uint32_t effective = xkb_state_serialize_layout(wlrKeyboard->xkb_state, XKB_STATE_LAYOUT_EFFECTIVE);

@@ -172,8 +172,7 @@ void KeyboardLeds::flush() {
                               xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_LOCKED));
         for (int i = 0; i < WLR_LED_COUNT; ++i) {
             const xkb_led_index_t index = source->led_indexes[i];
-            if (index != XKB_LED_INVALID && xkb_state_led_index_is_active(entry->ledState, index) > 0)
-                leds |= 1u << i;
+            if (index != XKB_LED_INVALID && xkb_state_led_index_is_active(entry->ledState, index) > 0) leds |= 1u << i;
         }
     }
     for (Entry& entry : entries)

@@ -85,8 +85,8 @@ void setKeyboardLatchedLockedModifiers(wlr_keyboard* keyboard, uint32_t latched,
     xkb_state* state = keyboard->xkb_state;
     const uint32_t latchedNow = xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED);
     const uint32_t lockedNow = xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED);
-    xkb_state_update_latched_locked(state, latched ^ latchedNow, latched, false, 0, locked ^ lockedNow, locked,
-                                    false, 0);
+    xkb_state_update_latched_locked(state, latched ^ latchedNow, latched, false, 0, locked ^ lockedNow, locked, false,
+                                    0);
     refreshModifiers(keyboard);
     refreshLeds(keyboard);
 }

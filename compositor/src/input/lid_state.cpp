@@ -15,7 +15,9 @@ void LidStateCoordinator::updateSource(uint64_t id, LidState state) {
     if (it != sources.end()) it->state = state;
 }
 
-void LidStateCoordinator::removeSource(uint64_t id) { std::erase_if(sources, [id](const Source& s) { return s.id == id; }); }
+void LidStateCoordinator::removeSource(uint64_t id) {
+    std::erase_if(sources, [id](const Source& s) { return s.id == id; });
+}
 
 std::optional<LidState> LidStateCoordinator::aggregate() const {
     if (sources.empty()) return std::nullopt;

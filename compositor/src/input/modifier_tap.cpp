@@ -10,11 +10,11 @@ namespace {
 constexpr uint32_t kShiftL = 0xFFE1;
 // Shift_L .. Super_R in keysym order.
 constexpr unsigned kTapModifierBits[] = {
-    1, 1,  // Shift_L, Shift_R
-    4, 4,  // Control_L, Control_R
-    0, 0,  // Caps_Lock, Shift_Lock
-    0, 0,  // Meta_L, Meta_R
-    8, 8,  // Alt_L, Alt_R
+    1,  1, // Shift_L, Shift_R
+    4,  4, // Control_L, Control_R
+    0,  0, // Caps_Lock, Shift_Lock
+    0,  0, // Meta_L, Meta_R
+    8,  8, // Alt_L, Alt_R
     64, 64 // Super_L, Super_R
 };
 

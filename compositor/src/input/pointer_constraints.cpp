@@ -178,7 +178,8 @@ void Cursor::confineRuleDelta(double* dx, double* dy) {
     double sx = 0, sy = 0;
     if (server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy) != view) return;
     pixman_region32_t region;
-    pixman_region32_init_rect(&region, box.x, box.y, static_cast<unsigned>(box.width), static_cast<unsigned>(box.height));
+    pixman_region32_init_rect(&region, box.x, box.y, static_cast<unsigned>(box.width),
+                              static_cast<unsigned>(box.height));
     double nx = 0, ny = 0;
     if (wlr_region_confine(&region, wlrCursor->x, wlrCursor->y, wlrCursor->x + *dx, wlrCursor->y + *dy, &nx, &ny)) {
         *dx = nx - wlrCursor->x;

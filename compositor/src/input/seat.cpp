@@ -75,10 +75,9 @@ Seat::Seat(Server& server) : server(server) {
 
 Seat::~Seat() {
     toplevelDrag.reset();
-    for (wl_listener* listener :
-         {&requestCursorListener_, &requestSetShapeListener_, &pointerFocusChangeListener_,
-          &requestSetSelectionListener_, &requestSetPrimarySelectionListener_, &requestStartDragListener_,
-          &startDragListener_, &dragDestroyListener_})
+    for (wl_listener* listener : {&requestCursorListener_, &requestSetShapeListener_, &pointerFocusChangeListener_,
+                                  &requestSetSelectionListener_, &requestSetPrimarySelectionListener_,
+                                  &requestStartDragListener_, &startDragListener_, &dragDestroyListener_})
         removeListener(*listener);
 }
 
@@ -187,7 +186,8 @@ void Seat::handleRequestSetShape(void* data) {
 void Seat::handlePointerFocusChange(void* data) {
     auto* event = static_cast<wlr_seat_pointer_focus_change_event*>(data);
     if (event->old_surface && event->old_surface->resource) {
-        wlr_seat_client* old = wlr_seat_client_for_wl_client(wlrSeat, wl_resource_get_client(event->old_surface->resource));
+        wlr_seat_client* old =
+            wlr_seat_client_for_wl_client(wlrSeat, wl_resource_get_client(event->old_surface->resource));
         if (old && old != wlrSeat->pointer_state.focused_client) sendPointerModifiers(old, true);
     }
     notifyPointerModifiers(false);

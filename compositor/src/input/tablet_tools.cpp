@@ -129,7 +129,8 @@ void Cursor::startTabletEvent(bool active) {
 void Cursor::setToolEmulating(TabletToolState* state, bool on) {
     if (state->emulating == on) return;
     if (on) {
-        if (state->v2Tool && state->v2Tool->focused_surface) wlr_tablet_v2_tablet_tool_notify_proximity_out(state->v2Tool);
+        if (state->v2Tool && state->v2Tool->focused_surface)
+            wlr_tablet_v2_tablet_tool_notify_proximity_out(state->v2Tool);
     } else {
         clearPointerFocusOverridingGrab();
     }
@@ -155,7 +156,8 @@ void Cursor::processTabletMotion(uint32_t time, double oldX, double oldY, Tablet
 
     wlr_tablet_v2_tablet_tool* tool = state->v2Tool;
     if (tool->focused_surface && (state->tipDown || wlr_tablet_tool_v2_has_implicit_grab(tool))) {
-        const std::pair<double, double> origin = surfaceLayoutPosition(tool->focused_surface).value_or(std::pair{0.0, 0.0});
+        const std::pair<double, double> origin =
+            surfaceLayoutPosition(tool->focused_surface).value_or(std::pair{0.0, 0.0});
         const double scale = surfaceScale(tool->focused_surface);
         wlr_tablet_v2_tablet_tool_notify_motion(tool, (wlrCursor->x - origin.first) * scale,
                                                 (wlrCursor->y - origin.second) * scale);

@@ -67,8 +67,8 @@ ToplevelDragManager::~ToplevelDragManager() {
 
 void ToplevelDragManager::bind(wl_client* client, void* data, uint32_t version, uint32_t id) {
     auto* self = static_cast<ToplevelDragManager*>(data);
-    wl_resource* resource =
-        wl_resource_create(client, &xdg_toplevel_drag_manager_v1_interface, static_cast<int>(std::min(version, kVersion)), id);
+    wl_resource* resource = wl_resource_create(client, &xdg_toplevel_drag_manager_v1_interface,
+                                               static_cast<int>(std::min(version, kVersion)), id);
     if (!resource) {
         wl_client_post_no_memory(client);
         return;
@@ -122,7 +122,8 @@ void ToplevelDragManager::requestDestroy(wl_client*, wl_resource* resource) {
     wl_resource_destroy(resource);
 }
 
-void ToplevelDragManager::attach(wl_client*, wl_resource* resource, wl_resource* toplevelResource, int32_t x, int32_t y) {
+void ToplevelDragManager::attach(wl_client*, wl_resource* resource, wl_resource* toplevelResource, int32_t x,
+                                 int32_t y) {
     Drag* drag = dragOf(resource);
     if (!drag) return;
     if (drag->toplevel) {

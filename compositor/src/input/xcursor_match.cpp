@@ -28,8 +28,12 @@ bool cursorContainsImage(const wlr_xcursor* cursor, const XcursorImageView& view
 
 XcursorImageView xcursorImageView(const wlr_xcursor_image* image) {
     if (!image) return {};
-    return XcursorImageView{image->width,  image->height, image->hotspot_x, image->hotspot_y,
-                            reinterpret_cast<const uint32_t*>(image->buffer), size_t(image->width) * 4};
+    return XcursorImageView{image->width,
+                            image->height,
+                            image->hotspot_x,
+                            image->hotspot_y,
+                            reinterpret_cast<const uint32_t*>(image->buffer),
+                            size_t(image->width) * 4};
 }
 
 bool xcursorImagesEqual(XcursorImageView a, XcursorImageView b) {

@@ -46,64 +46,63 @@ void putWorkspace(json& request, const WorkspaceArg& arg) {
 }
 
 void writeArgument(json& r, Kind kind, const ActionArgument& argument) {
-    std::visit(Overloaded{
-                   [](const std::monostate&) {},
-                   [&](const SpawnArg& a) { r["command"] = a.command; },
-                   [&](const SubmapArg& a) { r["submap"] = a.name; },
-                   [&](const FractionArg& a) { r[kind == Kind::FractionDelta ? "delta" : "fraction"] = a.value; },
-                   [&](const WorkspaceArg& a) { putWorkspace(r, a); },
-                   [&](const OutputArg& a) { putIfSet(r, "output", a.output); },
-                   [&](const ScratchpadArg& a) { putIfSet(r, "scratchpad", a.name); },
-                   [&](const WindowIdArg& a) { putIfSet(r, "window", a.window); },
-                   [&](const LayoutModeArg& a) {
-                       if (a.mode) {
-                           r["layout"] = std::string(layoutModeName(*a.mode));
-                           return;
-                       }
-                       r["layout"] = "toggle";
-                       if (a.cycle.empty()) return;
-                       json cycle = json::array();
-                       for (auto mode : a.cycle) cycle.push_back(std::string(layoutModeName(mode)));
-                       r["cycle"] = std::move(cycle);
-                   },
-                   [&](const ColumnDisplayArg& a) {
-                       r["display"] = a.display == ColumnDisplay::Tabbed ? "tabbed" : "normal";
-                   },
-                   [&](const TabIndexArg& a) { r["index"] = a.index; },
-                   [&](const QuitArg& a) {
-                       if (a.skipConfirmation) r["skip_confirmation"] = true;
-                   },
-                   [&](const EffectWindowArg& a) {
-                       putIfSet(r, effectMember(kind), a.effect);
-                       putIfSet(r, "window", a.window);
-                   },
-                   [&](const EffectScreenArg& a) {
-                       putIfSet(r, effectMember(kind), a.effect);
-                       putIfSet(r, "output", a.output);
-                   },
-                   [&](const EffectCursorArg& a) { putIfSet(r, effectMember(kind), a.effect); },
-                   [&](const SdrWhiteArg& a) {
-                       r["nits"] = a.nits;
-                       putIfSet(r, "output", a.output);
-                   },
-                   [&](const WindowMoveToArg& a) {
-                       r["anchor"] = std::string(windowPositionAnchorName(a.anchor));
-                       r["x"] = a.x;
-                       r["y"] = a.y;
-                       putIfSet(r, "window", a.window);
-                   },
-                   [&](const WindowMoveByArg& a) {
-                       r["dx"] = a.dx;
-                       r["dy"] = a.dy;
-                       putIfSet(r, "window", a.window);
-                   },
-                   [&](const WindowRegionArg& a) { r["region"] = std::string(windowRegionName(a.region)); },
-                   [&](const WorkspaceMoveToOutputArg& a) {
-                       r["destination"] = a.destination;
-                       if (a.workspace) putWorkspace(r, *a.workspace);
-                   },
-               },
-               argument);
+    std::visit(
+        Overloaded{
+            [](const std::monostate&) {},
+            [&](const SpawnArg& a) { r["command"] = a.command; },
+            [&](const SubmapArg& a) { r["submap"] = a.name; },
+            [&](const FractionArg& a) { r[kind == Kind::FractionDelta ? "delta" : "fraction"] = a.value; },
+            [&](const WorkspaceArg& a) { putWorkspace(r, a); },
+            [&](const OutputArg& a) { putIfSet(r, "output", a.output); },
+            [&](const ScratchpadArg& a) { putIfSet(r, "scratchpad", a.name); },
+            [&](const WindowIdArg& a) { putIfSet(r, "window", a.window); },
+            [&](const LayoutModeArg& a) {
+                if (a.mode) {
+                    r["layout"] = std::string(layoutModeName(*a.mode));
+                    return;
+                }
+                r["layout"] = "toggle";
+                if (a.cycle.empty()) return;
+                json cycle = json::array();
+                for (auto mode : a.cycle) cycle.push_back(std::string(layoutModeName(mode)));
+                r["cycle"] = std::move(cycle);
+            },
+            [&](const ColumnDisplayArg& a) { r["display"] = a.display == ColumnDisplay::Tabbed ? "tabbed" : "normal"; },
+            [&](const TabIndexArg& a) { r["index"] = a.index; },
+            [&](const QuitArg& a) {
+                if (a.skipConfirmation) r["skip_confirmation"] = true;
+            },
+            [&](const EffectWindowArg& a) {
+                putIfSet(r, effectMember(kind), a.effect);
+                putIfSet(r, "window", a.window);
+            },
+            [&](const EffectScreenArg& a) {
+                putIfSet(r, effectMember(kind), a.effect);
+                putIfSet(r, "output", a.output);
+            },
+            [&](const EffectCursorArg& a) { putIfSet(r, effectMember(kind), a.effect); },
+            [&](const SdrWhiteArg& a) {
+                r["nits"] = a.nits;
+                putIfSet(r, "output", a.output);
+            },
+            [&](const WindowMoveToArg& a) {
+                r["anchor"] = std::string(windowPositionAnchorName(a.anchor));
+                r["x"] = a.x;
+                r["y"] = a.y;
+                putIfSet(r, "window", a.window);
+            },
+            [&](const WindowMoveByArg& a) {
+                r["dx"] = a.dx;
+                r["dy"] = a.dy;
+                putIfSet(r, "window", a.window);
+            },
+            [&](const WindowRegionArg& a) { r["region"] = std::string(windowRegionName(a.region)); },
+            [&](const WorkspaceMoveToOutputArg& a) {
+                r["destination"] = a.destination;
+                if (a.workspace) putWorkspace(r, *a.workspace);
+            },
+        },
+        argument);
 }
 
 // An integer of the request within [low, high], compared without wrap-around.
@@ -208,17 +207,17 @@ std::optional<WorkspaceArg> workspacePayload(Fields& fields) {
 
 // The member names each argument kind may carry, by kind.
 const std::initializer_list<std::string_view> kKindFields[] = {
-    {},                                // none
-    {"command"},                       // spawn command
-    {"submap"},                        // submap name
-    {"fraction"},                      // fraction
-    {"workspace", "output"},           // workspace
+    {},                      // none
+    {"command"},             // spawn command
+    {"submap"},              // submap name
+    {"fraction"},            // fraction
+    {"workspace", "output"}, // workspace
     {"destination", "workspace", "output"},
-    {"output"},                        // output (required)
-    {"output"},                        // output (optional)
+    {"output"}, // output (required)
+    {"output"}, // output (optional)
     {"scratchpad"},
-    {"window"},                        // window (required)
-    {"window"},                        // window (optional)
+    {"window"}, // window (required)
+    {"window"}, // window (optional)
     {"delta"},
     {"layout", "cycle"},
     {"region"},

@@ -155,7 +155,7 @@ int runIpcAction(std::span<const std::string> words, bool json) {
     Keybind binding{};
     if (!parseActionWords(words, binding))
         return fail(formatText("invalid arguments for {}; usage: {}{}{}", spec->name, spec->name,
-                                spec->usage.empty() ? "" : " ", spec->usage));
+                               spec->usage.empty() ? "" : " ", spec->usage));
     return exchange(actionRequest(binding), 2, nullptr, json);
 }
 

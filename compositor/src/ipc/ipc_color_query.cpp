@@ -42,11 +42,11 @@ constexpr BitName kOutputTransferFunctions[] = {
 constexpr const char* kHdrModeNames[] = {"off", "on", "auto", "fullscreen"};
 // Protocol numbering, from 0.
 constexpr const char* kProtocolTransferFunctions[] = {
-    "none", "BT.1886", "gamma 2.2", "gamma 2.8", "ST 240",       "extended linear", "log 100", "log 316",
-    "xvYCC", "sRGB",   "extended sRGB", "PQ", "ST 428", "HLG", "compound power 2.4"};
-constexpr const char* kProtocolPrimaries[] = {"custom",  "sRGB",         "PAL-M",      "PAL",
-                                              "NTSC",    "generic film", "BT.2020",    "CIE 1931 XYZ",
-                                              "DCI-P3",  "Display P3",   "Adobe RGB"};
+    "none", "BT.1886",       "gamma 2.2", "gamma 2.8", "ST 240", "extended linear",   "log 100", "log 316", "xvYCC",
+    "sRGB", "extended sRGB", "PQ",        "ST 428",    "HLG",    "compound power 2.4"};
+constexpr const char* kProtocolPrimaries[] = {"custom", "sRGB",         "PAL-M",    "PAL",
+                                              "NTSC",   "generic film", "BT.2020",  "CIE 1931 XYZ",
+                                              "DCI-P3", "Display P3",   "Adobe RGB"};
 
 const char* bitName(std::span<const BitName> table, uint32_t value) {
     for (const BitName& entry : table)
@@ -113,7 +113,8 @@ json outputEntry(Output& output) {
             entry["mastering_display_primaries"] =
                 chromaticityObject(p.red.x, p.red.y, p.green.x, p.green.y, p.blue.x, p.blue.y, p.white.x, p.white.y);
         if (d->mastering_luminance.max > d->mastering_luminance.min)
-            entry["mastering_luminance"] = json{{"max", d->mastering_luminance.max}, {"min", d->mastering_luminance.min}};
+            entry["mastering_luminance"] =
+                json{{"max", d->mastering_luminance.max}, {"min", d->mastering_luminance.min}};
     }
     return entry;
 }

@@ -35,8 +35,7 @@ public:
     // state and gives its whole reply, {"ok": ...} or {"err": ...}. Nothing
     // when this host holds no such state (the default): the command is then
     // refused as one the server does not know.
-    virtual std::optional<nlohmann::json> runCommand(const IpcCommandSpec& command,
-                                                     std::span<const std::string> args);
+    virtual std::optional<nlohmann::json> runCommand(const IpcCommandSpec& command, std::span<const std::string> args);
 
     // The data of the current event of a kind (an index of kIpcEventNames);
     // nothing when that kind has no event at the moment.

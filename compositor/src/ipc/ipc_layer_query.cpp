@@ -36,7 +36,8 @@ constexpr AnchorWord kAnchorWords[] = {
     {ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT, "right"},
 };
 
-template <size_t N> const char* nameOf(const char* const (&names)[N], uint32_t value) {
+template <size_t N>
+const char* nameOf(const char* const (&names)[N], uint32_t value) {
     return value < N ? names[value] : "unknown";
 }
 

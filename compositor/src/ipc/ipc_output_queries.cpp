@@ -87,16 +87,15 @@ json outputEntry(Server& server, const Output& output, const Output* focused) {
     entry["active_workspace"] = active;
     entry["physical_size"] = {{"width_mm", wlrOutput.phys_width}, {"height_mm", wlrOutput.phys_height}};
     entry["position"] = {{"x", box.x}, {"y", box.y}};
-    entry["logical_size"] = output.enabled ? json{{"width", box.width}, {"height", box.height}}
-                                           : json{{"width", 0}, {"height", 0}};
+    entry["logical_size"] =
+        output.enabled ? json{{"width", box.width}, {"height", box.height}} : json{{"width", 0}, {"height", 0}};
     entry["usable_area"] = {{"x", usable.x}, {"y", usable.y}, {"width", usable.width}, {"height", usable.height}};
     entry["transform"] = transformName(static_cast<int>(wlrOutput.transform));
     entry["scale"] = static_cast<double>(wlrOutput.scale);
     const bool syncEnabled = wlrOutput.adaptive_sync_status == WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED;
     entry["adaptive_sync"] = wlrOutput.adaptive_sync_supported || syncEnabled ? json(syncEnabled) : json(nullptr);
     entry["hdr_active"] = wlrOutput.image_description != nullptr;
-    entry["direct_scanout"] =
-        output.enabled && !output.poweredOff ? directScanoutEntry(output) : json(nullptr);
+    entry["direct_scanout"] = output.enabled && !output.poweredOff ? directScanoutEntry(output) : json(nullptr);
     entry["modes"] = modesEntry(wlrOutput);
     static_cast<void>(server);
     return entry;

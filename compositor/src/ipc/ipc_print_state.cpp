@@ -48,7 +48,7 @@ void printOutput(const json& output) {
     line(formatText("  Scale: {:f}", output.value("scale", 1.0)));
     const json& usable = output.at("usable_area");
     line(formatText("  Usable area: {}x{}{:+}{:+}", integer(usable, "width"), integer(usable, "height"),
-                     integer(usable, "x"), integer(usable, "y")));
+                    integer(usable, "x"), integer(usable, "y")));
     const json& adaptiveSync = output.at("adaptive_sync");
     if (adaptiveSync.is_boolean())
         line(formatText("  Adaptive sync: {}", adaptiveSync.get<bool>() ? "enabled" : "disabled"));
@@ -77,7 +77,7 @@ void printOutput(const json& output) {
                              : current            ? " (current)"
                                                   : "";
         line(formatText("    {}x{} @ {:.3f} Hz{}", integer(mode, "width"), integer(mode, "height"),
-                         mode.value("refresh_mhz", int32_t(0)) / 1000.0, suffix));
+                        mode.value("refresh_mhz", int32_t(0)) / 1000.0, suffix));
     });
 }
 
@@ -100,11 +100,11 @@ const char* liveBitDepth(const json& output) {
 void printOutputColor(const json& output) {
     bool hdrActive = flag(output, "hdr_active");
     line(formatText("output {}: HDR mode {}, requested {}, active {}, format {}, {}, {}, SDR white {} cd/m2, SDR "
-                     "transfer {}",
-                     text(output, "name"), text(output, "hdr_mode", "off"), yesNo(flag(output, "hdr_requested")),
-                     yesNo(hdrActive), text(output, "render_format", "invalid"),
-                     text(output, "transfer_function", "none"), text(output, "primaries", "none"),
-                     number(output, "sdr_white"), text(output, "sdr_transfer", "gamma22")));
+                    "transfer {}",
+                    text(output, "name"), text(output, "hdr_mode", "off"), yesNo(flag(output, "hdr_requested")),
+                    yesNo(hdrActive), text(output, "render_format", "invalid"),
+                    text(output, "transfer_function", "none"), text(output, "primaries", "none"),
+                    number(output, "sdr_white"), text(output, "sdr_transfer", "gamma22")));
     auto fallback = text(output, "fallback_reason");
     if (!fallback.empty()) line(formatText("  fallback: {}", fallback));
     auto bitDepth = integer(output, "bit_depth", 8);
@@ -117,34 +117,33 @@ void printOutputColor(const json& output) {
             line("  10-bit SDR: active");
     }
     line(formatText("  supported transfer functions: {}; primaries: {}",
-                     joinNames(output.at("supported_transfer_functions")), joinNames(output.at("supported_primaries"))));
+                    joinNames(output.at("supported_transfer_functions")), joinNames(output.at("supported_primaries"))));
     const json& luminance = output.at("mastering_luminance");
     if (luminance.is_object())
         line(formatText("  output metadata: {} to {} cd/m2; MaxCLL: {}; MaxFALL: {}", number(luminance, "min"),
-                         number(luminance, "max"), number(output, "max_cll"), number(output, "max_fall")));
+                        number(luminance, "max"), number(output, "max_cll"), number(output, "max_fall")));
     else if (hdrActive)
-        line(formatText("  output metadata: luminance unavailable; MaxCLL: {}; MaxFALL: {}",
-                         number(output, "max_cll"), number(output, "max_fall")));
+        line(formatText("  output metadata: luminance unavailable; MaxCLL: {}; MaxFALL: {}", number(output, "max_cll"),
+                        number(output, "max_fall")));
 }
 
 void printSurfaceColor(const json& surface) {
-    line(formatText("surface {}: {} ({}) {}, {}", text(surface, "id"), text(surface, "title"),
-                     text(surface, "app_id"), text(surface, "transfer_function", "none"),
-                     text(surface, "primaries", "none")));
+    line(formatText("surface {}: {} ({}) {}, {}", text(surface, "id"), text(surface, "title"), text(surface, "app_id"),
+                    text(surface, "transfer_function", "none"), text(surface, "primaries", "none")));
     const json& luminance = surface.at("mastering_luminance");
     auto maxCll = integer(surface, "max_cll"), maxFall = integer(surface, "max_fall");
     if (luminance.is_object())
         line(formatText("  mastering luminance: {} to {} cd/m2; MaxCLL: {}; MaxFALL: {}", number(luminance, "min"),
-                         number(luminance, "max"), maxCll, maxFall));
+                        number(luminance, "max"), maxCll, maxFall));
     else
         line(formatText("  mastering luminance: unset; MaxCLL: {}; MaxFALL: {}", maxCll, maxFall));
     line(formatText("  mastering display primaries: {}",
-                     surface.at("mastering_display_primaries").is_object() ? "set" : "unset"));
+                    surface.at("mastering_display_primaries").is_object() ? "set" : "unset"));
 }
 
 void slotRow(std::string_view owner, std::string_view slotName, const json& slot) {
     line(formatText("{}\t{}\t{}\t{}\t{}\t{}\t{}", owner, slotName, text(slot, "name"), text(slot, "pool"),
-                     text(slot, "source"), flag(slot, "suppressed") ? "yes" : "no", text(slot, "overlay")));
+                    text(slot, "source"), flag(slot, "suppressed") ? "yes" : "no", text(slot, "overlay")));
 }
 
 constexpr std::string_view kSlotColumns = "OWNER\tSLOT\tNAME\tPOOL\tSOURCE\tSUPPRESSED\tOVERLAY";
@@ -164,8 +163,8 @@ void printTearing(const json& data) {
     line(formatText("tearing control: {}", yesNo(flag(data, "protocol"))));
     forEachItem(data.at("outputs"), [](const json& output) {
         line(formatText("output {}: allowed {}, requested {}, last commit {}, last presentation {}",
-                         text(output, "name"), yesNo(flag(output, "allowed")), yesNo(flag(output, "requested")),
-                         flag(output, "last_commit_tearing") ? "async" : "regular", presentationWord(output)));
+                        text(output, "name"), yesNo(flag(output, "allowed")), yesNo(flag(output, "requested")),
+                        flag(output, "last_commit_tearing") ? "async" : "regular", presentationWord(output)));
         auto reason = text(output, "fallback_reason");
         if (!reason.empty()) line(formatText("  fallback: {}", reason));
     });
@@ -173,17 +172,17 @@ void printTearing(const json& data) {
         const json& rule = surface.at("rule_override");
         const char* ruleWord = rule.is_null() ? "inherit" : rule.get<bool>() ? "force" : "deny";
         line(formatText("surface {}: {} ({}) output {}, hint {}, rule {}, fullscreen {}, eligible {}",
-                         text(surface, "id"), text(surface, "title"), text(surface, "app_id"), text(surface, "output"),
-                         text(surface, "hint", "vsync"), ruleWord, yesNo(flag(surface, "fullscreen")),
-                         yesNo(flag(surface, "eligible"))));
+                        text(surface, "id"), text(surface, "title"), text(surface, "app_id"), text(surface, "output"),
+                        text(surface, "hint", "vsync"), ruleWord, yesNo(flag(surface, "fullscreen")),
+                        yesNo(flag(surface, "eligible"))));
     });
 }
 
 void printColor(const json& data) {
     const json& renderer = data.at("renderer");
     line(formatText("color manager: {}, renderer input transform: {}, output transform: {}, timeline: {}",
-                     yesNo(flag(data, "color_manager")), yesNo(flag(renderer, "input_color_transform")),
-                     yesNo(flag(renderer, "output_color_transform")), yesNo(flag(renderer, "timeline"))));
+                    yesNo(flag(data, "color_manager")), yesNo(flag(renderer, "input_color_transform")),
+                    yesNo(flag(renderer, "output_color_transform")), yesNo(flag(renderer, "timeline"))));
     forEachItem(data.at("outputs"), printOutputColor);
     forEachItem(data.at("surfaces"), printSurfaceColor);
 }
@@ -192,7 +191,7 @@ void printEffects(const json& data) {
     line("Presets\nNAME\tKIND\tSTATE\tOVERLAY");
     forEachItem(data.at("presets"), [](const json& preset) {
         line(formatText("{}\t{}\t{}\t{}", text(preset, "name"), text(preset, "kind"), text(preset, "state"),
-                         text(preset, "overlay")));
+                        text(preset, "overlay")));
     });
     line("\nPools\nNAME\tKIND\tPOLICY\tMEMBERS (held)");
     forEachItem(data.at("pools"), [](const json& pool) {

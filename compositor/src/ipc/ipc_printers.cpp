@@ -25,9 +25,9 @@ void printWindowRow(const json& entry) {
     auto scratchpad = text(entry, "scratchpad");
     bool minimized = flag(entry, "minimized");
     line(formatText("{}{}{}\t{}\t[{} {}x{}{:+}{:+}]{}{}{}{}", marker, xwayland, appId, title, kind, w, h, x, y,
-                     tag.empty() ? "" : " [xdg_tag=" + tag + "]",
-                     contentType == "none" ? "" : " [content_type=" + contentType + "]",
-                     scratchpad.empty() ? "" : " [scratchpad=" + scratchpad + "]", minimized ? " [minimized]" : ""));
+                    tag.empty() ? "" : " [xdg_tag=" + tag + "]",
+                    contentType == "none" ? "" : " [content_type=" + contentType + "]",
+                    scratchpad.empty() ? "" : " [scratchpad=" + scratchpad + "]", minimized ? " [minimized]" : ""));
 }
 
 void printWorkspaces(const json& data) {

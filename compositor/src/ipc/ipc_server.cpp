@@ -158,8 +158,7 @@ void Ipc::addConnection(int fd) {
     connection->fd = fd;
     wl_event_loop* loop = host_.eventLoop();
     connection->fdSource = wl_event_loop_add_fd(loop, fd, WL_EVENT_READABLE, onConnectionEvent, connection.get());
-    if (connection->fdSource)
-        connection->timer = wl_event_loop_add_timer(loop, onConnectionTimeout, connection.get());
+    if (connection->fdSource) connection->timer = wl_event_loop_add_timer(loop, onConnectionTimeout, connection.get());
     if (!connection->timer || wl_event_source_timer_update(connection->timer, kIpcConnectionTimeoutMs) != 0) {
         kLog.warn("failed to register IPC connection");
         closeConnection(*connection);

@@ -69,8 +69,7 @@ private:
     bool serveConnection(Connection& connection, uint32_t mask);
     bool readRequest(Connection& connection);
     std::optional<std::string> handleRequest(Connection& connection, std::string_view line);
-    std::optional<std::string> dispatchRequest(Connection& connection, const nlohmann::json& request,
-                                               size_t lineBytes);
+    std::optional<std::string> dispatchRequest(Connection& connection, const nlohmann::json& request, size_t lineBytes);
     std::string runTableCommand(std::string_view name, const nlohmann::json& request);
     std::string subscribe(Connection& connection, const nlohmann::json& request);
     std::string audioFrame(Connection& connection, const nlohmann::json& request, size_t lineBytes);

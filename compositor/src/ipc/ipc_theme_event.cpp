@@ -17,11 +17,16 @@ nlohmann::json themeEventData() {
         const Color& colour;
     };
     const Entry flat[] = {
-        {"accent_primary", c.accent_primary}, {"accent_secondary", c.accent_secondary},
-        {"backdrop", c.backdrop},             {"background", c.background},
-        {"error", c.error},                   {"insert_hint", c.insert_hint},
-        {"shadow", c.shadow},                 {"text_muted", c.text_muted},
-        {"text_primary", c.text_primary},     {"warning", c.warning},
+        {"accent_primary", c.accent_primary},
+        {"accent_secondary", c.accent_secondary},
+        {"backdrop", c.backdrop},
+        {"background", c.background},
+        {"error", c.error},
+        {"insert_hint", c.insert_hint},
+        {"shadow", c.shadow},
+        {"text_muted", c.text_muted},
+        {"text_primary", c.text_primary},
+        {"warning", c.warning},
     };
     nlohmann::json data = nlohmann::json::object();
     for (const Entry& entry : flat) data[entry.key] = rgbaHex(entry.colour);

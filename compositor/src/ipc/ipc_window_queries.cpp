@@ -88,7 +88,8 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     // A pinned window shows on every workspace; the others where their
     // placement root is.
     entry["visible"] = root->pinned || view.shownIn(root->onActiveWorkspace);
-    Output* output = scratchpads && scratchpads->outputFor(&view) ? scratchpads->outputFor(&view) : view.currentOutput();
+    Output* output =
+        scratchpads && scratchpads->outputFor(&view) ? scratchpads->outputFor(&view) : view.currentOutput();
     entry["output"] = output && output->wlrOutput ? output->wlrOutput->name : "";
     View* parent = view.shellParent();
     entry["parent"] = parent ? parent->foreignId() : "";

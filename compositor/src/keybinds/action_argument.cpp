@@ -213,9 +213,7 @@ std::optional<WindowPositionAnchor> windowPositionAnchorNamed(std::string_view n
 
 bool validActionFraction(double value) { return std::isfinite(value) && value >= 0.1 && value <= 4.0; }
 
-bool validActionFractionDelta(double value) {
-    return std::isfinite(value) && value != 0 && std::fabs(value) <= 0.9;
-}
+bool validActionFractionDelta(double value) { return std::isfinite(value) && value != 0 && std::fabs(value) <= 0.9; }
 
 bool validSdrWhiteNits(double value) { return std::isfinite(value) && value >= 80 && value <= 1000; }
 

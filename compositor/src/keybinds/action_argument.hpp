@@ -202,7 +202,7 @@ struct WindowRegionArg {
 };
 
 struct WorkspaceMoveToOutputArg {
-    std::string destination;                // the output word the workspace goes to
+    std::string destination;               // the output word the workspace goes to
     std::optional<WorkspaceArg> workspace; // empty: the active workspace
     bool operator==(const WorkspaceMoveToOutputArg&) const = default;
 };

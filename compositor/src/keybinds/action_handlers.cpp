@@ -11,21 +11,10 @@ namespace {
 // empty and the server answers kNoHandlerError for them.
 using Registration = void (*)(ActionHandlerTable&);
 constexpr Registration kActionGroups[] = {
-    registerSessionActions,
-    registerOverlayActions,
-    registerFocusActions,
-    registerArrangementActions,
-    registerExtentActions,
-    registerWindowStateActions,
-    registerOutputActions,
-    registerEffectActions,
-    registerWorkspaceActions,
-    registerOutputFocusActions,
-    registerWorkspaceSwapActions,
-    registerKeyboardActions,
-    registerScreenCastActions,
-    registerScratchpadActions,
-    registerOverviewActions,
+    registerSessionActions,    registerOverlayActions,     registerFocusActions,         registerArrangementActions,
+    registerExtentActions,     registerWindowStateActions, registerOutputActions,        registerEffectActions,
+    registerWorkspaceActions,  registerOutputFocusActions, registerWorkspaceSwapActions, registerKeyboardActions,
+    registerScreenCastActions, registerScratchpadActions,  registerOverviewActions,
 };
 
 ActionHandlerTable buildActionHandlers() {

@@ -49,21 +49,21 @@ private:
 
 // The registration function of every group of actions. Each lives in the
 // file of its handlers.
-void registerSessionActions(ActionHandlerTable& table);        // session_actions.cpp
-void registerOverlayActions(ActionHandlerTable& table);        // overlay_actions.cpp
-void registerFocusActions(ActionHandlerTable& table);          // focus_actions.cpp
-void registerArrangementActions(ActionHandlerTable& table);    // arrangement_actions.cpp
-void registerExtentActions(ActionHandlerTable& table);         // extent_actions.cpp
-void registerWindowStateActions(ActionHandlerTable& table);    // window_state_actions.cpp
-void registerOutputActions(ActionHandlerTable& table);         // output_actions.cpp
-void registerEffectActions(ActionHandlerTable& table);         // effect_actions.cpp
-void registerWorkspaceActions(ActionHandlerTable& table);      // workspace_actions.cpp
-void registerOutputFocusActions(ActionHandlerTable& table);    // output_focus_actions.cpp
-void registerWorkspaceSwapActions(ActionHandlerTable& table);  // workspace_swap_actions.cpp
-void registerKeyboardActions(ActionHandlerTable& table);       // keyboard_actions.cpp
-void registerScreenCastActions(ActionHandlerTable& table);     // screencast_actions.cpp
-void registerScratchpadActions(ActionHandlerTable& table);     // scratchpad_actions.cpp
-void registerOverviewActions(ActionHandlerTable& table);       // overview_actions.cpp
+void registerSessionActions(ActionHandlerTable& table);       // session_actions.cpp
+void registerOverlayActions(ActionHandlerTable& table);       // overlay_actions.cpp
+void registerFocusActions(ActionHandlerTable& table);         // focus_actions.cpp
+void registerArrangementActions(ActionHandlerTable& table);   // arrangement_actions.cpp
+void registerExtentActions(ActionHandlerTable& table);        // extent_actions.cpp
+void registerWindowStateActions(ActionHandlerTable& table);   // window_state_actions.cpp
+void registerOutputActions(ActionHandlerTable& table);        // output_actions.cpp
+void registerEffectActions(ActionHandlerTable& table);        // effect_actions.cpp
+void registerWorkspaceActions(ActionHandlerTable& table);     // workspace_actions.cpp
+void registerOutputFocusActions(ActionHandlerTable& table);   // output_focus_actions.cpp
+void registerWorkspaceSwapActions(ActionHandlerTable& table); // workspace_swap_actions.cpp
+void registerKeyboardActions(ActionHandlerTable& table);      // keyboard_actions.cpp
+void registerScreenCastActions(ActionHandlerTable& table);    // screencast_actions.cpp
+void registerScratchpadActions(ActionHandlerTable& table);    // scratchpad_actions.cpp
+void registerOverviewActions(ActionHandlerTable& table);      // overview_actions.cpp
 
 // The table of the running compositor, built on first use.
 const ActionHandlerTable& actionHandlerTable();

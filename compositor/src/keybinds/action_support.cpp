@@ -11,7 +11,8 @@ namespace halvoren {
 
 bool maybeWarpCursorToWindow(Server& server, View* view) {
     // The open overview, also while it closes, keeps the pointer where it is.
-    if (!view || !server.cursor || !config().input.cursor.followsFocus || (server.overview && server.overview->isOpen()))
+    if (!view || !server.cursor || !config().input.cursor.followsFocus ||
+        (server.overview && server.overview->isOpen()))
         return false;
     return server.cursor->warpToView(*view);
 }

@@ -30,27 +30,43 @@ bool actionArrange(Server& server, const Keybind&, std::string*) {
 }
 
 template <int Step>
-bool moveHorizontal(Workspace& workspace) { return workspace.moveFocusedHorizontal(Step); }
+bool moveHorizontal(Workspace& workspace) {
+    return workspace.moveFocusedHorizontal(Step);
+}
 template <int Step>
-bool moveVertical(Workspace& workspace) { return workspace.moveFocusedVertical(Step); }
+bool moveVertical(Workspace& workspace) {
+    return workspace.moveFocusedVertical(Step);
+}
 template <int Step>
-bool moveColumn(Workspace& workspace) { return workspace.moveFocusedColumn(Step); }
+bool moveColumn(Workspace& workspace) {
+    return workspace.moveFocusedColumn(Step);
+}
 bool moveColumnFirst(Workspace& workspace) { return workspace.moveFocusedColumnFirst(); }
 bool moveColumnLast(Workspace& workspace) { return workspace.moveFocusedColumnLast(); }
 template <bool Horizontal, int Step>
-bool swapDirectional(Workspace& workspace) { return workspace.swapFocusedInDirection(Horizontal, Step); }
+bool swapDirectional(Workspace& workspace) {
+    return workspace.swapFocusedInDirection(Horizontal, Step);
+}
 template <int Step>
-bool swapCycle(Workspace& workspace) { return workspace.swapFocusedInCycle(Step); }
+bool swapCycle(Workspace& workspace) {
+    return workspace.swapFocusedInCycle(Step);
+}
 template <int Step>
-bool consume(Workspace& workspace) { return workspace.consumeFocused(Step); }
+bool consume(Workspace& workspace) {
+    return workspace.consumeFocused(Step);
+}
 template <int Step>
-bool consumeFrom(Workspace& workspace) { return workspace.consumeFromFocused(Step); }
+bool consumeFrom(Workspace& workspace) {
+    return workspace.consumeFromFocused(Step);
+}
 template <int Step>
 bool consumeOrExpel(Workspace& workspace) {
     return workspace.expelFocused(Step) || workspace.consumeFocused(Step);
 }
 template <int Step>
-bool moveTab(Workspace& workspace) { return workspace.moveFocusedTab(Step); }
+bool moveTab(Workspace& workspace) {
+    return workspace.moveFocusedTab(Step);
+}
 // -1 toggles the bar, 1 shows it, 0 hides it.
 template <int Shown>
 bool tabBar(Workspace& workspace) {

@@ -10,9 +10,7 @@ namespace {
 
 constexpr uint32_t kCtrl = 4, kAlt = 8;
 
-bool isKeyBinding(const Keybind& b) {
-    return !b.modifierOnly && b.wheel == WheelDirection::None && b.button == 0;
-}
+bool isKeyBinding(const Keybind& b) { return !b.modifierOnly && b.wheel == WheelDirection::None && b.button == 0; }
 
 // Lock and, where it applies, inhibition.
 bool inSessionScope(const Keybind& b, const BindingContext& context, bool honourInhibition) {
@@ -21,9 +19,7 @@ bool inSessionScope(const Keybind& b, const BindingContext& context, bool honour
     return true;
 }
 
-bool enters(const Keybind& b) {
-    return b.submapAfter.has_value() || b.action == KeybindAction::Submap;
-}
+bool enters(const Keybind& b) { return b.submapAfter.has_value() || b.action == KeybindAction::Submap; }
 
 } // namespace
 

@@ -5,9 +5,8 @@
 namespace halvoren {
 
 size_t cheatsheetChordColumns(std::string_view text) {
-    return static_cast<size_t>(std::ranges::count_if(text, [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(
+        std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 int32_t columnsNeededFor(std::span<const int32_t> heights, int32_t limit) {

@@ -27,11 +27,10 @@ struct KeysymAlias {
 };
 
 constexpr KeysymAlias kAliases[] = {
-    {"Left", "←"},         {"Right", "→"},        {"Up", "↑"},           {"Down", "↓"},
-    {"comma", ","},        {"period", "."},       {"slash", "/"},        {"minus", "-"},
-    {"equal", "="},        {"semicolon", ";"},    {"apostrophe", "'"},   {"grave", "`"},
-    {"bracketleft", "["},  {"bracketright", "]"}, {"backslash", "\\"},  {"space", "Space"},
-    {"Prior", "PgUp"},     {"Next", "PgDn"},
+    {"Left", "←"},       {"Right", "→"},    {"Up", "↑"},          {"Down", "↓"},         {"comma", ","},
+    {"period", "."},     {"slash", "/"},    {"minus", "-"},       {"equal", "="},        {"semicolon", ";"},
+    {"apostrophe", "'"}, {"grave", "`"},    {"bracketleft", "["}, {"bracketright", "]"}, {"backslash", "\\"},
+    {"space", "Space"},  {"Prior", "PgUp"}, {"Next", "PgDn"},
 };
 
 constexpr std::string_view kWheelNames[] = {"WheelUp", "WheelDown", "WheelLeft", "WheelRight"};
@@ -93,7 +92,8 @@ std::string prettifyKeysym(uint32_t keysym) {
     char name[64] = {};
     if (xkb_keysym_get_name(keysym, name, sizeof name) < 0) name[0] = '\0';
     std::string_view text(name);
-    if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z') return std::string(1, static_cast<char>(text[0] - 'a' + 'A'));
+    if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z')
+        return std::string(1, static_cast<char>(text[0] - 'a' + 'A'));
     for (const auto& alias : kAliases)
         if (alias.name == text) return std::string(alias.text);
     return std::string(text);
@@ -192,8 +192,8 @@ std::vector<CheatsheetRow> buildCheatsheetRows(std::span<const Keybind> bindings
         std::string chord = chordLabel(binding);
         std::string label = actionLabel(binding);
         std::string enter = binding.submapAfter.value_or("");
-        MergeKey key{binding.submap, enter, static_cast<int32_t>(binding.action), label, binding.modifiers,
-                     binding.usesMod};
+        MergeKey key{binding.submap,    enter,          static_cast<int32_t>(binding.action), label,
+                     binding.modifiers, binding.usesMod};
         if (auto found = index.find(key); found != index.end()) {
             entries[found->second].chords.push_back(std::move(chord));
             continue;
@@ -202,9 +202,15 @@ std::vector<CheatsheetRow> buildCheatsheetRows(std::span<const Keybind> bindings
         if (auto* workspace = std::get_if<WorkspaceArg>(&binding.argument))
             workspaceLabel = workspaceReferenceLabel(workspace->workspace);
         index.emplace(std::move(key), entries.size());
-        entries.push_back(MergedEntry{{std::move(chord)}, std::move(label), binding.action, binding.submap,
-                                      std::move(enter), binding.keysym, std::move(workspaceLabel),
-                                      binding.modifiers, binding.usesMod});
+        entries.push_back(MergedEntry{{std::move(chord)},
+                                      std::move(label),
+                                      binding.action,
+                                      binding.submap,
+                                      std::move(enter),
+                                      binding.keysym,
+                                      std::move(workspaceLabel),
+                                      binding.modifiers,
+                                      binding.usesMod});
     }
 
     std::vector<CheatsheetRow> rows;

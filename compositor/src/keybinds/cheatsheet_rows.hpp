@@ -12,8 +12,8 @@
 namespace halvoren {
 
 struct CheatsheetRow {
-    std::string chord;          // "Mod+Shift+Q"
-    std::string label;          // the action label, or "″" under the first row of a merged set
+    std::string chord; // "Mod+Shift+Q"
+    std::string label; // the action label, or "″" under the first row of a merged set
     KeybindAction action = KeybindAction::None;
     std::string submap;         // empty for global bindings
     std::string enterSubmap;    // the submap the bindings enter, or empty

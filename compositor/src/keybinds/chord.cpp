@@ -26,7 +26,7 @@ struct ModifierName {
 };
 
 constexpr ModifierName kModifierNames[] = {
-    {"mod", 0},     {"shift", kShift}, {"ctrl", kCtrl}, {"control", kCtrl},
+    {"mod", 0},    {"shift", kShift}, {"ctrl", kCtrl}, {"control", kCtrl},
     {"alt", kAlt}, {"super", kLogo},  {"logo", kLogo}, {"win", kLogo},
 };
 

@@ -5,8 +5,8 @@ namespace {
 
 bool sameChord(const CooldownRecord& r, const Keybind& b) {
     return r.submap == b.submap && r.modifiers == b.modifiers && r.usesMod == b.usesMod &&
-           r.modifierOnly == b.modifierOnly && r.keysym == b.keysym &&
-           r.wheel == static_cast<uint32_t>(b.wheel) && r.button == b.button;
+           r.modifierOnly == b.modifierOnly && r.keysym == b.keysym && r.wheel == static_cast<uint32_t>(b.wheel) &&
+           r.button == b.button;
 }
 
 } // namespace

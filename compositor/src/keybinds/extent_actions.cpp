@@ -71,8 +71,10 @@ double clampedFraction(double value) { return std::min(std::max(value, kMinFract
 template <bool Horizontal>
 void setFloating(View& window, double value) {
     const double fraction = clampedFraction(value);
-    if (Horizontal) window.resizeFloatingFractions(fraction, std::nullopt);
-    else window.resizeFloatingFractions(std::nullopt, fraction);
+    if (Horizontal)
+        window.resizeFloatingFractions(fraction, std::nullopt);
+    else
+        window.resizeFloatingFractions(std::nullopt, fraction);
 }
 
 template <bool Horizontal>
@@ -82,7 +84,9 @@ void modifyFloating(View& window, double delta) {
 }
 
 template <uint32_t Edge>
-void resizeFloatingEdge(View& window, double delta) { window.resizeFloatingEdge(Edge, delta); }
+void resizeFloatingEdge(View& window, double delta) {
+    window.resizeFloatingEdge(Edge, delta);
+}
 
 // The presets of the active workspace on the window's output, else the
 // configured ones.
@@ -103,7 +107,9 @@ bool setHeight(Workspace& workspace, double value) { return workspace.setFocused
 bool modifyWidth(Workspace& workspace, double value) { return workspace.modifyFocusedWidth(value); }
 bool modifyHeight(Workspace& workspace, double value) { return workspace.modifyFocusedHeight(value); }
 template <uint32_t Edge>
-bool resizeEdge(Workspace& workspace, double value) { return workspace.resizeFocusedEdge(Edge, value); }
+bool resizeEdge(Workspace& workspace, double value) {
+    return workspace.resizeFocusedEdge(Edge, value);
+}
 bool cycleWidth(Workspace& workspace, int step) { return workspace.cycleFocusedWidth(step); }
 bool cycleHeight(Workspace& workspace, int step) { return workspace.cycleFocusedHeight(step); }
 

@@ -21,7 +21,7 @@
 namespace halvoren {
 namespace {
 
-using TargetQuery = View* (*)(Workspace& workspace, const Keybind& binding);
+using TargetQuery = View* (*)(Workspace & workspace, const Keybind& binding);
 
 // The ordered and directional focus actions share one frame: a scratchpad
 // holding focus or a missing workspace leave focus alone, and the target is
@@ -63,23 +63,20 @@ bool actionFocusAdjacent(Server& server, const Keybind& binding, std::string*) {
         scrollStrip(server, Step, 2);
         return true;
     }
-    return focusTarget(server, binding, [](Workspace& workspace, const Keybind&) {
-        return workspace.focusAdjacent(Step);
-    });
+    return focusTarget(server, binding,
+                       [](Workspace& workspace, const Keybind&) { return workspace.focusAdjacent(Step); });
 }
 
 template <int Step>
 bool actionFocusVertical(Server& server, const Keybind& binding, std::string*) {
-    return focusTarget(server, binding, [](Workspace& workspace, const Keybind&) {
-        return workspace.focusVertical(Step);
-    });
+    return focusTarget(server, binding,
+                       [](Workspace& workspace, const Keybind&) { return workspace.focusVertical(Step); });
 }
 
 template <int Step>
 bool actionFocusCycle(Server& server, const Keybind& binding, std::string*) {
-    return focusTarget(server, binding, [](Workspace& workspace, const Keybind&) {
-        return workspace.cycleFocusTarget(Step);
-    });
+    return focusTarget(server, binding,
+                       [](Workspace& workspace, const Keybind&) { return workspace.cycleFocusTarget(Step); });
 }
 
 bool actionFocusFirstColumn(Server& server, const Keybind& binding, std::string*) {

@@ -16,17 +16,17 @@ enum class WheelDirection : uint32_t { None = 0, Up = 1, Down = 2, Left = 3, Rig
 // A value-initialised Keybind is the default binding: everything empty or
 // zero, except that bound keys repeat.
 struct Keybind {
-    std::string submap;         // the submap the binding lives in; empty: the root layer
-    uint32_t modifiers = 0;     // wlroots modifier mask held exactly
-    bool usesMod = false;       // the main modifier is added at match time
-    bool modifierOnly = false;  // a modifier tapped alone
-    uint32_t keysym = 0;        // lower case; 0 for mouse, wheel and tap bindings
+    std::string submap;        // the submap the binding lives in; empty: the root layer
+    uint32_t modifiers = 0;    // wlroots modifier mask held exactly
+    bool usesMod = false;      // the main modifier is added at match time
+    bool modifierOnly = false; // a modifier tapped alone
+    uint32_t keysym = 0;       // lower case; 0 for mouse, wheel and tap bindings
     WheelDirection wheel = WheelDirection::None;
-    uint32_t button = 0;        // Linux input code of a mouse binding
+    uint32_t button = 0; // Linux input code of a mouse binding
     bool repeat = true;
     bool allowWhenLocked = false;
     bool allowWhenInhibited = false;
-    int32_t cooldownMs = 0;     // 0 or less: none
+    int32_t cooldownMs = 0; // 0 or less: none
     KeybindAction action = KeybindAction::None;
     ActionArgument argument;
     std::optional<std::string> submapAfter; // entered after the action; "reset" leaves one instead

@@ -15,9 +15,8 @@ std::optional<Keybind> KeybindDispatcher::handleKey(std::span<const Keybind> bin
     return std::nullopt;
 }
 
-std::optional<Keybind> KeybindDispatcher::handleMouse(std::span<const Keybind> bindings,
-                                                      const BindingContext& context, uint32_t button,
-                                                      uint32_t modifiers, bool* ran) {
+std::optional<Keybind> KeybindDispatcher::handleMouse(std::span<const Keybind> bindings, const BindingContext& context,
+                                                      uint32_t button, uint32_t modifiers, bool* ran) {
     if (ran) *ran = false;
     const Keybind* match = matchMouseBinding(bindings, context, button, modifiers);
     if (!match) return std::nullopt;

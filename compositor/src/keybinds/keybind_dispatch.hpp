@@ -48,8 +48,8 @@ public:
 
     // A key press: a copy of the matched binding when its action ran or its
     // cooldown held it back (the key is then consumed), else no value.
-    std::optional<Keybind> handleKey(std::span<const Keybind> bindings, const BindingContext& context,
-                                     uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers);
+    std::optional<Keybind> handleKey(std::span<const Keybind> bindings, const BindingContext& context, uint32_t keysym,
+                                     uint32_t rawKeysym, uint32_t modifiers);
     // A button press: a copy of the matched binding when its action ran or its
     // cooldown held it back; `ran` (may be null) tells which. A failed action
     // gives no value and no later binding is tried.

@@ -126,7 +126,8 @@ bool actionWindowRestoreMinimized(Server& server, const Keybind&, std::string*) 
     if (!workspace) return true;
     View* latest = nullptr;
     for (View* view : workspace->views)
-        if (view->mapped && view->minimized && (!latest || view->minimizeSerial > latest->minimizeSerial)) latest = view;
+        if (view->mapped && view->minimized && (!latest || view->minimizeSerial > latest->minimizeSerial))
+            latest = view;
     if (!latest) return true;
     server.focusManager->focusView(latest, FocusReason::ForeignActivation);
     maybeWarpCursorToWindow(server, latest);
@@ -235,8 +236,8 @@ bool actionWindowMoveTo(Server& server, const Keybind& binding, std::string* err
 }
 
 bool actionWindowMoveBy(Server& server, const Keybind& binding, std::string* error) {
-    return moveFloating<WindowMoveByArg>(server, binding, error,
-                                         [](View& view, const WindowMoveByArg& arg) { view.moveFloatingBy(arg.dx, arg.dy); });
+    return moveFloating<WindowMoveByArg>(
+        server, binding, error, [](View& view, const WindowMoveByArg& arg) { view.moveFloatingBy(arg.dx, arg.dy); });
 }
 
 bool actionWindowSetRegion(Server& server, const Keybind& binding, std::string* error) {
@@ -248,7 +249,8 @@ bool actionWindowSetRegion(Server& server, const Keybind& binding, std::string* 
     }
     const auto* arg = std::get_if<WindowRegionArg>(&binding.argument);
     if (arg && view->setRegion(arg->region, std::nullopt)) return true;
-    setActionError(error, "window-set-region: the window cannot fit that region or its current state prevents placement");
+    setActionError(error,
+                   "window-set-region: the window cannot fit that region or its current state prevents placement");
     return true;
 }
 

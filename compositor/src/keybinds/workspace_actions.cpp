@@ -57,7 +57,8 @@ bool actionWorkspace(Server& server, const Keybind& binding, std::string* error)
         return true;
     }
     Workspace& target = **resolved;
-    if constexpr (Action == KeybindAction::WindowMoveToWorkspace || Action == KeybindAction::WindowMoveToWorkspaceSilent) {
+    if constexpr (Action == KeybindAction::WindowMoveToWorkspace ||
+                  Action == KeybindAction::WindowMoveToWorkspaceSilent) {
         constexpr bool follow = Action == KeybindAction::WindowMoveToWorkspace;
         if (View* scratch = focusedScratchpadWindow(server)) {
             moveViewToWorkspace(server, *scratch->placementRoot(), target, follow);

@@ -89,7 +89,8 @@ void rememberFocus(Workspace& workspace, View* arrived) {
 
 void swapActiveWorkspaceWindows(Server& server, Output* first, Output* second, std::string* error) {
     if (!first || first == second || !second) return setActionError(error, "invalid outputs for swap");
-    if (!first->workspaceGroup || !second->workspaceGroup) return setActionError(error, "output has no workspace group");
+    if (!first->workspaceGroup || !second->workspaceGroup)
+        return setActionError(error, "output has no workspace group");
     Workspace* a = first->workspaceGroup->active;
     Workspace* b = second->workspaceGroup->active;
     if (!a || !b) return setActionError(error, "output has no active workspace");

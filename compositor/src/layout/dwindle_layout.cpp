@@ -193,8 +193,8 @@ void DwindleLayout::insertViewSplitOnView(View* view, View* target, uint32_t edg
 
 void DwindleLayout::arrange(const wlr_box& area) {
     const int32_t gap = outerInset();
-    arrangeArea(wlr_box{area.x + gap, area.y + gap, std::max(1, area.width - 2 * gap),
-                        std::max(1, area.height - 2 * gap)});
+    arrangeArea(
+        wlr_box{area.x + gap, area.y + gap, std::max(1, area.width - 2 * gap), std::max(1, area.height - 2 * gap)});
 }
 
 void DwindleLayout::arrangeArea(const wlr_box& box) {
@@ -260,8 +260,7 @@ void DwindleLayout::detachNode(Node* node) {
         return;
     }
     Node* parent = node->parent;
-    std::unique_ptr<Node> sibling =
-        std::move(parent->first.get() == node ? parent->second : parent->first);
+    std::unique_ptr<Node> sibling = std::move(parent->first.get() == node ? parent->second : parent->first);
     std::unique_ptr<Node>* slot = slotOf(parent);
     Node* grand = parent->parent;
     if (sibling) sibling->parent = grand;
@@ -356,8 +355,8 @@ bool DwindleLayout::toggleSplit(View* view) {
     Node* leaf = findNode(view);
     if (!leaf || !leaf->parent) return false;
     Node* parent = leaf->parent;
-    const bool sideways = parent->type == Type::Horizontal ||
-                          (parent->type == Type::Auto && parent->box.width >= parent->box.height);
+    const bool sideways =
+        parent->type == Type::Horizontal || (parent->type == Type::Auto && parent->box.width >= parent->box.height);
     parent->type = sideways ? Type::Vertical : Type::Horizontal;
     parent->orientationLocked = true;
     return true;
@@ -395,8 +394,7 @@ bool DwindleLayout::isFullWidth(int column) const {
     Node* leaf = nodeAtFlatIndex(column);
     if (!leaf) return false;
     const size_t count = splits(leaf, Type::Horizontal).size();
-    return count >= 1 &&
-           widthFraction(column) >= std::pow(kMaxShare, static_cast<double>(count)) - kFullWidthTolerance;
+    return count >= 1 && widthFraction(column) >= std::pow(kMaxShare, static_cast<double>(count)) - kFullWidthTolerance;
 }
 
 bool DwindleLayout::toggleFullWidth(int column) {

@@ -75,12 +75,14 @@ std::vector<bool> crossingRaiseMarks(std::span<const MotionBox> entries, int foc
 double carriedProgressSpeed(std::span<const KeyedMotion> old, std::span<const KeyedMotion> next, double velocity,
                             bool sizeAxis) {
     auto change = [sizeAxis](const MotionBox& m) {
-        return sizeAxis ? std::pair<double, double>{double(m.to.width) - m.from.width, double(m.to.height) - m.from.height}
-                        : std::pair<double, double>{double(m.to.x) - m.from.x, double(m.to.y) - m.from.y};
+        return sizeAxis
+                   ? std::pair<double, double>{double(m.to.width) - m.from.width, double(m.to.height) - m.from.height}
+                   : std::pair<double, double>{double(m.to.x) - m.from.x, double(m.to.y) - m.from.y};
     };
     double sum = 0.0, total = 0.0;
     for (const KeyedMotion& entry : next) {
-        const auto before = std::find_if(old.begin(), old.end(), [&](const KeyedMotion& o) { return o.key == entry.key; });
+        const auto before =
+            std::find_if(old.begin(), old.end(), [&](const KeyedMotion& o) { return o.key == entry.key; });
         if (before == old.end()) continue;
         const auto [dx, dy] = change(entry.box);
         const auto [ex, ey] = change(before->box);

@@ -70,8 +70,8 @@ struct LayoutCapture {
 struct TabGroup {
     uint64_t firstRow = 0;
     uint64_t rowCount = 0;
-    uint64_t selectedRow = 0;    // absolute row index of the shown tab
-    std::optional<bool> tabBar;  // empty: the configuration decides
+    uint64_t selectedRow = 0;   // absolute row index of the shown tab
+    std::optional<bool> tabBar; // empty: the configuration decides
     bool operator==(const TabGroup&) const = default;
 };
 

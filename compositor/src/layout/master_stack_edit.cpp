@@ -31,10 +31,9 @@ public:
     void applyDelta(double dx, double dy, const wlr_box&) override {
         if (fractionTarget && span > 0)
             *fractionTarget = std::clamp(startFraction + dx * direction / span, kMinFraction, kMaxFraction);
-        if (area && row >= 0 && static_cast<size_t>(row) + 1 < area->weights.size() &&
-            upperHeight + lowerHeight > 0) {
-            const double share = std::clamp((upperHeight + dy) / (upperHeight + lowerHeight), kMinRowShare,
-                                            kMaxRowShare);
+        if (area && row >= 0 && static_cast<size_t>(row) + 1 < area->weights.size() && upperHeight + lowerHeight > 0) {
+            const double share =
+                std::clamp((upperHeight + dy) / (upperHeight + lowerHeight), kMinRowShare, kMaxRowShare);
             area->weights[static_cast<size_t>(row)] = pairWeight * share;
             area->weights[static_cast<size_t>(row) + 1] = pairWeight * (1.0 - share);
         }

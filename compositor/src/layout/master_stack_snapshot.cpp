@@ -64,9 +64,10 @@ bool MasterStackLayout::restoreState(const LayoutSnapshot& snapshot, std::span<c
         area.tabbed = from.tabbed;
         area.selectedRow = from.selectedRow;
         area.tabBar = from.tabBar;
-        const size_t present = static_cast<size_t>(std::count_if(from.rows.begin(), from.rows.end(), [&](const SavedRow& r) {
-            return r.slot < slots->size() && (*slots)[r.slot];
-        }));
+        const size_t present =
+            static_cast<size_t>(std::count_if(from.rows.begin(), from.rows.end(), [&](const SavedRow& r) {
+                return r.slot < slots->size() && (*slots)[r.slot];
+            }));
         for (size_t row = 0, place = 0; row < from.rows.size(); ++row) {
             const SavedRow& savedRow = from.rows[row];
             View* view = savedRow.slot < slots->size() ? (*slots)[savedRow.slot] : nullptr;

@@ -24,8 +24,8 @@ struct ErasedRow {
 // One unit of a column: a single row, or a whole tab group.
 struct Unit {
     size_t first = 0;
-    size_t end = 0;                    // one past the last row
-    std::optional<size_t> group;       // index into tabGroups
+    size_t end = 0;              // one past the last row
+    std::optional<size_t> group; // index into tabGroups
 };
 
 void ensureWeightCount(Column& column);

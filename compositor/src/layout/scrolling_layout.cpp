@@ -204,8 +204,8 @@ void ScrollingLayout::arrange(const wlr_box& box) {
                 if (k + 1 == parts.size())
                     h = std::max<int64_t>(1, space - used - bottom);
                 else
-                    h = std::max<int64_t>(1, roundToInt64(std::max(weightAt(column, unit.first), kMinWeight) /
-                                                          weights * space));
+                    h = std::max<int64_t>(
+                        1, roundToInt64(std::max(weightAt(column, unit.first), kMinWeight) / weights * space));
                 if (unit.group) {
                     h = std::max<int64_t>(h, unitMinCross(column, unit.first, *this, vert));
                     pushTabTargets(column, column.tabGroups[*unit.group], makeBox(strip, cross, width, h));
@@ -287,8 +287,8 @@ LayoutSize ScrollingLayout::initialSize(const wlr_box& box, bool fullExtent, std
 
     if (opensTabbed()) {
         int proposed = strip > 0 ? strip : 1;
-        wlr_box tabbed = tabbedBox(vert ? wlr_box{0, 0, cross, proposed} : wlr_box{0, 0, proposed, cross}, 1,
-                                   std::nullopt);
+        wlr_box tabbed =
+            tabbedBox(vert ? wlr_box{0, 0, cross, proposed} : wlr_box{0, 0, proposed, cross}, 1, std::nullopt);
         int tabbedStrip = vert ? tabbed.height : tabbed.width;
         cross = vert ? tabbed.width : tabbed.height;
         strip = strip > 0 ? tabbedStrip : 0;

@@ -158,7 +158,9 @@ namespace {
 uint32_t leadingStripEdge(bool vertical) { return vertical ? WLR_EDGE_TOP : WLR_EDGE_LEFT; }
 uint32_t trailingStripEdge(bool vertical) { return vertical ? WLR_EDGE_BOTTOM : WLR_EDGE_RIGHT; }
 uint32_t leadingCrossEdge(bool vertical) { return vertical ? WLR_EDGE_LEFT : WLR_EDGE_TOP; }
-uint32_t crossEdges(bool vertical) { return vertical ? (WLR_EDGE_LEFT | WLR_EDGE_RIGHT) : (WLR_EDGE_TOP | WLR_EDGE_BOTTOM); }
+uint32_t crossEdges(bool vertical) {
+    return vertical ? (WLR_EDGE_LEFT | WLR_EDGE_RIGHT) : (WLR_EDGE_TOP | WLR_EDGE_BOTTOM);
+}
 
 int viewportOf(const wlr_box& area, bool vertical, int outer) {
     int64_t length = vertical ? area.height : area.width;
@@ -271,7 +273,8 @@ void ScrollingResizeGrab::resizeAlongStrip(double strip, const StripMetrics& met
             if (centered)
                 layout.setScroll(0, false);
             else
-                layout.setScroll(startScroll + (layout.columnX(column, v) - startColumnX) + (width - startWidth), false);
+                layout.setScroll(startScroll + (layout.columnX(column, v) - startColumnX) + (width - startWidth),
+                                 false);
         } else {
             moveBoundaryWithPrevious(strip, metrics);
         }
@@ -305,8 +308,8 @@ void ScrollingResizeGrab::moveBoundaryWithPrevious(double strip, const StripMetr
     storeWidth(previous, previousWidth, metrics);
     storeWidth(column, width, metrics);
     if (alone)
-        layout.setScroll(
-            startScroll + (layout.columnX(column, metrics.viewport) - startColumnX) + (width - startWidth), true);
+        layout.setScroll(startScroll + (layout.columnX(column, metrics.viewport) - startColumnX) + (width - startWidth),
+                         true);
 }
 
 // The dragged cross edge moves the boundary between two units, or between
@@ -315,9 +318,8 @@ void ScrollingResizeGrab::moveBoundaryWithPrevious(double strip, const StripMetr
 void ScrollingResizeGrab::resizeAcrossStrip(double crossDelta, const wlr_box& area, const StripMetrics& metrics) {
     ScrollingLayout& layout = *owner;
     Column& c = layout.columns_[column];
-    int64_t crossLength = std::max<int64_t>((vertical ? int64_t{area.width} : int64_t{area.height}) -
-                                                2 * int64_t{layout.outerInset()},
-                                            1);
+    int64_t crossLength = std::max<int64_t>(
+        (vertical ? int64_t{area.width} : int64_t{area.height}) - 2 * int64_t{layout.outerInset()}, 1);
     int64_t count = static_cast<int64_t>(units(c).size());
     double space = std::max<double>(crossLength - std::max<int64_t>(count - 1, 0) * metrics.spacing, double(count));
     if (space <= 0) return;
@@ -376,7 +378,8 @@ int64_t ScrollingResizeGrab::maximumWidth(int index, const StripMetrics& metrics
 }
 
 void ScrollingResizeGrab::storeWidth(int index, int64_t pixels, const StripMetrics& metrics) {
-    owner->setWidthFraction(index, (static_cast<double>(pixels) + metrics.spacing) / (metrics.viewport + metrics.spacing));
+    owner->setWidthFraction(index,
+                            (static_cast<double>(pixels) + metrics.spacing) / (metrics.viewport + metrics.spacing));
 }
 
 } // namespace halvoren

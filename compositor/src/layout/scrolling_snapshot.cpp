@@ -69,9 +69,7 @@ LayoutCapture ScrollingLayout::captureStateForViewport(int viewport) const {
         saved.savedWidthFraction = column.savedWidthFraction;
         int index = static_cast<int>(i);
         saved.centerFraction =
-            viewport > 0
-                ? (columnX(index, viewport) + columnWidth(index, viewport) * 0.5 - scroll_) / viewport
-                : 0.5;
+            viewport > 0 ? (columnX(index, viewport) + columnWidth(index, viewport) * 0.5 - scroll_) / viewport : 0.5;
         for (size_t row = 0; row < column.rows.size(); ++row) {
             uint32_t slot = static_cast<uint32_t>(capture.members.size());
             capture.members.push_back(LayoutMember{slot, column.rows[row]});
@@ -83,8 +81,7 @@ LayoutCapture ScrollingLayout::captureStateForViewport(int viewport) const {
     snapshot->scroll = scroll_;
     snapshot->scrollCentered = scrollCentered_;
     snapshot->viewportExtent = viewport;
-    if (viewport > 0)
-        snapshot->scrollInRange = scrollCentered_ || (scroll_ >= 0 && scroll_ <= maxScroll(viewport));
+    if (viewport > 0) snapshot->scrollInRange = scrollCentered_ || (scroll_ >= 0 && scroll_ <= maxScroll(viewport));
     capture.snapshot = std::move(snapshot);
     return capture;
 }

@@ -132,8 +132,7 @@ uint64_t ScrollingLayout::newTabRow(const TabGroup& group) const {
 
 std::pair<uint64_t, std::optional<size_t>> ScrollingLayout::joinPoint(const Column& column) const {
     if (!column.rows.empty()) {
-        if (auto group = groupAt(column, column.rows.size() - 1))
-            return {newTabRow(column.tabGroups[*group]), group};
+        if (auto group = groupAt(column, column.rows.size() - 1)) return {newTabRow(column.tabGroups[*group]), group};
     }
     return {column.rows.size(), std::nullopt};
 }

@@ -9,9 +9,9 @@ namespace halvoren {
 
 // What the layouts need to know about one window's size.
 struct ViewSizeFacts {
-    int32_t minWidth = 0;  // the client's size hints; 0 or less: none
+    int32_t minWidth = 0; // the client's size hints; 0 or less: none
     int32_t minHeight = 0;
-    int32_t maxWidth = 0;  // 0 or less: unlimited
+    int32_t maxWidth = 0; // 0 or less: unlimited
     int32_t maxHeight = 0;
     int32_t titleBarHeight = 0;
     bool layoutFullscreen = false;

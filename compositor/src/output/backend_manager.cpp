@@ -155,7 +155,8 @@ bool BackendManager::Impl::addLibinput(const DrmBackendEnvironment& environment)
 }
 
 bool BackendManager::Impl::initializeFiltered(const DrmBackendEnvironment& environment) {
-    if (getenv("WLR_DRM_DEVICES")) kLog.warn("ignoring inherited WLR_DRM_DEVICES because DRM exclusions are configured");
+    if (getenv("WLR_DRM_DEVICES"))
+        kLog.warn("ignoring inherited WLR_DRM_DEVICES because DRM exclusions are configured");
     if (getenv("WLR_RENDER_DRM_DEVICE"))
         kLog.warn("ignoring inherited WLR_RENDER_DRM_DEVICE because [drm] is configured");
     wl_event_loop* loop = wl_display_get_event_loop(display);
@@ -277,7 +278,8 @@ void BackendManager::Impl::openCandidate(const DrmDeviceIdentity& candidate) {
     }
     DrmExclusionMatch match;
     if (excluded(*current, &match)) {
-        kLog.info("excluding {} at the final pre-open check (matched {})", candidate.devnode, drmExclusionReason(match));
+        kLog.info("excluding {} at the final pre-open check (matched {})", candidate.devnode,
+                  drmExclusionReason(match));
         return;
     }
     wlr_device* device = wlr_session_open_file(session, current->devnode.c_str());

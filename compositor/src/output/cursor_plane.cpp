@@ -50,7 +50,7 @@ bool cursorPlaneAdvance(CursorPlaneState* last, CursorPlaneState observed, Curso
 }
 
 std::pair<std::optional<wlr_box>, std::optional<wlr_box>> cursorPlaneDamageFor(const CursorPlaneState* previous,
-                                                                              const CursorPlaneState* observed) {
+                                                                               const CursorPlaneState* observed) {
     return {cursorBox(*previous), cursorBox(*observed)};
 }
 

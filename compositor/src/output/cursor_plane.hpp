@@ -40,6 +40,6 @@ bool cursorPlaneAdvance(CursorPlaneState* last, CursorPlaneState observed, Curso
 // The rectangles the cursor covered before and covers now, each absent when
 // that cursor showed nothing.
 std::pair<std::optional<wlr_box>, std::optional<wlr_box>> cursorPlaneDamageFor(const CursorPlaneState* previous,
-                                                                              const CursorPlaneState* observed);
+                                                                               const CursorPlaneState* observed);
 
 } // namespace halvoren

@@ -102,8 +102,8 @@ DrmBackendEnvironment resolveDrmBackendEnvironment(std::optional<std::string_vie
     DrmBackendEnvironment environment;
     if (!backends) {
         environment.usesDrm = !waylandDisplaySet && !waylandSocketSet && !displaySet;
-        environment.filterable = environment.usesLibinput = environment.libinputFirst =
-            environment.libinputOptional = true;
+        environment.filterable = environment.usesLibinput = environment.libinputFirst = environment.libinputOptional =
+            true;
         return environment;
     }
     bool unsupported = false;

@@ -23,9 +23,9 @@ inline constexpr unsigned kDrmMajor = 226;
 inline constexpr unsigned kNvidiaMajor = 195;
 
 struct DrmDeviceIdentity {
-    std::string devnode;       // the node udev reports, else the caller's path; may be empty
-    uint64_t devnum = 0;       // the kernel's dev_t
-    std::string parentSyspath; // nearest ancestor outside the drm subsystem; may be empty
+    std::string devnode;                // the node udev reports, else the caller's path; may be empty
+    uint64_t devnum = 0;                // the kernel's dev_t
+    std::string parentSyspath;          // nearest ancestor outside the drm subsystem; may be empty
     std::optional<std::string> pciSlot; // sysname of the nearest pci ancestor
 };
 

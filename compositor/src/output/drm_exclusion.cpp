@@ -80,9 +80,7 @@ std::optional<std::vector<DrmDeviceIdentity>> DrmDevicePolicy::enumerateDrmCards
     case DrmCardScan::Status::AllocationFailed:
         kLog.error("failed to allocate a udev DRM enumeration");
         return std::nullopt;
-    case DrmCardScan::Status::ScanFailed:
-        kLog.error("failed to enumerate DRM cards through udev");
-        return std::nullopt;
+    case DrmCardScan::Status::ScanFailed: kLog.error("failed to enumerate DRM cards through udev"); return std::nullopt;
     case DrmCardScan::Status::Ok: break;
     }
     std::vector<DrmDeviceIdentity> cards;
@@ -95,8 +93,8 @@ std::optional<std::vector<DrmDeviceIdentity>> DrmDevicePolicy::enumerateDrmCards
         }
         DrmDeviceIdentity identity = physicalIdentityFromUdev(device.get(), device->devnum(), "");
         if (identity.devnode.empty()) continue;
-        bool boot = attributeIsOne(device.get(), "boot_display") ||
-                    attributeIsOne(nearestPciAncestor(*device), "boot_vga");
+        bool boot =
+            attributeIsOne(device.get(), "boot_display") || attributeIsOne(nearestPciAncestor(*device), "boot_vga");
         cards.push_back(std::move(identity));
         if (boot) std::swap(cards.front(), cards.back());
     }

@@ -105,8 +105,8 @@ struct DrmLeaseManager::Impl {
         for (const auto& record : managers) {
             if (!record->leaseManager) continue;
             wlr_drm_lease_device_v1* device;
-            wl_list_for_each(device, &record->leaseManager->devices, link) if (device->backend == backend) return
-                record->leaseManager;
+            wl_list_for_each(device, &record->leaseManager->devices,
+                             link) if (device->backend == backend) return record->leaseManager;
         }
         return create(backend);
     }

@@ -37,9 +37,9 @@ DrmLeaseProvider& wlrootsDrmLeaseProvider();
 
 // What a lease request's decision looks at of each connector it names.
 struct LeaseConnectorFacts {
-    bool onRequestDevice;   // the connector belongs to the device asked
-    bool nonDesktop;        // its output is a non-desktop display
-    bool onDeviceBackend;   // its output is driven by the device's backend
+    bool onRequestDevice; // the connector belongs to the device asked
+    bool nonDesktop;      // its output is a non-desktop display
+    bool onDeviceBackend; // its output is driven by the device's backend
 };
 
 // Whether a request may be granted: leasing is active and it names at least
@@ -48,8 +48,7 @@ bool leaseRequestAcceptable(bool active, std::span<const LeaseConnectorFacts> co
 
 class DrmLeaseManager {
 public:
-    DrmLeaseManager(wl_display* display, wlr_backend* backend,
-                    DrmLeaseProvider& provider = wlrootsDrmLeaseProvider());
+    DrmLeaseManager(wl_display* display, wlr_backend* backend, DrmLeaseProvider& provider = wlrootsDrmLeaseProvider());
     ~DrmLeaseManager();
     DrmLeaseManager(const DrmLeaseManager&) = delete;
     DrmLeaseManager& operator=(const DrmLeaseManager&) = delete;

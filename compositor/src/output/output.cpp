@@ -108,7 +108,8 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
 Output::~Output() {
     workspaceGroup.reset();
     effects.reset();
-    for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_}) removeListener(*listener);
+    for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_})
+        removeListener(*listener);
     for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer}) {
         if (*timer) wl_event_source_remove(*timer);
         *timer = nullptr;

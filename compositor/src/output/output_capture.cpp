@@ -30,8 +30,8 @@ bool Output::captureExclusionPending(int locks) const {
 
 void Output::fillCaptureOptions(wlr_scene_output_state_options& options, const wlr_output_state& state) {
     const int locks = externalRenderLocks();
-    const bool hdr = (state.committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) ? state.image_description != nullptr
-                                                                           : hdrActive();
+    const bool hdr =
+        (state.committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) ? state.image_description != nullptr : hdrActive();
     options.hdr_capture = locks > 0 && hdr;
     options.effect_capture = effectCapturePending(locks);
     options.capture_exclusion = captureExclusionPending(locks);

@@ -39,8 +39,8 @@ double distanceToBox(const OutputBox& box, double px, double py) {
 
 } // namespace
 
-std::optional<size_t> adjacentOutputIndex(std::span<const OutputBox> boxes, size_t current,
-                                          OutputDirection direction, double pointX, double pointY) {
+std::optional<size_t> adjacentOutputIndex(std::span<const OutputBox> boxes, size_t current, OutputDirection direction,
+                                          double pointX, double pointY) {
     if (current >= boxes.size()) return std::nullopt;
     DoubledCentre from = doubledCentre(boxes[current]);
     std::optional<size_t> best;

@@ -21,8 +21,8 @@ enum class OutputDirection : uint8_t { Left = 0, Right = 1, Up = 2, Down = 3 };
 // The box whose centre lies in the direction's 90-degree cone from the
 // current box's centre and that is nearest to the point (pointX, pointY);
 // the lowest index wins a tie.
-std::optional<size_t> adjacentOutputIndex(std::span<const OutputBox> boxes, size_t current,
-                                          OutputDirection direction, double pointX, double pointY);
+std::optional<size_t> adjacentOutputIndex(std::span<const OutputBox> boxes, size_t current, OutputDirection direction,
+                                          double pointX, double pointY);
 
 // Steps `step` places from `current` through the boxes ordered by centre x,
 // then centre y, then index, wrapping around.

@@ -51,9 +51,8 @@ bool probeHdr(Output& output) {
         const uint32_t order[2] = {wlrOutput->render_format == kFormatXB30 ? kFormatXB30 : kFormatXR30,
                                    wlrOutput->render_format == kFormatXB30 ? kFormatXR30 : kFormatXB30};
         const wlr_drm_format_set* primaryFormats =
-            output.server.allocator
-                ? wlr_output_get_primary_formats(wlrOutput, output.server.allocator->buffer_caps)
-                : nullptr;
+            output.server.allocator ? wlr_output_get_primary_formats(wlrOutput, output.server.allocator->buffer_caps)
+                                    : nullptr;
         bool vrrStagedOff = false;
         for (uint32_t format : order) {
             if (primaryFormats && !wlr_drm_format_set_get(primaryFormats, format)) continue;
@@ -116,7 +115,8 @@ std::array<float, 3> hdrWhitePointFromGamma(const uint16_t* ramp, size_t size) {
                 if (std::fabs(entries[j] - std::trunc(static_cast<double>(j) * full / steps)) > 1.0) return false;
             return true;
         };
-        if (size > 1 && (identity(65535.0, static_cast<double>(size - 1)) || identity(65536.0, static_cast<double>(size))))
+        if (size > 1 &&
+            (identity(65535.0, static_cast<double>(size - 1)) || identity(65536.0, static_cast<double>(size))))
             continue;
         gains[channel] = static_cast<float>(entries[size - 1]) / 65535.0f;
     }

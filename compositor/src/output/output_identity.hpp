@@ -12,7 +12,7 @@ namespace halvoren {
 
 // Borrowed views of one output's strings, built for one lookup.
 struct OutputIdentity {
-    std::string_view name;   // connector name, or the name of a virtual output
+    std::string_view name; // connector name, or the name of a virtual output
     std::string_view make;
     std::string_view model;
     std::string_view serial;

@@ -75,7 +75,8 @@ void stageSnapshot(wlr_output_state& state, const BackendSnapshot& snapshot, boo
         wlr_output_state_set_custom_mode(&state, snapshot.width, snapshot.height, snapshot.refresh);
     wlr_output_state_set_scale(&state, snapshot.scale);
     wlr_output_state_set_transform(&state, snapshot.transform);
-    if (snapshot.adaptiveSyncSupported) wlr_output_state_set_adaptive_sync_enabled(&state, snapshot.adaptiveSyncEnabled);
+    if (snapshot.adaptiveSyncSupported)
+        wlr_output_state_set_adaptive_sync_enabled(&state, snapshot.adaptiveSyncEnabled);
 }
 
 // The opaque rectangles that hide outputs' content in the frame of one commit.
@@ -126,8 +127,7 @@ public:
         Output* output = server_.outputFromWlr(entry.output);
         if (!output) return false;
         const wlr_output_state& state = entry.base;
-        const bool willEnable =
-            (state.committed & WLR_OUTPUT_STATE_ENABLED) ? state.enabled : entry.output->enabled;
+        const bool willEnable = (state.committed & WLR_OUTPUT_STATE_ENABLED) ? state.enabled : entry.output->enabled;
         if (willEnable && (server_.locked || !wlr_output_layout_get(server_.outputLayout, entry.output))) {
             wlr_scene_rect* mask = output->createConfiguredFrameMask(state);
             if (!mask) return false;

@@ -31,8 +31,7 @@ bool nonEmpty(const char* text) { return text && *text; }
 bool outputCanAutoEnable(wlr_output* output) {
     if (wl_list_empty(&output->modes)) return true;
     wlr_output_mode* mode;
-    wl_list_for_each(mode, &output->modes, link)
-        if (mode->preferred) return true;
+    wl_list_for_each(mode, &output->modes, link) if (mode->preferred) return true;
     return nonEmpty(output->make) || nonEmpty(output->model) || nonEmpty(output->serial);
 }
 
@@ -96,7 +95,8 @@ bool Output::configuredCyclicWorkspaces() const {
 
 wlr_output_layout_output* Output::addToLayout() {
     const OutputRule* r = rule();
-    if (r && r->position) return wlr_output_layout_add(server.outputLayout, wlrOutput, r->position->first, r->position->second);
+    if (r && r->position)
+        return wlr_output_layout_add(server.outputLayout, wlrOutput, r->position->first, r->position->second);
     return wlr_output_layout_add_auto(server.outputLayout, wlrOutput);
 }
 

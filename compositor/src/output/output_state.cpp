@@ -33,8 +33,7 @@ const char* formatName(uint32_t format) { return format == kFormatXR30 ? "XR30" 
 // Keeps the live mode when it is already the one wanted, else stages it.
 wlr_output_mode* keepLiveModeOrStage(wlr_output_state& state, wlr_output* output, wlr_output_mode* mode) {
     if (liveModeMatches(*output, mode)) {
-        kLog.info("output '{}': keeping live mode {}x{}@{}mHz", output->name, mode->width, mode->height,
-                  mode->refresh);
+        kLog.info("output '{}': keeping live mode {}x{}@{}mHz", output->name, mode->width, mode->height, mode->refresh);
         return mode;
     }
     wlr_output_state_set_mode(&state, mode);
@@ -42,15 +41,13 @@ wlr_output_mode* keepLiveModeOrStage(wlr_output_state& state, wlr_output* output
 }
 
 void warnModeFallback(const char* name, const std::string& requested, wlr_output_mode* mode) {
-    kLog.warn("output '{}': configured mode {} could not be applied, using preferred mode {}x{}@{}mHz", name,
-              requested, mode->width, mode->height, mode->refresh);
+    kLog.warn("output '{}': configured mode {} could not be applied, using preferred mode {}x{}@{}mHz", name, requested,
+              mode->width, mode->height, mode->refresh);
 }
 
 void warnVrrFallback(const char* name, FormatTier tier) {
     switch (tier) {
-    case FormatTier::Hdr:
-        kLog.warn("output '{}': HDR is incompatible with VRR, keeping VRR disabled", name);
-        break;
+    case FormatTier::Hdr: kLog.warn("output '{}': HDR is incompatible with VRR, keeping VRR disabled", name); break;
     case FormatTier::TenBitSdr:
         kLog.warn("output '{}': 10-bit SDR is incompatible with VRR, keeping VRR disabled", name);
         break;
@@ -152,8 +149,8 @@ bool Output::applyConfiguredState(bool full) {
 
 bool Output::applySdrTransferFunction(const OutputRule* r) {
     const bool srgb = r && r->sdr_transfer == SdrTransfer::Srgb;
-    if (wlr_scene_output_set_sdr_transfer_function(
-            sceneOutput, srgb ? WLR_COLOR_TRANSFER_FUNCTION_SRGB : WLR_COLOR_TRANSFER_FUNCTION_GAMMA22))
+    if (wlr_scene_output_set_sdr_transfer_function(sceneOutput, srgb ? WLR_COLOR_TRANSFER_FUNCTION_SRGB
+                                                                     : WLR_COLOR_TRANSFER_FUNCTION_GAMMA22))
         return true;
     kLog.error("output '{}': failed to apply SDR transfer function", wlrOutput->name);
     return false;
@@ -262,8 +259,7 @@ FormatSequenceOps Output::formatSequenceOps(wlr_output_state& state, bool full, 
     const GammaTransitionOps gammaOps = gammaTransitionOps(state);
     FormatSequenceOps ops;
     ops.stageSdr = [this, &state, primaryFormats, gammaOps](uint32_t format, bool vrrOn) {
-        if (format != kFormatXR24 && primaryFormats && !wlr_drm_format_set_get(primaryFormats, format))
-            return false;
+        if (format != kFormatXR24 && primaryFormats && !wlr_drm_format_set_get(primaryFormats, format)) return false;
         if (wlrOutput->adaptive_sync_supported) wlr_output_state_set_adaptive_sync_enabled(&state, vrrOn);
         stageGammaForOutputMode(GammaOutputMode::Sdr, gammaOps);
         wlr_output_state_set_render_format(&state, format);
@@ -301,8 +297,7 @@ FormatSequenceOps Output::formatSequenceOps(wlr_output_state& state, bool full, 
 // staged state, under an opaque mask while the output may not show what it
 // holds (locked, or not yet placed in the layout).
 FormatCommitResult Output::commitConfiguredFrame(const wlr_output_state& state, bool full) {
-    const bool stagedHdr =
-        (state.committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) && state.image_description != nullptr;
+    const bool stagedHdr = (state.committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) && state.image_description != nullptr;
     wlr_scene_output_set_sdr_white_level(sceneOutput, stagedHdr ? sdrWhite() : 0.0f);
     wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
     markBlurBackgroundDirty();
@@ -436,8 +431,7 @@ void Output::logPlainCommit(const OutputRule* r) const {
         kLog.info("output '{}': not enabled automatically because it has no preferred mode or display identity",
                   wlrOutput->name);
     else
-        kLog.info("output '{}': disabled by {}", wlrOutput->name,
-                  configuredEnabled() ? "output management" : "config");
+        kLog.info("output '{}': disabled by {}", wlrOutput->name, configuredEnabled() ? "output management" : "config");
 }
 
 bool Output::configuredStateFailed() {

@@ -187,8 +187,8 @@ bool Overview::tickAnimations(double nowMs) {
         rowAdvanced = true;
         PreviewMetrics metrics;
         if (state->rowAnimation.running && state->rowAnimation.springMode && previewMetrics(*state, zoom(), metrics))
-            state->rowAnimation.finishSpringTail(
-                (metrics.axis == 1 ? metrics.previewWidth : metrics.previewHeight) + metrics.gap);
+            state->rowAnimation.finishSpringTail((metrics.axis == 1 ? metrics.previewWidth : metrics.previewHeight) +
+                                                 metrics.gap);
         busy = busy || state->rowAnimation.running;
     }
     if (advanced || rowAdvanced || layoutDirty_) applyProgress();

@@ -66,13 +66,13 @@ public:
     struct Card;
     struct CardSurface {
         Card* card = nullptr;
-        View* view = nullptr;  // whose surface tree holds it
+        View* view = nullptr; // whose surface tree holds it
         wlr_surface* surface = nullptr;
         // The window's own buffer node that shows the surface; null when the
         // latest walk found none.
         wlr_scene_buffer* sourceBuffer = nullptr;
         wlr_scene_buffer* buffer = nullptr;
-        int32_t offsetX = 0;  // from the card window's root surface, logical
+        int32_t offsetX = 0; // from the card window's root surface, logical
         int32_t offsetY = 0;
         bool isRoot = false;
         bool seen = false;
@@ -88,7 +88,7 @@ public:
         Overview* owner = nullptr;
         OutputState* state = nullptr;
         wlr_surface* surface = nullptr;
-        wlr_scene_tree* node = nullptr;  // the layer surface's tree; null once gone
+        wlr_scene_tree* node = nullptr; // the layer surface's tree; null once gone
         wl_listener commit{};
         wl_listener destroy{};
         wl_listener nodeDestroy{};

@@ -331,8 +331,8 @@ void Overview::layoutCardShadow(Card& card, double zoom, float alpha) {
     wlr_scene_shadow_set_color(shadow, color);
     auto scaled = [zoom](uint16_t radius) { return uint16_t(std::clamp(rounded(radius * zoom), 0, 65535)); };
     const clipped_region& from = source->clipped_region;
-    const clipped_region clip{{rounded(from.area.x * zoom), rounded(from.area.y * zoom), rounded(from.area.width * zoom),
-                               rounded(from.area.height * zoom)},
+    const clipped_region clip{{rounded(from.area.x * zoom), rounded(from.area.y * zoom),
+                               rounded(from.area.width * zoom), rounded(from.area.height * zoom)},
                               {scaled(from.corner_radii.top_left), scaled(from.corner_radii.top_right),
                                scaled(from.corner_radii.bottom_right), scaled(from.corner_radii.bottom_left)}};
     wlr_scene_shadow_set_clipped_region(shadow, clip);
@@ -343,8 +343,8 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
     if (!card.tree || !view) return;
     const wlr_box geometry = view->geometryBox();
     const wlr_box presentation = presentationBox(*view);
-    if (geometry.width <= 0 || geometry.height <= 0 || view->tabHidden || view->minimized ||
-        presentation.width <= 0 || presentation.height <= 0) {
+    if (geometry.width <= 0 || geometry.height <= 0 || view->tabHidden || view->minimized || presentation.width <= 0 ||
+        presentation.height <= 0) {
         card.blur->hide();
         wlr_scene_node_set_enabled(&card.tree->node, false);
         syncCardEffects(card);
@@ -454,8 +454,8 @@ void Overview::syncCardEffects(Card& card) {
     gate.decorated = card.border && card.border->node.enabled && card.tree->node.enabled;
     gate.urgent = view->urgent;
     gate.fullscreen = view->scheduledFullscreen();
-    view->syncAnimationEffects(card.tree, card.content, card.border, gate,
-                               card.state ? card.state->output : nullptr, float(zoom()));
+    view->syncAnimationEffects(card.tree, card.content, card.border, gate, card.state ? card.state->output : nullptr,
+                               float(zoom()));
 }
 
 void Overview::syncCardEffects() {

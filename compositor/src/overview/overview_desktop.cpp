@@ -56,9 +56,10 @@ void Overview::collectDesktopSurfaces(const Output& output, std::vector<DesktopE
 void Overview::refreshDesktop(OutputState& state) {
     std::vector<DesktopEntry> entries;
     if (state.output) collectDesktopSurfaces(*state.output, entries);
-    const bool same = std::ranges::equal(entries, state.desktopSurfaces, [](const DesktopEntry& entry, const auto& desktop) {
-        return entry.surface == desktop->surface;
-    });
+    const bool same =
+        std::ranges::equal(entries, state.desktopSurfaces, [](const DesktopEntry& entry, const auto& desktop) {
+            return entry.surface == desktop->surface;
+        });
     if (same) {
         for (size_t i = 0; i < entries.size(); ++i) setNode(*state.desktopSurfaces[i], entries[i].node);
         return;

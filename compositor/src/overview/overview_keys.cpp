@@ -123,8 +123,8 @@ bool Overview::handleFallbackKey(uint32_t keysym) {
     Workspace* workspace = preferredWorkspace();
     if (!workspace) return true;
     const bool horizontalStrip = workspace->group.workspaceAxis() == 1;
-    View* probe = arrow->vertical ? workspace->focusVertical(arrow->direction)
-                                  : workspace->focusAdjacent(arrow->direction);
+    View* probe =
+        arrow->vertical ? workspace->focusVertical(arrow->direction) : workspace->focusAdjacent(arrow->direction);
     // At the end of the strip's own direction the arrow moves to the neighbour.
     if (!probe && horizontalStrip != arrow->vertical) {
         clearShortcutInput();

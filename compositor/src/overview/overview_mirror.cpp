@@ -29,8 +29,8 @@ wlr_scene_buffer* mirrorSourceBuffer(wlr_scene_node* node, wlr_surface* surface)
     }
     if (node->type != WLR_SCENE_NODE_TREE) return nullptr;
     wlr_scene_node* child;
-    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link)
-        if (wlr_scene_buffer* found = mirrorSourceBuffer(child, surface)) return found;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children,
+                     link) if (wlr_scene_buffer* found = mirrorSourceBuffer(child, surface)) return found;
     return nullptr;
 }
 

@@ -223,8 +223,8 @@ void Overview::endStripNavigation(Output& output, bool cancelled, double end) {
     const SwipeTracker& tracker = lockedHorizontal ? navigationTrackerX_ : navigationTrackerY_;
     const double position = tracker.total() * navigationScale_ + navigationBaseline_;
     // A fling from the overshoot starts as slowly as the band moved.
-    const double velocity = tracker.velocity() * navigationScale_ *
-                            gestureRubberSlope(position, 0.0, std::max(0.0, last), kStripOvershoot);
+    const double velocity =
+        tracker.velocity() * navigationScale_ * gestureRubberSlope(position, 0.0, std::max(0.0, last), kStripOvershoot);
     const size_t target = size_t(nearest);
     if (target != group->active->index) {
         group->select(group->workspaces[target].get());
@@ -240,8 +240,8 @@ void Overview::endColumnNavigation(Workspace* workspace, bool cancelled, double 
     const int viewport = workspace->scrollViewportExtent();
     const double maxScroll = std::max(0.0, double(layout->totalWidth(viewport) - viewport));
     if (cancelled) {
-        const double baseline = navigationBaselineCentered_ ? navigationBaseline_
-                                                            : std::min(maxScroll, std::max(0.0, navigationBaseline_));
+        const double baseline =
+            navigationBaselineCentered_ ? navigationBaseline_ : std::min(maxScroll, std::max(0.0, navigationBaseline_));
         layout->setScroll(baseline, navigationBaselineCentered_);
         workspace->markArrange(true);
         refreshDragTarget();
@@ -423,8 +423,8 @@ bool Overview::advanceFilmstripEdgeScroll(Output& output, double speed, uint32_t
     const double pitch = (metrics.axis == 1 ? metrics.previewWidth : metrics.previewHeight) + metrics.gap;
     if (pitch <= 0) return false;
     const double value = state->rowAnimation.current;
-    const double next = std::clamp(value + speed * zoom() / pitch * elapsedMs / 1000.0, 0.0,
-                                   double(group->workspaces.size() - 1));
+    const double next =
+        std::clamp(value + speed * zoom() / pitch * elapsedMs / 1000.0, 0.0, double(group->workspaces.size() - 1));
     if (next == value) return false;
     state->rowAnimation.snap(next);
     applyProgress();

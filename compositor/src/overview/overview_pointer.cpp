@@ -115,13 +115,13 @@ WorkspaceGroup* Overview::workspaceGapAt(double x, double y, size_t* indexOut, w
             const wlr_box preview = previewBox(metrics, state->rowAnimation.current, i);
             wlr_box gap = preview;
             if (horizontal) {
-                const int32_t start = i == 0 ? out.x : previewBox(metrics, state->rowAnimation.current, i - 1).x +
-                                                           metrics.previewWidth;
+                const int32_t start =
+                    i == 0 ? out.x : previewBox(metrics, state->rowAnimation.current, i - 1).x + metrics.previewWidth;
                 gap.x = start;
                 gap.width = preview.x - start;
             } else {
-                const int32_t start = i == 0 ? out.y : previewBox(metrics, state->rowAnimation.current, i - 1).y +
-                                                           metrics.previewHeight;
+                const int32_t start =
+                    i == 0 ? out.y : previewBox(metrics, state->rowAnimation.current, i - 1).y + metrics.previewHeight;
                 gap.y = start;
                 gap.height = preview.y - start;
             }
@@ -194,7 +194,8 @@ bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, u
         return true;
     }
     Card* card = leftPressCard_;
-    Workspace* workspace = leftPressWorkspace_ && workspaceRowAlive(leftPressWorkspace_) ? leftPressWorkspace_ : nullptr;
+    Workspace* workspace =
+        leftPressWorkspace_ && workspaceRowAlive(leftPressWorkspace_) ? leftPressWorkspace_ : nullptr;
     leftPressCard_ = nullptr;
     leftPressWorkspace_ = nullptr;
     if (card && card->view && card->view->mapped)

@@ -98,9 +98,8 @@ void Overview::updateShortcutAssignments() {
             wlr_box hit;
             if (wlr_box_intersection(&hit, &box, &metrics.outputBox)) visible.push_back(i);
         }
-        std::ranges::stable_sort(visible, [&](size_t a, size_t b) {
-            return std::abs(double(a) - t) < std::abs(double(b) - t);
-        });
+        std::ranges::stable_sort(visible,
+                                 [&](size_t a, size_t b) { return std::abs(double(a) - t) < std::abs(double(b) - t); });
         for (size_t i : visible) {
             struct Positioned {
                 Card* card;
@@ -110,12 +109,14 @@ void Overview::updateShortcutAssignments() {
             const wlr_box p = previewBox(metrics, t, i);
             for (const auto& card : state->cards) {
                 if (card->workspaceIndex != i || !card->view || !card->view->mapped) continue;
-                cards.push_back({card.get(), p.x + int32_t(std::lround((card->view->layoutTargetX() - metrics.outputBox.x) * z)),
+                cards.push_back({card.get(),
+                                 p.x + int32_t(std::lround((card->view->layoutTargetX() - metrics.outputBox.x) * z)),
                                  p.y + int32_t(std::lround((card->view->layoutTargetY() - metrics.outputBox.y) * z))});
             }
             const bool horizontal = metrics.axis == 1;
             std::ranges::stable_sort(cards, [&](const Positioned& a, const Positioned& b) {
-                return horizontal ? std::pair(a.y, a.x) < std::pair(b.y, b.x) : std::pair(a.x, a.y) < std::pair(b.x, b.y);
+                return horizontal ? std::pair(a.y, a.x) < std::pair(b.y, b.x)
+                                  : std::pair(a.x, a.y) < std::pair(b.x, b.y);
             });
             for (const Positioned& entry : cards) ordered.push_back(entry.card);
         }
@@ -192,8 +193,9 @@ void Overview::renderCardShortcut(Card& card) {
     const std::string typed = escapeMarkup(card.label.substr(0, m));
     const std::string rest = escapeMarkup(card.label.substr(m));
     TextBufferParams params;
-    params.markup = std::format("<span foreground='{}' weight='bold'>{}</span><span foreground='{}' weight='bold'>{}</span>",
-                                rgbaHex(cfg.colors.text_primary), typed, rgbaHex(cfg.colors.overview.badge), rest);
+    params.markup =
+        std::format("<span foreground='{}' weight='bold'>{}</span><span foreground='{}' weight='bold'>{}</span>",
+                    rgbaHex(cfg.colors.text_primary), typed, rgbaHex(cfg.colors.overview.badge), rest);
     params.font = "monospace 19";
     params.width = 350;
     params.scale = scale;

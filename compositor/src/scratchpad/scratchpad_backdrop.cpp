@@ -112,14 +112,15 @@ bool ScratchpadManager::tickAnimations(double nowMs) {
 }
 
 bool ScratchpadManager::hasActiveAnimations() const {
-    return !fadingOut_.empty() ||
-           std::any_of(backdrops_.begin(), backdrops_.end(), [](const auto& item) { return item.second.progress.running; });
+    return !fadingOut_.empty() || std::any_of(backdrops_.begin(), backdrops_.end(),
+                                              [](const auto& item) { return item.second.progress.running; });
 }
 
 bool ScratchpadManager::animatesOn(const Output* output) const {
     auto found = backdrops_.find(const_cast<Output*>(output));
     if (found != backdrops_.end() && found->second.progress.running) return true;
-    return std::any_of(fadingOut_.begin(), fadingOut_.end(), [&](const View* view) { return outputFor(view) == output; });
+    return std::any_of(fadingOut_.begin(), fadingOut_.end(),
+                       [&](const View* view) { return outputFor(view) == output; });
 }
 
 void ScratchpadManager::applyConfig() {

@@ -42,14 +42,16 @@ std::pair<int, int> remapOrigin(int x, int y, int w, int h, const wlr_box& from,
 }
 
 std::pair<int32_t, int32_t> scaledSize(int w, int h, const wlr_box& from, const wlr_box& to, const SizeHints& hints) {
-    return {clampSize(std::llround(static_cast<double>(w) * to.width / from.width), hints.minWidth, hints.maxWidth),
-            clampSize(std::llround(static_cast<double>(h) * to.height / from.height), hints.minHeight, hints.maxHeight)};
+    return {
+        clampSize(std::llround(static_cast<double>(w) * to.width / from.width), hints.minWidth, hints.maxWidth),
+        clampSize(std::llround(static_cast<double>(h) * to.height / from.height), hints.minHeight, hints.maxHeight)};
 }
 
 void remapRestoreBox(RestoreBox& restore, const wlr_box& from, const wlr_box& to, bool proportional,
                      const SizeHints& hints) {
     if (!restore.valid) return;
-    if (proportional) std::tie(restore.width, restore.height) = scaledSize(restore.width, restore.height, from, to, hints);
+    if (proportional)
+        std::tie(restore.width, restore.height) = scaledSize(restore.width, restore.height, from, to, hints);
     std::tie(restore.x, restore.y) = remapOrigin(restore.x, restore.y, restore.width, restore.height, from, to);
 }
 
@@ -216,7 +218,8 @@ uint64_t ScratchpadManager::restoreDisplaced(Output* output) {
         Scratchpad* scratchpad = findScratchpad(name);
         if (!scratchpad) continue;
         Output* old = scratchpad->output;
-        Output* home = scratchpad->displacedFrom.empty() ? nullptr : host_.enabledOutputNamed(scratchpad->displacedFrom);
+        Output* home =
+            scratchpad->displacedFrom.empty() ? nullptr : host_.enabledOutputNamed(scratchpad->displacedFrom);
         if (home) {
             if (home != old) moveScratchpad(name, home, nullptr, false);
             scratchpad = findScratchpad(name);
@@ -237,9 +240,9 @@ uint64_t ScratchpadManager::restoreDisplaced(Output* output) {
             moveScratchpad(name, output, nullptr, false);
             scratchpad = findScratchpad(name);
         }
-        if (scratchpad->output != old) count += std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-            return e.scratchpad == name;
-        });
+        if (scratchpad->output != old)
+            count +=
+                std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.scratchpad == name; });
     }
     return count;
 }

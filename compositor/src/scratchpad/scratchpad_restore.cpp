@@ -57,7 +57,8 @@ Workspace* ScratchpadManager::homeDestination(const Entry& entry, Output* scratc
         Output* origin = host_.enabledOutputNamed(record.originName);
         if (origin && origin->workspaceGroup) {
             WorkspaceGroup& group = *origin->workspaceGroup;
-            Workspace* candidate = record.declared ? group.workspaceNamed(record.name) : group.workspaceAt(record.index);
+            Workspace* candidate =
+                record.declared ? group.workspaceNamed(record.name) : group.workspaceAt(record.index);
             if (!candidate || candidate->displaced) candidate = group.active;
             *destinationOutput = origin;
             return candidate;
@@ -112,7 +113,8 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
             const wlr_box area = destinationOutput->usableArea();
             const wlr_box geometry = view->geometryBox();
             if (area.width > 0 && area.height > 0) {
-                const int x = std::min(std::max(view->layoutX(), area.x), area.x + std::max(0, area.width - geometry.width));
+                const int x =
+                    std::min(std::max(view->layoutX(), area.x), area.x + std::max(0, area.width - geometry.width));
                 const int y =
                     std::min(std::max(view->layoutY(), area.y), area.y + std::max(0, area.height - geometry.height));
                 view->setPosition(x, y);

@@ -61,7 +61,8 @@ bool applyScratchpadRule(Server& server, View& view, const WindowRule& rule, con
 
     // Shown where the scratchpad already is, else where the pointer is.
     Output* output = manager.presentationOutput(name, server.outputFromWlr(server.preferredOutput()));
-    if (const ScratchpadManager::Scratchpad* scratchpad = manager.findScratchpad(name); scratchpad && scratchpad->output)
+    if (const ScratchpadManager::Scratchpad* scratchpad = manager.findScratchpad(name);
+        scratchpad && scratchpad->output)
         output = scratchpad->output;
     // Hiding the window on its way in moves the keyboard off it; a window
     // that had the keyboard gets it back once its scratchpad is up.

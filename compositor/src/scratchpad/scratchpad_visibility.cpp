@@ -168,7 +168,8 @@ bool ScratchpadManager::showStep(std::string_view name, int step, Output* output
         return true;
     }
     View* last = memberFor(scratchpad->lastFocused, name);
-    View* chosen = std::find(candidates.begin(), candidates.end(), last) != candidates.end() ? last : candidates.front();
+    View* chosen =
+        std::find(candidates.begin(), candidates.end(), last) != candidates.end() ? last : candidates.front();
     scratchpad->soloMember = chosen;
     if (!summon(name, output, chosen)) {
         if (Scratchpad* again = findScratchpad(name)) again->soloMember = nullptr;

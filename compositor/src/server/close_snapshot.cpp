@@ -29,8 +29,8 @@ int rounded(double v) { return static_cast<int>(std::lround(v)); }
 Server::CloseSnapshot::CloseSnapshot(Server& server, uint64_t id, Output* output, wlr_scene_tree* root,
                                      const wlr_box& box, int titleInset, CloseSnapshotRing ring,
                                      wlr_scene_tree* clipTree, wlr_scene_tree* shadowTree)
-    : server(server), id(id), root(root), clipTree(clipTree ? clipTree : root), shadowTree(shadowTree),
-      output(output), box(box), titleInset(titleInset), ring(ring) {
+    : server(server), id(id), root(root), clipTree(clipTree ? clipTree : root), shadowTree(shadowTree), output(output),
+      box(box), titleInset(titleInset), ring(ring) {
     presentX = root->node.x;
     presentY = root->node.y;
     // The effects the picture carries keep what they need while it lives.
@@ -166,8 +166,13 @@ void Server::CloseSnapshot::record(wlr_scene_node* node) {
     }
     case WLR_SCENE_NODE_RECT: {
         wlr_scene_rect* r = wlr_scene_rect_from_node(node);
-        rects.push_back({r, {r->color[0], r->color[1], r->color[2], r->color[3]}, node->x, node->y, r->width,
-                         r->height, r->corner_radii.top_left});
+        rects.push_back({r,
+                         {r->color[0], r->color[1], r->color[2], r->color[3]},
+                         node->x,
+                         node->y,
+                         r->width,
+                         r->height,
+                         r->corner_radii.top_left});
         break;
     }
     case WLR_SCENE_NODE_BORDER: {
@@ -184,8 +189,13 @@ void Server::CloseSnapshot::record(wlr_scene_node* node) {
     }
     case WLR_SCENE_NODE_SHADOW: {
         wlr_scene_shadow* s = wlr_scene_shadow_from_node(node);
-        shadows.push_back({s, {s->color[0], s->color[1], s->color[2], s->color[3]}, node->x, node->y, s->width,
-                           s->height, s->clipped_region});
+        shadows.push_back({s,
+                           {s->color[0], s->color[1], s->color[2], s->color[3]},
+                           node->x,
+                           node->y,
+                           s->width,
+                           s->height,
+                           s->clipped_region});
         break;
     }
     default: break;
@@ -200,7 +210,8 @@ void Server::CloseSnapshot::shrink(int w, int h) {
     const double k = b1 + b2 >= 1 ? std::clamp(std::min(w, h) / (2.0 * (b1 + b2)), 0.0, 1.0) : 1.0;
     const int inner = rounded(b1 * k), outer = rounded(b2 * k);
     const int t = box.height > 0 ? rounded(titleInset * double(h) / box.height) : 0;
-    const BorderRing shrunk = makeBorderRing(w, h + t, rounded(ring.radius * k), inner, outer, rounded(ring.padding * k));
+    const BorderRing shrunk =
+        makeBorderRing(w, h + t, rounded(ring.radius * k), inner, outer, rounded(ring.padding * k));
 
     // Nothing of the picture is drawn outside its ring (its box with the
     // title bar when it has no border), nor beyond what an effect reaches.
@@ -244,8 +255,7 @@ void Server::CloseSnapshot::shrink(int w, int h) {
     for (const Border& b : borders) {
         wlr_scene_node_set_enabled(&b.node->node, inner + outer > 0);
         wlr_scene_node_set_position(&b.node->node, shrunk.x, shrunk.y - t);
-        const clipped_region hole{{shrunk.holeX, shrunk.holeY, shrunk.holeWidth, shrunk.holeHeight},
-                                  shrunk.holeRadii};
+        const clipped_region hole{{shrunk.holeX, shrunk.holeY, shrunk.holeWidth, shrunk.holeHeight}, shrunk.holeRadii};
         wlr_scene_border_set_geometry(b.node, shrunk.width, shrunk.height, inner, outer, hole, shrunk.seamRadii,
                                       shrunk.outerRadii);
     }
@@ -275,12 +285,13 @@ uint64_t Server::animateCloseSnapshot(Output* output, wlr_scene_tree* root, cons
     const auto& animation = config().animation;
     const auto& out = animation.windows_out;
     if (!overrides && (!animation.enabled || !out.enabled)) return discard();
-    const CloseSnapshotOverrides settings =
-        overrides ? *overrides
-                  : CloseSnapshotOverrides{out.duration_ms, out.curve, out.style, out.scale, AnimationEvent::WindowsOut};
+    const CloseSnapshotOverrides settings = overrides ? *overrides
+                                                      : CloseSnapshotOverrides{out.duration_ms, out.curve, out.style,
+                                                                               out.scale, AnimationEvent::WindowsOut};
     if (settings.durationMs <= 0) return discard();
     const uint64_t id = nextCloseSnapshotId++;
-    auto snapshot = std::make_unique<CloseSnapshot>(*this, id, output, root, box, titleInset, ring, clipTree, shadowTree);
+    auto snapshot =
+        std::make_unique<CloseSnapshot>(*this, id, output, root, box, titleInset, ring, clipTree, shadowTree);
     snapshot->start(settings);
     registerAnimatable(snapshot.get());
     closeSnapshots.push_back(std::move(snapshot));

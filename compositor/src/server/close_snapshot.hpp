@@ -29,9 +29,8 @@ class Server::CloseSnapshot final : public Animatable {
 public:
     // The content lies in `clipTree` (root when null), which is kept to the
     // box; the shadow, when given, lies in a tree of its own beside root.
-    CloseSnapshot(Server& server, uint64_t id, Output* output, wlr_scene_tree* root, const wlr_box& box,
-                  int titleInset, CloseSnapshotRing ring, wlr_scene_tree* clipTree = nullptr,
-                  wlr_scene_tree* shadowTree = nullptr);
+    CloseSnapshot(Server& server, uint64_t id, Output* output, wlr_scene_tree* root, const wlr_box& box, int titleInset,
+                  CloseSnapshotRing ring, wlr_scene_tree* clipTree = nullptr, wlr_scene_tree* shadowTree = nullptr);
     ~CloseSnapshot() override;
     CloseSnapshot(const CloseSnapshot&) = delete;
     CloseSnapshot& operator=(const CloseSnapshot&) = delete;

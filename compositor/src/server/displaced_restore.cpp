@@ -390,8 +390,8 @@ void RestorationPass::settle(std::span<const HomeBound> group, Workspace& target
         const std::shared_ptr<const DisplacedHome> copy = view->displacedHome;
         if (decideHomes_ && copy) {
             const DisplacedHome& home = *copy;
-            const bool keep = (keepHosts && home.hostRecord) ||
-                              (sharedUnmapped_ && bestSnapshot_ && home.snapshot == bestSnapshot_);
+            const bool keep =
+                (keepHosts && home.hostRecord) || (sharedUnmapped_ && bestSnapshot_ && home.snapshot == bestSnapshot_);
             // An unmapped window keeps a home whose arrangement this
             // workspace can still take, to be rebuilt when it maps.
             const bool waits =

@@ -182,8 +182,7 @@ void Server::refreshDisplacedWorkspace(Workspace& workspace) {
 
 void Server::reassignOutputViews(Output* removed, Output* fallback) {
     if (!removed || removed == fallback) return;
-    Workspace* fallbackWorkspace =
-        fallback && fallback->workspaceGroup ? fallback->workspaceGroup->active : nullptr;
+    Workspace* fallbackWorkspace = fallback && fallback->workspaceGroup ? fallback->workspaceGroup->active : nullptr;
     if (!removed->workspaceGroup) {
         if (scratchpads) scratchpads->moveOutput(removed, fallback);
         return;
@@ -260,8 +259,7 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
             if (target && floating) view->restoreFloatingPosition(false);
         }
         if (standIn) {
-            if (entry.focused && entry.focused->workspace == destination)
-                destination->setFocusedView(entry.focused);
+            if (entry.focused && entry.focused->workspace == destination) destination->setFocusedView(entry.focused);
             // The strip is placed by the saved focused column: the new
             // output's viewport is another one.
             ScrollingLayout* scrolling = restored ? destination->scrollingLayout() : nullptr;

@@ -140,8 +140,8 @@ bool Server::filterGlobal(const wl_client* client, const wl_global* global, void
     if (!policy) policy = makePolicy(const_cast<wl_client*>(client));
 
     if (const wlr_security_context_v1_state* context = self->clientSecurityContext(client)) {
-        const bool fixed = std::ranges::find(kAllowedSecurityContextGlobals, name) !=
-                           std::end(kAllowedSecurityContextGlobals);
+        const bool fixed =
+            std::ranges::find(kAllowedSecurityContextGlobals, name) != std::end(kAllowedSecurityContextGlobals);
         if (!fixed) {
             if (name == kSecurityContextManager) return false;
             if (!policy->ruleGlobals)

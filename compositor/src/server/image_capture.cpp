@@ -47,7 +47,8 @@ wl_iterator_result probeCursorSession(wl_resource* resource, void* data) {
     auto* probe = static_cast<CursorProbe*>(data);
     if (std::strcmp(wl_resource_get_class(resource), "ext_image_capture_source_v1") != 0) return WL_ITERATOR_CONTINUE;
     wlr_ext_image_capture_source_v1* source = wlr_ext_image_capture_source_v1_from_resource(resource);
-    if (!source || wlr_output_try_from_ext_image_capture_source_v1(source) != probe->output) return WL_ITERATOR_CONTINUE;
+    if (!source || wlr_output_try_from_ext_image_capture_source_v1(source) != probe->output)
+        return WL_ITERATOR_CONTINUE;
     if (!source->impl || !source->impl->get_pointer_cursor) return WL_ITERATOR_CONTINUE;
     wlr_ext_image_capture_source_v1_cursor* cursor = source->impl->get_pointer_cursor(source, probe->seat);
     // In use: a cursor session follows it, or frames of it are copied.
@@ -153,8 +154,8 @@ void Server::onToplevelCaptureRequest(wl_listener* listener, void* data) {
                                                                             self->toplevelCaptureSource(request));
 }
 
-wlr_ext_image_capture_source_v1* Server::toplevelCaptureSource(
-    const wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request* request) {
+wlr_ext_image_capture_source_v1*
+Server::toplevelCaptureSource(const wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request* request) {
     View* view = request->toplevel_handle ? static_cast<View*>(request->toplevel_handle->data) : nullptr;
     // A protected window is answered without a source, whatever it held before.
     if (!view || view->captureExcluded) return nullptr;

@@ -31,8 +31,7 @@ PendingRequest gPending;
 
 } // namespace
 
-RequestFilter::RequestFilter(wl_display* display, const char* interface, const char* request, Filter filter,
-                             void* data)
+RequestFilter::RequestFilter(wl_display* display, const char* interface, const char* request, Filter filter, void* data)
     : interface_(interface), request_(request), filter_(filter), data_(data) {
     logger_ = wl_display_add_protocol_logger(display, onProtocolMessage, this);
 }
@@ -62,7 +61,8 @@ int RequestFilter::dispatch(const void* handlers, void* target, uint32_t, const 
     // Back to wlroots' handlers for the requests that follow.
     wl_resource_set_implementation(resource, handlers, head(resource)->data, head(resource)->destroy);
     // libwayland dispatches right after logging: the pending request is this one.
-    if (pending.filter && pending.resource == resource) pending.filter->filter_(pending.filter->data_, resource, handlers, args);
+    if (pending.filter && pending.resource == resource)
+        pending.filter->filter_(pending.filter->data_, resource, handlers, args);
     return 0;
 }
 

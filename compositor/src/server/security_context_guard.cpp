@@ -137,7 +137,8 @@ private:
     }
 
     size_t aliveFrom(const wl_client* client) const {
-        return std::ranges::count_if(listeners_, [client](const auto& listener) { return listener->creator == client; });
+        return std::ranges::count_if(listeners_,
+                                     [client](const auto& listener) { return listener->creator == client; });
     }
 
     const char* boundProblem(const wl_client* client) const {
@@ -221,7 +222,7 @@ void onCreatorDestroy(wl_listener* listener, void*) {
 } // namespace
 
 const char* securityContextListenFdProblem(int fd) {
-    struct stat status {};
+    struct stat status{};
     if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) || socketOption(fd, SO_DOMAIN) != AF_UNIX ||
         socketOption(fd, SO_TYPE) != SOCK_STREAM || socketOption(fd, SO_ACCEPTCONN) != 1)
         return "listen_fd is not a listening Unix stream socket";
@@ -229,7 +230,7 @@ const char* securityContextListenFdProblem(int fd) {
 }
 
 const char* securityContextCloseFdProblem(int fd) {
-    struct stat status {};
+    struct stat status{};
     if (fstat(fd, &status) != 0) return "close_fd is not open";
     if (S_ISFIFO(status.st_mode)) return nullptr;
     const int type = S_ISSOCK(status.st_mode) ? socketOption(fd, SO_TYPE) : -1;

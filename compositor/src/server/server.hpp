@@ -169,9 +169,16 @@ wlr_backend* headlessBackend(wlr_backend* backend);
 // (mode, scale to 1/256, transform, adaptive sync; not enablement or place).
 bool outputStateMatchesCurrentBackend(const wlr_output_state& state, const wlr_output& output);
 
-class Server final : public LaunchHost, public IpcHost, public ActionHost, public EffectHost,
-                     public XwaylandHost, public InputMethodHost, public OverlayHost, public OverviewHost,
-                     public EisHost, public InputCaptureHost {
+class Server final : public LaunchHost,
+                     public IpcHost,
+                     public ActionHost,
+                     public EffectHost,
+                     public XwaylandHost,
+                     public InputMethodHost,
+                     public OverlayHost,
+                     public OverviewHost,
+                     public EisHost,
+                     public InputCaptureHost {
 public:
     Server();
     ~Server();
@@ -260,8 +267,7 @@ public:
     // about say yes, anything else no. `synthetic`: the key comes from a
     // virtual or emulated keyboard, which cannot ask for a grant to be kept
     // (nor answer a consent question at all: its keys never get here).
-    void answerConfirmation(std::span<const uint32_t> keysyms, uint32_t rawKeysym, uint32_t modifiers,
-                            bool synthetic);
+    void answerConfirmation(std::span<const uint32_t> keysyms, uint32_t rawKeysym, uint32_t modifiers, bool synthetic);
     // Shows the quit prompt.
     void askToQuit();
     void overlayPromptShowing() override;
@@ -395,8 +401,8 @@ public:
     // Where the windows of a workspace of a vanished output wait: a stand-in
     // on `preferred` or another usable output, else an ordinary workspace of
     // `preferred` when every usable output is full; null when there is none.
-    Workspace* displacedWorkspaceDestination(const std::shared_ptr<const DisplacedWorkspace>& record,
-                                             Output* preferred, Output* excluded);
+    Workspace* displacedWorkspaceDestination(const std::shared_ptr<const DisplacedWorkspace>& record, Output* preferred,
+                                             Output* excluded);
     // The homes of a stand-in's windows take its current arrangement.
     void refreshDisplacedWorkspace(Workspace& workspace);
     void scheduleDisplacedViewRestore();
@@ -426,8 +432,7 @@ public:
 
     // IpcHost
     wl_event_loop* eventLoop() override { return wl_display_get_event_loop(display); }
-    std::optional<nlohmann::json> runCommand(const IpcCommandSpec& command,
-                                             std::span<const std::string> args) override;
+    std::optional<nlohmann::json> runCommand(const IpcCommandSpec& command, std::span<const std::string> args) override;
     std::optional<nlohmann::json> eventData(size_t kind) override;
     void executeAction(const Keybind& binding, std::string& error) override;
     bool audioAvailable() override;
@@ -548,8 +553,7 @@ public:
     void refreshKeyboardLeds();
 
     // Modifier taps: armed by a key press, handed out by its release.
-    void armModifierTap(const void* keyboard, unsigned keycode, std::span<const uint32_t> keysyms,
-                        unsigned modifiers);
+    void armModifierTap(const void* keyboard, unsigned keycode, std::span<const uint32_t> keysyms, unsigned modifiers);
     std::optional<Keybind> releaseModifierTap(const void* keyboard, unsigned keycode);
 
     // Keyboard-shortcut inhibition: client inhibitors, window rules and the
@@ -973,8 +977,8 @@ private:
     static void onNewImageCopySession(wl_listener* listener, void* data);
     static void onImageCopySessionDestroy(wl_listener* listener, void* data);
     static void onToplevelCaptureRequest(wl_listener* listener, void* data);
-    wlr_ext_image_capture_source_v1* toplevelCaptureSource(
-        const wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request* request);
+    wlr_ext_image_capture_source_v1*
+    toplevelCaptureSource(const wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request* request);
 
     std::string socketName_;
     Dirty dirty_ = DirtyNone;
@@ -983,7 +987,6 @@ private:
     wl_event_source* ipcWorkspacesIdle_ = nullptr;
     wl_event_source* ipcLayersIdle_ = nullptr;
     wl_event_source* ipcOutputsIdle_ = nullptr;
-
 
     wl_listener newOutputListener_{};
     wl_listener workspaceCommitListener_{};

@@ -20,9 +20,7 @@ void Server::updateDrmLeaseState() {
     drmLeaseManager->setActive(allowed);
 }
 
-bool Server::offerForLease(wlr_output* output) {
-    return drmLeaseManager && drmLeaseManager->offerOutput(output);
-}
+bool Server::offerForLease(wlr_output* output) { return drmLeaseManager && drmLeaseManager->offerOutput(output); }
 
 void Server::onSessionActive(wl_listener* listener, void*) {
     Server* self = wl_container_of(listener, self, sessionActiveListener_);

@@ -161,7 +161,8 @@ void Server::reconcileEffectSelections() {
     }
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Output* a, const Output* b) { return connectorName(*a) < connectorName(*b); });
-    logDroppedSelector("cursor", EffectKind::Cursor, effectSelection->prune(*cursorEffect, effects, EffectKind::Cursor));
+    logDroppedSelector("cursor", EffectKind::Cursor,
+                       effectSelection->prune(*cursorEffect, effects, EffectKind::Cursor));
     for (Output* output : sorted) resolveOutputEffect(*output);
     cursorEffect->configuredSelector = effects.cursor;
     resolveEffectSlot(*cursorEffect, EffectKind::Cursor, true);

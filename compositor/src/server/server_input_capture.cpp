@@ -147,8 +147,8 @@ bool Server::offerPointerButton(wlr_input_device* device, uint32_t button, bool 
 
 bool Server::offerPointerAxis(wlr_input_device* device, uint32_t orientation, double delta, int32_t discrete) {
     if (!inputCapture) return false;
-    const bool taken = physicalInputDevice(device) ? inputCapture->captureAxis(orientation, delta, discrete)
-                                                   : pointerCaptured();
+    const bool taken =
+        physicalInputDevice(device) ? inputCapture->captureAxis(orientation, delta, discrete) : pointerCaptured();
     if (taken) notifyIdleActivity();
     return taken;
 }

@@ -20,13 +20,13 @@ extern "C" {
 namespace halvoren {
 
 const Keybind* Server::matchKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) const {
-    return matchKeyBinding(config().keybinds, dispatcher.context(modKey(), locked, keyboardShortcutsInhibited()), keysym, rawKeysym,
-                           modifiers);
+    return matchKeyBinding(config().keybinds, dispatcher.context(modKey(), locked, keyboardShortcutsInhibited()),
+                           keysym, rawKeysym, modifiers);
 }
 
 std::optional<Keybind> Server::handleKeybind(uint32_t keysym, uint32_t rawKeysym, uint32_t modifiers) {
-    return dispatcher.handleKey(config().keybinds, dispatcher.context(modKey(), locked, keyboardShortcutsInhibited()), keysym, rawKeysym,
-                                modifiers);
+    return dispatcher.handleKey(config().keybinds, dispatcher.context(modKey(), locked, keyboardShortcutsInhibited()),
+                                keysym, rawKeysym, modifiers);
 }
 
 std::optional<Keybind> Server::handleMouseBind(uint32_t button, uint32_t modifiers, bool* ran) {
@@ -35,8 +35,7 @@ std::optional<Keybind> Server::handleMouseBind(uint32_t button, uint32_t modifie
 }
 
 bool Server::handleWheelBind(WheelDirection direction, uint32_t modifiers) {
-    return dispatcher.handleWheel(config().keybinds, dispatcher.context(modKey(), locked, false), direction,
-                                  modifiers);
+    return dispatcher.handleWheel(config().keybinds, dispatcher.context(modKey(), locked, false), direction, modifiers);
 }
 
 bool Server::executeAction(const Keybind& binding, std::string* error, bool* cooldownRefused) {

@@ -163,8 +163,7 @@ void Server::notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab) {
     wlr_surface* previous = wlrSeat->keyboard_state.focused_surface;
     // Leaving X11 for a Wayland surface: X11 must not think it still has the keyboard.
     const bool leavesX11 = xwayland && surface && xwayland->ownsSurface(previous) && !xwayland->ownsSurface(surface);
-    if (config().input.keyboard.trackLayout == TrackLayout::Window)
-        followWindowLayout(previous, surface);
+    if (config().input.keyboard.trackLayout == TrackLayout::Window) followWindowLayout(previous, surface);
     std::vector<uint32_t> keys;
     wlr_keyboard_modifiers* modifiers = nullptr;
     if (wlr_keyboard* keyboard = wlr_seat_get_keyboard(wlrSeat)) {

@@ -71,7 +71,8 @@ void Server::onNewOutput(wl_listener* listener, void* data) {
 
 void Server::addOutput(wlr_output* wlrOutput) {
     if (wlrOutput->non_desktop) {
-        if (!offerForLease(wlrOutput)) kLog.warn("non-desktop output {} is unavailable for DRM leasing", wlrOutput->name);
+        if (!offerForLease(wlrOutput))
+            kLog.warn("non-desktop output {} is unavailable for DRM leasing", wlrOutput->name);
         return;
     }
     if (!pendingOutputName.empty()) wlr_output_set_name(wlrOutput, pendingOutputName.c_str());
@@ -88,7 +89,8 @@ void Server::addOutput(wlr_output* wlrOutput) {
 }
 
 void Server::removeOutput(Output* output) {
-    auto it = std::find_if(outputs.begin(), outputs.end(), [output](const auto& entry) { return entry.get() == output; });
+    auto it =
+        std::find_if(outputs.begin(), outputs.end(), [output](const auto& entry) { return entry.get() == output; });
     if (it == outputs.end()) return;
     // A window carried by a grab lands before its output's windows move on.
     if (cursor) cursor->resetMode();

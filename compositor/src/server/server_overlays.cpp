@@ -104,7 +104,8 @@ void Server::answerConfirmation(std::span<const uint32_t> keysyms, uint32_t rawK
     if (!quitConfirmShown()) return;
     const QuitConfirm::Kind kind = quitConfirm->kind();
     // Return and keypad Enter differ only in bit 7.
-    const bool enter = std::ranges::any_of(keysyms, [](uint32_t keysym) { return (keysym & ~0x80u) == XKB_KEY_Return; });
+    const bool enter =
+        std::ranges::any_of(keysyms, [](uint32_t keysym) { return (keysym & ~0x80u) == XKB_KEY_Return; });
     // R remembers a capture grant, when the session asked for that, and only
     // from a real keyboard.
     const bool rememberable = !synthetic && kind == QuitConfirm::Kind::InputCapture &&

@@ -57,8 +57,9 @@ void applyDecorationMode(DecorationRecord& record) {
     wlr_xdg_toplevel* toplevel = record.decoration->toplevel;
     if (!toplevel || !toplevel->base) return;
     const auto requested = record.decoration->requested_mode;
-    record.mode = requested == WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_NONE ? WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
-                                                                         : requested;
+    record.mode = requested == WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_NONE
+                      ? WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
+                      : requested;
     if (View* view = View::fromSurface(toplevel->base->surface))
         view->setXdgDecorationPreference(record.mode == WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     if (toplevel->base->initialized) {
@@ -220,7 +221,8 @@ void Server::onNewLegacyDecoration(wl_listener*, void* data) {
     wl_signal_add(&record->decoration->events.mode, &record->mode);
     record->destroy.notify = [](wl_listener* listener, void*) {
         LegacyDecorationRecord* self = wl_container_of(listener, self, destroy);
-        if (View* view = View::fromSurface(self->decoration->surface)) view->setLegacyDecorationPreference(std::nullopt);
+        if (View* view = View::fromSurface(self->decoration->surface))
+            view->setLegacyDecorationPreference(std::nullopt);
         removeListener(self->mode);
         removeListener(self->destroy);
         delete self;
@@ -252,7 +254,8 @@ void Server::removeLayerSurface(LayerSurface* surface, wlr_output* output) {
 void Server::closeLayerSurfacesOn(const Output& output) {
     std::vector<wlr_layer_surface_v1*> doomed;
     for (const auto& entry : layerSurfaces)
-        if (entry->layerSurface && entry->layerSurface->output == output.wlrOutput) doomed.push_back(entry->layerSurface);
+        if (entry->layerSurface && entry->layerSurface->output == output.wlrOutput)
+            doomed.push_back(entry->layerSurface);
     for (wlr_layer_surface_v1* surface : doomed) wlr_layer_surface_v1_destroy(surface);
 }
 

@@ -19,7 +19,8 @@ constexpr Logger kLog{"server"};
 
 void Server::armStartupRuleTimer() {
     startupRuleTimer = wl_event_loop_add_timer(wl_display_get_event_loop(display), onStartupRulePeriodEnd, this);
-    if (!startupRuleTimer || wl_event_source_timer_update(startupRuleTimer, static_cast<int>(kStartupRulePeriodMs)) != 0)
+    if (!startupRuleTimer ||
+        wl_event_source_timer_update(startupRuleTimer, static_cast<int>(kStartupRulePeriodMs)) != 0)
         kLog.error("failed to arm the start-up rule timer");
 }
 

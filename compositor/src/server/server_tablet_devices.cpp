@@ -191,7 +191,8 @@ void Server::remapTablets() {
         const wlr_box geometry = view ? view->geometryBox() : wlr_box{};
         if (view && geometry.width > 0 && geometry.height > 0) {
             box = {view->layoutTargetX(), view->layoutTargetY(), geometry.width, geometry.height};
-        } else if (Output* focused = settings.mapToFocusedWindow || settings.mapToFocusedOutput ? focusedOutput() : nullptr) {
+        } else if (Output* focused =
+                       settings.mapToFocusedWindow || settings.mapToFocusedOutput ? focusedOutput() : nullptr) {
             output = focused->wlrOutput;
         } else if (!settings.mapToOutput.empty()) {
             Output* named = outputFromName(settings.mapToOutput);

@@ -38,8 +38,8 @@ void Server::requestSessionExit() {
         stop();
         return;
     }
-    shutdownPipeSource = wl_event_loop_add_fd(wl_display_get_event_loop(display), fds[0], WL_EVENT_READABLE,
-                                              onShutdownPipe, this);
+    shutdownPipeSource =
+        wl_event_loop_add_fd(wl_display_get_event_loop(display), fds[0], WL_EVENT_READABLE, onShutdownPipe, this);
     if (!shutdownPipeSource) {
         close(fds[0]);
         close(fds[1]);

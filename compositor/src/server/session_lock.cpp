@@ -154,9 +154,8 @@ bool SessionLock::outputActive(const Output& output) const {
 bool SessionLock::surfacesReady() const {
     for (const auto& output : server.outputs) {
         if (!outputActive(*output)) continue;
-        const bool covered = std::ranges::any_of(surfaces, [&](const auto& surface) {
-            return surface->mapped && surface->output() == output->wlrOutput;
-        });
+        const bool covered = std::ranges::any_of(
+            surfaces, [&](const auto& surface) { return surface->mapped && surface->output() == output->wlrOutput; });
         if (!covered) return false;
     }
     return true;

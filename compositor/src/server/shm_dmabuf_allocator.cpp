@@ -50,9 +50,7 @@ struct ShmDmabufBuffer {
     wlr_shm_attributes shm;
 };
 
-int64_t roundUp(int64_t value, int64_t multiple) {
-    return (value + multiple - 1) / multiple * multiple;
-}
+int64_t roundUp(int64_t value, int64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
 void bufferDestroy(wlr_buffer* wlrBuffer) {
     auto* buffer = reinterpret_cast<ShmDmabufBuffer*>(wlrBuffer);
@@ -105,8 +103,7 @@ int exportDmabuf(const ShmDmabufAllocator* allocator, int memfd, uint64_t size) 
     return fd;
 }
 
-wlr_buffer* allocatorCreateBuffer(wlr_allocator* wlrAllocator, int width, int height,
-                                  const wlr_drm_format* format) {
+wlr_buffer* allocatorCreateBuffer(wlr_allocator* wlrAllocator, int width, int height, const wlr_drm_format* format) {
     auto* allocator = reinterpret_cast<ShmDmabufAllocator*>(wlrAllocator);
 
     int32_t minStride = fx_pixel_format_min_stride(format->format, width);
@@ -127,8 +124,7 @@ wlr_buffer* allocatorCreateBuffer(wlr_allocator* wlrAllocator, int width, int he
     wlr_buffer_init(&buffer->base, &kBufferImpl, width, height);
     buffer->memfd = -1;
 
-    AlignedBufferLayout layout =
-        alignedBufferLayout(minStride, height, static_cast<uint64_t>(pageSize));
+    AlignedBufferLayout layout = alignedBufferLayout(minStride, height, static_cast<uint64_t>(pageSize));
 
     int memfd = memfd_create("wlroots-aligned", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memfd < 0) {
@@ -213,8 +209,7 @@ wlr_allocator* createSharedMemoryAllocator(int udmabufFd) {
         }
         return nullptr;
     }
-    wlr_allocator_init(&allocator->base, &kAllocatorImpl,
-                       WLR_BUFFER_CAP_DMABUF | WLR_BUFFER_CAP_SHM);
+    wlr_allocator_init(&allocator->base, &kAllocatorImpl, WLR_BUFFER_CAP_DMABUF | WLR_BUFFER_CAP_SHM);
     allocator->udmabufFd = udmabufFd;
     return &allocator->base;
 }

@@ -50,8 +50,8 @@ private:
             wl_client_post_no_memory(wl_resource_get_client(keyboard));
             return;
         }
-        static_cast<const struct zwp_virtual_keyboard_v1_interface*>(handlers)->keymap(
-            wl_resource_get_client(keyboard), keyboard, format, copy, size);
+        static_cast<const struct zwp_virtual_keyboard_v1_interface*>(handlers)->keymap(wl_resource_get_client(keyboard),
+                                                                                       keyboard, format, copy, size);
     }
 
     void handleManagerDestroy() { delete this; }
@@ -70,7 +70,7 @@ int copyVirtualKeymap(int fd, unsigned size, unsigned* copiedSize) {
         return -1;
     }
     // Only a regular file is read: anything else could block the compositor.
-    struct stat status {};
+    struct stat status{};
     const bool readable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     char buffer[16384];
     for (off_t offset = 0; readable && offset < static_cast<off_t>(length);) {

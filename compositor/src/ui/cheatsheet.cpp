@@ -23,11 +23,11 @@ std::string titleMarkup(const CheatsheetPalette& palette) {
     std::string text =
         std::format("<span size='14pt' weight='bold' foreground='{}'>Brivel keybinds</span>", palette.accentPrimary);
     if (configFileMissing()) {
-        text += std::format("\n<span foreground='{}'>no config found · showing built-in defaults</span>",
-                            palette.warning);
-        text += std::format(
-            "\n<span foreground='{}'>copy examples/config.toml to ~/.config/brivelwc/config.toml</span>",
-            palette.textMuted);
+        text +=
+            std::format("\n<span foreground='{}'>no config found · showing built-in defaults</span>", palette.warning);
+        text +=
+            std::format("\n<span foreground='{}'>copy examples/config.toml to ~/.config/brivelwc/config.toml</span>",
+                        palette.textMuted);
     }
     return text;
 }
@@ -81,9 +81,9 @@ void Cheatsheet::render() {
     panel_.clear();
     const OverlayTarget target = overlayTarget(host_);
     const auto& colors = config().colors;
-    const CheatsheetPalette palette = makeCheatsheetPalette({colors.text_primary, colors.text_muted,
-                                                             colors.accent_primary, colors.accent_secondary,
-                                                             colors.warning, colors.background});
+    const CheatsheetPalette palette =
+        makeCheatsheetPalette({colors.text_primary, colors.text_muted, colors.accent_primary, colors.accent_secondary,
+                               colors.warning, colors.background});
     const std::vector<CheatsheetRow> rows = buildCheatsheetRows(config().keybinds);
     std::vector<std::string> submaps;
     for (const CheatsheetRow& row : rows)
@@ -94,10 +94,10 @@ void Cheatsheet::render() {
         lines.push_back({0, std::format("<span foreground='{}'>no keybinds configured</span>", palette.textMuted)});
 
     const TextBufferResult title = renderHeaderText(titleMarkup(palette), target.scale);
-    const TextBufferResult hint = renderHeaderText(
-        std::format("<span foreground='{}'>Mod = {} · press any key to close</span>", palette.textMuted,
-                    escapeMarkup(host_.overlayModKeyName())),
-        target.scale);
+    const TextBufferResult hint =
+        renderHeaderText(std::format("<span foreground='{}'>Mod = {} · press any key to close</span>",
+                                     palette.textMuted, escapeMarkup(host_.overlayModKeyName())),
+                         target.scale);
     const int32_t headerHeight = title.height + hint.height + 80;
     const int32_t maxWidth = target.hasOutput ? target.box.width - 56 : INT32_MAX;
     const int32_t maxHeight = target.hasOutput ? target.box.height - 120 : INT32_MAX;

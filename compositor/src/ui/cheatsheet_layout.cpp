@@ -55,15 +55,19 @@ void appendApps(std::vector<DisplayLine>& lines, int32_t& block, const std::vect
         std::vector<const CheatsheetRow*> members;
         for (const CheatsheetRow* row : rows)
             if (row->program == program) members.push_back(row);
-        const auto named = std::ranges::count_if(members, [](const CheatsheetRow* r) { return r->label != kDittoMark; });
-        const bool withArgs = std::ranges::any_of(members, [](const CheatsheetRow* r) { return !r->programArgs.empty(); });
+        const auto named =
+            std::ranges::count_if(members, [](const CheatsheetRow* r) { return r->label != kDittoMark; });
+        const bool withArgs =
+            std::ranges::any_of(members, [](const CheatsheetRow* r) { return !r->programArgs.empty(); });
         if (named > 1 && withArgs) {
             std::string title = program;
-            if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+            if (!title.empty() && title[0] >= 'a' && title[0] <= 'z')
+                title[0] = static_cast<char>(title[0] - 'a' + 'A');
             kept.push_back({std::move(title), std::move(members)});
             continue;
         }
-        for (const CheatsheetRow* row : members) lines.push_back(bindLine(row->chord, appLabel(*row), block, width, palette));
+        for (const CheatsheetRow* row : members)
+            lines.push_back(bindLine(row->chord, appLabel(*row), block, width, palette));
     }
     for (const SubSection& section : kept) {
         pushHeader(lines, ++block, section.title, palette);
@@ -107,8 +111,8 @@ CheatsheetPalette makeCheatsheetPalette(const CheatsheetColours& c) {
     std::array<float, 4> keyCap{};
     for (size_t i = 0; i < 3; ++i) keyCap[i] = std::lerp(c.background[i], c.textPrimary[i], kKeyCapMix);
     keyCap[3] = 1.0f;
-    return {rgbaHex(c.textPrimary), rgbaHex(c.textMuted), rgbaHex(c.accentPrimary),
-            rgbaHex(c.accentSecondary), rgbaHex(c.warning), rgbaHex(keyCap)};
+    return {rgbaHex(c.textPrimary),     rgbaHex(c.textMuted), rgbaHex(c.accentPrimary),
+            rgbaHex(c.accentSecondary), rgbaHex(c.warning),   rgbaHex(keyCap)};
 }
 
 DisplayLine bindLine(const std::string& chord, const std::string& label, int32_t block, uint64_t chordWidth,
@@ -176,8 +180,8 @@ std::vector<std::string> cheatsheetColumnTexts(const std::vector<DisplayLine>& l
     return texts;
 }
 
-CheatsheetColumns fitCheatsheetColumns(const std::vector<DisplayLine>& lines, int32_t headerHeight,
-                                       int32_t maxWidth, int32_t maxHeight, const ColumnRenderer& render) {
+CheatsheetColumns fitCheatsheetColumns(const std::vector<DisplayLine>& lines, int32_t headerHeight, int32_t maxWidth,
+                                       int32_t maxHeight, const ColumnRenderer& render) {
     std::optional<CheatsheetColumns> previous;
     CheatsheetColumns current;
     for (int fontSize : kFontSizes) {

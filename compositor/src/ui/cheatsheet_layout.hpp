@@ -78,8 +78,8 @@ using ColumnRenderer = std::function<TextBufferResult(const std::string& markup,
 
 // The first font size and column count whose height fits under maxHeight
 // (headerHeight included) while no wider than maxWidth.
-CheatsheetColumns fitCheatsheetColumns(const std::vector<DisplayLine>& lines, int32_t headerHeight,
-                                       int32_t maxWidth, int32_t maxHeight, const ColumnRenderer& render);
+CheatsheetColumns fitCheatsheetColumns(const std::vector<DisplayLine>& lines, int32_t headerHeight, int32_t maxWidth,
+                                       int32_t maxHeight, const ColumnRenderer& render);
 // The same with column images rendered by renderTextBuffer at this scale.
 CheatsheetColumns fitCheatsheetColumns(const std::vector<DisplayLine>& lines, double scale, int32_t headerHeight,
                                        int32_t maxWidth, int32_t maxHeight);

@@ -84,8 +84,8 @@ std::string ConfigBanner::markup(const std::vector<ConfigDiagnostic>& list, cons
     const size_t n = list.size();
     const std::string headline = n == 1 ? (error ? "Configuration error" : "Configuration warning")
                                         : formatText("{} configuration {}", n, error ? "problems" : "warnings");
-    std::string text = formatText("<span size='13pt' weight='bold' foreground='{}'>{}</span>\n", accent,
-                                   escapeMarkup(headline));
+    std::string text =
+        formatText("<span size='13pt' weight='bold' foreground='{}'>{}</span>\n", accent, escapeMarkup(headline));
     for (size_t i = 0; i < std::min(n, kListed); ++i) {
         const ConfigDiagnostic& d = *order[i];
         text += formatText("\n<span foreground='{}'>•</span> ", rgbaHex(isError(d) ? colors.error : colors.warning));

@@ -33,7 +33,8 @@ constexpr Question kQuestions[] = {
 
 const char* approvalText(unsigned mode) {
     switch (mode) {
-    case 1: return "Enter allows once.\nR remembers approval while the application runs.\nAny other key or click denies it.";
+    case 1:
+        return "Enter allows once.\nR remembers approval while the application runs.\nAny other key or click denies it.";
     case 2: return "Enter allows once.\nR remembers approval until you revoke it.\nAny other key or click denies it.";
     default: return "Enter allows this capture session.\nAny other key or click denies it.";
     }
@@ -77,8 +78,8 @@ std::string QuitConfirm::markup() const {
     const auto& colors = config().colors;
     const std::string accent = rgbaHex(kind_ == Kind::Quit ? colors.error : colors.warning);
     return formatText("<span size='14pt' weight='bold' foreground='{}'>{}</span>{}<span foreground='{}'>{}</span>",
-                       accent, question.title, kind_ == Kind::InputCapture ? "\n\n" : "\n",
-                       rgbaHex(colors.text_primary), escapeMarkup(body));
+                      accent, question.title, kind_ == Kind::InputCapture ? "\n\n" : "\n", rgbaHex(colors.text_primary),
+                      escapeMarkup(body));
 }
 
 void QuitConfirm::render() {

@@ -62,7 +62,8 @@ wlr_scene_buffer* copySceneBuffer(wlr_scene_tree* target, wlr_scene_buffer* from
     wlr_scene_buffer* to = wlr_scene_buffer_create(target, from->buffer);
     if (!to) return nullptr;
     wlr_scene_node_set_position(&to->node, x, y);
-    if (from->dst_width > 0 && from->dst_height > 0) wlr_scene_buffer_set_dest_size(to, from->dst_width, from->dst_height);
+    if (from->dst_width > 0 && from->dst_height > 0)
+        wlr_scene_buffer_set_dest_size(to, from->dst_width, from->dst_height);
     if (from->src_box.width > 0 && from->src_box.height > 0) wlr_scene_buffer_set_source_box(to, &from->src_box);
     wlr_scene_buffer_set_transform(to, from->transform);
     wlr_scene_buffer_set_corner_radii(to, from->corner_radii);

@@ -38,9 +38,7 @@ void premultipliedColor(float out[4], const std::array<float, 4>& color, float a
     out[3] = a;
 }
 
-int zoomedLength(int value, double zoom) {
-    return zoom == 1.0 ? value : static_cast<int>(std::lround(value * zoom));
-}
+int zoomedLength(int value, double zoom) { return zoom == 1.0 ? value : static_cast<int>(std::lround(value * zoom)); }
 
 void placeZoomedRect(wlr_scene_rect* rect, const wlr_box& box, double zoom) {
     const int x0 = zoomedLength(box.x, zoom);

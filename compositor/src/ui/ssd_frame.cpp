@@ -283,8 +283,7 @@ void SsdFrame::redraw() {
             wlr_scene_node_place_above(&titleLabel_->node, &highlightRect_->node);
             wlr_scene_buffer_set_dest_size(titleLabel_, std::max(1, zoomed(label->width)),
                                            std::max(1, zoomed(label->height)));
-            wlr_scene_node_set_position(&titleLabel_->node, zoomed(slots.title.x),
-                                        zoomed((t - label->height) / 2 - t));
+            wlr_scene_node_set_position(&titleLabel_->node, zoomed(slots.title.x), zoomed((t - label->height) / 2 - t));
         }
     } else if (titleLabel_) {
         wlr_scene_node_destroy(&titleLabel_->node);
@@ -361,8 +360,7 @@ void SsdFrame::updateBlur() {
     if (blur_->alpha != blurAlpha_) wlr_scene_blur_set_alpha(blur_, blurAlpha_);
 }
 
-void SsdFrame::updateButtonIcon(TitleBarButton button, const std::array<float, 4>& color, float alpha,
-                                bool visible) {
+void SsdFrame::updateButtonIcon(TitleBarButton button, const std::array<float, 4>& color, float alpha, bool visible) {
     const size_t i = static_cast<size_t>(button);
     wlr_scene_rect* rect = buttonRect(button);
     if (!visible || !rect->node.enabled || !tree_->node.enabled) {

@@ -231,8 +231,8 @@ void TabBar::redraw() {
         clearSlot(forwardButton_);
     } else {
         const bool across = horizontal();
-        paintSlot(backButton_, span(0, s.button), style_.background, style_.text,
-                  titles ? (across ? "‹" : "▴") : "", 0, TitleAlign::Center);
+        paintSlot(backButton_, span(0, s.button), style_.background, style_.text, titles ? (across ? "‹" : "▴") : "", 0,
+                  TitleAlign::Center);
         paintSlot(forwardButton_, span(s.length - s.button, s.button), style_.background, style_.text,
                   titles ? (across ? "›" : "▾") : "", 0, TitleAlign::Center);
     }
@@ -295,8 +295,7 @@ int32_t TabBar::tabExtent(const Strip& s, uint64_t i) {
 uint64_t TabBar::tabUnder(const Strip& s, double along) {
     uint64_t i = 0;
     for (; i + 1 < s.count; ++i) {
-        const double end = static_cast<double>((i + 1) * (s.quotient + s.gap) +
-                                               std::min<uint64_t>(i + 1, s.remainder));
+        const double end = static_cast<double>((i + 1) * (s.quotient + s.gap) + std::min<uint64_t>(i + 1, s.remainder));
         if (along < end) break;
     }
     return i;

@@ -27,8 +27,8 @@ std::shared_ptr<TabLabelCache> TabLabelCache::shared() {
 
 const TextBufferResult* TabLabelCache::label(const TabLabelRequest& request) {
     if (request.text.empty() || request.width <= 0) return nullptr;
-    std::string markup = formatText("<span foreground='{}'>{}</span>", rgbaHex(request.color),
-                                     escapeMarkup(request.text));
+    std::string markup =
+        formatText("<span foreground='{}'>{}</span>", rgbaHex(request.color), escapeMarkup(request.text));
     std::string key = formatText("{}\x1f{}\x1f{}\x1f{}", markup, request.font, request.width, request.scale);
 
     if (auto found = index_.find(key); found != index_.end()) {

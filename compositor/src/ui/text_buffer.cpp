@@ -56,8 +56,8 @@ void useGreyAntialiasing(const TextLibrary& t, cairo_t* cr) {
     t.cairo_font_options_destroy(options);
 }
 
-PangoLayout* makeLayout(const TextLibrary& t, cairo_t* cr, const PangoFontDescription* font,
-                        const TextBufferParams& p, int width) {
+PangoLayout* makeLayout(const TextLibrary& t, cairo_t* cr, const PangoFontDescription* font, const TextBufferParams& p,
+                        int width) {
     PangoLayout* layout = t.pango_cairo_create_layout(cr);
     t.pango_layout_set_font_description(layout, font);
     t.pango_layout_set_width(layout, width * PANGO_SCALE);
@@ -89,8 +89,8 @@ std::string escapeMarkup(std::string_view text) {
 }
 
 std::string rgbaHex(const std::array<float, 4>& color) {
-    return formatText("#{:02X}{:02X}{:02X}{:02X}", channelByte(color[0]), channelByte(color[1]),
-                       channelByte(color[2]), channelByte(color[3]));
+    return formatText("#{:02X}{:02X}{:02X}{:02X}", channelByte(color[0]), channelByte(color[1]), channelByte(color[2]),
+                      channelByte(color[3]));
 }
 
 TextBufferResult renderTextBuffer(const TextBufferParams& p) {

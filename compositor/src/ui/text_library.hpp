@@ -38,7 +38,7 @@
     X(pango_cairo_create_layout)                                                                                       \
     X(pango_cairo_show_layout)                                                                                         \
     X(pango_font_description_free)                                                                                     \
-    X(pango_font_description_from_string)                                                                             \
+    X(pango_font_description_from_string)                                                                              \
     X(pango_layout_get_pixel_size)                                                                                     \
     X(pango_layout_set_ellipsize)                                                                                      \
     X(pango_layout_set_font_description)                                                                               \

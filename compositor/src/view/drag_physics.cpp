@@ -99,7 +99,8 @@ void DragPhysics::constrain() {
                 for (int a = 0; a < 2; ++a) {
                     float weighted = 0.0f;
                     for (int i = 0; i < kPoints; ++i) weighted += grabWeights[i] * axis((*points)[i], a);
-                    for (int i = 0; i < kPoints; ++i) axis((*points)[i], a) -= grabWeights[i] * weighted / weightSquares;
+                    for (int i = 0; i < kPoints; ++i)
+                        axis((*points)[i], a) -= grabWeights[i] * weighted / weightSquares;
                 }
     }
     const float bound = displacementBound();
@@ -111,7 +112,8 @@ void DragPhysics::constrain() {
                 const int i = row * 4 + column;
                 largest = std::max(largest, std::abs(axis(displacement[i], a)));
                 fastest = std::max(fastest, std::abs(axis(velocity[i], a)));
-                if (column < 3) across = std::max(across, std::abs(axis(displacement[i + 1], a) - axis(displacement[i], a)));
+                if (column < 3)
+                    across = std::max(across, std::abs(axis(displacement[i + 1], a) - axis(displacement[i], a)));
                 if (row < 3) down = std::max(down, std::abs(axis(displacement[i + 4], a) - axis(displacement[i], a)));
             }
         const float stretch = (across + down) * 3.0f / (0.7f * size);
@@ -213,7 +215,9 @@ std::pair<double, double> DragPhysics::displacementAt(float u, float v) const {
     return {dx, dy};
 }
 
-float DragPhysics::displacementBound() const { return std::min(std::max(width, height) / 5.0f, tuning.maxDisplacementPx); }
+float DragPhysics::displacementBound() const {
+    return std::min(std::max(width, height) / 5.0f, tuning.maxDisplacementPx);
+}
 
 float DragPhysics::maxDisplacement() const {
     float largest = 0.0f;

@@ -48,8 +48,9 @@ FloatingPoint grabbableOrigin(FloatingPoint p, int32_t width, int32_t height, co
     return out;
 }
 
-std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
-                                                      int32_t width, int32_t height, int32_t titleBar) {
+std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area,
+                                                      const std::optional<FloatingAnchor>& position, int32_t width,
+                                                      int32_t height, int32_t titleBar) {
     if (!hasArea(area)) return std::nullopt;
     const bool wide = width <= 0;
     const int32_t w = wide ? area.width : width;
@@ -88,10 +89,10 @@ wlr_box windowRegionBox(const wlr_box& area, WindowRegion region, int32_t gap) {
     const int32_t rw = std::max(w - a - lw, 0);
     const int32_t th = std::max(h - f, 0) / 2;
     const int32_t bh = std::max(h - f - th, 0);
-    const bool right = region == WindowRegion::Right || region == WindowRegion::TopRight ||
-                       region == WindowRegion::BottomRight;
-    const bool bottom = region == WindowRegion::Bottom || region == WindowRegion::BottomLeft ||
-                        region == WindowRegion::BottomRight;
+    const bool right =
+        region == WindowRegion::Right || region == WindowRegion::TopRight || region == WindowRegion::BottomRight;
+    const bool bottom =
+        region == WindowRegion::Bottom || region == WindowRegion::BottomLeft || region == WindowRegion::BottomRight;
     const bool fullWidth = region == WindowRegion::Top || region == WindowRegion::Bottom;
     const bool fullHeight = region == WindowRegion::Left || region == WindowRegion::Right;
     wlr_box box;

@@ -51,8 +51,9 @@ FloatingPoint grabbableOrigin(FloatingPoint p, int32_t width, int32_t height, co
 // Where a window of that size goes in the area: centred below the title bar
 // without a position, else at the anchored offsets kept grabbable. A side
 // that is not positive takes the area's. Empty for an empty area.
-std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
-                                                      int32_t width, int32_t height, int32_t titleBar);
+std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area,
+                                                      const std::optional<FloatingAnchor>& position, int32_t width,
+                                                      int32_t height, int32_t titleBar);
 
 // One of the eight halves and quarters of an area, split at its middle with
 // the gap between the parts; the right and bottom parts take the odd pixel.

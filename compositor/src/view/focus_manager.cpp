@@ -31,16 +31,14 @@ namespace {
 
 constexpr Logger kLog{"focus"};
 constexpr const char* kFocusReasonNames[] = {
-    "directional", "pointer-press", "pointer-hover", "grab", "drag-drop",
-    "gesture",     "startup",       "xdg-activation", "foreign-activation",
+    "directional", "pointer-press",  "pointer-hover",      "grab", "drag-drop", "gesture",
+    "startup",     "xdg-activation", "foreign-activation",
 };
 // The reasons whose focus activates the window's column: pointer press,
 // pointer hover and the end of a drag (bit n for reason n).
 constexpr uint32_t kColumnActivatingPointerReasons = 0x16;
 
-bool focusable(const View* view) {
-    return view && view->mapped && !view->minimized && view->acceptsKeyboardFocus();
-}
+bool focusable(const View* view) { return view && view->mapped && !view->minimized && view->acceptsKeyboardFocus(); }
 
 } // namespace
 
@@ -168,7 +166,8 @@ void FocusManager::deactivateViews(View* except) {
 
 void FocusManager::clearKeyboardFocus() {
     deactivateViews(nullptr);
-    if (server.seat && wlr_seat_keyboard_has_grab(server.seat->wlrSeat)) wlr_seat_keyboard_end_grab(server.seat->wlrSeat);
+    if (server.seat && wlr_seat_keyboard_has_grab(server.seat->wlrSeat))
+        wlr_seat_keyboard_end_grab(server.seat->wlrSeat);
     server.notifyKeyboardClearFocus();
     server.refreshOutputPolicies();
 }
@@ -215,9 +214,9 @@ bool FocusManager::retainCurrentKeyboardFocus() {
     View* root = view->placementRoot();
     if (root->minimized || !root->placeShown()) return false;
     Output* output = server.scratchpads && server.scratchpads->contains(root) ? server.scratchpads->outputFor(root)
-                     : root->workspace                                         ? &root->workspace->group.output
-                     : root->pinned                                            ? root->currentOutput()
-                                                                               : nullptr;
+                     : root->workspace                                        ? &root->workspace->group.output
+                     : root->pinned                                           ? root->currentOutput()
+                                                                              : nullptr;
     if (!outputShown(server, output)) return false;
     view->applySeatFocus({.giveKeyboard = false, .raise = lastFocusRaised});
     if (root->workspace && (!root->pinned || root->workspace->active))
@@ -286,7 +285,8 @@ void FocusManager::refocus(Output* output) {
 
 void FocusManager::refocusExplicit(Output* output) {
     if (server.locked) return;
-    if (server.scratchpads) server.scratchpads->deactivateOn(output ? output : server.outputFromWlr(server.preferredOutput()));
+    if (server.scratchpads)
+        server.scratchpads->deactivateOn(output ? output : server.outputFromWlr(server.preferredOutput()));
     if (LayerSurface* layer = exclusiveKeyboardLayer()) {
         layer->focus();
         return;
@@ -321,8 +321,8 @@ View* FocusManager::viewAt(double lx, double ly, wlr_surface** surface, double* 
     if (layer) *layer = nullptr;
     // A window the pointer carries is not what lies under the pointer.
     View* grabbed = server.cursor && !server.cursor->isPassthrough() ? server.cursor->grabbedView() : nullptr;
-    wlr_scene_node* node = wlr_scene_node_at_excluding(&server.scene->tree.node, lx, ly, sx, sy,
-                                                       grabbed && grabbed->rootTree ? &grabbed->rootTree->node : nullptr);
+    wlr_scene_node* node = wlr_scene_node_at_excluding(
+        &server.scene->tree.node, lx, ly, sx, sy, grabbed && grabbed->rootTree ? &grabbed->rootTree->node : nullptr);
     if (!node || node->type != WLR_SCENE_NODE_BUFFER) return nullptr;
     wlr_scene_surface* sceneSurface = wlr_scene_surface_try_from_buffer(wlr_scene_buffer_from_node(node));
     if (!sceneSurface) return nullptr;

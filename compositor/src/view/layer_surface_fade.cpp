@@ -100,7 +100,8 @@ void LayerSurface::beginCloseAnimation(wlr_scene_tree* tree) {
     // A compositor that stops leaves no remains behind.
     if (!out || !sceneLayer || !tree || !layersAnimated() || server.stopping) return;
     const unsigned current = layer();
-    wlr_scene_tree* parent = tree == popupTree ? out->layerPopupTree(current > 3 ? 2 : current) : out->layerTree(current);
+    wlr_scene_tree* parent =
+        tree == popupTree ? out->layerPopupTree(current > 3 ? 2 : current) : out->layerTree(current);
     wlr_scene_tree* snapshot = parent ? wlr_scene_tree_create(parent) : nullptr;
     if (!snapshot) return;
     wlr_scene_node_set_position(&snapshot->node, tree->node.x, tree->node.y);

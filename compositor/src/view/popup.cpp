@@ -89,7 +89,7 @@ void Popup::handleCommit() {
     const wlr_box geometry = base->geometry;
     if (tree_)
         blur_->update(tree_, tree_, base->surface, {0, 0, geometry.width, geometry.height}, geometry, {},
-                  popupOwnerBlurOptions(popup_->parent), 1.0f);
+                      popupOwnerBlurOptions(popup_->parent), 1.0f);
     if (!base->initial_commit) return;
     Output* output = nullptr;
     if (LayerSurface* layer = LayerSurface::fromSurface(popup_->parent))

@@ -53,7 +53,8 @@ void placeShadow(wlr_scene_shadow* shadow, int x, int y, int sigma, int boxWidth
     wlr_scene_node_set_position(&shadow->node, x, y);
     if (shadow->width != boxWidth + 2 * sigma || shadow->height != boxHeight + 2 * sigma)
         wlr_scene_shadow_set_size(shadow, boxWidth + 2 * sigma, boxHeight + 2 * sigma);
-    if (shadow->blur_sigma != static_cast<float>(sigma)) wlr_scene_shadow_set_blur_sigma(shadow, static_cast<float>(sigma));
+    if (shadow->blur_sigma != static_cast<float>(sigma))
+        wlr_scene_shadow_set_blur_sigma(shadow, static_cast<float>(sigma));
     setShadowColor(shadow, color, alpha);
     if (shadow->corner_radius != radius) wlr_scene_shadow_set_corner_radius(shadow, radius);
     const auto& offset = config().appearance.shadow;
@@ -116,8 +117,9 @@ bool surfaceTransparent(wlr_surface* surface, const wlr_box& box) {
     return pixman_region32_contains_rectangle(&surface->opaque_region, &rect) != PIXMAN_REGION_IN;
 }
 
-void SurfaceBlur::update(wlr_scene_tree* tree, wlr_scene_tree* maskTree, wlr_surface* surface, const wlr_box& box, const wlr_box& geometryBox,
-                         fx_corner_radii radii, const SurfaceBlurOptions& options, float opacity) {
+void SurfaceBlur::update(wlr_scene_tree* tree, wlr_scene_tree* maskTree, wlr_surface* surface, const wlr_box& box,
+                         const wlr_box& geometryBox, fx_corner_radii radii, const SurfaceBlurOptions& options,
+                         float opacity) {
     const auto& settings = config().appearance.blur;
     const bool needed = tree && box.width > 0 && box.height > 0 && settings.enabled && options.allowed &&
                         options.enabled && (opacity < 1.0f || surfaceTransparent(surface, geometryBox));
@@ -209,8 +211,8 @@ void SurfaceShadow::update(wlr_scene_tree* tree, int width, int height, int inse
     placeShadow(primary_, settings.offset_x - inset - s, settings.offset_y - inset - s - titleBarHeight, s, boxWidth,
                 boxHeight, radius, color, alpha_);
     if (ambient_)
-        placeShadow(ambient_, settings.offset_x - inset - a, settings.offset_y - inset - a - titleBarHeight, a, boxWidth,
-                    boxHeight, radius, color, alpha_ * kAmbientAlpha);
+        placeShadow(ambient_, settings.offset_x - inset - a, settings.offset_y - inset - a - titleBarHeight, a,
+                    boxWidth, boxHeight, radius, color, alpha_ * kAmbientAlpha);
 }
 
 void SurfaceShadow::setAlpha(float alpha) {

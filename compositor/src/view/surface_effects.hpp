@@ -32,8 +32,8 @@ public:
     // `box` (tree coordinates); geometryBox decides whether the surface is
     // seen through, opacity is the surface's current opacity; the surface's
     // first buffer in maskTree masks the blur with its alpha.
-    void update(wlr_scene_tree* tree, wlr_scene_tree* maskTree, wlr_surface* surface, const wlr_box& box, const wlr_box& geometryBox,
-                fx_corner_radii radii, const SurfaceBlurOptions& options, float opacity);
+    void update(wlr_scene_tree* tree, wlr_scene_tree* maskTree, wlr_surface* surface, const wlr_box& box,
+                const wlr_box& geometryBox, fx_corner_radii radii, const SurfaceBlurOptions& options, float opacity);
     void setAlpha(float alpha);
     void setLive(bool live);
     void hide();

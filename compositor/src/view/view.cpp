@@ -182,9 +182,9 @@ void View::removeRoleListeners() {
     for (wl_listener* listener :
          {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
           &requestFullscreenListener_, &requestMinimizeListener_, &requestMoveListener_, &requestResizeListener_,
-          &setTitleListener_, &setAppIdListener_,
-          &setParentListener_, &xwaylandRequestConfigureListener_, &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_,
-          &xwaylandShapeChangedListener_, &xwaylandSetDecorationsListener_})
+          &setTitleListener_, &setAppIdListener_, &setParentListener_, &xwaylandRequestConfigureListener_,
+          &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_, &xwaylandShapeChangedListener_,
+          &xwaylandSetDecorationsListener_})
         removeListener(*listener);
 }
 
@@ -342,7 +342,8 @@ uint32_t View::configureSize(int32_t width, int32_t height) {
 }
 
 wlr_box View::geometryBox() const {
-    if (xwaylandSurface) return {0, 0, xToLayoutLength(xwaylandSurface->width), xToLayoutLength(xwaylandSurface->height)};
+    if (xwaylandSurface)
+        return {0, 0, xToLayoutLength(xwaylandSurface->width), xToLayoutLength(xwaylandSurface->height)};
     if (!toplevel) return {};
     return containedGeometry(toplevel->base->geometry, toplevel->base->surface);
 }
@@ -372,7 +373,8 @@ SizeHints View::sizeHints() const {
 }
 
 void View::forEachSurface(SurfaceIterator iterator, void* data) const {
-    if (xwaylandSurface && xwaylandSurface->surface) wlr_surface_for_each_surface(xwaylandSurface->surface, iterator, data);
+    if (xwaylandSurface && xwaylandSurface->surface)
+        wlr_surface_for_each_surface(xwaylandSurface->surface, iterator, data);
     if (toplevel) wlr_xdg_surface_for_each_surface(toplevel->base, iterator, data);
 }
 

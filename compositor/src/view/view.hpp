@@ -840,7 +840,6 @@ public:
     void syncContentType(wlr_surface* changed);
 
 private:
-
     void giveUpPlacement();
     static void onDialogSetModal(wl_listener* listener, void* data);
     static void onDialogDestroy(wl_listener* listener, void* data);

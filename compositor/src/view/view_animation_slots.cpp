@@ -58,7 +58,8 @@ void bindFade(const View& view, EffectRegistry& registry, wlr_scene_node* target
 void bindFocusChrome(const View& view, EffectRegistry& registry, wlr_scene_node* target, wlr_scene_node* border) {
     if (target) registry.bindAnimationEffect(target, AnimationEvent::DimUnfocused, view.focusDim, 0.0f);
     if (border)
-        registry.bindAnimationEffect(border, AnimationEvent::Border, view.borderColor, view.borderFocused ? 1.0f : -1.0f);
+        registry.bindAnimationEffect(border, AnimationEvent::Border, view.borderColor,
+                                     view.borderFocused ? 1.0f : -1.0f);
 }
 
 } // namespace
@@ -86,7 +87,8 @@ void View::syncAnimationSlots() {
 
     const AnimatedValue& movement = movementOf(*this);
     // Windows carried by the layout motion move in their own phase of it.
-    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement, layoutMotionActive ? layoutMotionPhase : 0.0f);
+    registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement,
+                                  layoutMotionActive ? layoutMotionPhase : 0.0f);
 
     // The wobble of a dragged window.
     fx_effect_shader* deformation = registry->deformationShader();

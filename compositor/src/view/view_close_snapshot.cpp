@@ -133,9 +133,10 @@ uint64_t View::beginCloseAnimation() {
     // The box the picture shows: the presented one while the content is
     // drawn scaled to it, else the content's own.
     const bool scaled = presentedScaled && presentedBox.width > 0 && presentedBox.height > 0;
-    const wlr_box box{0, 0, scaled ? presentedBox.width : geometry.width, scaled ? presentedBox.height : geometry.height};
-    const uint64_t id =
-        server.animateCloseSnapshot(output, copy.target, box, titleBarHeight(), ring, nullptr, copy.content, shadowTree);
+    const wlr_box box{0, 0, scaled ? presentedBox.width : geometry.width,
+                      scaled ? presentedBox.height : geometry.height};
+    const uint64_t id = server.animateCloseSnapshot(output, copy.target, box, titleBarHeight(), ring, nullptr,
+                                                    copy.content, shadowTree);
     // The remains slide and hide with the workspace the window was on.
     if (workspace) workspace->trackCloseSnapshot(id, copy.originX, copy.originY);
     return id;

@@ -22,9 +22,12 @@ namespace {
 
 DragPhysics::Tuning configuredTuning() {
     const auto& drag = config().animation.windows_drag;
-    return {static_cast<float>(drag.stiffness),         static_cast<float>(drag.damping),
-            static_cast<float>(drag.coupling),          static_cast<float>(drag.pointer_response),
-            static_cast<float>(drag.max_displacement_px), drag.settle_after_pause_s};
+    return {static_cast<float>(drag.stiffness),
+            static_cast<float>(drag.damping),
+            static_cast<float>(drag.coupling),
+            static_cast<float>(drag.pointer_response),
+            static_cast<float>(drag.max_displacement_px),
+            drag.settle_after_pause_s};
 }
 
 bool deformationAvailable() {
@@ -41,13 +44,12 @@ bool sameBox(const wlr_box& a, const wlr_box& b) {
 std::optional<View::DragPhysicsFit> View::dragPhysicsFit() const {
     if (!rootTree) return std::nullopt;
     wlr_box box{};
-    if (!wlr_scene_node_effect_bounds(&rootTree->node, &box) || box.width <= 0 || box.height <= 0)
-        return std::nullopt;
+    if (!wlr_scene_node_effect_bounds(&rootTree->node, &box) || box.width <= 0 || box.height <= 0) return std::nullopt;
     int x = 0, y = 0;
     wlr_scene_node_coords(&rootTree->node, &x, &y);
-    const auto [u, v] = DragPhysics::grabIn(static_cast<float>(box.x), static_cast<float>(box.y),
-                                            static_cast<float>(box.width), static_cast<float>(box.height),
-                                            dragGrabX - x, dragGrabY - y);
+    const auto [u, v] =
+        DragPhysics::grabIn(static_cast<float>(box.x), static_cast<float>(box.y), static_cast<float>(box.width),
+                            static_cast<float>(box.height), dragGrabX - x, dragGrabY - y);
     return DragPhysicsFit{box, u, v};
 }
 
@@ -118,9 +120,8 @@ bool View::tickDragPhysics(double nowMs) {
     if (!dragPhysics.live) return false;
     fitDragPhysics(false);
     const Output* output = currentOutput();
-    const double period = output && output->wlrOutput && output->wlrOutput->refresh > 0
-                              ? 1000.0 / output->wlrOutput->refresh
-                              : 0.0;
+    const double period =
+        output && output->wlrOutput && output->wlrOutput->refresh > 0 ? 1000.0 / output->wlrOutput->refresh : 0.0;
     if (nowMs > lastDragPhysicsTick) {
         const double dt = (nowMs - lastDragPhysicsTick) / 1000.0;
         lastDragPhysicsTick = nowMs;

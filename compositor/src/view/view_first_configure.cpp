@@ -187,8 +187,7 @@ void View::forecastOpeningStates(OpeningForecast& forecast) const {
     const bool honour = config().general.honor_restored_maximize;
     forecast.fullscreen = effective.defaultFullscreen == true || (!forecast.intoScratchpad && requestedFullscreen());
     forecast.toEdges = effective.defaultMaximizeToEdges == true;
-    forecast.maximized =
-        (effective.defaultMaximize == true && !openingParented()) || (honour && requestedMaximized());
+    forecast.maximized = (effective.defaultMaximize == true && !openingParented()) || (honour && requestedMaximized());
     if (forecast.predictTiled && forecast.maximized && honour && requestedMaximized() &&
         forecast.layoutConfig().clientMaximize == ClientMaximize::Edges)
         forecast.toEdges = true;
@@ -214,8 +213,8 @@ void View::configureOpeningFloating(const OpeningForecast& forecast, const SizeH
     } else {
         const int32_t width = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, area.width,
                                                  hints.minWidth, hints.maxWidth);
-        const int32_t height = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight,
-                                                  area.height, hints.minHeight, hints.maxHeight);
+        const int32_t height = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, area.height,
+                                                  hints.minHeight, hints.maxHeight);
         initialConfiguredSize = {width, height};
         requestFloatingSize(width, height);
     }

@@ -46,9 +46,7 @@ const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"
 
 // Minimize -------------------------------------------------------------------
 
-bool View::minimizable() const {
-    return mapped && !attachParent && !tiled && !pinned && !inScratchpad && workspace;
-}
+bool View::minimizable() const { return mapped && !attachParent && !tiled && !pinned && !inScratchpad && workspace; }
 
 void View::setMinimized(bool value) {
     if (minimized == value) return;
@@ -437,7 +435,8 @@ void View::applyPinnedState() {
 
 void View::restorePinnedSceneParent() {
     if (!pinned) return;
-    if (server.pinnedTree && server.fullscreenTree) wlr_scene_node_place_above(&server.pinnedTree->node, &server.fullscreenTree->node);
+    if (server.pinnedTree && server.fullscreenTree)
+        wlr_scene_node_place_above(&server.pinnedTree->node, &server.fullscreenTree->node);
     Output* output = currentOutput();
     setSceneParent(output && output->pinnedTree ? output->pinnedTree : server.pinnedTree);
     if (mapped) applyShownToScene();

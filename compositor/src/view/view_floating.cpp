@@ -111,7 +111,8 @@ void View::adoptFloatingClientSize() {
     }
     if (scheduledSize() == std::pair<int32_t, int32_t>{width, height}) return;
     adoptScheduledSize(width, height);
-    if (workspace && workspace->mode == LayoutMode::Stacking && !floating.positionFraction.valid && !transientParent()) {
+    if (workspace && workspace->mode == LayoutMode::Stacking && !floating.positionFraction.valid &&
+        !transientParent()) {
         placeInUsableArea(std::nullopt, std::nullopt);
         // Placed afresh once; later sizes of its own only keep it on the area.
         rememberFloatingPosition();
@@ -226,7 +227,8 @@ bool View::moveFloatingTo(const FloatingAnchor& position) {
 
 // Placement ------------------------------------------------------------------
 
-std::optional<FloatingPoint> View::getFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
+std::optional<FloatingPoint> View::getFloatingPosition(const wlr_box& area,
+                                                       const std::optional<FloatingAnchor>& position,
                                                        std::optional<std::array<int, 2>> size) const {
     const wlr_box geometry = geometryBox();
     const int32_t w = size ? (*size)[0] : geometry.width;
@@ -286,7 +288,8 @@ void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std:
             const View* root = other->placementRoot();
             if (root->pinned || root->scheduledFullscreen()) continue;
             const auto [ow, oh] = other->floatingSize();
-            occupied.push_back({other->layoutTargetX() - b, other->layoutTargetY() - t - b, ow + 2 * b, oh + t + 2 * b});
+            occupied.push_back(
+                {other->layoutTargetX() - b, other->layoutTargetY() - t - b, ow + 2 * b, oh + t + 2 * b});
             step = std::max(step, other->borderInset() + 5 + other->titleBarHeight());
         }
         const auto [fw, fh] = floatingSize();
@@ -378,7 +381,8 @@ bool View::resizeFloatingFractions(const std::optional<double>& width, const std
     clearRegionState();
     dropMaximizedForResize();
     requestFloatingSize(w, h);
-    if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, true)) animateTo(target->x, target->y);
+    if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, true))
+        animateTo(target->x, target->y);
     floating.restoreSize = {true, 0, 0, w, h};
     server.scheduleIpcWindowsEvent();
     return true;

@@ -95,9 +95,7 @@ void View::applyBorderColors() {
     wlr_scene_border_set_colors(border, inner, outer);
 }
 
-bool View::focusChromeAnimating() const {
-    return borderColor.running || outerBorderColor.running || focusDim.running;
-}
+bool View::focusChromeAnimating() const { return borderColor.running || outerBorderColor.running || focusDim.running; }
 
 // The dim first, then the colours: both only while they run.
 bool View::tickFocusChrome(double now) {

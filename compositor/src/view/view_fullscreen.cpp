@@ -120,8 +120,8 @@ void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY)
 void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     deferredUnfullscreen = false;
     const bool wasFullscreen = inFullscreen();
-    const bool rehover = !fullscreen && mapped && onActiveWorkspace && wasFullscreen &&
-                         config().input.focus.followsMouse;
+    const bool rehover =
+        !fullscreen && mapped && onActiveWorkspace && wasFullscreen && config().input.focus.followsMouse;
     kLog.debug("set_fullscreen '{}' [{}] -> {} (tiled={}, ws_active={})", appIdOr(*this), static_cast<void*>(this),
                fullscreen, tiled, workspace && workspace->active);
     if (fullscreen) {
@@ -269,7 +269,8 @@ void View::setMaximized(bool maximized, Transition transition) {
         floatingMaximized = false;
         if (maximizedToEdges) setMaximizedToEdges(false, Transition::Animated);
         const int column = workspace->layout->columnOf(this);
-        if (column >= 0 && workspace->layout->isFullWidth(column) != maximized) workspace->layout->toggleFullWidth(column);
+        if (column >= 0 && workspace->layout->isFullWidth(column) != maximized)
+            workspace->layout->toggleFullWidth(column);
         setMaximizedState(maximized);
         workspace->reevaluateFocusedColumn();
         workspace->markArrange(animate);

@@ -16,8 +16,8 @@
 
 namespace halvoren {
 
-bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor,
-                              uint32_t timeoutMs, std::string scratchpad) {
+bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs,
+                              std::string scratchpad) {
     if (!anchor || token.empty() || !anchor->workspace) return false;
     if (mapped || mapBegun || launchPlacementActive || launchActivationToken) return false;
     wl_event_source* timer = nullptr;

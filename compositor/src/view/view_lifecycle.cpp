@@ -291,7 +291,8 @@ void View::clearViewSurfaceWatches() {
 void View::syncContentType(wlr_surface* changed) {
     if (changed) {
         for (SurfaceWatch* watch : surfaceWatches_)
-            if (watch->surface == changed) watch->contentType = static_cast<uint8_t>(server.surfaceContentType(changed));
+            if (watch->surface == changed)
+                watch->contentType = static_cast<uint8_t>(server.surfaceContentType(changed));
     }
     struct Walk {
         View* view;

@@ -209,7 +209,7 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
 // The floating size the rules give, asked for unless the first configure
 // already did; the size asked for, if any.
 std::optional<std::array<int, 2>> View::requestOpeningRuleSize(const ResolvedWindowRule& rule,
-                                                              std::pair<int32_t, int32_t> initialSize) {
+                                                               std::pair<int32_t, int32_t> initialSize) {
     const SizeHints hints = sizeHints();
     const wlr_box area = floatingUsableArea();
     const int32_t w = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, area.width,

@@ -36,7 +36,8 @@ bool unseen(const std::optional<T>& value, const History& history, std::optional
 bool placementUnseen(const ResolvedWindowRule& rule, const History& history) {
     if (!rule.defaultOutput && !rule.defaultWorkspace) return false;
     for (const auto& record : history)
-        if (record.defaultOutput == rule.defaultOutput && record.defaultWorkspace == rule.defaultWorkspace) return false;
+        if (record.defaultOutput == rule.defaultOutput && record.defaultWorkspace == rule.defaultWorkspace)
+            return false;
     return true;
 }
 
@@ -93,8 +94,9 @@ void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNo
 void View::applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow) {
     const History& history = rules->openingRuleHistory;
     const bool mappingNow = history.empty();
-    const bool widthNew = mappingNow || unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
-                                                      &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth);
+    const bool widthNew =
+        mappingNow || unseenExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, history,
+                                   &WindowRule::defaultFloatingWidthPx, &WindowRule::defaultFloatingWidth);
     const bool heightNew =
         mappingNow || unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
                                    &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight);
@@ -181,14 +183,16 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
     const bool columnNew = columnUnseen(rule, history);
     auto columnChange = Workspace::NamedScrollingColumnChange::Changed;
     if (columnNew) {
-        if (openingColumnName == rule.defaultScrollingColumn) columnChange = Workspace::NamedScrollingColumnChange::Same;
+        if (openingColumnName == rule.defaultScrollingColumn)
+            columnChange = Workspace::NamedScrollingColumnChange::Same;
         openingColumnName = rule.defaultScrollingColumn;
         openingColumnOrder = rule.defaultScrollingColumnOrder;
     }
 
     if (placementNew && workspace) {
         const bool activated = foreignActivated;
-        WorkspaceGroup* group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, &workspace->group);
+        WorkspaceGroup* group =
+            windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, &workspace->group);
         Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
         if (target && target != workspace) setWorkspace(target, false);
         if (workspace == target && target) {

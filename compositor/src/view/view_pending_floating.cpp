@@ -49,8 +49,8 @@ std::pair<int32_t, int32_t> View::takePendingFloatingSize(const wlr_box& area, s
         pendingFloatingWidth.reset();
     }
     if (pendingFloatingHeightPx || pendingFloatingHeight) {
-        if (int32_t h = ruleFloatingExtent(pendingFloatingHeightPx, pendingFloatingHeight, area.height,
-                                           hints.minHeight, hints.maxHeight))
+        if (int32_t h = ruleFloatingExtent(pendingFloatingHeightPx, pendingFloatingHeight, area.height, hints.minHeight,
+                                           hints.maxHeight))
             height = h;
         pendingFloatingHeightPx.reset();
         pendingFloatingHeight.reset();

@@ -151,9 +151,12 @@ void View::beginOpening() {
     }
     fade.snap(0.0);
     fade.retarget(1.0, in.duration_ms, in.curve);
-    if (in.style == "popin") openingScale = std::clamp(in.scale, 0.0, 1.0);
-    else if (in.style == "zoom") openingScale = 0.5;
-    else if (in.style == "slide" && scheduledFullscreen()) openingOffset = kSlideOpeningOffset;
+    if (in.style == "popin")
+        openingScale = std::clamp(in.scale, 0.0, 1.0);
+    else if (in.style == "zoom")
+        openingScale = 0.5;
+    else if (in.style == "slide" && scheduledFullscreen())
+        openingOffset = kSlideOpeningOffset;
     else if (in.style == "slide" && !tiled && mapped) {
         // A floating window slides up into its place.
         positionX.snap(layoutTargetX());
@@ -312,7 +315,8 @@ void View::setFadeAlpha(float alpha) {
 }
 
 float View::blurAlpha() const {
-    return static_cast<float>(std::clamp(fadeAlpha * overviewOpacity * std::clamp(blurAmount.current, 0.0, 1.0), 0.0, 1.0));
+    return static_cast<float>(
+        std::clamp(fadeAlpha * overviewOpacity * std::clamp(blurAmount.current, 0.0, 1.0), 0.0, 1.0));
 }
 
 void View::setOverviewOpacity(float alpha) {
@@ -350,8 +354,8 @@ void View::placePresentedBox(const wlr_box& box) {
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
     presentedBox = box;
-    const bool scaled = sizePresentationActive() && hasArea(geometry) &&
-                        (box.width != geometry.width || box.height != geometry.height);
+    const bool scaled =
+        sizePresentationActive() && hasArea(geometry) && (box.width != geometry.width || box.height != geometry.height);
     if (scaled) {
         applyPresentedScale(box.width, box.height);
         updateBorderGeometry(box.width, box.height);

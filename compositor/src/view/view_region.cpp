@@ -30,7 +30,8 @@ std::optional<wlr_box> View::floatingRegionBox(WindowRegion which, const wlr_box
     const wlr_box content{r.x, r.y + bar, r.width, r.height - bar};
     const SizeHints hints = sizeHints();
     if (content.width < hints.minWidth || content.height < hints.minHeight) return std::nullopt;
-    const int32_t width = std::max(1, hints.maxWidth > 0 && hints.maxWidth < content.width ? hints.maxWidth : content.width);
+    const int32_t width =
+        std::max(1, hints.maxWidth > 0 && hints.maxWidth < content.width ? hints.maxWidth : content.width);
     const int32_t height =
         std::max(1, hints.maxHeight > 0 && hints.maxHeight < content.height ? hints.maxHeight : content.height);
     return wlr_box{content.x + (content.width - width) / 2, content.y + (content.height - height) / 2, width, height};
@@ -46,7 +47,8 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
         h == box->height)
         return true;
     if (!regionActive) {
-        regionRestore = maximizeRestore.valid ? maximizeRestore : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
+        regionRestore =
+            maximizeRestore.valid ? maximizeRestore : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
         if (restoreOrigin) {
             regionRestore.x = restoreOrigin->x;
             regionRestore.y = restoreOrigin->y;

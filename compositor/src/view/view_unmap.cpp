@@ -49,8 +49,10 @@ bool boxContains(const wlr_box& box, double x, double y) {
 bool View::focusFollowsPointerAfterUnmap() const {
     Cursor* cursor = server.cursor.get();
     const wlr_seat* seat = server.seat ? server.seat->wlrSeat : nullptr;
-    if (!workspace || workspace->focused != this || !workspace->active || !tiled || shellParentRequested()) return false;
-    if (!config().input.focus.followsMouse || server.locked || server.focusManager->exclusiveKeyboardLayer()) return false;
+    if (!workspace || workspace->focused != this || !workspace->active || !tiled || shellParentRequested())
+        return false;
+    if (!config().input.focus.followsMouse || server.locked || server.focusManager->exclusiveKeyboardLayer())
+        return false;
     if ((server.overview && server.overview->isOpen()) || !cursor || !cursor->wlrCursor || !cursor->isPassthrough())
         return false;
     if (!seat || seat->drag || seat->pointer_state.button_count != 0) return false;
@@ -107,7 +109,8 @@ void View::handleUnmap(bool closing) {
     const View* stillFocused = View::fromSurface(server.seatFocusedSurface());
     if (hadKeyboard && stillFocused && stillFocused->placementRoot() == this) {
         server.notifyKeyboardClearFocus();
-        server.focusManager->refocus(workspace ? &workspace->group.output : (scratchpadOutput ? scratchpadOutput : output));
+        server.focusManager->refocus(workspace ? &workspace->group.output
+                                               : (scratchpadOutput ? scratchpadOutput : output));
     }
 
     resetForNextMapping();

@@ -59,8 +59,8 @@ struct DisplacedHome {
 
     // The home is the workspace the record describes.
     bool matches(const DisplacedWorkspace& record) const {
-        return outputName == record.originName && workspaceName == record.name &&
-               workspaceIndex == record.index && workspaceDeclared == record.declared;
+        return outputName == record.originName && workspaceName == record.name && workspaceIndex == record.index &&
+               workspaceDeclared == record.declared;
     }
     bool sameWorkspace(const DisplacedHome& other) const {
         return outputName == other.outputName && workspaceName == other.workspaceName &&

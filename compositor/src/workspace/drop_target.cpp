@@ -151,7 +151,8 @@ bool masterTarget(DropTarget& target, MasterStackLayout& layout, const wlr_box& 
             bounds.height = bottom - bounds.y;
         }
         if (!any) continue;
-        const double distance = x < bounds.x ? bounds.x - x : (x > bounds.x + bounds.width ? x - (bounds.x + bounds.width) : 0);
+        const double distance =
+            x < bounds.x ? bounds.x - x : (x > bounds.x + bounds.width ? x - (bounds.x + bounds.width) : 0);
         if (distance < bestDistance) {
             best = static_cast<int>(i);
             bestDistance = distance;
@@ -166,16 +167,16 @@ bool masterTarget(DropTarget& target, MasterStackLayout& layout, const wlr_box& 
     const Column& stack = stacks[static_cast<size_t>(best)];
     std::vector<double> starts;
     for (View* view : stack.rows) starts.push_back(layout.targetBox(view).y);
-    const RowSlot slot = rowSlot(starts, bestBox.y, bestBox.y + bestBox.height, y, gap,
-                                 std::vector<bool>(stack.rows.size(), true));
+    const RowSlot slot =
+        rowSlot(starts, bestBox.y, bestBox.y + bestBox.height, y, gap, std::vector<bool>(stack.rows.size(), true));
     target.index = best;
     target.slot = slot.slot;
     target.hint = {bestBox.x, slot.hintStart, bestBox.width, slot.hintLength};
     return true;
 }
 
-bool scrollingTarget(DropTarget& target, Workspace& workspace, ScrollingLayout& layout, const wlr_box& tiled,
-                     double x, double y, const DropTargetOptions& options) {
+bool scrollingTarget(DropTarget& target, Workspace& workspace, ScrollingLayout& layout, const wlr_box& tiled, double x,
+                     double y, const DropTargetOptions& options) {
     const bool vertical = layout.vertical();
     const int gap = layout.tileSpacing();
     const int outer = layout.outerInset();
@@ -190,7 +191,9 @@ bool scrollingTarget(DropTarget& target, Workspace& workspace, ScrollingLayout& 
     const int roundedScroll = static_cast<int>(std::lround(scroll));
     const int crossStart = (vertical ? tiled.x : tiled.y) + outer;
     const int crossLength = std::max(1, (vertical ? tiled.width : tiled.height) - 2 * outer);
-    auto toLayout = [&](int stripPosition) { return static_cast<int>(stripPosition + tiledStart + outer - roundedScroll); };
+    auto toLayout = [&](int stripPosition) {
+        return static_cast<int>(stripPosition + tiledStart + outer - roundedScroll);
+    };
     auto box = [&](int alongStart, int alongLength, int acrossStart, int acrossLength) {
         return vertical ? wlr_box{acrossStart, alongStart, acrossLength, alongLength}
                         : wlr_box{alongStart, acrossStart, alongLength, acrossLength};
@@ -342,7 +345,7 @@ void applyDrop(Server& server, View& view, Workspace& workspace, const DropTarge
         }
     }
     view.setSceneParent(view.scheduledFullscreen() || view.currentFullscreen() ? workspace.fullscreenTree
-                                                                              : workspace.tiledTree);
+                                                                               : workspace.tiledTree);
     workspace.markArrange(arrangeNow);
     server.focusManager->focusView(&view, FocusReason::DragDrop);
 }
@@ -422,7 +425,8 @@ void rebuildTabGroup(View& anchor, Workspace& workspace, std::span<View* const> 
         }
         if (!inserted) {
             member->setTabHidden(false);
-            if (!workspace.holds(member)) workspace.layoutAttach(member, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
+            if (!workspace.holds(member))
+                workspace.layoutAttach(member, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
         }
     }
     workspace.markArrange(true);

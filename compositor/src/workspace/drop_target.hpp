@@ -65,7 +65,6 @@ std::optional<DropColumnWidth> captureDropColumnWidth(const Workspace& workspace
 LiftedTabGroup liftTabGroup(Workspace& workspace, View& dragged);
 void landTabGroup(View& dragged, const LiftedTabGroup& lifted, bool keepInPlace);
 void rebuildTabGroup(View& anchor, Workspace& workspace, std::span<View* const> members, std::optional<bool> tabBar);
-void returnTabGroup(View& anchor, std::span<View* const> members, std::optional<bool> tabBar,
-                    const TabGroupHome& home);
+void returnTabGroup(View& anchor, std::span<View* const> members, std::optional<bool> tabBar, const TabGroupHome& home);
 
 } // namespace halvoren

@@ -134,9 +134,9 @@ void WorkspaceGroup::reconcileDynamic() {
     if ((last.declared || last.occupied() || &last == top) && workspaceTotal() < kMaxWorkspacesPerOutput)
         appendDynamicWorkspace();
     if (emptyAbove && !top && workspaceTotal() < kMaxWorkspacesPerOutput) {
-        workspaces.insert(workspaces.begin(),
-                          createConfiguredWorkspace("1", false, 0,
-                                                    resolveUnnamedWorkspaceLayout(config(), output.identity(), 0)));
+        workspaces.insert(
+            workspaces.begin(),
+            createConfiguredWorkspace("1", false, 0, resolveUnnamedWorkspaceLayout(config(), output.identity(), 0)));
     }
     if (!active && !workspaces.empty()) {
         active = workspaces.front().get();
@@ -148,8 +148,8 @@ void WorkspaceGroup::reconcileDynamic() {
 void WorkspaceGroup::reconcileDynamicNames(const std::vector<ResolvedWorkspace>& entries) {
     std::vector<std::string> wanted;
     for (const ResolvedWorkspace& entry : entries)
-        if (entry.declared && std::find(transferredNames.begin(), transferredNames.end(), entry.name) ==
-                                  transferredNames.end())
+        if (entry.declared &&
+            std::find(transferredNames.begin(), transferredNames.end(), entry.name) == transferredNames.end())
             wanted.push_back(entry.name);
     std::vector<std::string> claimed;
     auto isClaimed = [&](const std::string& name) {
@@ -170,12 +170,11 @@ void WorkspaceGroup::reconcileDynamicNames(const std::vector<ResolvedWorkspace>&
         const std::string& name = *it;
         if (isClaimed(name)) continue;
         if (workspaceTotal() < kMaxWorkspacesPerOutput) {
-            const size_t position =
-                emptyAbove && !workspaces.empty() && dynamicAndEmpty(*workspaces.front()) ? 1 : 0;
-            workspaces.insert(workspaces.begin() + static_cast<long>(position),
-                              createConfiguredWorkspace(name, true, position,
-                                                        resolveWorkspaceLayout(config(), output.identity(), name,
-                                                                               position)));
+            const size_t position = emptyAbove && !workspaces.empty() && dynamicAndEmpty(*workspaces.front()) ? 1 : 0;
+            workspaces.insert(
+                workspaces.begin() + static_cast<long>(position),
+                createConfiguredWorkspace(name, true, position,
+                                          resolveWorkspaceLayout(config(), output.identity(), name, position)));
             claimed.push_back(name);
             continue;
         }

@@ -42,7 +42,8 @@ std::optional<NamedScrollingColumnPlacement> namedScrollingColumnPlacement(const
         if (order)
             for (size_t r = 0; r < rows.size(); ++r) {
                 const View* other = rows[r];
-                if (carriesName(other, view, name) && (!other->openingColumnOrder || *other->openingColumnOrder > *order)) {
+                if (carriesName(other, view, name) &&
+                    (!other->openingColumnOrder || *other->openingColumnOrder > *order)) {
                     row = static_cast<int>(r);
                     break;
                 }
@@ -96,8 +97,7 @@ void Workspace::applyNamedScrollingColumnRule(View* view, std::optional<double> 
         namedScrollingColumnPlacement(*scrolling, view, name, order);
     if (change == NamedScrollingColumnChange::Changed) view->columnFounder = !placement;
     const int column = layout->columnOf(view);
-    if (change == NamedScrollingColumnChange::Same &&
-        (!placement || column != static_cast<int>(placement->column)))
+    if (change == NamedScrollingColumnChange::Same && (!placement || column != static_cast<int>(placement->column)))
         return;
     if (placement) {
         // Re-join: out of its place and into the column at its order.

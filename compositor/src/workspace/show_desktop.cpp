@@ -15,7 +15,8 @@ namespace halvoren {
 
 void Workspace::toggleShowDesktop() {
     std::vector<View*> order = views;
-    if (auto it = std::find(order.begin(), order.end(), focused); it != order.end()) std::rotate(it, it + 1, order.end());
+    if (auto it = std::find(order.begin(), order.end(), focused); it != order.end())
+        std::rotate(it, it + 1, order.end());
     View* hadFocus = focused;
     bool minimizedAny = false;
     for (View* view : order)

@@ -137,7 +137,8 @@ View* Workspace::removeView(View* view, bool reconcile) {
     const bool wasFocused = focused == view;
     if (wasFocused) {
         replacement = focusReplacementForRemoval(view);
-        if (ScrollingLayout* scrolling = scrollingLayout()) scrolling->noteRemovalOfFocusedColumn(layout->columnOf(view));
+        if (ScrollingLayout* scrolling = scrollingLayout())
+            scrolling->noteRemovalOfFocusedColumn(layout->columnOf(view));
         focused = replacement;
         server.scheduleIpcWorkspacesEvent();
     }
@@ -418,8 +419,8 @@ void Workspace::syncFloatingLayer() {
         }))
         floatingRaised = false;
     const bool over = floatingRaised && std::any_of(views.begin(), views.end(), [&](const View* view) {
-        return unpinnedMapped(view) && view->scheduledFullscreen();
-    });
+                          return unpinnedMapped(view) && view->scheduledFullscreen();
+                      });
     wlr_scene_tree* parent = over ? fullscreenTree : rootTree;
     if (parent && floatingTree->node.parent != parent) wlr_scene_node_reparent(&floatingTree->node, parent);
 }
@@ -534,9 +535,8 @@ bool Workspace::occupied() const {
 }
 
 size_t Workspace::windowCount() const {
-    return static_cast<size_t>(std::count_if(views.begin(), views.end(), [](const View* view) {
-        return view->mapped && !view->placementRoot()->pinned;
-    }));
+    return static_cast<size_t>(std::count_if(
+        views.begin(), views.end(), [](const View* view) { return view->mapped && !view->placementRoot()->pinned; }));
 }
 
 bool Workspace::isOnlyTiledView(const View* view) const {
@@ -567,8 +567,9 @@ void Workspace::exitFullscreenForIncomingView(const View* view) {
     if (!view) return;
     const auto scope = static_cast<uint8_t>(config.newExitsFullscreen);
     const bool allowed = view->placementRoot()->pinned ? (scope & uint8_t(FullscreenExitScope::Pinned)) != 0
-                         : view->tiled ? (scope & uint8_t(FullscreenExitScope::Tiled)) != 0 && mode != LayoutMode::Scrolling
-                                       : (scope & uint8_t(FullscreenExitScope::Floating)) != 0;
+                         : view->tiled
+                             ? (scope & uint8_t(FullscreenExitScope::Tiled)) != 0 && mode != LayoutMode::Scrolling
+                             : (scope & uint8_t(FullscreenExitScope::Floating)) != 0;
     if (!allowed) return;
     const std::vector<View*> present = views;
     for (View* other : present)

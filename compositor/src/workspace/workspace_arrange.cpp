@@ -32,8 +32,10 @@ constexpr Logger kLog{"workspace"};
 } // namespace
 
 void Workspace::markArrange(bool animate) {
-    if (!arrangePending) arrangeAnimate = animate;
-    else arrangeAnimate = arrangeAnimate && animate;
+    if (!arrangePending)
+        arrangeAnimate = animate;
+    else
+        arrangeAnimate = arrangeAnimate && animate;
     arrangePending = true;
     group.output.markDirty(ArrangeWorkspaces);
 }
@@ -127,7 +129,8 @@ void Workspace::arrange(bool animate) {
         }
         width = std::max(width, 1);
         height = std::max(height, 1);
-        if (view->scheduledSize() != std::pair<int32_t, int32_t>{width, height}) requests.push_back({view, width, height});
+        if (view->scheduledSize() != std::pair<int32_t, int32_t>{width, height})
+            requests.push_back({view, width, height});
     }
     if (active) {
         // Floating windows stay on an area that changed since the last time.
@@ -147,16 +150,16 @@ void Workspace::arrange(bool animate) {
 
 void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     const Config::Animation& animation = ::halvoren::config().animation;
-    const bool animated = animate && animation.enabled && animation.windows_move.enabled &&
-                          animation.windows_move.duration_ms > 0;
+    const bool animated =
+        animate && animation.enabled && animation.windows_move.enabled && animation.windows_move.duration_ms > 0;
     std::vector<MotionEntry> entries;
     for (View* view : views) {
         if (!view || !view->mapped || !view->tiled || !holds(view) || view->layoutFullscreen()) continue;
         const wlr_box target = tiledTargetBox(view, area);
         // A window without a place yet, or whose opening waits for one, is
         // put there at once.
-        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 ||
-                               view->presentedBox.height <= 0 || view->openingDeferred;
+        const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0 ||
+                               view->openingDeferred;
         // An opening window moves from its box, not from its growing inset.
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
@@ -171,10 +174,10 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         entries.push_back({view, from, target});
     }
     // The same targets as the running motion: it carries on.
-    const bool same = positionProgress.running && entries.size() == motionEntries.size() &&
-                      std::equal(entries.begin(), entries.end(), motionEntries.begin(), [](const auto& a, const auto& b) {
-                          return a.view == b.view && wlr_box_equal(&a.to, &b.to);
-                      });
+    const bool same =
+        positionProgress.running && entries.size() == motionEntries.size() &&
+        std::equal(entries.begin(), entries.end(), motionEntries.begin(),
+                   [](const auto& a, const auto& b) { return a.view == b.view && wlr_box_equal(&a.to, &b.to); });
     if (same) return;
     if (entries.empty()) {
         endLayoutMotion();
@@ -196,7 +199,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
     for (MotionEntry& entry : entries) {
         const wlr_box& a = entry.from;
         const wlr_box& b = entry.to;
-        entry.phase = b.x != a.x ? (b.x < a.x ? -1.0f : 1.0f)
+        entry.phase = b.x != a.x   ? (b.x < a.x ? -1.0f : 1.0f)
                       : b.y != a.y ? (b.y < a.y ? -1.0f : 1.0f)
                                    : (b.width < a.width ? -1.0f : 1.0f);
     }
@@ -246,8 +249,8 @@ bool Workspace::tickLayoutMotion(double nowMs) {
         int along = 1, across = 1;
         for (const MotionEntry& entry : motionEntries) {
             along = std::max({along, std::abs(entry.to.x - entry.from.x), std::abs(entry.to.y - entry.from.y)});
-            across = std::max({across, std::abs(entry.to.width - entry.from.width),
-                               std::abs(entry.to.height - entry.from.height)});
+            across = std::max(
+                {across, std::abs(entry.to.width - entry.from.width), std::abs(entry.to.height - entry.from.height)});
         }
         if (positionSpring) positionProgress.finishSpringTail(along);
         if (sizeSpring) sizeProgress.finishSpringTail(across);

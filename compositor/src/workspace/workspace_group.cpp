@@ -155,7 +155,8 @@ std::unique_ptr<Workspace> WorkspaceGroup::createConfiguredWorkspace(std::string
     wlr_ext_workspace_handle_v1* workspaceHandle = nullptr;
     std::string id = nextWorkspaceId();
     if (server.workspaceManager)
-        workspaceHandle = wlr_ext_workspace_handle_v1_create(server.workspaceManager, id.c_str(), kWorkspaceCapabilities);
+        workspaceHandle =
+            wlr_ext_workspace_handle_v1_create(server.workspaceManager, id.c_str(), kWorkspaceCapabilities);
     server.scheduleIpcWorkspacesEvent();
     return std::make_unique<Workspace>(*this, workspaceHandle, std::move(id), std::move(name), index, declared,
                                        std::move(settings));
@@ -170,7 +171,8 @@ Workspace* WorkspaceGroup::appendWorkspace(std::string name, bool declared, Reso
 void WorkspaceGroup::destroyWorkspaceAt(size_t index) {
     if (index >= workspaces.size()) return;
     Workspace* doomed = workspaces[index].get();
-    if (doomed == slideState.origin || doomed == slideState.previousSide || doomed == slideState.nextSide) slideFinish();
+    if (doomed == slideState.origin || doomed == slideState.previousSide || doomed == slideState.nextSide)
+        slideFinish();
     if (previous == doomed) previous = nullptr;
     if (active == doomed) active = nullptr;
     std::unique_ptr<Workspace> owned = std::move(workspaces[index]);

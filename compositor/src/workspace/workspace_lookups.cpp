@@ -49,8 +49,10 @@ std::expected<Workspace*, std::string> Server::resolveNamedWorkspace(std::string
             Workspace* answer = group.workspaceNamed(name);
             if (&group == preferred) preferredAnswer = answer;
             if (answer) {
-                if (candidate) ambiguous = true;
-                else candidate = answer;
+                if (candidate)
+                    ambiguous = true;
+                else
+                    candidate = answer;
             } else if (hasDeclared(group, name)) {
                 ambiguous = true;
             }
@@ -63,7 +65,8 @@ std::expected<Workspace*, std::string> Server::resolveNamedWorkspace(std::string
         return std::unexpected(formatText("unknown workspace: {}", name));
     }
     if (Output* output = outputFromName(outputName)) {
-        if (!output->workspaceGroup) return std::unexpected(formatText("output has no workspace group: {}", outputName));
+        if (!output->workspaceGroup)
+            return std::unexpected(formatText("output has no workspace group: {}", outputName));
         if (Workspace* found = output->workspaceGroup->workspaceNamed(name)) return found;
         if (hasDeclared(*output->workspaceGroup, name)) return std::unexpected(ambiguity(name, outputName));
         return std::unexpected(formatText("unknown workspace on output {}: {}", outputName, name));

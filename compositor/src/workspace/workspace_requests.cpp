@@ -32,7 +32,8 @@ void Server::handleWorkspaceCommit(void* data) {
     wl_list_for_each(request, event->requests, link) {
         switch (request->type) {
         case WLR_EXT_WORKSPACE_V1_REQUEST_CREATE_WORKSPACE:
-            if (WorkspaceGroup* group = workspaceGroupFromHandle(request->create_workspace.group)) group->createWorkspace();
+            if (WorkspaceGroup* group = workspaceGroupFromHandle(request->create_workspace.group))
+                group->createWorkspace();
             break;
         case WLR_EXT_WORKSPACE_V1_REQUEST_ACTIVATE:
             if (Workspace* workspace = workspaceFromHandle(request->activate.workspace)) {

@@ -46,7 +46,8 @@ bool WorkspaceGroup::slideBegin(bool withPrevious, bool withNext) {
     if (extent <= 0) return false;
     // A switch still settling continues from where it is seen.
     double start = 0.0;
-    if (slideState.origin && std::abs(static_cast<long>(slideState.origin->index) - static_cast<long>(active->index)) <= 1)
+    if (slideState.origin &&
+        std::abs(static_cast<long>(slideState.origin->index) - static_cast<long>(active->index)) <= 1)
         start = slide.current - slide.to;
     slideFinish();
     slideState.origin = active;
@@ -93,9 +94,12 @@ void WorkspaceGroup::slideApply(double progress) {
 
 void WorkspaceGroup::slideSettle(int direction, double velocity) {
     Workspace* target = slideState.origin;
-    if (direction < 0 && slideState.previousSide) target = slideState.previousSide;
-    else if (direction > 0 && slideState.nextSide) target = slideState.nextSide;
-    else direction = 0;
+    if (direction < 0 && slideState.previousSide)
+        target = slideState.previousSide;
+    else if (direction > 0 && slideState.nextSide)
+        target = slideState.nextSide;
+    else
+        direction = 0;
     if (!target) return;
     if (target != active) {
         if (active) {
@@ -147,7 +151,8 @@ void Workspace::beginSwitchTransition() {
         if (tree) wlr_scene_tree_set_clip(tree, usable ? &box : nullptr);
     switchViews.clear();
     for (View* view : views)
-        if (view && view->mapped && !view->placementRoot()->pinned && (!active || (view->rootTree && view->rootTree->node.enabled)))
+        if (view && view->mapped && !view->placementRoot()->pinned &&
+            (!active || (view->rootTree && view->rootTree->node.enabled)))
             switchViews.push_back(view);
 }
 
@@ -190,7 +195,8 @@ void Workspace::trackCloseSnapshot(uint64_t id, int32_t x, int32_t y) {
 
 void Workspace::syncCloseSnapshots() {
     Server& server = group.server;
-    std::erase_if(closeSnapshots, [&](const CloseSnapshotPlace& place) { return !server.closeSnapshotAlive(place.id); });
+    std::erase_if(closeSnapshots,
+                  [&](const CloseSnapshotPlace& place) { return !server.closeSnapshotAlive(place.id); });
     for (const CloseSnapshotPlace& place : closeSnapshots)
         server.presentCloseSnapshot(place.id, slideOffsetX + place.x, slideOffsetY + place.y, active || switching);
 }

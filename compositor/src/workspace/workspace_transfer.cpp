@@ -83,7 +83,8 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     if (it == workspaces.end()) return setError("no workspace to transfer");
     if (&target == this) return true;
     if (target.workspaceTotal() >= limit()) return setError("output workspace limit reached");
-    if (workspace.declared && target.workspaceNamed(workspace.name) && !target.workspaceNamed(workspace.name)->displaced)
+    if (workspace.declared && target.workspaceNamed(workspace.name) &&
+        !target.workspaceNamed(workspace.name)->displaced)
         return setError("output already has a workspace with that name");
 
     const size_t insertAt = target.active ? target.active->index + 1 : 0;
@@ -112,7 +113,8 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     moved.transferred = true;
     moved.modeOverride = leaving->modeOverride;
     moved.modeOverridden = leaving->modeOverridden;
-    target.workspaces.insert(target.workspaces.begin() + static_cast<long>(std::min(insertAt, target.workspaces.size())),
+    target.workspaces.insert(target.workspaces.begin() +
+                                 static_cast<long>(std::min(insertAt, target.workspaces.size())),
                              std::move(arriving));
     View* focusedBefore = leaving->focused;
     if (target.active) {
@@ -165,8 +167,8 @@ Workspace* WorkspaceGroup::restoreTransferredWorkspace(const DisplacedWorkspace&
         return candidate;
     if (workspaceTotal() >= limit()) return nullptr;
     const size_t index = std::min<size_t>(record.index, workspaces.size());
-    auto created = createConfiguredWorkspace(record.declared ? record.name : std::to_string(index + 1),
-                                             record.declared, index, displacedWorkspaceLayout(record));
+    auto created = createConfiguredWorkspace(record.declared ? record.name : std::to_string(index + 1), record.declared,
+                                             index, displacedWorkspaceLayout(record));
     created->transferred = true;
     if (record.modeOverride && record.configGeneration >= configStore().layoutGeneration) {
         created->modeOverride = *record.modeOverride;
@@ -232,7 +234,8 @@ void WorkspaceGroup::holdBackWorkspaceAt(size_t index) {
 }
 
 void WorkspaceGroup::restoreLaunchWorkspace(Workspace& workspace) {
-    auto it = std::find_if(heldBack.begin(), heldBack.end(), [&](const auto& held) { return held.get() == &workspace; });
+    auto it =
+        std::find_if(heldBack.begin(), heldBack.end(), [&](const auto& held) { return held.get() == &workspace; });
     if (it == heldBack.end()) return;
     std::unique_ptr<Workspace> owned = std::move(*it);
     heldBack.erase(it);

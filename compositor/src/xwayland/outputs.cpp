@@ -115,7 +115,8 @@ XwaylandOutputs::~XwaylandOutputs() {
     global_ = nullptr;
 }
 
-bool XwaylandOutputs::advertise(const wl_client* client, const wl_global* global, const wl_client* xwaylandClient) const {
+bool XwaylandOutputs::advertise(const wl_client* client, const wl_global* global,
+                                const wl_client* xwaylandClient) const {
     const bool xwayland = xwaylandClient && client == xwaylandClient;
     return global == global_ ? xwayland : !xwayland;
 }
@@ -141,7 +142,8 @@ void XwaylandOutputs::onManagerDestroy(wl_resource* resource) {
         std::erase(self->managers_, resource);
 }
 
-void XwaylandOutputs::handleGetXdgOutput(wl_client* client, wl_resource* manager, uint32_t id, wl_resource* outputResource) {
+void XwaylandOutputs::handleGetXdgOutput(wl_client* client, wl_resource* manager, uint32_t id,
+                                         wl_resource* outputResource) {
     wl_resource* resource = wl_resource_create(client, &zxdg_output_v1_interface, wl_resource_get_version(manager), id);
     if (!resource) {
         wl_client_post_no_memory(client);

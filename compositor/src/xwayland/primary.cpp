@@ -18,8 +18,8 @@ namespace {
 
 constexpr Logger kLog{"xwayland"};
 constexpr char kRandrName[] = "RANDR";
-constexpr uint16_t kNotifyMask13 = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
+constexpr uint16_t kNotifyMask13 =
+    XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
 constexpr uint16_t kNotifyMask14 = kNotifyMask13 | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE;
 
 } // namespace

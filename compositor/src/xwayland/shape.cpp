@@ -80,8 +80,7 @@ void XwaylandShapes::add(wlr_xwayland_surface* surface) {
 void XwaylandShapes::remove(wlr_xwayland_surface* surface) {
     auto found = records_.find(surface->window_id);
     if (found == records_.end() || found->second->xsurface != surface) return;
-    if (connection_ && xwayland_ && wlr_xwayland_get_xwm_connection(xwayland_) == connection_)
-        discard(*found->second);
+    if (connection_ && xwayland_ && wlr_xwayland_get_xwm_connection(xwayland_) == connection_) discard(*found->second);
     records_.erase(found);
 }
 
@@ -227,8 +226,8 @@ void XwaylandShapes::poll() {
                     const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
                     const int count = xcb_shape_get_rectangles_rectangles_length(reply);
                     for (int i = 0; i < count; ++i)
-                        pixman_region32_union_rect(&entry.region, &entry.region, rects[i].x, rects[i].y,
-                                                   rects[i].width, rects[i].height);
+                        pixman_region32_union_rect(&entry.region, &entry.region, rects[i].x, rects[i].y, rects[i].width,
+                                                   rects[i].height);
                     resolve(entry, true);
                     noted.push_back(window);
                 }

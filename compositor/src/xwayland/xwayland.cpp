@@ -140,8 +140,10 @@ Xwayland::Xwayland(XwaylandHost& host) : host(host) {
 
 Xwayland::~Xwayland() {
     if (inputSocketSet_) {
-        if (savedInputSocket_) setenv("LIBEI_SOCKET", savedInputSocket_->c_str(), 1);
-        else unsetenv("LIBEI_SOCKET");
+        if (savedInputSocket_)
+            setenv("LIBEI_SOCKET", savedInputSocket_->c_str(), 1);
+        else
+            unsetenv("LIBEI_SOCKET");
     }
     if (xwayland_) {
         removeListener(keyboardFocusChangeListener_);
@@ -152,7 +154,8 @@ Xwayland::~Xwayland() {
         xwayland_->user_event_handler = nullptr;
         shapes_.reset();
         primary_.reset();
-        for (wl_listener* listener : {&clientDestroyListener_, &serverStartListener_, &readyListener_, &newSurfaceListener_})
+        for (wl_listener* listener :
+             {&clientDestroyListener_, &serverStartListener_, &readyListener_, &newSurfaceListener_})
             removeListener(*listener);
         if (focusClearTimer_) wl_event_source_remove(focusClearTimer_);
         focusClearTimer_ = nullptr;
@@ -213,7 +216,7 @@ void Xwayland::handleServerStart() {
     // The server's end of the pair is still open here: it is closed in the
     // compositor once the process is spawned, which follows this signal.
     socketDevice_ = socketInode_ = 0;
-    struct stat status {};
+    struct stat status{};
     if (xwayland_->server->wl_fd[1] >= 0 && fstat(xwayland_->server->wl_fd[1], &status) == 0) {
         socketDevice_ = status.st_dev;
         socketInode_ = status.st_ino;
@@ -392,8 +395,7 @@ void Xwayland::updatePrimaryOutput() {
 bool Xwayland::setInputSocket(int fd) {
     if (inputSocketSet_) return true;
     if (const char* current = getenv("LIBEI_SOCKET")) savedInputSocket_ = current;
-    const std::string path =
-        fd < 0 ? std::string("/proc/self/fd/-1") : std::format("/proc/{}/fd/{}", getpid(), fd);
+    const std::string path = fd < 0 ? std::string("/proc/self/fd/-1") : std::format("/proc/{}/fd/{}", getpid(), fd);
     inputSocketSet_ = setenv("LIBEI_SOCKET", path.c_str(), 1) == 0;
     return inputSocketSet_;
 }
@@ -408,7 +410,7 @@ bool Xwayland::authenticateInputPeer(int pid) const {
     bool found = false;
     while (dirent* entry = readdir(entries)) {
         if (entry->d_name[0] == '.') continue;
-        struct stat status {};
+        struct stat status{};
         if (stat((dir + "/" + entry->d_name).c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
         if (status.st_dev == socketDevice_ && status.st_ino == socketInode_) {
             found = true;

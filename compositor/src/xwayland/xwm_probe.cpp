@@ -36,12 +36,9 @@ void wakeWindowManager(xcb_connection_t* connection, xcb_window_t window) {
 bool isPrivateWindowEvent(const xcb_generic_event_t* event, xcb_window_t window) {
     if (!event || !window) return false;
     switch (xEventCode(event)) {
-    case XCB_CREATE_NOTIFY:
-        return reinterpret_cast<const xcb_create_notify_event_t*>(event)->window == window;
-    case XCB_CLIENT_MESSAGE:
-        return reinterpret_cast<const xcb_client_message_event_t*>(event)->window == window;
-    default:
-        return false;
+    case XCB_CREATE_NOTIFY: return reinterpret_cast<const xcb_create_notify_event_t*>(event)->window == window;
+    case XCB_CLIENT_MESSAGE: return reinterpret_cast<const xcb_client_message_event_t*>(event)->window == window;
+    default: return false;
     }
 }
 

@@ -15,8 +15,6 @@ void quietLog();
 // Removes everything inside `directory`.
 void clearDirectory(const std::filesystem::path& directory);
 
-inline std::string_view text(const uint8_t* data, size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
+inline std::string_view text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 } // namespace halvoren::fuzz

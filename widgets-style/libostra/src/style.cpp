@@ -27,9 +27,18 @@ struct StyleRule::Private {
 StyleRule::StyleRule() : d(std::make_unique<Private>()) {}
 StyleRule::~StyleRule() = default;
 
-QString StyleRule::selector() const { return d->selector; }
-StylePropertyGroup *StyleRule::properties() const { return d->properties.get(); }
-QString StyleRule::location() const { return d->location; }
+QString StyleRule::selector() const
+{
+    return d->selector;
+}
+StylePropertyGroup *StyleRule::properties() const
+{
+    return d->properties.get();
+}
+QString StyleRule::location() const
+{
+    return d->location;
+}
 
 struct Style::Private {
     QString name;
@@ -56,9 +65,8 @@ struct Style::Private {
             if (detail::selectorMatches(data[i].selector, elements))
                 result.push_back(i);
         }
-        std::stable_sort(result.begin(), result.end(), [this](int a, int b) {
-            return data[a].selector.specificity < data[b].selector.specificity;
-        });
+        std::stable_sort(result.begin(), result.end(),
+                         [this](int a, int b) { return data[a].selector.specificity < data[b].selector.specificity; });
         return result;
     }
 
@@ -155,13 +163,34 @@ Style::Ptr Style::fromFile(const QString &path)
     return style;
 }
 
-QString Style::name() const { return d->name; }
-QString Style::path() const { return d->path; }
-QStringList Style::errors() const { return d->errors; }
-int Style::ruleCount() const { return int(d->rules.size()); }
-QList<StyleRule::Ptr> Style::rules() const { return d->rules; }
-double Style::animationScale() const { return d->animationScale; }
-QStringList Style::iconDirectories() const { return d->iconDirectories; }
+QString Style::name() const
+{
+    return d->name;
+}
+QString Style::path() const
+{
+    return d->path;
+}
+QStringList Style::errors() const
+{
+    return d->errors;
+}
+int Style::ruleCount() const
+{
+    return int(d->rules.size());
+}
+QList<StyleRule::Ptr> Style::rules() const
+{
+    return d->rules;
+}
+double Style::animationScale() const
+{
+    return d->animationScale;
+}
+QStringList Style::iconDirectories() const
+{
+    return d->iconDirectories;
+}
 
 QList<StyleRule::Ptr> Style::matches(const Element::List &elements) const
 {

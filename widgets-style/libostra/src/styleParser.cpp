@@ -25,7 +25,10 @@ constexpr CodeName kVerticalCodes[] = {
     {"top", 1}, {"center", 2}, {"bottom", 3}, {"fill", 4}, {"stack", 5},
 };
 constexpr CodeName kElideCodes[] = {
-    {"none", 0}, {"left", 1}, {"middle", 2}, {"right", 3},
+    {"none", 0},
+    {"left", 1},
+    {"middle", 2},
+    {"right", 3},
 };
 constexpr CodeName kWrapCodes[] = {
     {"none", 0}, {"word", 1}, {"manual", 2}, {"anywhere", 3}, {"word-or-anywhere", 4},
@@ -39,7 +42,7 @@ struct CodeTable {
     const CodeName *end = nullptr;
 };
 
-template<size_t N>
+template <size_t N>
 constexpr CodeTable codes(const CodeName (&table)[N])
 {
     return {table, table + N};
@@ -144,9 +147,8 @@ struct StateName {
 };
 
 constexpr StateName kStateNames[] = {
-    {"hovered", Element::Hovered},         {"focus", Element::ActiveFocus},
-    {"visual-focus", Element::VisualFocus}, {"pressed", Element::Pressed},
-    {"checked", Element::Checked},         {"disabled", Element::Disabled},
+    {"hovered", Element::Hovered},         {"focus", Element::ActiveFocus}, {"visual-focus", Element::VisualFocus},
+    {"pressed", Element::Pressed},         {"checked", Element::Checked},   {"disabled", Element::Disabled},
     {"highlighted", Element::Highlighted},
 };
 
@@ -416,8 +418,8 @@ private:
             declStart = i + 1;
         }
 
-        const int line = int(std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), selectorOffset)
-                             - m_lineStarts.begin());
+        const int line =
+            int(std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), selectorOffset) - m_lineStarts.begin());
         for (int i = 0; i < selectors.size(); ++i) {
             RuleData data;
             data.selectorText = texts[i];
@@ -499,8 +501,9 @@ private:
                 if (kind == u'.') {
                     (negated ? compound.forbiddenHints : compound.hints).append(word);
                 } else {
-                    const auto *state = std::find_if(std::begin(kStateNames), std::end(kStateNames),
-                                                     [&](const StateName &s) { return word == QLatin1StringView(s.name); });
+                    const auto *state =
+                        std::find_if(std::begin(kStateNames), std::end(kStateNames),
+                                     [&](const StateName &s) { return word == QLatin1StringView(s.name); });
                     if (state == std::end(kStateNames))
                         return fail(i - int(word.size()), QStringLiteral("unknown state :%1").arg(word));
                     (negated ? compound.forbiddenStates : compound.requiredStates) |= state->bit;
@@ -553,11 +556,16 @@ private:
             auto nibble = [&](int i) { return int((value >> (4 * i)) & 0xf) * 17; };
             auto byte = [&](int i) { return int((value >> (8 * i)) & 0xff); };
             switch (hex.size()) {
-            case 3: return QColor(nibble(2), nibble(1), nibble(0));
-            case 4: return QColor(nibble(3), nibble(2), nibble(1), nibble(0));
-            case 6: return QColor(byte(2), byte(1), byte(0));
-            case 8: return QColor(byte(3), byte(2), byte(1), byte(0));
-            default: return std::nullopt;
+            case 3:
+                return QColor(nibble(2), nibble(1), nibble(0));
+            case 4:
+                return QColor(nibble(3), nibble(2), nibble(1), nibble(0));
+            case 6:
+                return QColor(byte(2), byte(1), byte(0));
+            case 8:
+                return QColor(byte(3), byte(2), byte(1), byte(0));
+            default:
+                return std::nullopt;
             }
         }
         if (text.startsWith(QLatin1StringView("rgb(")) || text.startsWith(QLatin1StringView("rgba("))) {
@@ -780,11 +788,20 @@ private:
                 values.append(*value);
             }
             switch (values.size()) {
-            case 1: v = {values[0], values[0], values[0], values[0]}; break;
-            case 2: v = {values[1], values[0], values[1], values[0]}; break;
-            case 3: v = {values[1], values[0], values[1], values[2]}; break;
-            case 4: v = {values[3], values[0], values[1], values[2]}; break;
-            default: return false;
+            case 1:
+                v = {values[0], values[0], values[0], values[0]};
+                break;
+            case 2:
+                v = {values[1], values[0], values[1], values[0]};
+                break;
+            case 3:
+                v = {values[1], values[0], values[1], values[2]};
+                break;
+            case 4:
+                v = {values[3], values[0], values[1], values[2]};
+                break;
+            default:
+                return false;
             }
             for (int i = 0; i < 4; ++i)
                 slot(i) = v[size_t(i)];

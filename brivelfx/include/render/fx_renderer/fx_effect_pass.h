@@ -134,8 +134,7 @@ void fx_animation_history_finish(struct fx_animation_history *history);
 void fx_animation_history_reset(struct fx_animation_history *history);
 void fx_animation_history_reset_role(struct fx_animation_history *history,
 	struct wlr_output *output, int role);
-void fx_animation_history_move(struct fx_animation_history *dst,
-	struct fx_animation_history *src);
+void fx_animation_history_move(struct fx_animation_history *dst, struct fx_animation_history *src);
 
 struct fx_effect_light_cache *fx_effect_light_cache_create(struct fx_renderer *renderer);
 void fx_effect_light_cache_destroy(struct fx_effect_light_cache *cache);

@@ -205,8 +205,8 @@ bool link_quad_round_program(struct quad_round_shader *shader);
 bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len);
 bool link_border_program(struct border_shader *shader);
 /* Without convert the texel is drawn as it is, whatever the colour uniforms say. */
-bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source,
-	bool effects, bool clamp, bool discard, bool convert);
+bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source, bool effects,
+	bool clamp, bool discard, bool convert);
 bool link_output_program(struct output_shader *shader);
 bool link_box_shadow_program(struct box_shadow_shader *shader);
 bool link_atlas_program(struct atlas_shader *shader);

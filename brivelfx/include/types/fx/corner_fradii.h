@@ -16,8 +16,8 @@ struct fx_corner_fradii {
 };
 
 static inline bool fx_corner_fradii_is_empty(const struct fx_corner_fradii *radii) {
-	return radii->top_left == 0.0f && radii->top_right == 0.0f &&
-		radii->bottom_right == 0.0f && radii->bottom_left == 0.0f;
+	return radii->top_left == 0.0f && radii->top_right == 0.0f && radii->bottom_right == 0.0f &&
+		radii->bottom_left == 0.0f;
 }
 
 #ifdef __cplusplus

@@ -6,8 +6,8 @@ registry::ErasedField curveField(std::string_view key, std::ptrdiff_t offset) {
     registry::KeyDescription description;
     description.type = "string";
     description.format = "curve";
-    registry::detail::ErasedNodeReader reader = [offset](const toml::node& node, const std::string& path,
-                                                         void* record, registry::ReadContext& context) {
+    registry::detail::ErasedNodeReader reader = [offset](const toml::node& node, const std::string& path, void* record,
+                                                         registry::ReadContext& context) {
         static const Config::Animation kNoDefinitions;
         const Config::Animation& definitions = context.config ? context.config->animation : kNoDefinitions;
         if (auto curve = parseCurve(node, path, definitions.beziers, definitions.springs))

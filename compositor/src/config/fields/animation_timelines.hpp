@@ -31,7 +31,7 @@ registry::ErasedDescriber timelineDuration(registry::ErasedDescriber integer, st
 // A curve key: resolved against the named curves of the configuration
 // being read. No default is shown for it.
 template <typename T>
-registry::Field<T> curveField(std::string_view key, AnimationCurve T::*member) {
+registry::Field<T> curveField(std::string_view key, AnimationCurve T::* member) {
     return registry::typedField<T>(key, animationfields::curveField(key, registry::memberOffset(member)));
 }
 
@@ -39,12 +39,13 @@ registry::Field<T> curveField(std::string_view key, AnimationCurve T::*member) {
 template <typename T>
 registry::Fields<T> timelineFields(registry::Fields<T> fields) {
     const std::ptrdiff_t curve = registry::memberOffset(&T::curve);
-    registry::ErasedField duration = registry::detail::integerField<int>(
-        "duration_ms", 1, 10000, registry::memberOffset(&T::duration_ms));
+    registry::ErasedField duration =
+        registry::detail::integerField<int>("duration_ms", 1, 10000, registry::memberOffset(&T::duration_ms));
     duration.describe = animationfields::timelineDuration(std::move(duration.describe), curve);
     fields.push_back(registry::typedField<T>("duration_ms", std::move(duration)));
     fields.push_back(curveField("curve", &T::curve));
-    fields.push_back(registry::typedField<T>({}, registry::detail::stepField(animationfields::springDurationCheck(curve))));
+    fields.push_back(
+        registry::typedField<T>({}, registry::detail::stepField(animationfields::springDurationCheck(curve))));
     return fields;
 }
 

@@ -38,8 +38,8 @@ registry::Fields<Appearance::Shadow> shadowFields() {
 registry::Fields<Appearance::TabBar> tabBarFields() {
     using TabBar = Appearance::TabBar;
     return {
-        registry::choice("style", &TabBar::style, {{"titles", TabBarLook::Titles}, {"indicator", TabBarLook::Indicator}},
-                         Case::Sensitive),
+        registry::choice("style", &TabBar::style,
+                         {{"titles", TabBarLook::Titles}, {"indicator", TabBarLook::Indicator}}, Case::Sensitive),
         registry::choice("position", &TabBar::position,
                          {{"top", TabBarPosition::Top},
                           {"bottom", TabBarPosition::Bottom},

@@ -33,8 +33,7 @@ ErasedReader strictReader(ErasedReader inner);
 // `reader` gets the key's node (whatever its type) and dotted path and
 // decides alone what is reported and whether the value is accepted.
 template <typename T>
-Field<T> checked(std::string_view key, KeyDescription description,
-                 const std::type_identity_t<NodeReader<T>>& reader,
+Field<T> checked(std::string_view key, KeyDescription description, const std::type_identity_t<NodeReader<T>>& reader,
                  std::type_identity_t<DefaultFunction<T>> defaultValue = {},
                  std::vector<KeyDescription> children = {}) {
     detail::ErasedNodeReader erasedReader = [reader](const toml::node& node, const std::string& path, void* record,
@@ -52,12 +51,12 @@ Field<T> checked(std::string_view key, KeyDescription description,
 
 // A checked key whose reader never rejects.
 template <typename T>
-Field<T> custom(std::string_view key, KeyDescription description,
-                std::type_identity_t<std::function<void(const toml::node&, const std::string&, T&, ReadContext&)>> reader,
-                std::type_identity_t<DefaultFunction<T>> defaultValue = {},
-                std::vector<KeyDescription> children = {}) {
-    NodeReader<T> accepting = [reader = std::move(reader)](const toml::node& node, const std::string& path,
-                                                           T& record, ReadContext& context) {
+Field<T>
+custom(std::string_view key, KeyDescription description,
+       std::type_identity_t<std::function<void(const toml::node&, const std::string&, T&, ReadContext&)>> reader,
+       std::type_identity_t<DefaultFunction<T>> defaultValue = {}, std::vector<KeyDescription> children = {}) {
+    NodeReader<T> accepting = [reader = std::move(reader)](const toml::node& node, const std::string& path, T& record,
+                                                           ReadContext& context) {
         reader(node, path, record, context);
         return true;
     };
@@ -68,10 +67,10 @@ Field<T> custom(std::string_view key, KeyDescription description,
 // nothing to the schema.
 template <typename T>
 Field<T> step(std::type_identity_t<std::function<void(Section&, T&, ReadContext&)>> pass) {
-    return typedField<T>({}, detail::stepField([pass = std::move(pass)](Section& section, void* record,
-                                                                       ReadContext& context) {
-                             pass(section, *static_cast<T*>(record), context);
-                         }));
+    return typedField<T>(
+        {}, detail::stepField([pass = std::move(pass)](Section& section, void* record, ReadContext& context) {
+            pass(section, *static_cast<T*>(record), context);
+        }));
 }
 
 // The same field, failing as soon as reading it reported anything.

@@ -135,7 +135,7 @@ ErasedField choiceField(std::string_view key, std::ptrdiff_t offset,
 } // namespace detail
 
 template <typename T, typename M>
-Field<T> choice(std::string_view key, M T::*member,
+Field<T> choice(std::string_view key, M T::* member,
                 const std::vector<Choice<typename detail::Unwrapped<M>::type>>& table, Case mode) {
     return typedField<T>(key, detail::choiceField<M>(key, memberOffset(member), table, mode));
 }

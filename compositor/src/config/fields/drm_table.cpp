@@ -86,7 +86,7 @@ void readDrmSelectorList(const toml::node& value, const std::string& path, std::
 
 struct DrmKey {
     std::string_view key;
-    std::vector<std::string> Config::Drm::*list;
+    std::vector<std::string> Config::Drm::* list;
     EntryReader read;
 };
 
@@ -107,8 +107,8 @@ void readDrm(Section& root, Config& config, registry::ReadContext&) {
     Section drm(*table, root.qualified("drm"), root.diagnostics());
     drm.freeform();
     for (const auto& [key, value] : *table) {
-        const auto* known = std::find_if(std::begin(kDrmKeys), std::end(kDrmKeys),
-                                         [&](const DrmKey& k) { return k.key == key.str(); });
+        const auto* known =
+            std::find_if(std::begin(kDrmKeys), std::end(kDrmKeys), [&](const DrmKey& k) { return k.key == key.str(); });
         if (known == std::end(kDrmKeys)) {
             errorAt(value.source(), "unknown key drm.{}", key.str());
             continue;

@@ -56,14 +56,14 @@ const registry::Fields<HotCorner>& cornerFields() {
 
 const registry::Fields<HotCorners>& hotCornerFields() {
     static const registry::Fields<HotCorners> fields{
-        registry::table<HotCorners>("top_left", [](HotCorners& c) -> HotCorner& { return c.top_left; },
-                                    cornerFields()),
-        registry::table<HotCorners>("top_right", [](HotCorners& c) -> HotCorner& { return c.top_right; },
-                                    cornerFields()),
-        registry::table<HotCorners>("bottom_left", [](HotCorners& c) -> HotCorner& { return c.bottom_left; },
-                                    cornerFields()),
-        registry::table<HotCorners>("bottom_right", [](HotCorners& c) -> HotCorner& { return c.bottom_right; },
-                                    cornerFields()),
+        registry::table<HotCorners>(
+            "top_left", [](HotCorners& c) -> HotCorner& { return c.top_left; }, cornerFields()),
+        registry::table<HotCorners>(
+            "top_right", [](HotCorners& c) -> HotCorner& { return c.top_right; }, cornerFields()),
+        registry::table<HotCorners>(
+            "bottom_left", [](HotCorners& c) -> HotCorner& { return c.bottom_left; }, cornerFields()),
+        registry::table<HotCorners>(
+            "bottom_right", [](HotCorners& c) -> HotCorner& { return c.bottom_right; }, cornerFields()),
     };
     return fields;
 }

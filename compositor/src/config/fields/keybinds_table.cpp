@@ -155,7 +155,8 @@ void warnScrollButtonBinds(const Config& config) {
     if (config.input.mouse.scrollButton)
         warnScrollButtonUse(config.keybinds, "input.mouse.scroll_button", *config.input.mouse.scrollButton);
     for (const auto& device : config.input.devices)
-        if (device.scrollButton) warnScrollButtonUse(config.keybinds, "input.device.scroll_button", *device.scrollButton);
+        if (device.scrollButton)
+            warnScrollButtonUse(config.keybinds, "input.device.scroll_button", *device.scrollButton);
 }
 
 } // namespace halvoren

@@ -32,7 +32,8 @@ const Fields& matchFields() {
 
 const registry::Fields<LayerRule>& layerRuleFields() {
     static const Fields fields{
-        registry::table<LayerRule>("match", [](LayerRule& rule) -> LayerRule& { return rule; }, matchFields()),
+        registry::table<LayerRule>(
+            "match", [](LayerRule& rule) -> LayerRule& { return rule; }, matchFields()),
         registry::boolean("blur", &LayerRule::blur),
         registry::boolean("blur_popups", &LayerRule::blurPopups),
         registry::real("blur_ignore_alpha", 0.0, 1.0, &LayerRule::blurIgnoreAlpha),

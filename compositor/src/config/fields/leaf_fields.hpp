@@ -61,36 +61,36 @@ ErasedField stringsField(std::string_view key, std::ptrdiff_t offset);
 
 template <typename T, typename M>
     requires std::is_same_v<M, bool> || std::is_same_v<M, std::optional<bool>>
-Field<T> boolean(std::string_view key, M T::*member) {
+Field<T> boolean(std::string_view key, M T::* member) {
     return typedField<T>(key, detail::booleanField<M>(key, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>>
-Field<T> text(std::string_view key, M T::*member) {
+Field<T> text(std::string_view key, M T::* member) {
     return typedField<T>(key, detail::textField<M>(key, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, int> || std::is_same_v<M, std::optional<int>>
-Field<T> integer(std::string_view key, int min, int max, M T::*member) {
+Field<T> integer(std::string_view key, int min, int max, M T::* member) {
     return typedField<T>(key, detail::integerField<M>(key, min, max, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, double> || std::is_same_v<M, std::optional<double>> || std::is_same_v<M, float>
-Field<T> real(std::string_view key, double min, double max, M T::*member) {
+Field<T> real(std::string_view key, double min, double max, M T::* member) {
     return typedField<T>(key, detail::realField<M>(key, min, max, memberOffset(member)));
 }
 
 template <typename T, typename M>
     requires std::is_same_v<M, Color> || std::is_same_v<M, std::optional<Color>>
-Field<T> color(std::string_view key, M T::*member) {
+Field<T> color(std::string_view key, M T::* member) {
     return typedField<T>(key, detail::colorField<M>(key, memberOffset(member)));
 }
 
 template <typename T>
-Field<T> strings(std::string_view key, std::vector<std::string> T::*member) {
+Field<T> strings(std::string_view key, std::vector<std::string> T::* member) {
     return typedField<T>(key, detail::stringsField(key, memberOffset(member)));
 }
 

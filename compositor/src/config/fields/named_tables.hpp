@@ -19,8 +19,8 @@ namespace halvoren::registry {
 // What a named table does with one filled entry: `name` is the entry's key
 // (with its position), `entry` the entry's section, `value` its table.
 template <typename C, typename T>
-using NamedEntryAccept = std::function<void(const toml::key& name, Section& entry, const toml::node& value,
-                                            T& record, C& target, ReadContext& context)>;
+using NamedEntryAccept = std::function<void(const toml::key& name, Section& entry, const toml::node& value, T& record,
+                                            C& target, ReadContext& context)>;
 
 // Entries are visited in key order; the schema shows the entry pattern under
 // ".<name>" with the defaults of a fresh T. `fields` must outlive the field.

@@ -62,7 +62,7 @@ void forgetRuleEffects(std::vector<EffectReference>& references, const std::vect
 // Unsets one screen-effect key of the rule named `name`, wherever it stands
 // by the time the effect names are checked.
 std::function<void()> clearRuleEffect(Config& config, std::string name,
-                                      std::optional<std::string> OutputRule::*member) {
+                                      std::optional<std::string> OutputRule::* member) {
     return [&config, name = std::move(name), member] {
         auto rule = std::find_if(config.output.begin(), config.output.end(),
                                  [&](const OutputRule& r) { return outputNamesEqual(r.name, name); });

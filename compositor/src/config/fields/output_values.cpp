@@ -43,8 +43,7 @@ std::optional<std::vector<std::string>> workspaceNames(const toml::array& array,
 
 } // namespace
 
-void readOutputWorkspaces(const toml::node& value, const std::string& path, OutputRule& rule,
-                          registry::ReadContext&) {
+void readOutputWorkspaces(const toml::node& value, const std::string& path, OutputRule& rule, registry::ReadContext&) {
     if (auto count = integerValue(value)) {
         if (*count >= 1 && static_cast<uint64_t>(*count) <= kMaxWorkspacesPerOutput)
             rule.workspaces = static_cast<uint64_t>(*count);
@@ -70,8 +69,7 @@ void readOutputMode(const toml::node& value, const std::string& path, OutputRule
     warnAt(value.source(), "ignoring {} (expected \"WIDTHxHEIGHT\" or \"WIDTHxHEIGHT@HZ\")", path);
 }
 
-void readOutputPosition(const toml::node& value, const std::string& path, OutputRule& rule,
-                        registry::ReadContext&) {
+void readOutputPosition(const toml::node& value, const std::string& path, OutputRule& rule, registry::ReadContext&) {
     const toml::array* array = value.as_array();
     if (array && array->size() == 2) {
         auto x = integerValue(*array->get(0));
@@ -85,8 +83,7 @@ void readOutputPosition(const toml::node& value, const std::string& path, Output
     warnAt(value.source(), "ignoring {} (expected [x, y] integers)", path);
 }
 
-void readOutputBitDepth(const toml::node& value, const std::string& path, OutputRule& rule,
-                        registry::ReadContext&) {
+void readOutputBitDepth(const toml::node& value, const std::string& path, OutputRule& rule, registry::ReadContext&) {
     auto depth = value.is_boolean() ? std::nullopt : integerValue(value);
     if (depth && (*depth == 8 || *depth == 10)) {
         rule.bit_depth = static_cast<int32_t>(*depth);

@@ -61,8 +61,8 @@ std::optional<AccelProfile> parseAccelProfile(const toml::node& node, const std:
     if (first == "flat" && list.size() == 1) return AccelProfile{AccelProfile::Flat, 0.0, {}};
     if (first == "adaptive" && list.size() == 1) return AccelProfile{AccelProfile::Adaptive, 0.0, {}};
     if (first != "custom" || list.size() < 4) {
-        warnAt(node.source(),
-               "invalid {} \"{}\" (expected \"flat\", \"adaptive\", or \"custom <step> <points...>\")", path, *text);
+        warnAt(node.source(), "invalid {} \"{}\" (expected \"flat\", \"adaptive\", or \"custom <step> <points...>\")",
+               path, *text);
         return std::nullopt;
     }
     std::vector<double> numbers;

@@ -22,7 +22,7 @@ registry::KeyDescription accelProfileDescription();
 // The "accel_profile" key over an optional profile member; a rejected value
 // leaves the member as it was.
 template <typename R>
-registry::Field<R> accelProfileField(std::optional<AccelProfile> R::*member) {
+registry::Field<R> accelProfileField(std::optional<AccelProfile> R::* member) {
     return registry::custom<R>(
         "accel_profile", accelProfileDescription(),
         [member](const toml::node& node, const std::string& path, R& record, registry::ReadContext&) {

@@ -30,7 +30,7 @@ using AcceptRule = std::function<bool(Section&, const toml::node&, Rule&, T&, Re
 
 // `fields` is held by reference and must outlive the field.
 template <typename T, typename Rule>
-Field<T> rules(std::string_view key, std::vector<Rule> T::*member, const Fields<Rule>& fields, Shape shape,
+Field<T> rules(std::string_view key, std::vector<Rule> T::* member, const Fields<Rule>& fields, Shape shape,
                const std::type_identity_t<AcceptRule<T, Rule>>& accept = {}) {
     Field<T> field;
     field.key = key;

@@ -20,12 +20,12 @@ bool readRegexPatterns(const toml::node& node, const std::string& path, RegexPat
 registry::KeyDescription regexPatternDescription();
 
 template <typename T>
-registry::Field<T> regexField(std::string_view key, RegexPatterns T::*member) {
-    return registry::checked<T>(key, regexPatternDescription(),
-                                [member](const toml::node& node, const std::string& path, T& record,
-                                         registry::ReadContext&) {
-                                    return readRegexPatterns(node, path, record.*member);
-                                });
+registry::Field<T> regexField(std::string_view key, RegexPatterns T::* member) {
+    return registry::checked<T>(
+        key, regexPatternDescription(),
+        [member](const toml::node& node, const std::string& path, T& record, registry::ReadContext&) {
+            return readRegexPatterns(node, path, record.*member);
+        });
 }
 
 } // namespace halvoren

@@ -20,7 +20,8 @@ using Fields = registry::Fields<SecurityContextRule>;
 constexpr std::string_view kManagerGlobal = "wp_security_context_manager_v1";
 
 // A pattern that must say something: an empty one would match every client.
-registry::Field<SecurityContextRule> securityPattern(std::string_view key, RegexPatterns SecurityContextRule::*member) {
+registry::Field<SecurityContextRule> securityPattern(std::string_view key,
+                                                     RegexPatterns SecurityContextRule::* member) {
     return registry::checked<SecurityContextRule>(
         key, regexPatternDescription(),
         [member](const toml::node& node, const std::string& path, SecurityContextRule& rule, ReadContext&) {

@@ -6,11 +6,11 @@ ErasedAccess memberAccess(std::ptrdiff_t offset) {
     return [offset](void* record) -> void* { return static_cast<std::byte*>(record) + offset; };
 }
 
-ErasedField tableField(std::string_view key, ErasedAccess access, ErasedReader readChild,
-                       ErasedDescriber describeChild, ErasedAccept accept) {
+ErasedField tableField(std::string_view key, ErasedAccess access, ErasedReader readChild, ErasedDescriber describeChild,
+                       ErasedAccept accept) {
     ErasedField field;
-    field.read = [key, access, readChild = std::move(readChild), accept = std::move(accept)](
-                     Section& parent, void* record, ReadContext& context) {
+    field.read = [key, access, readChild = std::move(readChild),
+                  accept = std::move(accept)](Section& parent, void* record, ReadContext& context) {
         bool ok = true;
         if (const toml::table* sub = parent.nestedTable(key)) {
             Section child(*sub, parent.qualified(key), parent.diagnostics());
@@ -42,8 +42,8 @@ ErasedField mapField(std::string_view key, KeyDescription entry, ErasedPass read
         }
         return true;
     };
-    field.describe = [entry = std::move(entry), children = std::move(children), typeWord](
-                         const void*, const std::string& path, std::vector<KeyDescription>& out) {
+    field.describe = [entry = std::move(entry), children = std::move(children),
+                      typeWord](const void*, const std::string& path, std::vector<KeyDescription>& out) {
         KeyDescription own;
         own.path = path;
         own.type = typeWord;

@@ -23,8 +23,8 @@ namespace detail {
 using ErasedAccess = std::function<void*(void*)>;
 using ErasedAccept = std::function<bool(const toml::node&, void*, ReadContext&)>;
 
-ErasedField tableField(std::string_view key, ErasedAccess access, ErasedReader readChild,
-                       ErasedDescriber describeChild, ErasedAccept accept);
+ErasedField tableField(std::string_view key, ErasedAccess access, ErasedReader readChild, ErasedDescriber describeChild,
+                       ErasedAccept accept);
 ErasedAccess memberAccess(std::ptrdiff_t offset);
 
 // Every field of the list over one child record, and their descriptions.
@@ -59,16 +59,14 @@ template <typename P, typename A, typename C = std::remove_reference_t<std::invo
     requires(std::invocable<A, P&> && !std::is_member_pointer_v<A>)
 Field<P> table(std::string_view key, A access, const Fields<C>& fields,
                const std::type_identity_t<AcceptFunction<C>>& accept = {}) {
-    detail::ErasedAccess erasedAccess = [access](void* record) -> void* {
-        return &access(*static_cast<P*>(record));
-    };
+    detail::ErasedAccess erasedAccess = [access](void* record) -> void* { return &access(*static_cast<P*>(record)); };
     return typedField<P>(key, detail::tableField(key, std::move(erasedAccess), detail::readerOfAll(fields),
                                                  detail::describerOfAll(fields), detail::erasedAccept(accept)));
 }
 
 // Member form.
 template <typename P, typename C>
-Field<P> table(std::string_view key, C P::*member, const Fields<C>& fields,
+Field<P> table(std::string_view key, C P::* member, const Fields<C>& fields,
                const std::type_identity_t<AcceptFunction<C>>& accept = {}) {
     return typedField<P>(key, detail::tableField(key, detail::memberAccess(memberOffset(member)),
                                                  detail::readerOfAll(fields), detail::describerOfAll(fields),
@@ -89,8 +87,8 @@ Field<T> map(std::string_view key, KeyDescription entry,
     ErasedPass erased = [reader = std::move(reader)](Section& section, void* record, ReadContext& context) {
         reader(section, *static_cast<T*>(record), context);
     };
-    return typedField<T>(key, detail::mapField(key, std::move(entry), std::move(erased), std::move(children),
-                                               typeWord));
+    return typedField<T>(key,
+                         detail::mapField(key, std::move(entry), std::move(erased), std::move(children), typeWord));
 }
 
 } // namespace halvoren::registry

@@ -27,9 +27,7 @@ constexpr std::array<ButtonName, 3> kTitleBarButtonNames = {{
     {"close", TitleBarButton::Close},
 }};
 
-std::string_view buttonName(TitleBarButton button) {
-    return kTitleBarButtonNames[static_cast<size_t>(button)].name;
-}
+std::string_view buttonName(TitleBarButton button) { return kTitleBarButtonNames[static_cast<size_t>(button)].name; }
 
 } // namespace
 

@@ -32,7 +32,7 @@ KeyDescription describedAs(std::string_view type, std::string_view format = {}) 
 }
 
 template <typename T>
-registry::Field<T> nonEmptyText(std::string_view key, std::optional<std::string> T::*member) {
+registry::Field<T> nonEmptyText(std::string_view key, std::optional<std::string> T::* member) {
     return registry::custom<T>(key, describedAs("string"),
                                [member](const toml::node& node, const std::string& path, T& record, ReadContext&) {
                                    const std::string* text = stringValue(node);
@@ -156,8 +156,7 @@ void readDefaultWorkspace(const toml::node& node, const std::string& path, Windo
 }
 
 // The scratchpads of the file are read before the window rules.
-void readDefaultScratchpad(const toml::node& node, const std::string& path, WindowRule& rule,
-                           ReadContext& context) {
+void readDefaultScratchpad(const toml::node& node, const std::string& path, WindowRule& rule, ReadContext& context) {
     const std::string* name = stringValue(node);
     if (!name || name->empty()) {
         warnAt(node.source(), "ignoring {} (expected non-empty string)", path);
@@ -179,8 +178,8 @@ bool declaredKey(std::string_view key) {
     return false;
 }
 
-bool acceptWindowRule(Section& section, const toml::node& node, WindowRule&, Config& config,
-                      ReadContext& context, bool ok) {
+bool acceptWindowRule(Section& section, const toml::node& node, WindowRule&, Config& config, ReadContext& context,
+                      bool ok) {
     if (!ok) return false;
     // A rule without conditions applies to every window: refuse one whose
     // conditions most likely stand under a misspelt "match".
@@ -188,7 +187,7 @@ bool acceptWindowRule(Section& section, const toml::node& node, WindowRule&, Con
         for (const auto& [key, value] : section.table())
             if (value.is_table() && !declaredKey(key.str())) {
                 section.warn(node, formatText("ignoring {} (unknown table {} in place of match)", section.path(),
-                                               section.qualified(key.str())));
+                                              section.qualified(key.str())));
                 return false;
             }
     Config* target = &config;

@@ -35,7 +35,7 @@ struct WorkspaceRuleEntry {
 
 std::string entryPath(int32_t position) { return formatText("workspace[{}]", position); }
 
-registry::Field<WorkspaceConfig> workspaceSelector(std::string_view key, std::string WorkspaceConfig::*member) {
+registry::Field<WorkspaceConfig> workspaceSelector(std::string_view key, std::string WorkspaceConfig::* member) {
     KeyDescription description;
     description.type = "string";
     return registry::custom<WorkspaceConfig>(
@@ -81,8 +81,7 @@ void checkTarget(const Config& config, const WorkspaceRuleEntry& entry) {
     if (rule.output.empty())
         errorAt(entry.region, "{}: {} does not match any workspace inventory", entryPath(entry.position), selector);
     else
-        errorAt(entry.region, "{}: {} does not exist on output '{}'", entryPath(entry.position), selector,
-                rule.output);
+        errorAt(entry.region, "{}: {} does not exist on output '{}'", entryPath(entry.position), selector, rule.output);
 }
 
 bool isDynamicOutput(const Config& config, std::string_view output) {
@@ -178,8 +177,8 @@ const registry::Fields<WorkspaceConfig>& workspaceFields() {
     static const registry::Fields<WorkspaceConfig> fields{
         workspaceSelector("name", &WorkspaceConfig::name),
         workspaceSelector("output", &WorkspaceConfig::output),
-        registry::custom<WorkspaceConfig>("index", KeyDescription{.type = "int", .min = 1, .max = kMaxWorkspacesPerOutput},
-                                          readWorkspaceIndex),
+        registry::custom<WorkspaceConfig>(
+            "index", KeyDescription{.type = "int", .min = 1, .max = kMaxWorkspacesPerOutput}, readWorkspaceIndex),
         registry::table("layout", &WorkspaceConfig::layout, layoutFields<WorkspaceLayoutOverrides>()),
     };
     return fields;

@@ -79,7 +79,7 @@ public:
     AlignmentPropertyGroup *ensureAlignment() { return ensure(m_alignment); }
 
 private:
-    template<typename T>
+    template <typename T>
     static T *ensure(std::unique_ptr<T> &group)
     {
         if (!group)
@@ -302,7 +302,7 @@ public:
     TextPropertyGroup *ensureText() { return ensure(m_text); }
 
 private:
-    template<typename T>
+    template <typename T>
     static T *ensure(std::unique_ptr<T> &group)
     {
         if (!group)
