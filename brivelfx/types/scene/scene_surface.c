@@ -225,6 +225,50 @@ static void scene_surface_drop_buffer(struct wlr_scene_surface *scene_surface) {
 	wlr_scene_buffer_set_buffer(scene_surface->buffer, NULL);
 }
 
+// The colour encoding and range the client declared for its buffer, when it
+// declared them.
+static void read_color_representation(struct wlr_surface *surface,
+		enum wlr_color_encoding *encoding, enum wlr_color_range *range) {
+	const struct wlr_color_representation_v1_surface_state *representation =
+			wlr_color_representation_v1_get_surface_state(surface);
+	if (representation == NULL) {
+		return;
+	}
+	if (representation->coefficients != 0) {
+		*encoding = wlr_color_representation_v1_color_encoding_to_wlr(
+				representation->coefficients);
+	}
+	if (representation->range != 0) {
+		*range = wlr_color_representation_v1_color_range_to_wlr(representation->range);
+	}
+}
+
+// Shows the surface's current buffer (or none), with its damage and the
+// timeline point to wait for.
+static void attach_client_buffer(struct wlr_scene_buffer *scene_buffer,
+		struct wlr_surface *surface) {
+	if (surface->buffer == NULL) {
+		wlr_scene_buffer_set_buffer(scene_buffer, NULL);
+		return;
+	}
+	struct wlr_client_buffer *client_buffer = surface->buffer;
+	bool single_pixel = client_buffer->source != NULL &&
+			wlr_single_pixel_buffer_v1_try_from_buffer(client_buffer->source) != NULL;
+	if (!single_pixel) {
+		client_buffer->n_ignore_locks++;
+	}
+	struct wlr_scene_buffer_set_buffer_options options = {
+		.damage = &surface->buffer_damage,
+	};
+	struct wlr_linux_drm_syncobj_surface_v1_state *syncobj =
+			wlr_linux_drm_syncobj_v1_get_surface_state(surface);
+	if (syncobj != NULL) {
+		options.wait_timeline = syncobj->acquire_timeline;
+		options.wait_point = syncobj->acquire_point;
+	}
+	wlr_scene_buffer_set_buffer_with_options(scene_buffer, &client_buffer->base, &options);
+}
+
 static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 	struct wlr_scene_buffer *scene_buffer = scene_surface->buffer;
 	struct wlr_surface *surface = scene_surface->surface;
@@ -280,18 +324,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 
 	enum wlr_color_encoding encoding = WLR_COLOR_ENCODING_NONE;
 	enum wlr_color_range range = WLR_COLOR_RANGE_NONE;
-	const struct wlr_color_representation_v1_surface_state *representation =
-			wlr_color_representation_v1_get_surface_state(surface);
-	if (representation != NULL) {
-		if (representation->coefficients != 0) {
-			encoding = wlr_color_representation_v1_color_encoding_to_wlr(
-					representation->coefficients);
-		}
-		if (representation->range != 0) {
-			range = wlr_color_representation_v1_color_range_to_wlr(
-					representation->range);
-		}
-	}
+	read_color_representation(surface, &encoding, &range);
 
 	double s = scene_surface->scale;
 	if (s != 1.0) {
@@ -313,28 +346,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 	pixman_region32_fini(&opaque);
 
 	release_client_buffer_ignore_lock(scene_buffer);
-	if (surface->buffer != NULL) {
-		struct wlr_client_buffer *client_buffer = surface->buffer;
-		bool single_pixel = client_buffer->source != NULL &&
-				wlr_single_pixel_buffer_v1_try_from_buffer(client_buffer->source) !=
-						NULL;
-		if (!single_pixel) {
-			client_buffer->n_ignore_locks++;
-		}
-		struct wlr_scene_buffer_set_buffer_options options = {
-			.damage = &surface->buffer_damage,
-		};
-		struct wlr_linux_drm_syncobj_surface_v1_state *syncobj =
-				wlr_linux_drm_syncobj_v1_get_surface_state(surface);
-		if (syncobj != NULL) {
-			options.wait_timeline = syncobj->acquire_timeline;
-			options.wait_point = syncobj->acquire_point;
-		}
-		wlr_scene_buffer_set_buffer_with_options(scene_buffer, &client_buffer->base,
-				&options);
-	} else {
-		wlr_scene_buffer_set_buffer(scene_buffer, NULL);
-	}
+	attach_client_buffer(scene_buffer, surface);
 }
 
 static void handle_scene_buffer_outputs_update(struct wl_listener *listener, void *data) {
