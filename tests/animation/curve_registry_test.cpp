@@ -19,8 +19,6 @@ protected:
 AnimationCurve kind(Easing easing) { return AnimationCurve::fromEasing(easing); }
 AnimationCurve spring(double damping, double stiffness) { return makeSpringCurve({damping, stiffness, 1.0}); }
 
-} // namespace
-
 TEST_F(CurveRegistryTest, BuiltinNames) {
     struct Case {
         const char* name;
@@ -244,3 +242,5 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_GT(seen.load(), 0);
 }
+
+} // namespace

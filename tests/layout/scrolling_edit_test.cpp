@@ -34,8 +34,6 @@ protected:
 
 using Strip = std::vector<std::vector<View*>>;
 
-} // namespace
-
 TEST_F(ScrollingEdit, InsertViewClampsTheIndex) {
     layout.insertView(v[0], 0);
     layout.insertView(v[1], 1);
@@ -321,3 +319,5 @@ TEST_F(ScrollingEdit, MoveViewVerticalSwapsWholeUnits) {
     EXPECT_EQ(c.tabGroups.back(), (TabGroup{4, 1, 4, std::nullopt}));
     EXPECT_FALSE(layout.moveViewVertical(v[3], 1));
 }
+
+} // namespace

@@ -33,8 +33,6 @@ protected:
     size_t next = 0;
 };
 
-} // namespace
-
 TEST_F(ScrollingResize, TrailingEdgeKeepsTheColumnOnScreen) {
     addColumns({0.5, 0.5, 0.5});
     layout.setScroll(506, false);
@@ -186,3 +184,5 @@ TEST_F(ScrollingResize, HeightFractionsAndWeights) {
     EXPECT_DOUBLE_EQ(layout.heightWeight(0, 0), 0.05);
     EXPECT_DOUBLE_EQ(layout.heightWeight(0, 1), 3.0);
 }
+
+} // namespace

@@ -67,8 +67,6 @@ void expectSameColumns(const std::vector<Column>& a, const std::vector<Column>& 
     }
 }
 
-} // namespace
-
 TEST_F(ScrollingSnapshots, RoundTripOnTheSameViewport) {
     LayoutCapture capture = source.captureState();
     ASSERT_TRUE(capture.snapshot);
@@ -177,3 +175,5 @@ TEST_F(ScrollingSnapshots, RefusedRestores) {
     EXPECT_TRUE(target.restoreState(*capture.snapshot, {}));
     EXPECT_TRUE(target.columns().empty());
 }
+
+} // namespace

@@ -35,8 +35,6 @@ protected:
     ScrollingLayout layout;
 };
 
-} // namespace
-
 TEST_F(ScrollingTabs, FormingAndDissolvingKeepsTheShare) {
     column({0});
     layout.setHeightWeight(0, 0, 0.01); // stored as 0.05
@@ -165,3 +163,5 @@ TEST_F(ScrollingTabs, RemovingTabsMovesTheSelection) {
     EXPECT_TRUE(first().tabGroups.empty());
     EXPECT_EQ(first().rows, (std::vector<View*>{v[3]}));
 }
+
+} // namespace

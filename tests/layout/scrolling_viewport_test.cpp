@@ -40,8 +40,6 @@ protected:
     size_t next = 0;
 };
 
-} // namespace
-
 TEST_F(ScrollingViewport, NeverRevealsWithTheSmallestMove) {
     addColumns({0.5, 0.5, 0.5, 0.5, 0.5});
     EXPECT_EQ(layout.columnX(4, kViewport), 2024);
@@ -276,3 +274,5 @@ TEST_F(ScrollingViewport, DegenerateViewports) {
     empty.applyCenteringPolicy(0, kViewport, false);
     EXPECT_DOUBLE_EQ(empty.scroll(), 0);
 }
+
+} // namespace

@@ -26,8 +26,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DrmDeviceChoice, AGivenDescriptorStays) {
     int fd = 7;
     bool owned = true;
@@ -83,3 +81,5 @@ TEST_F(DrmDeviceChoice, NothingToChooseFromWithoutABackend) {
     EXPECT_EQ(fx_renderer_create(nullptr), nullptr);
     EXPECT_TRUE(capturedLog("Cannot create GLES2 renderer: no DRM FD available"));
 }
+
+} // namespace
