@@ -43,13 +43,6 @@ static void registry_remove(void *data, struct wl_registry *registry, uint32_t n
 
 static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void redraw(void);
 
 static void frame_done(void *data, struct wl_callback *callback, uint32_t time) {
@@ -131,7 +124,7 @@ int main(int argc, char **argv) {
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
 	if (!wm_base) return 1;
-	xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(wm_base, &client_wm_base_listener, NULL);
 	buffer = client_shm_buffer(g.shm, 320, 240, WL_SHM_FORMAT_XRGB8888);
 	if (!buffer) return 1;
 	surface = wl_compositor_create_surface(g.compositor);

@@ -8,6 +8,13 @@
 #include "presentation-time-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
+	(void)data;
+	xdg_wm_base_pong(base, serial);
+}
+
+const struct xdg_wm_base_listener client_wm_base_listener = {ping};
+
 static void fixed_configure(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height,
                             struct wl_array *states) {
 	(void)data, (void)toplevel, (void)width, (void)height, (void)states;

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 struct xdg_toplevel_listener;
+struct xdg_wm_base_listener;
 
 struct client_globals {
 	struct wl_compositor *compositor;
@@ -18,6 +19,9 @@ struct client_globals {
 
 /* Binds the globals offered; nonzero when compositor, shm or xdg_wm_base is missing. */
 int client_globals_bind(struct wl_display *display, struct client_globals *globals);
+
+/* Answers the compositor's pings. */
+extern const struct xdg_wm_base_listener client_wm_base_listener;
 
 /* For windows that keep a size of their own: it ignores configures, bounds
  * and capabilities, and ends the program (status 0) when the window is closed. */

@@ -143,13 +143,6 @@ static void on_unconfined(void *data, struct zwp_confined_pointer_v1 *c) {
 
 static const struct zwp_confined_pointer_v1_listener confined_listener = {on_confined, on_unconfined};
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void toplevel_configure(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height,
                                struct wl_array *states) {
 	(void)data, (void)toplevel, (void)states;
@@ -204,7 +197,7 @@ int main(int argc, char **argv) {
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
 	if (!seat || !constraints || !relative_manager) return 5;
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 	if (drags) {
 		if (!data_manager) return 5;
 		data_device = wl_data_device_manager_get_data_device(data_manager, seat);

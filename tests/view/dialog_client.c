@@ -99,13 +99,6 @@ static void pointer_axis(void *data, struct wl_pointer *object, uint32_t time, u
 static const struct wl_pointer_listener pointer_listener = {pointer_enter, pointer_leave, pointer_motion,
                                                             pointer_button, pointer_axis};
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void toplevel_configure(void *data, struct xdg_toplevel *toplevel, int32_t width, int32_t height,
                                struct wl_array *states) {
 	(void)toplevel, (void)states;
@@ -183,7 +176,7 @@ int main(int argc, char **argv) {
 		pointer = wl_seat_get_pointer(seat);
 		wl_pointer_add_listener(pointer, &pointer_listener, NULL);
 	}
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 
 	char dialog_id[256];
 	snprintf(dialog_id, sizeof dialog_id, "%s-dialog", argv[1]);

@@ -18,13 +18,6 @@ static struct wl_buffer *buffer;
 static long presented;
 static int configured;
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void feedback_sync(void *data, struct wp_presentation_feedback *feedback, struct wl_output *output) {
 	(void)data, (void)feedback, (void)output;
 }
@@ -78,7 +71,7 @@ int main(int argc, char **argv) {
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;
 	if (client_globals_bind(display, &g) || !g.presentation) return 3;
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 
 	buffer = client_shm_buffer(g.shm, 16, 16, WL_SHM_FORMAT_XRGB8888);
 	if (!buffer) return 4;

@@ -259,13 +259,6 @@ static const struct wl_pointer_listener pointer_listener = {
 	pointer_frame, pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
 };
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static int limit(int value, int fallback, int min, int max) {
 	if (value <= 0) value = fallback;
 	if (value < min) value = min;
@@ -341,7 +334,7 @@ int main(int argc, char **argv) {
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
 	if (!seat || (mode >= CARRY && !data_manager) || ((mode == CARRY || mode == SELECT) && !drag_manager)) return 5;
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 	if (data_manager) data_device = wl_data_device_manager_get_data_device(data_manager, seat);
 	if (data_device && mode == DROP) wl_data_device_add_listener(data_device, &device_listener, NULL);
 	struct wl_pointer *pointer = wl_seat_get_pointer(seat);

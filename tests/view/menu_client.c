@@ -41,13 +41,6 @@ static struct part menu = {.width = 150, .height = 100, .rgb = 0x00ff00};
 static struct part submenu = {.width = 120, .height = 80, .rgb = 0xff0000};
 static int margin;
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void registry_global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                             uint32_t version) {
 	(void)data, (void)version;
@@ -174,7 +167,7 @@ int main(int argc, char **argv) {
 		wl_registry_add_listener(registry, &registry_listener, NULL);
 		wl_display_roundtrip(display);
 	}
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 
 	make_surface(&window);
 	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(window.xdg);

@@ -51,13 +51,6 @@ static void registry_remove(void *data, struct wl_registry *registry, uint32_t n
 
 static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 /* The colour inside the window geometry, yellow in the margin around it. */
 static struct wl_buffer *inset_buffer(void) {
 	const int stride = width * 4;
@@ -173,7 +166,7 @@ int main(int argc, char **argv) {
 	struct wl_registry *registry = wl_display_get_registry(display);
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 	surface = wl_compositor_create_surface(g.compositor);
 	if (async) {
 		if (!tearing_manager) return 1;

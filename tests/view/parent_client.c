@@ -26,13 +26,6 @@ struct window {
 
 static struct client_globals g;
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void xdg_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
 	struct window *window = data;
 	xdg_surface_ack_configure(xdg, serial);
@@ -61,7 +54,7 @@ int main(int argc, char **argv) {
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;
 	if (client_globals_bind(display, &g)) return 3;
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 
 	struct window main_window = {.rgb = 0xffffff}, child = {.rgb = 0x0000ff};
 	create_window(&main_window, argv[1]);

@@ -49,13 +49,6 @@ static void registry_remove(void *data, struct wl_registry *registry, uint32_t n
 
 static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void toplevel_configure(void *data, struct xdg_toplevel *object, int32_t width, int32_t height,
                                struct wl_array *states) {
 	(void)data, (void)object;
@@ -122,7 +115,7 @@ int main(int argc, char **argv) {
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
 	if (!wm_base) return 6;
-	xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(wm_base, &client_wm_base_listener, NULL);
 
 	surface = wl_compositor_create_surface(g.compositor);
 	xdg = xdg_wm_base_get_xdg_surface(wm_base, surface);

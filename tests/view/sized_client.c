@@ -41,13 +41,6 @@ static void token_done(void *data, struct xdg_activation_token_v1 *token, const 
 
 static const struct xdg_activation_token_v1_listener token_listener = {token_done};
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static int limit(int value, int fallback, int min, int max) {
 	if (value <= 0) value = fallback;
 	if (value < min) value = min;
@@ -113,7 +106,7 @@ int main(int argc, char **argv) {
 		wl_display_roundtrip(display);
 		if (!activation) return 6;
 	}
-	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 
 	surface = wl_compositor_create_surface(g.compositor);
 	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(g.wm_base, surface);
