@@ -81,6 +81,11 @@ TEST(ShmDmabufAllocator, BuffersAreLinearPaddedAndSealed) {
     long page = sysconf(_SC_PAGESIZE);
     EXPECT_EQ(memfd.st_size % page, 0);
     EXPECT_GE(memfd.st_size, 4032 * 704);
+    if (access("/dev/udmabuf", F_OK) != 0) {
+        // Without udmabuf the file is the dma-buf, and it holds its memory
+        // from the start, as a file under udmabuf does.
+        EXPECT_GE(memfd.st_blocks * 512, memfd.st_size);
+    }
     int seals = fcntl(shm.fd, F_GET_SEALS);
     EXPECT_TRUE(seals & F_SEAL_SHRINK);
     EXPECT_TRUE(seals & F_SEAL_SEAL);

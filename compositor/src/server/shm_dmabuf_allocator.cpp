@@ -85,6 +85,14 @@ const wlr_buffer_impl kBufferImpl = {
 // A dma-buf over the whole memory file: made by udmabuf, or the file itself.
 int exportDmabuf(const ShmDmabufAllocator* allocator, int memfd, uint64_t size) {
     if (allocator->udmabufFd < 0) {
+        // udmabuf takes every page of the file when it makes the dma-buf; the
+        // file standing in for it takes them now too. Memory that is not there
+        // fails here, not as a fault while the renderer draws, and the pages
+        // come in one call instead of one fault each on the first frame.
+        if (fallocate(memfd, 0, 0, static_cast<off_t>(size)) != 0) {
+            wlr_log(WLR_ERROR, "fallocate() failed: %s", strerror(errno));
+            return -1;
+        }
         int fd = fcntl(memfd, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) {
             wlr_log(WLR_ERROR, "fcntl(F_DUPFD_CLOEXEC) failed: %s", strerror(errno));
