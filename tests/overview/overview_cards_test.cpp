@@ -133,7 +133,8 @@ protected:
 
 bool titleColour(uint32_t pixel) { return pixel == kCardTitleFocused || pixel == kCardTitleUnfocused; }
 
-// Whether a rectangle of the title bar's colours lies in a tree.
+// Whether a shown rectangle of the title bar's colours lies in a tree; it
+// may be fading (its colour is premultiplied).
 bool holdsTitleRect(wlr_scene_node* node) {
     if (!node->enabled) return false;
     if (node->type == WLR_SCENE_NODE_TREE) {
@@ -145,11 +146,28 @@ bool holdsTitleRect(wlr_scene_node* node) {
     }
     if (node->type != WLR_SCENE_NODE_RECT) return false;
     const float* c = wlr_scene_rect_from_node(node)->color;
-    auto near = [](float value, uint32_t byte) { return std::abs(value - byte / 255.0f) < 0.01f; };
+    if (c[3] < 0.5f) return false;
+    auto near = [&](float value, uint32_t byte) { return std::abs(value / c[3] - byte / 255.0f) < 0.01f; };
     for (uint32_t hex : {kCardTitleFocused, kCardTitleUnfocused})
-        if (c[3] > 0.99f && near(c[0], hex >> 16 & 0xff) && near(c[1], hex >> 8 & 0xff) && near(c[2], hex & 0xff))
-            return true;
+        if (near(c[0], hex >> 16 & 0xff) && near(c[1], hex >> 8 & 0xff) && near(c[2], hex & 0xff)) return true;
     return false;
+}
+
+// The rectangles of a tree, for a failure message.
+std::string rectsOf(wlr_scene_node* node) {
+    std::string out;
+    if (node->type == WLR_SCENE_NODE_TREE) {
+        if (!node->enabled) out += "(disabled tree) ";
+        wlr_scene_node* child;
+        wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) out += rectsOf(child);
+    } else if (node->type == WLR_SCENE_NODE_RECT) {
+        const wlr_scene_rect* rect = wlr_scene_rect_from_node(node);
+        char text[128];
+        snprintf(text, sizeof text, "[%d,%d %dx%d %.3f %.3f %.3f %.3f%s] ", node->x, node->y, rect->width, rect->height,
+                 rect->color[0], rect->color[1], rect->color[2], rect->color[3], node->enabled ? "" : " disabled");
+        out += text;
+    }
+    return out;
 }
 
 // The card shows the window's server-side title bar above its surfaces, at
@@ -190,7 +208,8 @@ TEST_F(CardTitleBars, ACardShowsItsWindowsTitleBarAtItsScale) {
     view->requestClose();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-title") == nullptr; }));
     ASSERT_EQ(server().closeSnapshots.size(), 1u);
-    EXPECT_TRUE(holdsTitleRect(&server().closeSnapshots.front()->root->node));
+    const Server::CloseSnapshot& snapshot = *server().closeSnapshots.front();
+    EXPECT_TRUE(holdsTitleRect(&snapshot.root->node)) << rectsOf(&snapshot.root->node);
 }
 
 constexpr uint32_t kCardTabActive = 0xc04000, kCardTabBackground = 0x004080;
