@@ -1,7 +1,7 @@
 // Pointer constraints of a real client: a lock stops the pointer while the
 // client still gets relative motion and ends at its hint, a confinement keeps
-// the pointer on the surface, and the "confine_pointer" rule keeps it in the
-// focused window.
+// the pointer on the surface, the "confine_pointer" rule keeps it in the
+// focused window, and a workspace that stops being shown ends it.
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,15 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
+#include "config/config_store.hpp"
+#include "config/rule_records.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 
@@ -119,6 +124,29 @@ TEST_F(PointerConstraints, SwitchingWorkspacesEndsTheLock) {
     EXPECT_EQ(cursor().activeConstraint, nullptr);
     EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, originX + 12);
     EXPECT_DOUBLE_EQ(cursor().wlrCursor->y, originY + 8);
+}
+
+// An ext-workspace client deactivates the only workspace of a fixed output:
+// no workspace is shown any more and the lock ends with it.
+TEST_F(PointerConstraints, DeactivatingTheOnlyWorkspaceEndsTheLock) {
+    start();
+    Server& server = compositor->server();
+    OutputRule rule;
+    rule.name = server.outputs.front()->wlrOutput->name;
+    rule.workspaces = std::vector<std::string>{"only"};
+    configStore().config.output.push_back(rule);
+    WorkspaceGroup& group = *server.outputs.front()->workspaceGroup;
+    group.reconcileInventory();
+    ASSERT_EQ(group.workspaces.size(), 1u);
+    View* view = open("alone", {"lock"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+
+    const test::ProcessResult deactivated = compositor->run({WORKSPACE_CLIENT, "deactivate", "only"});
+    ASSERT_EQ(deactivated.status, 0) << deactivated.out;
+    EXPECT_EQ(group.active, nullptr);
+    EXPECT_TRUE(saw("unlocked"));
+    EXPECT_EQ(cursor().activeConstraint, nullptr);
 }
 
 TEST_F(PointerConstraints, AConfinementKeepsThePointerOnTheSurface) {

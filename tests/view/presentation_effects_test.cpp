@@ -261,7 +261,7 @@ TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform)
     ASSERT_EQ(config().animation.workspaces.style, "reveal");
     View* view = open("fx.reveal");
     ASSERT_TRUE(view);
-    WorkspaceGroup& group = view->workspace->group;
+    WorkspaceGroup& group = *view->workspace->group;
     Workspace* origin = group.active;
     const wlr_box box = group.output.layoutBox();
     const auto [cx, cy] = centre(view);
@@ -294,7 +294,7 @@ TEST_F(PresentationEffects, ASlidingSwitchIsDrawnThroughTheWorkspacesEffect) {
     start("[animation.workspaces]\nduration_ms = 6000\ncurve = \"linear\"\neffect = \"tint\"\n");
     View* view = open("fx.tinted");
     ASSERT_TRUE(view);
-    WorkspaceGroup& group = view->workspace->group;
+    WorkspaceGroup& group = *view->workspace->group;
     Workspace* origin = group.active;
     const auto [cx, cy] = centre(view);
     ASSERT_TRUE(seen([&](const test::Image& i) { return i.at(cx, cy) == kTerminal; }));
@@ -314,7 +314,7 @@ TEST_F(PresentationEffects, WithoutTheRevealEffectTheSwitchSlides) {
     start(revealWith("missing"));
     View* view = open("fx.slide");
     ASSERT_TRUE(view);
-    WorkspaceGroup& group = view->workspace->group;
+    WorkspaceGroup& group = *view->workspace->group;
     Workspace* origin = group.active;
     const int height = group.output.layoutBox().height;
     ASSERT_EQ(compositor->msg({"workspace-next"}).status, 0);

@@ -386,7 +386,7 @@ TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {
     startSlow(LayoutMode::Dwindle, false);
     View* view = open("pres.switch");
     ASSERT_TRUE(view);
-    WorkspaceGroup& group = view->workspace->group;
+    WorkspaceGroup& group = *view->workspace->group;
     Workspace* origin = group.active;
     const int height = group.output.layoutBox().height;
     EXPECT_EQ(msg({"workspace-next"}).status, 0);
@@ -409,7 +409,7 @@ TEST_F(Presentation, AnInteractiveSwitchFollowsItsProgressAndSettles) {
     startSlow(LayoutMode::Dwindle, false);
     View* view = open("pres.swipe");
     ASSERT_TRUE(view);
-    WorkspaceGroup& group = view->workspace->group;
+    WorkspaceGroup& group = *view->workspace->group;
     Workspace* origin = group.active;
     const int height = group.output.layoutBox().height;
     struct Case {
@@ -453,7 +453,7 @@ TEST_F(Presentation, TheRemainsOfAClosedWindowLeaveWithTheirWorkspace) {
     ASSERT_TRUE(open("pres.stay", "colors-dark.background=c04020"));
     View* view = open("pres.gone");
     ASSERT_TRUE(view);
-    WorkspaceGroup& group = view->workspace->group;
+    WorkspaceGroup& group = *view->workspace->group;
     const wlr_box g = view->geometryBox();
     const int cx = view->layoutX() + g.x + g.width / 2, cy = view->layoutY() + g.y + g.height / 2;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return shot().at(cx, cy) == kTerminal; }));
@@ -484,7 +484,7 @@ TEST_F(Presentation, WithAnimationsOffEverythingLandsAtOnce) {
     ASSERT_TRUE(second);
     EXPECT_FALSE(workspace.layoutMotionActive());
     EXPECT_EQ(first->presentedBox.width, workspace.presentedTiledBox(first).width);
-    WorkspaceGroup& group = workspace.group;
+    WorkspaceGroup& group = *workspace.group;
     EXPECT_EQ(msg({"workspace-next"}).status, 0);
     EXPECT_FALSE(group.switchRunning());
     EXPECT_EQ(workspace.slideOffsetY, 0);

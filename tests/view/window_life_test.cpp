@@ -97,6 +97,11 @@ TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     ASSERT_NE(view, nullptr);
     Workspace* home = view->workspace;
     ASSERT_NE(home, nullptr);
+    // A second window keeps the dynamic workspace, which would go with its
+    // last mapped window.
+    View* company = openRemap("company");
+    ASSERT_NE(company, nullptr);
+    ASSERT_EQ(company->workspace, home);
     ASSERT_EQ(act({"workspace-switch", "2"}), 0);
     Workspace* other = group().active;
     ASSERT_NE(other, home);

@@ -154,7 +154,7 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
         {"tabby", [](View& v) { return v.tiled && v.inTabGroup(); }, "opens its column as tabs"},
     };
     // Workspace 3 exists for the rule that names it.
-    WorkspaceGroup* group = open("plain-first")->workspace ? &viewOf("plain-first")->workspace->group : nullptr;
+    WorkspaceGroup* group = open("plain-first")->workspace ? viewOf("plain-first")->workspace->group : nullptr;
     ASSERT_NE(group, nullptr);
     while (group->workspaces.size() < 3) {
         const std::string name = std::to_string(group->workspaces.size() + 1);
@@ -297,7 +297,7 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
 TEST_F(WindowRulesLive, AMaximizedTileMovedByALateTitleStaysMaximizedThere) {
     View* anchor = open("plain");
     ASSERT_TRUE(anchor && anchor->workspace);
-    makeThreeWorkspaces(anchor->workspace->group);
+    makeThreeWorkspaces(*anchor->workspace->group);
     compositor->spawn({BACKGROUND_CLIENT, "maxme", "to three"});
     View* view = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf("maxme")) != nullptr; }));

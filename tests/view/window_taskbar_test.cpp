@@ -111,7 +111,7 @@ TEST_F(Taskbars, ALaunchedWindowOpensOnTheWorkspaceOfItsLaunch) {
     ASSERT_NE(open("anchor"), nullptr);
     Workspace* origin = viewOf("anchor")->workspace;
     ASSERT_NE(origin, nullptr);
-    WorkspaceGroup& group = origin->group;
+    WorkspaceGroup& group = *origin->group;
     Workspace* elsewhere = group.appendWorkspace("2", false, group.layoutForSlot("2", false, 1));
     ASSERT_NE(elsewhere, nullptr);
 

@@ -1,12 +1,16 @@
 // A pager over ext-workspace-v1 for the tests: lists the workspaces the
 // compositor announces, one line each ("NAME active|inactive COORDINATE"),
 // after every done event it asks for. With "activate NAME" it activates that
-// workspace and lists again; with "create" it asks the first group for a new
-// workspace.
+// workspace and lists again; with "deactivate NAME" it deactivates it; with
+// "create" it asks the first group for a new workspace. With "follow ID" it
+// prints "ready" and waits, for up to 20 seconds, until the workspace with
+// that identifier either enters another group ("moved ID NAME COORDINATE",
+// the same handle) or is removed ("removed ID").
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <wayland-client.h>
 
@@ -16,6 +20,8 @@
 
 struct workspace {
 	struct ext_workspace_handle_v1 *handle;
+	struct ext_workspace_group_handle_v1 *group;
+	char id[64];
 	char name[64];
 	uint32_t state;
 	uint32_t coordinate;
@@ -37,7 +43,9 @@ static struct workspace *find(struct ext_workspace_handle_v1 *handle) {
 }
 
 static void ws_id(void *data, struct ext_workspace_handle_v1 *handle, const char *id) {
-	(void)data, (void)handle, (void)id;
+	(void)data;
+	struct workspace *ws = find(handle);
+	if (ws) snprintf(ws->id, sizeof ws->id, "%s", id);
 }
 
 static void ws_name(void *data, struct ext_workspace_handle_v1 *handle, const char *name) {
@@ -78,14 +86,22 @@ static void group_capabilities(void *data, struct ext_workspace_group_handle_v1 
 static void group_output(void *data, struct ext_workspace_group_handle_v1 *group, struct wl_output *output) {
 	(void)data, (void)group, (void)output;
 }
-static void group_workspace(void *data, struct ext_workspace_group_handle_v1 *group,
-                            struct ext_workspace_handle_v1 *workspace) {
-	(void)data, (void)group, (void)workspace;
+static void group_workspace_enter(void *data, struct ext_workspace_group_handle_v1 *group,
+                                  struct ext_workspace_handle_v1 *workspace) {
+	(void)data;
+	struct workspace *ws = find(workspace);
+	if (ws) ws->group = group;
+}
+static void group_workspace_leave(void *data, struct ext_workspace_group_handle_v1 *group,
+                                  struct ext_workspace_handle_v1 *workspace) {
+	(void)data;
+	struct workspace *ws = find(workspace);
+	if (ws && ws->group == group) ws->group = NULL;
 }
 static void group_removed(void *data, struct ext_workspace_group_handle_v1 *group) { (void)data, (void)group; }
 
 static const struct ext_workspace_group_handle_v1_listener group_listener = {
-	group_capabilities, group_output, group_output, group_workspace, group_workspace, group_removed,
+	group_capabilities, group_output, group_output, group_workspace_enter, group_workspace_leave, group_removed,
 };
 
 static void manager_group(void *data, struct ext_workspace_manager_v1 *m, struct ext_workspace_group_handle_v1 *group) {
@@ -170,6 +186,37 @@ int main(int argc, char **argv) {
 		ext_workspace_manager_v1_commit(manager);
 		if (settle(display) < 0) return 6;
 		list();
+	} else if (argc >= 3 && strcmp(argv[1], "deactivate") == 0) {
+		struct workspace *target = NULL;
+		for (int i = 0; i < workspace_count; ++i)
+			if (!workspaces[i].removed && strcmp(workspaces[i].name, argv[2]) == 0) target = &workspaces[i];
+		if (!target) return 5;
+		ext_workspace_handle_v1_deactivate(target->handle);
+		ext_workspace_manager_v1_commit(manager);
+		if (settle(display) < 0) return 6;
+		list();
+	} else if (argc >= 3 && strcmp(argv[1], "follow") == 0) {
+		struct workspace *target = NULL;
+		for (int i = 0; i < workspace_count; ++i)
+			if (!workspaces[i].removed && strcmp(workspaces[i].id, argv[2]) == 0) target = &workspaces[i];
+		if (!target || !target->group) return 5;
+		struct ext_workspace_group_handle_v1 *first = target->group;
+		alarm(20);
+		printf("ready\n");
+		fflush(stdout);
+		/* A workspace the compositor replaced would leave this handle
+		 * removed and announce another one. */
+		while (wl_display_dispatch(display) >= 0) {
+			if (target->removed) {
+				printf("removed %s\n", target->id);
+				break;
+			}
+			if (target->group && target->group != first) {
+				printf("moved %s %s %u\n", target->id, target->name, target->coordinate);
+				break;
+			}
+		}
+		fflush(stdout);
 	} else if (argc >= 2 && strcmp(argv[1], "create") == 0) {
 		if (!first_group) return 5;
 		ext_workspace_group_handle_v1_create_workspace(first_group, "ignored");

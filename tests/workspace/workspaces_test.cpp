@@ -5,7 +5,9 @@
 
 #include "workspace_fixture.hpp"
 
+#include <csignal>
 #include <fstream>
+#include <memory>
 
 #include "server/scene.hpp"
 
@@ -19,6 +21,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 #include "test_programs.hpp"
@@ -149,6 +152,53 @@ TEST_F(NamedWorkspaces, ReorderingKeepsNamesAndWindows) {
     EXPECT_EQ(names(workspacesOn(firstOutput())), (std::vector<std::string>{"web", "mail", "code"}));
 }
 
+// Reordering while a switch slides ends the switch first: every workspace
+// is back in place and shows only its own windows.
+TEST_F(NamedWorkspaces, ReorderingEndsASwitchStillSliding) {
+    auto& animation = configStore().config.animation;
+    animation.enabled = true;
+    animation.workspaces.enabled = true;
+    animation.workspaces.style = "slide";
+    animation.workspaces.duration_ms = 5000;
+    WorkspaceGroup& group = *output(firstOutput())->workspaceGroup;
+    act({"workspace-switch", "mail"});
+    ASSERT_TRUE(group.switchRunning());
+    act({"workspace-move-down"});
+    EXPECT_EQ(names(workspacesOn(firstOutput())), (std::vector<std::string>{"web", "code", "mail"}));
+    EXPECT_FALSE(group.switchRunning());
+    for (const auto& workspace : group.workspaces) {
+        SCOPED_TRACE(workspace->name);
+        EXPECT_FALSE(workspace->switching);
+        EXPECT_EQ(workspace->slideOffsetX, 0);
+        EXPECT_EQ(workspace->slideOffsetY, 0);
+    }
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+}
+
+// A name looked up on an output: its own workspace wins over stand-ins of
+// outputs that went away; a single stand-in answers for itself, two with
+// that name answer nothing.
+TEST_F(NamedWorkspaces, ANameTwoStandInsCarryFindsNeither) {
+    WorkspaceGroup& group = *output(firstOutput())->workspaceGroup;
+    auto standIn = [&](const std::string& origin, const std::string& name) {
+        auto record = std::make_shared<DisplacedWorkspace>();
+        record->originName = origin;
+        record->name = name;
+        record->declared = true;
+        return group.displacedDestination(record);
+    };
+    Workspace* mail = group.workspaceNamed("mail");
+    ASSERT_TRUE(mail && !mail->displaced);
+    Workspace* first = standIn("GONE-1", "notes");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(group.workspaceNamed("notes"), first);
+    ASSERT_NE(standIn("GONE-2", "notes"), first);
+    EXPECT_EQ(group.workspaceNamed("notes"), nullptr);
+    ASSERT_TRUE(standIn("GONE-1", "mail"));
+    ASSERT_TRUE(standIn("GONE-2", "mail"));
+    EXPECT_EQ(group.workspaceNamed("mail"), mail);
+}
+
 TEST_F(NamedWorkspaces, SetLayoutAndItsToggle) {
     struct Case {
         std::vector<std::string> words;
@@ -252,6 +302,33 @@ TEST_F(DynamicWorkspaces, KeepOneEmptyWorkspaceAndTheMinimum) {
     EXPECT_EQ(activeOn(firstOutput()), "1");
 }
 
+// A window that leaves the screen but not its client does not keep its
+// dynamic workspace: the workspace goes with its last mapped window, and the
+// window, shown again, is placed afresh.
+TEST_F(DynamicWorkspaces, AWorkspaceGoesWithItsLastMappedWindow) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    const std::string report = compositor->dir().file("remap.out");
+    const pid_t pid = compositor->spawn({REMAP_CLIENT, "leaves"}, report);
+    View* leaving = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (leaving = compositor->mappedView("leaves")) != nullptr; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == leaving; }));
+    act({"window-move-to-workspace-silent", "2"});
+    ASSERT_EQ(workspaceOf(leaving)["name"], "2");
+    ASSERT_EQ(workspacesOn(firstOutput()).size(), 3u);
+
+    ::kill(pid, SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !leaving->mapped; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return workspacesOn(firstOutput()).size() == 2; }));
+    EXPECT_EQ(leaving->workspace, nullptr);
+    EXPECT_EQ(activeOn(firstOutput()), "1");
+
+    ::kill(pid, SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return leaving->mapped; }));
+    EXPECT_EQ(workspaceOf(leaving)["name"], "1");
+    EXPECT_EQ(workspaceOf(a)["name"], "1");
+}
+
 TEST_F(DynamicWorkspaces, EmptyAboveKeepsASentinelOnEachSide) {
     configStore().config.workspaces.empty_above = true;
     View* a = open();
@@ -299,7 +376,7 @@ TEST_F(LaunchPlacement, AnEmptyWorkspaceHeldForALaunchGoesWhenTheWindowOpensElse
     act({"workspace-switch", "2"});
     act({"spawn", "sleep 2; exec foot -a away -o main.initial-window-size-pixels=600x400"});
     act({"workspace-switch", "1"});
-    WorkspaceGroup& group = a->workspace->group;
+    WorkspaceGroup& group = *a->workspace->group;
     b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
     compositor->dispatch(300);
     const std::vector<json> listed = workspacesOn(firstOutput());
@@ -326,7 +403,7 @@ TEST_F(LaunchPlacement, AWorkspaceHeldForALaunchGoesWhenTheLaunchEnds) {
     act({"workspace-switch", "2"});
     act({"spawn", std::string("sleep 2; exec ") + BRIVELWC_BIN + " workspaces"});
     act({"workspace-switch", "1"});
-    WorkspaceGroup& group = a->workspace->group;
+    WorkspaceGroup& group = *a->workspace->group;
     b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.size() == 1; }));
     EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();

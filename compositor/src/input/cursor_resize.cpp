@@ -35,7 +35,7 @@ constexpr double kPendingResizeSlop = 8.0;
 constexpr double kModRightDoubleClickSlop = 8.0;
 constexpr double kHoverReach = 28.0;
 
-bool onOutput(const Workspace* workspace) { return workspace && workspace->group.output.wlrOutput; }
+bool onOutput(const Workspace* workspace) { return workspace && workspace->group->output.wlrOutput; }
 
 wlr_box layoutGeometryBox(const View& view) {
     const wlr_box g = view.geometryBox();

@@ -122,8 +122,8 @@ bool Gestures::beginPointerScroll(double x, double y) {
     bool began = false;
     if (overviewOpen()) {
         Workspace* workspace = overview->pointerScrollWorkspace(x, y);
-        if (workspace && workspace->group.output.wlrOutput) {
-            boundOutput_ = &workspace->group.output;
+        if (workspace && workspace->group->output.wlrOutput) {
+            boundOutput_ = &workspace->group->output;
             began = beginScroll(workspace, 1.0 / overview->settledZoom(), ScrollSource::OverviewPointer);
         }
     } else {

@@ -385,7 +385,7 @@ void Gestures::cancelForOutput(Output* output) {
 
 void Gestures::forgetWorkspace(const Workspace& workspace) {
     const bool scrolled = scrollWorkspace_ == &workspace;
-    const bool switched = switchGroup_ == &workspace.group;
+    const bool switched = switchGroup_ == workspace.group;
     if (!scrolled && !switched) return;
     if (switched) switchGroup_->slideFinish();
     if (state_ == State::Scroll || state_ == State::Switch) {

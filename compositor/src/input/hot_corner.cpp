@@ -52,7 +52,7 @@ View* fullscreenCandidate(Server& server, Output* output) {
 bool coversOutput(View* view, Output* output) {
     if (!view || !view->mapped || view->currentOutput() != output) return false;
     const View* root = view->placementRoot();
-    if (root->workspace && root->workspace->group.active != root->workspace) return false;
+    if (root->workspace && root->workspace->group->active != root->workspace) return false;
     return view->layoutFullscreen() || view->currentFullscreen();
 }
 

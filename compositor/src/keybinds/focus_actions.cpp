@@ -37,7 +37,7 @@ bool focusTarget(Server& server, const Keybind& binding, TargetQuery query) {
 // Scrolls the strip of the active workspace by `multiplier` wheel steps.
 void scrollStrip(Server& server, int direction, int multiplier) {
     Workspace* workspace = activeWorkspace(server);
-    if (!workspace || !workspace->group.output.wlrOutput) return;
+    if (!workspace || !workspace->group->output.wlrOutput) return;
     ScrollingLayout* scrolling = workspace->scrollingLayout();
     if (!scrolling) return;
     const int step = config().input.mouse.scrollWheelStep * multiplier;

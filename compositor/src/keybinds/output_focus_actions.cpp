@@ -121,9 +121,9 @@ bool moveWorkspaceToOutput(Server& server, Workspace* workspace, Output& output,
         return true;
     }
     WorkspaceGroup& target = *output.workspaceGroup;
-    if (&workspace->group == &target) return true;
+    if (workspace->group == &target) return true;
     // The workspace arrives as the target's active one.
-    if (!workspace->group.transferTo(*workspace, target, error)) return false;
+    if (!workspace->group->transferTo(*workspace, target, error)) return false;
     Workspace* moved = target.active;
     if (moved && moved->focused)
         server.focusManager->focusView(moved->focused, FocusReason::Directional);

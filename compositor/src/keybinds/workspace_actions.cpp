@@ -39,7 +39,7 @@ View* recentShownWindow(Server& server) {
 }
 
 void selectWorkspace(Server& server, Workspace& workspace) {
-    WorkspaceGroup& group = workspace.group;
+    WorkspaceGroup& group = *workspace.group;
     group.select(&workspace);
     if (&group.output != currentOutput(server)) warpToOutputCenter(server, group.output);
 }
@@ -82,7 +82,7 @@ template <int Step>
 bool actionWorkspaceAdjacent(Server& server, const Keybind&, std::string*) {
     Workspace* active = activeWorkspace(server);
     if (!active) return true;
-    WorkspaceGroup& group = active->group;
+    WorkspaceGroup& group = *active->group;
     Workspace* target = stepWorkspace(group, active->index, Step);
     if (target && target != group.active) group.select(target);
     return true;
@@ -90,8 +90,8 @@ bool actionWorkspaceAdjacent(Server& server, const Keybind&, std::string*) {
 
 bool actionWorkspaceFocusLast(Server& server, const Keybind&, std::string*) {
     Workspace* active = activeWorkspace(server);
-    if (!active || !active->group.previous || active->group.previous == active) return true;
-    WorkspaceGroup& group = active->group;
+    if (!active || !active->group->previous || active->group->previous == active) return true;
+    WorkspaceGroup& group = *active->group;
     group.select(group.previous);
     if (group.active && group.active->focused) maybeWarpCursorToWindow(server, group.active->focused);
     return true;
@@ -99,7 +99,7 @@ bool actionWorkspaceFocusLast(Server& server, const Keybind&, std::string*) {
 
 template <int Step>
 bool actionWorkspaceMove(Server& server, const Keybind&, std::string*) {
-    if (Workspace* active = activeWorkspace(server)) active->group.moveActiveWorkspace(Step);
+    if (Workspace* active = activeWorkspace(server)) active->group->moveActiveWorkspace(Step);
     return true;
 }
 
@@ -135,7 +135,7 @@ bool actionFocusVerticalOrWorkspace(Server& server, const Keybind&, std::string*
         }
     }
     if (!active) return true;
-    WorkspaceGroup& group = active->group;
+    WorkspaceGroup& group = *active->group;
     // This step never wraps.
     if (Step < 0 && active->index == 0) return true;
     Workspace* target = group.workspaceAt(active->index + Step);
@@ -150,7 +150,7 @@ bool actionMoveVerticalOrWorkspace(Server& server, const Keybind&, std::string*)
     Workspace* active = activeWorkspace(server);
     if (scratchpadHoldsFocus(server) || !active) return true;
     if (active->moveFocusedVertical(Step)) return true;
-    Workspace* target = stepWorkspace(active->group, active->index, Step);
+    Workspace* target = stepWorkspace(*active->group, active->index, Step);
     Workspace* source = windowActionWorkspace(server);
     if (target && target != active && source && source->focused)
         moveViewToWorkspace(server, *source->focused, *target, true);
@@ -171,7 +171,7 @@ bool actionWindowMoveToWorkspaceAdjacent(Server& server, const Keybind&, std::st
         base = activeWorkspace(server);
     }
     if (!base) return true;
-    Workspace* target = stepWorkspace(base->group, base->index, Step);
+    Workspace* target = stepWorkspace(*base->group, base->index, Step);
     if (!target || target == base) return true;
     if (!window) {
         Workspace* source = windowActionWorkspace(server);
@@ -185,7 +185,7 @@ template <int Step>
 bool actionColumnMoveToWorkspaceAdjacent(Server& server, const Keybind&, std::string*) {
     Workspace* active = activeWorkspace(server);
     if (scratchpadHoldsFocus(server) || !active) return true;
-    Workspace* target = stepWorkspace(active->group, active->index, Step);
+    Workspace* target = stepWorkspace(*active->group, active->index, Step);
     if (target && target != active) moveFocusedColumnToWorkspace(server, *target);
     return true;
 }

@@ -92,7 +92,7 @@ void moveViewToWorkspace(Server& server, View& view, Workspace& target, bool fol
         Output* from = server.scratchpads->outputFor(root);
         if (!server.scratchpads->restoreToWorkspace(root, &target)) return;
         if (follow) {
-            target.group.activate(&target, true);
+            target.group->activate(&target, true);
             server.focusManager->focusView(root, FocusReason::Directional);
             followWarp(server, *root);
         } else {
@@ -101,7 +101,7 @@ void moveViewToWorkspace(Server& server, View& view, Workspace& target, bool fol
         return;
     }
     Workspace* source = view.placementRoot()->workspace;
-    Output* sourceOutput = source ? &source->group.output : nullptr;
+    Output* sourceOutput = source ? &source->group->output : nullptr;
     const bool wasTiled = view.tiled;
     const std::optional<CarriedWidth> width = carriedWidth(source, target, view);
     if (!wasTiled) view.rememberFloatingPosition();
@@ -116,7 +116,7 @@ void moveViewToWorkspace(Server& server, View& view, Workspace& target, bool fol
             target.markArrange(true);
         }
     }
-    if (follow) target.group.activate(&target, true);
+    if (follow) target.group->activate(&target, true);
     if (!wasTiled) view.restoreFloatingPosition(true);
     if (follow) {
         server.focusManager->focusView(&view, FocusReason::Directional);
@@ -162,7 +162,7 @@ void moveFocusedColumnToWorkspace(Server& server, Workspace& target) {
         }
     }
     target.markArrange(true);
-    target.group.activate(&target, true);
+    target.group->activate(&target, true);
     server.focusManager->focusView(focused, FocusReason::Directional);
     followWarp(server, *focused);
 }

@@ -4,6 +4,7 @@
 // arrangement, floating ones their places relative to the usable area, and a
 // scrolling strip's scroll travels with its windows.
 
+#include <memory>
 #include <vector>
 
 #include "config/config_store.hpp"
@@ -99,6 +100,11 @@ void swapActiveWorkspaceWindows(Server& server, Output* first, Output* second, s
     View* focusedA = a->focused;
     View* focusedB = b->focused;
     View* seatWindow = seatFocusedWindow(server);
+    // Both workspaces stay while their windows change places: a stand-in
+    // whose windows left first would otherwise be tidied away before the
+    // others arrive. An emptied one goes afterwards.
+    std::shared_ptr<WorkspaceLaunchAnchor> keepA = a->launchAnchor;
+    std::shared_ptr<WorkspaceLaunchAnchor> keepB = b->launchAnchor;
     const Contents fromA = takeContents(*a);
     const Contents fromB = takeContents(*b);
     sendAway(fromA, *b);
@@ -122,6 +128,10 @@ void swapActiveWorkspaceWindows(Server& server, Output* first, Output* second, s
     }
     a->markArrange(true);
     b->markArrange(true);
+    keepA.reset();
+    keepB.reset();
+    first->workspaceGroup->reconcileDynamic();
+    second->workspaceGroup->reconcileDynamic();
 }
 
 // The other output is the one a lookup finds from the current one; its

@@ -296,7 +296,7 @@ void Overview::toggle() {
 
 void Overview::closeToWorkspace(Workspace* workspace, View* view, bool warp) {
     if (!open_ || closing_) return;
-    if (workspace && workspace->group.active != workspace) workspace->group.activate(workspace, false);
+    if (workspace && workspace->group->active != workspace) workspace->group->activate(workspace, false);
     if (view && view->mapped) {
         host_.overviewFocus(view, FocusReason::PointerPress);
         View* root = view->placementRoot();

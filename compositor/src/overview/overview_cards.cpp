@@ -82,7 +82,7 @@ Overview::OutputState* Overview::stateFor(const Output* output) const {
 }
 
 Overview::OutputState* Overview::stateForWorkspace(const Workspace* workspace) const {
-    return workspace ? stateFor(&workspace->group.output) : nullptr;
+    return workspace ? stateFor(&workspace->group->output) : nullptr;
 }
 
 Overview::Card* Overview::findCard(const View* view) const {

@@ -122,13 +122,13 @@ bool Overview::handleFallbackKey(uint32_t keysym) {
     if (arrow == std::end(kArrowKeys)) return false;
     Workspace* workspace = preferredWorkspace();
     if (!workspace) return true;
-    const bool horizontalStrip = workspace->group.workspaceAxis() == 1;
+    const bool horizontalStrip = workspace->group->workspaceAxis() == 1;
     View* probe =
         arrow->vertical ? workspace->focusVertical(arrow->direction) : workspace->focusAdjacent(arrow->direction);
     // At the end of the strip's own direction the arrow moves to the neighbour.
     if (!probe && horizontalStrip != arrow->vertical) {
         clearShortcutInput();
-        selectRelativeWorkspace(arrow->direction, &workspace->group.output);
+        selectRelativeWorkspace(arrow->direction, &workspace->group->output);
         return true;
     }
     return host_.overviewRunAction(arrow->action);

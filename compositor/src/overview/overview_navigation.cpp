@@ -67,7 +67,7 @@ void Overview::beginNavigation(wlr_input_device* device, int source, double x, d
     navigationOutput_ = output;
     navigationStripHorizontal_ = group.workspaceAxis() == 1;
     Workspace* under = workspaceAtPoint(x, y, nullptr, nullptr, {.scrolling = true, .ends = false});
-    navigationTargetWorkspace_ = under && &under->group == &group ? under : group.active;
+    navigationTargetWorkspace_ = under && under->group == &group ? under : group.active;
     navigationDevice_ = device;
     navigationDeviceDestroy_.notify = onNavigationDeviceDestroyed;
     wl_signal_add(&device->events.destroy, &navigationDeviceDestroy_);
@@ -294,7 +294,7 @@ void Overview::cancelNavigation() {
 // The focus moves inside a workspace the overview shows: through the focus
 // manager on the active workspace, quietly on another one.
 void Overview::focusInWorkspace(Workspace& workspace, View* view) {
-    if (workspace.group.active == &workspace)
+    if (workspace.group->active == &workspace)
         host_.overviewFocus(view, FocusReason::Gesture);
     else
         workspace.setFocusedView(view);

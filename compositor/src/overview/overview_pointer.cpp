@@ -161,7 +161,7 @@ bool Overview::handleButton(uint32_t button, bool pressed, double x, double y, u
             middlePressCard_ = card;
             Workspace* hit = card && card->view ? card->view->placementRoot()->workspace
                                                 : workspaceAtPoint(x, y, nullptr, nullptr, kPreviewOnly);
-            middlePressOutput_ = hit ? &hit->group.output : nullptr;
+            middlePressOutput_ = hit ? &hit->group->output : nullptr;
             middleLastPoint_[0] = x;
             middleLastPoint_[1] = y;
             middleStepAccumulator_ = 0.0;

@@ -32,7 +32,7 @@ void ScratchpadManager::recordHome(Entry& entry, Output* output, Workspace* work
             entry.homeAnchor = workspace->launchAnchor;
             entry.homeDisplaced = workspace->displaced;
         }
-        output = &workspace->group.output;
+        output = &workspace->group->output;
     }
     if (output && output->wlrOutput && output->wlrOutput->name) entry.homeOutput = output->wlrOutput->name;
 }

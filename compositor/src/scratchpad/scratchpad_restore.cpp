@@ -65,8 +65,8 @@ Workspace* ScratchpadManager::homeDestination(const Entry& entry, Output* scratc
         }
         if (auto anchor = entry.homeAnchor.lock())
             if (Workspace* standIn = anchor->workspace;
-                standIn && standIn->displaced && outputEnabled(&standIn->group.output)) {
-                *destinationOutput = &standIn->group.output;
+                standIn && standIn->displaced && outputEnabled(&standIn->group->output)) {
+                *destinationOutput = &standIn->group->output;
                 return standIn;
             }
         if (fallback && fallback->workspaceGroup)
@@ -97,7 +97,7 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     Output* destinationOutput = nullptr;
     Workspace* destination = workspace;
     if (destination)
-        destinationOutput = &destination->group.output;
+        destinationOutput = &destination->group->output;
     else
         destination = homeDestination(entry, scratchpadOutput, &destinationOutput);
     view->moveToWorkspace(destination, false);

@@ -19,7 +19,7 @@ namespace {
 // puts it on, else to the one it is on; without either, to its output.
 void firstHome(Server& server, View& view, const WindowRule& rule, bool placementNew,
                ScratchpadManager::AutomaticAdmission& context) {
-    WorkspaceGroup* current = view.workspace ? &view.workspace->group : nullptr;
+    WorkspaceGroup* current = view.workspace ? view.workspace->group : nullptr;
     WorkspaceGroup* group = current;
     Workspace* workspace = view.workspace;
     if (placementNew) {

@@ -103,7 +103,7 @@ Workspace* homeWorkspace(WorkspaceGroup& group, const DisplacedHome& home) {
 Workspace* hostWorkspace(WorkspaceGroup& group, std::span<const HomeBound> hosts) {
     for (const HomeBound& entry : hosts) {
         Workspace* workspace = entry.view->workspace;
-        if (workspace && &workspace->group == &group && !workspace->displaced) return workspace;
+        if (workspace && workspace->group == &group && !workspace->displaced) return workspace;
     }
     return nullptr;
 }
@@ -252,7 +252,7 @@ void RestorationPass::restoreGroup(std::span<const HomeBound> group) {
     bool fallback = false;
     if (!homeOutput) {
         if (!placeAway(group, target)) return;
-        homeOutput = &target->group.output;
+        homeOutput = &target->group->output;
     } else {
         WorkspaceGroup& homeGroup = *homeOutput->workspaceGroup;
         target = key.hostRecord ? hostWorkspace(homeGroup, group) : nullptr;

@@ -201,7 +201,7 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
     std::vector<View*> leaving;
     for (const auto& entry : views->entries()) {
         View* view = entry.get();
-        if (view && !view->attachParent && view->workspace && &view->workspace->group == &group)
+        if (view && !view->attachParent && view->workspace && view->workspace->group == &group)
             leaving.push_back(view);
     }
     // Every home is recorded before the first window moves.
@@ -224,11 +224,17 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
     // Emptied workspaces stay put while the group is evacuated.
     const bool dynamic = group.dynamic;
     group.dynamic = false;
+    // So do the workspaces that take the windows in, while they fill: a
+    // pinned window that joins the fallback workspace first reconciles the
+    // fallback's group while a stand-in made for its neighbours is empty.
+    std::vector<std::shared_ptr<WorkspaceLaunchAnchor>> receiving;
+    if (fallbackWorkspace) receiving.push_back(fallbackWorkspace->launchAnchor);
     bool hostsRecorded = false;
     for (Evacuation& entry : evacuations) {
         const bool allPinned = std::all_of(entry.windows.begin(), entry.windows.end(), pinned);
         Workspace* destination =
             allPinned ? fallbackWorkspace : displacedWorkspaceDestination(entry.record, fallback, removed);
+        if (destination) receiving.push_back(destination->launchAnchor);
         const bool standIn = destination && destination->displaced;
         bool restored = false;
         if (standIn) {
@@ -246,7 +252,7 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
             // The first ordinary workspace that takes guests remembers its
             // own arrangement, to have it back once they have gone.
             hostsRecorded = true;
-            recordDisplacedHomes(*this, *destination, destination->group.output, true);
+            recordDisplacedHomes(*this, *destination, destination->group->output, true);
         }
         for (View* view : entry.windows) {
             leaveAsHost(*view);
@@ -269,6 +275,7 @@ void Server::reassignOutputViews(Output* removed, Output* fallback) {
         }
     }
     evacuations.clear();
+    receiving.clear();
     group.dynamic = dynamic;
 
     if (fallback && fallback->workspaceGroup) {

@@ -185,7 +185,7 @@ void Server::trackActivationToken(wlr_xdg_activation_token_v1* token, bool compo
     if (origin) {
         info->anchor = origin->launchAnchor;
         info->workspaceId = origin->id;
-        if (origin->group.output.wlrOutput) info->outputName = origin->group.output.wlrOutput->name;
+        if (origin->group->output.wlrOutput) info->outputName = origin->group->output.wlrOutput->name;
     }
     token->data = info;
     info->destroy.notify = onActivationTokenDestroy;
@@ -214,7 +214,7 @@ void Server::onActivationTokenDestroy(wl_listener* listener, void*) {
     ActivationTokenInfo* info = wl_container_of(listener, info, destroy);
     Server* self = info->server;
     const std::string text = std::move(info->tokenText);
-    WorkspaceGroup* group = info->anchor && info->anchor->workspace ? &info->anchor->workspace->group : nullptr;
+    WorkspaceGroup* group = info->anchor && info->anchor->workspace ? info->anchor->workspace->group : nullptr;
     info->anchor.reset();
     removeListener(info->destroy);
     delete info;
@@ -231,7 +231,7 @@ bool Server::claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token) {
     if (!info || info->claimed || !info->anchor) return false;
     info->claimed = true;
     std::shared_ptr<WorkspaceLaunchAnchor> anchor = info->anchor;
-    WorkspaceGroup* recorded = anchor->workspace ? &anchor->workspace->group : nullptr;
+    WorkspaceGroup* recorded = anchor->workspace ? anchor->workspace->group : nullptr;
     std::string outputName = info->outputName;
     std::string workspaceId = info->workspaceId;
 
@@ -245,12 +245,12 @@ bool Server::claimLaunchOrigin(View& view, wlr_xdg_activation_token_v1* token) {
         wl_resource_get_client(token->surface->resource) == wl_resource_get_client(root->resource)) {
         Output* preferred = outputFromWlr(preferredOutput());
         Workspace* active = activeWorkspaceOf(preferred);
-        if (active && &active->group != recorded) {
+        if (active && active->group != recorded) {
             anchor = active->launchAnchor;
             workspaceId = active->id;
             if (preferred->wlrOutput) outputName = preferred->wlrOutput->name;
             pointerDrop = true;
-            dropGroup = &active->group;
+            dropGroup = active->group;
         }
     }
 
@@ -317,7 +317,7 @@ void Server::handleRequestActivate(const wlr_xdg_activation_v1_request_activate_
     View* target = windowOfSurface(*this, event.surface);
     wlr_seat* wlrSeat = seat ? seat->wlrSeat : nullptr;
     const Workspace* targetWorkspace = target ? target->placementRoot()->workspace : nullptr;
-    const bool workspaceActive = targetWorkspace && targetWorkspace->group.active == targetWorkspace;
+    const bool workspaceActive = targetWorkspace && targetWorkspace->group->active == targetWorkspace;
     kLog.debug("xdg-activation activate age_ms={} serial={} seat={} source_surface={} source_pid={} "
                "source_app_id='{}' app_id_hint='{}' target_surface={} target_pid={} target_app_id='{}' mapped={} "
                "visible={} keyboard_focused={} pointer_focused={} workspace='{}' workspace_active={} "

@@ -64,7 +64,7 @@ void Server::activateSessionLock(SessionLock* lock) {
         lockFocusOutputName.clear();
         if (View* view = seatFocusedWindow(*this))
             if (Workspace* workspace = view->placementRoot()->workspace)
-                if (wlr_output* output = workspace->group.output.wlrOutput) lockFocusOutputName = output->name;
+                if (wlr_output* output = workspace->group->output.wlrOutput) lockFocusOutputName = output->name;
         forceCloseOverview();
         locked = true;
         if (cursor) cursor->clearConstraint();

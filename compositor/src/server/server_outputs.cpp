@@ -268,7 +268,7 @@ Output* Server::focusedOutput() const {
     if (!surface) return nullptr;
     if (View* view = View::fromSurface(surface)) {
         const View* root = view->placementRoot();
-        return root->workspace ? &root->workspace->group.output : nullptr;
+        return root->workspace ? &root->workspace->group->output : nullptr;
     }
     if (LayerSurface* layer = LayerSurface::fromSurface(surface)) return layer->output();
     return nullptr;

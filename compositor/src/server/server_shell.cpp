@@ -141,7 +141,7 @@ void Server::removeView(View* view) {
     if (scratchpads) scratchpads->remove(view);
     View* next = nullptr;
     if (Workspace* workspace = view->placementRoot()->workspace) {
-        output = &workspace->group.output;
+        output = &workspace->group->output;
         next = workspace->removeView(view, true);
         view->detachWorkspace();
     }

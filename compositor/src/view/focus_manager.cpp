@@ -105,7 +105,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
     root->setMinimized(false);
 
     if (workspace && !root->pinned && !workspace->active) {
-        WorkspaceGroup& group = workspace->group;
+        WorkspaceGroup& group = *workspace->group;
         const char* appId = root->appId();
         kLog.debug("workspace switch trigger=focus reason={} app_id='{}' output='{}' from='{}' to='{}'",
                    focusReasonName(reason), appId ? appId : "",
@@ -214,7 +214,7 @@ bool FocusManager::retainCurrentKeyboardFocus() {
     View* root = view->placementRoot();
     if (root->minimized || !root->placeShown()) return false;
     Output* output = server.scratchpads && server.scratchpads->contains(root) ? server.scratchpads->outputFor(root)
-                     : root->workspace                                        ? &root->workspace->group.output
+                     : root->workspace                                        ? &root->workspace->group->output
                      : root->pinned                                           ? root->currentOutput()
                                                                               : nullptr;
     if (!outputShown(server, output)) return false;

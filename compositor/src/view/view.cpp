@@ -473,7 +473,7 @@ void View::requestTiledSize(int32_t width, int32_t height) {
 }
 
 Output* View::currentOutput() const {
-    if (workspace) return &workspace->group.output;
+    if (workspace) return &workspace->group->output;
     if (!rootTree) return server.outputFromWlr(server.preferredOutput());
     const wlr_box geometry = geometryBox();
     if (wlr_output* at = wlr_output_layout_output_at(server.outputLayout, layoutX() + geometry.width / 2,

@@ -144,13 +144,13 @@ void View::forecastOpeningTiling(OpeningForecast& forecast) {
 void View::forecastOpeningWorkspace(OpeningForecast& forecast) const {
     const ResolvedWindowRule& rule = forecast.rule;
     Workspace* target = forecast.overridden ? nullptr : (workspace ? workspace : launchWorkspace());
-    WorkspaceGroup* group = target ? &target->group : nullptr;
+    WorkspaceGroup* group = target ? target->group : nullptr;
     if (!target) {
         group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, activeGroup(server));
         target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
     }
     forecast.target = target;
-    forecast.output = target ? &target->group.output : (group ? &group->output : nullptr);
+    forecast.output = target ? &target->group->output : (group ? &group->output : nullptr);
     if (forecast.intoScratchpad)
         forecast.output = server.scratchpads->presentationOutput(forecast.scratchpadName, forecast.output);
     if (!target) forecast.global = resolveGlobalLayout(config());

@@ -76,7 +76,7 @@ void View::setMinimized(bool value) {
         View* still = seatFocusedWindow(server);
         if (still && still->placementRoot() == this) {
             server.focusManager->clearKeyboardFocus();
-            server.focusManager->refocus(workspace ? &workspace->group.output : nullptr);
+            server.focusManager->refocus(workspace ? &workspace->group->output : nullptr);
         }
     }
 }
@@ -367,8 +367,8 @@ void View::setPinned(bool pin, Focus focus) {
         pinnedFromTiled = tiled;
         if (tiled) setFloating(true, Focus::Keep, TilePlacement::Insert);
         applyPinnedState();
-        if (workspace && !workspace->active && workspace->group.active && workspace->group.active->active)
-            setWorkspace(workspace->group.active, true);
+        if (workspace && !workspace->active && workspace->group->active && workspace->group->active->active)
+            setWorkspace(workspace->group->active, true);
         if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
     } else {
         if (!pinned) return;

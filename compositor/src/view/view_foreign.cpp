@@ -111,7 +111,7 @@ void View::enterForeignOutput(Output* output) {
 }
 
 void View::enterForeignOutput() {
-    Output* output = workspace ? &workspace->group.output : nullptr;
+    Output* output = workspace ? &workspace->group->output : nullptr;
     if (!output) output = server.outputFromWlr(server.preferredOutput());
     enterForeignOutput(output);
 }
@@ -156,7 +156,7 @@ void View::onExtForeignDestroy(wl_listener* listener, void*) {
 
 void View::handleForeignActivate() {
     if (!mapped) return;
-    const bool otherWorkspace = workspace && workspace->group.active != workspace;
+    const bool otherWorkspace = workspace && workspace->group->active != workspace;
     kLog.debug("foreign-toplevel activate app_id='{}' mapped={} visible={} workspace='{}' other_workspace={}",
                orEmpty(appId()), mapped, onActiveWorkspace, workspace ? workspace->name : std::string(),
                otherWorkspace);

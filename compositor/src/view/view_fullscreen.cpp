@@ -43,7 +43,7 @@ void View::reassertRoleState() {
 // Fullscreen -----------------------------------------------------------------
 
 wlr_box View::fullscreenArea() const {
-    const Output* output = workspace ? &workspace->group.output : currentOutput();
+    const Output* output = workspace ? &workspace->group->output : currentOutput();
     if (!output) output = server.outputFromWlr(server.preferredOutput());
     return output ? output->layoutBox() : wlr_box{};
 }
@@ -200,7 +200,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         }
         if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
-    if (Output* output = workspace ? &workspace->group.output : nullptr) {
+    if (Output* output = workspace ? &workspace->group->output : nullptr) {
         output->markDirty(ArrangeWorkspaces);
         output->updateVrr();
         output->updateHdr();

@@ -37,13 +37,13 @@ bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceL
     launchPlacementTimer = timer;
     launchPlacementActive = true;
     // A workspace held back for the launch comes back for its window.
-    launchAnchor->workspace->group.restoreLaunchWorkspace(*launchAnchor->workspace);
+    launchAnchor->workspace->group->restoreLaunchWorkspace(*launchAnchor->workspace);
     return true;
 }
 
 void View::clearLaunchPlacement(LaunchOutcome outcome) {
     const bool abandoned = outcome == LaunchOutcome::Abandoned;
-    WorkspaceGroup* group = launchAnchor && launchAnchor->workspace ? &launchAnchor->workspace->group : nullptr;
+    WorkspaceGroup* group = launchAnchor && launchAnchor->workspace ? launchAnchor->workspace->group : nullptr;
     if (launchPlacementTimer) wl_event_source_remove(launchPlacementTimer);
     launchPlacementTimer = nullptr;
     if (launchAnchor && launchPlacementActive && launchAnchor->pendingViews > 0) --launchAnchor->pendingViews;
@@ -86,7 +86,7 @@ bool View::inheritScratchpadFromParent(bool tiledNow) {
     View* parent = shellParent();
     if (!parent) return false;
     ScratchpadManager::AutomaticAdmission admission;
-    admission.homeOutput = workspace ? &workspace->group.output : currentOutput();
+    admission.homeOutput = workspace ? &workspace->group->output : currentOutput();
     admission.homeWorkspace = workspace;
     admission.refocusOutput = server.scratchpads->outputFor(parent);
     admission.tiled = tiledNow;

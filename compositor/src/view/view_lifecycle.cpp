@@ -114,7 +114,7 @@ void View::perCommitRefresh() {
 // Workspace membership -------------------------------------------------------
 
 void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origin) {
-    Output* oldOutput = workspace ? &workspace->group.output : nullptr;
+    Output* oldOutput = workspace ? &workspace->group->output : nullptr;
     Workspace* old = workspace;
     if (!target) {
         if (!workspace) return;
@@ -125,8 +125,8 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         setOnActiveWorkspace(true);
     } else {
         if (inScratchpad) return;
-        if (pinned && !target->active && target->group.active && target->group.active->active)
-            target = target->group.active;
+        if (pinned && !target->active && target->group->active && target->group->active->active)
+            target = target->group->active;
         // A window that arrives on a stand-in belongs where the stand-in's
         // workspace was.
         if (!pinned && !displacedHome && target->displaced) {
@@ -148,7 +148,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         // The old workspace may go away with its last window; its output stays.
         if (old) {
             workspace = nullptr;
-            old->removeView(this, &old->group != &target->group);
+            old->removeView(this, old->group != target->group);
         }
         workspace = target;
         target->addView(this, attach, origin, true);
@@ -168,7 +168,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         refreshAloneRuleStates(server, old);
         if (workspace) refreshAloneRuleStates(server, workspace);
         // The window's old and new outputs decide variable refresh and HDR again.
-        for (Output* output : {oldOutput, workspace ? &workspace->group.output : nullptr}) {
+        for (Output* output : {oldOutput, workspace ? &workspace->group->output : nullptr}) {
             if (!output) continue;
             output->updateVrr();
             output->updateHdr();

@@ -37,7 +37,7 @@ void View::handleMap() {
     const std::pair<int32_t, int32_t> initialSize = initialConfiguredSize;
     initialConfiguredSize = {0, 0};
     // Launch placement may have put the window on a workspace held back for it.
-    if (workspace) workspace->group.restoreLaunchWorkspace(*workspace);
+    if (workspace) workspace->group->restoreLaunchWorkspace(*workspace);
     tiledBox = {};
 
     server.scheduleIpcWindowsEvent();
@@ -125,7 +125,7 @@ void View::handleMap() {
     if (xwaylandSurface) resyncXwaylandGeometry();
     if (server.overview) server.overview->onViewMapped(this);
     // A window placed before it mapped now occupies its workspace.
-    if (workspace) workspace->group.reconcileDynamic();
+    if (workspace) workspace->group->reconcileDynamic();
 }
 
 // Where a mapping window goes: with its parent when it is attached, else on
@@ -160,7 +160,7 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
         onAvailable();
     }
 
-    Output* output = workspace ? &workspace->group.output : currentOutput();
+    Output* output = workspace ? &workspace->group->output : currentOutput();
     ScratchpadManager* scratchpads = server.scratchpads.get();
     ScratchpadManager::AutomaticAdmission admission;
     admission.homeOutput = output;

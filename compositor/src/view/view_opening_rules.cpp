@@ -192,7 +192,7 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
     if (placementNew && workspace) {
         const bool activated = foreignActivated;
         WorkspaceGroup* group =
-            windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, &workspace->group);
+            windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, workspace->group);
         Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
         if (target && target != workspace) setWorkspace(target, false);
         if (workspace == target && target) {

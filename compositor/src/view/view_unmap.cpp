@@ -109,7 +109,7 @@ void View::handleUnmap(bool closing) {
     const View* stillFocused = View::fromSurface(server.seatFocusedSurface());
     if (hadKeyboard && stillFocused && stillFocused->placementRoot() == this) {
         server.notifyKeyboardClearFocus();
-        server.focusManager->refocus(workspace ? &workspace->group.output
+        server.focusManager->refocus(workspace ? &workspace->group->output
                                                : (scratchpadOutput ? scratchpadOutput : output));
     }
 
@@ -278,7 +278,7 @@ void View::resetForNextMapping() {
     refreshAloneRuleStates(server, workspace);
     // Windows that share its home may wait for it no longer.
     if (displacedHome) server.scheduleDisplacedViewRestore();
-    if (workspace) workspace->group.reconcileDynamic();
+    if (workspace) workspace->group->reconcileDynamic();
 }
 
 void View::roleDestroyed() {

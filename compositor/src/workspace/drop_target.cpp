@@ -279,7 +279,7 @@ DropTarget computeDropTarget(Workspace& workspace, double x, double y, const Vie
     DropTarget target;
     target.workspace = &workspace;
     const wlr_box tiled = workspace.tiledArea();
-    if (!workspace.group.output.wlrOutput || !hasArea(tiled) || workspace.mode == LayoutMode::Stacking ||
+    if (!workspace.group->output.wlrOutput || !hasArea(tiled) || workspace.mode == LayoutMode::Stacking ||
         !workspace.layout)
         return target;
     bool slotted = false;

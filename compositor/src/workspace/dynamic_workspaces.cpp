@@ -39,6 +39,11 @@ bool boundToLaunch(const Workspace& workspace) {
            (workspace.launchAnchor.use_count() > 1 || workspace.launchAnchor->pendingViews != 0);
 }
 
+// A launched window is on its way to being placed here.
+bool launchPlacing(const Workspace& workspace) {
+    return workspace.launchAnchor && workspace.launchAnchor->pendingViews != 0;
+}
+
 } // namespace
 
 Workspace* WorkspaceGroup::appendDynamicWorkspace() {
@@ -119,7 +124,7 @@ void WorkspaceGroup::reconcileDynamic() {
     // An empty workspace a pending launch still names is held back instead.
     for (size_t i = workspaces.size(); i-- > 0 && workspaces.size() > minimum;) {
         const Workspace& candidate = *workspaces[i];
-        if (candidate.declared || candidate.displaced || holdsMappedWindow(candidate) || !candidate.views.empty() ||
+        if (candidate.declared || candidate.displaced || holdsMappedWindow(candidate) || launchPlacing(candidate) ||
             std::find(kept.begin(), kept.end(), &candidate) != kept.end())
             continue;
         if (boundToLaunch(candidate))

@@ -15,7 +15,7 @@ WorkspaceGroup* windowRuleWorkspaceGroup(Server& server, const std::optional<std
     const std::string outputName = output.value_or("");
     Output* named = outputName.empty() ? nullptr : server.outputFromName(outputName);
     if (const auto* name = workspace ? std::get_if<WorkspaceName>(&*workspace) : nullptr) {
-        if (auto resolved = server.resolveNamedWorkspace(name->name, fallback, outputName)) return &(*resolved)->group;
+        if (auto resolved = server.resolveNamedWorkspace(name->name, fallback, outputName)) return (*resolved)->group;
         return named && named->workspaceGroup ? named->workspaceGroup.get() : fallback;
     }
     if (!outputName.empty()) return named && named->workspaceGroup ? named->workspaceGroup.get() : fallback;
@@ -40,7 +40,7 @@ Workspace* windowRuleWorkspace(Server& server, WorkspaceGroup* group, const std:
     const std::string& name = std::get<WorkspaceName>(*workspace).name;
     if (output && !output->empty()) {
         auto resolved = server.resolveNamedWorkspace(name, group, *output);
-        return resolved && &(*resolved)->group == group ? *resolved : fallback;
+        return resolved && (*resolved)->group == group ? *resolved : fallback;
     }
     Workspace* found = group->workspaceNamed(name);
     return found ? found : fallback;

@@ -34,7 +34,7 @@ void Workspace::toggleShowDesktop() {
     }
     View* remembered = showDesktopFocus;
     showDesktopFocus = nullptr;
-    FocusManager& focus = *group.server.focusManager;
+    FocusManager& focus = *group->server.focusManager;
     if (remembered && remembered->mapped && !remembered->minimized && remembered->placementRoot()->workspace == this)
         focus.focusView(remembered, FocusReason::Directional);
     else if (!focused && latest)

@@ -37,7 +37,7 @@ bool layoutIs(const std::unique_ptr<Layout>& layout, LayoutMode kind) { return l
 
 Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle, std::string id, std::string name,
                      size_t index, bool declared, ResolvedLayoutConfig settings)
-    : group(group), handle(handle), id(std::move(id)), name(std::move(name)), index(index), declared(declared),
+    : group(&group), handle(handle), id(std::move(id)), name(std::move(name)), index(index), declared(declared),
       launchAnchor(std::make_shared<WorkspaceLaunchAnchor>()), config(std::move(settings)) {
     mode = config.mode;
     launchAnchor->workspace = this;
@@ -59,12 +59,12 @@ Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle,
 
 Workspace::~Workspace() {
     // Grabs and gestures working on this workspace end before it goes.
-    if (group.server.cursor) group.server.cursor->forgetWorkspace(*this);
-    if (group.server.gestures) group.server.gestures->forgetWorkspace(*this);
+    if (group->server.cursor) group->server.cursor->forgetWorkspace(*this);
+    if (group->server.gestures) group->server.gestures->forgetWorkspace(*this);
     launchAnchor->workspace = nullptr;
     motionEntries.clear();
     discardCloseSnapshots();
-    Server& server = group.server;
+    Server& server = group->server;
     for (View* view : views) {
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
         view->detachWorkspace();
@@ -110,12 +110,12 @@ MasterStackLayout* Workspace::masterStackLayout() {
 void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool reconcile) {
     if (!view || std::find(views.begin(), views.end(), view) != views.end()) return;
     // A workspace held back for a pending launch comes back with its window.
-    group.restoreLaunchWorkspace(*this);
+    group->restoreLaunchWorkspace(*this);
     views.push_back(view);
-    group.server.scheduleIpcWorkspacesEvent();
+    group->server.scheduleIpcWorkspacesEvent();
     updateUrgent();
     if (view->placementRoot()->pinned)
-        view->setSceneParent(group.output.pinnedTree);
+        view->setSceneParent(group->output.pinnedTree);
     else
         view->setSceneParent(view->scheduledFullscreen() ? fullscreenTree : (view->tiled ? tiledTree : floatingTree));
     syncFloatingStack(view);
@@ -124,13 +124,13 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     markArrange(true);
     // An unmapped newcomer leaves the workspace empty: it is not reconciled
     // away under the window.
-    if (reconcile && view->mapped) group.reconcileDynamic();
+    if (reconcile && view->mapped) group->reconcileDynamic();
 }
 
 View* Workspace::removeView(View* view, bool reconcile) {
     if (!view) return nullptr;
     tabPresenter->released(view);
-    Server& server = group.server;
+    Server& server = group->server;
     if (!view->placementRoot()->pinned)
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
     View* replacement = nullptr;
@@ -160,7 +160,7 @@ View* Workspace::removeView(View* view, bool reconcile) {
     markArrange(true);
     // The reconciliation may remove this workspace: nothing of it is used
     // afterwards.
-    if (reconcile) group.reconcileDynamic();
+    if (reconcile) group->reconcileDynamic();
     return replacement;
 }
 
@@ -174,7 +174,7 @@ void Workspace::adoptPinnedViews(Workspace& other) {
         view->workspace = this;
         addView(view, false, LayoutAttachOrigin::Internal, false);
     }
-    if (!pinnedViews.empty()) group.server.scheduleIpcWindowsEvent();
+    if (!pinnedViews.empty()) group->server.scheduleIpcWindowsEvent();
 }
 
 void Workspace::setActive(bool value) {
@@ -185,14 +185,14 @@ void Workspace::setActive(bool value) {
     syncCloseSnapshots();
     if (value) {
         // Pinned windows follow the active workspace.
-        for (size_t i = 0; Workspace* other = group.workspaceAt(i); ++i) adoptPinnedViews(*other);
+        for (size_t i = 0; Workspace* other = group->workspaceAt(i); ++i) adoptPinnedViews(*other);
         markArrange(false);
-        group.output.updateVrr();
-        group.output.updateHdr();
+        group->output.updateVrr();
+        group->output.updateHdr();
         // A window dragged over this output now snaps to this workspace's regions.
-        if (!group.server.stopping && group.server.cursor) group.server.cursor->refreshDropZonePreview();
+        if (!group->server.stopping && group->server.cursor) group->server.cursor->refreshDropZonePreview();
     }
-    group.server.scheduleIpcWorkspacesEvent();
+    group->server.scheduleIpcWorkspacesEvent();
 }
 
 void Workspace::rename(std::string newName, size_t newIndex, bool newDeclared) {
@@ -214,7 +214,7 @@ void Workspace::rename(std::string newName, size_t newIndex, bool newDeclared) {
         }
         changed = true;
     }
-    if (changed) group.server.scheduleIpcWorkspacesEvent();
+    if (changed) group->server.scheduleIpcWorkspacesEvent();
 }
 
 // Layout attachment ----------------------------------------------------------
@@ -279,18 +279,18 @@ std::optional<std::pair<double, double>> Workspace::newWindowPointer() const {
     // A new dwindle window takes the half of the focused leaf nearer the
     // pointer when the pointer is on this active workspace's output.
     if (mode != LayoutMode::Dwindle || !config.newTowardCursor || !active) return std::nullopt;
-    const Cursor* cursor = group.server.cursor.get();
+    const Cursor* cursor = group->server.cursor.get();
     if (!cursor || !cursor->wlrCursor) return std::nullopt;
     const double x = cursor->wlrCursor->x;
     const double y = cursor->wlrCursor->y;
-    const wlr_box box = group.output.layoutBox();
+    const wlr_box box = group->output.layoutBox();
     if (x < box.x || x >= box.x + box.width || y < box.y || y >= box.y + box.height) return std::nullopt;
     return std::pair{x, y};
 }
 
 size_t Workspace::layoutAttachIndex(const View* view) const {
     if (focused && layout->columnOf(focused) >= 0) return static_cast<size_t>(layout->columnOf(focused)) + 1;
-    for (const auto& entry : group.server.views->entries()) {
+    for (const auto& entry : group->server.views->entries()) {
         const View* other = entry.get();
         if (!ViewRegistry::isPlacementRoot(entry) || other == view || !other->mapped || !other->tiled ||
             other->workspace != this)
@@ -336,7 +336,7 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
         layout->config = &config;
         layout->constraints = viewLayoutConstraints;
         ScrollingLayout* scrolling = scrollingLayout();
-        if (scrolling && refocus && group.output.wlrOutput) {
+        if (scrolling && refocus && group->output.wlrOutput) {
             const int column = focused ? layout->columnOf(focused) : -1;
             if (column >= 0)
                 scrolling->reconcileFocusedColumn(column, scrollViewportExtent());
@@ -378,10 +378,10 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
             layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
             view->syncMinimizeEligibility();
         }
-        group.server.scheduleIpcWorkspacesEvent();
+        group->server.scheduleIpcWorkspacesEvent();
     }
     markArrange(true);
-    if (!group.server.stopping && group.server.cursor) group.server.cursor->refreshDropZonePreview();
+    if (!group->server.stopping && group->server.cursor) group->server.cursor->refreshDropZonePreview();
 }
 
 void Workspace::restoreParkedLayout() {
@@ -402,7 +402,7 @@ void Workspace::overrideLayoutMode(LayoutMode next) {
     modeOverride = next;
     modeOverridden = true;
     applyLayoutConfig(std::move(settings));
-    group.server.scheduleIpcWorkspacesEvent();
+    group->server.scheduleIpcWorkspacesEvent();
 }
 
 // Floating layer and focus ---------------------------------------------------
@@ -452,7 +452,7 @@ void Workspace::setFocusedView(View* view, FocusStacking stacking) {
     const bool changed = focused != view;
     if (changed) {
         focused = view;
-        group.server.scheduleIpcWorkspacesEvent();
+        group->server.scheduleIpcWorkspacesEvent();
     }
     if (!view) {
         floatingRaised = false;
@@ -485,7 +485,7 @@ View* Workspace::focusReplacementForRemoval(const View* leaving) const {
     const std::vector<Column>& columns = layout->columns();
     const int column = layout->columnOf(leaving);
     if (column < 0 || static_cast<size_t>(column) >= columns.size()) {
-        for (const auto& entry : group.server.views->entries())
+        for (const auto& entry : group->server.views->entries())
             if (ViewRegistry::isPlacementRoot(entry) && candidate(entry.get()) && entry->workspace == this)
                 return entry.get();
         return nullptr;
@@ -497,7 +497,7 @@ View* Workspace::focusReplacementForRemoval(const View* leaving) const {
     for (size_t r = static_cast<size_t>(row) + 1; r < rows.size(); ++r)
         if (candidate(rows[r])) return rows[r];
     auto mostRecentIn = [&](const Column& lane) -> View* {
-        for (const auto& entry : group.server.views->entries())
+        for (const auto& entry : group->server.views->entries())
             if (candidate(entry.get()) && std::find(lane.rows.begin(), lane.rows.end(), entry.get()) != lane.rows.end())
                 return entry.get();
         return nullptr;
@@ -517,13 +517,13 @@ View* Workspace::focusReplacementForRemoval(const View* leaving) const {
 
 void Workspace::activateFocusedColumn() {
     ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !focused || !group.output.wlrOutput) return;
+    if (!scrolling || !focused || !group->output.wlrOutput) return;
     scrolling->activateColumn(layout->columnOf(focused), scrollViewportExtent(), -1);
 }
 
 void Workspace::ensureFocusedVisible() {
     ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !focused || !group.output.wlrOutput) return;
+    if (!scrolling || !focused || !group->output.wlrOutput) return;
     scrolling->ensureVisible(layout->columnOf(focused), scrollViewportExtent());
 }
 
@@ -546,8 +546,8 @@ bool Workspace::isOnlyTiledView(const View* view) const {
 }
 
 wlr_box Workspace::usableArea() const {
-    wlr_box area = group.output.usableArea();
-    if (area.width < 1 || area.height < 1) area = group.output.layoutBox();
+    wlr_box area = group->output.usableArea();
+    if (area.width < 1 || area.height < 1) area = group->output.layoutBox();
     return area;
 }
 
@@ -581,7 +581,7 @@ void Workspace::updateUrgent() {
     if (now == urgent) return;
     urgent = now;
     if (handle) wlr_ext_workspace_handle_v1_set_urgent(handle, now);
-    group.server.scheduleIpcWorkspacesEvent();
+    group->server.scheduleIpcWorkspacesEvent();
 }
 
 } // namespace halvoren

@@ -130,10 +130,10 @@ public:
     // when the layout's new_exits_fullscreen names its kind.
     void exitFullscreenForIncomingView(const View* view);
 
-    // Moves every window to `to` (pinned ones to `pinnedTo`, or they stay),
-    // keeping the tiled arrangement where the layouts allow it and floating
-    // windows at the same fractions of the usable area.
-    void handOverWindows(Workspace& to, Workspace* pinnedTo);
+    // Moves the workspace itself, with its windows, identifier and
+    // ext-workspace handle, into the group of another output; the lists of the
+    // two groups are the caller's (WorkspaceGroup::transferTo).
+    void transferTo(WorkspaceGroup& target);
 
     // Show desktop: minimizes every window, or brings them back when nothing
     // is left to minimize.
@@ -223,7 +223,9 @@ public:
     // moved along the scrolling strip with the window's column.
     wlr_box fullscreenTargetBox(const View* view) const;
 
-    WorkspaceGroup& group;
+    // The group of the output the workspace is on; a transfer to another
+    // output moves the workspace into that output's group.
+    WorkspaceGroup* group;
     wlr_ext_workspace_handle_v1* handle = nullptr;
     std::string id;
     std::string name;

@@ -37,7 +37,7 @@ void Workspace::markArrange(bool animate) {
     else
         arrangeAnimate = arrangeAnimate && animate;
     arrangePending = true;
-    group.output.markDirty(ArrangeWorkspaces);
+    group->output.markDirty(ArrangeWorkspaces);
 }
 
 void Workspace::flushArrange() {
@@ -95,7 +95,7 @@ void Workspace::arrange(bool animate) {
     const wlr_box area = usableArea();
     if (area.width < 1 || area.height < 1) return;
     layout->arrange(applyLayoutStruts(area, config.struts));
-    group.server.scheduleIpcWindowsEvent();
+    group->server.scheduleIpcWindowsEvent();
 
     struct SizeRequest {
         View* view;
@@ -145,7 +145,7 @@ void Workspace::arrange(bool animate) {
     }
     for (const SizeRequest& request : requests) request.view->requestTiledSize(request.width, request.height);
     tabPresenter->sync();
-    if (group.server.overview) group.server.overview->onWorkspaceArranged(this);
+    if (group->server.overview) group->server.overview->onWorkspaceArranged(this);
 }
 
 void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
@@ -237,7 +237,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         if (raise[i] && static_cast<int>(i) != focusedEntry) motionEntries[i].view->raiseToTop();
     }
     if (focusedEntry >= 0 && raise[static_cast<size_t>(focusedEntry)]) focused->raiseToTop();
-    if (group.output.wlrOutput) wlr_output_schedule_frame(group.output.wlrOutput);
+    if (group->output.wlrOutput) wlr_output_schedule_frame(group->output.wlrOutput);
 }
 
 bool Workspace::tickLayoutMotion(double nowMs) {
@@ -270,7 +270,7 @@ bool Workspace::tickLayoutMotion(double nowMs) {
 }
 
 wlr_box Workspace::fullscreenTargetBox(const View* view) const {
-    wlr_box box = group.output.layoutBox();
+    wlr_box box = group->output.layoutBox();
     const ScrollingLayout* scrolling = scrollingLayout();
     const int column = scrolling && view ? scrolling->columnOf(view) : -1;
     if (column < 0) return box;
@@ -312,7 +312,7 @@ void Workspace::applyVisibility() {
         if (view->mapped && view->rootTree)
             wlr_scene_node_set_enabled(&view->rootTree->node, view->shownIn(visible || view->pinned));
     }
-    group.server.scheduleSuspensionSync();
+    group->server.scheduleSuspensionSync();
 }
 
 void Workspace::syncViewPresentation(View* view) {

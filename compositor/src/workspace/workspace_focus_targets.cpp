@@ -23,7 +23,7 @@ View* Workspace::preferRecentPeer(View* candidate) const {
     const std::vector<View*> peers = layout->focusPeers(focused, candidate);
     if (peers.size() == 1) return peers.front();
     if (peers.empty()) return candidate;
-    for (const auto& entry : group.server.views->entries()) {
+    for (const auto& entry : group->server.views->entries()) {
         View* view = entry.get();
         if (!ViewRegistry::isPlacementRoot(entry) || !view->mapped || view->placementRoot()->workspace != this)
             continue;

@@ -120,9 +120,17 @@ Workspace* WorkspaceGroup::workspaceAtClamped(size_t index) const {
 }
 
 Workspace* WorkspaceGroup::workspaceNamed(std::string_view name) const {
-    for (const auto& workspace : workspaces)
-        if (workspace->declared && workspace->name == name) return workspace.get();
-    return nullptr;
+    // A workspace of this output wins over stand-ins; of two stand-ins with
+    // the name, neither is the one meant.
+    Workspace* standIn = nullptr;
+    size_t standIns = 0;
+    for (const auto& workspace : workspaces) {
+        if (!workspace->declared || workspace->name != name) continue;
+        if (!workspace->displaced) return workspace.get();
+        standIn = workspace.get();
+        ++standIns;
+    }
+    return standIns == 1 ? standIn : nullptr;
 }
 
 Workspace* WorkspaceGroup::workspaceFromHandle(wlr_ext_workspace_handle_v1* wanted) const {
@@ -189,7 +197,7 @@ ResolvedLayoutConfig WorkspaceGroup::workspaceLayout(const Workspace& workspace,
 }
 
 void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
-    if (!workspace || &workspace->group != this || workspace == active) return;
+    if (!workspace || workspace->group != this || workspace == active) return;
     restoreLaunchWorkspace(*workspace);
     // A window that leaves the screen lets the pointer go.
     if (server.cursor) server.cursor->clearConstraint();
@@ -226,7 +234,7 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
 }
 
 void WorkspaceGroup::select(Workspace* workspace) {
-    if (!workspace || &workspace->group != this) return;
+    if (!workspace || workspace->group != this) return;
     Workspace* target = workspace;
     if (workspace == active && config().workspaces.back_and_forth && previous && previous != active) target = previous;
     activate(target, true);
@@ -243,6 +251,7 @@ void WorkspaceGroup::deactivate(Workspace* workspace) {
         workspace->setActive(false);
         active = nullptr;
     }
+    if (server.cursor) server.cursor->clearConstraint();
     server.focusManager->refocus(&output);
 }
 
@@ -272,6 +281,8 @@ bool WorkspaceGroup::moveActiveWorkspace(int step) {
         if (step > 0 && to == static_cast<long long>(workspaces.size()) - 1 && !last.declared && !last.occupied())
             return false;
     }
+    // A switch under way ends before the workspaces change places.
+    slideFinish();
     std::swap(workspaces[static_cast<size_t>(from)], workspaces[static_cast<size_t>(to)]);
     if (dynamic) {
         reconcileDynamic();

@@ -298,7 +298,7 @@ bool Workspace::toggleDwindleSplit() {
 
 bool Workspace::centerFocusedColumn() {
     ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !focused || !group.output.wlrOutput) return false;
+    if (!scrolling || !focused || !group->output.wlrOutput) return false;
     if (!scrolling->centerColumn(layout->columnOf(focused), scrollViewportExtent())) return false;
     markArrange(true);
     return true;
@@ -308,25 +308,25 @@ bool Workspace::centerFocusedColumn() {
 
 void Workspace::reevaluateFocusedColumn() {
     ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !focused || !group.output.wlrOutput) return;
+    if (!scrolling || !focused || !group->output.wlrOutput) return;
     scrolling->reevaluateColumn(layout->columnOf(focused), scrollViewportExtent());
 }
 
 void Workspace::revealMovedFocusedColumn(int fromColumn) {
     ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !focused || !group.output.wlrOutput) return;
+    if (!scrolling || !focused || !group->output.wlrOutput) return;
     scrolling->activateColumn(layout->columnOf(focused), scrollViewportExtent(), fromColumn);
 }
 
 void Workspace::snapVisible(const View* view) {
     ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !view || !group.output.wlrOutput) return;
+    if (!scrolling || !view || !group->output.wlrOutput) return;
     scrolling->snapVisible(layout->columnOf(view), scrollViewportExtent());
 }
 
 double Workspace::scrollFractionToReveal(const View* view) const {
     const ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !view || !group.output.wlrOutput) return 0.0;
+    if (!scrolling || !view || !group->output.wlrOutput) return 0.0;
     return scrolling->scrollAmountToEnsureVisible(layout->columnOf(view), scrollViewportExtent());
 }
 

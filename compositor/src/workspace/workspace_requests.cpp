@@ -22,7 +22,7 @@ WorkspaceGroup* Server::workspaceGroupFromHandle(wlr_ext_workspace_group_handle_
 Workspace* Server::workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) const {
     if (!handle || !handle->data) return nullptr;
     auto* workspace = static_cast<Workspace*>(handle->data);
-    return workspace->group.workspaceFromHandle(handle);
+    return workspace->group->workspaceFromHandle(handle);
 }
 
 void Server::handleWorkspaceCommit(void* data) {
@@ -37,14 +37,14 @@ void Server::handleWorkspaceCommit(void* data) {
             break;
         case WLR_EXT_WORKSPACE_V1_REQUEST_ACTIVATE:
             if (Workspace* workspace = workspaceFromHandle(request->activate.workspace)) {
-                WorkspaceGroup& group = workspace->group;
+                WorkspaceGroup& group = *workspace->group;
                 group.activate(workspace, true);
                 focusManager->refocus(&group.output);
             }
             break;
         case WLR_EXT_WORKSPACE_V1_REQUEST_DEACTIVATE:
             if (Workspace* workspace = workspaceFromHandle(request->deactivate.workspace))
-                workspace->group.deactivate(workspace);
+                workspace->group->deactivate(workspace);
             break;
         default: break;
         }

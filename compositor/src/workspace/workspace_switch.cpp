@@ -145,7 +145,7 @@ void WorkspaceGroup::slideFinish() {
 
 void Workspace::beginSwitchTransition() {
     switching = true;
-    const wlr_box box = group.output.layoutBox();
+    const wlr_box box = group->output.layoutBox();
     const bool usable = box.width > 0 && box.height > 0;
     for (wlr_scene_tree* tree : {rootTree, fullscreenTree})
         if (tree) wlr_scene_tree_set_clip(tree, usable ? &box : nullptr);
@@ -162,7 +162,7 @@ void Workspace::showSwitchViews() {
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);
     for (View* view : switchViews)
         if (view->rootTree && view->shownIn(true)) wlr_scene_node_set_enabled(&view->rootTree->node, true);
-    group.server.scheduleSuspensionSync();
+    group->server.scheduleSuspensionSync();
 }
 
 void Workspace::setSlideOffset(double x, double y) {
@@ -194,7 +194,7 @@ void Workspace::trackCloseSnapshot(uint64_t id, int32_t x, int32_t y) {
 }
 
 void Workspace::syncCloseSnapshots() {
-    Server& server = group.server;
+    Server& server = group->server;
     std::erase_if(closeSnapshots,
                   [&](const CloseSnapshotPlace& place) { return !server.closeSnapshotAlive(place.id); });
     for (const CloseSnapshotPlace& place : closeSnapshots)
@@ -203,7 +203,7 @@ void Workspace::syncCloseSnapshots() {
 
 void Workspace::discardCloseSnapshots() {
     for (const CloseSnapshotPlace& place : closeSnapshots)
-        group.server.presentCloseSnapshot(place.id, place.x, place.y, false);
+        group->server.presentCloseSnapshot(place.id, place.x, place.y, false);
     closeSnapshots.clear();
 }
 

@@ -14,11 +14,13 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
+#include "input/cursor.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "view/view_registry.hpp"
 #include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -35,32 +37,6 @@ size_t limit() { return static_cast<size_t>(kMaxWorkspacesPerOutput); }
 
 } // namespace
 
-void Workspace::handOverWindows(Workspace& to, Workspace* pinnedTo) {
-    const LayoutCapture capture = layout->captureState();
-    std::vector<View*> floatingViews;
-    for (View* view : views)
-        if (!view->tiled && !view->placementRoot()->pinned) floatingViews.push_back(view);
-    for (View* view : floatingViews) view->rememberFloatingPosition();
-    const std::vector<View*> moving = views;
-    for (View* view : moving) {
-        if (!view->placementRoot()->pinned)
-            view->setWorkspace(&to, false);
-        else if (pinnedTo)
-            view->setWorkspace(pinnedTo, true);
-    }
-    std::vector<LayoutMember> members;
-    for (const LayoutMember& member : capture.members)
-        if (member.view && member.view->workspace == &to) members.push_back(member);
-    const bool restored = capture.snapshot && to.mode != LayoutMode::Stacking && capture.snapshot->mode() == to.mode &&
-                          to.layout->restoreState(*capture.snapshot, members);
-    if (!restored)
-        for (const LayoutMember& member : members)
-            to.layoutAttach(member.view, std::nullopt, std::nullopt, LayoutAttachOrigin::Moved);
-    for (View* view : floatingViews)
-        if (view->workspace == &to) view->restoreFloatingPosition(true);
-    to.markArrange(false);
-}
-
 ResolvedLayoutConfig displacedWorkspaceLayout(const DisplacedWorkspace& record) {
     const ConfigStore& store = configStore();
     if (record.savedLayout && record.configGeneration >= store.layoutGeneration) return *record.savedLayout;
@@ -73,6 +49,40 @@ ResolvedLayoutConfig displacedWorkspaceLayout(const DisplacedWorkspace& record) 
     return settings;
 }
 
+void Workspace::transferTo(WorkspaceGroup& target) {
+    endSwitchTransition();
+    endLayoutMotion();
+    discardCloseSnapshots();
+    // Floating windows keep their places relative to the usable area, which
+    // is the target output's once the trees have moved.
+    for (View* view : views) {
+        view->cancelPositionAnimation();
+        view->rememberFloatingPosition();
+        view->displacedHome.reset();
+    }
+    displaced.reset();
+    transferred = true;
+    group = &target;
+    if (handle) wlr_ext_workspace_handle_v1_set_group(handle, target.handle);
+    if (rootTree && target.output.workspaceTree)
+        wlr_scene_node_reparent(&rootTree->node, target.output.workspaceTree);
+    if (fullscreenTree && target.output.fullscreenTree)
+        wlr_scene_node_reparent(&fullscreenTree->node, target.output.fullscreenTree);
+    for (View* view : views) view->restoreFloatingPosition(true);
+    Server& server = target.server;
+    for (const auto& entry : server.views->entries()) {
+        View* view = entry.get();
+        if (!view || view->placementRoot()->workspace != this) continue;
+        view->notifyOutputScale();
+        if (!view->mapped) continue;
+        view->enterForeignOutput(&target.output);
+        view->syncMinimizeEligibility();
+    }
+    server.scheduleIpcWindowsEvent();
+    server.scheduleIpcWorkspacesEvent();
+    markArrange(false);
+}
+
 bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, std::string* error) {
     auto setError = [&](const char* text) {
         if (error) *error = text;
@@ -83,11 +93,18 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     if (it == workspaces.end()) return setError("no workspace to transfer");
     if (&target == this) return true;
     if (target.workspaceTotal() >= limit()) return setError("output workspace limit reached");
-    if (workspace.declared && target.workspaceNamed(workspace.name) &&
-        !target.workspaceNamed(workspace.name)->displaced)
-        return setError("output already has a workspace with that name");
+    if (workspace.declared) {
+        const Workspace* namesake = target.workspaceNamed(workspace.name);
+        if (namesake && !namesake->displaced) return setError("output already has a workspace with that name");
+    }
 
-    const size_t insertAt = target.active ? target.active->index + 1 : 0;
+    // A switch still sliding on either output ends here: its workspaces are
+    // about to change places.
+    slideFinish();
+    target.slideFinish();
+    size_t insertAt = 0;
+    for (size_t i = 0; i < target.workspaces.size(); ++i)
+        if (target.workspaces[i].get() == target.active) insertAt = i + 1;
     if (workspace.declared) {
         if (std::find(transferredNames.begin(), transferredNames.end(), workspace.name) == transferredNames.end())
             transferredNames.push_back(workspace.name);
@@ -95,47 +112,43 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     }
 
     // Out of this group first, so that no reconciliation here touches it.
-    std::unique_ptr<Workspace> leaving = std::move(*it);
+    workspace.setActive(false);
     const size_t position = static_cast<size_t>(it - workspaces.begin());
+    std::unique_ptr<Workspace> moving = std::move(*it);
     workspaces.erase(it);
-    leaving->setActive(false);
     if (workspaces.empty()) appendDynamicWorkspace();
-    if (active == leaving.get()) {
+    if (previous == &workspace) previous = nullptr;
+    if (active == &workspace) {
         active = workspaces[position > 0 ? std::min(position - 1, workspaces.size() - 1) : 0].get();
         if (previous == active) previous = nullptr;
         active->setActive(true);
     }
-    if (previous == leaving.get()) previous = nullptr;
-    ResolvedLayoutConfig settings = leaving->config;
-    auto arriving = target.createConfiguredWorkspace(leaving->name, leaving->declared,
-                                                     std::min(insertAt, target.workspaces.size()), settings);
-    Workspace& moved = *arriving;
-    moved.transferred = true;
-    moved.modeOverride = leaving->modeOverride;
-    moved.modeOverridden = leaving->modeOverridden;
-    target.workspaces.insert(target.workspaces.begin() +
-                                 static_cast<long>(std::min(insertAt, target.workspaces.size())),
-                             std::move(arriving));
-    View* focusedBefore = leaving->focused;
+    // Pinned windows stay on this output.
+    if (active) active->adoptPinnedViews(workspace);
+
+    workspace.transferTo(target);
+    target.workspaces.insert(target.workspaces.begin() + static_cast<long>(std::min(insertAt, target.workspaces.size())),
+                             std::move(moving));
     if (target.active) {
         target.previous = target.active;
         target.active->setActive(false);
     }
-    target.active = &moved;
-    moved.setActive(true);
-    // Pinned windows stay on this output.
-    leaving->handOverWindows(moved, active);
-    for (View* view : moved.views) view->displacedHome.reset();
-    if (focusedBefore && focusedBefore->workspace == &moved) moved.setFocusedView(focusedBefore);
-    leaving.reset();
+    target.active = &workspace;
+    workspace.setActive(true);
 
     for (WorkspaceGroup* group : {this, &target}) {
         group->refreshWorkspaceMetadata();
         group->reconcileDynamic();
+        group->output.updateVrr();
+        group->output.updateHdr();
         if (group->output.wlrOutput) wlr_output_schedule_frame(group->output.wlrOutput);
     }
-    server.scheduleIpcWindowsEvent();
-    server.scheduleIpcWorkspacesEvent();
+    if (server.overview && server.overview->isOpen()) {
+        server.overview->onWorkspaceInventoryChanged(this);
+        server.overview->onWorkspaceInventoryChanged(&target);
+        for (View* view : std::vector<View*>(workspace.views)) server.overview->onViewWorkspaceChanged(view);
+    }
+    if (server.cursor) server.cursor->clearConstraint();
     server.scheduleDisplacedViewRestore();
     return true;
 }

@@ -15,7 +15,7 @@ bool Workspace::toggleFocusedFullscreen() {
     if (!view->placementRoot()->pinned && !view->scheduledFullscreen() && fullscreenTree) {
         // Another fullscreen window covering the focused one leaves
         // fullscreen first, so the toggle never stacks two of them.
-        const wlr_box output = group.output.layoutBox();
+        const wlr_box output = group->output.layoutBox();
         wlr_box meet{};
         if (wlr_box_intersection(&meet, &output, &view->presentedBox)) {
             wlr_scene_node* node;
