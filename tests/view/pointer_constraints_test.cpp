@@ -127,7 +127,8 @@ TEST_F(PointerConstraints, SwitchingWorkspacesEndsTheLock) {
 }
 
 // An ext-workspace client deactivates the only workspace of a fixed output:
-// no workspace is shown any more and the lock ends with it.
+// no workspace is shown any more, and the lock of a pinned window, which
+// stays shown and focused, ends with it.
 TEST_F(PointerConstraints, DeactivatingTheOnlyWorkspaceEndsTheLock) {
     start();
     Server& server = compositor->server();
@@ -141,6 +142,8 @@ TEST_F(PointerConstraints, DeactivatingTheOnlyWorkspaceEndsTheLock) {
     View* view = open("alone", {"lock"});
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(saw("locked"));
+    ASSERT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
+    ASSERT_TRUE(view->pinned);
 
     const test::ProcessResult deactivated = compositor->run({WORKSPACE_CLIENT, "deactivate", "only"});
     ASSERT_EQ(deactivated.status, 0) << deactivated.out;
