@@ -75,6 +75,7 @@ CONFIGS = [
 BOUND_KEYS = ["q", "F1", "Left", "Right", "Up", "Down", "h", "j", "k", "l", "comma", "period", "r", "f", "m", "t",
               "p", "w", "o", "1", "2", "3", "4", "9", "Tab", "space"]
 
+X11_KINDS = {"xterm", "x11-popup"}
 CLIENT_KINDS = ["foot", "shm", "xterm", "x11-popup", "layer", "dialog", "remap", "foot-scratch", "foot-pin"]
 # Clients whose toplevel count the checks know: kind -> most toplevels at once.
 TOPLEVELS = {"foot": 1, "shm": 1, "xterm": 1, "dialog": 2, "remap": 1, "foot-scratch": 1, "foot-pin": 1}
@@ -150,6 +151,7 @@ class Session:
         self.socket_path = None
         self.display = None
         self.locked = None
+        self.wm_gone = False
         self.wait_ready()
         self.fd_baseline = self.fd_count()
 
@@ -391,7 +393,7 @@ class Generator:
         r = self.rng
         ops = [("action", 50), ("spawn", 7), ("kill", 3), ("remap", 3), ("dialog", 2), ("output-create", 4),
                ("output-destroy", 4), ("randr", 6), ("reload", 4), ("pointer", 4), ("lock", 1), ("wait", 3),
-               ("kill-xwayland", 1), ("keys", 6)]
+               ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6)]
         op = r.choices([o for o, _ in ops], [w for _, w in ops])[0]
         if self.sweep and (op == "action" or r.random() < 0.6):
             name, kind = self.sweep.pop()
@@ -486,8 +488,10 @@ class Runner:
             kind = step["kind"]
             if kind in ("xterm", "x11-popup") and not s.display:
                 return
-            s.spawn(self.client_argv(kind, s.next_client), kind)
+            client = s.spawn(self.client_argv(kind, s.next_client), kind)
             s.next_client += 1
+            if client and kind in X11_KINDS and s.wm_gone:
+                client["orphan"] = True
         elif op in ("kill", "remap", "dialog"):
             kinds = {"kill": None, "remap": {"remap"}, "dialog": {"dialog"}}[op]
             clients = [c for c in s.live_clients() if kinds is None or c["kind"] in kinds]
@@ -554,16 +558,38 @@ class Runner:
             while time.monotonic() < deadline:
                 pids = {w["pid"] for w in self.windows()}
                 waiting = [c for c in s.live_clients() if c["kind"] in TOPLEVELS and c["mapped"]
-                           and c["proc"].pid not in pids]
+                           and not c.get("orphan") and c["proc"].pid not in pids]
                 if not waiting:
                     break
                 time.sleep(0.05)
+        elif op == "kill-xwm":
+            # The X server drops the window manager's connection (the client
+            # of the window it announces on the root), Xwayland itself lives on.
+            if not s.display:
+                return
+            env = s.client_env()
+            try:
+                text = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                                      text=True, timeout=3).stdout
+            except (OSError, subprocess.TimeoutExpired):
+                return
+            found = re.search(r"window id # (0x[0-9a-f]+)", text)
+            if found:
+                s.run_tool(["xkill", "-id", found.group(1)])
+                # Without a window manager the X11 windows are no windows of the
+                # compositor any more, until Xwayland starts again.
+                s.wm_gone = True
+                for client in s.clients:
+                    if client["kind"] in X11_KINDS:
+                        client["orphan"] = True
         elif op == "kill-xwayland":
             pid = s.xwayland_pid()
             if pid:
                 if self.args.verbose:
                     print(f"killing Xwayland {pid}", flush=True)
                 os.kill(pid, signal.SIGKILL)
+                # The next X11 client starts a new server with a window manager.
+                s.wm_gone = False
                 # The X11 clients go with their server.
                 time.sleep(0.05)
 
@@ -640,16 +666,21 @@ class Runner:
             if count:
                 client["seen"] = True
                 client["missing_since"] = None
-            elif client["seen"] and client["mapped"] and kind in STRICT:
+            elif client["seen"] and client["mapped"] and kind in STRICT and not client.get("orphan"):
                 # Closed by an action: the client ends soon after.
                 client["missing_since"] = client["missing_since"] or now
                 if now - client["missing_since"] > self.args.grace:
                     raise Failure("listed", f"the window of live {kind} client {client['proc'].pid} is not listed "
                                   f"for {self.args.grace} s")
 
+        # Each client and each output holds a few descriptors of its own (its
+        # socket, buffers of shared memory); what grows beyond that leaks.
         fds = s.fd_count()
-        if fds > s.fd_baseline + self.args.fd_slack:
-            raise Failure("descriptors", f"{fds} open descriptors, {s.fd_baseline} after start-up")
+        clients = len(s.live_clients())
+        bound = s.fd_baseline + self.args.fd_slack + 16 * clients + 8 * len(outputs)
+        if fds > bound:
+            raise Failure("descriptors", f"{fds} open descriptors with {clients} clients and {len(outputs)} "
+                          f"outputs, {s.fd_baseline} after start-up")
 
 
 def sanitizer_report(text):
@@ -725,7 +756,8 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
 
 def report_failure(args, seed, steps, failure, log, path):
     with open(path, "w") as f:
-        json.dump({"seed": seed, "failure": str(failure), "steps": steps}, f, indent=1)
+        json.dump({"seed": seed, "failure": str(failure), "initial_clients": args.initial_clients, "steps": steps,
+                   "log": log[-6000:]}, f, indent=1)
     print(f"FAILED (seed {seed}) after {len(steps)} steps: {failure}", flush=True)
     tail = log[-12000:] if sanitizer_report(log) else log[-3000:]
     print("--- compositor log (end) ---\n" + tail + "\n--- steps ---", flush=True)
@@ -778,7 +810,8 @@ def main():
                         help="clients started before the first step")
     parser.add_argument("--answer-timeout", type=float, default=1.0)
     parser.add_argument("--grace", type=float, default=3.0, help="seconds a closed window's client may take to end")
-    parser.add_argument("--fd-slack", type=int, default=256)
+    parser.add_argument("--fd-slack", type=int, default=128,
+                        help="descriptors allowed beyond start-up besides those of the clients and outputs")
     parser.add_argument("--out", default=".", help="where failing step lists are written")
     parser.add_argument("--keep", action="store_true", help="keep the session's directory")
     parser.add_argument("--wrapper", default="", help="a command the compositor runs under (gdb, rr, ...)")
