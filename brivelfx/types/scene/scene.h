@@ -47,6 +47,9 @@ struct wlr_xwayland_surface *scene_node_try_get_managed_xwayland_surface(
 	struct wlr_scene_node *node);
 
 /* Scene outputs (scene_output.c) */
+/* Whether the scene output's output is being destroyed: from its destroy
+ * event on, no node is on it any more. */
+bool scene_output_output_gone(const struct wlr_scene_output *scene_output);
 // Schedules a frame and adds the region (output buffer pixels) to the ring
 // and to the pending commit damage.
 void scene_output_damage(struct wlr_scene_output *scene_output, const pixman_region32_t *damage);

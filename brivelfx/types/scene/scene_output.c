@@ -150,6 +150,15 @@ static void remove_output_listeners(struct wlr_scene_output *scene_output) {
 	wl_list_init(&scene_output->output_destroy.link);
 }
 
+bool scene_output_output_gone(const struct wlr_scene_output *scene_output) {
+	// The destroy listener is taken off when the destroy event comes; the
+	// scene output itself lives on until the output finishes its addons.
+	return wl_list_empty(&scene_output->output_destroy.link);
+}
+
+/* The rest of the output's destroy event must not put nodes on it again:
+ * a surface entered now would keep its wlr_surface_output (listening to the
+ * output's bind event) past the output. */
 static void scene_output_handle_destroy(struct wl_listener *listener, void *data) {
 	struct wlr_scene_output *scene_output =
 			wl_container_of(listener, scene_output, output_destroy);

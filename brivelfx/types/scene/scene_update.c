@@ -99,7 +99,8 @@ void update_node_update_outputs(struct wlr_scene_node *node, struct wl_list *out
 
 		uint64_t largest = 0;
 		wl_list_for_each(scene_output, outputs, link) {
-			if (scene_output == ignore || !scene_output->output->enabled) {
+			if (scene_output == ignore || !scene_output->output->enabled ||
+					scene_output_output_gone(scene_output)) {
 				continue;
 			}
 			struct wlr_box box;

@@ -102,7 +102,7 @@ void Xwayland::startXsettings(uint32_t selectionAtom, uint32_t managerAtom) {
 }
 
 void Xwayland::publishXsettings() {
-    if (!xwayland_ || !xwm_ || xwm_ != xsettings_.connection || !xsettings_.window) return;
+    if (!xwayland_ || !liveWindowManager() || xwm_ != xsettings_.connection || !xsettings_.window) return;
     const Config::Input::Cursor& cursor = config().input.cursor;
     const XsettingsValues values = xsettingsFor(outputs_->x11Scale(), cursor.theme, cursor.size);
     if (xsettings_.serial != 0 && values == xsettings_.published) return;

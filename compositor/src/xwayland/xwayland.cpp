@@ -206,6 +206,11 @@ void Xwayland::forgetWindowManager() {
     primary_->stop();
 }
 
+xcb_connection_t* Xwayland::liveWindowManager() {
+    if (xwm_ && (!xwayland_ || wlr_xwayland_get_xwm_connection(xwayland_) != xwm_)) forgetWindowManager();
+    return xwm_;
+}
+
 void Xwayland::onServerStart(wl_listener* listener, void*) {
     Xwayland* self = wl_container_of(listener, self, serverStartListener_);
     self->handleServerStart();
@@ -359,14 +364,16 @@ int Xwayland::onFocusClearTimer(void* data) {
 }
 
 void Xwayland::clearFocus() {
-    if (!xwm_) return;
-    xcb_set_input_focus(xwm_, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
-    const xcb_window_t root = xwmRootWindow(xwm_);
+    xcb_connection_t* connection = liveWindowManager();
+    if (!connection) return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    const xcb_window_t root = xwmRootWindow(connection);
     if (activeWindowAtom_ && root) {
         const xcb_window_t none = XCB_WINDOW_NONE;
-        xcb_change_property(xwm_, XCB_PROP_MODE_REPLACE, root, activeWindowAtom_, XCB_ATOM_WINDOW, 32, 1, &none);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindowAtom_, XCB_ATOM_WINDOW, 32, 1,
+                            &none);
     }
-    xcb_flush(xwm_);
+    xcb_flush(connection);
 }
 
 // Cursor, outputs and the primary output -------------------------------------

@@ -103,6 +103,10 @@ private:
     void handleKeyboardFocusChange(wlr_surface* oldSurface, wlr_surface* newSurface);
     void clearFocus();
     void forgetWindowManager();
+    // The recorded window manager connection while wlroots still has it; null
+    // once it went (the connection is freed when Xwayland hangs up, which may
+    // come before the end of its Wayland client is seen here).
+    xcb_connection_t* liveWindowManager();
     void startXsettings(uint32_t selectionAtom, uint32_t managerAtom);
 
     wlr_xwayland* xwayland_ = nullptr;

@@ -1,0 +1,20 @@
+#!/bin/bash
+# A long run of the chaos driver (tests/chaos/chaos_driver.py): new seeds one
+# after another for the given time, on the plain or the sanitized build; it
+# prints each seed's steps and rate, every finding with its step list, and at
+# the end the steps per second and the findings of the whole run.
+# Run inside the build root: chaos-run.sh <build dir> <seconds> [plain|sanitized] [driver options...]
+#   e.g. tools/dev shell tests/bench/chaos-run.sh build/debug 1800 sanitized --out /tmp/chaos
+set -u
+build=$(realpath "$1")
+seconds=$2
+flavour=${3:-sanitized}
+shift $(($# < 3 ? $# : 3))
+top=$(cd "$(dirname "$0")/../.." && pwd)
+program=$build/compositor/brivelwc
+[ "$flavour" = sanitized ] && program=$build/sanitized/compositor/brivelwc
+programs=()
+for client in view/remap_client view/dialog_client view/layer_client view/lock_client xwayland/x11_client; do
+    programs+=(--program "$(basename $client)=$build/tests/$client")
+done
+exec python3 "$top/tests/chaos/chaos_driver.py" --brivelwc "$program" "${programs[@]}" --duration "$seconds" "$@"

@@ -1,0 +1,915 @@
+#!/usr/bin/env python3
+"""A seeded driver of the compositor's own operations in random order.
+
+It starts brivelwc on the headless backend with real clients (foot,
+weston-simple-shm, xterm, an unmanaged X11 menu, a layer-shell panel, a client
+with a modal dialog, a client that unmaps and maps again), then draws steps at
+random: every action of the catalogue with valid and edge arguments through the
+control socket, virtual outputs made and destroyed, output modes, scales,
+transforms and power changed with wlr-randr, reloads of configurations from a
+small valid set (every layout mode, scratchpads, window rules, effects on and
+off), clients started, killed, unmapped and mapped again, Xwayland killed, the
+pointer moved and clicked, the session locked and unlocked. After every step it
+checks what must always hold (see `Checker`).
+
+A failure prints the seed and the steps that led to it and writes them to a
+file that --replay runs again; --shrink reduces such a list to the shortest
+one that still fails the same way.
+
+    chaos_driver.py --brivelwc build/debug/compositor/brivelwc --program remap_client=PATH ... --seed 7 --steps 200
+    chaos_driver.py ... --duration 600            # a long run: steps per second and findings
+    chaos_driver.py ... --replay failure.json [--shrink]
+"""
+
+import argparse
+import glob
+import json
+import os
+import random
+import re
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+CATALOGUE = os.path.join(SOURCE, "compositor", "src", "keybinds", "action_catalogue.cpp")
+GRADIENT_SHADER = os.path.join(SOURCE, "examples", "shaders", "gradient-border.glsl")
+
+# Actions that end the session are left out: the run would only stop.
+EXCLUDED_ACTIONS = {"session-quit"}
+
+# The configurations a reload draws from. Each is complete and valid
+# (the driver checks them with "config validate" before it starts).
+BASE_CONFIG = """[general]
+show_cheatsheet = false
+"""
+CONFIGS = [
+    '[layout]\nmode = "scrolling"\n',
+    '[layout]\nmode = "dwindle"\n',
+    '[layout]\nmode = "master"\n',
+    '[layout]\nmode = "stacking"\n',
+    # Scratchpads with a rule that sends some windows there.
+    '[layout]\nmode = "scrolling"\n\n[[scratchpad]]\nname = "term"\n\n[[scratchpad]]\nname = "side"\n\n'
+    '[[window_rule]]\nmatch.app_id = "^chaos-scratch"\ndefault_scratchpad = "term"\n',
+    # Effects on: a border preset, blur and shadows.
+    '[layout]\nmode = "dwindle"\n\n[effects]\nborder = "gradient_border"\nborder_unfocused = true\n\n'
+    '[effects.preset.gradient_border]\nkind = "border"\nshader = "gradient-border.glsl"\npalette = true\n\n'
+    '[appearance.blur]\nenabled = true\n\n[appearance.shadow]\nenabled = true\n',
+    # Effects and animations off, window rules that float and pin.
+    '[layout]\nmode = "master"\n\n[animation]\nenabled = false\n\n[appearance.blur]\nenabled = false\n\n'
+    '[appearance.shadow]\nenabled = false\n\n[[window_rule]]\nmatch.app_id = "simple-shm"\n'
+    'default_floating = true\n\n[[window_rule]]\nmatch.app_id = "^chaos-pin"\ndefault_pinned = true\n',
+    # Named workspaces with layouts of their own.
+    '[layout]\nmode = "stacking"\n\n[[workspace]]\nindex = 1\nlayout.mode = "scrolling"\n\n'
+    '[[workspace]]\nindex = 2\nlayout.mode = "dwindle"\n\n[[workspace]]\nindex = 3\nlayout.mode = "master"\n',
+]
+
+# Keys of the built-in bindings (all with the Super modifier, some with Shift or
+# Ctrl as well), pressed on the virtual keyboard. Escape (quit) is left out.
+BOUND_KEYS = ["q", "F1", "Left", "Right", "Up", "Down", "h", "j", "k", "l", "comma", "period", "r", "f", "m", "t",
+              "p", "w", "o", "1", "2", "3", "4", "9", "Tab", "space"]
+
+X11_KINDS = {"xterm", "x11-popup"}
+CLIENT_KINDS = ["foot", "shm", "xterm", "x11-popup", "layer", "dialog", "remap", "foot-scratch", "foot-pin"]
+# Clients whose toplevel count the checks know: kind -> most toplevels at once.
+TOPLEVELS = {"foot": 1, "shm": 1, "xterm": 1, "dialog": 2, "remap": 1, "foot-scratch": 1, "foot-pin": 1}
+# Clients that end when their window is closed: a window they no longer have is
+# found again or the process ends within the grace time.
+STRICT = {"foot", "shm", "xterm", "foot-scratch", "foot-pin"}
+
+FIELD_VALUES = {
+    "fraction": [0.0, 0.1, 0.25, 0.5, 0.75, 1.0, 1.5, -0.5, 1e9],
+    "delta": [-1.0, -0.25, -0.05, 0.0, 0.05, 0.25, 1.0, 50.0, -1e9],
+    "index": [0, 1, 2, 3, -1, -2, 99, -99, 2147483647],
+    "nits": [0, 1, 80, 203, 400, 10000, -5],
+    "region": ["left", "right", "top", "bottom", "top_left", "top_right", "bottom_left", "bottom_right"],
+    "display": ["normal", "tabbed"],
+    "anchor": ["top_left", "top_right", "bottom_left", "bottom_right", "top", "bottom", "left", "right", "center"],
+    "move": [0, 1, 10, 100, 500, -10, -500, 5000, -2147483648],
+    "submap": ["chaos", "resize", "default"],
+    "scratchpad": ["default", "term", "side", "missing"],
+    "effect": ["gradient_border", "missing", "none"],
+    "pool": ["missing", "borders"],
+    "workspace": [1, 2, 3, 4, 9, 10, 100, "web", "1", "chaos"],
+    "layouts": ["scrolling", "dwindle", "master", "stacking"],
+}
+
+
+class Failure(Exception):
+    def __init__(self, check, detail):
+        super().__init__(f"{check}: {detail}")
+        self.check = check
+        self.detail = detail
+
+
+def read_catalogue():
+    """The actions of the catalogue: (name, argument kind)."""
+    text = open(CATALOGUE).read()
+    rows = re.findall(r'\{"([a-z0-9-]+)", "[^"]*",\s*"[^"]*",\s*KeybindAction::\w+, ActionArgKind::(\w+)\}', text)
+    return [(name, kind) for name, kind in rows if name not in EXCLUDED_ACTIONS]
+
+
+# The compositor and its clients ------------------------------------------------------------
+
+
+class Session:
+    """One compositor with its clients, in a runtime directory and home of its own."""
+
+    def __init__(self, args, log_name="compositor.log"):
+        self.args = args
+        self.root = tempfile.mkdtemp(prefix="brivel-chaos-")
+        self.runtime = os.path.join(self.root, "runtime")
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.runtime, mode=0o700)
+        self.config_dir = os.path.join(self.home, ".config", "brivelwc")
+        os.makedirs(self.config_dir)
+        shutil.copy(GRADIENT_SHADER, self.config_dir)
+        self.write_config(0)
+        self.log_path = os.path.join(self.root, log_name)
+        env = {k: v for k, v in os.environ.items() if k not in (
+            "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "NOTIFY_SOCKET", "SYSTEMD_EXEC_PID",
+            "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "BRIVEL_SOCKET")}
+        env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.home, WLR_BACKENDS="headless",
+                   WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER_FORCE_SOFTWARE="1")
+        # A sanitizer report ends the process at once, with the report in the log.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
+        env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+        self.env = env
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen(shlex.split(args.wrapper) + [args.brivelwc], env=env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT, cwd=self.root)
+        self.clients = []
+        self.virtual = []
+        self.next_output = 1
+        self.next_client = 1
+        self.socket_path = None
+        self.display = None
+        self.locked = None
+        self.wm_gone = False
+        self.wait_ready()
+        self.fd_baseline = self.fd_count()
+
+    def write_config(self, index):
+        with open(os.path.join(self.config_dir, "config.toml"), "w") as f:
+            f.write(BASE_CONFIG + "\n" + CONFIGS[index])
+
+    def log_text(self):
+        try:
+            return open(self.log_path, "rb").read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait_ready(self):
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if not self.alive():
+                raise Failure("start", "the compositor ended during start-up")
+            sockets = glob.glob(os.path.join(self.runtime, "brivelwc-*.sock"))
+            waylands = [p for p in glob.glob(os.path.join(self.runtime, "wayland-*")) if not p.endswith(".lock")]
+            if sockets and waylands:
+                self.socket_path = sockets[0]
+                self.wayland = os.path.basename(waylands[0])
+                try:
+                    self.request({"cmd": "outputs"}, timeout=5)
+                    break
+                except Failure:
+                    pass
+            time.sleep(0.05)
+        else:
+            raise Failure("start", "no control socket after 60 s")
+        found = re.search(r"Xwayland listening on DISPLAY=(:\d+)", self.log_text())
+        self.display = found.group(1) if found else None
+
+    def client_env(self):
+        env = dict(self.env)
+        env["WAYLAND_DISPLAY"] = self.wayland
+        env["BRIVEL_SOCKET"] = self.socket_path
+        if self.display:
+            env["DISPLAY"] = self.display
+        env.pop("ASAN_OPTIONS", None)
+        return env
+
+    def request(self, message, timeout=1.0):
+        """One request on the control socket and its reply, within `timeout` seconds."""
+        started = time.monotonic()
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.settimeout(timeout)
+        try:
+            s.connect(self.socket_path)
+            s.sendall((json.dumps(message) + "\n").encode())
+            data = b""
+            while b"\n" not in data:
+                left = timeout - (time.monotonic() - started)
+                if left <= 0:
+                    raise socket.timeout()
+                s.settimeout(left)
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        except socket.timeout:
+            raise Failure("answer", f"no answer to {message.get('cmd')} within {timeout} s")
+        except OSError as error:
+            raise Failure("answer", f"{message.get('cmd')}: {error}")
+        finally:
+            s.close()
+        if b"\n" not in data:
+            raise Failure("answer", f"{message.get('cmd')}: the connection ended without a reply")
+        return json.loads(data.split(b"\n", 1)[0])
+
+    def fd_count(self):
+        try:
+            return len(os.listdir(f"/proc/{self.proc.pid}/fd"))
+        except OSError:
+            return 0
+
+    def run_tool(self, argv, timeout=3):
+        try:
+            return subprocess.run(argv, env=self.client_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=timeout).returncode
+        except subprocess.TimeoutExpired:
+            return None
+        except FileNotFoundError:
+            return None
+
+    def spawn(self, argv, kind, extra_env=None):
+        env = self.client_env()
+        if extra_env:
+            env.update(extra_env)
+        try:
+            proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        except FileNotFoundError:
+            return None
+        client = {"kind": kind, "proc": proc, "seen": False, "mapped": True, "missing_since": None}
+        self.clients.append(client)
+        return client
+
+    def live_clients(self):
+        self.clients = [c for c in self.clients if c["proc"].poll() is None]
+        return self.clients
+
+    def xwayland_pid(self):
+        """The Xwayland server of this session (wlroots starts it detached: it
+        is found by its display argument)."""
+        if not self.display:
+            return None
+        for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
+            try:
+                argv = open(cmdline, "rb").read().split(b"\0")
+            except OSError:
+                continue
+            if argv and os.path.basename(argv[0]) == b"Xwayland" and self.display.encode() in argv[1:]:
+                return int(os.path.basename(os.path.dirname(cmdline)))
+        return None
+
+    def close(self):
+        for client in self.clients:
+            if client["proc"].poll() is None:
+                try:
+                    os.killpg(client["proc"].pid, signal.SIGKILL)
+                except OSError:
+                    pass
+                client["proc"].wait()
+        if self.alive():
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+        if not self.args.keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+# Steps -------------------------------------------------------------------------------------
+#
+# A step is a JSON object. References to windows, outputs and clients are
+# picks ({"pick": n}), taken modulo the list that exists when the step runs, so
+# that a list of steps can be replayed and shortened.
+
+
+def pick(items, choice):
+    if not items:
+        return None
+    return items[choice % len(items)]
+
+
+class Generator:
+    """Draws steps. With `sweep`, every action of the catalogue comes once, in
+    a shuffled order, with other operations drawn between them; the run ends
+    after the last action."""
+
+    def __init__(self, rng, catalogue, sweep=False):
+        self.rng = rng
+        self.catalogue = catalogue
+        self.sweep = None
+        if sweep:
+            self.sweep = list(catalogue)
+            rng.shuffle(self.sweep)
+
+    def exhausted(self):
+        return self.sweep is not None and not self.sweep
+
+    def ref(self):
+        return {"pick": self.rng.randrange(1 << 16)}
+
+    def maybe(self, probability=0.5):
+        return self.rng.random() < probability
+
+    def action_fields(self, kind):
+        r = self.rng
+        value = lambda name: r.choice(FIELD_VALUES[name])
+        fields = {}
+        if kind == "Command":
+            fields["command"] = r.choice(["true", "weston-simple-shm", "foot -a chaos-spawned true"])
+        elif kind == "SubmapName":
+            fields["submap"] = value("submap")
+        elif kind == "Fraction":
+            fields["fraction"] = value("fraction")
+        elif kind == "FractionDelta":
+            fields["delta"] = value("delta")
+        elif kind in ("WorkspaceSelector", "WorkspaceToOutput"):
+            if kind == "WorkspaceToOutput":
+                fields["destination"] = ({"output": self.ref()} if self.maybe(0.6) else
+                                         r.choice(["left", "right", "up", "down", "next", "previous", "NOWHERE-9"]))
+                if self.maybe():
+                    fields["workspace"] = value("workspace")
+            else:
+                fields["workspace"] = value("workspace")
+            if self.maybe(0.3):
+                fields["output"] = {"output": self.ref()}
+        elif kind == "OutputName":
+            fields["output"] = {"output": self.ref()} if self.maybe(0.9) else "NOWHERE-9"
+        elif kind == "OptionalOutputName":
+            if self.maybe():
+                fields["output"] = {"output": self.ref()}
+        elif kind == "OptionalScratchpad":
+            if self.maybe():
+                fields["scratchpad"] = value("scratchpad")
+        elif kind in ("WindowId", "OptionalWindowId"):
+            if kind == "WindowId" or self.maybe():
+                fields["window"] = {"window": self.ref()} if self.maybe(0.9) else "0"
+        elif kind == "LayoutModeChoice":
+            if self.maybe(0.7):
+                fields["layout"] = value("layouts")
+            else:
+                fields["layout"] = "toggle"
+                fields["cycle"] = r.sample(FIELD_VALUES["layouts"], r.randint(2, 4))
+        elif kind == "RegionName":
+            fields["region"] = value("region")
+        elif kind == "ColumnDisplayName":
+            fields["display"] = value("display")
+        elif kind == "TabIndex":
+            fields["index"] = value("index")
+        elif kind in ("EffectWindowSet", "EffectScreenSet", "EffectCursorSet"):
+            fields["effect"] = value("effect")
+        elif kind in ("EffectWindowCycle", "EffectScreenCycle", "EffectCursorCycle"):
+            if self.maybe():
+                fields["pool"] = value("pool")
+        elif kind == "SdrWhite":
+            fields["nits"] = value("nits")
+        elif kind == "WindowMoveTo":
+            fields.update(anchor=value("anchor"), x=value("move"), y=value("move"))
+        elif kind == "WindowMoveBy":
+            fields.update(dx=value("move"), dy=value("move"))
+        if kind in ("EffectWindowSet", "EffectWindowCycle", "WindowMoveTo", "WindowMoveBy") and self.maybe(0.4):
+            fields["window"] = {"window": self.ref()}
+        if kind in ("EffectScreenSet", "EffectScreenCycle", "SdrWhite") and self.maybe(0.4):
+            fields["output"] = {"output": self.ref()}
+        return fields
+
+    def step(self):
+        r = self.rng
+        ops = [("action", 50), ("spawn", 7), ("kill", 3), ("remap", 3), ("dialog", 2), ("output-create", 4),
+               ("output-destroy", 4), ("randr", 6), ("reload", 4), ("pointer", 4), ("lock", 1), ("wait", 3),
+               ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6)]
+        op = r.choices([o for o, _ in ops], [w for _, w in ops])[0]
+        if self.sweep and (op == "action" or r.random() < 0.6):
+            name, kind = self.sweep.pop()
+            return {"op": "action", "action": name, "fields": self.action_fields(kind)}
+        if op == "action":
+            name, kind = r.choice(self.catalogue)
+            return {"op": "action", "action": name, "fields": self.action_fields(kind)}
+        if op == "spawn":
+            return {"op": "spawn", "kind": r.choice(CLIENT_KINDS)}
+        if op in ("kill", "remap", "dialog"):
+            step = {"op": op, "client": self.ref()}
+            if op == "dialog":
+                step["signal"] = r.choice(["USR1", "USR2"])
+            return step
+        if op == "output-create":
+            return {"op": op, "mode": r.choice([None, "800x600", "1280x720@60", "640x480@30", "1920x1080"])}
+        if op == "output-destroy":
+            return {"op": op, "output": self.ref() if self.maybe(0.9) else "NOWHERE-9"}
+        if op == "randr":
+            change = r.choice([["--scale", r.choice(["1", "1.5", "2", "0.75"])], ["--off"], ["--on"],
+                               ["--transform", r.choice(["normal", "90", "180", "flipped-270"])],
+                               ["--mode", r.choice(["800x600", "1280x720", "1920x1080"])],
+                               ["--pos", f"{r.choice([0, 640, 1280, -800])},{r.choice([0, 480, -600])}"]])
+            return {"op": op, "output": self.ref(), "change": change}
+        if op == "reload":
+            return {"op": op, "config": r.randrange(len(CONFIGS))}
+        if op == "pointer":
+            if self.maybe(0.6):
+                return {"op": op, "move": [r.randint(-800, 800), r.randint(-600, 600)]}
+            return {"op": op, "click": r.choice(["left", "right", "middle"])}
+        if op == "lock":
+            return {"op": op, "unlock_ms": r.choice([100, 400, 1000])}
+        if op == "keys":
+            return {"op": op, "key": r.choice(BOUND_KEYS), "with": r.choice([[], [], ["shift"], ["ctrl"]])}
+        if op == "wait":
+            return {"op": op, "ms": r.choice([20, 100, 300])}
+        return {"op": op}
+
+
+class Runner:
+    """Runs steps on a session and checks it after each."""
+
+    def __init__(self, session, args):
+        self.s = session
+        self.args = args
+
+    # Resolving picks against what exists now.
+    def windows(self):
+        reply = self.s.request({"cmd": "windows"}, timeout=self.args.answer_timeout)
+        return reply.get("ok") or []
+
+    def outputs(self):
+        reply = self.s.request({"cmd": "outputs"}, timeout=self.args.answer_timeout)
+        value = reply.get("ok") or []
+        if isinstance(value, dict):
+            value = value.get("outputs", [])
+        return [o.get("name") for o in value if isinstance(o, dict) and o.get("name")]
+
+    def resolve(self, value):
+        if isinstance(value, dict) and "window" in value:
+            window = pick(self.windows(), value["window"]["pick"])
+            return window["id"] if window else "0"
+        if isinstance(value, dict) and "output" in value:
+            return pick(self.outputs(), value["output"]["pick"]) or "NOWHERE-9"
+        return value
+
+    def client_argv(self, kind, number):
+        program = self.args.programs.get
+        table = {
+            "foot": ["foot", "-a", f"chaos-foot-{number}", "sh", "-c", "sleep 100000"],
+            "foot-scratch": ["foot", "-a", f"chaos-scratch-{number}", "sh", "-c", "sleep 100000"],
+            "foot-pin": ["foot", "-a", f"chaos-pin-{number}", "sh", "-c", "sleep 100000"],
+            "shm": ["weston-simple-shm"],
+            "xterm": ["xterm", "-class", f"chaos-xterm-{number}", "-e", "sleep 100000"],
+            "x11-popup": [program("x11_client", "x11_client"), "popup", "40", "40", "120", "90"],
+            "layer": [program("layer_client", "layer_client"), f"chaos-panel-{number}", "top", "top", "30", "0", "30",
+                      "336699", "none"],
+            "dialog": [program("dialog_client", "dialog_client"), f"chaos-dialog-{number}", "modal"],
+            "remap": [program("remap_client", "remap_client"), f"chaos-remap-{number}"],
+        }
+        return table[kind]
+
+    def run(self, step):
+        s = self.s
+        op = step["op"]
+        if op == "action":
+            message = {"cmd": "action", "action": step["action"]}
+            for name, value in step["fields"].items():
+                message[name] = self.resolve(value)
+            s.request(message, timeout=self.args.answer_timeout)
+        elif op == "spawn":
+            kind = step["kind"]
+            if kind in ("xterm", "x11-popup") and not s.display:
+                return
+            client = s.spawn(self.client_argv(kind, s.next_client), kind)
+            s.next_client += 1
+            if client and kind in X11_KINDS and s.wm_gone:
+                client["orphan"] = True
+        elif op in ("kill", "remap", "dialog"):
+            kinds = {"kill": None, "remap": {"remap"}, "dialog": {"dialog"}}[op]
+            clients = [c for c in s.live_clients() if kinds is None or c["kind"] in kinds]
+            client = pick(clients, step["client"]["pick"])
+            if not client:
+                return
+            if op == "kill":
+                try:
+                    os.killpg(client["proc"].pid, signal.SIGKILL)
+                except OSError:
+                    pass
+                client["proc"].wait()
+            elif op == "remap":
+                client["mapped"] = not client["mapped"]
+                client["seen"] = False
+                client["proc"].send_signal(signal.SIGUSR1)
+            else:
+                client["proc"].send_signal(getattr(signal, "SIG" + step["signal"]))
+        elif op == "output-create":
+            name = f"CHAOS-{s.next_output}"
+            s.next_output += 1
+            args = [name] + ([step["mode"]] if step["mode"] else [])
+            reply = s.request({"cmd": "output-create", "args": args}, timeout=self.args.answer_timeout)
+            if "ok" in reply:
+                s.virtual.append(reply["ok"] or name)
+        elif op == "output-destroy":
+            target = step["output"]
+            name = pick(s.virtual, target["pick"]) if isinstance(target, dict) else target
+            if not name:
+                return
+            s.request({"cmd": "output-destroy", "args": [name]}, timeout=self.args.answer_timeout)
+            if name in s.virtual:
+                s.virtual.remove(name)
+        elif op == "randr":
+            name = self.resolve({"output": step["output"]})
+            s.run_tool(["timeout", "3", "wlr-randr", "--output", name] + step["change"], timeout=5)
+        elif op == "reload":
+            s.write_config(step["config"])
+            s.request({"cmd": "action", "action": "config-reload"}, timeout=self.args.answer_timeout)
+        elif op == "pointer":
+            if "move" in step:
+                s.run_tool(["wlrctl", "pointer", "move", str(step["move"][0]), str(step["move"][1])])
+            else:
+                s.run_tool(["wlrctl", "pointer", "click", step["click"]])
+        elif op == "lock":
+            if s.locked and s.locked.poll() is None:
+                return
+            locker = s.spawn([self.args.programs.get("lock_client", "lock_client"), "203040", str(step["unlock_ms"])],
+                             "lock")
+            s.locked = locker["proc"] if locker else None
+        elif op == "keys":
+            argv = ["wtype", "-M", "logo"]
+            for modifier in step["with"]:
+                argv += ["-M", modifier]
+            argv += ["-k", step["key"]]
+            for modifier in reversed(step["with"]):
+                argv += ["-m", modifier]
+            s.run_tool(argv + ["-m", "logo"])
+        elif op == "wait":
+            time.sleep(step["ms"] / 1000.0)
+        elif op == "settle":
+            # Until every client that has a toplevel to show lists it (at most the given time).
+            deadline = time.monotonic() + step.get("ms", 5000) / 1000.0
+            while time.monotonic() < deadline:
+                pids = {w["pid"] for w in self.windows()}
+                waiting = [c for c in s.live_clients() if c["kind"] in TOPLEVELS and c["mapped"]
+                           and not c.get("orphan") and c["proc"].pid not in pids]
+                if not waiting:
+                    break
+                time.sleep(0.05)
+        elif op == "kill-xwm":
+            # The X server drops the window manager's connection (the client
+            # of the window it announces on the root), Xwayland itself lives on.
+            if not s.display:
+                return
+            env = s.client_env()
+            try:
+                text = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                                      text=True, timeout=3).stdout
+            except (OSError, subprocess.TimeoutExpired):
+                return
+            found = re.search(r"window id # (0x[0-9a-f]+)", text)
+            if found:
+                s.run_tool(["xkill", "-id", found.group(1)])
+                # Without a window manager the X11 windows are no windows of the
+                # compositor any more, until Xwayland starts again.
+                s.wm_gone = True
+                for client in s.clients:
+                    if client["kind"] in X11_KINDS:
+                        client["orphan"] = True
+        elif op == "kill-xwayland":
+            pid = s.xwayland_pid()
+            if pid:
+                if self.args.verbose:
+                    print(f"killing Xwayland {pid}", flush=True)
+                os.kill(pid, signal.SIGKILL)
+                # The next X11 client starts a new server with a window manager.
+                s.wm_gone = False
+                # The X11 clients go with their server.
+                time.sleep(0.05)
+
+    # The checks after every step. The three queries are three requests: a
+    # window that maps or goes between them is no fault, so a state that looks
+    # wrong is looked at again; only one that stays wrong fails.
+    def check(self):
+        for attempt in range(3):
+            try:
+                return self.check_once()
+            except Failure as failure:
+                if failure.check not in ("focus", "one-workspace", "listed-once") or attempt == 2:
+                    raise
+                time.sleep(0.1)
+
+    def check_once(self):
+        s = self.s
+        if not s.alive():
+            raise Failure("alive", f"the compositor ended with status {s.proc.returncode}")
+        timeout = self.args.answer_timeout
+        windows = s.request({"cmd": "windows"}, timeout=timeout)
+        workspaces = s.request({"cmd": "workspaces"}, timeout=timeout)
+        focused = s.request({"cmd": "focused-window"}, timeout=timeout)
+        if "ok" not in windows or "ok" not in workspaces:
+            raise Failure("answer", f"windows or workspaces refused: {windows} {workspaces}")
+        windows = windows["ok"]
+        workspaces = workspaces["ok"]
+
+        ids = [w["id"] for w in windows]
+        if len(ids) != len(set(ids)):
+            raise Failure("listed-once", f"a window is listed twice: {sorted(ids)}")
+
+        # A window on two workspaces is counted by both. A dialog held by its
+        # parent names the parent's workspace, which may not count it.
+        for ws in workspaces:
+            named = [w for w in windows if w["workspace"] == ws["id"] and not w["pinned"]]
+            own = [w for w in named if not w["parent"]]
+            if not len(own) <= ws["window_count"] <= len(named):
+                raise Failure("one-workspace", f"workspace {ws['id']} counts {ws['window_count']} windows, "
+                              f"{len(named)} name it ({len(own)} without a parent)")
+        counted = sum(ws["window_count"] for ws in workspaces)
+        unpinned = len([w for w in windows if not w["pinned"]])
+        if counted > unpinned:
+            raise Failure("one-workspace", f"the workspaces count {counted} windows, {unpinned} are listed")
+        outputs = s.request({"cmd": "outputs"}, timeout=timeout).get("ok") or []
+        if isinstance(outputs, dict):
+            outputs = outputs.get("outputs", [])
+        lit = {o["name"] for o in outputs if isinstance(o, dict) and o.get("enabled")}
+        # The shown workspaces: the active one of each output that is on.
+        active = {ws["id"] for ws in workspaces if ws["active"] and ws["output"] in lit}
+
+        # With every output off no workspace is shown; the focus may stay
+        # where it was until an output comes back.
+        if "ok" in focused and active:
+            f = focused["ok"]
+            if f["id"] not in ids:
+                raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is not mapped")
+            listed = next(w for w in windows if w["id"] == f["id"])
+            if not (listed["pinned"] or listed["workspace"] in active or (listed["scratchpad"] and listed["visible"])):
+                raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is on workspace "
+                              f"{listed['workspace']!r}, which is not shown")
+
+        now = time.monotonic()
+        by_pid = {}
+        for w in windows:
+            by_pid.setdefault(w["pid"], []).append(w)
+        for client in s.live_clients():
+            kind = client["kind"]
+            if kind not in TOPLEVELS:
+                continue
+            count = len(by_pid.get(client["proc"].pid, []))
+            if count > TOPLEVELS[kind]:
+                raise Failure("listed-once", f"{kind} client {client['proc'].pid} has {count} toplevels listed")
+            if count:
+                client["seen"] = True
+                client["missing_since"] = None
+            elif client["seen"] and client["mapped"] and kind in STRICT and not client.get("orphan"):
+                # Closed by an action: the client ends soon after.
+                client["missing_since"] = client["missing_since"] or now
+                if now - client["missing_since"] > self.args.grace:
+                    raise Failure("listed", f"the window of live {kind} client {client['proc'].pid} is not listed "
+                                  f"for {self.args.grace} s")
+
+        # Each client and each output holds a few descriptors of its own (its
+        # socket, buffers of shared memory); what grows beyond that leaks.
+        fds = s.fd_count()
+        clients = len(s.live_clients())
+        bound = s.fd_baseline + self.args.fd_slack + 16 * clients + 8 * len(outputs)
+        if fds > bound:
+            raise Failure("descriptors", f"{fds} open descriptors with {clients} clients and {len(outputs)} "
+                          f"outputs, {s.fd_baseline} after start-up")
+
+
+def sanitizer_report(text):
+    found = re.search(r"(ERROR: AddressSanitizer: [^\n]*|runtime error: [^\n]*|Assertion [^\n]*|"
+                      r"SUMMARY: [^\n]*)", text)
+    return found.group(1) if found else None
+
+
+def signature(failure, log):
+    """What a shortened list must still show to count as the same failure."""
+    report = sanitizer_report(log)
+    if report:
+        report = re.sub(r"0x[0-9a-f]+", "", report)
+        return failure.check + ":" + report.split(" on address")[0]
+    return failure.check
+
+
+def execute(args, steps, generator=None, deadline=None, quiet=False):
+    """Runs `steps` (or, with a generator, new ones until the step count or the
+    deadline) on a fresh session. Returns (done steps, failure or None, log, seconds)."""
+    session = Session(args)
+    runner = Runner(session, args)
+    done = []
+    failure = None
+    started = time.monotonic()
+    try:
+        for client in args.initial_clients:
+            runner.run({"op": "spawn", "kind": client})
+        index = 0
+        while True:
+            if generator:
+                if args.steps and index >= args.steps:
+                    break
+                if generator.exhausted():
+                    break
+                if deadline and time.monotonic() >= deadline:
+                    break
+                step = generator.step()
+            else:
+                if index >= len(steps):
+                    break
+                step = steps[index]
+            done.append(step)
+            index += 1
+            try:
+                runner.run(step)
+                runner.check()
+            except Failure as error:
+                failure = error
+                break
+            if not quiet and args.verbose:
+                print(json.dumps(step), flush=True)
+        if failure is None:
+            # A last look once everything had time to land.
+            time.sleep(0.5)
+            try:
+                runner.check()
+            except Failure as error:
+                failure = error
+    except Failure as error:
+        failure = error
+    finally:
+        elapsed = time.monotonic() - started
+        # A crash may still be writing its report.
+        if failure and not session.alive():
+            session.proc.wait()
+        log = session.log_text()
+        if failure and args.keep:
+            print(f"session kept in {session.root}", file=sys.stderr)
+        session.close()
+    return done, failure, log, elapsed
+
+
+def report_failure(args, seed, steps, failure, log, path):
+    with open(path, "w") as f:
+        json.dump({"seed": seed, "failure": str(failure), "initial_clients": args.initial_clients, "steps": steps,
+                   "log": log[-6000:]}, f, indent=1)
+    print(f"FAILED (seed {seed}) after {len(steps)} steps: {failure}", flush=True)
+    tail = log[-12000:] if sanitizer_report(log) else log[-3000:]
+    print("--- compositor log (end) ---\n" + tail + "\n--- steps ---", flush=True)
+    for step in steps[-40:]:
+        print(json.dumps(step), flush=True)
+    print(f"--- {len(steps)} steps written to {path}; replay with --replay {path} [--shrink] ---", flush=True)
+
+
+def shrink(args, steps, wanted):
+    """The shortest list found that still fails with the same signature (delta debugging)."""
+    def fails(candidate):
+        done, failure, log, _ = execute(args, candidate, quiet=True)
+        same = failure is not None and signature(failure, log) == wanted
+        print(f"  shrink: {len(candidate)} steps -> {'fails' if same else 'passes'}", flush=True)
+        return same, done
+    chunk = max(1, len(steps) // 2)
+    while chunk >= 1:
+        start = 0
+        changed = False
+        while start < len(steps):
+            candidate = steps[:start] + steps[start + chunk:]
+            same, done = fails(candidate) if candidate else (False, [])
+            if same:
+                # The run stopped at the failure: what came after it is not needed.
+                steps = done
+                changed = True
+            else:
+                start += chunk
+        if not changed:
+            chunk //= 2
+    return steps
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--brivelwc", required=True, help="the compositor program")
+    parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH",
+                        help="where an in-tree test client is (remap_client, dialog_client, layer_client, "
+                        "lock_client, x11_client)")
+    parser.add_argument("--seed", type=int, action="append", help="a seed (repeat for several runs)")
+    parser.add_argument("--steps", type=int, default=0, help="steps per seed")
+    parser.add_argument("--duration", type=float, default=0, help="seconds to run, new seeds one after another")
+    parser.add_argument("--sweep", action="store_true",
+                        help="every action of the catalogue once per seed, other steps drawn between them")
+    parser.add_argument("--replay", help="a step list written by a failed run")
+    parser.add_argument("--expect", help="with --replay: what the run must show (a text of the failure or log)"
+                        " -- none: the replay must pass")
+    parser.add_argument("--shrink", action="store_true", help="with --replay: shorten the failing list")
+    parser.add_argument("--initial-clients", default="foot,foot,shm,xterm,x11-popup,layer,dialog,remap,shm",
+                        help="clients started before the first step")
+    parser.add_argument("--answer-timeout", type=float, default=1.0)
+    parser.add_argument("--grace", type=float, default=3.0, help="seconds a closed window's client may take to end")
+    parser.add_argument("--fd-slack", type=int, default=128,
+                        help="descriptors allowed beyond start-up besides those of the clients and outputs")
+    parser.add_argument("--out", default=".", help="where failing step lists are written")
+    parser.add_argument("--keep", action="store_true", help="keep the session's directory")
+    parser.add_argument("--wrapper", default="", help="a command the compositor runs under (gdb, rr, ...)")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args()
+    args.initial_clients = [c for c in args.initial_clients.split(",") if c]
+    args.programs = {name: os.path.abspath(path) for name, path in (item.split("=", 1) for item in args.program)}
+    args.brivelwc = os.path.abspath(args.brivelwc)
+    os.makedirs(args.out, exist_ok=True)
+
+    catalogue = read_catalogue()
+    if len(catalogue) < 100:
+        print(f"only {len(catalogue)} actions read from {CATALOGUE}", file=sys.stderr)
+        return 2
+
+    # Every configuration of the set must be valid, or the reloads test nothing.
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(GRADIENT_SHADER, folder)
+        for index, text in enumerate(CONFIGS):
+            path = os.path.join(folder, f"config-{index}.toml")
+            open(path, "w").write(BASE_CONFIG + "\n" + text)
+            result = subprocess.run([args.brivelwc, "config", "validate", "-c", path, "--json"],
+                                    capture_output=True, text=True)
+            verdict = json.loads(result.stdout or "{}")
+            if not verdict.get("valid") or verdict.get("diagnostics"):
+                print(f"configuration {index} is not valid: {result.stdout}", file=sys.stderr)
+                return 2
+
+    if args.replay:
+        recorded = json.load(open(args.replay))
+        steps = recorded["steps"]
+        if "initial_clients" in recorded:
+            args.initial_clients = recorded["initial_clients"]
+        done, failure, log, elapsed = execute(args, steps)
+        if args.expect is not None:
+            if args.expect == "none":
+                if failure:
+                    report_failure(args, recorded.get("seed"), done, failure, log,
+                                   os.path.join(args.out, "chaos-replay-failure.json"))
+                    return 1
+                print(f"replay of {len(steps)} steps passed in {elapsed:.1f} s")
+                return 0
+            if failure and (args.expect in str(failure) or args.expect in log):
+                print(f"replay failed as expected: {failure}")
+                return 0
+            print(f"replay did not show {args.expect!r}: {failure}")
+            return 1
+        if not failure:
+            print(f"replay of {len(steps)} steps passed in {elapsed:.1f} s")
+            return 0
+        report_failure(args, recorded.get("seed"), done, failure, log, os.path.join(args.out, "chaos-replay.json"))
+        if args.shrink:
+            wanted = signature(failure, log)
+            print(f"shrinking {len(done)} steps that fail as {wanted!r}", flush=True)
+            shortest = shrink(args, done, wanted)
+            path = os.path.join(args.out, "chaos-shrunk.json")
+            with open(path, "w") as f:
+                json.dump({"seed": recorded.get("seed"), "failure": wanted,
+                           "initial_clients": args.initial_clients, "steps": shortest}, f, indent=1)
+            print(f"{len(shortest)} steps still fail; written to {path}")
+            for step in shortest:
+                print(json.dumps(step))
+        return 1
+
+    seeds = list(args.seed or [])
+    if not seeds and not args.duration:
+        parser.error("give --seed, --duration or --replay")
+    end = time.monotonic() + args.duration if args.duration else None
+    if end and not args.steps:
+        args.steps = 400
+    total_steps = 0
+    total_time = 0.0
+    findings = []
+    seed_source = random.Random(seeds[0] if seeds else int(time.time()))
+    while True:
+        if seeds:
+            seed = seeds.pop(0)
+        elif end and time.monotonic() < end - 10:
+            seed = seed_source.randrange(1 << 31)
+        else:
+            break
+        generator = Generator(random.Random(seed), catalogue, sweep=args.sweep)
+        done, failure, log, elapsed = execute(args, [], generator=generator, deadline=end)
+        total_steps += len(done)
+        total_time += elapsed
+        rate = len(done) / elapsed if elapsed else 0
+        if failure:
+            path = os.path.join(args.out, f"chaos-failure-{seed}.json")
+            report_failure(args, seed, done, failure, log, path)
+            findings.append((seed, signature(failure, log), path))
+        else:
+            print(f"seed {seed}: {len(done)} steps in {elapsed:.1f} s ({rate:.1f} steps/s), no finding", flush=True)
+    rate = total_steps / total_time if total_time else 0
+    print(f"{total_steps} steps in {total_time:.0f} s: {rate:.1f} steps per second, {len(findings)} findings")
+    for seed, what, path in findings:
+        print(f"  seed {seed}: {what} ({path})")
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
