@@ -169,8 +169,18 @@ QStringList AbstractElement::hints()
 Ostra::Element::States AbstractElement::states()
 {
     Ostra::Element::States result;
-    if (!option || option->state == QStyle::State_None)
+    if (!option)
         return result;
+    // An option without any state bit says nothing of its part, unless its
+    // palette is the disabled one: Qt hands that palette to every disabled
+    // widget, and a disabled part whose window is not the active one (an
+    // item of a menu that is not shown, a flat button in a window in the
+    // background) carries no bit at all.
+    if (option->state == QStyle::State_None) {
+        if (option->palette.currentColorGroup() == QPalette::Disabled)
+            result |= Ostra::Element::Disabled;
+        return result;
+    }
     const QStyle::State s = option->state;
     if (s & QStyle::State_MouseOver)
         result |= Ostra::Element::Hovered;

@@ -1,14 +1,17 @@
 // Emulated input from a real libei sender through the private socket:
 // nothing reaches a window before the user allowed it at the prompt, and
-// the user's answer is remembered by application name.
+// the user's answer is remembered by application name; a seat or device
+// that libeis cannot make costs only that sender or that device.
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <libeis.h>
 #include <linux/input-event-codes.h>
 
 #include "eis/eis.hpp"
@@ -16,6 +19,37 @@
 #include "server/server.hpp"
 #include "test_devices.hpp"
 #include "ui/quit_confirm.hpp"
+
+// libeis stands in for an allocation that fails: while a count below is
+// above zero, the server's next call of that kind gets nothing, as it would
+// when libeis runs out of memory. Every other call goes on to libeis.
+namespace {
+
+int gSeatsToFail = 0;
+int gDevicesToFail = 0;
+
+template <typename Function>
+Function libeis(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool takeFailure(int& count) {
+    if (count <= 0) return false;
+    --count;
+    return true;
+}
+
+} // namespace
+
+extern "C" eis_seat* eis_client_new_seat(eis_client* client, const char* name) {
+    static const auto next = libeis<eis_seat* (*)(eis_client*, const char*)>("eis_client_new_seat");
+    return takeFailure(gSeatsToFail) ? nullptr : next(client, name);
+}
+
+extern "C" eis_device* eis_seat_new_device(eis_seat* seat) {
+    static const auto next = libeis<eis_device* (*)(eis_seat*)>("eis_seat_new_device");
+    return takeFailure(gDevicesToFail) ? nullptr : next(seat);
+}
 
 namespace halvoren {
 namespace {
@@ -36,6 +70,7 @@ protected:
     }
 
     void TearDown() override {
+        gSeatsToFail = gDevicesToFail = 0;
         keyboard.reset();
         compositor.reset();
     }
@@ -134,6 +169,48 @@ TEST_F(EmulatedInput, ARefusedOrUnansweredSenderTypesNothing) {
     EXPECT_FALSE(compositor->server().deniedEmulationApps.contains("leaving"));
     EXPECT_FALSE(compositor->server().grantedEmulationApps.contains("leaving"));
     EXPECT_FALSE(typedHello());
+}
+
+// An allowed sender whose seat cannot be made is let go at once, and the
+// next sender of that name is let in.
+TEST_F(EmulatedInput, ASenderWithoutASeatIsLetGo) {
+    openTerminal();
+    gSeatsToFail = 1;
+    const std::string report = compositor->dir().file("seatless");
+    const pid_t sender = startSender("seatless", report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    keyboard->tap(KEY_ENTER);
+    std::optional<int> status;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return (status = compositor->exitStatus(sender)).has_value(); }));
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(test::readFile(report), "disconnected\n");
+    EXPECT_EQ(gSeatsToFail, 0);
+
+    const std::string again = compositor->dir().file("again");
+    startSender("seatless", again);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return typedHello(); })) << test::readFile(again);
+    EXPECT_FALSE(promptAsks());
+}
+
+// A keyboard that cannot be made leaves its sender connected without one;
+// the next rebuild of the keyboards gives it one.
+TEST_F(EmulatedInput, ADeviceThatCannotBeMadeIsLeftOutUntilTheNextRebuild) {
+    openTerminal();
+    gDevicesToFail = 1;
+    const std::string report = compositor->dir().file("sender");
+    const pid_t sender = startSender("deviceless", report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    keyboard->tap(KEY_ENTER);
+    // The sender binds its keyboard, which the server then fails to make.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return gDevicesToFail == 0; })) << test::readFile(report);
+    compositor->dispatch(1000);
+    EXPECT_EQ(test::readFile(report), "seat\n");
+    EXPECT_FALSE(compositor->exitStatus(sender).has_value());
+    EXPECT_FALSE(typedHello());
+
+    compositor->server().eisInput->applyConfig();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return typedHello(); })) << test::readFile(report);
+    EXPECT_NE(test::readFile(report).find("typing"), std::string::npos);
 }
 
 TEST_F(EmulatedInput, OnlyTheAdmittedPeerReachesTheServer) {

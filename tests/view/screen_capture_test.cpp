@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,12 +117,20 @@ protected:
         });
     }
 
-    // One grim run, given a few seconds: a refused capture never delivers a frame.
-    test::ProcessResult grimOnce(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"timeout", "5", "grim", "-t", "ppm"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.push_back(compositor->dir().file("once.ppm"));
-        return compositor->run(argv);
+    // One grim run that the compositor refuses: grim must end by itself
+    // with an error, once the compositor told it that its frame failed
+    // because the capture was stopped. What it heard is in its protocol log.
+    void expectRefused(const std::vector<std::string>& args) {
+        std::string command = "WAYLAND_DEBUG=1 grim -t ppm";
+        for (const std::string& arg : args) command += " '" + arg + "'";
+        command += " " + compositor->dir().file("refused.ppm") + " 2>&1";
+        const test::ProcessResult result = compositor->run({"sh", "-c", command}, 20000);
+        EXPECT_NE(result.status, 128 + SIGKILL) << "grim still waits for its frame";
+        EXPECT_NE(result.status, 0);
+        // Frame failure reason 2: stopped.
+        EXPECT_NE(result.out.find("ext_image_copy_capture_frame_v1#"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(".failed(2)"), std::string::npos) << result.out;
+        EXPECT_FALSE(fs::exists(compositor->dir().file("refused.ppm")));
     }
 
     std::unique_ptr<LiveCompositor> compositor;
@@ -215,7 +224,7 @@ TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
     EXPECT_TRUE(secret->rootTree->node.enabled);
 
     // Its single-window capture is refused; another window's still works.
-    EXPECT_NE(grimOnce({"-T", secret->foreignId()}).status, 0);
+    expectRefused({"-T", secret->foreignId()});
     EXPECT_EQ(secret->captureSource, nullptr);
     View* plain = open("plain");
     ASSERT_NE(plain, nullptr);
@@ -337,7 +346,7 @@ TEST_F(ScreenCapture, ProtectionEndsAWindowsCaptureSource) {
     reloadWith("\n[[window_rule]]\nmatch.app_id = \"^plain$\"\nblock_capture = true\n");
     EXPECT_TRUE(plain->captureExcluded);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return plain->captureSource == nullptr; }));
-    EXPECT_NE(grimOnce({"-T", plain->foreignId()}).status, 0);
+    expectRefused({"-T", plain->foreignId()});
 
     // Lifting the protection lets captures in again.
     reloadWith("");

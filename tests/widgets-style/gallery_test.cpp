@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -140,6 +141,43 @@ TEST_F(GalleryTest, MenuIsDrawnAsAPopup)
     EXPECT_EQ(count(rect.adjusted(4, 4, -4, -4), kWindow, 0), 0);
 }
 
+TEST_F(GalleryTest, ShowsEveryControlDisabledToo)
+{
+    const QColor disabledText(0xa5, 0xa8, 0xab); // the example style's $disabled
+    std::unique_ptr<QMainWindow> disabledWindow(gallery::createGallery());
+    std::unique_ptr<QMenu> disabledMenu(gallery::createMenu(nullptr));
+    gallery::setControlsEnabled(disabledWindow.get(), disabledMenu.get(), false);
+    disabledWindow->show();
+    QCoreApplication::processEvents();
+    QPoint origin;
+    const QImage disabledShot = gallery::screenshot(disabledWindow.get(), disabledMenu.get(), &origin);
+    ASSERT_EQ(disabledShot.size(), shot->size());
+
+    // The buttons' labels and the menu's items: the text colour where the
+    // shown gallery has it, the style's disabled text colour in its place.
+    const std::pair<const char *, QRect> texts[] = {
+        {"defaultButton", area("defaultButton")},
+        {"menuButton", area("menuButton")},
+        {"menu", QRect(origin, disabledMenu->size())},
+    };
+    for (const auto &[name, rect] : texts) {
+        EXPECT_GE(count(rect, kText), 3) << name;
+        EXPECT_EQ(ostratest::countPixels(disabledShot, rect, kText, 2), 0) << name;
+        EXPECT_GE(ostratest::countPixels(disabledShot, rect, disabledText, 2), 10) << name;
+    }
+    // Check box and radio button indicators lose their colours.
+    const ColourCheck indicators[] = {
+        {"checkBox", kBase, 60, 2},
+        {"checkedBox", kAccent, 60, 2},
+        {"radioButton", kAccent, 40, 2},
+    };
+    for (const ColourCheck &check : indicators) {
+        EXPECT_EQ(ostratest::countPixels(disabledShot, area(check.widget), check.color, check.tolerance), 0)
+            << check.widget;
+        EXPECT_GE(count(area(check.widget), check.color, check.tolerance), check.minimum) << check.widget;
+    }
+}
+
 TEST_F(GalleryTest, ProgramWritesTheSameScreenshot)
 {
     halvoren::test::TempDir dir("ostra-gallery");
@@ -155,6 +193,14 @@ TEST_F(GalleryTest, ProgramWritesTheSameScreenshot)
     const QImage image(QString::fromStdString(file));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), shot->size());
+
+    const std::string disabledFile = dir.file("disabled.png");
+    const halvoren::test::ProcessResult disabled =
+        halvoren::test::runProcess({OSTRA_GALLERY_BIN, "--disabled", "--screenshot", disabledFile}, options);
+    ASSERT_EQ(disabled.status, 0) << disabled.err;
+    const QImage disabledImage(QString::fromStdString(disabledFile));
+    EXPECT_EQ(disabledImage.size(), shot->size());
+    EXPECT_NE(disabledImage, image);
 
     const halvoren::test::ProcessResult missing =
         halvoren::test::runProcess({OSTRA_GALLERY_BIN, "--style-name", "NoSuchStyle", "--screenshot", file}, options);

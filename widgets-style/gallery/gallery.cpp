@@ -269,6 +269,14 @@ QMainWindow *createGallery()
     return window;
 }
 
+void setControlsEnabled(QMainWindow *window, QMenu *menu, bool enabled)
+{
+    if (window)
+        window->setEnabled(enabled);
+    if (menu)
+        menu->setEnabled(enabled);
+}
+
 QImage screenshot(QMainWindow *window, QMenu *menu, QPoint *menuOrigin)
 {
     const QImage shot = window->grab().toImage();

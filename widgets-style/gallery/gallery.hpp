@@ -18,6 +18,10 @@ QMainWindow *createGallery();
 // A menu with every kind of item, as the gallery's "File" menu shows it.
 QMenu *createMenu(QWidget *parent);
 
+// Enables or disables every control of the window and every item of the
+// menu, so that each control can be looked at in its disabled state too.
+void setControlsEnabled(QMainWindow *window, QMenu *menu, bool enabled);
+
 // The shown window, and beside it its menu rendered as a popup, in one image.
 // `menuOrigin` receives where the menu lies in the image.
 QImage screenshot(QMainWindow *window, QMenu *menu, QPoint *menuOrigin = nullptr);

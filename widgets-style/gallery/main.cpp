@@ -1,10 +1,11 @@
 // ostra-gallery: shows every widget the "Ostra" style draws.
 //
-//   ostra-gallery [--style NAME] [--screenshot FILE]
+//   ostra-gallery [--style-name NAME] [--disabled] [--screenshot FILE]
 //
 // With --screenshot the window is shown, drawn once into FILE (PNG) and the
 // program ends; run it with QT_QPA_PLATFORM=offscreen to do so without a
-// display.
+// display. --disabled shows every control, and every item of the menu, in
+// its disabled state.
 
 #include "gallery.hpp"
 
@@ -29,8 +30,11 @@ int main(int argc, char **argv)
                                          QStringLiteral("name"), QStringLiteral("Ostra"));
     const QCommandLineOption shotOption(
         QStringLiteral("screenshot"), QStringLiteral("Write a screenshot to <file> and quit."), QStringLiteral("file"));
+    const QCommandLineOption disabledOption(QStringLiteral("disabled"),
+                                            QStringLiteral("Show every control in its disabled state."));
     parser.addOption(styleOption);
     parser.addOption(shotOption);
+    parser.addOption(disabledOption);
     parser.process(app);
 
     QStyle *style = QStyleFactory::create(parser.value(styleOption));
@@ -43,6 +47,8 @@ int main(int argc, char **argv)
 
     std::unique_ptr<QMainWindow> window(gallery::createGallery());
     std::unique_ptr<QMenu> menu(gallery::createMenu(nullptr));
+    if (parser.isSet(disabledOption))
+        gallery::setControlsEnabled(window.get(), menu.get(), false);
     window->show();
     if (!parser.isSet(shotOption))
         return app.exec();

@@ -477,6 +477,11 @@ bool EisInput::Impl::setUpPointer(Client& client, Device& device, eis_device_cap
             if (!entry->output->enabled || box.width <= 0 || box.height <= 0) continue;
             const XwaylandRegion region = outputs->region(entry->output, box.x, box.y);
             eis_region* added = eis_device_new_region(device.device);
+            // Without all its regions the pointer would send positions to the wrong places.
+            if (!added) {
+                kLog.error("failed to configure input emulation pointer");
+                return false;
+            }
             eis_region_set_offset(added, uint32_t(region.xBox.x), uint32_t(region.xBox.y));
             eis_region_set_size(added, uint32_t(region.xBox.width), uint32_t(region.xBox.height));
             eis_region_set_physical_scale(added, 1.0);
@@ -492,10 +497,15 @@ bool EisInput::Impl::setUpPointer(Client& client, Device& device, eis_device_cap
 }
 
 void EisInput::Impl::createDevice(Client& client, eis_device_capability capability) {
+    eis_device* libeisDevice = eis_seat_new_device(client.seat);
+    if (!libeisDevice) {
+        kLog.error("failed to create input emulation device");
+        return;
+    }
     auto device = std::make_unique<Device>();
     device->impl = this;
     device->client = &client;
-    device->device = eis_seat_new_device(client.seat);
+    device->device = libeisDevice;
     eis_device_set_user_data(device->device, device.get());
     eis_device_configure_type(device->device, EIS_DEVICE_TYPE_VIRTUAL);
     eis_device_configure_capability(device->device, capability);
@@ -565,9 +575,15 @@ void EisInput::authorizeClient(uint64_t id, bool allow) {
         impl_->removeClient(client);
         return;
     }
-    client->authorized = true;
     eis_client_connect(client->client);
     client->seat = eis_client_new_seat(client->client, "Brivel desktop");
+    // A client without a seat could never send anything: it is let go.
+    if (!client->seat) {
+        kLog.error("failed to create input emulation seat");
+        impl_->removeClient(client);
+        return;
+    }
+    client->authorized = true;
     eis_seat_set_user_data(client->seat, client);
     for (eis_device_capability capability : kCapabilities) eis_seat_configure_capability(client->seat, capability);
     eis_seat_add(client->seat);

@@ -2,7 +2,8 @@
 // switch to its screen-cast effect; window rules may depend on a window
 // being captured), whether a client that copies an output also follows its
 // pointer cursor, and the capture sources of single windows that
-// screenshot and screencast clients ask for.
+// screenshot and screencast clients ask for (or the refused source, when
+// the window may not be captured).
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +27,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "scene/capture_source.h"
+#include "server/refused_capture_source.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
@@ -150,8 +152,12 @@ void Server::refreshScreenCastEffect(wlr_output* output) {
 void Server::onToplevelCaptureRequest(wl_listener* listener, void* data) {
     Server* self = wl_container_of(listener, self, toplevelCaptureRequestListener_);
     auto* request = static_cast<wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request*>(data);
-    wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request_accept(request,
-                                                                            self->toplevelCaptureSource(request));
+    // A refused capture gets a source all the same, one whose frames all fail
+    // as stopped: a client told only that its session stopped may wait for
+    // ever for the constraints of a frame it never makes.
+    wlr_ext_image_capture_source_v1* source = self->toplevelCaptureSource(request);
+    if (!source) source = refusedCaptureSource(self->display);
+    wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request_accept(request, source);
 }
 
 wlr_ext_image_capture_source_v1*
