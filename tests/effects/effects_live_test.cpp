@@ -34,6 +34,7 @@ extern "C" {
 #include "json_text.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
 
 using namespace halvoren;
 using halvoren::test::Image;
@@ -269,6 +270,50 @@ TEST_F(RuleEffects, ARuleSelectsTheWindowEffectAndAPoolTheBorderEffect) {
     ASSERT_EQ(pools.size(), 2u);
     EXPECT_EQ(pools[1]["name"], "rings");
     EXPECT_EQ(pools[1]["members"][0]["held"], 1);
+}
+
+// The border effect follows the border the compositor draws, whatever the
+// client said about decorations: an X11 terminal, and a terminal that draws
+// its own title bar, get the effect on their rings.
+class BorderEffectOnly : public Effects {
+    std::string configText() override { return withEffects("border = \"rings\"\n"); }
+};
+
+TEST_F(BorderEffectOnly, ClientDecoratedAndX11WindowsShowTheBorderEffect) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        std::vector<const char*> programs;
+    };
+    const Case cases[] = {
+        {"foot drawing its own decorations",
+         {"foot", "-o", "csd.preferred=client", "-o", "main.initial-window-size-pixels=700x500"},
+         {"foot"}},
+        {"xterm", {"xterm", "-class", "BorderedXterm", "-geometry", "80x24"}, {"Xwayland", "xterm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool present = true;
+        for (const char* program : c.programs) present = present && test::haveProgram(program);
+        if (!present) continue;
+        const pid_t pid = compositor->spawn(c.argv);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !compositor->mappedViews().empty(); }, 60000));
+        View* view = compositor->mappedViews().front();
+        // Focused, decorated and drawn in its column.
+        wlr_box drawn{};
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            if (compositor->focusedView() != view || !view->decorated() || !view->workspace) return false;
+            const wlr_box g = view->geometryBox();
+            drawn = {view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+            const wlr_box tile = view->workspace->presentedTiledBox(view);
+            return g.width > 100 && wlr_box_equal(&drawn, &tile);
+        }));
+        // Just outside the window's left edge, halfway down: inside the ring.
+        const int x = drawn.x - 4, y = drawn.y + drawn.height / 2;
+        EXPECT_TRUE(showsAt(x, y, kGreen));
+        compositor->kill(pid);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().empty(); }));
+    }
 }
 
 TEST_F(RuleEffects, TheSameSceneWithoutEffectsShowsTheTerminal) {

@@ -133,6 +133,29 @@ TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
 
 // A dialog of its own is raised with its parent: over a fullscreen parent
 // it shares the parent's layer, and it goes back when the parent leaves it.
+// A floating window may snap into a region unless it hangs on another
+// window: a dialog that only names its parent may, an attached one not.
+TEST_F(Dialogs, OnlyAnAttachedDialogIsKeptOutOfTheRegions) {
+    start("[layout]\nmode = \"stacking\"\n");
+    struct Case {
+        const char* appId;
+        const char* mode;
+        bool attached;
+    };
+    for (const Case& c : {Case{"plainer", "plain", false}, Case{"modaler", "modal", true}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(open(c.appId, c.mode));
+        View* parent = compositor->mappedView(c.appId);
+        View* dialog = dialogOf(c.appId);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return (dialog->attachParent == parent) == c.attached; }));
+        ASSERT_EQ(dialog->shellParent(), parent);
+        ASSERT_FALSE(dialog->tiled);
+        EXPECT_EQ(dialog->canUseRegionGeometry(), !c.attached);
+        EXPECT_EQ(dialog->canSetRegion(nullptr), !c.attached);
+        EXPECT_TRUE(parent->canUseRegionGeometry());
+    }
+}
+
 TEST_F(Dialogs, APlainDialogStaysAboveItsFullscreenParent) {
     if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
     start();

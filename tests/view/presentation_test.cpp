@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -19,9 +21,12 @@
 
 extern "C" {
 #include <wlr/types/wlr_output.h>
+#include <wlr/util/edges.h>
 }
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/close_snapshot.hpp"
 #include "scene/fx_effects.h"
@@ -332,6 +337,62 @@ TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     EXPECT_FALSE(first->presentedScaled);
 }
 
+// The width of the terminal-coloured run through a point of a row.
+int runWidth(const test::Image& image, int x, int y) {
+    if (image.width == 0 || image.at(x, y) != kTerminal) return 0;
+    int left = x, right = x;
+    while (left > 0 && image.at(left - 1, y) == kTerminal) --left;
+    while (right + 1 < image.width && image.at(right + 1, y) == kTerminal) ++right;
+    return right - left + 1;
+}
+
+// A column's new width carries the window's drawn width over the resize
+// timeline: screenshots in the middle show widths between the two. A
+// resize grab that starts on the workspace meanwhile shows it at once.
+TEST_F(Presentation, AColumnWidthChangeDrawsTheWindowResizingAndAResizeGrabEndsItAtOnce) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.duration_ms = 6000;
+        c.animation.windows_resize.duration_ms = 6000;
+        c.layout.mode = LayoutMode::Scrolling;
+    });
+    View* first = open("pres.column");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(open("pres.next"));
+    Workspace& workspace = *first->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }, 20000));
+    const wlr_box from = workspace.presentedTiledBox(first);
+    const int column = workspace.layout->columnOf(first);
+    ASSERT_TRUE(workspace.layout->setWidthFraction(column, 0.3));
+    workspace.markArrange(true);
+    workspace.flushArrange();
+    const wlr_box to = workspace.presentedTiledBox(first);
+    ASSERT_LT(to.width + 100, from.width);
+    // A point inside the window all along its way.
+    wlr_box both{};
+    ASSERT_TRUE(wlr_box_intersection(&both, &from, &to));
+    const int px = both.x + both.width / 2, py = both.y + both.height / 2;
+    std::set<int> widths;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const int w = runWidth(shot(), px, py);
+        if (first->layoutMotionActive) widths.insert(w);
+        return std::count_if(widths.begin(), widths.end(),
+                             [&](int v) { return v > to.width + 20 && v < from.width - 20; }) >= 2;
+    }));
+    ASSERT_TRUE(first->layoutMotionActive);
+    ASSERT_TRUE(compositor->server().cursor->beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
+    int w = 0;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            w = runWidth(shot(), px, py);
+            return std::abs(w - to.width) <= 1;
+        },
+        1500))
+        << "drawn " << w << " wide, the layout gives " << to.width;
+    compositor->server().cursor->resetMode();
+}
+
 TEST_F(Presentation, AFloatingWindowMovesOverTheConfiguredTime) {
     startSlow(LayoutMode::Stacking, false);
     View* view = open("pres.float");
@@ -377,6 +438,63 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
         EXPECT_EQ(view->presentedBox.width, 900);
         EXPECT_EQ(view->presentedBox.height, 600);
         EXPECT_FALSE(view->presentedScaled);
+        compositor.reset();
+        pids.clear();
+    }
+}
+
+// Floating a tiled window, and snapping a floating one into a region and
+// back, move the window over the move timeline rather than at once.
+TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
+    struct Case {
+        const char* name;
+        LayoutMode mode;
+        std::vector<std::vector<std::string>> actions;
+    };
+    const Case cases[] = {
+        // The left of two tiles floats 50 pixels right of and below its tile.
+        {"float a tiled window", LayoutMode::Dwindle, {{"window-toggle-floating", "{id}"}}},
+        {"snap into a region", LayoutMode::Stacking, {{"window-set-region", "right"}}},
+        {"leave the region", LayoutMode::Stacking, {{"window-set-region", "right"}, {"window-clear-region"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startSlow(c.mode, false);
+        View* view = open("pres.moving");
+        ASSERT_TRUE(view);
+        if (c.mode == LayoutMode::Dwindle) ASSERT_TRUE(open("pres.beside"));
+        const auto at = [&] {
+            const wlr_box g = view->geometryBox();
+            return std::pair{view->layoutX() + g.x, view->layoutY() + g.y};
+        };
+        const auto still = [&] {
+            return !view->positionAnimating() && !view->sizeAnimating() && !view->workspace->layoutMotionActive() &&
+                   view->geometryBox().width > 0;
+        };
+        for (size_t i = 0; i < c.actions.size(); ++i) {
+            ASSERT_TRUE(compositor->dispatchUntil(still));
+            compositor->dispatch(100);
+            const auto [x0, y0] = at();
+            std::vector<std::string> words = c.actions[i];
+            for (std::string& word : words)
+                if (word == "{id}") word = view->foreignId();
+            ASSERT_EQ(msg(words).status, 0);
+            std::set<int> xs, ys;
+            ASSERT_TRUE(compositor->dispatchUntil([&] {
+                const auto [x, y] = at();
+                xs.insert(x);
+                ys.insert(y);
+                return still();
+            }));
+            if (i + 1 < c.actions.size()) continue;
+            const auto [x1, y1] = at();
+            ASSERT_TRUE(std::abs(x1 - x0) > 40 || std::abs(y1 - y0) > 40)
+                << x0 << "," << y0 << " to " << x1 << "," << y1;
+            const auto between = [](const std::set<int>& seen, int a, int b) {
+                return std::abs(a - b) > 40 && passesBetween(seen, std::min(a, b), std::max(a, b));
+            };
+            EXPECT_TRUE(between(xs, x0, x1) || between(ys, y0, y1)) << x0 << "," << y0 << " to " << x1 << "," << y1;
+        }
         compositor.reset();
         pids.clear();
     }
@@ -534,6 +652,63 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(plain); }));
     EXPECT_EQ(image.at(x + 1, y + 1), kTerminal);
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
+}
+
+// The shadows of tiled windows lie below every tiled window: none falls on
+// a neighbour's box, while the gap between them still shows shadow. A
+// floating window's shadow falls on the tiled windows below it.
+TEST_F(Presentation, TiledShadowsStayOffTheNeighboursAndAFloatingShadowFallsOnThem) {
+    start(
+        [](Config& c) {
+            c.layout.mode = LayoutMode::Dwindle;
+            c.appearance.shadow = {.enabled = true, .softness = 30, .offset_x = 0, .offset_y = 0};
+            c.colors.shadow = rgba(0x000000ff);
+        },
+        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.over$\"\ndefault_floating = true\n");
+    View* left = open("pres.left");
+    ASSERT_TRUE(left);
+    View* right = open("pres.right");
+    ASSERT_TRUE(right);
+    Workspace& workspace = *left->workspace;
+    // Both windows drawn at their tiles, side by side.
+    const auto tile = [&](View* view) {
+        const wlr_box g = view->geometryBox();
+        return wlr_box{view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+    };
+    wlr_box a{}, b{};
+    test::Image image;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        if (workspace.layoutMotionActive()) return false;
+        a = tile(left);
+        b = tile(right);
+        const wlr_box ta = workspace.presentedTiledBox(left), tb = workspace.presentedTiledBox(right);
+        if (!wlr_box_equal(&a, &ta) || !wlr_box_equal(&b, &tb) || a.x + a.width >= b.x) return false;
+        image = shot();
+        return image.width > 0 && image.at(a.x + a.width / 2, a.y + a.height / 2) == kTerminal &&
+               image.at(b.x + b.width / 2, b.y + b.height / 2) == kTerminal;
+    }));
+    // The gap between the two is shadowed.
+    const int gapX = (a.x + a.width + b.x) / 2, midY = a.y + a.height / 2;
+    EXPECT_GT(distance(image.at(gapX, midY), kBackdrop), 40) << std::hex << image.at(gapX, midY);
+    // Each window's edge facing the other shows the terminal only.
+    for (const int y : {a.y + a.height / 4, midY, a.y + 3 * a.height / 4})
+        for (int d = 1; d <= 6; ++d) {
+            EXPECT_EQ(image.at(a.x + a.width - d, y), kTerminal) << "left window at " << d << ", " << y;
+            EXPECT_EQ(image.at(b.x + d - 1, y), kTerminal) << "right window at " << d << ", " << y;
+        }
+
+    View* over = open("pres.over");
+    ASSERT_TRUE(over);
+    ASSERT_FALSE(over->tiled);
+    // Below the floating window its shadow darkens the tiled terminals.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box c = tile(over);
+        image = shot();
+        if (image.width == 0 || c.width < 100 || image.at(c.x + c.width / 2, c.y + c.height / 2) != kTerminal)
+            return false;
+        const int belowY = c.y + c.height + 4;
+        return belowY < a.y + a.height && distance(image.at(c.x + c.width / 2, belowY), kTerminal) > 40;
+    }));
 }
 
 // Windows close shrinking to half their size, on a stacking workspace.

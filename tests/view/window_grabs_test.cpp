@@ -24,6 +24,7 @@ extern "C" {
 #include <wlr/types/wlr_subcompositor.h>
 }
 
+#include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "layout/layout.hpp"
@@ -202,6 +203,107 @@ TEST_F(WindowGrabs, ModifierRightDragResizesATiledColumn) {
     holdModifier(false);
     EXPECT_TRUE(cursor().isPassthrough());
     EXPECT_LT(ws.layout->widthFraction(ws.layout->columnOf(second)), before);
+}
+
+// Slow, linear size and move timelines; the fixture turns animations off,
+// these tests turn them on again.
+constexpr char kSlowTimelines[] =
+    "[animation]\nenabled = true\n"
+    "[animation.windows_move]\nenabled = true\nduration_ms = 4000\ncurve = \"linear\"\n"
+    "[animation.windows_resize]\nenabled = true\nduration_ms = 4000\ncurve = \"linear\"\n";
+
+// A size the pointer gives a floating window is shown as it comes, while
+// the same kind of size asked otherwise animates.
+TEST_F(WindowGrabs, APointerResizeOfAFloatingWindowIsNotAnimated) {
+    startWith("stacking", kSlowTimelines);
+    configStore().config.animation.enabled = true;
+    View* view = open("grown", "move", 0, "100 100 0 0");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating() && !view->positionAnimating(); }));
+    view->requestFloatingSize(460, 330);
+    EXPECT_TRUE(view->sizeAnimating()) << "a size asked without the pointer animates";
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating(); }, 10000));
+    ASSERT_TRUE(settled(view, 460, 330));
+
+    pointInto(view, 0.9, 0.9);
+    holdModifier(true);
+    mouse->button(BTN_RIGHT, true);
+    ASSERT_TRUE(cursor().isResizingView(view));
+    bool animated = false;
+    for (int step = 0; step < 6; ++step) {
+        mouse->move(-10, -8);
+        compositor->dispatch(20);
+        animated = animated || view->sizeAnimating();
+    }
+    EXPECT_FALSE(animated) << "the pointer's sizes are animated";
+    EXPECT_TRUE(settled(view, 400, 282));
+    mouse->button(BTN_RIGHT, false);
+    holdModifier(false);
+    EXPECT_FALSE(view->sizeAnimating());
+}
+
+// A column width change carries the windows' sizes over the resize
+// timeline; a resize grab that starts on the workspace while they move
+// shows them at their places at once.
+TEST_F(WindowGrabs, AResizeGrabOnTheWorkspaceEndsTheRunningSizeMotion) {
+    startWith("scrolling", kSlowTimelines);
+    configStore().config.animation.enabled = true;
+    View* first = open("first");
+    View* second = open("second");
+    ASSERT_TRUE(first && second);
+    Workspace& ws = workspace();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !ws.layoutMotionActive(); }, 20000));
+    const int before = first->presentedBox.width;
+    ASSERT_TRUE(ws.layout->setWidthFraction(ws.layout->columnOf(first), 0.7));
+    ws.markArrange(true);
+    ws.flushArrange();
+    const int after = ws.presentedTiledBox(first).width;
+    ASSERT_GT(std::abs(after - before), 100);
+    // Halfway there, drawn between the two widths.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const int w = first->presentedBox.width;
+        return first->layoutMotionActive && w > std::min(before, after) + 20 && w < std::max(before, after) - 20;
+    }));
+    // The window is drawn elsewhere than its target while it moves: the
+    // grab starts on its right edge as a press there would start it.
+    ASSERT_TRUE(cursor().beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
+    ASSERT_TRUE(cursor().isResizingWorkspace(&ws));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive; }, 500));
+    compositor->dispatch(50);
+    EXPECT_EQ(first->presentedBox.width, ws.presentedTiledBox(first).width);
+    EXPECT_FALSE(first->sizeAnimating());
+    cursor().resetMode();
+}
+
+// A window the pointer moves or resizes is not minimized under it; once
+// the grab ends it may be.
+TEST_F(WindowGrabs, AMinimizeRequestIsRefusedWhileThePointerHoldsTheWindow) {
+    startWith("stacking");
+    View* view = open("held");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_TRUE(view->minimizable());
+    struct Case {
+        const char* name;
+        uint32_t button;
+        double fx, fy;
+    };
+    for (const Case& c : {Case{"move", BTN_LEFT, 0.5, 0.5}, Case{"resize", BTN_RIGHT, 0.9, 0.9}}) {
+        SCOPED_TRACE(c.name);
+        pointInto(view, c.fx, c.fy);
+        holdModifier(true);
+        mouse->button(c.button, true);
+        drag(12, 12);
+        ASSERT_TRUE(cursor().isDraggingView(view) || cursor().isResizingView(view));
+        EXPECT_FALSE(view->requestMinimize());
+        EXPECT_FALSE(view->minimized);
+        mouse->button(c.button, false);
+        holdModifier(false);
+        ASSERT_TRUE(cursor().isPassthrough());
+    }
+    EXPECT_TRUE(view->requestMinimize());
+    EXPECT_TRUE(view->minimized);
 }
 
 TEST_F(WindowGrabs, AClientsOwnMoveAndResizeRequestsStartTheSameGrabs) {

@@ -32,12 +32,6 @@ constexpr auto kContentSlot = static_cast<uint32_t>(AnimationEvent::WindowConten
 constexpr auto kOverlaySlot = static_cast<uint32_t>(AnimationEvent::WindowOverlay);
 constexpr auto kBorderSlot = static_cast<uint32_t>(AnimationEvent::WindowBorder);
 
-// A window has a compositor-drawn border when it agreed to server-side
-// decorations through either decoration protocol.
-bool serverDecorated(const View& view) {
-    return view.xdgDecorationPreference.value_or(false) || view.legacyDecorationPreference.value_or(false);
-}
-
 // The buffer node that shows `surface` somewhere below `node`.
 wlr_scene_node* surfaceBufferBelow(wlr_scene_node* node, const wlr_surface* surface) {
     if (node->type == WLR_SCENE_NODE_BUFFER) {
@@ -112,7 +106,7 @@ void ViewEffects::releaseNode(BoundNode& bound) {
 }
 
 BorderEffectGate ViewEffects::ownGate() const {
-    return {view_.borderFocused, config().effects.border_unfocused, serverDecorated(view_), view_.urgent,
+    return {view_.borderFocused, config().effects.border_unfocused, view_.decorated(), view_.urgent,
             view_.scheduledFullscreen()};
 }
 

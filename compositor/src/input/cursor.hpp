@@ -207,6 +207,7 @@ public:
     bool isDraggingIntoLayout() const;
     bool tiledMoveDragActive() const;
     bool isResizingView(const View* view) const;
+    bool isResizingWorkspace(const Workspace* workspace) const;
     bool beginMove(View* view, uint32_t button, bool pending);
     void beginClientMove(View* view, wlr_seat_client* client, uint32_t serial);
     void beginDrag(MoveGrab& move);

@@ -84,6 +84,11 @@ bool Cursor::isResizingView(const View* view) const {
     return false;
 }
 
+bool Cursor::isResizingWorkspace(const Workspace* workspace) const {
+    const auto* resize = std::get_if<TiledResizeGrab>(&grab);
+    return workspace && resize && resize->workspace == workspace;
+}
+
 std::optional<uint32_t> Cursor::clientPointerGrabButton(const View* view, wlr_seat_client* client,
                                                         uint32_t serial) const {
     wlr_seat* seat = server.seat->wlrSeat;

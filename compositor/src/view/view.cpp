@@ -105,6 +105,7 @@ void View::initCommon() {
     rootTree->node.data = static_cast<SceneNode*>(this);
     surfaceTree->node.data = static_cast<SceneNode*>(this);
     wlr_scene_node_set_enabled(&rootTree->node, false);
+    createShadowTree();
     createCaptureScene();
     fade.snap(1.0);
     opacity.snap(1.0);
@@ -169,7 +170,9 @@ View::~View() {
     destroyForeignHandles();
     destroyCaptureScene();
     dropChrome();
-    // The effect nodes live in the root tree.
+    // The effect nodes live in the root tree, a pooled shadow's tree comes home first.
+    shadowTreeDestroy_.disconnect();
+    poolShadow(nullptr, 0, 0, false);
     blur.reset();
     shadow.reset();
     if (rootTree) wlr_scene_node_destroy(&rootTree->node);
@@ -449,6 +452,7 @@ void View::setPosition(int x, int y) {
     // The client's geometry may begin inside its buffer (client-side shadows).
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
+    mirrorPooledShadow();
     presentedBox.x = x;
     presentedBox.y = y;
     if (openingActive() && !tiled)
@@ -494,6 +498,7 @@ wlr_scene_tree* View::homeTree() const {
 
 void View::setSceneParent(wlr_scene_tree* parent) {
     if (rootTree && parent && rootTree->node.parent != parent) wlr_scene_node_reparent(&rootTree->node, parent);
+    syncShadowPool();
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
 }
 
@@ -507,11 +512,13 @@ bool View::keptHidden() const { return minimized || tabHidden; }
 
 void View::applyShownToScene() {
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, shown());
+    mirrorPooledShadow();
 }
 
 void View::setNodeEnabled(bool enabled) {
     if (!rootTree) return;
     wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden() && !openingDeferred);
+    mirrorPooledShadow();
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
 }
@@ -655,6 +662,7 @@ void View::onSetParent(wl_listener* listener, void*) {
 // The first identity a mapped window receives may still place it by the
 // opening rules; every later change only re-applies the dynamic ones.
 void View::handleIdentityChanged(bool appIdChanged) {
+    if (appIdChanged) kLog.debug("app_id='{}'", appId() ? appId() : "");
     // Rules matching the new identity may allow or forbid attachment.
     struct Reconcile {
         View& view;

@@ -154,8 +154,13 @@ public:
         return layoutMotionActive || layoutMotionHeld || openingActive() || sizeAnimating();
     }
     bool sizeAnimating() const { return animatedWidth.running || animatedHeight.running; }
-    // Animates the size a floating window is shown at towards a new one.
-    void beginResizeAnimation(int32_t width, int32_t height);
+    // Animates the size the window is shown at towards a new one; `force`
+    // also animates a fullscreen window and one of no workspace.
+    void beginResizeAnimation(int32_t width, int32_t height, bool force);
+    // The pointer resizes this window or the layout of its workspace; or,
+    // for `sizeGrabActive`, that or it drags the window.
+    bool sizeGrabTracksPointer() const;
+    bool sizeGrabActive() const;
     // The size a floating window is shown at: its geometry, or the running size animation's.
     std::pair<int32_t, int32_t> floatingPresentedSize() const;
     // Hands a picture of the window to the server's close animation; the
@@ -727,6 +732,21 @@ public:
     wlr_scene_tree* effectsTree = nullptr;
     std::unique_ptr<SurfaceBlur> blur;
     std::unique_ptr<SurfaceShadow> shadow;
+    // The tree of the drop shadow, at the bottom of the root tree; a window
+    // in its workspace's tiled layer lends it to the workspace's shadow
+    // pool below every window, so that no shadow falls on a neighbour.
+    wlr_scene_tree* shadowTree = nullptr;
+    bool shadowPooled = false;
+    // Hands the shadow to the pool of the window's workspace while the root
+    // tree sits in its tiled layer, else back to the root tree.
+    void syncShadowPool();
+    // With a pool the shadow moves there at (x, y), enabled as given;
+    // without one a pooled shadow comes home.
+    void poolShadow(wlr_scene_tree* poolTree, int x, int y, bool enabled);
+    // A pooled shadow follows the window's place and visibility.
+    void setShadowPosition(int x, int y);
+    void setShadowEnabled(bool enabled);
+    void mirrorPooledShadow();
     std::optional<int32_t> ruleCornerRadius;
     std::optional<bool> ruleShadow;
     std::optional<bool> ruleBlur;
@@ -977,6 +997,9 @@ private:
     // Enables or disables the scene tree by `shown()`.
     void applyShownToScene();
 
+    void createShadowTree();
+    void handleShadowTreeDestroy();
+    Listener shadowTreeDestroy_;
     uint32_t wmCapabilities_ = ~0u;
     // The floating size the first configure asked for, while the mapping
     // applies the opening rules.

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "scene/capture_exclusion.h"
 #include "scene/capture_source.h"
+#include "app/logger.hpp"
 #include "color/color_manager.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
@@ -22,6 +23,8 @@ extern "C" {
 
 namespace halvoren {
 namespace {
+
+constexpr Logger kLog{"view"};
 
 // The window of the client-declared parent, mapped or not.
 View* declaredParent(const View& view) {
@@ -38,6 +41,7 @@ void View::createCaptureScene() {
     if (!captureScene) return;
     // Captured surfaces are drawn with their own colour descriptions too.
     if (server.colorManager && !server.colorManager->registerScene(captureScene)) {
+        kLog.error("failed to register window capture color resolver");
         wlr_scene_node_destroy(&captureScene->tree.node);
         captureScene = nullptr;
         return;

@@ -74,6 +74,8 @@ uint64_t View::beginCloseAnimation() {
             wlr_scene_node_destroy(&shadowTree->node);
             shadowTree = nullptr;
         }
+        // A shadow of the tiled layer's pool stays below every window.
+        if (shadowTree && shadowPooled) wlr_scene_node_lower_to_bottom(&shadowTree->node);
     }
     SnapshotCopy copy{wlr_scene_tree_create(server.workspaceTree), nullptr, rootX + geometry.x, rootY + geometry.y, 0};
     auto discard = [&] {

@@ -84,6 +84,8 @@ void View::setMinimized(bool value) {
 bool View::requestMinimize() {
     if (minimized) return true;
     if (!minimizable() || inFullscreen()) return false;
+    // A window the pointer is moving or resizing stays where the grab has it.
+    if (server.cursor && (server.cursor->isDraggingView(this) || server.cursor->isResizingView(this))) return false;
     setMinimized(true);
     return true;
 }
@@ -198,6 +200,8 @@ void View::placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t heigh
     // The size and place the rules gave while the window was tiled.
     std::tie(width, height) = takePendingFloatingSize(area, {width, height});
     if (width > 0 && std::pair<int32_t, int32_t>{width, height} != scheduledSize()) requestFloatingSize(width, height);
+    // The window grows or shrinks from its tile to its floating size.
+    beginResizeAnimation(width, height, false);
     FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
     if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
         p = *pending;
@@ -209,7 +213,7 @@ void View::placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t heigh
         p.y = std::max(std::min(p.y, area.y + area.height - allowance - height), area.y + allowance);
         floating.rememberPositionFraction(p, area);
     }
-    setPosition(p.x, p.y);
+    animateTo(p.x, p.y);
 }
 
 // A floating window tiles: it stops being minimized, snapped, maximized

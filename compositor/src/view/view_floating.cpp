@@ -312,7 +312,7 @@ uint32_t View::requestFloatingSize(int width, int height) {
     floating.sizeRequestSerial = serial;
     floating.sizeRequestPending = true;
     floating.requestedSize = {width > 0 && height > 0, 0, 0, width, height};
-    beginResizeAnimation(width, height);
+    beginResizeAnimation(width, height, false);
     return serial;
 }
 

@@ -77,6 +77,7 @@ void View::applyFullscreenLayout() {
     setLayoutTarget(box.x, box.y);
     if (rootTree)
         wlr_scene_node_set_position(&rootTree->node, box.x + offsetX - geometry.x, box.y + offsetY - geometry.y);
+    mirrorPooledShadow();
     presentedBox = box;
     syncFullscreenBackdrop(box, offsetX, offsetY);
 }
@@ -305,7 +306,7 @@ void View::placeFloatingMaximized(const wlr_box& box, bool animate) {
     placedMaximizedBox = box;
     configureSize(box.width, box.height);
     if (animate) {
-        beginResizeAnimation(box.width, box.height);
+        beginResizeAnimation(box.width, box.height, false);
         animateTo(box.x, box.y);
     } else {
         setPosition(box.x, box.y);

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "layout/box_area.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
@@ -38,6 +39,15 @@ bool View::hasActiveAnimations() const {
 }
 
 bool View::tickAnimations(double now) {
+    // A resize grab on the workspace shows the sizes the pointer gives: a
+    // size animation, layout motion or opening under way ends at once.
+    if (workspace && server.cursor && server.cursor->isResizingWorkspace(workspace) &&
+        (sizeAnimating() || layoutMotionActive || openingActive())) {
+        openingScale = 1.0;
+        openingOffset = 0;
+        cancelSizeAnimation();
+        workspace->syncViewPresentation(this);
+    }
     bool moving = false;
     const bool presenting = sizePresentationActive();
     if (positionAnimating()) {
@@ -265,18 +275,40 @@ std::pair<int32_t, int32_t> View::floatingPresentedSize() const {
     return {geometry.width, geometry.height};
 }
 
-void View::beginResizeAnimation(int32_t width, int32_t height) {
+bool View::sizeGrabTracksPointer() const {
+    return server.cursor && (server.cursor->isResizingView(this) || server.cursor->isResizingWorkspace(workspace));
+}
+
+bool View::sizeGrabActive() const {
+    return server.cursor && (server.cursor->isDraggingView(this) || sizeGrabTracksPointer());
+}
+
+// Without `force` a window of no workspace and no scratchpad, and a
+// fullscreen one, keeps its size presentation as it is; with it (the
+// layouts' fullscreen) only the visibility and the sizes are asked.
+void View::beginResizeAnimation(int32_t width, int32_t height, bool force) {
     const auto& animation = config().animation;
     const auto& resize = animation.windows_resize;
-    if (!mapped || !onActiveWorkspace || tiled || inFullscreen()) return;
+    if (!mapped) return;
+    if (!onActiveWorkspace && !(server.overview && server.overview->isOpen() && workspace)) return;
+    if (!force && ((!workspace && !inScratchpad) || scheduledFullscreen() || currentFullscreen())) return;
     if (width < 1 || height < 1 || presentedBox.width < 1 || presentedBox.height < 1) return;
-    if (!animation.enabled || !resize.enabled || resize.duration_ms <= 0) return;
-    const auto [shownWidth, shownHeight] = floatingPresentedSize();
+    // A size the pointer gives is shown as it comes.
+    if (sizeGrabTracksPointer()) return;
+    const auto [shownWidth, shownHeight] =
+        tiled ? std::pair<int32_t, int32_t>{presentedBox.width, presentedBox.height} : floatingPresentedSize();
     if (shownWidth == width && shownHeight == height) return;
     // Already on its way there: the running animation goes on.
     if (sizeAnimating() && std::lround(animatedWidth.to) == width && std::lround(animatedHeight.to) == height) return;
-    animatedWidth.snap(shownWidth);
-    animatedHeight.snap(shownHeight);
+    if (!animation.enabled || !resize.enabled || resize.duration_ms <= 0) {
+        animatedWidth.snap(width);
+        animatedHeight.snap(height);
+        return;
+    }
+    // A running dimension goes on from where it is unless it left the size shown.
+    if (!animatedWidth.running || std::lround(animatedWidth.current) != shownWidth) animatedWidth.snap(shownWidth);
+    if (!animatedHeight.running || std::lround(animatedHeight.current) != shownHeight)
+        animatedHeight.snap(shownHeight);
     animatedWidth.retarget(width, resize.duration_ms, resize.curve);
     animatedHeight.retarget(height, resize.duration_ms, resize.curve);
     scheduleFrame();
@@ -353,9 +385,10 @@ void View::animateRuleOpacity(double target, double blurTarget, bool focusChange
 void View::placePresentedBox(const wlr_box& box) {
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
+    mirrorPooledShadow();
     presentedBox = box;
-    const bool scaled =
-        sizePresentationActive() && hasArea(geometry) && (box.width != geometry.width || box.height != geometry.height);
+    const bool scaled = (sizePresentationActive() || sizeGrabTracksPointer()) && hasArea(geometry) &&
+                        (box.width != geometry.width || box.height != geometry.height);
     if (scaled) {
         applyPresentedScale(box.width, box.height);
         updateBorderGeometry(box.width, box.height);

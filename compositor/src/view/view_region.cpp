@@ -13,7 +13,7 @@
 namespace halvoren {
 
 bool View::canUseRegionGeometry() const {
-    return mapped && !tiled && !shellParent() && !pinned && !scheduledFullscreen() && !currentFullscreen() &&
+    return mapped && !tiled && !attachParent && !pinned && !scheduledFullscreen() && !currentFullscreen() &&
            !inScratchpad;
 }
 
@@ -60,7 +60,9 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
     regionActive = true;
     regionBox = *box;
     requestFloatingSize(box->width, box->height);
-    setPosition(box->x, box->y);
+    beginResizeAnimation(box->width, box->height, false);
+    animateTo(box->x, box->y);
+    syncSsdFrame();
     if (workspace) workspace->syncViewPresentation(this);
     server.scheduleIpcWindowsEvent();
     return true;
@@ -95,14 +97,20 @@ void View::refitFloatingRegion() {
     if (workspace) workspace->syncViewPresentation(this);
 }
 
-void View::clearRegion(bool) {
+void View::clearRegion(bool animate) {
     if (!regionActive || !canUseRegionGeometry()) return;
     const RestoreBox back = regionRestore;
     clearRegionState();
     dropMaximizedForResize();
     if (!back.valid) return;
     requestFloatingSize(back.width, back.height);
-    setPosition(back.x, back.y);
+    if (animate) {
+        beginResizeAnimation(back.width, back.height, false);
+        animateTo(back.x, back.y);
+    } else {
+        cancelSizeAnimation();
+        setPosition(back.x, back.y);
+    }
     rememberFloatingPosition();
     if (workspace) workspace->syncViewPresentation(this);
 }

@@ -11,6 +11,7 @@
 #include "view/border_ring.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
 
 namespace halvoren {
 
@@ -65,13 +66,21 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
     const int32_t radius = contentCornerRadius();
     if (!presentedScaled) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
 
+    if (!shadowTree) createShadowTree();
+    if (!shadowTree) return;
+    if (shadowPooled) {
+        mirrorPooledShadow();
+    } else {
+        wlr_scene_node_lower_to_bottom(&shadowTree->node);
+        wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
+    }
     if (!shadow) shadow = std::make_unique<SurfaceShadow>();
     shadow->setEnabled(ruleShadow);
     if (scheduledFullscreen()) {
         shadow->hide();
     } else {
         const int32_t inset = borderInset();
-        shadow->update(effectsTree, width, height, inset, inset > 0 ? effectiveCornerRadius() : radius,
+        shadow->update(shadowTree, width, height, inset, inset > 0 ? effectiveCornerRadius() : radius,
                        titleBarHeight());
         shadow->setAlpha(shadowOpacity());
         shadow->setAnimationSource(&surfaceTree->node);
@@ -84,6 +93,71 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
     blur->setAlpha(blurAlpha());
     blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, {r, r, r, r}, options,
                  effectiveOpacity());
+}
+
+// The shadow pool ---------------------------------------------------------------
+
+void View::createShadowTree() {
+    if (shadowTree || !rootTree) return;
+    shadowTree = wlr_scene_tree_create(rootTree);
+    if (!shadowTree) return;
+    wlr_scene_node_lower_to_bottom(&shadowTree->node);
+    shadowTreeDestroy_.connect<&View::handleShadowTreeDestroy>(&shadowTree->node.events.destroy, this);
+}
+
+// The tree went with a tree it was lent to: its nodes are gone with it.
+void View::handleShadowTreeDestroy() {
+    shadowTreeDestroy_.disconnect();
+    if (shadow) shadow->reset();
+    shadowTree = nullptr;
+    shadowPooled = false;
+}
+
+void View::syncShadowPool() {
+    if (!rootTree) return;
+    const bool inTiledLayer = workspace && workspace->tiledTree && rootTree->node.parent == workspace->tiledTree;
+    if (!inTiledLayer) {
+        poolShadow(nullptr, 0, 0, false);
+        return;
+    }
+    const wlr_box geometry = geometryBox();
+    poolShadow(workspace->shadowPoolTree, rootTree->node.x + geometry.x, rootTree->node.y + geometry.y,
+               rootTree->node.enabled);
+}
+
+void View::poolShadow(wlr_scene_tree* poolTree, int x, int y, bool enabled) {
+    if (!shadowTree) return;
+    if (poolTree) {
+        if (shadowTree->node.parent != poolTree) wlr_scene_node_reparent(&shadowTree->node, poolTree);
+        wlr_scene_node_set_position(&shadowTree->node, x, y);
+        wlr_scene_node_set_enabled(&shadowTree->node, enabled);
+        shadowPooled = true;
+        return;
+    }
+    if (!shadowPooled || !rootTree) return;
+    wlr_scene_node_reparent(&shadowTree->node, rootTree);
+    wlr_scene_node_lower_to_bottom(&shadowTree->node);
+    const wlr_box geometry = geometryBox();
+    wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
+    wlr_scene_node_set_enabled(&shadowTree->node, true);
+    shadowPooled = false;
+}
+
+void View::setShadowPosition(int x, int y) {
+    if (shadowPooled && shadowTree) wlr_scene_node_set_position(&shadowTree->node, x, y);
+}
+
+void View::setShadowEnabled(bool enabled) {
+    if (shadowPooled && shadowTree) wlr_scene_node_set_enabled(&shadowTree->node, enabled);
+}
+
+// The root tree sits in the tiled layer, beside the pool: its position in
+// the layer is the pool's too.
+void View::mirrorPooledShadow() {
+    if (!shadowPooled || !rootTree) return;
+    const wlr_box geometry = geometryBox();
+    setShadowPosition(rootTree->node.x + geometry.x, rootTree->node.y + geometry.y);
+    setShadowEnabled(rootTree->node.enabled);
 }
 
 } // namespace halvoren

@@ -311,6 +311,7 @@ void Workspace::applyVisibility() {
         view->setOnActiveWorkspace(active);
         if (view->mapped && view->rootTree)
             wlr_scene_node_set_enabled(&view->rootTree->node, view->shownIn(visible || view->pinned));
+        view->mirrorPooledShadow();
     }
     group->server.scheduleSuspensionSync();
 }

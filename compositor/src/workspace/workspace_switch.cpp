@@ -160,8 +160,10 @@ void Workspace::showSwitchViews() {
     if (active) return;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, true);
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);
-    for (View* view : switchViews)
+    for (View* view : switchViews) {
         if (view->rootTree && view->shownIn(true)) wlr_scene_node_set_enabled(&view->rootTree->node, true);
+        view->mirrorPooledShadow();
+    }
     group->server.scheduleSuspensionSync();
 }
 
