@@ -60,6 +60,11 @@ default_scratchpad = "term"
 match.app_id = "^sp-main$"
 default_scratchpad = "term"
 
+[[window_rule]]
+match = { app_id = "^sp-dim$", is_scratchpad = true }
+opacity = 0.5
+border_width = 7
+
 [animation.scratchpad]
 dim = 0.5
 )";
@@ -675,6 +680,58 @@ TEST_F(Scratchpads, AChildOfAShownMemberJoinsItsScratchpad) {
     EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
     EXPECT_TRUE(hiddenAway(main));
     EXPECT_TRUE(hiddenAway(child));
+}
+
+// The rules that hold only for scratchpad windows come with joining the
+// scratchpad and go with leaving it.
+TEST_F(Scratchpads, ScratchpadStateRulesFollowTheWindowInAndOut) {
+    start();
+    if (!compositor) return;
+    View* view = open("sp-dim");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ruleOpacity(), 1.0);
+    const int plainInset = view->borderInset();
+    EXPECT_EQ(act({"window-move-to-scratchpad", "notes"}), "");
+    ASSERT_TRUE(scratchpads().contains(view));
+    EXPECT_EQ(view->ruleOpacity(), 0.5);
+    EXPECT_NE(view->borderInset(), plainInset);
+    EXPECT_EQ(act({"scratchpad-toggle", "notes"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    EXPECT_EQ(act({"window-restore-from-scratchpad", "notes"}), "");
+    ASSERT_FALSE(scratchpads().contains(view));
+    EXPECT_EQ(view->ruleOpacity(), 1.0);
+    EXPECT_EQ(view->borderInset(), plainInset);
+}
+
+// A modal dialog of a member rides on it; when it stops being modal it
+// leaves its parent for the scratchpad they share, not for nowhere.
+TEST_F(Scratchpads, ADialogLeavingAShownMemberStaysInItsScratchpad) {
+    start();
+    if (!compositor) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(scratchpads().findScratchpad("term")->visible);
+    const pid_t client = compositor->spawn({DIALOG_CLIENT, "sp-main", "modal"});
+    View* main = nullptr;
+    View* dialog = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        main = compositor->mappedView("sp-main");
+        dialog = compositor->mappedView("sp-main-dialog");
+        return main && dialog && dialog->attachParent == main && scratchpads().contains(main);
+    }));
+    EXPECT_FALSE(dialog->inScratchpad);
+
+    ASSERT_EQ(::kill(client, SIGUSR1), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == nullptr; }));
+    EXPECT_TRUE(dialog->inScratchpad);
+    EXPECT_TRUE(scratchpads().contains(dialog));
+    EXPECT_EQ(scratchpads().nameFor(dialog), "term");
+    EXPECT_EQ(dialog->workspace, nullptr);
+    EXPECT_TRUE(shown(dialog));
+    EXPECT_EQ(dialog->currentOutput(), main->currentOutput());
+    // It goes with the scratchpad from now on.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(hiddenAway(main));
+    EXPECT_TRUE(hiddenAway(dialog));
 }
 
 } // namespace

@@ -13,10 +13,18 @@
 
 #include "live_compositor.hpp"
 
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
 #include "layout/layout.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
@@ -98,6 +106,26 @@ default_floating = false
 match.app_id = "^news-"
 default_scrolling_column = "news"
 default_column_display = "tabbed"
+
+[[window_rule]]
+match.app_id = "^three-index"
+default_workspace = 3
+
+[[window_rule]]
+match.app_id = "^three-name"
+default_workspace = "3"
+
+[[window_rule]]
+match.app_id = "-float"
+default_floating = true
+
+[[window_rule]]
+match.app_id = "-quiet$"
+default_focused = false
+
+[[window_rule]]
+match.app_id = "-eager$"
+default_focused = true
 )";
 
 std::vector<std::string> foot(const std::string& appId) {
@@ -147,8 +175,12 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
     const Case cases[] = {
         {"floater", [](View& v) { return !v.tiled && v.geometryBox().width == 640 && v.geometryBox().height == 420; },
          "floats at 640x420"},
-        {"third", [](View& v) { return v.workspace && !v.workspace->active; },
-         "opens on workspace 3, which stays in the background"},
+        {"third",
+         [this](View& v) {
+             return v.workspace && v.workspace->active && v.workspace != viewOf("plain-first")->workspace &&
+                    compositor->focusedView() == &v;
+         },
+         "opens on workspace 3, which it switches in with the focus"},
         {"dim", [](View& v) { return v.ruleOpacity() == 0.5; }, "is drawn at half opacity"},
         {"pinme", [](View& v) { return v.pinned && !v.tiled; }, "is pinned"},
         {"tabby", [](View& v) { return v.tiled && v.inTabGroup(); }, "opens its column as tabs"},
@@ -172,6 +204,70 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
     EXPECT_TRUE(plain->tiled);
     EXPECT_TRUE(plain->workspace && plain->workspace->active);
     EXPECT_EQ(plain->ruleOpacity(), 1.0);
+}
+
+// A rule sends the window to workspace 3 while workspace 1 is shown: the
+// window takes the focus as any new window would, and the focus brings its
+// workspace in; a window that is not to be focused opens there unseen,
+// without an opening, and leaves the focus where it was.
+// Three fixed workspaces on the output, and a rule that names the output
+// (whose number grows with every compositor a test program makes).
+class FixedWorkspaceRules : public WindowRulesLive {
+protected:
+    void SetUp() override {
+        WindowRulesLive::SetUp();
+        if (!compositor) return;
+        const std::string output = compositor->server().outputs.front()->wlrOutput->name;
+        reload(std::string(kRules) + "\n[[window_rule]]\nmatch.app_id = \"^three-output\"\ndefault_output = \"" +
+               output + "\"\ndefault_workspace = 3\n\n[output." + output +
+               "]\nworkspaces = [\"1\", \"2\", \"3\"]\n");
+    }
+};
+
+TEST_F(FixedWorkspaceRules, AWindowARuleSendsToABackgroundWorkspaceTakesFocusThereUnlessARuleSaysNo) {
+    struct Case {
+        const char* appId;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"three-index", true},           {"three-name", true},         {"three-output", true},
+        {"three-index-quiet", false},    {"three-name-quiet", false},  {"three-output-quiet", false},
+        {"three-index-eager", true},     {"three-index-float", true},  {"three-name-float-quiet", false},
+        {"three-output-float-eager", true},
+    };
+    View* home = open("home");
+    ASSERT_TRUE(home && home->workspace);
+    WorkspaceGroup& group = home->workspace->group;
+    ASSERT_EQ(group.workspaces.size(), 3u);
+    Workspace* first = home->workspace;
+    Workspace* third = group.workspaces[2].get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        ASSERT_EQ(compositor->msg({"workspace-switch", "1"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return first->active; }));
+        compositor->server().focusManager->focusView(home, FocusReason::Directional);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == home; }));
+        View* view = open(c.appId);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->workspace, nullptr);
+        EXPECT_EQ(view->workspace, third) << view->workspace->name;
+        EXPECT_EQ(view->tiled, std::string(c.appId).find("-float") == std::string::npos);
+        if (c.focused) {
+            EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }, 10000));
+            EXPECT_TRUE(third->active);
+            EXPECT_FALSE(first->active);
+        } else {
+            compositor->dispatch(300);
+            EXPECT_EQ(compositor->focusedView(), home);
+            EXPECT_TRUE(first->active);
+            EXPECT_FALSE(third->active);
+            EXPECT_FALSE(view->urgent);
+            // Nothing of the opening was begun where nobody looks.
+            EXPECT_FALSE(view->openingDeferred);
+            EXPECT_FALSE(view->fade.running);
+            EXPECT_EQ(view->fadeAlpha, 1.0f);
+        }
+    }
 }
 
 TEST_F(WindowRulesLive, WindowsOfANamedColumnJoinItInTheirOrder) {

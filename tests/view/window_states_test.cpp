@@ -199,6 +199,81 @@ TEST_F(WindowStates, MaximizeFillsTheColumnAndMaximizeToEdgesTheOutput) {
     expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
 }
 
+// A size action on a tile that covers the output to its edges ends that
+// first: the tile is back inside the gaps, at the size the action gave.
+TEST_F(WindowStates, SizeActionsOnATileMaximizedToTheEdgesGiveItItsPlaceBack) {
+    struct Case {
+        std::vector<std::string> words;
+        int minWidth;
+        int maxWidth;
+    };
+    const int viewport = kOutputWidth - 20;
+    const Case cases[] = {
+        {{"window-set-primary-extent", "0.5"}, viewport / 2 - 20, viewport / 2 + 20},
+        {{"window-modify-primary-extent", "0.1"}, 1, viewport},
+        {{"window-cycle-primary-extent"}, 1, viewport},
+        {{"window-modify-width-right", "0.1"}, 1, viewport},
+        {{"window-modify-width-left", "-0.1"}, 1, viewport},
+        {{"window-set-secondary-extent", "0.5"}, 1, viewport},
+    };
+    start(LayoutMode::Scrolling);
+    View* other = open();
+    ASSERT_NE(other, nullptr);
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        action({"window-toggle-maximize-to-edges"});
+        settle(view);
+        ASSERT_EQ(windowOf(view)["maximized_to_edges"], true);
+        ASSERT_EQ(windowOf(view)["w"], kOutputWidth);
+        action(c.words);
+        settle(view);
+        const nlohmann::json entry = windowOf(view);
+        EXPECT_EQ(entry["maximized_to_edges"], false);
+        EXPECT_EQ(entry["y"], 10);
+        EXPECT_GE(entry["w"], c.minWidth);
+        EXPECT_LE(entry["w"], c.maxWidth);
+    }
+}
+
+// Switching a workspace to the stacking layout floats each tile in turn at
+// its floating size, 50 pixels right of and below the tile it leaves (the
+// first tile's place is known; the others have moved up by then), kept on
+// the output.
+TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTile) {
+    start(LayoutMode::Scrolling);
+    View* first = open();
+    View* second = open();
+    ASSERT_TRUE(first && second);
+    const nlohmann::json tiles[] = {windowOf(first), windowOf(second)};
+    action({"workspace-set-layout", "stacking"});
+    const View* views[] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const View* view = views[i];
+        const nlohmann::json& tile = tiles[i];
+        const int inset = view->borderInset();
+        const int width = tile["w"];
+        const int height = std::min(tile["h"].get<int>(), kOutputHeight - 2 * inset - view->titleBarHeight());
+        const int x = std::max(std::min(tile["x"].get<int>() + 50, kOutputWidth - inset - width), inset);
+        const int y = std::max(std::min(tile["y"].get<int>() + 50, kOutputHeight - inset - height), inset);
+        EXPECT_FALSE(view->tiled);
+        EXPECT_TRUE(view->stackingFloat);
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            const nlohmann::json entry = windowOf(view);
+            const int at = entry["x"];
+            return entry["floating"] == true && (i > 0 || at == x) && at >= inset &&
+                   at <= kOutputWidth - inset - width && entry["y"] == y && entry["w"] == width &&
+                   entry["h"] == height;
+        }, 10000)) << i << ": " << windowOf(view).dump() << " wanted " << x << "," << y << " " << width << "x"
+                   << height;
+    }
+    // Back to the strip, both tile again.
+    action({"workspace-set-layout", "scrolling"});
+    EXPECT_TRUE(first->tiled);
+    EXPECT_TRUE(second->tiled);
+}
+
 TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWidth) {
     start(LayoutMode::Scrolling);
     View* view = open();

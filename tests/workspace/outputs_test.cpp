@@ -315,4 +315,74 @@ TEST_F(TwoOutputs, RulesFindTheOutputAndTheWorkspaceTheyName) {
     EXPECT_EQ(windowRuleWorkspace(server, nullptr, none, std::nullopt), nullptr);
 }
 
+// A window moved onto a stacking workspace floats at its floating size,
+// 50 pixels right of and below its tile and kept on the new usable area;
+// moved on to a tiling workspace it is tiled again. On this output and on
+// the next one.
+TEST_F(TwoOutputs, AWindowMovedOntoAStackingWorkspaceFloatsAndTilesAgainWhenMovedOff) {
+    struct Case {
+        std::vector<std::string> there;
+        std::vector<std::string> back;
+        bool otherOutput;
+    };
+    const Case cases[] = {
+        {{"window-move-to-workspace", "2"}, {"window-move-to-workspace", "1"}, false},
+        {{"window-move-to-output-right"}, {"window-move-to-output-left"}, true},
+    };
+    WorkspaceGroup& first = *output(firstOutput())->workspaceGroup;
+    // Keeps the first workspace from going away while the window is off it.
+    ASSERT_TRUE(open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.there.front());
+        pointTo(firstOutput());
+        act({"workspace-switch", "1", "--output", firstOutput()});
+        View* view = open();
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->tiled);
+        // The stacking workspace the window goes to.
+        Workspace* stacking = nullptr;
+        if (c.otherOutput) {
+            stacking = output(kSecond)->workspaceGroup->active;
+        } else {
+            while (first.workspaces.size() < 2)
+                ASSERT_NE(first.appendWorkspace("2", false, first.layoutForSlot("2", false, 1)), nullptr);
+            stacking = first.workspaces[1].get();
+        }
+        ASSERT_NE(stacking, nullptr);
+        stacking->overrideLayoutMode(LayoutMode::Stacking);
+        Workspace* home = view->workspace;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            const auto [w, h] = view->scheduledSize();
+            return view->geometryBox().width == w && view->geometryBox().height == h;
+        }));
+        compositor->dispatch(300);
+        const json tile = windowEntry(view);
+
+        act(c.there);
+        ASSERT_EQ(view->workspace, stacking);
+        const wlr_box area = stacking->group.output.usableArea();
+        const int inset = view->borderInset();
+        const int width = tile["w"];
+        const int height = std::min(tile["h"].get<int>(), area.height - 2 * inset - view->titleBarHeight());
+        const int x =
+            std::max(std::min(tile["x"].get<int>() + 50, area.x + area.width - inset - width), area.x + inset);
+        const int y =
+            std::max(std::min(tile["y"].get<int>() + 50, area.y + area.height - inset - height), area.y + inset);
+        EXPECT_FALSE(view->tiled);
+        EXPECT_TRUE(view->stackingFloat);
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            const json entry = windowEntry(view);
+            return entry["floating"] == true && entry["x"] == x && entry["y"] == y && entry["w"] == width &&
+                   entry["h"] == height;
+        }, 10000)) << windowEntry(view).dump() << " wanted " << x << "," << y << " " << width << "x" << height;
+
+        act(c.back);
+        EXPECT_EQ(view->workspace, home);
+        EXPECT_TRUE(view->tiled);
+        EXPECT_FALSE(view->stackingFloat);
+        EXPECT_GE(home->layout->columnOf(view), 0);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return windowEntry(view)["floating"] == false; }, 10000));
+    }
+}
+
 } // namespace

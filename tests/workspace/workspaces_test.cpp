@@ -19,6 +19,8 @@ extern "C" {
 #include "config/rule_records.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
+#include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/displaced_workspace.hpp"
@@ -115,6 +117,30 @@ TEST_F(NamedWorkspaces, MovingAWindowFollowsItUnlessSilent) {
     EXPECT_EQ(workspaceOf(a)["name"], "code");
     act({"window-move-to-workspace-previous"});
     EXPECT_EQ(workspaceOf(a)["name"], "mail");
+}
+
+// A workspace the user sees only in the overview is arranged there as well:
+// its windows take the places its layout gives them.
+TEST_F(NamedWorkspaces, AWorkspaceShownOnlyInTheOverviewPlacesItsWindows) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-workspace-silent", "mail"});
+    Workspace* mail = a->workspace;
+    ASSERT_TRUE(mail && !mail->active);
+    act({"overview-open"});
+    ASSERT_TRUE(compositor->server().overview && compositor->server().overview->isOpen());
+    ScrollingLayout* strip = mail->scrollingLayout();
+    ASSERT_NE(strip, nullptr);
+    const int column = strip->columnOf(a);
+    ASSERT_GE(column, 0);
+    const int before = a->presentedBox.width;
+    strip->setWidthFraction(column, 0.9);
+    mail->markArrange(false);
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box target = mail->presentedTiledBox(a, nullptr);
+        return target.width > before && a->presentedBox.width == target.width && a->layoutTargetX() == target.x;
+    }, 10000)) << a->presentedBox.width << " from " << before;
+    act({"overview-close"});
 }
 
 TEST_F(NamedWorkspaces, NeighboursBackAndForthAndTheLastWorkspace) {

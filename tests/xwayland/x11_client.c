@@ -4,12 +4,23 @@
  *                                 "<name> <x> <y> <width> <height> <primary 0|1>"
  *   x11_client popup X Y W H      maps a red override-redirect window there
  *                                 and stays until it is killed
+ *   x11_client adopted X Y W H PARENT
+ *                                 maps an override-redirect window like popup;
+ *                                 SIGUSR1 makes it transient for the X11
+ *                                 window PARENT (a decimal id)
+ *   x11_client configures CLASS   maps a managed window of that class and
+ *                                 prints "configure <x> <y> <width> <height>"
+ *                                 for every ConfigureNotify it receives,
+ *                                 until it is killed
  */
 
+#include <poll.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <xcb/randr.h>
@@ -61,6 +72,68 @@ static int popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv
 	return 0;
 }
 
+static int adopted(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
+	sigset_t mask;
+	sigemptyset(&mask);
+	sigaddset(&mask, SIGUSR1);
+	sigprocmask(SIG_BLOCK, &mask, NULL);
+	const int signals = signalfd(-1, &mask, SFD_CLOEXEC);
+	if (signals < 0) return 1;
+	const xcb_window_t parent = (xcb_window_t)strtoul(argv[6], NULL, 10);
+	const xcb_window_t window = xcb_generate_id(connection);
+	const uint32_t values[] = {0xff0000, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, (int16_t)atoi(argv[2]),
+	                  (int16_t)atoi(argv[3]), (uint16_t)atoi(argv[4]), (uint16_t)atoi(argv[5]), 0,
+	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+	                  XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+	xcb_map_window(connection, window);
+	xcb_flush(connection);
+	struct pollfd fds[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}};
+	for (;;) {
+		xcb_generic_event_t *event;
+		while ((event = xcb_poll_for_event(connection))) free(event);
+		if (xcb_connection_has_error(connection)) return 1;
+		if (poll(fds, 2, -1) < 0) continue;
+		if (fds[1].revents & POLLIN) {
+			struct signalfd_siginfo info;
+			if (read(signals, &info, sizeof(info)) == (ssize_t)sizeof(info)) {
+				xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+				                    XCB_ATOM_WINDOW, 32, 1, &parent);
+				xcb_flush(connection);
+			}
+		}
+	}
+}
+
+static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name) {
+	const xcb_window_t window = xcb_generate_id(connection);
+	const uint32_t values[] = {0x3060c0, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
+	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+	                  values);
+	/* WM_CLASS holds the instance and the class, each ended by a zero. */
+	char wm_class[256];
+	const int length = snprintf(wm_class, sizeof(wm_class), "%s%c%s", class_name, 0, class_name);
+	if (length < 0 || (size_t)length + 1 > sizeof(wm_class)) return 1;
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+	                    (uint32_t)length + 1, wm_class);
+	xcb_map_window(connection, window);
+	xcb_flush(connection);
+	xcb_generic_event_t *event;
+	while ((event = xcb_wait_for_event(connection))) {
+		if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+			const xcb_configure_notify_event_t *configure = (const xcb_configure_notify_event_t *)event;
+			if (configure->window == window) {
+				printf("configure %d %d %u %u\n", configure->x, configure->y, configure->width,
+				       configure->height);
+				fflush(stdout);
+			}
+		}
+		free(event);
+	}
+	return 0;
+}
+
 int main(int argc, char **argv) {
 	int screenNumber = 0;
 	xcb_connection_t *connection = xcb_connect(NULL, &screenNumber);
@@ -75,8 +148,12 @@ int main(int argc, char **argv) {
 		status = monitors(connection, screens.data);
 	else if (argc >= 6 && strcmp(argv[1], "popup") == 0)
 		status = popup(connection, screens.data, argv);
+	else if (argc >= 7 && strcmp(argv[1], "adopted") == 0)
+		status = adopted(connection, screens.data, argv);
+	else if (argc >= 3 && strcmp(argv[1], "configures") == 0)
+		status = configures(connection, screens.data, argv[2]);
 	else
-		fprintf(stderr, "usage: x11_client monitors | popup X Y W H\n");
+		fprintf(stderr, "usage: x11_client monitors | popup X Y W H | adopted X Y W H PARENT | configures CLASS\n");
 	xcb_disconnect(connection);
 	return status;
 }

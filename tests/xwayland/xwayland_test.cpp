@@ -3,6 +3,8 @@
 // rendering: every wait polls with a generous deadline.
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <format>
@@ -372,6 +374,37 @@ TEST_F(XwaylandClients, UnmanagedWindowsOfAProtectedX11WindowStayOutOfCaptures) 
     }
 }
 
+// An unmanaged window that a program hands to one of its windows later
+// takes that window's capture protection from then on.
+TEST_F(XwaylandClients, AnUnmanagedWindowGivenAParentLaterFollowsThatParentsProtection) {
+    dir.write("rules.toml", "[[window_rule]]\nmatch.app_id = \"^BrivelSecret$\"\nblock_capture = true\n");
+    const std::string rules = dir.file("rules.toml");
+    start([&] { test::loadConfigWithoutAnimations(rules); });
+    if (!compositor) return;
+    wlr_scene_tree* unmanaged = compositor->server().unmanagedTree;
+    auto shownPopup = [&]() -> wlr_scene_node* {
+        wlr_scene_node* child;
+        wl_list_for_each(child, &unmanaged->children, link) if (child->enabled) return child;
+        return nullptr;
+    };
+    xterm("BrivelSecret", "sleep 120");
+    xterm("BrivelPlain", "sleep 120");
+    View* secret = waitForWindow("BrivelSecret");
+    View* plain = waitForWindow("BrivelPlain");
+    ASSERT_TRUE(secret && plain);
+    ASSERT_TRUE(secret->captureExcluded);
+    const wlr_box box = plain->targetBox();
+    const pid_t popup =
+        compositor->spawn({X11_CLIENT, "adopted", std::to_string(box.x + 20), std::to_string(box.y + 20), "60", "40",
+                           std::to_string(plain->xwaylandSurface->window_id)});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shownPopup() != nullptr; }, kStartMs));
+    // Without a parent it is kept out as long as some X11 window is protected.
+    EXPECT_TRUE(brivelfx_scene_node_capture_excluded(shownPopup()));
+    ASSERT_EQ(::kill(popup, SIGUSR1), 0);
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return shownPopup() && !brivelfx_scene_node_capture_excluded(shownPopup()); }, 20000));
+}
+
 TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {
     start();
     std::string missing;
@@ -578,6 +611,65 @@ TEST_F(XwaylandClients, AKilledXwaylandStartsAgainForTheNextClient) {
 
     xterm("BrivelSecond", "sleep 120");
     EXPECT_NE(waitForWindow("BrivelSecond"), nullptr);
+}
+
+// The places an X11 client was told, from the lines "configure X Y W H" of
+// the in-tree client.
+std::vector<std::array<int, 4>> toldBoxes(const std::string& log) {
+    std::vector<std::array<int, 4>> boxes;
+    std::istringstream lines(test::readFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::array<int, 4> box{};
+        if (std::sscanf(line.c_str(), "configure %d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// A column that slides carries its X11 window along on screen; the X11
+// client is told its new place once it is there, not on every frame.
+TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArrives) {
+    start([] {
+        Config& cfg = configStore().config;
+        cfg.layout.mode = LayoutMode::Scrolling;
+        cfg.animation.enabled = true;
+        cfg.animation.windows_move.enabled = true;
+        cfg.animation.windows_move.duration_ms = 600;
+    });
+    const std::string log = dir.file("configures.log");
+    compositor->spawn({X11_CLIENT, "configures", "BrivelSlide"}, log);
+    View* sliding = waitForWindow("BrivelSlide");
+    ASSERT_NE(sliding, nullptr);
+    ASSERT_TRUE(sliding->tiled);
+    xterm("BrivelNeighbour", "sleep 120");
+    View* neighbour = waitForWindow("BrivelNeighbour");
+    ASSERT_NE(neighbour, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == neighbour; }, kStartMs));
+    ASSERT_EQ(sliding->workspace, neighbour->workspace);
+    auto still = [&] {
+        return !sliding->layoutMotionActive && !neighbour->layoutMotionActive && !sliding->positionAnimating() &&
+               !sliding->openingActive() && !neighbour->openingActive();
+    };
+    ASSERT_TRUE(compositor->dispatchUntil(still, 20000));
+    compositor->dispatch(500);
+    const size_t before = toldBoxes(log).size();
+    const int fromX = sliding->layoutX();
+
+    ASSERT_EQ(compositor->msg({"column-move-left"}).status, 0);
+    bool slid = false;
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            slid = slid || sliding->layoutMotionActive;
+            return slid && still();
+        },
+        20000));
+    compositor->dispatch(500);
+    ASSERT_NE(sliding->layoutX(), fromX);
+    const std::vector<std::array<int, 4>> told = toldBoxes(log);
+    ASSERT_GT(told.size(), before);
+    EXPECT_LE(told.size() - before, 3u) << "one configure per frame of the slide";
+    EXPECT_EQ(told.back()[0], sliding->layoutX());
+    EXPECT_EQ(told.back()[1], sliding->layoutY());
 }
 
 } // namespace

@@ -98,7 +98,7 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
         entries_.push_back(std::move(*fresh));
     }
 
-    view->inScratchpad = true;
+    view->setInScratchpad(true);
     view->setSceneParent(view->homeTree());
     Scratchpad* target = findScratchpad(name);
     target->spawnDeadline.reset();

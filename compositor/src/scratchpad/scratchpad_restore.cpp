@@ -92,7 +92,7 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     entries_.erase(it);
     if (focusedMember_ == view) focusedMember_ = nullptr;
     dropFadingOut(view);
-    view->inScratchpad = false;
+    view->setInScratchpad(false);
 
     Output* destinationOutput = nullptr;
     Workspace* destination = workspace;
@@ -154,7 +154,7 @@ void ScratchpadManager::remove(View* view) {
     if (it == entries_.end()) return;
     const std::string name = it->scratchpad;
     Scratchpad* scratchpad = findScratchpad(name);
-    view->inScratchpad = false;
+    view->setInScratchpad(false);
     if (focusedMember_ == view) focusedMember_ = nullptr;
     bool wasSolo = false;
     if (scratchpad) {

@@ -28,6 +28,7 @@ extern "C" {
 #include "effects/view_effects.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view_rules.hpp"
@@ -476,14 +477,28 @@ void View::requestTiledSize(int32_t width, int32_t height) {
     tiledSizeRequestPending = true;
 }
 
+// The output of the placement root's workspace, else of its scratchpad,
+// else the one under its centre.
 Output* View::currentOutput() const {
-    if (workspace) return &workspace->group->output;
-    if (!rootTree) return server.outputFromWlr(server.preferredOutput());
-    const wlr_box geometry = geometryBox();
-    if (wlr_output* at = wlr_output_layout_output_at(server.outputLayout, layoutX() + geometry.width / 2,
-                                                     layoutY() + geometry.height / 2))
-        return server.outputFromWlr(at);
+    const View* root = placementRoot();
+    if (root->workspace) return &root->workspace->group->output;
+    if (server.scratchpads)
+        if (Output* output = server.scratchpads->outputFor(root)) return output;
+    if (!root->rootTree) return server.outputFromWlr(server.preferredOutput());
+    const wlr_box geometry = root->geometryBox();
+    if (server.outputLayout)
+        if (wlr_output* at = wlr_output_layout_output_at(server.outputLayout, root->layoutX() + geometry.width / 2,
+                                                         root->layoutY() + geometry.height / 2))
+            return server.outputFromWlr(at);
     return server.outputFromWlr(server.preferredOutput());
+}
+
+void View::setInScratchpad(bool member) {
+    if (member == inScratchpad) return;
+    inScratchpad = member;
+    // A scratchpad member's border and state rules are its own.
+    setBorderFocused(borderFocused);
+    refreshStateRuleEffects();
 }
 
 wlr_scene_tree* View::homeTree() const {

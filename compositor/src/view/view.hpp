@@ -244,6 +244,8 @@ public:
     void attach(View* parent);
     void detach();
     View* unlinkAttachment();
+    // Takes a detached dialog into the scratchpad of its former placement root.
+    bool takeParentScratchpad(const View* root);
     // Hands the attached windows to this window's parent, or detaches them.
     void releaseAttachments();
     // Drops every attachment link without placing anything (destruction).
@@ -830,7 +832,9 @@ public:
     RestoreBox regionRestore;
     wlr_box regionBox{};
     bool onActiveWorkspace = true;
+    // Joining or leaving a scratchpad; written only through setInScratchpad.
     bool inScratchpad = false;
+    void setInScratchpad(bool member);
     // Where the window goes back to when the output it was carried off returns.
     std::shared_ptr<const DisplacedHome> displacedHome;
     bool urgent = false;

@@ -135,6 +135,11 @@ void View::attach(View* parent) {
     server.scheduleIpcWindowsEvent();
     syncMinimizeEligibility();
     if (placementRoot()->minimized) placementRoot()->setMinimized(false);
+    // The dialog now shows where its parent does.
+    if (Output* output = currentOutput()) {
+        output->updateVrr();
+        output->updateHdr();
+    }
     if (focusFollows) server.focusManager->focusView(placementRoot(), FocusReason::Directional);
 }
 
@@ -156,17 +161,31 @@ View* View::unlinkAttachment() {
 void View::detach() {
     if (!attachParent) return;
     const bool wasFocused = seatFocusedWindow(server) == this;
-    Workspace* home = placementRoot()->workspace;
+    View* root = placementRoot();
+    Workspace* home = root->workspace;
     unlinkAttachment();
-    if (home)
+    if (home) {
         setWorkspace(home, false);
-    else
+    } else if (!takeParentScratchpad(root)) {
         setOnActiveWorkspace(true);
+    }
     rememberFloatingPosition();
     if (workspace) workspace->syncViewPresentation(this);
     raiseToTop();
     if (wasFocused) server.focusManager->focusView(this, FocusReason::Directional);
     syncMinimizeEligibility();
+}
+
+// A dialog leaving a scratchpad window stays in that window's scratchpad.
+bool View::takeParentScratchpad(const View* root) {
+    ScratchpadManager* scratchpads = server.scratchpads.get();
+    if (!scratchpads) return false;
+    ScratchpadManager::AutomaticAdmission admission;
+    admission.homeOutput = root->currentOutput();
+    admission.refocusOutput = scratchpads->outputFor(root);
+    admission.tiled = false;
+    admission.replaceHome = true;
+    return scratchpads->assignFromParent(this, root, admission);
 }
 
 void View::releaseAttachments() {

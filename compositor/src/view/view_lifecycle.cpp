@@ -93,6 +93,8 @@ void View::perCommitRefresh() {
     updateForeignState();
     // A committed fullscreen change may change the output's HDR wish.
     if (Output* output = mapped ? currentOutput() : nullptr) output->updateHdr();
+    // An X11 client hears of the geometry its commit left it in.
+    if (xwaylandSurface && mapped) syncXwaylandConfigure();
     const wlr_box content = committedContentBox();
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};

@@ -100,11 +100,14 @@ void View::handleMap() {
     enterForeignOutput();
     focusOnOpening(placed.scratchpad, outOfSight);
     if (transientParent()) raiseToTop();
-    // A window its layout holds in a column opens where the layout puts it.
-    if (opensDeferred())
-        deferTiledOpening();
-    else
-        beginOpening();
+    // A window its layout holds in a column opens where the layout puts it;
+    // one that maps where nobody looks keeps its fade and opens unseen.
+    if (onActiveWorkspace || dragged) {
+        if (opensDeferred())
+            deferTiledOpening();
+        else
+            beginOpening();
+    }
 
     // Enabling the node brings the idle inhibitors up to date.
     if (onActiveWorkspace && rootTree && !openingDeferred)
@@ -257,8 +260,8 @@ void View::focusOnOpening(bool scratchpadPath, bool outOfSight) {
     if (!scratchpadPath && !pinned && !tiled && workspace && !openingParented() && !requestedFullscreen() &&
         !scheduledFullscreen() && opening.defaultFullscreen != true)
         base = !(workspace->focused && workspace->focused->scheduledFullscreen()) && !workspace->floatingLayerRaised();
-    // A window opening on a workspace in the background stays there.
-    if (!scratchpadPath && workspace && !workspace->active) base = false;
+    // Focusing a window that opens on a workspace in the background
+    // switches that workspace in.
     const bool shown = !scratchpadPath || onActiveWorkspace;
     if (defaultFocused.value_or(base) && !locked && !outOfSight && shown) {
         server.focusManager->focusView(this, FocusReason::Startup);

@@ -14,6 +14,7 @@ extern "C" {
 #include "xwayland/wlr_xwayland.hpp"
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
@@ -41,6 +42,16 @@ constexpr wlr_xwayland_net_wm_window_type kFloatingWindowTypes[] = {
 
 int32_t clamp16(int value) { return std::clamp(value, -32768, 32767); }
 int32_t clampSize(int value) { return std::clamp(value, 1, 65535); }
+
+// The cursor drags or resizes the window, or resizes the tiles of its
+// workspace: the size it shows is the grab's, not the client's wish.
+bool sizeGrabActive(const Server& server, const View& view) {
+    const Cursor* cursor = server.cursor.get();
+    if (!cursor) return false;
+    if (cursor->isDraggingView(&view) || cursor->isResizingView(&view)) return true;
+    const auto* resize = std::get_if<TiledResizeGrab>(&cursor->grab);
+    return resize && view.workspace && resize->workspace == view.workspace;
+}
 
 } // namespace
 
@@ -174,8 +185,15 @@ void View::syncXwaylandConfigure() {
     if (!xwaylandSurface || !xwaylandSurface->surface || !surfaceTree) return;
     const XwaylandRegion region = xwaylandRegion();
     applyXwaylandScale(region.scale);
-    const int32_t x = clamp16(region.toX(layoutX()));
-    const int32_t y = clamp16(region.toY(layoutY()));
+    int32_t x = clamp16(region.toX(layoutX()));
+    int32_t y = clamp16(region.toY(layoutY()));
+    // While the window slides with its layout, animates to a place or grows
+    // into it as it opens, the X server keeps the place it was last told.
+    const bool openingInset = openingActive() && (tiled || scheduledFullscreen());
+    if ((positionAnimating() || layoutMotionActive || openingInset) && x11SentBox.x != kX11NothingSent) {
+        x = x11SentBox.x;
+        y = x11SentBox.y;
+    }
     int32_t width = 0, height = 0;
     if (scheduledFullscreen() && x11FullscreenClientSizeAccepted) {
         std::tie(width, height) = x11FullscreenClientSize;
@@ -240,8 +258,9 @@ void View::handleXwaylandRequestConfigure(const void* data) {
         x11FullscreenClientSizeAccepted = stays && smaller;
         x11FullscreenClientSize = x11FullscreenClientSizeAccepted ? std::pair{width, height} : std::pair{0, 0};
     }
-    if (!tiled && !scheduledFullscreen() && !scheduledMaximized() && !maximizedToEdges && carriesSize && width > 0 &&
-        height > 0 && (width != x11SentBox.width || height != x11SentBox.height))
+    if (!tiled && !scheduledFullscreen() && !scheduledMaximized() && !maximizedToEdges &&
+        !sizeGrabActive(server, *this) && carriesSize && width > 0 && height > 0 &&
+        (width != x11SentBox.width || height != x11SentBox.height))
         requestFloatingSize(xToLayoutLength(width), xToLayoutLength(height));
     // The client hears the compositor's answer even when nothing changed.
     x11SentBox.x = kX11NothingSent;
@@ -301,6 +320,12 @@ void View::onXwaylandShapeChanged(wl_listener* listener, void* data) {
     View* self = wl_container_of(listener, self, xwaylandShapeChangedListener_);
     if (static_cast<wlr_surface*>(data) != self->rootSurface()) return;
     self->syncXwaylandShape();
+    // What the shape leaves of the window decides whether its fullscreen
+    // backdrop shows and where its blur lies.
+    if (self->mapped) {
+        self->applyFullscreenLayout();
+        self->updateSurfaceEffects();
+    }
     if (self->server.overview) self->server.overview->onViewPresentationChanged(self);
 }
 

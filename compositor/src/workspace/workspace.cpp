@@ -121,6 +121,10 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     syncFloatingStack(view);
     applyVisibility();
     if (attach || mode == LayoutMode::Stacking) layoutAttach(view, std::nullopt, std::nullopt, origin);
+    // A window that floated only because its last workspace was a stacking
+    // one is tiled again here.
+    if (attach && mode != LayoutMode::Stacking && view->stackingFloat && !view->tiled && !view->placementRoot()->pinned)
+        view->setFloating(false, View::Focus::Keep);
     markArrange(true);
     // An unmapped newcomer leaves the workspace empty: it is not reconciled
     // away under the window.
@@ -225,8 +229,12 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     // A new or moved window may take the others out of fullscreen.
     const bool arriving = origin == LayoutAttachOrigin::Mapped || origin == LayoutAttachOrigin::Moved;
     if (mode == LayoutMode::Stacking) {
-        // Every window of a stacking workspace floats.
-        view->adoptStackingLayoutFloat();
+        // Every window of a stacking workspace floats: a new one where it
+        // opens, any other at its floating size beside its tile.
+        if (origin == LayoutAttachOrigin::Mapped)
+            view->adoptStackingLayoutFloat();
+        else
+            view->floatForStackingLayout();
         if (arriving) exitFullscreenForIncomingView(view);
         return;
     }
@@ -351,6 +359,13 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
         // floating in every layout.
         const LayoutMode previous = layout->mode();
         if (previous != LayoutMode::Stacking) parkedLayouts[static_cast<size_t>(previous)] = layout->captureState();
+        if (mode == LayoutMode::Stacking) {
+            // Each tile floats at its floating size beside the tile it leaves.
+            std::vector<View*> held;
+            for (View* view : views)
+                if (view->mapped && view->tiled && layout->columnOf(view) >= 0) held.push_back(view);
+            for (View* view : held) view->floatForStackingLayout();
+        }
         for (View* view : views)
             if (layout->columnOf(view) >= 0) layout->removeView(view);
         motionEntries.clear();

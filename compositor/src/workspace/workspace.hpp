@@ -297,6 +297,7 @@ public:
 
 private:
     void applyTiledMotion(const wlr_box& area, bool animate);
+    void endFocusedEdgesMaximize();
     void installLayout(std::unique_ptr<Layout> next);
 };
 

@@ -132,7 +132,9 @@ void Workspace::arrange(bool animate) {
         if (view->scheduledSize() != std::pair<int32_t, int32_t>{width, height})
             requests.push_back({view, width, height});
     }
-    if (active) {
+    // A workspace sliding in, or shown in the overview, is placed as well.
+    const bool overviewOpen = group.server.overview && group.server.overview->isOpen();
+    if (active || switching || overviewOpen) {
         // Floating windows stay on an area that changed since the last time.
         const bool areaChanged = !wlr_box_equal(&area, &arrangedArea);
         arrangedArea = area;
@@ -318,7 +320,7 @@ void Workspace::applyVisibility() {
 
 void Workspace::syncViewPresentation(View* view) {
     if (!view || !view->mapped) return;
-    const bool visible = view->placementRoot()->pinned || active;
+    const bool visible = view->placementRoot()->pinned || active || switching;
     if (view->scheduledFullscreen()) {
         view->setNodeEnabled(visible);
         view->applyFullscreenLayout();
@@ -330,7 +332,7 @@ void Workspace::syncViewPresentation(View* view) {
         if (view->rootTree) view->presentFloatingHome();
         return;
     }
-    if (!visible) return;
+    if (!visible && !(group.server.overview && group.server.overview->isOpen())) return;
     // A window in the layout motion is presented by the motion.
     for (const MotionEntry& entry : motionEntries)
         if (entry.view == view) return;

@@ -34,7 +34,15 @@ bool modifyFocusedFloating(View& view, bool horizontal, double delta) {
 
 // Sizes ----------------------------------------------------------------------
 
+// A size given to a tile that covers the output to its edges gives the tile
+// back its place in the layout first.
+void Workspace::endFocusedEdgesMaximize() {
+    if (focused && focused->tiled && focused->maximizedToEdges)
+        focused->setMaximizedToEdges(false, View::Transition::Animated);
+}
+
 bool Workspace::setFocusedWidth(double fraction) {
+    endFocusedEdgesMaximize();
     if (focused && !focused->tiled)
         return focused->resizeFloatingFractions(std::clamp(fraction, kMinExtentFraction, 1.0), std::nullopt);
     if (!focused) return false;
@@ -47,6 +55,7 @@ bool Workspace::setFocusedWidth(double fraction) {
 }
 
 bool Workspace::modifyFocusedWidth(double delta) {
+    endFocusedEdgesMaximize();
     if (focused && !focused->tiled) return modifyFocusedFloating(*focused, true, delta);
     if (!focused) return false;
     const int column = layout->columnOf(focused);
@@ -57,6 +66,7 @@ bool Workspace::modifyFocusedWidth(double delta) {
 }
 
 bool Workspace::cycleFocusedWidth(int step) {
+    endFocusedEdgesMaximize();
     if (focused && !focused->tiled) return focused->cycleFloatingExtent(true, config.extentPresets, step);
     if (!focused) return false;
     const int column = layout->columnOf(focused);
@@ -68,6 +78,7 @@ bool Workspace::cycleFocusedWidth(int step) {
 }
 
 bool Workspace::setFocusedHeight(double fraction) {
+    endFocusedEdgesMaximize();
     if (focused && !focused->tiled)
         return focused->resizeFloatingFractions(std::nullopt, std::clamp(fraction, kMinExtentFraction, 1.0));
     if (!focused || layout->columnOf(focused) < 0) return false;
@@ -79,12 +90,14 @@ bool Workspace::setFocusedHeight(double fraction) {
 }
 
 bool Workspace::modifyFocusedHeight(double delta) {
+    endFocusedEdgesMaximize();
     if (focused && !focused->tiled) return modifyFocusedFloating(*focused, false, delta);
     if (!focused || layout->columnOf(focused) < 0) return false;
     return setFocusedHeight(std::clamp(layout->heightFraction(focused) + delta, kMinExtentFraction, 1.0));
 }
 
 bool Workspace::cycleFocusedHeight(int step) {
+    endFocusedEdgesMaximize();
     if (focused && !focused->tiled) return focused->cycleFloatingExtent(false, config.extentPresets, step);
     if (!focused || layout->columnOf(focused) < 0) return false;
     const std::vector<double>& presets = config.extentPresets;
@@ -115,6 +128,7 @@ bool Workspace::toggleFocusedFullWidth() {
 
 bool Workspace::resizeFocusedEdge(uint32_t edges, double delta) {
     if (!horizontalEdges(edges) && !verticalEdges(edges)) return false;
+    endFocusedEdgesMaximize();
     if (focused && !focused->tiled) return focused->resizeFloatingEdge(edges, delta);
     if (!focused || layout->columnOf(focused) < 0) return false;
     const uint32_t sanitized = layout->sanitizeResizeEdges(focused, edges);

@@ -37,6 +37,8 @@ XwaylandUnmanaged::XwaylandUnmanaged(Xwayland& owner, wlr_xwayland_surface* surf
     wl_signal_add(&wlrSurface->events.unmap, &unmap_);
     setGeometry_.notify = onSetGeometry;
     wl_signal_add(&surface->events.set_geometry, &setGeometry_);
+    setParent_.notify = onSetParent;
+    wl_signal_add(&surface->events.set_parent, &setParent_);
     requestConfigure_.notify = onRequestConfigure;
     wl_signal_add(&surface->events.request_configure, &requestConfigure_);
     commit_.notify = onCommit;
@@ -48,7 +50,8 @@ XwaylandUnmanaged::XwaylandUnmanaged(Xwayland& owner, wlr_xwayland_surface* surf
 }
 
 XwaylandUnmanaged::~XwaylandUnmanaged() {
-    for (wl_listener* listener : {&map_, &unmap_, &setGeometry_, &requestConfigure_, &commit_, &shapeChanged_})
+    for (wl_listener* listener :
+         {&map_, &unmap_, &setGeometry_, &setParent_, &requestConfigure_, &commit_, &shapeChanged_})
         removeListener(*listener);
     releaseKeyboard();
     if (tree_) wlr_scene_node_destroy(&tree_->node);
@@ -119,6 +122,12 @@ void XwaylandUnmanaged::handleUnmap() {
 void XwaylandUnmanaged::onSetGeometry(wl_listener* listener, void*) {
     XwaylandUnmanaged* self = wl_container_of(listener, self, setGeometry_);
     self->syncPosition();
+}
+
+// A menu follows the capture protection of the window it now belongs to.
+void XwaylandUnmanaged::onSetParent(wl_listener* listener, void*) {
+    XwaylandUnmanaged* self = wl_container_of(listener, self, setParent_);
+    self->refreshCaptureProtection();
 }
 
 void XwaylandUnmanaged::onRequestConfigure(wl_listener* listener, void* data) {

@@ -38,6 +38,7 @@ private:
     static void onMap(wl_listener* listener, void* data);
     static void onUnmap(wl_listener* listener, void* data);
     static void onSetGeometry(wl_listener* listener, void* data);
+    static void onSetParent(wl_listener* listener, void* data);
     static void onRequestConfigure(wl_listener* listener, void* data);
     static void onCommit(wl_listener* listener, void* data);
     static void onShapeChanged(wl_listener* listener, void* data);
@@ -58,6 +59,7 @@ private:
     wl_listener map_{};
     wl_listener unmap_{};
     wl_listener setGeometry_{};
+    wl_listener setParent_{};
     wl_listener requestConfigure_{};
     wl_listener commit_{};
     wl_listener shapeChanged_{};
