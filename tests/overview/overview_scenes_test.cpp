@@ -464,24 +464,16 @@ bool edgeMagenta(uint32_t pixel) {
 
 } // namespace
 
-// The strip of the first output runs along the outputs, left to right.
-class HorizontalStrip : public OverviewTest {
-protected:
-    void SetUp() override {
-        start(LayoutMode::Scrolling, [] {
-            OutputRule along;
-            along.name = "HEADLESS-1";
-            along.workspace_axis = WorkspaceAxis::Horizontal;
-            configStore().config.output.push_back(along);
-        });
-    }
-};
-
 // A window closing in the overview while its card hangs over the output's
 // edge animates out on its own output only: the copy is cut at the edge and
 // the output next to it shows nothing of it.
-TEST_F(HorizontalStrip, AClosingCardStaysOnItsOutput) {
+TEST_F(OverviewTest, AClosingCardStaysOnItsOutput) {
     if (!test::haveProgram("sh")) GTEST_SKIP() << "sh is not installed";
+    // The strip of the first output runs along the outputs, left to right.
+    OutputRule along;
+    along.name = output().wlrOutput->name;
+    along.workspace_axis = WorkspaceAxis::Horizontal;
+    configStore().config.output.push_back(along);
     ASSERT_EQ(group().workspaceAxis(), 1);
     // A window on the workspace after the shown one: its preview starts in
     // the right part of the output and goes on past its edge.
