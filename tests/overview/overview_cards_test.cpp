@@ -15,6 +15,7 @@
 #include "effects/view_effects.hpp"
 #include "input/cursor.hpp"
 #include "server/close_snapshot.hpp"
+#include "ui/ssd_frame.hpp"
 #include "ui/tab_bar.hpp"
 #include "ui/tab_presenter.hpp"
 
@@ -210,6 +211,94 @@ TEST_F(CardTitleBars, ACardShowsItsWindowsTitleBarAtItsScale) {
     ASSERT_EQ(server().closeSnapshots.size(), 1u);
     const Server::CloseSnapshot& snapshot = *server().closeSnapshots.front();
     EXPECT_TRUE(holdsTitleRect(&snapshot.root->node)) << rectsOf(&snapshot.root->node);
+}
+
+// The title bar of a window of a blur rule, see-through so that it blurs
+// what lies behind it.
+class CardTitleBlur : public OverviewTest {
+protected:
+    void SetUp() override {
+        start(LayoutMode::Scrolling, [this] {
+            dir.write("config.toml", "[appearance.blur]\nenabled = true\n[[window_rule]]\n"
+                                     "match.app_id = \"^ov-frost$\"\nblur = true\n");
+            test::loadConfigWithoutAnimations(dir.file("config.toml"));
+            negotiatedCardTitleBars();
+            auto& colors = configStore().config.colors.title_bar;
+            colors.background[3] = colors.background_unfocused[3] = 0.6f;
+        });
+    }
+
+    test::TempDir dir{"brivel-card-blur"};
+};
+
+struct RectSize {
+    int width;
+    int height;
+};
+
+// The shown rectangles and blurs of a tree.
+void collectChrome(wlr_scene_node* node, std::vector<RectSize>& rects, int& blurs) {
+    if (!node->enabled) return;
+    if (node->type == WLR_SCENE_NODE_TREE) {
+        wlr_scene_node* child;
+        wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) collectChrome(child, rects, blurs);
+    } else if (node->type == WLR_SCENE_NODE_RECT) {
+        const wlr_scene_rect* rect = wlr_scene_rect_from_node(node);
+        rects.push_back({rect->width, rect->height});
+    } else if (node->type == WLR_SCENE_NODE_BLUR) {
+        ++blurs;
+    }
+}
+
+// What a closing window's title bar leaves behind, on the desktop as on its
+// overview card: the bar with its blur, its buttons and its title, but not
+// the line along its bottom, which belongs to the live window's focus.
+TEST_F(CardTitleBlur, AClosingTitleBarsCopyKeepsItsBlurAndLeavesItsSeparatorLine) {
+    struct Case {
+        const char* name;
+        bool inOverview;
+    };
+    const Case kCases[] = {{"on the desktop", false}, {"on an overview card", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        View* view = compositor->openFocused({"foot", "-a", "ov-frost", "-o", "csd.preferred=server", "-o",
+                                              "main.initial-window-size-pixels=500x400", "-T", "Frost"});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            return view->titleBarHeight() == kCardTitleBarHeight && view->ssdFrame && view->ssdFrame->blurNode();
+        }));
+        if (c.inOverview) {
+            ASSERT_TRUE(act({"overview-open"}));
+            ASSERT_TRUE(compositor->dispatchUntil([&] {
+                const Overview::Card* card = cardOf(view);
+                const auto* frame = card ? dynamic_cast<const SsdFrame*>(card->framePreview.get()) : nullptr;
+                return frame && frame->blurNode();
+            })) << "the card's title bar blurs nothing";
+        }
+        Config& cfg = configStore().config;
+        cfg.animation.enabled = true;
+        cfg.animation.overview.enabled = false;
+        cfg.animation.windows_out.duration_ms = 5000;
+        const size_t before = server().closeSnapshots.size();
+        view->requestClose();
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-frost") == nullptr; }));
+        cfg.animation.enabled = false;
+        ASSERT_EQ(server().closeSnapshots.size(), before + 1);
+        wlr_scene_node* root = &server().closeSnapshots.back()->root->node;
+        std::vector<RectSize> rects;
+        int blurs = 0;
+        collectChrome(root, rects, blurs);
+        EXPECT_EQ(blurs, 1) << rectsOf(root);
+        EXPECT_TRUE(holdsTitleRect(root)) << rectsOf(root);
+        int widest = 0;
+        for (const RectSize& rect : rects) widest = std::max(widest, rect.width);
+        EXPECT_FALSE(std::ranges::any_of(rects, [&](const RectSize& r) { return r.height == 1 && r.width == widest; }))
+            << rectsOf(root);
+        if (c.inOverview) {
+            ASSERT_TRUE(act({"overview-close"}));
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+        }
+    }
 }
 
 constexpr uint32_t kCardTabActive = 0xc04000, kCardTabBackground = 0x004080;

@@ -15,11 +15,13 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
+#include "config/rule_records.hpp"
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
 #include "view/focus_manager.hpp"
 #include "view/surface_effects.hpp"
 #include "server/close_snapshot.hpp"
+#include "test_programs.hpp"
 
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
@@ -287,19 +289,94 @@ TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
     touchpad.swipeUpdate(0, -15);
     ASSERT_NEAR(overview().progress(), 0.05, 1e-9);
     const Overview::Card* card = cardOf(a);
-    ASSERT_TRUE(card && card->shadow);
+    ASSERT_TRUE(card && card->shadow && card->shadowTree);
     const double zoom = overview().zoom();
-    EXPECT_TRUE(card->shadow->node.enabled);
+    EXPECT_TRUE(card->shadowTree->node.enabled);
+    EXPECT_EQ(&card->shadow->node.parent->node, &card->shadowTree->node);
     EXPECT_FLOAT_EQ(card->shadow->blur_sigma, float(own->blur_sigma * zoom));
     EXPECT_EQ(card->shadow->width, int(std::lround(own->width * zoom)));
     EXPECT_FLOAT_EQ(card->shadow->color[3], own->color[3] * 0.5f);
     // Below everything else of the card.
-    EXPECT_EQ(card->shadow->node.link.prev, &card->tree->children);
+    EXPECT_EQ(card->shadowTree->node.link.prev, &card->tree->children);
     touchpad.swipeUpdate(0, -60);
-    EXPECT_FALSE(card->shadow->node.enabled);
+    EXPECT_FALSE(card->shadowTree->node.enabled);
     touchpad.swipeEnd();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
-    EXPECT_FALSE(cardOf(a)->shadow->node.enabled);
+    EXPECT_FALSE(cardOf(a)->shadowTree->node.enabled);
+}
+
+// A window whose shadow is drawn apart from it, below the windows of its
+// workspace, has its card's shadow in the output's shadow layer: above the
+// previews, below every card, at the card's place.
+TEST_F(OverviewTest, ACardOfAWindowWithItsShadowApartCastsItBelowEveryCard) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return b->shadow && b->shadow->primary(); }));
+    wlr_scene_shadow* own = b->shadow->primary();
+    wlr_scene_tree* home = own->node.parent;
+    Workspace* workspace = b->workspace;
+    ASSERT_NE(workspace->shadowPoolTree, nullptr);
+    // Puts the window's shadow back before the window goes.
+    struct Home {
+        wlr_scene_shadow* shadow;
+        wlr_scene_tree* tree;
+        ~Home() { wlr_scene_node_reparent(&shadow->node, tree); }
+    } const restore{own, home};
+    wlr_scene_node_reparent(&own->node, workspace->shadowPoolTree);
+    TestTouchpad touchpad(server(), "test touchpad");
+    touchpad.swipeBegin(4);
+    touchpad.swipeUpdate(0, -15);
+    ASSERT_NEAR(overview().progress(), 0.05, 1e-9);
+    Overview::OutputState* state = overview().stateFor(&output());
+    ASSERT_TRUE(state && state->shadowTree);
+    const Overview::Card* apart = cardOf(b);
+    const Overview::Card* inTree = cardOf(a);
+    ASSERT_TRUE(apart && apart->shadowTree && inTree && inTree->shadowTree);
+    EXPECT_EQ(apart->shadowTree->node.parent, state->shadowTree);
+    EXPECT_TRUE(apart->shadowTree->node.enabled);
+    EXPECT_EQ(apart->shadowTree->node.x, apart->box.x);
+    EXPECT_EQ(apart->shadowTree->node.y, apart->box.y);
+    EXPECT_EQ(inTree->shadowTree->node.parent, inTree->tree);
+    // The shadow layer lies below the cards and above the previews.
+    int layer = -1, position = 0, firstCard = -1, lastBackground = -1;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &state->root->children, link) {
+        if (child == &state->shadowTree->node) layer = position;
+        for (const auto& card : state->cards)
+            if (child == &card->tree->node && firstCard < 0) firstCard = position;
+        for (const auto& background : state->backgrounds)
+            if (background.tree && child == &background.tree->node) lastBackground = position;
+        ++position;
+    }
+    EXPECT_GE(layer, 0);
+    EXPECT_LT(layer, firstCard);
+    EXPECT_GT(layer, lastBackground);
+    touchpad.swipeUpdate(0, -60);
+    EXPECT_FALSE(apart->shadowTree->node.enabled);
+    touchpad.swipeEnd();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    // The card's shadow goes with the card, out of the layer that stays.
+    ASSERT_TRUE(act({"overview-close"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+}
+
+// A window whose tiled opening waits for its layout shows no card until
+// the layout has placed it.
+TEST_F(OverviewTest, AWindowWaitingForItsPlaceShowsNoCard) {
+    View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen(); }));
+    const Overview::Card* card = cardOf(a);
+    ASSERT_TRUE(card && card->tree->node.enabled);
+    a->deferTiledOpening();
+    ASSERT_TRUE(a->openingDeferred);
+    overview().onViewPresentationChanged(a);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !cardOf(a)->tree->node.enabled; }, 5000));
+    a->resumeTiledOpening();
+    overview().onViewPresentationChanged(a);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return cardOf(a)->tree->node.enabled; }, 5000));
 }
 
 // A wallpaper and a panel at the top, as in-tree layer clients.
@@ -372,3 +449,81 @@ TEST_F(OverviewTest, WithAnimationsTheZoomRunsAndEndsOpen) {
 }
 
 } // namespace
+
+namespace {
+
+// A foot window of one colour, nothing typed into it.
+std::vector<std::string> solidFoot(const std::string& appId, const std::string& rgb) {
+    return {"foot", "-a", appId, "-o", "colors-dark.background=" + rgb, "-o",
+            "colors-dark.cursor=" + rgb + " " + rgb, "sh", "-c", "sleep 1000"};
+}
+
+bool edgeMagenta(uint32_t pixel) {
+    return ((pixel >> 16) & 0xff) > 0x80 && ((pixel >> 8) & 0xff) < 0x40 && (pixel & 0xff) > 0x80;
+}
+
+} // namespace
+
+// A window closing in the overview while its card hangs over the output's
+// edge animates out on its own output only: the copy is cut at the edge and
+// the output next to it shows nothing of it.
+TEST_F(OverviewTest, AClosingCardStaysOnItsOutput) {
+    if (!test::haveProgram("sh")) GTEST_SKIP() << "sh is not installed";
+    // The strip of the first output runs along the outputs, left to right.
+    OutputRule along;
+    along.name = output().wlrOutput->name;
+    along.workspace_axis = WorkspaceAxis::Horizontal;
+    configStore().config.output.push_back(along);
+    ASSERT_EQ(group().workspaceAxis(), 1);
+    // A window on the workspace after the shown one: its preview starts in
+    // the right part of the output and goes on past its edge.
+    ASSERT_TRUE(open("ov-stay"));
+    Workspace* shown = group().active;
+    ASSERT_GT(group().workspaces.size(), shown->index + 1);
+    ASSERT_TRUE(act({"workspace-switch", std::to_string(shown->index + 2)}));
+    View* view = compositor->openFocused(solidFoot("ov-edge", "ff00ff"));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(act({"workspace-switch", std::to_string(shown->index + 1)}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active == shown; }));
+
+    // A second output to the right of the first, across the strip's far edge.
+    const wlr_box first = output().layoutBox();
+    const auto created = compositor->run(
+        {BRIVELWC_BIN, "output-create", "T2", std::to_string(first.width) + "x" + std::to_string(first.height)});
+    ASSERT_EQ(created.status, 0) << created.out;
+    Output* second = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        for (const auto& candidate : server().outputs)
+            if (candidate->wlrOutput && std::string(candidate->wlrOutput->name) == "T2") second = candidate.get();
+        return second && second->layoutBox().x == first.x + first.width && second->layoutBox().y == first.y;
+    }));
+    const wlr_box stayed = output().layoutBox();
+    ASSERT_TRUE(wlr_box_equal(&first, &stayed));
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().stateFor(second); }));
+    const Overview::Card* card = cardOf(view);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->state, overview().stateFor(&output()));
+    const wlr_box box = card->box;
+    const int edge = first.x + first.width;
+    ASSERT_LT(box.x + 20, edge) << box.x << "," << box.y << " " << box.width << "x" << box.height;
+    ASSERT_GT(box.x + box.width, edge + 20) << box.x << "," << box.y << " " << box.width << "x" << box.height;
+
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.overview.enabled = false;
+    cfg.animation.windows_out.duration_ms = 5000;
+    view->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-edge") == nullptr; }));
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    // The copy shows left of the edge; right of it, on the second output, nothing of it.
+    const int cy = box.y + box.height / 2;
+    test::Image image;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
+        return shot.width >= edge + 20 && edgeMagenta(shot.at((box.x + edge) / 2, cy));
+    })) << std::hex << image.at((box.x + edge) / 2, cy);
+    int leaked = 0;
+    for (int x = edge; x < std::min(box.x + box.width, image.width); x += 4)
+        for (int y = box.y; y < box.y + box.height; y += 4) leaked += edgeMagenta(image.at(x, y));
+    EXPECT_EQ(leaked, 0);
+}

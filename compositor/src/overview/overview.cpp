@@ -17,6 +17,7 @@
 #include "output/output.hpp"
 #include "overview/overview_host.hpp"
 #include "view/focus_manager.hpp"
+#include "view/hint_rect.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -47,8 +48,7 @@ Overview::~Overview() {
     host_.unregisterOverviewAnimatable(this);
     progressAnimation_.snap(0.0);
     teardown();
-    // The drop hint lives in the overview tree, which the scene destroys
-    // with everything else when the server goes.
+    dropHint_.reset();
 }
 
 double Overview::settledZoomValue() { return std::clamp(config().overview.zoom, 0.1, 0.75); }
@@ -58,7 +58,7 @@ float Overview::desktopChromeAlpha() const { return std::clamp(1.0f - float(prog
 double Overview::zoom() const { return 1.0 - (1.0 - settledZoomValue()) * progress_; }
 
 bool Overview::hasActiveAnimations() const {
-    if (progressAnimation_.running) return true;
+    if (progressAnimation_.running || (dropHint_ && dropHint_->hasActiveAnimations())) return true;
     return std::ranges::any_of(outputs_, [](const auto& state) { return state->rowAnimation.running; });
 }
 
@@ -166,7 +166,8 @@ void Overview::startAnimation(double target, bool closing, double velocity) {
 }
 
 bool Overview::tickAnimations(double nowMs) {
-    bool busy = false;
+    // The drop hint fades in and glides with the overview's own frames.
+    bool busy = dropHint_ && dropHint_->tickAnimations(nowMs);
     const bool advanced = progressAnimation_.tick(nowMs);
     if (advanced) {
         if (progressAnimation_.running && progressAnimation_.springMode) {
@@ -419,6 +420,9 @@ void Overview::onViewUnmapped(View* view, bool keepSnapshot) {
         // The rest of its tab group stays where the group was.
         if (!dragLiftedTabs_.members.empty()) landTabGroup(*view, std::exchange(dragLiftedTabs_, {}), true);
         host_.overviewSetCursorImage(nullptr);
+    } else {
+        // A hidden tab travelling with the dragged card goes without it.
+        std::erase(dragLiftedTabs_.members, view);
     }
     // A drop target never names a window that is gone.
     if (dropTarget_.tabAnchor == view || dropTarget_.splitTarget == view) {
@@ -459,6 +463,8 @@ void Overview::onViewWorkspaceChanged(View* view) {
             auto found = std::ranges::find_if(from->cards, [&](const auto& owned) { return owned.get() == card; });
             std::unique_ptr<Card> moved = std::move(*found);
             from->cards.erase(found);
+            // A shadow in the old output's shadow layer stays behind.
+            destroyCardShadow(*card);
             card->state = target;
             wlr_scene_node_reparent(&card->tree->node, target->root);
             target->cards.push_back(std::move(moved));
@@ -485,6 +491,11 @@ void Overview::onViewPinnedChanged(View* view) {
     Card* card = findCard(view);
     OutputState* state = card ? card->state : stateForWorkspace(root->workspace);
     if (root->pinned) {
+        // A drop never lands on or beside a window that left the strip.
+        if (dropTarget_.tabAnchor == view || dropTarget_.splitTarget == view) {
+            hideDropHint();
+            dropTarget_ = {};
+        }
         if (!card) return;
         if (leftPressCard_ == card) leftPressCard_ = nullptr;
         clearMiddlePress();

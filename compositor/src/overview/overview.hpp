@@ -33,6 +33,7 @@ struct wlr_scene_tree;
 
 namespace halvoren {
 
+class HintRect;
 class Output;
 class SurfaceBlur;
 class View;
@@ -126,7 +127,10 @@ public:
         // Copies of the window's title bar and tab bar, drawn at the zoom.
         std::unique_ptr<ViewChromeAttachment> framePreview;
         std::unique_ptr<ViewChromeAttachment> tabBarPreview;
-        // A scaled copy of the window's drop shadow, at the bottom of `tree`.
+        // A scaled copy of the window's drop shadow in a holder of its own:
+        // at the bottom of `tree`, or in the state's shadow layer below every
+        // card when the window's shadow is drawn apart from the window.
+        wlr_scene_tree* shadowTree = nullptr;
         wlr_scene_shadow* shadow = nullptr;
         std::vector<std::unique_ptr<CardSurface>> surfaces;
         // Behind the root surface's mirror, where the window is seen through.
@@ -147,6 +151,9 @@ public:
         wlr_scene_rect* tint = nullptr;
         wlr_scene_blur* blur = nullptr; // behind everything, in the backdrop tree
         std::vector<WorkspaceBackground> backgrounds;
+        // Above the previews, below every card: the shadows of the cards
+        // whose windows' shadows lie below the windows' trees.
+        wlr_scene_tree* shadowTree = nullptr;
         std::vector<std::unique_ptr<DesktopSurface>> desktopSurfaces;
         std::vector<std::unique_ptr<Card>> cards;
         AnimatedValue rowAnimation;
@@ -266,6 +273,8 @@ public:
     bool previewMetrics(const OutputState& state, double zoom, PreviewMetrics& metrics) const;
     static wlr_box previewBox(const PreviewMetrics& metrics, double row, size_t index);
     const std::string& shortcutInput() const { return shortcutInput_; }
+    // The drop and insert hint; null until a drag first shows it.
+    const HintRect* dropHint() const { return dropHint_.get(); }
     // Whether a workspace still belongs to a presented output's group.
     bool workspaceRowAlive(const Workspace* workspace) const;
 
@@ -330,6 +339,7 @@ private:
     void relayout(OutputState& state);
     void layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target);
     void layoutCardShadow(Card& card, double zoom, float alpha);
+    static void destroyCardShadow(Card& card);
     void layoutCardChrome(Card& card, const wlr_box& box, int32_t borderInset, double zoom, float alpha) const;
     void syncCardEffects(Card& card);
     void animateRow(OutputState& state, double target, double velocity);
@@ -360,14 +370,18 @@ private:
     void endDrag(bool commit);
     bool dropOnWorkspace(View* view, const DropTarget& target, int32_t bx, int32_t by);
     void returnDraggedWindow(View* view);
-    void showDropHint(const wlr_box& box, int32_t radius);
-    void showLayoutDropHint(const wlr_box& hint, const PreviewMetrics& metrics, double row, size_t index);
+    // A drop target's hint, given in the workspace's own coordinates, shown
+    // scaled into the workspace's preview; and the bar in a gap between
+    // previews where a new workspace would go.
+    void showDropHint(const wlr_box& hint, const PreviewMetrics& metrics, double row, size_t index, Output* output);
+    void showWorkspaceInsertHint(Output* output, const wlr_box& box);
+    HintRect* ensureDropHint();
     void hideDropHint();
     void clearPresses();
 
     OverviewHost& host_;
     wlr_scene_tree* sceneTree_ = nullptr;
-    wlr_scene_rect* dropHint_ = nullptr;
+    std::unique_ptr<HintRect> dropHint_;
     std::vector<std::unique_ptr<OutputState>> outputs_;
     bool open_ = false;
     bool closing_ = false;

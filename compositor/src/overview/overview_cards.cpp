@@ -43,6 +43,15 @@ wlr_box presentationBox(const View& view) {
     return {view.layoutTargetX(), view.layoutTargetY(), geometry.width, geometry.height};
 }
 
+// Whether the window's shadow is drawn apart from the window, from a layer
+// below the windows of its workspace, rather than at the bottom of its tree.
+bool shadowPooled(const View& view, const wlr_scene_shadow& shadow) {
+    if (!view.rootTree) return false;
+    for (const wlr_scene_tree* tree = shadow.node.parent; tree; tree = tree->node.parent)
+        if (tree == view.rootTree) return false;
+    return true;
+}
+
 } // namespace
 
 // Geometry ---------------------------------------------------------------------
@@ -112,6 +121,7 @@ void Overview::buildState() {
                     wlr_scene_blur_set_should_only_blur_bottom_layer(state->blur, cfg.appearance.blur.optimized);
         for (size_t i = 0; i < group->workspaces.size(); ++i)
             state->backgrounds.push_back(createWorkspaceBackground(*state));
+        state->shadowTree = wlr_scene_tree_create(state->root);
         state->activeIndex = group->active ? group->active->index : 0;
         state->rowAnimation.snap(double(state->activeIndex));
         outputs_.push_back(std::move(state));
@@ -155,6 +165,7 @@ void Overview::destroyState(OutputState& state) {
     if (state.root) wlr_scene_node_destroy(&state.root->node);
     state.root = nullptr;
     state.tint = nullptr;
+    state.shadowTree = nullptr;
     if (state.output) {
         state.output->markBlurBackgroundDirty();
         host_.overviewScheduleFrame(*state.output);
@@ -229,11 +240,12 @@ void Overview::destroyCard(Card& card) {
     removeCardSurfaces(card, nullptr, false);
     card.tabBarPreview.reset();
     card.framePreview.reset();
+    // A pooled shadow does not go with the card's tree.
+    destroyCardShadow(card);
     card.blur->hide();
     if (card.tree) wlr_scene_node_destroy(&card.tree->node);
     card.tree = card.content = nullptr;
     card.border = nullptr;
-    card.shadow = nullptr;
     card.badgeTree = nullptr;
     card.badgeBackground = nullptr;
     card.badgeText = nullptr;
@@ -306,22 +318,42 @@ void Overview::layoutBackdropBlur(OutputState& state, const wlr_box& box) {
     if (blur->strength != amount) wlr_scene_blur_set_strength(blur, amount);
 }
 
+void Overview::destroyCardShadow(Card& card) {
+    if (card.shadowTree) wlr_scene_node_destroy(&card.shadowTree->node);
+    card.shadowTree = nullptr;
+    card.shadow = nullptr;
+}
+
 // The window's shadow follows its card only while the desktop is still (or
-// again) mostly in view; it fades with the pinned windows.
+// again) mostly in view; it fades with the pinned windows. The holder was
+// switched off by the card's layout and is switched on here when shown.
 void Overview::layoutCardShadow(Card& card, double zoom, float alpha) {
     const SurfaceShadow* windowShadow = card.view->shadow.get();
     const wlr_scene_shadow* source = windowShadow ? windowShadow->primary() : nullptr;
-    if (alpha <= 0.0f || !source || !source->node.enabled || &card == dragCard_) {
-        if (card.shadow) wlr_scene_node_set_enabled(&card.shadow->node, false);
-        return;
+    if (alpha <= 0.0f || !source || !source->node.enabled || &card == dragCard_) return;
+    const bool pooled = shadowPooled(*card.view, *source);
+    wlr_scene_tree* parent = pooled ? (card.state ? card.state->shadowTree : nullptr) : card.tree;
+    if (!parent) return;
+    if (!card.shadowTree) {
+        card.shadowTree = wlr_scene_tree_create(parent);
+        if (!card.shadowTree) return;
+        brivelfx_scene_node_share_capture_policy(&card.shadowTree->node, &card.tree->node);
+        card.shadow = wlr_scene_shadow_create(card.shadowTree, 0, 0, 0, source->color, 0.0f);
+        if (!card.shadow) {
+            destroyCardShadow(card);
+            return;
+        }
+    } else if (card.shadowTree->node.parent != parent) {
+        wlr_scene_node_reparent(&card.shadowTree->node, parent);
     }
-    if (!card.shadow) {
-        card.shadow = wlr_scene_shadow_create(card.tree, 0, 0, 0, source->color, 0.0f);
-        if (!card.shadow) return;
+    if (pooled) {
+        wlr_scene_node_set_position(&card.shadowTree->node, card.box.x, card.box.y);
+    } else {
+        wlr_scene_node_lower_to_bottom(&card.shadowTree->node);
+        wlr_scene_node_set_position(&card.shadowTree->node, 0, 0);
     }
+    wlr_scene_node_set_enabled(&card.shadowTree->node, true);
     wlr_scene_shadow* shadow = card.shadow;
-    wlr_scene_node_lower_to_bottom(&shadow->node);
-    wlr_scene_node_set_enabled(&shadow->node, true);
     wlr_scene_node_set_position(&shadow->node, rounded(source->node.x * zoom), rounded(source->node.y * zoom));
     wlr_scene_shadow_set_size(shadow, std::max(0, rounded(source->width * zoom)),
                               std::max(0, rounded(source->height * zoom)));
@@ -341,10 +373,12 @@ void Overview::layoutCardShadow(Card& card, double zoom, float alpha) {
 void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row, const View* target) {
     View* view = card.view;
     if (!card.tree || !view) return;
+    if (card.shadowTree) wlr_scene_node_set_enabled(&card.shadowTree->node, false);
     const wlr_box geometry = view->geometryBox();
     const wlr_box presentation = presentationBox(*view);
-    if (geometry.width <= 0 || geometry.height <= 0 || view->tabHidden || view->minimized || presentation.width <= 0 ||
-        presentation.height <= 0) {
+    // A window whose opening waits for its layout shows no card until it does.
+    if (geometry.width <= 0 || geometry.height <= 0 || view->openingDeferred || view->tabHidden || view->minimized ||
+        presentation.width <= 0 || presentation.height <= 0) {
         card.blur->hide();
         wlr_scene_node_set_enabled(&card.tree->node, false);
         syncCardEffects(card);

@@ -14,6 +14,7 @@
 #include "overview/overview_host.hpp"
 #include "effects/effect_registry.hpp"
 #include "ui/scene_copy.hpp"
+#include "ui/ssd_frame.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {
@@ -42,13 +43,15 @@ bool Overview::snapshotCardForClose(Card& card) {
         wlr_scene_node_copy_animations_for_snapshot(&content->node, &card.content->node);
     else if (content)
         wlr_scene_node_destroy(&content->node);
+    // The title bar copies itself, with the blur behind it, into a tree
+    // where the card's tree sits.
+    if (const auto* frame = dynamic_cast<const SsdFrame*>(card.framePreview.get()))
+        if (wlr_scene_tree* copy = wlr_scene_tree_create(root)) frame->snapshot(copy);
     const int borders = card.border ? copySceneChrome(&card.border->node, root, originX, originY) : 0;
     if (surfaces + borders == 0) {
         wlr_scene_node_destroy(&root->node);
         return false;
     }
-    if (card.framePreview && card.framePreview->sceneTree())
-        copySceneChrome(&card.framePreview->sceneTree()->node, root, originX, originY);
     // The card's own slots go on; its movement stays behind.
     wlr_scene_node_copy_animations_for_snapshot(&root->node, &card.tree->node);
     wlr_scene_node_set_animation(&root->node, kMovementSlot, nullptr, nullptr);

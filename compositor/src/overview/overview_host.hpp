@@ -4,6 +4,7 @@
 // control channel. The `Server` implements this.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct wlr_surface;
 namespace halvoren {
 
 class Animatable;
+class HintRect;
 class Output;
 class View;
 class Workspace;
@@ -119,7 +121,8 @@ public:
     virtual void overviewLiveWindowsChanged() = 0;
 
     // Plays the window-close animation on a detached copy of a card, which
-    // the server takes over; `box` is the card's size at the root's origin.
+    // the server takes over and keeps within the output; `box` is the card's
+    // size at the root's origin.
     struct CloseRing {
         int32_t radius = 0;
         int32_t borderWidth = 0;
@@ -128,6 +131,9 @@ public:
     };
     virtual void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
                                       const CloseRing& ring) = 0;
+
+    // A drop hint under a tree of the overview's.
+    virtual std::unique_ptr<HintRect> overviewCreateHint(wlr_scene_tree* parent) = 0;
 
     virtual void registerOverviewAnimatable(Animatable* animatable) = 0;
     virtual void unregisterOverviewAnimatable(Animatable* animatable) = 0;

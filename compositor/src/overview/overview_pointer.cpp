@@ -17,8 +17,8 @@
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "overview/overview_host.hpp"
-#include "ui/scene_paint.hpp"
 #include "view/focus_manager.hpp"
+#include "view/hint_rect.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -280,7 +280,7 @@ void Overview::updateDrag(double x, double y) {
     wlr_box bar{};
     if ((dropGapGroup_ = workspaceGapAt(x, y, &dropGapIndex_, &bar))) {
         dropTarget_ = {};
-        showDropHint(bar, bar.height / 2);
+        showWorkspaceInsertHint(&dropGapGroup_->output, bar);
         scheduleFrames();
         return;
     }
@@ -308,7 +308,7 @@ void Overview::updateDrag(double x, double y) {
     } else {
         dropTarget_.index = workspace->layout ? int32_t(workspace->layout->columns().size()) : 0;
     }
-    showLayoutDropHint(dropTarget_.hint, metrics, row, index);
+    showDropHint(dropTarget_.hint, metrics, row, index, state->output);
     scheduleFrames();
 }
 
@@ -424,28 +424,15 @@ void Overview::returnDraggedWindow(View* view) {
     source->arrange(false);
 }
 
-void Overview::showDropHint(const wlr_box& box, int32_t radius) {
-    if (box.width <= 0 || box.height <= 0) {
-        hideDropHint();
-        return;
-    }
-    if (!dropHint_) {
-        if (!sceneTree_) return;
-        dropHint_ = makeRect(sceneTree_, false);
-        if (!dropHint_) return;
-    }
-    wlr_scene_node_set_enabled(&dropHint_->node, true);
-    wlr_scene_node_raise_to_top(&dropHint_->node);
-    wlr_scene_node_set_position(&dropHint_->node, box.x, box.y);
-    wlr_scene_rect_set_size(dropHint_, box.width, box.height);
-    setRectColor(dropHint_, config().colors.insert_hint, config().colors.insert_hint[3]);
-    wlr_scene_rect_set_corner_radius(dropHint_, std::max(0, radius));
-    if (dragCard_) wlr_scene_node_raise_to_top(&dragCard_->tree->node);
+HintRect* Overview::ensureDropHint() {
+    if (!dropHint_ && sceneTree_) dropHint_ = host_.overviewCreateHint(sceneTree_);
+    return dropHint_.get();
 }
 
 // A drop target's hint lies in the workspace's own coordinates: it is shown
 // scaled into the workspace's preview, within the output.
-void Overview::showLayoutDropHint(const wlr_box& hint, const PreviewMetrics& metrics, double row, size_t index) {
+void Overview::showDropHint(const wlr_box& hint, const PreviewMetrics& metrics, double row, size_t index,
+                           Output* output) {
     if (hint.width <= 0 || hint.height <= 0) {
         hideDropHint();
         return;
@@ -457,15 +444,28 @@ void Overview::showLayoutDropHint(const wlr_box& hint, const PreviewMetrics& met
                          std::max(1, int32_t(std::lround(hint.width * z))),
                          std::max(1, int32_t(std::lround(hint.height * z)))};
     wlr_box shown{};
-    if (!wlr_box_intersection(&shown, &scaled, &metrics.outputBox)) {
+    HintRect* shownHint = nullptr;
+    if (!wlr_box_intersection(&shown, &scaled, &metrics.outputBox) || !(shownHint = ensureDropHint())) {
         hideDropHint();
         return;
     }
-    showDropHint(shown, int32_t(std::lround(config().appearance.corner_radius * z)));
+    shownHint->show(output, shown, int32_t(std::lround(config().appearance.corner_radius * z)));
+    // The card stays above the hint.
+    if (dragCard_) wlr_scene_node_raise_to_top(&dragCard_->tree->node);
+}
+
+void Overview::showWorkspaceInsertHint(Output* output, const wlr_box& box) {
+    HintRect* shownHint = output && box.width > 0 && box.height > 0 ? ensureDropHint() : nullptr;
+    if (!shownHint) {
+        hideDropHint();
+        return;
+    }
+    shownHint->show(output, box, box.height / 2);
+    if (dragCard_) wlr_scene_node_raise_to_top(&dragCard_->tree->node);
 }
 
 void Overview::hideDropHint() {
-    if (dropHint_) wlr_scene_node_set_enabled(&dropHint_->node, false);
+    if (dropHint_) dropHint_->hideImmediate();
 }
 
 } // namespace halvoren

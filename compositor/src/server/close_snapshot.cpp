@@ -39,7 +39,10 @@ Server::CloseSnapshot::CloseSnapshot(Server& server, uint64_t id, Output* output
     // The content shows no more than the window's box.
     if (box.width > 0 && box.height > 0) {
         const wlr_box clip{0, 0, box.width, box.height};
-        wlr_scene_tree_set_clip(this->clipTree, &clip);
+        if (this->clipTree == root)
+            setRootClip(&clip);
+        else
+            wlr_scene_tree_set_clip(this->clipTree, &clip);
     }
     record(&root->node);
     if (shadowTree) record(&shadowTree->node);
@@ -142,10 +145,37 @@ void Server::CloseSnapshot::present() {
         shrink(w, h);
     else
         unshrink();
+    if (bounds_) applyRootClip();
+}
+
+void Server::CloseSnapshot::setBounds(const wlr_box& bounds) {
+    bounds_ = bounds;
+    applyRootClip();
+}
+
+void Server::CloseSnapshot::setRootClip(const wlr_box* clip) {
+    rootClip_ = clip ? std::optional<wlr_box>(*clip) : std::nullopt;
+    applyRootClip();
+}
+
+void Server::CloseSnapshot::applyRootClip() {
+    if (!bounds_) {
+        wlr_scene_tree_set_clip(root, rootClip_ ? &*rootClip_ : nullptr);
+        return;
+    }
+    // The bounds are in the coordinates of root's parent.
+    const wlr_box local{bounds_->x - root->node.x, bounds_->y - root->node.y, bounds_->width, bounds_->height};
+    wlr_box clip = local;
+    if (rootClip_ && !wlr_box_intersection(&clip, &*rootClip_, &local)) clip = {};
+    if (wlr_box_empty(&clip)) {
+        wlr_scene_node_set_enabled(&root->node, false);
+        return;
+    }
+    wlr_scene_tree_set_clip(root, &clip);
 }
 
 void Server::CloseSnapshot::unshrink() {
-    if (clipTree != root) wlr_scene_tree_set_clip(root, nullptr);
+    if (clipTree != root) setRootClip(nullptr);
     if (shadowTree) wlr_scene_tree_set_clip(shadowTree, nullptr);
 }
 
@@ -219,7 +249,7 @@ void Server::CloseSnapshot::shrink(int w, int h) {
                                                          : wlr_box{0, -t, w, h + t};
     const int reach = wlr_scene_node_animation_expand(&root->node);
     clip = {clip.x - reach, clip.y - reach, clip.width + 2 * reach, clip.height + 2 * reach};
-    wlr_scene_tree_set_clip(root, &clip);
+    setRootClip(&clip);
 
     for (const Buffer& b : buffers) {
         wlr_scene_node_set_position(&b.node->node, rounded(b.x * sx), rounded(b.y * sy));

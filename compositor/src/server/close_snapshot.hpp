@@ -3,6 +3,7 @@
 // (and shrinks or slides it, by the style); owned and reaped by the server.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     bool tickAnimations(double now) override;
 
     void present();
+    // Keeps the whole picture within a box of the layout (an output's), as
+    // it moves and shrinks.
+    void setBounds(const wlr_box& bounds);
 
     Server& server;
     uint64_t id;
@@ -97,6 +101,10 @@ private:
     void shrink(int w, int h);
     // Puts the picture back at its own size.
     void unshrink();
+    // The clip of root the picture asks for (none when null), within the
+    // bounds when it has them; a picture wholly outside them is not drawn.
+    void setRootClip(const wlr_box* clip);
+    void applyRootClip();
 
     AnimatedValue progress;
     AnimatedValue slide;
@@ -111,6 +119,8 @@ private:
     std::vector<Shadow> shadows;
     std::vector<Blur> blurs;
     fx_effect_requirements requirements{};
+    std::optional<wlr_box> rootClip_;
+    std::optional<wlr_box> bounds_;
 };
 
 } // namespace halvoren

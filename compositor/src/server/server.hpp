@@ -238,6 +238,7 @@ public:
                            const std::optional<DropColumnWidth>& width) override;
     void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
                               const CloseRing& ring) override;
+    std::unique_ptr<HintRect> overviewCreateHint(wlr_scene_tree* parent) override;
     void registerOverviewAnimatable(Animatable* animatable) override { registerAnimatable(animatable); }
     void unregisterOverviewAnimatable(Animatable* animatable) override { unregisterAnimatable(animatable); }
     void createOverview();

@@ -26,8 +26,10 @@ extern "C" {
 #include "keybinds/keybind.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
+#include "server/close_snapshot.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/hint_rect.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
@@ -210,8 +212,17 @@ void Server::overviewApplyDrop(View& view, Workspace& workspace, const DropTarge
 
 void Server::overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
                                   const CloseRing& ring) {
-    animateCloseSnapshot(&output, root, box, titleInset,
-                         {ring.radius, ring.borderWidth, ring.outerBorderWidth, ring.padding});
+    const uint64_t id = animateCloseSnapshot(&output, root, box, titleInset,
+                                             {ring.radius, ring.borderWidth, ring.outerBorderWidth, ring.padding});
+    // What hung over a neighbouring output stays off it.
+    const wlr_box bounds = output.layoutBox();
+    if (id == 0 || bounds.width <= 0 || bounds.height <= 0) return;
+    for (const auto& snapshot : closeSnapshots)
+        if (snapshot->id == id) snapshot->setBounds(bounds);
+}
+
+std::unique_ptr<HintRect> Server::overviewCreateHint(wlr_scene_tree* parent) {
+    return std::make_unique<HintRect>(*this, parent);
 }
 
 bool Server::overviewHoldsKeyboard() const { return overview && overview->isOpen() && !overview->isClosing(); }

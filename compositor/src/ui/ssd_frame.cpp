@@ -175,6 +175,42 @@ void SsdFrame::syncPreview(ViewChromeAttachment& target) const {
     preview->setMaximizeEnabled(maximizeEnabled_);
     preview->setMaximized(maximized_);
     preview->setFocused(focused_);
+    // The copy blurs behind its title bar as the window's rules allow.
+    preview->setBlurOptions(blurOptions_);
+}
+
+void SsdFrame::snapshot(wlr_scene_tree* target) const {
+    if (!target || !tree_->node.enabled) return;
+    const int tx = tree_->node.x, ty = tree_->node.y;
+    if (blur_ && blur_->node.enabled) {
+        if (wlr_scene_blur* copy = wlr_scene_blur_create(target, blur_->width, blur_->height)) {
+            wlr_scene_node_lower_to_bottom(&copy->node);
+            wlr_scene_blur_set_corner_radii(copy, blur_->corner_radii);
+            wlr_scene_blur_set_alpha(copy, blur_->alpha);
+            wlr_scene_blur_set_should_only_blur_bottom_layer(copy, blur_->should_only_blur_bottom_layer);
+            wlr_scene_node_set_position(&copy->node, blur_->node.x, blur_->node.y);
+        }
+    }
+    for (wlr_scene_rect* rect : {titleRect_, highlightRect_, closeRect_, maximizeRect_, minimizeRect_}) {
+        if (!rect || !rect->node.enabled) continue;
+        wlr_scene_rect* copy = wlr_scene_rect_create(target, rect->width, rect->height, rect->color);
+        if (!copy) continue;
+        copy->accepts_input = false;
+        wlr_scene_rect_set_corner_radii(copy, rect->corner_radii);
+        wlr_scene_node_set_position(&copy->node, rect->node.x + tx, rect->node.y + ty);
+    }
+    auto copyBuffer = [&](wlr_scene_buffer* from) {
+        if (!from || !from->node.enabled || !from->buffer) return;
+        wlr_scene_buffer* copy = makeLabelNode(target);
+        if (!copy) return;
+        wlr_scene_buffer_set_buffer(copy, from->buffer);
+        if (from->dst_width > 0 && from->dst_height > 0)
+            wlr_scene_buffer_set_dest_size(copy, from->dst_width, from->dst_height);
+        wlr_scene_buffer_set_opacity(copy, from->opacity);
+        wlr_scene_node_set_position(&copy->node, from->node.x + tx, from->node.y + ty);
+    };
+    copyBuffer(titleLabel_);
+    for (wlr_scene_buffer* icon : iconNodes_) copyBuffer(icon);
 }
 
 wlr_scene_node* SsdFrame::edgeNode() const { return &edgeTree_->node; }

@@ -40,6 +40,11 @@ public:
     // A copy for a window card: no resize areas, nothing takes input.
     std::unique_ptr<ViewChromeAttachment> makePreview(wlr_scene_tree* parent) const override;
     void syncPreview(ViewChromeAttachment& preview) const override;
+    // Static copies of what the frame shows now (its blur, the title bar
+    // without the separator line, the buttons, the label and the icons),
+    // for pictures that outlive it; `target` sits where the frame's parent
+    // tree sits. Nothing while the title bar is off.
+    void snapshot(wlr_scene_tree* target) const;
 
     void setTitle(std::string_view title);
     void setButtons(std::span<const TitleBarButton> buttons);

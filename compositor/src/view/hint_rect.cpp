@@ -90,12 +90,17 @@ void HintRect::hideImmediate() {
     output = nullptr;
 }
 
+wlr_box HintRect::currentBox() const {
+    return {static_cast<int>(std::lround(x.current)), static_cast<int>(std::lround(y.current)),
+            std::max(1, static_cast<int>(std::lround(width.current))),
+            std::max(1, static_cast<int>(std::lround(height.current)))};
+}
+
 void HintRect::applyState() {
     if (!tree || !rect) return;
-    wlr_scene_node_set_position(&tree->node, static_cast<int>(std::lround(x.current)),
-                                static_cast<int>(std::lround(y.current)));
-    wlr_scene_rect_set_size(rect, std::max(1, static_cast<int>(std::lround(width.current))),
-                            std::max(1, static_cast<int>(std::lround(height.current))));
+    const wlr_box shown = currentBox();
+    wlr_scene_node_set_position(&tree->node, shown.x, shown.y);
+    wlr_scene_rect_set_size(rect, shown.width, shown.height);
     const Color colour = config().colors.insert_hint;
     const float* c = colour.data();
     const float a = static_cast<float>(std::clamp(alpha.current, 0.0, 1.0)) * c[3];

@@ -29,6 +29,9 @@ public:
     void hideImmediate();
     bool visible() const { return shown; }
     const wlr_box& box() const { return targetBox; }
+    // What is drawn now, while the fade and the glide run.
+    double currentAlpha() const { return alpha.current; }
+    wlr_box currentBox() const;
 
     uint8_t animationPhase() const override { return 2; }
     bool tickAnimations(double nowMs) override;

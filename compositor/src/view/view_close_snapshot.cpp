@@ -40,19 +40,6 @@ void copyBuffer(wlr_scene_buffer* from, SnapshotCopy& copy) {
     if (copySceneBuffer(copy.content, from, x - copy.originX, y - copy.originY)) ++copy.copied;
 }
 
-// A blur like the one behind the title bar, at the bottom of the picture.
-void copyTitleBarBlur(wlr_scene_blur* from, SnapshotCopy& copy) {
-    int x = 0, y = 0;
-    if (!from || !wlr_scene_node_coords(&from->node, &x, &y)) return;
-    wlr_scene_blur* to = wlr_scene_blur_create(copy.target, from->width, from->height);
-    if (!to) return;
-    wlr_scene_node_lower_to_bottom(&to->node);
-    wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
-    wlr_scene_blur_set_corner_radii(to, from->corner_radii);
-    wlr_scene_blur_set_alpha(to, from->alpha);
-    wlr_scene_blur_set_should_only_blur_bottom_layer(to, from->should_only_blur_bottom_layer);
-}
-
 } // namespace
 
 uint64_t View::beginCloseAnimation() {
@@ -118,8 +105,14 @@ uint64_t View::beginCloseAnimation() {
     }
     // The title bar, with the blur behind it, and the tab bar as they were.
     if (ssdFrame && titleBarHeight() > 0) {
-        copyTitleBarBlur(ssdFrame->blurNode(), copy);
-        copySceneChrome(&ssdFrame->sceneTree()->node, copy.target, copy.originX, copy.originY);
+        // The frame copies itself into a tree where its parent tree sits.
+        int frameX = 0, frameY = 0;
+        wlr_scene_tree* parent = ssdFrame->sceneTree()->node.parent;
+        if (parent && wlr_scene_node_coords(&parent->node, &frameX, &frameY))
+            if (wlr_scene_tree* frame = wlr_scene_tree_create(copy.target)) {
+                wlr_scene_node_set_position(&frame->node, frameX - copy.originX, frameY - copy.originY);
+                ssdFrame->snapshot(frame);
+            }
     }
     if (chromeAttachment && chromeAttachment->sceneTree())
         copySceneChrome(&chromeAttachment->sceneTree()->node, copy.target, copy.originX, copy.originY);

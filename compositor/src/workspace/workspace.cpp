@@ -285,8 +285,10 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
 
 std::optional<std::pair<double, double>> Workspace::newWindowPointer() const {
     // A new dwindle window takes the half of the focused leaf nearer the
-    // pointer when the pointer is on this active workspace's output.
-    if (mode != LayoutMode::Dwindle || !config.newTowardCursor || !active) return std::nullopt;
+    // pointer when the pointer is on this active workspace's output. In the
+    // overview the pointer points at previews, not at this workspace.
+    if (mode != LayoutMode::Dwindle || !config.newTowardCursor || !active || group->server.overviewActive())
+        return std::nullopt;
     const Cursor* cursor = group->server.cursor.get();
     if (!cursor || !cursor->wlrCursor) return std::nullopt;
     const double x = cursor->wlrCursor->x;
