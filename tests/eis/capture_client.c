@@ -7,7 +7,9 @@
 // "key CODE PRESSED", "released", "deactivated", "disabled",
 // "zones_changed SERIAL", "closed") and releases the capture, moving the
 // pointer to the zone's centre, when A (key code 30) is pressed. SIGUSR1
-// enables the session again after the compositor disabled it.
+// enables the session again after the compositor disabled it. With the
+// word "keyboard" after the application it asks to capture the keyboard
+// alone, and reports "bound" once its keyboard is there.
 
 #include <errno.h>
 #include <poll.h>
@@ -30,6 +32,7 @@ static struct ei *ei;
 static int zoneX, zoneY, zoneWidth, zoneHeight, haveZone;
 static uint32_t zoneSerial, activation;
 static int step;
+static int keyboardOnly;
 static int wakeup[2] = {-1, -1};
 
 static void onUsr1(int signal) {
@@ -138,7 +141,9 @@ static void handleEi(void) {
 			                          NULL);
 			break;
 		case EI_EVENT_DEVICE_RESUMED:
-			if (ei_device_has_capability(ei_event_get_device(event), EI_DEVICE_CAP_POINTER)) say("bound");
+			if (ei_device_has_capability(ei_event_get_device(event),
+			                             keyboardOnly ? EI_DEVICE_CAP_KEYBOARD : EI_DEVICE_CAP_POINTER))
+				say("bound");
 			break;
 		case EI_EVENT_POINTER_MOTION:
 			say("motion %.0f %.0f", ei_event_pointer_get_dx(event), ei_event_pointer_get_dy(event));
@@ -160,8 +165,15 @@ static void handleEi(void) {
 }
 
 int main(int argc, char **argv) {
+	if (argc >= 3 && strcmp(argv[2], "keyboard") == 0) {
+		keyboardOnly = 1;
+		argv[2] = argv[1];
+		argv[1] = argv[0];
+		++argv;
+		--argc;
+	}
 	if (argc != 2 && argc != 3) {
-		fprintf(stderr, "usage: %s APP [PERSIST_MODE]\n", argv[0]);
+		fprintf(stderr, "usage: %s APP [keyboard] [PERSIST_MODE]\n", argv[0]);
 		return 2;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
@@ -176,7 +188,7 @@ int main(int argc, char **argv) {
 	session = brivel_input_capture_manager_v1_create_session(manager);
 	brivel_input_capture_session_v1_add_listener(session, &kSession, NULL);
 	if (argc == 3) brivel_input_capture_session_v1_set_persistence(session, (uint32_t)atoi(argv[2]), "", "");
-	brivel_input_capture_session_v1_start(session, 1, argv[1], 3);
+	brivel_input_capture_session_v1_start(session, 1, argv[1], keyboardOnly ? 1 : 3);
 	(void)step;
 	if (pipe(wakeup) != 0) return 1;
 	signal(SIGUSR1, onUsr1);

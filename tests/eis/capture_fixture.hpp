@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,13 @@ protected:
         crossLeftEdge();
     }
 
-    // The client asks, is allowed with Enter, and arms its barrier.
-    void arm(const std::string& app = "Remote desk") {
-        client = compositor->spawn({CAPTURE_CLIENT, app}, report);
+    // The client asks, is allowed with Enter, and arms its barrier; the
+    // extra words go to it after the application ("keyboard": it captures
+    // the keyboard alone).
+    void arm(const std::string& app = "Remote desk", const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> argv{CAPTURE_CLIENT, app};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        client = compositor->spawn(argv, report);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); })) << readFile(report);
         keyboard->tap(KEY_ENTER);
         ASSERT_TRUE(waitFor("started 0"));

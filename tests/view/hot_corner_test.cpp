@@ -16,6 +16,7 @@ extern "C" {
 
 #include "input/cursor.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 
 using namespace halvoren;
@@ -105,6 +106,29 @@ TEST_F(HotCorners, AFocusedFullscreenWindowCoversTheCorners) {
     move(-300, -300);
     move(5000, 5000);
     EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+}
+
+// A launcher that holds the keyboard keeps the corners quiet, except while
+// the overview is open.
+TEST_F(HotCorners, ALauncherHoldingTheKeyboardKeepsThemQuietOnlyOutsideTheOverview) {
+    if (!test::haveProgram("fuzzel")) GTEST_SKIP() << "fuzzel is not installed";
+    const pid_t launcher = compositor->spawn({"fuzzel", "--background=ff00ffff", "--border-width=0"});
+    Server& server = compositor->server();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server.focusManager->exclusiveKeyboardLayer() != nullptr; }));
+    struct Case {
+        const char* overview;
+        size_t runs;
+    };
+    for (const Case& c : {Case{"overview-close", 0}, Case{"overview-open", 1}}) {
+        SCOPED_TRACE(c.overview);
+        ASSERT_EQ(compositor->msg({c.overview}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return server.overviewActive() == (c.runs == 1); }));
+        ASSERT_NE(server.focusManager->exclusiveKeyboardLayer(), nullptr);
+        move(-300, -300);
+        move(5000, 5000);
+        EXPECT_TRUE(settlesAt("bottom-right", c.runs, c.runs ? 300 : 500));
+    }
+    compositor->kill(launcher);
 }
 
 TEST_F(HotCorners, NotWhileTheSessionIsLocked) {

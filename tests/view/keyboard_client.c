@@ -12,6 +12,9 @@
  *   A window (app id "key-log") that prints every keyboard event by evdev
  *   code: "enter CODE..." (the keys it is told are held), "leave",
  *   "key CODE 1" for a press and "key CODE 0" for a release.
+ * keyboard_client mods
+ *   The same window, which also prints every modifier state it is sent:
+ *   "modifiers DEPRESSED LATCHED LOCKED GROUP".
  * keyboard_client grab
  *   An input method that grabs the keyboard and prints "grab key CODE" for
  *   every key pressed that the grab receives, "grab release CODE" for every
@@ -160,9 +163,12 @@ static void log_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_
 	say("key %u %u", key, state);
 }
 
+static int log_mods;
+
 static void log_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed, uint32_t latched,
                           uint32_t locked, uint32_t group) {
-	(void)data, (void)kb, (void)serial, (void)depressed, (void)latched, (void)locked, (void)group;
+	(void)data, (void)kb, (void)serial;
+	if (log_mods) say("modifiers %u %u %u %u", depressed, latched, locked, group);
 }
 
 static void log_repeat(void *data, struct wl_keyboard *kb, int32_t rate, int32_t delay) {
@@ -333,7 +339,7 @@ static void make_popup(int width, int height) {
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: keyboard_client inhibit|log|text|grab|im [TEXT [PREEDIT [POPUP_W POPUP_H]]]\n");
+		fprintf(stderr, "usage: keyboard_client inhibit|log|mods|text|grab|im [TEXT [PREEDIT [POPUP_W POPUP_H]]]\n");
 		return 2;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
@@ -351,7 +357,8 @@ int main(int argc, char **argv) {
 			zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(inhibit_manager, window_surface,
 		                                                                    seat);
 		zwp_keyboard_shortcuts_inhibitor_v1_add_listener(inhibitor, &inhibitor_listener, NULL);
-	} else if (strcmp(argv[1], "log") == 0) {
+	} else if (strcmp(argv[1], "log") == 0 || strcmp(argv[1], "mods") == 0) {
+		log_mods = strcmp(argv[1], "mods") == 0;
 		wl_keyboard_add_listener(wl_seat_get_keyboard(seat), &log_listener, NULL);
 		make_window("key-log");
 	} else if (strcmp(argv[1], "text") == 0) {

@@ -151,6 +151,39 @@ TEST_F(TextInput, AWindowRuleForbidsTheInhibitorAndTheToggleInhibitsByHand) {
     EXPECT_FALSE(compositor->server().keyboardShortcutsInhibited());
 }
 
+// A rule that comes to forbid the inhibitor as the window's state changes
+// turns the inhibitor off at once, and back on when it no longer applies.
+TEST_F(TextInput, ARuleThatComesToForbidTheInhibitorTurnsItOff) {
+    start([](Config& cfg) {
+        WindowRule rule;
+        std::string error;
+        ASSERT_TRUE(rule.appId.assign({"^inhibitor$"}, error)) << error;
+        rule.isFloating = true;
+        rule.allowShortcutsInhibit = false;
+        cfg.windowRules = {rule};
+    });
+    const std::string out = runClient({"inhibit"});
+    View* view = awaitWindow(1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return hasLine(out, "active"); })) << test::readFile(out);
+
+    ASSERT_EQ(compositor->msg({"window-toggle-floating"}).status, 0);
+    ASSERT_FALSE(view->tiled);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return hasLine(out, "inactive"); })) << test::readFile(out);
+    chord();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return lineCount(dir.file("bound")) == 1; }));
+
+    ASSERT_EQ(compositor->msg({"window-toggle-floating"}).status, 0);
+    ASSERT_TRUE(view->tiled);
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        std::istringstream in(test::readFile(out));
+        size_t active = 0;
+        for (std::string line; std::getline(in, line);) active += line == "active";
+        return active == 2;
+    })) << test::readFile(out);
+    EXPECT_TRUE(compositor->server().keyboardShortcutsInhibited());
+}
+
 TEST_F(TextInput, TheToggleWithoutFocusFailsWithItsMessage) {
     start();
     const test::ProcessResult result =

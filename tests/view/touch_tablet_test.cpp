@@ -33,6 +33,7 @@ extern "C" {
 #include "server/touch_tablet_devices.hpp"
 #include "ui/tab_presenter.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -401,6 +402,37 @@ TEST_F(TouchAndTablets, APenOverASurfaceWithoutTabletSupportDrivesThePointer) {
     for (const char* pressed : {", 273, 1)", ", 273, 0)", ", 274, 1)", ", 274, 0)", ", 272, 1)", ", 272, 0)"})
         EXPECT_NE(text.find(pressed), std::string::npos) << pressed;
     EXPECT_EQ(server().seat->wlrSeat->pointer_state.button_count, 0u);
+}
+
+// With focus following the pointer, a pen that moves within the window it is
+// over does not take the keyboard back for that window, as the mouse does
+// not: a panel that took the keyboard meanwhile keeps it.
+TEST_F(TouchAndTablets, APenMovingWithinItsWindowLeavesTheKeyboardWhereItIs) {
+    if (!test::haveProgram("weston-tablet")) GTEST_SKIP() << "weston-tablet is not installed";
+    configStore().config.input.focus.followsMouse = true;
+    TestTablet tablet(server(), "test tablet");
+    const std::string log = dir.file("tablet.log");
+    View* view = openTabletDemo(log);
+    ASSERT_TRUE(view);
+    const auto [cx, cy] = centreOf(*view);
+    server().cursor->warpTo(cx, cy);
+    ASSERT_EQ(compositor->focusedView(), view);
+    // A panel in the top left corner of the overlay layer that takes the
+    // keyboard when asked, which it is as it maps.
+    const std::string panel = dir.file("panel");
+    compositor->spawn({LAYER_CLIENT, "panel", "3", "5", "0", "200", "100", "00ff00", "2"}, panel);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return LayerSurface::fromSurface(server().seatFocusedSurface()); }))
+        << test::readFile(panel);
+    wlr_surface* focused = server().seatFocusedSurface();
+
+    const auto [fx, fy] = layoutFraction(server(), cx, cy);
+    tablet.proximity(true, fx, fy);
+    tablet.move(fx + 0.01, fy + 0.01);
+    ASSERT_TRUE(waitForLog(log, [](const std::string& text) {
+        return eventCount(text, "zwp_tablet_tool_v2", "proximity_in") == 1;
+    })) << test::readFile(log).substr(0, 6000);
+    EXPECT_EQ(server().seatFocusedSurface(), focused);
+    tablet.proximity(false, fx + 0.01, fy + 0.01);
 }
 
 // Where the middle of a device's area lands in the layout.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "grab_fixture.hpp"
@@ -31,6 +32,7 @@ extern "C" {
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/hint_rect.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -693,6 +695,95 @@ TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereIt
     ASSERT_TRUE(torn->mapped);
     EXPECT_EQ(torn->layoutTargetX(), landedX) << "the window stays where it was released";
     EXPECT_EQ(torn->layoutTargetY(), landedY);
+}
+
+// While a client's drag carries a window, a second button goes to the drag:
+// it does not toggle where the window lands, and the drop lands it where the
+// drag aimed from the start.
+TEST_F(WindowGrabs, APressDuringAClientsWindowDragGoesToTheDragNotToTheDropTarget) {
+    startWith("scrolling", "\n[input]\nwindow_drag_toggle = \"floating\"\n");
+    const std::string out = dir.file("drag.out");
+    compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
+    View* source = nullptr;
+    View* torn = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        source = compositor->mappedView("tabs");
+        torn = compositor->mappedView("tabs-torn");
+        return source && torn;
+    }));
+    compositor->dispatch(200);
+    pointInto(source);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().toplevelDragActive; }, 10000));
+    drag(120, 60);
+    const auto* move = std::get_if<MoveGrab>(&cursor().grab);
+    ASSERT_NE(move, nullptr);
+    const DragTarget aimed = move->target;
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    ASSERT_NE(seat->drag, nullptr);
+
+    mouse->button(BTN_RIGHT, true);
+    move = std::get_if<MoveGrab>(&cursor().grab);
+    ASSERT_NE(move, nullptr) << "the press ended the window's drag";
+    EXPECT_EQ(move->target, aimed) << "the press toggled where the window lands";
+    EXPECT_EQ(seat->pointer_state.button_count, 2u) << "the press did not reach the drag";
+    mouse->button(BTN_RIGHT, false);
+    EXPECT_TRUE(cursor().toplevelDragActive);
+    drag(40, 40);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(out).find("finished") != std::string::npos; }, 10000))
+        << test::readFile(out);
+    EXPECT_TRUE(cursor().isPassthrough());
+    ASSERT_TRUE(torn->mapped);
+    EXPECT_EQ(torn->tiled, aimed == DragTarget::IntoLayout);
+}
+
+// A window carried by a client's drag over a window that locks the pointer
+// does not give that window the pointer: the grab owns it until the drop.
+TEST_F(WindowGrabs, NoPointerLockActivatesWhileAClientsDragCarriesAWindow) {
+    startWith("scrolling");
+    const std::string locks = dir.file("lock.out");
+    compositor->spawn({CONSTRAINT_CLIENT, "locker", "lock"}, locks);
+    View* locker = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (locker = compositor->mappedView("locker")) != nullptr; }));
+    const std::string out = dir.file("drag.out");
+    compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
+    View* source = nullptr;
+    View* torn = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        source = compositor->mappedView("tabs");
+        torn = compositor->mappedView("tabs-torn");
+        return source && torn;
+    }));
+    compositor->dispatch(300);
+    pointInto(source);
+    ASSERT_EQ(cursor().activeConstraint, nullptr);
+    auto locksTaken = [&] {
+        std::istringstream in(test::readFile(locks));
+        size_t taken = 0;
+        for (std::string line; std::getline(in, line);) taken += line == "locked";
+        return taken;
+    };
+    const size_t before = locksTaken();
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().toplevelDragActive; }, 10000));
+    // Over the locking window, which the carried window does not hide from
+    // the pointer.
+    const wlr_box box = locker->targetBox();
+    dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    drag(5, 5);
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    ASSERT_EQ(compositor->server().focusManager->viewAt(cursor().wlrCursor->x, cursor().wlrCursor->y, &surface, &sx,
+                                                        &sy),
+              locker);
+    compositor->dispatch(300);
+    EXPECT_EQ(cursor().activeConstraint, nullptr);
+    EXPECT_EQ(locksTaken(), before) << test::readFile(locks);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(out).find("finished") != std::string::npos; }, 10000));
 }
 
 TEST_F(WindowGrabs, ADragAndDropCarriesTheDataFromOneClientToAnother) {

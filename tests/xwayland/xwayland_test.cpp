@@ -43,6 +43,7 @@ extern "C" {
 #include "ppm_image.hpp"
 #include "server/server.hpp"
 #include "test_devices.hpp"
+#include "test_pointer.hpp"
 #include "text_patterns.hpp"
 #include "ui/quit_confirm.hpp"
 #include "view/view.hpp"
@@ -315,6 +316,37 @@ TEST_F(XwaylandClients, OverrideRedirectWindowsShowUnmanagedAboveWindows) {
         },
         20000))
         << std::hex << pixel;
+}
+
+// An unmanaged X11 window that took the keyboard (a menu) keeps it when it
+// is clicked: a click over it focuses no managed window.
+TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
+    start();
+    if (!compositor) return;
+    test::TestPointer mouse(compositor->server(), "user mouse");
+    xterm("BrivelMenuOwner", "sleep 120");
+    View* view = waitForWindow("BrivelMenuOwner");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    const wlr_box box = view->targetBox();
+    const int px = box.x + 20, py = box.y + 20;
+    compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"},
+                      dir.file("popup"));
+    Server& server = compositor->server();
+    auto menuHasKeyboard = [&] {
+        wlr_surface* focused = server.seatFocusedSurface();
+        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
+        return x && x->override_redirect;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the menu did not take the keyboard";
+    wlr_surface* menu = server.seatFocusedSurface();
+
+    server.cursor->warpTo(px, py);
+    ASSERT_EQ(server.seat->wlrSeat->pointer_state.focused_surface, menu) << "the pointer is not over the menu";
+    mouse.button(BTN_LEFT, true);
+    mouse.button(BTN_LEFT, false);
+    compositor->dispatch(200);
+    EXPECT_EQ(server.seatFocusedSurface(), menu) << "the click gave the keyboard away";
 }
 
 // Override-redirect windows follow the capture protection of the X11

@@ -37,6 +37,7 @@ extern "C" {
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -401,9 +402,9 @@ void Cursor::handleButton(void* data) {
 // when its press was, lands a window carried by a drag, ends a grab, goes
 // to the open overview, or else to the client.
 // A press first ends a hot-corner visit, a modifier tap and an open
-// question; then a grab takes it (another button toggles where the moved
-// window lands), or a mouse binding or the shown cheatsheet, or the open
-// overview.
+// question; then, without a grab, a mouse binding or the shown cheatsheet
+// takes it; a running data drag gets it next; then a grab takes it (another
+// button toggles where the moved window lands), or the open overview.
 // Then any button but a release goes to a data drag, to the surface a held
 // button keeps, to the lock surface while locked; a press may still be
 // taken by a server-side frame, a tab bar, or a move or resize with the
@@ -472,13 +473,16 @@ bool Cursor::pressTakenByCompositor(uint32_t time, uint32_t button) {
     server.modifierTap.cancel();
     // A click answers an open question with no, and goes on as a click.
     if (server.quitConfirmShown()) server.dismissConfirmation();
+    if (isPassthrough() && pressRunsMouseBinding(button)) return true;
+    // A data drag, also one that carries a window, has every press before
+    // the grab does.
+    if (server.seat->wlrSeat->drag) return false;
     if (!isPassthrough()) {
         // Another button during a grab toggles where a moved window lands.
         consumeButton(button);
         if (button != grabButton) toggleDragTarget(button);
         return true;
     }
-    if (pressRunsMouseBinding(button)) return true;
     if (server.overviewTakesPointer()) {
         overviewButton(time, button, WL_POINTER_BUTTON_STATE_PRESSED);
         return true;
@@ -543,13 +547,14 @@ void Cursor::rememberLastPress(uint32_t button, uint32_t serial) {
 
 // A window takes the focus unless the button went to one of its popups; a
 // layer surface takes it on a press; over neither the output under the
-// pointer decides.
+// pointer decides, except over an unmanaged X11 window (a menu), which keeps
+// whatever keyboard focus it holds.
 void Cursor::focusAfterButton(View* view, wlr_surface* surface, bool pressed) {
     if (view) {
         if (!rootIsXdgPopup(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
     } else if (LayerSurface* layer = LayerSurface::fromSurface(surface)) {
         if (pressed && !rootIsXdgPopup(surface)) layer->focus();
-    } else {
+    } else if (!server.xwayland || !server.xwayland->ownsSurface(surface)) {
         server.focusManager->refocusExplicit(
             server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y)));
     }
@@ -605,16 +610,23 @@ void Cursor::handleAxis(void* data) {
 
     // A wheel binding of any submap for this direction and these modifiers
     // keeps the wheel from the client.
-    const bool bound = std::ranges::any_of(config().keybinds, [&](const Keybind& binding) {
+    auto boundFor = [&](const Keybind& binding) {
         return binding.wheel == direction && modifiersMatch(binding, modifiers, server.modKey());
-    });
+    };
+    const bool bound = std::ranges::any_of(config().keybinds, boundFor);
+    const uint32_t held = modifiers & ~kIgnoredModifierMask;
     // The open overview takes the wheel without modifiers, and with Shift
-    // alone as horizontal steps when no Shift binding wants it; anything else
-    // ends its touchpad navigation.
+    // alone as horizontal steps when no Shift binding of the active submap
+    // wants it; anything else ends its touchpad navigation.
     if (server.overview) {
-        const uint32_t held = modifiers & ~uint32_t(WLR_MODIFIER_CAPS | WLR_MODIFIER_MOD2);
         const bool finger = event->source == WL_POINTER_AXIS_SOURCE_FINGER;
-        const bool shifted = held == WLR_MODIFIER_SHIFT && !finger && !bound;
+        const std::vector<std::string>& submaps = server.submapStack();
+        const std::string_view submap = submaps.empty() ? std::string_view{} : std::string_view{submaps.back()};
+        const bool shiftBound =
+            held == WLR_MODIFIER_SHIFT && std::ranges::any_of(config().keybinds, [&](const Keybind& binding) {
+                return boundFor(binding) && inSubmapScope(binding, submap, false);
+            });
+        const bool shifted = held == WLR_MODIFIER_SHIFT && !finger && !shiftBound;
         if (server.overviewTakesPointer() && (held == 0 || shifted) && axisToOverview(*event, shifted ? 1 : axis))
             return;
         server.overview->cancelNavigation();
@@ -629,7 +641,8 @@ void Cursor::handleAxis(void* data) {
         }
         return;
     }
-    if (scrollTabBar(event, axis)) return;
+    // Only the bare wheel steps through the tabs of a tab bar.
+    if (held == 0 && scrollTabBar(event, axis)) return;
     wheelAccumulation[axis] = 0.0;
     server.confineInputToLock();
     wlr_seat_pointer_notify_axis(server.seat->wlrSeat, event->time_msec, event->orientation,

@@ -18,6 +18,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "keybinds/keybind.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -60,8 +61,11 @@ bool coversOutput(View* view, Output* output) {
 
 const Keybind* Cursor::hotCornerAction(uint64_t* corner) const {
     const wlr_seat* seat = server.seat->wlrSeat;
-    if (!isPassthrough() || server.locked || server.focusManager->exclusiveKeyboardLayer() || seat->drag ||
-        seat->pointer_state.button_count != 0)
+    // The open overview leaves the corners to the pointer even beside a
+    // layer surface that holds the keyboard.
+    const bool overviewShown = server.overview && server.overview->isOpen() && !server.overview->isClosing();
+    if (!isPassthrough() || server.locked || (!overviewShown && server.focusManager->exclusiveKeyboardLayer()) ||
+        seat->drag || seat->pointer_state.button_count != 0)
         return nullptr;
     wlr_output* at = wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y);
     if (!at) return nullptr;

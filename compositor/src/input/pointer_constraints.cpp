@@ -21,6 +21,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
@@ -66,12 +67,14 @@ bool Cursor::ruleConstraintApplies(View& view) const {
 
 bool Cursor::ruleConstraintEligible(View& view) const {
     const wlr_seat* seat = server.seat->wlrSeat;
-    if (!view.mapped || !onActiveWorkspace(view) || server.locked || seat->drag) return false;
+    if (!view.mapped || !onActiveWorkspace(view) || server.locked || !isPassthrough() || seat->drag) return false;
+    if (server.overview && server.overview->isOpen()) return false;
     return View::fromSurface(seat->keyboard_state.focused_surface) == &view;
 }
 
 void Cursor::updateConstraintForSurface(wlr_surface* surface) {
-    if (server.locked || !surface || !server.pointerConstraints) {
+    // A grab owns the pointer: no client holds it meanwhile.
+    if (server.locked || !isPassthrough() || !surface || !server.pointerConstraints) {
         setActiveConstraint(nullptr);
         return;
     }

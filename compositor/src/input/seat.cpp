@@ -104,11 +104,15 @@ void Seat::notifyPointerModifiers(bool clearPressed) {
 }
 
 void Seat::sendPointerModifiers(wlr_seat_client* client, bool clearPressed) {
+    // While a capture holds the keyboard no real modifier state leaves
+    // through the pointer; a clear still tells the client nothing is held.
+    const bool captured = server.keyboardCaptured();
+    if (captured && !clearPressed) return;
     if (!client || client == wlrSeat->keyboard_state.focused_client) return;
     uint32_t depressed = 0, latched = 0, locked = 0, group = 0;
     wlr_keyboard* keyboard = keyboardWithKeymap(wlrSeat);
     if (clearPressed) {
-        if (keyboard && !server.locked) {
+        if (keyboard && !captured && !server.locked) {
             locked = keyboard->modifiers.locked;
             group = keyboard->modifiers.group;
         }

@@ -173,10 +173,7 @@ void Cursor::processTabletMotion(uint32_t time, double oldX, double oldY, Tablet
     updatePointerOutput(true);
     if (config().input.focus.followsMouse && !LayerSurface::fromSurface(surface) && view && view->mapped) {
         // Focus follows the pen as it follows the mouse.
-        if (server.focusManager && View::fromSurface(server.seatFocusedSurface()) != view) {
-            server.focusManager->focusView(view, FocusReason::PointerHover);
-            view = server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy);
-        }
+        view = hoverFocus(view, &surface, &sx, &sy, oldX, oldY);
         if (!surface) return emulate();
     }
     wlr_tablet_v2_tablet_tool_notify_proximity_in(tool, v2Tablet, surface);
@@ -242,6 +239,7 @@ void Cursor::handleTabletToolTip(const wlr_tablet_tool_tip_event& event) {
 }
 
 void Cursor::handleTabletToolButton(const wlr_tablet_tool_button_event& event) {
+    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
     const bool pressed = event.state == WLR_BUTTON_PRESSED;
     startTabletEvent(pressed);
     TabletToolState* state = toolState(event.tool);

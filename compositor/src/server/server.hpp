@@ -595,6 +595,7 @@ public:
     std::optional<wlr_box> inputMethodSurfaceOrigin(wlr_surface* root) override;
     std::optional<wlr_box> inputMethodOutputBox(int x, int y) override;
     void inputMethodChanged() override { refreshKeyboardLeds(); }
+    bool inputMethodKeyboardCaptured() override { return keyboardCaptured(); }
 
     // The screencast target (screen_cast.cpp). Operations taking an error
     // text write the reason of a failure into it when it is given.
@@ -651,6 +652,9 @@ public:
     // A pointer device's input offered to input capture first; true when
     // it took it (or, from a virtual device, dropped it).
     bool pointerCaptured() const;
+    // A running capture holds the keyboard: its keys and modifiers are the
+    // capture's, not the compositor's or the clients'.
+    bool keyboardCaptured() const;
     bool offerPointerMotion(wlr_input_device* device, double dx, double dy);
     bool offerPointerAbsolute(wlr_input_device* device, double lx, double ly);
     bool offerPointerButton(wlr_input_device* device, uint32_t button, bool pressed);

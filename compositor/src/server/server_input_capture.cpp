@@ -123,6 +123,8 @@ void Server::inputCaptureStateChanged(bool active) {
 
 bool Server::pointerCaptured() const { return inputCapture && (inputCapture->capabilities() & 2); }
 
+bool Server::keyboardCaptured() const { return inputCapture && (inputCapture->capabilities() & 1); }
+
 // Only real devices feed a capture; while one holds the pointer, virtual and
 // emulated pointers move nothing.
 bool Server::offerPointerMotion(wlr_input_device* device, double dx, double dy) {

@@ -52,7 +52,10 @@ std::optional<bool> Server::runAction(const Keybind& binding, std::string* error
     return handler(*this, binding, error);
 }
 
-uint32_t Server::keyboardModifiers(bool) const {
+uint32_t Server::keyboardModifiers(bool whileCaptured) const {
+    // Modifiers held into a capture of the keyboard are the capture's: the
+    // pointer paths see none of them.
+    if (!whileCaptured && keyboardCaptured()) return 0;
     uint32_t mask = 0;
     for (const auto& keyboard : keyboards) {
         if (!keyboard->wlrKeyboard) continue;

@@ -19,6 +19,7 @@ extern "C" {
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
@@ -33,6 +34,17 @@ constexpr Logger kLog{"view"};
 constexpr auto kDeferredUnfullscreenWindow = std::chrono::nanoseconds(750'000'000);
 
 const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"; }
+
+// A layer surface on the window's output that holds the keyboard without
+// taking keyboard focus any more (a launcher the window now covers) hands
+// it to the window going fullscreen.
+void takeKeyboardFromRefusingLayer(View& view) {
+    Server& server = view.server;
+    if (!view.mapped || !view.onActiveWorkspace || !server.focusManager) return;
+    const LayerSurface* layer = LayerSurface::fromSurface(server.seatFocusedSurface());
+    if (!layer || layer->output() != view.currentOutput() || layer->acceptsKeyboard()) return;
+    server.focusManager->focusView(&view, FocusReason::Startup);
+}
 
 } // namespace
 
@@ -206,6 +218,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         output->updateVrr();
         output->updateHdr();
     }
+    if (fullscreen) takeKeyboardFromRefusingLayer(*this);
     // A scratchpad member goes back into its scratchpad's presentation.
     if (inScratchpad && server.scratchpads) server.scratchpads->restorePresentation(this);
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;

@@ -155,6 +155,12 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     const WindowRuleState state = ruleState();
     const bool focusChange = memory.dynamicRuleState && memory.dynamicRuleState->isFocused != state.isFocused;
     memory.dynamicRuleState = state;
+    // A rule that stops (or again allows) the window's client inhibiting the
+    // shortcuts turns its inhibitors off (or on) at once.
+    if (const bool allowed = rule.allowShortcutsInhibit.value_or(true); allowed != memory.allowsShortcutsInhibit) {
+        memory.allowsShortcutsInhibit = allowed;
+        server.refreshKeyboardShortcutsInhibitors();
+    }
     if (rule.titleBar != titleBarModeOverride) {
         titleBarModeOverride = rule.titleBar;
         syncSsdFrame();

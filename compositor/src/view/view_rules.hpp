@@ -48,6 +48,8 @@ struct ViewRuleMemory {
     std::optional<WindowRuleState> dynamicRuleState;
     double appliedOpacity = 1.0;
     bool backgroundRender = false;
+    // Whether the rules let the window's client inhibit the shortcuts.
+    bool allowsShortcutsInhibit = true;
 
     ResolvedWindowRule aloneRules;
     bool aloneRulesActive = false;

@@ -1,0 +1,163 @@
+// A capture of the keyboard alone: the modifiers held into it stay with the
+// capture, so the window under the pointer hears none of them and neither a
+// main-modifier click binding nor a main-modifier drag runs from them; an
+// input method that grabs the keyboard meanwhile is not given it; once the
+// capture ends the same keys work again. A tablet's button ends a capture.
+
+#include <memory>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include "server/scene.hpp"
+
+#include "input/wlr_input_method.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_seat.h>
+}
+
+#include "capture_fixture.hpp"
+#include "touch_tablet_devices.hpp"
+#include "config/config_store.hpp"
+#include "input/input_method_relay.hpp"
+#include "view/view.hpp"
+
+namespace halvoren {
+namespace {
+
+class KeyboardCapture : public test::CaptureLive {
+protected:
+    void SetUp() override {
+        CaptureLive::SetUp();
+        // A small floating window in the middle, away from the left edge the
+        // capture is entered by.
+        WindowRule rule;
+        std::string error;
+        ASSERT_TRUE(rule.appId.assign({"^key-log$"}, error)) << error;
+        rule.defaultFloating = true;
+        rule.defaultFloatingWidthPx = 300;
+        rule.defaultFloatingHeightPx = 200;
+        configStore().config.windowRules = {rule};
+        // Mod+middle click runs a command.
+        Keybind& binding = configStore().config.keybinds.emplace_back();
+        binding.usesMod = true;
+        binding.button = BTN_MIDDLE;
+        binding.action = KeybindAction::Spawn;
+        binding.argument = SpawnArg{"echo ran >> " + compositor->dir().file("clicked")};
+    }
+
+    // The key-log window with its modifier states, focused.
+    View* openModifierLog() {
+        log = compositor->dir().file("keys");
+        compositor->spawn({KEYBOARD_CLIENT, "mods"}, log);
+        View* view = nullptr;
+        if (!compositor->dispatchUntil([&] {
+                view = compositor->mappedView("key-log");
+                return view && count(log, "enter") > 0 && view->geometryBox().width > 0;
+            }))
+            return nullptr;
+        return view;
+    }
+    // The modifier states the window was sent with the main modifier held.
+    size_t modifiersWithLogo() const {
+        std::istringstream in(test::readFile(log));
+        size_t found = 0;
+        for (std::string line; std::getline(in, line);) {
+            unsigned depressed = 0, latched = 0, locked = 0, group = 0;
+            if (std::sscanf(line.c_str(), "modifiers %u %u %u %u", &depressed, &latched, &locked, &group) == 4)
+                found += (depressed & WLR_MODIFIER_LOGO) != 0;
+        }
+        return found;
+    }
+    size_t clicks() const { return count(compositor->dir().file("clicked"), "ran"); }
+    void pointInto(const View& view) {
+        const wlr_box box = view.targetBox();
+        server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    }
+    void click(uint32_t button) {
+        mouse->button(button, true);
+        mouse->button(button, false);
+    }
+
+    std::string log;
+};
+
+TEST_F(KeyboardCapture, ModifiersHeldIntoTheCaptureReachNeitherTheWindowNorTheBindings) {
+    ASSERT_NO_FATAL_FAILURE(arm("Remote desk", {"keyboard"}));
+    View* window = openModifierLog();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(server().modKey(), uint32_t(WLR_MODIFIER_LOGO));
+    cross();
+    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
+    ASSERT_EQ(capture().capabilities(), 1u) << "the keyboard alone";
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return count(log, "leave") == 1; })) << test::readFile(log);
+
+    keyboard->key(KEY_LEFTMETA, true);
+    ASSERT_TRUE(waitFor("key 125 1")) << test::readFile(report);
+    // The pointer enters the window and clicks in it with the main modifier
+    // held on the captured keyboard.
+    pointInto(*window);
+    ASSERT_EQ(server().seat->wlrSeat->pointer_state.focused_surface, window->rootSurface());
+    EXPECT_EQ(server().keyboardModifiers(false), 0u);
+    EXPECT_EQ(server().keyboardModifiers(true) & WLR_MODIFIER_LOGO, uint32_t(WLR_MODIFIER_LOGO));
+    click(BTN_SIDE);
+    click(BTN_MIDDLE);
+    mouse->button(BTN_LEFT, true);
+    EXPECT_TRUE(server().cursor->isPassthrough()) << "a main-modifier drag began";
+    mouse->move(30, 20);
+    mouse->button(BTN_LEFT, false);
+    compositor->dispatch(300);
+    EXPECT_EQ(clicks(), 0u) << "the main-modifier click binding ran";
+    EXPECT_EQ(modifiersWithLogo(), 0u) << test::readFile(log);
+
+    // The capture ends; the same modifier works for the compositor again.
+    keyboard->key(KEY_LEFTMETA, false);
+    keyboard->tap(KEY_A);
+    ASSERT_TRUE(waitFor("released")) << test::readFile(report);
+    ASSERT_FALSE(capture().active());
+    pointInto(*window);
+    keyboard->key(KEY_LEFTMETA, true);
+    click(BTN_MIDDLE);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return clicks() == 1; }));
+    mouse->button(BTN_LEFT, true);
+    EXPECT_TRUE(server().cursor->isDraggingView(window)) << "a floating window moves at once";
+    mouse->button(BTN_LEFT, false);
+    keyboard->key(KEY_LEFTMETA, false);
+}
+
+// An input method that asks for the keyboard while the capture holds it is
+// not handed the keyboard.
+TEST_F(KeyboardCapture, AnInputMethodGrabbingTheKeyboardMeanwhileIsNotGivenIt) {
+    ASSERT_NO_FATAL_FAILURE(arm("Remote desk", {"keyboard"}));
+    cross();
+    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
+    const std::string grab = compositor->dir().file("grab");
+    compositor->spawn({KEYBOARD_CLIENT, "grab"}, grab);
+    InputMethodRelay& relay = *server().inputMethodRelay;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return relay.inputMethod && relay.inputMethod->keyboard_grab; }));
+    compositor->dispatch(100);
+    EXPECT_EQ(relay.inputMethod->keyboard_grab->keyboard, nullptr);
+    keyboard->tap(KEY_B);
+    ASSERT_TRUE(waitFor("key 48 0")) << test::readFile(report);
+    EXPECT_EQ(count(grab, "grab key 48"), 0u) << test::readFile(grab);
+}
+
+// A barrel button of a pen ends a running capture, as the pen's other
+// events do: the user has taken up another device.
+using TabletCapture = test::CaptureLive;
+
+TEST_F(TabletCapture, APenButtonEndsTheCapture) {
+    test::TestTablet tablet(server(), "user tablet");
+    ASSERT_NO_FATAL_FAILURE(activate());
+    tablet.button(BTN_STYLUS, true);
+    EXPECT_FALSE(capture().active());
+    EXPECT_TRUE(waitFor("deactivated")) << test::readFile(report);
+    tablet.button(BTN_STYLUS, false);
+}
+
+} // namespace
+} // namespace halvoren
