@@ -43,16 +43,6 @@ constexpr wlr_xwayland_net_wm_window_type kFloatingWindowTypes[] = {
 int32_t clamp16(int value) { return std::clamp(value, -32768, 32767); }
 int32_t clampSize(int value) { return std::clamp(value, 1, 65535); }
 
-// The cursor drags or resizes the window, or resizes the tiles of its
-// workspace: the size it shows is the grab's, not the client's wish.
-bool sizeGrabActive(const Server& server, const View& view) {
-    const Cursor* cursor = server.cursor.get();
-    if (!cursor) return false;
-    if (cursor->isDraggingView(&view) || cursor->isResizingView(&view)) return true;
-    const auto* resize = std::get_if<TiledResizeGrab>(&cursor->grab);
-    return resize && view.workspace && resize->workspace == view.workspace;
-}
-
 } // namespace
 
 void View::wireXwaylandListeners() {
@@ -259,7 +249,7 @@ void View::handleXwaylandRequestConfigure(const void* data) {
         x11FullscreenClientSize = x11FullscreenClientSizeAccepted ? std::pair{width, height} : std::pair{0, 0};
     }
     if (!tiled && !scheduledFullscreen() && !scheduledMaximized() && !maximizedToEdges &&
-        !sizeGrabActive(server, *this) && carriesSize && width > 0 && height > 0 &&
+        !sizeGrabActive() && carriesSize && width > 0 && height > 0 &&
         (width != x11SentBox.width || height != x11SentBox.height))
         requestFloatingSize(xToLayoutLength(width), xToLayoutLength(height));
     // The client hears the compositor's answer even when nothing changed.

@@ -133,7 +133,7 @@ void Workspace::arrange(bool animate) {
             requests.push_back({view, width, height});
     }
     // A workspace sliding in, or shown in the overview, is placed as well.
-    const bool overviewOpen = group.server.overview && group.server.overview->isOpen();
+    const bool overviewOpen = group->server.overview && group->server.overview->isOpen();
     if (active || switching || overviewOpen) {
         // Floating windows stay on an area that changed since the last time.
         const bool areaChanged = !wlr_box_equal(&area, &arrangedArea);
@@ -332,7 +332,7 @@ void Workspace::syncViewPresentation(View* view) {
         if (view->rootTree) view->presentFloatingHome();
         return;
     }
-    if (!visible && !(group.server.overview && group.server.overview->isOpen())) return;
+    if (!visible && !(group->server.overview && group->server.overview->isOpen())) return;
     // A window in the layout motion is presented by the motion.
     for (const MotionEntry& entry : motionEntries)
         if (entry.view == view) return;
