@@ -237,7 +237,7 @@ TEST_F(FixedWorkspaceRules, AWindowARuleSendsToABackgroundWorkspaceTakesFocusThe
     };
     View* home = open("home");
     ASSERT_TRUE(home && home->workspace);
-    WorkspaceGroup& group = home->workspace->group;
+    WorkspaceGroup& group = *home->workspace->group;
     ASSERT_EQ(group.workspaces.size(), 3u);
     Workspace* first = home->workspace;
     Workspace* third = group.workspaces[2].get();
