@@ -360,7 +360,7 @@ TEST_F(TwoOutputs, AWindowMovedOntoAStackingWorkspaceFloatsAndTilesAgainWhenMove
 
         act(c.there);
         ASSERT_EQ(view->workspace, stacking);
-        const wlr_box area = stacking->group.output.usableArea();
+        const wlr_box area = stacking->group->output.usableArea();
         const int inset = view->borderInset();
         const int width = tile["w"];
         const int height = std::min(tile["h"].get<int>(), area.height - 2 * inset - view->titleBarHeight());
