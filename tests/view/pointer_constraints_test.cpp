@@ -19,6 +19,9 @@ extern "C" {
 #include <wlr/types/wlr_seat.h>
 }
 
+#include "animation/curve.hpp"
+#include "config/animation_curve.hpp"
+#include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
 #include "server/server.hpp"
@@ -40,7 +43,7 @@ default_floating = true
 default_floating_size_px = { width = 200, height = 150 }
 
 [[window_rule]]
-match.app_id = "^caged$"
+match.app_id = "^(caged|tiled-cage)$"
 confine_pointer = true
 )";
 
@@ -53,7 +56,7 @@ size_t countLines(const std::string& text, const std::string& line) {
 
 class PointerConstraints : public test::PointerLive {
 protected:
-    void start() { PointerLive::start(kConfig); }
+    void start(const std::string& extra = {}) { PointerLive::start(kConfig + extra); }
 
     // Opens the client and puts the pointer in the middle of its window.
     View* open(const std::string& appId, const std::vector<std::string>& mode) {
@@ -156,6 +159,42 @@ TEST_F(PointerConstraints, TheConfinePointerRuleKeepsThePointerInTheFocusedWindo
         EXPECT_GE(cursor().wlrCursor->y, box.y);
         EXPECT_LT(cursor().wlrCursor->y, box.y + box.height);
         EXPECT_EQ(seat()->pointer_state.focused_surface, view->rootSurface());
+    }
+}
+
+// A window under the "confine_pointer" rule holds the pointer while it is
+// still growing in, inside the box it shows so far, floating or tiled.
+TEST_F(PointerConstraints, AWindowGrowingInHoldsThePointerInsideWhatItShows) {
+    for (const char* appId : {"caged", "tiled-cage"}) {
+        SCOPED_TRACE(appId);
+        start("\n[layout]\nmode = \"scrolling\"\n");
+        Config& cfg = configStore().config;
+        cfg.animation.enabled = true;
+        cfg.animation.windows_in.style = "popin";
+        cfg.animation.windows_in.scale = 0.5;
+        cfg.animation.windows_in.duration_ms = 4000;
+        cfg.animation.windows_in.curve = easingCurve(Easing::Linear);
+        compositor->spawn({CONSTRAINT_CLIENT, appId, "none"}, dir.file(std::string(appId) + ".out"));
+        View* view = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            view = compositor->mappedView(appId);
+            return view && compositor->focusedView() == view && view->openingActive() && view->presentedBox.width > 0;
+        }));
+        ASSERT_TRUE(view->confinePointer());
+        EXPECT_EQ(view->tiled, std::string(appId) == "tiled-cage");
+        const wlr_box shown = view->presentedBox;
+        cursor().warpTo(shown.x + shown.width / 2.0, shown.y + shown.height / 2.0);
+        for (const auto& [dx, dy] : {std::pair{5000.0, 0.0}, {-5000.0, 0.0}, {0.0, 5000.0}, {0.0, -5000.0}}) {
+            const wlr_box now = view->presentedBox;
+            mouse->move(dx, dy);
+            ASSERT_TRUE(view->openingActive()) << "the window has grown in";
+            EXPECT_GE(cursor().wlrCursor->x, now.x);
+            EXPECT_LT(cursor().wlrCursor->x, now.x + now.width);
+            EXPECT_GE(cursor().wlrCursor->y, now.y);
+            EXPECT_LT(cursor().wlrCursor->y, now.y + now.height);
+            EXPECT_EQ(seat()->pointer_state.focused_surface, view->rootSurface());
+        }
+        TearDown();
     }
 }
 
