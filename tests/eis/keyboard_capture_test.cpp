@@ -37,7 +37,7 @@ protected:
         // capture is entered by.
         WindowRule rule;
         std::string error;
-        ASSERT_TRUE(rule.appId.assign({"^key-log$"}, error)) << error;
+        ASSERT_TRUE(rule.appId.assign({"^(key-log|foot)$"}, error)) << error;
         rule.defaultFloating = true;
         rule.defaultFloatingWidthPx = 300;
         rule.defaultFloatingHeightPx = 200;
@@ -126,6 +126,44 @@ TEST_F(KeyboardCapture, ModifiersHeldIntoTheCaptureReachNeitherTheWindowNorTheBi
     mouse->button(BTN_LEFT, true);
     EXPECT_TRUE(server().cursor->isDraggingView(window)) << "a floating window moves at once";
     mouse->button(BTN_LEFT, false);
+    keyboard->key(KEY_LEFTMETA, false);
+}
+
+// foot under the pointer, whose protocol log shows every modifier state it
+// is sent, hears none held into the capture either.
+TEST_F(KeyboardCapture, FootUnderThePointerHearsNoModifierHeldIntoTheCapture) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    ASSERT_NO_FATAL_FAILURE(arm("Remote desk", {"keyboard"}));
+    const std::string protocol = compositor->dir().file("foot.log");
+    compositor->spawn({"sh", "-c", "WAYLAND_DEBUG=client exec foot 2>" + protocol});
+    View* foot = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        foot = compositor->mappedView("foot");
+        return foot && compositor->focusedView() == foot && foot->geometryBox().width > 0;
+    }));
+    // The main modifier held by foot's client, as wl_keyboard.modifiers
+    // events of its protocol log.
+    auto logoStates = [&] {
+        std::istringstream in(test::readFile(protocol));
+        size_t found = 0;
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find(".modifiers(");
+            if (line.find("wl_keyboard#") == std::string::npos || at == std::string::npos) continue;
+            unsigned serial = 0, depressed = 0;
+            if (std::sscanf(line.c_str() + at, ".modifiers(%u, %u", &serial, &depressed) == 2)
+                found += (depressed & WLR_MODIFIER_LOGO) != 0;
+        }
+        return found;
+    };
+    cross();
+    ASSERT_TRUE(waitFor("activated 1 1")) << test::readFile(report);
+    keyboard->key(KEY_LEFTMETA, true);
+    ASSERT_TRUE(waitFor("key 125 1")) << test::readFile(report);
+    pointInto(*foot);
+    ASSERT_EQ(server().seat->wlrSeat->pointer_state.focused_surface, foot->rootSurface());
+    click(BTN_SIDE);
+    compositor->dispatch(500);
+    EXPECT_EQ(logoStates(), 0u);
     keyboard->key(KEY_LEFTMETA, false);
 }
 

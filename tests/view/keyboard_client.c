@@ -339,7 +339,8 @@ static void make_popup(int width, int height) {
 
 int main(int argc, char **argv) {
 	if (argc < 2) {
-		fprintf(stderr, "usage: keyboard_client inhibit|log|mods|text|grab|im [TEXT [PREEDIT [POPUP_W POPUP_H]]]\n");
+		fprintf(stderr,
+		        "usage: keyboard_client inhibit|log|mods|text|grab|im [TEXT [PREEDIT [POPUP_W POPUP_H]]]\n");
 		return 2;
 	}
 	struct wl_display *display = wl_display_connect(NULL);

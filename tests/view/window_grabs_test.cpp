@@ -775,9 +775,9 @@ TEST_F(WindowGrabs, NoPointerLockActivatesWhileAClientsDragCarriesAWindow) {
     drag(5, 5);
     wlr_surface* surface = nullptr;
     double sx = 0, sy = 0;
-    ASSERT_EQ(compositor->server().focusManager->viewAt(cursor().wlrCursor->x, cursor().wlrCursor->y, &surface, &sx,
-                                                        &sy),
-              locker);
+    ASSERT_EQ(
+        compositor->server().focusManager->viewAt(cursor().wlrCursor->x, cursor().wlrCursor->y, &surface, &sx, &sy),
+        locker);
     compositor->dispatch(300);
     EXPECT_EQ(cursor().activeConstraint, nullptr);
     EXPECT_EQ(locksTaken(), before) << test::readFile(locks);
