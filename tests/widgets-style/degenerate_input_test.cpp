@@ -205,7 +205,8 @@ TEST_F(DegenerateInputTest, EveryRequestWithEveryOptionClass)
                      {QStyle::SC_ScrollBarSlider, QStyle::SC_SliderHandle, QStyle::SC_ToolButtonMenu,
                       QStyle::SC_ComboBoxEditField, QStyle::SC_SpinBoxUp, QStyle::SC_TitleBarLabel}) {
                     const QRect rect = style->subControlRect(control, complexOption, sc);
-                    EXPECT_TRUE(wellFormed(rect) || rect == common.QCommonStyle::subControlRect(control, complexOption, sc))
+                    const QRect fallback = common.QCommonStyle::subControlRect(control, complexOption, sc);
+                    EXPECT_TRUE(wellFormed(rect) || rect == fallback)
                         << kind << ", complex control " << cc << ", sub-control " << sc << ": " << rect.x() << ","
                         << rect.y() << " " << rect.width() << "x" << rect.height();
                 }
