@@ -113,6 +113,7 @@ protected:
     }
 
     void TearDown() override {
+        if (probe) wl_proxy_destroy(probe);
         if (client) wl_display_disconnect(client);
         serve();
         filter.reset();
@@ -170,6 +171,8 @@ TEST_F(RequestFilterTest, ARequestHeldBackNeverReachesTheObject) {
     EXPECT_EQ(state.pokes, std::vector<uint32_t>{3});
 
     // A client that goes takes its object with it, through the object's destructor.
+    wl_proxy_destroy(probe);
+    probe = nullptr;
     wl_display_disconnect(client);
     client = nullptr;
     serve();

@@ -30,13 +30,13 @@ const struct wl_resource* head(const wl_resource* resource) {
 }
 
 // The destructor lies between the object and the link, so an object and a
-// link where libwayland has them pin it too.
+// link where libwayland has them pin it too. The pointers of the head are
+// followed only once the plain fields agreed.
 bool headAgrees(wl_resource* resource) {
     const struct wl_resource* h = head(resource);
-    return h->object.id == wl_resource_get_id(resource) && h->object.interface &&
-           wl_resource_instance_of(resource, h->object.interface, h->object.implementation) &&
-           &h->link == wl_resource_get_link(resource) && h->client == wl_resource_get_client(resource) &&
-           h->data == wl_resource_get_user_data(resource);
+    return &h->link == wl_resource_get_link(resource) && h->data == wl_resource_get_user_data(resource) &&
+           h->client == wl_resource_get_client(resource) && h->object.id == wl_resource_get_id(resource) &&
+           h->object.interface && wl_resource_instance_of(resource, h->object.interface, h->object.implementation);
 }
 
 // The request whose dispatch is under way: the logger runs right before it.
