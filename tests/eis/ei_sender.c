@@ -83,12 +83,13 @@ int main(int argc, char **argv) {
 					ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD,
 					                          EI_DEVICE_CAP_POINTER_ABSOLUTE, NULL);
 				else
-					ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD, NULL);
+					ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD,
+					                          NULL);
 				say("seat");
 				break;
 			case EI_EVENT_DEVICE_RESUMED:
-				if (!absoluteResumed &&
-				    ei_device_has_capability(ei_event_get_device(event), EI_DEVICE_CAP_POINTER_ABSOLUTE)) {
+				if (!absoluteResumed && ei_device_has_capability(ei_event_get_device(event),
+				                                                 EI_DEVICE_CAP_POINTER_ABSOLUTE)) {
 					absoluteResumed = true;
 					say("absolute");
 				}

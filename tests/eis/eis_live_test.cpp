@@ -238,8 +238,7 @@ TEST_F(EmulatedInput, AnAbsolutePointerWithoutItsRegionsIsLeftOut) {
     EXPECT_EQ(test::readFile(report).find("absolute"), std::string::npos) << test::readFile(report);
 
     compositor->server().eisInput->updateOutputs();
-    EXPECT_TRUE(compositor->dispatchUntil(
-        [&] { return test::readFile(report).find("absolute") != std::string::npos; }))
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(report).find("absolute") != std::string::npos; }))
         << test::readFile(report);
 }
 

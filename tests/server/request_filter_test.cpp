@@ -127,9 +127,7 @@ protected:
         wl_display_flush_clients(display);
     }
 
-    void send(uint32_t opcode, uint32_t value) {
-        wl_proxy_marshal_flags(probe, opcode, nullptr, 1, 0, value);
-    }
+    void send(uint32_t opcode, uint32_t value) { wl_proxy_marshal_flags(probe, opcode, nullptr, 1, 0, value); }
 
     ProbeState state;
     wl_display* display = nullptr;

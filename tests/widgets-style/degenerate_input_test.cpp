@@ -148,8 +148,8 @@ constexpr QStyle::PixelMetric kSignedMetrics[] = {
 
 bool wellFormed(QStyle::PixelMetric metric, int value)
 {
-    const bool mayBeNegative = std::find(std::begin(kSignedMetrics), std::end(kSignedMetrics), metric)
-                               != std::end(kSignedMetrics);
+    const bool mayBeNegative =
+        std::find(std::begin(kSignedMetrics), std::end(kSignedMetrics), metric) != std::end(kSignedMetrics);
     return value > -kLimit && value < kLimit && (mayBeNegative || value >= 0);
 }
 

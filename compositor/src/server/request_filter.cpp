@@ -68,8 +68,8 @@ void RequestFilter::onProtocolMessage(void* data, wl_protocol_logger_type type,
         return;
     if (!headAgrees(message->resource)) {
         if (!self->warned_)
-            kLog.error("cannot filter {}.{}: libwayland lays out its objects otherwise than expected",
-                       self->interface_, self->request_);
+            kLog.error("cannot filter {}.{}: libwayland lays out its objects otherwise than expected", self->interface_,
+                       self->request_);
         self->warned_ = true;
         return;
     }
