@@ -1,9 +1,11 @@
 // A libei sender for the tests: connects to the socket given as its first
 // argument under the name given second, binds a keyboard and types the
 // lower-case letters of the third argument followed by Enter, again every
-// half second, until it is killed. It reports on standard output:
-// "seat" once a seat arrived, "typing" once its keyboard resumed, and
-// "disconnected" (exit status 3) when the server drops it.
+// half second, until it is killed. With "absolute" as a fourth argument it
+// binds an absolute pointer too. It reports on standard output: "seat" once
+// a seat arrived, "typing" once its keyboard resumed, "absolute" once an
+// absolute pointer resumed, and "disconnected" (exit status 3) when the
+// server drops it.
 
 #include <poll.h>
 #include <stdbool.h>
@@ -49,10 +51,12 @@ static void type(struct ei *ei, struct ei_device *device, const char *text, uint
 }
 
 int main(int argc, char **argv) {
-	if (argc != 4) {
-		fprintf(stderr, "usage: %s SOCKET NAME TEXT\n", argv[0]);
+	if (argc != 4 && !(argc == 5 && strcmp(argv[4], "absolute") == 0)) {
+		fprintf(stderr, "usage: %s SOCKET NAME TEXT [absolute]\n", argv[0]);
 		return 2;
 	}
+	const bool absolute = argc == 5;
+	bool absoluteResumed = false;
 	struct ei *ei = ei_new_sender(NULL);
 	ei_configure_name(ei, argv[2]);
 	if (ei_setup_backend_socket(ei, argv[1]) != 0) {
@@ -75,10 +79,20 @@ int main(int argc, char **argv) {
 		while ((event = ei_get_event(ei))) {
 			switch (ei_event_get_type(event)) {
 			case EI_EVENT_SEAT_ADDED:
-				ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD, NULL);
+				if (absolute)
+					ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD,
+					                          EI_DEVICE_CAP_POINTER_ABSOLUTE, NULL);
+				else
+					ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD,
+					                          NULL);
 				say("seat");
 				break;
 			case EI_EVENT_DEVICE_RESUMED:
+				if (!absoluteResumed && ei_device_has_capability(ei_event_get_device(event),
+				                                                 EI_DEVICE_CAP_POINTER_ABSOLUTE)) {
+					absoluteResumed = true;
+					say("absolute");
+				}
 				if (!keyboard &&
 				    ei_device_has_capability(ei_event_get_device(event), EI_DEVICE_CAP_KEYBOARD)) {
 					keyboard = ei_device_ref(ei_event_get_device(event));

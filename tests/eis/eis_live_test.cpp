@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@ namespace {
 
 int gSeatsToFail = 0;
 int gDevicesToFail = 0;
+int gRegionsToFail = 0;
 
 template <typename Function>
 Function libeis(const char* name) {
@@ -51,6 +53,11 @@ extern "C" eis_device* eis_seat_new_device(eis_seat* seat) {
     return takeFailure(gDevicesToFail) ? nullptr : next(seat);
 }
 
+extern "C" eis_region* eis_device_new_region(eis_device* device) {
+    static const auto next = libeis<eis_region* (*)(eis_device*)>("eis_device_new_region");
+    return takeFailure(gRegionsToFail) ? nullptr : next(device);
+}
+
 namespace halvoren {
 namespace {
 
@@ -70,7 +77,7 @@ protected:
     }
 
     void TearDown() override {
-        gSeatsToFail = gDevicesToFail = 0;
+        gSeatsToFail = gDevicesToFail = gRegionsToFail = 0;
         keyboard.reset();
         compositor.reset();
     }
@@ -87,8 +94,10 @@ protected:
                   nullptr);
     }
 
-    pid_t startSender(const std::string& name, const std::string& output) {
-        const pid_t pid = compositor->spawn({EI_SENDER, socketPath(), name, "hello"}, output);
+    pid_t startSender(const std::string& name, const std::string& output, bool absolute = false) {
+        std::vector<std::string> argv{EI_SENDER, socketPath(), name, "hello"};
+        if (absolute) argv.push_back("absolute");
+        const pid_t pid = compositor->spawn(argv, output);
         admitted = pid;
         return pid;
     }
@@ -211,6 +220,26 @@ TEST_F(EmulatedInput, ADeviceThatCannotBeMadeIsLeftOutUntilTheNextRebuild) {
     compositor->server().eisInput->applyConfig();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return typedHello(); })) << test::readFile(report);
     EXPECT_NE(test::readFile(report).find("typing"), std::string::npos);
+}
+
+// An absolute pointer one of whose regions cannot be made is left out (it
+// would place the pointer wrongly); the keyboard beside it is made, and the
+// next rebuild of the absolute pointers gives the sender one.
+TEST_F(EmulatedInput, AnAbsolutePointerWithoutItsRegionsIsLeftOut) {
+    openTerminal();
+    gRegionsToFail = 1;
+    const std::string report = compositor->dir().file("sender");
+    startSender("regionless", report, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    keyboard->tap(KEY_ENTER);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return typedHello(); })) << test::readFile(report);
+    EXPECT_EQ(gRegionsToFail, 0);
+    compositor->dispatch(500);
+    EXPECT_EQ(test::readFile(report).find("absolute"), std::string::npos) << test::readFile(report);
+
+    compositor->server().eisInput->updateOutputs();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return test::readFile(report).find("absolute") != std::string::npos; }))
+        << test::readFile(report);
 }
 
 TEST_F(EmulatedInput, OnlyTheAdmittedPeerReachesTheServer) {

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -29,8 +30,8 @@ template <typename T>
 class QtProbe : public T
 {
 public:
-    using T::T;
     using T::initStyleOption;
+    using T::T;
 };
 
 // The darkest opaque pixel: the colour of a text's full strokes.

@@ -41,6 +41,8 @@ protected:
 struct StateCase {
     QStyle::State state;
     Element::States expected;
+    // The colour group of the option's palette: Qt gives disabled widgets the disabled one.
+    QPalette::ColorGroup group = QPalette::Active;
 };
 
 TEST_F(ElementBaseTest, StatesFollowTheOptionState)
@@ -60,11 +62,17 @@ TEST_F(ElementBaseTest, StatesFollowTheOptionState)
         {S::State_Enabled | S::State_On, Element::Checked},
         {S::State_Enabled | S::State_On | S::State_Off, {}},
         {S::State_Enabled | S::State_Selected, Element::Highlighted},
+        // No state bit at all: disabled only with the disabled palette.
+        {S::State_None, Element::Disabled, QPalette::Disabled},
+        {S::State_None, {}, QPalette::Inactive},
+        {S::State_Enabled, {}, QPalette::Disabled},
+        {S::State_Raised, Element::Disabled, QPalette::Disabled},
     };
     QStyleOption option;
     for (const StateCase &c : cases) {
         option.state = c.state;
-        EXPECT_EQ(probe(&option)->states(), c.expected) << int(c.state);
+        option.palette.setCurrentColorGroup(c.group);
+        EXPECT_EQ(probe(&option)->states(), c.expected) << int(c.state) << " in colour group " << int(c.group);
     }
     EXPECT_EQ(probe(nullptr)->states(), Element::States());
 }

@@ -378,6 +378,10 @@ QRectF HeaderElement::subElementRect(QStyle::SubElement element)
     }
     if (rect.width() > headerOption->rect.width() - p.right())
         rect.setWidth(headerOption->rect.width() - p.right());
+    // A part that is not there (no text, no sort arrow) stays an empty
+    // rectangle where the padding moved it, not one of negative width.
+    if (rect.width() < 0)
+        rect.setWidth(0);
     return QRectF(QStyle::visualRect(headerOption->direction, headerOption->rect, rect.toRect()));
 }
 

@@ -10,15 +10,33 @@
 
 #include <cstring>
 
-// The head of struct wl_resource that libwayland keeps stable for its old
-// users: the handlers and destructor wlroots gave the object.
+// libwayland has no call that gives back the handlers and the destructor of
+// an object, so they are read from the head of struct wl_resource that it
+// keeps for its old users. That head is trusted only while it agrees with
+// everything libwayland's own calls tell of the same object; a libwayland
+// laid out otherwise leaves the request to wlroots unfiltered, with an error
+// in the log (and fails the filter's tests).
 #include <wayland-server.h>
+
+#include "app/logger.hpp"
 
 namespace halvoren {
 namespace {
 
+constexpr Logger kLog{"server"};
+
 const struct wl_resource* head(const wl_resource* resource) {
     return reinterpret_cast<const struct wl_resource*>(resource);
+}
+
+// The destructor lies between the object and the link, so an object and a
+// link where libwayland has them pin it too. The pointers of the head are
+// followed only once the plain fields agreed.
+bool headAgrees(wl_resource* resource) {
+    const struct wl_resource* h = head(resource);
+    return &h->link == wl_resource_get_link(resource) && h->data == wl_resource_get_user_data(resource) &&
+           h->client == wl_resource_get_client(resource) && h->object.id == wl_resource_get_id(resource) &&
+           h->object.interface && wl_resource_instance_of(resource, h->object.interface, h->object.implementation);
 }
 
 // The request whose dispatch is under way: the logger runs right before it.
@@ -48,6 +66,13 @@ void RequestFilter::onProtocolMessage(void* data, wl_protocol_logger_type type,
     if (std::strcmp(message->message->name, self->request_) != 0 ||
         std::strcmp(wl_resource_get_class(message->resource), self->interface_) != 0)
         return;
+    if (!headAgrees(message->resource)) {
+        if (!self->warned_)
+            kLog.error("cannot filter {}.{}: libwayland lays out its objects otherwise than expected", self->interface_,
+                       self->request_);
+        self->warned_ = true;
+        return;
+    }
     const struct wl_resource* wlroots = head(message->resource);
     gPending = {self, message->resource};
     wl_resource_set_dispatcher(message->resource, dispatch, wlroots->object.implementation, wlroots->data,

@@ -31,6 +31,7 @@ private:
     Filter filter_;
     void* data_;
     wl_protocol_logger* logger_ = nullptr;
+    bool warned_ = false;
 };
 
 } // namespace halvoren

@@ -1,0 +1,180 @@
+// A request filter between a real client and a protocol object made as
+// wlroots makes its objects: the filter sees the object's own handlers and
+// the request's arguments, what it hands on reaches the object's handler
+// with the object's data, what it holds back does not, the requests it does
+// not filter go straight to the object, and the object keeps its destructor.
+// On a libwayland whose objects are laid out otherwise than the filter
+// reads them, the filter never runs and these cases fail.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <wayland-client-core.h>
+#include <wayland-client-protocol.h>
+#include <wayland-server-core.h>
+
+#include "server/request_filter.hpp"
+
+using namespace halvoren;
+
+namespace {
+
+// A protocol of its own: "poke" and "nudge" carry a number, "destroy" ends the object.
+const wl_interface* kNoTypes[] = {nullptr};
+const wl_message kProbeRequests[] = {
+    {"poke", "u", kNoTypes},
+    {"nudge", "u", kNoTypes},
+    {"destroy", "", kNoTypes},
+};
+const wl_interface kProbeInterface = {"brivel_test_probe", 1, 3, kProbeRequests, 0, nullptr};
+
+struct ProbeHandlers {
+    void (*poke)(wl_client*, wl_resource*, uint32_t);
+    void (*nudge)(wl_client*, wl_resource*, uint32_t);
+    void (*destroy)(wl_client*, wl_resource*);
+};
+
+// What the object saw.
+struct ProbeState {
+    std::vector<uint32_t> pokes;
+    std::vector<uint32_t> nudges;
+    wl_resource* resource = nullptr;
+    bool destroyed = false;
+    // What the filter saw.
+    std::vector<uint32_t> filtered;
+    const void* handlersSeen = nullptr;
+    bool handOn = true;
+};
+
+ProbeState* stateOf(wl_resource* resource) { return static_cast<ProbeState*>(wl_resource_get_user_data(resource)); }
+
+const ProbeHandlers kProbeHandlers = {
+    .poke = [](wl_client*, wl_resource* resource, uint32_t value) { stateOf(resource)->pokes.push_back(value); },
+    .nudge = [](wl_client*, wl_resource* resource, uint32_t value) { stateOf(resource)->nudges.push_back(value); },
+    .destroy = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
+};
+
+void destroyProbe(wl_resource* resource) {
+    ProbeState* state = stateOf(resource);
+    if (state && state->resource == resource) state->destroyed = true;
+}
+
+void bindProbe(wl_client* client, void* data, uint32_t version, uint32_t id) {
+    auto* state = static_cast<ProbeState*>(data);
+    wl_resource* resource = wl_resource_create(client, &kProbeInterface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &kProbeHandlers, state, destroyProbe);
+    state->resource = resource;
+}
+
+void filterPoke(void* data, wl_resource* resource, const void* handlers, wl_argument* args) {
+    auto* state = static_cast<ProbeState*>(data);
+    state->filtered.push_back(args[0].u);
+    state->handlersSeen = handlers;
+    if (state->handOn)
+        static_cast<const ProbeHandlers*>(handlers)->poke(wl_resource_get_client(resource), resource, args[0].u);
+}
+
+class RequestFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = wl_display_create();
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(wl_global_create(display, &kProbeInterface, 1, &state, bindProbe), nullptr);
+        filter = std::make_unique<RequestFilter>(display, "brivel_test_probe", "poke", filterPoke, &state);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        ASSERT_NE(wl_client_create(display, ends[0]), nullptr);
+        client = wl_display_connect_to_fd(ends[1]);
+        ASSERT_NE(client, nullptr);
+
+        wl_registry* registry = wl_display_get_registry(client);
+        static const wl_registry_listener kListener = {
+            .global =
+                [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+                    if (std::string_view(interface) == kProbeInterface.name)
+                        *static_cast<wl_proxy**>(data) =
+                            static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kProbeInterface, 1));
+                },
+            .global_remove = [](void*, wl_registry*, uint32_t) {},
+        };
+        wl_registry_add_listener(registry, &kListener, &probe);
+        serve();
+        ASSERT_GE(wl_display_dispatch(client), 0);
+        ASSERT_NE(probe, nullptr);
+        serve();
+        ASSERT_NE(state.resource, nullptr);
+        wl_registry_destroy(registry);
+    }
+
+    void TearDown() override {
+        if (probe) wl_proxy_destroy(probe);
+        if (client) wl_display_disconnect(client);
+        serve();
+        filter.reset();
+        wl_display_destroy(display);
+    }
+
+    // Sends what the client queued and lets the server handle it.
+    void serve() {
+        if (client) wl_display_flush(client);
+        wl_event_loop_dispatch(wl_display_get_event_loop(display), 100);
+        wl_display_flush_clients(display);
+    }
+
+    void send(uint32_t opcode, uint32_t value) { wl_proxy_marshal_flags(probe, opcode, nullptr, 1, 0, value); }
+
+    ProbeState state;
+    wl_display* display = nullptr;
+    wl_display* client = nullptr;
+    wl_proxy* probe = nullptr;
+    std::unique_ptr<RequestFilter> filter;
+};
+
+TEST_F(RequestFilterTest, HandsTheFilteredRequestOnAndLeavesTheOthersAlone) {
+    send(0, 7);
+    send(1, 8);
+    send(0, 9);
+    serve();
+    EXPECT_EQ(state.filtered, (std::vector<uint32_t>{7, 9}));
+    EXPECT_EQ(state.handlersSeen, &kProbeHandlers);
+    EXPECT_EQ(state.pokes, (std::vector<uint32_t>{7, 9}));
+    EXPECT_EQ(state.nudges, std::vector<uint32_t>{8});
+
+    // The object still has its own destructor.
+    EXPECT_FALSE(state.destroyed);
+    wl_proxy_marshal_flags(probe, 2, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    probe = nullptr;
+    serve();
+    EXPECT_TRUE(state.destroyed);
+}
+
+TEST_F(RequestFilterTest, ARequestHeldBackNeverReachesTheObject) {
+    state.handOn = false;
+    send(0, 1);
+    send(1, 2);
+    serve();
+    EXPECT_EQ(state.filtered, std::vector<uint32_t>{1});
+    EXPECT_TRUE(state.pokes.empty());
+    EXPECT_EQ(state.nudges, std::vector<uint32_t>{2});
+
+    state.handOn = true;
+    send(0, 3);
+    serve();
+    EXPECT_EQ(state.pokes, std::vector<uint32_t>{3});
+
+    // A client that goes takes its object with it, through the object's destructor.
+    wl_proxy_destroy(probe);
+    probe = nullptr;
+    wl_display_disconnect(client);
+    client = nullptr;
+    serve();
+    EXPECT_TRUE(state.destroyed);
+}
+
+} // namespace
