@@ -197,5 +197,34 @@ TEST_F(TabletCapture, APenButtonEndsTheCapture) {
     tablet.button(BTN_STYLUS, false);
 }
 
+// A session that is only armed is disabled as well when the user takes up a
+// pen or touches the screen: its client must enable its barriers again.
+struct DeviceUse {
+    const char* name;
+    void (*use)(test::TestTablet&, test::TestTouch&);
+};
+class ArmedCapture : public test::CaptureLive, public ::testing::WithParamInterface<DeviceUse> {};
+
+TEST_P(ArmedCapture, IsDisabledWhenTheUserTakesUpAnotherDevice) {
+    test::TestTablet tablet(server(), "user tablet");
+    test::TestTouch touch(server(), "touch screen");
+    ASSERT_NO_FATAL_FAILURE(arm());
+    ASSERT_FALSE(reported("disabled"));
+    GetParam().use(tablet, touch);
+    EXPECT_TRUE(waitFor("disabled")) << test::readFile(report);
+    EXPECT_FALSE(capture().active());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ArmedCapture,
+    ::testing::Values(DeviceUse{"TouchDown", [](test::TestTablet&, test::TestTouch& touch) { touch.down(0, 0.5, 0.5); }},
+                      DeviceUse{"PenProximity",
+                                [](test::TestTablet& tablet, test::TestTouch&) { tablet.proximity(true, 0.5, 0.5); }},
+                      DeviceUse{"PenMotion", [](test::TestTablet& tablet, test::TestTouch&) { tablet.move(0.4, 0.4); }},
+                      DeviceUse{"PenTip", [](test::TestTablet& tablet, test::TestTouch&) { tablet.tip(true); }},
+                      DeviceUse{"PenButton",
+                                [](test::TestTablet& tablet, test::TestTouch&) { tablet.button(BTN_STYLUS, true); }}),
+    [](const ::testing::TestParamInfo<DeviceUse>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace halvoren

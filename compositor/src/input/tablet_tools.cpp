@@ -182,7 +182,7 @@ void Cursor::processTabletMotion(uint32_t time, double oldX, double oldY, Tablet
 }
 
 void Cursor::handleTabletToolAxis(const wlr_tablet_tool_axis_event& event) {
-    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
+    if (server.inputCapture) server.inputCapture->suspend();
     startTabletEvent(true);
     TabletToolState* state = toolState(event.tool);
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
@@ -208,7 +208,7 @@ void Cursor::handleTabletToolAxis(const wlr_tablet_tool_axis_event& event) {
 }
 
 void Cursor::handleTabletToolTip(const wlr_tablet_tool_tip_event& event) {
-    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
+    if (server.inputCapture) server.inputCapture->suspend();
     const bool down = event.state == WLR_TABLET_TOOL_TIP_DOWN;
     startTabletEvent(down);
     if (down) server.modifierTap.cancel();
@@ -239,7 +239,7 @@ void Cursor::handleTabletToolTip(const wlr_tablet_tool_tip_event& event) {
 }
 
 void Cursor::handleTabletToolButton(const wlr_tablet_tool_button_event& event) {
-    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
+    if (server.inputCapture) server.inputCapture->suspend();
     const bool pressed = event.state == WLR_BUTTON_PRESSED;
     startTabletEvent(pressed);
     TabletToolState* state = toolState(event.tool);
@@ -260,7 +260,7 @@ bool Cursor::tabletToolInProximity() const {
 }
 
 void Cursor::handleTabletToolProximity(const wlr_tablet_tool_proximity_event& event) {
-    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
+    if (server.inputCapture) server.inputCapture->suspend();
     const bool in = event.state == WLR_TABLET_TOOL_PROXIMITY_IN;
     startTabletEvent(in);
     if (in) {

@@ -117,7 +117,7 @@ bool Cursor::touchTabBar(double x, double y) {
 }
 
 void Cursor::handleTouchDown(const wlr_touch_down_event& event) {
-    if (server.inputCapture && server.inputCapture->active()) server.inputCapture->suspend();
+    if (server.inputCapture) server.inputCapture->suspend();
     server.notifyInputActivity();
     server.modifierTap.cancel();
     server.remapTouches();
