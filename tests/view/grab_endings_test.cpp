@@ -223,8 +223,8 @@ TEST_F(GrabEndings, SwitchingTheLayoutEndsAResizeOfTheOldOne) {
 }
 
 // The workspace leaves for another output while the pointer holds a window
-// or the strip of it: the old workspace is gone, and nothing of the grab
-// points at it (the sanitized build catches a read of it).
+// or the strip of it: the workspace goes over as it is, and the grab lets
+// go of it (a move goes on without its source).
 TEST_F(GrabEndings, AWorkspaceThatLeavesItsOutputTakesNoGrabAlong) {
     constexpr GrabCase kCases[] = {
         {"tiled resize", Grab::TiledResize},
@@ -247,8 +247,9 @@ TEST_F(GrabEndings, AWorkspaceThatLeavesItsOutputTakesNoGrabAlong) {
         begin(c.grab, right);
         ASSERT_TRUE(holds(c.grab));
         ASSERT_EQ(compositor->msg({"workspace-move-to-output", "HDMI-A-1"}).status, 0);
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return left->workspace && left->workspace != leaving; }));
-        ASSERT_EQ(left->currentOutput(), compositor->server().outputFromName("HDMI-A-1"));
+        Output* target = compositor->server().outputFromName("HDMI-A-1");
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return left->currentOutput() == target; }));
+        ASSERT_EQ(left->workspace, leaving);
         EXPECT_EQ(cursor().isPassthrough(), c.grab != Grab::Move) << "a move goes on without its source";
         finish(c.grab);
         EXPECT_TRUE(cursor().isPassthrough());

@@ -121,7 +121,9 @@ void WorkspaceGroup::reconcileDynamic() {
     for (size_t i = 0; i < workspaces.size(); ++i) workspaces[i]->index = i;
     auto [kept, top] = keptWorkspaces();
 
-    // An empty workspace a pending launch still names is held back instead.
+    // A workspace goes with its last mapped window: a window that unmapped
+    // but stays is placed afresh when it maps again. An empty workspace a
+    // pending launch still names is held back instead.
     for (size_t i = workspaces.size(); i-- > 0 && workspaces.size() > minimum;) {
         const Workspace& candidate = *workspaces[i];
         if (candidate.declared || candidate.displaced || holdsMappedWindow(candidate) || launchPlacing(candidate) ||

@@ -15,6 +15,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
 #include "input/cursor.hpp"
+#include "input/gestures.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
@@ -50,6 +51,11 @@ ResolvedLayoutConfig displacedWorkspaceLayout(const DisplacedWorkspace& record) 
 }
 
 void Workspace::transferTo(WorkspaceGroup& target) {
+    // Grabs and gestures working on the workspace end: the pointer stays on
+    // the output the workspace leaves.
+    Server& server = target.server;
+    if (server.cursor) server.cursor->forgetWorkspace(*this);
+    if (server.gestures) server.gestures->forgetWorkspace(*this);
     endSwitchTransition();
     endLayoutMotion();
     discardCloseSnapshots();
@@ -69,7 +75,6 @@ void Workspace::transferTo(WorkspaceGroup& target) {
     if (fullscreenTree && target.output.fullscreenTree)
         wlr_scene_node_reparent(&fullscreenTree->node, target.output.fullscreenTree);
     for (View* view : views) view->restoreFloatingPosition(true);
-    Server& server = target.server;
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
         if (!view || view->placementRoot()->workspace != this) continue;
@@ -127,8 +132,8 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     if (active) active->adoptPinnedViews(workspace);
 
     workspace.transferTo(target);
-    target.workspaces.insert(target.workspaces.begin() + static_cast<long>(std::min(insertAt, target.workspaces.size())),
-                             std::move(moving));
+    insertAt = std::min(insertAt, target.workspaces.size());
+    target.workspaces.insert(target.workspaces.begin() + static_cast<long>(insertAt), std::move(moving));
     if (target.active) {
         target.previous = target.active;
         target.active->setActive(false);
