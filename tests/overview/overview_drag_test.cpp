@@ -242,4 +242,38 @@ TEST_F(DwindleOverview, ANewWindowGoesTowardThePointerOnlyWhileTheOverviewIsClos
     }
 }
 
+// A card held over the edge of another window's tile would split that
+// tile; when that window is pinned meanwhile (it leaves the strip), the
+// drop no longer names it: the hint goes, and letting go there puts the
+// card's window back into its workspace.
+TEST_F(DwindleOverview, PinningTheWindowADropWouldSplitClearsTheDrop) {
+    View* a = open("ov-dw-a");
+    View* b = open("ov-dw-b");
+    ASSERT_TRUE(a && b);
+    Workspace* workspace = a->workspace;
+    ASSERT_EQ(b->workspace, workspace);
+    TestTouchpad mouse(server(), "test mouse");
+    compositor->dispatch(100);
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen(); }));
+    const Overview::Card* target = cardOf(b);
+    ASSERT_NE(target, nullptr);
+    const wlr_box box = target->box;
+    // Near the top edge of the other tile, in its middle.
+    dragCardTo(mouse, a, box.x + box.width * 0.5, box.y + box.height * 0.1);
+    ASSERT_TRUE(overview().dragging());
+    const HintRect* hint = overview().dropHint();
+    ASSERT_TRUE(hint && hint->visible());
+
+    b->setPinned(true, View::Focus::Keep);
+    ASSERT_TRUE(b->pinned);
+    EXPECT_EQ(cardOf(b), nullptr);
+    EXPECT_FALSE(hint->visible()) << "the drop still names the pinned window";
+    mouse.button(BTN_LEFT, false);
+    ASSERT_FALSE(overview().dragging());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->layout->columnOf(a) >= 0; }));
+    EXPECT_EQ(a->workspace, workspace);
+    EXPECT_TRUE(overview().isOpen());
+}
+
 } // namespace

@@ -512,16 +512,23 @@ TEST_F(OverviewTest, AClosingCardStaysOnItsOutput) {
     Config& cfg = configStore().config;
     cfg.animation.enabled = true;
     cfg.animation.overview.enabled = false;
-    cfg.animation.windows_out.duration_ms = 5000;
+    // Long enough that a slow machine still sees the copy.
+    cfg.animation.windows_out.duration_ms = 60000;
     view->requestClose();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-edge") == nullptr; }));
     ASSERT_EQ(server().closeSnapshots.size(), 1u);
     // The copy shows left of the edge; right of it, on the second output, nothing of it.
     const int cy = box.y + box.height / 2;
     test::Image image;
+    std::string seen;
     ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
+        if (seen.empty() && !server().closeSnapshots.empty()) {
+            const wlr_scene_node& copy = server().closeSnapshots.front()->root->node;
+            seen = std::to_string(copy.x) + "," + std::to_string(copy.y) + (copy.enabled ? "" : " off");
+        }
         return shot.width >= edge + 20 && edgeMagenta(shot.at((box.x + edge) / 2, cy));
-    })) << std::hex << image.at((box.x + edge) / 2, cy);
+    })) << std::hex << image.at((box.x + edge) / 2, cy) << std::dec << " card " << box.x << "," << box.y << " "
+        << box.width << "x" << box.height << " copy at " << seen << " shot " << image.width << "x" << image.height;
     int leaked = 0;
     for (int x = edge; x < std::min(box.x + box.width, image.width); x += 4)
         for (int y = box.y; y < box.y + box.height; y += 4) leaked += edgeMagenta(image.at(x, y));
