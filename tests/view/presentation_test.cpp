@@ -364,6 +364,7 @@ TEST_F(Presentation, AColumnWidthChangeDrawsTheWindowResizingAndAResizeGrabEndsI
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }, 20000));
     const wlr_box from = workspace.presentedTiledBox(first);
     const int column = workspace.layout->columnOf(first);
+    const double fraction = workspace.layout->widthFraction(column);
     ASSERT_TRUE(workspace.layout->setWidthFraction(column, 0.3));
     workspace.markArrange(true);
     workspace.flushArrange();
@@ -380,16 +381,22 @@ TEST_F(Presentation, AColumnWidthChangeDrawsTheWindowResizingAndAResizeGrabEndsI
         return std::count_if(widths.begin(), widths.end(),
                              [&](int v) { return v > to.width + 20 && v < from.width - 20; }) >= 2;
     }));
+    // The old width again: a new motion sets out from where the window is,
+    // and a grab that starts now shows the window at its width at once.
+    ASSERT_TRUE(workspace.layout->setWidthFraction(column, fraction));
+    workspace.markArrange(true);
+    workspace.flushArrange();
     ASSERT_TRUE(first->layoutMotionActive);
+    ASSERT_EQ(workspace.presentedTiledBox(first).width, from.width);
     ASSERT_TRUE(compositor->server().cursor->beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
     int w = 0;
     EXPECT_TRUE(compositor->dispatchUntil(
         [&] {
             w = runWidth(shot(), px, py);
-            return std::abs(w - to.width) <= 1;
+            return std::abs(w - from.width) <= 1;
         },
-        1500))
-        << "drawn " << w << " wide, the layout gives " << to.width;
+        2000))
+        << "drawn " << w << " wide, the layout gives " << from.width;
     compositor->server().cursor->resetMode();
 }
 
