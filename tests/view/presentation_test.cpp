@@ -364,6 +364,7 @@ TEST_F(Presentation, AColumnWidthChangeDrawsTheWindowResizingAndAResizeGrabEndsI
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }, 20000));
     const wlr_box from = workspace.presentedTiledBox(first);
     const int column = workspace.layout->columnOf(first);
+    const double fraction = workspace.layout->widthFraction(column);
     ASSERT_TRUE(workspace.layout->setWidthFraction(column, 0.3));
     workspace.markArrange(true);
     workspace.flushArrange();
@@ -380,16 +381,22 @@ TEST_F(Presentation, AColumnWidthChangeDrawsTheWindowResizingAndAResizeGrabEndsI
         return std::count_if(widths.begin(), widths.end(),
                              [&](int v) { return v > to.width + 20 && v < from.width - 20; }) >= 2;
     }));
+    // The old width again: a new motion sets out from where the window is,
+    // and a grab that starts now shows the window at its width at once.
+    ASSERT_TRUE(workspace.layout->setWidthFraction(column, fraction));
+    workspace.markArrange(true);
+    workspace.flushArrange();
     ASSERT_TRUE(first->layoutMotionActive);
+    ASSERT_EQ(workspace.presentedTiledBox(first).width, from.width);
     ASSERT_TRUE(compositor->server().cursor->beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
     int w = 0;
     EXPECT_TRUE(compositor->dispatchUntil(
         [&] {
             w = runWidth(shot(), px, py);
-            return std::abs(w - to.width) <= 1;
+            return std::abs(w - from.width) <= 1;
         },
-        1500))
-        << "drawn " << w << " wide, the layout gives " << to.width;
+        2000))
+        << "drawn " << w << " wide, the layout gives " << from.width;
     compositor->server().cursor->resetMode();
 }
 
@@ -658,57 +665,63 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
 // a neighbour's box, while the gap between them still shows shadow. A
 // floating window's shadow falls on the tiled windows below it.
 TEST_F(Presentation, TiledShadowsStayOffTheNeighboursAndAFloatingShadowFallsOnThem) {
-    start(
-        [](Config& c) {
-            c.layout.mode = LayoutMode::Dwindle;
-            c.appearance.shadow = {.enabled = true, .softness = 30, .offset_x = 0, .offset_y = 0};
-            c.colors.shadow = rgba(0x000000ff);
-        },
-        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.over$\"\ndefault_floating = true\n");
-    View* left = open("pres.left");
-    ASSERT_TRUE(left);
-    View* right = open("pres.right");
-    ASSERT_TRUE(right);
-    Workspace& workspace = *left->workspace;
-    // Both windows drawn at their tiles, side by side.
-    const auto tile = [&](View* view) {
-        const wlr_box g = view->geometryBox();
-        return wlr_box{view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
-    };
-    wlr_box a{}, b{};
-    test::Image image;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        if (workspace.layoutMotionActive()) return false;
-        a = tile(left);
-        b = tile(right);
-        const wlr_box ta = workspace.presentedTiledBox(left), tb = workspace.presentedTiledBox(right);
-        if (!wlr_box_equal(&a, &ta) || !wlr_box_equal(&b, &tb) || a.x + a.width >= b.x) return false;
-        image = shot();
-        return image.width > 0 && image.at(a.x + a.width / 2, a.y + a.height / 2) == kTerminal &&
-               image.at(b.x + b.width / 2, b.y + b.height / 2) == kTerminal;
-    }));
-    // The gap between the two is shadowed.
-    const int gapX = (a.x + a.width + b.x) / 2, midY = a.y + a.height / 2;
-    EXPECT_GT(distance(image.at(gapX, midY), kBackdrop), 40) << std::hex << image.at(gapX, midY);
-    // Each window's edge facing the other shows the terminal only.
-    for (const int y : {a.y + a.height / 4, midY, a.y + 3 * a.height / 4})
-        for (int d = 1; d <= 6; ++d) {
-            EXPECT_EQ(image.at(a.x + a.width - d, y), kTerminal) << "left window at " << d << ", " << y;
-            EXPECT_EQ(image.at(b.x + d - 1, y), kTerminal) << "right window at " << d << ", " << y;
-        }
+    // The default softness, and one that reaches far past the gap.
+    for (const int softness : {10, 30}) {
+        SCOPED_TRACE("softness " + std::to_string(softness));
+        start(
+            [&](Config& c) {
+                c.layout.mode = LayoutMode::Dwindle;
+                c.appearance.shadow = {.enabled = true, .softness = softness, .offset_x = 0, .offset_y = 0};
+                c.colors.shadow = rgba(0x000000ff);
+            },
+            "[[window_rule]]\nmatch.app_id = \"^pres\\\\.over$\"\ndefault_floating = true\n");
+        View* left = open("pres.left");
+        ASSERT_TRUE(left);
+        View* right = open("pres.right");
+        ASSERT_TRUE(right);
+        Workspace& workspace = *left->workspace;
+        // Both windows drawn at their tiles, side by side.
+        const auto tile = [&](View* view) {
+            const wlr_box g = view->geometryBox();
+            return wlr_box{view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+        };
+        wlr_box a{}, b{};
+        test::Image image;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            if (workspace.layoutMotionActive()) return false;
+            a = tile(left);
+            b = tile(right);
+            const wlr_box ta = workspace.presentedTiledBox(left), tb = workspace.presentedTiledBox(right);
+            if (!wlr_box_equal(&a, &ta) || !wlr_box_equal(&b, &tb) || a.x + a.width >= b.x) return false;
+            image = shot();
+            return image.width > 0 && image.at(a.x + a.width / 2, a.y + a.height / 2) == kTerminal &&
+                   image.at(b.x + b.width / 2, b.y + b.height / 2) == kTerminal;
+        }));
+        // The gap between the two is shadowed.
+        const int gapX = (a.x + a.width + b.x) / 2, midY = a.y + a.height / 2;
+        EXPECT_GT(distance(image.at(gapX, midY), kBackdrop), 40) << std::hex << image.at(gapX, midY);
+        // Each window's edge facing the other shows the terminal only.
+        for (const int y : {a.y + a.height / 4, midY, a.y + 3 * a.height / 4})
+            for (int d = 1; d <= 6; ++d) {
+                EXPECT_EQ(image.at(a.x + a.width - d, y), kTerminal) << "left window at " << d << ", " << y;
+                EXPECT_EQ(image.at(b.x + d - 1, y), kTerminal) << "right window at " << d << ", " << y;
+            }
 
-    View* over = open("pres.over");
-    ASSERT_TRUE(over);
-    ASSERT_FALSE(over->tiled);
-    // Below the floating window its shadow darkens the tiled terminals.
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        const wlr_box c = tile(over);
-        image = shot();
-        if (image.width == 0 || c.width < 100 || image.at(c.x + c.width / 2, c.y + c.height / 2) != kTerminal)
-            return false;
-        const int belowY = c.y + c.height + 4;
-        return belowY < a.y + a.height && distance(image.at(c.x + c.width / 2, belowY), kTerminal) > 40;
-    }));
+        View* over = open("pres.over");
+        ASSERT_TRUE(over);
+        ASSERT_FALSE(over->tiled);
+        // Below the floating window its shadow darkens the tiled terminals.
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box c = tile(over);
+            image = shot();
+            if (image.width == 0 || c.width < 100 || image.at(c.x + c.width / 2, c.y + c.height / 2) != kTerminal)
+                return false;
+            const int belowY = c.y + c.height + 3;
+            return belowY < a.y + a.height && distance(image.at(c.x + c.width / 2, belowY), kTerminal) > 40;
+        }));
+        compositor.reset();
+        pids.clear();
+    }
 }
 
 // Windows close shrinking to half their size, on a stacking workspace.

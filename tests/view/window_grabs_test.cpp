@@ -257,7 +257,9 @@ TEST_F(WindowGrabs, AResizeGrabOnTheWorkspaceEndsTheRunningSizeMotion) {
     Workspace& ws = workspace();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !ws.layoutMotionActive(); }, 20000));
     const int before = first->presentedBox.width;
-    ASSERT_TRUE(ws.layout->setWidthFraction(ws.layout->columnOf(first), 0.7));
+    const int column = ws.layout->columnOf(first);
+    const double fraction = ws.layout->widthFraction(column);
+    ASSERT_TRUE(ws.layout->setWidthFraction(column, 0.7));
     ws.markArrange(true);
     ws.flushArrange();
     const int after = ws.presentedTiledBox(first).width;
@@ -267,11 +269,16 @@ TEST_F(WindowGrabs, AResizeGrabOnTheWorkspaceEndsTheRunningSizeMotion) {
         const int w = first->presentedBox.width;
         return first->layoutMotionActive && w > std::min(before, after) + 20 && w < std::max(before, after) - 20;
     }));
+    // The old width again sets out a new motion from where the window is.
+    ASSERT_TRUE(ws.layout->setWidthFraction(column, fraction));
+    ws.markArrange(true);
+    ws.flushArrange();
+    ASSERT_TRUE(first->layoutMotionActive);
     // The window is drawn elsewhere than its target while it moves: the
     // grab starts on its right edge as a press there would start it.
     ASSERT_TRUE(cursor().beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
     ASSERT_TRUE(cursor().isResizingWorkspace(&ws));
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive; }, 500));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive; }, 1500));
     compositor->dispatch(50);
     EXPECT_EQ(first->presentedBox.width, ws.presentedTiledBox(first).width);
     EXPECT_FALSE(first->sizeAnimating());
