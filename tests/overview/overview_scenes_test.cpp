@@ -282,6 +282,9 @@ TEST_F(OverviewTest, TheBackdropIsBlurredAsTheSettingsAsk) {
 TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
     View* a = open("ov-a");
     ASSERT_TRUE(a);
+    // A floating window keeps its shadow in its own tree.
+    ASSERT_TRUE(act({"window-toggle-floating"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !a->tiled && !a->shadowPooled; }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return a->shadow && a->shadow->primary(); }));
     const wlr_scene_shadow* own = a->shadow->primary();
     TestTouchpad touchpad(server(), "test touchpad");
@@ -305,25 +308,19 @@ TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
     EXPECT_FALSE(cardOf(a)->shadowTree->node.enabled);
 }
 
-// A window whose shadow is drawn apart from it, below the windows of its
-// workspace, has its card's shadow in the output's shadow layer: above the
-// previews, below every card, at the card's place.
+// A tiled window draws its shadow apart from it, below the windows of its
+// workspace: its card's shadow lies in the output's shadow layer, above the
+// previews, below every card, at the card's place. A floating window's card
+// keeps its shadow at the bottom of its own tree.
 TEST_F(OverviewTest, ACardOfAWindowWithItsShadowApartCastsItBelowEveryCard) {
     View* a = open("ov-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(act({"window-toggle-floating"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !a->tiled && !a->shadowPooled; }));
     View* b = open("ov-b");
-    ASSERT_TRUE(a && b);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return b->shadow && b->shadow->primary(); }));
-    wlr_scene_shadow* own = b->shadow->primary();
-    wlr_scene_tree* home = own->node.parent;
-    Workspace* workspace = b->workspace;
-    ASSERT_NE(workspace->shadowPoolTree, nullptr);
-    // Puts the window's shadow back before the window goes.
-    struct Home {
-        wlr_scene_shadow* shadow;
-        wlr_scene_tree* tree;
-        ~Home() { wlr_scene_node_reparent(&shadow->node, tree); }
-    } const restore{own, home};
-    wlr_scene_node_reparent(&own->node, workspace->shadowPoolTree);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return b->shadow && b->shadow->primary() && b->shadowPooled; }));
+    ASSERT_NE(b->workspace->shadowPoolTree, nullptr);
     TestTouchpad touchpad(server(), "test touchpad");
     touchpad.swipeBegin(4);
     touchpad.swipeUpdate(0, -15);

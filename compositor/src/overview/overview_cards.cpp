@@ -43,15 +43,6 @@ wlr_box presentationBox(const View& view) {
     return {view.layoutTargetX(), view.layoutTargetY(), geometry.width, geometry.height};
 }
 
-// Whether the window's shadow is drawn apart from the window, from a layer
-// below the windows of its workspace, rather than at the bottom of its tree.
-bool shadowPooled(const View& view, const wlr_scene_shadow& shadow) {
-    if (!view.rootTree) return false;
-    for (const wlr_scene_tree* tree = shadow.node.parent; tree; tree = tree->node.parent)
-        if (tree == view.rootTree) return false;
-    return true;
-}
-
 } // namespace
 
 // Geometry ---------------------------------------------------------------------
@@ -331,7 +322,7 @@ void Overview::layoutCardShadow(Card& card, double zoom, float alpha) {
     const SurfaceShadow* windowShadow = card.view->shadow.get();
     const wlr_scene_shadow* source = windowShadow ? windowShadow->primary() : nullptr;
     if (alpha <= 0.0f || !source || !source->node.enabled || &card == dragCard_) return;
-    const bool pooled = shadowPooled(*card.view, *source);
+    const bool pooled = card.view->shadowPooled;
     wlr_scene_tree* parent = pooled ? (card.state ? card.state->shadowTree : nullptr) : card.tree;
     if (!parent) return;
     if (!card.shadowTree) {
