@@ -351,4 +351,42 @@ TEST_F(ColorProtocol, AutoHdrFollowsAFullscreenHdrWindowOnTheShownWorkspace) {
     EXPECT_FALSE(output.hdrRequested());
 }
 
+// A reload that changes the HDR mode finds the windows the new mode
+// follows before the output commits its new state: the commit that follows
+// the reload already asks for HDR for the fullscreen window.
+TEST_F(ColorProtocol, AReloadedHdrModeFollowsItsWindowsFromItsFirstCommit) {
+    Output& output = *server().outputs.front();
+    const std::string rule = std::string("[output.\"") + output.wlrOutput->name + "\"]\nhdr = ";
+    dir.write("config.toml", rule + "\"auto\"\n");
+    server().handleConfigReload(reloadConfig());
+    Words words = kHdrDescription;
+    words.insert(words.end(), {"window", "surface", "set", "commit"});
+    start(3, words, "reload.txt");
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        view = compositor->mappedView("color-client");
+        return view && view == compositor->focusedView() &&
+               server().surfaceTreeHdrDescription(view->rootSurface()) != nullptr;
+    }));
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.hdrRequested() && output.hdrRequestedApplied; }));
+    ASSERT_EQ(output.autoHdrCandidate, view);
+
+    dir.write("config.toml", rule + "\"fullscreen\"\n");
+    server().handleConfigReload(reloadConfig());
+    EXPECT_EQ(output.autoHdrCandidate, nullptr);
+    EXPECT_TRUE(output.fullscreenHdrCandidate);
+    EXPECT_TRUE(output.hdrRequestedApplied);
+
+    dir.write("config.toml", rule + "\"off\"\n");
+    server().handleConfigReload(reloadConfig());
+    EXPECT_FALSE(output.fullscreenHdrCandidate);
+    EXPECT_FALSE(output.hdrRequestedApplied);
+
+    dir.write("config.toml", rule + "\"auto\"\n");
+    server().handleConfigReload(reloadConfig());
+    EXPECT_EQ(output.autoHdrCandidate, view);
+    EXPECT_TRUE(output.hdrRequestedApplied);
+}
+
 } // namespace

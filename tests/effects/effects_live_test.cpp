@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <fcntl.h>
@@ -24,6 +25,9 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/backend.h>
+#include <wlr/backend/headless.h>
+#include <wlr/types/wlr_output.h>
 #include <wlr/util/log.h>
 }
 
@@ -32,6 +36,7 @@ extern "C" {
 #include "effects/view_effects.hpp"
 #include "input/cursor.hpp"
 #include "json_text.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -69,6 +74,7 @@ const std::string kShaders[][2] = {
     {"dot.frag", "vec4 cursor(vec2 uv) { return vec4(1.0, 0.0, 1.0, 1.0); }\n"},
     {"audio.frag",
      "vec4 screen(vec2 uv) { return vec4(brivel_audio_entry(0.0), brivel_audio_available(), 0.0, 1.0); }\n"},
+    {"clock.frag", "vec4 screen(vec2 uv) { return vec4(fract(brivel_time), 0.0, 0.0, 1.0); }\n"},
 };
 
 // The presets every test has; each test adds what it selects.
@@ -127,6 +133,12 @@ protected:
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         wlrLog().clear();
         wlr_log_init(WLR_ERROR, keepWlrLog);
+        start();
+    }
+
+    // A server of its own for the configuration `configText` gives.
+    void start() {
+        compositor.reset();
         compositor = std::make_unique<LiveCompositor>([this] {
             fs::create_directories(configDir());
             for (const auto& [name, text] : kShaders) std::ofstream(configDir() / name) << text;
@@ -431,6 +443,116 @@ TEST_F(DefaultEffects, TheConfiguredScreenAndCursorEffectsAreDrawn) {
     // The cursor effect is drawn over the screen effect.
     EXPECT_TRUE(showsAt(90, 355, kMagenta));
     EXPECT_EQ(effects()["cursor"]["source"], "default");
+}
+
+// Headless outputs are numbered across the process: the name the next one
+// gets, read off a throwaway backend.
+std::string nextHeadlessName() {
+    wl_event_loop* loop = wl_event_loop_create();
+    wlr_backend* backend = wlr_headless_backend_create(loop);
+    wlr_output* output = wlr_headless_add_output(backend, 16, 16);
+    int number = 0;
+    std::sscanf(output->name, "HEADLESS-%d", &number);
+    wlr_backend_destroy(backend);
+    wl_event_loop_destroy(loop);
+    return "HEADLESS-" + std::to_string(number + 1);
+}
+
+// A screen effect that follows the clock, on an output that may start off.
+class ClockScreen : public Effects {
+protected:
+    void SetUp() override {
+        output = nextHeadlessName();
+        Effects::SetUp();
+    }
+
+    std::string configText() override {
+        return withEffects("screen = \"clock\"\n", "[appearance.blur]\nradius = " + std::to_string(blurRadius) +
+                                                       "\n[output." + output + "]\nenabled = " +
+                                                       (outputEnabled ? "true" : "false") +
+                                                       "\n[effects.preset.clock]\nkind = \"screen\"\nshader = \"clock.frag\"\n");
+    }
+
+    // A server of its own, whose output has the name the configuration gives.
+    void restart() {
+        output = nextHeadlessName();
+        start();
+        ASSERT_FALSE(server().outputs.empty());
+        ASSERT_EQ(server().outputs.front()->wlrOutput->name, output);
+    }
+
+    // Applies what `configText` gives now as a reload of the file does.
+    void reload() {
+        std::ofstream(configDir() / "config.toml") << configText();
+        std::string error;
+        const ConfigReloadResult result = replaceConfig((configDir() / "config.toml").string(), error);
+        ASSERT_TRUE(result.applied) << error;
+        server().handleConfigReload(result);
+    }
+
+    bool lit() {
+        return compositor->dispatchUntil([&] {
+            return !server().outputs.empty() && server().outputs.front()->wlrOutput->enabled;
+        });
+    }
+
+    // Whether two screenshots a moment apart show the effect at different times.
+    ::testing::AssertionResult animates() {
+        Image first;
+        if (!screenshotUntil([](const Image&) { return true; }, first, {}, 10000))
+            return ::testing::AssertionFailure() << "no screenshot";
+        const uint32_t before = first.at(10, 10);
+        Image later;
+        if (screenshotUntil([&](const Image& shot) { return shot.at(10, 10) != before; }, later, {}, 6000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the screen stays " << std::hex << before;
+    }
+
+    std::string output;
+    bool outputEnabled = true;
+    int blurRadius = 5;
+};
+
+// However an output is turned off and lit again, its animated screen effect
+// runs on, also when the effects were applied again while it was off (here
+// by a reload of something else).
+TEST_F(ClockScreen, AnOutputLitAgainKeepsItsScreenEffectRunning) {
+    struct Case {
+        const char* name;
+        std::function<void()> off, on;
+    };
+    const auto randr = [&](const char* state) {
+        EXPECT_EQ(compositor->run({"timeout", "10", "wlr-randr", "--output", output, state}).status, 0);
+    };
+    const Case cases[] = {
+        {"a reload",
+         [&] {
+             outputEnabled = false;
+             reload();
+         },
+         [&] {
+             outputEnabled = true;
+             reload();
+         }},
+        {"wlr-randr", [&] { randr("--off"); }, [&] { randr("--on"); }},
+        {"dpms", [&] { act({"dpms-off"}); }, [&] { act({"dpms-on"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outputEnabled = true;
+        blurRadius = 5;
+        restart();
+        ASSERT_TRUE(lit());
+        ASSERT_TRUE(animates());
+        c.off();
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !server().outputs.front()->wlrOutput->enabled; }));
+        // Applied while nothing shows the effect.
+        blurRadius = 9;
+        reload();
+        c.on();
+        ASSERT_TRUE(lit());
+        EXPECT_TRUE(animates());
+    }
 }
 
 TEST_F(Effects, TheQueryListsPresetsPoolsAndOwners) {

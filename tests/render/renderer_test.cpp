@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "gl_harness.hpp"
 
 using namespace halvoren::test;
@@ -47,74 +50,131 @@ void drawRect(wlr_renderer* renderer, wlr_buffer* target, Rgba color = {128, 0, 
 
 } // namespace
 
-TEST(Renderer, LinksAProgramOnlyWhenADrawFirstNeedsIt) {
+// Every built-in program is linked by the time the renderer exists: the
+// first draw of each kind links nothing.
+TEST(Renderer, LinksEveryBuiltInProgramWhenCreated) {
     auto& h = GlHarness::get();
     wlr_renderer* renderer = fx_renderer_create_with_drm_fd(-1);
     ASSERT_NE(renderer, nullptr);
     fx_renderer* fx = fx_get_renderer(renderer);
+    // The few the renderer can do without wait until they are asked for.
     for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
-        EXPECT_FALSE(fx->shaders.link_tried[p]) << fx_renderer_program_name(fx_program(p));
+        const bool onDemand = fx_renderer_program_on_demand(fx_program(p));
+        EXPECT_EQ(onDemand, p == FX_PROGRAM_ATLAS || (p >= FX_PROGRAM_TEX_PLAIN && p < FX_PROGRAM_TEX_PLAIN + 12))
+            << fx_renderer_program_name(fx_program(p));
+        if (!onDemand) {
+            EXPECT_NE(programOf(fx_renderer_program(fx, fx_program(p))), 0u) << fx_renderer_program_name(fx_program(p));
+        }
     }
-    EXPECT_EQ(fx->shaders.quad.program, 0u);
-    EXPECT_EQ(fx->shaders.tex[0][0].program, 0u);
-
+    EXPECT_EQ(fx->shaders.atlas.program, 0u);
+    EXPECT_EQ(fx->shaders.tex_plain[0][0].program, 0u);
     wlr_buffer* target = h.makeTarget(16, 16, {0, 0, 0, 255});
-    // An opaque rectangle is a clear: it needs no program.
-    drawRect(renderer, target, {0, 0, 255, 255});
-    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
-    for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
-        EXPECT_FALSE(fx->shaders.link_tried[p]) << fx_renderer_program_name(fx_program(p));
-    }
+    const GLuint quad = fx->shaders.quad.program;
     drawRect(renderer, target);
-    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{128, 0, 127, 255}), 1);
-    EXPECT_NE(fx->shaders.quad.program, 0u);
-    for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
-        EXPECT_EQ(fx->shaders.link_tried[p], p == FX_PROGRAM_QUAD) << fx_renderer_program_name(fx_program(p));
-    }
+    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{128, 0, 0, 255}), 1);
+    EXPECT_EQ(fx->shaders.quad.program, quad);
     wlr_buffer_drop(target);
     wlr_renderer_destroy(renderer);
 }
 
-TEST(Renderer, AProgramThatDoesNotLinkIsReportedOnceAndItsDrawsSkipped) {
+namespace {
+
+// Whether the current context holds any program object at all.
+bool anyProgramLeft() {
+    for (GLuint name = 1; name < 512; name++)
+        if (glIsProgram(name)) return true;
+    return false;
+}
+
+} // namespace
+
+// A program that does not link refuses the renderer: the first failure is
+// named, what was linked before it is deleted, and nothing draws with a
+// renderer that would skip its draws.
+TEST(Renderer, AProgramThatDoesNotLinkRefusesTheRenderer) {
     auto& h = GlHarness::get();
+    const fx_program failing[] = {FX_PROGRAM_QUAD, fx_program(FX_PROGRAM_TEX + 1), FX_PROGRAM_OUTPUT,
+                                  FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS};
+    const char* names[] = {"quad", "tex_RGBX", "output", "blur2_with_effects_composite_corners"};
+    struct Reset {
+        ~Reset() { fx_renderer_fail_program_link_for_test(FX_PROGRAM_COUNT); }
+    } reset;
+    for (size_t i = 0; i < std::size(failing); i++) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_STREQ(fx_renderer_program_name(failing[i]), names[i]);
+        fx_renderer_fail_program_link_for_test(failing[i]);
+        h.takeLogs();
+        EXPECT_EQ(fx_renderer_create_with_drm_fd(-1), nullptr);
+        const std::vector<std::string> logs = h.takeLogs();
+        const auto has = [&](const std::string& text) {
+            return std::any_of(logs.begin(), logs.end(),
+                               [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(has(std::string("Could not link ") + names[i] + " shader"));
+        EXPECT_TRUE(has("Failed to create the FX renderer"));
+        EXPECT_FALSE(has("FX RENDERER: Shaders Initialized Successfully"));
+        // Only the first failure is named.
+        EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                                [](const std::string& line) { return line.find("Could not link") != std::string::npos; }),
+                  1);
+
+        // On an EGL display of its own the context is left without programs.
+        wlr_egl* egl = wlr_egl_create_with_drm_fd(-1);
+        ASSERT_NE(egl, nullptr);
+        EXPECT_EQ(fx_renderer_create_egl(egl), nullptr);
+        ASSERT_TRUE(wlr_egl_make_current(egl, nullptr));
+        EXPECT_FALSE(anyProgramLeft());
+        wlr_egl_unset_current(egl);
+        wlr_egl_destroy(egl);
+    }
+    fx_renderer_fail_program_link_for_test(FX_PROGRAM_COUNT);
     wlr_renderer* renderer = fx_renderer_create_with_drm_fd(-1);
     ASSERT_NE(renderer, nullptr);
-    fx_renderer_fail_program_links_for_test(renderer, true);
+    wlr_renderer_destroy(renderer);
+}
+
+// A variant linked on demand that fails leaves the renderer, and its draws,
+// to the program it stands in for: a texture drawn as it is takes the
+// converting program, told to convert nothing.
+TEST(Renderer, AVariantLinkedOnDemandFallsBackToTheConvertingProgram) {
+    auto& h = GlHarness::get();
+    struct Reset {
+        ~Reset() { fx_renderer_fail_program_link_for_test(FX_PROGRAM_COUNT); }
+    } reset;
+    fx_renderer_fail_program_link_for_test(FX_PROGRAM_TEX_PLAIN);
+    wlr_renderer* renderer = fx_renderer_create_with_drm_fd(-1);
+    ASSERT_NE(renderer, nullptr);
+    fx_renderer* fx = fx_get_renderer(renderer);
+    wlr_buffer* source = h.makeDataBuffer(4, 4, DRM_FORMAT_ARGB8888, 16, std::vector<uint8_t>(64, 0x80));
+    wlr_texture* texture = wlr_texture_from_buffer(renderer, source);
+    ASSERT_NE(texture, nullptr);
     wlr_buffer* target = h.makeTarget(16, 16, {0, 0, 0, 255});
     h.takeLogs();
-    drawRect(renderer, target);
-    drawRect(renderer, target);
-    int reports = 0;
-    for (const std::string& line : h.takeLogs()) {
-        reports += line.find("Could not link quad shader") != std::string::npos;
-    }
-    EXPECT_EQ(reports, 1);
-    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 0, 255}), 0);
-    // What needs no program still draws.
-    drawRect(renderer, target, {0, 0, 255, 255});
-    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
-
-    // The failure stands: it is not tried again on every frame.
-    fx_renderer_fail_program_links_for_test(renderer, false);
-    drawRect(renderer, target);
-    EXPECT_PIXEL(h.read(target), 3, 3, (Rgba{0, 0, 255, 255}), 0);
-    EXPECT_FALSE(h.logged("Could not link"));
+    wlr_render_pass* pass = wlr_renderer_begin_buffer_pass(renderer, target, nullptr);
+    ASSERT_NE(pass, nullptr);
+    wlr_render_texture_options options{};
+    options.texture = texture;
+    options.dst_box = {4, 4, 4, 4};
+    wlr_render_pass_add_texture(pass, &options);
+    EXPECT_TRUE(wlr_render_pass_submit(pass));
+    EXPECT_TRUE(h.logged("Could not link plain tex_RGBA shader"));
+    EXPECT_EQ(fx->shaders.tex_plain[0][0].program, 0u);
+    EXPECT_PIXEL(h.read(target), 5, 5, (Rgba{128, 128, 128, 255}), 1);
+    wlr_texture_destroy(texture);
+    wlr_buffer_drop(source);
     wlr_buffer_drop(target);
     wlr_renderer_destroy(renderer);
 }
 
-TEST(Renderer, EveryBuiltInProgramLinksWhenFirstAskedFor) {
+TEST(Renderer, EveryBuiltInProgramHasItsLocations) {
     fx_renderer* r = GlHarness::get().fx();
     egl_saved_context saved{};
     ASSERT_TRUE(wlr_egl_make_current(r->egl, &saved));
     for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
-        const char* name = fx_renderer_program_name(fx_program(p));
         void* record = fx_renderer_program(r, fx_program(p));
-        GLuint program = programOf(record);
-        EXPECT_NE(program, 0u) << name;
-        // Asked again, the same program.
-        EXPECT_EQ(fx_renderer_program(r, fx_program(p)), record) << name;
-        EXPECT_EQ(programOf(record), program) << name;
+        EXPECT_NE(programOf(record), 0u) << fx_renderer_program_name(fx_program(p));
+        // Asked again, the same one.
+        EXPECT_EQ(fx_renderer_program(r, fx_program(p)), record) << fx_renderer_program_name(fx_program(p));
     }
     wlr_egl_restore_context(&saved);
 
@@ -166,6 +226,32 @@ TEST(Renderer, EveryBuiltInProgramLinksWhenFirstAskedFor) {
     EXPECT_GE(s.blur2_with_effects.saturation, 0);
     EXPECT_LT(s.blur2.saturation, 0); // unused without effects
     EXPECT_GE(s.blur2_with_effects_composite_corners.clip.radius[2], 0);
+}
+
+// GL code outside the renderer draws into a buffer through the framebuffer
+// the renderer keeps for it, and finds the context as it left it.
+TEST(Renderer, HandsOutTheFramebufferOfABuffer) {
+    auto& h = GlHarness::get();
+    wlr_buffer* target = h.makeTarget(16, 16, {0, 0, 0, 255});
+    const EGLContext before = eglGetCurrentContext();
+    const GLuint fbo = fx_renderer_get_buffer_fbo(h.renderer(), target);
+    ASSERT_NE(fbo, 0u);
+    EXPECT_EQ(eglGetCurrentContext(), before);
+    EXPECT_EQ(fx_renderer_get_buffer_fbo(h.renderer(), target), fbo);
+
+    egl_saved_context saved{};
+    ASSERT_TRUE(wlr_egl_make_current(h.fx()->egl, &saved));
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFinish();
+    wlr_egl_restore_context(&saved);
+    EXPECT_PIXEL(h.read(target), 5, 5, (Rgba{0, 255, 0, 255}), 0);
+
+    EXPECT_EQ(fx_renderer_get_buffer_fbo(h.renderer(), nullptr), 0u);
+    EXPECT_EQ(fx_renderer_get_buffer_fbo(nullptr, target), 0u);
+    wlr_buffer_drop(target);
 }
 
 TEST(Renderer, FormatSetsAndDevice) {

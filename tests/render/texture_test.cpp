@@ -264,3 +264,54 @@ TEST(Texture, CaptureProtectedFramesAreNotRead) {
     wlr_buffer_drop(frame);
     wlr_buffer_drop(target);
 }
+
+namespace {
+
+const wlr_texture_impl kForeignTextureImpl{};
+
+} // namespace
+
+// Outside code tells the renderer's textures apart and samples them by name:
+// a memory texture's name holds its newest pixels, a rendered dma-buf's is
+// its framebuffer's.
+TEST(Texture, AttributesNameWhatATextureSamples) {
+    auto& h = GlHarness::get();
+    wlr_buffer* first = h.makeDataBuffer(8, 8, DRM_FORMAT_XRGB8888, 32, std::vector<uint8_t>(8 * 32, 0x00));
+    wlr_texture* memory = wlr_texture_from_buffer(h.renderer(), first);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(wlr_texture_is_fx(memory));
+    wlr_buffer* second = h.makeDataBuffer(8, 8, DRM_FORMAT_XRGB8888, 32, std::vector<uint8_t>(8 * 32, 0x60));
+    pixman_region32_t all;
+    pixman_region32_init_rect(&all, 0, 0, 8, 8);
+    ASSERT_TRUE(wlr_texture_update_from_buffer(memory, second, &all));
+    pixman_region32_fini(&all);
+    ASSERT_NE(fx_get_texture(memory)->pending_buffer, nullptr);
+
+    fx_texture_attribs attribs{};
+    fx_texture_get_attribs(memory, &attribs);
+    EXPECT_EQ(attribs.target, GLenum(GL_TEXTURE_2D));
+    EXPECT_EQ(attribs.tex, fx_get_texture(memory)->tex);
+    EXPECT_NE(attribs.tex, 0u);
+    EXPECT_FALSE(attribs.has_alpha);
+    EXPECT_EQ(fx_get_texture(memory)->pending_buffer, nullptr) << "the update is uploaded first";
+    EXPECT_EQ(second->n_locks, 0u);
+
+    wlr_buffer* source = h.makeTarget(8, 8, {1, 2, 3, 255});
+    wlr_texture* rendered = wlr_texture_from_buffer(h.renderer(), source);
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_TRUE(wlr_texture_is_fx(rendered));
+    fx_texture_get_attribs(rendered, &attribs);
+    EXPECT_EQ(attribs.tex, fx_get_texture(rendered)->framebuffer->tex);
+    EXPECT_TRUE(attribs.has_alpha);
+
+    wlr_texture foreign{};
+    wlr_texture_init(&foreign, h.renderer(), &kForeignTextureImpl, 8, 8);
+    EXPECT_FALSE(wlr_texture_is_fx(&foreign));
+    EXPECT_FALSE(wlr_texture_is_fx(nullptr));
+
+    wlr_texture_destroy(rendered);
+    wlr_texture_destroy(memory);
+    for (wlr_buffer* buffer : {first, second, source}) {
+        wlr_buffer_drop(buffer);
+    }
+}

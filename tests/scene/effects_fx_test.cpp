@@ -552,6 +552,47 @@ TEST_F(SceneEffects, RevealDrawsEachWorkspaceAloneAndBlendsThem) {
 	harness_frame_finish(&f);
 }
 
+// A GL error some earlier work left in the renderer's context does not fail
+// a frame that draws a workspace reveal, with or without its roots.
+TEST_F(SceneEffects, AnErrorLeftFromBeforeDoesNotFailARevealFrame) {
+	const float blue[4] = {0, 0, 1, 1};
+	int outgoingKey = 0, incomingKey = 0;
+	wlr_scene_tree *outgoing = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_tree *incoming = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_rect_create(outgoing, 64, 64, kRed);
+	wlr_scene_rect_create(incoming, 64, 64, blue);
+	fx_effect_shader *still = compile(FX_EFFECT_KIND_ANIMATION,
+		"vec4 animation(vec2 uv) { return brivel_sample(uv); }\n", "still");
+	ASSERT_NE(still, nullptr);
+	fx_effect_shader_set_shape_preserving(still, true);
+	fx_animation_parameters p = withProgress(0.5f);
+	ASSERT_TRUE(wlr_scene_node_set_animation(&outgoing->node, 11, still, &p));
+	ASSERT_TRUE(wlr_scene_node_set_animation(&incoming->node, 11, still, &p));
+	ASSERT_TRUE(wlr_scene_node_set_animation_isolation(&outgoing->node, 11, &outgoingKey));
+	ASSERT_TRUE(wlr_scene_node_set_animation_isolation(&incoming->node, 11, &incomingKey));
+	fx_renderer *fx = fx_get_renderer(harness->renderer);
+	for (bool roots : {true, false}) {
+		SCOPED_TRACE(roots ? "with its roots" : "marked active only");
+		egl_saved_context saved{};
+		ASSERT_TRUE(wlr_egl_make_current(fx->egl, &saved));
+		glEnable(0x1234); // not a capability: GL_INVALID_ENUM
+		wlr_egl_restore_context(&saved);
+		wlr_scene_output_damage_whole_for_test(sceneOutput);
+		wlr_scene_output_state_options options{};
+		options.reveal_active = true;
+		options.reveal_root = roots ? &outgoing->node : nullptr;
+		options.reveal_root_incoming = roots ? &incoming->node : nullptr;
+		harness_frame f = harness_commit_frame_with_options(sceneOutput, &options);
+		EXPECT_TRUE(f.had_buffer);
+		if (f.had_buffer) {
+			// The outgoing workspace alone, or the incoming one drawn above it.
+			const uint8_t r = roots ? 255 : 0, b = roots ? 0 : 255;
+			EXPECT_TRUE(near(harness_pixel(&f, 32, 32), {r, 0, b}));
+		}
+		harness_frame_finish(&f);
+	}
+}
+
 TEST_F(SceneEffects, DeformedWindowReachingPastTheOutputIsCapturedWhole) {
 	// A window whose left, green half lies left of the output.
 	const float green[4] = {0, 1, 0, 1};

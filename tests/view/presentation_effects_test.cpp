@@ -256,6 +256,46 @@ curve = "linear"
         [&](const test::Image& i) { return !compositor->server().closeSnapshots.empty() && reddish(i.at(cx, cy)); }));
 }
 
+// The built-in fade of a close draws the picture as one: the blue
+// subsurface over the middle of a red window fades straight into the white
+// backdrop, without the red below it showing through (faded one by one, the
+// middle would show red and green apart).
+TEST_F(PresentationEffects, AClosingWindowFadesAsOnePicture) {
+    start(R"([animation.windows_out]
+enabled = true
+duration_ms = 10000
+curve = "linear"
+style = "fade"
+)");
+    if (IsSkipped()) return;
+    const pid_t client = compositor->spawn({SUBSURFACE_CLIENT, "fx.sub"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("fx.sub") != nullptr; }));
+    View* view = compositor->mappedView("fx.sub");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 400; }));
+    auto [cx, cy] = centre(view);
+    // Above the subsurface, the window's own red.
+    int redY = cy - 100;
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        std::tie(cx, cy) = centre(view);
+        redY = cy - 100;
+        return i.at(cx, cy) == 0x0000ff && i.at(cx, redY) == 0xff0000;
+    }));
+    compositor->kill(client);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !compositor->mappedView("fx.sub"); }));
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    uint32_t middle = 0, side = 0;
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        middle = i.at(cx, cy);
+        side = i.at(cx, redY);
+        const int white = middle >> 16 & 0xff;
+        // Well into the fade: half the backdrop shows.
+        return !compositor->server().closeSnapshots.empty() && white > 60 && white < 200 && reddish(side);
+    })) << std::hex << middle << " beside " << side;
+    const int r = middle >> 16 & 0xff, g = middle >> 8 & 0xff, b = middle & 0xff;
+    EXPECT_LE(std::abs(r - g), 4) << std::hex << middle;
+    EXPECT_GE(b, 250) << std::hex << middle;
+}
+
 TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform) {
     start(revealWith("blend"));
     ASSERT_EQ(config().animation.workspaces.style, "reveal");

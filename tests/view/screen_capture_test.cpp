@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 
 extern "C" {
 #include <wlr/types/wlr_output.h>
+#include <wlr/util/log.h>
 }
 
 #include "scene/capture_exclusion.h"
@@ -231,6 +234,60 @@ TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
     EXPECT_FALSE(plain->captureExcluded);
     EXPECT_TRUE(grim({"-T", plain->foreignId()}, image,
                      [](const Image& shot) { return shot.at(shot.width / 2, shot.height / 2) == kFootBackground; }));
+}
+
+std::string& errorLog() {
+    static std::string text;
+    return text;
+}
+
+void keepErrorLog(wlr_log_importance importance, const char* format, va_list args) {
+    if (importance != WLR_ERROR) return;
+    char line[1024];
+    vsnprintf(line, sizeof line, format, args);
+    errorLog() += line;
+    errorLog() += '\n';
+}
+
+// Blur behind a see-through window, and a protected window that captures
+// leave out.
+class BlurredCapture : public ScreenCapture {
+protected:
+    void SetUp() override {
+        errorLog().clear();
+        wlr_log_init(WLR_ERROR, keepErrorLog);
+        ScreenCapture::SetUp();
+    }
+    void TearDown() override {
+        ScreenCapture::TearDown();
+        wlr_log_init(WLR_ERROR, nullptr);
+    }
+    std::string configText() override {
+        return std::string("[appearance.blur]\nenabled = true\n") + kRules +
+               "[[window_rule]]\nmatch.app_id = \"^frosted$\"\nblur = true\n";
+    }
+};
+
+// A frame that leaves a window out of the capture draws the blur of the
+// display frame and of the capture frame with one set of offscreen buffers.
+TEST_F(BlurredCapture, ACaptureWithoutTheProtectedWindowUsesTheBlurBuffersOnce) {
+    compositor->spawn({"foot", "-a", "frosted", "-o", "colors-dark.alpha=0.5", "-o",
+                       "main.initial-window-size-pixels=400x300"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        View* view = compositor->mappedView("frosted");
+        return view && view->geometryBox().width == 400;
+    }));
+    View* secret = open("secret");
+    ASSERT_NE(secret, nullptr);
+    ASSERT_TRUE(brivelfx_scene_has_capture_exclusion(server().scene));
+    errorLog().clear();
+    const auto [sx, sy] = centre(secret);
+    Image image;
+    for (int shot = 0; shot < 3; ++shot) {
+        ASSERT_TRUE(grim({}, image));
+        EXPECT_NE(image.at(sx, sy), kFootBackground);
+    }
+    EXPECT_EQ(errorLog().find("Extra buffers called twice"), std::string::npos) << errorLog();
 }
 
 // Every frame an output commits is one a capture may copy: those of a

@@ -630,7 +630,6 @@ void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
 	if (gradient->count <= 0 || gradient->colors == NULL) {
 		return;
 	}
-	fx_renderer_program(renderer, FX_PROGRAM_QUAD_GRAD);
 	if (shader->program == 0 || gradient->count >= shader->max_len) {
 		if (shader->program != 0) {
 			glDeleteProgram(shader->program);

@@ -739,3 +739,12 @@ bool fx_render_pass_init_offscreen_buffers(struct fx_render_pass *pass, struct w
 	pass->offscreen_buffers = buffers;
 	return true;
 }
+
+void fx_render_pass_mark_reveal(struct fx_render_pass *pass, bool reveal) {
+	pass->reveal = reveal;
+	if (reveal) {
+		while (glGetError() != GL_NO_ERROR) {
+			/* drain what earlier work left */
+		}
+	}
+}

@@ -1,97 +1,156 @@
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <pthread.h>
+#include <sched.h>
+#include <stdatomic.h>
 #include <stddef.h>
+#include <stdlib.h>
 #include <wlr/util/log.h>
 
+#include "render/egl.h"
 #include "render/fx_renderer/fx_renderer.h"
 #include "render/fx_renderer/shaders.h"
 
-/* The built-in programs are linked when a draw first needs one. Compiling and
- * linking all of them costs a software rasteriser a large share of start-up
- * (more with a cold shader cache), and most sessions never draw with half of
- * them; each one kept linked holds compiled code besides. */
+/* The built-in programs are linked when the renderer is created, and a
+ * renderer one of them fails for is not made. Every link is started before
+ * the first is collected: where the driver compiles in parallel they cost
+ * about as long as the slowest of them. */
 
-static bool link_quad(void *record, int effects) {
-	return link_quad_program(record, effects != 0);
+static void start_quad(struct program_link *link, int effects) {
+	start_quad_program(link, effects != 0);
 }
 
-static bool link_quad_grad(void *record, int max_len) {
-	return link_quad_grad_program(record, max_len);
+static bool finish_quad(void *record, struct program_link *link, int effects) {
+	(void)effects;
+	return finish_quad_program(record, link);
 }
 
-static bool link_quad_grad_round(void *record, int max_len) {
-	return link_quad_grad_round_program(record, max_len);
+static void start_quad_grad(struct program_link *link, int max_len) {
+	start_quad_grad_program(link, max_len);
 }
 
-static bool link_quad_round(void *record, int unused) {
+static bool finish_quad_grad(void *record, struct program_link *link, int max_len) {
+	return finish_quad_grad_program(record, link, max_len);
+}
+
+static void start_quad_grad_round(struct program_link *link, int max_len) {
+	start_quad_grad_round_program(link, max_len);
+}
+
+static bool finish_quad_grad_round(void *record, struct program_link *link, int max_len) {
+	return finish_quad_grad_round_program(record, link, max_len);
+}
+
+static void start_quad_round(struct program_link *link, int unused) {
 	(void)unused;
-	return link_quad_round_program(record);
+	start_quad_round_program(link);
 }
 
-static bool link_border(void *record, int unused) {
+static bool finish_quad_round(void *record, struct program_link *link, int unused) {
 	(void)unused;
-	return link_border_program(record);
+	return finish_quad_round_program(record, link);
+}
+
+static void start_border(struct program_link *link, int unused) {
+	(void)unused;
+	start_border_program(link);
+}
+
+static bool finish_border(void *record, struct program_link *link, int unused) {
+	(void)unused;
+	return finish_border_program(record, link);
 }
 
 /* index: 3 × variant (plain, effects, clamp, clamp effects) + source, and 12
  * more for the ones that do not convert */
-static bool link_tex(void *record, int index) {
+static void start_tex(struct program_link *link, int index) {
 	int variant = index % 12 / 3;
-	return link_tex_program(record, SHADER_SOURCE_TEXTURE_RGBA + index % 3, (variant & 1) != 0,
+	start_tex_program(link, SHADER_SOURCE_TEXTURE_RGBA + index % 3, (variant & 1) != 0,
 			(variant & 2) != 0, false, index < 12);
 }
 
-static bool link_output(void *record, int unused) {
+static bool finish_tex(void *record, struct program_link *link, int index) {
+	(void)index;
+	return finish_tex_program(record, link);
+}
+
+static void start_output(struct program_link *link, int unused) {
 	(void)unused;
-	return link_output_program(record);
+	start_output_program(link);
 }
 
-static bool link_box_shadow(void *record, int unused) {
+static bool finish_output(void *record, struct program_link *link, int unused) {
 	(void)unused;
-	return link_box_shadow_program(record);
+	return finish_output_program(record, link);
 }
 
-static bool link_atlas(void *record, int unused) {
+static void start_box_shadow(struct program_link *link, int unused) {
 	(void)unused;
-	return link_atlas_program(record);
+	start_box_shadow_program(link);
 }
 
-static bool link_blur1(void *record, int unused) {
+static bool finish_box_shadow(void *record, struct program_link *link, int unused) {
 	(void)unused;
-	return link_blur1_program(record);
+	return finish_box_shadow_program(record, link);
 }
 
-static bool link_blur2(void *record, int effects) {
-	return effects ? link_blur2_with_effects_program(record) : link_blur2_program(record);
+static void start_atlas(struct program_link *link, int unused) {
+	(void)unused;
+	start_atlas_program(link);
 }
 
-/* flags: 1 colour effects, 2 corners */
-static bool link_blur2_composite(void *record, int flags) {
-	return link_blur2_composite_program(record, (flags & 1) != 0, (flags & 2) != 0);
+static bool finish_atlas(void *record, struct program_link *link, int unused) {
+	(void)unused;
+	return finish_atlas_program(record, link);
+}
+
+static void start_blur1(struct program_link *link, int unused) {
+	(void)unused;
+	start_blur1_program(link);
+}
+
+static bool finish_blur1(void *record, struct program_link *link, int unused) {
+	(void)unused;
+	return finish_blur1_program(record, link);
+}
+
+/* flags: 1 colour effects, 2 corners, 4 composite */
+static void start_blur2(struct program_link *link, int flags) {
+	start_blur2_program(link, (flags & 1) != 0, (flags & 4) != 0, (flags & 2) != 0);
+}
+
+static bool finish_blur2(void *record, struct program_link *link, int flags) {
+	return flags & 4 ? finish_blur2_composite_program(record, link) :
+			   finish_blur2_program(record, link);
 }
 
 struct program_row {
 	const char *name; /* as in "Could not link quad clip shader" */
 	size_t record; /* offset of the location record in the renderer */
-	bool (*link)(void *record, int arg);
+	void (*start)(struct program_link *link, int arg);
+	bool (*finish)(void *record, struct program_link *link, int arg);
 	int arg;
+	/* linked when first asked for: a variant the renderer can do without */
+	bool on_demand;
 };
 
 #define RECORD(field) offsetof(struct fx_renderer, shaders.field)
+#define ROW(kind, field, name, arg) {name, RECORD(field), start_##kind, finish_##kind, arg, false}
+#define ON_DEMAND_ROW(kind, field, name, arg) \
+	{name, RECORD(field), start_##kind, finish_##kind, arg, true}
 #define TEX_ROW(variant, source, name) \
-	[FX_PROGRAM_TEX + 3 * (variant) + (source)] = {name, RECORD(tex[variant][source]), \
-		link_tex, 3 * (variant) + (source)}, \
-					  [FX_PROGRAM_TEX_PLAIN + 3 * (variant) + \
-							  (source)] = {"plain " name, \
-						  RECORD(tex_plain[variant][source]), link_tex, \
-						  12 + 3 * (variant) + (source)}
+	[FX_PROGRAM_TEX + 3 * (variant) + (source)] = \
+		ROW(tex, tex[variant][source], name, 3 * (variant) + (source)), \
+	[FX_PROGRAM_TEX_PLAIN + 3 * (variant) + (source)] = ON_DEMAND_ROW(tex, \
+		tex_plain[variant][source], "plain " name, 12 + 3 * (variant) + (source))
 
 static const struct program_row kPrograms[FX_PROGRAM_COUNT] = {
-	[FX_PROGRAM_QUAD] = {"quad", RECORD(quad), link_quad, 0},
-	[FX_PROGRAM_QUAD_CLIP] = {"quad clip", RECORD(quad_clip), link_quad, 1},
-	[FX_PROGRAM_QUAD_GRAD] = {"quad grad", RECORD(quad_grad), link_quad_grad, 16},
-	[FX_PROGRAM_QUAD_GRAD_ROUND] = {"quad grad round", RECORD(quad_grad_round),
-		link_quad_grad_round, 16},
-	[FX_PROGRAM_QUAD_ROUND] = {"quad round", RECORD(quad_round), link_quad_round, 0},
-	[FX_PROGRAM_BORDER] = {"border", RECORD(border), link_border, 0},
+	[FX_PROGRAM_QUAD] = ROW(quad, quad, "quad", 0),
+	[FX_PROGRAM_QUAD_CLIP] = ROW(quad, quad_clip, "quad clip", 1),
+	[FX_PROGRAM_QUAD_GRAD] = ROW(quad_grad, quad_grad, "quad grad", 16),
+	[FX_PROGRAM_QUAD_GRAD_ROUND] = ROW(quad_grad_round, quad_grad_round, "quad grad round", 16),
+	[FX_PROGRAM_QUAD_ROUND] = ROW(quad_round, quad_round, "quad round", 0),
+	[FX_PROGRAM_BORDER] = ROW(border, border, "border", 0),
 	TEX_ROW(0, 0, "tex_RGBA"),
 	TEX_ROW(0, 1, "tex_RGBX"),
 	TEX_ROW(0, 2, "tex_EXTERNAL"),
@@ -104,35 +163,184 @@ static const struct program_row kPrograms[FX_PROGRAM_COUNT] = {
 	TEX_ROW(3, 0, "tex_clamp_effects_RGBA"),
 	TEX_ROW(3, 1, "tex_clamp_effects_RGBX"),
 	TEX_ROW(3, 2, "tex_clamp_effects_EXTERNAL"),
-	[FX_PROGRAM_OUTPUT] = {"output", RECORD(output), link_output, 0},
-	[FX_PROGRAM_BOX_SHADOW] = {"box shadow", RECORD(box_shadow), link_box_shadow, 0},
-	[FX_PROGRAM_ATLAS] = {"atlas", RECORD(atlas), link_atlas, 0},
-	[FX_PROGRAM_BLUR1] = {"blur1", RECORD(blur1), link_blur1, 0},
-	[FX_PROGRAM_BLUR2] = {"blur2", RECORD(blur2), link_blur2, 0},
-	[FX_PROGRAM_BLUR2_WITH_EFFECTS] = {"blur2_with_effects", RECORD(blur2_with_effects),
-		link_blur2, 1},
-	[FX_PROGRAM_BLUR2_COMPOSITE] = {"blur2_composite", RECORD(blur2_composite),
-		link_blur2_composite, 0},
-	[FX_PROGRAM_BLUR2_COMPOSITE_CORNERS] = {"blur2_composite_corners",
-		RECORD(blur2_composite_corners), link_blur2_composite, 2},
-	[FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE] = {"blur2_with_effects_composite",
-		RECORD(blur2_with_effects_composite), link_blur2_composite, 1},
-	[FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS] = {"blur2_with_effects_composite_corners",
-		RECORD(blur2_with_effects_composite_corners), link_blur2_composite, 3},
+	[FX_PROGRAM_OUTPUT] = ROW(output, output, "output", 0),
+	[FX_PROGRAM_BOX_SHADOW] = ROW(box_shadow, box_shadow, "box shadow", 0),
+	[FX_PROGRAM_ATLAS] = ON_DEMAND_ROW(atlas, atlas, "atlas", 0),
+	[FX_PROGRAM_BLUR1] = ROW(blur1, blur1, "blur1", 0),
+	[FX_PROGRAM_BLUR2] = ROW(blur2, blur2, "blur2", 0),
+	[FX_PROGRAM_BLUR2_WITH_EFFECTS] = ROW(blur2, blur2_with_effects, "blur2_with_effects", 1),
+	[FX_PROGRAM_BLUR2_COMPOSITE] = ROW(blur2, blur2_composite, "blur2_composite", 4),
+	[FX_PROGRAM_BLUR2_COMPOSITE_CORNERS] = ROW(blur2, blur2_composite_corners,
+		"blur2_composite_corners", 6),
+	[FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE] = ROW(blur2, blur2_with_effects_composite,
+		"blur2_with_effects_composite", 5),
+	[FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS] = ROW(blur2,
+		blur2_with_effects_composite_corners, "blur2_with_effects_composite_corners", 7),
 };
+
+/* Set by fx_renderer_fail_program_link_for_test; FX_PROGRAM_COUNT fails none. */
+static int fail_program_link = FX_PROGRAM_COUNT;
 
 /* Every location record begins with its program's name. */
 static GLuint *program_name(struct fx_renderer *renderer, enum fx_program program) {
 	return (GLuint *)((char *)renderer + kPrograms[program].record);
 }
 
+static void start_program(int program, struct program_link *link) {
+	if (program == fail_program_link) {
+		*link = (struct program_link){0};
+		return;
+	}
+	kPrograms[program].start(link, kPrograms[program].arg);
+}
+
+/* Compiling a program is CPU work the driver may do inside the call that
+ * asks for it, even where it offers to compile in parallel (llvmpipe
+ * compiles a program's code when it is linked). Helper threads, each with a
+ * context of its own in the renderer's share group, take programs from one
+ * queue while the creating thread goes on; it takes from the queue too when
+ * it collects them. */
+#define MAX_LINK_HELPERS 3
+
+struct link_helper {
+	struct program_links *queue;
+	EGLContext context;
+	pthread_t thread;
+	bool running;
+};
+
+struct program_links {
+	struct program_link links[FX_PROGRAM_COUNT];
+	atomic_int next; /* the first program no one took */
+	EGLDisplay display;
+	bool parallel; /* a started link goes on without being waited for */
+	struct link_helper helpers[MAX_LINK_HELPERS];
+};
+
+static void link_from_queue(struct program_links *queue) {
+	int i;
+	while ((i = atomic_fetch_add(&queue->next, 1)) < FX_PROGRAM_COUNT) {
+		if (kPrograms[i].on_demand) {
+			continue;
+		}
+		start_program(i, &queue->links[i]);
+		if (!queue->parallel) {
+			program_link_wait(&queue->links[i]);
+		}
+	}
+}
+
+static void *run_link_helper(void *data) {
+	struct link_helper *helper = data;
+	EGLDisplay display = helper->queue->display;
+	if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, helper->context)) {
+		link_from_queue(helper->queue);
+		// What this context made is complete before another one uses it.
+		glFinish();
+		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	}
+	return NULL;
+}
+
+static int helper_count(void) {
+	cpu_set_t cpus;
+	if (sched_getaffinity(0, sizeof(cpus), &cpus) != 0) {
+		return 0;
+	}
+	int count = CPU_COUNT(&cpus) - 1;
+	return count < 0 ? 0 : count > MAX_LINK_HELPERS ? MAX_LINK_HELPERS : count;
+}
+
+static void start_link_helpers(struct fx_renderer *renderer, struct program_links *queue) {
+	struct wlr_egl *egl = renderer->egl;
+	EGLint attribs[5];
+	size_t n = 0;
+	attribs[n++] = EGL_CONTEXT_CLIENT_VERSION;
+	attribs[n++] = 2;
+	if (egl->exts.EXT_create_context_robustness) {
+		// Contexts of one share group agree on what a reset does.
+		attribs[n++] = EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY_EXT;
+		attribs[n++] = EGL_LOSE_CONTEXT_ON_RESET_EXT;
+	}
+	attribs[n++] = EGL_NONE;
+	int count = helper_count();
+	for (int i = 0; i < count; i++) {
+		struct link_helper *helper = &queue->helpers[i];
+		helper->queue = queue;
+		helper->context =
+				eglCreateContext(egl->display, EGL_NO_CONFIG_KHR, egl->context, attribs);
+		if (helper->context == EGL_NO_CONTEXT) {
+			break;
+		}
+		helper->running = pthread_create(&helper->thread, NULL, run_link_helper, helper) == 0;
+		if (!helper->running) {
+			eglDestroyContext(egl->display, helper->context);
+			helper->context = EGL_NO_CONTEXT;
+			break;
+		}
+	}
+}
+
+static void join_link_helpers(struct program_links *queue) {
+	for (int i = 0; i < MAX_LINK_HELPERS; i++) {
+		struct link_helper *helper = &queue->helpers[i];
+		if (helper->running) {
+			pthread_join(helper->thread, NULL);
+			helper->running = false;
+		}
+		if (helper->context != EGL_NO_CONTEXT) {
+			eglDestroyContext(queue->display, helper->context);
+			helper->context = EGL_NO_CONTEXT;
+		}
+	}
+}
+
+struct program_links *fx_renderer_start_program_links(struct fx_renderer *renderer) {
+	struct program_links *queue = calloc(1, sizeof(*queue));
+	if (queue == NULL) {
+		return NULL;
+	}
+	atomic_init(&queue->next, 0);
+	queue->display = renderer->egl->display;
+	queue->parallel = renderer->exts.KHR_parallel_shader_compile;
+	for (int i = 0; i < MAX_LINK_HELPERS; i++) {
+		queue->helpers[i].context = EGL_NO_CONTEXT;
+	}
+	start_link_helpers(renderer, queue);
+	return queue;
+}
+
+bool fx_renderer_finish_program_links(struct fx_renderer *renderer, struct program_links *queue) {
+	if (queue == NULL) {
+		wlr_log(WLR_ERROR, "Allocation failed");
+		return false;
+	}
+	link_from_queue(queue);
+	join_link_helpers(queue);
+	bool ok = true;
+	for (int i = 0; i < FX_PROGRAM_COUNT; i++) {
+		if (kPrograms[i].on_demand) {
+			continue;
+		} else if (!ok) {
+			program_link_abandon(&queue->links[i]);
+		} else if (!kPrograms[i].finish(program_name(renderer, i), &queue->links[i],
+					   kPrograms[i].arg)) {
+			wlr_log(WLR_ERROR, "Could not link %s shader", kPrograms[i].name);
+			ok = false;
+		}
+	}
+	free(queue);
+	return ok;
+}
+
 void *fx_renderer_program(struct fx_renderer *renderer, enum fx_program program) {
-	void *record = (char *)renderer + kPrograms[program].record;
-	if (!renderer->shaders.link_tried[program]) {
-		renderer->shaders.link_tried[program] = true;
+	void *record = program_name(renderer, program);
+	if (kPrograms[program].on_demand && !renderer->shaders.on_demand_tried[program]) {
+		renderer->shaders.on_demand_tried[program] = true;
 		push_fx_debug_(renderer, _WLR_FILENAME, "fx_renderer_program");
-		if (renderer->fail_program_links ||
-				!kPrograms[program].link(record, kPrograms[program].arg)) {
+		struct program_link link;
+		start_program(program, &link);
+		if (!kPrograms[program].finish(record, &link, kPrograms[program].arg)) {
 			wlr_log(WLR_ERROR, "Could not link %s shader", kPrograms[program].name);
 		}
 		pop_fx_debug(renderer);
@@ -140,8 +348,16 @@ void *fx_renderer_program(struct fx_renderer *renderer, enum fx_program program)
 	return *program_name(renderer, program) != 0 ? record : NULL;
 }
 
+bool fx_renderer_program_on_demand(enum fx_program program) {
+	return kPrograms[program].on_demand;
+}
+
 const char *fx_renderer_program_name(enum fx_program program) {
 	return kPrograms[program].name;
+}
+
+void fx_renderer_fail_program_link_for_test(int program) {
+	fail_program_link = program >= 0 && program < FX_PROGRAM_COUNT ? program : FX_PROGRAM_COUNT;
 }
 
 void fx_renderer_delete_programs(struct fx_renderer *renderer) {

@@ -333,9 +333,12 @@ static const struct wlr_render_timer_impl render_timer_impl = {
 struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
 		bool discard, bool convert) {
 	if (!discard) {
-		return fx_renderer_program(renderer,
-				(convert ? FX_PROGRAM_TEX : FX_PROGRAM_TEX_PLAIN) + 3 * variant +
-						source);
+		// A texel drawn as it is may take the converting program, told to
+		// convert nothing, when its own could not be linked.
+		struct tex_shader *plain = convert ? NULL :
+				fx_renderer_program(renderer, FX_PROGRAM_TEX_PLAIN + 3 * variant + source);
+		return plain != NULL ? plain :
+				fx_renderer_program(renderer, FX_PROGRAM_TEX + 3 * variant + source);
 	}
 	struct tex_shader *shader = &renderer->shaders.tex_discard[variant][source];
 	if (shader->program == 0 && !renderer->shaders.tex_discard_tried[variant][source]) {
@@ -429,6 +432,8 @@ static void read_optional_extensions(struct fx_renderer *renderer) {
 	renderer->exts.half_float_textures =
 			renderer->is_gles3 || renderer->exts.OES_texture_half_float_linear;
 	renderer->exts.EXT_texture_norm16 = check_gl_ext(exts_str, "GL_EXT_texture_norm16");
+	renderer->exts.KHR_parallel_shader_compile =
+			check_gl_ext(exts_str, "GL_KHR_parallel_shader_compile");
 }
 
 static void load_debug_procs(struct fx_renderer *renderer) {
@@ -570,11 +575,28 @@ struct wlr_renderer *fx_renderer_create_egl(struct wlr_egl *egl) {
 	load_timer_query_procs(renderer);
 	enable_debug_output(renderer);
 
-	// The programs are linked when first drawn with (fx_programs.c).
+	// The formats are read while a driver that compiles in parallel links.
+	push_fx_debug_(renderer, _WLR_FILENAME, "fx_renderer_create_egl");
+	struct program_links *links = fx_renderer_start_program_links(renderer);
+	read_formats_and_features(renderer);
+	bool linked = fx_renderer_finish_program_links(renderer, links);
+	pop_fx_debug(renderer);
+	if (!linked) {
+		fx_renderer_delete_programs(renderer);
+		if (renderer->exts.KHR_debug) {
+			glDisable(GL_DEBUG_OUTPUT_KHR);
+			renderer->procs.glDebugMessageCallbackKHR(NULL, NULL);
+		}
+		wlr_egl_unset_current(egl);
+		wlr_drm_format_set_finish(&renderer->shm_texture_formats);
+		if (renderer->drm_fd >= 0) {
+			close(renderer->drm_fd);
+		}
+		free(renderer);
+		return NULL;
+	}
 	wlr_log(WLR_INFO, "FX RENDERER: Shaders Initialized Successfully");
 	wlr_egl_unset_current(egl);
-
-	read_formats_and_features(renderer);
 	return &renderer->wlr_renderer;
 }
 
@@ -638,6 +660,24 @@ void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_all
 	fx_get_renderer(wlr_renderer)->allocator = allocator;
 }
 
+GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_buffer *buffer) {
+	if (!wlr_renderer_is_fx(wlr_renderer) || buffer == NULL) {
+		return 0;
+	}
+	struct fx_renderer *renderer = fx_get_renderer(wlr_renderer);
+	struct egl_saved_context prev_ctx = {0};
+	if (!wlr_egl_make_current(renderer->egl, &prev_ctx)) {
+		return 0;
+	}
+	GLuint fbo = 0;
+	struct fx_framebuffer *framebuffer = fx_framebuffer_get_or_create(renderer, buffer);
+	if (framebuffer != NULL) {
+		fbo = fx_framebuffer_get_fbo(framebuffer);
+	}
+	wlr_egl_restore_context(&prev_ctx);
+	return fbo;
+}
+
 bool fx_renderer_uses_software_device(struct wlr_renderer *wlr_renderer) {
 	return wlr_renderer_is_fx(wlr_renderer) &&
 			egl_is_software_device(fx_get_renderer(wlr_renderer)->egl);
@@ -656,4 +696,3 @@ FAULT_SWITCH(fx_renderer_fail_effect_capture_for_test, fail_effect_capture)
 FAULT_SWITCH(fx_renderer_split_blur_composite_for_test, split_blur_composite)
 FAULT_SWITCH(fx_renderer_report_gpu_reset_for_test, report_gpu_reset)
 FAULT_SWITCH(fx_renderer_disable_shadow_cache_for_test, no_shadow_cache)
-FAULT_SWITCH(fx_renderer_fail_program_links_for_test, fail_program_links)

@@ -17,6 +17,10 @@
 
 static const struct wlr_texture_impl texture_impl;
 
+bool wlr_texture_is_fx(struct wlr_texture *wlr_texture) {
+	return wlr_texture != NULL && wlr_texture->impl == &texture_impl;
+}
+
 struct fx_texture *fx_get_texture(struct wlr_texture *wlr_texture) {
 	return wl_container_of(wlr_texture, (struct fx_texture *)NULL, wlr_texture);
 }
@@ -548,4 +552,14 @@ struct wlr_texture *fx_texture_from_buffer(struct wlr_renderer *wlr_renderer,
 			(uint32_t)buffer->width, (uint32_t)buffer->height, data);
 	wlr_buffer_end_data_ptr_access(buffer);
 	return wlr_texture;
+}
+
+void fx_texture_get_attribs(struct wlr_texture *wlr_texture, struct fx_texture_attribs *attribs) {
+	struct fx_texture *texture = fx_get_texture(wlr_texture);
+	fx_texture_flush_upload(texture);
+	*attribs = (struct fx_texture_attribs){
+		.target = texture->target,
+		.tex = texture->tex,
+		.has_alpha = texture->has_alpha,
+	};
 }

@@ -21,6 +21,13 @@ extern const char blur1_frag_src[];
 extern const char blur2_frag_src[];
 extern const char atlas_frag_src[];
 
+static void log_compile_failure(GLuint shader) {
+	char log[4096];
+	GLsizei len = 0;
+	glGetShaderInfoLog(shader, sizeof(log), &len, log);
+	wlr_log(WLR_ERROR, "Failed to compile shader: %s", log);
+}
+
 GLuint compile_shader(GLenum type, const char *src) {
 	GLuint shader = glCreateShader(type);
 	glShaderSource(shader, 1, &src, NULL);
@@ -29,36 +36,73 @@ GLuint compile_shader(GLenum type, const char *src) {
 	GLint ok;
 	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
 	if (ok == GL_FALSE) {
-		char log[4096];
-		GLsizei len = 0;
-		glGetShaderInfoLog(shader, sizeof(log), &len, log);
-		wlr_log(WLR_ERROR, "Failed to compile shader: %s", log);
+		log_compile_failure(shader);
 		glDeleteShader(shader);
 		return 0;
 	}
 	return shader;
 }
 
-GLuint link_program(const char *frag_src) {
-	GLuint vert = compile_shader(GL_VERTEX_SHADER, common_vert_src);
-	if (vert == 0) {
+static GLuint start_shader(GLenum type, const char *src) {
+	GLuint shader = glCreateShader(type);
+	glShaderSource(shader, 1, &src, NULL);
+	glCompileShader(shader);
+	return shader;
+}
+
+void program_link_start(struct program_link *link, const char *frag_src) {
+	link->vert = start_shader(GL_VERTEX_SHADER, common_vert_src);
+	link->frag = start_shader(GL_FRAGMENT_SHADER, frag_src);
+	link->program = glCreateProgram();
+	glAttachShader(link->program, link->vert);
+	glAttachShader(link->program, link->frag);
+	glLinkProgram(link->program);
+}
+
+void program_link_abandon(struct program_link *link) {
+	if (link->program != 0) {
+		glDeleteProgram(link->program);
+	}
+	if (link->vert != 0) {
+		glDeleteShader(link->vert);
+	}
+	if (link->frag != 0) {
+		glDeleteShader(link->frag);
+	}
+	*link = (struct program_link){0};
+}
+
+void program_link_wait(struct program_link *link) {
+	if (link->program != 0) {
+		GLint ok;
+		glGetProgramiv(link->program, GL_LINK_STATUS, &ok);
+	}
+}
+
+static bool shader_compiled(GLuint shader) {
+	GLint ok;
+	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+	if (ok == GL_FALSE) {
+		log_compile_failure(shader);
+		return false;
+	}
+	return true;
+}
+
+GLuint program_link_finish(struct program_link *link) {
+	GLuint prog = link->program;
+	if (prog == 0) {
 		return 0;
 	}
-	GLuint frag = compile_shader(GL_FRAGMENT_SHADER, frag_src);
-	if (frag == 0) {
-		glDeleteShader(vert);
+	if (!shader_compiled(link->vert) || !shader_compiled(link->frag)) {
+		program_link_abandon(link);
 		return 0;
 	}
-
-	GLuint prog = glCreateProgram();
-	glAttachShader(prog, vert);
-	glAttachShader(prog, frag);
-	glLinkProgram(prog);
-
-	glDetachShader(prog, vert);
-	glDetachShader(prog, frag);
-	glDeleteShader(vert);
-	glDeleteShader(frag);
+	glDetachShader(prog, link->vert);
+	glDetachShader(prog, link->frag);
+	glDeleteShader(link->vert);
+	glDeleteShader(link->frag);
+	*link = (struct program_link){0};
 
 	GLint ok;
 	glGetProgramiv(prog, GL_LINK_STATUS, &ok);
@@ -73,23 +117,31 @@ GLuint link_program(const char *frag_src) {
 	return prog;
 }
 
-/* Links a template printed with its variant numbers, followed by snippets. */
-static GLuint link_template(char *buf, size_t buf_len, char *full, size_t full_len,
-		const char *snippet_a, const char *snippet_b) {
+GLuint link_program(const char *frag_src) {
+	struct program_link link;
+	program_link_start(&link, frag_src);
+	return program_link_finish(&link);
+}
+
+/* Starts a template printed with its variant numbers, followed by snippets. */
+static void start_template(struct program_link *link, const char *text, char *full,
+		size_t full_len, const char *snippet_a, const char *snippet_b) {
+	*link = (struct program_link){0};
 	if (snippet_a == NULL) {
-		return link_program(buf);
+		program_link_start(link, text);
+		return;
 	}
 	int n;
 	if (snippet_b == NULL) {
-		n = snprintf(full, full_len, "%s\n%s", buf, snippet_a);
+		n = snprintf(full, full_len, "%s\n%s", text, snippet_a);
 	} else {
-		n = snprintf(full, full_len, "%s\n%s\n%s", buf, snippet_a, snippet_b);
+		n = snprintf(full, full_len, "%s\n%s\n%s", text, snippet_a, snippet_b);
 	}
 	if (n < 0 || (size_t)n >= full_len) {
 		wlr_log(WLR_ERROR, "Shader source too long");
-		return 0;
+		return;
 	}
-	return link_program(full);
+	program_link_start(link, full);
 }
 
 static void box_locations(struct box_uniforms *box, GLuint prog, const char *prefix) {
@@ -116,11 +168,14 @@ static void gradient_locations(struct gradient_uniforms *grad, GLuint prog) {
 	grad->blend = glGetUniformLocation(prog, "blend");
 }
 
-bool link_quad_program(struct quad_shader *shader, bool effects) {
+void start_quad_program(struct program_link *link, bool effects) {
 	char buf[2048], full[4096];
 	snprintf(buf, sizeof(buf), quad_frag_src, effects ? 1 : 0);
-	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
-			effects ? corner_alpha_frag_src : NULL, NULL);
+	start_template(link, buf, full, sizeof(full), effects ? corner_alpha_frag_src : NULL, NULL);
+}
+
+bool finish_quad_program(struct quad_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -132,10 +187,15 @@ bool link_quad_program(struct quad_shader *shader, bool effects) {
 	return true;
 }
 
-bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len) {
+void start_quad_grad_program(struct program_link *link, int max_len) {
 	char buf[2048], full[4096];
 	snprintf(buf, sizeof(buf), quad_grad_frag_src, max_len);
-	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full), gradient_frag_src, NULL);
+	start_template(link, buf, full, sizeof(full), gradient_frag_src, NULL);
+}
+
+bool finish_quad_grad_program(struct quad_grad_shader *shader, struct program_link *link,
+		int max_len) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -147,10 +207,19 @@ bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len) {
 	return true;
 }
 
-bool link_quad_round_program(struct quad_round_shader *shader) {
+bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len) {
+	struct program_link link;
+	start_quad_grad_program(&link, max_len);
+	return finish_quad_grad_program(shader, &link, max_len);
+}
+
+void start_quad_round_program(struct program_link *link) {
 	char full[4096];
-	GLuint prog = link_template((char *)quad_round_frag_src, 0, full, sizeof(full),
-			corner_alpha_frag_src, NULL);
+	start_template(link, quad_round_frag_src, full, sizeof(full), corner_alpha_frag_src, NULL);
+}
+
+bool finish_quad_round_program(struct quad_round_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -163,11 +232,15 @@ bool link_quad_round_program(struct quad_round_shader *shader) {
 	return true;
 }
 
-bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len) {
+void start_quad_grad_round_program(struct program_link *link, int max_len) {
 	char buf[2048], full[8192];
 	snprintf(buf, sizeof(buf), quad_grad_round_frag_src, max_len);
-	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full), gradient_frag_src,
-			corner_alpha_frag_src);
+	start_template(link, buf, full, sizeof(full), gradient_frag_src, corner_alpha_frag_src);
+}
+
+bool finish_quad_grad_round_program(struct quad_grad_round_shader *shader,
+		struct program_link *link, int max_len) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -182,10 +255,19 @@ bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max
 	return true;
 }
 
-bool link_border_program(struct border_shader *shader) {
+bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len) {
+	struct program_link link;
+	start_quad_grad_round_program(&link, max_len);
+	return finish_quad_grad_round_program(shader, &link, max_len);
+}
+
+void start_border_program(struct program_link *link) {
 	char full[8192];
-	GLuint prog = link_template((char *)border_frag_src, 0, full, sizeof(full),
-			corner_alpha_frag_src, NULL);
+	start_template(link, border_frag_src, full, sizeof(full), corner_alpha_frag_src, NULL);
+}
+
+bool finish_border_program(struct border_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -211,13 +293,16 @@ bool link_border_program(struct border_shader *shader) {
 	return true;
 }
 
-bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source, bool effects,
-		bool clamp, bool discard, bool convert) {
+void start_tex_program(struct program_link *link, enum fx_tex_shader_source source,
+		bool effects, bool clamp, bool discard, bool convert) {
 	char buf[8192], full[12288];
 	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, effects ? 1 : 0, clamp ? 1 : 0,
 			discard ? 1 : 0, convert ? 1 : 0);
-	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
-			effects ? corner_alpha_frag_src : NULL, NULL);
+	start_template(link, buf, full, sizeof(full), effects ? corner_alpha_frag_src : NULL, NULL);
+}
+
+bool finish_tex_program(struct tex_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -240,8 +325,19 @@ bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source sourc
 	return true;
 }
 
-bool link_output_program(struct output_shader *shader) {
-	GLuint prog = link_program(output_frag_src);
+bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source, bool effects,
+		bool clamp, bool discard, bool convert) {
+	struct program_link link;
+	start_tex_program(&link, source, effects, clamp, discard, convert);
+	return finish_tex_program(shader, &link);
+}
+
+void start_output_program(struct program_link *link) {
+	program_link_start(link, output_frag_src);
+}
+
+bool finish_output_program(struct output_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -258,10 +354,13 @@ bool link_output_program(struct output_shader *shader) {
 	return true;
 }
 
-bool link_box_shadow_program(struct box_shadow_shader *shader) {
+void start_box_shadow_program(struct program_link *link) {
 	char full[8192];
-	GLuint prog = link_template((char *)box_shadow_frag_src, 0, full, sizeof(full),
-			corner_alpha_frag_src, NULL);
+	start_template(link, box_shadow_frag_src, full, sizeof(full), corner_alpha_frag_src, NULL);
+}
+
+bool finish_box_shadow_program(struct box_shadow_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -277,8 +376,12 @@ bool link_box_shadow_program(struct box_shadow_shader *shader) {
 	return true;
 }
 
-bool link_atlas_program(struct atlas_shader *shader) {
-	GLuint prog = link_program(atlas_frag_src);
+void start_atlas_program(struct program_link *link) {
+	program_link_start(link, atlas_frag_src);
+}
+
+bool finish_atlas_program(struct atlas_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -290,8 +393,12 @@ bool link_atlas_program(struct atlas_shader *shader) {
 	return true;
 }
 
-bool link_blur1_program(struct blur_shader *shader) {
-	GLuint prog = link_program(blur1_frag_src);
+void start_blur1_program(struct program_link *link) {
+	program_link_start(link, blur1_frag_src);
+}
+
+bool finish_blur1_program(struct blur_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -306,13 +413,16 @@ bool link_blur1_program(struct blur_shader *shader) {
 	return true;
 }
 
-static bool link_blur2_variant(struct blur2_shader *shader,
-		struct blur2_composite_shader *composite, bool effects, bool corners) {
+void start_blur2_program(struct program_link *link, bool effects, bool composite, bool corners) {
 	char buf[8192], full[12288];
-	snprintf(buf, sizeof(buf), blur2_frag_src, effects ? 1 : 0, composite != NULL ? 1 : 0,
+	snprintf(buf, sizeof(buf), blur2_frag_src, effects ? 1 : 0, composite ? 1 : 0,
 			corners ? 1 : 0);
-	GLuint prog = link_template(buf, sizeof(buf), full, sizeof(full),
-			corners ? corner_alpha_frag_src : NULL, NULL);
+	start_template(link, buf, full, sizeof(full), corners ? corner_alpha_frag_src : NULL, NULL);
+}
+
+static bool finish_blur2_variant(struct blur2_shader *shader,
+		struct blur2_composite_shader *composite, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
 	shader->program = prog;
 	if (prog == 0) {
 		return false;
@@ -338,17 +448,13 @@ static bool link_blur2_variant(struct blur2_shader *shader,
 	return true;
 }
 
-bool link_blur2_program(struct blur2_shader *shader) {
-	return link_blur2_variant(shader, NULL, false, false);
+bool finish_blur2_program(struct blur2_shader *shader, struct program_link *link) {
+	return finish_blur2_variant(shader, NULL, link);
 }
 
-bool link_blur2_with_effects_program(struct blur2_shader *shader) {
-	return link_blur2_variant(shader, NULL, true, false);
-}
-
-bool link_blur2_composite_program(struct blur2_composite_shader *shader, bool effects,
-		bool corners) {
-	return link_blur2_variant(&shader->blur, shader, effects, corners);
+bool finish_blur2_composite_program(struct blur2_composite_shader *shader,
+		struct program_link *link) {
+	return finish_blur2_variant(&shader->blur, shader, link);
 }
 
 void uniform_corner_radii_set(const GLint locations[4], const struct fx_corner_fradii *radii) {

@@ -399,8 +399,10 @@ static void render_exclusion_capture(struct wlr_scene_output *scene_output,
 
 	struct capture_list list;
 	scene_capture_list_build(scene, &data->logical, &list);
+	// The display frame's blur or effects may have attached the buffers already.
 	bool failed = list.failed ||
-			!fx_render_pass_init_offscreen_buffers(fx_pass, scene_output->output);
+			(fx_pass->offscreen_buffers == NULL &&
+					!fx_render_pass_init_offscreen_buffers(fx_pass, scene_output->output));
 	if (!failed) {
 		capture.list = list.entries.data;
 		capture.list_len = list.entries.size / sizeof(struct render_list_entry);
@@ -834,6 +836,8 @@ static void prepare_blur_and_offscreen(struct frame_build *frame) {
 	if (fx_pass == NULL) {
 		return;
 	}
+	const struct wlr_scene_output_state_options *options = frame->options;
+	fx_render_pass_mark_reveal(fx_pass, options->reveal_active || options->reveal_root != NULL);
 	if (fx_pass->blend_needs_full_init) {
 		pixman_region32_union_rect(&data->damage, &data->damage, 0, 0, buffer->width,
 				buffer->height);

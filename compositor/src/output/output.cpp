@@ -106,6 +106,8 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
 }
 
 Output::~Output() {
+    // One that did not come up whole leaves no place behind in the layout.
+    if (!valid_ && wlrOutput) wlr_output_layout_remove(server.outputLayout, wlrOutput);
     workspaceGroup.reset();
     effects.reset();
     for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_})

@@ -133,6 +133,8 @@ public:
     bool automaticHdrAvailable() const;
     SdrTransfer configuredSdrTransfer() const;
     void updateHdr();
+    // The windows HDR follows in the automatic and fullscreen modes, found again.
+    void refreshHdrCandidates();
     void forgetHdrView(const View* view);
     void setHdrFallbackReason(std::string_view reason);
     // Stages the HDR image description; false with the reason when HDR cannot be had.

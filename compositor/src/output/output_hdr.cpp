@@ -225,6 +225,12 @@ bool Output::automaticHdrAvailable() const {
 }
 
 void Output::updateHdr() {
+    refreshHdrCandidates();
+    if (wlrOutput && wlrOutput->enabled && hdrRequested() != hdrRequestedApplied) scheduleFullFrame();
+    server.updateColorPreferences();
+}
+
+void Output::refreshHdrCandidates() {
     switch (hdrMode()) {
     case HdrMode::Fullscreen:
         autoHdrCandidate = nullptr;
@@ -248,8 +254,6 @@ void Output::updateHdr() {
         fullscreenHdrCandidate = false;
         break;
     }
-    if (wlrOutput && wlrOutput->enabled && hdrRequested() != hdrRequestedApplied) scheduleFullFrame();
-    server.updateColorPreferences();
 }
 
 void Output::forgetHdrView(const View* view) {

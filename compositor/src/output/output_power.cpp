@@ -14,6 +14,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "effects/output_effects.hpp"
 #include "output/output_rule.hpp"
 #include "output/output.hpp"
 #include "server/output_hooks.hpp"
@@ -107,6 +108,7 @@ bool Output::applyOutputState() {
     const bool wasPoweredOff = poweredOff;
     enabled = configuredEnabled();
     if (enabled != wasEnabled) poweredOff = false;
+    refreshHdrCandidates();
     if (!applyConfiguredState(true)) {
         enabled = wasEnabled;
         poweredOff = wasPoweredOff;
@@ -118,6 +120,7 @@ bool Output::applyOutputState() {
     } else {
         wlr_output_layout_remove(server.outputLayout, wlrOutput);
     }
+    if (effects) effects->applyOutputEffects();
     markDirty(ArrangeLayers | RelayoutOverlays);
     outputHooks::outputStateChanged(server, *this);
     wlr_output_schedule_frame(wlrOutput);
@@ -132,6 +135,8 @@ bool Output::setPowered(bool on) {
         poweredOff = on;
         return false;
     }
+    // The screen effects decide again whether they run: off, nothing shows them.
+    if (effects) effects->applyOutputEffects();
     if (on) {
         gammaPending = true;
         markDirty(ArrangeLayers | RelayoutOverlays | UpdateBackdrop);
@@ -157,6 +162,7 @@ void Output::applyOutputManagerLayout(int x, int y) {
     } else {
         wlr_output_layout_remove(server.outputLayout, wlrOutput);
     }
+    if (effects) effects->applyOutputEffects();
     // The usable area follows at once, so that one change gives one outputs event.
     if (enabled) arrangeLayers();
     handleExternalConfigChange();

@@ -77,10 +77,11 @@ void Server::CloseSnapshot::start(const CloseSnapshotOverrides& settings) {
 bool Server::CloseSnapshot::tickAnimations(double now) {
     progress.tick(now);
     slide.tick(now);
-    // A configured effect draws the close and does the fading; the built-in
-    // fade stays an opacity, which costs no pass of its own.
+    // A lifecycle program (a configured effect, or the built-in fade) draws
+    // the picture as one and does the fading: surfaces that overlap inside
+    // it never show through one another, as they would faded one by one.
     EffectRegistry* registry = server.effectRegistry.get();
-    const bool composited = registry && registry->animationEffect(event_);
+    const bool composited = registry && registry->lifecycleEffect(event_);
     if (composited) registry->bindAnimationEffect(&root->node, event_, progress, -1.0f);
     if (!hasActiveAnimations()) return false;
     const double p = std::clamp(progress.current, 0.0, 1.0);

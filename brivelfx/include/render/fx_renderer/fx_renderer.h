@@ -26,7 +26,8 @@ struct wlr_egl;
 struct wlr_output;
 struct fx_effect_shader;
 
-/* The built-in programs, each linked when a draw first needs it. */
+/* The built-in programs, linked in this order when the renderer is created
+ * (but for the few that fx_renderer_program links when first asked for). */
 enum fx_program {
 	FX_PROGRAM_QUAD,
 	FX_PROGRAM_QUAD_CLIP,
@@ -76,6 +77,7 @@ struct fx_renderer {
 		bool half_float_textures; /* sampled with linear filtering */
 		bool EXT_texture_norm16;
 		bool EXT_disjoint_timer_query;
+		bool KHR_parallel_shader_compile;
 	} exts;
 
 	struct {
@@ -120,8 +122,8 @@ struct fx_renderer {
 		struct blur2_composite_shader blur2_with_effects_composite;
 		struct blur2_composite_shader blur2_with_effects_composite_corners;
 		struct atlas_shader atlas;
-		/* linking was tried; a program that failed is not tried again */
-		bool link_tried[FX_PROGRAM_COUNT];
+		/* the variants linked when first asked for (fx_programs.c) were tried */
+		bool on_demand_tried[FX_PROGRAM_COUNT];
 	} shaders;
 
 	/* Box shadows drawn once into atlases and copied from there while they
@@ -148,7 +150,6 @@ struct fx_renderer {
 	bool split_blur_composite;
 	bool report_gpu_reset;
 	bool no_shadow_cache;
-	bool fail_program_links;
 
 	struct fx_effect_shader *animation_shadow_horizontal;
 	struct fx_effect_shader *animation_shadow_vertical;
@@ -193,6 +194,9 @@ void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, b
  * uploads instead of being unbound after each (see wlr_egl_keep_current). */
 void fx_renderer_keep_context_current(struct wlr_renderer *wlr_renderer, bool keep);
 void fx_renderer_set_allocator(struct wlr_renderer *wlr_renderer, struct wlr_allocator *allocator);
+/* The GL framebuffer that draws into the buffer, made when it was not yet;
+ * 0 when there is none. Needs no current context. */
+GLuint fx_renderer_get_buffer_fbo(struct wlr_renderer *wlr_renderer, struct wlr_buffer *buffer);
 
 /* Fault injection, all off at creation. */
 void fx_renderer_fail_target_copies_for_test(struct wlr_renderer *wlr_renderer, bool fail);
@@ -203,13 +207,24 @@ void fx_renderer_fail_effect_capture_for_test(struct wlr_renderer *wlr_renderer,
 void fx_renderer_split_blur_composite_for_test(struct wlr_renderer *wlr_renderer, bool split);
 /* Box shadows are always drawn by their shader, never from an atlas. */
 void fx_renderer_disable_shadow_cache_for_test(struct wlr_renderer *wlr_renderer, bool disable);
-/* Built-in programs not linked yet fail to link when first needed. */
-void fx_renderer_fail_program_links_for_test(struct wlr_renderer *wlr_renderer, bool fail);
+/* Renderers created from now on fail to link this built-in program (an enum
+ * fx_program; any other number fails none), so they are not made. */
+void fx_renderer_fail_program_link_for_test(int program);
 
+/* Links every built-in program, in two steps with the context current: the
+ * first starts them (on helper threads too), the second collects them in the
+ * enum's order and fills their records. False after logging the first that
+ * failed, whose record and those after it hold no program. */
+struct program_links;
+struct program_links *fx_renderer_start_program_links(struct fx_renderer *renderer);
+bool fx_renderer_finish_program_links(struct fx_renderer *renderer, struct program_links *links);
 /* The location record of a built-in program (a struct quad_shader for the
- * quad programs, and so on), linked first when it was not yet; null when it
- * could not be linked, which is logged once. Needs the context current. */
+ * quad programs, and so on); null when it holds no program. A variant the
+ * renderer can do without (the textures drawn unconverted, the shadow
+ * atlas) is linked when first asked for, and a failure is logged once.
+ * Needs the context current. */
 void *fx_renderer_program(struct fx_renderer *renderer, enum fx_program program);
+bool fx_renderer_program_on_demand(enum fx_program program);
 /* Its name, as the link failure names it. */
 const char *fx_renderer_program_name(enum fx_program program);
 /* Deletes every program linked so far, built-in or linked on demand. */

@@ -40,6 +40,13 @@ struct fx_texture {
 	struct wl_list pending_link; /* fx_renderer.pending_uploads */
 };
 
+/* What GL code outside the renderer needs to sample a texture. */
+struct fx_texture_attribs {
+	GLenum target;
+	GLuint tex;
+	bool has_alpha;
+};
+
 /* Uploads what the texture's pending update holds; every reader of a memory
  * texture's pixels calls it first. */
 void fx_texture_flush_upload(struct fx_texture *texture);
@@ -56,6 +63,9 @@ struct wlr_texture *fx_texture_from_framebuffer(struct fx_renderer *renderer,
  * context current. */
 bool fx_texture_bind(struct fx_texture *texture);
 
+/* A pending update is uploaded first, so that the name holds the pixels. */
+void fx_texture_get_attribs(struct wlr_texture *texture, struct fx_texture_attribs *attribs);
+bool wlr_texture_is_fx(struct wlr_texture *wlr_texture);
 struct fx_texture *fx_get_texture(struct wlr_texture *wlr_texture);
 
 void fx_texture_destroy(struct fx_texture *texture);

@@ -41,8 +41,8 @@ struct quad_shader {
 };
 
 struct quad_grad_shader {
-	int max_len;
 	GLuint program;
+	int max_len; /* the LEN it was compiled with */
 	GLint proj;
 	GLint pos;
 	struct gradient_uniforms grad;
@@ -58,8 +58,8 @@ struct quad_round_shader {
 };
 
 struct quad_grad_round_shader {
-	int max_len;
 	GLuint program;
+	int max_len; /* the LEN it was compiled with */
 	GLint proj;
 	GLint color;
 	GLint pos;
@@ -199,22 +199,58 @@ GLuint compile_shader(GLenum type, const char *src);
 /* Links the common vertex shader with a fragment shader; 0 on failure. */
 GLuint link_program(const char *frag_src);
 
-bool link_quad_program(struct quad_shader *shader, bool effects);
-bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len);
-bool link_quad_round_program(struct quad_round_shader *shader);
-bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len);
-bool link_border_program(struct border_shader *shader);
+/* A program whose compiling and linking were started and not waited for: a
+ * driver that compiles in parallel works on every started one at once, and
+ * the first question about the result waits for it. */
+struct program_link {
+	GLuint vert, frag, program; /* all 0 when there is nothing to wait for */
+};
+
+/* Starts the common vertex shader with this fragment text. */
+void program_link_start(struct program_link *link, const char *frag_src);
+/* Waits until the link is done, without asking how it went. */
+void program_link_wait(struct program_link *link);
+/* Waits for the link: the program, or 0 with what failed logged. */
+GLuint program_link_finish(struct program_link *link);
+/* Deletes what a started link made without asking for its result. */
+void program_link_abandon(struct program_link *link);
+
+/* Each built-in program in two steps: start its link, then finish it into
+ * its location record (false when it failed, the record's program then 0). */
+void start_quad_program(struct program_link *link, bool effects);
+bool finish_quad_program(struct quad_shader *shader, struct program_link *link);
+void start_quad_grad_program(struct program_link *link, int max_len);
+bool finish_quad_grad_program(struct quad_grad_shader *shader, struct program_link *link,
+	int max_len);
+void start_quad_round_program(struct program_link *link);
+bool finish_quad_round_program(struct quad_round_shader *shader, struct program_link *link);
+void start_quad_grad_round_program(struct program_link *link, int max_len);
+bool finish_quad_grad_round_program(struct quad_grad_round_shader *shader,
+	struct program_link *link, int max_len);
+void start_border_program(struct program_link *link);
+bool finish_border_program(struct border_shader *shader, struct program_link *link);
 /* Without convert the texel is drawn as it is, whatever the colour uniforms say. */
+void start_tex_program(struct program_link *link, enum fx_tex_shader_source source,
+	bool effects, bool clamp, bool discard, bool convert);
+bool finish_tex_program(struct tex_shader *shader, struct program_link *link);
+void start_output_program(struct program_link *link);
+bool finish_output_program(struct output_shader *shader, struct program_link *link);
+void start_box_shadow_program(struct program_link *link);
+bool finish_box_shadow_program(struct box_shadow_shader *shader, struct program_link *link);
+void start_atlas_program(struct program_link *link);
+bool finish_atlas_program(struct atlas_shader *shader, struct program_link *link);
+void start_blur1_program(struct program_link *link);
+bool finish_blur1_program(struct blur_shader *shader, struct program_link *link);
+void start_blur2_program(struct program_link *link, bool effects, bool composite, bool corners);
+bool finish_blur2_program(struct blur2_shader *shader, struct program_link *link);
+bool finish_blur2_composite_program(struct blur2_composite_shader *shader,
+	struct program_link *link);
+
+/* Both steps at once, for the programs linked again or on first use. */
+bool link_quad_grad_program(struct quad_grad_shader *shader, int max_len);
+bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max_len);
 bool link_tex_program(struct tex_shader *shader, enum fx_tex_shader_source source, bool effects,
 	bool clamp, bool discard, bool convert);
-bool link_output_program(struct output_shader *shader);
-bool link_box_shadow_program(struct box_shadow_shader *shader);
-bool link_atlas_program(struct atlas_shader *shader);
-bool link_blur1_program(struct blur_shader *shader);
-bool link_blur2_program(struct blur2_shader *shader);
-bool link_blur2_with_effects_program(struct blur2_shader *shader);
-bool link_blur2_composite_program(struct blur2_composite_shader *shader, bool effects,
-	bool corners);
 
 /* Four uniforms ordered top-left, top-right, bottom-left, bottom-right. */
 void uniform_corner_radii_set(const GLint locations[4], const struct fx_corner_fradii *radii);
