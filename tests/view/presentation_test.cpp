@@ -469,7 +469,9 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
         startSlow(c.mode, false);
         View* view = open("pres.moving");
         ASSERT_TRUE(view);
-        if (c.mode == LayoutMode::Dwindle) ASSERT_TRUE(open("pres.beside"));
+        if (c.mode == LayoutMode::Dwindle) {
+            ASSERT_TRUE(open("pres.beside"));
+        }
         const auto at = [&] {
             const wlr_box g = view->geometryBox();
             return std::pair{view->layoutX() + g.x, view->layoutY() + g.y};

@@ -1,8 +1,5 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <pthread.h>
-#include <sched.h>
-#include <stdatomic.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <wlr/util/log.h>
@@ -194,32 +191,21 @@ static void start_program(int program, struct program_link *link) {
 	kPrograms[program].start(link, kPrograms[program].arg);
 }
 
-/* Compiling a program is CPU work the driver may do inside the call that
- * asks for it, even where it offers to compile in parallel (llvmpipe
- * compiles a program's code when it is linked). Helper threads, each with a
- * context of its own in the renderer's share group, take programs from one
- * queue while the creating thread goes on; it takes from the queue too when
- * it collects them. */
-#define MAX_LINK_HELPERS 3
-
-struct link_helper {
-	struct program_links *queue;
-	EGLContext context;
-	pthread_t thread;
-	bool running;
-};
-
 struct program_links {
 	struct program_link links[FX_PROGRAM_COUNT];
-	atomic_int next; /* the first program no one took */
-	EGLDisplay display;
 	bool parallel; /* a started link goes on without being waited for */
-	struct link_helper helpers[MAX_LINK_HELPERS];
 };
 
-static void link_from_queue(struct program_links *queue) {
-	int i;
-	while ((i = atomic_fetch_add(&queue->next, 1)) < FX_PROGRAM_COUNT) {
+/* With parallel compilation every link is started before the first is
+ * collected; without it each is waited for as it is started. Either way they
+ * are collected in their order, so the first failure is the one reported. */
+struct program_links *fx_renderer_start_program_links(struct fx_renderer *renderer) {
+	struct program_links *queue = calloc(1, sizeof(*queue));
+	if (queue == NULL) {
+		return NULL;
+	}
+	queue->parallel = renderer->exts.KHR_parallel_shader_compile;
+	for (int i = 0; i < FX_PROGRAM_COUNT; i++) {
 		if (kPrograms[i].on_demand) {
 			continue;
 		}
@@ -228,85 +214,6 @@ static void link_from_queue(struct program_links *queue) {
 			program_link_wait(&queue->links[i]);
 		}
 	}
-}
-
-static void *run_link_helper(void *data) {
-	struct link_helper *helper = data;
-	EGLDisplay display = helper->queue->display;
-	if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, helper->context)) {
-		link_from_queue(helper->queue);
-		// What this context made is complete before another one uses it.
-		glFinish();
-		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-	}
-	return NULL;
-}
-
-static int helper_count(void) {
-	cpu_set_t cpus;
-	if (sched_getaffinity(0, sizeof(cpus), &cpus) != 0) {
-		return 0;
-	}
-	int count = CPU_COUNT(&cpus) - 1;
-	return count < 0 ? 0 : count > MAX_LINK_HELPERS ? MAX_LINK_HELPERS : count;
-}
-
-static void start_link_helpers(struct fx_renderer *renderer, struct program_links *queue) {
-	struct wlr_egl *egl = renderer->egl;
-	EGLint attribs[5];
-	size_t n = 0;
-	attribs[n++] = EGL_CONTEXT_CLIENT_VERSION;
-	attribs[n++] = 2;
-	if (egl->exts.EXT_create_context_robustness) {
-		// Contexts of one share group agree on what a reset does.
-		attribs[n++] = EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY_EXT;
-		attribs[n++] = EGL_LOSE_CONTEXT_ON_RESET_EXT;
-	}
-	attribs[n++] = EGL_NONE;
-	int count = helper_count();
-	for (int i = 0; i < count; i++) {
-		struct link_helper *helper = &queue->helpers[i];
-		helper->queue = queue;
-		helper->context =
-				eglCreateContext(egl->display, EGL_NO_CONFIG_KHR, egl->context, attribs);
-		if (helper->context == EGL_NO_CONTEXT) {
-			break;
-		}
-		helper->running = pthread_create(&helper->thread, NULL, run_link_helper, helper) == 0;
-		if (!helper->running) {
-			eglDestroyContext(egl->display, helper->context);
-			helper->context = EGL_NO_CONTEXT;
-			break;
-		}
-	}
-}
-
-static void join_link_helpers(struct program_links *queue) {
-	for (int i = 0; i < MAX_LINK_HELPERS; i++) {
-		struct link_helper *helper = &queue->helpers[i];
-		if (helper->running) {
-			pthread_join(helper->thread, NULL);
-			helper->running = false;
-		}
-		if (helper->context != EGL_NO_CONTEXT) {
-			eglDestroyContext(queue->display, helper->context);
-			helper->context = EGL_NO_CONTEXT;
-		}
-	}
-}
-
-struct program_links *fx_renderer_start_program_links(struct fx_renderer *renderer) {
-	struct program_links *queue = calloc(1, sizeof(*queue));
-	if (queue == NULL) {
-		return NULL;
-	}
-	atomic_init(&queue->next, 0);
-	queue->display = renderer->egl->display;
-	queue->parallel = renderer->exts.KHR_parallel_shader_compile;
-	for (int i = 0; i < MAX_LINK_HELPERS; i++) {
-		queue->helpers[i].context = EGL_NO_CONTEXT;
-	}
-	start_link_helpers(renderer, queue);
 	return queue;
 }
 
@@ -315,8 +222,6 @@ bool fx_renderer_finish_program_links(struct fx_renderer *renderer, struct progr
 		wlr_log(WLR_ERROR, "Allocation failed");
 		return false;
 	}
-	link_from_queue(queue);
-	join_link_helpers(queue);
 	bool ok = true;
 	for (int i = 0; i < FX_PROGRAM_COUNT; i++) {
 		if (kPrograms[i].on_demand) {

@@ -212,9 +212,9 @@ void fx_renderer_disable_shadow_cache_for_test(struct wlr_renderer *wlr_renderer
 void fx_renderer_fail_program_link_for_test(int program);
 
 /* Links every built-in program, in two steps with the context current: the
- * first starts them (on helper threads too), the second collects them in the
- * enum's order and fills their records. False after logging the first that
- * failed, whose record and those after it hold no program. */
+ * first starts them, the second collects them in the enum's order and fills
+ * their records. False after logging the first that failed, whose record and
+ * those after it hold no program. */
 struct program_links;
 struct program_links *fx_renderer_start_program_links(struct fx_renderer *renderer);
 bool fx_renderer_finish_program_links(struct fx_renderer *renderer, struct program_links *links);
