@@ -388,11 +388,13 @@ TEST_F(XwaylandClients, AnUnmanagedWindowGivenAParentLaterFollowsThatParentsProt
         wl_list_for_each(child, &unmanaged->children, link) if (child->enabled) return child;
         return nullptr;
     };
+    // One after the other: the first starts the X server.
     xterm("BrivelSecret", "sleep 120");
-    xterm("BrivelPlain", "sleep 120");
     View* secret = waitForWindow("BrivelSecret");
+    ASSERT_NE(secret, nullptr);
+    xterm("BrivelPlain", "sleep 120");
     View* plain = waitForWindow("BrivelPlain");
-    ASSERT_TRUE(secret && plain);
+    ASSERT_NE(plain, nullptr);
     ASSERT_TRUE(secret->captureExcluded);
     const wlr_box box = plain->targetBox();
     const pid_t popup =
