@@ -697,10 +697,34 @@ TEST_F(Scratchpads, ScratchpadStateRulesFollowTheWindowInAndOut) {
     EXPECT_NE(view->borderInset(), plainInset);
     EXPECT_EQ(act({"scratchpad-toggle", "notes"}), "");
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
-    EXPECT_EQ(act({"window-restore-from-scratchpad", "notes"}), "");
+    // Moved to a workspace it leaves the scratchpad and keeps the focus.
+    EXPECT_EQ(act({"window-move-to-workspace", "1"}), "");
     ASSERT_FALSE(scratchpads().contains(view));
+    EXPECT_EQ(compositor->focusedView(), view);
     EXPECT_EQ(view->ruleOpacity(), 1.0);
     EXPECT_EQ(view->borderInset(), plainInset);
+}
+
+// A member shown on one output belongs to that output even where its box
+// reaches over onto another.
+TEST_F(Scratchpads, AMemberBelongsToTheOutputItsScratchpadIsShownOn) {
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    Output* home = scratchpads().findScratchpad("term")->output;
+    ASSERT_NE(home, nullptr);
+    test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "SPSIDE-1", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    Output* side = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (side = server().outputFromName("SPSIDE-1")) != nullptr; }));
+    ASSERT_EQ(scratchpads().findScratchpad("term")->output, home);
+    // Its middle over the other output.
+    const wlr_box box = side->layoutBox();
+    const wlr_box geometry = term->geometryBox();
+    term->setPosition(box.x + box.width / 2 - geometry.width / 2, box.y + box.height / 2 - geometry.height / 2);
+    EXPECT_EQ(term->currentOutput(), home);
 }
 
 // A modal dialog of a member rides on it; when it stops being modal it

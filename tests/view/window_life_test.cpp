@@ -89,8 +89,8 @@ protected:
 };
 
 // A client that unmaps its window and maps it again gets it back on its own
-// workspace, behind the one the user looks at; the window stays a member of
-// that workspace meanwhile.
+// workspace, which comes back in with the focus the window takes; the
+// window stays a member of that workspace meanwhile.
 TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     start("[layout]\nmode = \"scrolling\"\n", {});
     View* view = openRemap("comeback");
@@ -119,10 +119,10 @@ TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped; }));
     EXPECT_EQ(view->workspace, home);
     EXPECT_GE(home->layout->columnOf(view), 0);
-    EXPECT_EQ(group().active, other);
-    EXPECT_FALSE(view->presented());
-    ASSERT_EQ(act({"workspace-switch", "1"}), 0);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->presented(); }));
+    // It takes the focus as a new window would, which brings its workspace in.
+    EXPECT_EQ(group().active, home);
+    EXPECT_FALSE(other->active);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->presented() && compositor->focusedView() == view; }));
 }
 
 // The first configure tells a new window the size and states it will open

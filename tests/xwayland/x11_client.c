@@ -11,7 +11,9 @@
  *   x11_client configures CLASS   maps a managed window of that class and
  *                                 prints "configure <x> <y> <width> <height>"
  *                                 for every ConfigureNotify it receives,
- *                                 until it is killed
+ *                                 until it is killed; the n-th SIGUSR1 asks
+ *                                 to be 222 x 111 and then names the window
+ *                                 "asked <n>"
  */
 
 #include <poll.h>
@@ -105,7 +107,23 @@ static int adopted(xcb_connection_t *connection, xcb_screen_t *screen, char **ar
 	}
 }
 
+static void ask_for_size(xcb_connection_t *connection, xcb_window_t window, int asked) {
+	const uint32_t size[] = {222, 111};
+	xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+	char name[32];
+	const int length = snprintf(name, sizeof(name), "asked %d", asked);
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+	                    (uint32_t)length, name);
+	xcb_flush(connection);
+}
+
 static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name) {
+	sigset_t mask;
+	sigemptyset(&mask);
+	sigaddset(&mask, SIGUSR1);
+	sigprocmask(SIG_BLOCK, &mask, NULL);
+	const int signals = signalfd(-1, &mask, SFD_CLOEXEC);
+	if (signals < 0) return 1;
 	const xcb_window_t window = xcb_generate_id(connection);
 	const uint32_t values[] = {0x3060c0, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
 	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
@@ -119,19 +137,29 @@ static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const 
 	                    (uint32_t)length + 1, wm_class);
 	xcb_map_window(connection, window);
 	xcb_flush(connection);
-	xcb_generic_event_t *event;
-	while ((event = xcb_wait_for_event(connection))) {
-		if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
-			const xcb_configure_notify_event_t *configure = (const xcb_configure_notify_event_t *)event;
-			if (configure->window == window) {
-				printf("configure %d %d %u %u\n", configure->x, configure->y, configure->width,
-				       configure->height);
-				fflush(stdout);
+	struct pollfd fds[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}};
+	int asked = 0;
+	for (;;) {
+		xcb_generic_event_t *event;
+		while ((event = xcb_poll_for_event(connection))) {
+			if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+				const xcb_configure_notify_event_t *configure = (const xcb_configure_notify_event_t *)event;
+				if (configure->window == window) {
+					printf("configure %d %d %u %u\n", configure->x, configure->y, configure->width,
+					       configure->height);
+					fflush(stdout);
+				}
 			}
+			free(event);
 		}
-		free(event);
+		if (xcb_connection_has_error(connection)) return 0;
+		if (poll(fds, 2, -1) < 0) continue;
+		if (fds[1].revents & POLLIN) {
+			struct signalfd_siginfo info;
+			if (read(signals, &info, sizeof(info)) == (ssize_t)sizeof(info))
+				ask_for_size(connection, window, ++asked);
+		}
 	}
-	return 0;
 }
 
 int main(int argc, char **argv) {

@@ -31,6 +31,7 @@ extern "C" {
 #include <wlr/interfaces/wlr_pointer.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
+#include <wlr/util/edges.h>
 }
 
 #include "config/config_store.hpp"
@@ -419,11 +420,13 @@ TEST_F(XwaylandClients, AnUnmanagedWindowGivenAParentLaterFollowsThatParentsProt
         wl_list_for_each(child, &unmanaged->children, link) if (child->enabled) return child;
         return nullptr;
     };
+    // One after the other: the first starts the X server.
     xterm("BrivelSecret", "sleep 120");
-    xterm("BrivelPlain", "sleep 120");
     View* secret = waitForWindow("BrivelSecret");
+    ASSERT_NE(secret, nullptr);
+    xterm("BrivelPlain", "sleep 120");
     View* plain = waitForWindow("BrivelPlain");
-    ASSERT_TRUE(secret && plain);
+    ASSERT_NE(plain, nullptr);
     ASSERT_TRUE(secret->captureExcluded);
     const wlr_box box = plain->targetBox();
     const pid_t popup =
@@ -702,6 +705,40 @@ TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArriv
     EXPECT_LE(told.size() - before, 3u) << "one configure per frame of the slide";
     EXPECT_EQ(told.back()[0], sliding->layoutX());
     EXPECT_EQ(told.back()[1], sliding->layoutY());
+}
+
+// While the pointer resizes a floating X11 window, the size the client
+// asks for itself is not taken up: the client is told the grab's size; once
+// the grab is over its wish is granted again.
+TEST_F(XwaylandClients, AnX11WindowsOwnSizeWishWaitsWhileThePointerResizesIt) {
+    start([] { configStore().config.layout.mode = LayoutMode::Stacking; });
+    const std::string log = dir.file("configures.log");
+    const pid_t client = compositor->spawn({X11_CLIENT, "configures", "BrivelGrabbed"}, log);
+    View* view = waitForWindow("BrivelGrabbed");
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->tiled);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width > 0; }));
+    const std::pair<int32_t, int32_t> wish{222, 111};
+    auto asked = [&](int n) {
+        const std::string title = "asked " + std::to_string(n);
+        return compositor->dispatchUntil([&] { return view->title() && title == view->title(); }, 20000);
+    };
+    Cursor& cursor = *compositor->server().cursor;
+    ASSERT_TRUE(cursor.beginResize(view, WLR_EDGE_RIGHT | WLR_EDGE_BOTTOM, BTN_RIGHT));
+    ASSERT_TRUE(cursor.isResizingView(view));
+    ASSERT_EQ(::kill(client, SIGUSR1), 0);
+    ASSERT_TRUE(asked(1));
+    compositor->dispatch(100);
+    EXPECT_NE(view->scheduledSize(), wish);
+    const std::vector<std::array<int, 4>> during = toldBoxes(log);
+    ASSERT_FALSE(during.empty());
+    EXPECT_FALSE(during.back()[2] == wish.first && during.back()[3] == wish.second);
+
+    cursor.resetMode();
+    ASSERT_FALSE(cursor.isResizingView(view));
+    ASSERT_EQ(::kill(client, SIGUSR1), 0);
+    ASSERT_TRUE(asked(2));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->scheduledSize() == wish; }, 10000));
 }
 
 } // namespace
