@@ -15,6 +15,7 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
+#include "config/animation_curve.hpp"
 #include "config/rule_records.hpp"
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
@@ -509,8 +510,10 @@ TEST_F(OverviewTest, AClosingCardStaysOnItsOutput) {
     Config& cfg = configStore().config;
     cfg.animation.enabled = true;
     cfg.animation.overview.enabled = false;
-    // Long enough that a slow machine still sees the copy.
+    // Long enough that a slow machine still sees the copy (a spring would
+    // take its own time).
     cfg.animation.windows_out.duration_ms = 60000;
+    cfg.animation.windows_out.curve = AnimationCurve::fromEasing(Easing::Linear);
     view->requestClose();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-edge") == nullptr; }));
     ASSERT_EQ(server().closeSnapshots.size(), 1u);
