@@ -439,6 +439,7 @@ class Runner:
     def __init__(self, session, args):
         self.s = session
         self.args = args
+        self.unshown_focus = None
 
     # Resolving picks against what exists now.
     def windows(self):
@@ -648,9 +649,19 @@ class Runner:
             if f["id"] not in ids:
                 raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is not mapped")
             listed = next(w for w in windows if w["id"] == f["id"])
-            if not (listed["pinned"] or listed["workspace"] in active or (listed["scratchpad"] and listed["visible"])):
-                raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is on workspace "
-                              f"{listed['workspace']!r}, which is not shown")
+            if listed["pinned"] or listed["workspace"] in active or (listed["scratchpad"] and listed["visible"]):
+                self.unshown_focus = None
+            else:
+                # A window that is mapping or moving may hold the focus a moment
+                # before its place is shown; one that keeps it fails.
+                if not self.unshown_focus or self.unshown_focus[0] != f["id"]:
+                    self.unshown_focus = (f["id"], time.monotonic())
+                if time.monotonic() - self.unshown_focus[1] > self.args.grace:
+                    raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is on workspace "
+                                  f"{listed['workspace']!r} (scratchpad {listed['scratchpad']!r}, visible "
+                                  f"{listed['visible']}), which is not shown, for {self.args.grace} s")
+        else:
+            self.unshown_focus = None
 
         now = time.monotonic()
         by_pid = {}
