@@ -5,12 +5,19 @@ It starts brivelwc on the headless backend with real clients (foot,
 weston-simple-shm, xterm, an unmanaged X11 menu, a layer-shell panel, a client
 with a modal dialog, a client that unmaps and maps again), then draws steps at
 random: every action of the catalogue with valid and edge arguments through the
-control socket, virtual outputs made and destroyed, output modes, scales,
-transforms and power changed with wlr-randr, reloads of configurations from a
-small valid set (every layout mode, scratchpads, window rules, effects on and
-off), clients started, killed, unmapped and mapped again, Xwayland killed, the
-pointer moved and clicked, the session locked and unlocked. After every step it
-checks what must always hold (see `Checker`).
+control socket's action request, keys of the built-in bindings on a virtual
+keyboard (wtype), virtual outputs made and destroyed, output modes, scales,
+positions, transforms and enablement changed with wlr-randr, reloads of
+configurations from a small valid set (every layout mode, scratchpads, window
+rules, effects on and off), clients started, killed, unmapped and mapped
+again, Xwayland or only its window manager connection killed, the virtual
+pointer moved and clicked (wlrctl), the session locked and unlocked (the
+in-tree lock client). After every step it checks what must always hold
+(`Runner.check`): the compositor is alive and answers windows, workspaces,
+focused-window and outputs in time; no window is listed twice and every live
+client's toplevel is listed; no workspace counts a window another one has;
+the focused window is mapped and on a shown workspace, pinned or in a shown
+scratchpad; the open descriptors stay bounded.
 
 A failure prints the seed and the steps that led to it and writes them to a
 file that --replay runs again; --shrink reduces such a list to the shortest
