@@ -702,17 +702,22 @@ class Runner:
 
 
 def sanitizer_report(text):
-    found = re.search(r"(ERROR: AddressSanitizer: [^\n]*|runtime error: [^\n]*|Assertion [^\n]*|"
-                      r"SUMMARY: [^\n]*)", text)
-    return found.group(1) if found else None
+    """The line naming what the sanitizers or an assertion found, the one with
+    the place first."""
+    for pattern in (r"SUMMARY: [^\n]*", r"Assertion [^\n]*", r"runtime error: [^\n]*",
+                    r"ERROR: AddressSanitizer: [^\n]*"):
+        found = re.search(pattern, text)
+        if found:
+            return found.group(0)
+    return None
 
 
 def signature(failure, log):
-    """What a shortened list must still show to count as the same failure."""
+    """What a shortened list must still show to count as the same failure:
+    the check and the report of the sanitizers or the assertion."""
     report = sanitizer_report(log)
     if report:
-        report = re.sub(r"0x[0-9a-f]+", "", report)
-        return failure.check + ":" + report.split(" on address")[0]
+        return failure.check + ":" + re.sub(r"0x[0-9a-f]+", "", report).split(" on address")[0]
     return failure.check
 
 
@@ -774,8 +779,10 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
 
 def report_failure(args, seed, steps, failure, log, path):
     with open(path, "w") as f:
+        at = max(log.find("ERROR: AddressSanitizer"), log.find("runtime error:"))
+        excerpt = log[max(0, at - 500):at + 12000] if at >= 0 else log[-6000:]
         json.dump({"seed": seed, "failure": str(failure), "initial_clients": args.initial_clients, "steps": steps,
-                   "log": log[-6000:]}, f, indent=1)
+                   "log": excerpt}, f, indent=1)
     print(f"FAILED (seed {seed}) after {len(steps)} steps: {failure}", flush=True)
     tail = log[-12000:] if sanitizer_report(log) else log[-3000:]
     print("--- compositor log (end) ---\n" + tail + "\n--- steps ---", flush=True)
@@ -924,8 +931,13 @@ def main():
             print(f"seed {seed}: {len(done)} steps in {elapsed:.1f} s ({rate:.1f} steps/s), no finding", flush=True)
     rate = total_steps / total_time if total_time else 0
     print(f"{total_steps} steps in {total_time:.0f} s: {rate:.1f} steps per second, {len(findings)} findings")
+    kinds = {}
     for seed, what, path in findings:
-        print(f"  seed {seed}: {what} ({path})")
+        kinds.setdefault(what, []).append((seed, path))
+    for what, found in sorted(kinds.items(), key=lambda item: -len(item[1])):
+        print(f"  {len(found)} x {what}")
+        for seed, path in found:
+            print(f"      seed {seed}: {path}")
     return 1 if findings else 0
 
 
