@@ -779,7 +779,7 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
 
 def report_failure(args, seed, steps, failure, log, path):
     with open(path, "w") as f:
-        at = max(log.find("ERROR: AddressSanitizer"), log.find("runtime error:"))
+        at = min((i for i in (log.find("ERROR: AddressSanitizer"), log.find("runtime error:")) if i >= 0), default=-1)
         excerpt = log[max(0, at - 500):at + 12000] if at >= 0 else log[-6000:]
         json.dump({"seed": seed, "failure": str(failure), "initial_clients": args.initial_clients, "steps": steps,
                    "log": excerpt}, f, indent=1)
