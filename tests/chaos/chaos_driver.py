@@ -5,12 +5,19 @@ It starts brivelwc on the headless backend with real clients (foot,
 weston-simple-shm, xterm, an unmanaged X11 menu, a layer-shell panel, a client
 with a modal dialog, a client that unmaps and maps again), then draws steps at
 random: every action of the catalogue with valid and edge arguments through the
-control socket, virtual outputs made and destroyed, output modes, scales,
-transforms and power changed with wlr-randr, reloads of configurations from a
-small valid set (every layout mode, scratchpads, window rules, effects on and
-off), clients started, killed, unmapped and mapped again, Xwayland killed, the
-pointer moved and clicked, the session locked and unlocked. After every step it
-checks what must always hold (see `Checker`).
+control socket's action request, keys of the built-in bindings on a virtual
+keyboard (wtype), virtual outputs made and destroyed, output modes, scales,
+positions, transforms and enablement changed with wlr-randr, reloads of
+configurations from a small valid set (every layout mode, scratchpads, window
+rules, effects on and off), clients started, killed, unmapped and mapped
+again, Xwayland or only its window manager connection killed, the virtual
+pointer moved and clicked (wlrctl), the session locked and unlocked (the
+in-tree lock client). After every step it checks what must always hold
+(`Runner.check`): the compositor is alive and answers windows, workspaces,
+focused-window and outputs in time; no window is listed twice and every live
+client's toplevel is listed; no workspace counts a window another one has;
+the focused window is mapped and on a shown workspace, pinned or in a shown
+scratchpad; the open descriptors stay bounded.
 
 A failure prints the seed and the steps that led to it and writes them to a
 file that --replay runs again; --shrink reduces such a list to the shortest
@@ -439,6 +446,7 @@ class Runner:
     def __init__(self, session, args):
         self.s = session
         self.args = args
+        self.unshown_focus = None
 
     # Resolving picks against what exists now.
     def windows(self):
@@ -648,9 +656,19 @@ class Runner:
             if f["id"] not in ids:
                 raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is not mapped")
             listed = next(w for w in windows if w["id"] == f["id"])
-            if not (listed["pinned"] or listed["workspace"] in active or (listed["scratchpad"] and listed["visible"])):
-                raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is on workspace "
-                              f"{listed['workspace']!r}, which is not shown")
+            if listed["pinned"] or listed["workspace"] in active or (listed["scratchpad"] and listed["visible"]):
+                self.unshown_focus = None
+            else:
+                # A window that is mapping or moving may hold the focus a moment
+                # before its place is shown; one that keeps it fails.
+                if not self.unshown_focus or self.unshown_focus[0] != f["id"]:
+                    self.unshown_focus = (f["id"], time.monotonic())
+                if time.monotonic() - self.unshown_focus[1] > self.args.grace:
+                    raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is on workspace "
+                                  f"{listed['workspace']!r} (scratchpad {listed['scratchpad']!r}, visible "
+                                  f"{listed['visible']}), which is not shown, for {self.args.grace} s")
+        else:
+            self.unshown_focus = None
 
         now = time.monotonic()
         by_pid = {}
@@ -684,17 +702,22 @@ class Runner:
 
 
 def sanitizer_report(text):
-    found = re.search(r"(ERROR: AddressSanitizer: [^\n]*|runtime error: [^\n]*|Assertion [^\n]*|"
-                      r"SUMMARY: [^\n]*)", text)
-    return found.group(1) if found else None
+    """The line naming what the sanitizers or an assertion found, the one with
+    the place first."""
+    for pattern in (r"SUMMARY: [^\n]*", r"Assertion [^\n]*", r"runtime error: [^\n]*",
+                    r"ERROR: AddressSanitizer: [^\n]*"):
+        found = re.search(pattern, text)
+        if found:
+            return found.group(0)
+    return None
 
 
 def signature(failure, log):
-    """What a shortened list must still show to count as the same failure."""
+    """What a shortened list must still show to count as the same failure:
+    the check and the report of the sanitizers or the assertion."""
     report = sanitizer_report(log)
     if report:
-        report = re.sub(r"0x[0-9a-f]+", "", report)
-        return failure.check + ":" + report.split(" on address")[0]
+        return failure.check + ":" + re.sub(r"0x[0-9a-f]+", "", report).split(" on address")[0]
     return failure.check
 
 
@@ -756,8 +779,10 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
 
 def report_failure(args, seed, steps, failure, log, path):
     with open(path, "w") as f:
+        at = min((i for i in (log.find("ERROR: AddressSanitizer"), log.find("runtime error:")) if i >= 0), default=-1)
+        excerpt = log[max(0, at - 500):at + 12000] if at >= 0 else log[-6000:]
         json.dump({"seed": seed, "failure": str(failure), "initial_clients": args.initial_clients, "steps": steps,
-                   "log": log[-6000:]}, f, indent=1)
+                   "log": excerpt}, f, indent=1)
     print(f"FAILED (seed {seed}) after {len(steps)} steps: {failure}", flush=True)
     tail = log[-12000:] if sanitizer_report(log) else log[-3000:]
     print("--- compositor log (end) ---\n" + tail + "\n--- steps ---", flush=True)
@@ -906,8 +931,13 @@ def main():
             print(f"seed {seed}: {len(done)} steps in {elapsed:.1f} s ({rate:.1f} steps/s), no finding", flush=True)
     rate = total_steps / total_time if total_time else 0
     print(f"{total_steps} steps in {total_time:.0f} s: {rate:.1f} steps per second, {len(findings)} findings")
+    kinds = {}
     for seed, what, path in findings:
-        print(f"  seed {seed}: {what} ({path})")
+        kinds.setdefault(what, []).append((seed, path))
+    for what, found in sorted(kinds.items(), key=lambda item: -len(item[1])):
+        print(f"  {len(found)} x {what}")
+        for seed, path in found:
+            print(f"      seed {seed}: {path}")
     return 1 if findings else 0
 
 

@@ -370,8 +370,7 @@ void Xwayland::clearFocus() {
     const xcb_window_t root = xwmRootWindow(connection);
     if (activeWindowAtom_ && root) {
         const xcb_window_t none = XCB_WINDOW_NONE;
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindowAtom_, XCB_ATOM_WINDOW, 32, 1,
-                            &none);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindowAtom_, XCB_ATOM_WINDOW, 32, 1, &none);
     }
     xcb_flush(connection);
 }
