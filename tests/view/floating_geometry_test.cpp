@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "keybinds/action_argument.hpp"
@@ -69,6 +70,32 @@ TEST(FloatingGeometry, AnchoredPositionsMeasureFromTheirAnchor) {
         anchoredFloatingPosition(area, FloatingAnchor{5000, 0, WindowPositionAnchor::TopLeft}, 200, 100, 0);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->x, 1100 - 50);
+}
+
+// Offsets as large as a request can carry do not overflow: the window is
+// held on the area as any far offset is.
+TEST(FloatingGeometry, ExtremeOffsetsAreHeldOnTheArea) {
+    const wlr_box area{100, 50, 1000, 800};
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        WindowPositionAnchor anchor;
+        int32_t dx, dy;
+        int x, y;
+    };
+    // A 200 x 100 window keeps 50 px of its width and 25 px of its height
+    // on the area: x from -50 to 1050, y from -25 to 825.
+    const Case cases[] = {
+        {WindowPositionAnchor::BottomRight, 0, kMin, 900, 825}, {WindowPositionAnchor::BottomRight, kMin, 0, 1050, 750},
+        {WindowPositionAnchor::TopLeft, kMax, kMax, 1050, 825}, {WindowPositionAnchor::TopLeft, kMin, kMin, -50, -25},
+        {WindowPositionAnchor::Center, kMax, kMin, 1050, -25},  {WindowPositionAnchor::Right, kMax, kMax, -50, 825},
+    };
+    for (const Case& c : cases) {
+        const auto p = anchoredFloatingPosition(area, FloatingAnchor{c.dx, c.dy, c.anchor}, 200, 100, 0);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->x, c.x) << static_cast<int>(c.anchor) << " " << c.dx << "," << c.dy;
+        EXPECT_EQ(p->y, c.y) << static_cast<int>(c.anchor) << " " << c.dx << "," << c.dy;
+    }
 }
 
 TEST(FloatingGeometry, RegionsSplitTheAreaWithTheGapBetween) {

@@ -62,19 +62,27 @@ std::optional<FloatingPoint> anchoredFloatingPosition(const wlr_box& area,
     } else {
         const auto index = static_cast<size_t>(position->anchor);
         const AnchorAxes axes = index < std::size(kAnchorAxes) ? kAnchorAxes[index] : kAnchorAxes[8];
-        const int32_t top = area.y + position->y;
+        // Offsets come from rules and control requests and may be as large
+        // as an int holds: the sums are taken wide, then kept on the area.
+        const int64_t dx = position->x, dy = position->y;
+        const int64_t top = int64_t{area.y} + dy;
+        int64_t x = 0, y = 0;
         switch (axes.horizontal) {
-        case 0: p.x = area.x + position->x; break;
-        case 1: p.x = area.x + area.width - w - position->x; break;
-        default: p.x = cx + position->x; break;
+        case 0: x = int64_t{area.x} + dx; break;
+        case 1: x = int64_t{area.x} + area.width - w - dx; break;
+        default: x = int64_t{cx} + dx; break;
         }
         switch (axes.vertical) {
-        case 0: p.y = top; break;
-        case 1: p.y = area.y + area.height - h - position->y; break;
-        default: p.y = top + (area.height - h) / 2; break;
+        case 0: y = top; break;
+        case 1: y = int64_t{area.y} + area.height - h - dy; break;
+        default: y = top + (int64_t{area.height} - h) / 2; break;
         }
-        p.y = std::max(std::min(p.y, area.y + area.height - grabMargin(h)), area.y + grabMargin(h) - h);
-        p.x = std::max(std::min(p.x, area.x + area.width - grabMargin(w)), area.x + grabMargin(w) - w);
+        p.y = static_cast<int32_t>(std::clamp(y, int64_t{area.y} + grabMargin(h) - h,
+                                              std::max(int64_t{area.y} + grabMargin(h) - h,
+                                                       int64_t{area.y} + area.height - grabMargin(h))));
+        p.x = static_cast<int32_t>(std::clamp(x, int64_t{area.x} + grabMargin(w) - w,
+                                              std::max(int64_t{area.x} + grabMargin(w) - w,
+                                                       int64_t{area.x} + area.width - grabMargin(w))));
     }
     if (titleBar > 0) p.y = std::max(p.y, area.y + titleBar);
     return p;
