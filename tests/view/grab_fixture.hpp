@@ -88,6 +88,21 @@ protected:
         compositor->dispatch(200);
         return {first, second};
     }
+    // The in-tree grab client's tab window and the tab it tears off and
+    // carries in its own drag once the left button goes down over the tab
+    // window; its report goes to `out`.
+    std::pair<View*, View*> openCarriedTab(const std::string& out) {
+        compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
+        View* source = nullptr;
+        View* torn = nullptr;
+        compositor->dispatchUntil([&] {
+            source = compositor->mappedView("tabs");
+            torn = compositor->mappedView("tabs-torn");
+            return source && torn;
+        });
+        compositor->dispatch(300);
+        return {source, torn};
+    }
     // Main modifier and left button down over the window.
     void pickUp(const View* view, double fx = 0.5, double fy = 0.5) {
         pointInto(view, fx, fy);

@@ -667,15 +667,8 @@ TEST_F(WindowGrabs, AFootWindowMovesBetweenColumnsWithTheModifierDrag) {
 TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereItIsDropped) {
     startWith("stacking");
     const std::string out = dir.file("drag.out");
-    compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
-    View* source = nullptr;
-    View* torn = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        source = compositor->mappedView("tabs");
-        torn = compositor->mappedView("tabs-torn");
-        return source && torn;
-    }));
-    compositor->dispatch(200);
+    const auto [source, torn] = openCarriedTab(out);
+    ASSERT_TRUE(source && torn);
     pointInto(source);
     mouse->button(BTN_LEFT, true);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().toplevelDragActive; }, 10000));
@@ -710,15 +703,8 @@ TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereIt
 TEST_F(WindowGrabs, APressDuringAClientsWindowDragGoesToTheDragNotToTheDropTarget) {
     startWith("scrolling", "\n[input]\nwindow_drag_toggle = \"floating\"\n");
     const std::string out = dir.file("drag.out");
-    compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
-    View* source = nullptr;
-    View* torn = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        source = compositor->mappedView("tabs");
-        torn = compositor->mappedView("tabs-torn");
-        return source && torn;
-    }));
-    compositor->dispatch(200);
+    const auto [source, torn] = openCarriedTab(out);
+    ASSERT_TRUE(source && torn);
     pointInto(source);
     mouse->button(BTN_LEFT, true);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().toplevelDragActive; }, 10000));
@@ -755,15 +741,8 @@ TEST_F(WindowGrabs, NoPointerLockActivatesWhileAClientsDragCarriesAWindow) {
     View* locker = nullptr;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (locker = compositor->mappedView("locker")) != nullptr; }));
     const std::string out = dir.file("drag.out");
-    compositor->spawn({GRAB_CLIENT, "tabs", "carry", "0", "1", "1", "0", "0"}, out);
-    View* source = nullptr;
-    View* torn = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        source = compositor->mappedView("tabs");
-        torn = compositor->mappedView("tabs-torn");
-        return source && torn;
-    }));
-    compositor->dispatch(300);
+    const auto [source, torn] = openCarriedTab(out);
+    ASSERT_TRUE(source && torn);
     pointInto(source);
     ASSERT_EQ(cursor().activeConstraint, nullptr);
     auto locksTaken = [&] {
