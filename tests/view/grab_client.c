@@ -10,8 +10,9 @@
  * source of a toplevel drag as the clipboard instead, which is refused: the
  * client then ends with status 7 for the protocol error it got. "drag"
  * starts a plain drag-and-drop of the text "torn" on the press; "drop"
- * takes such a drop and prints "received <text>".
- *   grab_client <app_id> move|resize|carry|select|drag|drop <edges> <min_w> <min_h> <max_w> <max_h> */
+ * takes such a drop and prints "received <text>". "tear" is "carry" with the
+ * torn window made only at the press, so that it maps while it is dragged.
+ *   grab_client <app_id> move|resize|carry|select|drag|drop|tear <edges> <min_w> <min_h> <max_w> <max_h> */
 
 #include <errno.h>
 #include <stdio.h>
@@ -33,7 +34,7 @@ struct window {
 	int min_w, min_h, max_w, max_h;
 };
 
-enum mode { MOVE, RESIZE, CARRY, SELECT, DRAG, DROP };
+enum mode { MOVE, RESIZE, CARRY, SELECT, DRAG, DROP, TEAR };
 
 static struct client_globals g;
 static struct wl_display *display;
@@ -42,6 +43,8 @@ static struct wl_data_device_manager *data_manager;
 static struct wl_data_device *data_device;
 static struct xdg_toplevel_drag_manager_v1 *drag_manager;
 static struct window main_window, torn_window;
+static char torn_id[256];
+static void open_window(struct window *window, const char *app_id);
 static enum mode mode;
 static uint32_t edges;
 
@@ -216,6 +219,11 @@ static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, ui
 		xdg_toplevel_resize(main_window.toplevel, seat, serial, edges);
 		say("resizing");
 		break;
+	case TEAR:
+		if (torn_window.toplevel) break;
+		torn_window.min_w = torn_window.min_h = 1;
+		open_window(&torn_window, torn_id);
+		/* fall through */
 	case CARRY:
 		carry(serial);
 		say("dragging");
@@ -318,9 +326,9 @@ static void open_window(struct window *window, const char *app_id) {
 
 int main(int argc, char **argv) {
 	if (argc != 8) return 1;
-	static const char *const names[] = {"move", "resize", "carry", "select", "drag", "drop"};
+	static const char *const names[] = {"move", "resize", "carry", "select", "drag", "drop", "tear"};
 	mode = MOVE;
-	for (int i = 0; i < 6; ++i)
+	for (int i = 0; i < 7; ++i)
 		if (strcmp(argv[2], names[i]) == 0) mode = (enum mode)i;
 	edges = (uint32_t)atoi(argv[3]);
 	main_window.min_w = atoi(argv[4]);
@@ -333,16 +341,15 @@ int main(int argc, char **argv) {
 	struct wl_registry *registry = wl_display_get_registry(display);
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
-	if (!seat || (mode >= CARRY && !data_manager) || ((mode == CARRY || mode == SELECT) && !drag_manager)) return 5;
+	if (!seat || (mode >= CARRY && !data_manager) || ((mode == CARRY || mode == SELECT || mode == TEAR) && !drag_manager)) return 5;
 	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 	if (data_manager) data_device = wl_data_device_manager_get_data_device(data_manager, seat);
 	if (data_device && mode == DROP) wl_data_device_add_listener(data_device, &device_listener, NULL);
 	struct wl_pointer *pointer = wl_seat_get_pointer(seat);
 	wl_pointer_add_listener(pointer, &pointer_listener, NULL);
 
+	snprintf(torn_id, sizeof torn_id, "%s-torn", argv[1]);
 	if (mode == CARRY) {
-		char torn_id[256];
-		snprintf(torn_id, sizeof torn_id, "%s-torn", argv[1]);
 		torn_window.min_w = torn_window.min_h = 1;
 		open_window(&torn_window, torn_id);
 	}

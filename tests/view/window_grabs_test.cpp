@@ -25,6 +25,7 @@ extern "C" {
 #include <wlr/types/wlr_subcompositor.h>
 }
 
+#include "config/animation_curve.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
@@ -695,6 +696,35 @@ TEST_F(WindowGrabs, AWindowCarriedByAClientsDragFollowsThePointerAndStaysWhereIt
     ASSERT_TRUE(torn->mapped);
     EXPECT_EQ(torn->layoutTargetX(), landedX) << "the window stays where it was released";
     EXPECT_EQ(torn->layoutTargetY(), landedY);
+}
+
+// A window that a client's drag brings in shows under the pointer at once,
+// without the opening animation that other windows get.
+TEST_F(WindowGrabs, AWindowAClientsDragBringsInOpensWithoutAnimation) {
+    startWith("stacking");
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.windows_in.enabled = true;
+    cfg.animation.windows_in.style = "popin";
+    cfg.animation.windows_in.scale = 0.5;
+    cfg.animation.windows_in.duration_ms = 5000;
+    cfg.animation.windows_in.curve = AnimationCurve::fromEasing(Easing::Linear);
+    const std::string out = dir.file("drag.out");
+    compositor->spawn({GRAB_CLIENT, "tabs", "tear", "0", "1", "1", "0", "0"}, out);
+    View* source = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (source = compositor->mappedView("tabs")) != nullptr; }));
+    // An ordinary window opens animated.
+    EXPECT_TRUE(source->openingActive());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !source->openingActive(); }, 10000));
+    pointInto(source);
+    mouse->button(BTN_LEFT, true);
+    View* torn = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (torn = compositor->mappedView("tabs-torn")) != nullptr; }))
+        << test::readFile(out);
+    EXPECT_TRUE(cursor().isDraggingView(torn));
+    EXPECT_FALSE(torn->openingActive());
+    EXPECT_DOUBLE_EQ(torn->fade.current, 1.0);
+    mouse->button(BTN_LEFT, false);
 }
 
 // While a client's drag carries a window, a second button goes to the drag:

@@ -100,9 +100,13 @@ void View::handleMap() {
     enterForeignOutput();
     focusOnOpening(placed.scratchpad, outOfSight);
     if (transientParent()) raiseToTop();
-    // A window its layout holds in a column opens where the layout puts it;
+    // A window a client's drag brings in shows at once under the pointer; a
+    // window its layout holds in a column opens where the layout puts it;
     // one that maps where nobody looks keeps its fade and opens unseen.
-    if (onActiveWorkspace || dragged) {
+    if (dragged) {
+        fade.snap(1.0);
+        setFadeAlpha(1.0f);
+    } else if (onActiveWorkspace) {
         if (opensDeferred())
             deferTiledOpening();
         else
