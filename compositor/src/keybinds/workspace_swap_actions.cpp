@@ -4,6 +4,7 @@
 // arrangement, floating ones their places relative to the usable area, and a
 // scrolling strip's scroll travels with its windows.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -81,12 +82,19 @@ void takeScroll(Workspace& workspace, const Contents& from) {
     workspace.clampScrollToRange();
 }
 
+// A member between its unmapping and its next mapping holds its place but
+// takes no focus: the first mapped window stands in.
 void rememberFocus(Workspace& workspace, View* arrived) {
-    if (arrived && arrived->placementRoot()->workspace == &workspace)
+    if (arrived && arrived->placementRoot()->workspace == &workspace) {
         workspace.setFocusedView(arrived);
-    else if (!workspace.focused && !workspace.views.empty())
-        workspace.setFocusedView(workspace.views.front());
+        return;
+    }
+    if (workspace.focused) return;
+    const auto first = std::ranges::find_if(workspace.views, [](const View* view) { return view->mapped; });
+    if (first != workspace.views.end()) workspace.setFocusedView(*first);
 }
+
+View* mappedOrNull(View* view) { return view && view->mapped ? view : nullptr; }
 
 void swapActiveWorkspaceWindows(Server& server, Output* first, Output* second, std::string* error) {
     if (!first || first == second || !second) return setActionError(error, "invalid outputs for swap");
@@ -118,10 +126,11 @@ void swapActiveWorkspaceWindows(Server& server, Output* first, Output* second, s
 
     const bool follows = config().input.cursor.followsFocus;
     View* target = nullptr;
+    View* focusedHere = mappedOrNull(a->focused);
     if (seatWindow && follows)
-        target = seatWindow->mapped ? seatWindow : a->focused;
+        target = seatWindow->mapped ? seatWindow : focusedHere;
     else
-        target = a->focused ? a->focused : (seatWindow && seatWindow->mapped ? seatWindow : nullptr);
+        target = focusedHere ? focusedHere : mappedOrNull(seatWindow);
     if (target) {
         server.focusManager->focusView(target, FocusReason::Gesture);
         if (follows) followWarp(server, *target);
