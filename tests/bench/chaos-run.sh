@@ -11,6 +11,11 @@ seconds=$2
 flavour=${3:-sanitized}
 shift $(($# < 3 ? $# : 3))
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# Every compositor of the run gets a HOME of its own; the shaders software GL
+# compiles for them are the same every time, kept in one cache of the build
+# directory as in the test suite (an empty cache stalls a first frame of new
+# drawing for a second or more).
+export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$build/mesa-shader-cache}
 program=$build/compositor/brivelwc
 [ "$flavour" = sanitized ] && program=$build/sanitized/compositor/brivelwc
 programs=()
