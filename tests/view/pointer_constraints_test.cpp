@@ -154,6 +154,21 @@ TEST_F(PointerConstraints, DeactivatingTheOnlyWorkspaceEndsTheLock) {
     EXPECT_EQ(cursor().activeConstraint, nullptr);
 }
 
+// Choosing the workspace that is shown already lets the pointer go too.
+TEST_F(PointerConstraints, ChoosingTheShownWorkspaceEndsTheLock) {
+    start();
+    Server& server = compositor->server();
+    WorkspaceGroup& group = *server.outputs.front()->workspaceGroup;
+    View* view = open("chooser", {"lock"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+    ASSERT_NE(group.active, nullptr);
+    Workspace* shown = group.active;
+    ASSERT_EQ(compositor->msg({"workspace-switch", std::to_string(shown->index + 1)}).status, 0);
+    EXPECT_EQ(group.active, shown);
+    EXPECT_TRUE(saw("unlocked"));
+}
+
 TEST_F(PointerConstraints, AConfinementKeepsThePointerOnTheSurface) {
     start();
     View* view = open("confiner", {"confine"});

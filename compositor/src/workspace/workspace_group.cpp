@@ -238,6 +238,9 @@ void WorkspaceGroup::select(Workspace* workspace) {
     Workspace* target = workspace;
     if (workspace == active && config().workspaces.back_and_forth && previous && previous != active) target = previous;
     activate(target, true);
+    // Also when the workspace was shown already: the choice lets the
+    // pointer go.
+    if (server.cursor) server.cursor->clearConstraint();
     server.focusManager->refocus(&output);
 }
 
