@@ -54,7 +54,8 @@ static int monitors(xcb_connection_t *connection, xcb_screen_t *screen) {
 	return 0;
 }
 
-static int popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
+/* A red override-redirect window at the box of argv[2..5], mapped. */
+static xcb_window_t map_popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
 	const xcb_window_t window = xcb_generate_id(connection);
 	const uint32_t values[] = {0xff0000, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
 	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, (int16_t)atoi(argv[2]),
@@ -63,6 +64,11 @@ static int popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv
 	                  XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 	xcb_map_window(connection, window);
 	xcb_flush(connection);
+	return window;
+}
+
+static int popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
+	map_popup(connection, screen, argv);
 	xcb_generic_event_t *event;
 	while ((event = xcb_wait_for_event(connection))) {
 		if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
@@ -82,14 +88,7 @@ static int adopted(xcb_connection_t *connection, xcb_screen_t *screen, char **ar
 	const int signals = signalfd(-1, &mask, SFD_CLOEXEC);
 	if (signals < 0) return 1;
 	const xcb_window_t parent = (xcb_window_t)strtoul(argv[6], NULL, 10);
-	const xcb_window_t window = xcb_generate_id(connection);
-	const uint32_t values[] = {0xff0000, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
-	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, (int16_t)atoi(argv[2]),
-	                  (int16_t)atoi(argv[3]), (uint16_t)atoi(argv[4]), (uint16_t)atoi(argv[5]), 0,
-	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-	                  XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-	xcb_map_window(connection, window);
-	xcb_flush(connection);
+	const xcb_window_t window = map_popup(connection, screen, argv);
 	struct pollfd fds[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}};
 	for (;;) {
 		xcb_generic_event_t *event;
