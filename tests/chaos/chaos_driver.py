@@ -691,11 +691,17 @@ class Runner:
                     raise Failure("listed", f"the window of live {kind} client {client['proc'].pid} is not listed "
                                   f"for {self.args.grace} s")
 
-        # Each client and each output holds a few descriptors of its own (its
-        # socket, buffers of shared memory); what grows beyond that leaks.
+        # Each client and each output holds descriptors of its own; what grows
+        # beyond that leaks. A client: its socket and shared-memory pools. An
+        # output: the buffers of its swapchain and, once blur, the overview or
+        # a screen effect has drawn on it, the offscreen buffers the renderer
+        # keeps for it until it goes (on the headless backend every buffer is
+        # a memfd: 3 at start, 15 after one overview, up to 29 seen with screen
+        # effects and a capture besides). Outputs made and destroyed in turn
+        # leave nothing behind, so a leak still outgrows this.
         fds = s.fd_count()
         clients = len(s.live_clients())
-        bound = s.fd_baseline + self.args.fd_slack + 16 * clients + 8 * len(outputs)
+        bound = s.fd_baseline + self.args.fd_slack + 16 * clients + 32 * len(outputs)
         if fds > bound:
             raise Failure("descriptors", f"{fds} open descriptors with {clients} clients and {len(outputs)} "
                           f"outputs, {s.fd_baseline} after start-up")
