@@ -1,3 +1,5 @@
+// The plug-in's factory: the style for the key "ostra", in any letter case.
+
 #include "stylePlugin.hpp"
 
 #include "ostraStyle.hpp"

@@ -1,3 +1,8 @@
+/*
+ * Colour transforms: inverse-EOTF, 3x1D-LUT, matrix and pipeline transforms, their references,
+ * composition and evaluation.
+ */
+
 #include <assert.h>
 #include <math.h>
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+/* The colour transform from linear light to an ICC profile, built and evaluated with lcms2. */
+
 #include <lcms2.h>
 #include <stdlib.h>
 #include <wlr/util/log.h>

@@ -1,3 +1,8 @@
+/*
+ * The EGL display and its OpenGL ES context: extensions, DMA-BUF formats and modifiers, image
+ * import and sync fences.
+ */
+
 #include <drm_fourcc.h>
 #include <errno.h>
 #include <fcntl.h>

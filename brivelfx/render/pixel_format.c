@@ -1,3 +1,5 @@
+/* The memory layout of DRM pixel formats: blocks, strides, alpha and the wl_shm codes. */
+
 #include <drm_fourcc.h>
 #include <stddef.h>
 #include <wayland-server-protocol.h>

@@ -1,3 +1,5 @@
+/* wl_array helpers: resizing and removing a range. */
+
 #include <stdlib.h>
 #include <string.h>
 

@@ -1,3 +1,5 @@
+/* Environment switches in wlroots' style: booleans and choices by name. */
+
 #include <stdlib.h>
 #include <string.h>
 #include <wlr/util/log.h>

@@ -1,3 +1,5 @@
+/* 3x3 matrices: products, translation, scaling, output transforms, projections and inverses. */
+
 #include <math.h>
 #include <string.h>
 #include <wlr/util/box.h>

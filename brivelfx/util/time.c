@@ -1,3 +1,5 @@
+/* Conversions between timespecs, milliseconds and nanoseconds, and the monotonic clock. */
+
 #include "util/time.h"
 
 static const int64_t NSEC_PER_SEC = 1000000000;

@@ -1,3 +1,5 @@
+/* The choice of the DRM device a new renderer draws on: the backend's, or an open render node. */
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>

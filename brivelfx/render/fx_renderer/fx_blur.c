@@ -1,3 +1,8 @@
+/*
+ * Blur in a render pass: the dual-Kawase passes over what lies under the open levels and their
+ * composite.
+ */
+
 #include <drm_fourcc.h>
 #include <math.h>
 #include <stdlib.h>

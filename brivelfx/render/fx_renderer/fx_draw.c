@@ -1,3 +1,8 @@
+/*
+ * Shared steps of a pass's draws (damage, projections, blending, targets) and the texture and
+ * rectangle draws.
+ */
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <math.h>

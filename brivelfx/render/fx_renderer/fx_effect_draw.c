@@ -1,3 +1,7 @@
+/*
+ * Draws of user effect shaders: binding their inputs, audio, progress, shape and pointer uniforms.
+ */
+
 #include <drm_fourcc.h>
 #include <math.h>
 #include <stdlib.h>

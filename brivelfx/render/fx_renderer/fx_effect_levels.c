@@ -1,3 +1,8 @@
+/*
+ * The capture levels of a pass: offscreen targets that animations, effects and workspaces draw into
+ * and end.
+ */
+
 #include <math.h>
 #include <string.h>
 #include <wlr/render/interface.h>

@@ -1,3 +1,7 @@
+/*
+ * The glow of an effect: its emission blurred at reduced size in a cache of targets per renderer.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

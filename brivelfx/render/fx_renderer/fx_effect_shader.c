@@ -1,3 +1,8 @@
+/*
+ * Effect shader programs: made per kind from a user's source, reference-counted, their uniforms
+ * cached and bound.
+ */
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,3 +1,5 @@
+/* Ending an animation's capture with a shadow: a blur of the captured node's alpha. */
+
 #include <math.h>
 #include <wlr/render/interface.h>
 #include <wlr/render/wlr_texture.h>

@@ -1,3 +1,8 @@
+/*
+ * Framebuffers: the GL texture, FBO and stencil of a wlr_buffer, kept as its addon, and their
+ * copies.
+ */
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <drm_fourcc.h>

@@ -1,3 +1,8 @@
+/*
+ * The offscreen buffers an output keeps for effects, animations and blending, and its SDR transfer
+ * function.
+ */
+
 #include <stdlib.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/util/addon.h>

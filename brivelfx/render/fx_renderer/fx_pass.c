@@ -1,3 +1,8 @@
+/*
+ * The render pass: begin and submit, the output's colour transform and LUT, blending buffers and
+ * GPU reset checks.
+ */
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <drm_fourcc.h>

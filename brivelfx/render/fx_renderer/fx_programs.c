@@ -1,3 +1,8 @@
+/*
+ * Linking the renderer's GL programs, in parallel where the driver allows, and looking them up by
+ * name.
+ */
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <stddef.h>

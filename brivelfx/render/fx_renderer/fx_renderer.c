@@ -1,3 +1,8 @@
+/*
+ * The effects renderer as a wlr_renderer: creation on EGL, formats, buffer passes, timers and
+ * options.
+ */
+
 #include <assert.h>
 #include <stdio.h>
 #include <drm_fourcc.h>

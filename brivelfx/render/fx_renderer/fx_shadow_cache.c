@@ -1,3 +1,8 @@
+/*
+ * Box shadows kept in atlases, keyed by their shape, so that a shadow seen again is copied instead
+ * of drawn.
+ */
+
 #include <GLES2/gl2.h>
 #include <drm_fourcc.h>
 #include <stdlib.h>

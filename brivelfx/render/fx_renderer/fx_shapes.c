@@ -1,3 +1,8 @@
+/*
+ * Rounded rectangles, gradients, borders and box shadows in a render pass, two shadows in one draw
+ * where they agree.
+ */
+
 #include <stdlib.h>
 #include <wlr/render/interface.h>
 #include <wlr/util/log.h>

@@ -1,3 +1,8 @@
+/*
+ * Textures from shared-memory, DMA-BUF and single-pixel buffers, their uploads of damage and their
+ * locks.
+ */
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <drm_fourcc.h>

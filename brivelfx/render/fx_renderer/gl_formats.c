@@ -1,3 +1,8 @@
+/*
+ * The GL upload and read-back formats of DRM formats, and the shared-memory formats the renderer
+ * takes.
+ */
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>

@@ -1,3 +1,7 @@
+/*
+ * Compiling and linking shader programs from templates, and the uniform locations of each program.
+ */
+
 #include <EGL/egl.h>
 #include <stdio.h>
 #include <string.h>

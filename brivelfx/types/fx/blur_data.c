@@ -1,3 +1,8 @@
+/*
+ * Blur settings of a scene: defaults, whether blur is drawn, its extent and settings scaled by a
+ * strength.
+ */
+
 #include <math.h>
 
 #include "types/fx/blur_data.h"

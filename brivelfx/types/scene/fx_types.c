@@ -1,3 +1,8 @@
+/*
+ * Corner radii (compare, grow, transform, scale), clipped regions and the pending state of an
+ * output.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <wlr/types/wlr_output.h>

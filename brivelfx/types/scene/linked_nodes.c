@@ -1,3 +1,8 @@
+/*
+ * Pairs of scene nodes linked to each other, such as a blur and the source of its transparency
+ * mask.
+ */
+
 #include <stdlib.h>
 #include <wlr/util/log.h>
 

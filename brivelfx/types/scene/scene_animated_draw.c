@@ -1,3 +1,8 @@
+/*
+ * Drawing an animated or effect-bearing subtree: its capture, isolation and the effect drawn over
+ * it.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,3 +1,7 @@
+/*
+ * The animations bound to a scene node's slots: their records, flags and counts, made and dropped.
+ */
+
 #include <stdlib.h>
 #include <string.h>
 #include <wlr/types/wlr_output.h>

@@ -1,3 +1,8 @@
+/*
+ * Blur nodes: their size, corners, strength and masks, and the optimized blur that caches the
+ * background.
+ */
+
 #include <stdlib.h>
 
 #include "types/scene/scene.h"

@@ -1,3 +1,5 @@
+/* Border nodes: a ring of two colours around a box, with its geometry. */
+
 #include <stdlib.h>
 #include <string.h>
 

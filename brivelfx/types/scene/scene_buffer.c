@@ -1,3 +1,8 @@
+/*
+ * Buffer nodes: the buffer shown, its texture, damage, source box, size, opacity and colour
+ * description.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

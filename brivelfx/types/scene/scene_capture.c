@@ -1,3 +1,8 @@
+/*
+ * Nodes that screen captures leave out, alone or sharing one policy, and the effect histories and
+ * saved frames a capture of an output drops.
+ */
+
 #include <stdlib.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/util/addon.h>

@@ -1,3 +1,8 @@
+/*
+ * An image-capture source over a scene node: rendering the node's subtree into the frames a client
+ * asks for.
+ */
+
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>

@@ -1,3 +1,5 @@
+/* Clips of scene trees and nodes: a box or a region that cuts what the subtree shows. */
+
 #include <math.h>
 #include <stdlib.h>
 #include <wlr/util/log.h>

@@ -1,3 +1,5 @@
+/* The damage each buffer of an output's swapchain has missed since it was last drawn. */
+
 #include <stdlib.h>
 #include <wlr/types/wlr_buffer.h>
 

@@ -1,3 +1,5 @@
+/* The scene subtree that shows a drag-and-drop icon and follows its surface's commits. */
+
 #include <stdlib.h>
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_data_device.h>

@@ -1,3 +1,7 @@
+/*
+ * Drawing the render list: each entry by its kind, in damage, with the shadow pairs drawn together.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <wlr/render/color.h>

@@ -1,3 +1,8 @@
+/*
+ * Drawing render-list entries through the effects renderer: rectangles, textures, shadows, borders,
+ * blur.
+ */
+
 #include <math.h>
 #include <string.h>
 #include <wlr/render/color.h>

@@ -1,3 +1,8 @@
+/*
+ * The scene's effect records: the animation state of nodes and the margins their effects draw
+ * beyond them.
+ */
+
 #include <stdlib.h>
 #include <wlr/types/wlr_damage_ring.h>
 #include <wlr/types/wlr_output.h>

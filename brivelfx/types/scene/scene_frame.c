@@ -1,3 +1,8 @@
+/*
+ * Building an output's frame: damage, colour transforms, direct scan-out, captures, drawing and
+ * commit.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

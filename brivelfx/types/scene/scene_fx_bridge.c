@@ -1,3 +1,8 @@
+/*
+ * What the scene asks of the effects renderer outside of drawing: per-output buffers and colour
+ * state.
+ */
+
 #include <wlr/types/wlr_output.h>
 
 #include "render/fx_renderer/fx_framebuffer.h"

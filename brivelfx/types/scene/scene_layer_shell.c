@@ -1,3 +1,5 @@
+/* Layer-shell surfaces in the scene: their placement by anchors, margins and exclusive zones. */
+
 #include <stdlib.h>
 #include <wlr/types/wlr_layer_shell_v1.h>
 #include <wlr/util/edges.h>

@@ -1,3 +1,7 @@
+/*
+ * The light rectangles that show the glow of a node's border effect, kept in step with their node.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 

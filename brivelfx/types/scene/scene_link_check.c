@@ -1,3 +1,5 @@
+/* A check that the scene helpers in use come from this library and not from libwlroots. */
+
 #include <dlfcn.h>
 #include <stdio.h>
 

@@ -1,3 +1,8 @@
+/*
+ * Scene nodes and trees: creation, destruction, enabling, position, stacking, reparenting and
+ * update observers.
+ */
+
 #include <stdlib.h>
 #include <string.h>
 #include <wlr/util/log.h>

@@ -1,3 +1,5 @@
+/* Scene outputs: their damage, listeners, cursor rules, creation, position and destruction. */
+
 #include <stdlib.h>
 #include <wlr/backend.h>
 #include <wlr/render/color.h>

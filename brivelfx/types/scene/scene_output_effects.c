@@ -1,3 +1,5 @@
+/* The screen and cursor effects of a scene output, its effect clock, pointer and audio levels. */
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

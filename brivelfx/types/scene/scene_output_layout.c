@@ -1,3 +1,5 @@
+/* Scene outputs tied to an output layout, moving with it and going with their layout output. */
+
 #include <stdlib.h>
 #include <wlr/types/wlr_output_layout.h>
 

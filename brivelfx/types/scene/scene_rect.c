@@ -1,3 +1,5 @@
+/* Rectangle nodes: size, colour, corner radii and clipped region. */
+
 #include <stdlib.h>
 #include <string.h>
 

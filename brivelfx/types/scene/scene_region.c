@@ -1,3 +1,5 @@
+/* Region helpers of the scene: area, growing and conversion to output coordinates. */
+
 #include <math.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/util/region.h>

@@ -1,3 +1,5 @@
+/* The render list of an output's frame, and the capture list of a box, from a walk of the scene. */
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

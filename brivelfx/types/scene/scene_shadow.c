@@ -1,3 +1,5 @@
+/* Shadow nodes: size, corner radius, blur sigma, colour and clipped region. */
+
 #include <stdlib.h>
 #include <string.h>
 

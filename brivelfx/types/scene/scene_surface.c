@@ -1,3 +1,8 @@
+/*
+ * Surface nodes: a surface's buffer, damage, opacity, colour, outputs and frame pacing in the
+ * scene.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <wlr/render/drm_syncobj.h>

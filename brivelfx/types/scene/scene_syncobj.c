@@ -1,3 +1,5 @@
+/* The acquire and release points of a surface's explicit-synchronisation state. */
+
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_linux_drm_syncobj_v1.h>
 

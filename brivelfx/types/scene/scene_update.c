@@ -1,3 +1,7 @@
+/*
+ * Updating the scene after a change: which outputs each node is on, what it covers, and the damage.
+ */
+
 #include <math.h>
 #include <stdlib.h>
 #include <wlr/types/wlr_compositor.h>

@@ -1,3 +1,5 @@
+/* An xdg surface's subtree in the scene, placed by its window geometry. */
+
 #include <stdint.h>
 #include <stdlib.h>
 #include <wlr/types/wlr_compositor.h>

@@ -1,3 +1,5 @@
+/* The scene subtree of a surface and its subsurfaces, following their commits, maps and clips. */
+
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+// Animated colours: snapping and retargeting along a curve or a spring, interpolated in OKLab and kept in [0, 1].
+
 #include "animation/animated_color.hpp"
 
 #include <algorithm>

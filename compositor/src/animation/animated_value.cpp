@@ -1,3 +1,5 @@
+// Animated numbers: transitions along timed curves, springs that keep their velocity, and their ticks.
+
 #include "animation/animated_value.hpp"
 
 #include <algorithm>

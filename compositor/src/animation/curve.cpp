@@ -1,3 +1,5 @@
+// The easing functions, cubic Bézier curves and damped springs by kind, and their evaluation.
+
 #include "animation/curve.hpp"
 
 #include <algorithm>

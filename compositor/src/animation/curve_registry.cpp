@@ -1,3 +1,5 @@
+// The named curves, built in and added at run time, and the reader of curve texts.
+
 #include "animation/curve_registry.hpp"
 
 #include <charconv>

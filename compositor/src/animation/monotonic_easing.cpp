@@ -1,3 +1,5 @@
+// Progress that never moves backwards, made from any curve as its normalised cumulative travel.
+
 #include "animation/monotonic_easing.hpp"
 
 #include <algorithm>

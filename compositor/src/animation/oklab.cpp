@@ -1,3 +1,5 @@
+// Conversions of sRGB-encoded colours to and from OKLab.
+
 #include "animation/oklab.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Transition ids and the random seeds of each transition, from a process-wide counter and salt.
+
 #include "animation/transition.hpp"
 
 #include <sys/random.h>

@@ -1,3 +1,5 @@
+// Transient systemd scopes for launched programs: finding the compositor's unit and the user manager's variables.
+
 #include "app/application_scope.hpp"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The version the compositor reports.
+
 #include "app/build_info.hpp"
 
 namespace halvoren::build_info {

@@ -1,3 +1,5 @@
+// The environment block of a child, built before fork: setting, unsetting and reading variables.
+
 #include "app/child_environment.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Child processes: the SIGCHLD reaper and its report of early deaths, forking, the shell runner and PATH lookup.
+
 #include "app/child_process.hpp"
 
 #include <algorithm>

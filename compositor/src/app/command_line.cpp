@@ -1,3 +1,5 @@
+// The compositor's own options on the command line: the startup command and the configuration file.
+
 #include "app/command_line.hpp"
 
 namespace halvoren {

@@ -1,3 +1,5 @@
+// Raising the open-file limit for the compositor and restoring it in every child before exec.
+
 #include "app/fd_limit.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The text of "brivelwc --help", from the control-command table, and of "--version".
+
 #include "app/help.hpp"
 
 #include <format>

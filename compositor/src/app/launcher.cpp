@@ -1,3 +1,5 @@
+// Launching a command through /bin/sh, directly or in a transient scope, with the session's variables.
+
 #include "app/launcher.hpp"
 
 #include <cerrno>

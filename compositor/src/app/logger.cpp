@@ -1,3 +1,5 @@
+// The log sink: coloured console lines on standard error and the rotated log file.
+
 #include "app/logger.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The shell script that publishes the session's environment to systemd and D-Bus at start-up.
+
 #include "app/session_environment.hpp"
 
 namespace halvoren {

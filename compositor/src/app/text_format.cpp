@@ -1,3 +1,5 @@
+// The one instantiation of std::vformat that every formatted text goes through.
+
 #include "app/text_format.hpp"
 
 namespace halvoren {

@@ -1,3 +1,5 @@
+// The terminal columns a UTF-8 text takes, by the width of each character.
+
 #include "app/text_width.hpp"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Colour descriptions: primaries, transfer functions in the protocol's numbering per version, default luminances.
+
 #include "color/color_description.hpp"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The colour-management protocol: image descriptions of clients and outputs and the colours surfaces are drawn with.
+
 #include "color/color_manager.hpp"
 
 #include <algorithm>

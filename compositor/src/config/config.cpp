@@ -1,3 +1,5 @@
+// The lookup of an input device rule by name.
+
 #include "config/config.hpp"
 
 namespace halvoren {

@@ -1,3 +1,5 @@
+// The summaries of ConfigChange and ConfigEffects for the log, and the areas that differ between two files.
+
 #include "config/config_change.hpp"
 
 #include <algorithm>

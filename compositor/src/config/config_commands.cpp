@@ -1,3 +1,5 @@
+// "config validate" and "config schema" of the command-line client.
+
 #include "config/config_commands.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The top-level field list of the configuration, in reading order, and the choice words several tables share.
+
 #include "config/config.hpp"
 #include "config/fields/animation_tables.hpp"
 #include "config/fields/general_tables.hpp"

@@ -1,3 +1,5 @@
+// Which configuration file is read when none is named: the user's, then the system's candidates.
+
 #include "config/config_lookup.hpp"
 
 #include <cerrno>

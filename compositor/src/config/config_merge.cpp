@@ -1,3 +1,5 @@
+// Merging a configuration file with the files it includes into one table, with their diagnostics.
+
 #include "config/config_merge.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading a merged configuration table into a Config, with the checks made after every table is read.
+
 #include "config/config_parse.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The JSON schema and the per-section summary that "config schema" prints.
+
 #include "config/config_schema.hpp"
 
 #include <algorithm>

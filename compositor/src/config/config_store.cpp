@@ -1,3 +1,5 @@
+// The live configuration: loading, reloading and replacing it, and the diagnostics of the last attempt.
+
 #include "config/config_store.hpp"
 
 #include <algorithm>

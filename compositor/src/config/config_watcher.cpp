@@ -1,3 +1,5 @@
+// Watching the configuration's directories with inotify and reporting a change once it has settled.
+
 #include "config/config_watcher.hpp"
 
 #include <cerrno>

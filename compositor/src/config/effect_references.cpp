@@ -1,3 +1,5 @@
+// Effect and scratchpad names met while reading, checked once every table is known.
+
 #include "config/effect_references.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The field of a key read by a hand-written pass, with the schema entries it describes.
+
 #include "config/registry.hpp"
 
 namespace halvoren::registry {

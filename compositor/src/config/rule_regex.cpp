@@ -1,3 +1,5 @@
+// Rule patterns: compiling them with PCRE2 and matching within a step budget that bounds any subject.
+
 #include "config/rule_regex.hpp"
 
 #include "config/rule_records.hpp"

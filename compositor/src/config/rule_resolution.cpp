@@ -1,3 +1,5 @@
+// Folding the window, layer and security-context rules that match into the settings of one client.
+
 #include "config/rule_resolution.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The typed reader of one TOML table: claiming keys, converting and range-checking values, and diagnostics.
+
 #include "config/section.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Small parsers of configuration text: colours, output modes and environment variable names.
+
 #include "config/value_parsers.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What the output rules, the layout table and the [[workspace]] rules give an output and each workspace.
+
 #include "config/workspace_resolution.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Whether a [[workspace]] rule designates a workspace that the output rules let exist.
+
 #include "config/workspace_targets.hpp"
 
 #include <algorithm>

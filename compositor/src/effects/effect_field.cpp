@@ -1,3 +1,5 @@
+// Keys that name an effect preset or pool: stored as written, checked once the file is known.
+
 #include "effects/effect_field.hpp"
 
 #include <toml++/toml.hpp>

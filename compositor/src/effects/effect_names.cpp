@@ -1,3 +1,5 @@
+// The words of effect kinds and pool policies, and the lookup of presets and pools by name.
+
 #include "effects/effect_names.hpp"
 
 #include <array>

@@ -1,3 +1,5 @@
+// From effect selectors to preset names: pool policies, hold counts, slot actions and reload clean-up.
+
 #include "effects/effect_selection.hpp"
 
 #include <algorithm>

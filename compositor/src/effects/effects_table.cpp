@@ -1,3 +1,5 @@
+// The keys of [effects]: default effects per target, the frame-rate cap, switches, presets and pools.
+
 #include "effects/effects_table.hpp"
 
 #include <toml++/toml.hpp>

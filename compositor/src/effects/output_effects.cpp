@@ -1,3 +1,5 @@
+// An output's screen and cursor effects on its scene output, their uniforms and the pacing of effect frames.
+
 #include "effects/output_effects.hpp"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// Readers of the effects.preset.<name> and effects.pool.<name> tables, in declaration order.
+
 #include "effects/preset_pool_readers.hpp"
 
 #include <set>

@@ -1,3 +1,5 @@
+// Reading a preset's shader file: path rules, size limit, and opening only regular files.
+
 #include "effects/shader_source.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// A window's shader effects: its border and window slots, the effects drawn over and around it.
+
 #include "effects/view_effects.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The libei server for emulated input: allowed clients' devices as emulated keyboards and pointers of the seat.
+
 #include "eis/eis.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The private listening socket of the libei server and the relays from its peers to libeis connections.
+
 #include "eis/eis_socket.hpp"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Capture zones and pointer barriers on the outer edges of the screen, and whether a motion crosses one.
+
 #include "eis/input_capture_geometry.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The remembered input-capture grants: the per-user JSON file under its lock and the grants held in memory.
+
 #include "eis/input_capture_permissions.hpp"
 
 #include <algorithm>

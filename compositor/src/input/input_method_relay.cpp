@@ -1,3 +1,5 @@
+// Text inputs and the input method on the seat: focus, state, preedit and commits, keyboard grab and popups.
+
 #include "input/input_method_relay.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One set of lock modifiers and LEDs for all physical keyboards, following the keyboard last typed on.
+
 #include "input/keyboard_leds.hpp"
 
 #include <algorithm>

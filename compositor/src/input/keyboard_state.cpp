@@ -1,3 +1,5 @@
+// Keyboard state helpers: modifiers by name, latched and locked modifiers, keymap swaps, shortcut keysyms.
+
 #include "input/keyboard_state.hpp"
 
 #include <cstring>

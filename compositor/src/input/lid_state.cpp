@@ -1,3 +1,5 @@
+// Lid switches folded into one lid state, each change reported once.
+
 #include "input/lid_state.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A modifier pressed and released alone: arming its binding on the press and handing it out on the release.
+
 #include "input/modifier_tap.hpp"
 
 #include <utility>

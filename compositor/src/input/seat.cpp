@@ -1,3 +1,5 @@
+// The seat: cursor images of clients, the clipboard and primary selection, drag and drop, pointer modifiers.
+
 #include "input/seat.hpp"
 
 #include "server/scene.hpp"

@@ -1,3 +1,5 @@
+// A text kept per Wayland surface, dropped with its surface.
+
 #include "input/surface_table.hpp"
 
 extern "C" {

@@ -1,3 +1,5 @@
+// The recent motion of one drag axis: its speed at release and where a fling of that speed comes to rest.
+
 #include "input/swipe_tracker.hpp"
 
 namespace halvoren {

@@ -1,3 +1,5 @@
+// The system keyboard layout that systemd-localed keeps for X11, read over the system bus.
+
 #include "input/system_keymap.hpp"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Recognising an X11 client's cursor image as an image of the loaded Xcursor theme, pixel by pixel.
+
 #include "input/xcursor_match.hpp"
 
 #include "input/wlroots.hpp"

@@ -1,3 +1,5 @@
+// The XKB rule names a keyboard gets from the configuration and its device rule, and layouts by name.
+
 #include "input/xkb_names.hpp"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The JSON form of a binding's action and argument: written by the client, read back and checked by the server.
+
 #include "ipc/ipc_action_request.hpp"
 
 #include <algorithm>

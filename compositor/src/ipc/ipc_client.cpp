@@ -1,3 +1,5 @@
+// The command-line client of the control socket: one connection, one request, the reply or events printed.
+
 #include "ipc/ipc_client.hpp"
 
 #include <csignal>

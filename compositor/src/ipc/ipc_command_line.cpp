@@ -1,3 +1,5 @@
+// The client's command lines of "subscribe", "msg" and the table commands, read into requests.
+
 #include "ipc/ipc_command_line.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The lookup of a named command in the control channel's command table.
+
 #include "ipc/ipc_commands.hpp"
 
 #include <nlohmann/json.hpp>

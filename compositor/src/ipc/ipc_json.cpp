@@ -1,3 +1,5 @@
+// The control channel's JSON on the wire: compact, key-sorted, invalid UTF-8 replaced.
+
 #include "ipc/ipc_json.hpp"
 
 namespace halvoren {

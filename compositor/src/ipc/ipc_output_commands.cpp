@@ -1,3 +1,5 @@
+// The control commands that create and destroy virtual outputs.
+
 #include "ipc/ipc_output_commands.hpp"
 
 #include <nlohmann/json.hpp>

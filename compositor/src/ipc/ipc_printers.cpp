@@ -1,3 +1,5 @@
+// The client's text forms of the replies of the window, workspace, submap, layer and keyboard-layout queries.
+
 #include "ipc/ipc_printers.hpp"
 
 #include <format>

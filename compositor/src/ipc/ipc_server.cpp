@@ -1,3 +1,5 @@
+// The compositor's end of the control socket: accepting connections, reading requests and writing replies.
+
 #include "ipc/ipc_server.hpp"
 
 #include <algorithm>

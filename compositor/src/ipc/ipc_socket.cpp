@@ -1,3 +1,5 @@
+// The control socket's path and address.
+
 #include "ipc/ipc_socket.hpp"
 
 #include <cstring>

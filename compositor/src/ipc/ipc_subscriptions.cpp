@@ -1,3 +1,5 @@
+// Event subscriptions of the control channel: subscribing, the current state of a kind and broadcasts.
+
 #include <algorithm>
 #include <bit>
 

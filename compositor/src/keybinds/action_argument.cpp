@@ -1,3 +1,5 @@
+// The parsers of every action argument syntax, from the words after an action's name.
+
 #include "keybinds/action_argument.hpp"
 
 #include <algorithm>

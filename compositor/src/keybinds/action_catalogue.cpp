@@ -1,3 +1,5 @@
+// The catalogue of actions, one row each, with the names of layout modes and mouse buttons.
+
 #include "keybinds/action_catalogue.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The table from action ids to handlers, built once from every group's registration.
+
 #include "keybinds/action_handlers.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The short label of a binding's action: its name and argument written back in the action grammar.
+
 #include "keybinds/action_label.hpp"
 
 #include <format>

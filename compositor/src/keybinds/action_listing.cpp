@@ -1,3 +1,5 @@
+// The action listing of "msg --help", under the cheatsheet's group titles.
+
 #include "keybinds/action_listing.hpp"
 
 #include <algorithm>

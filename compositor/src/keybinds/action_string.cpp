@@ -1,3 +1,5 @@
+// Action texts: splitting and parsing "name argument..." into a binding, and the effects an action names.
+
 #include "keybinds/action_string.hpp"
 
 #include "keybinds/action_catalogue.hpp"

@@ -1,3 +1,5 @@
+// Follow-ups the window actions share: warping the pointer to a window and re-evaluating hover focus.
+
 #include "keybinds/action_support.hpp"
 
 #include "config/config_store.hpp"

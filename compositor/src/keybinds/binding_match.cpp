@@ -1,3 +1,5 @@
+// Which binding answers a key, button or wheel step: submap, lock, inhibition and modifier scopes.
+
 #include "keybinds/binding_match.hpp"
 
 #include <xkbcommon/xkbcommon-keysyms.h>

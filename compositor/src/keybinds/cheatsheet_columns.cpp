@@ -1,3 +1,5 @@
+// Column arithmetic of the cheatsheet: chord widths and balancing its sections over columns.
+
 #include "keybinds/cheatsheet_columns.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The group of every action in the cheatsheet and the action listing, and the group titles.
+
 #include "keybinds/cheatsheet_groups.hpp"
 
 #include <array>

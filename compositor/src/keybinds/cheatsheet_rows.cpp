@@ -1,3 +1,5 @@
+// The rows of the keybinding cheatsheet: one per chord, alike bindings merged and digit runs folded.
+
 #include "keybinds/cheatsheet_rows.hpp"
 
 #include <algorithm>

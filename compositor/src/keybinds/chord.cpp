@@ -1,3 +1,5 @@
+// Parsing chords ("Mod+Shift+h", "Mod+WheelUp", "submap[resize],l") into a binding's trigger.
+
 #include "keybinds/chord.hpp"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// When each chord with a cooldown last ran, and whether it may run again.
+
 #include "keybinds/cooldown_records.hpp"
 
 namespace halvoren {

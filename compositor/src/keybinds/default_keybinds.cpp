@@ -1,3 +1,5 @@
+// The built-in bindings on the main modifier.
+
 #include "keybinds/default_keybinds.hpp"
 
 #include <xkbcommon/xkbcommon.h>

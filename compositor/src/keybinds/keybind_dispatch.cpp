@@ -1,3 +1,5 @@
+// Running matched bindings: the cooldown, the action, then entering or leaving the binding's submap.
+
 #include "keybinds/keybind_dispatch.hpp"
 
 #include "keybinds/action_handlers.hpp"

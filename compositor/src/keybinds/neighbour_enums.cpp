@@ -1,3 +1,5 @@
+// The names of the screen regions a floating window can snap into.
+
 #include "keybinds/neighbour_enums.hpp"
 
 #include <array>

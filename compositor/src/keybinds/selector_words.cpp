@@ -1,3 +1,5 @@
+// The words of effect and workspace selectors in action arguments.
+
 #include <charconv>
 
 #include "keybinds/argument_words.hpp"

@@ -1,3 +1,5 @@
+// Handlers of the session actions: spawning programs, switching submaps, showing and hiding the pointer.
+
 #include "keybinds/session_actions.hpp"
 
 #include <variant>

@@ -1,3 +1,5 @@
+// What every layout shares: focus peers, window constraints, the content area, fractions and tab bars.
+
 #include "layout/layout.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Making the layout of a layout mode.
+
 #include "layout/dwindle_layout.hpp"
 #include "layout/layout.hpp"
 #include "layout/master_stack_layout.hpp"

@@ -1,3 +1,5 @@
+// The boxes of a window moving between tiles, and which moving windows cross each other's path.
+
 #include "layout/layout_motion.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Routines over one column of the scrolling layout: its rows, weights and tab groups kept consistent.
+
 #include "layout/scrolling_columns.hpp"
 
 #include <algorithm>

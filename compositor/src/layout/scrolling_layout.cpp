@@ -1,3 +1,5 @@
+// The scrolling layout's strip: column widths and positions, the scroll offset and the column fractions.
+
 #include "layout/scrolling_layout.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The stacking layout, which holds no windows, and its empty snapshot.
+
 #include "layout/stacking_layout.hpp"
 
 namespace halvoren {

@@ -1,3 +1,5 @@
+// The size constraints of a window as the layouts see them, from the reader the window code installs.
+
 #include "layout/view_constraints.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The wlroots backend, session and renderer, built card by card when the configuration excludes GPUs.
+
 #include "output/backend_manager.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// What an output's hardware cursor plane showed, and the damage a change of it needs during a capture.
+
 #include "output/cursor_plane.hpp"
 
 #include "server/scene.hpp"

@@ -1,3 +1,5 @@
+// The physical identity of DRM devices and the rules around it: same GPU, exclusion, backend selection.
+
 #include "output/drm_device.hpp"
 
 #include <cstring>

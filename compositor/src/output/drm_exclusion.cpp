@@ -1,3 +1,5 @@
+// GPUs the configuration excludes: resolving the ignored paths, the candidate cards and the audit.
+
 #include "output/drm_exclusion.hpp"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// DRM leases of non-desktop displays: one lease manager per DRM backend, its offers and grants.
+
 #include "output/drm_lease_manager.hpp"
 
 #include <algorithm>

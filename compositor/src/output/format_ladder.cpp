@@ -1,3 +1,5 @@
+// The render-format ladder of an output commit: HDR, 10-bit, then 8-bit, with and without variable refresh.
+
 #include "output/format_ladder.hpp"
 
 #include <format>

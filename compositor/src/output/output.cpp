@@ -1,3 +1,5 @@
+// One display: its scene output, dirty work and frame loop, state and the listeners of its wlroots output.
+
 #include "output/output.hpp"
 
 #include <cmath>

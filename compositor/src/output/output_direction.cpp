@@ -1,3 +1,5 @@
+// Which output lies in a direction from another, and the order "next output" steps through.
+
 #include "output/output_direction.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Recognising a display by connector or descriptor, virtual output names, and remembered enable states.
+
 #include "output/output_identity.hpp"
 
 #include <algorithm>

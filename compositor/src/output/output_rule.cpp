@@ -1,3 +1,5 @@
+// The output rule that applies to a display, or of a name.
+
 #include "output/output_rule.hpp"
 
 namespace halvoren {

@@ -1,3 +1,5 @@
+// The buffer nodes through which the overview shows copies of client surfaces.
+
 #include "overview/overview_mirror.hpp"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Window rules that send a window into a scratchpad when it maps or its rules change.
+
 #include "scratchpad/scratchpad_rules.hpp"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The registry of animated things, ticked once per frame time in the order of their phases.
+
 #include "server/animatable.hpp"
 
 #include <algorithm>

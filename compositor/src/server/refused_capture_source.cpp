@@ -1,3 +1,5 @@
+// The capture source of a refused window capture: a one-pixel image whose every frame fails.
+
 #include "server/refused_capture_source.hpp"
 
 #include <cstdlib>

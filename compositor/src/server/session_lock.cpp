@@ -1,3 +1,5 @@
+// A screen locker's lock and its surfaces: locking once every output showed the lock, and the blank.
+
 #include "server/session_lock.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The allocator of memory-file buffers exported as linear dma-bufs, for hosts without a DRM node.
+
 #include "server/shm_dmabuf_allocator.hpp"
 
 #include <cerrno>

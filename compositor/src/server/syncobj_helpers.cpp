@@ -1,3 +1,5 @@
+// Explicit synchronisation of commits: waiting for acquire points and signalling release points.
+
 #include "server/syncobj_helpers.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The keybinding cheatsheet panel: showing, toggling and hiding it, and drawing its title and columns.
+
 #include "ui/cheatsheet.hpp"
 
 #include <algorithm>

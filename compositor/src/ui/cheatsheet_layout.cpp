@@ -1,3 +1,5 @@
+// The cheatsheet's text: its rows as sections of markup lines, fitted into columns within the panel's room.
+
 #include "ui/cheatsheet_layout.hpp"
 
 #include <algorithm>

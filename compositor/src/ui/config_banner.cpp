@@ -1,3 +1,5 @@
+// The banner listing the configuration file's problems, hidden after a while when they are warnings only.
+
 #include "ui/config_banner.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The panel the compositor's overlays are drawn in: background, border ring, shadow and text images.
+
 #include "ui/overlay_panel.hpp"
 
 #include <algorithm>

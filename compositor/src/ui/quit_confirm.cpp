@@ -1,3 +1,5 @@
+// The modal question in the middle of the screen: quitting, input emulation and input capture.
+
 #include "ui/quit_confirm.hpp"
 
 #include <format>

@@ -1,3 +1,5 @@
+// Small helpers for the scene nodes of the compositor's own chrome: rects, label nodes and colours.
+
 #include "ui/scene_paint.hpp"
 
 #include <algorithm>

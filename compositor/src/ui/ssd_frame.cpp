@@ -1,3 +1,5 @@
+// The title bar and resize frame drawn around a window that does not decorate itself.
+
 #include "ui/ssd_frame.hpp"
 
 #include <algorithm>

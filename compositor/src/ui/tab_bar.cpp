@@ -1,3 +1,5 @@
+// The strip of tabs beside a tab group's shown window: slots, labels, scroll buttons and hit tests.
+
 #include "ui/tab_bar.hpp"
 
 #include <algorithm>

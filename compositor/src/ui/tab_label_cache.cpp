@@ -1,3 +1,5 @@
+// Rendered title and tab labels of recent requests, the least recently used evicted first.
+
 #include "ui/tab_label_cache.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The tab bars of one workspace: which member of each tab group shows, its bar, and tab questions.
+
 #include "ui/tab_presenter.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Text drawn by the compositor: pango markup rendered with cairo into a buffer for the scene.
+
 #include "ui/text_buffer.hpp"
 
 #include <algorithm>

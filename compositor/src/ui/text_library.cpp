@@ -1,3 +1,5 @@
+// Loading pango, cairo and the libraries behind them the first time text is drawn.
+
 #include "ui/text_library.hpp"
 
 #include <dlfcn.h>

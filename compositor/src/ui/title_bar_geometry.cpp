@@ -1,3 +1,5 @@
+// Title bar geometry: button sizes and places, room for the title, the frame's hit test and button icons.
+
 #include "ui/title_bar_geometry.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Floating geometry that needs no window: grab margins, anchored positions, regions, the cascade.
+
 #include "view/floating_geometry.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The keyboard-focus policy: who gets the keyboard, where focus goes next, and the pointer's hit test.
+
 #include "view/focus_manager.hpp"
 
 #include "server/scene.hpp"

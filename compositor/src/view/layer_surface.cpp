@@ -1,3 +1,5 @@
+// One layer-shell surface: its place in its output's layers, keyboard interactivity, blur and popups.
+
 #include "view/layer_surface.hpp"
 
 #include "server/scene.hpp"

@@ -1,3 +1,5 @@
+// One xdg popup: its scene subtree, blur, placement inside its output, scale and keyboard grab.
+
 #include "view/popup.hpp"
 
 #include "server/scene.hpp"

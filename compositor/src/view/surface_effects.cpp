@@ -1,3 +1,5 @@
+// The blur behind a client surface and its drop shadow, kept in step with the surface.
+
 #include "view/surface_effects.hpp"
 
 #include <algorithm>

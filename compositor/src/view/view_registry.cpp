@@ -1,3 +1,5 @@
+// The owner of every window, most recently focused first.
+
 #include "view/view_registry.hpp"
 
 #include <algorithm>

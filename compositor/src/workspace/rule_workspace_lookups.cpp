@@ -1,3 +1,5 @@
+// The output and workspace that a window rule's default_output and default_workspace designate.
+
 #include "workspace/rule_workspace_lookups.hpp"
 
 #include "config/config_store.hpp"

@@ -1,3 +1,5 @@
+// The workspaces of one output: their order, the active and previous one, and the ext-workspace group.
+
 #include "workspace/workspace_group.hpp"
 
 #include <format>

@@ -1,3 +1,5 @@
+// The curves of [animation]: its named Bézier curves and springs, and the reading of a curve key.
+
 #include "config/fields/animation_curves.hpp"
 
 #include <cmath>

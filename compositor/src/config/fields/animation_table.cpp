@@ -1,3 +1,5 @@
+// The keys of [animation]: the switch, the purpose tables and their styles.
+
 #include "config/fields/animation_tables.hpp"
 
 #include "config/config.hpp"

@@ -1,3 +1,5 @@
+// Curve and duration keys shared by the purpose tables of [animation].
+
 #include "config/fields/animation_timelines.hpp"
 
 namespace halvoren::animationfields {

@@ -1,3 +1,5 @@
+// The keys of [appearance]: borders, corners, blur, shadow, tab bar and title bar.
+
 #include "config/config.hpp"
 #include "config/fields/appearance_lists.hpp"
 #include "config/fields/choice_fields.hpp"

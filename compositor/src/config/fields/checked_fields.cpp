@@ -1,3 +1,5 @@
+// Fields read by hand-written readers, keyless passes over a table and the strict wrapper.
+
 #include "config/fields/checked_fields.hpp"
 
 namespace halvoren::registry::detail {

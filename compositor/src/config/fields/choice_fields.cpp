@@ -1,3 +1,5 @@
+// Fields that take one word of a table of names, and their warnings.
+
 #include "config/fields/choice_fields.hpp"
 
 #include <format>

@@ -1,3 +1,5 @@
+// The keys of [colors].
+
 #include "config/config.hpp"
 #include "config/fields/general_tables.hpp"
 #include "config/fields/leaf_fields.hpp"

@@ -1,3 +1,5 @@
+// The [environment] table: variables for launched programs, refusing the names the compositor sets itself.
+
 #include <algorithm>
 #include <array>
 #include <string_view>

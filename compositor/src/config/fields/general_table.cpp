@@ -1,3 +1,5 @@
+// The keys of [general].
+
 #include "config/config.hpp"
 #include "config/fields/choice_fields.hpp"
 #include "config/fields/general_tables.hpp"

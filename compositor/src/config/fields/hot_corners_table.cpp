@@ -1,3 +1,5 @@
+// The [hot_corners] table: per corner its switch, delay and action, checked against the file's bindings.
+
 #include <toml++/toml.hpp>
 
 #include "config/config.hpp"

@@ -1,3 +1,5 @@
+// Hand-written readers and checks of [input]: device names, the calibration matrix and keyboard layouts.
+
 #include "config/fields/input_checks.hpp"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The keys of [input]: keyboard, touchpad, mouse, cursor, focus, tablet, touch and the device rules.
+
 #include "config/fields/input_tables.hpp"
 
 #include "config/config.hpp"

@@ -1,3 +1,5 @@
+// The [keybinds] table: chords to actions, with options and submaps, replacing a chord bound twice.
+
 #include <algorithm>
 #include <optional>
 

@@ -1,3 +1,5 @@
+// The keys of [[layer_rule]]: the namespace, layer and start-up match and the blur settings.
+
 #include "config/config.hpp"
 #include "config/fields/factories.hpp"
 #include "config/fields/rule_list_fields.hpp"

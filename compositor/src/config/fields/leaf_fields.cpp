@@ -1,3 +1,5 @@
+// Fields of single values bound to a record member: flags, texts, numbers, colours and string lists.
+
 #include "config/fields/leaf_fields.hpp"
 
 namespace halvoren::registry::detail {

@@ -1,3 +1,5 @@
+// Readers of the output rule keys with compound values: workspaces, mode, position and colour depth.
+
 #include "config/fields/output_values.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The keys of [overview], and the reader of its card shortcut characters.
+
 #include <format>
 
 #include <toml++/toml.hpp>

@@ -1,3 +1,5 @@
+// Pointer values: acceleration profiles with custom points and the touchpad's scroll factors.
+
 #include "config/fields/pointer_fields.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Pattern keys of the rule tables: one regular expression or an array of them, compiled while reading.
+
 #include "config/fields/rule_patterns.hpp"
 
 #include <toml++/toml.hpp>

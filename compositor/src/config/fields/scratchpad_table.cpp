@@ -1,3 +1,5 @@
+// The keys of [[scratchpad]], and the implicit scratchpad when none is declared.
+
 #include <format>
 
 #include <toml++/toml.hpp>

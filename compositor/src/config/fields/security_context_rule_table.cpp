@@ -1,3 +1,5 @@
+// The keys of [[security_context_rule]]: the client match and the globals a sandboxed client is granted.
+
 #include <algorithm>
 #include <format>
 

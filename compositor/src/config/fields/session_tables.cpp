@@ -1,3 +1,5 @@
+// The small session tables: [events], [workspaces] and [screencast].
+
 #include "config/config.hpp"
 #include "config/fields/general_tables.hpp"
 #include "config/fields/leaf_fields.hpp"

@@ -1,3 +1,5 @@
+// Fields whose value is a sub-table read with a child record's fields, and free-form tables of named entries.
+
 #include "config/fields/table_fields.hpp"
 
 namespace halvoren::registry::detail {

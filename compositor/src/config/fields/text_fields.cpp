@@ -1,3 +1,5 @@
+// The texts the schema and the warnings show: colours as "#rrggbbaa" and quoted lists of names.
+
 #include "config/fields/leaf_fields.hpp"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The keys of the title bar: its mode and its buttons, read from and written as their names.
+
 #include <algorithm>
 #include <array>
 #include <format>

@@ -1,3 +1,5 @@
+// The keys of [[window_rule]]: its match conditions and the settings and placement it gives a window.
+
 #include <cmath>
 #include <format>
 #include <limits>
