@@ -12,6 +12,22 @@ namespace halvoren {
 using layout_math::roundToInt64;
 using namespace scrolling;
 
+namespace {
+
+// The share of its column a tile's height may be given: at least a tenth, and
+// with other tiles beside it at most 95 % so that they stay visible; a tile
+// alone in its column may fill it.
+constexpr double kMinTileHeightShare = 0.1;
+constexpr double kMaxTileHeightShare = 0.95;
+constexpr double kMaxSoleTileHeightShare = 1.0;
+// The widest column, as a fraction of the viewport.
+constexpr double kMaxColumnFraction = 4.0;
+// The narrowest column a drag leaves, as a share of the viewport, unless its
+// windows ask for more.
+constexpr double kMinDraggedColumnShare = 0.15;
+
+} // namespace
+
 double ScrollingLayout::heightWeight(int column, int row) const {
     if (!validColumn(column) || row < 0) return 1.0;
     return weightAt(columns_[column], static_cast<size_t>(row));
@@ -71,7 +87,7 @@ bool ScrollingLayout::setHeightFraction(View* view, double fraction) {
     double total = columnTotalWeight(c);
     double weight;
     if (parts.size() == 1) {
-        double h = std::min(1.0, std::max(0.1, fraction));
+        double h = std::min(kMaxSoleTileHeightShare, std::max(kMinTileHeightShare, fraction));
         double top = std::max(c.topGapWeight, 0.0);
         double bottom = std::max(c.bottomGapWeight, 0.0);
         double rest = (1.0 - h) * total;
@@ -96,7 +112,7 @@ bool ScrollingLayout::setHeightFraction(View* view, double fraction) {
                 fraction = std::min(fraction, 1.0 - (minimum / space) * others / o);
             }
         }
-        double h = std::min(0.95, std::max(0.1, fraction));
+        double h = std::min(kMaxTileHeightShare, std::max(kMinTileHeightShare, fraction));
         weight = others * h / (1.0 - h);
     }
     return setHeightWeight(column, row, weight);
@@ -138,7 +154,7 @@ public:
 
 private:
     // The viewport along the strip, the spacing between tiles and the width
-    // of the widest column fraction (4.0), in pixels.
+    // of the widest column (kMaxColumnFraction), in pixels.
     struct StripMetrics {
         int viewport = 1;
         double spacing = 0.0;
@@ -245,8 +261,8 @@ void ScrollingResizeGrab::applyDelta(double dx, double dy, const wlr_box& area) 
     StripMetrics metrics;
     metrics.viewport = viewportOf(area, vertical, layout.outerInset());
     metrics.spacing = layout.tileSpacing();
-    metrics.cap = std::max<int64_t>(
-        1, static_cast<int64_t>(std::floor(4.0 * (metrics.viewport + metrics.spacing) - metrics.spacing)));
+    const double stride = metrics.viewport + metrics.spacing;
+    metrics.cap = std::max<int64_t>(1, static_cast<int64_t>(std::floor(kMaxColumnFraction * stride - metrics.spacing)));
     resizeAlongStrip(vertical ? dy : dx, metrics);
     if (!(edges & crossEdges(vertical)) || row < 0) return;
     resizeAcrossStrip(vertical ? dx : dy, area, metrics);
@@ -362,7 +378,7 @@ int64_t ScrollingResizeGrab::minimumWidth(int index, const StripMetrics& metrics
         any = true;
     }
     const int v = metrics.viewport;
-    return std::min<int64_t>(v, std::max<int64_t>(roundToInt64(0.15 * v), largest));
+    return std::min<int64_t>(v, std::max<int64_t>(roundToInt64(kMinDraggedColumnShare * v), largest));
 }
 
 int64_t ScrollingResizeGrab::maximumWidth(int index, const StripMetrics& metrics) const {

@@ -25,6 +25,17 @@ using registry::ReadContext;
 using Fields = registry::Fields<WindowRule>;
 
 constexpr int32_t kPositionBound = 100000;
+// A floating window's default size as a share of its output.
+constexpr double kMinFloatingShare = 0.1;
+constexpr double kMaxFloatingShare = 1.0;
+// The largest default size in pixels, of a floating window or of a column.
+constexpr int kMaxRuleSizePx = 100000;
+// Border widths and the corner radius, in pixels.
+constexpr int kMaxRuleChromePx = 100;
+// A new column's default extent as a fraction of the viewport, as the
+// [layout] extents.
+constexpr double kMinRuleExtentFraction = 0.1;
+constexpr double kMaxRuleExtentFraction = 4.0;
 
 KeyDescription describedAs(std::string_view type, std::string_view format = {}) {
     KeyDescription description;
@@ -74,16 +85,16 @@ const Fields& matchFields() {
 
 const Fields& floatingSizeFields() {
     static const Fields fields{
-        registry::real("width", 0.1, 1.0, &WindowRule::defaultFloatingWidth),
-        registry::real("height", 0.1, 1.0, &WindowRule::defaultFloatingHeight),
+        registry::real("width", kMinFloatingShare, kMaxFloatingShare, &WindowRule::defaultFloatingWidth),
+        registry::real("height", kMinFloatingShare, kMaxFloatingShare, &WindowRule::defaultFloatingHeight),
     };
     return fields;
 }
 
 const Fields& floatingSizePxFields() {
     static const Fields fields{
-        registry::integer("width", 1, 100000, &WindowRule::defaultFloatingWidthPx),
-        registry::integer("height", 1, 100000, &WindowRule::defaultFloatingHeightPx),
+        registry::integer("width", 1, kMaxRuleSizePx, &WindowRule::defaultFloatingWidthPx),
+        registry::integer("height", 1, kMaxRuleSizePx, &WindowRule::defaultFloatingHeightPx),
     };
     return fields;
 }
@@ -244,9 +255,9 @@ const registry::Fields<WindowRule>& windowRuleFields() {
                                 [](const toml::node& node, const std::string& path, W& rule, ReadContext&) {
                                     if (auto list = parseTitleBarButtons(node, path)) rule.titleBarButtons = *list;
                                 }),
-            registry::integer("border_width", 0, 100, &W::borderWidth),
-            registry::integer("outer_border_width", 0, 100, &W::outerBorderWidth),
-            registry::integer("corner_radius", 0, 100, &W::cornerRadius),
+            registry::integer("border_width", 0, kMaxRuleChromePx, &W::borderWidth),
+            registry::integer("outer_border_width", 0, kMaxRuleChromePx, &W::outerBorderWidth),
+            registry::integer("corner_radius", 0, kMaxRuleChromePx, &W::cornerRadius),
             boolean("shadow", &W::shadow),
             optionalEffectField("border_effect", &W::borderEffect),
             optionalEffectField("window_effect", &W::windowEffect),
@@ -256,8 +267,9 @@ const registry::Fields<WindowRule>& windowRuleFields() {
             registry::choice("hdr", &W::hdr, hdrModes(), registry::Case::Sensitive),
             registry::text("default_output", &W::defaultOutput),
             defaultPositionField(),
-            registry::integer("default_scrolling_extent_px", 1, 100000, &W::defaultScrollingExtentPx),
-            registry::real("default_scrolling_extent", 0.1, 4.0, &W::defaultScrollingExtent),
+            registry::integer("default_scrolling_extent_px", 1, kMaxRuleSizePx, &W::defaultScrollingExtentPx),
+            registry::real("default_scrolling_extent", kMinRuleExtentFraction, kMaxRuleExtentFraction,
+                           &W::defaultScrollingExtent),
             registry::custom<W>("default_workspace", workspace, readDefaultWorkspace),
             registry::custom<W>("default_scratchpad", describedAs("string"), readDefaultScratchpad),
             nonEmptyText("default_scrolling_column", &W::defaultScrollingColumn),
