@@ -65,7 +65,8 @@ ResolvedLayoutConfig resolveSlotLayout(const Config& config, const OutputIdentit
         if (rule->layout.scrolling.default_extent_fraction)
             layout.defaultExtentFraction = rule->layout.scrolling.default_extent_fraction;
         // A horizontal row of workspaces turns the scrolling strip upright.
-        layout.scrollOrientation = rule->workspace_axis == WorkspaceAxis::Horizontal ? 1 : 0;
+        layout.scrollOrientation =
+            rule->workspace_axis == WorkspaceAxis::Horizontal ? kStripVertical : kStripHorizontal;
     }
     // Rules for every output first, so that rules for this output win.
     for (const WorkspaceConfig& rule : config.workspace)
@@ -128,7 +129,7 @@ ResolvedLayoutConfig resolveGlobalLayout(const Config& config) {
     layout.centerUnderfullStrip = l.scrolling.center_underfull_strip;
     layout.centerFocused = l.scrolling.center_focused;
     layout.centerOnOverviewSelect = l.scrolling.center_on_overview_select;
-    layout.scrollOrientation = 0;
+    layout.scrollOrientation = kStripHorizontal;
     layout.preserveSplit = l.dwindle.preserve_split;
     layout.newTowardCursor = l.dwindle.new_toward_cursor;
     layout.defaultWidthFraction = l.master.default_width_fraction;

@@ -11,6 +11,11 @@
 
 namespace halvoren {
 
+// The values of ResolvedLayoutConfig::scrollOrientation: the direction in
+// which the scrolling strip runs.
+inline constexpr int32_t kStripHorizontal = 0;
+inline constexpr int32_t kStripVertical = 1;
+
 struct ResolvedLayoutConfig {
     LayoutMode mode = LayoutMode::Stacking;
     int32_t gap = 8;
@@ -24,8 +29,8 @@ struct ResolvedLayoutConfig {
     bool centerUnderfullStrip = true;
     CenterFocusedColumn centerFocused = CenterFocusedColumn::Never;
     bool centerOnOverviewSelect = false;
-    // 0: the strip runs horizontally, 1: vertically.
-    int32_t scrollOrientation = 0;
+    // kStripHorizontal or kStripVertical.
+    int32_t scrollOrientation = kStripHorizontal;
 
     // dwindle
     bool preserveSplit = false;

@@ -17,7 +17,7 @@ using namespace scrolling;
 
 ScrollingLayout::~ScrollingLayout() = default;
 
-bool ScrollingLayout::vertical() const { return config && config->scrollOrientation == 1; }
+bool ScrollingLayout::vertical() const { return config && config->scrollOrientation == kStripVertical; }
 
 int32_t ScrollingLayout::stripLead(const Column& column) const {
     if (!config || !columnFillsViewport(column, *this)) return 0;

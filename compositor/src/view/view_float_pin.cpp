@@ -324,7 +324,7 @@ void View::toggleFloating(Focus focus) {
     const RestoreBox kept = maximizeRestore;
     if (!savedColumnWidthPx && !savedColumnWidth && workspace && workspace->scrollingLayout() &&
         !workspace->config.defaultExtentFraction && kept.valid) {
-        const bool vertical = workspace->config.scrollOrientation == 1;
+        const bool vertical = workspace->config.scrollOrientation == kStripVertical;
         savedColumnWidthPx = std::min(vertical ? kept.height : kept.width, workspace->scrollViewportExtent());
     }
     setFloating(false, focus, TilePlacement::Insert);

@@ -572,7 +572,7 @@ wlr_box Workspace::tiledArea() const { return applyLayoutStruts(usableArea(), co
 
 int Workspace::scrollViewportExtent() const {
     const wlr_box area = tiledArea();
-    const bool vertical = config.scrollOrientation == 1;
+    const bool vertical = config.scrollOrientation == kStripVertical;
     return std::max(1, (vertical ? area.height : area.width) - 2 * config.outerInset);
 }
 

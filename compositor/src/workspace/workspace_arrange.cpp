@@ -50,7 +50,7 @@ wlr_box Workspace::tiledTargetBox(const View* view, const wlr_box& area, const L
     if (view && view->maximizedToEdges) {
         if (mode == LayoutMode::Scrolling) {
             const wlr_box inner = applyLayoutStruts(area, config.struts);
-            if (config.scrollOrientation == 1) {
+            if (config.scrollOrientation == kStripVertical) {
                 box = {area.x, area.y + (box.y - inner.y), area.width, area.height};
             } else {
                 box = {area.x + (box.x - inner.x), area.y, area.width, area.height};
@@ -278,7 +278,7 @@ wlr_box Workspace::fullscreenTargetBox(const View* view) const {
     if (column < 0) return box;
     const int shift = scrolling->columnX(column, scrollViewportExtent()) + config.outerInset -
                       static_cast<int>(std::lround(scrolling->scroll()));
-    if (config.scrollOrientation == 1)
+    if (config.scrollOrientation == kStripVertical)
         box.y += shift;
     else
         box.x += shift;
