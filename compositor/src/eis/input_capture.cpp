@@ -47,13 +47,13 @@ void sessionStart(wl_client* client, wl_resource* resource, uint32_t serial, con
     Session& s = *sessionFrom(resource);
     InputCapture::Impl& impl = *s.owner;
     if (s.startRequested || s.closed || !impl.possible() || !impl.authorize || !appId || strlen(appId) > kMaxText ||
-        (caps & 3) == 0) {
+        (caps & kCaptureCapabilities) == 0) {
         brivel_input_capture_session_v1_send_started(resource, serial, 2, 0);
         return;
     }
     s.startRequested = true;
     s.startSerial = serial;
-    s.capabilities = caps & 3;
+    s.capabilities = caps & kCaptureCapabilities;
     s.appId = appId;
     s.peer = impl.permissionPeer(client, "", true);
     if (!s.restoreToken.empty()) {

@@ -74,7 +74,8 @@ public:
     // Ends the capture and disarms every session.
     void suspend();
     bool active() const;
-    // The active session's capabilities (1 keyboard, 2 pointer); 0 without.
+    // The active session's capabilities (kCaptureKeyboard, kCapturePointer); 0
+    // without.
     uint32_t capabilities() const;
 
     void addKeyboard(wlr_keyboard* keyboard);

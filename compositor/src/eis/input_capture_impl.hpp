@@ -70,8 +70,8 @@ struct InputCapture::Impl {
         std::vector<InputCaptureBarrier> barriers;
         std::vector<InputCaptureBarrier> pendingBarriers;
 
-        bool capturesKeyboard() const { return (capabilities & 1) != 0; }
-        bool capturesPointer() const { return (capabilities & 2) != 0; }
+        bool capturesKeyboard() const { return (capabilities & kCaptureKeyboard) != 0; }
+        bool capturesPointer() const { return (capabilities & kCapturePointer) != 0; }
         bool isActive() const { return owner->active == this; }
         bool open() const { return startRequested && approved && !closed; }
 

@@ -92,7 +92,9 @@ bool isLowerHex(std::string_view text, size_t length) {
            std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-bool validCapabilities(uint32_t capabilities) { return capabilities >= 1 && capabilities <= 3; }
+bool validCapabilities(uint32_t capabilities) {
+    return capabilities != 0 && (capabilities & ~kCaptureCapabilities) == 0;
+}
 
 bool encodable(std::string_view text) {
     try {

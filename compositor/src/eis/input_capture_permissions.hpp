@@ -14,6 +14,12 @@
 
 namespace halvoren {
 
+// The capability bits of a capture session and of a grant, as the capture
+// protocol's capability enum numbers them.
+inline constexpr uint32_t kCaptureKeyboard = 1;
+inline constexpr uint32_t kCapturePointer = 2;
+inline constexpr uint32_t kCaptureCapabilities = kCaptureKeyboard | kCapturePointer;
+
 // A granted or restored capture permission handed to a session.
 struct InputCaptureGrant {
     std::string id;

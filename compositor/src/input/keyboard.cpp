@@ -152,7 +152,7 @@ void Keyboard::handleKey(void* data) {
     auto* event = static_cast<wlr_keyboard_key_event*>(data);
     const bool pressed = event->state == WL_KEYBOARD_KEY_STATE_PRESSED;
     InputCapture* capture = server.inputCapture.get();
-    const bool keyboardCaptured = capture && (capture->capabilities() & 1);
+    const bool keyboardCaptured = capture && (capture->capabilities() & kCaptureKeyboard);
     // Programs that type do not type into a capture.
     if (synthetic && keyboardCaptured) {
         swallowKey(event->keycode, pressed);
@@ -353,7 +353,7 @@ void Keyboard::onModifiers(wl_listener* listener, void*) {
 
 void Keyboard::handleModifiers() {
     wlr_seat* seat = server.seat->wlrSeat;
-    if (server.inputCapture && (server.inputCapture->capabilities() & 1)) {
+    if (server.inputCapture && (server.inputCapture->capabilities() & kCaptureKeyboard)) {
         // A captured keyboard's modifiers go to the capture client alone.
         if (!applyingState && !server.syncingKeyboardLocks() && !synthetic) server.rememberKeyboardInputSource(*this);
         if (!synthetic) server.inputCapture->captureModifiers(wlrKeyboard);

@@ -111,7 +111,7 @@ void Server::addPointer(wlr_input_device* device) {
         Server* server = self->server;
         if (server->inputCapture) {
             server->inputCapture->forgetAbsoluteDevice(self->device);
-            if (server->inputCapture->capabilities() & 2) server->inputCapture->suspend();
+            if (server->inputCapture->capabilities() & kCapturePointer) server->inputCapture->suspend();
         }
         std::erase_if(server->pointers, [self](const auto& entry) { return entry.get() == self; });
     };

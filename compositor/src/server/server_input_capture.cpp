@@ -107,7 +107,7 @@ void Server::inputCaptureStateChanged(bool active) {
     else
         captureCapabilities = 0;
     modifierTap.cancel();
-    if (capabilities & 1) {
+    if (capabilities & kCaptureKeyboard) {
         for (const auto& keyboard : keyboards) keyboard->prepareInputCapture(!active);
         if (active) {
             notifyKeyboardClearFocus();
@@ -118,12 +118,12 @@ void Server::inputCaptureStateChanged(bool active) {
             if (eisInput && keyboard) eisInput->updateModifiers(keyboard->modifiers);
         }
     }
-    if ((capabilities & 2) && cursor) cursor->setInputCaptured(active);
+    if ((capabilities & kCapturePointer) && cursor) cursor->setInputCaptured(active);
 }
 
-bool Server::pointerCaptured() const { return inputCapture && (inputCapture->capabilities() & 2); }
+bool Server::pointerCaptured() const { return inputCapture && (inputCapture->capabilities() & kCapturePointer); }
 
-bool Server::keyboardCaptured() const { return inputCapture && (inputCapture->capabilities() & 1); }
+bool Server::keyboardCaptured() const { return inputCapture && (inputCapture->capabilities() & kCaptureKeyboard); }
 
 // Only real devices feed a capture; while one holds the pointer, virtual and
 // emulated pointers move nothing.

@@ -158,7 +158,7 @@ void Server::followWindowLayout(wlr_surface* previous, wlr_surface* surface) {
 
 void Server::notifyKeyboardEnter(wlr_surface* surface, KeyboardGrab grab) {
     // A capture that holds the keyboard gives focus back when it ends.
-    if (inputCapture && (inputCapture->capabilities() & 1)) return;
+    if (inputCapture && (inputCapture->capabilities() & kCaptureKeyboard)) return;
     wlr_seat* wlrSeat = seat->wlrSeat;
     wlr_surface* previous = wlrSeat->keyboard_state.focused_surface;
     // Leaving X11 for a Wayland surface: X11 must not think it still has the keyboard.
