@@ -84,12 +84,9 @@ void View::initCommon() {
     installViewSizeFacts();
     server.registerAnimatable(this);
     wlr_surface* surface = rootSurface();
-    mapListener_.notify = onMap;
-    wl_signal_add(&surface->events.map, &mapListener_);
-    unmapListener_.notify = onUnmap;
-    wl_signal_add(&surface->events.unmap, &unmapListener_);
-    rootSurfaceDestroyListener_.notify = onRootSurfaceDestroy;
-    wl_signal_add(&surface->events.destroy, &rootSurfaceDestroyListener_);
+    mapListener_.connect<&View::handleMap>(&surface->events.map, this);
+    unmapListener_.connect<&View::handleUnmapSignal>(&surface->events.unmap, this);
+    rootSurfaceDestroyListener_.connect<&View::handleRootSurfaceDestroy>(&surface->events.destroy, this);
 
     effects = std::make_unique<ViewEffects>(server, *this);
     rules = std::make_unique<ViewRuleMemory>();
@@ -116,8 +113,7 @@ void View::initCommon() {
 
     notifyOutputScale();
     watchViewSurfaceTree(surface, nullptr);
-    commitListener_.notify = onCommit;
-    wl_signal_add(&surface->events.commit, &commitListener_);
+    commitListener_.connect<&View::handleCommitSignal>(&surface->events.commit, this);
     if (toplevel)
         wireXdgListeners();
     else
@@ -127,24 +123,15 @@ void View::initCommon() {
 }
 
 void View::wireXdgListeners() {
-    roleDestroyListener_.notify = onRoleDestroy;
-    wl_signal_add(&toplevel->events.destroy, &roleDestroyListener_);
-    requestMaximizeListener_.notify = onRequestMaximize;
-    wl_signal_add(&toplevel->events.request_maximize, &requestMaximizeListener_);
-    requestFullscreenListener_.notify = onRequestFullscreen;
-    wl_signal_add(&toplevel->events.request_fullscreen, &requestFullscreenListener_);
-    requestMinimizeListener_.notify = onRequestMinimize;
-    wl_signal_add(&toplevel->events.request_minimize, &requestMinimizeListener_);
-    requestMoveListener_.notify = onRequestMove;
-    wl_signal_add(&toplevel->events.request_move, &requestMoveListener_);
-    requestResizeListener_.notify = onRequestResize;
-    wl_signal_add(&toplevel->events.request_resize, &requestResizeListener_);
-    setTitleListener_.notify = onSetTitle;
-    wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
-    setAppIdListener_.notify = onSetAppId;
-    wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
-    setParentListener_.notify = onSetParent;
-    wl_signal_add(&toplevel->events.set_parent, &setParentListener_);
+    roleDestroyListener_.connect<&View::roleDestroyed>(&toplevel->events.destroy, this);
+    requestMaximizeListener_.connect<&View::handleRequestMaximize>(&toplevel->events.request_maximize, this);
+    requestFullscreenListener_.connect<&View::handleRequestFullscreen>(&toplevel->events.request_fullscreen, this);
+    requestMinimizeListener_.connect<&View::handleRequestMinimize>(&toplevel->events.request_minimize, this);
+    requestMoveListener_.connect<&View::handleXdgRequestMove>(&toplevel->events.request_move, this);
+    requestResizeListener_.connect<&View::handleXdgRequestResize>(&toplevel->events.request_resize, this);
+    setTitleListener_.connect<&View::handleTitleChanged>(&toplevel->events.set_title, this);
+    setAppIdListener_.connect<&View::handleAppIdChanged>(&toplevel->events.set_app_id, this);
+    setParentListener_.connect<&View::handleSetParent>(&toplevel->events.set_parent, this);
     // Minimizing is offered only once the mapped window can be minimized
     // (syncMinimizeEligibility), and there is no window menu.
     toplevel->scheduled.wm_capabilities &=
@@ -167,7 +154,7 @@ View::~View() {
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
     setXwaylandSurfaceData(nullptr);
     removeRoleListeners();
-    removeListener(rootSurfaceDestroyListener_);
+    rootSurfaceDestroyListener_.disconnect();
     destroyForeignHandles();
     destroyCaptureScene();
     dropChrome();
@@ -183,13 +170,13 @@ View::~View() {
 }
 
 void View::removeRoleListeners() {
-    for (wl_listener* listener :
+    for (Listener* listener :
          {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
           &requestFullscreenListener_, &requestMinimizeListener_, &requestMoveListener_, &requestResizeListener_,
           &setTitleListener_, &setAppIdListener_, &setParentListener_, &xwaylandRequestConfigureListener_,
           &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_, &xwaylandShapeChangedListener_,
           &xwaylandSetDecorationsListener_})
-        removeListener(*listener);
+        listener->disconnect();
 }
 
 View* View::fromSurface(wlr_surface* surface) {
@@ -619,60 +606,15 @@ void View::setLegacyDecorationPreference(std::optional<bool> serverSide) {
 
 // Listeners ------------------------------------------------------------------
 
-void View::onMap(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, mapListener_);
-    self->handleMap();
-}
+void View::handleUnmapSignal() { handleUnmap(true); }
 
-void View::onUnmap(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, unmapListener_);
-    self->handleUnmap(true);
-}
+void View::handleRootSurfaceDestroy() { rootSurfaceDestroyListener_.disconnect(); }
 
-void View::onRootSurfaceDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, rootSurfaceDestroyListener_);
-    removeListener(self->rootSurfaceDestroyListener_);
-}
+void View::handleCommitSignal() { handleCommit(false); }
 
-void View::onCommit(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, commitListener_);
-    self->handleCommit(false);
-}
+void View::handleTitleChanged() { handleIdentityChanged(false); }
 
-void View::onRoleDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, roleDestroyListener_);
-    self->roleDestroyed();
-}
-
-void View::onRequestMaximize(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, requestMaximizeListener_);
-    self->handleRequestMaximize();
-}
-
-void View::onRequestFullscreen(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, requestFullscreenListener_);
-    self->handleRequestFullscreen();
-}
-
-void View::onRequestMinimize(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, requestMinimizeListener_);
-    self->handleRequestMinimize();
-}
-
-void View::onSetTitle(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, setTitleListener_);
-    self->handleIdentityChanged(false);
-}
-
-void View::onSetAppId(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, setAppIdListener_);
-    self->handleIdentityChanged(true);
-}
-
-void View::onSetParent(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, setParentListener_);
-    self->handleSetParent();
-}
+void View::handleAppIdChanged() { handleIdentityChanged(true); }
 
 // The first identity a mapped window receives may still place it by the
 // opening rules; every later change only re-applies the dynamic ones.

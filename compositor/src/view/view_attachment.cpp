@@ -276,29 +276,21 @@ void View::setDialog(wlr_xdg_dialog_v1* object) {
     releaseDialog();
     dialog = object;
     if (!dialog) return;
-    dialogSetModalListener_.notify = onDialogSetModal;
-    wl_signal_add(&dialog->events.set_modal, &dialogSetModalListener_);
-    dialogDestroyListener_.notify = onDialogDestroy;
-    wl_signal_add(&dialog->events.destroy, &dialogDestroyListener_);
+    dialogSetModalListener_.connect<&View::reconcileAttachment>(&dialog->events.set_modal, this);
+    dialogDestroyListener_.connect<&View::handleDialogDestroy>(&dialog->events.destroy, this);
     reconcileAttachment();
 }
 
 void View::releaseDialog() {
     if (!dialog) return;
-    removeListener(dialogSetModalListener_);
-    removeListener(dialogDestroyListener_);
+    dialogSetModalListener_.disconnect();
+    dialogDestroyListener_.disconnect();
     dialog = nullptr;
 }
 
-void View::onDialogSetModal(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, dialogSetModalListener_);
-    self->reconcileAttachment();
-}
-
-void View::onDialogDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, dialogDestroyListener_);
-    self->releaseDialog();
-    self->reconcileAttachment();
+void View::handleDialogDestroy() {
+    releaseDialog();
+    reconcileAttachment();
 }
 
 } // namespace halvoren

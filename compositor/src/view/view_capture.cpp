@@ -54,7 +54,7 @@ void View::createCaptureScene() {
 }
 
 void View::destroyCaptureScene() {
-    removeListener(captureSourceDestroyListener_);
+    captureSourceDestroyListener_.disconnect();
     captureSource = nullptr;
     if (captureScene) wlr_scene_node_destroy(&captureScene->tree.node);
     captureScene = nullptr;
@@ -62,18 +62,16 @@ void View::destroyCaptureScene() {
 }
 
 void View::adoptCaptureSource(wlr_ext_image_capture_source_v1* source) {
-    removeListener(captureSourceDestroyListener_);
+    captureSourceDestroyListener_.disconnect();
     captureSource = source;
-    captureSourceDestroyListener_.notify = onCaptureSourceDestroy;
-    wl_signal_add(&source->events.destroy, &captureSourceDestroyListener_);
+    captureSourceDestroyListener_.connect<&View::handleCaptureSourceDestroy>(&source->events.destroy, this);
 }
 
-void View::onCaptureSourceDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, captureSourceDestroyListener_);
-    removeListener(self->captureSourceDestroyListener_);
-    self->captureSource = nullptr;
+void View::handleCaptureSourceDestroy() {
+    captureSourceDestroyListener_.disconnect();
+    captureSource = nullptr;
     // Whether the window is a capture target is a rule condition.
-    if (self->mapped) self->refreshStateRuleEffects();
+    if (mapped) refreshStateRuleEffects();
 }
 
 bool View::captureProtected() const {
