@@ -143,7 +143,7 @@ TEST_F(TwoOutputs, AColumnWidthGivenWhileAwayIsAppliedWhenTheWindowComesHome) {
     act({"window-move-to-output-right"});
     ASSERT_EQ(outputOf(a), kSecond);
     a->openingColumnName = "notes";
-    a->columnFounder = true;
+    a->setColumnFounder(true);
     auto width = [&] { return a->workspace->layout->widthFraction(a->workspace->layout->columnOf(a)); };
     ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", kSecond}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));

@@ -216,23 +216,23 @@ const char* View::appId() const {
 }
 
 bool View::scheduledFullscreen() const {
-    return xwaylandSurface ? x11ScheduledFullscreen : toplevel && toplevel->scheduled.fullscreen;
+    return xwaylandSurface ? x11ScheduledFullscreen_ : toplevel && toplevel->scheduled.fullscreen;
 }
 
 bool View::scheduledMaximized() const {
-    return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->scheduled.maximized;
+    return xwaylandSurface ? x11ScheduledMaximized_ : toplevel && toplevel->scheduled.maximized;
 }
 
 bool View::scheduledActivated() const {
-    return xwaylandSurface ? x11ScheduledActivated : toplevel && toplevel->scheduled.activated;
+    return xwaylandSurface ? x11ScheduledActivated_ : toplevel && toplevel->scheduled.activated;
 }
 
 bool View::currentFullscreen() const {
-    return xwaylandSurface ? x11ScheduledFullscreen : toplevel && toplevel->current.fullscreen;
+    return xwaylandSurface ? x11ScheduledFullscreen_ : toplevel && toplevel->current.fullscreen;
 }
 
 bool View::currentMaximized() const {
-    return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->current.maximized;
+    return xwaylandSurface ? x11ScheduledMaximized_ : toplevel && toplevel->current.maximized;
 }
 
 bool View::inFullscreen() const { return scheduledFullscreen() || currentFullscreen(); }
@@ -251,7 +251,7 @@ bool View::requestedFullscreen() const {
 
 void View::setActivatedState(bool activated) {
     if (xwaylandSurface) {
-        x11ScheduledActivated = activated;
+        x11ScheduledActivated_ = activated;
         if (activated) wlr_xwayland_surface_set_minimized(xwaylandSurface, false);
         wlr_xwayland_surface_activate(xwaylandSurface, activated);
         return;
@@ -261,8 +261,8 @@ void View::setActivatedState(bool activated) {
 
 void View::setFullscreenState(bool fullscreen) {
     if (xwaylandSurface) {
-        x11ScheduledFullscreen = fullscreen;
-        x11FullscreenClientSizeAccepted = false;
+        x11ScheduledFullscreen_ = fullscreen;
+        x11FullscreenClientSizeAccepted_ = false;
         wlr_xwayland_surface_set_fullscreen(xwaylandSurface, fullscreen);
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
@@ -273,7 +273,7 @@ void View::setFullscreenState(bool fullscreen) {
 
 void View::setMaximizedState(bool maximized) {
     if (xwaylandSurface) {
-        x11ScheduledMaximized = maximized;
+        x11ScheduledMaximized_ = maximized;
         wlr_xwayland_surface_set_maximized(xwaylandSurface, maximized, maximized);
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_maximized(toplevel, maximized);
@@ -428,7 +428,7 @@ wlr_box View::targetBox() const {
 void View::setLayoutTarget(int x, int y) {
     targetX_ = x;
     targetY_ = y;
-    positionTargetSet = true;
+    positionTargetSet_ = true;
 }
 
 void View::setPosition(int x, int y) {
@@ -461,7 +461,7 @@ void View::presentTiledBox(const wlr_box& box) {
 void View::requestTiledSize(int32_t width, int32_t height) {
     const wlr_box geometry = geometryBox();
     tiledSizeRequest = {configureSize(width, height), width, height, geometry.width, geometry.height};
-    tiledSizeRequestPending = true;
+    tiledSizeRequestPending_ = true;
 }
 
 // The output of the placement root's workspace, else of its scratchpad,
@@ -481,10 +481,10 @@ Output* View::currentOutput() const {
 }
 
 void View::setInScratchpad(bool member) {
-    if (member == inScratchpad) return;
-    inScratchpad = member;
+    if (member == inScratchpad_) return;
+    inScratchpad_ = member;
     // A scratchpad member's border and state rules are its own.
-    setBorderFocused(borderFocused);
+    setBorderFocused(borderFocused_);
     refreshStateRuleEffects();
 }
 
@@ -494,7 +494,7 @@ wlr_scene_tree* View::homeTree() const {
         return tiled ? workspace->tiledTree : workspace->floatingTree;
     }
     if (scheduledFullscreen()) return server.fullscreenTree;
-    if (inScratchpad) return server.scratchpadTree;
+    if (inScratchpad_) return server.scratchpadTree;
     return server.workspaceTree;
 }
 
@@ -508,7 +508,7 @@ bool View::shown() const { return shownIn(placeShown()); }
 
 bool View::shownIn(bool placeShown) const { return mapped && placeShown && !keptHidden(); }
 
-bool View::placeShown() const { return onActiveWorkspace || pinned; }
+bool View::placeShown() const { return onActiveWorkspace_ || pinned(); }
 
 bool View::keptHidden() const { return minimized || tabHidden; }
 
@@ -519,15 +519,15 @@ void View::applyShownToScene() {
 
 void View::setNodeEnabled(bool enabled) {
     if (!rootTree) return;
-    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden() && !openingDeferred);
+    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden() && !opening_.openingDeferred());
     mirrorPooledShadow();
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
 }
 
 void View::setOnActiveWorkspace(bool active) {
-    if (pinned || active == onActiveWorkspace) return;
-    onActiveWorkspace = active;
+    if (pinning_.pinned() || active == onActiveWorkspace_) return;
+    onActiveWorkspace_ = active;
     applyShownToScene();
     if (!mapped) return;
     server.scheduleSuspensionSync();

@@ -97,7 +97,7 @@ void View::reconcileDialogAttachments() {
 
 void View::giveUpPlacement() {
     if (inFullscreen()) setFullscreen(false);
-    pinned = pinnedFromTiled = false;
+    pinning_.unpin();
     setWorkspace(nullptr, false);
     displacedHome.reset();
     if (tiled) {
@@ -105,7 +105,8 @@ void View::giveUpPlacement() {
         setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);
     }
     if (scheduledMaximized()) setMaximizedState(false);
-    floatingMaximized = maximizedToEdges = restoreEdgesAfterFullscreen = false;
+    floatingMaximized = maximizedToEdges = false;
+    fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
 }
 
 void View::attach(View* parent) {

@@ -78,7 +78,7 @@ bool View::captureProtected() const {
     const View* at = this;
     // A parent cycle never ends: a walk that uses up every window counts as protected.
     for (size_t steps = server.views->entries().size(); steps > 0; --steps) {
-        if (at->captureBlocked) return true;
+        if (at->captureBlocked_) return true;
         at = declaredParent(*at);
         if (!at) return false;
     }
@@ -86,13 +86,13 @@ bool View::captureProtected() const {
 }
 
 void View::refreshCaptureProtection() {
-    if (captureProtected() == captureExcluded) return;
+    if (captureProtected() == captureExcluded_) return;
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
         if (!view) continue;
         const bool protect = view->captureProtected();
-        if (protect == view->captureExcluded) continue;
-        view->captureExcluded = protect;
+        if (protect == view->captureExcluded_) continue;
+        view->captureExcluded_ = protect;
         if (view->rootTree) brivelfx_scene_node_set_capture_excluded(&view->rootTree->node, protect);
         if (protect && view->captureSource) brivelfx_scene_capture_source_revoke(view->captureSource);
     }

@@ -30,7 +30,7 @@ void View::enterDragPresentation() {
     setDragLook(static_cast<float>(config().appearance.drag_opacity), true);
     // A pinned window is carried above the other pinned ones, a window of
     // a floating layer shown over a fullscreen window above that window.
-    if (pinned && server.pinnedTree)
+    if (pinned() && server.pinnedTree)
         wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.pinnedTree->node);
     else if (workspace && workspace->floatingLayerRaised() && server.fullscreenTree)
         wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.fullscreenTree->node);
@@ -138,7 +138,7 @@ void View::finishFloatingResize() {
 }
 
 void View::resetPresentedSurface() {
-    if (presentedScaled && !sizePresentationActive()) {
+    if (presentedScaled_ && !sizePresentationActive()) {
         resetPresentedScale();
         updateBorderGeometry();
         updateSurfaceEffects();

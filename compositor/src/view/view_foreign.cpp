@@ -89,8 +89,8 @@ void View::updateForeignState() {
 }
 
 void View::setForeignActivated(bool activated) {
-    if (foreignActivated == activated) return;
-    foreignActivated = activated;
+    if (foreignActivated_ == activated) return;
+    foreignActivated_ = activated;
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_activated(foreignHandle, activated);
     server.scheduleIpcWindowsEvent();
 }
@@ -140,7 +140,7 @@ void View::handleForeignActivate() {
     if (!mapped) return;
     const bool otherWorkspace = workspace && workspace->group->active != workspace;
     kLog.debug("foreign-toplevel activate app_id='{}' mapped={} visible={} workspace='{}' other_workspace={}",
-               orEmpty(appId()), mapped, onActiveWorkspace, workspace ? workspace->name : std::string(),
+               orEmpty(appId()), mapped, onActiveWorkspace_, workspace ? workspace->name : std::string(),
                otherWorkspace);
     server.focusManager->focusView(this, FocusReason::ForeignActivation);
     if (config().input.cursor.followsFocus && server.cursor) server.cursor->warpToView(*this);

@@ -66,10 +66,9 @@ void View::handleCommit(bool initial) {
     perCommitRefresh();
     // A window that leaves fullscreen gives the keyboard back to a launcher
     // that holds it exclusively.
-    const bool fullscreenNow = currentFullscreen();
-    if (wasFullscreen && !fullscreenNow && mapped)
+    const bool leftFullscreen = fullscreenMemory_.noteCommit(currentFullscreen());
+    if (leftFullscreen && mapped)
         if (LayerSurface* layer = server.focusManager->exclusiveKeyboardLayer()) layer->focus();
-    wasFullscreen = fullscreenNow;
 }
 
 void View::perCommitRefresh() {
@@ -84,7 +83,7 @@ void View::perCommitRefresh() {
         if (!sizePresentationActive()) syncFloatingSurfaceClip();
     }
     settleClientMaximizeGate();
-    if (mapped && onActiveWorkspace) {
+    if (mapped && onActiveWorkspace_) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
     updateForeignState();
@@ -96,7 +95,7 @@ void View::perCommitRefresh() {
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
         if (mapped) {
-            if (!presentedScaled) updateBorderGeometry();
+            if (!presentedScaled_) updateBorderGeometry();
             server.scheduleIpcWindowsEvent();
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
@@ -120,15 +119,15 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         clearRegionState();
         workspace = nullptr;
         old->removeView(this, true);
-        if (pinned) setSceneParent(server.pinnedTree);
+        if (pinned()) setSceneParent(server.pinnedTree);
         setOnActiveWorkspace(true);
     } else {
-        if (inScratchpad) return;
-        if (pinned && !target->active && target->group->active && target->group->active->active)
+        if (inScratchpad_) return;
+        if (pinned() && !target->active && target->group->active && target->group->active->active)
             target = target->group->active;
         // A window that arrives on a stand-in belongs where the stand-in's
         // workspace was.
-        if (!pinned && !displacedHome && target->displaced) {
+        if (!pinned() && !displacedHome && target->displaced) {
             const DisplacedWorkspace& record = *target->displaced;
             auto home = std::make_shared<DisplacedHome>();
             home->outputName = record.originName;
@@ -197,7 +196,7 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 
 void View::detachWorkspace() {
     workspace = nullptr;
-    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(LaunchOutcome::Abandoned);
+    if (!mapBegun_ && launchPlacementActive_) clearLaunchPlacement(LaunchOutcome::Abandoned);
     // Its opening inset belonged to the workspace it was shown on.
     openingScale = 1.0;
     openingOffset = 0;

@@ -190,7 +190,7 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
     }
 
     if (placementNew && workspace) {
-        const bool activated = foreignActivated;
+        const bool activated = foreignActivated_;
         WorkspaceGroup* group =
             windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, workspace->group);
         Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
@@ -253,7 +253,7 @@ void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double>
     };
     if (!tiled) return keep();
     if (openingColumnName) {
-        if (!columnFounder) return;
+        if (!columnFounder()) return;
         if (displacedHome) {
             auto home = std::make_shared<DisplacedHome>(*displacedHome);
             home->pendingColumnPixels = px;

@@ -168,12 +168,12 @@ void View::syncXwaylandConfigure() {
     // While the window slides with its layout, animates to a place or grows
     // into it as it opens, the X server keeps the place it was last told.
     const bool openingInset = openingActive() && (tiled || scheduledFullscreen());
-    if ((positionAnimating() || layoutMotionActive || openingInset) && x11SentBox.x != kX11NothingSent) {
+    if ((positionAnimating() || layoutMotionActive_ || openingInset) && x11SentBox.x != kX11NothingSent) {
         x = x11SentBox.x;
         y = x11SentBox.y;
     }
     int32_t width = 0, height = 0;
-    if (scheduledFullscreen() && x11FullscreenClientSizeAccepted) {
+    if (scheduledFullscreen() && x11FullscreenClientSizeAccepted_) {
         std::tie(width, height) = x11FullscreenClientSize;
     } else {
         width = x11ScheduledSize.first > 0 ? region.toXWidth(x11ScheduledSize.first) : xwaylandSurface->width;
@@ -228,8 +228,8 @@ void View::handleXwaylandRequestConfigure(const void* data) {
                            (!(event->mask & kConfigureY) || event->y == x11SentBox.y);
         const bool smaller = width > 0 && height > 0 && width <= fullWidth && height <= fullHeight &&
                              !(width == fullWidth && height == fullHeight);
-        x11FullscreenClientSizeAccepted = stays && smaller;
-        x11FullscreenClientSize = x11FullscreenClientSizeAccepted ? std::pair{width, height} : std::pair{0, 0};
+        x11FullscreenClientSizeAccepted_ = stays && smaller;
+        x11FullscreenClientSize = x11FullscreenClientSizeAccepted_ ? std::pair{width, height} : std::pair{0, 0};
     }
     if (!tiled && !scheduledFullscreen() && !scheduledMaximized() && !maximizedToEdges &&
         !sizeGrabActive() && carriesSize && width > 0 && height > 0 &&
@@ -241,7 +241,7 @@ void View::handleXwaylandRequestConfigure(const void* data) {
 }
 
 void View::handleXwaylandRequestActivate() {
-    if (foreignActivated) {
+    if (foreignActivated_) {
         setUrgent(false);
         return;
     }
@@ -267,7 +267,7 @@ void View::handleXwaylandRequestMinimize(void* data) {
 
 void View::handleXwaylandSetHints() {
     server.focusManager->xwaylandHintsChanged(this);
-    if (foreignActivated) return;
+    if (foreignActivated_) return;
     const xcb_icccm_wm_hints_t* hints = xwaylandSurface->hints;
     setUrgent(hints && xcb_icccm_wm_hints_get_urgency(const_cast<xcb_icccm_wm_hints_t*>(hints)));
 }
