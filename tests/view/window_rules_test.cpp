@@ -334,7 +334,7 @@ TEST_F(WindowRulesLive, ATitleArrivingLateSeatsTheWindowInItsNamedColumn) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return layout.columnOf(late) == layout.columnOf(founder); }, 10000));
     EXPECT_EQ(layout.columns().size(), 2u);
     EXPECT_FALSE(late->columnFounder());
-    EXPECT_EQ(late->openingColumnName, std::optional<std::string>("mail"));
+    EXPECT_EQ(late->openingColumnName(), std::optional<std::string>("mail"));
 }
 
 // A window of a named column floats and tiles again: the one that opened

@@ -134,7 +134,7 @@ void applyPendingColumnWidth(Workspace& target, View& view, const DisplacedHome&
     if (!home.pendingColumnPixels && !home.pendingColumnFraction) return;
     ScrollingLayout* scrolling = target.scrollingLayout();
     const int column = scrolling ? scrolling->columnOf(&view) : -1;
-    if (!view.openingColumnName || column < 0) return;
+    if (!view.openingColumnName() || column < 0) return;
     if (home.pendingColumnPixels)
         scrolling->setWidthFromPixels(column, target.scrollViewportExtent(), *home.pendingColumnPixels);
     else

@@ -215,7 +215,7 @@ bool FocusManager::retainCurrentKeyboardFocus() {
     if (root->minimized || !root->placeShown()) return false;
     Output* output = server.scratchpads && server.scratchpads->contains(root) ? server.scratchpads->outputFor(root)
                      : root->workspace                                        ? &root->workspace->group->output
-                     : root->pinned()                                           ? root->currentOutput()
+                     : root->pinned()                                         ? root->currentOutput()
                                                                               : nullptr;
     if (!outputShown(server, output)) return false;
     view->applySeatFocus({.giveKeyboard = false, .raise = lastFocusRaised});

@@ -794,21 +794,17 @@ public:
     uint64_t minimizeSerial = 0;
     std::optional<int32_t> savedColumnWidthPx;
     std::optional<double> savedColumnWidth;
-    // The floating size and position rules gave a tiled window, used when
-    // it next floats.
-    std::optional<int32_t> pendingFloatingWidthPx;
-    std::optional<int32_t> pendingFloatingHeightPx;
-    std::optional<double> pendingFloatingWidth;
-    std::optional<double> pendingFloatingHeight;
-    std::optional<FloatingAnchor> pendingFloatingPosition;
     FloatingGeometry floating;
 
     // The named scrolling column the window's rules open it in, its order
     // there and whether the column shows as tabs; whether the window opened
     // the column rather than joining it, and whether it has yet to join it.
-    std::optional<std::string> openingColumnName;
-    std::optional<int32_t> openingColumnOrder;
-    std::optional<ColumnDisplay> openingColumnDisplay;
+    const std::optional<std::string>& openingColumnName() const { return opening_.openingColumnName(); }
+    const std::optional<int32_t>& openingColumnOrder() const { return opening_.openingColumnOrder(); }
+    const std::optional<ColumnDisplay>& openingColumnDisplay() const { return opening_.openingColumnDisplay(); }
+    void setOpeningColumn(std::optional<std::string> name, std::optional<int32_t> order) {
+        opening_.setOpeningColumn(std::move(name), order);
+    }
     bool columnFounder() const { return opening_.columnFounder(); }
     void setColumnFounder(bool founder) { opening_.setColumnFounder(founder); }
     bool namedColumnPending() const { return opening_.namedColumnPending(); }
@@ -987,12 +983,19 @@ private:
     DeferredActivation deferredActivation_ = DeferredActivation::None;
     bool onActiveWorkspace_ = true;
     bool inScratchpad_ = false;
-    // Ends a pin: the window goes back under its workspace's floating tree.
-    // With `ForFullscreen` the pin waits for fullscreen to end; true when
-    // the window was pinned from a tiled place.
+    // Ends a pin: the window goes back under its workspace's floating tree
+    // and follows whether that workspace is shown. With `ForFullscreen` the
+    // pin waits for fullscreen to end, else it is forgotten.
     enum class Unpin : uint8_t { Forget = 0, ForFullscreen = 1 };
-    bool unpinToFloating(Unpin how);
+    void unpinToFloating(Unpin how);
 
+    // The floating size and position rules gave a tiled window, used when
+    // it next floats (view_pending_floating.cpp).
+    std::optional<int32_t> pendingFloatingWidthPx_;
+    std::optional<int32_t> pendingFloatingHeightPx_;
+    std::optional<double> pendingFloatingWidth_;
+    std::optional<double> pendingFloatingHeight_;
+    std::optional<FloatingAnchor> pendingFloatingPosition_;
     // The mapping has begun (the opening rules are being applied).
     bool mapBegun_ = false;
     // A launch placement waits for the window.

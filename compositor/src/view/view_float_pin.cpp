@@ -273,7 +273,7 @@ void View::restoreSavedColumnWidth() {
     if (!scrolling) return;
     const int column = workspace->layout->columnOf(this);
     if (column < 0) return;
-    const bool ownColumn = !openingColumnName || opening_.columnFounder();
+    const bool ownColumn = !openingColumnName() || opening_.columnFounder();
     if (ownColumn && savedColumnWidthPx)
         scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
     else if (ownColumn && savedColumnWidth)
@@ -389,17 +389,14 @@ void View::setPinned(bool pin, Focus focus) {
 
 void View::togglePinned() { setPinned(!pinning_.pinned(), Focus::Keep); }
 
-bool View::unpinToFloating(Unpin how) {
-    bool fromTiled = false;
+void View::unpinToFloating(Unpin how) {
     if (how == Unpin::ForFullscreen)
         pinning_.suspendForFullscreen();
     else
-        fromTiled = pinning_.unpin();
-    if (workspace) {
-        setSceneParent(workspace->floatingTree);
-        setOnActiveWorkspace(workspace->active);
-    }
-    return fromTiled;
+        pinning_.unpin();
+    if (!workspace) return;
+    setSceneParent(workspace->floatingTree);
+    setOnActiveWorkspace(workspace->active);
 }
 
 // Parent changes ---------------------------------------------------------------

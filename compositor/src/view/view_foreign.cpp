@@ -36,9 +36,11 @@ void View::createForeignHandles() {
         foreignHandle = wlr_foreign_toplevel_handle_v1_create(server.foreignToplevelManager);
         if (foreignHandle) {
             foreignHandle->data = this;
-            foreignActivateListener_.connect<&View::handleForeignActivate>(&foreignHandle->events.request_activate, this);
+            foreignActivateListener_.connect<&View::handleForeignActivate>(&foreignHandle->events.request_activate,
+                                                                           this);
             foreignCloseListener_.connect<&View::requestClose>(&foreignHandle->events.request_close, this);
-            foreignMinimizeListener_.connect<&View::handleForeignMinimizeRequest>(&foreignHandle->events.request_minimize, this);
+            foreignMinimizeListener_.connect<&View::handleForeignMinimizeRequest>(
+                &foreignHandle->events.request_minimize, this);
             foreignDestroyListener_.connect<&View::handleForeignDestroy>(&foreignHandle->events.destroy, this);
         }
     }

@@ -231,7 +231,7 @@ void View::watchViewSurface(wlr_surface* surface, wlr_subsurface* subsurface) {
         if (!watch->subsurface && subsurface) {
             watch->subsurface = subsurface;
             watch->subsurfaceDestroy.connect<&SurfaceWatch::handleSubsurfaceDestroy>(&subsurface->events.destroy,
-                                                                                      watch);
+                                                                                     watch);
         }
         return;
     }

@@ -51,9 +51,8 @@ void View::handleMap() {
     rules->openingIdentitySettled = title() || (appId() && !anyWindowRuleHasTitlePattern(config()));
     rules->openingContentTypeSettled = contentType != 0 || !anyWindowRuleHasContentTypeCondition(config());
     rules->openingRules = opening;
-    openingColumnName = opening.defaultScrollingColumn;
-    openingColumnOrder = opening.defaultScrollingColumnOrder;
-    openingColumnDisplay = opening.defaultColumnDisplay;
+    opening_.setOpeningColumn(opening.defaultScrollingColumn, opening.defaultScrollingColumnOrder);
+    opening_.setOpeningColumnDisplay(opening.defaultColumnDisplay);
     presentedBox.width = geometryBox().width;
     presentedBox.height = geometryBox().height;
 

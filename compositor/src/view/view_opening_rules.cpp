@@ -183,10 +183,9 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
     const bool columnNew = columnUnseen(rule, history);
     auto columnChange = Workspace::NamedScrollingColumnChange::Changed;
     if (columnNew) {
-        if (openingColumnName == rule.defaultScrollingColumn)
+        if (opening_.openingColumnName() == rule.defaultScrollingColumn)
             columnChange = Workspace::NamedScrollingColumnChange::Same;
-        openingColumnName = rule.defaultScrollingColumn;
-        openingColumnOrder = rule.defaultScrollingColumnOrder;
+        opening_.setOpeningColumn(rule.defaultScrollingColumn, rule.defaultScrollingColumnOrder);
     }
 
     if (placementNew && workspace) {
@@ -252,7 +251,7 @@ void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double>
         savedColumnWidth = fraction;
     };
     if (!tiled) return keep();
-    if (openingColumnName) {
+    if (openingColumnName()) {
         if (!columnFounder()) return;
         if (displacedHome) {
             auto home = std::make_shared<DisplacedHome>(*displacedHome);

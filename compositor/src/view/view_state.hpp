@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
+
+#include "config/config_enums.hpp"
 
 namespace halvoren {
 
@@ -29,13 +32,8 @@ public:
     }
     bool takeSuspendedPin() { return std::exchange(pinnedBeforeFullscreen_, false); }
     void forgetSuspendedPin() { pinnedBeforeFullscreen_ = false; }
-    // Ends the pin and everything remembered with it; true when the window
-    // was pinned from a tiled place.
-    bool unpin() {
-        pinned_ = false;
-        pinnedBeforeFullscreen_ = false;
-        return std::exchange(pinnedFromTiled_, false);
-    }
+    // Ends the pin and everything remembered with it.
+    void unpin() { pinned_ = pinnedFromTiled_ = pinnedBeforeFullscreen_ = false; }
 
 private:
     bool pinned_ = false;
@@ -127,13 +125,14 @@ private:
 
 // The opening of a window: a tiled opening that waits for its layout, a
 // parent the client asked for before mapping, the size the first configure
-// asked for (0: none), and its named scrolling column: whether the window
-// opened the column rather than joining it, and whether it has yet to join.
+// asked for (0: none), and the named scrolling column its rules open it in:
+// its order there, whether the column shows as tabs, whether the window
+// opened the column rather than joining it and whether it has yet to join.
 class ViewOpening {
 public:
     bool openingDeferred() const { return openingDeferred_; }
-    // True when this deferred (resumed) the opening, false when it already was (was not).
-    bool defer() { return !std::exchange(openingDeferred_, true); }
+    void defer() { openingDeferred_ = true; }
+    // True when the opening was deferred.
     bool resume() { return std::exchange(openingDeferred_, false); }
 
     bool openingParentRequest() const { return openingParentRequest_; }
@@ -142,6 +141,15 @@ public:
     std::pair<int32_t, int32_t> initialConfiguredSize() const { return initialConfiguredSize_; }
     void setInitialConfiguredSize(std::pair<int32_t, int32_t> size) { initialConfiguredSize_ = size; }
     std::pair<int32_t, int32_t> takeInitialConfiguredSize() { return std::exchange(initialConfiguredSize_, {0, 0}); }
+
+    const std::optional<std::string>& openingColumnName() const { return openingColumnName_; }
+    const std::optional<int32_t>& openingColumnOrder() const { return openingColumnOrder_; }
+    const std::optional<ColumnDisplay>& openingColumnDisplay() const { return openingColumnDisplay_; }
+    void setOpeningColumn(std::optional<std::string> name, std::optional<int32_t> order) {
+        openingColumnName_ = std::move(name);
+        openingColumnOrder_ = order;
+    }
+    void setOpeningColumnDisplay(std::optional<ColumnDisplay> display) { openingColumnDisplay_ = display; }
 
     bool columnFounder() const { return columnFounder_; }
     void setColumnFounder(bool founder) { columnFounder_ = founder; }
@@ -152,6 +160,9 @@ private:
     bool openingDeferred_ = false;
     bool openingParentRequest_ = false;
     std::pair<int32_t, int32_t> initialConfiguredSize_{0, 0};
+    std::optional<std::string> openingColumnName_;
+    std::optional<int32_t> openingColumnOrder_;
+    std::optional<ColumnDisplay> openingColumnDisplay_;
     bool columnFounder_ = false;
     bool namedColumnPending_ = false;
 };

@@ -257,8 +257,7 @@ void View::resetForNextMapping() {
     savedColumnWidth.reset();
     savedColumnWidthPx.reset();
     clearPendingFloatingPlacement();
-    openingColumnName.reset();
-    openingColumnOrder.reset();
+    opening_.setOpeningColumn(std::nullopt, std::nullopt);
     opening_.setColumnFounder(false);
     rules->openingIdentitySettled = false;
     rules->openingContentTypeSettled = false;

@@ -54,8 +54,10 @@ void View::wireXwaylandListeners() {
     requestResizeListener_.connect<&View::handleXwaylandRequestResize>(&surface->events.request_resize, this);
     setTitleListener_.connect<&View::handleTitleChanged>(&surface->events.set_title, this);
     setAppIdListener_.connect<&View::handleAppIdChanged>(&surface->events.set_class, this);
-    xwaylandRequestConfigureListener_.connect<&View::handleXwaylandRequestConfigure>(&surface->events.request_configure, this);
-    xwaylandRequestActivateListener_.connect<&View::handleXwaylandRequestActivate>(&surface->events.request_activate, this);
+    xwaylandRequestConfigureListener_.connect<&View::handleXwaylandRequestConfigure>(&surface->events.request_configure,
+                                                                                     this);
+    xwaylandRequestActivateListener_.connect<&View::handleXwaylandRequestActivate>(&surface->events.request_activate,
+                                                                                   this);
     xwaylandSetHintsListener_.connect<&View::handleXwaylandSetHints>(&surface->events.set_hints, this);
     setParentListener_.connect<&View::handleSetParent>(&surface->events.set_parent, this);
     // The title bar follows the X11 decorations the client asks for.

@@ -245,10 +245,10 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     // window of that name is here yet.
     bool joined = false;
     view->setColumnFounder(false);
-    view->setNamedColumnPending(view->openingColumnName.has_value() && !scrolling);
-    if (scrolling && view->openingColumnName) {
+    view->setNamedColumnPending(view->openingColumnName().has_value() && !scrolling);
+    if (scrolling && view->openingColumnName()) {
         const auto placement =
-            namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName, view->openingColumnOrder);
+            namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName(), view->openingColumnOrder());
         view->setColumnFounder(!placement);
         if (placement) {
             joinNamedScrollingColumn(*scrolling, view, *placement);
@@ -263,9 +263,9 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         else
             layout->insertView(view, index);
     }
-    if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay)
+    if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay())
         if (TabbedContainers* tabs = layout->tabbedContainers())
-            tabs->setTabbed(view, *view->openingColumnDisplay == ColumnDisplay::Tabbed);
+            tabs->setTabbed(view, *view->openingColumnDisplay() == ColumnDisplay::Tabbed);
     if (scrolling && !joined) {
         const int column = layout->columnOf(view);
         const int extent = scrollViewportExtent();
