@@ -26,8 +26,8 @@ extern "C" {
 #include "view/drag_physics.hpp"
 #include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
-#include "view/view_state.hpp"
 #include "view/surface_blur_options.hpp"
+#include "view/view_state.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
 struct wlr_ext_image_capture_source_v1;
@@ -838,6 +838,8 @@ public:
     std::optional<std::string> launchActivationToken;
     std::string launchWorkspaceId;
     wl_event_source* launchPlacementTimer = nullptr;
+    // An activation request that arrived before the window mapped; the
+    // mapping answers it (deferActivation records it).
     DeferredActivation deferredActivation() const { return deferredActivation_; }
     void dropDeferredActivation() { deferredActivation_ = DeferredActivation::None; }
 
