@@ -266,7 +266,7 @@ TEST_F(DwindleOverview, PinningTheWindowADropWouldSplitClearsTheDrop) {
     ASSERT_TRUE(hint && hint->visible());
 
     b->setPinned(true, View::Focus::Keep);
-    ASSERT_TRUE(b->pinned);
+    ASSERT_TRUE(b->pinned());
     EXPECT_EQ(cardOf(b), nullptr);
     EXPECT_FALSE(hint->visible()) << "the drop still names the pinned window";
     mouse.button(BTN_LEFT, false);

@@ -225,7 +225,7 @@ TEST_F(OverviewTest, PinnedWindowsFadeWithTheFirstTenthOfTheZoom) {
     ASSERT_TRUE(pinned && other);
     compositor->server().focusManager->focusView(pinned, FocusReason::PointerPress);
     ASSERT_TRUE(act({"window-toggle-pinned"}));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned(); }));
     ASSERT_EQ(pinned->effectiveOpacity(), 1.0f);
     // A four-finger swipe holds the zoom where the fingers are: 15 units of 300 are 0.05.
     TestTouchpad touchpad(server(), "test touchpad");
@@ -285,7 +285,7 @@ TEST_F(OverviewTest, CardsCarryTheWindowsShadowOnlyNearTheDesktop) {
     ASSERT_TRUE(a);
     // A floating window keeps its shadow in its own tree.
     ASSERT_TRUE(act({"window-toggle-floating"}));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !a->tiled && !a->shadowPooled; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !a->tiled && !a->shadowPooled(); }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return a->shadow && a->shadow->primary(); }));
     const wlr_scene_shadow* own = a->shadow->primary();
     TestTouchpad touchpad(server(), "test touchpad");
@@ -317,10 +317,10 @@ TEST_F(OverviewTest, ACardOfAWindowWithItsShadowApartCastsItBelowEveryCard) {
     View* a = open("ov-a");
     ASSERT_TRUE(a);
     ASSERT_TRUE(act({"window-toggle-floating"}));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !a->tiled && !a->shadowPooled; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !a->tiled && !a->shadowPooled(); }));
     View* b = open("ov-b");
     ASSERT_TRUE(b);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return b->shadow && b->shadow->primary() && b->shadowPooled; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return b->shadow && b->shadow->primary() && b->shadowPooled(); }));
     ASSERT_NE(b->workspace->shadowPoolTree, nullptr);
     TestTouchpad touchpad(server(), "test touchpad");
     touchpad.swipeBegin(4);
@@ -369,7 +369,7 @@ TEST_F(OverviewTest, AWindowWaitingForItsPlaceShowsNoCard) {
     const Overview::Card* card = cardOf(a);
     ASSERT_TRUE(card && card->tree->node.enabled);
     a->deferTiledOpening();
-    ASSERT_TRUE(a->openingDeferred);
+    ASSERT_TRUE(a->openingDeferred());
     overview().onViewPresentationChanged(a);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !cardOf(a)->tree->node.enabled; }, 5000));
     a->resumeTiledOpening();

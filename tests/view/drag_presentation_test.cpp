@@ -135,7 +135,7 @@ TEST_F(DragPresentation, ACarriedWindowIsDrawnWithTheDragOpacityUntilItLands) {
         seen([&](const test::Image& i) { return halfway(i.at(box.x + box.width / 2, box.y + box.height / 2)); }));
     // Without a deformation program nothing wobbles.
     EXPECT_FALSE(view->dragPhysics.live);
-    EXPECT_FALSE(view->deformationApplied);
+    EXPECT_FALSE(view->deformationApplied());
 
     drop();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !cursor().isDraggingView(view); }));
@@ -181,12 +181,13 @@ settle_after_pause_s = 5
     compositor->dispatch(20);
     ASSERT_TRUE(cursor().isDraggingView(view));
     ASSERT_TRUE(view->dragPhysics.live);
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->deformationApplied; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->deformationApplied(); }));
     const wlr_box box = shown(view);
     EXPECT_TRUE(seen([&](const test::Image& i) { return view->dragPhysics.live && bent(i, box); }));
 
     drop();
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->dragPhysics.live && !view->deformationApplied; }, 30000));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return !view->dragPhysics.live && !view->deformationApplied(); }, 30000));
     const wlr_box landed = shown(view);
     EXPECT_TRUE(seen([&](const test::Image& i) {
         return !bent(i, landed) && i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kDragTerminal;

@@ -149,7 +149,7 @@ TEST_F(SnappedWindows, ASnappedWindowFollowsWhenWaybarShrinksTheUsableArea) {
     View* view = compositor->openFocused({"foot"});
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(compositor->msg({"window-set-region", "left"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->regionActive; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->regionActive(); }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().height == view->regionBox.height; }));
     const wlr_box before = view->regionBox;
 
@@ -164,7 +164,7 @@ TEST_F(SnappedWindows, ASnappedWindowFollowsWhenWaybarShrinksTheUsableArea) {
         return view->layoutTargetY() == before.y + 30 && view->geometryBox().height == before.height - 30;
     })) << view->layoutTargetY()
         << " " << view->geometryBox().height << " from " << before.y << " " << before.height;
-    EXPECT_TRUE(view->regionActive);
+    EXPECT_TRUE(view->regionActive());
     EXPECT_EQ(view->layoutTargetX(), before.x);
     EXPECT_EQ(view->geometryBox().width, before.width);
 }

@@ -145,7 +145,7 @@ TEST_F(PointerConstraints, DeactivatingTheOnlyWorkspaceEndsTheLock) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(saw("locked"));
     ASSERT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
-    ASSERT_TRUE(view->pinned);
+    ASSERT_TRUE(view->pinned());
 
     const test::ProcessResult deactivated = compositor->run({WORKSPACE_CLIENT, "deactivate", "only"});
     ASSERT_EQ(deactivated.status, 0) << deactivated.out;

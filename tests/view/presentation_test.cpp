@@ -195,7 +195,7 @@ TEST_F(Presentation, AWindowFadesAndGrowsInThenItsCloseSnapshotFadesOutAndIsReap
     bool smaller = false;
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
-            if (!view->fade.running || !view->presentedScaled) return false;
+            if (!view->fade.running || !view->presentedScaled()) return false;
             smaller = view->presentedBox.width < geometry.width;
             return halfFaded(shot().at(cx, cy));
         },
@@ -203,7 +203,7 @@ TEST_F(Presentation, AWindowFadesAndGrowsInThenItsCloseSnapshotFadesOutAndIsReap
     EXPECT_TRUE(smaller);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->fade.running; }, 2 * kFadeMs));
     EXPECT_EQ(view->fadeAlpha, 1.0f);
-    EXPECT_FALSE(view->presentedScaled);
+    EXPECT_FALSE(view->presentedScaled());
     EXPECT_EQ(view->presentedBox.width, geometry.width);
     EXPECT_EQ(shot().at(cx, cy), kTerminal);
 
@@ -230,7 +230,7 @@ TEST_F(Presentation, TheCloseSnapshotOfAProtectedWindowStaysOutOfCaptures) {
         "[[window_rule]]\nmatch.app_id = \"^pres\\\\.secret$\"\nblock_capture = true\n");
     View* view = open("pres.secret");
     ASSERT_TRUE(view);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->captureExcluded && view->geometryBox().width > 0; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->captureExcluded() && view->geometryBox().width > 0; }));
     const wlr_box geometry = view->geometryBox();
     const int cx = view->layoutX() + geometry.x + geometry.width / 2;
     const int cy = view->layoutY() + geometry.y + geometry.height / 2;
@@ -325,16 +325,16 @@ TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     // than its mapping, so the motion is over only once the target narrowed.
     std::set<int> widths;
     ASSERT_TRUE(compositor->dispatchUntil([&] {
-        if (first->layoutMotionActive) widths.insert(first->presentedBox.width);
+        if (first->layoutMotionActive()) widths.insert(first->presentedBox.width);
         return workspace.presentedTiledBox(first).width < fullWidth && !workspace.layoutMotionActive() &&
-               !first->layoutMotionHeld;
+               !first->layoutMotionHeld();
     }));
     const wlr_box target = workspace.presentedTiledBox(first);
     EXPECT_LT(target.width, fullWidth);
     EXPECT_TRUE(passesBetween(widths, target.width, fullWidth)) << fullWidth << " to " << target.width;
     EXPECT_EQ(first->presentedBox.width, target.width);
     EXPECT_EQ(first->geometryBox().width, target.width);
-    EXPECT_FALSE(first->presentedScaled);
+    EXPECT_FALSE(first->presentedScaled());
 }
 
 // The width of the terminal-coloured run through a point of a row.
@@ -377,7 +377,7 @@ TEST_F(Presentation, AColumnWidthChangeDrawsTheWindowResizingAndAResizeGrabEndsI
     std::set<int> widths;
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         const int w = runWidth(shot(), px, py);
-        if (first->layoutMotionActive) widths.insert(w);
+        if (first->layoutMotionActive()) widths.insert(w);
         return std::count_if(widths.begin(), widths.end(),
                              [&](int v) { return v > to.width + 20 && v < from.width - 20; }) >= 2;
     }));
@@ -386,7 +386,7 @@ TEST_F(Presentation, AColumnWidthChangeDrawsTheWindowResizingAndAResizeGrabEndsI
     ASSERT_TRUE(workspace.layout->setWidthFraction(column, fraction));
     workspace.markArrange(true);
     workspace.flushArrange();
-    ASSERT_TRUE(first->layoutMotionActive);
+    ASSERT_TRUE(first->layoutMotionActive());
     ASSERT_EQ(workspace.presentedTiledBox(first).width, from.width);
     ASSERT_TRUE(compositor->server().cursor->beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
     int w = 0;
@@ -444,7 +444,7 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
         compositor->dispatch(100);
         EXPECT_EQ(view->presentedBox.width, 900);
         EXPECT_EQ(view->presentedBox.height, 600);
-        EXPECT_FALSE(view->presentedScaled);
+        EXPECT_FALSE(view->presentedScaled());
         compositor.reset();
         pids.clear();
     }
@@ -853,13 +853,13 @@ TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
-    EXPECT_FALSE(view->openingDeferred);
+    EXPECT_FALSE(view->openingDeferred());
     view->deferTiledOpening();
-    EXPECT_TRUE(view->openingDeferred);
+    EXPECT_TRUE(view->openingDeferred());
     EXPECT_FALSE(view->rootTree->node.enabled);
     EXPECT_EQ(view->fadeAlpha, 0.0f);
     view->workspace->markArrange(true);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingDeferred; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingDeferred(); }));
     EXPECT_TRUE(view->rootTree->node.enabled);
     EXPECT_TRUE(view->fade.running);
     EXPECT_EQ(view->fade.to, 1.0);
@@ -892,17 +892,17 @@ TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGo
         ASSERT_TRUE(
             compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
         view->deferTiledOpening();
-        ASSERT_TRUE(view->openingDeferred);
+        ASSERT_TRUE(view->openingDeferred());
         view->setNodeEnabled(true);
         EXPECT_FALSE(view->rootTree->node.enabled) << "shown before its opening goes on";
         c.goOn(*view);
         EXPECT_TRUE(compositor->dispatchUntil(
             [&] {
-                return !view->openingDeferred && view->rootTree->node.enabled && view->presented() &&
+                return !view->openingDeferred() && view->rootTree->node.enabled && view->presented() &&
                        !view->fade.running && view->fadeAlpha == 1.0f;
             },
             3 * kDurationMs))
-            << "deferred " << view->openingDeferred << ", enabled " << view->rootTree->node.enabled << ", alpha "
+            << "deferred " << view->openingDeferred() << ", enabled " << view->rootTree->node.enabled << ", alpha "
             << view->fadeAlpha;
     }
 }
@@ -917,17 +917,17 @@ TEST_F(Presentation, AWindowUnmappedWhileItsOpeningWaitsOpensAfreshWhenMappedAga
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
     view->deferTiledOpening();
-    ASSERT_TRUE(view->openingDeferred);
+    ASSERT_TRUE(view->openingDeferred());
     ::kill(pids["pres.remap"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
-    EXPECT_FALSE(view->openingDeferred);
+    EXPECT_FALSE(view->openingDeferred());
     EXPECT_EQ(view->fadeAlpha, 1.0f);
     ::kill(pids["pres.remap"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped; }));
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
-            return !view->openingDeferred && view->rootTree->node.enabled && view->presented() && !view->fade.running &&
-                   view->fadeAlpha == 1.0f;
+            return !view->openingDeferred() && view->rootTree->node.enabled && view->presented() &&
+                   !view->fade.running && view->fadeAlpha == 1.0f;
         },
         3 * kDurationMs));
 }

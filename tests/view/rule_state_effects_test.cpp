@@ -206,13 +206,13 @@ TEST_F(RuleStateEffects, FullscreenTakesTheEffectsOfRulesOnTheStatesItSuspends) 
     // A pin, which fullscreen suspends too.
     EXPECT_EQ(compositor->msg({"window-toggle-maximize-to-edges"}).status, 0);
     EXPECT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->pinned; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->pinned(); }));
     EXPECT_TRUE(effectBecomes(view, "border_effect", "ring"));
     EXPECT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->scheduledFullscreen() && !view->pinned; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->scheduledFullscreen() && !view->pinned(); }));
     EXPECT_TRUE(effectBecomes(view, "border_effect", ""));
     EXPECT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->scheduledFullscreen() && view->pinned; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->scheduledFullscreen() && view->pinned(); }));
     EXPECT_TRUE(effectBecomes(view, "border_effect", "ring"));
     EXPECT_EQ(compositor->focusedView(), view);
 }

@@ -128,9 +128,9 @@ protected:
         return server().executeAction(binding, &error, nullptr);
     }
 
-    bool shown(const View* view) { return view->onActiveWorkspace && view->rootTree && view->rootTree->node.enabled; }
+    bool shown(const View* view) { return view->onActiveWorkspace() && view->rootTree && view->rootTree->node.enabled; }
     bool hiddenAway(const View* view) {
-        return !view->onActiveWorkspace && view->rootTree && !view->rootTree->node.enabled;
+        return !view->onActiveWorkspace() && view->rootTree && !view->rootTree->node.enabled;
     }
 
     Workspace* active() { return server().outputs.front()->workspaceGroup->active; }
@@ -175,7 +175,7 @@ TEST_F(Scratchpads, ARuleAdmitsHiddenAndTheToggleShowsAndHidesWithFocus) {
     EXPECT_EQ(scratchpads().nameFor(term), "term");
     EXPECT_TRUE(hiddenAway(term));
     EXPECT_EQ(term->workspace, nullptr);
-    EXPECT_TRUE(term->inScratchpad);
+    EXPECT_TRUE(term->inScratchpad());
     EXPECT_FALSE(term->tiled);
     EXPECT_EQ(compositor->focusedView(), base);
     nlohmann::json entry = compositor->windowEntry(term);
@@ -459,7 +459,7 @@ TEST_F(Scratchpads, AReloadReconcilesRenamedAndRemovedScratchpads) {
     ASSERT_TRUE(scratchpads().hasScratchpad("shell"));
     EXPECT_FALSE(scratchpads().findScratchpad("shell")->visible);
     EXPECT_FALSE(scratchpads().contains(term));
-    EXPECT_FALSE(term->inScratchpad);
+    EXPECT_FALSE(term->inScratchpad());
     EXPECT_EQ(term->workspace, active());
     EXPECT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
     EXPECT_EQ(compositor->windowEntry(term).value("scratchpad", "?"), "");
@@ -742,11 +742,11 @@ TEST_F(Scratchpads, ADialogLeavingAShownMemberStaysInItsScratchpad) {
         dialog = compositor->mappedView("sp-main-dialog");
         return main && dialog && dialog->attachParent == main && scratchpads().contains(main);
     }));
-    EXPECT_FALSE(dialog->inScratchpad);
+    EXPECT_FALSE(dialog->inScratchpad());
 
     ASSERT_EQ(::kill(client, SIGUSR1), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == nullptr; }));
-    EXPECT_TRUE(dialog->inScratchpad);
+    EXPECT_TRUE(dialog->inScratchpad());
     EXPECT_TRUE(scratchpads().contains(dialog));
     EXPECT_EQ(scratchpads().nameFor(dialog), "term");
     EXPECT_EQ(dialog->workspace, nullptr);
@@ -900,7 +900,7 @@ TEST_F(Scratchpads, ALateFloatingAndPlacementRuleRenewsAMembersAdmissionOnly) {
     // It stays a plain member: not moved, pinned or made fullscreen.
     EXPECT_TRUE(scratchpads().contains(late));
     EXPECT_EQ(late->workspace, nullptr);
-    EXPECT_FALSE(late->pinned);
+    EXPECT_FALSE(late->pinned());
     EXPECT_FALSE(late->scheduledFullscreen());
     EXPECT_TRUE(shown(late));
 

@@ -216,7 +216,7 @@ TEST_F(ScreenCapture, RulesOnBeingCapturedHoldWhileTheWindowIsCaptured) {
 TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
     View* secret = open("secret");
     ASSERT_NE(secret, nullptr);
-    EXPECT_TRUE(secret->captureExcluded);
+    EXPECT_TRUE(secret->captureExcluded());
     EXPECT_TRUE(brivelfx_scene_has_capture_exclusion(server().scene));
 
     const auto [sx, sy] = centre(secret);
@@ -231,7 +231,7 @@ TEST_F(ScreenCapture, AProtectedWindowIsLeftOutOfCaptures) {
     EXPECT_EQ(secret->captureSource, nullptr);
     View* plain = open("plain");
     ASSERT_NE(plain, nullptr);
-    EXPECT_FALSE(plain->captureExcluded);
+    EXPECT_FALSE(plain->captureExcluded());
     EXPECT_TRUE(grim({"-T", plain->foreignId()}, image,
                      [](const Image& shot) { return shot.at(shot.width / 2, shot.height / 2) == kFootBackground; }));
 }
@@ -304,7 +304,7 @@ TEST_F(ScreenCapture, ShotsDuringReloadsAndPowerCyclesNeverShowAProtectedWindow)
         return secret && secret->geometryBox().width == 400;
     }));
     compositor->dispatch(300);
-    ASSERT_TRUE(secret->captureExcluded);
+    ASSERT_TRUE(secret->captureExcluded());
     Output& output = *server().outputs.front();
     const auto [sx, sy] = centre(secret);
 
@@ -375,15 +375,15 @@ TEST_F(ScreenCapture, ADialogOfAProtectedWindowIsProtectedToo) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return (dialog = compositor->mappedView("secret-dialog")); }));
     View* owner = compositor->mappedView("secret");
     ASSERT_NE(owner, nullptr);
-    EXPECT_FALSE(dialog->captureBlocked);
-    EXPECT_TRUE(dialog->captureExcluded);
-    EXPECT_TRUE(owner->captureExcluded);
+    EXPECT_FALSE(dialog->captureBlocked());
+    EXPECT_TRUE(dialog->captureExcluded());
+    EXPECT_TRUE(owner->captureExcluded());
 
     // Once the owner no longer blocks capture, neither is protected.
-    owner->captureBlocked = false;
+    owner->setCaptureBlocked(false);
     owner->refreshCaptureProtection();
-    EXPECT_FALSE(owner->captureExcluded);
-    EXPECT_FALSE(dialog->captureExcluded);
+    EXPECT_FALSE(owner->captureExcluded());
+    EXPECT_FALSE(dialog->captureExcluded());
     EXPECT_FALSE(brivelfx_scene_has_capture_exclusion(server().scene));
 }
 
@@ -401,13 +401,13 @@ TEST_F(ScreenCapture, ProtectionEndsAWindowsCaptureSource) {
         server().handleConfigReload(reloadConfig());
     };
     reloadWith("\n[[window_rule]]\nmatch.app_id = \"^plain$\"\nblock_capture = true\n");
-    EXPECT_TRUE(plain->captureExcluded);
+    EXPECT_TRUE(plain->captureExcluded());
     EXPECT_TRUE(compositor->dispatchUntil([&] { return plain->captureSource == nullptr; }));
     expectRefused({"-T", plain->foreignId()});
 
     // Lifting the protection lets captures in again.
     reloadWith("");
-    EXPECT_FALSE(plain->captureExcluded);
+    EXPECT_FALSE(plain->captureExcluded());
     EXPECT_FALSE(brivelfx_scene_has_capture_exclusion(server().scene));
     EXPECT_TRUE(grim({"-T", plain->foreignId()}, image));
 }

@@ -268,18 +268,18 @@ TEST_F(WindowGrabs, AResizeGrabOnTheWorkspaceEndsTheRunningSizeMotion) {
     // Halfway there, drawn between the two widths.
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         const int w = first->presentedBox.width;
-        return first->layoutMotionActive && w > std::min(before, after) + 20 && w < std::max(before, after) - 20;
+        return first->layoutMotionActive() && w > std::min(before, after) + 20 && w < std::max(before, after) - 20;
     }));
     // The old width again sets out a new motion from where the window is.
     ASSERT_TRUE(ws.layout->setWidthFraction(column, fraction));
     ws.markArrange(true);
     ws.flushArrange();
-    ASSERT_TRUE(first->layoutMotionActive);
+    ASSERT_TRUE(first->layoutMotionActive());
     // The window is drawn elsewhere than its target while it moves: the
     // grab starts on its right edge as a press there would start it.
     ASSERT_TRUE(cursor().beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
     ASSERT_TRUE(cursor().isResizingWorkspace(&ws));
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive; }, 1500));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive(); }, 1500));
     compositor->dispatch(50);
     EXPECT_EQ(first->presentedBox.width, ws.presentedTiledBox(first).width);
     EXPECT_FALSE(first->sizeAnimating());
@@ -475,7 +475,7 @@ TEST_F(WindowGrabs, DwellingAtAStackingEdgePreviewsTheRegionAndTheDropSnapsToIt)
     EXPECT_EQ(hint->box().y + view->titleBarHeight(), region->y);
     mouse->button(BTN_LEFT, false);
     holdModifier(false);
-    EXPECT_TRUE(view->regionActive);
+    EXPECT_TRUE(view->regionActive());
     EXPECT_EQ(view->region, WindowRegion::Left);
     EXPECT_EQ(view->layoutTargetX(), region->x);
 }

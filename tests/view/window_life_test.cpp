@@ -438,7 +438,7 @@ TEST_F(WindowLife, APinnedWindowFollowsTheActiveWorkspace) {
     View* pinned = open(foot("pinned"), "pinned");
     ASSERT_NE(pinned, nullptr);
     ASSERT_EQ(act({"window-toggle-pinned"}), 0);
-    ASSERT_TRUE(pinned->pinned);
+    ASSERT_TRUE(pinned->pinned());
     ASSERT_EQ(act({"workspace-switch", "2"}), 0);
     Workspace* second = group().active;
     EXPECT_EQ(pinned->workspace, second);
@@ -487,13 +487,11 @@ TEST_F(WindowLife, AnUntrustedEarlyActivationNeverReplacesATrustedOne) {
         {{false}, false},
     };
     for (const Case& c : cases) {
-        view->deferredActivationPending = false;
-        view->deferredActivationTrusted = false;
+        view->dropDeferredActivation();
         for (bool trusted : c.requests) view->deferActivation(trusted);
-        EXPECT_TRUE(view->deferredActivationPending);
-        EXPECT_EQ(view->deferredActivationTrusted, c.trusted);
+        EXPECT_EQ(view->deferredActivation(), c.trusted ? DeferredActivation::Trusted : DeferredActivation::Untrusted);
     }
-    view->deferredActivationPending = false;
+    view->dropDeferredActivation();
 }
 
 } // namespace

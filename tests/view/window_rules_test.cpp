@@ -182,7 +182,7 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
          },
          "opens on workspace 3, which it switches in with the focus"},
         {"dim", [](View& v) { return v.ruleOpacity() == 0.5; }, "is drawn at half opacity"},
-        {"pinme", [](View& v) { return v.pinned && !v.tiled; }, "is pinned"},
+        {"pinme", [](View& v) { return v.pinned() && !v.tiled; }, "is pinned"},
         {"tabby", [](View& v) { return v.tiled && v.inTabGroup(); }, "opens its column as tabs"},
     };
     // Workspace 3 exists for the rule that names it.
@@ -263,7 +263,7 @@ TEST_F(FixedWorkspaceRules, AWindowARuleSendsToABackgroundWorkspaceTakesFocusThe
             EXPECT_FALSE(third->active);
             EXPECT_FALSE(view->urgent);
             // Nothing of the opening was begun where nobody looks.
-            EXPECT_FALSE(view->openingDeferred);
+            EXPECT_FALSE(view->openingDeferred());
             EXPECT_FALSE(view->fade.running);
             EXPECT_EQ(view->fadeAlpha, 1.0f);
         }
@@ -288,9 +288,9 @@ TEST_F(WindowRulesLive, WindowsOfANamedColumnJoinItInTheirOrder) {
     ASSERT_GE(column, 0);
     const std::vector<View*> rows = layout.columns()[column].rows;
     EXPECT_EQ(rows, (std::vector<View*>{first, second, unordered}));
-    EXPECT_TRUE(second->columnFounder);
-    EXPECT_FALSE(first->columnFounder);
-    EXPECT_FALSE(unordered->columnFounder);
+    EXPECT_TRUE(second->columnFounder());
+    EXPECT_FALSE(first->columnFounder());
+    EXPECT_FALSE(unordered->columnFounder());
     EXPECT_EQ(layout.columns()[layout.columnOf(between)].rows.size(), 1u);
 }
 
@@ -333,8 +333,8 @@ TEST_F(WindowRulesLive, ATitleArrivingLateSeatsTheWindowInItsNamedColumn) {
     const Layout& layout = *founder->workspace->layout;
     EXPECT_TRUE(compositor->dispatchUntil([&] { return layout.columnOf(late) == layout.columnOf(founder); }, 10000));
     EXPECT_EQ(layout.columns().size(), 2u);
-    EXPECT_FALSE(late->columnFounder);
-    EXPECT_EQ(late->openingColumnName, std::optional<std::string>("mail"));
+    EXPECT_FALSE(late->columnFounder());
+    EXPECT_EQ(late->openingColumnName(), std::optional<std::string>("mail"));
 }
 
 // A window of a named column floats and tiles again: the one that opened
@@ -359,7 +359,7 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
         if (founder) {
             ASSERT_EQ(layout.columnOf(view), layout.columnOf(founder));
         }
-        EXPECT_EQ(view->columnFounder, !c.withFounder);
+        EXPECT_EQ(view->columnFounder(), !c.withFounder);
         // The width the window leaves with, then another one for the column.
         ASSERT_TRUE(act({"window-focus", view->foreignId()}));
         ASSERT_TRUE(act({"window-set-primary-extent", "0.4"}));
@@ -424,12 +424,12 @@ TEST_F(WindowRulesLive, ALatePinLeavesTheColumnWidthToTheWindowsThatStay) {
             return workspace.holds(other) && workspace.layout->columnOf(other) == workspace.layout->columnOf(pinned);
         },
         10000));
-    ASSERT_TRUE(pinned->columnFounder);
+    ASSERT_TRUE(pinned->columnFounder());
     const int column = workspace.layout->columnOf(other);
     const double width = workspace.layout->widthFraction(column);
     ASSERT_GT(std::abs(width - 0.7), 0.05);
     ::kill(pinPid, SIGUSR1);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned; }, 10000));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned(); }, 10000));
     EXPECT_FALSE(pinned->tiled);
     EXPECT_DOUBLE_EQ(workspace.layout->widthFraction(workspace.layout->columnOf(other)), width);
     EXPECT_EQ(pinned->savedColumnWidth, std::optional<double>(0.7));
@@ -472,7 +472,7 @@ TEST_F(WindowRulesLive, ALateTitleOnlyRecordsTheRulesOfAnAttachedDialog) {
     compositor->dispatch(200);
     EXPECT_EQ(dialog->attachParent, parent);
     EXPECT_FALSE(dialog->scheduledFullscreen());
-    EXPECT_FALSE(dialog->pinned);
+    EXPECT_FALSE(dialog->pinned());
     EXPECT_FALSE(dialog->tiled);
     EXPECT_EQ(dialog->rules->openingRuleHistory.size(), 2u);
 }

@@ -410,7 +410,7 @@ TEST_F(WindowStates, APinnedWindowFloatsAboveTheWorkspacesAndTilesAgainWhenUnpin
     EXPECT_NE(msg({"window-minimize"}).status, 0);
 
     ASSERT_EQ(chord("p"), 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->pinned; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->pinned(); }));
     entry = windowOf(view);
     EXPECT_EQ(entry["pinned"], false);
     EXPECT_EQ(entry["floating"], false);

@@ -155,7 +155,7 @@ TEST_F(HostRecords, PinnedGuestsLeaveHostRecordsThatEndWhenTheyGoHome) {
     View* pinned = openOn(kSide);
     ASSERT_TRUE(pinned);
     act({"window-toggle-pinned"});
-    ASSERT_TRUE(pinned->pinned);
+    ASSERT_TRUE(pinned->pinned());
 
     // An output with only a pinned window: it goes to the fallback
     // output's active workspace, which remembers its arrangement.

@@ -142,8 +142,8 @@ TEST_F(TwoOutputs, AColumnWidthGivenWhileAwayIsAppliedWhenTheWindowComesHome) {
     ASSERT_TRUE(a);
     act({"window-move-to-output-right"});
     ASSERT_EQ(outputOf(a), kSecond);
-    a->openingColumnName = "notes";
-    a->columnFounder = true;
+    a->setOpeningColumn("notes", std::nullopt);
+    a->setColumnFounder(true);
     auto width = [&] { return a->workspace->layout->widthFraction(a->workspace->layout->columnOf(a)); };
     ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", kSecond}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));

@@ -101,7 +101,7 @@ protected:
         pinned = open();
         ASSERT_TRUE(tiled && pinned);
         act({"window-toggle-pinned"});
-        ASSERT_TRUE(pinned->pinned);
+        ASSERT_TRUE(pinned->pinned());
         ASSERT_EQ(outputOf(tiled), kNeighbour);
         ASSERT_EQ(outputOf(pinned), kNeighbour);
         ASSERT_EQ(compositor->server().views->entries().front().get(), pinned);

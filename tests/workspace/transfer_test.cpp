@@ -130,7 +130,7 @@ TEST_F(Transfer, AnOutputLeftWithoutWorkspacesGetsAFreshOneAndPinnedWindowsStay)
     View* pinned = open();
     ASSERT_TRUE(pinned);
     act({"window-toggle-pinned"});
-    ASSERT_TRUE(pinned->pinned);
+    ASSERT_TRUE(pinned->pinned());
     Workspace* leaving = first.active;
     act({"workspace-move-to-output", kTransferTarget});
     EXPECT_EQ(leaving->group, &side);

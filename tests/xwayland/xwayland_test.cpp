@@ -385,7 +385,7 @@ TEST_F(XwaylandClients, UnmanagedWindowsOfAProtectedX11WindowStayOutOfCaptures) 
         const pid_t term = xterm(ca.appClass, "sleep 120");
         View* view = waitForWindow(ca.appClass);
         ASSERT_NE(view, nullptr) << ca.appClass;
-        EXPECT_EQ(view->captureExcluded, ca.excluded);
+        EXPECT_EQ(view->captureExcluded(), ca.excluded);
         const wlr_box box = view->targetBox();
         const int px = box.x + 40, py = box.y + 40;
         const pid_t popup =
@@ -427,7 +427,7 @@ TEST_F(XwaylandClients, AnUnmanagedWindowGivenAParentLaterFollowsThatParentsProt
     xterm("BrivelPlain", "sleep 120");
     View* plain = waitForWindow("BrivelPlain");
     ASSERT_NE(plain, nullptr);
-    ASSERT_TRUE(secret->captureExcluded);
+    ASSERT_TRUE(secret->captureExcluded());
     const wlr_box box = plain->targetBox();
     const pid_t popup =
         compositor->spawn({X11_CLIENT, "adopted", std::to_string(box.x + 20), std::to_string(box.y + 20), "60", "40",
@@ -682,7 +682,7 @@ TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArriv
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == neighbour; }, kStartMs));
     ASSERT_EQ(sliding->workspace, neighbour->workspace);
     auto still = [&] {
-        return !sliding->layoutMotionActive && !neighbour->layoutMotionActive && !sliding->positionAnimating() &&
+        return !sliding->layoutMotionActive() && !neighbour->layoutMotionActive() && !sliding->positionAnimating() &&
                !sliding->openingActive() && !neighbour->openingActive();
     };
     ASSERT_TRUE(compositor->dispatchUntil(still, 20000));
@@ -694,7 +694,7 @@ TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArriv
     bool slid = false;
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
-            slid = slid || sliding->layoutMotionActive;
+            slid = slid || sliding->layoutMotionActive();
             return slid && still();
         },
         20000));

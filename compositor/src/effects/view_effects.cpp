@@ -108,7 +108,7 @@ void ViewEffects::releaseNode(BoundNode& bound) {
 }
 
 BorderEffectGate ViewEffects::ownGate() const {
-    return {view_.borderFocused, config().effects.border_unfocused, view_.decorated(), view_.urgent,
+    return {view_.borderFocused(), config().effects.border_unfocused, view_.decorated(), view_.urgent,
             view_.scheduledFullscreen()};
 }
 

@@ -41,7 +41,7 @@ namespace {
 constexpr double kMoveThresholdSquared = 100.0;
 
 bool windowMaximizedOrInRegion(const View& view) {
-    return view.regionActive || view.floatingMaximized || view.maximizedToEdges;
+    return view.regionActive() || view.floatingMaximized || view.maximizedToEdges;
 }
 
 const char* resizeCursorName(uint32_t edges) {
@@ -114,7 +114,7 @@ bool Cursor::beginMove(View* view, uint32_t button, bool pending) {
     if (!view->mapped) return false;
     if (!isPassthrough()) resetMode();
     bool tiled = view->tiled;
-    if (view->inScratchpad) {
+    if (view->inScratchpad()) {
         view->restoreMaximizedForMove();
         view->setFloating(true, View::Focus::Take);
         tiled = false;
@@ -135,9 +135,9 @@ bool Cursor::beginMove(View* view, uint32_t button, bool pending) {
         }
     } else {
         if (windowMaximizedOrInRegion(*view)) pending = true;
-        if (view->pinned) {
+        if (view->pinned()) {
             move.target = DragTarget::Pinned;
-            move.unpinTarget = view->pinnedFromTiled ? DragTarget::IntoLayout : DragTarget::Floating;
+            move.unpinTarget = view->pinnedFromTiled() ? DragTarget::IntoLayout : DragTarget::Floating;
         } else {
             move.target = move.unpinTarget = DragTarget::Floating;
             move.liveReposition = view->workspace && view->workspace->mode == LayoutMode::Stacking;
@@ -207,7 +207,7 @@ void Cursor::beginToplevelDrag(View* view, int xOffset, int yOffset, bool intoLa
     toplevelDragActive = true;
     move.grabOffset[0] = xOffset;
     move.grabOffset[1] = yOffset;
-    if (intoLayout && !move.view->pinned) {
+    if (intoLayout && !move.view->pinned()) {
         move.target = DragTarget::IntoLayout;
         move.sourceWorkspace = move.view->workspace;
     }
@@ -284,7 +284,7 @@ void Cursor::toggleDragTarget(uint32_t button) {
     if (button != toggle) return;
     const WindowDragToggle mode = config().input.windowDragToggle;
     auto* move = std::get_if<MoveGrab>(&grab);
-    if (mode == WindowDragToggle::None || !move || !move->view || !move->view->mapped || move->view->inScratchpad)
+    if (mode == WindowDragToggle::None || !move || !move->view || !move->view->mapped || move->view->inScratchpad())
         return;
     if (move->pending) beginDrag(*move);
     clearDropZonePreview();
@@ -319,7 +319,7 @@ void Cursor::applyDragTarget(const MoveGrab& move) {
     View* view = move.view;
     switch (move.target) {
     case DragTarget::Floating:
-        if (view->pinned) view->setPinned(false, View::Focus::Keep);
+        if (view->pinned()) view->setPinned(false, View::Focus::Keep);
         if (view->tiled) view->setFloating(true, View::Focus::Keep);
         break;
     case DragTarget::Pinned: view->setPinned(true, View::Focus::Keep); break;
@@ -385,7 +385,7 @@ void Cursor::finishFloatMove(int x, int y) {
     }
     Output* output = server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y));
     Workspace* active = output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
-    if (active && !view->inScratchpad && active != view->workspace) {
+    if (active && !view->inScratchpad() && active != view->workspace) {
         view->moveToWorkspace(active, true);
         active->exitFullscreenForIncomingView(view);
     }
@@ -408,7 +408,7 @@ void Cursor::finishFloatMove(int x, int y) {
         if (!view->setRegion(*region, restore)) view->setPosition(settled.x, settled.y);
     }
     // A scratchpad member let go on another output takes its scratchpad there.
-    if (view->inScratchpad && server.scratchpads) server.scratchpads->finishMove(view, output);
+    if (view->inScratchpad() && server.scratchpads) server.scratchpads->finishMove(view, output);
     server.focusManager->focusView(view, FocusReason::DragDrop);
 }
 

@@ -63,7 +63,7 @@ bool Cursor::beginResize(View* view, uint32_t edges, uint32_t button) {
     if (!view || !view->mapped || button == 0) return false;
     if (!isPassthrough() && !std::holds_alternative<TiledResizeGrab>(grab)) resetMode();
     bool tiled = view->tiled;
-    if (view->inScratchpad && !view->attachParent) {
+    if (view->inScratchpad() && !view->attachParent) {
         view->setFloating(true, View::Focus::Take);
         tiled = false;
     }

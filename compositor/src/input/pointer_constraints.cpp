@@ -35,7 +35,7 @@ namespace {
 
 bool onActiveWorkspace(const View& view) {
     const View* root = view.placementRoot();
-    if (!root->workspace) return root->onActiveWorkspace;
+    if (!root->workspace) return root->onActiveWorkspace();
     return root->workspace->group->active == root->workspace;
 }
 

@@ -74,7 +74,7 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["id"] = view.foreignId();
     entry["workspace"] = workspace ? workspace->id : "";
     entry["scratchpad"] = scratchpads ? std::string(scratchpads->nameFor(&view)) : std::string();
-    entry["active"] = view.foreignActivated;
+    entry["active"] = view.foreignActivated();
     entry["app_id"] = view.appId() ? view.appId() : "";
     entry["title"] = view.title() ? view.title() : "";
     entry["xdg_tag"] = view.xdgTag.value_or("");
@@ -84,10 +84,10 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["fullscreen"] = view.scheduledFullscreen();
     entry["maximized"] = view.scheduledMaximized();
     entry["maximized_to_edges"] = view.maximizedToEdges;
-    entry["pinned"] = root->pinned;
+    entry["pinned"] = root->pinned();
     // A pinned window shows on every workspace; the others where their
     // placement root is.
-    entry["visible"] = root->pinned || view.shownIn(root->onActiveWorkspace);
+    entry["visible"] = root->pinned() || view.shownIn(root->onActiveWorkspace());
     Output* output =
         scratchpads && scratchpads->outputFor(&view) ? scratchpads->outputFor(&view) : view.currentOutput();
     entry["output"] = output && output->wlrOutput ? output->wlrOutput->name : "";
@@ -112,7 +112,7 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["tab_hidden"] = view.tabHidden;
     entry["minimizable"] = view.minimizable();
     entry["minimized"] = view.minimized;
-    if (view.regionActive)
+    if (view.regionActive())
         entry["region"] = std::string(windowRegionName(view.region));
     else
         entry["region"] = nullptr;

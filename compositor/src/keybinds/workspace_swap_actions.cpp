@@ -43,7 +43,7 @@ Contents takeContents(Workspace& workspace) {
     }
     contents.capture = workspace.layout->captureState();
     for (View* view : workspace.views)
-        if (!view->tiled && !view->placementRoot()->pinned) contents.floating.push_back(view);
+        if (!view->tiled && !view->placementRoot()->pinned()) contents.floating.push_back(view);
     return contents;
 }
 

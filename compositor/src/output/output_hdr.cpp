@@ -213,7 +213,7 @@ bool Output::autoHdrEligible(const View* view) const {
     if (!view || !view->mapped) return false;
     const View* root = view;
     while (root->attachParent) root = root->attachParent;
-    if (!root->onActiveWorkspace || view->currentOutput() != this || !windowFullscreen(*view)) return false;
+    if (!root->onActiveWorkspace() || view->currentOutput() != this || !windowFullscreen(*view)) return false;
     return server.surfaceTreeHdrDescription(view->rootSurface()) != nullptr;
 }
 

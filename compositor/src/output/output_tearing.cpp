@@ -20,7 +20,7 @@ namespace halvoren {
 namespace {
 
 bool qualifiesForTearing(const View* view, const Output* output) {
-    return view && view->mapped && view->placementRoot()->onActiveWorkspace && view->currentOutput() == output &&
+    return view && view->mapped && view->placementRoot()->onActiveWorkspace() && view->currentOutput() == output &&
            view->layoutFullscreen() && view->currentFullscreen();
 }
 

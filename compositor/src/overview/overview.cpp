@@ -393,7 +393,7 @@ bool Overview::presentsLive(const View* view) const {
 // Hooks ------------------------------------------------------------------------
 
 void Overview::onViewMapped(View* view) {
-    if (!open_ || !view || !view->mapped || view->placementRoot()->pinned) return;
+    if (!open_ || !view || !view->mapped || view->placementRoot()->pinned()) return;
     if (view->attachParent) {
         onViewAttachmentsChanged(view->placementRoot());
         return;
@@ -449,7 +449,7 @@ void Overview::onViewUnmapped(View* view, bool keepSnapshot) {
 void Overview::onViewWorkspaceChanged(View* view) {
     if (!open_ || !view || !view->mapped) return;
     View* root = view->placementRoot();
-    if (root->pinned) {
+    if (root->pinned()) {
         onViewPinnedChanged(view);
         return;
     }
@@ -487,10 +487,10 @@ void Overview::onViewWorkspaceChanged(View* view) {
 void Overview::onViewPinnedChanged(View* view) {
     if (!open_ || !view || !view->mapped) return;
     View* root = view->placementRoot();
-    view->setOverviewOpacity(root->pinned ? desktopChromeAlpha() : 1.0f);
+    view->setOverviewOpacity(root->pinned() ? desktopChromeAlpha() : 1.0f);
     Card* card = findCard(view);
     OutputState* state = card ? card->state : stateForWorkspace(root->workspace);
-    if (root->pinned) {
+    if (root->pinned()) {
         // A drop never lands on or beside a window that left the strip.
         if (dropTarget_.tabAnchor == view || dropTarget_.splitTarget == view) {
             hideDropHint();
@@ -510,7 +510,7 @@ void Overview::onViewPinnedChanged(View* view) {
 }
 
 void Overview::onViewFloatingChanged(View* view) {
-    if (!open_ || !view || !view->mapped || view->placementRoot()->pinned) return;
+    if (!open_ || !view || !view->mapped || view->placementRoot()->pinned()) return;
     rebuildCard(view);
     assignShortcuts();
 }

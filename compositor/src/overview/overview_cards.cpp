@@ -177,14 +177,14 @@ void Overview::populateCards(OutputState& state) {
     for (size_t i = 0; i < group->workspaces.size(); ++i)
         for (int pass = 0; pass < 3; ++pass)
             for (View* view : group->workspaces[i]->views) {
-                if (!view->mapped || view->placementRoot()->pinned) continue;
+                if (!view->mapped || view->placementRoot()->pinned()) continue;
                 const int wanted = view->currentFullscreen() ? 2 : view->tiled ? 1 : 0;
                 if (wanted == pass) createCard(state, view, i);
             }
 }
 
 Overview::Card* Overview::createCard(OutputState& state, View* view, size_t index) {
-    if (!view || !view->mapped || view->placementRoot()->pinned || view->attachParent || !view->rootSurface())
+    if (!view || !view->mapped || view->placementRoot()->pinned() || view->attachParent || !view->rootSurface())
         return nullptr;
     auto card = std::make_unique<Card>();
     card->owner = this;
@@ -322,7 +322,7 @@ void Overview::layoutCardShadow(Card& card, double zoom, float alpha) {
     const SurfaceShadow* windowShadow = card.view->shadow.get();
     const wlr_scene_shadow* source = windowShadow ? windowShadow->primary() : nullptr;
     if (alpha <= 0.0f || !source || !source->node.enabled || &card == dragCard_) return;
-    const bool pooled = card.view->shadowPooled;
+    const bool pooled = card.view->shadowPooled();
     wlr_scene_tree* parent = pooled ? (card.state ? card.state->shadowTree : nullptr) : card.tree;
     if (!parent) return;
     if (!card.shadowTree) {
@@ -368,7 +368,7 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
     const wlr_box geometry = view->geometryBox();
     const wlr_box presentation = presentationBox(*view);
     // A window whose opening waits for its layout shows no card until it does.
-    if (geometry.width <= 0 || geometry.height <= 0 || view->openingDeferred || view->tabHidden || view->minimized ||
+    if (geometry.width <= 0 || geometry.height <= 0 || view->openingDeferred() || view->tabHidden || view->minimized ||
         presentation.width <= 0 || presentation.height <= 0) {
         card.blur->hide();
         wlr_scene_node_set_enabled(&card.tree->node, false);

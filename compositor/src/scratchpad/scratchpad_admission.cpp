@@ -43,7 +43,7 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
     Entry* entry = findEntry(view);
     if (admission == Admission::Manual && entry) return false;
 
-    const bool activated = view->foreignActivated;
+    const bool activated = view->foreignActivated();
     Output* refocusOutput = context.refocusOutput ? context.refocusOutput : view->currentOutput();
     std::string oldName;
     bool hideOld = false;
@@ -85,7 +85,7 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
 
     // A scratchpad shows plain floating windows.
     if (view->inFullscreen()) view->toggleFullscreen();
-    if (view->placementRoot()->pinned) view->togglePinned();
+    if (view->placementRoot()->pinned()) view->togglePinned();
     if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
     view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);
     const int x = view->layoutTargetX();
@@ -128,7 +128,7 @@ bool ScratchpadManager::assignAutomatic(View* view, std::string_view name, Outpu
 
 bool ScratchpadManager::assignFromParent(View* view, const View* parent, const AutomaticAdmission& context) {
     if (!parent || !view || parent == view || view->attachParent || !parent->mapped) return false;
-    if (!parent->placementRoot()->onActiveWorkspace) return false;
+    if (!parent->placementRoot()->onActiveWorkspace()) return false;
     const Entry* entry = findEntry(parent);
     const Scratchpad* scratchpad = entry ? findScratchpad(entry->scratchpad) : nullptr;
     if (!scratchpad || !scratchpad->visible || !scratchpad->output) return false;

@@ -59,7 +59,7 @@ bool applyScratchpadRule(Server& server, View& view, const WindowRule& rule, con
     if (novelty.floating && rule.defaultFloating)
         context.tiled = !*rule.defaultFloating;
     else if (!member)
-        context.tiled = view.pinned ? view.pinnedFromTiled : view.tiled;
+        context.tiled = view.pinned() ? view.pinnedFromTiled() : view.tiled;
 
     // Shown where the scratchpad already is, else where the pointer is.
     Output* output = manager.presentationOutput(name, server.outputFromWlr(server.preferredOutput()));
@@ -68,7 +68,7 @@ bool applyScratchpadRule(Server& server, View& view, const WindowRule& rule, con
         output = scratchpad->output;
     // Hiding the window on its way in moves the keyboard off it; a window
     // that had the keyboard gets it back once its scratchpad is up.
-    const bool activated = view.foreignActivated;
+    const bool activated = view.foreignActivated();
     if (!manager.assignAutomatic(&view, name, output, context)) return member;
     if (novelty.scratchpad && rule.defaultFocused == true && manager.summon(name, context.homeOutput, &view) &&
         activated && server.focusManager)

@@ -134,7 +134,7 @@ void applyPendingColumnWidth(Workspace& target, View& view, const DisplacedHome&
     if (!home.pendingColumnPixels && !home.pendingColumnFraction) return;
     ScrollingLayout* scrolling = target.scrollingLayout();
     const int column = scrolling ? scrolling->columnOf(&view) : -1;
-    if (!view.openingColumnName || column < 0) return;
+    if (!view.openingColumnName() || column < 0) return;
     if (home.pendingColumnPixels)
         scrolling->setWidthFromPixels(column, target.scrollViewportExtent(), *home.pendingColumnPixels);
     else
@@ -306,13 +306,13 @@ bool RestorationPass::placeAway(std::span<const HomeBound> group, Workspace*& ta
     Workspace* active = preferred_.workspaceGroup->active;
     for (const HomeBound& entry : group) {
         View* view = entry.view;
-        if (!view->pinned || view->workspace || !active) continue;
+        if (!view->pinned() || view->workspace || !active) continue;
         view->setWorkspace(active, true);
         view->restoreFloatingPosition(false);
         ++restored_;
     }
     const bool waiting = std::any_of(group.begin(), group.end(), [](const HomeBound& entry) {
-        return !entry.view->pinned && !entry.view->workspace;
+        return !entry.view->pinned() && !entry.view->workspace;
     });
     if (!waiting) return false;
     const DisplacedHome& key = *group.front().home;
@@ -345,7 +345,7 @@ void RestorationPass::rebuild(std::span<const HomeBound> group, Workspace& targe
         View* view = entry->view;
         const bool pending = entry->home->namedColumnPending;
         view->setWorkspace(&target, false);
-        view->namedColumnPending = pending;
+        view->setNamedColumnPending(pending);
         placed_.push_back(view);
         if (view->workspace == &target && view->mapped && view->tiled)
             members.push_back({entry->home->memberOrdinal, view});
@@ -430,7 +430,7 @@ void RestorationPass::placeUnplacedWindows() {
     std::vector<View*> unplaced;
     for (const auto& entry : server_.views->entries()) {
         View* view = entry.get();
-        if (view && !view->attachParent && view->mapped && !view->workspace && !view->inScratchpad)
+        if (view && !view->attachParent && view->mapped && !view->workspace && !view->inScratchpad())
             unplaced.push_back(view);
     }
     for (View* view : unplaced) {

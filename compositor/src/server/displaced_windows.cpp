@@ -50,7 +50,7 @@ struct Evacuation {
     View* focused = nullptr;
 };
 
-bool pinned(const View* view) { return view->placementRoot()->pinned; }
+bool pinned(const View* view) { return view->placementRoot()->pinned(); }
 
 // Records where each window of the workspace belongs; windows that already
 // have a home keep their first one. With `hostOnly` only the windows of the
@@ -91,7 +91,7 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
         home->workspaceName = record->name;
         home->workspaceIndex = record->index;
         home->workspaceDeclared = record->declared;
-        home->namedColumnPending = view->namedColumnPending;
+        home->namedColumnPending = view->namedColumnPending();
         if (workspace.modeOverridden) home->modeOverride = workspace.modeOverride;
         home->configGeneration = generation;
         home->hostRecord = hostOnly;
@@ -175,7 +175,7 @@ void Server::refreshDisplacedWorkspace(Workspace& workspace) {
         home->memberOrdinal = member.slot;
         home->modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
         home->configGeneration = generation;
-        home->namedColumnPending = view->namedColumnPending;
+        home->namedColumnPending = view->namedColumnPending();
         view->displacedHome = std::move(home);
     }
 }

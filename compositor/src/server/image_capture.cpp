@@ -164,7 +164,7 @@ wlr_ext_image_capture_source_v1*
 Server::toplevelCaptureSource(const wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request* request) {
     View* view = request->toplevel_handle ? static_cast<View*>(request->toplevel_handle->data) : nullptr;
     // A protected window is answered without a source, whatever it held before.
-    if (!view || view->captureExcluded) return nullptr;
+    if (!view || view->captureExcluded()) return nullptr;
     if (!view->captureSource) {
         wlr_scene* captureScene = view->captureTree();
         if (!captureScene) return nullptr;

@@ -176,7 +176,7 @@ void Server::trackActivationToken(wlr_xdg_activation_token_v1* token, bool compo
         if (View* source = windowOfSurface(*this, token->surface)) {
             if (scratchpads) info->scratchpadName = std::string(scratchpads->nameFor(source));
             View* root = source->placementRoot();
-            origin = root->pinned || !root->workspace ? activeWorkspaceOf(source->currentOutput()) : root->workspace;
+            origin = root->pinned() || !root->workspace ? activeWorkspaceOf(source->currentOutput()) : root->workspace;
         } else if (LayerSurface* layer = LayerSurface::fromSurface(token->surface); layer && layer->output()) {
             origin = activeWorkspaceOf(layer->output());
             info->scratchpadName = shownScratchpad(layer->output());
@@ -203,7 +203,7 @@ void Server::onNewActivationToken(wl_listener* listener, void* data) {
                "source_pointer_focused={}",
                token->serial, static_cast<void*>(token->seat), static_cast<void*>(token->surface),
                surfaceClientPid(token->surface), source ? orEmpty(source->appId()) : "", orEmpty(token->app_id),
-               source && source->mapped, source && source->placementRoot()->onActiveWorkspace,
+               source && source->mapped, source && source->placementRoot()->onActiveWorkspace(),
                source && seat && sameRoot(seat->keyboard_state.focused_surface, token->surface),
                source && seat && sameRoot(seat->pointer_state.focused_surface, token->surface));
 }
@@ -327,7 +327,7 @@ void Server::handleRequestActivate(const wlr_xdg_activation_v1_request_activate_
                source ? orEmpty(source->appId()) : "", token ? orEmpty(token->app_id) : "",
                static_cast<void*>(event.surface), surfaceClientPid(event.surface),
                target ? orEmpty(target->appId()) : "", target && target->mapped,
-               target && target->placementRoot()->onActiveWorkspace,
+               target && target->placementRoot()->onActiveWorkspace(),
                wlrSeat && sameRoot(wlrSeat->keyboard_state.focused_surface, event.surface),
                wlrSeat && sameRoot(wlrSeat->pointer_state.focused_surface, event.surface),
                targetWorkspace ? targetWorkspace->name : std::string(), workspaceActive, !workspaceActive, locked);
@@ -363,7 +363,7 @@ void Server::handleRequestActivate(const wlr_xdg_activation_v1_request_activate_
     }
 
     ActivationAction action = ActivationAction::Focus;
-    if (window->foreignActivated)
+    if (window->foreignActivated())
         action = ActivationAction::None;
     else if (!window->mapped)
         action = ActivationAction::Defer;
@@ -372,7 +372,7 @@ void Server::handleRequestActivate(const wlr_xdg_activation_v1_request_activate_
     kLog.debug("xdg-activation policy target_app_id='{}' trusted={} compositor_issued={} input_backed={} mapped={} "
                "focus_on_activate={} already_focused={} action={}",
                orEmpty(window->appId()), trusted, info && info->compositorIssued, info && info->inputBacked,
-               window->mapped, focusOnActivate, window->foreignActivated,
+               window->mapped, focusOnActivate, window->foreignActivated(),
                kActivationActionNames[static_cast<size_t>(action)]);
     switch (action) {
     case ActivationAction::None: window->setUrgent(false); break;

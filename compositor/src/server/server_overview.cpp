@@ -130,7 +130,7 @@ const pixman_region32* Server::overviewSurfaceShape(wlr_surface* surface) {
 
 void Server::setOverviewPinnedOpacity(float alpha) {
     if (!views) return;
-    for (const auto& view : views->entries()) view->setOverviewOpacity(view->placementRoot()->pinned ? alpha : 1.0f);
+    for (const auto& view : views->entries()) view->setOverviewOpacity(view->placementRoot()->pinned() ? alpha : 1.0f);
 }
 
 void Server::overviewFocus(View* view, FocusReason reason) {

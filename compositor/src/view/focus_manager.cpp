@@ -58,7 +58,7 @@ View* seatFocusedWindow(Server& server) { return View::fromSurface(server.seatFo
 
 View* focusedScratchpadWindow(Server& server) {
     View* view = seatFocusedWindow(server);
-    return view && view->placementRoot()->inScratchpad ? view : nullptr;
+    return view && view->placementRoot()->inScratchpad() ? view : nullptr;
 }
 
 bool scratchpadHoldsFocus(Server& server) {
@@ -106,7 +106,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
     // Focusing a minimized window brings it back.
     root->setMinimized(false);
 
-    if (workspace && !root->pinned && !workspace->active) {
+    if (workspace && !root->pinned() && !workspace->active) {
         WorkspaceGroup& group = *workspace->group;
         const char* appId = root->appId();
         kLog.debug("workspace switch trigger=focus reason={} app_id='{}' output='{}' from='{}' to='{}'",
@@ -135,7 +135,7 @@ void FocusManager::focusView(View* view, FocusReason reason) {
         // The open overview keeps the keyboard; the window only looks activated.
         target->applySeatFocus({.giveKeyboard = !server.overviewHoldsKeyboard(), .raise = raise});
 
-    if (workspace && (!root->pinned || workspace->active))
+    if (workspace && (!root->pinned() || workspace->active))
         workspace->setFocusedView(root, {.restack = raise, .lowerFloating = reason != FocusReason::PointerHover});
     server.refreshOutputPolicies();
     if (server.overview) server.overview->onFocusChanged();
@@ -185,7 +185,7 @@ void FocusManager::restoreActivatedViewKeyboardFocus() {
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
         const View* root = view->placementRoot();
-        if (!view->mapped || !view->foreignActivated || !root->placeShown()) continue;
+        if (!view->mapped || !view->foreignActivated() || !root->placeShown()) continue;
         if (view != seatFocusedWindow(server)) focusView(view, FocusReason::DragDrop);
         return;
     }
@@ -217,11 +217,11 @@ bool FocusManager::retainCurrentKeyboardFocus() {
     if (root->minimized || !root->placeShown()) return false;
     Output* output = server.scratchpads && server.scratchpads->contains(root) ? server.scratchpads->outputFor(root)
                      : root->workspace                                        ? &root->workspace->group->output
-                     : root->pinned                                           ? root->currentOutput()
+                     : root->pinned()                                         ? root->currentOutput()
                                                                               : nullptr;
     if (!outputShown(server, output)) return false;
     view->applySeatFocus({.giveKeyboard = false, .raise = lastFocusRaised});
-    if (root->workspace && (!root->pinned || root->workspace->active))
+    if (root->workspace && (!root->pinned() || root->workspace->active))
         root->workspace->setFocusedView(root, {.restack = lastFocusRaised, .lowerFloating = false});
     server.refreshOutputPolicies();
     return true;
@@ -304,7 +304,7 @@ void FocusManager::refocusFallback(Output* output) {
         return;
     }
     View* candidate = workspace->focused;
-    if (focusable(candidate) && candidate->placementRoot()->onActiveWorkspace) {
+    if (focusable(candidate) && candidate->placementRoot()->onActiveWorkspace()) {
         focusView(candidate, FocusReason::Startup);
         return;
     }

@@ -84,12 +84,9 @@ void View::initCommon() {
     installViewSizeFacts();
     server.registerAnimatable(this);
     wlr_surface* surface = rootSurface();
-    mapListener_.notify = onMap;
-    wl_signal_add(&surface->events.map, &mapListener_);
-    unmapListener_.notify = onUnmap;
-    wl_signal_add(&surface->events.unmap, &unmapListener_);
-    rootSurfaceDestroyListener_.notify = onRootSurfaceDestroy;
-    wl_signal_add(&surface->events.destroy, &rootSurfaceDestroyListener_);
+    mapListener_.connect<&View::handleMap>(&surface->events.map, this);
+    unmapListener_.connect<&View::handleUnmapSignal>(&surface->events.unmap, this);
+    rootSurfaceDestroyListener_.connect<&View::handleRootSurfaceDestroy>(&surface->events.destroy, this);
 
     effects = std::make_unique<ViewEffects>(server, *this);
     rules = std::make_unique<ViewRuleMemory>();
@@ -116,8 +113,7 @@ void View::initCommon() {
 
     notifyOutputScale();
     watchViewSurfaceTree(surface, nullptr);
-    commitListener_.notify = onCommit;
-    wl_signal_add(&surface->events.commit, &commitListener_);
+    commitListener_.connect<&View::handleCommitSignal>(&surface->events.commit, this);
     if (toplevel)
         wireXdgListeners();
     else
@@ -127,24 +123,15 @@ void View::initCommon() {
 }
 
 void View::wireXdgListeners() {
-    roleDestroyListener_.notify = onRoleDestroy;
-    wl_signal_add(&toplevel->events.destroy, &roleDestroyListener_);
-    requestMaximizeListener_.notify = onRequestMaximize;
-    wl_signal_add(&toplevel->events.request_maximize, &requestMaximizeListener_);
-    requestFullscreenListener_.notify = onRequestFullscreen;
-    wl_signal_add(&toplevel->events.request_fullscreen, &requestFullscreenListener_);
-    requestMinimizeListener_.notify = onRequestMinimize;
-    wl_signal_add(&toplevel->events.request_minimize, &requestMinimizeListener_);
-    requestMoveListener_.notify = onRequestMove;
-    wl_signal_add(&toplevel->events.request_move, &requestMoveListener_);
-    requestResizeListener_.notify = onRequestResize;
-    wl_signal_add(&toplevel->events.request_resize, &requestResizeListener_);
-    setTitleListener_.notify = onSetTitle;
-    wl_signal_add(&toplevel->events.set_title, &setTitleListener_);
-    setAppIdListener_.notify = onSetAppId;
-    wl_signal_add(&toplevel->events.set_app_id, &setAppIdListener_);
-    setParentListener_.notify = onSetParent;
-    wl_signal_add(&toplevel->events.set_parent, &setParentListener_);
+    roleDestroyListener_.connect<&View::roleDestroyed>(&toplevel->events.destroy, this);
+    requestMaximizeListener_.connect<&View::handleRequestMaximize>(&toplevel->events.request_maximize, this);
+    requestFullscreenListener_.connect<&View::handleRequestFullscreen>(&toplevel->events.request_fullscreen, this);
+    requestMinimizeListener_.connect<&View::handleRequestMinimize>(&toplevel->events.request_minimize, this);
+    requestMoveListener_.connect<&View::handleXdgRequestMove>(&toplevel->events.request_move, this);
+    requestResizeListener_.connect<&View::handleXdgRequestResize>(&toplevel->events.request_resize, this);
+    setTitleListener_.connect<&View::handleTitleChanged>(&toplevel->events.set_title, this);
+    setAppIdListener_.connect<&View::handleAppIdChanged>(&toplevel->events.set_app_id, this);
+    setParentListener_.connect<&View::handleSetParent>(&toplevel->events.set_parent, this);
     // Minimizing is offered only once the mapped window can be minimized
     // (syncMinimizeEligibility), and there is no window menu.
     toplevel->scheduled.wm_capabilities &=
@@ -167,7 +154,7 @@ View::~View() {
     if (toplevel && toplevel->base && toplevel->base->data == surfaceTree) toplevel->base->data = nullptr;
     setXwaylandSurfaceData(nullptr);
     removeRoleListeners();
-    removeListener(rootSurfaceDestroyListener_);
+    rootSurfaceDestroyListener_.disconnect();
     destroyForeignHandles();
     destroyCaptureScene();
     dropChrome();
@@ -183,13 +170,13 @@ View::~View() {
 }
 
 void View::removeRoleListeners() {
-    for (wl_listener* listener :
+    for (Listener* listener :
          {&mapListener_, &unmapListener_, &commitListener_, &roleDestroyListener_, &requestMaximizeListener_,
           &requestFullscreenListener_, &requestMinimizeListener_, &requestMoveListener_, &requestResizeListener_,
           &setTitleListener_, &setAppIdListener_, &setParentListener_, &xwaylandRequestConfigureListener_,
           &xwaylandRequestActivateListener_, &xwaylandSetHintsListener_, &xwaylandShapeChangedListener_,
           &xwaylandSetDecorationsListener_})
-        removeListener(*listener);
+        listener->disconnect();
 }
 
 View* View::fromSurface(wlr_surface* surface) {
@@ -229,23 +216,23 @@ const char* View::appId() const {
 }
 
 bool View::scheduledFullscreen() const {
-    return xwaylandSurface ? x11ScheduledFullscreen : toplevel && toplevel->scheduled.fullscreen;
+    return xwaylandSurface ? x11ScheduledFullscreen_ : toplevel && toplevel->scheduled.fullscreen;
 }
 
 bool View::scheduledMaximized() const {
-    return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->scheduled.maximized;
+    return xwaylandSurface ? x11ScheduledMaximized_ : toplevel && toplevel->scheduled.maximized;
 }
 
 bool View::scheduledActivated() const {
-    return xwaylandSurface ? x11ScheduledActivated : toplevel && toplevel->scheduled.activated;
+    return xwaylandSurface ? x11ScheduledActivated_ : toplevel && toplevel->scheduled.activated;
 }
 
 bool View::currentFullscreen() const {
-    return xwaylandSurface ? x11ScheduledFullscreen : toplevel && toplevel->current.fullscreen;
+    return xwaylandSurface ? x11ScheduledFullscreen_ : toplevel && toplevel->current.fullscreen;
 }
 
 bool View::currentMaximized() const {
-    return xwaylandSurface ? x11ScheduledMaximized : toplevel && toplevel->current.maximized;
+    return xwaylandSurface ? x11ScheduledMaximized_ : toplevel && toplevel->current.maximized;
 }
 
 bool View::inFullscreen() const { return scheduledFullscreen() || currentFullscreen(); }
@@ -264,7 +251,7 @@ bool View::requestedFullscreen() const {
 
 void View::setActivatedState(bool activated) {
     if (xwaylandSurface) {
-        x11ScheduledActivated = activated;
+        x11ScheduledActivated_ = activated;
         if (activated) wlr_xwayland_surface_set_minimized(xwaylandSurface, false);
         wlr_xwayland_surface_activate(xwaylandSurface, activated);
         return;
@@ -274,8 +261,8 @@ void View::setActivatedState(bool activated) {
 
 void View::setFullscreenState(bool fullscreen) {
     if (xwaylandSurface) {
-        x11ScheduledFullscreen = fullscreen;
-        x11FullscreenClientSizeAccepted = false;
+        x11ScheduledFullscreen_ = fullscreen;
+        x11FullscreenClientSizeAccepted_ = false;
         wlr_xwayland_surface_set_fullscreen(xwaylandSurface, fullscreen);
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
@@ -286,7 +273,7 @@ void View::setFullscreenState(bool fullscreen) {
 
 void View::setMaximizedState(bool maximized) {
     if (xwaylandSurface) {
-        x11ScheduledMaximized = maximized;
+        x11ScheduledMaximized_ = maximized;
         wlr_xwayland_surface_set_maximized(xwaylandSurface, maximized, maximized);
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_maximized(toplevel, maximized);
@@ -441,7 +428,7 @@ wlr_box View::targetBox() const {
 void View::setLayoutTarget(int x, int y) {
     targetX_ = x;
     targetY_ = y;
-    positionTargetSet = true;
+    positionTargetSet_ = true;
 }
 
 void View::setPosition(int x, int y) {
@@ -474,7 +461,7 @@ void View::presentTiledBox(const wlr_box& box) {
 void View::requestTiledSize(int32_t width, int32_t height) {
     const wlr_box geometry = geometryBox();
     tiledSizeRequest = {configureSize(width, height), width, height, geometry.width, geometry.height};
-    tiledSizeRequestPending = true;
+    tiledSizeRequestPending_ = true;
 }
 
 // The output of the placement root's workspace, else of its scratchpad,
@@ -494,10 +481,10 @@ Output* View::currentOutput() const {
 }
 
 void View::setInScratchpad(bool member) {
-    if (member == inScratchpad) return;
-    inScratchpad = member;
+    if (member == inScratchpad_) return;
+    inScratchpad_ = member;
     // A scratchpad member's border and state rules are its own.
-    setBorderFocused(borderFocused);
+    setBorderFocused(borderFocused_);
     refreshStateRuleEffects();
 }
 
@@ -507,7 +494,7 @@ wlr_scene_tree* View::homeTree() const {
         return tiled ? workspace->tiledTree : workspace->floatingTree;
     }
     if (scheduledFullscreen()) return server.fullscreenTree;
-    if (inScratchpad) return server.scratchpadTree;
+    if (inScratchpad_) return server.scratchpadTree;
     return server.workspaceTree;
 }
 
@@ -521,7 +508,7 @@ bool View::shown() const { return shownIn(placeShown()); }
 
 bool View::shownIn(bool placeShown) const { return mapped && placeShown && !keptHidden(); }
 
-bool View::placeShown() const { return onActiveWorkspace || pinned; }
+bool View::placeShown() const { return onActiveWorkspace_ || pinned(); }
 
 bool View::keptHidden() const { return minimized || tabHidden; }
 
@@ -532,15 +519,15 @@ void View::applyShownToScene() {
 
 void View::setNodeEnabled(bool enabled) {
     if (!rootTree) return;
-    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden() && !openingDeferred);
+    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden() && !opening_.openingDeferred());
     mirrorPooledShadow();
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
 }
 
 void View::setOnActiveWorkspace(bool active) {
-    if (pinned || active == onActiveWorkspace) return;
-    onActiveWorkspace = active;
+    if (pinning_.pinned() || active == onActiveWorkspace_) return;
+    onActiveWorkspace_ = active;
     applyShownToScene();
     if (!mapped) return;
     server.scheduleSuspensionSync();
@@ -619,60 +606,15 @@ void View::setLegacyDecorationPreference(std::optional<bool> serverSide) {
 
 // Listeners ------------------------------------------------------------------
 
-void View::onMap(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, mapListener_);
-    self->handleMap();
-}
+void View::handleUnmapSignal() { handleUnmap(true); }
 
-void View::onUnmap(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, unmapListener_);
-    self->handleUnmap(true);
-}
+void View::handleRootSurfaceDestroy() { rootSurfaceDestroyListener_.disconnect(); }
 
-void View::onRootSurfaceDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, rootSurfaceDestroyListener_);
-    removeListener(self->rootSurfaceDestroyListener_);
-}
+void View::handleCommitSignal() { handleCommit(false); }
 
-void View::onCommit(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, commitListener_);
-    self->handleCommit(false);
-}
+void View::handleTitleChanged() { handleIdentityChanged(false); }
 
-void View::onRoleDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, roleDestroyListener_);
-    self->roleDestroyed();
-}
-
-void View::onRequestMaximize(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, requestMaximizeListener_);
-    self->handleRequestMaximize();
-}
-
-void View::onRequestFullscreen(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, requestFullscreenListener_);
-    self->handleRequestFullscreen();
-}
-
-void View::onRequestMinimize(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, requestMinimizeListener_);
-    self->handleRequestMinimize();
-}
-
-void View::onSetTitle(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, setTitleListener_);
-    self->handleIdentityChanged(false);
-}
-
-void View::onSetAppId(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, setAppIdListener_);
-    self->handleIdentityChanged(true);
-}
-
-void View::onSetParent(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, setParentListener_);
-    self->handleSetParent();
-}
+void View::handleAppIdChanged() { handleIdentityChanged(true); }
 
 // The first identity a mapped window receives may still place it by the
 // opening rules; every later change only re-applies the dynamic ones.

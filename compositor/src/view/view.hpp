@@ -27,6 +27,7 @@ extern "C" {
 #include "view/floating_geometry.hpp"
 #include "view/scene_node.hpp"
 #include "view/surface_blur_options.hpp"
+#include "view/view_state.hpp"
 
 struct wlr_ext_foreign_toplevel_handle_v1;
 struct wlr_ext_image_capture_source_v1;
@@ -151,7 +152,7 @@ public:
     // is asked); a motion held for it then ends at the drawn size.
     bool settleTiledSizeRequest();
     bool sizePresentationActive() const {
-        return layoutMotionActive || layoutMotionHeld || openingActive() || sizeAnimating();
+        return layoutMotionActive_ || layoutMotionHeld_ || openingActive() || sizeAnimating();
     }
     bool sizeAnimating() const { return animatedWidth.running || animatedHeight.running; }
     // Animates the size the window is shown at towards a new one; `force`
@@ -186,6 +187,13 @@ public:
     wlr_surface* rootSurface() const;
     const char* title() const;
     const char* appId() const;
+    // The states of the window's role. "Scheduled" is what the compositor
+    // decided and sent or will send in its next configure (for an X11
+    // window, what it last told the client); "current" what the client has
+    // acknowledged and committed, so what it draws (an X11 window has no
+    // acknowledgement: current is scheduled); "requested" what the client
+    // itself asked for. Placing decisions read the scheduled state, or
+    // `inFullscreen` while a change is still on its way to the client.
     bool scheduledFullscreen() const;
     bool scheduledMaximized() const;
     bool scheduledActivated() const;
@@ -262,7 +270,7 @@ public:
     int layoutY() const;
     int layoutTargetX() const { return targetX_; }
     int layoutTargetY() const { return targetY_; }
-    bool positioned() const { return positionTargetSet; }
+    bool positioned() const { return positionTargetSet_; }
     bool layoutFullscreen() const { return scheduledFullscreen(); }
     wlr_box targetBox() const;
     void setPosition(int x, int y);
@@ -590,8 +598,7 @@ public:
                               const BorderEffectGate& gate, Output* output, float zoom);
     // The opening fade is drawn by an effect program rather than by opacity.
     bool fadeComposited() const;
-    bool deformationApplied = false;
-    bool animationSlotsBound = false;
+    bool deformationApplied() const { return deformationApplied_; }
     uint32_t floatingResizeEdges = 0;
     wlr_box floatingResizeStart{};
 
@@ -629,14 +636,10 @@ public:
     Server& server;
     wlr_xdg_toplevel* toplevel = nullptr;
     wlr_xwayland_surface* xwaylandSurface = nullptr;
-    bool x11ScheduledFullscreen = false;
-    bool x11ScheduledMaximized = false;
-    bool x11ScheduledActivated = false;
     X11Box x11SentBox{kX11NothingSent, kX11NothingSent, 0, 0};
     double x11Scale = 1.0;
     std::pair<int32_t, int32_t> x11ScheduledSize{0, 0};
     std::pair<int32_t, int32_t> x11FullscreenClientSize{0, 0};
-    bool x11FullscreenClientSizeAccepted = false;
     std::pair<int32_t, int32_t> x11SizeAtRequest{0, 0};
     std::optional<std::string> xdgTag;
     uint8_t contentType = 0;
@@ -695,17 +698,17 @@ public:
     // The capture scene's copy of the window's surfaces; an xdg window's menus join it.
     wlr_scene_tree* captureSurfaceTree = nullptr;
     wlr_ext_image_capture_source_v1* captureSource = nullptr;
-    bool captureExcluded = false;
-    bool captureBlocked = false;
+    // Kept out of captures; blocked by the window's own rules (view_capture.cpp).
+    bool captureExcluded() const { return captureExcluded_; }
+    bool captureBlocked() const { return captureBlocked_; }
+    void setCaptureBlocked(bool blocked) { captureBlocked_ = blocked; }
     // The border and window effect slots and what they draw.
     std::unique_ptr<ViewEffects> effects;
     std::unique_ptr<ViewRuleMemory> rules;
 
     Workspace* workspace = nullptr;
     bool mapped = false;
-    bool mapBegun = false;
 
-    bool positionTargetSet = false;
     // Presentation state: the animated position (layout coordinates of the
     // geometry origin), the opening fade (0 to 1) and its start scale, the
     // rule opacity, and whether the client's buffer is drawn scaled.
@@ -720,16 +723,17 @@ public:
     double openingScale = 1.0;
     // A vertical start offset of the opening ("slide"), in pixels.
     int32_t openingOffset = 0;
-    bool openingDeferred = false;
+    // A tiled opening waits, hidden, for its layout (deferTiledOpening).
+    bool openingDeferred() const { return opening_.openingDeferred(); }
     float fadeAlpha = 1.0f;
     float overviewOpacity = 1.0f;
-    // The running fade is a plain fade, not the opening.
-    bool plainFade = false;
-    bool layoutMotionActive = false;
+    // The layout motion runs, or is held until the client draws the size
+    // asked of it; the client's buffer is drawn scaled.
+    bool layoutMotionActive() const { return layoutMotionActive_; }
+    bool layoutMotionHeld() const { return layoutMotionHeld_; }
+    bool presentedScaled() const { return presentedScaled_; }
     // The window's phase in the layout motion, handed to its movement slot.
     float layoutMotionPhase = 1.0f;
-    bool layoutMotionHeld = false;
-    bool presentedScaled = false;
     // The effect nodes behind the content and the rule settings for them.
     wlr_scene_tree* effectsTree = nullptr;
     std::unique_ptr<SurfaceBlur> blur;
@@ -738,7 +742,7 @@ public:
     // in its workspace's tiled layer lends it to the workspace's shadow
     // pool below every window, so that no shadow falls on a neighbour.
     wlr_scene_tree* shadowTree = nullptr;
-    bool shadowPooled = false;
+    bool shadowPooled() const { return shadowPooled_; }
     // Hands the shadow to the pool of the window's workspace while the root
     // tree sits in its tiled layer, else back to the root tree.
     void syncShadowPool();
@@ -767,82 +771,61 @@ public:
         int32_t heightBefore = 0;
     };
     TiledSizeRequest tiledSizeRequest;
-    bool tiledSizeRequestPending = false;
 
     bool tiled = true;
     bool maximizedToEdges = false;
-    bool pinned = false;
+    // Pinned across the workspaces of its output (view_float_pin.cpp), and
+    // whether it was tiled before.
+    bool pinned() const { return pinning_.pinned(); }
+    bool pinnedFromTiled() const { return pinning_.pinnedFromTiled(); }
 
     // Fullscreen and maximize.
     bool floatingMaximized = false;
-    bool restoreEdgesAfterFullscreen = false;
     RestoreBox maximizeRestore;
     wlr_box placedMaximizedBox{};
     RestoreBox fullscreenRestore;
-    bool pinnedBeforeFullscreen = false;
-    bool deferredUnfullscreen = false;
-    std::chrono::steady_clock::time_point deferredUnfullscreenSince{};
-    bool acceptClientMaximize = false;
-    bool pendingClientMaximize = false;
+    // Opens the client maximize gate after the opening (onAcceptClientMaximizeRequests).
     wl_event_source* maximizeAcceptSource = nullptr;
-    // The client's maximize requests are accepted once it acknowledged this
-    // configure (the one still pending when the opening settled).
-    uint32_t maximizeAckSerial = 0;
-    bool awaitingMaximizeAck = false;
-    // An X11 window the compositor made fullscreen; its client's own
-    // unfullscreen requests are refused.
-    bool compositorFullscreen = false;
     // A pending effect selection requested inside an output frame.
     wl_event_source* effectSelectionIdle = nullptr;
 
     // Minimizing, floating and pinning.
     bool stackingFloat = false;
-    bool refullscreenOnTile = false;
-    bool pinnedFromTiled = false;
     uint64_t minimizeSerial = 0;
     std::optional<int32_t> savedColumnWidthPx;
     std::optional<double> savedColumnWidth;
-    // The floating size and position rules gave a tiled window, used when
-    // it next floats.
-    std::optional<int32_t> pendingFloatingWidthPx;
-    std::optional<int32_t> pendingFloatingHeightPx;
-    std::optional<double> pendingFloatingWidth;
-    std::optional<double> pendingFloatingHeight;
-    std::optional<FloatingAnchor> pendingFloatingPosition;
     FloatingGeometry floating;
-    bool openingParentRequest = false;
-    // The size the first configure asked for (0: none); the mapping does not
-    // ask for it again.
-    std::pair<int32_t, int32_t> initialConfiguredSize{0, 0};
-    // The window was currently fullscreen at the previous commit.
-    bool wasFullscreen = false;
 
     // The named scrolling column the window's rules open it in, its order
     // there and whether the column shows as tabs; whether the window opened
     // the column rather than joining it, and whether it has yet to join it.
-    std::optional<std::string> openingColumnName;
-    std::optional<int32_t> openingColumnOrder;
-    std::optional<ColumnDisplay> openingColumnDisplay;
-    bool columnFounder = false;
-    bool namedColumnPending = false;
+    const std::optional<std::string>& openingColumnName() const { return opening_.openingColumnName(); }
+    const std::optional<int32_t>& openingColumnOrder() const { return opening_.openingColumnOrder(); }
+    const std::optional<ColumnDisplay>& openingColumnDisplay() const { return opening_.openingColumnDisplay(); }
+    void setOpeningColumn(std::optional<std::string> name, std::optional<int32_t> order) {
+        opening_.setOpeningColumn(std::move(name), order);
+    }
+    bool columnFounder() const { return opening_.columnFounder(); }
+    void setColumnFounder(bool founder) { opening_.setColumnFounder(founder); }
+    bool namedColumnPending() const { return opening_.namedColumnPending(); }
+    void setNamedColumnPending(bool pending) { opening_.setNamedColumnPending(pending); }
 
     // The region a floating window is snapped into.
     WindowRegion region{};
-    bool regionActive = false;
+    bool regionActive() const { return regionActive_; }
     RestoreBox regionRestore;
     wlr_box regionBox{};
-    bool onActiveWorkspace = true;
-    // Joining or leaving a scratchpad; written only through setInScratchpad.
-    bool inScratchpad = false;
+    // On the shown workspace (written by setOnActiveWorkspace), and a
+    // member of a scratchpad (written by setInScratchpad).
+    bool onActiveWorkspace() const { return onActiveWorkspace_; }
+    bool inScratchpad() const { return inScratchpad_; }
     void setInScratchpad(bool member);
     // Where the window goes back to when the output it was carried off returns.
     std::shared_ptr<const DisplacedHome> displacedHome;
     bool urgent = false;
-    bool foreignActivated = false;
-    bool borderFocused = false;
-    // The focus chrome has been applied since the last configuration
-    // refresh; until it is, the next application jumps.
-    bool borderFocusKnown = false;
+    // Activated as far as the taskbars know; the border shows focus.
+    bool foreignActivated() const { return foreignActivated_; }
+    bool borderFocused() const { return borderFocused_; }
     AnimatedColor borderColor;
     AnimatedColor outerBorderColor;
     // Multiplies the opacity: 1 for a focused window, less for a dimmed one.
@@ -850,14 +833,15 @@ public:
     std::pair<int32_t, int32_t> committedContentSize{0, 0};
 
     // Launch placement and activation before mapping.
-    bool launchPlacementActive = false;
     std::shared_ptr<WorkspaceLaunchAnchor> launchAnchor;
     std::string launchScratchpad;
     std::optional<std::string> launchActivationToken;
     std::string launchWorkspaceId;
     wl_event_source* launchPlacementTimer = nullptr;
-    bool deferredActivationPending = false;
-    bool deferredActivationTrusted = false;
+    // An activation request that arrived before the window mapped; the
+    // mapping answers it (deferActivation records it).
+    DeferredActivation deferredActivation() const { return deferredActivation_; }
+    void dropDeferredActivation() { deferredActivation_ = DeferredActivation::None; }
 
     // A watch on one surface of the window's tree, for its content type.
     struct SurfaceWatch;
@@ -865,34 +849,28 @@ public:
 
 private:
     void giveUpPlacement();
-    static void onDialogSetModal(wl_listener* listener, void* data);
-    static void onDialogDestroy(wl_listener* listener, void* data);
-    static void onMap(wl_listener* listener, void* data);
-    static void onUnmap(wl_listener* listener, void* data);
-    static void onRootSurfaceDestroy(wl_listener* listener, void* data);
-    static void onCommit(wl_listener* listener, void* data);
-    static void onRoleDestroy(wl_listener* listener, void* data);
-    static void onRequestMaximize(wl_listener* listener, void* data);
-    static void onRequestFullscreen(wl_listener* listener, void* data);
-    static void onRequestMinimize(wl_listener* listener, void* data);
-    static void onRequestMove(wl_listener* listener, void* data);
-    static void onRequestResize(wl_listener* listener, void* data);
-    static void onXwaylandRequestMove(wl_listener* listener, void* data);
-    static void onXwaylandRequestResize(wl_listener* listener, void* data);
+    // The handlers of the signals that take more than the window itself.
+    void handleUnmapSignal();
+    void handleCommitSignal();
+    void handleRootSurfaceDestroy();
+    void handleDialogDestroy();
+    void handleTitleChanged();
+    void handleAppIdChanged();
+    void handleXdgRequestMove(void* data);
+    void handleXdgRequestResize(void* data);
+    void handleXwaylandRequestMove();
+    void handleXwaylandRequestResize(void* data);
+    void handleXwaylandRequestMinimize(void* data);
+    void handleXwaylandShapeChanged(void* data);
+    void handleExtForeignDestroy();
+    void handleCaptureSourceDestroy();
+    void handleForeignMinimizeRequest(void* data);
+    void handleForeignDestroy();
     void handleRequestMove(void* seatClient, uint32_t serial);
     void handleRequestResize(void* seatClient, uint32_t serial, uint32_t edges);
     void anchorFloatingResize();
-    static void onSetTitle(wl_listener* listener, void* data);
-    static void onSetAppId(wl_listener* listener, void* data);
-    static void onSetParent(wl_listener* listener, void* data);
-    static void onExtForeignDestroy(wl_listener* listener, void* data);
-    static void onCaptureSourceDestroy(wl_listener* listener, void* data);
     void createCaptureScene();
     void destroyCaptureScene();
-    static void onForeignActivate(wl_listener* listener, void* data);
-    static void onForeignClose(wl_listener* listener, void* data);
-    static void onForeignMinimize(wl_listener* listener, void* data);
-    static void onForeignDestroy(wl_listener* listener, void* data);
     void createForeignHandles();
     void destroyForeignHandles();
     void removeForeignListeners();
@@ -904,12 +882,6 @@ private:
     void initCommon();
     void wireXdgListeners();
     void wireXwaylandListeners();
-    static void onXwaylandRequestConfigure(wl_listener* listener, void* data);
-    static void onXwaylandRequestActivate(wl_listener* listener, void* data);
-    static void onXwaylandRequestMinimize(wl_listener* listener, void* data);
-    static void onXwaylandSetHints(wl_listener* listener, void* data);
-    static void onXwaylandShapeChanged(wl_listener* listener, void* data);
-    static void onXwaylandSetDecorations(wl_listener* listener, void* data);
     void handleXwaylandRequestConfigure(const void* event);
     void handleXwaylandRequestActivate();
     void handleXwaylandSetHints();
@@ -1004,6 +976,60 @@ private:
     void createShadowTree();
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
+
+    // The parts of the window's state (view_state.hpp).
+    ViewPinning pinning_;
+    FullscreenMemory fullscreenMemory_;
+    ClientMaximizeGate clientMaximize_;
+    ViewOpening opening_;
+    DeferredActivation deferredActivation_ = DeferredActivation::None;
+    bool onActiveWorkspace_ = true;
+    bool inScratchpad_ = false;
+    // Ends a pin: the window goes back under its workspace's floating tree
+    // and follows whether that workspace is shown. With `ForFullscreen` the
+    // pin waits for fullscreen to end, else it is forgotten.
+    enum class Unpin : uint8_t { Forget = 0, ForFullscreen = 1 };
+    void unpinToFloating(Unpin how);
+
+    // The floating size and position rules gave a tiled window, used when
+    // it next floats (view_pending_floating.cpp).
+    std::optional<int32_t> pendingFloatingWidthPx_;
+    std::optional<int32_t> pendingFloatingHeightPx_;
+    std::optional<double> pendingFloatingWidth_;
+    std::optional<double> pendingFloatingHeight_;
+    std::optional<FloatingAnchor> pendingFloatingPosition_;
+    // The mapping has begun (the opening rules are being applied).
+    bool mapBegun_ = false;
+    // A launch placement waits for the window.
+    bool launchPlacementActive_ = false;
+    // What the X11 client was last told of its states, and whether the
+    // smaller size it asked for while fullscreen is granted.
+    bool x11ScheduledFullscreen_ = false;
+    bool x11ScheduledMaximized_ = false;
+    bool x11ScheduledActivated_ = false;
+    bool x11FullscreenClientSizeAccepted_ = false;
+    bool captureExcluded_ = false;
+    bool captureBlocked_ = false;
+    // Presentation (view_presentation.cpp): a layout target is set; the
+    // running fade is a plain fade, not the opening; the layout motion and
+    // the size asked of the client.
+    bool positionTargetSet_ = false;
+    bool plainFade_ = false;
+    bool layoutMotionActive_ = false;
+    bool layoutMotionHeld_ = false;
+    bool presentedScaled_ = false;
+    bool tiledSizeRequestPending_ = false;
+    bool shadowPooled_ = false;
+    // The animation slots (view_animation_slots.cpp) are bound, and the drag
+    // deformation is applied to them.
+    bool animationSlotsBound_ = false;
+    bool deformationApplied_ = false;
+    bool regionActive_ = false;
+    bool foreignActivated_ = false;
+    bool borderFocused_ = false;
+    // The focus chrome has been applied since the last configuration
+    // refresh; until it is, the next application jumps.
+    bool borderFocusKnown_ = false;
     uint32_t wmCapabilities_ = ~0u;
     // The floating size the first configure asked for, while the mapping
     // applies the opening rules.
@@ -1012,32 +1038,32 @@ private:
     int targetY_ = 0;
     std::vector<SurfaceWatch*> surfaceWatches_;
 
-    wl_listener dialogSetModalListener_{};
-    wl_listener dialogDestroyListener_{};
-    wl_listener mapListener_{};
-    wl_listener unmapListener_{};
-    wl_listener rootSurfaceDestroyListener_{};
-    wl_listener commitListener_{};
-    wl_listener roleDestroyListener_{};
-    wl_listener requestMaximizeListener_{};
-    wl_listener requestFullscreenListener_{};
-    wl_listener requestMinimizeListener_{};
-    wl_listener requestMoveListener_{};
-    wl_listener requestResizeListener_{};
-    wl_listener setTitleListener_{};
-    wl_listener setAppIdListener_{};
-    wl_listener setParentListener_{};
-    wl_listener extForeignDestroyListener_{};
-    wl_listener captureSourceDestroyListener_{};
-    wl_listener foreignActivateListener_{};
-    wl_listener foreignCloseListener_{};
-    wl_listener foreignMinimizeListener_{};
-    wl_listener foreignDestroyListener_{};
-    wl_listener xwaylandRequestConfigureListener_{};
-    wl_listener xwaylandRequestActivateListener_{};
-    wl_listener xwaylandSetHintsListener_{};
-    wl_listener xwaylandShapeChangedListener_{};
-    wl_listener xwaylandSetDecorationsListener_{};
+    Listener dialogSetModalListener_;
+    Listener dialogDestroyListener_;
+    Listener mapListener_;
+    Listener unmapListener_;
+    Listener rootSurfaceDestroyListener_;
+    Listener commitListener_;
+    Listener roleDestroyListener_;
+    Listener requestMaximizeListener_;
+    Listener requestFullscreenListener_;
+    Listener requestMinimizeListener_;
+    Listener requestMoveListener_;
+    Listener requestResizeListener_;
+    Listener setTitleListener_;
+    Listener setAppIdListener_;
+    Listener setParentListener_;
+    Listener extForeignDestroyListener_;
+    Listener captureSourceDestroyListener_;
+    Listener foreignActivateListener_;
+    Listener foreignCloseListener_;
+    Listener foreignMinimizeListener_;
+    Listener foreignDestroyListener_;
+    Listener xwaylandRequestConfigureListener_;
+    Listener xwaylandRequestActivateListener_;
+    Listener xwaylandSetHintsListener_;
+    Listener xwaylandShapeChangedListener_;
+    Listener xwaylandSetDecorationsListener_;
 };
 
 } // namespace halvoren

@@ -39,18 +39,19 @@ const AnimatedValue& movementOf(const View& view) {
     for (const AnimatedValue* value : {&view.positionX, &view.positionY, &view.animatedWidth, &view.animatedHeight})
         if (value->running) return *value;
     const Workspace* workspace = view.workspace;
-    if (view.layoutMotionActive && workspace && workspace->positionProgress.running) return workspace->positionProgress;
+    if (view.layoutMotionActive() && workspace && workspace->positionProgress.running)
+        return workspace->positionProgress;
     return view.animatedHeight;
 }
 
 // The fade: a scratchpad's members fade through the scratchpad slot.
 void bindFade(const View& view, EffectRegistry& registry, wlr_scene_node* target) {
-    const AnimationEvent fadeSlot = view.inScratchpad ? AnimationEvent::Scratchpad : AnimationEvent::WindowsIn;
+    const AnimationEvent fadeSlot = view.inScratchpad() ? AnimationEvent::Scratchpad : AnimationEvent::WindowsIn;
     if (fadeSlot == AnimationEvent::WindowsIn && !view.fadeComposited())
         clearSlot(target, fadeSlot);
     else
         registry.bindAnimationEffect(target, fadeSlot, view.fade, 0.0f);
-    clearSlot(target, view.inScratchpad ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
+    clearSlot(target, view.inScratchpad() ? AnimationEvent::WindowsIn : AnimationEvent::Scratchpad);
 }
 
 // The focus chrome: the dim on the content, the colour on the border, told
@@ -59,7 +60,7 @@ void bindFocusChrome(const View& view, EffectRegistry& registry, wlr_scene_node*
     if (target) registry.bindAnimationEffect(target, AnimationEvent::DimUnfocused, view.focusDim, 0.0f);
     if (border)
         registry.bindAnimationEffect(border, AnimationEvent::Border, view.borderColor,
-                                     view.borderFocused ? 1.0f : -1.0f);
+                                     view.borderFocused() ? 1.0f : -1.0f);
 }
 
 } // namespace
@@ -67,7 +68,7 @@ void bindFocusChrome(const View& view, EffectRegistry& registry, wlr_scene_node*
 // Only a configured effect draws the opening: the built-in fade stays an
 // opacity, which costs no pass of its own per window.
 bool View::fadeComposited() const {
-    if (!fade.running || plainFade || inScratchpad) return false;
+    if (!fade.running || plainFade_ || inScratchpad_) return false;
     const EffectRegistry* registry = effectRegistry();
     return registry && registry->animationEffect(AnimationEvent::WindowsIn);
 }
@@ -80,15 +81,15 @@ void View::syncAnimationSlots() {
     if (!mapped || !registry) {
         for (AnimationEvent event : kViewSlots) clearSlot(target, event);
         if (borderNode) clearSlot(borderNode, AnimationEvent::Border);
-        deformationApplied = false;
-        animationSlotsBound = false;
+        deformationApplied_ = false;
+        animationSlotsBound_ = false;
         return;
     }
 
     const AnimatedValue& movement = movementOf(*this);
     // Windows carried by the layout motion move in their own phase of it.
     registry->bindAnimationEffect(target, AnimationEvent::WindowsMove, movement,
-                                  layoutMotionActive ? layoutMotionPhase : 0.0f);
+                                  layoutMotionActive_ ? layoutMotionPhase : 0.0f);
 
     // The wobble of a dragged window.
     fx_effect_shader* deformation = registry->deformationShader();
@@ -103,16 +104,16 @@ void View::syncAnimationSlots() {
             std::copy(points.begin(), points.end(), mesh->floats);
         }
         wlr_scene_node_set_animation(target, slotOf(AnimationEvent::WindowsResize), deformation, &parameters);
-        deformationApplied = true;
-    } else if (deformationApplied) {
+        deformationApplied_ = true;
+    } else if (deformationApplied_) {
         clearSlot(target, AnimationEvent::WindowsResize);
-        deformationApplied = false;
+        deformationApplied_ = false;
     }
 
     bindFade(*this, *registry, target);
     bindFocusChrome(*this, *registry, target, borderNode);
 
-    animationSlotsBound = movement.running || deformationApplied || fade.running || focusChromeAnimating();
+    animationSlotsBound_ = movement.running || deformationApplied_ || fade.running || focusChromeAnimating();
 }
 
 void View::syncAnimationEffects(wlr_scene_tree* tree, wlr_scene_tree* content, wlr_scene_border* border,

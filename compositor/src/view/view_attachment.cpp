@@ -97,7 +97,7 @@ void View::reconcileDialogAttachments() {
 
 void View::giveUpPlacement() {
     if (inFullscreen()) setFullscreen(false);
-    pinned = pinnedFromTiled = false;
+    pinning_.unpin();
     setWorkspace(nullptr, false);
     displacedHome.reset();
     if (tiled) {
@@ -105,7 +105,8 @@ void View::giveUpPlacement() {
         setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);
     }
     if (scheduledMaximized()) setMaximizedState(false);
-    floatingMaximized = maximizedToEdges = restoreEdgesAfterFullscreen = false;
+    floatingMaximized = maximizedToEdges = false;
+    fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
 }
 
 void View::attach(View* parent) {
@@ -276,29 +277,21 @@ void View::setDialog(wlr_xdg_dialog_v1* object) {
     releaseDialog();
     dialog = object;
     if (!dialog) return;
-    dialogSetModalListener_.notify = onDialogSetModal;
-    wl_signal_add(&dialog->events.set_modal, &dialogSetModalListener_);
-    dialogDestroyListener_.notify = onDialogDestroy;
-    wl_signal_add(&dialog->events.destroy, &dialogDestroyListener_);
+    dialogSetModalListener_.connect<&View::reconcileAttachment>(&dialog->events.set_modal, this);
+    dialogDestroyListener_.connect<&View::handleDialogDestroy>(&dialog->events.destroy, this);
     reconcileAttachment();
 }
 
 void View::releaseDialog() {
     if (!dialog) return;
-    removeListener(dialogSetModalListener_);
-    removeListener(dialogDestroyListener_);
+    dialogSetModalListener_.disconnect();
+    dialogDestroyListener_.disconnect();
     dialog = nullptr;
 }
 
-void View::onDialogSetModal(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, dialogSetModalListener_);
-    self->reconcileAttachment();
-}
-
-void View::onDialogDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, dialogDestroyListener_);
-    self->releaseDialog();
-    self->reconcileAttachment();
+void View::handleDialogDestroy() {
+    releaseDialog();
+    reconcileAttachment();
 }
 
 } // namespace halvoren

@@ -54,7 +54,7 @@ void View::createCaptureScene() {
 }
 
 void View::destroyCaptureScene() {
-    removeListener(captureSourceDestroyListener_);
+    captureSourceDestroyListener_.disconnect();
     captureSource = nullptr;
     if (captureScene) wlr_scene_node_destroy(&captureScene->tree.node);
     captureScene = nullptr;
@@ -62,25 +62,23 @@ void View::destroyCaptureScene() {
 }
 
 void View::adoptCaptureSource(wlr_ext_image_capture_source_v1* source) {
-    removeListener(captureSourceDestroyListener_);
+    captureSourceDestroyListener_.disconnect();
     captureSource = source;
-    captureSourceDestroyListener_.notify = onCaptureSourceDestroy;
-    wl_signal_add(&source->events.destroy, &captureSourceDestroyListener_);
+    captureSourceDestroyListener_.connect<&View::handleCaptureSourceDestroy>(&source->events.destroy, this);
 }
 
-void View::onCaptureSourceDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, captureSourceDestroyListener_);
-    removeListener(self->captureSourceDestroyListener_);
-    self->captureSource = nullptr;
+void View::handleCaptureSourceDestroy() {
+    captureSourceDestroyListener_.disconnect();
+    captureSource = nullptr;
     // Whether the window is a capture target is a rule condition.
-    if (self->mapped) self->refreshStateRuleEffects();
+    if (mapped) refreshStateRuleEffects();
 }
 
 bool View::captureProtected() const {
     const View* at = this;
     // A parent cycle never ends: a walk that uses up every window counts as protected.
     for (size_t steps = server.views->entries().size(); steps > 0; --steps) {
-        if (at->captureBlocked) return true;
+        if (at->captureBlocked_) return true;
         at = declaredParent(*at);
         if (!at) return false;
     }
@@ -88,13 +86,13 @@ bool View::captureProtected() const {
 }
 
 void View::refreshCaptureProtection() {
-    if (captureProtected() == captureExcluded) return;
+    if (captureProtected() == captureExcluded_) return;
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
         if (!view) continue;
         const bool protect = view->captureProtected();
-        if (protect == view->captureExcluded) continue;
-        view->captureExcluded = protect;
+        if (protect == view->captureExcluded_) continue;
+        view->captureExcluded_ = protect;
         if (view->rootTree) brivelfx_scene_node_set_capture_excluded(&view->rootTree->node, protect);
         if (protect && view->captureSource) brivelfx_scene_capture_source_revoke(view->captureSource);
     }

@@ -44,7 +44,7 @@ void copyBuffer(wlr_scene_buffer* from, SnapshotCopy& copy) {
 
 uint64_t View::beginCloseAnimation() {
     const auto& animation = config().animation;
-    if (!shownIn(onActiveWorkspace) || !animation.enabled || !animation.windows_out.enabled || server.locked ||
+    if (!shownIn(onActiveWorkspace_) || !animation.enabled || !animation.windows_out.enabled || server.locked ||
         !rootTree || !rootTree->node.enabled || !surfaceTree)
         return 0;
     Output* output = currentOutput();
@@ -62,7 +62,7 @@ uint64_t View::beginCloseAnimation() {
             shadowTree = nullptr;
         }
         // A shadow of the tiled layer's pool stays below every window.
-        if (shadowTree && shadowPooled) wlr_scene_node_lower_to_bottom(&shadowTree->node);
+        if (shadowTree && shadowPooled_) wlr_scene_node_lower_to_bottom(&shadowTree->node);
     }
     SnapshotCopy copy{wlr_scene_tree_create(server.workspaceTree), nullptr, rootX + geometry.x, rootY + geometry.y, 0};
     auto discard = [&] {
@@ -127,7 +127,7 @@ uint64_t View::beginCloseAnimation() {
                                          decorated() ? outerBorderWidth : 0, padding};
     // The box the picture shows: the presented one while the content is
     // drawn scaled to it, else the content's own.
-    const bool scaled = presentedScaled && presentedBox.width > 0 && presentedBox.height > 0;
+    const bool scaled = presentedScaled_ && presentedBox.width > 0 && presentedBox.height > 0;
     const wlr_box box{0, 0, scaled ? presentedBox.width : geometry.width,
                       scaled ? presentedBox.height : geometry.height};
     const uint64_t id = server.animateCloseSnapshot(output, copy.target, box, titleBarHeight(), ring, nullptr,

@@ -201,7 +201,7 @@ void View::syncSsdFrame() {
     ssdFrame->setMaximizeEnabled(!fixedSize);
     syncTitleBarButtons();
     ssdFrame->setMaximized(inMaximize());
-    ssdFrame->setFocused(borderFocused);
+    ssdFrame->setFocused(borderFocused_);
     ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
     ssdFrame->setBlurOptions(blurOptions());
     ssdFrame->setBlurLive(dragPresented);
@@ -211,7 +211,7 @@ void View::syncSsdFrame() {
 void View::setChromeAttachment(std::unique_ptr<ViewChromeAttachment> attachment) {
     chromeAttachment = std::move(attachment);
     if (!chromeAttachment) return;
-    chromeAttachment->setFocused(borderFocused);
+    chromeAttachment->setFocused(borderFocused_);
     chromeAttachment->setAlpha(1.0f);
     const wlr_box content = committedContentBox();
     if (chromeAttachmentSize.first > 0 && chromeAttachmentSize.second > 0)
@@ -254,8 +254,8 @@ void View::refreshConfigChrome() {
     if (ssdFrame) ssdFrame->reloadConfig();
     if (chromeAttachment) chromeAttachment->reloadConfig();
     // The first focus application after a refresh jumps.
-    borderFocusKnown = false;
-    setBorderFocused(borderFocused);
+    borderFocusKnown_ = false;
+    setBorderFocused(borderFocused_);
     updateBorderGeometry();
     updateSurfaceEffects();
 }

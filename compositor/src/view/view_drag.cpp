@@ -30,7 +30,7 @@ void View::enterDragPresentation() {
     setDragLook(static_cast<float>(config().appearance.drag_opacity), true);
     // A pinned window is carried above the other pinned ones, a window of
     // a floating layer shown over a fullscreen window above that window.
-    if (pinned && server.pinnedTree)
+    if (pinned() && server.pinnedTree)
         wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.pinnedTree->node);
     else if (workspace && workspace->floatingLayerRaised() && server.fullscreenTree)
         wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.fullscreenTree->node);
@@ -138,7 +138,7 @@ void View::finishFloatingResize() {
 }
 
 void View::resetPresentedSurface() {
-    if (presentedScaled && !sizePresentationActive()) {
+    if (presentedScaled_ && !sizePresentationActive()) {
         resetPresentedScale();
         updateBorderGeometry();
         updateSurfaceEffects();
@@ -151,27 +151,21 @@ void View::syncOwnedPresentation() {
 
 // The client's requests ----------------------------------------------------------
 
-void View::onRequestMove(wl_listener* listener, void* data) {
-    View* self = wl_container_of(listener, self, requestMoveListener_);
+void View::handleXdgRequestMove(void* data) {
     auto* event = static_cast<wlr_xdg_toplevel_move_event*>(data);
-    self->handleRequestMove(event->seat, event->serial);
+    handleRequestMove(event->seat, event->serial);
 }
 
-void View::onRequestResize(wl_listener* listener, void* data) {
-    View* self = wl_container_of(listener, self, requestResizeListener_);
+void View::handleXdgRequestResize(void* data) {
     auto* event = static_cast<wlr_xdg_toplevel_resize_event*>(data);
-    self->handleRequestResize(event->seat, event->serial, event->edges);
+    handleRequestResize(event->seat, event->serial, event->edges);
 }
 
-void View::onXwaylandRequestMove(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, requestMoveListener_);
-    self->handleRequestMove(nullptr, 0);
-}
+void View::handleXwaylandRequestMove() { handleRequestMove(nullptr, 0); }
 
-void View::onXwaylandRequestResize(wl_listener* listener, void* data) {
-    View* self = wl_container_of(listener, self, requestResizeListener_);
+void View::handleXwaylandRequestResize(void* data) {
     auto* event = static_cast<wlr_xwayland_resize_event*>(data);
-    self->handleRequestResize(nullptr, 0, event->edges);
+    handleRequestResize(nullptr, 0, event->edges);
 }
 
 void View::handleRequestMove(void* seatClient, uint32_t serial) {

@@ -82,7 +82,7 @@ struct View::OpeningForecast {
 
 void View::firstConfigure() {
     if (!toplevel && !xwaylandSurface) return;
-    initialConfiguredSize = {0, 0};
+    opening_.setInitialConfiguredSize({0, 0});
     rules->openingAloneState = 0;
     OpeningForecast forecast;
     forecast.passive = passiveXwaylandUtility();
@@ -117,13 +117,13 @@ void View::forecastOpeningScratchpad(OpeningForecast& forecast) const {
     const ResolvedWindowRule& rule = forecast.rule;
     if (rule.defaultScratchpad)
         forecast.scratchpadName = *rule.defaultScratchpad;
-    else if (launchPlacementActive && !rule.defaultOutput && !rule.defaultWorkspace && rule.defaultPinned != true)
+    else if (launchPlacementActive_ && !rule.defaultOutput && !rule.defaultWorkspace && rule.defaultPinned != true)
         forecast.scratchpadName = launchScratchpad;
     const ScratchpadManager* scratchpads = server.scratchpads.get();
     forecast.intoScratchpad =
         !forecast.scratchpadName.empty() && scratchpads && scratchpads->hasScratchpad(forecast.scratchpadName);
     forecast.overridden =
-        rule.defaultScratchpad || (launchPlacementActive && (rule.defaultOutput || rule.defaultWorkspace));
+        rule.defaultScratchpad || (launchPlacementActive_ && (rule.defaultOutput || rule.defaultWorkspace));
 }
 
 // Tiled or floating: a dragged window and a scratchpad member float, a
@@ -215,7 +215,7 @@ void View::configureOpeningFloating(const OpeningForecast& forecast, const SizeH
                                                  hints.minWidth, hints.maxWidth);
         const int32_t height = ruleFloatingExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, area.height,
                                                   hints.minHeight, hints.maxHeight);
-        initialConfiguredSize = {width, height};
+        opening_.setInitialConfiguredSize({width, height});
         requestFloatingSize(width, height);
     }
     // A column width for when the window is tiled later.

@@ -46,7 +46,7 @@ const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"
 
 // Minimize -------------------------------------------------------------------
 
-bool View::minimizable() const { return mapped && !attachParent && !tiled && !pinned && !inScratchpad && workspace; }
+bool View::minimizable() const { return mapped && !attachParent && !tiled && !pinned() && !inScratchpad_ && workspace; }
 
 void View::setMinimized(bool value) {
     if (minimized == value) return;
@@ -126,12 +126,12 @@ void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
         ~AloneRefresh() { refreshAloneRuleStates(view.server, view.workspace); }
     } aloneRefresh{*this};
     kLog.debug("set_floating '{}' [{}] -> {} (tiled={}, pinned={}, fs={})", appIdOr(*this), static_cast<void*>(this),
-               floatIt, tiled, pinned, scheduledFullscreen());
+               floatIt, tiled, pinned(), scheduledFullscreen());
     if (floatIt) {
         if (!tiled) return;
         floatFromTiling(focus);
     } else {
-        if (tiled || inScratchpad) return;
+        if (tiled || inScratchpad_) return;
         tileFromFloating(focus, placement);
     }
     syncMinimizeEligibility();
@@ -147,7 +147,7 @@ void View::floatFromTiling(Focus focus) {
     floatingMaximized = false;
     if (inFullscreen()) {
         setFullscreen(false, FullscreenExitLayout::Mark);
-        refullscreenOnTile = true;
+        fullscreenMemory_.setRefullscreenOnTile(true);
     }
     auto [width, height] = floatingRestoreSize();
     const FloatingPoint origin = leaveTilingForFloat();
@@ -225,20 +225,12 @@ void View::tileFromFloating(Focus focus, TilePlacement placement) {
     clearRegionState();
     setMaximizedToEdges(false, Transition::Instant);
     floatingMaximized = false;
-    if (pinned) {
-        pinnedBeforeFullscreen = false;
-        pinned = false;
-        pinnedFromTiled = false;
-        if (workspace) {
-            setSceneParent(workspace->floatingTree);
-            onActiveWorkspace = workspace->active;
-        }
-    }
+    if (pinning_.pinned()) unpinToFloating(Unpin::Forget);
     const bool refullscreen = takeRefullscreenForTile();
     floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
     floating.dropSizeRequest();
     tiled = true;
-    pinnedBeforeFullscreen = false;
+    pinning_.forgetSuspendedPin();
     if (refullscreen) setFullscreen(true, FullscreenExitLayout::Arrange);
     if (workspace) {
         setSceneParent(homeTree());
@@ -264,11 +256,10 @@ void View::tileFromFloating(Focus focus, TilePlacement placement) {
 // floating size for when it floats again.
 bool View::takeRefullscreenForTile() {
     if (inFullscreen()) {
-        refullscreenOnTile = false;
+        fullscreenMemory_.setRefullscreenOnTile(false);
         return false;
     }
-    const bool refullscreen = refullscreenOnTile;
-    refullscreenOnTile = false;
+    const bool refullscreen = fullscreenMemory_.takeRefullscreenOnTile();
     const wlr_box geometry = geometryBox();
     if (geometry.width > 0 && geometry.height > 0) floating.restoreSize = {true, 0, 0, geometry.width, geometry.height};
     return refullscreen;
@@ -282,7 +273,7 @@ void View::restoreSavedColumnWidth() {
     if (!scrolling) return;
     const int column = workspace->layout->columnOf(this);
     if (column < 0) return;
-    const bool ownColumn = !openingColumnName || columnFounder;
+    const bool ownColumn = !openingColumnName() || opening_.columnFounder();
     if (ownColumn && savedColumnWidthPx)
         scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
     else if (ownColumn && savedColumnWidth)
@@ -367,26 +358,24 @@ void View::adoptStackingLayoutFloat() {
 void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;
     if (pin) {
-        if (inFullscreen() || pinned) return;
-        pinnedFromTiled = tiled;
+        if (inFullscreen() || pinning_.pinned()) return;
+        pinning_.rememberOrigin(tiled);
         if (tiled) setFloating(true, Focus::Keep, TilePlacement::Insert);
         applyPinnedState();
         if (workspace && !workspace->active && workspace->group->active && workspace->group->active->active)
             setWorkspace(workspace->group->active, true);
         if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
     } else {
-        if (!pinned) return;
-        pinned = false;
-        const bool retile = pinnedFromTiled;
-        pinnedFromTiled = false;
-        server.scheduleIpcWindowsEvent();
-        if (retile) {
+        if (!pinning_.pinned()) return;
+        if (pinning_.pinnedFromTiled()) {
+            pinning_.unpin();
+            server.scheduleIpcWindowsEvent();
             setFloating(false, focus, TilePlacement::Insert);
             return;
         }
+        unpinToFloating(Unpin::Forget);
+        server.scheduleIpcWindowsEvent();
         if (workspace) {
-            setSceneParent(workspace->floatingTree);
-            onActiveWorkspace = workspace->active;
             workspace->syncFloatingStack(this);
             workspace->syncViewPresentation(this);
         }
@@ -398,13 +387,23 @@ void View::setPinned(bool pin, Focus focus) {
     refreshStateRuleEffects();
 }
 
-void View::togglePinned() { setPinned(!pinned, Focus::Keep); }
+void View::togglePinned() { setPinned(!pinning_.pinned(), Focus::Keep); }
+
+void View::unpinToFloating(Unpin how) {
+    if (how == Unpin::ForFullscreen)
+        pinning_.suspendForFullscreen();
+    else
+        pinning_.unpin();
+    if (!workspace) return;
+    setSceneParent(workspace->floatingTree);
+    setOnActiveWorkspace(workspace->active);
+}
 
 // Parent changes ---------------------------------------------------------------
 
-void View::recordOpeningParentRequest(bool requested) { openingParentRequest = requested && !mapped; }
+void View::recordOpeningParentRequest(bool requested) { opening_.recordParentRequest(requested && !mapped); }
 
-bool View::openingParented() const { return shellParentRequested() || openingParentRequest; }
+bool View::openingParented() const { return shellParentRequested() || opening_.openingParentRequest(); }
 
 // A new parent may call for attaching the window to it, for letting go, or
 // for joining the parent's shown scratchpad.
@@ -426,7 +425,7 @@ void View::handleSetParent() {
 }
 
 void View::applyPinnedState() {
-    pinned = true;
+    pinning_.pin();
     if (minimized) setMinimized(false);
     server.scheduleIpcWindowsEvent();
     restorePinnedSceneParent();
@@ -438,7 +437,7 @@ void View::applyPinnedState() {
 }
 
 void View::restorePinnedSceneParent() {
-    if (!pinned) return;
+    if (!pinned()) return;
     if (server.pinnedTree && server.fullscreenTree)
         wlr_scene_node_place_above(&server.pinnedTree->node, &server.fullscreenTree->node);
     Output* output = currentOutput();

@@ -96,7 +96,7 @@ void View::clampFloatingPosition() {
 // Sizes the client picks ------------------------------------------------------
 
 void View::adoptFloatingClientSize() {
-    if (!mapped || tiled || scheduledFullscreen() || inMaximize() || regionActive) return;
+    if (!mapped || tiled || scheduledFullscreen() || inMaximize() || regionActive_) return;
     if (floating.sizeRequestPending) return;
     const wlr_box geometry = geometryBox();
     if (geometry.width <= 0 || geometry.height <= 0) return;
@@ -286,7 +286,7 @@ void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std:
             View* other = *it;
             if (other == this || !other->mapped || other->tiled || !other->positioned()) continue;
             const View* root = other->placementRoot();
-            if (root->pinned || root->scheduledFullscreen()) continue;
+            if (root->pinned() || root->scheduledFullscreen()) continue;
             const auto [ow, oh] = other->floatingSize();
             occupied.push_back(
                 {other->layoutTargetX() - b, other->layoutTargetY() - t - b, ow + 2 * b, oh + t + 2 * b});

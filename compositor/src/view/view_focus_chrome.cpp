@@ -25,12 +25,12 @@ double focusDimTarget(bool focused, bool mapped) {
 } // namespace
 
 void View::setBorderFocused(bool focused) {
-    const bool changed = focused != borderFocused;
-    if (!changed && borderFocusKnown) {
+    const bool changed = focused != borderFocused_;
+    if (!changed && borderFocusKnown_) {
         updateBorderColor(false);
         return;
     }
-    borderFocused = focused;
+    borderFocused_ = focused;
     if (ssdFrame) ssdFrame->setFocused(focused);
     if (chromeAttachment) chromeAttachment->setFocused(focused);
 
@@ -38,7 +38,7 @@ void View::setBorderFocused(bool focused) {
     const auto& dim = animation.dim_unfocused;
     const bool dimming = animation.enabled && dim.enabled;
     const double target = focusDimTarget(focused, mapped);
-    if (changed && mapped && dimming && borderFocusKnown && dim.duration_ms > 0) {
+    if (changed && mapped && dimming && borderFocusKnown_ && dim.duration_ms > 0) {
         if (target != focusDim.to || !focusDim.running) {
             focusDim.retarget(target, dim.duration_ms, dim.curve);
             scheduleFrame();
@@ -46,7 +46,7 @@ void View::setBorderFocused(bool focused) {
     } else {
         focusDim.snap(target);
     }
-    borderFocusKnown = true;
+    borderFocusKnown_ = true;
     setFadeAlpha(fadeAlpha);
 
     // The rules that match the focus state also recolour the border.
@@ -57,7 +57,7 @@ void View::setBorderFocused(bool focused) {
 }
 
 void View::updateBorderColor(bool animate) {
-    const AnimatedColor::Rgba& target = borderFocused ? borderColors[0] : borderColors[1];
+    const AnimatedColor::Rgba& target = borderFocused_ ? borderColors[0] : borderColors[1];
     const AnimatedColor::Rgba& outerTarget = borderColors[2];
     const auto& animation = config().animation;
     const auto& timeline = animation.border;

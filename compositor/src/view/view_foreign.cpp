@@ -36,14 +36,12 @@ void View::createForeignHandles() {
         foreignHandle = wlr_foreign_toplevel_handle_v1_create(server.foreignToplevelManager);
         if (foreignHandle) {
             foreignHandle->data = this;
-            foreignActivateListener_.notify = onForeignActivate;
-            wl_signal_add(&foreignHandle->events.request_activate, &foreignActivateListener_);
-            foreignCloseListener_.notify = onForeignClose;
-            wl_signal_add(&foreignHandle->events.request_close, &foreignCloseListener_);
-            foreignMinimizeListener_.notify = onForeignMinimize;
-            wl_signal_add(&foreignHandle->events.request_minimize, &foreignMinimizeListener_);
-            foreignDestroyListener_.notify = onForeignDestroy;
-            wl_signal_add(&foreignHandle->events.destroy, &foreignDestroyListener_);
+            foreignActivateListener_.connect<&View::handleForeignActivate>(&foreignHandle->events.request_activate,
+                                                                           this);
+            foreignCloseListener_.connect<&View::requestClose>(&foreignHandle->events.request_close, this);
+            foreignMinimizeListener_.connect<&View::handleForeignMinimizeRequest>(
+                &foreignHandle->events.request_minimize, this);
+            foreignDestroyListener_.connect<&View::handleForeignDestroy>(&foreignHandle->events.destroy, this);
         }
     }
     if (server.foreignToplevelList) {
@@ -51,8 +49,7 @@ void View::createForeignHandles() {
         extForeignHandle = wlr_ext_foreign_toplevel_handle_v1_create(server.foreignToplevelList, &state);
         if (extForeignHandle) {
             extForeignHandle->data = this;
-            extForeignDestroyListener_.notify = onExtForeignDestroy;
-            wl_signal_add(&extForeignHandle->events.destroy, &extForeignDestroyListener_);
+            extForeignDestroyListener_.connect<&View::handleExtForeignDestroy>(&extForeignHandle->events.destroy, this);
         }
     }
     updateForeignIdentity();
@@ -64,15 +61,15 @@ void View::destroyForeignHandles() {
     removeForeignListeners();
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_destroy(foreignHandle);
     foreignHandle = nullptr;
-    removeListener(extForeignDestroyListener_);
+    extForeignDestroyListener_.disconnect();
     if (extForeignHandle) wlr_ext_foreign_toplevel_handle_v1_destroy(extForeignHandle);
     extForeignHandle = nullptr;
 }
 
 void View::removeForeignListeners() {
-    for (wl_listener* listener :
+    for (Listener* listener :
          {&foreignActivateListener_, &foreignCloseListener_, &foreignMinimizeListener_, &foreignDestroyListener_})
-        removeListener(*listener);
+        listener->disconnect();
 }
 
 void View::updateForeignIdentity() {
@@ -94,8 +91,8 @@ void View::updateForeignState() {
 }
 
 void View::setForeignActivated(bool activated) {
-    if (foreignActivated == activated) return;
-    foreignActivated = activated;
+    if (foreignActivated_ == activated) return;
+    foreignActivated_ = activated;
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_activated(foreignHandle, activated);
     server.scheduleIpcWindowsEvent();
 }
@@ -126,39 +123,26 @@ void View::forgetForeignOutput(wlr_output* output) {
     if (foreignOutput == output) foreignOutput = nullptr;
 }
 
-void View::onForeignActivate(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, foreignActivateListener_);
-    self->handleForeignActivate();
+void View::handleForeignMinimizeRequest(void* data) {
+    handleForeignMinimize(static_cast<wlr_foreign_toplevel_handle_v1_minimized_event*>(data)->minimized);
 }
 
-void View::onForeignClose(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, foreignCloseListener_);
-    self->requestClose();
+void View::handleForeignDestroy() {
+    removeForeignListeners();
+    foreignHandle = nullptr;
+    foreignOutput = nullptr;
 }
 
-void View::onForeignMinimize(wl_listener* listener, void* data) {
-    View* self = wl_container_of(listener, self, foreignMinimizeListener_);
-    self->handleForeignMinimize(static_cast<wlr_foreign_toplevel_handle_v1_minimized_event*>(data)->minimized);
-}
-
-void View::onForeignDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, foreignDestroyListener_);
-    self->removeForeignListeners();
-    self->foreignHandle = nullptr;
-    self->foreignOutput = nullptr;
-}
-
-void View::onExtForeignDestroy(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, extForeignDestroyListener_);
-    removeListener(self->extForeignDestroyListener_);
-    self->extForeignHandle = nullptr;
+void View::handleExtForeignDestroy() {
+    extForeignDestroyListener_.disconnect();
+    extForeignHandle = nullptr;
 }
 
 void View::handleForeignActivate() {
     if (!mapped) return;
     const bool otherWorkspace = workspace && workspace->group->active != workspace;
     kLog.debug("foreign-toplevel activate app_id='{}' mapped={} visible={} workspace='{}' other_workspace={}",
-               orEmpty(appId()), mapped, onActiveWorkspace, workspace ? workspace->name : std::string(),
+               orEmpty(appId()), mapped, onActiveWorkspace_, workspace ? workspace->name : std::string(),
                otherWorkspace);
     server.focusManager->focusView(this, FocusReason::ForeignActivation);
     if (config().input.cursor.followsFocus && server.cursor) server.cursor->warpToView(*this);

@@ -40,7 +40,7 @@ const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"
 // it to the window going fullscreen.
 void takeKeyboardFromRefusingLayer(View& view) {
     Server& server = view.server;
-    if (!view.mapped || !view.onActiveWorkspace || !server.focusManager) return;
+    if (!view.mapped || !view.onActiveWorkspace() || !server.focusManager) return;
     const LayerSurface* layer = LayerSurface::fromSurface(server.seatFocusedSurface());
     if (!layer || layer->output() != view.currentOutput() || layer->acceptsKeyboard()) return;
     server.focusManager->focusView(&view, FocusReason::Startup);
@@ -131,30 +131,23 @@ void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY)
 }
 
 void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
-    deferredUnfullscreen = false;
+    fullscreenMemory_.dropDeferredUnfullscreen();
     const bool wasFullscreen = inFullscreen();
     const bool rehover =
-        !fullscreen && mapped && onActiveWorkspace && wasFullscreen && config().input.focus.followsMouse;
+        !fullscreen && mapped && onActiveWorkspace_ && wasFullscreen && config().input.focus.followsMouse;
     kLog.debug("set_fullscreen '{}' [{}] -> {} (tiled={}, ws_active={})", appIdOr(*this), static_cast<void*>(this),
                fullscreen, tiled, workspace && workspace->active);
     if (fullscreen) {
         if (maximizedToEdges) {
             setMaximizedToEdges(false, Transition::Instant);
-            restoreEdgesAfterFullscreen = true;
+            fullscreenMemory_.setRestoreEdgesAfterFullscreen(true);
         }
         if (!tiled && !wasFullscreen) {
             const auto [w, h] = floatingSize();
             fullscreenRestore = {w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h};
         }
-        const bool wasPinned = pinned;
-        if (pinned) {
-            pinned = false;
-            pinnedBeforeFullscreen = true;
-            if (workspace) {
-                setSceneParent(workspace->floatingTree);
-                onActiveWorkspace = workspace->active;
-            }
-        }
+        const bool wasPinned = pinning_.pinned();
+        if (wasPinned) unpinToFloating(Unpin::ForFullscreen);
         floating.dropSizeRequest();
         setFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
@@ -168,8 +161,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         if (wasPinned) server.scheduleIpcWindowsEvent();
     } else {
         const bool restore = !tiled && fullscreenRestore.valid;
-        compositorFullscreen = false;
-        refullscreenOnTile = false;
+        fullscreenMemory_.setCompositorFullscreen(false);
+        fullscreenMemory_.setRefullscreenOnTile(false);
         setFullscreenState(false);
         syncFullscreenBackdrop({}, 0, 0);
         if (workspace) workspace->syncFloatingStack(this);
@@ -186,8 +179,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             fullscreenRestore.valid = false;
         }
         const bool arrangeNow = layout == FullscreenExitLayout::Arrange;
-        if (restoreEdgesAfterFullscreen) {
-            restoreEdgesAfterFullscreen = false;
+        if (fullscreenMemory_.takeRestoreEdgesAfterFullscreen()) {
             if (arrangeNow) {
                 setMaximizedToEdges(true, Transition::Animated);
                 if (tiled && workspace) {
@@ -207,10 +199,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         } else if (!restore) {
             placeInUsableArea(std::nullopt, std::nullopt);
         }
-        if (pinnedBeforeFullscreen) {
-            pinnedBeforeFullscreen = false;
-            applyPinnedState();
-        }
+        if (pinning_.takeSuspendedPin()) applyPinnedState();
         if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
     if (Output* output = workspace ? &workspace->group->output : nullptr) {
@@ -220,7 +209,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     }
     if (fullscreen) takeKeyboardFromRefusingLayer(*this);
     // A scratchpad member goes back into its scratchpad's presentation.
-    if (inScratchpad && server.scratchpads) server.scratchpads->restorePresentation(this);
+    if (inScratchpad_ && server.scratchpads) server.scratchpads->restorePresentation(this);
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;
     server.scheduleIpcWindowsEvent();
     // Fullscreen suspends a pin and a maximize to the edges: rules on those
@@ -231,7 +220,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
 void View::toggleFullscreen() {
     if (!roleInitialized()) return;
     // An X11 client could leave a fullscreen it never asked for at once.
-    compositorFullscreen = xwaylandSurface && !scheduledFullscreen();
+    fullscreenMemory_.setCompositorFullscreen(xwaylandSurface && !scheduledFullscreen());
     setFullscreen(!scheduledFullscreen(), FullscreenExitLayout::Arrange);
 }
 
@@ -246,31 +235,29 @@ void View::handleRequestFullscreen() {
         return;
     }
     if (requested) {
-        deferredUnfullscreen = false;
+        fullscreenMemory_.dropDeferredUnfullscreen();
         if (!scheduledFullscreen()) {
             setFullscreen(true, FullscreenExitLayout::Arrange);
             return;
         }
-    } else if (scheduledFullscreen() && compositorFullscreen) {
+    } else if (scheduledFullscreen() && fullscreenMemory_.compositorFullscreen()) {
         kLog.debug("request_fullscreen denied for compositor-owned X11 '{}'", appIdOr(*this));
     } else if (scheduledFullscreen() && scheduledActivated()) {
         setFullscreen(false, FullscreenExitLayout::Arrange);
         return;
     } else if (scheduledFullscreen()) {
-        deferredUnfullscreen = true;
-        deferredUnfullscreenSince = std::chrono::steady_clock::now();
+        fullscreenMemory_.deferUnfullscreen(std::chrono::steady_clock::now());
         kLog.debug("request_fullscreen parked for deactivated '{}'", appIdOr(*this));
     } else {
-        deferredUnfullscreen = false;
+        fullscreenMemory_.dropDeferredUnfullscreen();
     }
     reassertRoleState();
 }
 
 void View::applyDeferredUnfullscreen() {
-    if (!deferredUnfullscreen) return;
-    deferredUnfullscreen = false;
-    const auto waited = std::chrono::steady_clock::now() - deferredUnfullscreenSince;
-    if (waited > kDeferredUnfullscreenWindow || !roleInitialized() || !inFullscreen()) return;
+    const auto waited = fullscreenMemory_.takeDeferredUnfullscreen(std::chrono::steady_clock::now());
+    if (!waited) return;
+    if (*waited > kDeferredUnfullscreenWindow || !roleInitialized() || !inFullscreen()) return;
     kLog.debug("deferred unfullscreen applied on activation for '{}'", appIdOr(*this));
     setFullscreen(false, FullscreenExitLayout::Arrange);
 }
@@ -292,7 +279,7 @@ void View::setMaximized(bool maximized, Transition transition) {
     }
     floatingMaximized = maximized;
     // A window on no workspace moves only when a shown scratchpad holds it.
-    const bool animated = animate && (workspace || (inScratchpad && onActiveWorkspace));
+    const bool animated = animate && (workspace || (inScratchpad_ && onActiveWorkspace_));
     if (!animated) cancelSizeAnimation();
     if (!scheduledMaximized() && maximized) {
         floating.dropSizeRequest();
@@ -341,7 +328,7 @@ void View::toggleMaximizedToEdges() { setMaximizedToEdges(!maximizedToEdges, Tra
 
 void View::setMaximizedToEdges(bool edges, Transition transition) {
     const bool animate = transition == Transition::Animated;
-    if (!edges) restoreEdgesAfterFullscreen = false;
+    if (!edges) fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
     if (!roleInitialized() || edges == maximizedToEdges) return;
     if (edges) {
         const bool leftFullscreen = scheduledFullscreen();
@@ -397,7 +384,7 @@ void View::restoreMaximizedForMove() {
 
 void View::dropMaximizedForResize() {
     if (tiled || !roleInitialized() || !(maximizedToEdges || floatingMaximized)) return;
-    restoreEdgesAfterFullscreen = false;
+    fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
     maximizeRestore.valid = false;
     floatingMaximized = false;
     maximizedToEdges = false;
@@ -408,27 +395,24 @@ void View::dropMaximizedForResize() {
 void View::onAcceptClientMaximizeRequests(void* data) {
     auto* view = static_cast<View*>(data);
     view->maximizeAcceptSource = nullptr;
-    if (!view->mapped || view->acceptClientMaximize) return;
+    if (!view->mapped || view->clientMaximize_.accepts()) return;
     // A configure of the opening still on its way: the client's requests
     // count once it has acknowledged that one.
     if (view->toplevel && view->toplevel->base->initialized) {
         const wlr_xdg_surface* base = view->toplevel->base;
         if (base->configure_idle || !wl_list_empty(&base->configure_list)) {
-            view->maximizeAckSerial = base->scheduled_serial;
-            view->awaitingMaximizeAck = true;
+            view->clientMaximize_.awaitAck(base->scheduled_serial);
             return;
         }
     }
-    view->acceptClientMaximize = true;
+    view->clientMaximize_.open();
 }
 
 void View::settleClientMaximizeGate() {
     if (!mapped) return;
-    if (awaitingMaximizeAck && configureSettled(maximizeAckSerial)) {
-        awaitingMaximizeAck = false;
-        acceptClientMaximize = true;
-    }
-    if (acceptClientMaximize) pendingClientMaximize = false;
+    if (const std::optional<uint32_t> serial = clientMaximize_.awaitedAck(); serial && configureSettled(*serial))
+        clientMaximize_.open();
+    if (clientMaximize_.accepts()) clientMaximize_.setPending(false);
 }
 
 void View::handleRequestMaximize() {
@@ -441,45 +425,44 @@ void View::handleRequestMaximize() {
     const bool honour = config().general.honor_restored_maximize;
     if (!mapped) {
         // The first configure answers; the mapping decides.
-        if (!honour && requestedMaximized()) pendingClientMaximize = true;
+        if (!honour && requestedMaximized()) clientMaximize_.setPending(true);
         reassertRoleState();
         return;
     }
-    if (!acceptClientMaximize) {
-        if (!honour && requestedMaximized()) pendingClientMaximize = false;
+    if (!clientMaximize_.accepts()) {
+        if (!honour && requestedMaximized()) clientMaximize_.setPending(false);
         reassertRoleState();
         return;
     }
     const AloneEffect alone = rules->aloneEffect;
     if (alone == AloneEffect::MaximizedToEdges || alone == AloneEffect::Maximized) {
         // An alone rule holds the window maximized: the client's wish waits.
-        pendingClientMaximize = false;
+        clientMaximize_.setPending(false);
         if (requestedMaximized() != scheduledMaximized()) setMaximizedState(scheduledMaximized());
         reassertRoleState();
         return;
     }
-    if (pendingClientMaximize && requestedMaximized()) {
+    if (clientMaximize_.pending() && requestedMaximized()) {
         // An early request of the opening is answered with the present state.
-        pendingClientMaximize = false;
+        clientMaximize_.setPending(false);
         if (!scheduledMaximized()) setMaximizedState(false);
         reassertRoleState();
         return;
     }
-    pendingClientMaximize = false;
+    clientMaximize_.setPending(false);
     setMaximizedLikeClientRequest(requestedMaximized());
     reassertRoleState();
 }
 
 void View::applyOpeningStates() {
     const bool honour = config().general.honor_restored_maximize;
-    acceptClientMaximize = honour;
-    pendingClientMaximize = !honour && requestedMaximized();
+    clientMaximize_.begin(honour, !honour && requestedMaximized());
     if (!honour && server.display) {
         maximizeAcceptSource =
             wl_event_loop_add_idle(wl_display_get_event_loop(server.display), onAcceptClientMaximizeRequests, this);
         if (!maximizeAcceptSource) {
             kLog.error("failed to register opening maximize idle source");
-            acceptClientMaximize = true;
+            clientMaximize_.open();
         }
     }
     if (requestedFullscreen()) {

@@ -19,7 +19,7 @@ namespace halvoren {
 bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceLaunchAnchor> anchor, uint32_t timeoutMs,
                               std::string scratchpad) {
     if (!anchor || token.empty() || !anchor->workspace) return false;
-    if (mapped || mapBegun || launchPlacementActive || launchActivationToken) return false;
+    if (mapped || mapBegun_ || launchPlacementActive_ || launchActivationToken) return false;
     wl_event_source* timer = nullptr;
     if (timeoutMs != 0) {
         timer = wl_event_loop_add_timer(wl_display_get_event_loop(server.display), onLaunchPlacementTimeout, this);
@@ -35,7 +35,7 @@ bool View::assignLaunchOrigin(std::string_view token, std::shared_ptr<WorkspaceL
     launchScratchpad = std::move(scratchpad);
     launchActivationToken = std::string(token);
     launchPlacementTimer = timer;
-    launchPlacementActive = true;
+    launchPlacementActive_ = true;
     // A workspace held back for the launch comes back for its window.
     launchAnchor->workspace->group->restoreLaunchWorkspace(*launchAnchor->workspace);
     return true;
@@ -46,11 +46,11 @@ void View::clearLaunchPlacement(LaunchOutcome outcome) {
     WorkspaceGroup* group = launchAnchor && launchAnchor->workspace ? launchAnchor->workspace->group : nullptr;
     if (launchPlacementTimer) wl_event_source_remove(launchPlacementTimer);
     launchPlacementTimer = nullptr;
-    if (launchAnchor && launchPlacementActive && launchAnchor->pendingViews > 0) --launchAnchor->pendingViews;
+    if (launchAnchor && launchPlacementActive_ && launchAnchor->pendingViews > 0) --launchAnchor->pendingViews;
     launchAnchor.reset();
     launchScratchpad.clear();
     launchWorkspaceId.clear();
-    launchPlacementActive = false;
+    launchPlacementActive_ = false;
     if (abandoned) launchActivationToken.reset();
     // A workspace held for the launch may go now that nothing waits for it.
     if (abandoned && group && !server.stopping) group->reconcileDynamic();
@@ -65,18 +65,17 @@ bool View::cancelLaunchOrigin(std::string_view token) {
 bool View::consumeLaunchActivation(std::string_view token) {
     if (!launchActivationToken || *launchActivationToken != token) return false;
     launchActivationToken.reset();
-    return !(mapBegun && !mapped);
+    return !(mapBegun_ && !mapped);
 }
 
 Workspace* View::launchWorkspace() const {
-    return launchPlacementActive && launchAnchor ? launchAnchor->workspace : nullptr;
+    return launchPlacementActive_ && launchAnchor ? launchAnchor->workspace : nullptr;
 }
 
 void View::deferActivation(bool trusted) {
     // An untrusted request never takes the place of a trusted one.
-    if (!trusted && deferredActivationPending) return;
-    deferredActivationPending = true;
-    deferredActivationTrusted = trusted;
+    if (!trusted && deferredActivation_ != DeferredActivation::None) return;
+    deferredActivation_ = trusted ? DeferredActivation::Trusted : DeferredActivation::Untrusted;
 }
 
 bool View::inheritScratchpadFromParent(bool tiledNow) {

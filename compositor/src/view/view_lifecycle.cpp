@@ -25,33 +25,30 @@ extern "C" {
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
-namespace {
-
-void onWatchedSubsurfaceDestroy(wl_listener* listener, void* data);
-
-} // namespace
 
 struct View::SurfaceWatch {
     View* view = nullptr;
     wlr_surface* surface = nullptr;
     wlr_subsurface* subsurface = nullptr;
     uint8_t contentType = 0;
-    wl_listener commit{};
-    wl_listener newSubsurface{};
-    wl_listener subsurfaceDestroy{};
-    wl_listener destroy{};
+    Listener commit;
+    Listener newSubsurface;
+    Listener subsurfaceDestroy;
+    Listener destroy;
+
+    void handleCommit() { view->syncContentType(surface); }
+    void handleNewSubsurface(void* data) {
+        auto* sub = static_cast<wlr_subsurface*>(data);
+        view->watchViewSurfaceTree(sub->surface, sub);
+        view->syncContentType(nullptr);
+    }
+    void handleSubsurfaceDestroy() {
+        subsurface = nullptr;
+        subsurfaceDestroy.disconnect();
+        view->syncContentType(nullptr);
+    }
+    void handleDestroy() { view->removeWatch(this); }
 };
-
-namespace {
-
-void onWatchedSubsurfaceDestroy(wl_listener* listener, void*) {
-    View::SurfaceWatch* self = wl_container_of(listener, self, subsurfaceDestroy);
-    self->subsurface = nullptr;
-    removeListener(self->subsurfaceDestroy);
-    self->view->syncContentType(nullptr);
-}
-
-} // namespace
 
 // First configure and commits ------------------------------------------------
 
@@ -69,10 +66,9 @@ void View::handleCommit(bool initial) {
     perCommitRefresh();
     // A window that leaves fullscreen gives the keyboard back to a launcher
     // that holds it exclusively.
-    const bool fullscreenNow = currentFullscreen();
-    if (wasFullscreen && !fullscreenNow && mapped)
+    const bool leftFullscreen = fullscreenMemory_.noteCommit(currentFullscreen());
+    if (leftFullscreen && mapped)
         if (LayerSurface* layer = server.focusManager->exclusiveKeyboardLayer()) layer->focus();
-    wasFullscreen = fullscreenNow;
 }
 
 void View::perCommitRefresh() {
@@ -87,7 +83,7 @@ void View::perCommitRefresh() {
         if (!sizePresentationActive()) syncFloatingSurfaceClip();
     }
     settleClientMaximizeGate();
-    if (mapped && onActiveWorkspace) {
+    if (mapped && onActiveWorkspace_) {
         if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
     }
     updateForeignState();
@@ -99,7 +95,7 @@ void View::perCommitRefresh() {
     if (content.width != committedContentSize.first || content.height != committedContentSize.second) {
         committedContentSize = {content.width, content.height};
         if (mapped) {
-            if (!presentedScaled) updateBorderGeometry();
+            if (!presentedScaled_) updateBorderGeometry();
             server.scheduleIpcWindowsEvent();
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
@@ -123,15 +119,15 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         clearRegionState();
         workspace = nullptr;
         old->removeView(this, true);
-        if (pinned) setSceneParent(server.pinnedTree);
+        if (pinned()) setSceneParent(server.pinnedTree);
         setOnActiveWorkspace(true);
     } else {
-        if (inScratchpad) return;
-        if (pinned && !target->active && target->group->active && target->group->active->active)
+        if (inScratchpad_) return;
+        if (pinned() && !target->active && target->group->active && target->group->active->active)
             target = target->group->active;
         // A window that arrives on a stand-in belongs where the stand-in's
         // workspace was.
-        if (!pinned && !displacedHome && target->displaced) {
+        if (!pinned() && !displacedHome && target->displaced) {
             const DisplacedWorkspace& record = *target->displaced;
             auto home = std::make_shared<DisplacedHome>();
             home->outputName = record.originName;
@@ -200,7 +196,7 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
 
 void View::detachWorkspace() {
     workspace = nullptr;
-    if (!mapBegun && launchPlacementActive) clearLaunchPlacement(LaunchOutcome::Abandoned);
+    if (!mapBegun_ && launchPlacementActive_) clearLaunchPlacement(LaunchOutcome::Abandoned);
     // Its opening inset belonged to the workspace it was shown on.
     openingScale = 1.0;
     openingOffset = 0;
@@ -234,8 +230,8 @@ void View::watchViewSurface(wlr_surface* surface, wlr_subsurface* subsurface) {
         if (watch->surface != surface) continue;
         if (!watch->subsurface && subsurface) {
             watch->subsurface = subsurface;
-            watch->subsurfaceDestroy.notify = onWatchedSubsurfaceDestroy;
-            wl_signal_add(&subsurface->events.destroy, &watch->subsurfaceDestroy);
+            watch->subsurfaceDestroy.connect<&SurfaceWatch::handleSubsurfaceDestroy>(&subsurface->events.destroy,
+                                                                                     watch);
         }
         return;
     }
@@ -244,28 +240,11 @@ void View::watchViewSurface(wlr_surface* surface, wlr_subsurface* subsurface) {
     watch->surface = surface;
     watch->subsurface = subsurface;
     watch->contentType = static_cast<uint8_t>(server.surfaceContentType(surface));
-    watch->commit.notify = [](wl_listener* listener, void*) {
-        SurfaceWatch* self = wl_container_of(listener, self, commit);
-        self->view->syncContentType(self->surface);
-    };
-    wl_signal_add(&surface->events.commit, &watch->commit);
-    watch->newSubsurface.notify = [](wl_listener* listener, void* data) {
-        SurfaceWatch* self = wl_container_of(listener, self, newSubsurface);
-        auto* sub = static_cast<wlr_subsurface*>(data);
-        self->view->watchViewSurfaceTree(sub->surface, sub);
-        self->view->syncContentType(nullptr);
-    };
-    wl_signal_add(&surface->events.new_subsurface, &watch->newSubsurface);
-    watch->subsurfaceDestroy.notify = onWatchedSubsurfaceDestroy;
+    watch->commit.connect<&SurfaceWatch::handleCommit>(&surface->events.commit, watch);
+    watch->newSubsurface.connect<&SurfaceWatch::handleNewSubsurface>(&surface->events.new_subsurface, watch);
     if (subsurface)
-        wl_signal_add(&subsurface->events.destroy, &watch->subsurfaceDestroy);
-    else
-        wl_list_init(&watch->subsurfaceDestroy.link);
-    watch->destroy.notify = [](wl_listener* listener, void*) {
-        SurfaceWatch* self = wl_container_of(listener, self, destroy);
-        self->view->removeWatch(self);
-    };
-    wl_signal_add(&surface->events.destroy, &watch->destroy);
+        watch->subsurfaceDestroy.connect<&SurfaceWatch::handleSubsurfaceDestroy>(&subsurface->events.destroy, watch);
+    watch->destroy.connect<&SurfaceWatch::handleDestroy>(&surface->events.destroy, watch);
     surfaceWatches_.push_back(watch);
 }
 
@@ -280,8 +259,6 @@ void View::watchViewSurfaceTree(wlr_surface* surface, wlr_subsurface* subsurface
 }
 
 void View::removeWatch(SurfaceWatch* watch) {
-    for (wl_listener* listener : {&watch->commit, &watch->newSubsurface, &watch->subsurfaceDestroy, &watch->destroy})
-        removeListener(*listener);
     std::erase(surfaceWatches_, watch);
     delete watch;
 }

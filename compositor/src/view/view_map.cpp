@@ -29,13 +29,12 @@ namespace halvoren {
 
 void View::handleMap() {
     if (mapped) return;
-    mapBegun = true;
+    mapBegun_ = true;
     syncContentType(rootSurface());
     // An X11 window has no initial configure: its first one is sent now.
     if (xwaylandSurface) handleCommit(true);
     mapped = true;
-    const std::pair<int32_t, int32_t> initialSize = initialConfiguredSize;
-    initialConfiguredSize = {0, 0};
+    const std::pair<int32_t, int32_t> initialSize = opening_.takeInitialConfiguredSize();
     // Launch placement may have put the window on a workspace held back for it.
     if (workspace) workspace->group->restoreLaunchWorkspace(*workspace);
     tiledBox = {};
@@ -52,14 +51,13 @@ void View::handleMap() {
     rules->openingIdentitySettled = title() || (appId() && !anyWindowRuleHasTitlePattern(config()));
     rules->openingContentTypeSettled = contentType != 0 || !anyWindowRuleHasContentTypeCondition(config());
     rules->openingRules = opening;
-    openingColumnName = opening.defaultScrollingColumn;
-    openingColumnOrder = opening.defaultScrollingColumnOrder;
-    openingColumnDisplay = opening.defaultColumnDisplay;
+    opening_.setOpeningColumn(opening.defaultScrollingColumn, opening.defaultScrollingColumnOrder);
+    opening_.setOpeningColumnDisplay(opening.defaultColumnDisplay);
     presentedBox.width = geometryBox().width;
     presentedBox.height = geometryBox().height;
 
     // A rule naming an output, a workspace or a scratchpad wins over the launch.
-    const bool launched = launchPlacementActive;
+    const bool launched = launchPlacementActive_;
     const bool ruleOverridesLaunch =
         launched && (opening.defaultOutput || opening.defaultWorkspace || opening.defaultScratchpad);
     tiled = openingRulesTile(opening);
@@ -94,7 +92,7 @@ void View::handleMap() {
         else if (honoured)
             outOfSight = !preferred || !preferred->workspaceGroup || workspace != preferred->workspaceGroup->active;
     }
-    if (launchPlacementActive) clearLaunchPlacement(honoured ? LaunchOutcome::Honoured : LaunchOutcome::Abandoned);
+    if (launchPlacementActive_) clearLaunchPlacement(honoured ? LaunchOutcome::Honoured : LaunchOutcome::Abandoned);
     updateForeignIdentity();
     updateForeignState();
     enterForeignOutput();
@@ -106,7 +104,7 @@ void View::handleMap() {
     if (dragged) {
         fade.snap(1.0);
         setFadeAlpha(1.0f);
-    } else if (onActiveWorkspace) {
+    } else if (onActiveWorkspace_) {
         if (opensDeferred())
             deferTiledOpening();
         else
@@ -114,7 +112,7 @@ void View::handleMap() {
     }
 
     // Enabling the node brings the idle inhibitors up to date.
-    if (onActiveWorkspace && rootTree && !openingDeferred)
+    if (onActiveWorkspace_ && rootTree && !opening_.openingDeferred())
         setNodeEnabled(true);
     else
         server.updateIdleInhibit();
@@ -182,7 +180,7 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
         if (rule.defaultFocused == true) scratchpads->summon(*rule.defaultScratchpad, output, this);
     } else if (inheritScratchpadFromParent(tiledByRule)) {
         placed.scratchpad = true;
-    } else if (launchPlacementActive && !ruleOverridesLaunch && !launchScratchpad.empty() &&
+    } else if (launchPlacementActive_ && !ruleOverridesLaunch && !launchScratchpad.empty() &&
                rule.defaultPinned != true && scratchpads &&
                scratchpads->assignAutomatic(this, launchScratchpad, output, admission)) {
         placed.scratchpad = placed.launchScratchpad = true;
@@ -203,7 +201,7 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
         // Floating: centred in the usable area of its output (over its parent,
         // or cascaded on a stacking workspace); the rules' size and place
         // follow with the opening states.
-        if (!positionTargetSet) placeInUsableArea(std::nullopt, std::nullopt);
+        if (!positionTargetSet_) placeInUsableArea(std::nullopt, std::nullopt);
         if (workspace) {
             workspace->syncViewPresentation(this);
             workspace->exitFullscreenForIncomingView(this);
@@ -240,15 +238,15 @@ std::optional<std::array<int, 2>> View::requestOpeningRuleSize(const ResolvedWin
 // urgent mark; without one the window takes focus unless it opens behind a
 // fullscreen window, on an inactive workspace or out of sight.
 void View::focusOnOpening(bool scratchpadPath, bool outOfSight) {
-    const bool activation = deferredActivationPending;
-    deferredActivationPending = false;
-    const bool trusted = deferredActivationTrusted;
+    const DeferredActivation deferred = std::exchange(deferredActivation_, DeferredActivation::None);
+    const bool activation = deferred != DeferredActivation::None;
+    const bool trusted = deferred == DeferredActivation::Trusted;
     const ResolvedWindowRule& opening = rules->openingRules;
     const std::optional<bool> focusOnActivate = resolvedRules().focusOnActivate;
     const std::optional<bool> defaultFocused = resolvedRules().defaultFocused;
     const bool locked = server.locked;
     if (activation && focusOnActivate.value_or(trusted || config().general.focus_on_activate)) {
-        if (scratchpadPath && !onActiveWorkspace)
+        if (scratchpadPath && !onActiveWorkspace_)
             setUrgent(true);
         else if (!locked && !outOfSight)
             server.focusManager->focusView(this, FocusReason::XdgActivation);
@@ -261,12 +259,12 @@ void View::focusOnOpening(bool scratchpadPath, bool outOfSight) {
         return;
     }
     bool base = true;
-    if (!scratchpadPath && !pinned && !tiled && workspace && !openingParented() && !requestedFullscreen() &&
+    if (!scratchpadPath && !pinned() && !tiled && workspace && !openingParented() && !requestedFullscreen() &&
         !scheduledFullscreen() && opening.defaultFullscreen != true)
         base = !(workspace->focused && workspace->focused->scheduledFullscreen()) && !workspace->floatingLayerRaised();
     // Focusing a window that opens on a workspace in the background
     // switches that workspace in.
-    const bool shown = !scratchpadPath || onActiveWorkspace;
+    const bool shown = !scratchpadPath || onActiveWorkspace_;
     if (defaultFocused.value_or(base) && !locked && !outOfSight && shown) {
         server.focusManager->focusView(this, FocusReason::Startup);
         return;

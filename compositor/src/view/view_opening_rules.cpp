@@ -183,14 +183,13 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
     const bool columnNew = columnUnseen(rule, history);
     auto columnChange = Workspace::NamedScrollingColumnChange::Changed;
     if (columnNew) {
-        if (openingColumnName == rule.defaultScrollingColumn)
+        if (opening_.openingColumnName() == rule.defaultScrollingColumn)
             columnChange = Workspace::NamedScrollingColumnChange::Same;
-        openingColumnName = rule.defaultScrollingColumn;
-        openingColumnOrder = rule.defaultScrollingColumnOrder;
+        opening_.setOpeningColumn(rule.defaultScrollingColumn, rule.defaultScrollingColumnOrder);
     }
 
     if (placementNew && workspace) {
-        const bool activated = foreignActivated;
+        const bool activated = foreignActivated_;
         WorkspaceGroup* group =
             windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, workspace->group);
         Workspace* target = windowRuleWorkspace(server, group, rule.defaultOutput, rule.defaultWorkspace);
@@ -252,8 +251,8 @@ void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double>
         savedColumnWidth = fraction;
     };
     if (!tiled) return keep();
-    if (openingColumnName) {
-        if (!columnFounder) return;
+    if (openingColumnName()) {
+        if (!columnFounder()) return;
         if (displacedHome) {
             auto home = std::make_shared<DisplacedHome>(*displacedHome);
             home->pendingColumnPixels = px;

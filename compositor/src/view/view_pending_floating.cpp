@@ -10,30 +10,30 @@
 namespace halvoren {
 
 bool View::pendingFloatingPlacement() const {
-    return pendingFloatingWidthPx || pendingFloatingHeightPx || pendingFloatingWidth || pendingFloatingHeight ||
-           pendingFloatingPosition;
+    return pendingFloatingWidthPx_ || pendingFloatingHeightPx_ || pendingFloatingWidth_ || pendingFloatingHeight_ ||
+           pendingFloatingPosition_;
 }
 
 // Each value a rule gives anew replaces what was pending for it; a dimension
 // takes its pixel and fraction pair as a unit.
 void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, FloatingParts parts) {
     if (parts.width) {
-        pendingFloatingWidthPx = rule.defaultFloatingWidthPx;
-        pendingFloatingWidth = rule.defaultFloatingWidth;
+        pendingFloatingWidthPx_ = rule.defaultFloatingWidthPx;
+        pendingFloatingWidth_ = rule.defaultFloatingWidth;
     }
     if (parts.height) {
-        pendingFloatingHeightPx = rule.defaultFloatingHeightPx;
-        pendingFloatingHeight = rule.defaultFloatingHeight;
+        pendingFloatingHeightPx_ = rule.defaultFloatingHeightPx;
+        pendingFloatingHeight_ = rule.defaultFloatingHeight;
     }
-    if (parts.position) pendingFloatingPosition = anchorOf(rule.defaultPosition);
+    if (parts.position) pendingFloatingPosition_ = anchorOf(rule.defaultPosition);
 }
 
 void View::clearPendingFloatingPlacement() {
-    pendingFloatingWidthPx.reset();
-    pendingFloatingHeightPx.reset();
-    pendingFloatingWidth.reset();
-    pendingFloatingHeight.reset();
-    pendingFloatingPosition.reset();
+    pendingFloatingWidthPx_.reset();
+    pendingFloatingHeightPx_.reset();
+    pendingFloatingWidth_.reset();
+    pendingFloatingHeight_.reset();
+    pendingFloatingPosition_.reset();
 }
 
 // Pixels win over fractions; a dimension the rules leave open keeps the
@@ -41,27 +41,27 @@ void View::clearPendingFloatingPlacement() {
 std::pair<int32_t, int32_t> View::takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback) {
     const SizeHints hints = sizeHints();
     auto [width, height] = fallback;
-    if (pendingFloatingWidthPx || pendingFloatingWidth) {
-        if (int32_t w = ruleFloatingExtent(pendingFloatingWidthPx, pendingFloatingWidth, area.width, hints.minWidth,
+    if (pendingFloatingWidthPx_ || pendingFloatingWidth_) {
+        if (int32_t w = ruleFloatingExtent(pendingFloatingWidthPx_, pendingFloatingWidth_, area.width, hints.minWidth,
                                            hints.maxWidth))
             width = w;
-        pendingFloatingWidthPx.reset();
-        pendingFloatingWidth.reset();
+        pendingFloatingWidthPx_.reset();
+        pendingFloatingWidth_.reset();
     }
-    if (pendingFloatingHeightPx || pendingFloatingHeight) {
-        if (int32_t h = ruleFloatingExtent(pendingFloatingHeightPx, pendingFloatingHeight, area.height, hints.minHeight,
+    if (pendingFloatingHeightPx_ || pendingFloatingHeight_) {
+        if (int32_t h = ruleFloatingExtent(pendingFloatingHeightPx_, pendingFloatingHeight_, area.height, hints.minHeight,
                                            hints.maxHeight))
             height = h;
-        pendingFloatingHeightPx.reset();
-        pendingFloatingHeight.reset();
+        pendingFloatingHeightPx_.reset();
+        pendingFloatingHeight_.reset();
     }
     return {width, height};
 }
 
 std::optional<FloatingPoint> View::takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height) {
-    if (!pendingFloatingPosition) return std::nullopt;
-    const FloatingAnchor position = *pendingFloatingPosition;
-    pendingFloatingPosition.reset();
+    if (!pendingFloatingPosition_) return std::nullopt;
+    const FloatingAnchor position = *pendingFloatingPosition_;
+    pendingFloatingPosition_.reset();
     return getFloatingPosition(area, position, std::array<int, 2>{width, height});
 }
 

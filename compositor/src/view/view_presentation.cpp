@@ -42,7 +42,7 @@ bool View::tickAnimations(double now) {
     // A resize grab on the workspace shows the sizes the pointer gives: a
     // size animation, layout motion or opening under way ends at once.
     if (workspace && server.cursor && server.cursor->isResizingWorkspace(workspace) &&
-        (sizeAnimating() || layoutMotionActive || openingActive())) {
+        (sizeAnimating() || layoutMotionActive_ || openingActive())) {
         openingScale = 1.0;
         openingOffset = 0;
         cancelSizeAnimation();
@@ -79,7 +79,7 @@ bool View::tickAnimations(double now) {
     if (fade.running) {
         fade.tick(now);
         const double a = std::clamp(fade.current, 0.0, 1.0);
-        const bool slide = !plainFade && config().animation.windows_in.style == "slide";
+        const bool slide = !plainFade_ && config().animation.windows_in.style == "slide";
         if (!fade.running) {
             openingScale = 1.0;
             openingOffset = 0;
@@ -105,7 +105,7 @@ bool View::tickAnimations(double now) {
     // Shown at its own size again: a floating client larger than it was
     // asked is held to the asked size.
     if (presenting && !sizePresentationActive() && mapped && !tiled) syncFloatingSurfaceClip();
-    if (moving || animationSlotsBound) syncAnimationSlots();
+    if (moving || animationSlotsBound_) syncAnimationSlots();
     return moving;
 }
 
@@ -118,7 +118,7 @@ bool View::animatesOn(const Output* output) const {
 
 void View::animateTo(int x, int y) {
     const auto& animation = config().animation;
-    const bool animated = mapped && positionTargetSet && onActiveWorkspace && animation.enabled &&
+    const bool animated = mapped && positionTargetSet_ && onActiveWorkspace_ && animation.enabled &&
                           animation.windows_move.enabled && animation.windows_move.duration_ms > 0 &&
                           !scheduledFullscreen();
     if (!animated || (x == layoutX() + geometryBox().x && y == layoutY() + geometryBox().y && !positionAnimating())) {
@@ -153,7 +153,7 @@ void View::beginOpening() {
     const auto& in = config().animation.windows_in;
     openingScale = 1.0;
     openingOffset = 0;
-    plainFade = false;
+    plainFade_ = false;
     if (!openingAnimates()) {
         fade.snap(1.0);
         setFadeAlpha(1.0f);
@@ -179,8 +179,8 @@ void View::beginOpening() {
 }
 
 void View::deferTiledOpening() {
-    if (!mapped || openingDeferred) return;
-    openingDeferred = true;
+    if (!mapped || opening_.openingDeferred()) return;
+    opening_.defer();
     fade.snap(0.0);
     setFadeAlpha(0.0f);
     setNodeEnabled(false);
@@ -188,11 +188,10 @@ void View::deferTiledOpening() {
 }
 
 void View::resumeTiledOpening() {
-    if (!openingDeferred) return;
-    openingDeferred = false;
+    if (!opening_.resume()) return;
     if (!mapped) return;
     beginOpening();
-    setNodeEnabled(onActiveWorkspace);
+    setNodeEnabled(onActiveWorkspace_);
     syncAnimationSlots();
 }
 
@@ -206,7 +205,7 @@ void View::cancelOpening() {
     fade.snap(1.0);
     openingScale = 1.0;
     openingOffset = 0;
-    openingDeferred = false;
+    opening_.resume();
     setFadeAlpha(1.0f);
     if (was && mapped) presentHome();
 }
@@ -215,7 +214,7 @@ void View::animateFadeTo(double target, int durationMs, const AnimationCurve& cu
     if (!fade.running) fade.snap(fadeAlpha);
     openingScale = 1.0;
     openingOffset = 0;
-    plainFade = true;
+    plainFade_ = true;
     fade.retarget(target, durationMs, curve);
     scheduleFrame();
 }
@@ -255,7 +254,7 @@ void View::presentHome() {
         return;
     }
     if (tiled && workspace && workspace->holds(this)) {
-        if (!layoutMotionActive && hasArea(tiledBox)) presentTiledBox(tiledBox);
+        if (!layoutMotionActive_ && hasArea(tiledBox)) presentTiledBox(tiledBox);
         return;
     }
     presentFloatingHome();
@@ -290,8 +289,8 @@ void View::beginResizeAnimation(int32_t width, int32_t height, bool force) {
     const auto& animation = config().animation;
     const auto& resize = animation.windows_resize;
     if (!mapped) return;
-    if (!onActiveWorkspace && !(server.overview && server.overview->isOpen() && workspace)) return;
-    if (!force && ((!workspace && !inScratchpad) || scheduledFullscreen() || currentFullscreen())) return;
+    if (!onActiveWorkspace_ && !(server.overview && server.overview->isOpen() && workspace)) return;
+    if (!force && ((!workspace && !inScratchpad_) || scheduledFullscreen() || currentFullscreen())) return;
     if (width < 1 || height < 1 || presentedBox.width < 1 || presentedBox.height < 1) return;
     // A size the pointer gives is shown as it comes.
     if (sizeGrabTracksPointer()) return;
@@ -393,7 +392,7 @@ void View::placePresentedBox(const wlr_box& box) {
         applyPresentedScale(box.width, box.height);
         updateBorderGeometry(box.width, box.height);
         updateSurfaceEffects(box.width, box.height);
-    } else if (presentedScaled) {
+    } else if (presentedScaled_) {
         resetPresentedScale();
         updateBorderGeometry();
         updateSurfaceEffects();
@@ -405,22 +404,22 @@ void View::placePresentedBox(const wlr_box& box) {
 void View::applyPresentedScale(int32_t width, int32_t height) {
     const wlr_box geometry = geometryBox();
     if (!surfaceTree || !hasArea(geometry) || !rootSurface()) return;
-    presentedScaled = true;
+    presentedScaled_ = true;
     presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, double(width) / geometry.width,
                           double(height) / geometry.height, contentCornerRadius());
 }
 
 void View::resetPresentedScale() {
-    if (!presentedScaled) return;
-    presentedScaled = false;
+    if (!presentedScaled_) return;
+    presentedScaled_ = false;
     if (!surfaceTree || !rootSurface()) return;
     presentSurfaceBuffers(surfaceTree, rootSurface(), geometryBox(), 1.0, 1.0, contentCornerRadius());
 }
 
 void View::cancelSizeAnimation() {
-    if (!layoutMotionActive && !layoutMotionHeld && !sizeAnimating()) return;
+    if (!layoutMotionActive_ && !layoutMotionHeld_ && !sizeAnimating()) return;
     if (workspace) workspace->releaseLayoutMotion(this);
-    layoutMotionActive = layoutMotionHeld = false;
+    layoutMotionActive_ = layoutMotionHeld_ = false;
     const wlr_box content = committedContentBox();
     animatedWidth.snap(content.width);
     animatedHeight.snap(content.height);
@@ -430,26 +429,26 @@ void View::cancelSizeAnimation() {
 }
 
 void View::beginLayoutMotion(float phase) {
-    layoutMotionActive = true;
+    layoutMotionActive_ = true;
     layoutMotionPhase = phase;
-    layoutMotionHeld = false;
+    layoutMotionHeld_ = false;
 }
 
 void View::completeLayoutMotion(const wlr_box& box) {
-    if (!layoutMotionActive && !layoutMotionHeld) return;
-    layoutMotionActive = false;
+    if (!layoutMotionActive_ && !layoutMotionHeld_) return;
+    layoutMotionActive_ = false;
     // The client has not drawn the size it was asked for yet: its old
     // picture stays stretched to the new box until it does.
-    layoutMotionHeld = !settleTiledSizeRequest();
+    layoutMotionHeld_ = !settleTiledSizeRequest();
     presentTiledBox(box);
 }
 
 void View::endLayoutMotion() {
-    if (!layoutMotionActive && !layoutMotionHeld) return;
-    layoutMotionActive = layoutMotionHeld = false;
+    if (!layoutMotionActive_ && !layoutMotionHeld_) return;
+    layoutMotionActive_ = layoutMotionHeld_ = false;
     if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) {
         presentTiledBox(tiledBox);
-    } else if (presentedScaled) {
+    } else if (presentedScaled_) {
         resetPresentedScale();
         updateBorderGeometry();
         updateSurfaceEffects();
@@ -457,7 +456,7 @@ void View::endLayoutMotion() {
 }
 
 bool View::settleTiledSizeRequest() {
-    if (!tiledSizeRequestPending) return true;
+    if (!tiledSizeRequestPending_) return true;
     const wlr_box geometry = geometryBox();
     const TiledSizeRequest& asked = tiledSizeRequest;
     const bool requested = geometry.width == asked.width && geometry.height == asked.height;
@@ -472,9 +471,9 @@ bool View::settleTiledSizeRequest() {
         settled = true;
     }
     if (!settled) return false;
-    tiledSizeRequestPending = false;
-    if (layoutMotionHeld) {
-        layoutMotionHeld = false;
+    tiledSizeRequestPending_ = false;
+    if (layoutMotionHeld_) {
+        layoutMotionHeld_ = false;
         if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) presentTiledBox(tiledBox);
     }
     return true;

@@ -13,8 +13,8 @@
 namespace halvoren {
 
 bool View::canUseRegionGeometry() const {
-    return mapped && !tiled && !attachParent && !pinned && !scheduledFullscreen() && !currentFullscreen() &&
-           !inScratchpad;
+    return mapped && !tiled && !attachParent && !pinned() && !scheduledFullscreen() && !currentFullscreen() &&
+           !inScratchpad_;
 }
 
 bool View::canSetRegion(const Workspace* on) const {
@@ -42,11 +42,11 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
     const std::optional<wlr_box> box = floatingRegionBox(which, floatingUsableArea());
     if (!box) return false;
     const auto [w, h] = floatingSize();
-    if (regionActive && region == which && !scheduledMaximized() && !maximizedToEdges && !floatingMaximized &&
+    if (regionActive_ && region == which && !scheduledMaximized() && !maximizedToEdges && !floatingMaximized &&
         wlr_box_equal(&regionBox, &*box) && layoutTargetX() == box->x && layoutTargetY() == box->y && w == box->width &&
         h == box->height)
         return true;
-    if (!regionActive) {
+    if (!regionActive_) {
         regionRestore =
             maximizeRestore.valid ? maximizeRestore : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
         if (restoreOrigin) {
@@ -57,7 +57,7 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
     }
     dropMaximizedForResize();
     region = which;
-    regionActive = true;
+    regionActive_ = true;
     regionBox = *box;
     requestFloatingSize(box->width, box->height);
     beginResizeAnimation(box->width, box->height, false);
@@ -69,14 +69,14 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
 }
 
 void View::clearRegionState() {
-    if (regionActive) server.scheduleIpcWindowsEvent();
-    regionActive = false;
+    if (regionActive_) server.scheduleIpcWindowsEvent();
+    regionActive_ = false;
     regionRestore = {};
     regionBox = {};
 }
 
 void View::refitFloatingRegion() {
-    if (!regionActive) return;
+    if (!regionActive_) return;
     if (!workspace || workspace->mode != LayoutMode::Stacking) {
         clearRegionState();
         return;
@@ -98,7 +98,7 @@ void View::refitFloatingRegion() {
 }
 
 void View::clearRegion(bool animate) {
-    if (!regionActive || !canUseRegionGeometry()) return;
+    if (!regionActive_ || !canUseRegionGeometry()) return;
     const RestoreBox back = regionRestore;
     clearRegionState();
     dropMaximizedForResize();

@@ -69,11 +69,11 @@ std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& posi
 
 WindowRuleState View::ruleState() const {
     WindowRuleState state;
-    state.isFocused = borderFocused;
+    state.isFocused = borderFocused_;
     state.isFloating = !tiled;
     state.isMaximizedToEdges = maximizedToEdges;
-    state.isPinned = pinned;
-    state.isScratchpad = inScratchpad;
+    state.isPinned = pinned();
+    state.isScratchpad = inScratchpad_;
     state.isAlone = isAloneInLayout();
     state.isOnlyWindow = isOnlyWindowOnWorkspace();
     state.isDialog = shellParent() != nullptr;
@@ -87,9 +87,9 @@ bool View::isAloneInLayout() const {
 }
 
 bool View::isOnlyWindowOnWorkspace() const {
-    if (!workspace || !mapped || pinned) return false;
+    if (!workspace || !mapped || pinned()) return false;
     for (const auto& other : server.views->entries())
-        if (other && other.get() != this && other->mapped && !other->pinned && other->workspace == workspace)
+        if (other && other.get() != this && other->mapped && !other->pinned() && other->workspace == workspace)
             return false;
     return true;
 }
@@ -199,7 +199,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         scheduleFrame();
     }
     ruleBlurPopups = rule.blurPopups;
-    captureBlocked = rule.blockCapture.value_or(false);
+    captureBlocked_ = rule.blockCapture.value_or(false);
     refreshCaptureProtection();
     if (rule.backgroundRender.value_or(false) != memory.backgroundRender) {
         memory.backgroundRender = !memory.backgroundRender;

@@ -42,7 +42,7 @@ SurfaceBlurOptions View::popupBlurOptions() const {
 }
 
 void View::updateSurfaceEffects() {
-    if (presentedScaled) {
+    if (presentedScaled_) {
         updateSurfaceEffects(presentedBox.width, presentedBox.height);
         return;
     }
@@ -64,11 +64,11 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
     wlr_scene_node_lower_to_bottom(&effectsTree->node);
     wlr_scene_node_set_position(&effectsTree->node, geometry.x, geometry.y);
     const int32_t radius = contentCornerRadius();
-    if (!presentedScaled) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
+    if (!presentedScaled_) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
 
     if (!shadowTree) createShadowTree();
     if (!shadowTree) return;
-    if (shadowPooled) {
+    if (shadowPooled_) {
         mirrorPooledShadow();
     } else {
         wlr_scene_node_lower_to_bottom(&shadowTree->node);
@@ -110,7 +110,7 @@ void View::handleShadowTreeDestroy() {
     shadowTreeDestroy_.disconnect();
     if (shadow) shadow->reset();
     shadowTree = nullptr;
-    shadowPooled = false;
+    shadowPooled_ = false;
 }
 
 void View::syncShadowPool() {
@@ -131,30 +131,30 @@ void View::poolShadow(wlr_scene_tree* poolTree, int x, int y, bool enabled) {
         if (shadowTree->node.parent != poolTree) wlr_scene_node_reparent(&shadowTree->node, poolTree);
         wlr_scene_node_set_position(&shadowTree->node, x, y);
         wlr_scene_node_set_enabled(&shadowTree->node, enabled);
-        shadowPooled = true;
+        shadowPooled_ = true;
         return;
     }
-    if (!shadowPooled || !rootTree) return;
+    if (!shadowPooled_ || !rootTree) return;
     wlr_scene_node_reparent(&shadowTree->node, rootTree);
     wlr_scene_node_lower_to_bottom(&shadowTree->node);
     const wlr_box geometry = geometryBox();
     wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
     wlr_scene_node_set_enabled(&shadowTree->node, true);
-    shadowPooled = false;
+    shadowPooled_ = false;
 }
 
 void View::setShadowPosition(int x, int y) {
-    if (shadowPooled && shadowTree) wlr_scene_node_set_position(&shadowTree->node, x, y);
+    if (shadowPooled_ && shadowTree) wlr_scene_node_set_position(&shadowTree->node, x, y);
 }
 
 void View::setShadowEnabled(bool enabled) {
-    if (shadowPooled && shadowTree) wlr_scene_node_set_enabled(&shadowTree->node, enabled);
+    if (shadowPooled_ && shadowTree) wlr_scene_node_set_enabled(&shadowTree->node, enabled);
 }
 
 // The root tree sits in the tiled layer, beside the pool: its position in
 // the layer is the pool's too.
 void View::mirrorPooledShadow() {
-    if (!shadowPooled || !rootTree) return;
+    if (!shadowPooled_ || !rootTree) return;
     const wlr_box geometry = geometryBox();
     setShadowPosition(rootTree->node.x + geometry.x, rootTree->node.y + geometry.y);
     setShadowEnabled(rootTree->node.enabled);

@@ -47,7 +47,7 @@ View* View::transientParent() const {
 }
 
 void View::syncTransientSceneParent() {
-    if (!mapped || !workspace || pinned || !rootTree) return;
+    if (!mapped || !workspace || pinned() || !rootTree) return;
     if (server.cursor && server.cursor->isDraggingView(this)) return;
     wlr_scene_tree* target = homeTree();
     if (const View* parent = transientParent(); parent && parent->rootTree) {

@@ -131,16 +131,11 @@ void View::handOnAttachmentsForUnmap() {
 // window goes back under its workspace's floating tree.
 void View::dropMappedStatesForUnmap() {
     setUrgent(false);
-    floatingMaximized = maximizedToEdges = stackingFloat = restoreEdgesAfterFullscreen = false;
-    deferredUnfullscreen = false;
+    floatingMaximized = maximizedToEdges = stackingFloat = false;
+    fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
+    fullscreenMemory_.dropDeferredUnfullscreen();
     clearRegionState();
-    if (pinned) {
-        pinned = pinnedFromTiled = pinnedBeforeFullscreen = false;
-        if (workspace) {
-            setSceneParent(workspace->floatingTree);
-            setOnActiveWorkspace(workspace->active);
-        }
-    }
+    if (pinning_.pinned()) unpinToFloating(Unpin::Forget);
 }
 
 // A scratchpad member leaves it; the output of that scratchpad, where the
@@ -183,7 +178,7 @@ void View::settlePresentationForUnmap() {
     positionY.snap(positionY.to);
     opacity.snap(1.0);
     blurAmount.snap(0.0);
-    layoutMotionActive = layoutMotionHeld = false;
+    layoutMotionActive_ = layoutMotionHeld_ = false;
     resetPresentedScale();
     if (blur) blur->hide();
     if (shadow) shadow->hide();
@@ -210,8 +205,8 @@ void View::hideSceneForUnmap() {
 void View::dropClientRequestsForUnmap() {
     recordOpeningParentRequest(false);
     launchActivationToken.reset();
-    acceptClientMaximize = pendingClientMaximize = awaitingMaximizeAck = false;
-    compositorFullscreen = false;
+    clientMaximize_.close();
+    fullscreenMemory_.setCompositorFullscreen(false);
     if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
     maximizeAcceptSource = nullptr;
 }
@@ -234,10 +229,10 @@ void View::announceUnmap(Output* output) {
 // Its taskbar output and the server's references go, and a pointer grab on
 // it (or on nothing) ends.
 void View::leaveLayoutForUnmap() {
-    positionTargetSet = false;
+    positionTargetSet_ = false;
     tiledBox = {};
     tiledSizeRequest = {};
-    tiledSizeRequestPending = false;
+    tiledSizeRequestPending_ = false;
     committedContentSize = {0, 0};
     if (workspace) workspace->layoutDetach(this, tiled);
     leaveForeignOutput();
@@ -251,26 +246,25 @@ void View::leaveLayoutForUnmap() {
 // The next mapping starts from a clean state: focus chrome, tiling, the
 // restore boxes, the opening column and the rules decided at mapping.
 void View::resetForNextMapping() {
-    borderFocused = false;
+    borderFocused_ = false;
     focusDim.snap(1.0);
-    if (!workspace) onActiveWorkspace = true;
+    if (!workspace) setOnActiveWorkspace(true);
     tiled = true;
     maximizeRestore = fullscreenRestore = regionRestore = {};
     regionBox = placedMaximizedBox = {};
     floating = {};
-    refullscreenOnTile = false;
+    fullscreenMemory_.setRefullscreenOnTile(false);
     savedColumnWidth.reset();
     savedColumnWidthPx.reset();
     clearPendingFloatingPlacement();
-    openingColumnName.reset();
-    openingColumnOrder.reset();
-    columnFounder = false;
+    opening_.setOpeningColumn(std::nullopt, std::nullopt);
+    opening_.setColumnFounder(false);
     rules->openingIdentitySettled = false;
     rules->openingContentTypeSettled = false;
     rules->openingRules = {};
     rules->openingRuleHistory.clear();
     rules->openingInputs = {};
-    initialConfiguredSize = {0, 0};
+    opening_.setInitialConfiguredSize({0, 0});
     rules->dynamicRuleState.reset();
     rules->aloneRules = {};
     rules->aloneRulesActive = false;

@@ -47,33 +47,23 @@ int32_t clampSize(int value) { return std::clamp(value, 1, 65535); }
 
 void View::wireXwaylandListeners() {
     wlr_xwayland_surface* surface = xwaylandSurface;
-    requestMaximizeListener_.notify = onRequestMaximize;
-    wl_signal_add(&surface->events.request_maximize, &requestMaximizeListener_);
-    requestFullscreenListener_.notify = onRequestFullscreen;
-    wl_signal_add(&surface->events.request_fullscreen, &requestFullscreenListener_);
-    requestMinimizeListener_.notify = onXwaylandRequestMinimize;
-    wl_signal_add(&surface->events.request_minimize, &requestMinimizeListener_);
-    requestMoveListener_.notify = onXwaylandRequestMove;
-    wl_signal_add(&surface->events.request_move, &requestMoveListener_);
-    requestResizeListener_.notify = onXwaylandRequestResize;
-    wl_signal_add(&surface->events.request_resize, &requestResizeListener_);
-    setTitleListener_.notify = onSetTitle;
-    wl_signal_add(&surface->events.set_title, &setTitleListener_);
-    setAppIdListener_.notify = onSetAppId;
-    wl_signal_add(&surface->events.set_class, &setAppIdListener_);
-    xwaylandRequestConfigureListener_.notify = onXwaylandRequestConfigure;
-    wl_signal_add(&surface->events.request_configure, &xwaylandRequestConfigureListener_);
-    xwaylandRequestActivateListener_.notify = onXwaylandRequestActivate;
-    wl_signal_add(&surface->events.request_activate, &xwaylandRequestActivateListener_);
-    xwaylandSetHintsListener_.notify = onXwaylandSetHints;
-    wl_signal_add(&surface->events.set_hints, &xwaylandSetHintsListener_);
-    setParentListener_.notify = onSetParent;
-    wl_signal_add(&surface->events.set_parent, &setParentListener_);
-    xwaylandSetDecorationsListener_.notify = onXwaylandSetDecorations;
-    wl_signal_add(&surface->events.set_decorations, &xwaylandSetDecorationsListener_);
+    requestMaximizeListener_.connect<&View::handleRequestMaximize>(&surface->events.request_maximize, this);
+    requestFullscreenListener_.connect<&View::handleRequestFullscreen>(&surface->events.request_fullscreen, this);
+    requestMinimizeListener_.connect<&View::handleXwaylandRequestMinimize>(&surface->events.request_minimize, this);
+    requestMoveListener_.connect<&View::handleXwaylandRequestMove>(&surface->events.request_move, this);
+    requestResizeListener_.connect<&View::handleXwaylandRequestResize>(&surface->events.request_resize, this);
+    setTitleListener_.connect<&View::handleTitleChanged>(&surface->events.set_title, this);
+    setAppIdListener_.connect<&View::handleAppIdChanged>(&surface->events.set_class, this);
+    xwaylandRequestConfigureListener_.connect<&View::handleXwaylandRequestConfigure>(&surface->events.request_configure,
+                                                                                     this);
+    xwaylandRequestActivateListener_.connect<&View::handleXwaylandRequestActivate>(&surface->events.request_activate,
+                                                                                   this);
+    xwaylandSetHintsListener_.connect<&View::handleXwaylandSetHints>(&surface->events.set_hints, this);
+    setParentListener_.connect<&View::handleSetParent>(&surface->events.set_parent, this);
+    // The title bar follows the X11 decorations the client asks for.
+    xwaylandSetDecorationsListener_.connect<&View::refreshTitleBar>(&surface->events.set_decorations, this);
     if (server.xwayland) {
-        xwaylandShapeChangedListener_.notify = onXwaylandShapeChanged;
-        wl_signal_add(server.xwayland->shapeChanged(), &xwaylandShapeChangedListener_);
+        xwaylandShapeChangedListener_.connect<&View::handleXwaylandShapeChanged>(server.xwayland->shapeChanged(), this);
     }
     syncXwaylandShape();
 }
@@ -180,12 +170,12 @@ void View::syncXwaylandConfigure() {
     // While the window slides with its layout, animates to a place or grows
     // into it as it opens, the X server keeps the place it was last told.
     const bool openingInset = openingActive() && (tiled || scheduledFullscreen());
-    if ((positionAnimating() || layoutMotionActive || openingInset) && x11SentBox.x != kX11NothingSent) {
+    if ((positionAnimating() || layoutMotionActive_ || openingInset) && x11SentBox.x != kX11NothingSent) {
         x = x11SentBox.x;
         y = x11SentBox.y;
     }
     int32_t width = 0, height = 0;
-    if (scheduledFullscreen() && x11FullscreenClientSizeAccepted) {
+    if (scheduledFullscreen() && x11FullscreenClientSizeAccepted_) {
         std::tie(width, height) = x11FullscreenClientSize;
     } else {
         width = x11ScheduledSize.first > 0 ? region.toXWidth(x11ScheduledSize.first) : xwaylandSurface->width;
@@ -223,11 +213,6 @@ void View::retireFloatingSizeRequest() {
 
 // X11 requests ---------------------------------------------------------------
 
-void View::onXwaylandRequestConfigure(wl_listener* listener, void* data) {
-    View* self = wl_container_of(listener, self, xwaylandRequestConfigureListener_);
-    self->handleXwaylandRequestConfigure(data);
-}
-
 void View::handleXwaylandRequestConfigure(const void* data) {
     const auto* event = static_cast<const wlr_xwayland_surface_configure_event*>(data);
     if (!mapped) {
@@ -245,8 +230,8 @@ void View::handleXwaylandRequestConfigure(const void* data) {
                            (!(event->mask & kConfigureY) || event->y == x11SentBox.y);
         const bool smaller = width > 0 && height > 0 && width <= fullWidth && height <= fullHeight &&
                              !(width == fullWidth && height == fullHeight);
-        x11FullscreenClientSizeAccepted = stays && smaller;
-        x11FullscreenClientSize = x11FullscreenClientSizeAccepted ? std::pair{width, height} : std::pair{0, 0};
+        x11FullscreenClientSizeAccepted_ = stays && smaller;
+        x11FullscreenClientSize = x11FullscreenClientSizeAccepted_ ? std::pair{width, height} : std::pair{0, 0};
     }
     if (!tiled && !scheduledFullscreen() && !scheduledMaximized() && !maximizedToEdges &&
         !sizeGrabActive() && carriesSize && width > 0 && height > 0 &&
@@ -257,13 +242,8 @@ void View::handleXwaylandRequestConfigure(const void* data) {
     syncXwaylandConfigure();
 }
 
-void View::onXwaylandRequestActivate(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, xwaylandRequestActivateListener_);
-    self->handleXwaylandRequestActivate();
-}
-
 void View::handleXwaylandRequestActivate() {
-    if (foreignActivated) {
+    if (foreignActivated_) {
         setUrgent(false);
         return;
     }
@@ -278,45 +258,32 @@ void View::handleXwaylandRequestActivate() {
         setUrgent(true);
 }
 
-void View::onXwaylandRequestMinimize(wl_listener* listener, void* data) {
-    View* self = wl_container_of(listener, self, requestMinimizeListener_);
+void View::handleXwaylandRequestMinimize(void* data) {
     const auto* event = static_cast<const wlr_xwayland_minimize_event*>(data);
-    if (!self->mapped) return;
+    if (!mapped) return;
     if (event->minimize)
-        self->requestMinimize();
+        requestMinimize();
     else
-        self->setMinimized(false);
-}
-
-void View::onXwaylandSetHints(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, xwaylandSetHintsListener_);
-    self->handleXwaylandSetHints();
+        setMinimized(false);
 }
 
 void View::handleXwaylandSetHints() {
     server.focusManager->xwaylandHintsChanged(this);
-    if (foreignActivated) return;
+    if (foreignActivated_) return;
     const xcb_icccm_wm_hints_t* hints = xwaylandSurface->hints;
     setUrgent(hints && xcb_icccm_wm_hints_get_urgency(const_cast<xcb_icccm_wm_hints_t*>(hints)));
 }
 
-// The title bar follows the X11 decorations the client asks for.
-void View::onXwaylandSetDecorations(wl_listener* listener, void*) {
-    View* self = wl_container_of(listener, self, xwaylandSetDecorationsListener_);
-    self->refreshTitleBar();
-}
-
-void View::onXwaylandShapeChanged(wl_listener* listener, void* data) {
-    View* self = wl_container_of(listener, self, xwaylandShapeChangedListener_);
-    if (static_cast<wlr_surface*>(data) != self->rootSurface()) return;
-    self->syncXwaylandShape();
+void View::handleXwaylandShapeChanged(void* data) {
+    if (static_cast<wlr_surface*>(data) != rootSurface()) return;
+    syncXwaylandShape();
     // What the shape leaves of the window decides whether its fullscreen
     // backdrop shows and where its blur lies.
-    if (self->mapped) {
-        self->applyFullscreenLayout();
-        self->updateSurfaceEffects();
+    if (mapped) {
+        applyFullscreenLayout();
+        updateSurfaceEffects();
     }
-    if (self->server.overview) self->server.overview->onViewPresentationChanged(self);
+    if (server.overview) server.overview->onViewPresentationChanged(this);
 }
 
 } // namespace halvoren

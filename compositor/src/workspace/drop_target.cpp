@@ -300,7 +300,7 @@ DropTarget computeDropTarget(Workspace& workspace, double x, double y, const Vie
 
 void applyDrop(Server& server, View& view, Workspace& workspace, const DropTarget& target,
                const std::optional<DropColumnWidth>& width, bool arrangeNow) {
-    if (view.inScratchpad) return;
+    if (view.inScratchpad()) return;
     if (workspace.mode == LayoutMode::Stacking) {
         view.floatForStackingLayout();
         view.moveToWorkspace(&workspace, true);

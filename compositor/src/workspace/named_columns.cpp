@@ -17,7 +17,7 @@ namespace {
 constexpr Logger kLog{"workspace"};
 
 bool carriesName(const View* other, const View* view, std::string_view name) {
-    return other && other != view && other->openingColumnName && *other->openingColumnName == name;
+    return other && other != view && other->openingColumnName() && *other->openingColumnName() == name;
 }
 
 // The tab group holding the row; null when there is none.
@@ -43,7 +43,7 @@ std::optional<NamedScrollingColumnPlacement> namedScrollingColumnPlacement(const
             for (size_t r = 0; r < rows.size(); ++r) {
                 const View* other = rows[r];
                 if (carriesName(other, view, name) &&
-                    (!other->openingColumnOrder || *other->openingColumnOrder > *order)) {
+                    (!other->openingColumnOrder() || *other->openingColumnOrder() > *order)) {
                     row = static_cast<int>(r);
                     break;
                 }
@@ -90,12 +90,12 @@ std::optional<LayoutSize> Workspace::initialNamedScrollingColumnSize(View* view,
 void Workspace::applyNamedScrollingColumnRule(View* view, std::optional<double> widthFraction,
                                               std::optional<int> widthPixels, NamedScrollingColumnChange change) {
     ScrollingLayout* scrolling = scrollingLayout();
-    if (!view || !view->mapped || !view->tiled || !scrolling || !view->openingColumnName) return;
-    const std::string name = *view->openingColumnName;
-    const std::optional<int32_t> order = view->openingColumnOrder;
+    if (!view || !view->mapped || !view->tiled || !scrolling || !view->openingColumnName()) return;
+    const std::string name = *view->openingColumnName();
+    const std::optional<int32_t> order = view->openingColumnOrder();
     const std::optional<NamedScrollingColumnPlacement> placement =
         namedScrollingColumnPlacement(*scrolling, view, name, order);
-    if (change == NamedScrollingColumnChange::Changed) view->columnFounder = !placement;
+    if (change == NamedScrollingColumnChange::Changed) view->setColumnFounder(!placement);
     const int column = layout->columnOf(view);
     if (change == NamedScrollingColumnChange::Same && (!placement || column != static_cast<int>(placement->column)))
         return;

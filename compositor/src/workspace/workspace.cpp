@@ -114,7 +114,7 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     views.push_back(view);
     group->server.scheduleIpcWorkspacesEvent();
     updateUrgent();
-    if (view->placementRoot()->pinned)
+    if (view->placementRoot()->pinned())
         view->setSceneParent(group->output.pinnedTree);
     else
         view->setSceneParent(view->scheduledFullscreen() ? fullscreenTree : (view->tiled ? tiledTree : floatingTree));
@@ -123,7 +123,8 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     if (attach || mode == LayoutMode::Stacking) layoutAttach(view, std::nullopt, std::nullopt, origin);
     // A window that floated only because its last workspace was a stacking
     // one is tiled again here.
-    if (attach && mode != LayoutMode::Stacking && view->stackingFloat && !view->tiled && !view->placementRoot()->pinned)
+    if (attach && mode != LayoutMode::Stacking && view->stackingFloat && !view->tiled &&
+        !view->placementRoot()->pinned())
         view->setFloating(false, View::Focus::Keep);
     markArrange(true);
     // An unmapped newcomer leaves the workspace empty: it is not reconciled
@@ -135,7 +136,7 @@ View* Workspace::removeView(View* view, bool reconcile) {
     if (!view) return nullptr;
     tabPresenter->released(view);
     Server& server = group->server;
-    if (!view->placementRoot()->pinned)
+    if (!view->placementRoot()->pinned())
         view->setSceneParent(view->scheduledFullscreen() ? server.fullscreenTree : server.workspaceTree);
     View* replacement = nullptr;
     const bool wasFocused = focused == view;
@@ -172,7 +173,7 @@ void Workspace::adoptPinnedViews(Workspace& other) {
     if (&other == this) return;
     std::vector<View*> pinnedViews;
     for (View* view : other.views)
-        if (view->placementRoot()->pinned) pinnedViews.push_back(view);
+        if (view->placementRoot()->pinned()) pinnedViews.push_back(view);
     for (View* view : pinnedViews) {
         other.removeView(view, false);
         view->workspace = this;
@@ -243,12 +244,12 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     // A window whose rules name a column joins it, or opens it when no
     // window of that name is here yet.
     bool joined = false;
-    view->columnFounder = false;
-    view->namedColumnPending = view->openingColumnName.has_value() && !scrolling;
-    if (scrolling && view->openingColumnName) {
+    view->setColumnFounder(false);
+    view->setNamedColumnPending(view->openingColumnName().has_value() && !scrolling);
+    if (scrolling && view->openingColumnName()) {
         const auto placement =
-            namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName, view->openingColumnOrder);
-        view->columnFounder = !placement;
+            namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName(), view->openingColumnOrder());
+        view->setColumnFounder(!placement);
         if (placement) {
             joinNamedScrollingColumn(*scrolling, view, *placement);
             joined = true;
@@ -262,9 +263,9 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         else
             layout->insertView(view, index);
     }
-    if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay)
+    if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay())
         if (TabbedContainers* tabs = layout->tabbedContainers())
-            tabs->setTabbed(view, *view->openingColumnDisplay == ColumnDisplay::Tabbed);
+            tabs->setTabbed(view, *view->openingColumnDisplay() == ColumnDisplay::Tabbed);
     if (scrolling && !joined) {
         const int column = layout->columnOf(view);
         const int extent = scrollViewportExtent();
@@ -378,7 +379,7 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
                 if (view->tiled) view->adoptStackingLayoutFloat();
                 continue;
             }
-            if (!view->tiled && view->stackingFloat && !view->pinned) {
+            if (!view->tiled && view->stackingFloat && !view->pinned()) {
                 // Windows floated only by the stacking layout tile again.
                 view->stackingFloat = false;
                 view->tiled = true;
@@ -430,7 +431,7 @@ bool Workspace::floatingLayerRaised() const {
 
 void Workspace::syncFloatingLayer() {
     if (!floatingTree) return;
-    auto unpinnedMapped = [](const View* view) { return view->mapped && !view->placementRoot()->pinned; };
+    auto unpinnedMapped = [](const View* view) { return view->mapped && !view->placementRoot()->pinned(); };
     if (floatingRaised && std::none_of(views.begin(), views.end(), [&](const View* view) {
             return unpinnedMapped(view) && !view->tiled && !view->scheduledFullscreen();
         }))
@@ -448,7 +449,7 @@ void Workspace::raiseFloatingLayer() {
 
 void Workspace::syncFloatingStack(View* view) {
     if (!view || view->placementRoot()->workspace != this) return;
-    const bool pinned = view->placementRoot()->pinned;
+    const bool pinned = view->placementRoot()->pinned();
     if (view == focused && !pinned) floatingRaised = !view->tiled && !view->scheduledFullscreen();
     auto it = std::find(floatingOrder.begin(), floatingOrder.end(), view);
     if (view->tiled && it != floatingOrder.end()) floatingOrder.erase(it);
@@ -473,7 +474,7 @@ void Workspace::setFocusedView(View* view, FocusStacking stacking) {
     }
     if (!view) {
         floatingRaised = false;
-    } else if (!view->placementRoot()->pinned) {
+    } else if (!view->placementRoot()->pinned()) {
         if (!view->tiled && !view->scheduledFullscreen())
             floatingRaised = true;
         else if (lowerFloating)
@@ -548,12 +549,12 @@ void Workspace::ensureFocusedVisible() {
 
 bool Workspace::occupied() const {
     return std::any_of(views.begin(), views.end(),
-                       [](const View* view) { return view->mapped && !view->placementRoot()->pinned; });
+                       [](const View* view) { return view->mapped && !view->placementRoot()->pinned(); });
 }
 
 size_t Workspace::windowCount() const {
     return static_cast<size_t>(std::count_if(
-        views.begin(), views.end(), [](const View* view) { return view->mapped && !view->placementRoot()->pinned; }));
+        views.begin(), views.end(), [](const View* view) { return view->mapped && !view->placementRoot()->pinned(); }));
 }
 
 bool Workspace::isOnlyTiledView(const View* view) const {
@@ -583,7 +584,7 @@ void Workspace::clampScrollToRange() {
 void Workspace::exitFullscreenForIncomingView(const View* view) {
     if (!view) return;
     const auto scope = static_cast<uint8_t>(config.newExitsFullscreen);
-    const bool allowed = view->placementRoot()->pinned ? (scope & uint8_t(FullscreenExitScope::Pinned)) != 0
+    const bool allowed = view->placementRoot()->pinned() ? (scope & uint8_t(FullscreenExitScope::Pinned)) != 0
                          : view->tiled
                              ? (scope & uint8_t(FullscreenExitScope::Tiled)) != 0 && mode != LayoutMode::Scrolling
                              : (scope & uint8_t(FullscreenExitScope::Floating)) != 0;

@@ -161,7 +161,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         // A window without a place yet, or whose opening waits for one, is
         // put there at once.
         const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0 ||
-                               view->openingDeferred;
+                               view->openingDeferred();
         // An opening window moves from its box, not from its growing inset.
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
@@ -312,7 +312,7 @@ void Workspace::applyVisibility() {
     for (View* view : views) {
         view->setOnActiveWorkspace(active);
         if (view->mapped && view->rootTree)
-            wlr_scene_node_set_enabled(&view->rootTree->node, view->shownIn(visible || view->pinned));
+            wlr_scene_node_set_enabled(&view->rootTree->node, view->shownIn(visible || view->pinned()));
         view->mirrorPooledShadow();
     }
     group->server.scheduleSuspensionSync();
@@ -320,13 +320,13 @@ void Workspace::applyVisibility() {
 
 void Workspace::syncViewPresentation(View* view) {
     if (!view || !view->mapped) return;
-    const bool visible = view->placementRoot()->pinned || active || switching;
+    const bool visible = view->placementRoot()->pinned() || active || switching;
     if (view->scheduledFullscreen()) {
         view->setNodeEnabled(visible);
         view->applyFullscreenLayout();
         return;
     }
-    if (view->placementRoot()->pinned || !view->tiled || !holds(view)) {
+    if (view->placementRoot()->pinned() || !view->tiled || !holds(view)) {
         view->setNodeEnabled(visible);
         // A floating window that is moving is placed by its animation.
         if (view->rootTree) view->presentFloatingHome();

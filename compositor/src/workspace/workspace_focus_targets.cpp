@@ -36,7 +36,7 @@ View* Workspace::floatingFocusTarget(bool horizontal, int direction) const {
     if (!focused || direction == 0) return nullptr;
     std::vector<LayoutTarget> candidates;
     for (View* view : floatingOrder) {
-        if (!view->mapped || view->minimized || view->placementRoot()->pinned || view->scheduledFullscreen() ||
+        if (!view->mapped || view->minimized || view->placementRoot()->pinned() || view->scheduledFullscreen() ||
             view->currentFullscreen())
             continue;
         const wlr_box geometry = view->geometryBox();

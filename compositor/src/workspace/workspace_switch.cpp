@@ -151,7 +151,7 @@ void Workspace::beginSwitchTransition() {
         if (tree) wlr_scene_tree_set_clip(tree, usable ? &box : nullptr);
     switchViews.clear();
     for (View* view : views)
-        if (view && view->mapped && !view->placementRoot()->pinned &&
+        if (view && view->mapped && !view->placementRoot()->pinned() &&
             (!active || (view->rootTree && view->rootTree->node.enabled)))
             switchViews.push_back(view);
 }

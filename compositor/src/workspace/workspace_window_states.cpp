@@ -12,7 +12,7 @@ namespace halvoren {
 bool Workspace::toggleFocusedFullscreen() {
     View* view = focused;
     if (!view || !view->mapped) return false;
-    if (!view->placementRoot()->pinned && !view->scheduledFullscreen() && fullscreenTree) {
+    if (!view->placementRoot()->pinned() && !view->scheduledFullscreen() && fullscreenTree) {
         // Another fullscreen window covering the focused one leaves
         // fullscreen first, so the toggle never stacks two of them.
         const wlr_box output = group->output.layoutBox();
@@ -23,7 +23,7 @@ bool Workspace::toggleFocusedFullscreen() {
                 SceneNode* tag = sceneNodeTag(node->data);
                 if (!tag || tag->kind != SceneNodeKind::View) continue;
                 auto* other = static_cast<View*>(tag);
-                if (other == view || !other->mapped || !other->placementRoot()->onActiveWorkspace ||
+                if (other == view || !other->mapped || !other->placementRoot()->onActiveWorkspace() ||
                     !other->scheduledFullscreen())
                     continue;
                 const wlr_box cover{other->layoutTargetX(), other->layoutTargetY(), output.width, output.height};

@@ -1,0 +1,173 @@
+#pragma once
+// The small parts of a window's state that belong together: its pinning,
+// its memory of fullscreen, the gate on its client's maximize requests and
+// its opening. Each part is the only writer of its fields; the window asks
+// it for changes by name.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "config/config_enums.hpp"
+
+namespace halvoren {
+
+// Pinned across the workspaces of its output: whether the window was tiled
+// before (unpinning tiles it again), and a pin that fullscreen suspended.
+class ViewPinning {
+public:
+    bool pinned() const { return pinned_; }
+    bool pinnedFromTiled() const { return pinnedFromTiled_; }
+    bool pinnedBeforeFullscreen() const { return pinnedBeforeFullscreen_; }
+
+    // The window is about to be pinned from a tiled place or a floating one.
+    void rememberOrigin(bool tiled) { pinnedFromTiled_ = tiled; }
+    void pin() { pinned_ = true; }
+    // Fullscreen takes the pin and gives it back when it ends.
+    void suspendForFullscreen() {
+        pinned_ = false;
+        pinnedBeforeFullscreen_ = true;
+    }
+    bool takeSuspendedPin() { return std::exchange(pinnedBeforeFullscreen_, false); }
+    void forgetSuspendedPin() { pinnedBeforeFullscreen_ = false; }
+    // Ends the pin and everything remembered with it.
+    void unpin() { pinned_ = pinnedFromTiled_ = pinnedBeforeFullscreen_ = false; }
+
+private:
+    bool pinned_ = false;
+    bool pinnedFromTiled_ = false;
+    bool pinnedBeforeFullscreen_ = false;
+};
+
+// What the window remembers around fullscreen: the state at the client's
+// last commit, whether the compositor (not an X11 client) chose it, an
+// unfullscreen request parked while the window was not activated, and what
+// to restore when it ends (the maximize to the edges) or when the window
+// tiles again (fullscreen itself).
+class FullscreenMemory {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Records the fullscreen state of a commit; true when the window left
+    // fullscreen since the previous one.
+    bool noteCommit(bool fullscreenNow) {
+        return std::exchange(fullscreenAtLastCommit_, fullscreenNow) && !fullscreenNow;
+    }
+    bool fullscreenAtLastCommit() const { return fullscreenAtLastCommit_; }
+
+    bool compositorFullscreen() const { return compositorFullscreen_; }
+    void setCompositorFullscreen(bool chosen) { compositorFullscreen_ = chosen; }
+
+    bool deferredUnfullscreen() const { return deferredUnfullscreen_; }
+    void deferUnfullscreen(Clock::time_point now) {
+        deferredUnfullscreen_ = true;
+        deferredUnfullscreenSince_ = now;
+    }
+    void dropDeferredUnfullscreen() { deferredUnfullscreen_ = false; }
+    // How long the parked request has waited; nothing when none is parked.
+    std::optional<Clock::duration> takeDeferredUnfullscreen(Clock::time_point now) {
+        if (!std::exchange(deferredUnfullscreen_, false)) return std::nullopt;
+        return now - deferredUnfullscreenSince_;
+    }
+
+    bool restoreEdgesAfterFullscreen() const { return restoreEdgesAfterFullscreen_; }
+    void setRestoreEdgesAfterFullscreen(bool restore) { restoreEdgesAfterFullscreen_ = restore; }
+    bool takeRestoreEdgesAfterFullscreen() { return std::exchange(restoreEdgesAfterFullscreen_, false); }
+
+    bool refullscreenOnTile() const { return refullscreenOnTile_; }
+    void setRefullscreenOnTile(bool refullscreen) { refullscreenOnTile_ = refullscreen; }
+    bool takeRefullscreenOnTile() { return std::exchange(refullscreenOnTile_, false); }
+
+private:
+    bool fullscreenAtLastCommit_ = false;
+    bool compositorFullscreen_ = false;
+    bool deferredUnfullscreen_ = false;
+    Clock::time_point deferredUnfullscreenSince_{};
+    bool restoreEdgesAfterFullscreen_ = false;
+    bool refullscreenOnTile_ = false;
+};
+
+// Whether the client's maximize requests count: from the opening on, or
+// once the client acknowledged the configure still on its way when the
+// opening settled; and a request of the opening still to be answered.
+class ClientMaximizeGate {
+public:
+    bool accepts() const { return acceptClientMaximize_; }
+    bool pending() const { return pendingClientMaximize_; }
+    // The configure serial the gate waits for.
+    std::optional<uint32_t> awaitedAck() const {
+        return awaitingMaximizeAck_ ? std::optional<uint32_t>(maximizeAckSerial_) : std::nullopt;
+    }
+
+    void begin(bool accept, bool pending) {
+        acceptClientMaximize_ = accept;
+        pendingClientMaximize_ = pending;
+    }
+    void open() {
+        awaitingMaximizeAck_ = false;
+        acceptClientMaximize_ = true;
+    }
+    void awaitAck(uint32_t serial) {
+        maximizeAckSerial_ = serial;
+        awaitingMaximizeAck_ = true;
+    }
+    void setPending(bool pending) { pendingClientMaximize_ = pending; }
+    void close() { acceptClientMaximize_ = pendingClientMaximize_ = awaitingMaximizeAck_ = false; }
+
+private:
+    bool acceptClientMaximize_ = false;
+    bool pendingClientMaximize_ = false;
+    bool awaitingMaximizeAck_ = false;
+    uint32_t maximizeAckSerial_ = 0;
+};
+
+// The opening of a window: a tiled opening that waits for its layout, a
+// parent the client asked for before mapping, the size the first configure
+// asked for (0: none), and the named scrolling column its rules open it in:
+// its order there, whether the column shows as tabs, whether the window
+// opened the column rather than joining it and whether it has yet to join.
+class ViewOpening {
+public:
+    bool openingDeferred() const { return openingDeferred_; }
+    void defer() { openingDeferred_ = true; }
+    // True when the opening was deferred.
+    bool resume() { return std::exchange(openingDeferred_, false); }
+
+    bool openingParentRequest() const { return openingParentRequest_; }
+    void recordParentRequest(bool requested) { openingParentRequest_ = requested; }
+
+    std::pair<int32_t, int32_t> initialConfiguredSize() const { return initialConfiguredSize_; }
+    void setInitialConfiguredSize(std::pair<int32_t, int32_t> size) { initialConfiguredSize_ = size; }
+    std::pair<int32_t, int32_t> takeInitialConfiguredSize() { return std::exchange(initialConfiguredSize_, {0, 0}); }
+
+    const std::optional<std::string>& openingColumnName() const { return openingColumnName_; }
+    const std::optional<int32_t>& openingColumnOrder() const { return openingColumnOrder_; }
+    const std::optional<ColumnDisplay>& openingColumnDisplay() const { return openingColumnDisplay_; }
+    void setOpeningColumn(std::optional<std::string> name, std::optional<int32_t> order) {
+        openingColumnName_ = std::move(name);
+        openingColumnOrder_ = order;
+    }
+    void setOpeningColumnDisplay(std::optional<ColumnDisplay> display) { openingColumnDisplay_ = display; }
+
+    bool columnFounder() const { return columnFounder_; }
+    void setColumnFounder(bool founder) { columnFounder_ = founder; }
+    bool namedColumnPending() const { return namedColumnPending_; }
+    void setNamedColumnPending(bool pending) { namedColumnPending_ = pending; }
+
+private:
+    bool openingDeferred_ = false;
+    bool openingParentRequest_ = false;
+    std::pair<int32_t, int32_t> initialConfiguredSize_{0, 0};
+    std::optional<std::string> openingColumnName_;
+    std::optional<int32_t> openingColumnOrder_;
+    std::optional<ColumnDisplay> openingColumnDisplay_;
+    bool columnFounder_ = false;
+    bool namedColumnPending_ = false;
+};
+
+// An activation request that arrived before the window mapped.
+enum class DeferredActivation : uint8_t { None = 0, Untrusted = 1, Trusted = 2 };
+
+} // namespace halvoren
