@@ -1,4 +1,4 @@
-#include "ipc/ipc_output_commands.hpp"
+#include "server/ipc_output_commands.hpp"
 
 #include <nlohmann/json.hpp>
 
