@@ -14,14 +14,14 @@ set(kBrivelCoreUnitWeights
   src/ui/cheatsheet_layout.cpp 8 src/ui/cheatsheet.cpp 8
   # Its helper text() overloads one of another ipc unit.
   src/ipc/ipc_print_state.cpp 8
-  src/ui/quit_confirm.cpp 4 src/server/server_ipc.cpp 4 src/ipc/ipc_color_query.cpp 4
-  src/server/close_snapshot.cpp 4 src/ipc/ipc_effects_query.cpp 4
-  src/ipc/ipc_config_replace.cpp 4 src/server/server_input.cpp 4 src/config/config_merge.cpp 8
+  src/ui/quit_confirm.cpp 4 src/server/server_ipc.cpp 4 src/server/ipc_color_query.cpp 4
+  src/server/close_snapshot.cpp 4 src/server/ipc_effects_query.cpp 4
+  src/server/ipc_config_replace.cpp 4 src/server/server_input.cpp 4 src/config/config_merge.cpp 8
   src/config/config_parse.cpp 8 src/config/fields/appearance_table.cpp 4
   src/config/fields/hot_corners_table.cpp 4 src/config/fields/security_context_rule_table.cpp 4
-  src/ipc/ipc_output_queries.cpp 4 src/server/image_capture.cpp 4 src/input/keyboard.cpp 4
+  src/server/ipc_output_queries.cpp 4 src/server/image_capture.cpp 4 src/input/keyboard.cpp 4
   src/config/config_schema.cpp 8 src/overview/overview_cards.cpp 4
-  src/ipc/ipc_window_queries.cpp 4 src/ipc/ipc_json.cpp 4 src/server/server_keybinds.cpp 4
+  src/server/ipc_window_queries.cpp 4 src/ipc/ipc_json.cpp 4 src/server/server_keybinds.cpp 4
   src/ipc/ipc_client.cpp 4 src/config/fields/pointer_fields.cpp 4
   src/server/server_drm_lease.cpp 4 src/view/view_opening_rules.cpp 4
   src/keybinds/action_string.cpp 4 src/output/drm_exclusion.cpp 4

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc/ipc_output_commands.hpp"
+#include "server/ipc_output_commands.hpp"
 
 using namespace halvoren;
 

@@ -29,6 +29,7 @@ Keybind bind(std::string_view chord, std::string_view action) {
 struct FakeHost final : ActionHost {
     std::map<KeybindAction, std::function<bool(const Keybind&, std::string*)>> handlers;
     std::vector<KeybindAction> ran;
+    std::vector<KeybindAction> started;
     int finished = 0;
     int submapEvents = 0;
     int tapCancels = 0;
@@ -40,6 +41,7 @@ struct FakeHost final : ActionHost {
         ran.push_back(binding.action);
         return it->second(binding, error);
     }
+    void actionStarting(KeybindAction action) override { started.push_back(action); }
     void actionFinished() override { ++finished; }
     void submapChanged() override { ++submapEvents; }
     void cancelModifierTap() override { ++tapCancels; }
@@ -182,6 +184,30 @@ TEST_F(Dispatch, CooldownFlagAndOneRecordPerChord) {
     dispatcher.cooldowns().clear();
     EXPECT_TRUE(dispatcher.execute(a, nullptr, &refused));
     EXPECT_FALSE(refused);
+}
+
+// A key press, a button, a wheel step and a binding run directly (a repeat,
+// a request) all tell the host before the action runs, also one that its
+// cooldown then holds back; a key that matches nothing tells it nothing.
+TEST_F(Dispatch, EverySourceTellsTheHostOfItsActionFirst) {
+    using A = KeybindAction;
+    host.succeeds(A::WindowFocusLeft);
+    host.succeeds(A::WorkspaceNext);
+    std::vector<Keybind> list{bind("Mod+h", "window-focus-left"), bind("Mod+MouseLeft", "window-close"),
+                              bind("Mod+WheelDown", "workspace-next"), bind("Mod+l", "window-focus-right")};
+    list[3].cooldownMs = 1000;
+    EXPECT_FALSE(dispatcher.handleKey(list, root(), XKB_KEY_w, 0, kLogo).has_value());
+    EXPECT_TRUE(host.started.empty());
+    EXPECT_TRUE(dispatcher.handleKey(list, root(), XKB_KEY_h, 0, kLogo).has_value());
+    EXPECT_FALSE(dispatcher.handleMouse(list, root(), 272, kLogo, nullptr).has_value());
+    EXPECT_TRUE(dispatcher.handleWheel(list, root(), WheelDirection::Down, kLogo));
+    EXPECT_TRUE(dispatcher.execute(list[0], nullptr, nullptr));
+    EXPECT_FALSE(dispatcher.execute(list[3], nullptr, nullptr));
+    bool refused = false;
+    EXPECT_FALSE(dispatcher.execute(list[3], nullptr, &refused));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(host.started, (std::vector<A>{A::WindowFocusLeft, A::WindowClose, A::WorkspaceNext, A::WindowFocusLeft,
+                                            A::WindowFocusRight, A::WindowFocusRight}));
 }
 
 TEST_F(Dispatch, KeyWithoutMatchOrWithFailedActionGoesToTheClient) {

@@ -5,6 +5,7 @@
 // and go while it is open follow.
 
 #include "overview_fixture.hpp"
+#include "test_devices.hpp"
 
 #include <linux/input-event-codes.h>
 
@@ -189,6 +190,22 @@ TEST_F(OverviewTest, LabelsFollowTheAlphabetAndTypedLettersNarrowThem) {
         EXPECT_EQ(card->labelMatch, card->label == "a" ? Overview::kNoMatch : 1u) << card->label;
     }
     EXPECT_TRUE(overview().handleShortcutKey(0xff08)); // BackSpace
+    EXPECT_EQ(overview().shortcutInput(), "");
+    EXPECT_TRUE(overview().isOpen());
+}
+
+// A bound focus key, pressed on a real keyboard, ends the label typed so
+// far, as its repeat and a request of the same action do.
+TEST_F(OverviewTest, AFocusKeyPressedAfterTypedLettersClearsThem) {
+    configStore().config.overview.shortcut_keys = "ab";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(open("ov-" + std::to_string(i)));
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(overview().handleShortcutKey('b'));
+    ASSERT_EQ(overview().shortcutInput(), "b");
+    test::TestKeyboard keyboard(server(), "overview keyboard");
+    keyboard.key(KEY_LEFTMETA, true);
+    keyboard.tap(KEY_LEFT);
+    keyboard.key(KEY_LEFTMETA, false);
     EXPECT_EQ(overview().shortcutInput(), "");
     EXPECT_TRUE(overview().isOpen());
 }

@@ -42,16 +42,11 @@ Cursor::Cursor(Server& server) : server(server) {
     cursorSize = static_cast<uint32_t>(settings.size);
     xcursorManager = wlr_xcursor_manager_create(themeName.empty() ? nullptr : themeName.c_str(), cursorSize);
 
-    motionListener_.notify = onMotion;
-    wl_signal_add(&wlrCursor->events.motion, &motionListener_);
-    motionAbsoluteListener_.notify = onMotionAbsolute;
-    wl_signal_add(&wlrCursor->events.motion_absolute, &motionAbsoluteListener_);
-    buttonListener_.notify = onButton;
-    wl_signal_add(&wlrCursor->events.button, &buttonListener_);
-    axisListener_.notify = onAxis;
-    wl_signal_add(&wlrCursor->events.axis, &axisListener_);
-    frameListener_.notify = onFrame;
-    wl_signal_add(&wlrCursor->events.frame, &frameListener_);
+    motionListener_.connect<&Cursor::handleMotion>(&wlrCursor->events.motion, this);
+    motionAbsoluteListener_.connect<&Cursor::handleMotionAbsolute>(&wlrCursor->events.motion_absolute, this);
+    buttonListener_.connect<&Cursor::handleButton>(&wlrCursor->events.button, this);
+    axisListener_.connect<&Cursor::handleAxis>(&wlrCursor->events.axis, this);
+    frameListener_.connect<&Cursor::handleFrame>(&wlrCursor->events.frame, this);
     connectTouch();
     connectTablet();
 
@@ -72,14 +67,10 @@ Cursor::~Cursor() {
     hotCornerTimer = nullptr;
     if (hideTimer) wl_event_source_remove(hideTimer);
     hideTimer = nullptr;
-    removeListener(constraintDestroyListener_);
-    removeListener(clientCursorOwnerDestroyListener_);
-    removeListener(clientCursorSurfaceDestroyListener_);
-    removeListener(clientCursorClientCommitListener_);
-    removeListener(clientCursorCommitListener_);
-    for (wl_listener* listener :
+    // The wlroots cursor's own signals go with it: its listeners leave first.
+    for (Listener* listener :
          {&motionListener_, &motionAbsoluteListener_, &buttonListener_, &axisListener_, &frameListener_})
-        removeListener(*listener);
+        listener->disconnect();
     disconnectTouch();
     disconnectTablet();
     wlr_cursor_destroy(wlrCursor);
@@ -182,9 +173,9 @@ void Cursor::restoreClientCursor() {
 }
 
 void Cursor::forgetClientCursor() {
-    for (wl_listener* listener : {&clientCursorOwnerDestroyListener_, &clientCursorSurfaceDestroyListener_,
-                                  &clientCursorClientCommitListener_, &clientCursorCommitListener_})
-        removeListener(*listener);
+    for (Listener* listener : {&clientCursorOwnerDestroyListener_, &clientCursorSurfaceDestroyListener_,
+                               &clientCursorClientCommitListener_, &clientCursorCommitListener_})
+        listener->disconnect();
     clientCursorSet = false;
     clientHotspotX = clientHotspotY = 0;
     clientCursorOwner = nullptr;
@@ -195,33 +186,29 @@ void Cursor::forgetClientCursor() {
     xwaylandCursorWidth = xwaylandCursorHeight = 0;
 }
 
-void Cursor::onClientCursorOwnerDestroy(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, clientCursorOwnerDestroyListener_);
-    self->forgetClientCursor();
-    if (!self->compositorCursorActive) self->setXcursor("default");
+void Cursor::handleClientCursorOwnerDestroy() {
+    forgetClientCursor();
+    if (!compositorCursorActive) setXcursor("default");
 }
 
-void Cursor::onClientCursorDestroy(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, clientCursorSurfaceDestroyListener_);
+void Cursor::handleClientCursorSurfaceDestroy() {
     // A surface shown by its theme name is not dropped by the wlroots cursor itself.
-    const bool shownByName = !self->clientCursorName.empty();
-    self->forgetClientCursor();
-    if (shownByName && !self->compositorCursorActive) self->setXcursor("default");
+    const bool shownByName = !clientCursorName.empty();
+    forgetClientCursor();
+    if (shownByName && !compositorCursorActive) setXcursor("default");
 }
 
-void Cursor::onClientCursorClientCommit(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, clientCursorClientCommitListener_);
-    wlr_surface* surface = self->clientCursorSurface;
+void Cursor::handleClientCursorClientCommit() {
+    wlr_surface* surface = clientCursorSurface;
     if (surface && (surface->pending.committed & WLR_SURFACE_STATE_BUFFER) && surface->pending.buffer)
-        self->captureXwaylandCursorImage(surface->pending.buffer);
+        captureXwaylandCursorImage(surface->pending.buffer);
 }
 
-void Cursor::onClientCursorCommit(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, clientCursorCommitListener_);
-    if (!self->clientCursorSurface) return;
-    self->clientHotspotX -= self->clientCursorSurface->current.dx;
-    self->clientHotspotY -= self->clientCursorSurface->current.dy;
-    self->handleClientCursorCommit();
+void Cursor::handleClientCursorSurfaceCommit() {
+    if (!clientCursorSurface) return;
+    clientHotspotX -= clientCursorSurface->current.dx;
+    clientHotspotY -= clientCursorSurface->current.dy;
+    handleClientCursorCommit();
 }
 
 void Cursor::recordClientCursor(wl_client* client) {
@@ -229,8 +216,8 @@ void Cursor::recordClientCursor(wl_client* client) {
     clientCursorSet = true;
     clientCursorOwner = client;
     if (!client) return;
-    clientCursorOwnerDestroyListener_.notify = onClientCursorOwnerDestroy;
-    wl_client_add_destroy_listener(client, &clientCursorOwnerDestroyListener_);
+    clientCursorOwnerDestroyListener_.connectThrough<&Cursor::handleClientCursorOwnerDestroy>(
+        this, [client](wl_listener* listener) { wl_client_add_destroy_listener(client, listener); });
 }
 
 void Cursor::setCursorShape(const char* name, wl_client* client) {
@@ -254,13 +241,13 @@ void Cursor::setCursorSurface(wlr_surface* surface, int hotspotX, int hotspotY, 
         clientCursorSurface = surface;
         if (surface) {
             clientCursorIsXwayland = server.xwayland && server.xwayland->ownsSurface(surface);
-            clientCursorSurfaceDestroyListener_.notify = onClientCursorDestroy;
-            wl_signal_add(&surface->events.destroy, &clientCursorSurfaceDestroyListener_);
+            clientCursorSurfaceDestroyListener_.connect<&Cursor::handleClientCursorSurfaceDestroy>(
+                &surface->events.destroy, this);
             if (clientCursorIsXwayland) {
-                clientCursorClientCommitListener_.notify = onClientCursorClientCommit;
-                wl_signal_add(&surface->events.client_commit, &clientCursorClientCommitListener_);
-                clientCursorCommitListener_.notify = onClientCursorCommit;
-                wl_signal_add(&surface->events.commit, &clientCursorCommitListener_);
+                clientCursorClientCommitListener_.connect<&Cursor::handleClientCursorClientCommit>(
+                    &surface->events.client_commit, this);
+                clientCursorCommitListener_.connect<&Cursor::handleClientCursorSurfaceCommit>(&surface->events.commit,
+                                                                                              this);
                 if (surface->buffer && surface->buffer->source) captureXwaylandCursorImage(surface->buffer->source);
             }
         }

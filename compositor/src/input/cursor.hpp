@@ -12,6 +12,7 @@
 
 #include <wayland-server-core.h>
 
+#include "app/listener.hpp"
 #include "input/cursor_grab.hpp"
 
 struct wl_client;
@@ -312,20 +313,14 @@ public:
     double modRightClickPoint[2]{};
 
 private:
-    static void onMotion(wl_listener* listener, void* data);
-    static void onMotionAbsolute(wl_listener* listener, void* data);
-    static void onButton(wl_listener* listener, void* data);
-    static void onAxis(wl_listener* listener, void* data);
-    static void onFrame(wl_listener* listener, void* data);
-    static void onClientCursorOwnerDestroy(wl_listener* listener, void* data);
-    static void onClientCursorDestroy(wl_listener* listener, void* data);
-    static void onClientCursorClientCommit(wl_listener* listener, void* data);
-    static void onClientCursorCommit(wl_listener* listener, void* data);
+    void handleClientCursorOwnerDestroy();
+    void handleClientCursorSurfaceDestroy();
+    void handleClientCursorClientCommit();
+    void handleClientCursorSurfaceCommit();
     static int onHideTimer(void* data);
     static int onHotCornerTimer(void* data);
     static int onDataDragEdgeScrollTimer(void* data);
     static int onDropZoneDwellTimer(void* data);
-    static void onConstraintDestroy(wl_listener* listener, void* data);
     void handleConstraintDestroy();
     void processOverviewMotion(uint32_t time);
     void overviewButton(uint32_t time, uint32_t button, wl_pointer_button_state state);
@@ -358,41 +353,30 @@ private:
     void connectTouch();
     void disconnectTouch();
     bool touchTabBar(double x, double y);
-    static void onTouchDown(wl_listener* listener, void* data);
-    static void onTouchUp(wl_listener* listener, void* data);
-    static void onTouchMotion(wl_listener* listener, void* data);
-    static void onTouchCancel(wl_listener* listener, void* data);
-    static void onTouchFrame(wl_listener* listener, void* data);
     void connectTablet();
     void disconnectTablet();
     void startTabletEvent(bool active);
     void forwardToolEffectPointer() const;
-    static void onTabletToolAxis(wl_listener* listener, void* data);
-    static void onTabletToolTip(wl_listener* listener, void* data);
-    static void onTabletToolButton(wl_listener* listener, void* data);
-    static void onTabletToolProximity(wl_listener* listener, void* data);
-    static void onToolDestroy(wl_listener* listener, void* data);
-    static void onToolSetCursor(wl_listener* listener, void* data);
 
-    wl_listener motionListener_{};
-    wl_listener motionAbsoluteListener_{};
-    wl_listener buttonListener_{};
-    wl_listener axisListener_{};
-    wl_listener frameListener_{};
-    wl_listener constraintDestroyListener_{};
-    wl_listener clientCursorOwnerDestroyListener_{};
-    wl_listener clientCursorSurfaceDestroyListener_{};
-    wl_listener clientCursorClientCommitListener_{};
-    wl_listener clientCursorCommitListener_{};
-    wl_listener touchDownListener_{};
-    wl_listener touchUpListener_{};
-    wl_listener touchMotionListener_{};
-    wl_listener touchCancelListener_{};
-    wl_listener touchFrameListener_{};
-    wl_listener tabletAxisListener_{};
-    wl_listener tabletTipListener_{};
-    wl_listener tabletButtonListener_{};
-    wl_listener tabletProximityListener_{};
+    Listener motionListener_;
+    Listener motionAbsoluteListener_;
+    Listener buttonListener_;
+    Listener axisListener_;
+    Listener frameListener_;
+    Listener constraintDestroyListener_;
+    Listener clientCursorOwnerDestroyListener_;
+    Listener clientCursorSurfaceDestroyListener_;
+    Listener clientCursorClientCommitListener_;
+    Listener clientCursorCommitListener_;
+    Listener touchDownListener_;
+    Listener touchUpListener_;
+    Listener touchMotionListener_;
+    Listener touchCancelListener_;
+    Listener touchFrameListener_;
+    Listener tabletAxisListener_;
+    Listener tabletTipListener_;
+    Listener tabletButtonListener_;
+    Listener tabletProximityListener_;
 };
 
 } // namespace halvoren

@@ -89,16 +89,6 @@ double wheelStep(const wlr_pointer_axis_event& event) {
 
 // Motion ---------------------------------------------------------------------
 
-void Cursor::onMotion(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, motionListener_);
-    self->handleMotion(data);
-}
-
-void Cursor::onMotionAbsolute(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, motionAbsoluteListener_);
-    self->handleMotionAbsolute(data);
-}
-
 void Cursor::handleMotion(void* data) {
     auto* event = static_cast<wlr_pointer_motion_event*>(data);
     noteActivity();
@@ -384,11 +374,6 @@ bool Cursor::warpToView(View& view) {
 
 // Buttons --------------------------------------------------------------------
 
-void Cursor::onButton(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, buttonListener_);
-    self->handleButton(data);
-}
-
 void Cursor::handleButton(void* data) {
     auto* event = static_cast<wlr_pointer_button_event*>(data);
     if (server.offerPointerButton(&event->pointer->base, event->button,
@@ -586,11 +571,6 @@ void Cursor::overviewButton(uint32_t time, uint32_t button, wl_pointer_button_st
 
 // Wheel and frames -----------------------------------------------------------
 
-void Cursor::onAxis(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, axisListener_);
-    self->handleAxis(data);
-}
-
 void Cursor::handleAxis(void* data) {
     auto* event = static_cast<wlr_pointer_axis_event*>(data);
     if (server.offerPointerAxis(&event->pointer->base, event->orientation, event->delta, event->delta_discrete)) return;
@@ -674,11 +654,6 @@ bool Cursor::axisToOverview(const wlr_pointer_axis_event& event, size_t axis) {
         accumulated += accumulated > 0 ? -1.0 : 1.0;
     }
     return true;
-}
-
-void Cursor::onFrame(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, frameListener_);
-    self->handleFrame();
 }
 
 void Cursor::handleFrame() {

@@ -62,22 +62,14 @@ Keyboard::Keyboard(Server& server, wlr_input_device* device)
     deviceName = device->name ? device->name : "";
     if (synthetic && server.inputMethodRelay) server.inputMethodRelay->canonicalizeOwnedKeyboardKeymap(wlrKeyboard);
     applyConfig();
-    modifiersListener_.notify = onModifiers;
-    wl_signal_add(&wlrKeyboard->events.modifiers, &modifiersListener_);
-    keyListener_.notify = onKey;
-    wl_signal_add(&wlrKeyboard->events.key, &keyListener_);
-    destroyListener_.notify = onDestroy;
-    wl_signal_add(&device->events.destroy, &destroyListener_);
+    modifiersListener_.connect<&Keyboard::handleModifiers>(&wlrKeyboard->events.modifiers, this);
+    keyListener_.connect<&Keyboard::handleKey>(&wlrKeyboard->events.key, this);
+    destroyListener_.connect<&Keyboard::handleDestroy>(&device->events.destroy, this);
 }
 
 Keyboard::~Keyboard() {
     if (repeatTimer) wl_event_source_remove(repeatTimer);
     repeatTimer = nullptr;
-    removeListeners();
-}
-
-void Keyboard::removeListeners() {
-    for (wl_listener* listener : {&modifiersListener_, &keyListener_, &destroyListener_}) removeListener(*listener);
 }
 
 void Keyboard::applyConfig() {
@@ -124,11 +116,6 @@ void Keyboard::applyConfig() {
 }
 
 // Key path -------------------------------------------------------------------
-
-void Keyboard::onKey(wl_listener* listener, void* data) {
-    Keyboard* self = wl_container_of(listener, self, keyListener_);
-    self->handleKey(data);
-}
 
 // One key event with what the key path decides by: its keysyms, the raw
 // shortcut keysym and the modifiers held.
@@ -346,11 +333,6 @@ void Keyboard::sendModifiers() {
     wlr_seat_keyboard_notify_modifiers(seat, &wlrKeyboard->modifiers);
 }
 
-void Keyboard::onModifiers(wl_listener* listener, void*) {
-    Keyboard* self = wl_container_of(listener, self, modifiersListener_);
-    self->handleModifiers();
-}
-
 void Keyboard::handleModifiers() {
     wlr_seat* seat = server.seat->wlrSeat;
     if (server.inputCapture && (server.inputCapture->capabilities() & kCaptureKeyboard)) {
@@ -383,16 +365,10 @@ void Keyboard::handleModifiers() {
     notifyLayoutIfChanged();
 }
 
-void Keyboard::onDestroy(wl_listener* listener, void*) {
-    Keyboard* self = wl_container_of(listener, self, destroyListener_);
-    self->handleDestroy();
-}
-
 void Keyboard::handleDestroy() {
     if (repeatTimer) wl_event_source_remove(repeatTimer);
     repeatTimer = nullptr;
     repeatArmed = false;
-    removeListeners();
     server.modifierTap.cancel();
     server.removeKeyboard(this);
 }

@@ -10,6 +10,7 @@
 
 #include <wayland-server-core.h>
 
+#include "app/listener.hpp"
 #include "keybinds/keybind.hpp"
 
 struct wlr_input_device;
@@ -62,9 +63,6 @@ public:
     std::unordered_set<uint32_t> consumedKeycodes;
 
 private:
-    static void onKey(wl_listener* listener, void* data);
-    static void onModifiers(wl_listener* listener, void* data);
-    static void onDestroy(wl_listener* listener, void* data);
     static int onRepeatTimer(void* data);
     void handleKey(void* data);
     // The steps of the key path (keyboard.cpp).
@@ -81,11 +79,10 @@ private:
     void handleDestroy();
     void deliver(uint32_t time, uint32_t keycode, uint32_t state);
     void sendModifiers();
-    void removeListeners();
 
-    wl_listener modifiersListener_{};
-    wl_listener keyListener_{};
-    wl_listener destroyListener_{};
+    Listener modifiersListener_;
+    Listener keyListener_;
+    Listener destroyListener_;
 };
 
 } // namespace halvoren

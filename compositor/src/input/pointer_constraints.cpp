@@ -95,25 +95,19 @@ void Cursor::setActiveConstraint(wlr_pointer_constraint_v1* constraint) {
     if (constraint == activeConstraint) return;
     if (wlr_pointer_constraint_v1* old = activeConstraint) {
         activeConstraint = nullptr;
-        removeListener(constraintDestroyListener_);
+        constraintDestroyListener_.disconnect();
         warpToConstraintHint(old);
         wlr_pointer_constraint_v1_send_deactivated(old);
     }
     activeConstraint = constraint;
     if (!constraint) return;
-    constraintDestroyListener_.notify = onConstraintDestroy;
-    wl_signal_add(&constraint->events.destroy, &constraintDestroyListener_);
+    constraintDestroyListener_.connect<&Cursor::handleConstraintDestroy>(&constraint->events.destroy, this);
     wlr_pointer_constraint_v1_send_activated(constraint);
-}
-
-void Cursor::onConstraintDestroy(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, constraintDestroyListener_);
-    self->handleConstraintDestroy();
 }
 
 void Cursor::handleConstraintDestroy() {
     warpToConstraintHint(activeConstraint);
-    removeListener(constraintDestroyListener_);
+    constraintDestroyListener_.disconnect();
     activeConstraint = nullptr;
 }
 

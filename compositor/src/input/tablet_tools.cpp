@@ -47,39 +47,18 @@ uint32_t emulatedButton(uint32_t button) {
 } // namespace
 
 void Cursor::connectTablet() {
-    connectListeners({
-        {&tabletAxisListener_, onTabletToolAxis, &wlrCursor->events.tablet_tool_axis},
-        {&tabletTipListener_, onTabletToolTip, &wlrCursor->events.tablet_tool_tip},
-        {&tabletButtonListener_, onTabletToolButton, &wlrCursor->events.tablet_tool_button},
-        {&tabletProximityListener_, onTabletToolProximity, &wlrCursor->events.tablet_tool_proximity},
-    });
+    tabletAxisListener_.connect<&Cursor::handleTabletToolAxis>(&wlrCursor->events.tablet_tool_axis, this);
+    tabletTipListener_.connect<&Cursor::handleTabletToolTip>(&wlrCursor->events.tablet_tool_tip, this);
+    tabletButtonListener_.connect<&Cursor::handleTabletToolButton>(&wlrCursor->events.tablet_tool_button, this);
+    tabletProximityListener_.connect<&Cursor::handleTabletToolProximity>(&wlrCursor->events.tablet_tool_proximity,
+                                                                         this);
 }
 
 void Cursor::disconnectTablet() {
-    for (wl_listener* listener :
+    for (Listener* listener :
          {&tabletAxisListener_, &tabletTipListener_, &tabletButtonListener_, &tabletProximityListener_})
-        removeListener(*listener);
+        listener->disconnect();
     toolStates.clear();
-}
-
-void Cursor::onTabletToolAxis(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, tabletAxisListener_);
-    self->handleTabletToolAxis(*static_cast<const wlr_tablet_tool_axis_event*>(data));
-}
-
-void Cursor::onTabletToolTip(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, tabletTipListener_);
-    self->handleTabletToolTip(*static_cast<const wlr_tablet_tool_tip_event*>(data));
-}
-
-void Cursor::onTabletToolButton(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, tabletButtonListener_);
-    self->handleTabletToolButton(*static_cast<const wlr_tablet_tool_button_event*>(data));
-}
-
-void Cursor::onTabletToolProximity(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, tabletProximityListener_);
-    self->handleTabletToolProximity(*static_cast<const wlr_tablet_tool_proximity_event*>(data));
 }
 
 Cursor::TabletToolState* Cursor::findToolState(const wlr_tablet_tool* tool) const {
@@ -93,29 +72,23 @@ Cursor::TabletToolState* Cursor::toolState(wlr_tablet_tool* tool) {
     state->cursor = this;
     state->tool = tool;
     state->v2Tool = wlr_tablet_tool_create(server.tabletManager, server.seat->wlrSeat, tool);
-    state->destroyListener.notify = onToolDestroy;
-    wl_signal_add(&tool->events.destroy, &state->destroyListener);
-    if (state->v2Tool) {
-        state->setCursorListener.notify = onToolSetCursor;
-        wl_signal_add(&state->v2Tool->events.set_cursor, &state->setCursorListener);
-    }
+    state->destroyListener.connect<&TabletToolState::handleDestroy>(&tool->events.destroy, state.get());
+    if (state->v2Tool)
+        state->setCursorListener.connect<&TabletToolState::handleSetCursor>(&state->v2Tool->events.set_cursor,
+                                                                            state.get());
     toolStates.push_back(std::move(state));
     return toolStates.back().get();
 }
 
-void Cursor::onToolDestroy(wl_listener* listener, void*) {
-    TabletToolState* state = wl_container_of(listener, state, destroyListener);
-    std::erase_if(state->cursor->toolStates, [state](const auto& entry) { return entry.get() == state; });
+void Cursor::TabletToolState::handleDestroy() {
+    std::erase_if(cursor->toolStates, [this](const auto& entry) { return entry.get() == this; });
 }
 
-void Cursor::onToolSetCursor(wl_listener* listener, void* data) {
-    TabletToolState* state = wl_container_of(listener, state, setCursorListener);
-    const auto* event = static_cast<const wlr_tablet_v2_event_cursor*>(data);
-    Cursor* self = state->cursor;
-    wlr_surface* focused = state->v2Tool ? state->v2Tool->focused_surface : nullptr;
-    if (self->compositorCursorActive || !focused || !focused->resource || !event->seat_client) return;
-    if (wl_resource_get_client(focused->resource) != event->seat_client->client) return;
-    self->setCursorSurface(event->surface, event->hotspot_x, event->hotspot_y, event->seat_client->client);
+void Cursor::TabletToolState::handleSetCursor(const wlr_tablet_v2_event_cursor& event) {
+    wlr_surface* focused = v2Tool ? v2Tool->focused_surface : nullptr;
+    if (cursor->compositorCursorActive || !focused || !focused->resource || !event.seat_client) return;
+    if (wl_resource_get_client(focused->resource) != event.seat_client->client) return;
+    cursor->setCursorSurface(event.surface, event.hotspot_x, event.hotspot_y, event.seat_client->client);
 }
 
 void Cursor::startTabletEvent(bool active) {

@@ -8,15 +8,12 @@
 #include "input/cursor.hpp"
 
 struct wlr_tablet_tool;
+struct wlr_tablet_v2_event_cursor;
 struct wlr_tablet_v2_tablet_tool;
 
 namespace halvoren {
 
 struct Cursor::TabletToolState {
-    ~TabletToolState() {
-        removeListener(destroyListener);
-        removeListener(setCursorListener);
-    }
     Cursor* cursor = nullptr;
     wlr_tablet_tool* tool = nullptr;
     wlr_tablet_v2_tablet_tool* v2Tool = nullptr;
@@ -29,8 +26,13 @@ struct Cursor::TabletToolState {
     double y = 0.0;
     double tiltX = 0.0;
     double tiltY = 0.0;
-    wl_listener destroyListener{};
-    wl_listener setCursorListener{};
+    Listener destroyListener;
+    Listener setCursorListener;
+
+    // The tool goes, and its state with it.
+    void handleDestroy();
+    // A client sets the cursor of a tool over its surface.
+    void handleSetCursor(const wlr_tablet_v2_event_cursor& event);
 };
 
 } // namespace halvoren

@@ -46,44 +46,17 @@ struct SurfaceSearch {
 } // namespace
 
 void Cursor::connectTouch() {
-    connectListeners({
-        {&touchDownListener_, onTouchDown, &wlrCursor->events.touch_down},
-        {&touchUpListener_, onTouchUp, &wlrCursor->events.touch_up},
-        {&touchMotionListener_, onTouchMotion, &wlrCursor->events.touch_motion},
-        {&touchCancelListener_, onTouchCancel, &wlrCursor->events.touch_cancel},
-        {&touchFrameListener_, onTouchFrame, &wlrCursor->events.touch_frame},
-    });
+    touchDownListener_.connect<&Cursor::handleTouchDown>(&wlrCursor->events.touch_down, this);
+    touchUpListener_.connect<&Cursor::handleTouchUp>(&wlrCursor->events.touch_up, this);
+    touchMotionListener_.connect<&Cursor::handleTouchMotion>(&wlrCursor->events.touch_motion, this);
+    touchCancelListener_.connect<&Cursor::handleTouchCancel>(&wlrCursor->events.touch_cancel, this);
+    touchFrameListener_.connect<&Cursor::handleTouchFrame>(&wlrCursor->events.touch_frame, this);
 }
 
 void Cursor::disconnectTouch() {
-    for (wl_listener* listener :
+    for (Listener* listener :
          {&touchDownListener_, &touchUpListener_, &touchMotionListener_, &touchCancelListener_, &touchFrameListener_})
-        removeListener(*listener);
-}
-
-void Cursor::onTouchDown(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, touchDownListener_);
-    self->handleTouchDown(*static_cast<const wlr_touch_down_event*>(data));
-}
-
-void Cursor::onTouchUp(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, touchUpListener_);
-    self->handleTouchUp(*static_cast<const wlr_touch_up_event*>(data));
-}
-
-void Cursor::onTouchMotion(wl_listener* listener, void* data) {
-    Cursor* self = wl_container_of(listener, self, touchMotionListener_);
-    self->handleTouchMotion(*static_cast<const wlr_touch_motion_event*>(data));
-}
-
-void Cursor::onTouchCancel(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, touchCancelListener_);
-    self->handleTouchCancel();
-}
-
-void Cursor::onTouchFrame(wl_listener* listener, void*) {
-    Cursor* self = wl_container_of(listener, self, touchFrameListener_);
-    self->handleTouchFrame();
+        listener->disconnect();
 }
 
 std::optional<std::pair<double, double>> Cursor::surfaceLayoutPosition(wlr_surface* surface) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <format>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -23,89 +24,6 @@ using Kind = ActionArgKind;
 namespace {
 
 constexpr int64_t kMaxWorkspacePosition = 64;
-
-template <typename... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-bool isCycleKind(Kind kind) {
-    return kind == Kind::EffectWindowCycle || kind == Kind::EffectScreenCycle || kind == Kind::EffectCursorCycle;
-}
-
-const char* effectMember(Kind kind) { return isCycleKind(kind) ? "pool" : "effect"; }
-
-void putIfSet(json& object, const char* name, const std::string& value) {
-    if (!value.empty()) object[name] = value;
-}
-
-void putWorkspace(json& request, const WorkspaceArg& arg) {
-    if (const auto* index = std::get_if<WorkspaceIndex>(&arg.workspace))
-        request["workspace"] = index->index;
-    else
-        request["workspace"] = std::get<WorkspaceName>(arg.workspace).name;
-    putIfSet(request, "output", arg.output);
-}
-
-void writeArgument(json& r, Kind kind, const ActionArgument& argument) {
-    std::visit(
-        Overloaded{
-            [](const std::monostate&) {},
-            [&](const SpawnArg& a) { r["command"] = a.command; },
-            [&](const SubmapArg& a) { r["submap"] = a.name; },
-            [&](const FractionArg& a) { r[kind == Kind::FractionDelta ? "delta" : "fraction"] = a.value; },
-            [&](const WorkspaceArg& a) { putWorkspace(r, a); },
-            [&](const OutputArg& a) { putIfSet(r, "output", a.output); },
-            [&](const ScratchpadArg& a) { putIfSet(r, "scratchpad", a.name); },
-            [&](const WindowIdArg& a) { putIfSet(r, "window", a.window); },
-            [&](const LayoutModeArg& a) {
-                if (a.mode) {
-                    r["layout"] = std::string(layoutModeName(*a.mode));
-                    return;
-                }
-                r["layout"] = "toggle";
-                if (a.cycle.empty()) return;
-                json cycle = json::array();
-                for (auto mode : a.cycle) cycle.push_back(std::string(layoutModeName(mode)));
-                r["cycle"] = std::move(cycle);
-            },
-            [&](const ColumnDisplayArg& a) { r["display"] = a.display == ColumnDisplay::Tabbed ? "tabbed" : "normal"; },
-            [&](const TabIndexArg& a) { r["index"] = a.index; },
-            [&](const QuitArg& a) {
-                if (a.skipConfirmation) r["skip_confirmation"] = true;
-            },
-            [&](const EffectWindowArg& a) {
-                putIfSet(r, effectMember(kind), a.effect);
-                putIfSet(r, "window", a.window);
-            },
-            [&](const EffectScreenArg& a) {
-                putIfSet(r, effectMember(kind), a.effect);
-                putIfSet(r, "output", a.output);
-            },
-            [&](const EffectCursorArg& a) { putIfSet(r, effectMember(kind), a.effect); },
-            [&](const SdrWhiteArg& a) {
-                r["nits"] = a.nits;
-                putIfSet(r, "output", a.output);
-            },
-            [&](const WindowMoveToArg& a) {
-                r["anchor"] = std::string(windowPositionAnchorName(a.anchor));
-                r["x"] = a.x;
-                r["y"] = a.y;
-                putIfSet(r, "window", a.window);
-            },
-            [&](const WindowMoveByArg& a) {
-                r["dx"] = a.dx;
-                r["dy"] = a.dy;
-                putIfSet(r, "window", a.window);
-            },
-            [&](const WindowRegionArg& a) { r["region"] = std::string(windowRegionName(a.region)); },
-            [&](const WorkspaceMoveToOutputArg& a) {
-                r["destination"] = a.destination;
-                if (a.workspace) putWorkspace(r, *a.workspace);
-            },
-        },
-        argument);
-}
 
 // An integer of the request within [low, high], compared without wrap-around.
 std::optional<int64_t> boundedInteger(const json& value, long long low, long long high) {
@@ -131,11 +49,12 @@ public:
 
     bool has(const char* name) const { return request_.contains(name); }
 
-    bool only(std::initializer_list<std::string_view> allowed) {
+    // The first member outside `allowed`, besides "cmd" and "action", fails.
+    template <typename Allowed>
+    bool only(const Allowed& allowed) {
         for (const auto& [name, value] : request_.items()) {
             if (name == "cmd" || name == "action") continue;
-            if (std::ranges::find(allowed, std::string_view(name)) == allowed.end())
-                return fail(formatText("unknown field \"{}\"", name));
+            if (!allowed(std::string_view(name))) return fail(formatText("unknown field \"{}\"", name));
         }
         return true;
     }
@@ -177,6 +96,9 @@ public:
         return false;
     }
 
+    // The text of an enumerated member, named once every member is read.
+    std::string deferred;
+
 private:
     const json& request_;
     std::string& error_;
@@ -207,35 +129,186 @@ std::optional<WorkspaceArg> workspacePayload(Fields& fields) {
     return std::nullopt;
 }
 
-// The member names each argument kind may carry, by kind.
-const std::initializer_list<std::string_view> kKindFields[] = {
-    {},                      // none
-    {"command"},             // spawn command
-    {"submap"},              // submap name
-    {"fraction"},            // fraction
-    {"workspace", "output"}, // workspace
-    {"destination", "workspace", "output"},
-    {"output"}, // output (required)
-    {"output"}, // output (optional)
-    {"scratchpad"},
-    {"window"}, // window (required)
-    {"window"}, // window (optional)
-    {"delta"},
-    {"layout", "cycle"},
-    {"region"},
-    {"display"},
-    {"index"},
-    {"skip_confirmation"},
-    {"effect", "window"},
-    {"pool", "window"},
-    {"effect", "output"},
-    {"pool", "output"},
-    {"effect"},
-    {"pool"},
-    {"nits", "output"},
-    {"anchor", "x", "y", "window"},
-    {"dx", "dy", "window"},
+// The JSON form of action arguments, written and read from one table: each
+// argument kind lists its members, and each member says how it is written
+// from the argument, read into it (its JSON type checked) and, once every
+// member of the request is read, checked or named (ranges, enumerated names).
+struct Member {
+    const char* name;
+    void (*write)(json& request, const char* name, const ActionArgument& argument);
+    bool (*read)(Fields& fields, const char* name, ActionArgument& argument);
+    bool (*finish)(Fields& fields, ActionArgument& argument);
 };
+
+struct KindForm {
+    ActionArgument (*make)();
+    std::initializer_list<Member> members;
+};
+
+using Finish = bool (*)(Fields&, ActionArgument&);
+
+template <typename>
+struct FieldOf;
+template <typename Arg, typename Type>
+struct FieldOf<Type Arg::*> {
+    using Owner = Arg;
+};
+
+template <auto Field>
+using OwnerOf = typename FieldOf<decltype(Field)>::Owner;
+
+template <typename Arg>
+ActionArgument make() {
+    return Arg{};
+}
+
+// The field in an argument of its alternative; null for another alternative.
+template <auto Field>
+const auto* fieldIn(const ActionArgument& argument) {
+    const auto* arg = std::get_if<OwnerOf<Field>>(&argument);
+    return arg ? &(arg->*Field) : nullptr;
+}
+
+template <auto Field>
+auto& fieldIn(ActionArgument& argument) {
+    return std::get<OwnerOf<Field>>(argument).*Field;
+}
+
+// A text written even when empty, or only when set; read as required or optional.
+enum class Presence : uint8_t { Always, IfSet };
+
+template <auto Field, Presence presence, bool required>
+constexpr Member text(const char* name, Finish finish = nullptr) {
+    return {name,
+            [](json& r, const char* n, const ActionArgument& a) {
+                const std::string* value = fieldIn<Field>(a);
+                if (value && (presence == Presence::Always || !value->empty())) r[n] = *value;
+            },
+            [](Fields& f, const char* n, ActionArgument& a) { return f.string(n, required, fieldIn<Field>(a)); },
+            finish};
+}
+
+// A required number, always written.
+template <auto Field>
+constexpr Member number(const char* name, Finish finish) {
+    return {name,
+            [](json& r, const char* n, const ActionArgument& a) {
+                if (const double* value = fieldIn<Field>(a)) r[n] = *value;
+            },
+            [](Fields& f, const char* n, ActionArgument& a) { return f.number(n, fieldIn<Field>(a)); }, finish};
+}
+
+// A required 32-bit integer, always written.
+template <auto Field>
+constexpr Member integer(const char* name, Finish finish = nullptr) {
+    return {name,
+            [](json& r, const char* n, const ActionArgument& a) {
+                if (const int32_t* value = fieldIn<Field>(a)) r[n] = *value;
+            },
+            [](Fields& f, const char* n, ActionArgument& a) { return f.integer(n, fieldIn<Field>(a)); }, finish};
+}
+
+// An enumerated member, always written by its name; read as a required text
+// that `finish` names.
+template <auto Field, auto nameOf>
+constexpr Member named(const char* name, Finish finish) {
+    return {name,
+            [](json& r, const char* n, const ActionArgument& a) {
+                if (const auto* value = fieldIn<Field>(a)) r[n] = std::string(nameOf(*value));
+            },
+            [](Fields& f, const char* n, ActionArgument&) { return f.string(n, true, f.deferred); }, finish};
+}
+
+// A member that another member of its kind writes and reads.
+constexpr Member alongside(const char* name) { return {name, nullptr, nullptr, nullptr}; }
+
+template <auto Field, auto valid, const char* reason>
+bool checked(Fields& f, ActionArgument& a) {
+    return valid(fieldIn<Field>(a)) || f.fail(reason);
+}
+
+constexpr char kFractionRange[] = "\"fraction\" must be 0.1 to 4";
+constexpr char kDeltaRange[] = "\"delta\" must be non-zero and within -0.9 to 0.9";
+constexpr char kNitsRange[] = "\"nits\" must be 80 to 1000";
+
+bool submapAllowed(Fields& f, ActionArgument& a) {
+    const std::string& name = fieldIn<&SubmapArg::name>(a);
+    if (name == "disable" || name.find(']') != std::string::npos)
+        return f.fail("\"submap\" may not contain ']' or be 'disable'");
+    return true;
+}
+
+bool tabIndexAllowed(Fields& f, ActionArgument& a) {
+    return fieldIn<&TabIndexArg::index>(a) != 0 || f.fail("\"index\" must not be 0");
+}
+
+template <auto Field>
+bool poolNotOff(Fields& f, ActionArgument& a) {
+    return fieldIn<Field>(a) != "off" || f.fail("\"pool\" cannot be off");
+}
+
+std::string_view displayName(ColumnDisplay display) { return display == ColumnDisplay::Tabbed ? "tabbed" : "normal"; }
+
+bool nameRegion(Fields& f, ActionArgument& a) {
+    auto region = windowRegionNamed(f.deferred);
+    if (!region) return f.fail(formatText("unknown region \"{}\"", f.deferred));
+    fieldIn<&WindowRegionArg::region>(a) = *region;
+    return true;
+}
+
+bool nameDisplay(Fields& f, ActionArgument& a) {
+    ColumnDisplay& display = fieldIn<&ColumnDisplayArg::display>(a);
+    if (f.deferred == "normal")
+        display = ColumnDisplay::Normal;
+    else if (f.deferred == "tabbed")
+        display = ColumnDisplay::Tabbed;
+    else
+        return f.fail("\"display\" must be normal or tabbed");
+    return true;
+}
+
+bool nameAnchor(Fields& f, ActionArgument& a) {
+    auto anchor = windowPositionAnchorNamed(f.deferred);
+    if (!anchor) return f.fail(formatText("unknown anchor \"{}\"", f.deferred));
+    fieldIn<&WindowMoveToArg::anchor>(a) = *anchor;
+    return true;
+}
+
+// "workspace" (a position or a name) and "output" (when set) of a workspace.
+void writeWorkspace(json& r, const WorkspaceArg& arg) {
+    if (const auto* index = std::get_if<WorkspaceIndex>(&arg.workspace))
+        r["workspace"] = index->index;
+    else
+        r["workspace"] = std::get<WorkspaceName>(arg.workspace).name;
+    if (!arg.output.empty()) r["output"] = arg.output;
+}
+
+constexpr Member kWorkspace{"workspace",
+                            [](json& r, const char*, const ActionArgument& a) {
+                                if (const auto* arg = std::get_if<WorkspaceArg>(&a)) writeWorkspace(r, *arg);
+                            },
+                            [](Fields& f, const char*, ActionArgument& a) {
+                                auto arg = workspacePayload(f);
+                                if (!arg) return false;
+                                a = std::move(*arg);
+                                return true;
+                            },
+                            nullptr};
+
+// The workspace moved to an output, written only when it is named and read
+// when either of its members is present.
+constexpr Member kMovedWorkspace{"workspace",
+                                 [](json& r, const char*, const ActionArgument& a) {
+                                     const auto* arg = std::get_if<WorkspaceMoveToOutputArg>(&a);
+                                     if (arg && arg->workspace) writeWorkspace(r, *arg->workspace);
+                                 },
+                                 [](Fields& f, const char*, ActionArgument& a) {
+                                     if (!f.has("workspace") && !f.has("output")) return true;
+                                     auto& moved = std::get<WorkspaceMoveToOutputArg>(a);
+                                     moved.workspace = workspacePayload(f);
+                                     return moved.workspace.has_value();
+                                 },
+                                 nullptr};
 
 std::optional<ActionArgument> readLayout(Fields& f) {
     std::string layout;
@@ -259,122 +332,119 @@ std::optional<ActionArgument> readLayout(Fields& f) {
     return arg;
 }
 
-std::optional<ActionArgument> readEffect(Fields& f, Kind kind) {
-    bool cycle = isCycleKind(kind);
-    std::string effect, target;
-    if (!f.string(effectMember(kind), !cycle, effect)) return std::nullopt;
-    bool window = kind == Kind::EffectWindowSet || kind == Kind::EffectWindowCycle;
-    bool screen = kind == Kind::EffectScreenSet || kind == Kind::EffectScreenCycle;
-    if (window && !f.string("window", false, target)) return std::nullopt;
-    if (screen && !f.string("output", false, target)) return std::nullopt;
-    if (cycle && effect == "off") return f.fail("\"pool\" cannot be off"), std::nullopt;
-    if (window) return EffectWindowArg{effect, target};
-    if (screen) return EffectScreenArg{effect, target};
-    return EffectCursorArg{effect};
+// "layout" and its "cycle".
+constexpr Member kLayout{"layout",
+                         [](json& r, const char*, const ActionArgument& a) {
+                             const auto* arg = std::get_if<LayoutModeArg>(&a);
+                             if (!arg) return;
+                             if (arg->mode) {
+                                 r["layout"] = std::string(layoutModeName(*arg->mode));
+                                 return;
+                             }
+                             r["layout"] = "toggle";
+                             if (arg->cycle.empty()) return;
+                             json cycle = json::array();
+                             for (auto mode : arg->cycle) cycle.push_back(std::string(layoutModeName(mode)));
+                             r["cycle"] = std::move(cycle);
+                         },
+                         [](Fields& f, const char*, ActionArgument& a) {
+                             auto arg = readLayout(f);
+                             if (!arg) return false;
+                             a = std::move(*arg);
+                             return true;
+                         },
+                         nullptr};
+
+// Written (as true) only when set; absent reads as false.
+constexpr Member kSkipConfirmation{"skip_confirmation",
+                                   [](json& r, const char* n, const ActionArgument& a) {
+                                       if (const bool* skip = fieldIn<&QuitArg::skipConfirmation>(a); skip && *skip)
+                                           r[n] = true;
+                                   },
+                                   [](Fields& f, const char* n, ActionArgument& a) {
+                                       const json* skip = f.find(n);
+                                       if (!skip) return true;
+                                       if (!skip->is_boolean())
+                                           return f.fail("\"skip_confirmation\" must be a boolean");
+                                       fieldIn<&QuitArg::skipConfirmation>(a) = skip->get<bool>();
+                                       return true;
+                                   },
+                                   nullptr};
+
+constexpr Presence kAlways = Presence::Always;
+constexpr Presence kIfSet = Presence::IfSet;
+
+// The members of each argument kind, by kind, in the order they are read.
+const KindForm kKindForms[] = {
+    {make<std::monostate>, {}},
+    {make<SpawnArg>, {text<&SpawnArg::command, kAlways, true>("command")}},
+    {make<SubmapArg>, {text<&SubmapArg::name, kAlways, true>("submap", submapAllowed)}},
+    {make<FractionArg>,
+     {number<&FractionArg::value>("fraction", checked<&FractionArg::value, validActionFraction, kFractionRange>)}},
+    {make<WorkspaceArg>, {kWorkspace, alongside("output")}},
+    {make<WorkspaceMoveToOutputArg>,
+     {text<&WorkspaceMoveToOutputArg::destination, kAlways, true>("destination"), kMovedWorkspace,
+      alongside("output")}},
+    {make<OutputArg>, {text<&OutputArg::output, kIfSet, true>("output")}},
+    {make<OutputArg>, {text<&OutputArg::output, kIfSet, false>("output")}},
+    {make<ScratchpadArg>, {text<&ScratchpadArg::name, kIfSet, false>("scratchpad")}},
+    {make<WindowIdArg>, {text<&WindowIdArg::window, kIfSet, true>("window")}},
+    {make<WindowIdArg>, {text<&WindowIdArg::window, kIfSet, false>("window")}},
+    {make<FractionArg>,
+     {number<&FractionArg::value>("delta", checked<&FractionArg::value, validActionFractionDelta, kDeltaRange>)}},
+    {make<LayoutModeArg>, {kLayout, alongside("cycle")}},
+    {make<WindowRegionArg>, {named<&WindowRegionArg::region, windowRegionName>("region", nameRegion)}},
+    {make<ColumnDisplayArg>, {named<&ColumnDisplayArg::display, displayName>("display", nameDisplay)}},
+    {make<TabIndexArg>, {integer<&TabIndexArg::index>("index", tabIndexAllowed)}},
+    {make<QuitArg>, {kSkipConfirmation}},
+    {make<EffectWindowArg>,
+     {text<&EffectWindowArg::effect, kIfSet, true>("effect"), text<&EffectWindowArg::window, kIfSet, false>("window")}},
+    {make<EffectWindowArg>,
+     {text<&EffectWindowArg::effect, kIfSet, false>("pool", poolNotOff<&EffectWindowArg::effect>),
+      text<&EffectWindowArg::window, kIfSet, false>("window")}},
+    {make<EffectScreenArg>,
+     {text<&EffectScreenArg::effect, kIfSet, true>("effect"), text<&EffectScreenArg::output, kIfSet, false>("output")}},
+    {make<EffectScreenArg>,
+     {text<&EffectScreenArg::effect, kIfSet, false>("pool", poolNotOff<&EffectScreenArg::effect>),
+      text<&EffectScreenArg::output, kIfSet, false>("output")}},
+    {make<EffectCursorArg>, {text<&EffectCursorArg::effect, kIfSet, true>("effect")}},
+    {make<EffectCursorArg>,
+     {text<&EffectCursorArg::effect, kIfSet, false>("pool", poolNotOff<&EffectCursorArg::effect>)}},
+    {make<SdrWhiteArg>,
+     {number<&SdrWhiteArg::nits>("nits", checked<&SdrWhiteArg::nits, validSdrWhiteNits, kNitsRange>),
+      text<&SdrWhiteArg::output, kIfSet, false>("output")}},
+    {make<WindowMoveToArg>,
+     {named<&WindowMoveToArg::anchor, windowPositionAnchorName>("anchor", nameAnchor),
+      integer<&WindowMoveToArg::x>("x"), integer<&WindowMoveToArg::y>("y"),
+      text<&WindowMoveToArg::window, kIfSet, false>("window")}},
+    {make<WindowMoveByArg>,
+     {integer<&WindowMoveByArg::dx>("dx"), integer<&WindowMoveByArg::dy>("dy"),
+      text<&WindowMoveByArg::window, kIfSet, false>("window")}},
+};
+
+static_assert(std::size(kKindForms) == size_t(Kind::WindowMoveBy) + 1, "one form per argument kind");
+
+void writeArgument(json& r, Kind kind, const ActionArgument& argument) {
+    if (size_t(kind) >= std::size(kKindForms)) return;
+    for (const Member& member : kKindForms[size_t(kind)].members)
+        if (member.write) member.write(r, member.name, argument);
 }
 
+// Refuses a member the kind does not list, then reads every member, then
+// checks and names them.
 std::optional<ActionArgument> readArgument(Fields& f, Kind kind) {
-    std::string text;
-    switch (kind) {
-    case Kind::None: return std::monostate{};
-    case Kind::Command:
-        if (!f.string("command", true, text)) return std::nullopt;
-        return SpawnArg{text};
-    case Kind::SubmapName:
-        if (!f.string("submap", true, text)) return std::nullopt;
-        if (text == "disable" || text.find(']') != std::string::npos)
-            return f.fail("\"submap\" may not contain ']' or be 'disable'"), std::nullopt;
-        return SubmapArg{text};
-    case Kind::Fraction: {
-        double value;
-        if (!f.number("fraction", value)) return std::nullopt;
-        if (!validActionFraction(value)) return f.fail(formatText("\"fraction\" must be 0.1 to {}", 4.0)), std::nullopt;
-        return FractionArg{value};
-    }
-    case Kind::WorkspaceSelector:
-        if (auto arg = workspacePayload(f)) return *arg;
-        return std::nullopt;
-    case Kind::WorkspaceToOutput: {
-        WorkspaceMoveToOutputArg arg;
-        if (!f.string("destination", true, arg.destination)) return std::nullopt;
-        if (f.has("workspace") || f.has("output")) {
-            arg.workspace = workspacePayload(f);
-            if (!arg.workspace) return std::nullopt;
-        }
-        return arg;
-    }
-    case Kind::OutputName:
-    case Kind::OptionalOutputName:
-        if (!f.string("output", kind == Kind::OutputName, text)) return std::nullopt;
-        return OutputArg{text};
-    case Kind::OptionalScratchpad:
-        if (!f.string("scratchpad", false, text)) return std::nullopt;
-        return ScratchpadArg{text};
-    case Kind::WindowId:
-    case Kind::OptionalWindowId:
-        if (!f.string("window", kind == Kind::WindowId, text)) return std::nullopt;
-        return WindowIdArg{text};
-    case Kind::FractionDelta: {
-        double value;
-        if (!f.number("delta", value)) return std::nullopt;
-        if (!validActionFractionDelta(value))
-            return f.fail("\"delta\" must be non-zero and within -0.9 to 0.9"), std::nullopt;
-        return FractionArg{value};
-    }
-    case Kind::LayoutModeChoice: return readLayout(f);
-    case Kind::RegionName: {
-        if (!f.string("region", true, text)) return std::nullopt;
-        auto region = windowRegionNamed(text);
-        if (!region) return f.fail(formatText("unknown region \"{}\"", text)), std::nullopt;
-        return WindowRegionArg{*region};
-    }
-    case Kind::ColumnDisplayName:
-        if (!f.string("display", true, text)) return std::nullopt;
-        if (text == "normal") return ColumnDisplayArg{ColumnDisplay::Normal};
-        if (text == "tabbed") return ColumnDisplayArg{ColumnDisplay::Tabbed};
-        return f.fail("\"display\" must be normal or tabbed"), std::nullopt;
-    case Kind::TabIndex: {
-        int index;
-        if (!f.integer("index", index)) return std::nullopt;
-        if (index == 0) return f.fail("\"index\" must not be 0"), std::nullopt;
-        return TabIndexArg{index};
-    }
-    case Kind::QuitOptions: {
-        const json* skip = f.find("skip_confirmation");
-        if (!skip) return QuitArg{false};
-        if (!skip->is_boolean()) return f.fail("\"skip_confirmation\" must be a boolean"), std::nullopt;
-        return QuitArg{skip->get<bool>()};
-    }
-    case Kind::EffectWindowSet:
-    case Kind::EffectWindowCycle:
-    case Kind::EffectScreenSet:
-    case Kind::EffectScreenCycle:
-    case Kind::EffectCursorSet:
-    case Kind::EffectCursorCycle: return readEffect(f, kind);
-    case Kind::SdrWhite: {
-        SdrWhiteArg arg;
-        if (!f.number("nits", arg.nits) || !f.string("output", false, arg.output)) return std::nullopt;
-        if (!validSdrWhiteNits(arg.nits)) return f.fail("\"nits\" must be 80 to 1000"), std::nullopt;
-        return arg;
-    }
-    case Kind::WindowMoveTo: {
-        WindowMoveToArg arg;
-        if (!f.string("anchor", true, text) || !f.integer("x", arg.x) || !f.integer("y", arg.y) ||
-            !f.string("window", false, arg.window))
-            return std::nullopt;
-        auto anchor = windowPositionAnchorNamed(text);
-        if (!anchor) return f.fail(formatText("unknown anchor \"{}\"", text)), std::nullopt;
-        arg.anchor = *anchor;
-        return arg;
-    }
-    case Kind::WindowMoveBy: {
-        WindowMoveByArg arg;
-        if (!f.integer("dx", arg.dx) || !f.integer("dy", arg.dy) || !f.string("window", false, arg.window))
-            return std::nullopt;
-        return arg;
-    }
-    }
-    return f.fail("unsupported argument kind"), std::nullopt;
+    if (size_t(kind) >= std::size(kKindForms)) return f.fail("unsupported argument kind"), std::nullopt;
+    const KindForm& form = kKindForms[size_t(kind)];
+    auto listed = [&](std::string_view name) {
+        return std::ranges::any_of(form.members, [&](const Member& member) { return name == member.name; });
+    };
+    if (!f.only(listed)) return std::nullopt;
+    ActionArgument argument = form.make();
+    for (const Member& member : form.members)
+        if (member.read && !member.read(f, member.name, argument)) return std::nullopt;
+    for (const Member& member : form.members)
+        if (member.finish && !member.finish(f, argument)) return std::nullopt;
+    return argument;
 }
 
 } // namespace
@@ -407,12 +477,7 @@ std::optional<Keybind> actionFromRequest(const json& request, std::string& error
     }
     std::string reason;
     Fields fields(request, reason);
-    std::optional<ActionArgument> argument;
-    auto kind = size_t(spec->kind);
-    if (kind >= std::size(kKindFields))
-        reason = "unsupported argument kind";
-    else if (fields.only(kKindFields[kind]))
-        argument = readArgument(fields, spec->kind);
+    std::optional<ActionArgument> argument = readArgument(fields, spec->kind);
     if (!argument) {
         error = formatText("invalid arguments for {}: {}", name, reason);
         return std::nullopt;

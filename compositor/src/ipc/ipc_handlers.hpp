@@ -1,5 +1,7 @@
 #pragma once
-// Request handlers of the control channel that the server runs itself.
+// Request handlers of the control channel that the server runs itself. The
+// ones that read the compositor take the `Server` and live beside its
+// adapter (compositor/src/server/server_ipc.cpp), in compositor/src/server.
 
 #include <optional>
 #include <span>

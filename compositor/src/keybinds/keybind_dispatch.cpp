@@ -39,6 +39,9 @@ bool KeybindDispatcher::handleWheel(std::span<const Keybind> bindings, const Bin
 }
 
 bool KeybindDispatcher::execute(const Keybind& binding, std::string* error, bool* cooldownRefused) {
+    // A key press and its repeat, a button, a tap or a request: all are told
+    // here, the one way every action takes.
+    host_.actionStarting(binding.action);
     if (error) error->clear();
     if (cooldownRefused) *cooldownRefused = false;
     if (binding.action == KeybindAction::None) return false;

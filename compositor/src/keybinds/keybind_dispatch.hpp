@@ -19,9 +19,11 @@ namespace halvoren {
 // What the dispatcher needs of the compositor around it.
 class ActionHost {
 public:
+    // Every action that execute() is given, before anything else decides on
+    // it (the overview watches focus actions), whichever source it came from.
+    virtual void actionStarting(KeybindAction action) {}
     // Runs the binding's action and returns its result, or no value when the
-    // action has no handler. An open overview is offered the action before
-    // the handler.
+    // action has no handler.
     virtual std::optional<bool> runAction(const Keybind& binding, std::string* error) = 0;
     // After every action that was run, whatever its result.
     virtual void actionFinished() {}

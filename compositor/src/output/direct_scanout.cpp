@@ -88,24 +88,16 @@ void Output::applyDirectScanoutConfig() {
 }
 
 Output::SceneCommit::SceneCommit(Output& output, const wlr_output_state& state) : output(output) {
-    wl_list_init(&commitListener.link);
     if (!(state.committed & WLR_OUTPUT_STATE_BUFFER) || !state.buffer) return;
     buffer = state.buffer;
     built = output.builtDirectScanout();
-    commitListener.notify = onCommit;
-    wl_signal_add(&output.wlrOutput->events.commit, &commitListener);
+    commitListener.connect<&SceneCommit::handleCommit>(&output.wlrOutput->events.commit, this);
 }
 
-Output::SceneCommit::~SceneCommit() { wl_list_remove(&commitListener.link); }
-
-void Output::SceneCommit::onCommit(wl_listener* listener, void* data) {
-    SceneCommit* self = wl_container_of(listener, self, commitListener);
-    auto* event = static_cast<wlr_output_event_commit*>(data);
-    if (!event->state || !(event->state->committed & WLR_OUTPUT_STATE_BUFFER) || event->state->buffer != self->buffer)
-        return;
-    self->output.recordDirectScanout(self->built, event->output->commit_seq);
-    wl_list_remove(&self->commitListener.link);
-    wl_list_init(&self->commitListener.link);
+void Output::SceneCommit::handleCommit(const wlr_output_event_commit& event) {
+    if (!event.state || !(event.state->committed & WLR_OUTPUT_STATE_BUFFER) || event.state->buffer != buffer) return;
+    output.recordDirectScanout(built, event.output->commit_seq);
+    commitListener.disconnect();
 }
 
 } // namespace halvoren

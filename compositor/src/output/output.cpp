@@ -58,14 +58,10 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     wlr_scene_output_set_direct_scanout_enabled(sceneOutput, configuredDirectScanoutEnabled());
     effects = std::make_unique<OutputEffects>(server, output, sceneOutput, inFrame);
 
-    frameListener_.notify = onFrame;
-    wl_signal_add(&output->events.frame, &frameListener_);
-    requestStateListener_.notify = onRequestState;
-    wl_signal_add(&output->events.request_state, &requestStateListener_);
-    presentListener_.notify = onPresent;
-    wl_signal_add(&output->events.present, &presentListener_);
-    destroyListener_.notify = onDestroy;
-    wl_signal_add(&output->events.destroy, &destroyListener_);
+    frameListener_.connect<&Output::handleFrame>(&output->events.frame, this);
+    requestStateListener_.connect<&Output::handleRequestState>(&output->events.request_state, this);
+    presentListener_.connect<&Output::handlePresent>(&output->events.present, this);
+    destroyListener_.connect<&Output::handleDestroy>(&output->events.destroy, this);
 
     wl_event_loop* loop = wl_display_get_event_loop(server.display);
     frameRetryTimer = wl_event_loop_add_timer(loop, onFrameRetryTimer, this);
@@ -85,15 +81,17 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
         layerTrees[i] = wlr_scene_tree_create(server.shellLayerTree(i));
         layerPopupTrees[i] = wlr_scene_tree_create(server.shellLayerTree(i));
     }
-    backgroundUpdateListener_.notify = onBackgroundUpdate;
-    if (!wlr_scene_node_add_update_listener(&layerTrees[0]->node, &backgroundUpdateListener_)) {
-        backgroundUpdateListener_.notify = nullptr;
+    if (!backgroundUpdateListener_.connectThrough<&Output::markBlurBackgroundDirty>(
+            this, [this](wl_listener* listener) {
+                return wlr_scene_node_add_update_listener(&layerTrees[0]->node, listener);
+            })) {
         kLog.error("output '{}': failed to watch background scene updates", output->name);
         return;
     }
-    backgroundPopupUpdateListener_.notify = onBackgroundPopupUpdate;
-    if (!wlr_scene_node_add_update_listener(&layerPopupTrees[0]->node, &backgroundPopupUpdateListener_)) {
-        backgroundPopupUpdateListener_.notify = nullptr;
+    if (!backgroundPopupUpdateListener_.connectThrough<&Output::markBlurBackgroundDirty>(
+            this, [this](wl_listener* listener) {
+                return wlr_scene_node_add_update_listener(&layerPopupTrees[0]->node, listener);
+            })) {
         kLog.error("output '{}': failed to watch background popup updates", output->name);
         return;
     }
@@ -112,8 +110,9 @@ Output::~Output() {
     if (!valid_ && wlrOutput) wlr_output_layout_remove(server.outputLayout, wlrOutput);
     workspaceGroup.reset();
     effects.reset();
-    for (wl_listener* listener : {&backgroundPopupUpdateListener_, &backgroundUpdateListener_})
-        removeListener(*listener);
+    // The update signals go with the background trees below.
+    backgroundPopupUpdateListener_.disconnect();
+    backgroundUpdateListener_.disconnect();
     for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer}) {
         if (*timer) wl_event_source_remove(*timer);
         *timer = nullptr;
@@ -123,7 +122,6 @@ Output::~Output() {
     if (softwareCursorsLocked && wlrOutput) wlr_output_lock_software_cursors(wlrOutput, false);
     softwareCursorsLocked = false;
     if (wlrOutput && wlrOutput->data == this) wlrOutput->data = nullptr;
-    removeListeners();
     for (auto*& tree : layerTrees) {
         if (tree) wlr_scene_node_destroy(&tree->node);
         tree = nullptr;
@@ -138,11 +136,6 @@ Output::~Output() {
         if (*tree) wlr_scene_node_destroy(&(*tree)->node);
         *tree = nullptr;
     }
-}
-
-void Output::removeListeners() {
-    for (wl_listener* listener : {&frameListener_, &requestStateListener_, &presentListener_, &destroyListener_})
-        removeListener(*listener);
 }
 
 OutputIdentity Output::identity() const {
@@ -193,11 +186,6 @@ int Output::onFrameRetryTimer(void* data) {
     auto* self = static_cast<Output*>(data);
     if (!self->server.stopping && self->sessionAllowsFrames()) wlr_output_schedule_frame(self->wlrOutput);
     return 0;
-}
-
-void Output::onFrame(wl_listener* listener, void*) {
-    Output* self = wl_container_of(listener, self, frameListener_);
-    self->handleFrame();
 }
 
 void Output::handleFrame() {
@@ -412,11 +400,6 @@ void Output::recordCommit(bool async, bool wasRecovering) {
     server.lockOutputCommitted(*this, wlrOutput->commit_seq);
 }
 
-void Output::onPresent(wl_listener* listener, void* data) {
-    Output* self = wl_container_of(listener, self, presentListener_);
-    self->handlePresent(data);
-}
-
 void Output::handlePresent(void* data) {
     auto* event = static_cast<wlr_output_event_present*>(data);
     if (event->presented) {
@@ -450,11 +433,6 @@ void Output::handlePresent(void* data) {
     }
 }
 
-void Output::onRequestState(wl_listener* listener, void* data) {
-    Output* self = wl_container_of(listener, self, requestStateListener_);
-    self->handleRequestState(data);
-}
-
 void Output::handleRequestState(void* data) {
     auto* event = static_cast<wlr_output_event_request_state*>(data);
     const wlr_output_state* state = event->state;
@@ -478,14 +456,11 @@ void Output::handleRequestState(void* data) {
     wlr_output_schedule_frame(wlrOutput);
 }
 
-void Output::onDestroy(wl_listener* listener, void*) {
-    Output* self = wl_container_of(listener, self, destroyListener_);
-    self->handleDestroy();
-}
-
 void Output::handleDestroy() {
     if (wlrOutput->data == this) wlrOutput->data = nullptr;
-    removeListeners();
+    // Nothing the output still emits reaches this one while the server takes it down.
+    for (Listener* listener : {&frameListener_, &requestStateListener_, &presentListener_, &destroyListener_})
+        listener->disconnect();
     if (optimizedBlur && server.scene) wlr_scene_node_destroy(&optimizedBlur->node);
     optimizedBlur = nullptr;
     server.removeOutput(this);

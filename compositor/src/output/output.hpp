@@ -15,6 +15,7 @@ extern "C" {
 #include <wlr/util/box.h>
 }
 
+#include "app/listener.hpp"
 #include "config/config_enums.hpp"
 #include "config/value_parsers.hpp"
 #include "output/cursor_plane.hpp"
@@ -29,6 +30,7 @@ struct wlr_buffer;
 struct wlr_drm_format_set;
 struct wlr_surface;
 struct wlr_output;
+struct wlr_output_event_commit;
 struct wlr_output_layout_output;
 struct wlr_output_mode;
 struct wlr_output_state;
@@ -196,15 +198,14 @@ public:
     // Records the direct scan-out state of the one commit it spans.
     struct SceneCommit {
         SceneCommit(Output& output, const wlr_output_state& state);
-        ~SceneCommit();
         SceneCommit(const SceneCommit&) = delete;
         SceneCommit& operator=(const SceneCommit&) = delete;
-        static void onCommit(wl_listener* listener, void* event);
+        void handleCommit(const wlr_output_event_commit& event);
 
         Output& output;
         wlr_buffer* buffer = nullptr;
         DirectScanoutState built;
-        wl_listener commitListener{};
+        Listener commitListener;
     };
 
     Dirty dirty = DirtyNone;
@@ -266,16 +267,10 @@ public:
     } pendingMode;
 
 private:
-    static void onFrame(wl_listener* listener, void* data);
-    static void onRequestState(wl_listener* listener, void* data);
-    static void onPresent(wl_listener* listener, void* data);
-    static void onDestroy(wl_listener* listener, void* data);
     static int onFrameRetryTimer(void* data);
     static int onDirectScanoutTimer(void* data);
     // Whether this frame may flip asynchronously; sets the fallback reason.
     bool decideTearing(bool animating);
-    static void onBackgroundUpdate(wl_listener* listener, void* data);
-    static void onBackgroundPopupUpdate(wl_listener* listener, void* data);
     void updateOptimizedBlur(const wlr_box& box);
     void arrangeLayer(wlr_scene_tree* tree, const wlr_box* fullArea, wlr_box* usableArea, bool exclusive);
     void handleFrame();
@@ -308,15 +303,14 @@ private:
     // The end of a configured-state apply that committed nothing.
     bool configuredStateFailed();
     const OutputRule* rule() const;
-    void removeListeners();
 
     bool valid_ = false;
-    wl_listener frameListener_{};
-    wl_listener requestStateListener_{};
-    wl_listener presentListener_{};
-    wl_listener destroyListener_{};
-    wl_listener backgroundUpdateListener_{};
-    wl_listener backgroundPopupUpdateListener_{};
+    Listener frameListener_;
+    Listener requestStateListener_;
+    Listener presentListener_;
+    Listener destroyListener_;
+    Listener backgroundUpdateListener_;
+    Listener backgroundPopupUpdateListener_;
 };
 
 } // namespace halvoren

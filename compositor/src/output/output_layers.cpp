@@ -147,14 +147,4 @@ void Output::markBlurBackgroundDirty() {
     if (optimizedBlur && !optimizedBlur->dirty) wlr_scene_optimized_blur_mark_dirty(optimizedBlur);
 }
 
-void Output::onBackgroundUpdate(wl_listener* listener, void*) {
-    Output* self = wl_container_of(listener, self, backgroundUpdateListener_);
-    self->markBlurBackgroundDirty();
-}
-
-void Output::onBackgroundPopupUpdate(wl_listener* listener, void*) {
-    Output* self = wl_container_of(listener, self, backgroundPopupUpdateListener_);
-    self->markBlurBackgroundDirty();
-}
-
 } // namespace halvoren

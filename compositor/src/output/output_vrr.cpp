@@ -42,7 +42,7 @@ bool Output::configuredVrrEnabled() const {
 
 void Output::updateVrr() {
     // An output whose display is going away (its listeners are gone) takes no more commits.
-    if (!destroyListener_.notify) return;
+    if (!destroyListener_.connected()) return;
     if (!wlrOutput->adaptive_sync_supported || !wlrOutput->enabled) return;
     const bool wanted = configuredVrrEnabled();
     if (wanted == (wlrOutput->adaptive_sync_status == WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED)) return;

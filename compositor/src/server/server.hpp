@@ -584,6 +584,7 @@ public:
     bool handleVtSwitch(uint32_t keysym, uint32_t modifiers);
 
     // ActionHost
+    void actionStarting(KeybindAction action) override;
     std::optional<bool> runAction(const Keybind& binding, std::string* error) override;
     void submapChanged() override { notifySubmapChanged(); }
     void cancelModifierTap() override { modifierTap.cancel(); }

@@ -39,9 +39,12 @@ bool Server::handleWheelBind(WheelDirection direction, uint32_t modifiers) {
 }
 
 bool Server::executeAction(const Keybind& binding, std::string* error, bool* cooldownRefused) {
-    // The overview sees every action before it runs, but never takes one.
-    if (overview) overview->handleKeybindAction(binding.action);
     return dispatcher.execute(binding, error, cooldownRefused);
+}
+
+// The overview sees every action before it runs, but never takes one.
+void Server::actionStarting(KeybindAction action) {
+    if (overview) overview->handleKeybindAction(action);
 }
 
 void Server::executeAction(const Keybind& binding, std::string& error) { executeAction(binding, &error, nullptr); }

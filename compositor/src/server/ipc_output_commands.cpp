@@ -1,6 +1,6 @@
 // The control commands that create and destroy virtual outputs.
 
-#include "ipc/ipc_output_commands.hpp"
+#include "server/ipc_output_commands.hpp"
 
 #include <nlohmann/json.hpp>
 
