@@ -286,10 +286,15 @@ public:
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
     bool keptHidden() const;
-    // Enables the scene tree when `enabled` and the window is not kept
-    // hidden, nor waiting for its layout to start its opening, else
-    // disables it; the caller decides the rest of the rule.
-    void setNodeEnabled(bool enabled);
+    // Whether the root tree is drawn: when `shown()`, and while a transition
+    // still shows a window that is leaving (its workspace sliding, the
+    // pointer carrying it, its scratchpad fading it out), unless it waits
+    // for its layout to start its opening.
+    bool sceneShown() const;
+    // The one writer of whether the root tree is enabled: applies
+    // `sceneShown()`, then refreshes idle inhibition and suspension. Whoever
+    // changes what the rule reads asks for it.
+    void applyShownToScene();
     void setOnActiveWorkspace(bool active);
     bool presented() const;
     // Stacking (view_transients.cpp): a window is raised with the windows
@@ -998,8 +1003,6 @@ private:
     void applyPresentedScale(int32_t width, int32_t height);
     void resetPresentedScale();
     void applyEffectiveOpacity();
-    // Enables or disables the scene tree by `shown()`.
-    void applyShownToScene();
 
     void createShadowTree();
     void handleShadowTreeDestroy();

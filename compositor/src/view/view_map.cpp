@@ -113,12 +113,7 @@ void View::handleMap() {
             beginOpening();
     }
 
-    // Enabling the node brings the idle inhibitors up to date.
-    if (onActiveWorkspace && rootTree && !openingDeferred)
-        setNodeEnabled(true);
-    else
-        server.updateIdleInhibit();
-    server.scheduleSuspensionSync();
+    applyShownToScene();
     if (Output* output = currentOutput()) output->updateHdr();
     if (displacedHome) server.scheduleDisplacedViewRestore();
     if (workspace) workspace->markArrange(true);

@@ -183,7 +183,7 @@ void View::deferTiledOpening() {
     openingDeferred = true;
     fade.snap(0.0);
     setFadeAlpha(0.0f);
-    setNodeEnabled(false);
+    applyShownToScene();
     syncAnimationSlots();
 }
 
@@ -192,7 +192,7 @@ void View::resumeTiledOpening() {
     openingDeferred = false;
     if (!mapped) return;
     beginOpening();
-    setNodeEnabled(onActiveWorkspace);
+    applyShownToScene();
     syncAnimationSlots();
 }
 
