@@ -59,6 +59,8 @@ class ViewEffects;
 struct BorderEffectGate;
 struct DisplacedHome;
 struct LayoutSize;
+struct OpeningFacts;
+struct OpeningPlan;
 class Workspace;
 struct WorkspaceLaunchAnchor;
 struct ViewRuleMemory;
@@ -931,7 +933,6 @@ private:
     static int onLaunchPlacementTimeout(void* data);
     ResolvedWindowRule resolveOpeningRules() const;
     void recordOpeningRuleInputs();
-    bool openingRulesTile(const ResolvedWindowRule& rule) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRulePinning(const ResolvedWindowRule& rule);
@@ -946,15 +947,19 @@ private:
     static ResolvedWindowRule aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone);
     bool applyAloneRuleEffects(const ResolvedWindowRule& diff);
     void revertAloneRuleEffects();
-    // Where the mapping put the window: in a scratchpad (the one of its
-    // launch or not), or on a workspace the ordinary way.
-    struct MapPlacement {
-        bool scratchpad = false;
-        bool launchScratchpad = false;
-        bool normal = false;
-    };
-    MapPlacement placeOnMap(const ResolvedWindowRule& rule, bool ruleOverridesLaunch, bool tiledByRule,
+    // The steps of a mapping (view_map.cpp), in their order; where the
+    // mapping put the window: with its parent, on a workspace the ordinary
+    // way, or in a scratchpad (the one of its launch or another).
+    enum class MapPlacement { WithParent, Workspace, Scratchpad, LaunchScratchpad };
+    static bool intoScratchpad(MapPlacement placed);
+    ResolvedWindowRule resolveOpeningOnMap();
+    OpeningFacts openingFacts() const;
+    MapPlacement placeOnMap(const ResolvedWindowRule& rule, const OpeningPlan& plan,
                             std::pair<int32_t, int32_t> initialSize);
+    void applyStatesOnMap(const ResolvedWindowRule& opening, MapPlacement placed);
+    bool settleLaunchOnMap(const OpeningPlan& plan, MapPlacement placed);
+    void beginOpeningOnMap(const OpeningPlan& plan);
+    void announceMap(const OpeningPlan& plan, MapPlacement placed);
     std::optional<std::array<int, 2>> requestOpeningRuleSize(const ResolvedWindowRule& rule,
                                                              std::pair<int32_t, int32_t> initialSize);
     void focusOnOpening(bool scratchpadPath, bool outOfSight);
