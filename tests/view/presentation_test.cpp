@@ -893,7 +893,7 @@ TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGo
             compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
         view->deferTiledOpening();
         ASSERT_TRUE(view->openingDeferred());
-        view->setNodeEnabled(true);
+        view->applyShownToScene();
         EXPECT_FALSE(view->rootTree->node.enabled) << "shown before its opening goes on";
         c.goOn(*view);
         EXPECT_TRUE(compositor->dispatchUntil(

@@ -64,6 +64,34 @@ TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
     EXPECT_EQ(compositor->focusedView(), view);
 }
 
+// The window the pointer carries stays on screen when the workspace it
+// came from is switched away in the middle of the drag; let go, it follows
+// the workspace it lies on.
+TEST_F(WindowGrabs, ACarriedWindowStaysShownWhileItsWorkspaceIsSwitchedAway) {
+    startWith("stacking");
+    View* view = open("carried");
+    ASSERT_NE(view, nullptr);
+    WorkspaceGroup& group = *view->workspace->group;
+    Workspace* home = view->workspace;
+    Workspace* other = group.createWorkspace();
+    ASSERT_NE(other, nullptr);
+    pickUp(view);
+    drag(40, 30);
+    ASSERT_TRUE(cursor().isDraggingView(view));
+    ASSERT_TRUE(view->rootTree->node.enabled);
+    group.activate(other, false);
+    ASSERT_EQ(group.active, other);
+    EXPECT_TRUE(view->rootTree->node.enabled) << "hidden with its workspace";
+    drag(40, 30);
+    EXPECT_TRUE(view->rootTree->node.enabled) << "hidden when the pointer moves on";
+    mouse->button(BTN_LEFT, false);
+    holdModifier(false);
+    ASSERT_TRUE(cursor().isPassthrough());
+    // Let go, it is shown exactly when it lies on the shown workspace.
+    EXPECT_EQ(view->rootTree->node.enabled, view->workspace == group.active)
+        << (view->workspace == home ? "left on its workspace" : "taken to the shown workspace");
+}
+
 TEST_F(WindowGrabs, ATiledWindowLeavesItsColumnOnlyAfterTenPixels) {
     startWith("scrolling");
     View* first = open("first");

@@ -274,7 +274,7 @@ void Cursor::processMove() {
 }
 
 void Cursor::presentGrabbedViewSpanning() {
-    if (View* view = grabbedView()) view->setNodeEnabled(true);
+    if (View* view = grabbedView()) view->applyShownToScene();
 }
 
 // Drag targets -------------------------------------------------------------------

@@ -103,11 +103,14 @@ bool ScratchpadManager::tickAnimations(double nowMs) {
         if (backdrop.blur) host_.bindBackdropEffect(&backdrop.blur->node, backdrop.progress);
         moving = true;
     }
-    std::erase_if(fadingOut_, [](View* view) {
+    // A member whose fade has ended is hidden once it has left the list.
+    std::vector<View*> faded;
+    std::erase_if(fadingOut_, [&faded](View* view) {
         if (view->effectiveOpacity() > kGoneOpacity) return false;
-        view->setNodeEnabled(false);
+        faded.push_back(view);
         return true;
     });
+    for (View* view : faded) view->applyShownToScene();
     return moving || !fadingOut_.empty();
 }
 
@@ -132,22 +135,22 @@ void ScratchpadManager::applyConfig() {
         backdrop.progress.snap(visibleOn(output) ? 1.0 : 0.0);
         updateDimAndBlur(output);
     }
+    fadingOut_.clear();
     for (const Entry& entry : entries_) {
         if (!entry.view) continue;
         const Scratchpad* scratchpad = findScratchpad(entry.scratchpad);
         const bool shown = scratchpad && presents(*scratchpad, entry.view);
         entry.view->cancelFadeAnimation();
         entry.view->setFadeAlpha(shown ? 1.0f : 0.0f);
-        entry.view->setNodeEnabled(shown);
+        entry.view->applyShownToScene();
     }
-    fadingOut_.clear();
 }
 
 void ScratchpadManager::hideMemberAtOnce(View* view) {
     dropFadingOut(view);
     view->cancelFadeAnimation();
     view->setFadeAlpha(0.0f);
-    view->setNodeEnabled(false);
+    view->applyShownToScene();
 }
 
 } // namespace halvoren

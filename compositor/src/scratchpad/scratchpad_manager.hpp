@@ -99,6 +99,8 @@ public:
     std::string_view activeOn(const Output* output) const;
     void deactivateOn(const Output* output);
     static bool presents(const Scratchpad& scratchpad, const View* view);
+    // A member its hidden scratchpad still shows while it fades out.
+    bool fadesOut(const View* view) const;
     bool ridesWithParent(const View* view, std::string_view name) const;
     View* memberFor(View* view, std::string_view name) const;
     void forgetLastFocused(Scratchpad& scratchpad, std::string_view name, const View* view);

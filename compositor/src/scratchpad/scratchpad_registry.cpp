@@ -271,11 +271,15 @@ void ScratchpadManager::restorePresentation(View* view) {
     const bool shown = presents(*scratchpad, view);
     view->setOnActiveWorkspace(shown);
     view->enterForeignOutput(scratchpad->output);
-    view->setNodeEnabled(shown);
+    view->applyShownToScene();
     syncViewPresentation(view, false);
 }
 
 void ScratchpadManager::dropFadingOut(const View* view) { std::erase(fadingOut_, view); }
+
+bool ScratchpadManager::fadesOut(const View* view) const {
+    return std::find(fadingOut_.begin(), fadingOut_.end(), view) != fadingOut_.end();
+}
 
 bool ScratchpadManager::fadesEnabled() const {
     const auto& animation = config().animation;

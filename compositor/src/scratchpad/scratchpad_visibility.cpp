@@ -61,7 +61,7 @@ void ScratchpadManager::setVisible(std::string_view name, bool visible, Fade fad
             view->enterForeignOutput(output);
             dropFadingOut(view);
             view->cancelPositionAnimation();
-            view->setNodeEnabled(true);
+            view->applyShownToScene();
             recentre(view, area);
             if (fade) {
                 view->animateFadeTo(1.0, timeline.duration_ms, timeline.curve);
@@ -74,11 +74,12 @@ void ScratchpadManager::setVisible(std::string_view name, bool visible, Fade fad
         }
         view->setOnActiveWorkspace(false);
         view->enterForeignOutput(output);
-        const bool fading = std::find(fadingOut_.begin(), fadingOut_.end(), view) != fadingOut_.end();
+        const bool fading = fadesOut(view);
         if (fade && !(view->effectiveOpacity() <= kGoneOpacity && !fading)) {
-            view->setNodeEnabled(true);
-            view->animateFadeTo(0.0, timeline.duration_ms, timeline.curve);
+            // Still shown while it fades out.
             if (!fading) fadingOut_.push_back(view);
+            view->applyShownToScene();
+            view->animateFadeTo(0.0, timeline.duration_ms, timeline.curve);
             continue;
         }
         hideMemberAtOnce(view);

@@ -102,7 +102,7 @@ void View::initCommon() {
     }
     rootTree->node.data = static_cast<SceneNode*>(this);
     surfaceTree->node.data = static_cast<SceneNode*>(this);
-    wlr_scene_node_set_enabled(&rootTree->node, false);
+    applyShownToScene();
     createShadowTree();
     createCaptureScene();
     fade.snap(1.0);
@@ -512,14 +512,17 @@ bool View::placeShown() const { return onActiveWorkspace_ || pinned(); }
 
 bool View::keptHidden() const { return minimized || tabHidden; }
 
-void View::applyShownToScene() {
-    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, shown());
-    mirrorPooledShadow();
+bool View::sceneShown() const {
+    if (opening_.openingDeferred()) return false;
+    if (shown()) return true;
+    const bool leaving = (workspace && workspace->switching) || dragPresented ||
+                         (server.scratchpads && server.scratchpads->fadesOut(this));
+    return leaving && shownIn(true);
 }
 
-void View::setNodeEnabled(bool enabled) {
+void View::applyShownToScene() {
     if (!rootTree) return;
-    wlr_scene_node_set_enabled(&rootTree->node, enabled && !keptHidden() && !opening_.openingDeferred());
+    wlr_scene_node_set_enabled(&rootTree->node, sceneShown());
     mirrorPooledShadow();
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();

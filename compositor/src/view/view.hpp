@@ -60,6 +60,8 @@ class ViewEffects;
 struct BorderEffectGate;
 struct DisplacedHome;
 struct LayoutSize;
+struct OpeningFacts;
+struct OpeningPlan;
 class Workspace;
 struct WorkspaceLaunchAnchor;
 struct ViewRuleMemory;
@@ -294,10 +296,15 @@ public:
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
     bool keptHidden() const;
-    // Enables the scene tree when `enabled` and the window is not kept
-    // hidden, nor waiting for its layout to start its opening, else
-    // disables it; the caller decides the rest of the rule.
-    void setNodeEnabled(bool enabled);
+    // Whether the root tree is drawn: when `shown()`, and while a transition
+    // still shows a window that is leaving (its workspace sliding, the
+    // pointer carrying it, its scratchpad fading it out), unless it waits
+    // for its layout to start its opening.
+    bool sceneShown() const;
+    // The one writer of whether the root tree is enabled: applies
+    // `sceneShown()`, then refreshes idle inhibition and suspension. Whoever
+    // changes what the rule reads asks for it.
+    void applyShownToScene();
     void setOnActiveWorkspace(bool active);
     bool presented() const;
     // Stacking (view_transients.cpp): a window is raised with the windows
@@ -898,7 +905,6 @@ private:
     static int onLaunchPlacementTimeout(void* data);
     ResolvedWindowRule resolveOpeningRules() const;
     void recordOpeningRuleInputs();
-    bool openingRulesTile(const ResolvedWindowRule& rule) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRulePinning(const ResolvedWindowRule& rule);
@@ -913,15 +919,19 @@ private:
     static ResolvedWindowRule aloneRuleDiff(const ResolvedWindowRule& alone, const ResolvedWindowRule& notAlone);
     bool applyAloneRuleEffects(const ResolvedWindowRule& diff);
     void revertAloneRuleEffects();
-    // Where the mapping put the window: in a scratchpad (the one of its
-    // launch or not), or on a workspace the ordinary way.
-    struct MapPlacement {
-        bool scratchpad = false;
-        bool launchScratchpad = false;
-        bool normal = false;
-    };
-    MapPlacement placeOnMap(const ResolvedWindowRule& rule, bool ruleOverridesLaunch, bool tiledByRule,
+    // The steps of a mapping (view_map.cpp), in their order; where the
+    // mapping put the window: with its parent, on a workspace the ordinary
+    // way, or in a scratchpad (the one of its launch or another).
+    enum class MapPlacement { WithParent, Workspace, Scratchpad, LaunchScratchpad };
+    static bool intoScratchpad(MapPlacement placed);
+    ResolvedWindowRule resolveOpeningOnMap();
+    OpeningFacts openingFacts() const;
+    MapPlacement placeOnMap(const ResolvedWindowRule& rule, const OpeningPlan& plan,
                             std::pair<int32_t, int32_t> initialSize);
+    void applyStatesOnMap(const ResolvedWindowRule& opening, MapPlacement placed);
+    bool settleLaunchOnMap(const OpeningPlan& plan, MapPlacement placed);
+    void beginOpeningOnMap(const OpeningPlan& plan);
+    void announceMap(const OpeningPlan& plan, MapPlacement placed);
     std::optional<std::array<int, 2>> requestOpeningRuleSize(const ResolvedWindowRule& rule,
                                                              std::pair<int32_t, int32_t> initialSize);
     void focusOnOpening(bool scratchpadPath, bool outOfSight);
@@ -970,8 +980,6 @@ private:
     void applyPresentedScale(int32_t width, int32_t height);
     void resetPresentedScale();
     void applyEffectiveOpacity();
-    // Enables or disables the scene tree by `shown()`.
-    void applyShownToScene();
 
     void createShadowTree();
     void handleShadowTreeDestroy();

@@ -126,7 +126,7 @@ void View::attach(View* parent) {
     if (!parent->attachmentTree) parent->attachmentTree = wlr_scene_tree_create(parent->rootTree);
     setSceneParent(parent->attachmentTree);
     setOnActiveWorkspace(true);
-    setNodeEnabled(true);
+    applyShownToScene();
 
     parent->layoutAttachments();
     parent->retargetModalShade();

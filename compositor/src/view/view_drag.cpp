@@ -36,7 +36,7 @@ void View::enterDragPresentation() {
         wlr_scene_node_place_above(&server.dragPresentationTree->node, &server.fullscreenTree->node);
     setSceneParent(server.dragPresentationTree);
     wlr_scene_node_raise_to_top(&rootTree->node);
-    setNodeEnabled(true);
+    applyShownToScene();
     if (server.cursor && server.cursor->wlrCursor)
         beginDragPhysics(server.cursor->wlrCursor->x, server.cursor->wlrCursor->y);
 }

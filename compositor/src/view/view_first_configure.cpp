@@ -26,6 +26,7 @@ extern "C" {
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/opening_plan.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
 #include "workspace/rule_workspace_lookups.hpp"
@@ -64,10 +65,10 @@ struct View::OpeningForecast {
     bool passive = false;
     ResolvedWindowRule rule;
     ResolvedWindowRule effective;
-    std::string scratchpadName;
+    // Where the mapping will put it, as the rules and the launch have it.
+    OpeningPlan plan;
+    // The scratchpad it asks for exists.
     bool intoScratchpad = false;
-    // The rules (or the launch) place the window elsewhere than its workspace.
-    bool overridden = false;
     bool predictTiled = false;
     Workspace* target = nullptr;
     Output* output = nullptr;
@@ -92,6 +93,7 @@ void View::firstConfigure() {
     tiled = looksTiled() && !forecast.passive;
     recordOpeningRuleInputs();
     forecast.rule = resolveOpeningRules();
+    forecast.plan = planOpening(openingFacts(), forecast.rule);
     forecastOpeningScratchpad(forecast);
     forecastOpeningTiling(forecast);
     forecastOpeningWorkspace(forecast);
@@ -111,39 +113,32 @@ void View::firstConfigure() {
     if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
 }
 
-// The scratchpad it goes into: its rules', else its launch's unless the
-// rules place it elsewhere.
+// The scratchpad it goes into: the one the plan asks for, when it exists.
 void View::forecastOpeningScratchpad(OpeningForecast& forecast) const {
-    const ResolvedWindowRule& rule = forecast.rule;
-    if (rule.defaultScratchpad)
-        forecast.scratchpadName = *rule.defaultScratchpad;
-    else if (launchPlacementActive_ && !rule.defaultOutput && !rule.defaultWorkspace && rule.defaultPinned != true)
-        forecast.scratchpadName = launchScratchpad;
     const ScratchpadManager* scratchpads = server.scratchpads.get();
-    forecast.intoScratchpad =
-        !forecast.scratchpadName.empty() && scratchpads && scratchpads->hasScratchpad(forecast.scratchpadName);
-    forecast.overridden =
-        rule.defaultScratchpad || (launchPlacementActive_ && (rule.defaultOutput || rule.defaultWorkspace));
+    forecast.intoScratchpad = forecast.plan.scratchpadFrom != OpeningScratchpad::None && scratchpads &&
+                              scratchpads->hasScratchpad(forecast.plan.scratchpad);
 }
 
-// Tiled or floating: a dragged window and a scratchpad member float, a
+// Tiled or floating as the plan says, and a scratchpad member floats; a
 // passive X11 utility window stays where its client put it.
 void View::forecastOpeningTiling(OpeningForecast& forecast) {
-    const bool dragged =
-        toplevel && server.seat && server.seat->toplevelDrag && server.seat->toplevelDrag->attached(toplevel);
     if (forecast.passive) {
         const XwaylandRegion region = xwaylandRegionAtSurface();
         setPosition(region.toLayoutX(xwaylandSurface->x), region.toLayoutY(xwaylandSurface->y));
-    } else if (!dragged && !forecast.intoScratchpad) {
-        forecast.predictTiled = openingRulesTile(forecast.rule);
     }
+    forecast.predictTiled = forecast.plan.tiled && !forecast.intoScratchpad;
 }
 
 // The workspace and output it will open on, and the layout configuration
 // that will place it; a stacking layout floats it.
 void View::forecastOpeningWorkspace(OpeningForecast& forecast) const {
     const ResolvedWindowRule& rule = forecast.rule;
-    Workspace* target = forecast.overridden ? nullptr : (workspace ? workspace : launchWorkspace());
+    Workspace* target = nullptr;
+    if (forecast.plan.workspace == OpeningWorkspace::Current)
+        target = workspace;
+    else if (forecast.plan.workspace == OpeningWorkspace::Launch)
+        target = launchWorkspace();
     WorkspaceGroup* group = target ? target->group : nullptr;
     if (!target) {
         group = windowRuleWorkspaceGroup(server, rule.defaultOutput, rule.defaultWorkspace, activeGroup(server));
@@ -152,7 +147,7 @@ void View::forecastOpeningWorkspace(OpeningForecast& forecast) const {
     forecast.target = target;
     forecast.output = target ? &target->group->output : (group ? &group->output : nullptr);
     if (forecast.intoScratchpad)
-        forecast.output = server.scratchpads->presentationOutput(forecast.scratchpadName, forecast.output);
+        forecast.output = server.scratchpads->presentationOutput(forecast.plan.scratchpad, forecast.output);
     if (!target) forecast.global = resolveGlobalLayout(config());
     if (forecast.layoutConfig().mode == LayoutMode::Stacking) forecast.predictTiled = false;
 }

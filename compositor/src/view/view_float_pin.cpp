@@ -58,8 +58,6 @@ void View::setMinimized(bool value) {
     // Taskbars and the X11 client see the window minimized and back.
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_minimized(foreignHandle, value);
     if (xwaylandSurface) wlr_xwayland_surface_set_minimized(xwaylandSurface, value);
-    server.updateIdleInhibit();
-    server.scheduleSuspensionSync();
     if (server.overview) server.overview->onViewPresentationChanged(this);
     server.scheduleIpcWindowsEvent();
     if (server.cursor) server.cursor->hoverFocusStale = true;

@@ -1,6 +1,7 @@
 // A window coming on screen: its opening rules resolved and recorded, its
-// place decided (with its parent, on a workspace, in a scratchpad), its
-// opening states applied and whether it takes the keyboard.
+// place decided by its opening plan (with its parent, on a workspace, in a
+// scratchpad), its opening states applied, its launch settled, whether it
+// takes the keyboard, and its opening begun.
 
 #include <array>
 #include <optional>
@@ -20,12 +21,17 @@ extern "C" {
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
+#include "view/opening_plan.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
+
+bool View::intoScratchpad(MapPlacement placed) {
+    return placed == MapPlacement::Scratchpad || placed == MapPlacement::LaunchScratchpad;
+}
 
 void View::handleMap() {
     if (mapped) return;
@@ -38,12 +44,29 @@ void View::handleMap() {
     // Launch placement may have put the window on a workspace held back for it.
     if (workspace) workspace->group->restoreLaunchWorkspace(*workspace);
     tiledBox = {};
-
     server.scheduleIpcWindowsEvent();
     server.scheduleIpcWorkspacesEvent();
 
-    // The opening rules are resolved once, from the identity and state the
-    // window maps with.
+    const ResolvedWindowRule opening = resolveOpeningOnMap();
+    const OpeningPlan plan = planOpening(openingFacts(), opening);
+    tiled = plan.tiled;
+    // A modal dialog attaches to its parent before it is placed anywhere.
+    reconcileAttachment();
+    const MapPlacement placed = placeOnMap(opening, plan, initialSize);
+    applyStatesOnMap(opening, placed);
+    const bool outOfSight = settleLaunchOnMap(plan, placed);
+    updateForeignIdentity();
+    updateForeignState();
+    enterForeignOutput();
+    focusOnOpening(intoScratchpad(placed), outOfSight);
+    if (transientParent()) raiseToTop();
+    beginOpeningOnMap(plan);
+    announceMap(plan, placed);
+}
+
+// The opening rules are resolved once, from the identity and state the
+// window maps with, and recorded with what they were resolved from.
+ResolvedWindowRule View::resolveOpeningOnMap() {
     tiled = looksTiled() && !passiveXwaylandUtility();
     recordOpeningRuleInputs();
     const ResolvedWindowRule opening = resolveOpeningRules();
@@ -55,53 +78,61 @@ void View::handleMap() {
     opening_.setOpeningColumnDisplay(opening.defaultColumnDisplay);
     presentedBox.width = geometryBox().width;
     presentedBox.height = geometryBox().height;
+    return opening;
+}
 
-    // A rule naming an output, a workspace or a scratchpad wins over the launch.
-    const bool launched = launchPlacementActive_;
-    const bool ruleOverridesLaunch =
-        launched && (opening.defaultOutput || opening.defaultWorkspace || opening.defaultScratchpad);
-    tiled = openingRulesTile(opening);
-    const bool tiledByRule = tiled;
-    // A window a client's drag carries in floats under the pointer.
-    const bool dragged =
+// What the opening plan reads of the window.
+OpeningFacts View::openingFacts() const {
+    OpeningFacts facts;
+    facts.launched = launchPlacementActive_;
+    facts.launchScratchpad = launchScratchpad;
+    facts.onWorkspace = workspace != nullptr;
+    facts.launchWorkspace = launchWorkspace() != nullptr;
+    facts.dragged =
         toplevel && server.seat && server.seat->toplevelDrag && server.seat->toplevelDrag->attached(toplevel);
-    if (dragged) tiled = false;
+    facts.passive = passiveXwaylandUtility();
+    facts.looksTiled = looksTiled();
+    return facts;
+}
 
-    // A modal dialog attaches to its parent before it is placed anywhere.
-    reconcileAttachment();
-    const MapPlacement placed = placeOnMap(opening, ruleOverridesLaunch, tiledByRule, initialSize);
-
+// The opening states, then the rules' states for a window placed the
+// ordinary way, and the decorations they leave it.
+void View::applyStatesOnMap(const ResolvedWindowRule& opening, MapPlacement placed) {
     applyOpeningStates();
-    if (placed.normal) applyOpeningRuleStates(opening, false);
+    if (placed == MapPlacement::Workspace) applyOpeningRuleStates(opening, false);
     if (!attachParent) settleOpeningAloneState();
     openingRuleSizeAsked_ = {0, 0};
     rules->openingRuleHistory.push_back(opening);
     syncMinimizeEligibility();
     showDecorations(!scheduledFullscreen() && !maximizedToEdges);
+}
 
-    // The launch was honoured when the window landed where it was launched
-    // from; out of sight when that is not what the user now looks at.
+// The launch was honoured when the window landed where it was launched
+// from; it is out of sight when that is not what the user now looks at.
+// Either way the launch placement is over; the answer is whether the
+// window opened out of sight.
+bool View::settleLaunchOnMap(const OpeningPlan& plan, MapPlacement placed) {
     bool honoured = false;
     bool outOfSight = false;
-    if (launched && !ruleOverridesLaunch) {
-        honoured = placed.scratchpad ? placed.launchScratchpad : workspace && workspace->id == launchWorkspaceId;
+    if (plan.followsLaunch) {
+        const bool launchScratchpadPlaced = placed == MapPlacement::LaunchScratchpad;
+        honoured = intoScratchpad(placed) ? launchScratchpadPlaced : workspace && workspace->id == launchWorkspaceId;
         Output* preferred = server.outputFromWlr(server.preferredOutput());
-        if (honoured && placed.launchScratchpad)
+        if (honoured && launchScratchpadPlaced)
             outOfSight =
                 !server.scratchpads || server.scratchpads->nameFor(this) != server.scratchpads->activeOn(preferred);
         else if (honoured)
             outOfSight = !preferred || !preferred->workspaceGroup || workspace != preferred->workspaceGroup->active;
     }
     if (launchPlacementActive_) clearLaunchPlacement(honoured ? LaunchOutcome::Honoured : LaunchOutcome::Abandoned);
-    updateForeignIdentity();
-    updateForeignState();
-    enterForeignOutput();
-    focusOnOpening(placed.scratchpad, outOfSight);
-    if (transientParent()) raiseToTop();
-    // A window a client's drag brings in shows at once under the pointer; a
-    // window its layout holds in a column opens where the layout puts it;
-    // one that maps where nobody looks keeps its fade and opens unseen.
-    if (dragged) {
+    return outOfSight;
+}
+
+// A window a client's drag brings in shows at once under the pointer; a
+// window its layout holds in a column opens where the layout puts it; one
+// that maps where nobody looks keeps its fade and opens unseen.
+void View::beginOpeningOnMap(const OpeningPlan& plan) {
+    if (plan.dragged) {
         fade.snap(1.0);
         setFadeAlpha(1.0f);
     } else if (onActiveWorkspace_) {
@@ -110,13 +141,13 @@ void View::handleMap() {
         else
             beginOpening();
     }
+    applyShownToScene();
+}
 
-    // Enabling the node brings the idle inhibitors up to date.
-    if (onActiveWorkspace_ && rootTree && !opening_.openingDeferred())
-        setNodeEnabled(true);
-    else
-        server.updateIdleInhibit();
-    server.scheduleSuspensionSync();
+// The rest of the compositor learns of the window: its output, its
+// workspace, the dynamic and alone rules, a client's drag, the X11 client
+// and the overview.
+void View::announceMap(const OpeningPlan& plan, MapPlacement placed) {
     if (Output* output = currentOutput()) output->updateHdr();
     if (displacedHome) server.scheduleDisplacedViewRestore();
     if (workspace) workspace->markArrange(true);
@@ -125,7 +156,7 @@ void View::handleMap() {
     updateSurfaceEffects();
     refreshAloneRuleStates(server, workspace);
     // A window a client's drag carries follows the pointer from now on.
-    if (dragged) server.seat->toplevelDrag->mapped(this, !placed.scratchpad && tiledByRule);
+    if (plan.dragged) server.seat->toplevelDrag->mapped(this, !intoScratchpad(placed) && plan.tiledByRule);
     // The X11 client learns where it was placed.
     if (xwaylandSurface) resyncXwaylandGeometry();
     if (server.overview) server.overview->onViewMapped(this);
@@ -134,35 +165,36 @@ void View::handleMap() {
 }
 
 // Where a mapping window goes: with its parent when it is attached, else on
-// a workspace (by rule, by launch, where it already was or on the active
-// one), then possibly into a scratchpad (by rule, with its parent, or the
-// one it was launched from).
-View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOverridesLaunch, bool tiledByRule,
+// the workspace the plan names (by rule, where it already was or the one of
+// its launch), then possibly into a scratchpad (by rule, with its parent, or
+// the one it was launched from).
+View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, const OpeningPlan& plan,
                                     std::pair<int32_t, int32_t> initialSize) {
-    MapPlacement placed;
-    if (attachParent) return placed;
+    if (attachParent) return MapPlacement::WithParent;
     const std::optional<double> extent = rule.defaultScrollingExtent;
     const std::optional<int> extentPx = rule.defaultScrollingExtentPx;
     auto onAvailable = [&] {
         if (!attachToAvailableWorkspace(rule, LayoutAttachOrigin::Mapped)) setOnActiveWorkspace(true);
     };
-    if (ruleOverridesLaunch) {
+    switch (plan.workspace) {
+    case OpeningWorkspace::ByRule:
         if (workspace) setWorkspace(nullptr, false);
         onAvailable();
-    } else if (workspace) {
+        break;
+    case OpeningWorkspace::Current:
         // Mapped again on the workspace it stayed a member of, perhaps
         // floating where it was tiled before.
         setSceneParent(homeTree());
         workspace->syncFloatingStack(this);
         workspace->layoutAttach(this, extent, extentPx, LayoutAttachOrigin::Mapped);
-    } else if (Workspace* launchedFrom = launchWorkspace()) {
-        setWorkspace(launchedFrom, false, LayoutAttachOrigin::Mapped);
+        break;
+    case OpeningWorkspace::Launch:
+        setWorkspace(launchWorkspace(), false, LayoutAttachOrigin::Mapped);
         if (workspace)
             workspace->layoutAttach(this, extent, extentPx, LayoutAttachOrigin::Mapped);
         else
             onAvailable();
-    } else {
-        onAvailable();
+        break;
     }
 
     Output* output = workspace ? &workspace->group->output : currentOutput();
@@ -171,26 +203,25 @@ View::MapPlacement View::placeOnMap(const ResolvedWindowRule& rule, bool ruleOve
     admission.homeOutput = output;
     admission.homeWorkspace = workspace;
     admission.refocusOutput = output;
-    admission.tiled = tiledByRule;
+    admission.tiled = plan.tiledByRule;
     admission.replaceHome = true;
-    if (rule.defaultScratchpad && scratchpads && scratchpads->hasScratchpad(*rule.defaultScratchpad) &&
-        scratchpads->assignAutomatic(this, *rule.defaultScratchpad, output, admission)) {
-        placed.scratchpad = true;
+    MapPlacement placed = MapPlacement::Workspace;
+    if (plan.scratchpadFrom == OpeningScratchpad::Rule && scratchpads && scratchpads->hasScratchpad(plan.scratchpad) &&
+        scratchpads->assignAutomatic(this, plan.scratchpad, output, admission)) {
+        placed = MapPlacement::Scratchpad;
         // A window that is to be focused brings its scratchpad up.
-        if (rule.defaultFocused == true) scratchpads->summon(*rule.defaultScratchpad, output, this);
-    } else if (inheritScratchpadFromParent(tiledByRule)) {
-        placed.scratchpad = true;
-    } else if (launchPlacementActive_ && !ruleOverridesLaunch && !launchScratchpad.empty() &&
-               rule.defaultPinned != true && scratchpads &&
-               scratchpads->assignAutomatic(this, launchScratchpad, output, admission)) {
-        placed.scratchpad = placed.launchScratchpad = true;
-    } else {
-        if (rule.defaultPinned == true) setPinned(true, Focus::Keep);
-        placed.normal = true;
+        if (rule.defaultFocused == true) scratchpads->summon(plan.scratchpad, output, this);
+    } else if (inheritScratchpadFromParent(plan.tiledByRule)) {
+        placed = MapPlacement::Scratchpad;
+    } else if (plan.scratchpadFrom == OpeningScratchpad::Launch && launchPlacementActive_ && scratchpads &&
+               scratchpads->assignAutomatic(this, plan.scratchpad, output, admission)) {
+        placed = MapPlacement::LaunchScratchpad;
+    } else if (rule.defaultPinned == true) {
+        setPinned(true, Focus::Keep);
     }
 
     const std::optional<FloatingAnchor> position = anchorOf(rule.defaultPosition);
-    if (placed.scratchpad) {
+    if (placed != MapPlacement::Workspace) {
         std::optional<std::array<int, 2>> size;
         if (!tiled && !scheduledFullscreen() && !scheduledMaximized()) size = requestOpeningRuleSize(rule, initialSize);
         placeInUsableArea(position, size);

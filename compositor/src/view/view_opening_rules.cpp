@@ -74,13 +74,6 @@ WorkspaceGroup* activeGroup(Server& server) {
     return output ? output->workspaceGroup.get() : nullptr;
 }
 
-bool View::openingRulesTile(const ResolvedWindowRule& rule) const {
-    if (passiveXwaylandUtility()) return false;
-    if (rule.defaultPinned == true) return false;
-    if (rule.defaultFloating) return !*rule.defaultFloating;
-    return looksTiled();
-}
-
 // The mapping's opening states: size and place of a floating window, then
 // pinning, fullscreen and maximize.
 void View::applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow) {

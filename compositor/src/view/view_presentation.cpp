@@ -183,7 +183,7 @@ void View::deferTiledOpening() {
     opening_.defer();
     fade.snap(0.0);
     setFadeAlpha(0.0f);
-    setNodeEnabled(false);
+    applyShownToScene();
     syncAnimationSlots();
 }
 
@@ -191,7 +191,7 @@ void View::resumeTiledOpening() {
     if (!opening_.resume()) return;
     if (!mapped) return;
     beginOpening();
-    setNodeEnabled(onActiveWorkspace_);
+    applyShownToScene();
     syncAnimationSlots();
 }
 

@@ -193,8 +193,7 @@ void View::hideSceneForUnmap() {
     stackingFloat = false;
     if (fullscreen && rootTree)
         setSceneParent(workspace ? (tiled ? workspace->tiledTree : workspace->floatingTree) : server.workspaceTree);
-    if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, false);
-    mirrorPooledShadow();
+    applyShownToScene();
     if (workspace) workspace->syncFloatingStack(this);
     effects->clear();
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);

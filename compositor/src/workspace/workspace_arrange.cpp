@@ -311,23 +311,20 @@ void Workspace::applyVisibility() {
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, visible);
     for (View* view : views) {
         view->setOnActiveWorkspace(active);
-        if (view->mapped && view->rootTree)
-            wlr_scene_node_set_enabled(&view->rootTree->node, view->shownIn(visible || view->pinned()));
-        view->mirrorPooledShadow();
+        view->applyShownToScene();
     }
-    group->server.scheduleSuspensionSync();
 }
 
 void Workspace::syncViewPresentation(View* view) {
     if (!view || !view->mapped) return;
     const bool visible = view->placementRoot()->pinned() || active || switching;
     if (view->scheduledFullscreen()) {
-        view->setNodeEnabled(visible);
+        view->applyShownToScene();
         view->applyFullscreenLayout();
         return;
     }
     if (view->placementRoot()->pinned() || !view->tiled || !holds(view)) {
-        view->setNodeEnabled(visible);
+        view->applyShownToScene();
         // A floating window that is moving is placed by its animation.
         if (view->rootTree) view->presentFloatingHome();
         return;
@@ -337,7 +334,7 @@ void Workspace::syncViewPresentation(View* view) {
     for (const MotionEntry& entry : motionEntries)
         if (entry.view == view) return;
     const wlr_box target = tiledTargetBox(view, usableArea());
-    view->setNodeEnabled(visible);
+    view->applyShownToScene();
     if (target.width > 0 && target.height > 0) view->presentTiledBox(target);
 }
 

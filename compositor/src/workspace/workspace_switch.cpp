@@ -160,11 +160,7 @@ void Workspace::showSwitchViews() {
     if (active) return;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, true);
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);
-    for (View* view : switchViews) {
-        if (view->rootTree && view->shownIn(true)) wlr_scene_node_set_enabled(&view->rootTree->node, true);
-        view->mirrorPooledShadow();
-    }
-    group->server.scheduleSuspensionSync();
+    for (View* view : switchViews) view->applyShownToScene();
 }
 
 void Workspace::setSlideOffset(double x, double y) {
