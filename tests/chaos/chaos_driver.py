@@ -12,7 +12,12 @@ configurations from a small valid set (every layout mode, scratchpads, window
 rules, effects on and off), clients started, killed, unmapped and mapped
 again, Xwayland or only its window manager connection killed, the virtual
 pointer moved and clicked (wlrctl), the session locked and unlocked (the
-in-tree lock client). After every step it checks what must always hold
+in-tree lock client). With --host it runs the test host (chaos_host.cpp) in
+place of brivelwc and draws operations on its in-process devices as well: the
+chords of the configuration in use on its keyboard, move, resize, title-bar and
+tab drags with its mouse, the overview opened and its cards dragged, touchpad
+swipes, pinches and holds; drags and gestures span steps, other steps may come
+between their begin and end. After every step it checks what must always hold
 (`Runner.check`): the compositor is alive and answers windows, workspaces,
 focused-window and outputs in time; no window is listed twice and every live
 client's toplevel is listed; no workspace counts a window another one has;
@@ -24,6 +29,7 @@ file that --replay runs again; --shrink reduces such a list to the shortest
 one that still fails the same way.
 
     chaos_driver.py --brivelwc build/debug/compositor/brivelwc --program remap_client=PATH ... --seed 7 --steps 200
+    chaos_driver.py --brivelwc ... --host build/debug/tests/chaos/chaos_host ... --seed 7 --steps 200
     chaos_driver.py ... --duration 600            # a long run: steps per second and findings
     chaos_driver.py ... --replay failure.json [--shrink]
 """
@@ -80,9 +86,12 @@ CONFIGS = [
     '"Mod+Ctrl+Left" = "workspace-switch previous"\n"Mod+Ctrl+Right" = "workspace-switch next"\n'
     '"Mod+Shift+w" = "window-move-to-workspace next"\n"Mod+s" = "submap chaos"\n'
     '"submap[chaos],l" = "window-cycle-primary-extent"\n"submap[chaos],Escape" = "submap reset"\n'
-    '"Mod+MouseMiddle" = "window-toggle-floating"\n"Mod+WheelLeft" = "workspace-switch previous"\n',
-    # Alt as the modifier of every binding and grab, floating windows.
-    '[layout]\nmode = "stacking"\n\n[keybinds]\n"Mod+Return" = "window-toggle-maximize"\n',
+    '"Mod+MouseMiddle" = "window-toggle-floating"\n"Mod+WheelLeft" = "workspace-switch previous"\n\n'
+    '[appearance.title_bar]\nmode = "on"\n',
+    # Alt as the modifier of every binding and grab, floating windows with
+    # title bars to drag them by.
+    '[layout]\nmode = "stacking"\n\n[keybinds]\n"Mod+Return" = "window-toggle-maximize"\n\n'
+    '[appearance.title_bar]\nmode = "forced"\n',
 ]
 # Lines of [general] some configurations add.
 GENERAL_EXTRA = {9: 'mod_key = "Alt"\n'}
@@ -217,6 +226,7 @@ class Session:
         # What the host's devices hold down: keys and the button of a drag.
         self.held_keys = []
         self.held_button = None
+        self.held_kind = None
         self.clients = []
         self.virtual = []
         self.next_output = 1
@@ -538,6 +548,11 @@ class Generator:
             kind = r.choice(["move", "move", "resize", "title", "title", "plain"])
             start = self.point({"move": ("window",), "resize": ("window",), "title": ("title",),
                                 "plain": ("window", "title", "output")}[kind])
+            if kind == "resize" and self.maybe(0.7):
+                # Near an edge or a corner, where a tile's resize takes hold.
+                start.update(fx=r.choice([0.02, 0.5, 0.98]), fy=r.choice([0.02, 0.98]))
+                if self.maybe():
+                    start["fx"], start["fy"] = start["fy"], start["fx"]
             return self.drag_steps(kind, start)
         if op == "overview":
             # Cards dragged to another workspace or output, or let go over nothing.
@@ -552,13 +567,27 @@ class Generator:
 
     def step(self):
         r = self.rng
-        if self.queue and not self.maybe(0.25):
+        if self.queue and not self.maybe(0.35):
             return self.queue.pop(0)
+        if self.queue and self.maybe(0.6):
+            # Between the press and the release, or a swipe's begin and end:
+            # what takes away what the drag or gesture works on.
+            op = r.choice(["output-destroy", "output-destroy", "kill", "remap", "reload", "randr", "lock", "action",
+                           "kill-xwayland", "combo"])
+            if op == "action":
+                name = r.choice(["window-close", "workspace-switch", "window-toggle-floating", "overview-toggle",
+                                 "window-toggle-fullscreen", "column-toggle-tabbed", "window-move-to-workspace",
+                                 "window-move-to-output-next", "column-move-to-output-right", "config-reload"])
+                kind = dict(self.catalogue).get(name)
+                if kind is not None:
+                    return {"op": "action", "action": name, "fields": self.action_fields(kind)}
+                op = "kill"
+            return self.simple(op)
         ops = [("action", 50), ("spawn", 7), ("kill", 3), ("remap", 3), ("dialog", 2), ("output-create", 4),
                ("output-destroy", 4), ("randr", 6), ("reload", 4), ("pointer", 4), ("lock", 1), ("wait", 3),
                ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6)]
         if self.devices:
-            ops += [("combo", 8), ("drag", 6), ("overview", 2), ("gesture", 5)]
+            ops += [("combo", 8), ("drag", 8), ("overview", 3), ("gesture", 6)]
         op = r.choices([o for o, _ in ops], [w for _, w in ops])[0]
         if op in ("drag", "overview", "gesture"):
             if self.queue:
@@ -567,6 +596,10 @@ class Generator:
             else:
                 self.queue = self.compound(op)
                 return self.queue.pop(0)
+        return self.simple(op)
+
+    def simple(self, op):
+        r = self.rng
         if op == "combo":
             return {"op": op, "bind": self.ref()}
         if self.sweep and (op == "action" or r.random() < 0.6):
@@ -614,6 +647,7 @@ class Runner:
         self.s = session
         self.args = args
         self.unshown_focus = None
+        self.drags = {}
 
     # Resolving picks against what exists now.
     def windows(self):
@@ -647,9 +681,18 @@ class Runner:
         an output or far outside; a window that is not there gives an output."""
         kind = spec.get("at")
         if kind in ("window", "title"):
+            # Shown windows first; a title bar is a floating window's, a
+            # tab bar a tabbed one's.
             windows = self.windows()
-            if spec.get("tabbed"):
-                windows = [w for w in windows if w.get("tabbed")] or windows
+            windows = [w for w in windows if w.get("visible")] or windows
+            if kind == "title":
+                wanted = "tabbed" if spec.get("tabbed") else "floating"
+                windows = [w for w in windows if w.get(wanted)] or windows
+                # And one whose bar is on an output.
+                boxes = [(o["position"]["x"], o["position"]["y"], o["logical_size"]["width"],
+                          o["logical_size"]["height"]) for o in self.output_entries()]
+                inside = lambda x, y: any(bx <= x < bx + bw and by <= y < by + bh for bx, by, bw, bh in boxes)
+                windows = [w for w in windows if inside(w["x"] + w["w"] * spec["fx"], w["y"] + spec["dy"])] or windows
             w = pick(windows, spec["window"]["pick"])
             if w:
                 y = w["y"] + (w["h"] * spec["fy"] if kind == "window" else spec["dy"])
@@ -809,6 +852,7 @@ class Runner:
             button = BTN_RIGHT if step["kind"] == "resize" else BTN_LEFT
             if s.device(f"button {button} 1") == "ok":
                 s.held_button = button
+                s.held_kind = step["kind"]
         elif op == "drag-move":
             target = self.point(step["to"]) if self.args.host else None
             at = self.cursor() if target else None
@@ -822,6 +866,11 @@ class Runner:
                 time.sleep(0.008)
         elif op == "drag-end":
             time.sleep(step["hold_ms"] / 1000.0)
+            if s.held_button is not None:
+                # What the drag became, for --verbose's account of the run.
+                grab = s.device("grab").split()[-1]
+                key = f"{s.held_kind} drag: {grab}"
+                self.drags[key] = self.drags.get(key, 0) + 1
             self.release_drag()
         elif op == "gesture-begin":
             s.device(f"{step['kind']}-begin {step['fingers']}")
@@ -1049,6 +1098,8 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
         failure = error
     finally:
         elapsed = time.monotonic() - started
+        if args.verbose and runner.drags:
+            print("drags ended: " + ", ".join(f"{n} x {what}" for what, n in sorted(runner.drags.items())), flush=True)
         # A crash may still be writing its report.
         if failure and not session.alive():
             session.proc.wait()

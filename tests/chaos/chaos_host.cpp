@@ -15,6 +15,7 @@
 //   swipe-begin N | swipe-update DX DY | swipe-end 0|1 (1: cancelled)
 //   pinch-begin N | pinch-update DX DY SCALE ROTATION | pinch-end 0|1
 //   hold-begin N | hold-end 0|1
+//   grab                          answers the pointer's grab: "ok none|move|resize|tiled-resize|pending-resize|scroll"
 //   release                       every held key and button let go, a running gesture cancelled
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -137,6 +139,12 @@ public:
             return where();
         }
         if (name == "cursor" && arity(0)) return where();
+        if (name == "grab" && arity(0)) {
+            static constexpr const char* kGrabs[] = {"none", "move", "resize", "tiled-resize", "pending-resize",
+                                                      "scroll"};
+            const size_t index = server_.cursor->grab.index();
+            return std::string("ok ") + (index < std::size(kGrabs) ? kGrabs[index] : "other");
+        }
         if (name == "axis" && arity(2) && (w[1] == "v" || w[1] == "h") && parseNumber(w[2], a)) {
             mouse_.axis(w[1] == "v" ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL, a / 8.0,
                         static_cast<int32_t>(a), WL_POINTER_AXIS_SOURCE_WHEEL);
