@@ -573,7 +573,7 @@ class Generator:
             # Between the press and the release, or a swipe's begin and end:
             # what takes away what the drag or gesture works on.
             op = r.choice(["output-destroy", "output-destroy", "kill", "remap", "reload", "randr", "lock", "action",
-                           "kill-xwayland", "combo"])
+                           "kill-xwayland", "combo", "replug", "replug"])
             if op == "action":
                 name = r.choice(["window-close", "workspace-switch", "window-toggle-floating", "overview-toggle",
                                  "window-toggle-fullscreen", "column-toggle-tabbed", "window-move-to-workspace",
@@ -587,7 +587,7 @@ class Generator:
                ("output-destroy", 4), ("randr", 6), ("reload", 4), ("pointer", 4), ("lock", 1), ("wait", 3),
                ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6)]
         if self.devices:
-            ops += [("combo", 8), ("drag", 8), ("overview", 3), ("gesture", 6)]
+            ops += [("combo", 8), ("drag", 8), ("overview", 3), ("gesture", 6), ("replug", 1)]
         op = r.choices([o for o, _ in ops], [w for _, w in ops])[0]
         if op in ("drag", "overview", "gesture"):
             if self.queue:
@@ -602,6 +602,8 @@ class Generator:
         r = self.rng
         if op == "combo":
             return {"op": op, "bind": self.ref()}
+        if op == "replug":
+            return {"op": op, "device": r.choice(["keyboard", "mouse", "touchpad"]), "ms": r.choice([0, 50, 300])}
         if self.sweep and (op == "action" or r.random() < 0.6):
             name, kind = self.sweep.pop()
             return {"op": "action", "action": name, "fields": self.action_fields(kind)}
@@ -872,6 +874,15 @@ class Runner:
                 key = f"{s.held_kind} drag: {grab}"
                 self.drags[key] = self.drags.get(key, 0) + 1
             self.release_drag()
+        elif op == "replug":
+            # The device goes with what it holds, and comes back.
+            if s.device(f"unplug {step['device']}") == "ok":
+                if step["device"] == "keyboard":
+                    s.held_keys = []
+                elif step["device"] == "mouse":
+                    s.held_button = None
+                time.sleep(step["ms"] / 1000.0)
+                s.device(f"plug {step['device']}")
         elif op == "gesture-begin":
             s.device(f"{step['kind']}-begin {step['fingers']}")
         elif op == "gesture-update":

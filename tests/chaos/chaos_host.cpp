@@ -17,6 +17,8 @@
 //   hold-begin N | hold-end 0|1
 //   grab                          answers the pointer's grab: "ok none|move|resize|tiled-resize|pending-resize|scroll"
 //   release                       every held key and button let go, a running gesture cancelled
+//   unplug keyboard|mouse|touchpad | plug keyboard|mouse|touchpad
+//                                 the device taken away (what it held with it) or announced anew
 
 #include <cerrno>
 #include <charconv>
@@ -103,9 +105,9 @@ std::vector<std::string_view> words(std::string_view line) {
 // The devices and the commands that drive them.
 class Devices {
 public:
-    explicit Devices(Server& server)
-        : server_(server), keyboard_(server, "chaos keyboard"), mouse_(server, "chaos mouse"),
-          touchpad_(server, "chaos touchpad") {}
+    explicit Devices(Server& server) : server_(server) {
+        for (const char* device : {"keyboard", "mouse", "touchpad"}) plug(device);
+    }
 
     std::string handle(std::string_view line) {
         const auto w = words(line);
@@ -114,11 +116,22 @@ public:
         auto arity = [&](size_t count) { return w.size() == count + 1; };
         double a = 0, b = 0, c = 0, d = 0;
         long n = 0, state = 0;
+        if ((name == "plug" || name == "unplug") && arity(1)) {
+            if (w[1] != "keyboard" && w[1] != "mouse" && w[1] != "touchpad") return "err unknown device";
+            if ((name == "plug") == plugged(w[1])) return name == "plug" ? "err plugged in" : "err not plugged in";
+            if (name == "plug")
+                plug(w[1]);
+            else
+                unplug(w[1]);
+            return "ok";
+        }
+        if (const std::string_view device = deviceOf(name); !device.empty() && !plugged(device))
+            return "err not plugged in";
         if (name == "key" && arity(2) && parseInteger(w[1], 1, KEY_MAX, n) && parseInteger(w[2], 0, 1, state)) {
             const auto code = static_cast<uint32_t>(n);
             if (state == 1 ? !keys_.insert(code).second : keys_.erase(code) == 0)
                 return state ? "err key already down" : "err key not down";
-            keyboard_.key(code, state == 1);
+            keyboard_->key(code, state == 1);
             return "ok";
         }
         if (name == "button" && arity(2) && parseInteger(w[1], BTN_MOUSE, BTN_TASK, n) &&
@@ -126,16 +139,16 @@ public:
             const auto code = static_cast<uint32_t>(n);
             if (state == 1 ? !buttons_.insert(code).second : buttons_.erase(code) == 0)
                 return state ? "err button already down" : "err button not down";
-            mouse_.button(code, state == 1);
+            mouse_->button(code, state == 1);
             return "ok";
         }
         if (name == "move" && arity(2) && parseNumber(w[1], a) && parseNumber(w[2], b)) {
-            mouse_.move(a, b);
+            mouse_->move(a, b);
             return where();
         }
         if (name == "warp" && arity(2) && parseNumber(w[1], a) && parseNumber(w[2], b)) {
             const wlr_cursor* cursor = server_.cursor->wlrCursor;
-            mouse_.move(a - cursor->x, b - cursor->y);
+            mouse_->move(a - cursor->x, b - cursor->y);
             return where();
         }
         if (name == "cursor" && arity(0)) return where();
@@ -146,7 +159,7 @@ public:
             return std::string("ok ") + (index < std::size(kGrabs) ? kGrabs[index] : "other");
         }
         if (name == "axis" && arity(2) && (w[1] == "v" || w[1] == "h") && parseNumber(w[2], a)) {
-            mouse_.axis(w[1] == "v" ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL, a / 8.0,
+            mouse_->axis(w[1] == "v" ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL, a / 8.0,
                         static_cast<int32_t>(a), WL_POINTER_AXIS_SOURCE_WHEEL);
             return "ok";
         }
@@ -161,15 +174,15 @@ public:
         }
         if (name == "swipe-update" && arity(2) && parseNumber(w[1], a) && parseNumber(w[2], b)) {
             if (gesture_ != "swipe") return "err no swipe runs";
-            touchpad_.swipeUpdate(a, b);
+            touchpad_->swipeUpdate(a, b);
             return "ok";
         }
         if (name == "pinch-update" && arity(4) && parseNumber(w[1], a) && parseNumber(w[2], b) &&
             parseNumber(w[3], c) && parseNumber(w[4], d) && c > 0) {
             if (gesture_ != "pinch") return "err no pinch runs";
-            touchpad_.wait(8);
-            wlr_pointer_pinch_update_event event{&touchpad_.pointer, touchpad_.time(), fingers_, a, b, c, d};
-            wl_signal_emit_mutable(&touchpad_.pointer.events.pinch_update, &event);
+            touchpad_->wait(8);
+            wlr_pointer_pinch_update_event event{&touchpad_->pointer, touchpad_->time(), fingers_, a, b, c, d};
+            wl_signal_emit_mutable(&touchpad_->pointer.events.pinch_update, &event);
             return "ok";
         }
         if (name.ends_with("-end") && arity(1) && parseInteger(w[1], 0, 1, state)) {
@@ -184,16 +197,52 @@ public:
         return "err not understood";
     }
 
-    // Lets go of everything, as a device unplugged would.
+    // Lets go of everything.
     void release() {
-        if (!gesture_.empty()) end(true);
-        for (uint32_t code : std::set<uint32_t>(buttons_)) mouse_.button(code, false);
+        if (!gesture_.empty() && touchpad_) end(true);
+        gesture_.clear();
+        if (mouse_)
+            for (uint32_t code : std::set<uint32_t>(buttons_)) mouse_->button(code, false);
         buttons_.clear();
-        for (uint32_t code : std::set<uint32_t>(keys_)) keyboard_.key(code, false);
+        if (keyboard_)
+            for (uint32_t code : std::set<uint32_t>(keys_)) keyboard_->key(code, false);
         keys_.clear();
     }
 
 private:
+    // The device a command drives, if any.
+    static std::string_view deviceOf(std::string_view command) {
+        if (command == "key") return "keyboard";
+        if (command == "button" || command == "move" || command == "warp" || command == "axis") return "mouse";
+        if (command.starts_with("swipe-") || command.starts_with("pinch-") || command.starts_with("hold-"))
+            return "touchpad";
+        return {};
+    }
+    bool plugged(std::string_view device) const {
+        return device == "keyboard" ? keyboard_ != nullptr : device == "mouse" ? mouse_ != nullptr : touchpad_ != nullptr;
+    }
+    void plug(std::string_view device) {
+        if (device == "keyboard")
+            keyboard_ = std::make_unique<test::TestKeyboard>(server_, "chaos keyboard");
+        else if (device == "mouse")
+            mouse_ = std::make_unique<test::TestPointer>(server_, "chaos mouse");
+        else
+            touchpad_ = std::make_unique<test::TestTouchpad>(server_, "chaos touchpad");
+    }
+    // Gone in the middle of whatever it did: nothing is let go first.
+    void unplug(std::string_view device) {
+        if (device == "keyboard") {
+            keyboard_.reset();
+            keys_.clear();
+        } else if (device == "mouse") {
+            mouse_.reset();
+            buttons_.clear();
+        } else {
+            touchpad_.reset();
+            gesture_.clear();
+        }
+    }
+
     std::string where() const {
         const wlr_cursor* cursor = server_.cursor->wlrCursor;
         char text[64];
@@ -203,16 +252,16 @@ private:
 
     void begin() {
         if (gesture_ == "swipe") {
-            touchpad_.swipeBegin(fingers_);
+            touchpad_->swipeBegin(fingers_);
             return;
         }
-        touchpad_.wait(8);
+        touchpad_->wait(8);
         if (gesture_ == "pinch") {
-            wlr_pointer_pinch_begin_event event{&touchpad_.pointer, touchpad_.time(), fingers_};
-            wl_signal_emit_mutable(&touchpad_.pointer.events.pinch_begin, &event);
+            wlr_pointer_pinch_begin_event event{&touchpad_->pointer, touchpad_->time(), fingers_};
+            wl_signal_emit_mutable(&touchpad_->pointer.events.pinch_begin, &event);
         } else {
-            wlr_pointer_hold_begin_event event{&touchpad_.pointer, touchpad_.time(), fingers_};
-            wl_signal_emit_mutable(&touchpad_.pointer.events.hold_begin, &event);
+            wlr_pointer_hold_begin_event event{&touchpad_->pointer, touchpad_->time(), fingers_};
+            wl_signal_emit_mutable(&touchpad_->pointer.events.hold_begin, &event);
         }
     }
 
@@ -220,23 +269,23 @@ private:
         const std::string kind = std::move(gesture_);
         gesture_.clear();
         if (kind == "swipe") {
-            touchpad_.swipeEnd(cancelled);
+            touchpad_->swipeEnd(cancelled);
             return;
         }
-        touchpad_.wait(8);
+        touchpad_->wait(8);
         if (kind == "pinch") {
-            wlr_pointer_pinch_end_event event{&touchpad_.pointer, touchpad_.time(), cancelled};
-            wl_signal_emit_mutable(&touchpad_.pointer.events.pinch_end, &event);
+            wlr_pointer_pinch_end_event event{&touchpad_->pointer, touchpad_->time(), cancelled};
+            wl_signal_emit_mutable(&touchpad_->pointer.events.pinch_end, &event);
         } else {
-            wlr_pointer_hold_end_event event{&touchpad_.pointer, touchpad_.time(), cancelled};
-            wl_signal_emit_mutable(&touchpad_.pointer.events.hold_end, &event);
+            wlr_pointer_hold_end_event event{&touchpad_->pointer, touchpad_->time(), cancelled};
+            wl_signal_emit_mutable(&touchpad_->pointer.events.hold_end, &event);
         }
     }
 
     Server& server_;
-    test::TestKeyboard keyboard_;
-    test::TestPointer mouse_;
-    test::TestTouchpad touchpad_;
+    std::unique_ptr<test::TestKeyboard> keyboard_;
+    std::unique_ptr<test::TestPointer> mouse_;
+    std::unique_ptr<test::TestTouchpad> touchpad_;
     std::set<uint32_t> keys_;
     std::set<uint32_t> buttons_;
     std::string gesture_;
