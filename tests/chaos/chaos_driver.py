@@ -505,7 +505,7 @@ class Generator:
         return fields
 
     # Points of the layout, resolved when the step runs (Runner.point).
-    def point(self, kinds=("window", "title", "output", "output", "nowhere")):
+    def point(self, kinds=("window", "title", "tab", "output", "output", "nowhere")):
         r = self.rng
         fraction = lambda lo, hi: round(r.uniform(lo, hi), 2)
         kind = r.choice(kinds)
@@ -517,13 +517,17 @@ class Generator:
                     "dy": r.choice([-4, -10, -16, -24, 4])}
         if kind == "output":
             return {"at": "output", "output": self.ref(), "fx": fraction(0.0, 1.0), "fy": fraction(0.0, 1.0)}
+        if kind in ("tab", "card"):
+            # A tab of a shown tab bar, a card of the open overview.
+            return {"at": kind, "pick": r.randrange(1 << 16), "dx": r.choice([0, 6, 20]), "dy": r.choice([0, 4, 10])}
         return {"at": "nowhere", "x": r.choice([-5000, 0, 5000]), "y": r.choice([-5000, 0, 5000])}
 
     def drag_steps(self, kind, start):
         r = self.rng
         steps = [{"op": "drag-begin", "kind": kind, "from": start}]
-        for _ in range(r.randint(0 if kind == "plain" else 1, 4)):
-            steps.append({"op": "drag-move", "to": self.point(), "moves": r.choice([1, 3, 6, 12])})
+        to = ("card", "card", "output", "nowhere") if kind == "card" else ("window", "title", "tab", "output", "nowhere")
+        for _ in range(r.randint(0 if kind == "card" else 1, 4)):
+            steps.append({"op": "drag-move", "to": self.point(to), "moves": r.choice([1, 3, 6, 12])})
         steps.append({"op": "drag-end", "hold_ms": r.choice([0, 0, 50, 300])})
         return steps
 
@@ -546,8 +550,11 @@ class Generator:
         r = self.rng
         if op == "drag":
             kind = r.choice(["move", "move", "resize", "title", "title", "plain"])
-            start = self.point({"move": ("window",), "resize": ("window",), "title": ("title",),
-                                "plain": ("window", "title", "output")}[kind])
+            start = self.point({"move": ("window", "window", "tab"), "resize": ("window",), "title": ("title", "title", "tab"),
+                                "plain": ("window", "title", "tab", "output")}[kind])
+            if kind == "title" and self.maybe(0.15):
+                # The middle button on a tab closes its window.
+                start["middle"] = True
             if kind == "resize" and self.maybe(0.7):
                 # Near an edge or a corner, where a tile's resize takes hold.
                 start.update(fx=r.choice([0.02, 0.5, 0.98]), fy=r.choice([0.02, 0.98]))
@@ -559,7 +566,7 @@ class Generator:
             steps = [{"op": "action", "action": r.choice(["overview-open", "overview-toggle"]), "fields": {}},
                      {"op": "wait", "ms": r.choice([50, 300, 600])}]
             for _ in range(r.randint(1, 2)):
-                steps += self.drag_steps("plain", self.point(("output", "window")))
+                steps += self.drag_steps("card", self.point(("card", "card", "card", "output")))
             if self.maybe(0.8):
                 steps.append({"op": "action", "action": "overview-close", "fields": {}})
             return steps
@@ -707,7 +714,19 @@ class Runner:
                 return None
             size = o["logical_size"]
             return o["position"]["x"] + size["width"] * spec["fx"], o["position"]["y"] + size["height"] * spec["fy"]
+        if kind in ("tab", "card"):
+            found = pick(self.host_points(kind + "s"), spec["pick"])
+            if found:
+                return found[0] + spec["dx"], found[1] + spec["dy"]
+            return self.point({"at": "output", "output": {"pick": spec["pick"]}, "fx": 0.5, "fy": 0.5})
         return spec["x"], spec["y"]
+
+    def host_points(self, what):
+        answer = self.s.device(f"points {what}").split()
+        if not answer or answer[0] != "ok":
+            return []
+        numbers = [float(v) for v in answer[1:]]
+        return list(zip(numbers[0::2], numbers[1::2]))
 
     def cursor(self):
         answer = self.s.device("cursor").split()
@@ -852,6 +871,8 @@ class Runner:
                 if self.press(code):
                     s.held_keys.append(code)
             button = BTN_RIGHT if step["kind"] == "resize" else BTN_LEFT
+            if step["from"].get("middle"):
+                button = BTN_MIDDLE
             if s.device(f"button {button} 1") == "ok":
                 s.held_button = button
                 s.held_kind = step["kind"]

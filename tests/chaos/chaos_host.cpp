@@ -15,6 +15,8 @@
 //   swipe-begin N | swipe-update DX DY | swipe-end 0|1 (1: cancelled)
 //   pinch-begin N | pinch-update DX DY SCALE ROTATION | pinch-end 0|1
 //   hold-begin N | hold-end 0|1
+//   points tabs|cards             answers a layout point on each tab of the shown tab bars, or on
+//                                 each card of the open overview: "ok X1 Y1 X2 Y2 ..."
 //   grab                          answers the pointer's grab: "ok none|move|resize|tiled-resize|pending-resize|scroll"
 //   release                       every held key and button let go, a running gesture cancelled
 //   unplug keyboard|mouse|touchpad | plug keyboard|mouse|touchpad
@@ -51,6 +53,7 @@
 
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_output_layout.h>
 }
 
 #include "app/child_process.hpp"
@@ -59,7 +62,12 @@ extern "C" {
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 // Mesa, fontconfig and pango keep allocations until the process exits.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
@@ -152,6 +160,7 @@ public:
             return where();
         }
         if (name == "cursor" && arity(0)) return where();
+        if (name == "points" && arity(1) && (w[1] == "tabs" || w[1] == "cards")) return points(w[1] == "tabs");
         if (name == "grab" && arity(0)) {
             static constexpr const char* kGrabs[] = {"none", "move", "resize", "tiled-resize", "pending-resize",
                                                       "scroll"};
@@ -210,6 +219,33 @@ public:
     }
 
 private:
+    // A point on each tab or card, found on a grid over every output that is on.
+    std::string points(bool tabs) const {
+        std::string answer = "ok";
+        std::set<const void*> seen;
+        for (const auto& output : server_.outputs) {
+            if (!output->enabled || !output->wlrOutput) continue;
+            wlr_box box{};
+            wlr_output_layout_get_box(server_.outputLayout, output->wlrOutput, &box);
+            const Workspace* workspace = output->workspaceGroup ? output->workspaceGroup->active : nullptr;
+            if (tabs && (!workspace || !workspace->tabPresenter)) continue;
+            if (!tabs && (!server_.overview || !server_.overview->isOpen())) break;
+            for (int y = box.y + 2; y < box.y + box.height; y += 4)
+                for (int x = box.x + 4; x < box.x + box.width; x += 16) {
+                    const void* hit = nullptr;
+                    if (tabs) {
+                        const std::optional<TabHit> tab = workspace->tabPresenter->tabAt(x, y);
+                        if (tab && tab->kind == 1) hit = tab->view;
+                    } else {
+                        hit = server_.overview->cardAt(x, y);
+                    }
+                    if (!hit || !seen.insert(hit).second) continue;
+                    answer += " " + std::to_string(x) + " " + std::to_string(y);
+                }
+        }
+        return answer;
+    }
+
     // The device a command drives, if any.
     static std::string_view deviceOf(std::string_view command) {
         if (command == "key") return "keyboard";
