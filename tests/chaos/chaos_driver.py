@@ -561,6 +561,11 @@ class Generator:
                 if self.maybe():
                     start["fx"], start["fy"] = start["fy"], start["fx"]
             return self.drag_steps(kind, start)
+        if op == "hold":
+            # A chord held down over other steps: it repeats, and what it
+            # works on may change or go meanwhile.
+            return [{"op": "chord-down", "bind": self.ref()}, {"op": "wait", "ms": r.choice([100, 700])},
+                    {"op": "chord-up"}]
         if op == "overview":
             # Cards dragged to another workspace or output, or let go over nothing.
             steps = [{"op": "action", "action": r.choice(["overview-open", "overview-toggle"]), "fields": {}},
@@ -594,9 +599,9 @@ class Generator:
                ("output-destroy", 4), ("randr", 6), ("reload", 4), ("pointer", 4), ("lock", 1), ("wait", 3),
                ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6)]
         if self.devices:
-            ops += [("combo", 8), ("drag", 8), ("overview", 3), ("gesture", 6), ("replug", 1)]
+            ops += [("combo", 8), ("drag", 8), ("overview", 3), ("gesture", 6), ("replug", 1), ("hold", 2)]
         op = r.choices([o for o, _ in ops], [w for _, w in ops])[0]
-        if op in ("drag", "overview", "gesture"):
+        if op in ("drag", "overview", "gesture", "hold"):
             if self.queue:
                 # Between the steps of one a second one does not begin.
                 op = "combo"
@@ -608,7 +613,8 @@ class Generator:
     def simple(self, op):
         r = self.rng
         if op == "combo":
-            return {"op": op, "bind": self.ref()}
+            # Now and then held past the repeat delay, so that it repeats.
+            return {"op": op, "bind": self.ref(), "hold_ms": r.choice([0, 0, 0, 0, 100, 800])}
         if op == "replug":
             return {"op": op, "device": r.choice(["keyboard", "mouse", "touchpad"]), "ms": r.choice([0, 50, 300])}
         if self.sweep and (op == "action" or r.random() < 0.6):
@@ -748,9 +754,10 @@ class Runner:
             s.device(f"key {code} 0")
         s.held_keys = []
 
-    def press_chord(self, chord):
+    def press_chord(self, chord, hold_ms=0, keep=False):
         """A binding's chord on the in-process keyboard (and mouse, for the
-        buttons and the wheel): its modifiers held around the key."""
+        buttons and the wheel): its modifiers held around the key; with
+        `keep` the keys stay down (released with the drag's)."""
         s = self.s
         parts = chord.rpartition(",")[2].split("+")
         key, names = parts[-1], parts[:-1]
@@ -762,7 +769,11 @@ class Runner:
         elif key in WHEEL_TURNS:
             s.device("axis {} {}".format(*WHEEL_TURNS[key]))
         elif key in KEY_CODES and self.press(KEY_CODES[key]):
-            s.device(f"key {KEY_CODES[key]} 0")
+            pressed.append(KEY_CODES[key])
+        time.sleep(hold_ms / 1000.0)
+        if keep:
+            s.held_keys += pressed
+            return
         for code in reversed(pressed):
             s.device(f"key {code} 0")
 
@@ -857,8 +868,11 @@ class Runner:
             for modifier in reversed(step["with"]):
                 argv += ["-m", modifier]
             s.run_tool(argv + ["-m", "logo"])
-        elif op == "combo":
-            self.press_chord(pick(config_chords(s.config_index), step["bind"]["pick"]))
+        elif op in ("combo", "chord-down"):
+            self.press_chord(pick(config_chords(s.config_index), step["bind"]["pick"]), step.get("hold_ms", 0),
+                             keep=op == "chord-down")
+        elif op == "chord-up":
+            self.release_drag()
         elif op == "drag-begin":
             target = self.point(step["from"])
             if target is None or not self.args.host:
