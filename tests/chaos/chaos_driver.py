@@ -1195,6 +1195,91 @@ def shrink(args, steps, wanted):
     return steps
 
 
+# The host's commands and their answers, in order: the devices keep their
+# state from line to line.
+HOST_ANSWERS = [
+    ("", "err"), ("bogus 1 2", "err"), ("key", "err"), ("key 30", "err"), ("key 30 2", "err"), ("key -1 1", "err"),
+    ("key 99999 1", "err"), ("key 30 0", "err"), ("key 30 1", "ok"), ("key 30 1", "err"), ("key 30 0", "ok"),
+    ("button 1 1", "err"), ("button 272 1", "ok"), ("button 272 1", "err"), ("button 272 0", "ok"),
+    ("move nan 0", "err"), ("move 1e9 0", "err"), ("move 1 x", "err"), ("move 1 2 3", "err"),
+    ("warp 100 120", "ok 100.00 120.00"), ("move 5 -10", "ok 105.00 110.00"), ("cursor", "ok 105.00 110.00"),
+    ("axis v 120", "ok"), ("axis z 120", "err"),
+    ("swipe-update 1 1", "err"), ("swipe-begin 0", "err"), ("swipe-begin 3", "ok"), ("pinch-begin 2", "err"),
+    ("swipe-end 2", "err"), ("pinch-end 0", "err"), ("swipe-end 1", "ok"), ("swipe-end 1", "err"),
+    ("pinch-begin 2", "ok"), ("pinch-update 1 1 0 0", "err"), ("pinch-update 1 1 1.1 0", "ok"), ("pinch-end 0", "ok"),
+    ("hold-begin 3", "ok"), ("hold-end 0", "ok"), ("grab", "ok none"), ("points tabs", "ok"), ("points nothing", "err"),
+    ("unplug tablet", "err"), ("unplug mouse", "ok"), ("move 1 1", "err"), ("unplug mouse", "err"),
+    ("plug mouse", "ok"), ("plug mouse", "err"), ("key 30 1", "ok"), ("unplug keyboard", "ok"), ("plug keyboard", "ok"),
+    ("key 30 0", "err"), ("release", "ok"),
+]
+
+
+def check_host(args):
+    """The host answers every command as HOST_ANSWERS says and its devices
+    reach the compositor: a bound chord floats the focused window, a move
+    drag with the modifier carries it, a three-finger swipe shows the next
+    workspace. Returns the number of what went wrong."""
+    session = Session(args)
+    runner = Runner(session, args)
+    wrong = []
+
+    def until(condition, seconds=10.0):
+        deadline = time.monotonic() + seconds
+        while not condition() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return condition()
+    try:
+        for line, expected in HOST_ANSWERS:
+            answer = session.device(line)
+            if not (answer == expected or answer.startswith(expected + " ")):
+                wrong.append(f"{line!r} answered {answer!r}, not {expected!r}")
+        # A line longer than any command ends its connection, not the host.
+        session.devices.sendall(b"x" * 6000)
+        session.devices.close()
+        session.devices = None
+        if session.device("cursor").split()[0] != "ok":
+            wrong.append("no answer after a line too long")
+        for _ in range(2):
+            runner.run({"op": "spawn", "kind": "foot"})
+        runner.run({"op": "settle", "ms": 20000})
+        focused = lambda: session.request({"cmd": "focused-window"}, timeout=args.answer_timeout).get("ok") or {}
+        until(lambda: focused().get("w", 0) > 0)
+        before = focused()
+        runner.press_chord("Mod+t")
+        if not until(lambda: focused().get("floating")):
+            wrong.append("Mod+t did not float the focused window")
+        start = focused()
+        runner.run({"op": "drag-begin", "kind": "move", "from": {"at": "window", "window": {
+            "pick": [w["id"] for w in runner.windows() if w.get("visible")].index(start["id"])}, "fx": 0.5, "fy": 0.5}})
+        runner.run({"op": "drag-move", "to": {"at": "nowhere", "x": start["x"] + 300, "y": start["y"] + 200}, "moves": 6})
+        runner.run({"op": "drag-end", "hold_ms": 0})
+        where = lambda: (focused().get("x"), focused().get("y"))
+        if not until(lambda: where() != (start["x"], start["y"])):
+            wrong.append(f"the move drag left the window at {where()}")
+        shown = lambda: [w["id"] for w in session.request({"cmd": "workspaces"})["ok"] if w["active"]]
+        workspaces = shown()
+        runner.run({"op": "gesture-begin", "kind": "swipe", "fingers": 3})
+        runner.run({"op": "gesture-update", "kind": "swipe", "dx": 0, "dy": -60, "updates": 8, "scale": 1,
+                    "rotation": 0})
+        runner.run({"op": "gesture-end", "kind": "swipe", "cancelled": False})
+        if not until(lambda: shown() != workspaces):
+            wrong.append(f"the swipe left workspace {workspaces} shown")
+        runner.check()
+        if before.get("id") is None:
+            wrong.append("no window was focused")
+    except Failure as failure:
+        wrong.append(str(failure))
+    finally:
+        log = session.log_text()
+        session.close()
+    for what in wrong:
+        print(f"host: {what}")
+    if wrong and sanitizer_report(log):
+        print(sanitizer_report(log))
+    print(f"host commands: {len(HOST_ANSWERS)} answers and 3 device effects checked, {len(wrong)} wrong")
+    return len(wrong)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--brivelwc", required=True, help="the compositor program")
@@ -1209,6 +1294,8 @@ def main():
     parser.add_argument("--sweep", action="store_true",
                         help="every action of the catalogue once per seed, other steps drawn between them")
     parser.add_argument("--replay", help="a step list written by a failed run")
+    parser.add_argument("--check-host", action="store_true",
+                        help="check that the --host program answers its commands and that its devices act")
     parser.add_argument("--expect", help="with --replay: what the run must show (a text of the failure or log)"
                         " -- none: the replay must pass")
     parser.add_argument("--shrink", action="store_true", help="with --replay: shorten the failing list")
@@ -1246,6 +1333,11 @@ def main():
             if not verdict.get("valid") or verdict.get("diagnostics"):
                 print(f"configuration {index} is not valid: {result.stdout}", file=sys.stderr)
                 return 2
+
+    if args.check_host:
+        if not args.host:
+            parser.error("--check-host needs --host")
+        return 1 if check_host(args) else 0
 
     if args.replay:
         recorded = json.load(open(args.replay))
