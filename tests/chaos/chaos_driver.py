@@ -325,12 +325,20 @@ class Session:
                 if not chunk:
                     raise OSError("the connection ended")
                 self.device_data += chunk
-        except socket.timeout:
-            raise Failure("answer", f"no answer to the device command {line!r} within {self.args.answer_timeout} s")
-        except OSError as error:
+        except (socket.timeout, OSError) as error:
             if self.devices:
                 self.devices.close()
             self.devices = None
+            # A crash shows first as the end of the connection.
+            try:
+                self.proc.wait(2)
+            except subprocess.TimeoutExpired:
+                pass
+            if not self.alive():
+                raise Failure("alive", f"the compositor ended with status {self.proc.returncode} "
+                              f"at the device command {line!r}")
+            if isinstance(error, socket.timeout):
+                raise Failure("answer", f"no answer to the device command {line!r} within {self.args.answer_timeout} s")
             raise Failure("answer", f"device command {line!r}: {error}")
         answer, self.device_data = self.device_data.split(b"\n", 1)
         return answer.decode()
