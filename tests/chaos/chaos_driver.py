@@ -302,12 +302,23 @@ class Session:
         except socket.timeout:
             raise Failure("answer", f"no answer to {message.get('cmd')} within {timeout} s")
         except OSError as error:
+            self.ended_during(message.get("cmd"))
             raise Failure("answer", f"{message.get('cmd')}: {error}")
         finally:
             s.close()
         if b"\n" not in data:
+            self.ended_during(message.get("cmd"))
             raise Failure("answer", f"{message.get('cmd')}: the connection ended without a reply")
         return json.loads(data.split(b"\n", 1)[0])
+
+    def ended_during(self, what):
+        """A crash shows first as the end of a connection: fails as the end of
+        the compositor when it is that."""
+        try:
+            self.proc.wait(2)
+        except subprocess.TimeoutExpired:
+            return
+        raise Failure("alive", f"the compositor ended with status {self.proc.returncode} at {what}")
 
     def device(self, line):
         """One command to the host's devices and its answer ("ok ..." or "err ...")."""
@@ -329,14 +340,7 @@ class Session:
             if self.devices:
                 self.devices.close()
             self.devices = None
-            # A crash shows first as the end of the connection.
-            try:
-                self.proc.wait(2)
-            except subprocess.TimeoutExpired:
-                pass
-            if not self.alive():
-                raise Failure("alive", f"the compositor ended with status {self.proc.returncode} "
-                              f"at the device command {line!r}")
+            self.ended_during(f"the device command {line!r}")
             if isinstance(error, socket.timeout):
                 raise Failure("answer", f"no answer to the device command {line!r} within {self.args.answer_timeout} s")
             raise Failure("answer", f"device command {line!r}: {error}")
