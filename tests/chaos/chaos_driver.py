@@ -1049,7 +1049,9 @@ class Runner:
                 if time.monotonic() - self.unshown_focus[1] > self.args.grace:
                     raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is on workspace "
                                   f"{listed['workspace']!r} (scratchpad {listed['scratchpad']!r}, visible "
-                                  f"{listed['visible']}), which is not shown, for {self.args.grace} s")
+                                  f"{listed['visible']}), which is not shown, for {self.args.grace} s: "
+                                  + json.dumps({k: listed.get(k) for k in ("output", "floating", "column", "minimized",
+                                                                           "fullscreen", "parent", "xwayland")}))
         else:
             self.unshown_focus = None
 
