@@ -200,6 +200,12 @@ function(brivel_sanitized_test target)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _brivel_sanitized_test [[${target}]] ${ARGN})")
 endfunction()
 
+# The sanitized twin of a program the tests run (not a test itself): the
+# program's objects linked against the sanitized product.
+function(brivel_sanitized_program target)
+  brivel_sanitized_test(${target})
+endfunction()
+
 function(_brivel_sanitized_test target)
   cmake_parse_arguments(T "GTEST" "TEST" "LABELS" ${ARGN})
   set(twin ${target}_san)
@@ -216,7 +222,7 @@ function(_brivel_sanitized_test target)
     set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "${before}")
     list(REMOVE_ITEM after ${before})
     set_property(GLOBAL APPEND PROPERTY BRIVEL_SANITIZED_TEST_FILES ${after})
-  else()
+  elseif(T_TEST)
     set(file ${CMAKE_CURRENT_BINARY_DIR}/${twin}_test.cmake)
     file(GENERATE OUTPUT ${file} CONTENT
       "add_test([[${T_TEST}]] [[$<TARGET_FILE:${twin}>]])\nset_tests_properties([[${T_TEST}]] PROPERTIES LABELS [[${T_LABELS}]] WORKING_DIRECTORY [[${CMAKE_CURRENT_BINARY_DIR}]])\n")

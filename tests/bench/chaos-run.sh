@@ -2,7 +2,8 @@
 # A long run of the chaos driver (tests/chaos/chaos_driver.py): new seeds one
 # after another for the given time, on the plain or the sanitized build; it
 # prints each seed's steps and rate, every finding with its step list, and at
-# the end the steps per second and the findings of the whole run.
+# the end the steps per second and the findings of the whole run. It runs the
+# test host tests/chaos/chaos_host of the flavour when that is built.
 # Run inside the build root: chaos-run.sh <build dir> <seconds> [plain|sanitized] [driver options...]
 #   e.g. tools/dev shell tests/bench/chaos-run.sh build/debug 1800 sanitized --out /tmp/chaos
 set -u
@@ -17,9 +18,18 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 # drawing for a second or more).
 export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$build/mesa-shader-cache}
 program=$build/compositor/brivelwc
-[ "$flavour" = sanitized ] && program=$build/sanitized/compositor/brivelwc
+host=$build/tests/chaos/chaos_host
+if [ "$flavour" = sanitized ]; then
+    program=$build/sanitized/compositor/brivelwc
+    host=$build/sanitized/tests/chaos/chaos_host
+fi
+# The compositor with in-process devices, when it is built: bound keys on its
+# keyboard, pointer drags, the overview dragged in and touchpad swipes join
+# the operations.
+hostargs=()
+[ -x "$host" ] && hostargs=(--host "$host")
 programs=()
 for client in view/remap_client view/dialog_client view/layer_client view/lock_client xwayland/x11_client; do
     programs+=(--program "$(basename $client)=$build/tests/$client")
 done
-exec python3 "$top/tests/chaos/chaos_driver.py" --brivelwc "$program" "${programs[@]}" --duration "$seconds" "$@"
+exec python3 "$top/tests/chaos/chaos_driver.py" --brivelwc "$program" "${hostargs[@]}" "${programs[@]}" --duration "$seconds" "$@"

@@ -12,7 +12,12 @@ configurations from a small valid set (every layout mode, scratchpads, window
 rules, effects on and off), clients started, killed, unmapped and mapped
 again, Xwayland or only its window manager connection killed, the virtual
 pointer moved and clicked (wlrctl), the session locked and unlocked (the
-in-tree lock client). After every step it checks what must always hold
+in-tree lock client). With --host it runs the test host (chaos_host.cpp) in
+place of brivelwc and draws operations on its in-process devices as well: the
+chords of the configuration in use on its keyboard, move, resize, title-bar and
+tab drags with its mouse, the overview opened and its cards dragged, touchpad
+swipes, pinches and holds; drags and gestures span steps, other steps may come
+between their begin and end. After every step it checks what must always hold
 (`Runner.check`): the compositor is alive and answers windows, workspaces,
 focused-window and outputs in time; no window is listed twice and every live
 client's toplevel is listed; no workspace counts a window another one has;
@@ -24,6 +29,7 @@ file that --replay runs again; --shrink reduces such a list to the shortest
 one that still fails the same way.
 
     chaos_driver.py --brivelwc build/debug/compositor/brivelwc --program remap_client=PATH ... --seed 7 --steps 200
+    chaos_driver.py --brivelwc ... --host build/debug/tests/chaos/chaos_host ... --seed 7 --steps 200
     chaos_driver.py ... --duration 600            # a long run: steps per second and findings
     chaos_driver.py ... --replay failure.json [--shrink]
 """
@@ -75,7 +81,24 @@ CONFIGS = [
     # Named workspaces with layouts of their own.
     '[layout]\nmode = "stacking"\n\n[[workspace]]\nindex = 1\nlayout.mode = "scrolling"\n\n'
     '[[workspace]]\nindex = 2\nlayout.mode = "dwindle"\n\n[[workspace]]\nindex = 3\nlayout.mode = "master"\n',
+    # Bindings of its own besides the built-in ones, a submap among them.
+    '[layout]\nmode = "scrolling"\n\n[keybinds]\n"Mod+g" = "overview-toggle"\n"Mod+Shift+t" = "window-toggle-floating"\n'
+    '"Mod+Ctrl+Left" = "workspace-switch previous"\n"Mod+Ctrl+Right" = "workspace-switch next"\n'
+    '"Mod+Shift+w" = "window-move-to-workspace next"\n"Mod+s" = "submap chaos"\n'
+    '"submap[chaos],l" = "window-cycle-primary-extent"\n"submap[chaos],Escape" = "submap reset"\n'
+    '"Mod+MouseMiddle" = "window-toggle-floating"\n"Mod+WheelLeft" = "workspace-switch previous"\n\n'
+    '[appearance.title_bar]\nmode = "on"\n',
+    # Alt as the modifier of every binding and grab, floating windows with
+    # title bars to drag them by.
+    '[layout]\nmode = "stacking"\n\n[keybinds]\n"Mod+Return" = "window-toggle-maximize"\n\n'
+    '[appearance.title_bar]\nmode = "forced"\n',
 ]
+# Lines of [general] some configurations add.
+GENERAL_EXTRA = {9: 'mod_key = "Alt"\n'}
+
+
+def config_text(index):
+    return BASE_CONFIG + GENERAL_EXTRA.get(index, "") + "\n" + CONFIGS[index]
 
 # Keys of the built-in bindings (all with the Super modifier, some with Shift or
 # Ctrl as well), pressed on the virtual keyboard. Escape (quit) is left out.
@@ -106,6 +129,51 @@ FIELD_VALUES = {
     "workspace": [1, 2, 3, 4, 9, 10, 100, "web", "1", "chaos"],
     "layouts": ["scrolling", "dwindle", "master", "stacking"],
 }
+
+
+# The in-process devices of the test host (--host): evdev codes of the keys
+# the bindings name, on the US layout the compositor starts with.
+KEY_CODES = {name: code for code, names in enumerate([
+    [], ["Escape"], ["1"], ["2"], ["3"], ["4"], ["5"], ["6"], ["7"], ["8"], ["9"], ["0"], ["minus"], ["equal"],
+    ["BackSpace"], ["Tab"], ["q"], ["w"], ["e"], ["r"], ["t"], ["y"], ["u"], ["i"], ["o"], ["p"], ["bracketleft"],
+    ["bracketright"], ["Return"], [], ["a"], ["s"], ["d"], ["f"], ["g"], ["h"], ["j"], ["k"], ["l"], ["semicolon"],
+    ["apostrophe"], ["grave"], [], ["backslash"], ["z"], ["x"], ["c"], ["v"], ["b"], ["n"], ["m"], ["comma"],
+    ["period"], ["slash"], [], [], [], ["space"], [], ["F1"], ["F2"], ["F3"], ["F4"], ["F5"], ["F6"], ["F7"], ["F8"],
+    ["F9"], ["F10"], [], [], ["KP_7"], ["KP_8"], ["KP_9"], [], ["KP_4"], ["KP_5"], ["KP_6"], [], ["KP_1"], ["KP_2"],
+    ["KP_3"], ["KP_0"]]) for name in names}
+KEY_CODES.update(F11=87, F12=88, Home=102, Up=103, Prior=104, Left=105, Right=106, End=107, Down=108, Next=109)
+MODIFIER_CODES = {"super": 125, "logo": 125, "mod4": 125, "alt": 56, "mod1": 56, "ctrl": 29, "control": 29,
+                  "shift": 42}
+BUTTON_CODES = {"MouseLeft": 0x110, "MouseRight": 0x111, "MouseMiddle": 0x112, "MouseBack": 0x113,
+                "MouseForward": 0x114}
+WHEEL_TURNS = {"WheelUp": ("v", -120), "WheelDown": ("v", 120), "WheelLeft": ("h", -120), "WheelRight": ("h", 120)}
+BTN_LEFT, BTN_RIGHT, BTN_MIDDLE = 0x110, 0x111, 0x112
+# The built-in bindings (Mod+Escape, which quits, left out).
+BUILTIN_CHORDS = ["Mod+" + key for key in ["q", "F1", "Left", "h", "Right", "l", "Up", "k", "Down", "j", "comma",
+                                           "period", "r", "f", "m", "t", "p", "w", "o", "WheelUp", "WheelDown"]]
+BUILTIN_CHORDS += ["Mod+Shift+" + key for key in ["Left", "h", "Right", "l", "Up", "k", "Down", "j", "r"]]
+BUILTIN_CHORDS += ["Mod+Ctrl+comma", "Mod+Ctrl+period", "Mod+Ctrl+f"]
+BUILTIN_CHORDS += [f"Mod+{shift}{key}{n}" for n in range(1, 10) for shift in ("", "Shift+") for key in ("", "KP_")]
+
+
+def config_chords(index):
+    """The chords the configuration in use binds: its own and the built-in ones."""
+    chords = []
+    section = None
+    for line in config_text(index).splitlines():
+        header = re.match(r"^\[([^\]]+)\]\s*$", line)
+        if header:
+            section = header.group(1)
+        elif section == "keybinds":
+            found = re.match(r'^"([^"]+)"\s*=', line)
+            if found:
+                chords.append(found.group(1))
+    return BUILTIN_CHORDS + [c for c in chords if c not in BUILTIN_CHORDS]
+
+
+def config_mod_code(index):
+    found = re.search(r'^mod_key = "(\w+)"', config_text(index), re.M)
+    return MODIFIER_CODES.get(found.group(1).lower() if found else "super", 125)
 
 
 class Failure(Exception):
@@ -149,8 +217,16 @@ class Session:
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
         self.env = env
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen(shlex.split(args.wrapper) + [args.brivelwc], env=env, stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, cwd=self.root)
+        self.devices_path = os.path.join(self.root, "devices.sock")
+        program = [args.host, "--devices", self.devices_path] if args.host else [args.brivelwc]
+        self.proc = subprocess.Popen(shlex.split(args.wrapper) + program, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT, cwd=self.root)
+        self.devices = None
+        self.config_index = 0
+        # What the host's devices hold down: keys and the button of a drag.
+        self.held_keys = []
+        self.held_button = None
+        self.held_kind = None
         self.clients = []
         self.virtual = []
         self.next_output = 1
@@ -164,7 +240,7 @@ class Session:
 
     def write_config(self, index):
         with open(os.path.join(self.config_dir, "config.toml"), "w") as f:
-            f.write(BASE_CONFIG + "\n" + CONFIGS[index])
+            f.write(config_text(index))
 
     def log_text(self):
         try:
@@ -226,12 +302,50 @@ class Session:
         except socket.timeout:
             raise Failure("answer", f"no answer to {message.get('cmd')} within {timeout} s")
         except OSError as error:
+            self.ended_during(message.get("cmd"))
             raise Failure("answer", f"{message.get('cmd')}: {error}")
         finally:
             s.close()
         if b"\n" not in data:
+            self.ended_during(message.get("cmd"))
             raise Failure("answer", f"{message.get('cmd')}: the connection ended without a reply")
         return json.loads(data.split(b"\n", 1)[0])
+
+    def ended_during(self, what):
+        """A crash shows first as the end of a connection: fails as the end of
+        the compositor when it is that."""
+        try:
+            self.proc.wait(2)
+        except subprocess.TimeoutExpired:
+            return
+        raise Failure("alive", f"the compositor ended with status {self.proc.returncode} at {what}")
+
+    def device(self, line):
+        """One command to the host's devices and its answer ("ok ..." or "err ...")."""
+        if not self.args.host:
+            return "err no host"
+        try:
+            if self.devices is None:
+                self.devices = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.devices.settimeout(self.args.answer_timeout)
+                self.devices.connect(self.devices_path)
+                self.device_data = b""
+            self.devices.sendall((line + "\n").encode())
+            while b"\n" not in self.device_data:
+                chunk = self.devices.recv(4096)
+                if not chunk:
+                    raise OSError("the connection ended")
+                self.device_data += chunk
+        except (socket.timeout, OSError) as error:
+            if self.devices:
+                self.devices.close()
+            self.devices = None
+            self.ended_during(f"the device command {line!r}")
+            if isinstance(error, socket.timeout):
+                raise Failure("answer", f"no answer to the device command {line!r} within {self.args.answer_timeout} s")
+            raise Failure("answer", f"device command {line!r}: {error}")
+        answer, self.device_data = self.device_data.split(b"\n", 1)
+        return answer.decode()
 
     def fd_count(self):
         try:
@@ -294,6 +408,8 @@ class Session:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        if self.devices:
+            self.devices.close()
         self.log.close()
         if not self.args.keep:
             shutil.rmtree(self.root, ignore_errors=True)
@@ -317,9 +433,13 @@ class Generator:
     a shuffled order, with other operations drawn between them; the run ends
     after the last action."""
 
-    def __init__(self, rng, catalogue, sweep=False):
+    def __init__(self, rng, catalogue, sweep=False, devices=False):
         self.rng = rng
         self.catalogue = catalogue
+        self.devices = devices
+        # The rest of a drag, a swipe or an overview visit: drawn one by one,
+        # with other steps between them now and then.
+        self.queue = []
         self.sweep = None
         if sweep:
             self.sweep = list(catalogue)
@@ -396,12 +516,119 @@ class Generator:
             fields["output"] = {"output": self.ref()}
         return fields
 
+    # Points of the layout, resolved when the step runs (Runner.point).
+    def point(self, kinds=("window", "title", "tab", "output", "output", "nowhere")):
+        r = self.rng
+        fraction = lambda lo, hi: round(r.uniform(lo, hi), 2)
+        kind = r.choice(kinds)
+        if kind == "window":
+            return {"at": "window", "window": self.ref(), "fx": fraction(0.05, 0.95), "fy": fraction(0.05, 0.95)}
+        if kind == "title":
+            # The title bar or tab bar above the window's content.
+            return {"at": "title", "window": self.ref(), "tabbed": self.maybe(0.4), "fx": fraction(0.05, 0.8),
+                    "dy": r.choice([-4, -10, -16, -24, 4])}
+        if kind == "output":
+            return {"at": "output", "output": self.ref(), "fx": fraction(0.0, 1.0), "fy": fraction(0.0, 1.0)}
+        if kind in ("tab", "card"):
+            # A tab of a shown tab bar, a card of the open overview.
+            return {"at": kind, "pick": r.randrange(1 << 16), "dx": r.choice([0, 6, 20]), "dy": r.choice([0, 4, 10])}
+        return {"at": "nowhere", "x": r.choice([-5000, 0, 5000]), "y": r.choice([-5000, 0, 5000])}
+
+    def drag_steps(self, kind, start):
+        r = self.rng
+        steps = [{"op": "drag-begin", "kind": kind, "from": start}]
+        to = ("card", "card", "output", "nowhere") if kind == "card" else ("window", "title", "tab", "output", "nowhere")
+        for _ in range(r.randint(0 if kind == "card" else 1, 4)):
+            steps.append({"op": "drag-move", "to": self.point(to), "moves": r.choice([1, 3, 6, 12])})
+        steps.append({"op": "drag-end", "hold_ms": r.choice([0, 0, 50, 300])})
+        return steps
+
+    def gesture_steps(self):
+        r = self.rng
+        kind = r.choices(["swipe", "pinch", "hold"], [8, 1, 1])[0]
+        fingers = {"swipe": r.choice([3, 3, 4, 4, 2, 5]), "pinch": r.choice([2, 3, 4]), "hold": r.choice([1, 3, 4])}[kind]
+        steps = [{"op": "gesture-begin", "kind": kind, "fingers": fingers}]
+        if kind != "hold":
+            for _ in range(r.randint(1, 3)):
+                size = r.choice([2, 8, 20, 60])
+                dx, dy = r.choice([(size, 0), (-size, 0), (0, size), (0, -size), (size, size / 2), (-size / 3, size)])
+                steps.append({"op": "gesture-update", "kind": kind, "dx": dx, "dy": dy, "updates": r.randint(1, 8),
+                              "scale": r.choice([0.5, 0.9, 1.0, 1.2, 2.0]), "rotation": r.choice([0, 5, -30])})
+        steps.append({"op": "gesture-end", "kind": kind, "cancelled": self.maybe(0.25)})
+        return steps
+
+    def compound(self, op):
+        """The steps of a drag, a swipe or an overview visit."""
+        r = self.rng
+        if op == "drag":
+            kind = r.choice(["move", "move", "resize", "title", "title", "plain"])
+            start = self.point({"move": ("window", "window", "tab"), "resize": ("window",), "title": ("title", "title", "tab"),
+                                "plain": ("window", "title", "tab", "output")}[kind])
+            if kind == "title" and self.maybe(0.15):
+                # The middle button on a tab closes its window.
+                start["middle"] = True
+            if kind == "resize" and self.maybe(0.7):
+                # Near an edge or a corner, where a tile's resize takes hold.
+                start.update(fx=r.choice([0.02, 0.5, 0.98]), fy=r.choice([0.02, 0.98]))
+                if self.maybe():
+                    start["fx"], start["fy"] = start["fy"], start["fx"]
+            return self.drag_steps(kind, start)
+        if op == "hold":
+            # A chord held down over other steps: it repeats, and what it
+            # works on may change or go meanwhile.
+            return [{"op": "chord-down", "bind": self.ref()}, {"op": "wait", "ms": r.choice([100, 700])},
+                    {"op": "chord-up"}]
+        if op == "overview":
+            # Cards dragged to another workspace or output, or let go over nothing.
+            steps = [{"op": "action", "action": r.choice(["overview-open", "overview-toggle"]), "fields": {}},
+                     {"op": "wait", "ms": r.choice([50, 300, 600])}]
+            for _ in range(r.randint(1, 2)):
+                steps += self.drag_steps("card", self.point(("card", "card", "card", "output")))
+            if self.maybe(0.8):
+                steps.append({"op": "action", "action": "overview-close", "fields": {}})
+            return steps
+        return self.gesture_steps()
+
     def step(self):
         r = self.rng
+        if self.queue and not self.maybe(0.35):
+            return self.queue.pop(0)
+        if self.queue and self.maybe(0.6):
+            # Between the press and the release, or a swipe's begin and end:
+            # what takes away what the drag or gesture works on.
+            op = r.choice(["output-destroy", "output-destroy", "kill", "remap", "reload", "randr", "lock", "action",
+                           "kill-xwayland", "combo", "replug", "replug"])
+            if op == "action":
+                name = r.choice(["window-close", "workspace-switch", "window-toggle-floating", "overview-toggle",
+                                 "window-toggle-fullscreen", "column-toggle-tabbed", "window-move-to-workspace",
+                                 "window-move-to-output-next", "column-move-to-output-right", "config-reload"])
+                kind = dict(self.catalogue).get(name)
+                if kind is not None:
+                    return {"op": "action", "action": name, "fields": self.action_fields(kind)}
+                op = "kill"
+            return self.simple(op)
         ops = [("action", 50), ("spawn", 7), ("kill", 3), ("remap", 3), ("dialog", 2), ("output-create", 4),
                ("output-destroy", 4), ("randr", 6), ("reload", 4), ("pointer", 4), ("lock", 1), ("wait", 3),
                ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6)]
+        if self.devices:
+            ops += [("combo", 8), ("drag", 8), ("overview", 3), ("gesture", 6), ("replug", 1), ("hold", 2)]
         op = r.choices([o for o, _ in ops], [w for _, w in ops])[0]
+        if op in ("drag", "overview", "gesture", "hold"):
+            if self.queue:
+                # Between the steps of one a second one does not begin.
+                op = "combo"
+            else:
+                self.queue = self.compound(op)
+                return self.queue.pop(0)
+        return self.simple(op)
+
+    def simple(self, op):
+        r = self.rng
+        if op == "combo":
+            # Now and then held past the repeat delay, so that it repeats.
+            return {"op": op, "bind": self.ref(), "hold_ms": r.choice([0, 0, 0, 0, 100, 800])}
+        if op == "replug":
+            return {"op": op, "device": r.choice(["keyboard", "mouse", "touchpad"]), "ms": r.choice([0, 50, 300])}
         if self.sweep and (op == "action" or r.random() < 0.6):
             name, kind = self.sweep.pop()
             return {"op": "action", "action": name, "fields": self.action_fields(kind)}
@@ -447,6 +674,7 @@ class Runner:
         self.s = session
         self.args = args
         self.unshown_focus = None
+        self.drags = {}
 
     # Resolving picks against what exists now.
     def windows(self):
@@ -467,6 +695,99 @@ class Runner:
         if isinstance(value, dict) and "output" in value:
             return pick(self.outputs(), value["output"]["pick"]) or "NOWHERE-9"
         return value
+
+    def output_entries(self):
+        reply = self.s.request({"cmd": "outputs"}, timeout=self.args.answer_timeout)
+        value = reply.get("ok") or []
+        if isinstance(value, dict):
+            value = value.get("outputs", [])
+        return [o for o in value if isinstance(o, dict) and o.get("enabled") and o.get("logical_size", {}).get("width")]
+
+    def point(self, spec):
+        """A layout point of a step: in a window, on its title or tab bar, on
+        an output or far outside; a window that is not there gives an output."""
+        kind = spec.get("at")
+        if kind in ("window", "title"):
+            # Shown windows first; a title bar is a floating window's, a
+            # tab bar a tabbed one's.
+            windows = self.windows()
+            windows = [w for w in windows if w.get("visible")] or windows
+            if kind == "title":
+                wanted = "tabbed" if spec.get("tabbed") else "floating"
+                windows = [w for w in windows if w.get(wanted)] or windows
+                # And one whose bar is on an output.
+                boxes = [(o["position"]["x"], o["position"]["y"], o["logical_size"]["width"],
+                          o["logical_size"]["height"]) for o in self.output_entries()]
+                inside = lambda x, y: any(bx <= x < bx + bw and by <= y < by + bh for bx, by, bw, bh in boxes)
+                windows = [w for w in windows if inside(w["x"] + w["w"] * spec["fx"], w["y"] + spec["dy"])] or windows
+            w = pick(windows, spec["window"]["pick"])
+            if w:
+                y = w["y"] + (w["h"] * spec["fy"] if kind == "window" else spec["dy"])
+                return w["x"] + w["w"] * spec["fx"], y
+            spec = {"output": spec["window"], "fx": 0.5, "fy": 0.5}
+            kind = "output"
+        if kind == "output":
+            o = pick(self.output_entries(), spec["output"]["pick"])
+            if not o:
+                return None
+            size = o["logical_size"]
+            return o["position"]["x"] + size["width"] * spec["fx"], o["position"]["y"] + size["height"] * spec["fy"]
+        if kind in ("tab", "card"):
+            found = pick(self.host_points(kind + "s"), spec["pick"])
+            if found:
+                return found[0] + spec["dx"], found[1] + spec["dy"]
+            return self.point({"at": "output", "output": {"pick": spec["pick"]}, "fx": 0.5, "fy": 0.5})
+        return spec["x"], spec["y"]
+
+    def host_points(self, what):
+        answer = self.s.device(f"points {what}").split()
+        if not answer or answer[0] != "ok":
+            return []
+        numbers = [float(v) for v in answer[1:]]
+        return list(zip(numbers[0::2], numbers[1::2]))
+
+    def cursor(self):
+        answer = self.s.device("cursor").split()
+        if len(answer) != 3 or answer[0] != "ok":
+            return None
+        return float(answer[1]), float(answer[2])
+
+    def press(self, code):
+        if code in self.s.held_keys:
+            return False
+        return self.s.device(f"key {code} 1") == "ok"
+
+    def release_drag(self):
+        s = self.s
+        if s.held_button is not None:
+            s.device(f"button {s.held_button} 0")
+            s.held_button = None
+        for code in reversed(s.held_keys):
+            s.device(f"key {code} 0")
+        s.held_keys = []
+
+    def press_chord(self, chord, hold_ms=0, keep=False):
+        """A binding's chord on the in-process keyboard (and mouse, for the
+        buttons and the wheel): its modifiers held around the key; with
+        `keep` the keys stay down (released with the drag's)."""
+        s = self.s
+        parts = chord.rpartition(",")[2].split("+")
+        key, names = parts[-1], parts[:-1]
+        codes = [config_mod_code(s.config_index) if n == "Mod" else MODIFIER_CODES.get(n.lower()) for n in names]
+        pressed = [code for code in codes if code and self.press(code)]
+        if key in BUTTON_CODES:
+            if s.held_button != BUTTON_CODES[key] and s.device(f"button {BUTTON_CODES[key]} 1") == "ok":
+                s.device(f"button {BUTTON_CODES[key]} 0")
+        elif key in WHEEL_TURNS:
+            s.device("axis {} {}".format(*WHEEL_TURNS[key]))
+        elif key in KEY_CODES and self.press(KEY_CODES[key]):
+            pressed.append(KEY_CODES[key])
+        time.sleep(hold_ms / 1000.0)
+        if keep:
+            s.held_keys += pressed
+            return
+        for code in reversed(pressed):
+            s.device(f"key {code} 0")
 
     def client_argv(self, kind, number):
         program = self.args.programs.get
@@ -538,6 +859,7 @@ class Runner:
             s.run_tool(["timeout", "3", "wlr-randr", "--output", name] + step["change"], timeout=5)
         elif op == "reload":
             s.write_config(step["config"])
+            s.config_index = step["config"]
             s.request({"cmd": "action", "action": "config-reload"}, timeout=self.args.answer_timeout)
         elif op == "pointer":
             if "move" in step:
@@ -558,6 +880,67 @@ class Runner:
             for modifier in reversed(step["with"]):
                 argv += ["-m", modifier]
             s.run_tool(argv + ["-m", "logo"])
+        elif op in ("combo", "chord-down"):
+            self.press_chord(pick(config_chords(s.config_index), step["bind"]["pick"]), step.get("hold_ms", 0),
+                             keep=op == "chord-down")
+        elif op == "chord-up":
+            self.release_drag()
+        elif op == "drag-begin":
+            target = self.point(step["from"])
+            if target is None or not self.args.host:
+                return
+            # A drag still held (its end shortened away) lets go first.
+            self.release_drag()
+            s.device("warp {:.1f} {:.1f}".format(*target))
+            if step["kind"] in ("move", "resize"):
+                code = config_mod_code(s.config_index)
+                if self.press(code):
+                    s.held_keys.append(code)
+            button = BTN_RIGHT if step["kind"] == "resize" else BTN_LEFT
+            if step["from"].get("middle"):
+                button = BTN_MIDDLE
+            if s.device(f"button {button} 1") == "ok":
+                s.held_button = button
+                s.held_kind = step["kind"]
+        elif op == "drag-move":
+            target = self.point(step["to"]) if self.args.host else None
+            at = self.cursor() if target else None
+            if not at:
+                return
+            # In a few motions a frame or so apart, as a hand moves.
+            moves = step["moves"]
+            dx, dy = (target[0] - at[0]) / moves, (target[1] - at[1]) / moves
+            for _ in range(moves):
+                s.device(f"move {dx:.2f} {dy:.2f}")
+                time.sleep(0.008)
+        elif op == "drag-end":
+            time.sleep(step["hold_ms"] / 1000.0)
+            if s.held_button is not None:
+                # What the drag became, for --verbose's account of the run.
+                grab = s.device("grab").split()[-1]
+                key = f"{s.held_kind} drag: {grab}"
+                self.drags[key] = self.drags.get(key, 0) + 1
+            self.release_drag()
+        elif op == "replug":
+            # The device goes with what it holds, and comes back.
+            if s.device(f"unplug {step['device']}") == "ok":
+                if step["device"] == "keyboard":
+                    s.held_keys = []
+                elif step["device"] == "mouse":
+                    s.held_button = None
+                time.sleep(step["ms"] / 1000.0)
+                s.device(f"plug {step['device']}")
+        elif op == "gesture-begin":
+            s.device(f"{step['kind']}-begin {step['fingers']}")
+        elif op == "gesture-update":
+            for _ in range(step["updates"]):
+                if step["kind"] == "pinch":
+                    s.device(f"pinch-update {step['dx']} {step['dy']} {step['scale']} {step['rotation']}")
+                else:
+                    s.device(f"swipe-update {step['dx']} {step['dy']}")
+                time.sleep(0.008)
+        elif op == "gesture-end":
+            s.device(f"{step['kind']}-end {1 if step['cancelled'] else 0}")
         elif op == "wait":
             time.sleep(step["ms"] / 1000.0)
         elif op == "settle":
@@ -666,7 +1049,9 @@ class Runner:
                 if time.monotonic() - self.unshown_focus[1] > self.args.grace:
                     raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is on workspace "
                                   f"{listed['workspace']!r} (scratchpad {listed['scratchpad']!r}, visible "
-                                  f"{listed['visible']}), which is not shown, for {self.args.grace} s")
+                                  f"{listed['visible']}), which is not shown, for {self.args.grace} s: "
+                                  + json.dumps({k: listed.get(k) for k in ("output", "floating", "column", "minimized",
+                                                                           "fullscreen", "parent", "xwayland")}))
         else:
             self.unshown_focus = None
 
@@ -773,6 +1158,8 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
         failure = error
     finally:
         elapsed = time.monotonic() - started
+        if args.verbose and runner.drags:
+            print("drags ended: " + ", ".join(f"{n} x {what}" for what, n in sorted(runner.drags.items())), flush=True)
         # A crash may still be writing its report.
         if failure and not session.alive():
             session.proc.wait()
@@ -822,9 +1209,96 @@ def shrink(args, steps, wanted):
     return steps
 
 
+# The host's commands and their answers, in order: the devices keep their
+# state from line to line.
+HOST_ANSWERS = [
+    ("", "err"), ("bogus 1 2", "err"), ("key", "err"), ("key 30", "err"), ("key 30 2", "err"), ("key -1 1", "err"),
+    ("key 99999 1", "err"), ("key 30 0", "err"), ("key 30 1", "ok"), ("key 30 1", "err"), ("key 30 0", "ok"),
+    ("button 1 1", "err"), ("button 272 1", "ok"), ("button 272 1", "err"), ("button 272 0", "ok"),
+    ("move nan 0", "err"), ("move 1e9 0", "err"), ("move 1 x", "err"), ("move 1 2 3", "err"),
+    ("warp 100 120", "ok 100.00 120.00"), ("move 5 -10", "ok 105.00 110.00"), ("cursor", "ok 105.00 110.00"),
+    ("axis v 120", "ok"), ("axis z 120", "err"),
+    ("swipe-update 1 1", "err"), ("swipe-begin 0", "err"), ("swipe-begin 3", "ok"), ("pinch-begin 2", "err"),
+    ("swipe-end 2", "err"), ("pinch-end 0", "err"), ("swipe-end 1", "ok"), ("swipe-end 1", "err"),
+    ("pinch-begin 2", "ok"), ("pinch-update 1 1 0 0", "err"), ("pinch-update 1 1 1.1 0", "ok"), ("pinch-end 0", "ok"),
+    ("hold-begin 3", "ok"), ("hold-end 0", "ok"), ("grab", "ok none"), ("points tabs", "ok"), ("points nothing", "err"),
+    ("unplug tablet", "err"), ("unplug mouse", "ok"), ("move 1 1", "err"), ("unplug mouse", "err"),
+    ("plug mouse", "ok"), ("plug mouse", "err"), ("key 30 1", "ok"), ("unplug keyboard", "ok"), ("plug keyboard", "ok"),
+    ("key 30 0", "err"), ("release", "ok"),
+]
+
+
+def check_host(args):
+    """The host answers every command as HOST_ANSWERS says and its devices
+    reach the compositor: a bound chord floats the focused window, a move
+    drag with the modifier carries it, a three-finger swipe shows the next
+    workspace. Returns the number of what went wrong."""
+    session = Session(args)
+    runner = Runner(session, args)
+    wrong = []
+
+    def until(condition, seconds=10.0):
+        deadline = time.monotonic() + seconds
+        while not condition() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return condition()
+    try:
+        for line, expected in HOST_ANSWERS:
+            answer = session.device(line)
+            if not (answer == expected or answer.startswith(expected + " ")):
+                wrong.append(f"{line!r} answered {answer!r}, not {expected!r}")
+        # A line longer than any command ends its connection, not the host.
+        session.devices.sendall(b"x" * 6000)
+        session.devices.close()
+        session.devices = None
+        if session.device("cursor").split()[0] != "ok":
+            wrong.append("no answer after a line too long")
+        for _ in range(2):
+            runner.run({"op": "spawn", "kind": "foot"})
+        runner.run({"op": "settle", "ms": 20000})
+        focused = lambda: session.request({"cmd": "focused-window"}, timeout=args.answer_timeout).get("ok") or {}
+        until(lambda: focused().get("w", 0) > 0)
+        before = focused()
+        runner.press_chord("Mod+t")
+        if not until(lambda: focused().get("floating")):
+            wrong.append("Mod+t did not float the focused window")
+        start = focused()
+        runner.run({"op": "drag-begin", "kind": "move", "from": {"at": "window", "window": {
+            "pick": [w["id"] for w in runner.windows() if w.get("visible")].index(start["id"])}, "fx": 0.5, "fy": 0.5}})
+        runner.run({"op": "drag-move", "to": {"at": "nowhere", "x": start["x"] + 300, "y": start["y"] + 200}, "moves": 6})
+        runner.run({"op": "drag-end", "hold_ms": 0})
+        where = lambda: (focused().get("x"), focused().get("y"))
+        if not until(lambda: where() != (start["x"], start["y"])):
+            wrong.append(f"the move drag left the window at {where()}")
+        shown = lambda: [w["id"] for w in session.request({"cmd": "workspaces"})["ok"] if w["active"]]
+        workspaces = shown()
+        runner.run({"op": "gesture-begin", "kind": "swipe", "fingers": 3})
+        runner.run({"op": "gesture-update", "kind": "swipe", "dx": 0, "dy": -60, "updates": 8, "scale": 1,
+                    "rotation": 0})
+        runner.run({"op": "gesture-end", "kind": "swipe", "cancelled": False})
+        if not until(lambda: shown() != workspaces):
+            wrong.append(f"the swipe left workspace {workspaces} shown")
+        runner.check()
+        if before.get("id") is None:
+            wrong.append("no window was focused")
+    except Failure as failure:
+        wrong.append(str(failure))
+    finally:
+        log = session.log_text()
+        session.close()
+    for what in wrong:
+        print(f"host: {what}")
+    if wrong and sanitizer_report(log):
+        print(sanitizer_report(log))
+    print(f"host commands: {len(HOST_ANSWERS)} answers and 3 device effects checked, {len(wrong)} wrong")
+    return len(wrong)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--brivelwc", required=True, help="the compositor program")
+    parser.add_argument("--host", help="the compositor with in-process devices (chaos_host), run in place of "
+                        "--brivelwc: bound keys on its keyboard, drags, the overview dragged in and swipes are drawn too")
     parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH",
                         help="where an in-tree test client is (remap_client, dialog_client, layer_client, "
                         "lock_client, x11_client)")
@@ -834,6 +1308,8 @@ def main():
     parser.add_argument("--sweep", action="store_true",
                         help="every action of the catalogue once per seed, other steps drawn between them")
     parser.add_argument("--replay", help="a step list written by a failed run")
+    parser.add_argument("--check-host", action="store_true",
+                        help="check that the --host program answers its commands and that its devices act")
     parser.add_argument("--expect", help="with --replay: what the run must show (a text of the failure or log)"
                         " -- none: the replay must pass")
     parser.add_argument("--shrink", action="store_true", help="with --replay: shorten the failing list")
@@ -851,6 +1327,7 @@ def main():
     args.initial_clients = [c for c in args.initial_clients.split(",") if c]
     args.programs = {name: os.path.abspath(path) for name, path in (item.split("=", 1) for item in args.program)}
     args.brivelwc = os.path.abspath(args.brivelwc)
+    args.host = os.path.abspath(args.host) if args.host else None
     os.makedirs(args.out, exist_ok=True)
 
     catalogue = read_catalogue()
@@ -861,15 +1338,20 @@ def main():
     # Every configuration of the set must be valid, or the reloads test nothing.
     with tempfile.TemporaryDirectory() as folder:
         shutil.copy(GRADIENT_SHADER, folder)
-        for index, text in enumerate(CONFIGS):
+        for index in range(len(CONFIGS)):
             path = os.path.join(folder, f"config-{index}.toml")
-            open(path, "w").write(BASE_CONFIG + "\n" + text)
+            open(path, "w").write(config_text(index))
             result = subprocess.run([args.brivelwc, "config", "validate", "-c", path, "--json"],
                                     capture_output=True, text=True)
             verdict = json.loads(result.stdout or "{}")
             if not verdict.get("valid") or verdict.get("diagnostics"):
                 print(f"configuration {index} is not valid: {result.stdout}", file=sys.stderr)
                 return 2
+
+    if args.check_host:
+        if not args.host:
+            parser.error("--check-host needs --host")
+        return 1 if check_host(args) else 0
 
     if args.replay:
         recorded = json.load(open(args.replay))
@@ -924,7 +1406,7 @@ def main():
             seed = seed_source.randrange(1 << 31)
         else:
             break
-        generator = Generator(random.Random(seed), catalogue, sweep=args.sweep)
+        generator = Generator(random.Random(seed), catalogue, sweep=args.sweep, devices=bool(args.host))
         done, failure, log, elapsed = execute(args, [], generator=generator, deadline=end)
         total_steps += len(done)
         total_time += elapsed

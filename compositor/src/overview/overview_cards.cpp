@@ -243,6 +243,10 @@ void Overview::destroyCard(Card& card) {
 }
 
 void Overview::dropCard(View* view) {
+    // A card that goes while it is dragged (its window floated, moved where
+    // the overview shows nothing) ends the drag first, let go over nothing
+    // as when its output goes; that end makes the card anew, dropped below.
+    if (dragCard_ && dragCard_->view == view) endDrag(false);
     for (const auto& state : outputs_) {
         auto found = std::ranges::find_if(state->cards, [&](const auto& card) { return card->view == view; });
         if (found == state->cards.end()) continue;

@@ -182,11 +182,13 @@ bool View::moveFloatingBy(int dx, int dy) {
     clearRegionState();
     const int32_t w = geometry.width;
     const int32_t h = geometry.height;
-    const int32_t x =
-        std::max(std::min(layoutTargetX() + dx, area.x + area.width - grabMargin(w)), area.x + grabMargin(w) - w);
-    const int32_t y =
-        std::max(std::min(layoutTargetY() + dy, area.y + area.height - grabMargin(h)), area.y + grabMargin(h) - h);
-    animateTo(x, y);
+    // Summed wide: a distance near the integer limits from a place off the
+    // area's edge stays a distance, clamped like any other.
+    const int64_t right = area.x + area.width - grabMargin(w);
+    const int64_t bottom = area.y + area.height - grabMargin(h);
+    const int64_t x = std::max<int64_t>(std::min(int64_t{layoutTargetX()} + dx, right), area.x + grabMargin(w) - w);
+    const int64_t y = std::max<int64_t>(std::min(int64_t{layoutTargetY()} + dy, bottom), area.y + grabMargin(h) - h);
+    animateTo(static_cast<int32_t>(x), static_cast<int32_t>(y));
     rememberFloatingPosition();
     return true;
 }
