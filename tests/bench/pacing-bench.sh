@@ -10,6 +10,7 @@
 #   SERVER_CPUS  cores of the compositor and its renderer threads
 #   CLIENT_CPUS  cores of the clients
 #   PROFILE  prefix of a perf record file of the four-client run
+#   PACING_EFFECTS  1: the measuring windows get brivelwc's effects too
 # Prints one line: "<name> fps1 <presented/s> cb1 <callbacks/s> lat1 <ms>
 # p99_1 <ms> ... (the same for 4 and 16) show <ms> show_p99 <ms> key <ms>
 # key_p99 <ms>", medians over the windows; "-" for what could not be measured.
@@ -29,6 +30,10 @@ export XDG_RUNTIME_DIR=$dir/run HOME=$dir WAYLAND_DISPLAY= DISPLAY=
 case $which in
 brivelwc)
     printf '[general]\nshow_cheatsheet = false\n[output.HEADLESS-1]\nmode = "1920x1080@60"\n' > $dir/config.toml
+    # The measuring windows are the instrument: drawn plain, as weston draws
+    # them (see presentation-bench.sh).
+    [ "${PACING_EFFECTS:-0}" = 1 ] ||
+        printf '[[window_rule]]\nmatch.app_id = "^(pacing-client|key-latency)$"\ncorner_radius = 0\nborder_width = 0\nshadow = false\nblur = false\n' >> $dir/config.toml
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER_FORCE_SOFTWARE=1 \
         $server $build/compositor/brivelwc -c $dir/config.toml >$dir/log 2>&1 &
     ;;
