@@ -349,6 +349,7 @@ bool Output::buildAndCommitFrame(bool async) {
         wlr_output_state_init(&state);
         earlyFrameGammaStaged = gammaStaged;
         earlyFrameSeq = wlrOutput->commit_seq;
+        earlyFrameCaptureBits = captureOptionBits(*earlyFrameState);
         return true;
     }
     async = async && hasBuffer;

@@ -272,6 +272,8 @@ public:
     bool earlyFrameGammaStaged = false;
     bool earlyFrameAnimating = false;
     uint32_t earlyFrameSeq = 0;
+    // The capture options the early frame was built with (captureOptionBits).
+    unsigned earlyFrameCaptureBits = 0;
     double earlyFrameLeadMs = 0;
     double frameStartMs = 0;
     // The frame built early, owned, until the frame event commits it.
@@ -299,6 +301,8 @@ private:
     // longer fits the output (dropped: the frame is built again).
     bool commitEarlyFrame();
     void dropEarlyFrame();
+    // The capture options a frame of this state would be built with now, as bits.
+    unsigned captureOptionBits(const wlr_output_state& state) const;
     // Whether this frame may flip asynchronously; sets the fallback reason.
     bool decideTearing(bool animating);
     static void onBackgroundUpdate(wl_listener* listener, void* data);

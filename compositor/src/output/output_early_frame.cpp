@@ -84,10 +84,11 @@ bool Output::commitEarlyFrame() {
         }
     } finish{state};
     // Whatever changed the output since the build (a mode, another commit, a
-    // new wish for HDR) makes the frame one to build again.
+    // new wish for HDR, a capture that began or ended and wants its frame
+    // drawn for it) makes the frame one to build again.
     if (!wlrOutput->enabled || wlrOutput->commit_seq != earlyFrameSeq || modePending ||
-        hdrRequested() != hdrRequestedApplied || !state->buffer || state->buffer->width != wlrOutput->width ||
-        state->buffer->height != wlrOutput->height) {
+        hdrRequested() != hdrRequestedApplied || captureOptionBits(*state) != earlyFrameCaptureBits ||
+        !state->buffer || state->buffer->width != wlrOutput->width || state->buffer->height != wlrOutput->height) {
         wlr_damage_ring_add_whole(&sceneOutput->damage_ring);
         return false;
     }
