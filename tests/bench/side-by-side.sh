@@ -7,9 +7,16 @@
 #   side-by-side.sh <build dir> startup
 #       start-up with a cold and a warm shader cache and resident memory with
 #       one foot window (startup-bench.sh), brivelwc next to weston
-#   ROUNDS  rounds (6)   SECS, WARMUP  as for presentation-bench.sh
-# Each side needs six cores (three for the compositor, three for its clients).
-# Ends with the median of each figure and the first side's over the second's.
+#   side-by-side.sh <build dir> pacing
+#       frames presented per second, commit-to-present latency, time to first
+#       show and key latency (pacing-bench.sh), brivelwc next to weston and
+#       sway: three sides, each on a third of the cores, turning one place
+#       further each round
+#   ROUNDS  rounds (6)   SECS, WARMUP  as for presentation-bench.sh or
+#   pacing-bench.sh
+# Each side needs six cores (three for the compositor, three for its clients),
+# four with three sides.
+# Ends with the median of each figure and the first side's over each other's.
 set -u
 build=$1
 here=$(dirname "$0")
@@ -23,32 +30,59 @@ low="$((cores - 6))-$((cores - 4))" low_clients="$((cores - 12))-$((cores - 10))
 results=$(mktemp)
 trap 'rm -f $results' EXIT
 
-if [ "${2:-}" = startup ]; then
-    first=brivelwc second=weston
+case ${2:-} in
+pacing)
+    sides=(brivelwc weston sway)
+    # Slot i holds the i-th third of the cores from the top: the compositor
+    # on its upper ones, the clients on the two below them.
+    third=$((cores / 3))
+    slot() {
+        local top=$((cores - 1 - $1 * third))
+        echo "$((top - third + 3))-$top $((top - third + 1))-$((top - third + 2))"
+    }
+    # round <n>: the three sides at once, each one slot further than last round.
+    round() {
+        local i s c
+        for i in 0 1 2; do
+            read -r s c <<<"$(slot $(((i + $1) % 3)))"
+            SERVER_CPUS=$s CLIENT_CPUS=$c bash "$here/pacing-bench.sh" "$build" ${sides[$i]} >>$results &
+        done
+        wait
+    }
+    ;;
+startup)
+    sides=(brivelwc weston)
     # side <compositor> <compositor cores> <client cores>
     side() { SERVER_CPUS=$2 CLIENT_CPUS=$3 bash "$here/startup-bench.sh" "$build" $1; }
-else
-    first=${2:-on} second=${3:-weston}
+    ;;
+*)
+    sides=(${2:-on} ${3:-weston})
     side() {
         SERVER_CPUS=$2 CLIENT_CPUS=$3 ONLY=$1 ROUNDS=1 bash "$here/presentation-bench.sh" "$build" |
             grep frames | sed "s/^/$1 /"
     }
+    ;;
+esac
+if [ ${#sides[@]} = 2 ]; then
+    round() {
+        if [ $(($1 % 2)) = 1 ]; then
+            side ${sides[0]} $high $high_clients >>$results & side ${sides[1]} $low $low_clients >>$results & wait
+        else
+            side ${sides[0]} $low $low_clients >>$results & side ${sides[1]} $high $high_clients >>$results & wait
+        fi
+    }
 fi
 
-for round in $(seq ${ROUNDS:-6}); do
-    if [ $((round % 2)) = 1 ]; then
-        side "$first" $high $high_clients >>$results & side "$second" $low $low_clients >>$results & wait
-    else
-        side "$first" $low $low_clients >>$results & side "$second" $high $high_clients >>$results & wait
-    fi
-    tail -n 2 $results
+for n in $(seq ${ROUNDS:-6}); do
+    round $n
+    tail -n ${#sides[@]} $results
     echo
 done
 
 # summary <field name>...: the median of the number after each field name,
-# per side, and their ratio.
+# per side, and the first side's over each other's.
 summary() {
-    awk -v first="$first" -v second="$second" -v fields="$*" '
+    awk -v sides="${sides[*]}" -v fields="$*" '
         function median(side, f,   n, i, j, t, v) {
             n = count[side, f]
             if (n == 0) return "-"
@@ -63,15 +97,25 @@ summary() {
         }
         END {
             n = split(fields, f, " ")
-            printf "%-10s %14s %14s %8s\n", "median", first, second, "ratio"
+            m = split(sides, name, " ")
+            printf "%-10s", "median"
+            for (j = 1; j <= m; j++) printf " %14s", name[j]
+            for (j = 2; j <= m; j++) printf " %8s", (m > 2 ? "/" name[j] : "ratio")
+            printf "\n"
             for (i = 1; i <= n; i++) {
-                a = median(first, f[i]); b = median(second, f[i])
-                printf "%-10s %14s %14s %8s\n", f[i], a, b, (a != "-" && b != "-" && b > 0) ? sprintf("%.2f", a / b) : "-"
+                printf "%-10s", f[i]
+                for (j = 1; j <= m; j++) { v[j] = median(name[j], f[i]); printf " %14s", v[j] }
+                for (j = 2; j <= m; j++)
+                    printf " %8s", (v[1] != "-" && v[j] != "-" && v[j] > 0) ? sprintf("%.2f", v[1] / v[j]) : "-"
+                printf "\n"
             }
         }' $results
 }
 
-if [ "${2:-}" = startup ]; then
+if [ "${2:-}" = pacing ]; then
+    # frames and callbacks per second, milliseconds
+    summary fps1 cb1 lat1 p99_1 fps4 cb4 lat4 p99_4 fps16 cb16 lat16 p99_16 show show_p99 key key_p99
+elif [ "${2:-}" = startup ]; then
     summary cold warm rss anon   # milliseconds, milliseconds, kB, kB
 else
     # per frame: milliseconds of compositor CPU per presented frame

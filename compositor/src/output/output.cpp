@@ -66,6 +66,7 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     wl_event_loop* loop = wl_display_get_event_loop(server.display);
     frameRetryTimer = wl_event_loop_add_timer(loop, onFrameRetryTimer, this);
     directScanoutTimer = wl_event_loop_add_timer(loop, onDirectScanoutTimer, this);
+    earlyFrameTimer = wl_event_loop_add_timer(loop, onEarlyFrameTimer, this);
     applyCursorConfig();
 
     hdrStaticMetadata = hdrStaticMetadataForOutput(output);
@@ -113,7 +114,8 @@ Output::~Output() {
     // The update signals go with the background trees below.
     backgroundPopupUpdateListener_.disconnect();
     backgroundUpdateListener_.disconnect();
-    for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer}) {
+    dropEarlyFrame();
+    for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer, &earlyFrameTimer}) {
         if (*timer) wl_event_source_remove(*timer);
         *timer = nullptr;
     }
@@ -191,7 +193,12 @@ int Output::onFrameRetryTimer(void* data) {
 void Output::handleFrame() {
     if (server.stopping || !sessionAllowsFrames()) return;
     FrameDepthScope depth(server.frameDepth);
+    frameStartMs = frameClockMs();
     if (frameRetryTimer) wl_event_source_timer_update(frameRetryTimer, 0);
+    if (!earlyFrameBuilding) {
+        if (earlyFrameTimer) wl_event_source_timer_update(earlyFrameTimer, 0);
+        if (earlyFrameState && commitEarlyFrame()) return;
+    }
     inFrame = true;
 
     flushDirty();
@@ -226,7 +233,9 @@ void Output::handleFrame() {
         renderLocked = animating;
     }
     server.updateColorPreferences();
-    bool async = decideTearing(animating);
+    // A frame built early is committed synchronised.
+    bool async = decideTearing(animating) && !earlyFrameBuilding;
+    earlyFrameAnimating = animating;
 
     if (wlrOutput->width < 1 || wlrOutput->height < 1) {
         inFrame = false;
@@ -240,6 +249,10 @@ void Output::handleFrame() {
     if (wlrOutput->enabled && hdrRequested() != hdrRequestedApplied) {
         // A changed HDR wish is committed in place of this frame; a failed
         // apply is tried again by the retry timer.
+        if (earlyFrameBuilding) {
+            inFrame = false;
+            return;
+        }
         committing = true;
         const bool ok = applyConfiguredState(false);
         committing = false;
@@ -268,7 +281,8 @@ void Output::handleFrame() {
     effects->endFrame(nowMs, failed);
 
     inFrame = false;
-    wlr_scene_output_send_frame_done(sceneOutput, &now);
+    // An early frame is done when it is committed.
+    if (!earlyFrameBuilding) wlr_scene_output_send_frame_done(sceneOutput, &now);
 }
 
 bool Output::buildAndCommitFrame(bool async) {
@@ -319,6 +333,15 @@ bool Output::buildAndCommitFrame(bool async) {
         }
     }
     const bool hasBuffer = (state.committed & WLR_OUTPUT_STATE_BUFFER) && state.buffer;
+    if (earlyFrameBuilding && hasBuffer) {
+        // Held for the frame event, which commits it (commitEarlyFrame).
+        earlyFrameState = new wlr_output_state(state);
+        wlr_output_state_init(&state);
+        earlyFrameGammaStaged = gammaStaged;
+        earlyFrameSeq = wlrOutput->commit_seq;
+        earlyFrameCaptureBits = captureOptionBits(*earlyFrameState);
+        return true;
+    }
     async = async && hasBuffer;
     bool wasRecovering = asyncRecovering;
     if (async) {
@@ -332,6 +355,7 @@ bool Output::buildAndCommitFrame(bool async) {
         }
     }
     bool ok;
+    const double builtMs = frameClockMs();
     {
         SceneCommit scope(*this, state);
         ok = wlr_output_commit_state(wlrOutput, &state);
@@ -344,6 +368,8 @@ bool Output::buildAndCommitFrame(bool async) {
         if (!async) asyncRecovering = false;
         if (gammaStaged) gammaPending = false;
         recordCommit(async, wasRecovering);
+        noteFrameBuildTime(builtMs - frameStartMs);
+        armEarlyFrame();
         return true;
     }
     if (async) {
@@ -458,6 +484,7 @@ void Output::handleRequestState(void* data) {
 
 void Output::handleDestroy() {
     if (wlrOutput->data == this) wlrOutput->data = nullptr;
+    dropEarlyFrame();
     // Nothing the output still emits reaches this one while the server takes it down.
     for (Listener* listener : {&frameListener_, &requestStateListener_, &presentListener_, &destroyListener_})
         listener->disconnect();
