@@ -1,7 +1,6 @@
 // The frame loop of an output on the headless server with real clients:
 // what keeps a tearing window on synchronised flips, the software-cursor
-// switch, the output the pointer starts on, frames that keep failing and
-// frames built before the backend's frame event.
+// switch, the output the pointer starts on, and frames that keep failing.
 
 #include <gtest/gtest.h>
 
@@ -297,45 +296,3 @@ TEST_F(OutputFrames, AnEffectThatFailsEveryFrameIsLeftOutUntilTheNextReload) {
 }
 
 } // namespace
-
-// --- early frames -------------------------------------------------------------
-
-TEST_F(OutputFrames, AnAnimatingWindowOnAHeadlessOutputHasItsFramesBuiltBeforeTheFrameEvent) {
-    start("");
-    wlr_output* wlrOutput = output().wlrOutput;
-    ASSERT_TRUE(wlr_output_is_headless(wlrOutput));
-    // Every commit of a buffer, and how many of them the frame event found built.
-    struct Commits {
-        wl_listener listener{};
-        Output* output = nullptr;
-        int buffers = 0;
-        uint64_t earlyAtStart = 0;
-    } commits;
-    commits.output = &output();
-    commits.listener.notify = [](wl_listener* listener, void* data) {
-        Commits* self = wl_container_of(listener, self, listener);
-        auto* event = static_cast<wlr_output_event_commit*>(data);
-        if (event->state->committed & WLR_OUTPUT_STATE_BUFFER) ++self->buffers;
-    };
-    wl_signal_add(&wlrOutput->events.commit, &commits.listener);
-
-    const std::string counted = compositor->dir().file("frames");
-    const pid_t counter = compositor->spawn({FRAME_COUNTER, "2"}, counted);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("frame-counter") != nullptr; }));
-    compositor->dispatch(300);
-    commits.buffers = 0;
-    commits.earlyAtStart = output().earlyFramesCommitted;
-    std::optional<int> status;
-    ASSERT_TRUE(
-        compositor->dispatchUntil([&] { return (status = compositor->exitStatus(counter)).has_value(); }, 60000));
-    wl_list_remove(&commits.listener.link);
-    ASSERT_EQ(*status, 0);
-    long frames = 0;
-    std::istringstream(test::readFile(counted)) >> frames;
-    // The window kept getting its frames, most of them built ahead and
-    // committed when the backend asked for them.
-    EXPECT_GE(frames, 40);
-    const uint64_t early = output().earlyFramesCommitted - commits.earlyAtStart;
-    EXPECT_GE(early * 2, static_cast<uint64_t>(commits.buffers)) << early << " of " << commits.buffers;
-}
-

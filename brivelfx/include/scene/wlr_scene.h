@@ -389,9 +389,6 @@ struct wlr_scene_output {
 	// What the last frame built with tolerate_effect_failures drew without
 	// (enum wlr_scene_dropped_effects bits); 0 for every other frame.
 	uint32_t dropped_effects;
-	// The buffer of the last frame built whose rendering is waited for once
-	// it is committed, not before; compared, never dereferenced.
-	struct wlr_buffer *render_wait_buffer;
 };
 
 enum wlr_scene_dropped_effects {

@@ -651,19 +651,6 @@ void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, b
 	fx_get_renderer(wlr_renderer)->nvidia_sync_workaround = enabled;
 }
 
-void fx_renderer_finish(struct wlr_renderer *wlr_renderer) {
-	if (wlr_renderer == NULL || !wlr_renderer_is_fx(wlr_renderer)) {
-		return;
-	}
-	struct fx_renderer *renderer = fx_get_renderer(wlr_renderer);
-	struct egl_saved_context prev_ctx = {0};
-	if (!wlr_egl_make_current(renderer->egl, &prev_ctx)) {
-		return;
-	}
-	glFinish();
-	wlr_egl_restore_context(&prev_ctx);
-}
-
 void fx_renderer_keep_context_current(struct wlr_renderer *wlr_renderer, bool keep) {
 	if (!wlr_renderer_is_fx(wlr_renderer)) {
 		return;

@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <wlr/backend/headless.h>
 #include <wlr/render/allocator.h>
 #include <wlr/render/color.h>
 #include <wlr/render/pass.h>
@@ -598,7 +597,6 @@ struct frame_build {
 	pixman_region32_t pending_blur;
 	bool overlays;
 	uint32_t dropped;
-	bool wait_at_commit; // the GPU is waited for when the frame is committed
 };
 
 static void start_frame_timer(struct frame_build *frame) {
@@ -792,12 +790,8 @@ static bool begin_frame_pass(struct frame_build *frame) {
 		}
 	}
 	if (fx_pass != NULL && scene_output->in_timeline == NULL) {
-		// Without a timeline, whoever reads the buffer next relies on implicit
-		// fences. A headless output hands its buffer on only at the commit:
-		// the wait for the GPU comes then (scene_output_handle_commit), after
-		// the backend has taken the frame and started timing the next one.
-		frame->wait_at_commit = wlr_output_is_headless(output);
-		fx_pass->implicit_sync = !frame->wait_at_commit;
+		// Without a timeline, whoever reads the buffer next relies on implicit fences.
+		fx_pass->implicit_sync = true;
 	}
 	return true;
 }
@@ -969,7 +963,6 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 		.state = state,
 		.options = options,
 	};
-	scene_output->render_wait_buffer = NULL;
 	begin_capture_bookkeeping(&frame);
 	start_frame_timer(&frame);
 	if ((state->committed & WLR_OUTPUT_STATE_ENABLED) && !state->enabled) {
@@ -1036,7 +1029,6 @@ static bool scene_output_build_frame(struct wlr_scene_output *scene_output,
 	if (frame.capture.release_capture && submitted != NULL) {
 		fx_framebuffer_release_effect_capture(submitted);
 	}
-	scene_output->render_wait_buffer = frame.wait_at_commit ? frame.buffer : NULL;
 	set_buffer_on_state(&frame);
 	return true;
 }

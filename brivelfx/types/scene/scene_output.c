@@ -12,7 +12,6 @@
 #include <wlr/util/region.h>
 #include <wlr/util/transform.h>
 
-#include "render/fx_renderer/fx_renderer.h"
 #include "types/scene/scene.h"
 #include "types/scene/scene_damage_history.h"
 #include "types/scene/scene_fx_bridge.h"
@@ -105,13 +104,6 @@ static void scene_output_handle_commit(struct wl_listener *listener, void *data)
 	struct wlr_output *output = scene_output->output;
 	struct wlr_scene *scene = scene_output->scene;
 
-	if (scene_output->render_wait_buffer != NULL && (state->committed & WLR_OUTPUT_STATE_BUFFER) &&
-			state->buffer == scene_output->render_wait_buffer) {
-		// Whoever the commit hands the buffer to (a capture, an export)
-		// finds it drawn.
-		scene_output->render_wait_buffer = NULL;
-		fx_renderer_finish(output->renderer);
-	}
 	scene_output_cursor_lock_rule(scene_output, output->enabled, output->image_description);
 	scene_output_apply_commit_damage(scene_output, state);
 

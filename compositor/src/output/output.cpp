@@ -66,7 +66,6 @@ Output::Output(Server& server, wlr_output* output) : server(server), wlrOutput(o
     wl_event_loop* loop = wl_display_get_event_loop(server.display);
     frameRetryTimer = wl_event_loop_add_timer(loop, onFrameRetryTimer, this);
     directScanoutTimer = wl_event_loop_add_timer(loop, onDirectScanoutTimer, this);
-    earlyFrameTimer = wl_event_loop_add_timer(loop, onEarlyFrameTimer, this);
     applyCursorConfig();
 
     hdrStaticMetadata = hdrStaticMetadataForOutput(output);
@@ -114,8 +113,7 @@ Output::~Output() {
     // The update signals go with the background trees below.
     backgroundPopupUpdateListener_.disconnect();
     backgroundUpdateListener_.disconnect();
-    dropEarlyFrame();
-    for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer, &earlyFrameTimer}) {
+    for (wl_event_source** timer : {&frameRetryTimer, &directScanoutTimer}) {
         if (*timer) wl_event_source_remove(*timer);
         *timer = nullptr;
     }
@@ -193,12 +191,7 @@ int Output::onFrameRetryTimer(void* data) {
 void Output::handleFrame() {
     if (server.stopping || !sessionAllowsFrames()) return;
     FrameDepthScope depth(server.frameDepth);
-    frameStartMs = frameClockMs();
     if (frameRetryTimer) wl_event_source_timer_update(frameRetryTimer, 0);
-    if (!earlyFrameBuilding) {
-        if (earlyFrameTimer) wl_event_source_timer_update(earlyFrameTimer, 0);
-        if (earlyFrameState && commitEarlyFrame()) return;
-    }
     inFrame = true;
 
     flushDirty();
@@ -233,9 +226,7 @@ void Output::handleFrame() {
         renderLocked = animating;
     }
     server.updateColorPreferences();
-    // A frame built early is committed synchronised.
-    bool async = decideTearing(animating) && !earlyFrameBuilding;
-    earlyFrameAnimating = animating;
+    bool async = decideTearing(animating);
 
     if (wlrOutput->width < 1 || wlrOutput->height < 1) {
         inFrame = false;
@@ -249,10 +240,6 @@ void Output::handleFrame() {
     if (wlrOutput->enabled && hdrRequested() != hdrRequestedApplied) {
         // A changed HDR wish is committed in place of this frame; a failed
         // apply is tried again by the retry timer.
-        if (earlyFrameBuilding) {
-            inFrame = false;
-            return;
-        }
         committing = true;
         const bool ok = applyConfiguredState(false);
         committing = false;
@@ -281,8 +268,7 @@ void Output::handleFrame() {
     effects->endFrame(nowMs, failed);
 
     inFrame = false;
-    // An early frame is done when it is committed.
-    if (!earlyFrameBuilding) wlr_scene_output_send_frame_done(sceneOutput, &now);
+    wlr_scene_output_send_frame_done(sceneOutput, &now);
 }
 
 bool Output::buildAndCommitFrame(bool async) {
@@ -333,15 +319,6 @@ bool Output::buildAndCommitFrame(bool async) {
         }
     }
     const bool hasBuffer = (state.committed & WLR_OUTPUT_STATE_BUFFER) && state.buffer;
-    if (earlyFrameBuilding && hasBuffer) {
-        // Held for the frame event, which commits it (commitEarlyFrame).
-        earlyFrameState = new wlr_output_state(state);
-        wlr_output_state_init(&state);
-        earlyFrameGammaStaged = gammaStaged;
-        earlyFrameSeq = wlrOutput->commit_seq;
-        earlyFrameCaptureBits = captureOptionBits(*earlyFrameState);
-        return true;
-    }
     async = async && hasBuffer;
     bool wasRecovering = asyncRecovering;
     if (async) {
@@ -355,7 +332,6 @@ bool Output::buildAndCommitFrame(bool async) {
         }
     }
     bool ok;
-    const double builtMs = frameClockMs();
     {
         SceneCommit scope(*this, state);
         ok = wlr_output_commit_state(wlrOutput, &state);
@@ -368,8 +344,6 @@ bool Output::buildAndCommitFrame(bool async) {
         if (!async) asyncRecovering = false;
         if (gammaStaged) gammaPending = false;
         recordCommit(async, wasRecovering);
-        noteFrameBuildTime(builtMs - frameStartMs);
-        armEarlyFrame();
         return true;
     }
     if (async) {
@@ -484,7 +458,6 @@ void Output::handleRequestState(void* data) {
 
 void Output::handleDestroy() {
     if (wlrOutput->data == this) wlrOutput->data = nullptr;
-    dropEarlyFrame();
     // Nothing the output still emits reaches this one while the server takes it down.
     for (Listener* listener : {&frameListener_, &requestStateListener_, &presentListener_, &destroyListener_})
         listener->disconnect();

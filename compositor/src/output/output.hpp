@@ -265,41 +265,10 @@ public:
     struct {
         int32_t width = 0, height = 0, refresh = 0;
     } pendingMode;
-    // A backend that times its next frame from each commit (the headless
-    // one) gets its frame built before the frame event and committed at it
-    // (output_early_frame.cpp).
-    wl_event_source* earlyFrameTimer = nullptr;
-    bool earlyFrameBuilding = false;
-    bool earlyFrameGammaStaged = false;
-    bool earlyFrameAnimating = false;
-    uint32_t earlyFrameSeq = 0;
-    // The capture options the early frame was built with (captureOptionBits).
-    unsigned earlyFrameCaptureBits = 0;
-    double earlyFrameLeadMs = 0;
-    double frameStartMs = 0;
-    // The frame built early, owned, until the frame event commits it.
-    wlr_output_state* earlyFrameState = nullptr;
-    uint64_t earlyFramesCommitted = 0;
 
 private:
     static int onFrameRetryTimer(void* data);
     static int onDirectScanoutTimer(void* data);
-    static int onEarlyFrameTimer(void* data);
-    // CLOCK_MONOTONIC in milliseconds.
-    static double frameClockMs();
-    // How long a frame took to build up to its commit, for the estimate of
-    // how early the next must begin.
-    void noteFrameBuildTime(double ms);
-    // After a committed buffer: arms the early frame when the backend times
-    // frames from commits.
-    void armEarlyFrame();
-    void handleEarlyFrame();
-    // Commits the frame built early and ends the frame; false when it no
-    // longer fits the output (dropped: the frame is built again).
-    bool commitEarlyFrame();
-    void dropEarlyFrame();
-    // The capture options a frame of this state would be built with now, as bits.
-    unsigned captureOptionBits(const wlr_output_state& state) const;
     // Whether this frame may flip asynchronously; sets the fallback reason.
     bool decideTearing(bool animating);
     void updateOptimizedBlur(const wlr_box& box);

@@ -38,14 +38,6 @@ void Output::fillCaptureOptions(wlr_scene_output_state_options& options, const w
     capturePending = capturePending || options.effect_capture || options.capture_exclusion;
 }
 
-unsigned Output::captureOptionBits(const wlr_output_state& state) const {
-    const int locks = externalRenderLocks();
-    const bool hdr =
-        (state.committed & WLR_OUTPUT_STATE_IMAGE_DESCRIPTION) ? state.image_description != nullptr : hdrActive();
-    return (locks > 0 && hdr ? 1u : 0u) | (effectCapturePending(locks) ? 2u : 0u) |
-           (captureExclusionPending(locks) ? 4u : 0u);
-}
-
 void Output::releaseCaptureWhenDone() {
     const int locks = externalRenderLocks();
     if (capturePending && !effectCapturePending(locks) && !captureExclusionPending(locks)) {

@@ -190,8 +190,6 @@ struct wlr_render_pass *fx_renderer_begin_output_buffer_pass(struct wlr_output *
 	struct wlr_buffer *buffer, const struct wlr_buffer_pass_options *options);
 
 void fx_renderer_set_nvidia_sync_workaround(struct wlr_renderer *wlr_renderer, bool enabled);
-/* Waits until the GPU has carried out every command submitted so far. */
-void fx_renderer_finish(struct wlr_renderer *wlr_renderer);
 /* The renderer's context stays bound on the calling thread between passes and
  * uploads instead of being unbound after each (see wlr_egl_keep_current). */
 void fx_renderer_keep_context_current(struct wlr_renderer *wlr_renderer, bool keep);
