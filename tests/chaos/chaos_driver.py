@@ -674,6 +674,7 @@ class Runner:
         self.s = session
         self.args = args
         self.unshown_focus = None
+        self.unlisted_focus = None
         self.drags = {}
 
     # Resolving picks against what exists now.
@@ -1037,9 +1038,21 @@ class Runner:
         if "ok" in focused and active:
             f = focused["ok"]
             if f["id"] not in ids:
-                raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is not mapped")
-            listed = next(w for w in windows if w["id"] == f["id"])
-            if listed["pinned"] or listed["workspace"] in active or (listed["scratchpad"] and listed["visible"]):
+                # An X11 window may take the focus when Xwayland maps it, a
+                # moment before its surface arrives and it is listed; one
+                # that stays unlisted fails.
+                if not self.unlisted_focus or self.unlisted_focus[0] != f["id"]:
+                    self.unlisted_focus = (f["id"], time.monotonic())
+                if time.monotonic() - self.unlisted_focus[1] > self.args.grace:
+                    raise Failure("focus", f"the focused window {f['id']} ({f['app_id']}) is not mapped "
+                                  f"for {self.args.grace} s")
+                listed = None
+            else:
+                self.unlisted_focus = None
+                listed = next(w for w in windows if w["id"] == f["id"])
+            if listed is None:
+                pass
+            elif listed["pinned"] or listed["workspace"] in active or (listed["scratchpad"] and listed["visible"]):
                 self.unshown_focus = None
             else:
                 # A window that is mapping or moving may hold the focus a moment
@@ -1054,6 +1067,7 @@ class Runner:
                                                                            "fullscreen", "parent", "xwayland")}))
         else:
             self.unshown_focus = None
+            self.unlisted_focus = None
 
         now = time.monotonic()
         by_pid = {}
