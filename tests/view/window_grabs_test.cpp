@@ -504,7 +504,7 @@ TEST_F(WindowGrabs, DwellingAtAStackingEdgePreviewsTheRegionAndTheDropSnapsToIt)
     mouse->button(BTN_LEFT, false);
     holdModifier(false);
     EXPECT_TRUE(view->regionActive());
-    EXPECT_EQ(view->region, WindowRegion::Left);
+    EXPECT_EQ(view->region(), WindowRegion::Left);
     EXPECT_EQ(view->layoutTargetX(), region->x);
 }
 

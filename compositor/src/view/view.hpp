@@ -817,11 +817,12 @@ public:
     bool namedColumnPending() const { return opening_.namedColumnPending(); }
     void setNamedColumnPending(bool pending) { opening_.setNamedColumnPending(pending); }
 
-    // The region a floating window is snapped into.
-    WindowRegion region{};
-    bool regionActive() const { return regionActive_; }
-    RestoreBox regionRestore;
-    wlr_box regionBox{};
+    // The region a floating window is snapped into (view_region.cpp), the
+    // box to return to and the box last given for it.
+    WindowRegion region() const { return region_.region(); }
+    bool regionActive() const { return region_.regionActive(); }
+    const RestoreBox& regionRestore() const { return region_.regionRestore(); }
+    const wlr_box& regionBox() const { return region_.regionBox(); }
     // On the shown workspace (written by setOnActiveWorkspace), and a
     // member of a scratchpad (written by setInScratchpad).
     bool onActiveWorkspace() const { return onActiveWorkspace_; }
@@ -990,6 +991,7 @@ private:
     FullscreenMemory fullscreenMemory_;
     ClientMaximizeGate clientMaximize_;
     ViewOpening opening_;
+    ViewRegion region_;
     DeferredActivation deferredActivation_ = DeferredActivation::None;
     bool onActiveWorkspace_ = true;
     bool inScratchpad_ = false;
@@ -1032,7 +1034,6 @@ private:
     // deformation is applied to them.
     bool animationSlotsBound_ = false;
     bool deformationApplied_ = false;
-    bool regionActive_ = false;
     bool foreignActivated_ = false;
     bool borderFocused_ = false;
     // The focus chrome has been applied since the last configuration

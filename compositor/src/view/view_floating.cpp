@@ -96,7 +96,7 @@ void View::clampFloatingPosition() {
 // Sizes the client picks ------------------------------------------------------
 
 void View::adoptFloatingClientSize() {
-    if (!mapped || tiled || scheduledFullscreen() || inMaximize() || regionActive_) return;
+    if (!mapped || tiled || scheduledFullscreen() || inMaximize() || region_.regionActive()) return;
     if (floating.sizeRequestPending) return;
     const wlr_box geometry = geometryBox();
     if (geometry.width <= 0 || geometry.height <= 0) return;

@@ -1,8 +1,8 @@
 #pragma once
 // The small parts of a window's state that belong together: its pinning,
-// its memory of fullscreen, the gate on its client's maximize requests and
-// its opening. Each part is the only writer of its fields; the window asks
-// it for changes by name.
+// its memory of fullscreen, the gate on its client's maximize requests, its
+// opening and the region it is snapped into. Each part is the only writer
+// of its fields; the window asks it for changes by name.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "config/config_enums.hpp"
+#include "view/floating_geometry.hpp"
 
 namespace halvoren {
 
@@ -165,6 +166,44 @@ private:
     std::optional<ColumnDisplay> openingColumnDisplay_;
     bool columnFounder_ = false;
     bool namedColumnPending_ = false;
+};
+
+// The half or quarter of its output a floating window is snapped into: the
+// region, the box last given for it (zero when none is active) and the box
+// the window goes back to when the region is cleared.
+class ViewRegion {
+public:
+    WindowRegion region() const { return region_; }
+    bool regionActive() const { return regionActive_; }
+    const RestoreBox& regionRestore() const { return regionRestore_; }
+    const wlr_box& regionBox() const { return regionBox_; }
+
+    // The box to go back to, valid when both its sides are positive.
+    void recordRestore(RestoreBox back) {
+        back.valid = back.width > 0 && back.height > 0;
+        regionRestore_ = back;
+    }
+    void snap(WindowRegion which, const wlr_box& box) {
+        region_ = which;
+        regionActive_ = true;
+        regionBox_ = box;
+    }
+    // The region's box after a change of the usable area.
+    void refit(const wlr_box& box) { regionBox_ = box; }
+    void clear() {
+        regionActive_ = false;
+        forgetBoxes();
+    }
+    void forgetBoxes() {
+        regionRestore_ = {};
+        regionBox_ = {};
+    }
+
+private:
+    WindowRegion region_{};
+    bool regionActive_ = false;
+    RestoreBox regionRestore_;
+    wlr_box regionBox_{};
 };
 
 // An activation request that arrived before the window mapped.

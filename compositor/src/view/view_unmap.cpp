@@ -249,8 +249,9 @@ void View::resetForNextMapping() {
     focusDim.snap(1.0);
     if (!workspace) setOnActiveWorkspace(true);
     tiled = true;
-    maximizeRestore = fullscreenRestore = regionRestore = {};
-    regionBox = placedMaximizedBox = {};
+    maximizeRestore = fullscreenRestore = {};
+    region_.forgetBoxes();
+    placedMaximizedBox = {};
     floating = {};
     fullscreenMemory_.setRefullscreenOnTile(false);
     savedColumnWidth.reset();
