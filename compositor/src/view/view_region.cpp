@@ -43,12 +43,12 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
     if (!box) return false;
     const auto [w, h] = floatingSize();
     if (region_.regionActive() && region_.region() == which && !scheduledMaximized() && !maximizedToEdges &&
-        !floatingMaximized && wlr_box_equal(&region_.regionBox(), &*box) && layoutTargetX() == box->x &&
+        !floating_.floatingMaximized() && wlr_box_equal(&region_.regionBox(), &*box) && layoutTargetX() == box->x &&
         layoutTargetY() == box->y && w == box->width && h == box->height)
         return true;
     if (!region_.regionActive()) {
-        RestoreBox back =
-            maximizeRestore.valid ? maximizeRestore : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
+        RestoreBox back = floating_.maximizeRestore().valid ? floating_.maximizeRestore()
+                                                            : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
         if (restoreOrigin) {
             back.x = restoreOrigin->x;
             back.y = restoreOrigin->y;
