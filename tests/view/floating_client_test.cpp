@@ -150,8 +150,8 @@ TEST_F(SnappedWindows, ASnappedWindowFollowsWhenWaybarShrinksTheUsableArea) {
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(compositor->msg({"window-set-region", "left"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->regionActive(); }));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().height == view->regionBox.height; }));
-    const wlr_box before = view->regionBox;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().height == view->regionBox().height; }));
+    const wlr_box before = view->regionBox();
 
     const std::string config = dir.file("waybar.json");
     const std::string style = dir.file("waybar.css");

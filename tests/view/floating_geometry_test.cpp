@@ -1,13 +1,19 @@
 // The window-free geometry of floating windows: grab margins, anchored
-// positions, halves and quarters, the cascade and the remembered position.
+// positions, halves and quarters, the cascade and the remembered position;
+// and the parts of a window that keep its floating box and its region.
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
+extern "C" {
+#include <wlr/util/edges.h>
+}
+
 #include "keybinds/action_argument.hpp"
 #include "view/floating_geometry.hpp"
+#include "view/view_state.hpp"
 
 using namespace halvoren;
 
@@ -144,6 +150,63 @@ TEST(FloatingGeometry, ASizeRequestRetiresOnceItsSerialIsAcknowledged) {
     EXPECT_EQ(geometry.retireSizeRequestIfSettled(10), (std::pair<bool, bool>{true, true}));
     EXPECT_FALSE(geometry.requestedSize.valid);
     EXPECT_FALSE(geometry.sizeRequestPending);
+}
+
+TEST(ViewFloating, ANewMappingForgetsTheBoxesButNotTheMaximizeOrTheResizeUnderWay) {
+    ViewFloating floating;
+    floating.setFloatingMaximized(true);
+    floating.setMaximizeRestore({true, 10, 20, 300, 200});
+    floating.setFullscreenRestore({true, 30, 40, 500, 400});
+    floating.setPlacedMaximizedBox({0, 0, 1920, 1080});
+    floating.setRestoreSize({true, 0, 0, 640, 480});
+    floating.beginSizeRequest(7, 640, 480);
+    floating.beginResize(WLR_EDGE_LEFT, {10, 20, 300, 200});
+    floating.storePendingWidth(400, std::nullopt);
+    floating.storePendingPosition(FloatingAnchor{});
+    floating.saveColumnWidth(std::nullopt, 0.5);
+    floating.forgetForNextMapping();
+    EXPECT_FALSE(floating.maximizeRestore().valid);
+    EXPECT_FALSE(floating.fullscreenRestore().valid);
+    expectBox(floating.placedMaximizedBox(), 0, 0, 0, 0);
+    EXPECT_FALSE(floating.geometry().restoreSize.valid);
+    EXPECT_FALSE(floating.geometry().sizeRequestPending);
+    EXPECT_FALSE(floating.pendingPlacement());
+    EXPECT_FALSE(floating.savedColumnWidth());
+    // The unmapping ends the maximize and the pointer ends the resize.
+    EXPECT_TRUE(floating.floatingMaximized());
+    EXPECT_EQ(floating.resizeEdges(), uint32_t{WLR_EDGE_LEFT});
+}
+
+TEST(ViewFloating, APendingDimensionIsTakenAsItsPixelsAndFractionTogether) {
+    ViewFloating floating;
+    floating.storePendingWidth(400, 0.5);
+    floating.storePendingHeight(std::nullopt, 0.25);
+    EXPECT_TRUE(floating.pendingPlacement());
+    EXPECT_EQ(floating.takePendingWidth(), (ViewFloating::PendingExtent{400, 0.5}));
+    EXPECT_TRUE(floating.pendingPlacement());
+    EXPECT_EQ(floating.takePendingHeight(), (ViewFloating::PendingExtent{std::nullopt, 0.25}));
+    EXPECT_FALSE(floating.pendingPlacement());
+    EXPECT_EQ(floating.takePendingWidth(), (ViewFloating::PendingExtent{}));
+}
+
+TEST(ViewRegion, TheBoxToReturnToIsValidOnlyWithBothSidesPositive) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        bool valid;
+    };
+    for (const Case c : {Case{300, 200, true}, Case{0, 200, false}, Case{300, 0, false}, Case{-1, -1, false}}) {
+        ViewRegion region;
+        region.recordRestore({!c.valid, 5, 6, c.width, c.height});
+        EXPECT_EQ(region.regionRestore().valid, c.valid) << c.width << "x" << c.height;
+        region.snap(WindowRegion::Right, {960, 0, 960, 1080});
+        EXPECT_TRUE(region.regionActive());
+        EXPECT_EQ(region.region(), WindowRegion::Right);
+        region.clear();
+        EXPECT_FALSE(region.regionActive());
+        EXPECT_FALSE(region.regionRestore().valid);
+        expectBox(region.regionBox(), 0, 0, 0, 0);
+    }
 }
 
 } // namespace

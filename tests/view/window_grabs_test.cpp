@@ -504,7 +504,7 @@ TEST_F(WindowGrabs, DwellingAtAStackingEdgePreviewsTheRegionAndTheDropSnapsToIt)
     mouse->button(BTN_LEFT, false);
     holdModifier(false);
     EXPECT_TRUE(view->regionActive());
-    EXPECT_EQ(view->region, WindowRegion::Left);
+    EXPECT_EQ(view->region(), WindowRegion::Left);
     EXPECT_EQ(view->layoutTargetX(), region->x);
 }
 
@@ -886,7 +886,8 @@ TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixel
     }
     holdModifier(false);
     EXPECT_TRUE(cursor().isPassthrough());
-    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->floatingMaximized || view->scheduledMaximized(); }, 5000));
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return view->floatingMaximized() || view->scheduledMaximized(); }, 5000));
 }
 
 TEST_F(WindowGrabs, AModifierRightDoubleClickCountsWithinEightPixelsOnEachAxis) {
@@ -911,7 +912,7 @@ TEST_F(WindowGrabs, AModifierRightDoubleClickCountsWithinEightPixelsOnEachAxis) 
         holdModifier(false);
         EXPECT_TRUE(cursor().isPassthrough());
         compositor->dispatch(200);
-        EXPECT_EQ(view->floatingMaximized || view->scheduledMaximized(), c.maximizes);
+        EXPECT_EQ(view->floatingMaximized() || view->scheduledMaximized(), c.maximizes);
         TearDown();
     }
 }

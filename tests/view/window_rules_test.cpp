@@ -365,8 +365,8 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
         ASSERT_TRUE(act({"window-set-primary-extent", "0.4"}));
         ASSERT_TRUE(act({"window-toggle-floating", view->foreignId()}));
         ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
-        ASSERT_TRUE(view->savedColumnWidth);
-        EXPECT_DOUBLE_EQ(*view->savedColumnWidth, 0.4);
+        ASSERT_TRUE(view->savedColumnWidth());
+        EXPECT_DOUBLE_EQ(*view->savedColumnWidth(), 0.4);
         if (founder) {
             ASSERT_TRUE(act({"window-focus", founder->foreignId()}));
             ASSERT_TRUE(act({"window-set-primary-extent", "0.7"}));
@@ -379,8 +379,8 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
             EXPECT_EQ(column, layout.columnOf(founder));
         }
         EXPECT_DOUBLE_EQ(layout.widthFraction(column), founder ? 0.7 : 0.4);
-        EXPECT_FALSE(view->savedColumnWidth);
-        EXPECT_FALSE(view->savedColumnWidthPx);
+        EXPECT_FALSE(view->savedColumnWidth());
+        EXPECT_FALSE(view->savedColumnWidthPx());
         for (const char* appId : {c.appId, "mail-second"}) {
             if (!pids.contains(appId)) continue;
             compositor->stop(pids[appId]);
@@ -432,8 +432,8 @@ TEST_F(WindowRulesLive, ALatePinLeavesTheColumnWidthToTheWindowsThatStay) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return pinned->pinned(); }, 10000));
     EXPECT_FALSE(pinned->tiled);
     EXPECT_DOUBLE_EQ(workspace.layout->widthFraction(workspace.layout->columnOf(other)), width);
-    EXPECT_EQ(pinned->savedColumnWidth, std::optional<double>(0.7));
-    EXPECT_EQ(pinned->savedColumnWidthPx, std::nullopt);
+    EXPECT_EQ(pinned->savedColumnWidth(), std::optional<double>(0.7));
+    EXPECT_EQ(pinned->savedColumnWidthPx(), std::nullopt);
 }
 
 TEST_F(WindowRulesLive, ALateFloatingRuleKeepsAWindowFloatingWhenItsWorkspaceLeavesStacking) {

@@ -27,7 +27,7 @@ bool isButton(SsdFramePart part) {
 } // namespace
 
 void toggleMaximizeLikeClient(View& view) {
-    const bool maximized = view.maximizedToEdges || view.scheduledMaximized() || view.floatingMaximized;
+    const bool maximized = view.maximizedToEdges || view.scheduledMaximized() || view.floatingMaximized();
     view.setMaximizedLikeClientRequest(!maximized);
 }
 

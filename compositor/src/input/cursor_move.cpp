@@ -41,7 +41,7 @@ namespace {
 constexpr double kMoveThresholdSquared = 100.0;
 
 bool windowMaximizedOrInRegion(const View& view) {
-    return view.regionActive() || view.floatingMaximized || view.maximizedToEdges;
+    return view.regionActive() || view.floatingMaximized() || view.maximizedToEdges;
 }
 
 const char* resizeCursorName(uint32_t edges) {

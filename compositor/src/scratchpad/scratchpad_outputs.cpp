@@ -66,10 +66,9 @@ void ScratchpadManager::remapViewGeometry(View* view, const wlr_box& from, const
     const auto [proportional, move] = remap;
     if (!view || !hasArea(from) || !hasArea(to)) return;
     const SizeHints hints = view->sizeHints();
-    remapRestoreBox(view->maximizeRestore, from, to, proportional, hints);
-    remapRestoreBox(view->fullscreenRestore, from, to, proportional, hints);
+    view->remapRestoreBoxes([&](RestoreBox& restore) { remapRestoreBox(restore, from, to, proportional, hints); });
     const wlr_box geometry = view->geometryBox();
-    const bool special = view->inFullscreen() || view->maximizedToEdges || view->floatingMaximized;
+    const bool special = view->inFullscreen() || view->maximizedToEdges || view->floatingMaximized();
     if (special || !proportional) {
         if (!move) return;
         auto [w, h] = proportional ? scaledSize(geometry.width, geometry.height, from, to, hints)
@@ -227,7 +226,7 @@ uint64_t ScratchpadManager::restoreDisplaced(Output* output) {
             for (Entry& entry : entries_) {
                 View* view = entry.view;
                 if (entry.scratchpad != name || !view) continue;
-                const bool special = view->inFullscreen() || view->maximizedToEdges || view->floatingMaximized;
+                const bool special = view->inFullscreen() || view->maximizedToEdges || view->floatingMaximized();
                 if (!special && entry.homePosition && hasArea(box)) {
                     placeAt(view, {box.x + static_cast<int>(std::lround(box.width * entry.homePosition->first)),
                                    box.y + static_cast<int>(std::lround(box.height * entry.homePosition->second))});

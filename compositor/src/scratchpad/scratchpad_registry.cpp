@@ -241,7 +241,7 @@ void ScratchpadManager::syncViewPresentation(View* view, bool refit) {
         return;
     }
     const Scratchpad* scratchpad = findScratchpad(findEntry(view)->scratchpad);
-    if (refit && scratchpad && scratchpad->output && (view->maximizedToEdges || view->floatingMaximized)) {
+    if (refit && scratchpad && scratchpad->output && (view->maximizedToEdges || view->floatingMaximized())) {
         const wlr_box area = scratchpadReferenceBox(scratchpad->output);
         const wlr_box box = view->floatingMaximizedBox(area);
         if (!hasArea(box)) return;
@@ -258,7 +258,7 @@ void ScratchpadManager::syncViewPresentation(View* view, bool refit) {
 void ScratchpadManager::refitMaximized() {
     for (const Entry& entry : entries_) {
         const Scratchpad* scratchpad = findScratchpad(entry.scratchpad);
-        if (entry.view && scratchpad && scratchpad->visible && entry.view->floatingMaximized)
+        if (entry.view && scratchpad && scratchpad->visible && entry.view->floatingMaximized())
             syncViewPresentation(entry.view, true);
     }
 }

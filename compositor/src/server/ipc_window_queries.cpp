@@ -113,7 +113,7 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["minimizable"] = view.minimizable();
     entry["minimized"] = view.minimized;
     if (view.regionActive())
-        entry["region"] = std::string(windowRegionName(view.region));
+        entry["region"] = std::string(windowRegionName(view.region()));
     else
         entry["region"] = nullptr;
     entry["border_effect"] = effectSlotJson(view.effects->borderEffect, true);

@@ -237,7 +237,7 @@ bool View::currentMaximized() const {
 
 bool View::inFullscreen() const { return scheduledFullscreen() || currentFullscreen(); }
 
-bool View::inMaximize() const { return scheduledMaximized() || floatingMaximized; }
+bool View::inMaximize() const { return scheduledMaximized() || floating_.floatingMaximized(); }
 
 bool View::requestedMaximized() const {
     if (xwaylandSurface) return xwaylandSurface->maximized_vert && xwaylandSurface->maximized_horz;

@@ -606,8 +606,6 @@ public:
     // The opening fade is drawn by an effect program rather than by opacity.
     bool fadeComposited() const;
     bool deformationApplied() const { return deformationApplied_; }
-    uint32_t floatingResizeEdges = 0;
-    wlr_box floatingResizeStart{};
 
     // Halves and quarters of a stacking workspace.
     bool canUseRegionGeometry() const;
@@ -786,11 +784,18 @@ public:
     bool pinned() const { return pinning_.pinned(); }
     bool pinnedFromTiled() const { return pinning_.pinnedFromTiled(); }
 
-    // Fullscreen and maximize.
-    bool floatingMaximized = false;
-    RestoreBox maximizeRestore;
-    wlr_box placedMaximizedBox{};
-    RestoreBox fullscreenRestore;
+    // Fullscreen and maximize of a floating window: maximized, the box to
+    // come back to and the box last given, and the box to come back to when
+    // fullscreen ends (view_fullscreen.cpp).
+    bool floatingMaximized() const { return floating_.floatingMaximized(); }
+    const RestoreBox& maximizeRestore() const { return floating_.maximizeRestore(); }
+    const wlr_box& placedMaximizedBox() const { return floating_.placedMaximizedBox(); }
+    const RestoreBox& fullscreenRestore() const { return floating_.fullscreenRestore(); }
+    // Moves both restore boxes to another area: `remap(RestoreBox&)`.
+    template <typename Remap>
+    void remapRestoreBoxes(Remap&& remap) {
+        floating_.remapRestoreBoxes(remap);
+    }
     // Opens the client maximize gate after the opening (onAcceptClientMaximizeRequests).
     wl_event_source* maximizeAcceptSource = nullptr;
     // A pending effect selection requested inside an output frame.
@@ -799,9 +804,9 @@ public:
     // Minimizing, floating and pinning.
     bool stackingFloat = false;
     uint64_t minimizeSerial = 0;
-    std::optional<int32_t> savedColumnWidthPx;
-    std::optional<double> savedColumnWidth;
-    FloatingGeometry floating;
+    // The column width kept for when the window tiles again.
+    const std::optional<int32_t>& savedColumnWidthPx() const { return floating_.savedColumnWidthPx(); }
+    const std::optional<double>& savedColumnWidth() const { return floating_.savedColumnWidth(); }
 
     // The named scrolling column the window's rules open it in, its order
     // there and whether the column shows as tabs; whether the window opened
@@ -817,11 +822,12 @@ public:
     bool namedColumnPending() const { return opening_.namedColumnPending(); }
     void setNamedColumnPending(bool pending) { opening_.setNamedColumnPending(pending); }
 
-    // The region a floating window is snapped into.
-    WindowRegion region{};
-    bool regionActive() const { return regionActive_; }
-    RestoreBox regionRestore;
-    wlr_box regionBox{};
+    // The region a floating window is snapped into (view_region.cpp), the
+    // box to return to and the box last given for it.
+    WindowRegion region() const { return region_.region(); }
+    bool regionActive() const { return region_.regionActive(); }
+    const RestoreBox& regionRestore() const { return region_.regionRestore(); }
+    const wlr_box& regionBox() const { return region_.regionBox(); }
     // On the shown workspace (written by setOnActiveWorkspace), and a
     // member of a scratchpad (written by setInScratchpad).
     bool onActiveWorkspace() const { return onActiveWorkspace_; }
@@ -990,6 +996,8 @@ private:
     FullscreenMemory fullscreenMemory_;
     ClientMaximizeGate clientMaximize_;
     ViewOpening opening_;
+    ViewFloating floating_;
+    ViewRegion region_;
     DeferredActivation deferredActivation_ = DeferredActivation::None;
     bool onActiveWorkspace_ = true;
     bool inScratchpad_ = false;
@@ -999,13 +1007,6 @@ private:
     enum class Unpin : uint8_t { Forget = 0, ForFullscreen = 1 };
     void unpinToFloating(Unpin how);
 
-    // The floating size and position rules gave a tiled window, used when
-    // it next floats (view_pending_floating.cpp).
-    std::optional<int32_t> pendingFloatingWidthPx_;
-    std::optional<int32_t> pendingFloatingHeightPx_;
-    std::optional<double> pendingFloatingWidth_;
-    std::optional<double> pendingFloatingHeight_;
-    std::optional<FloatingAnchor> pendingFloatingPosition_;
     // The mapping has begun (the opening rules are being applied).
     bool mapBegun_ = false;
     // A launch placement waits for the window.
@@ -1032,7 +1033,6 @@ private:
     // deformation is applied to them.
     bool animationSlotsBound_ = false;
     bool deformationApplied_ = false;
-    bool regionActive_ = false;
     bool foreignActivated_ = false;
     bool borderFocused_ = false;
     // The focus chrome has been applied since the last configuration

@@ -105,7 +105,8 @@ void View::giveUpPlacement() {
         setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);
     }
     if (scheduledMaximized()) setMaximizedState(false);
-    floatingMaximized = maximizedToEdges = false;
+    floating_.setFloatingMaximized(false);
+    maximizedToEdges = false;
     fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
 }
 

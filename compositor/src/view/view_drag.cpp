@@ -98,9 +98,8 @@ void View::beginFloatingResize(uint32_t edges) {
     dropMaximizedForResize();
     const wlr_box geometry = geometryBox();
     const auto [width, height] = floatingSize();
-    floatingResizeEdges = edges;
-    floatingResizeStart = {layoutTargetX(), layoutTargetY(), width > 0 ? width : geometry.width,
-                           height > 0 ? height : geometry.height};
+    floating_.beginResize(edges, {layoutTargetX(), layoutTargetY(), width > 0 ? width : geometry.width,
+                                  height > 0 ? height : geometry.height});
     if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_resizing(toplevel, true);
 }
 
@@ -114,25 +113,26 @@ void View::resizeFloating(int32_t width, int32_t height) {
 }
 
 void View::anchorFloatingResize() {
-    if (!floatingResizeEdges || tiled) return;
-    const wlr_box start = floatingResizeStart;
+    const uint32_t edges = floating_.resizeEdges();
+    if (!edges || tiled) return;
+    const wlr_box start = floating_.resizeAnchor();
     const wlr_box geometry = geometryBox();
     const int32_t width = geometry.width > 0 ? geometry.width : start.width;
     const int32_t height = geometry.height > 0 ? geometry.height : start.height;
-    const int x = (floatingResizeEdges & WLR_EDGE_LEFT) ? start.x + start.width - width : start.x;
-    const int y = (floatingResizeEdges & WLR_EDGE_TOP) ? start.y + start.height - height : start.y;
+    const int x = (edges & WLR_EDGE_LEFT) ? start.x + start.width - width : start.x;
+    const int y = (edges & WLR_EDGE_TOP) ? start.y + start.height - height : start.y;
     if (x != layoutTargetX() || y != layoutTargetY()) setPosition(x, y);
 }
 
 void View::finishFloatingResize() {
-    if (!floatingResizeEdges) return;
+    if (!floating_.resizeEdges()) return;
     anchorFloatingResize();
-    floatingResizeEdges = 0;
+    floating_.endResize();
     if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_resizing(toplevel, false);
     if (mapped && !tiled) {
         rememberFloatingPosition();
         const auto [width, height] = floatingSize();
-        floating.restoreSize = {width > 0 && height > 0, 0, 0, width, height};
+        floating_.setRestoreSize({width > 0 && height > 0, 0, 0, width, height});
     }
     server.scheduleIpcWindowsEvent();
 }

@@ -215,8 +215,7 @@ void View::configureOpeningFloating(const OpeningForecast& forecast, const SizeH
     }
     // A column width for when the window is tiled later.
     if (effective.defaultScrollingExtentPx || effective.defaultScrollingExtent) {
-        savedColumnWidthPx = effective.defaultScrollingExtentPx;
-        savedColumnWidth = effective.defaultScrollingExtent;
+        floating_.saveColumnWidth(effective.defaultScrollingExtentPx, effective.defaultScrollingExtent);
     }
 }
 

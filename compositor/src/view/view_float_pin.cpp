@@ -142,7 +142,7 @@ void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
 void View::floatFromTiling(Focus focus) {
     stackingFloat = false;
     setMaximizedToEdges(false, Transition::Instant);
-    floatingMaximized = false;
+    floating_.setFloatingMaximized(false);
     if (inFullscreen()) {
         setFullscreen(false, FullscreenExitLayout::Mark);
         fullscreenMemory_.setRefullscreenOnTile(true);
@@ -169,8 +169,7 @@ FloatingPoint View::leaveTilingForFloat() {
         return origin;
     }
     if (column >= 0 && workspace->scrollingLayout()) {
-        savedColumnWidth = workspace->layout->widthFraction(column);
-        savedColumnWidthPx.reset();
+        floating_.saveColumnWidth(std::nullopt, workspace->layout->widthFraction(column));
     }
     if (column >= 0 && workspace->layout->isFullWidth(column)) {
         workspace->layout->clearFullWidthState(column);
@@ -203,13 +202,13 @@ void View::placeFloatedWindow(FloatingPoint origin, int32_t width, int32_t heigh
     FloatingPoint p{origin.x + kFloatOffset, origin.y + kFloatOffset};
     if (std::optional<FloatingPoint> pending = takePendingFloatingPosition(area, width, height))
         p = *pending;
-    else if (std::optional<FloatingPoint> remembered = floating.restoredOrigin(area))
+    else if (std::optional<FloatingPoint> remembered = floating_.geometry().restoredOrigin(area))
         p = *remembered;
     if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
         const int32_t allowance = borderInset();
         p.x = std::max(std::min(p.x, area.x + area.width - allowance - width), area.x + allowance);
         p.y = std::max(std::min(p.y, area.y + area.height - allowance - height), area.y + allowance);
-        floating.rememberPositionFraction(p, area);
+        floating_.rememberPositionFraction(p, area);
     }
     animateTo(p.x, p.y);
 }
@@ -222,11 +221,11 @@ void View::tileFromFloating(Focus focus, TilePlacement placement) {
     stackingFloat = false;
     clearRegionState();
     setMaximizedToEdges(false, Transition::Instant);
-    floatingMaximized = false;
+    floating_.setFloatingMaximized(false);
     if (pinning_.pinned()) unpinToFloating(Unpin::Forget);
     const bool refullscreen = takeRefullscreenForTile();
-    floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
-    floating.dropSizeRequest();
+    floating_.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
+    floating_.dropSizeRequest();
     tiled = true;
     pinning_.forgetSuspendedPin();
     if (refullscreen) setFullscreen(true, FullscreenExitLayout::Arrange);
@@ -259,7 +258,8 @@ bool View::takeRefullscreenForTile() {
     }
     const bool refullscreen = fullscreenMemory_.takeRefullscreenOnTile();
     const wlr_box geometry = geometryBox();
-    if (geometry.width > 0 && geometry.height > 0) floating.restoreSize = {true, 0, 0, geometry.width, geometry.height};
+    if (geometry.width > 0 && geometry.height > 0)
+        floating_.setRestoreSize({true, 0, 0, geometry.width, geometry.height});
     return refullscreen;
 }
 
@@ -272,12 +272,11 @@ void View::restoreSavedColumnWidth() {
     const int column = workspace->layout->columnOf(this);
     if (column < 0) return;
     const bool ownColumn = !openingColumnName() || opening_.columnFounder();
-    if (ownColumn && savedColumnWidthPx)
-        scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *savedColumnWidthPx);
-    else if (ownColumn && savedColumnWidth)
-        scrolling->setWidthFraction(column, *savedColumnWidth);
-    savedColumnWidthPx.reset();
-    savedColumnWidth.reset();
+    if (ownColumn && floating_.savedColumnWidthPx())
+        scrolling->setWidthFromPixels(column, workspace->scrollViewportExtent(), *floating_.savedColumnWidthPx());
+    else if (ownColumn && floating_.savedColumnWidth())
+        scrolling->setWidthFraction(column, *floating_.savedColumnWidth());
+    floating_.forgetSavedColumnWidth();
     workspace->markArrange(true);
 }
 
@@ -292,13 +291,13 @@ void View::toggleFloating(Focus focus) {
     if (tiled) {
         setMaximizedToEdges(false, Transition::Instant);
         setMaximized(false, Transition::Instant);
-        if (!floating.restoreSize.valid && workspace && workspace->holds(this)) {
+        if (!floating_.geometry().restoreSize.valid && workspace && workspace->holds(this)) {
             workspace->flushArrange();
             const wlr_box box = workspace->layout->targetBox(this);
             const SizeHints hints = sizeHints();
             if (box.width > 0 && box.height > 0)
-                floating.restoreSize = {true, 0, 0, std::max(box.width, hints.minWidth),
-                                        std::max(box.height, hints.minHeight)};
+                floating_.setRestoreSize(
+                    {true, 0, 0, std::max(box.width, hints.minWidth), std::max(box.height, hints.minHeight)});
         }
         setFloating(true, focus, TilePlacement::Insert);
         if (tiled) return;
@@ -310,19 +309,20 @@ void View::toggleFloating(Focus focus) {
             setMaximized(true, Transition::Animated);
         return;
     }
-    const RestoreBox kept = maximizeRestore;
-    if (!savedColumnWidthPx && !savedColumnWidth && workspace && workspace->scrollingLayout() &&
+    const RestoreBox kept = floating_.maximizeRestore();
+    if (!floating_.savedColumnWidthPx() && !floating_.savedColumnWidth() && workspace && workspace->scrollingLayout() &&
         !workspace->config.defaultExtentFraction && kept.valid) {
         const bool vertical = workspace->config.scrollOrientation == kStripVertical;
-        savedColumnWidthPx = std::min(vertical ? kept.height : kept.width, workspace->scrollViewportExtent());
+        floating_.saveColumnWidth(std::min(vertical ? kept.height : kept.width, workspace->scrollViewportExtent()),
+                                  std::nullopt);
     }
     setFloating(false, focus, TilePlacement::Insert);
     if (!tiled) return;
     if (kept.valid) {
-        floating.restoreSize = {true, 0, 0, kept.width, kept.height};
-        floating.rememberPositionFraction({kept.x, kept.y}, floatingUsableArea());
+        floating_.setRestoreSize({true, 0, 0, kept.width, kept.height});
+        floating_.rememberPositionFraction({kept.x, kept.y}, floatingUsableArea());
     }
-    maximizeRestore.valid = false;
+    floating_.forgetMaximizeRestore();
     if (edges)
         setMaximizedToEdges(true, Transition::Animated);
     else
@@ -332,11 +332,11 @@ void View::toggleFloating(Focus focus) {
 void View::floatForStackingLayout() {
     if (tiled && mapped) {
         const bool wasFullscreen = inFullscreen();
-        const RestoreBox keep = fullscreenRestore;
+        const RestoreBox keep = floating_.fullscreenRestore();
         toggleFloating(Focus::Keep);
         if (wasFullscreen) {
             setFullscreen(true, FullscreenExitLayout::Arrange);
-            fullscreenRestore = keep;
+            floating_.setFullscreenRestore(keep);
         }
     }
     stackingFloat = true;

@@ -96,8 +96,8 @@ void View::clampFloatingPosition() {
 // Sizes the client picks ------------------------------------------------------
 
 void View::adoptFloatingClientSize() {
-    if (!mapped || tiled || scheduledFullscreen() || inMaximize() || regionActive_) return;
-    if (floating.sizeRequestPending) return;
+    if (!mapped || tiled || scheduledFullscreen() || inMaximize() || region_.regionActive()) return;
+    if (floating_.geometry().sizeRequestPending) return;
     const wlr_box geometry = geometryBox();
     if (geometry.width <= 0 || geometry.height <= 0) return;
     // Taken as the size to keep, but never beyond the usable area: what a
@@ -111,7 +111,7 @@ void View::adoptFloatingClientSize() {
     }
     if (scheduledSize() == std::pair<int32_t, int32_t>{width, height}) return;
     adoptScheduledSize(width, height);
-    if (workspace && workspace->mode == LayoutMode::Stacking && !floating.positionFraction.valid &&
+    if (workspace && workspace->mode == LayoutMode::Stacking && !floating_.geometry().positionFraction.valid &&
         !transientParent()) {
         placeInUsableArea(std::nullopt, std::nullopt);
         // Placed afresh once; later sizes of its own only keep it on the area.
@@ -148,12 +148,12 @@ void View::clampFloatingPositionForSize(int width, int height) {
 
 void View::rememberFloatingPosition() {
     if (tiled) return;
-    floating.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
+    floating_.rememberPositionFraction({layoutTargetX(), layoutTargetY()}, floatingUsableArea());
 }
 
 void View::restoreFloatingPosition(bool reRemember) {
     if (tiled) return;
-    if (auto origin = floating.restoredOrigin(floatingUsableArea())) {
+    if (auto origin = floating_.geometry().restoredOrigin(floatingUsableArea())) {
         setPosition(origin->x, origin->y);
         clampFloatingPosition();
     }
@@ -259,7 +259,7 @@ void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std:
     std::optional<FloatingPoint> p = getFloatingPosition(area, position, size);
     if (!p) return;
     if (position) {
-        floating.rememberPositionFraction(*p, area);
+        floating_.rememberPositionFraction(*p, area);
     } else if (parent) {
         // Centred over the parent's box, on the area.
         wlr_box over = parent->targetBox();
@@ -311,21 +311,21 @@ uint32_t View::requestFloatingSize(int width, int height) {
     // An X11 client answers with a commit only; its size before tells whether it did.
     if (xwaylandSurface) x11SizeAtRequest = {geometryBox().width, geometryBox().height};
     const uint32_t serial = configureSize(width, height);
-    floating.sizeRequestSerial = serial;
-    floating.sizeRequestPending = true;
-    floating.requestedSize = {width > 0 && height > 0, 0, 0, width, height};
+    floating_.beginSizeRequest(serial, width, height);
     beginResizeAnimation(width, height, false);
     return serial;
 }
 
 std::pair<int32_t, int32_t> View::floatingSize() const {
-    if (floating.requestedSize.valid) return {floating.requestedSize.width, floating.requestedSize.height};
+    if (const RestoreBox& requested = floating_.geometry().requestedSize; requested.valid)
+        return {requested.width, requested.height};
     const wlr_box geometry = geometryBox();
     return {geometry.width, geometry.height};
 }
 
 std::pair<int32_t, int32_t> View::floatingRestoreSize() const {
-    if (floating.restoreSize.valid) return {floating.restoreSize.width, floating.restoreSize.height};
+    if (const RestoreBox& restore = floating_.geometry().restoreSize; restore.valid)
+        return {restore.width, restore.height};
     const wlr_box geometry = geometryBox();
     if (geometry.width > 0 && geometry.height > 0 && toplevel && toplevel->current.width > 0 &&
         toplevel->current.height > 0)
@@ -385,7 +385,7 @@ bool View::resizeFloatingFractions(const std::optional<double>& width, const std
     requestFloatingSize(w, h);
     if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, true))
         animateTo(target->x, target->y);
-    floating.restoreSize = {true, 0, 0, w, h};
+    floating_.setRestoreSize({true, 0, 0, w, h});
     server.scheduleIpcWindowsEvent();
     return true;
 }
@@ -415,7 +415,7 @@ bool View::resizeFloatingEdge(uint32_t edges, double delta) {
     const auto clamped = floatingClampTarget({x, y}, w, h, true);
     animateTo(clamped ? clamped->x : x, clamped ? clamped->y : y);
     rememberFloatingPosition();
-    floating.restoreSize = {true, 0, 0, w, h};
+    floating_.setRestoreSize({true, 0, 0, w, h});
     server.scheduleIpcWindowsEvent();
     return true;
 }

@@ -144,11 +144,11 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         }
         if (!tiled && !wasFullscreen) {
             const auto [w, h] = floatingSize();
-            fullscreenRestore = {w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h};
+            floating_.setFullscreenRestore({w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h});
         }
         const bool wasPinned = pinning_.pinned();
         if (wasPinned) unpinToFloating(Unpin::ForFullscreen);
-        floating.dropSizeRequest();
+        floating_.dropSizeRequest();
         setFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
         setSceneParent(homeTree());
@@ -160,7 +160,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         }
         if (wasPinned) server.scheduleIpcWindowsEvent();
     } else {
-        const bool restore = !tiled && fullscreenRestore.valid;
+        const bool restore = !tiled && floating_.fullscreenRestore().valid;
         fullscreenMemory_.setCompositorFullscreen(false);
         fullscreenMemory_.setRefullscreenOnTile(false);
         setFullscreenState(false);
@@ -173,10 +173,11 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             raiseToTop();
         if (restore) {
             // Back to the former box, travelling there.
-            requestFloatingSize(fullscreenRestore.width, fullscreenRestore.height);
-            animateTo(fullscreenRestore.x, fullscreenRestore.y);
+            const RestoreBox& back = floating_.fullscreenRestore();
+            requestFloatingSize(back.width, back.height);
+            animateTo(back.x, back.y);
         } else if (tiled) {
-            fullscreenRestore.valid = false;
+            floating_.forgetFullscreenRestore();
         }
         const bool arrangeNow = layout == FullscreenExitLayout::Arrange;
         if (fullscreenMemory_.takeRestoreEdgesAfterFullscreen()) {
@@ -267,7 +268,7 @@ void View::applyDeferredUnfullscreen() {
 void View::setMaximized(bool maximized, Transition transition) {
     const bool animate = transition == Transition::Animated;
     if (tiled && workspace) {
-        floatingMaximized = false;
+        floating_.setFloatingMaximized(false);
         if (maximizedToEdges) setMaximizedToEdges(false, Transition::Animated);
         const int column = workspace->layout->columnOf(this);
         if (column >= 0 && workspace->layout->isFullWidth(column) != maximized)
@@ -277,24 +278,24 @@ void View::setMaximized(bool maximized, Transition transition) {
         workspace->markArrange(animate);
         return;
     }
-    floatingMaximized = maximized;
+    floating_.setFloatingMaximized(maximized);
     // A window on no workspace moves only when a shown scratchpad holds it.
     const bool animated = animate && (workspace || (inScratchpad_ && onActiveWorkspace_));
     if (!animated) cancelSizeAnimation();
     if (!scheduledMaximized() && maximized) {
-        floating.dropSizeRequest();
+        floating_.dropSizeRequest();
         const auto [w, h] = floatingSize();
-        maximizeRestore = {w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h};
+        floating_.setMaximizeRestore({w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h});
         placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), animated);
     } else if (maximized) {
         placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), false);
-    } else if (maximizeRestore.valid) {
-        requestFloatingSize(maximizeRestore.width, maximizeRestore.height);
+    } else if (const RestoreBox& back = floating_.maximizeRestore(); back.valid) {
+        requestFloatingSize(back.width, back.height);
         if (animated)
-            animateTo(maximizeRestore.x, maximizeRestore.y);
+            animateTo(back.x, back.y);
         else
-            setPosition(maximizeRestore.x, maximizeRestore.y);
-        maximizeRestore.valid = false;
+            setPosition(back.x, back.y);
+        floating_.forgetMaximizeRestore();
     }
     setMaximizedState(maximized);
     if (!sizePresentationActive()) syncFloatingSurfaceClip();
@@ -303,7 +304,7 @@ void View::setMaximized(bool maximized, Transition transition) {
 
 void View::placeFloatingMaximized(const wlr_box& box, bool animate) {
     if (box.width <= 0 || box.height <= 0) return;
-    placedMaximizedBox = box;
+    floating_.setPlacedMaximizedBox(box);
     configureSize(box.width, box.height);
     if (animate) {
         beginResizeAnimation(box.width, box.height, false);
@@ -314,15 +315,17 @@ void View::placeFloatingMaximized(const wlr_box& box, bool animate) {
 }
 
 void View::refitFloatingMaximized() {
-    if (!mapped || tiled || !floatingMaximized || !workspace || scheduledFullscreen()) return;
+    if (!mapped || tiled || !floating_.floatingMaximized() || !workspace || scheduledFullscreen()) return;
     if (server.cursor && server.cursor->isDraggingView(this)) return;
     const wlr_box box = floatingMaximizedBox(floatingUsableArea());
-    if (wlr_box_equal(&box, &placedMaximizedBox)) return;
+    if (wlr_box_equal(&box, &floating_.placedMaximizedBox())) return;
     placeFloatingMaximized(box, false);
     syncFloatingSurfaceClip();
 }
 
-void View::toggleMaximized() { setMaximized(tiled ? !scheduledMaximized() : !floatingMaximized, Transition::Animated); }
+void View::toggleMaximized() {
+    setMaximized(tiled ? !scheduledMaximized() : !floating_.floatingMaximized(), Transition::Animated);
+}
 
 void View::toggleMaximizedToEdges() { setMaximizedToEdges(!maximizedToEdges, Transition::Animated); }
 
@@ -378,15 +381,15 @@ void View::restoreMaximizedForMove() {
     if (inFullscreen()) return;
     if (maximizedToEdges)
         setMaximizedToEdges(false, Transition::Instant);
-    else if (floatingMaximized)
+    else if (floating_.floatingMaximized())
         setMaximized(false, Transition::Instant);
 }
 
 void View::dropMaximizedForResize() {
-    if (tiled || !roleInitialized() || !(maximizedToEdges || floatingMaximized)) return;
+    if (tiled || !roleInitialized() || !(maximizedToEdges || floating_.floatingMaximized())) return;
     fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
-    maximizeRestore.valid = false;
-    floatingMaximized = false;
+    floating_.forgetMaximizeRestore();
+    floating_.setFloatingMaximized(false);
     maximizedToEdges = false;
     setMaximizedState(false);
     refreshStateRuleEffects();

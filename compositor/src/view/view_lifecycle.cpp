@@ -73,11 +73,11 @@ void View::handleCommit(bool initial) {
 
 void View::perCommitRefresh() {
     if (toplevel && toplevel->base->initialized)
-        floating.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
+        floating_.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
     else if (xwaylandSurface)
         retireFloatingSizeRequest();
     settleTiledSizeRequest();
-    if (floatingResizeEdges) anchorFloatingResize();
+    if (floating_.resizeEdges()) anchorFloatingResize();
     if (mapped && !tiled && !scheduledFullscreen()) {
         adoptFloatingClientSize();
         if (!sizePresentationActive()) syncFloatingSurfaceClip();

@@ -239,10 +239,7 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
 // window away from its home keeps it for its return.
 void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction) {
     if (!px && !fraction) return;
-    auto keep = [&] {
-        savedColumnWidthPx = px;
-        savedColumnWidth = fraction;
-    };
+    auto keep = [&] { floating_.saveColumnWidth(px, fraction); };
     if (!tiled) return keep();
     if (openingColumnName()) {
         if (!columnFounder()) return;

@@ -9,60 +9,36 @@
 
 namespace halvoren {
 
-bool View::pendingFloatingPlacement() const {
-    return pendingFloatingWidthPx_ || pendingFloatingHeightPx_ || pendingFloatingWidth_ || pendingFloatingHeight_ ||
-           pendingFloatingPosition_;
-}
+bool View::pendingFloatingPlacement() const { return floating_.pendingPlacement(); }
 
 // Each value a rule gives anew replaces what was pending for it; a dimension
 // takes its pixel and fraction pair as a unit.
 void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, FloatingParts parts) {
-    if (parts.width) {
-        pendingFloatingWidthPx_ = rule.defaultFloatingWidthPx;
-        pendingFloatingWidth_ = rule.defaultFloatingWidth;
-    }
-    if (parts.height) {
-        pendingFloatingHeightPx_ = rule.defaultFloatingHeightPx;
-        pendingFloatingHeight_ = rule.defaultFloatingHeight;
-    }
-    if (parts.position) pendingFloatingPosition_ = anchorOf(rule.defaultPosition);
+    if (parts.width) floating_.storePendingWidth(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth);
+    if (parts.height) floating_.storePendingHeight(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight);
+    if (parts.position) floating_.storePendingPosition(anchorOf(rule.defaultPosition));
 }
 
-void View::clearPendingFloatingPlacement() {
-    pendingFloatingWidthPx_.reset();
-    pendingFloatingHeightPx_.reset();
-    pendingFloatingWidth_.reset();
-    pendingFloatingHeight_.reset();
-    pendingFloatingPosition_.reset();
-}
+void View::clearPendingFloatingPlacement() { floating_.clearPendingPlacement(); }
 
 // Pixels win over fractions; a dimension the rules leave open keeps the
 // fallback. The pair of a dimension is used up when either was set.
 std::pair<int32_t, int32_t> View::takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback) {
     const SizeHints hints = sizeHints();
     auto [width, height] = fallback;
-    if (pendingFloatingWidthPx_ || pendingFloatingWidth_) {
-        if (int32_t w = ruleFloatingExtent(pendingFloatingWidthPx_, pendingFloatingWidth_, area.width, hints.minWidth,
-                                           hints.maxWidth))
-            width = w;
-        pendingFloatingWidthPx_.reset();
-        pendingFloatingWidth_.reset();
+    if (const auto [px, fraction] = floating_.takePendingWidth(); px || fraction) {
+        if (int32_t w = ruleFloatingExtent(px, fraction, area.width, hints.minWidth, hints.maxWidth)) width = w;
     }
-    if (pendingFloatingHeightPx_ || pendingFloatingHeight_) {
-        if (int32_t h = ruleFloatingExtent(pendingFloatingHeightPx_, pendingFloatingHeight_, area.height, hints.minHeight,
-                                           hints.maxHeight))
-            height = h;
-        pendingFloatingHeightPx_.reset();
-        pendingFloatingHeight_.reset();
+    if (const auto [px, fraction] = floating_.takePendingHeight(); px || fraction) {
+        if (int32_t h = ruleFloatingExtent(px, fraction, area.height, hints.minHeight, hints.maxHeight)) height = h;
     }
     return {width, height};
 }
 
 std::optional<FloatingPoint> View::takePendingFloatingPosition(const wlr_box& area, int32_t width, int32_t height) {
-    if (!pendingFloatingPosition_) return std::nullopt;
-    const FloatingAnchor position = *pendingFloatingPosition_;
-    pendingFloatingPosition_.reset();
-    return getFloatingPosition(area, position, std::array<int, 2>{width, height});
+    const std::optional<FloatingAnchor> position = floating_.takePendingPosition();
+    if (!position) return std::nullopt;
+    return getFloatingPosition(area, *position, std::array<int, 2>{width, height});
 }
 
 // A floating window that arrives on a workspace takes the placement its
@@ -74,7 +50,7 @@ void View::applyPendingFloatingPlacement() {
     if (width > 0 && std::pair{width, height} != scheduledSize()) requestFloatingSize(width, height);
     if (const std::optional<FloatingPoint> p = takePendingFloatingPosition(area, width, height)) {
         animateTo(p->x, p->y);
-        floating.rememberPositionFraction(*p, area);
+        floating_.rememberPositionFraction(*p, area);
     }
 }
 

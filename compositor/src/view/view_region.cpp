@@ -42,23 +42,21 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
     const std::optional<wlr_box> box = floatingRegionBox(which, floatingUsableArea());
     if (!box) return false;
     const auto [w, h] = floatingSize();
-    if (regionActive_ && region == which && !scheduledMaximized() && !maximizedToEdges && !floatingMaximized &&
-        wlr_box_equal(&regionBox, &*box) && layoutTargetX() == box->x && layoutTargetY() == box->y && w == box->width &&
-        h == box->height)
+    if (region_.regionActive() && region_.region() == which && !scheduledMaximized() && !maximizedToEdges &&
+        !floating_.floatingMaximized() && wlr_box_equal(&region_.regionBox(), &*box) && layoutTargetX() == box->x &&
+        layoutTargetY() == box->y && w == box->width && h == box->height)
         return true;
-    if (!regionActive_) {
-        regionRestore =
-            maximizeRestore.valid ? maximizeRestore : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
+    if (!region_.regionActive()) {
+        RestoreBox back = floating_.maximizeRestore().valid ? floating_.maximizeRestore()
+                                                            : RestoreBox{true, layoutTargetX(), layoutTargetY(), w, h};
         if (restoreOrigin) {
-            regionRestore.x = restoreOrigin->x;
-            regionRestore.y = restoreOrigin->y;
+            back.x = restoreOrigin->x;
+            back.y = restoreOrigin->y;
         }
-        regionRestore.valid = regionRestore.width > 0 && regionRestore.height > 0;
+        region_.recordRestore(back);
     }
     dropMaximizedForResize();
-    region = which;
-    regionActive_ = true;
-    regionBox = *box;
+    region_.snap(which, *box);
     requestFloatingSize(box->width, box->height);
     beginResizeAnimation(box->width, box->height, false);
     animateTo(box->x, box->y);
@@ -69,14 +67,12 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
 }
 
 void View::clearRegionState() {
-    if (regionActive_) server.scheduleIpcWindowsEvent();
-    regionActive_ = false;
-    regionRestore = {};
-    regionBox = {};
+    if (region_.regionActive()) server.scheduleIpcWindowsEvent();
+    region_.clear();
 }
 
 void View::refitFloatingRegion() {
-    if (!regionActive_) return;
+    if (!region_.regionActive()) return;
     if (!workspace || workspace->mode != LayoutMode::Stacking) {
         clearRegionState();
         return;
@@ -84,13 +80,13 @@ void View::refitFloatingRegion() {
     if (!canUseRegionGeometry() || scheduledMaximized() || (server.cursor && server.cursor->isDraggingView(this)))
         return;
     // The region of the area as it is now: a panel that came or went moves it.
-    const std::optional<wlr_box> box = floatingRegionBox(region, floatingUsableArea());
+    const std::optional<wlr_box> box = floatingRegionBox(region_.region(), floatingUsableArea());
     if (!box) {
         clearRegion(true);
         return;
     }
-    if (wlr_box_equal(&*box, &regionBox)) return;
-    regionBox = *box;
+    if (wlr_box_equal(&*box, &region_.regionBox())) return;
+    region_.refit(*box);
     requestFloatingSize(box->width, box->height);
     setPosition(box->x, box->y);
     syncFloatingSurfaceClip();
@@ -98,8 +94,8 @@ void View::refitFloatingRegion() {
 }
 
 void View::clearRegion(bool animate) {
-    if (!regionActive_ || !canUseRegionGeometry()) return;
-    const RestoreBox back = regionRestore;
+    if (!region_.regionActive() || !canUseRegionGeometry()) return;
+    const RestoreBox back = region_.regionRestore();
     clearRegionState();
     dropMaximizedForResize();
     if (!back.valid) return;

@@ -1,8 +1,9 @@
 #pragma once
 // The small parts of a window's state that belong together: its pinning,
-// its memory of fullscreen, the gate on its client's maximize requests and
-// its opening. Each part is the only writer of its fields; the window asks
-// it for changes by name.
+// its memory of fullscreen, the gate on its client's maximize requests, its
+// opening, its floating geometry and the region it is snapped into. Each
+// part is the only writer of its fields; the window asks it for changes by
+// name.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "config/config_enums.hpp"
+#include "view/floating_geometry.hpp"
 
 namespace halvoren {
 
@@ -165,6 +167,165 @@ private:
     std::optional<ColumnDisplay> openingColumnDisplay_;
     bool columnFounder_ = false;
     bool namedColumnPending_ = false;
+};
+
+// The box of a floating window: the record of its restore size, its
+// remembered position and the size last asked of its client; its maximize
+// (the box to come back to and the box last given); the box to come back
+// to when fullscreen ends; the interactive resize under way (the edges
+// that move and the box at its start); the floating size and place its
+// rules gave while it was tiled; and the column width it keeps for when it
+// tiles again.
+class ViewFloating {
+public:
+    const FloatingGeometry& geometry() const { return geometry_; }
+    void rememberPositionFraction(FloatingPoint p, const wlr_box& area) { geometry_.rememberPositionFraction(p, area); }
+    void setRestoreSize(RestoreBox size) { geometry_.restoreSize = size; }
+    // A size asked of the client with the configure of `serial`.
+    void beginSizeRequest(uint32_t serial, int32_t width, int32_t height) {
+        geometry_.sizeRequestSerial = serial;
+        geometry_.sizeRequestPending = true;
+        geometry_.requestedSize = {width > 0 && height > 0, 0, 0, width, height};
+    }
+    std::pair<bool, bool> retireSizeRequestIfSettled(uint32_t ackedSerial) {
+        return geometry_.retireSizeRequestIfSettled(ackedSerial);
+    }
+    void dropSizeRequest() { geometry_.dropSizeRequest(); }
+
+    bool floatingMaximized() const { return floatingMaximized_; }
+    void setFloatingMaximized(bool maximized) { floatingMaximized_ = maximized; }
+    const RestoreBox& maximizeRestore() const { return maximizeRestore_; }
+    void setMaximizeRestore(RestoreBox box) { maximizeRestore_ = box; }
+    void forgetMaximizeRestore() { maximizeRestore_.valid = false; }
+    const wlr_box& placedMaximizedBox() const { return placedMaximizedBox_; }
+    void setPlacedMaximizedBox(const wlr_box& box) { placedMaximizedBox_ = box; }
+    const RestoreBox& fullscreenRestore() const { return fullscreenRestore_; }
+    void setFullscreenRestore(RestoreBox box) { fullscreenRestore_ = box; }
+    void forgetFullscreenRestore() { fullscreenRestore_.valid = false; }
+    // The maximize's box, then the fullscreen's, handed to `remap` to be
+    // moved to another area.
+    template <typename Remap>
+    void remapRestoreBoxes(Remap&& remap) {
+        remap(maximizeRestore_);
+        remap(fullscreenRestore_);
+    }
+
+    uint32_t resizeEdges() const { return resizeEdges_; }
+    const wlr_box& resizeAnchor() const { return resizeAnchor_; }
+    void beginResize(uint32_t edges, const wlr_box& start) {
+        resizeEdges_ = edges;
+        resizeAnchor_ = start;
+    }
+    void endResize() { resizeEdges_ = 0; }
+
+    bool pendingPlacement() const {
+        return pendingFloatingWidthPx_ || pendingFloatingHeightPx_ || pendingFloatingWidth_ || pendingFloatingHeight_ ||
+               pendingFloatingPosition_;
+    }
+    // A dimension's pixels and fraction are kept and taken as a pair.
+    using PendingExtent = std::pair<std::optional<int32_t>, std::optional<double>>;
+    void storePendingWidth(std::optional<int32_t> px, std::optional<double> fraction) {
+        pendingFloatingWidthPx_ = px;
+        pendingFloatingWidth_ = fraction;
+    }
+    void storePendingHeight(std::optional<int32_t> px, std::optional<double> fraction) {
+        pendingFloatingHeightPx_ = px;
+        pendingFloatingHeight_ = fraction;
+    }
+    void storePendingPosition(std::optional<FloatingAnchor> position) { pendingFloatingPosition_ = position; }
+    PendingExtent takePendingWidth() {
+        return {std::exchange(pendingFloatingWidthPx_, std::nullopt),
+                std::exchange(pendingFloatingWidth_, std::nullopt)};
+    }
+    PendingExtent takePendingHeight() {
+        return {std::exchange(pendingFloatingHeightPx_, std::nullopt),
+                std::exchange(pendingFloatingHeight_, std::nullopt)};
+    }
+    std::optional<FloatingAnchor> takePendingPosition() {
+        return std::exchange(pendingFloatingPosition_, std::nullopt);
+    }
+    void clearPendingPlacement() {
+        pendingFloatingWidthPx_.reset();
+        pendingFloatingHeightPx_.reset();
+        pendingFloatingWidth_.reset();
+        pendingFloatingHeight_.reset();
+        pendingFloatingPosition_.reset();
+    }
+
+    const std::optional<int32_t>& savedColumnWidthPx() const { return savedColumnWidthPx_; }
+    const std::optional<double>& savedColumnWidth() const { return savedColumnWidth_; }
+    void saveColumnWidth(std::optional<int32_t> px, std::optional<double> fraction) {
+        savedColumnWidthPx_ = px;
+        savedColumnWidth_ = fraction;
+    }
+    void forgetSavedColumnWidth() {
+        savedColumnWidth_.reset();
+        savedColumnWidthPx_.reset();
+    }
+
+    // The next mapping starts without restore boxes, remembered geometry,
+    // saved column width or pending placement.
+    void forgetForNextMapping() {
+        maximizeRestore_ = fullscreenRestore_ = {};
+        placedMaximizedBox_ = {};
+        geometry_ = {};
+        forgetSavedColumnWidth();
+        clearPendingPlacement();
+    }
+
+private:
+    FloatingGeometry geometry_;
+    bool floatingMaximized_ = false;
+    RestoreBox maximizeRestore_;
+    wlr_box placedMaximizedBox_{};
+    RestoreBox fullscreenRestore_;
+    uint32_t resizeEdges_ = 0;
+    wlr_box resizeAnchor_{};
+    std::optional<int32_t> pendingFloatingWidthPx_;
+    std::optional<int32_t> pendingFloatingHeightPx_;
+    std::optional<double> pendingFloatingWidth_;
+    std::optional<double> pendingFloatingHeight_;
+    std::optional<FloatingAnchor> pendingFloatingPosition_;
+    std::optional<int32_t> savedColumnWidthPx_;
+    std::optional<double> savedColumnWidth_;
+};
+
+// The half or quarter of its output a floating window is snapped into: the
+// region, the box last given for it (zero when none is active) and the box
+// the window goes back to when the region is cleared.
+class ViewRegion {
+public:
+    WindowRegion region() const { return region_; }
+    bool regionActive() const { return regionActive_; }
+    const RestoreBox& regionRestore() const { return regionRestore_; }
+    const wlr_box& regionBox() const { return regionBox_; }
+
+    // The box to go back to, valid when both its sides are positive.
+    void recordRestore(RestoreBox back) {
+        back.valid = back.width > 0 && back.height > 0;
+        regionRestore_ = back;
+    }
+    void snap(WindowRegion which, const wlr_box& box) {
+        region_ = which;
+        regionActive_ = true;
+        regionBox_ = box;
+    }
+    // The region's box after a change of the usable area.
+    void refit(const wlr_box& box) { regionBox_ = box; }
+    void clear() {
+        regionActive_ = false;
+        forgetBoxes();
+    }
+    void forgetBoxes() {
+        regionRestore_ = {};
+        regionBox_ = {};
+    }
+
+private:
+    WindowRegion region_{};
+    bool regionActive_ = false;
+    RestoreBox regionRestore_;
+    wlr_box regionBox_{};
 };
 
 // An activation request that arrived before the window mapped.

@@ -131,7 +131,8 @@ void View::handOnAttachmentsForUnmap() {
 // window goes back under its workspace's floating tree.
 void View::dropMappedStatesForUnmap() {
     setUrgent(false);
-    floatingMaximized = maximizedToEdges = stackingFloat = false;
+    floating_.setFloatingMaximized(false);
+    maximizedToEdges = stackingFloat = false;
     fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
     fullscreenMemory_.dropDeferredUnfullscreen();
     clearRegionState();
@@ -249,13 +250,9 @@ void View::resetForNextMapping() {
     focusDim.snap(1.0);
     if (!workspace) setOnActiveWorkspace(true);
     tiled = true;
-    maximizeRestore = fullscreenRestore = regionRestore = {};
-    regionBox = placedMaximizedBox = {};
-    floating = {};
+    floating_.forgetForNextMapping();
+    region_.forgetBoxes();
     fullscreenMemory_.setRefullscreenOnTile(false);
-    savedColumnWidth.reset();
-    savedColumnWidthPx.reset();
-    clearPendingFloatingPlacement();
     opening_.setOpeningColumn(std::nullopt, std::nullopt);
     opening_.setColumnFounder(false);
     rules->openingIdentitySettled = false;

@@ -201,14 +201,15 @@ void View::resyncXwaylandGeometry() {
 }
 
 void View::retireFloatingSizeRequest() {
-    if (floating.sizeRequestPending && floating.requestedSize.valid) {
+    if (const FloatingGeometry& floating = floating_.geometry();
+        floating.sizeRequestPending && floating.requestedSize.valid) {
         const wlr_box geometry = geometryBox();
         const bool reached =
             geometry.width == floating.requestedSize.width && geometry.height == floating.requestedSize.height;
         const bool untouched = geometry.width == x11SizeAtRequest.first && geometry.height == x11SizeAtRequest.second;
         if (!reached && untouched) return;
     }
-    floating.retireSizeRequestIfSettled(0);
+    floating_.retireSizeRequestIfSettled(0);
 }
 
 // X11 requests ---------------------------------------------------------------
