@@ -1267,6 +1267,14 @@ def check_host(args):
         session.devices = None
         if session.device("cursor").split()[0] != "ok":
             wrong.append("no answer after a line too long")
+        # A driver that gives up on its answers and goes ends its connection,
+        # not the host.
+        session.devices.sendall(b"cursor\n" * 50)
+        session.devices.close()
+        session.devices = None
+        time.sleep(0.5)
+        if not session.alive() or session.device("cursor").split()[0] != "ok":
+            wrong.append("no answer after a connection that went without reading its answers")
         for _ in range(2):
             runner.run({"op": "spawn", "kind": "foot"})
         runner.run({"op": "settle", "ms": 20000})

@@ -403,8 +403,10 @@ private:
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::string answer = devices_.handle(line) + "\n";
             // The driver reads each answer before it sends the next line:
-            // a short answer always fits the socket's buffer.
-            if (write(fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+            // a short answer always fits the socket's buffer. A driver that
+            // gave up waiting has closed its end; that ends the connection,
+            // not the compositor.
+            if (send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) {
                 drop(fd);
                 return;
             }
