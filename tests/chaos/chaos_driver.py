@@ -975,6 +975,18 @@ class Runner:
                     if client["kind"] in X11_KINDS:
                         client["orphan"] = True
         elif op == "kill-xwayland":
+            # Only a server that has finished starting is killed. wlroots sets
+            # its window manager up with blocking requests once the server
+            # says it is ready, and does not check their replies: a server
+            # that dies in between takes the compositor down in the library
+            # (a null reply of the XFIXES version query), or stalls it while
+            # a child of the server still holds the connection.
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                log = s.log_text()
+                if log.count("Xwayland ready on DISPLAY") >= log.count("Starting Xwayland"):
+                    break
+                time.sleep(0.05)
             pid = s.xwayland_pid()
             if pid:
                 if self.args.verbose:
