@@ -21,6 +21,7 @@
 
 #include <wayland-client.h>
 
+#include "client_globals.h"
 #include "presentation-time-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -213,13 +214,6 @@ static void commit_frame(void) {
 
 static void redraw(void) { commit_frame(); }
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void xdg_configure(void *data, struct xdg_surface *surf, uint32_t serial) {
 	(void)data;
 	xdg_surface_ack_configure(surf, serial);
@@ -247,25 +241,6 @@ static void toplevel_capabilities(void *data, struct xdg_toplevel *t, struct wl_
 
 static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configure, toplevel_close, toplevel_bounds,
                                                                toplevel_capabilities};
-
-static void global_added(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
-                         uint32_t version) {
-	(void)data, (void)version;
-	if (strcmp(interface, wl_compositor_interface.name) == 0)
-		compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 4);
-	else if (strcmp(interface, wl_shm_interface.name) == 0)
-		shm = wl_registry_bind(registry, name, &wl_shm_interface, 1);
-	else if (strcmp(interface, xdg_wm_base_interface.name) == 0)
-		wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
-	else if (strcmp(interface, wp_presentation_interface.name) == 0)
-		presentation = wl_registry_bind(registry, name, &wp_presentation_interface, 1);
-}
-
-static void global_removed(void *data, struct wl_registry *registry, uint32_t name) {
-	(void)data, (void)registry, (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {global_added, global_removed};
 
 /* Maps a new window up to its first configure; the buffer is not yet attached. */
 static int open_window(struct wl_display *display) {
@@ -368,12 +343,14 @@ int main(int argc, char **argv) {
 	}
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;
-	struct wl_registry *registry = wl_display_get_registry(display);
-	wl_registry_add_listener(registry, &registry_listener, NULL);
-	wl_display_roundtrip(display);
-	if (!compositor || !shm || !wm_base || !presentation) return 3;
+	struct client_globals globals = {0};
+	if (client_globals_bind(display, &globals) || !globals.presentation) return 3;
+	compositor = globals.compositor;
+	shm = globals.shm;
+	wm_base = globals.wm_base;
+	presentation = globals.presentation;
 	wp_presentation_add_listener(presentation, &presentation_listener, NULL);
-	xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(wm_base, &client_wm_base_listener, NULL);
 	wl_display_roundtrip(display);
 	if (make_buffers()) return 4;
 	setvbuf(stdout, NULL, _IOLBF, 0);
