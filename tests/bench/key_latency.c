@@ -18,6 +18,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "client_globals.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -79,13 +80,6 @@ static void seat_name(void *data, struct wl_seat *s, const char *name) { (void)d
 
 static const struct wl_seat_listener seat_listener = {capabilities, seat_name};
 
-static void ping(void *data, struct xdg_wm_base *base, uint32_t serial) {
-	(void)data;
-	xdg_wm_base_pong(base, serial);
-}
-
-static const struct xdg_wm_base_listener wm_base_listener = {ping};
-
 static void xdg_configure(void *data, struct xdg_surface *surf, uint32_t serial) {
 	(void)data;
 	xdg_surface_ack_configure(surf, serial);
@@ -94,17 +88,12 @@ static void xdg_configure(void *data, struct xdg_surface *surf, uint32_t serial)
 
 static const struct xdg_surface_listener xdg_surface_listener = {xdg_configure};
 
+/* What the shared helper does not bind: the seat and the virtual keyboards. */
 static void global_added(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                          uint32_t version) {
 	(void)data, (void)version;
-	if (strcmp(interface, wl_compositor_interface.name) == 0)
-		compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 4);
-	else if (strcmp(interface, wl_shm_interface.name) == 0)
-		shm = wl_registry_bind(registry, name, &wl_shm_interface, 1);
-	else if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
+	if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
 		seat = wl_registry_bind(registry, name, &wl_seat_interface, 5);
-	else if (strcmp(interface, xdg_wm_base_interface.name) == 0)
-		wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
 	else if (strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
 		keyboard_manager = wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
 }
@@ -164,14 +153,19 @@ int main(int argc, char **argv) {
 	if (keys > MAX_KEYS) keys = MAX_KEYS;
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;
+	struct client_globals globals = {0};
+	const int missing = client_globals_bind(display, &globals);
+	compositor = globals.compositor;
+	shm = globals.shm;
+	wm_base = globals.wm_base;
 	struct wl_registry *registry = wl_display_get_registry(display);
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
-	if (!compositor || !shm || !wm_base || !seat || !keyboard_manager) {
+	if (missing || !seat || !keyboard_manager) {
 		fprintf(stderr, "key_latency: the compositor lacks a global this needs\n");
 		return 3;
 	}
-	xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
+	xdg_wm_base_add_listener(wm_base, &client_wm_base_listener, NULL);
 	wl_seat_add_listener(seat, &seat_listener, NULL);
 
 	/* The virtual keyboard first: a seat without a keyboard has no focus to give. */
