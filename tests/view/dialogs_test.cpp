@@ -262,6 +262,29 @@ TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == parent; }));
 }
 
+// An attached dialog is placed by its parent: the floating clamp that keeps
+// windows on the area leaves it alone, and takes it up once it detaches.
+TEST_F(Dialogs, AnAttachedDialogIsNotClampedOntoTheAreaOfItsOwn) {
+    start("[layout]\nmode = \"stacking\"\n");
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    const wlr_box geometry = dialog->geometryBox();
+    ASSERT_GT(geometry.width, 0);
+    const FloatingPoint farAway{-5000, -5000};
+    EXPECT_FALSE(dialog->floatingClampTarget(farAway, geometry.width, geometry.height, false).has_value());
+    EXPECT_FALSE(dialog->floatingClampTarget(farAway, geometry.width, geometry.height, true).has_value());
+
+    signal("editor", SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == nullptr; }));
+    const auto clamped = dialog->floatingClampTarget(farAway, geometry.width, geometry.height, false);
+    ASSERT_TRUE(clamped.has_value()) << "a window of its own is kept on the area";
+    const wlr_box area = dialog->floatingUsableArea();
+    EXPECT_GT(clamped->x + geometry.width, area.x);
+    EXPECT_GT(clamped->y + geometry.height, area.y);
+}
+
 TEST_F(Dialogs, TheShadeFadesInWithTheDialogAndOutWhenItGoes) {
     compositor = std::make_unique<LiveCompositor>([] {
         configStore().config.animation.enabled = true;

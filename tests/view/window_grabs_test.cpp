@@ -64,6 +64,55 @@ TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
     EXPECT_EQ(compositor->focusedView(), view);
 }
 
+// A panel that takes the lower part of the output while the pointer moves
+// or resizes a window low on it leaves the window where the pointer holds
+// it; a moved window let go keeps its grab margin on what is left.
+TEST_F(WindowGrabs, AWindowThePointerHoldsIsNotPulledOntoAShrinkingArea) {
+    struct Case {
+        const char* name;
+        uint32_t button;
+        bool settlesOnDrop;
+    };
+    for (const Case& c : {Case{"moved", BTN_LEFT, true}, Case{"resized", BTN_RIGHT, false}}) {
+        SCOPED_TRACE(c.name);
+        startWith("stacking");
+        View* view = open(c.name);
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(view->tiled);
+        // Low on the output, well within its grab margin of the full area.
+        pickUp(view);
+        drag(0, 400 - view->layoutTargetY());
+        drop();
+        ASSERT_EQ(view->layoutTargetY(), 400);
+        const int x = view->layoutTargetX();
+        const int height = view->geometryBox().height;
+
+        pointInto(view, 0.9, 0.9);
+        holdModifier(true);
+        mouse->button(c.button, true);
+        ASSERT_TRUE(cursor().isDraggingView(view) || cursor().isResizingView(view));
+        const pid_t panel =
+            compositor->spawn({LAYER_CLIENT, "panel", "1", "14", "400", "0", "400", "0000ff", "0"});
+        Output& output = *compositor->server().outputs.front();
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().height == 720 - 400; }));
+        compositor->dispatch(200);
+        EXPECT_EQ(view->layoutTargetY(), 400) << "pulled up while held";
+        EXPECT_EQ(view->layoutTargetX(), x);
+
+        mouse->button(c.button, false);
+        holdModifier(false);
+        ASSERT_TRUE(cursor().isPassthrough());
+        compositor->dispatch(100);
+        if (c.settlesOnDrop) {
+            const wlr_box area = output.usableArea();
+            EXPECT_EQ(view->layoutTargetY(), area.y + area.height - std::min(75, height / 4))
+                << "let go, it keeps only its grab margin on the area";
+        }
+        compositor->stop(panel);
+        TearDown();
+    }
+}
+
 // The window the pointer carries stays on screen when the workspace it
 // came from is switched away in the middle of the drag; let go, it follows
 // the workspace it lies on.

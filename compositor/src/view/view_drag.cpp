@@ -13,6 +13,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "layout/box_area.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
@@ -84,7 +85,12 @@ void View::setDragPosition(int x, int y, bool commit) {
 FloatingPoint View::settleFloatingDrop(int x, int y) {
     FloatingPoint point{x, y};
     const auto [width, height] = floatingSize();
-    if (auto clamped = floatingClampTarget(point, width, height, false)) point = *clamped;
+    // Let go, the window keeps its grab margin on the area; the pointer may
+    // still hold it here, so this does not wait for the grab to end.
+    const wlr_box area = floatingUsableArea();
+    if (mapped && !tiled && !attachParent && !scheduledFullscreen() && !inMaximize() && hasArea(area) && width > 0 &&
+        height > 0)
+        point = grabbableOrigin(point, width, height, area, titleBarHeight());
     if (point.x != layoutTargetX() || point.y != layoutTargetY() || layoutX() + geometryBox().x != point.x ||
         layoutY() + geometryBox().y != point.y)
         setPosition(point.x, point.y);

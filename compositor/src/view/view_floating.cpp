@@ -68,6 +68,9 @@ wlr_box View::floatingMaximizedBox(const wlr_box& area) const {
 
 std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const {
     if (tiled || !mapped || scheduledFullscreen() || inMaximize()) return std::nullopt;
+    // An attached window is placed by its parent, and one the pointer moves
+    // or resizes stays where the pointer puts it until it is let go.
+    if (attachParent || sizeGrabActive()) return std::nullopt;
     const wlr_box area = floatingUsableArea();
     if (!hasArea(area) || width <= 0 || height <= 0) return std::nullopt;
     FloatingPoint out = grabbableOrigin(p, width, height, area, titleBarHeight());
