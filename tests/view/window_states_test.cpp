@@ -24,8 +24,10 @@ extern "C" {
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
 #include "keybinds/default_keybinds.hpp"
+#include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -197,6 +199,55 @@ TEST_F(WindowStates, MaximizeFillsTheColumnAndMaximizeToEdgesTheOutput) {
     EXPECT_EQ(entry["maximized_to_edges"], false);
     EXPECT_EQ(entry["maximized"], false);
     expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
+}
+
+// Maximize on a tile toggles its column's full width, whichever window of
+// the column asks: the second window of a full-width column narrows it
+// again. A fullscreen floating window is not maximized underneath.
+TEST_F(WindowStates, MaximizeTogglesTheColumnsFullWidthAndSparesAFullscreenFloatingWindow) {
+    start(LayoutMode::Scrolling);
+    View* first = open();
+    ASSERT_NE(first, nullptr);
+    View* second = open();
+    ASSERT_NE(second, nullptr);
+    action({"window-consume-left"});
+    Workspace* workspace = first->workspace;
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->layout->columnOf(second) == 0; }));
+    ASSERT_EQ(workspace->layout->columnOf(first), 0);
+    ASSERT_EQ(compositor->focusedView(), second);
+
+    action({"window-toggle-maximize"});
+    settle(second);
+    ASSERT_TRUE(workspace->layout->isFullWidth(0));
+    EXPECT_EQ(windowOf(second)["maximized"], true);
+
+    compositor->server().focusManager->focusView(first, FocusReason::Directional);
+    ASSERT_EQ(compositor->focusedView(), first);
+    ASSERT_EQ(windowOf(first)["maximized"], false);
+    action({"window-toggle-maximize"});
+    settle(first);
+    EXPECT_FALSE(workspace->layout->isFullWidth(0)) << "the column stays at full width";
+    EXPECT_EQ(windowOf(first)["maximized"], false);
+    EXPECT_LT(windowOf(first)["w"], kOutputWidth - 20);
+
+    action({"window-toggle-floating"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !first->tiled; }));
+    settle(first);
+    action({"window-toggle-fullscreen"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return first->scheduledFullscreen(); }));
+    settle(first);
+    action({"window-toggle-maximize"});
+    settle(first);
+    EXPECT_TRUE(first->scheduledFullscreen());
+    EXPECT_EQ(first->scheduledSize(), (std::pair<int32_t, int32_t>{kOutputWidth, kOutputHeight}));
+    EXPECT_EQ(windowOf(first)["maximized"], false);
+    action({"window-toggle-fullscreen"});
+    settle(first);
+    const nlohmann::json entry = windowOf(first);
+    EXPECT_EQ(entry["fullscreen"], false);
+    EXPECT_EQ(entry["maximized"], false) << "maximized while it was fullscreen";
+    EXPECT_LT(entry["w"], kOutputWidth - 20);
 }
 
 // A size action on a tile that covers the output to its edges ends that

@@ -118,11 +118,23 @@ bool Workspace::cycleFocusedHeight(int step) {
     return true;
 }
 
-// A tiled column toggles its full width (and the window's maximized state
-// with it), a floating window its own maximize.
+// A tiled column toggles its full width and the window's maximized state
+// follows the column; a floating window toggles its own maximize, except
+// while it is fullscreen.
 bool Workspace::toggleFocusedFullWidth() {
+    endFocusedEdgesMaximize();
     if (!focused || !focused->mapped) return false;
-    focused->toggleMaximized();
+    if (!focused->tiled) {
+        if (focused->scheduledFullscreen()) return false;
+        focused->toggleMaximized();
+        return true;
+    }
+    const int column = layout->columnOf(focused);
+    if (column < 0) return false;
+    layout->toggleFullWidth(column);
+    focused->setMaximizedState(layout->isFullWidth(column));
+    reevaluateFocusedColumn();
+    markArrange(true);
     return true;
 }
 
