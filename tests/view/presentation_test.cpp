@@ -450,6 +450,49 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
     }
 }
 
+// A tile going fullscreen grows from its tile's size to the output's over
+// the resize timeline, centred on the output, and then covers it; with the
+// resize animation off it covers the output at once.
+TEST_F(Presentation, ATileGrowsIntoFullscreenOverTheResizeTime) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        start([&](Config& c) {
+            slowTimelines(c);
+            c.animation.windows_in.enabled = false;
+            c.animation.windows_resize.enabled = animated;
+            c.layout.mode = LayoutMode::Scrolling;
+        });
+        View* view = open("pres.full");
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->tiled);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizePresentationActive(); }));
+        const wlr_box tile = view->presentedBox;
+        const wlr_box output = compositor->server().outputs.front()->layoutBox();
+        ASSERT_LT(tile.width, output.width);
+        EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+        ASSERT_TRUE(view->scheduledFullscreen());
+        EXPECT_EQ(view->sizeAnimating(), animated);
+        std::set<int> seen;
+        bool centred = true;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box shown = view->presentedBox;
+            seen.insert(shown.width);
+            centred = centred && std::abs(2 * shown.x + shown.width - (2 * output.x + output.width)) <= 1 &&
+                      std::abs(2 * shown.y + shown.height - (2 * output.y + output.height)) <= 1;
+            return !view->sizeAnimating() && view->geometryBox().width == output.width;
+        }));
+        EXPECT_EQ(passesBetween(seen, tile.width, output.width), animated);
+        EXPECT_TRUE(centred);
+        compositor->dispatch(100);
+        EXPECT_TRUE(wlr_box_equal(&view->presentedBox, &output))
+            << view->presentedBox.x << "," << view->presentedBox.y << " " << view->presentedBox.width << "x"
+            << view->presentedBox.height;
+        EXPECT_FALSE(view->presentedScaled());
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 // Floating a tiled window, and snapping a floating one into a region and
 // back, move the window over the move timeline rather than at once.
 TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {

@@ -3,6 +3,7 @@
 // the scene placement and the state told to the client in step.
 
 #include <algorithm>
+#include <cmath>
 
 #include "server/scene.hpp"
 
@@ -81,6 +82,16 @@ void View::applyFullscreenLayout() {
         syncFullscreenBackdrop({}, 0, 0);
         return;
     }
+    // Growing from its tile: the size shown so far, centred on the box as a
+    // window smaller than its output is, without the backdrop yet.
+    if (tiled && sizeAnimating()) {
+        const int width = std::clamp(static_cast<int>(std::lround(animatedWidth.current)), 1, box.width);
+        const int height = std::clamp(static_cast<int>(std::lround(animatedHeight.current)), 1, box.height);
+        setLayoutTarget(box.x, box.y);
+        placePresentedBox({box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height});
+        syncFullscreenBackdrop({}, 0, 0);
+        return;
+    }
     resetPresentedScale();
     // A window that stays smaller than its output is centred in it.
     const wlr_box geometry = geometryBox();
@@ -153,7 +164,9 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         if (workspace) workspace->syncFloatingStack(this);
         setSceneParent(homeTree());
         raiseToTop();
-        applyFullscreenLayout();
+        // A tile is laid out by its workspace's arrangement, which lets it
+        // grow from where it is shown now.
+        if (!tiled || !workspace || !workspace->holds(this)) applyFullscreenLayout();
         if (workspace) {
             workspace->snapVisible(this);
             workspace->arrange(true);

@@ -68,12 +68,15 @@ bool View::tickAnimations(double now) {
         animatedHeight.tick(now);
         animatedWidth.finishSpringTail(1);
         animatedHeight.finishSpringTail(1);
-        // A window that became tiled or fullscreen is shown by its layout now.
-        if (!mapped || tiled || scheduledFullscreen()) {
+        // A window that became tiled or fullscreen is shown by its layout
+        // now; a tile growing to fullscreen goes on.
+        const bool growingTile = tiled && scheduledFullscreen();
+        if (!mapped || (tiled && !growingTile) || (!tiled && scheduledFullscreen())) {
             animatedWidth.snap(animatedWidth.to);
             animatedHeight.snap(animatedHeight.to);
         }
         if (mapped && !tiled) presentFloatingHome();
+        if (mapped && growingTile) applyFullscreenLayout();
         moving = moving || sizeAnimating();
     }
     if (fade.running) {

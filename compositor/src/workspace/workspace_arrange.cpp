@@ -106,8 +106,13 @@ void Workspace::arrange(bool animate) {
     for (View* view : views) {
         if (!view || !view->mapped) continue;
         if (view->scheduledFullscreen()) {
-            // Fullscreen windows cover the output box, tiled or floating.
+            // Fullscreen windows cover the output box, tiled or floating; a
+            // tile grows to it over the resize timeline.
             view->resumeTiledOpening();
+            if (animate && view->tiled && holds(view)) {
+                const wlr_box output = group->output.layoutBox();
+                view->beginResizeAnimation(output.width, output.height, true);
+            }
             view->applyFullscreenLayout();
             continue;
         }
