@@ -1027,8 +1027,12 @@ class Runner:
             raise Failure("listed-once", f"a window is listed twice: {sorted(ids)}")
 
         # A window on two workspaces is counted by both. A dialog held by its
-        # parent names the parent's workspace, which may not count it.
-        for ws in workspaces:
+        # parent names the parent's workspace, which may not count it. A key
+        # held down past the repeat delay runs its binding at every repeat
+        # (pinning and unpinning the focused window, moving it on), faster
+        # than the two answers come: they are compared once it is let go.
+        repeating = any(code not in MODIFIER_CODES.values() for code in s.held_keys)
+        for ws in [] if repeating else workspaces:
             named = [w for w in windows if w["workspace"] == ws["id"] and not w["pinned"]]
             own = [w for w in named if not w["parent"]]
             if not len(own) <= ws["window_count"] <= len(named):
@@ -1036,7 +1040,7 @@ class Runner:
                               f"{len(named)} name it ({len(own)} without a parent)")
         counted = sum(ws["window_count"] for ws in workspaces)
         unpinned = len([w for w in windows if not w["pinned"]])
-        if counted > unpinned:
+        if counted > unpinned and not repeating:
             raise Failure("one-workspace", f"the workspaces count {counted} windows, {unpinned} are listed")
         outputs = s.request({"cmd": "outputs"}, timeout=timeout).get("ok") or []
         if isinstance(outputs, dict):
