@@ -1319,6 +1319,19 @@ def check_host(args):
         runner.check()
         if before.get("id") is None:
             wrong.append("no window was focused")
+        # The open overview on seven outputs: a point on each card comes at
+        # once, with the grid over all of them.
+        session.request({"cmd": "action", "action": "workspace-switch", "workspace": 1}, timeout=args.answer_timeout)
+        for n in range(6):
+            session.request({"cmd": "output-create", "args": [f"CHAOS-HOST-{n}", "1280x720@60"]},
+                            timeout=args.answer_timeout)
+        session.request({"cmd": "action", "action": "overview-open"}, timeout=args.answer_timeout)
+        until(lambda: len(runner.host_points("cards")) == 2)
+        started = time.monotonic()
+        cards = runner.host_points("cards")
+        took = time.monotonic() - started
+        if len(cards) != 2 or took > 1.0:
+            wrong.append(f"points cards on seven outputs answered {len(cards)} points of 2 in {took:.2f} s")
     except Failure as failure:
         wrong.append(str(failure))
     finally:
@@ -1328,7 +1341,8 @@ def check_host(args):
         print(f"host: {what}")
     if wrong and sanitizer_report(log):
         print(sanitizer_report(log))
-    print(f"host commands: {len(HOST_ANSWERS)} answers and 3 device effects checked, {len(wrong)} wrong")
+    print(f"host commands: {len(HOST_ANSWERS)} answers, 3 device effects and the cards of seven outputs checked, "
+          f"{len(wrong)} wrong")
     return len(wrong)
 
 

@@ -22,6 +22,7 @@
 //   unplug keyboard|mouse|touchpad | plug keyboard|mouse|touchpad
 //                                 the device taken away (what it held with it) or announced anew
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,7 @@ extern "C" {
 #include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "ui/tab_presenter.hpp"
+#include "view/view_registry.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -223,23 +225,41 @@ private:
     std::string points(bool tabs) const {
         std::string answer = "ok";
         std::set<const void*> seen;
+        const bool overviewOpen = server_.overview && server_.overview->isOpen();
+        if (!tabs && !overviewOpen) return answer;
+        // A card is hit only inside its box: the overview's hit test, which
+        // looks through the cards of every output, is asked only at the grid
+        // points inside the box of a card not found yet (seven large outputs
+        // make a grid of some 90000 points).
+        std::vector<std::pair<const void*, wlr_box>> unseen;
+        if (!tabs)
+            for (const auto& entry : server_.views->entries())
+                if (const Overview::Card* card = server_.overview->findCard(entry.get()))
+                    unseen.emplace_back(card, card->box);
+        auto inUnseen = [&](int x, int y) {
+            return std::ranges::any_of(unseen, [&](const auto& card) {
+                const wlr_box& b = card.second;
+                return x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height;
+            });
+        };
         for (const auto& output : server_.outputs) {
             if (!output->enabled || !output->wlrOutput) continue;
+            if (!tabs && unseen.empty()) break;
             wlr_box box{};
             wlr_output_layout_get_box(server_.outputLayout, output->wlrOutput, &box);
             const Workspace* workspace = output->workspaceGroup ? output->workspaceGroup->active : nullptr;
             if (tabs && (!workspace || !workspace->tabPresenter)) continue;
-            if (!tabs && (!server_.overview || !server_.overview->isOpen())) break;
             for (int y = box.y + 2; y < box.y + box.height; y += 4)
                 for (int x = box.x + 4; x < box.x + box.width; x += 16) {
                     const void* hit = nullptr;
                     if (tabs) {
                         const std::optional<TabHit> tab = workspace->tabPresenter->tabAt(x, y);
                         if (tab && tab->kind == 1) hit = tab->view;
-                    } else {
+                    } else if (inUnseen(x, y)) {
                         hit = server_.overview->cardAt(x, y);
                     }
                     if (!hit || !seen.insert(hit).second) continue;
+                    std::erase_if(unseen, [&](const auto& card) { return card.first == hit; });
                     answer += " " + std::to_string(x) + " " + std::to_string(y);
                 }
         }
