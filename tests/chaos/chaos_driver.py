@@ -1045,8 +1045,11 @@ class Runner:
         outputs = s.request({"cmd": "outputs"}, timeout=timeout).get("ok") or []
         if isinstance(outputs, dict):
             outputs = outputs.get("outputs", [])
-        lit = {o["name"] for o in outputs if isinstance(o, dict) and o.get("enabled")}
-        # The shown workspaces: the active one of each output that is on.
+        # The shown workspaces: the active one of each output that is on. An
+        # output powered off (dpms-off) stays enabled; while every output
+        # sleeps, a window that opens waits for one to wake before it gets a
+        # workspace.
+        lit = {o["name"] for o in outputs if isinstance(o, dict) and o.get("enabled") and o.get("powered", True)}
         active = {ws["id"] for ws in workspaces if ws["active"] and ws["output"] in lit}
 
         # With every output off no workspace is shown; the focus may stay
