@@ -304,7 +304,13 @@ static int show(struct wl_display *display, int windows) {
 	double shows[256];
 	int count = 0;
 	if (windows > 256) windows = 256;
+	/* Windows that closed just before, the run's first one's included (the
+	 * animating windows of the benchmark's last step), end their closing
+	 * animations before the next one opens: a show times the new window
+	 * alone. */
+	const struct timespec pause = {0, 400 * 1000 * 1000};
 	for (int i = 0; i < windows; i++) {
+		nanosleep(&pause, NULL);
 		if (open_window(display)) return 5;
 		show_presented_ms = -1;
 		reconfigured = 0;
@@ -326,9 +332,6 @@ static int show(struct wl_display *display, int windows) {
 		close_window();
 		for (int f = 0; f < frame_count; f++) wl_buffer_destroy(frames[f]);
 		wl_display_roundtrip(display);
-		/* The closing window's animation ends before the next one opens. */
-		const struct timespec pause = {0, 400 * 1000 * 1000};
-		nanosleep(&pause, NULL);
 	}
 	if (count == 0) return 7;
 	const double median = percentile(shows, count, 0.5), p99 = percentile(shows, count, 0.99);

@@ -306,10 +306,13 @@ wlr_input_method_keyboard_grab_v2* Keyboard::activeInputMethodGrab() const {
     return server.inputMethodRelay->grabForKeyboard(wlrKeyboard);
 }
 
+// A delivered key leaves at once: the connection would otherwise be written
+// only when the loop turn ends, after a frame built in the same turn.
 void Keyboard::deliver(uint32_t time, uint32_t keycode, uint32_t state) {
     if (wlr_input_method_keyboard_grab_v2* grab = activeInputMethodGrab()) {
         wlr_input_method_keyboard_grab_v2_set_keyboard(grab, wlrKeyboard);
         wlr_input_method_keyboard_grab_v2_send_key(grab, time, keycode, state);
+        wl_client_flush(wl_resource_get_client(grab->resource));
         return;
     }
     // The open overview keeps unfocused keys from every client.
@@ -318,6 +321,7 @@ void Keyboard::deliver(uint32_t time, uint32_t keycode, uint32_t state) {
     wlr_seat* seat = server.seat->wlrSeat;
     wlr_seat_set_keyboard(seat, wlrKeyboard);
     wlr_seat_keyboard_notify_key(seat, time, keycode, state);
+    if (wlr_seat_client* focused = seat->keyboard_state.focused_client) wl_client_flush(focused->client);
 }
 
 // This keyboard's modifiers to the input method's grab, else to the client.

@@ -71,14 +71,17 @@ std::vector<std::string> keyboardModifierNames(xkb_keymap* keymap, uint32_t mask
         names.emplace_back(name);
         rest &= ~own;
     };
-    take(XKB_VMOD_NAME_NUM);
-    take(XKB_VMOD_NAME_SCROLL);
+    // Once every bit has its name no other modifier fits: a key typed with
+    // no lock held, or with Num Lock alone, looks no modifier up by name.
+    if (rest != 0) take(XKB_VMOD_NAME_NUM);
+    if (rest != 0) take(XKB_VMOD_NAME_SCROLL);
     const xkb_mod_index_t count = xkb_keymap_num_mods(keymap);
-    for (xkb_mod_index_t i = 0; i < count; ++i) {
+    for (xkb_mod_index_t i = 0; i < count && rest != 0; ++i) {
         const char* name = xkb_keymap_mod_get_name(keymap, i);
         if (name && !isRealModifier(name)) take(name);
     }
-    for (auto real : kRealModifiers) take(std::string(real).c_str());
+    for (auto real : kRealModifiers)
+        if (rest != 0) take(std::string(real).c_str());
     return names;
 }
 

@@ -52,9 +52,10 @@ const Keybind* matchKeyBinding(std::span<const Keybind> bindings, const BindingC
                                uint32_t rawKeysym, uint32_t modifiers) {
     const uint32_t lower = xkb_keysym_to_lower(keysym);
     for (const auto& b : bindings) {
+        // The keysym first: it rules out nearly every binding at once.
+        if (b.keysym != lower && b.keysym != rawKeysym) continue;
         if (!keyBindingInScope(b, context) || !isKeyBinding(b)) continue;
-        if (!modifiersMatch(b, modifiers, context.modKey)) continue;
-        if (b.keysym == lower || b.keysym == rawKeysym) return &b;
+        if (modifiersMatch(b, modifiers, context.modKey)) return &b;
     }
     return nullptr;
 }

@@ -62,10 +62,13 @@ bool Server::keyboardShortcutsInhibited() const {
     if (!seat) return false;
     wlr_surface* focused = seat->wlrSeat->keyboard_state.focused_surface;
     if (!locked && manualShortcutsInhibit.enabled(focused)) return true;
-    if (!focused || !clientShortcutsInhibitAllowed(focused)) return false;
+    if (!focused) return false;
+    // The window's rule is asked only when one of its inhibitors is active:
+    // every key press asks this, and most windows hold none.
     for (const auto& record : shortcutInhibitors) {
         const wlr_keyboard_shortcuts_inhibitor_v1* inhibitor = record->inhibitor;
-        if (inhibitor->active && inhibitor->seat == seat->wlrSeat && inhibitor->surface == focused) return true;
+        if (inhibitor->active && inhibitor->seat == seat->wlrSeat && inhibitor->surface == focused)
+            return clientShortcutsInhibitAllowed(focused);
     }
     return false;
 }
