@@ -63,6 +63,14 @@ void slowTimelines(Config& c) {
     c.animation.workspaces.curve = linear;
 }
 
+// The slow timelines with no opening animation, and the resize one on or off.
+void resizeTimelineOnly(Config& c, bool animated, LayoutMode mode) {
+    slowTimelines(c);
+    c.animation.windows_in.enabled = false;
+    c.animation.windows_resize.enabled = animated;
+    c.layout.mode = mode;
+}
+
 // Without a command of its own the terminal runs one that prints nothing: a
 // shell's prompt shows the working directory, whose length would decide
 // which pixels the text covers.
@@ -423,12 +431,7 @@ TEST_F(Presentation, AFloatingWindowMovesOverTheConfiguredTime) {
 TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
     for (const bool animated : {true, false}) {
         SCOPED_TRACE(animated ? "animated" : "at once");
-        start([&](Config& c) {
-            slowTimelines(c);
-            c.animation.windows_in.enabled = false;
-            c.animation.windows_resize.enabled = animated;
-            c.layout.mode = LayoutMode::Stacking;
-        });
+        start([&](Config& c) { resizeTimelineOnly(c, animated, LayoutMode::Stacking); });
         View* view = open("pres.grow");
         ASSERT_TRUE(view);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 600; }));
@@ -456,12 +459,7 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
 TEST_F(Presentation, ATileGrowsIntoFullscreenOverTheResizeTime) {
     for (const bool animated : {true, false}) {
         SCOPED_TRACE(animated ? "animated" : "at once");
-        start([&](Config& c) {
-            slowTimelines(c);
-            c.animation.windows_in.enabled = false;
-            c.animation.windows_resize.enabled = animated;
-            c.layout.mode = LayoutMode::Scrolling;
-        });
+        start([&](Config& c) { resizeTimelineOnly(c, animated, LayoutMode::Scrolling); });
         View* view = open("pres.full");
         ASSERT_TRUE(view);
         ASSERT_TRUE(view->tiled);

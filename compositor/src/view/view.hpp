@@ -878,6 +878,10 @@ private:
     void handleExtForeignDestroy();
     void handleCaptureSourceDestroy();
     void handleForeignMinimizeRequest(void* data);
+    // The usable area that keeps a floating window of this size on it, while
+    // it is one the area keeps (mapped, floating, not attached, neither
+    // fullscreen nor maximized); empty otherwise or without an area.
+    std::optional<wlr_box> floatingKeepingArea(int width, int height) const;
     void handleForeignDestroy();
     void handleRequestMove(void* seatClient, uint32_t serial);
     void handleRequestResize(void* seatClient, uint32_t serial, uint32_t edges);

@@ -13,7 +13,6 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
-#include "layout/box_area.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
@@ -87,10 +86,8 @@ FloatingPoint View::settleFloatingDrop(int x, int y) {
     const auto [width, height] = floatingSize();
     // Let go, the window keeps its grab margin on the area; the pointer may
     // still hold it here, so this does not wait for the grab to end.
-    const wlr_box area = floatingUsableArea();
-    if (mapped && !tiled && !attachParent && !scheduledFullscreen() && !inMaximize() && hasArea(area) && width > 0 &&
-        height > 0)
-        point = grabbableOrigin(point, width, height, area, titleBarHeight());
+    if (const std::optional<wlr_box> area = floatingKeepingArea(width, height))
+        point = grabbableOrigin(point, width, height, *area, titleBarHeight());
     if (point.x != layoutTargetX() || point.y != layoutTargetY() || layoutX() + geometryBox().x != point.x ||
         layoutY() + geometryBox().y != point.y)
         setPosition(point.x, point.y);

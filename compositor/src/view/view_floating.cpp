@@ -66,13 +66,21 @@ wlr_box View::floatingMaximizedBox(const wlr_box& area) const {
 
 // Keeping the window on the area -----------------------------------------------
 
-std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const {
-    if (tiled || !mapped || scheduledFullscreen() || inMaximize()) return std::nullopt;
-    // An attached window is placed by its parent, and one the pointer moves
-    // or resizes stays where the pointer puts it until it is let go.
-    if (attachParent || sizeGrabActive()) return std::nullopt;
+std::optional<wlr_box> View::floatingKeepingArea(int width, int height) const {
+    // An attached window is placed by its parent.
+    if (tiled || !mapped || attachParent || scheduledFullscreen() || inMaximize()) return std::nullopt;
     const wlr_box area = floatingUsableArea();
     if (!hasArea(area) || width <= 0 || height <= 0) return std::nullopt;
+    return area;
+}
+
+std::optional<FloatingPoint> View::floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const {
+    // One the pointer moves or resizes stays where the pointer puts it until
+    // it is let go.
+    if (sizeGrabActive()) return std::nullopt;
+    const std::optional<wlr_box> keeping = floatingKeepingArea(width, height);
+    if (!keeping) return std::nullopt;
+    const wlr_box& area = *keeping;
     FloatingPoint out = grabbableOrigin(p, width, height, area, titleBarHeight());
     if (forSize) {
         // A window that fills the area starts at its edge, below its title bar.
