@@ -298,6 +298,9 @@ TEST_F(CardTitleBlur, AClosingTitleBarsCopyKeepsItsBlurAndLeavesItsSeparatorLine
             ASSERT_TRUE(act({"overview-close"}));
             ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
         }
+        // With the animations off the copy goes at a frame of its own; the
+        // next case counts its copy only once this one is gone.
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return server().closeSnapshots.size() == before; }));
     }
 }
 
