@@ -203,6 +203,15 @@ int main(int argc, char **argv) {
 		}
 	}
 
+	/* The window's opening (an animation where the compositor has one)
+	 * and the closing of the windows before it end before the first key is
+	 * timed: a key measures the way to a settled window. */
+	const struct timespec settle = {0, 10 * 1000 * 1000};
+	for (const double focused_at = now_ms(); now_ms() - focused_at < 600.0;) {
+		if (wl_display_roundtrip(display) < 0) return 5;
+		nanosleep(&settle, NULL);
+	}
+
 	static double samples[MAX_KEYS];
 	int count = 0;
 	const struct timespec pause = {0, 8 * 1000 * 1000};
