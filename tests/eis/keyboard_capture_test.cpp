@@ -24,6 +24,7 @@ extern "C" {
 #include "touch_tablet_devices.hpp"
 #include "config/config_store.hpp"
 #include "input/input_method_relay.hpp"
+#include "input/seat.hpp"
 #include "view/view.hpp"
 
 namespace halvoren {

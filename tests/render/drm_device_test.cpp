@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "fx.hpp"
 #include "log_capture.hpp"
 
@@ -12,18 +16,38 @@ using namespace halvoren::test;
 
 namespace {
 
+// The switches as the process had them, given back after each case: the
+// renderer tests of this program run on the software device they force.
 class DrmDeviceChoice : public ::testing::Test {
 protected:
     void SetUp() override {
         captureLogs();
+        save("WLR_RENDERER_FORCE_SOFTWARE", forceSoftware_);
+        save("WLR_RENDER_DRM_DEVICE", drmDevice_);
         unsetenv("WLR_RENDERER_FORCE_SOFTWARE");
         unsetenv("WLR_RENDER_DRM_DEVICE");
         takeCapturedLogs();
     }
     void TearDown() override {
-        unsetenv("WLR_RENDERER_FORCE_SOFTWARE");
-        unsetenv("WLR_RENDER_DRM_DEVICE");
+        restore("WLR_RENDERER_FORCE_SOFTWARE", forceSoftware_);
+        restore("WLR_RENDER_DRM_DEVICE", drmDevice_);
     }
+
+private:
+    static void save(const char* name, std::optional<std::string>& value) {
+        const char* set = getenv(name);
+        value = set != nullptr ? std::optional<std::string>(set) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    std::optional<std::string> forceSoftware_;
+    std::optional<std::string> drmDevice_;
 };
 
 TEST_F(DrmDeviceChoice, AGivenDescriptorStays) {

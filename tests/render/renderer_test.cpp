@@ -166,8 +166,13 @@ TEST(Renderer, AVariantLinkedOnDemandFallsBackToTheConvertingProgram) {
     wlr_renderer_destroy(renderer);
 }
 
+// A renderer of its own, as created: the harness's one has seen the other
+// tests' draws (a gradient of many colours relinks its program).
 TEST(Renderer, EveryBuiltInProgramHasItsLocations) {
-    fx_renderer* r = GlHarness::get().fx();
+    GlHarness::get();
+    wlr_renderer* renderer = fx_renderer_create_with_drm_fd(-1);
+    ASSERT_NE(renderer, nullptr);
+    fx_renderer* r = fx_get_renderer(renderer);
     egl_saved_context saved{};
     ASSERT_TRUE(wlr_egl_make_current(r->egl, &saved));
     for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
@@ -226,6 +231,7 @@ TEST(Renderer, EveryBuiltInProgramHasItsLocations) {
     EXPECT_GE(s.blur2_with_effects.saturation, 0);
     EXPECT_LT(s.blur2.saturation, 0); // unused without effects
     EXPECT_GE(s.blur2_with_effects_composite_corners.clip.radius[2], 0);
+    wlr_renderer_destroy(renderer);
 }
 
 // GL code outside the renderer draws into a buffer through the framebuffer
