@@ -289,11 +289,12 @@ std::set<std::string> offeredGlobals(wl_display* display) {
         .global_remove = [](void*, wl_registry*, uint32_t) {},
     };
     wl_registry_add_listener(registry, &kListener, &names);
-    wl_display_sync(client);
+    wl_callback* done = wl_display_sync(client);
     wl_display_flush(client);
     wl_event_loop_dispatch(wl_display_get_event_loop(display), 100);
     wl_display_flush_clients(display);
     wl_display_dispatch(client);
+    wl_callback_destroy(done);
     wl_registry_destroy(registry);
     wl_display_disconnect(client);
     wl_event_loop_dispatch(wl_display_get_event_loop(display), 0);
