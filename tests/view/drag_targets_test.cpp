@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "grab_fixture.hpp"
+#include "tab_point.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -160,18 +161,9 @@ TEST_F(DragTargets, ATabDraggedOffItsBarLandsAtTheDropAndAClickOnItOnlyFocuses) 
     compositor->server().focusManager->focusView(first, FocusReason::Directional);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == first && second->tabHidden; }));
     compositor->dispatch(300);
-    auto tabOf = [&](const View* view) -> std::optional<std::pair<double, double>> {
-        const wlr_box out = compositor->server().outputs.front()->layoutBox();
-        for (int y = out.y; y < out.y + out.height; y += 2)
-            for (int x = out.x; x < out.x + out.width; x += 8)
-                if (std::optional<TabHit> hit = ws.tabPresenter->tabAt(x, y);
-                    hit && hit->kind == 1 && hit->view == view)
-                    return std::pair{x + 0.5, y + 0.5};
-        return std::nullopt;
-    };
 
     // A click in place focuses the window and leaves it in its tab group.
-    std::optional<std::pair<double, double>> tab = tabOf(second);
+    std::optional<std::pair<double, double>> tab = test::tabPoint(compositor->server(), ws, second);
     ASSERT_TRUE(tab);
     pointAt(tab->first, tab->second);
     mouse->button(BTN_LEFT, true);
@@ -185,7 +177,7 @@ TEST_F(DragTargets, ATabDraggedOffItsBarLandsAtTheDropAndAClickOnItOnlyFocuses) 
     EXPECT_NE(tabGroupOf(ws.layout->columns()[static_cast<size_t>(column)], second), nullptr);
 
     // Held and dragged 200 px, the window leaves the bar and follows the pointer.
-    tab = tabOf(second);
+    tab = test::tabPoint(compositor->server(), ws, second);
     ASSERT_TRUE(tab);
     pointAt(tab->first, tab->second);
     mouse->button(BTN_LEFT, true);
@@ -202,7 +194,9 @@ TEST_F(DragTargets, ATabDraggedOffItsBarLandsAtTheDropAndAClickOnItOnlyFocuses) 
     ASSERT_EQ(target.tabAnchor, nullptr);
     const nlohmann::json entry = compositor->windowEntry(second);
     EXPECT_EQ(entry.value("column", -2), target.index) << entry.dump();
-    if (target.slot >= 0) EXPECT_EQ(entry.value("row", -2), target.slot) << entry.dump();
+    if (target.slot >= 0) {
+        EXPECT_EQ(entry.value("row", -2), target.slot) << entry.dump();
+    }
     EXPECT_EQ(entry.value("tabbed", true), false) << entry.dump();
     EXPECT_EQ(compositor->focusedView(), second);
 
