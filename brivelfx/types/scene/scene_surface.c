@@ -18,6 +18,7 @@
 #include <wlr/util/region.h>
 #include <wlr/util/transform.h>
 
+#include "scene/capture_exclusion.h"
 #include "types/scene/scene.h"
 
 /* Outputs on which the surface went invisible while staying entered. */
@@ -151,11 +152,6 @@ static struct wlr_output *get_pacing_output(struct wlr_scene_surface *scene_surf
 		}
 	}
 	return best;
-}
-
-static bool buffer_captured_on(struct wlr_scene_buffer *scene_buffer,
-		struct wlr_scene_output *scene_output) {
-	return scene_buffer->captured_outputs & (1ull << scene_output->index);
 }
 
 static float effective_opacity(struct wlr_scene_surface *scene_surface) {
@@ -432,7 +428,7 @@ static void handle_scene_buffer_frame_done(struct wl_listener *listener, void *d
 	struct wlr_scene_frame_done_event *event = data;
 	struct wlr_output *pacing = get_pacing_output(scene_surface);
 	if ((pacing != NULL && pacing == event->output->output) ||
-			buffer_captured_on(scene_surface->buffer, event->output)) {
+			brivelfx_scene_buffer_captured(scene_surface->buffer, event->output)) {
 		wlr_surface_send_frame_done(scene_surface->surface, &event->when);
 	}
 }
@@ -443,7 +439,8 @@ static void handle_scene_buffer_output_sample(struct wl_listener *listener, void
 	struct wlr_scene_output_sample_event *event = data;
 	struct wlr_output *output = event->output->output;
 	struct wlr_output *pacing = get_pacing_output(scene_surface);
-	if (pacing != output && !buffer_captured_on(scene_surface->buffer, event->output)) {
+	if (pacing != output &&
+			!brivelfx_scene_buffer_captured(scene_surface->buffer, event->output)) {
 		return;
 	}
 	struct wlr_surface *surface = scene_surface->surface;
@@ -478,7 +475,7 @@ static void handle_scene_surface_surface_commit(struct wl_listener *listener, vo
 	struct wlr_scene *scene = scene_surface_scene(scene_surface);
 	struct wlr_scene_output *scene_output;
 	wl_list_for_each(scene_output, &scene->outputs, link) {
-		if (buffer_captured_on(scene_buffer, scene_output)) {
+		if (brivelfx_scene_buffer_captured(scene_buffer, scene_output)) {
 			wlr_output_schedule_frame(scene_output->output);
 		}
 	}
