@@ -63,6 +63,7 @@ const QColor kScrollGroove(0xe3, 0xe5, 0xe7);
 const QColor kProgressGroove(0xdc, 0xdf, 0xe1);
 const QColor kDisabledTitleBarImage(0xe6, 0xe8, 0xeb);
 const QColor kDisabledText(0xa5, 0xa8, 0xab);
+const QColor kDisabledShortcut(0xc3, 0xc6, 0xc8);
 const QColor kDisabledFrame(0xcf, 0xd2, 0xd4);
 const QColor kDisabledLine(0xe0, 0xe2, 0xe4);
 const QColor kDisabledGroove(0xd8, 0xdb, 0xdd);
@@ -207,8 +208,8 @@ protected:
 
     // The parts of the gallery, each drawn by the element classes its name
     // gives. Not in the gallery, or never disabled there: the focus frame,
-    // rubber band, tool tip, scroll area corner, plain widget and the arrow
-    // indicators.
+    // rubber band, tool tip, scroll area corner, plain widget, the arrow
+    // indicators and the base line of a tab bar (its tabs cover it).
     std::vector<Part> parts() const
     {
         const auto toolBarButtons = [this] {
@@ -264,7 +265,7 @@ protected:
             {"check boxes: CheckBoxElement",
              [=] { return named({"checkBox", "checkedBox"}); },
              {kText, kBase, kAccent},
-             {kDisabledText, kAccentMuted}},
+             {kDisabledText, kAccentMuted, kDisabledFrame}},
             {"radio button: RadioButtonElement",
              [=] { return named({"radioButton"}); },
              {kText, kAccent},
@@ -290,7 +291,7 @@ protected:
             {"menu items: MenuItemElement",
              [this] { return QRect(menuOrigin, enabledMenu->size()); },
              {kText, kAccent, kMuted},
-             {kDisabledText, kAccentMuted}},
+             {kDisabledText, kDisabledShortcut, kAccentMuted}},
             {"menu frame: MenuElement",
              [this] { return QRect(menuOrigin, QSize(2, enabledMenu->height())); },
              {kFrame},
@@ -335,7 +336,7 @@ protected:
              [=] { return named({"progressBar"}); },
              {kAccent, kText, kProgressGroove},
              {kAccentMuted, kDisabledText}},
-            {"tabs: TabElement, TabBarElement",
+            {"tabs: TabElement",
              [=] { return named({"tabBar"}); },
              {kText, kAccent, kFrame},
              {kDisabledText, kAccentMuted, kDisabledFrame}},
