@@ -987,6 +987,9 @@ private:
     // Places the root tree for a presented box (geometry origin and size)
     // and scales the buffer when the size presentation asks for it.
     void placePresentedBox(const wlr_box& box);
+    // What follows the root tree's place: the presented box, the scaled
+    // buffer, the chrome and the attached windows.
+    void presentPlacedBox(const wlr_box& box);
     void applyPresentedScale(int32_t width, int32_t height);
     void resetPresentedScale();
     void applyEffectiveOpacity();
