@@ -15,6 +15,7 @@
 
 #include "grab_fixture.hpp"
 #include "ppm_image.hpp"
+#include "screenshot_poll.hpp"
 #include "server/scene.hpp"
 #include "test_devices.hpp"
 
@@ -62,6 +63,41 @@ TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
     EXPECT_EQ(view->layoutTargetX(), x0 + 120);
     EXPECT_EQ(view->layoutTargetY(), y0 + 70);
     EXPECT_EQ(compositor->focusedView(), view);
+}
+
+// A pinned window is drawn above the fullscreen window of its workspace,
+// before it is carried and after it is let go there.
+TEST_F(WindowGrabs, APinnedWindowDroppedOverAFullscreenWindowStaysAboveIt) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    startWith("stacking", "\n[[window_rule]]\nmatch.app_id = \"^pinned$\"\ndefault_floating = true\n"
+                          "default_pinned = true\n");
+    compositor->spawn({OWN_SIZE_CLIENT, "pinned", "0000ff", "300", "200"});
+    View* pinned = nullptr;
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return (pinned = compositor->mappedView("pinned")) && pinned->pinned(); }));
+    compositor->spawn({OWN_SIZE_CLIENT, "screen", "ff0000", "400", "300", "fullscreen", "follow"});
+    View* screen = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return (screen = compositor->mappedView("screen")) && screen->currentFullscreen(); }));
+    ASSERT_EQ(screen->workspace, pinned->workspace);
+    auto centre = [&] {
+        const wlr_box g = pinned->geometryBox();
+        return std::pair{pinned->layoutX() + g.x + g.width / 2, pinned->layoutY() + g.y + g.height / 2};
+    };
+    auto shows = [&](uint32_t rgb) {
+        return test::screenshotShows(*compositor, [&](const test::Image& shot) {
+            const auto [x, y] = centre();
+            return shot.at(x, y) == rgb && shot.at(3, 3) == 0xff0000;
+        });
+    };
+    ASSERT_TRUE(shows(0x0000ff)) << "not above the fullscreen window at first";
+    pickUp(pinned);
+    ASSERT_TRUE(cursor().isDraggingView(pinned));
+    drag(120, 80);
+    drop();
+    ASSERT_TRUE(cursor().isPassthrough());
+    EXPECT_TRUE(pinned->pinned());
+    EXPECT_TRUE(shows(0x0000ff)) << "behind the fullscreen window once let go";
 }
 
 // A panel that takes the lower part of the output while the pointer moves
