@@ -440,8 +440,14 @@ void View::handleRequestMaximize() {
     }
     const bool honour = config().general.honor_restored_maximize;
     if (!mapped) {
-        // The first configure answers; the mapping decides.
-        if (!honour && requestedMaximized()) clientMaximize_.setPending(true);
+        // Honoured, the wish is answered as a first configure answers a new
+        // window: with the maximized size and state it will open in.
+        // Otherwise it waits for the mapping, which decides.
+        if (honour && requestedMaximized()) {
+            handleCommit(true);
+            return;
+        }
+        if (requestedMaximized()) clientMaximize_.setPending(true);
         reassertRoleState();
         return;
     }
