@@ -246,6 +246,32 @@ TEST_F(NamedWorkspaces, SetLayoutAndItsToggle) {
     }
 }
 
+// The halves and quarters are a stacking workspace's: leaving the stacking
+// layout ends the regions of its windows at once, those it tiles again
+// among them, so that coming back to it does not snap them in again.
+TEST_F(DynamicWorkspaces, LeavingTheStackingLayoutEndsTheRegionsOfItsWindows) {
+    if (!compositor) return;
+    View* first = open();
+    View* second = open();
+    ASSERT_TRUE(first && second);
+    act({"workspace-set-layout", "stacking"});
+    ASSERT_FALSE(first->tiled);
+    ASSERT_FALSE(second->tiled);
+    act({"window-focus", second->foreignId()});
+    act({"window-set-region", "left"});
+    ASSERT_EQ(windowEntry(second)["region"], "left");
+    act({"workspace-set-layout", "scrolling"});
+    ASSERT_TRUE(second->tiled);
+    EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
+    compositor->dispatch(200);
+    EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
+
+    act({"workspace-set-layout", "stacking"});
+    ASSERT_FALSE(second->tiled);
+    compositor->dispatch(200);
+    EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
+}
+
 TEST_F(NamedWorkspaces, TheLayoutOfAKindIsTheOneTheWorkspaceHolds) {
     Workspace* workspace = compositor->server().outputs.front()->workspaceGroup->active;
     ASSERT_TRUE(workspace);

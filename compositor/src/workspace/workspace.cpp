@@ -365,6 +365,12 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
         // floating in every layout.
         const LayoutMode previous = layout->mode();
         if (previous != LayoutMode::Stacking) parkedLayouts[static_cast<size_t>(previous)] = layout->captureState();
+        // The halves and quarters were the stacking layout's: its windows,
+        // those it tiles again among them, leave theirs now.
+        if (previous == LayoutMode::Stacking) {
+            const std::vector<View*> floating = floatingOrder;
+            for (View* view : floating) view->clearRegionState();
+        }
         if (mode == LayoutMode::Stacking) {
             // Each tile floats at its floating size beside the tile it leaves.
             std::vector<View*> held;
