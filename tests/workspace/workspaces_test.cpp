@@ -483,6 +483,38 @@ TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
     EXPECT_EQ(after.back()["window_count"], 0);
 }
 
+// While the overview is open a switch asked for with its animation (a
+// pager's) is made at once, and the overview's strip follows it.
+TEST_F(NamedWorkspaces, ASwitchWhileTheOverviewIsOpenIsMadeAtOnceAndTheStripFollows) {
+    if (!compositor) return;
+    ASSERT_NE(open(), nullptr);
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.workspaces.enabled = true;
+    Server& server = compositor->server();
+    Output& output = *server.outputs.front();
+    WorkspaceGroup& group = *output.workspaceGroup;
+    act({"overview-open"});
+    ASSERT_TRUE(server.overview->isOpen());
+    ASSERT_NE(server.overview->stateFor(&output), nullptr);
+    ASSERT_EQ(server.overview->stateFor(&output)->activeIndex, 0u);
+
+    Workspace* code = group.workspaceNamed("code");
+    ASSERT_NE(code, nullptr);
+    group.activate(code, true);
+    EXPECT_EQ(group.active, code);
+    EXPECT_FALSE(group.switchRunning()) << "a slide runs behind the overview";
+    EXPECT_FALSE(group.hasActiveAnimations());
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, code->index);
+
+    // The same from a pager, through the protocol.
+    test::ProcessResult activated = compositor->run({WORKSPACE_CLIENT, "activate", "mail"});
+    ASSERT_EQ(activated.status, 0) << activated.out;
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, group.workspaceNamed("mail")->index);
+    act({"overview-close"});
+}
+
 TEST_F(NamedWorkspaces, APagerSeesTheWorkspacesAndSwitchesThem) {
     test::ProcessResult listed = compositor->run({WORKSPACE_CLIENT});
     ASSERT_EQ(listed.status, 0) << listed.out;

@@ -205,7 +205,9 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     if (server.cursor) server.cursor->clearConstraint();
     slideFinish();
     const auto& animation = config().animation;
-    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked) {
+    // Behind an open overview, whose strip shows the switch, it is made at once.
+    const bool overviewOpen = server.overview && server.overview->isOpen();
+    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked && !overviewOpen) {
         const wlr_box box = output.layoutBox();
         const bool horizontal = resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal;
         const double extent = horizontal ? box.width : box.height;
