@@ -838,6 +838,27 @@ TEST_F(Scratchpads, OpeningTheOverviewHidesShownScratchpadsUntilItCloses) {
     EXPECT_TRUE(scratchpads().contains(term));
 }
 
+// An overview with no output to show (the only one is switched off) does
+// not open, and leaves a shown scratchpad as it was.
+TEST_F(Scratchpads, AnOverviewThatCannotOpenLeavesTheShownScratchpadsShown) {
+    if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    Output& output = *server().outputs.front();
+    ASSERT_EQ(compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--off"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !output.wlrOutput->enabled; }));
+    ASSERT_TRUE(scratchpads().findScratchpad("term")->visible);
+    const bool presented = term->onActiveWorkspace();
+    EXPECT_EQ(act({"overview-open"}), "");
+    compositor->dispatch(100);
+    ASSERT_FALSE(server().overview->isOpen());
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_EQ(term->onActiveWorkspace(), presented);
+}
+
 TEST_F(Scratchpads, AMemberDraggedOntoAnotherOutputTakesItsScratchpadThere) {
     start();
     if (!compositor) return;
