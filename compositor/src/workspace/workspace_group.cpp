@@ -233,8 +233,10 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     active = workspace;
     workspace->setActive(true);
     kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
-    reconcileDynamic();
+    // The overview's strip sets off towards the workspace before the
+    // reconciliation renumbers the workspaces under it.
     if (server.overview) server.overview->onWorkspaceActivated(this);
+    reconcileDynamic();
 }
 
 void WorkspaceGroup::select(Workspace* workspace) {
