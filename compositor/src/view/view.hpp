@@ -457,10 +457,16 @@ public:
     void toggleFloating(Focus focus);
     void floatForStackingLayout();
     void adoptStackingLayoutFloat();
+    // A window floated only by the stacking layout tiles again when its
+    // workspace leaves that layout (the caller puts it into the new one).
+    void endStackingLayoutFloat();
     void setPinned(bool pin, Focus focus);
     void togglePinned();
     void applyPinnedState();
     void restorePinnedSceneParent();
+    // A pinned window follows its output's active workspace: it leaves its
+    // workspace for `active` as a member only, kept out of the layout.
+    void followPinnedTo(Workspace& active);
     // A parent the client asked for before the window mapped; the window
     // then opens as a child window even when the parent is gone by then.
     void recordOpeningParentRequest(bool requested);
@@ -815,13 +821,17 @@ public:
     const std::optional<std::string>& openingColumnName() const { return opening_.openingColumnName(); }
     const std::optional<int32_t>& openingColumnOrder() const { return opening_.openingColumnOrder(); }
     const std::optional<ColumnDisplay>& openingColumnDisplay() const { return opening_.openingColumnDisplay(); }
-    void setOpeningColumn(std::optional<std::string> name, std::optional<int32_t> order) {
-        opening_.setOpeningColumn(std::move(name), order);
-    }
     bool columnFounder() const { return opening_.columnFounder(); }
-    void setColumnFounder(bool founder) { opening_.setColumnFounder(founder); }
     bool namedColumnPending() const { return opening_.namedColumnPending(); }
-    void setNamedColumnPending(bool pending) { opening_.setNamedColumnPending(pending); }
+    // The workspace's layout took the window in: a scrolling layout into
+    // the named column of its rules, which it joined (`joinedColumn`) or
+    // opened; any other layout leaves that column waiting for a scrolling one.
+    void enterLayoutColumn(bool scrolling, bool joinedColumn) { opening_.enterLayout(scrolling, joinedColumn); }
+    // A rule change gave it another named column, which it joined or opened.
+    void changeNamedColumn(bool joinedColumn) { opening_.changeNamedColumn(joinedColumn); }
+    // Comes back to a workspace from the home it kept while its output was
+    // away, placed by the caller; its named column waits again when it did.
+    void returnFromDisplacement(Workspace& target, bool namedColumnWaiting);
 
     // The region a floating window is snapped into (view_region.cpp), the
     // box to return to and the box last given for it.

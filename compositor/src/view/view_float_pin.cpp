@@ -351,7 +351,23 @@ void View::adoptStackingLayoutFloat() {
     workspace->syncFloatingStack(this);
 }
 
+void View::endStackingLayoutFloat() {
+    if (tiled || !stackingFloat || pinned()) return;
+    stackingFloat = false;
+    tiled = true;
+    if (!workspace) return;
+    setSceneParent(homeTree());
+    workspace->syncFloatingStack(this);
+}
+
 // Pinning --------------------------------------------------------------------
+
+void View::followPinnedTo(Workspace& active) {
+    if (workspace == &active) return;
+    if (workspace) workspace->removeView(this, false);
+    workspace = &active;
+    active.addView(this, false, LayoutAttachOrigin::Internal, false);
+}
 
 void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;

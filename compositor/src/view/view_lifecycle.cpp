@@ -194,6 +194,11 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
     if (hadHome) server.scheduleDisplacedViewRestore();
 }
 
+void View::returnFromDisplacement(Workspace& target, bool namedColumnWaiting) {
+    setWorkspace(&target, false);
+    opening_.restoreNamedColumnWait(namedColumnWaiting);
+}
+
 void View::detachWorkspace() {
     workspace = nullptr;
     if (!mapBegun_ && launchPlacementActive_) clearLaunchPlacement(LaunchOutcome::Abandoned);

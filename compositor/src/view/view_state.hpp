@@ -154,9 +154,24 @@ public:
     void setOpeningColumnDisplay(std::optional<ColumnDisplay> display) { openingColumnDisplay_ = display; }
 
     bool columnFounder() const { return columnFounder_; }
-    void setColumnFounder(bool founder) { columnFounder_ = founder; }
     bool namedColumnPending() const { return namedColumnPending_; }
-    void setNamedColumnPending(bool pending) { namedColumnPending_ = pending; }
+    // The window entered a layout: a scrolling one puts it into its named
+    // column, which it opened or joined (`joinedColumn`); another leaves
+    // that column waiting for a scrolling layout.
+    void enterLayout(bool scrolling, bool joinedColumn) {
+        columnFounder_ = scrolling && openingColumnName_ && !joinedColumn;
+        namedColumnPending_ = openingColumnName_ && !scrolling;
+    }
+    // Its rules gave it another named column, which it joined or opened.
+    void changeNamedColumn(bool joinedColumn) { columnFounder_ = !joinedColumn; }
+    // Back from a workspace that went away, its column waits as it did there.
+    void restoreNamedColumnWait(bool pending) { namedColumnPending_ = pending; }
+    // The next mapping chooses its named column afresh.
+    void forgetNamedColumn() {
+        openingColumnName_.reset();
+        openingColumnOrder_.reset();
+        columnFounder_ = false;
+    }
 
 private:
     bool openingDeferred_ = false;

@@ -253,8 +253,7 @@ void View::resetForNextMapping() {
     floating_.forgetForNextMapping();
     region_.forgetBoxes();
     fullscreenMemory_.setRefullscreenOnTile(false);
-    opening_.setOpeningColumn(std::nullopt, std::nullopt);
-    opening_.setColumnFounder(false);
+    opening_.forgetNamedColumn();
     rules->openingIdentitySettled = false;
     rules->openingContentTypeSettled = false;
     rules->openingRules = {};
