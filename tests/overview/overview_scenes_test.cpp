@@ -393,7 +393,7 @@ TEST_F(OverviewTest, AWindowWaitingForItsPlaceShowsNoCard) {
     const Overview::Card* card = cardOf(a);
     ASSERT_TRUE(card && card->tree->node.enabled);
     a->deferTiledOpening();
-    ASSERT_TRUE(a->openingDeferred());
+    ASSERT_TRUE(a->openingWaitsForLayout());
     overview().onViewPresentationChanged(a);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !cardOf(a)->tree->node.enabled; }, 5000));
     a->resumeTiledOpening();

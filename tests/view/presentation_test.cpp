@@ -908,13 +908,13 @@ TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
-    EXPECT_FALSE(view->openingDeferred());
+    EXPECT_FALSE(view->openingWaitsForLayout());
     view->deferTiledOpening();
-    EXPECT_TRUE(view->openingDeferred());
+    EXPECT_TRUE(view->openingWaitsForLayout());
     EXPECT_FALSE(view->rootTree->node.enabled);
     EXPECT_EQ(view->fadeAlpha, 0.0f);
     view->workspace->markArrange(true);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingDeferred(); }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingWaitsForLayout(); }));
     EXPECT_TRUE(view->rootTree->node.enabled);
     EXPECT_TRUE(view->fade.running);
     EXPECT_EQ(view->fade.to, 1.0);
@@ -947,17 +947,17 @@ TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGo
         ASSERT_TRUE(
             compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
         view->deferTiledOpening();
-        ASSERT_TRUE(view->openingDeferred());
+        ASSERT_TRUE(view->openingWaitsForLayout());
         view->applyShownToScene();
         EXPECT_FALSE(view->rootTree->node.enabled) << "shown before its opening goes on";
         c.goOn(*view);
         EXPECT_TRUE(compositor->dispatchUntil(
             [&] {
-                return !view->openingDeferred() && view->rootTree->node.enabled && view->presented() &&
+                return !view->openingWaitsForLayout() && view->rootTree->node.enabled && view->presented() &&
                        !view->fade.running && view->fadeAlpha == 1.0f;
             },
             3 * kDurationMs))
-            << "deferred " << view->openingDeferred() << ", enabled " << view->rootTree->node.enabled << ", alpha "
+            << "deferred " << view->openingWaitsForLayout() << ", enabled " << view->rootTree->node.enabled << ", alpha "
             << view->fadeAlpha;
     }
 }
@@ -972,16 +972,16 @@ TEST_F(Presentation, AWindowUnmappedWhileItsOpeningWaitsOpensAfreshWhenMappedAga
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
     view->deferTiledOpening();
-    ASSERT_TRUE(view->openingDeferred());
+    ASSERT_TRUE(view->openingWaitsForLayout());
     ::kill(pids["pres.remap"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
-    EXPECT_FALSE(view->openingDeferred());
+    EXPECT_FALSE(view->openingWaitsForLayout());
     EXPECT_EQ(view->fadeAlpha, 1.0f);
     ::kill(pids["pres.remap"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped; }));
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
-            return !view->openingDeferred() && view->rootTree->node.enabled && view->presented() &&
+            return !view->openingWaitsForLayout() && view->rootTree->node.enabled && view->presented() &&
                    !view->fade.running && view->fadeAlpha == 1.0f;
         },
         3 * kDurationMs));

@@ -513,7 +513,7 @@ bool View::placeShown() const { return onActiveWorkspace_ || pinned(); }
 bool View::keptHidden() const { return minimized || tabHidden; }
 
 bool View::sceneShown() const {
-    if (opening_.openingDeferred()) return false;
+    if (opening_.openingWaitsForLayout()) return false;
     if (shown()) return true;
     const bool leaving = (workspace && workspace->switching) || dragPresented ||
                          (server.scratchpads && server.scratchpads->fadesOut(this));

@@ -123,7 +123,10 @@ public:
     // it; the workspace resumes it then.
     void deferTiledOpening();
     void resumeTiledOpening();
-    bool opensDeferred() const;
+    // Whether an opening begun now would wait for the layout: it animates
+    // and the window is tiled in a column of its workspace's layout, not
+    // fullscreen. `openingWaitsForLayout` asks whether one waits now.
+    bool openingWouldWaitForLayout() const;
     bool openingActive() const;
     wlr_box openingInsetBox(const wlr_box& box) const;
     // The opacity the surfaces are drawn with: the rule opacity times the
@@ -355,12 +358,15 @@ public:
     void detachWorkspace();
 
     // Window rules: the state they match, the cached resolution, and the
-    // opening, dynamic and alone-state settings they give.
+    // opening, dynamic and alone-state settings they give. `ruleStateAs`
+    // is the state with the window tiled or floating as given: an opening
+    // resolves its rules for how the window looks before it is placed.
     WindowRuleState ruleState() const;
+    WindowRuleState ruleStateAs(bool asTiled) const;
     bool isAloneInLayout() const;
     bool isOnlyWindowOnWorkspace() const;
     const ResolvedWindowRule& resolvedRules();
-    ResolvedWindowRule resolveRulesWithAlone(bool alone) const;
+    ResolvedWindowRule resolveRulesWithAlone(bool alone, bool asTiled) const;
     bool confinePointer();
     // Whether a client inhibitor of keyboard shortcuts may take effect for
     // this window: the window rules' "allow_shortcuts_inhibit", else true.
@@ -735,8 +741,8 @@ public:
     double openingScale = 1.0;
     // A vertical start offset of the opening ("slide"), in pixels.
     int32_t openingOffset = 0;
-    // A tiled opening waits, hidden, for its layout (deferTiledOpening).
-    bool openingDeferred() const { return opening_.openingDeferred(); }
+    // A tiled opening waits, hidden, for its layout now (deferTiledOpening).
+    bool openingWaitsForLayout() const { return opening_.openingWaitsForLayout(); }
     float fadeAlpha = 1.0f;
     float overviewOpacity = 1.0f;
     // The layout motion runs, or is held until the client draws the size
@@ -925,7 +931,8 @@ private:
     void settleClientMaximizeGate();
     static int onLaunchPlacementTimeout(void* data);
     ResolvedWindowRule resolveOpeningRules() const;
-    void recordOpeningRuleInputs();
+    void recordOpeningRuleInputs(bool asTiled);
+    bool aloneInLayoutAs(bool asTiled) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRulePinning(const ResolvedWindowRule& rule);

@@ -184,7 +184,7 @@ void View::beginOpening() {
 }
 
 void View::deferTiledOpening() {
-    if (!mapped || opening_.openingDeferred()) return;
+    if (!mapped || opening_.openingWaitsForLayout()) return;
     opening_.defer();
     fade.snap(0.0);
     setFadeAlpha(0.0f);
@@ -200,7 +200,7 @@ void View::resumeTiledOpening() {
     syncAnimationSlots();
 }
 
-bool View::opensDeferred() const {
+bool View::openingWouldWaitForLayout() const {
     return openingAnimates() && tiled && !layoutFullscreen() && workspace && workspace->layout &&
            workspace->layout->columnOf(this) >= 0;
 }

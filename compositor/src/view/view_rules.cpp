@@ -67,22 +67,26 @@ std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& posi
     return FloatingAnchor{position->x, position->y, position->anchor};
 }
 
-WindowRuleState View::ruleState() const {
+WindowRuleState View::ruleState() const { return ruleStateAs(tiled); }
+
+WindowRuleState View::ruleStateAs(bool asTiled) const {
     WindowRuleState state;
     state.isFocused = borderFocused_;
-    state.isFloating = !tiled;
+    state.isFloating = !asTiled;
     state.isMaximizedToEdges = maximizedToEdges;
     state.isPinned = pinned();
     state.isScratchpad = inScratchpad_;
-    state.isAlone = isAloneInLayout();
+    state.isAlone = aloneInLayoutAs(asTiled);
     state.isOnlyWindow = isOnlyWindowOnWorkspace();
     state.isDialog = shellParent() != nullptr;
     state.isCastTarget = server.viewCaptured(*this);
     return state;
 }
 
-bool View::isAloneInLayout() const {
-    return tiled && workspace && workspace->layout && workspace->layout->columnOf(this) >= 0 &&
+bool View::isAloneInLayout() const { return aloneInLayoutAs(tiled); }
+
+bool View::aloneInLayoutAs(bool asTiled) const {
+    return asTiled && workspace && workspace->layout && workspace->layout->columnOf(this) >= 0 &&
            workspace->isOnlyTiledView(this);
 }
 
@@ -109,16 +113,16 @@ const ResolvedWindowRule& View::resolvedRules() {
     return memory.cached;
 }
 
-ResolvedWindowRule View::resolveRulesWithAlone(bool alone) const {
-    WindowRuleInputs inputs{copyOf(appId()), copyOf(title()), xdgTag, contentType, ruleState()};
+ResolvedWindowRule View::resolveRulesWithAlone(bool alone, bool asTiled) const {
+    WindowRuleInputs inputs{copyOf(appId()), copyOf(title()), xdgTag, contentType, ruleStateAs(asTiled)};
     inputs.state.isAlone = alone;
     return resolveFor(server, inputs);
 }
 
 ResolvedWindowRule View::resolveOpeningRules() const { return resolveFor(server, rules->openingInputs); }
 
-void View::recordOpeningRuleInputs() {
-    WindowRuleState state = ruleState();
+void View::recordOpeningRuleInputs(bool asTiled) {
+    WindowRuleState state = ruleStateAs(asTiled);
     state.isFocused = false;
     state.isAlone = false;
     rules->openingInputs = {copyOf(appId()), copyOf(title()), xdgTag, contentType, state};
@@ -301,7 +305,7 @@ void View::revertAloneRuleEffects() {
             const int column = workspace->layout->columnOf(this);
             if (column >= 0) {
                 double width = memory.aloneSavedWidth.value_or(workspace->layout->widthFraction(-1));
-                if (auto fraction = resolveRulesWithAlone(false).defaultScrollingExtent) width = *fraction;
+                if (auto fraction = resolveRulesWithAlone(false, tiled).defaultScrollingExtent) width = *fraction;
                 workspace->layout->setWidthFraction(column, width);
                 workspace->markArrange(true);
             }
@@ -324,7 +328,7 @@ bool View::notifyAloneStateChanged() {
         memory.aloneRulesActive = false;
         return true;
     }
-    ResolvedWindowRule diff = aloneRuleDiff(resolvedRules(), resolveRulesWithAlone(false));
+    ResolvedWindowRule diff = aloneRuleDiff(resolvedRules(), resolveRulesWithAlone(false, tiled));
     if (diff == memory.aloneRules) return false;
     const bool wasActive = memory.aloneRulesActive;
     if (wasActive) revertAloneRuleEffects();

@@ -132,10 +132,10 @@ private:
 // opened the column rather than joining it and whether it has yet to join.
 class ViewOpening {
 public:
-    bool openingDeferred() const { return openingDeferred_; }
-    void defer() { openingDeferred_ = true; }
-    // True when the opening was deferred.
-    bool resume() { return std::exchange(openingDeferred_, false); }
+    bool openingWaitsForLayout() const { return waitsForLayout_; }
+    void defer() { waitsForLayout_ = true; }
+    // True when the opening waited.
+    bool resume() { return std::exchange(waitsForLayout_, false); }
 
     bool openingParentRequest() const { return openingParentRequest_; }
     void recordParentRequest(bool requested) { openingParentRequest_ = requested; }
@@ -174,7 +174,7 @@ public:
     }
 
 private:
-    bool openingDeferred_ = false;
+    bool waitsForLayout_ = false;
     bool openingParentRequest_ = false;
     std::pair<int32_t, int32_t> initialConfiguredSize_{0, 0};
     std::optional<std::string> openingColumnName_;

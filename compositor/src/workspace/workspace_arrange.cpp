@@ -166,7 +166,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         // A window without a place yet, or whose opening waits for one, is
         // put there at once.
         const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0 ||
-                               view->openingDeferred();
+                               view->openingWaitsForLayout();
         // An opening window moves from its box, not from its growing inset.
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
