@@ -125,6 +125,29 @@ TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return view->presented() && compositor->focusedView() == view; }));
 }
 
+// A pin that fullscreen set aside ends with the mapping: a window mapped
+// again, made fullscreen and taken out of it stays unpinned.
+TEST_F(WindowLife, APinFullscreenSetAsideEndsWithTheMapping) {
+    start("[layout]\nmode = \"scrolling\"\n", {});
+    View* view = openRemap("pinned-full");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(act({"window-toggle-pinned"}), 0);
+    ASSERT_TRUE(view->pinned());
+    ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->scheduledFullscreen() && !view->pinned(); }));
+    ::kill(pids["pinned-full"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
+    ::kill(pids["pinned-full"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped && compositor->focusedView() == view; }));
+    ASSERT_FALSE(view->pinned());
+    for (const bool fullscreen : {true, false}) {
+        if (view->scheduledFullscreen() != fullscreen) ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->scheduledFullscreen() == fullscreen; }));
+    }
+    EXPECT_FALSE(view->pinned());
+    EXPECT_TRUE(view->tiled);
+}
+
 // The first configure tells a new window the size and states it will open
 // with, as the mapping will place it: its tile less the title bar,
 // fullscreen by rule or for being alone, maximized by rule, or a size of its

@@ -973,7 +973,6 @@ private:
     void moveWorkspaceFocusForUnmap();
     void settlePresentationForUnmap();
     void hideSceneForUnmap();
-    void dropClientRequestsForUnmap();
     void announceUnmap(Output* output);
     void leaveLayoutForUnmap();
     void resetForNextMapping();

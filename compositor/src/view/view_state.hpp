@@ -36,6 +36,9 @@ public:
     void forgetSuspendedPin() { pinnedBeforeFullscreen_ = false; }
     // Ends the pin and everything remembered with it.
     void unpin() { pinned_ = pinnedFromTiled_ = pinnedBeforeFullscreen_ = false; }
+    // The next mapping starts without a pin fullscreen set aside and
+    // without the tiling to go back to; the unmapping ends a pin itself.
+    void forgetForNextMapping() { pinnedFromTiled_ = pinnedBeforeFullscreen_ = false; }
 
 private:
     bool pinned_ = false;
@@ -82,6 +85,12 @@ public:
     void setRefullscreenOnTile(bool refullscreen) { refullscreenOnTile_ = refullscreen; }
     bool takeRefullscreenOnTile() { return std::exchange(refullscreenOnTile_, false); }
 
+    // The next mapping starts with nothing of fullscreen chosen, parked or
+    // to restore; the record of the client's commits goes on.
+    void forgetForNextMapping() {
+        compositorFullscreen_ = deferredUnfullscreen_ = restoreEdgesAfterFullscreen_ = refullscreenOnTile_ = false;
+    }
+
 private:
     bool fullscreenAtLastCommit_ = false;
     bool compositorFullscreen_ = false;
@@ -116,7 +125,8 @@ public:
         awaitingMaximizeAck_ = true;
     }
     void setPending(bool pending) { pendingClientMaximize_ = pending; }
-    void close() { acceptClientMaximize_ = pendingClientMaximize_ = awaitingMaximizeAck_ = false; }
+    // The next mapping opens the gate afresh.
+    void forgetForNextMapping() { acceptClientMaximize_ = pendingClientMaximize_ = awaitingMaximizeAck_ = false; }
 
 private:
     bool acceptClientMaximize_ = false;
@@ -166,11 +176,15 @@ public:
     void changeNamedColumn(bool joinedColumn) { columnFounder_ = !joinedColumn; }
     // Back from a workspace that went away, its column waits as it did there.
     void restoreNamedColumnWait(bool pending) { namedColumnPending_ = pending; }
-    // The next mapping chooses its named column afresh.
-    void forgetNamedColumn() {
+    // The next mapping plans its opening afresh; the unmapping has ended a
+    // wait for the layout already, with the rest of the presentation.
+    void forgetForNextMapping() {
+        openingParentRequest_ = false;
+        initialConfiguredSize_ = {0, 0};
         openingColumnName_.reset();
         openingColumnOrder_.reset();
-        columnFounder_ = false;
+        openingColumnDisplay_.reset();
+        columnFounder_ = namedColumnPending_ = false;
     }
 
 private:
@@ -279,7 +293,8 @@ public:
     }
 
     // The next mapping starts without restore boxes, remembered geometry,
-    // saved column width or pending placement.
+    // saved column width or pending placement. The unmapping ends the
+    // maximize itself, and the pointer the resize.
     void forgetForNextMapping() {
         maximizeRestore_ = fullscreenRestore_ = {};
         placedMaximizedBox_ = {};
@@ -335,6 +350,9 @@ public:
         regionRestore_ = {};
         regionBox_ = {};
     }
+    // The next mapping starts without the boxes; the unmapping clears the
+    // region itself.
+    void forgetForNextMapping() { forgetBoxes(); }
 
 private:
     WindowRegion region_{};
