@@ -925,8 +925,9 @@ TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
 }
 
 // While its opening waits for the layout nothing shows the window, not
-// even code that places it; leaving its column before the layout places it
-// starts the opening where the window goes instead, so that it is shown.
+// even a change of what decides whether it is shown; leaving its column
+// before the layout places it starts the opening where the window goes
+// instead, so that it is shown.
 TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGoes) {
     startSlow(LayoutMode::Scrolling, true);
     struct Case {
@@ -948,7 +949,8 @@ TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGo
             compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
         view->deferTiledOpening();
         ASSERT_TRUE(view->openingWaitsForLayout());
-        view->applyShownToScene();
+        view->setTabHidden(true);
+        view->setTabHidden(false);
         EXPECT_FALSE(view->rootTree->node.enabled) << "shown before its opening goes on";
         c.goOn(*view);
         EXPECT_TRUE(compositor->dispatchUntil(

@@ -510,13 +510,14 @@ bool View::shownIn(bool placeShown) const { return mapped && placeShown && !kept
 
 bool View::placeShown() const { return onActiveWorkspace_ || pinned(); }
 
-bool View::keptHidden() const { return minimized || tabHidden; }
+bool View::keptHidden() const { return withdrawn() || tabHidden; }
+
+bool View::withdrawn() const { return minimized; }
 
 bool View::sceneShown() const {
     if (opening_.openingWaitsForLayout()) return false;
     if (shown()) return true;
-    const bool leaving = (workspace && workspace->switching) || dragPresented ||
-                         (server.scratchpads && server.scratchpads->fadesOut(this));
+    const bool leaving = slidingWithWorkspace_ || dragPresented || fadingOutOfScratchpad_;
     return leaving && shownIn(true);
 }
 
@@ -529,17 +530,35 @@ void View::applyShownToScene() {
 }
 
 void View::setOnActiveWorkspace(bool active) {
-    if (pinning_.pinned() || active == onActiveWorkspace_) return;
+    if (active == onActiveWorkspace_) return;
     onActiveWorkspace_ = active;
+    // A pinned window shows whichever workspace is shown; the flag waits
+    // for the pin to end.
+    if (!pinning_.pinned()) followActiveWorkspace();
+}
+
+void View::followActiveWorkspace() {
     applyShownToScene();
     if (!mapped) return;
     server.scheduleSuspensionSync();
     server.scheduleIpcWindowsEvent();
-    if (!active) {
+    if (!onActiveWorkspace_) {
         setForeignActivated(false);
         setBorderFocused(false);
     }
     if (Output* output = currentOutput()) output->updateHdr();
+}
+
+void View::setSlidingWithWorkspace(bool sliding) {
+    if (sliding == slidingWithWorkspace_) return;
+    slidingWithWorkspace_ = sliding;
+    applyShownToScene();
+}
+
+void View::setFadingOutOfScratchpad(bool fading) {
+    if (fading == fadingOutOfScratchpad_) return;
+    fadingOutOfScratchpad_ = fading;
+    applyShownToScene();
 }
 
 bool View::presented() const {

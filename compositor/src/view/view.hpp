@@ -292,23 +292,29 @@ public:
     // window shows when the place it lives in shows (`placeShown`: it is
     // pinned, or on the shown workspace, which for a scratchpad member
     // means presented by its scratchpad) and nothing keeps it hidden there
-    // (`keptHidden`: it is minimized, or behind the shown tab of its tab
-    // group). `shownIn` takes the place's state from a caller that decides
-    // it otherwise (a workspace sliding in during a switch).
+    // (`keptHidden`: it is `withdrawn`, that is minimized, or behind the
+    // shown tab of its tab group). `shownIn` takes the place's state from a
+    // caller that decides it otherwise (the close animation, the control
+    // socket's placement root). Keyboard focus asks `withdrawn`: a window
+    // behind its tab may take the focus.
     bool shown() const;
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
     bool keptHidden() const;
+    bool withdrawn() const;
     // Whether the root tree is drawn: when `shown()`, and while a transition
     // still shows a window that is leaving (its workspace sliding, the
     // pointer carrying it, its scratchpad fading it out), unless it waits
-    // for its layout to start its opening.
+    // for its layout to start its opening. The setters of what the rule
+    // reads keep the root tree to it (applyShownToScene, private).
     bool sceneShown() const;
-    // The one writer of whether the root tree is enabled: applies
-    // `sceneShown()`, then refreshes idle inhibition and suspension. Whoever
-    // changes what the rule reads asks for it.
-    void applyShownToScene();
+    // Whether its workspace is shown (its place, unless it is pinned); the
+    // flag is kept while the window is pinned, for when the pin ends.
     void setOnActiveWorkspace(bool active);
+    // Its workspace slides it in or out of sight during a switch.
+    void setSlidingWithWorkspace(bool sliding);
+    // Its scratchpad fades it out of sight.
+    void setFadingOutOfScratchpad(bool fading);
     bool presented() const;
     // Stacking (view_transients.cpp): a window is raised with the windows
     // it is a parent of above it, each kept over its parent's layer.
@@ -1015,6 +1021,15 @@ private:
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 
+    // The one writer of whether the root tree is enabled: applies
+    // `sceneShown()`, then refreshes idle inhibition and suspension. The
+    // setters of what the rule reads call it, and only they.
+    void applyShownToScene();
+    // What follows a change of onActiveWorkspace_ for a window that is not
+    // pinned: the root tree, and for a mapped window the control socket,
+    // the taskbars, the border and the output's HDR.
+    void followActiveWorkspace();
+
     // The parts of the window's state (view_state.hpp).
     ViewPinning pinning_;
     FullscreenMemory fullscreenMemory_;
@@ -1025,6 +1040,8 @@ private:
     DeferredActivation deferredActivation_ = DeferredActivation::None;
     bool onActiveWorkspace_ = true;
     bool inScratchpad_ = false;
+    bool slidingWithWorkspace_ = false;
+    bool fadingOutOfScratchpad_ = false;
     // Ends a pin: the window goes back under its workspace's floating tree
     // and follows whether that workspace is shown. With `ForFullscreen` the
     // pin waits for fullscreen to end, else it is forgotten.

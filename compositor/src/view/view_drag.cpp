@@ -62,9 +62,9 @@ void View::restoreHomePresentation() {
         restorePinnedSceneParent();
     else
         setSceneParent(homeTree());
+    applyShownToScene();
     if (!mapped) return;
     if (workspace) {
-        workspace->applyVisibility();
         workspace->restackFloatingViews();
         workspace->syncViewPresentation(this);
     } else {

@@ -395,7 +395,6 @@ void View::setPinned(bool pin, Focus focus) {
             workspace->syncFloatingStack(this);
             workspace->syncViewPresentation(this);
         }
-        applyShownToScene();
     }
     server.scheduleSuspensionSync();
     if (workspace) workspace->markArrange(true);
@@ -410,9 +409,14 @@ void View::unpinToFloating(Unpin how) {
         pinning_.suspendForFullscreen();
     else
         pinning_.unpin();
-    if (!workspace) return;
+    if (!workspace) {
+        applyShownToScene();
+        return;
+    }
     setSceneParent(workspace->floatingTree);
-    setOnActiveWorkspace(workspace->active);
+    // Shown as its workspace is from now on, which the flag kept following
+    // while the window was pinned.
+    followActiveWorkspace();
 }
 
 // Parent changes ---------------------------------------------------------------

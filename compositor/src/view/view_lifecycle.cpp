@@ -120,6 +120,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         workspace = nullptr;
         old->removeView(this, true);
         if (pinned()) setSceneParent(server.pinnedTree);
+        setSlidingWithWorkspace(false);
         setOnActiveWorkspace(true);
     } else {
         if (inScratchpad_) return;
@@ -205,6 +206,7 @@ void View::detachWorkspace() {
     // Its opening inset belonged to the workspace it was shown on.
     openingScale = 1.0;
     openingOffset = 0;
+    setSlidingWithWorkspace(false);
     setOnActiveWorkspace(true);
 }
 

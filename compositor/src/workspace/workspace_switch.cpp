@@ -154,13 +154,15 @@ void Workspace::beginSwitchTransition() {
         if (view && view->mapped && !view->placementRoot()->pinned() &&
             (!active || (view->rootTree && view->rootTree->node.enabled)))
             switchViews.push_back(view);
+    // Its windows slide with it, shown while it leaves sight or comes in.
+    for (View* view : views) view->setSlidingWithWorkspace(true);
 }
 
 void Workspace::showSwitchViews() {
     if (active) return;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, true);
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);
-    for (View* view : switchViews) view->applyShownToScene();
+    refreshPresentedWindows();
 }
 
 void Workspace::setSlideOffset(double x, double y) {
