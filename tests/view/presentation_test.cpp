@@ -959,8 +959,8 @@ TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGo
                        !view->fade.running && view->fadeAlpha == 1.0f;
             },
             3 * kDurationMs))
-            << "deferred " << view->openingWaitsForLayout() << ", enabled " << view->rootTree->node.enabled << ", alpha "
-            << view->fadeAlpha;
+            << "deferred " << view->openingWaitsForLayout() << ", enabled " << view->rootTree->node.enabled
+            << ", alpha " << view->fadeAlpha;
     }
 }
 

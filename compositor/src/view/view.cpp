@@ -514,6 +514,8 @@ bool View::keptHidden() const { return withdrawn() || tabHidden; }
 
 bool View::withdrawn() const { return minimized; }
 
+bool View::reachable() const { return mapped && placeShown() && !withdrawn(); }
+
 bool View::sceneShown() const {
     if (opening_.openingWaitsForLayout()) return false;
     if (shown()) return true;

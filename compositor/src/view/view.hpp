@@ -295,13 +295,14 @@ public:
     // (`keptHidden`: it is `withdrawn`, that is minimized, or behind the
     // shown tab of its tab group). `shownIn` takes the place's state from a
     // caller that decides it otherwise (the close animation, the control
-    // socket's placement root). Keyboard focus asks `withdrawn`: a window
-    // behind its tab may take the focus.
+    // socket's placement root). Keyboard focus asks `reachable`, shown or
+    // behind its tab (which the focus brings forward), and `withdrawn`.
     bool shown() const;
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
     bool keptHidden() const;
     bool withdrawn() const;
+    bool reachable() const;
     // Whether the root tree is drawn: when `shown()`, and while a transition
     // still shows a window that is leaving (its workspace sliding, the
     // pointer carrying it, its scratchpad fading it out), unless it waits

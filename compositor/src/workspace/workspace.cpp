@@ -493,7 +493,7 @@ void Workspace::setFocusedView(View* view, FocusStacking stacking) {
 
 View* Workspace::focusReplacementForRemoval(const View* leaving) const {
     auto candidate = [&](View* view) {
-        return view && view != leaving && view->mapped && !view->minimized &&
+        return view && view != leaving && view->mapped && !view->withdrawn() &&
                view->inputDelegate()->acceptsKeyboardFocus();
     };
     if (View* parent = leaving->shellParent(); candidate(parent) && parent->placementRoot()->workspace == this)
