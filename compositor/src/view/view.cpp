@@ -267,7 +267,7 @@ void View::setFullscreenState(bool fullscreen) {
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     refreshDecorationState();
 }
 
@@ -278,7 +278,7 @@ void View::setMaximizedState(bool maximized) {
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_maximized(toplevel, maximized);
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     refreshDecorationState();
 }
 
@@ -449,7 +449,7 @@ void View::setPosition(int x, int y) {
         layoutAttachments();
     // X11 clients place their own menus from where they believe they are.
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
-    if (server.overview) server.overview->onViewPresentationChanged(this);
+    announce(StateChange::Presented);
 }
 
 void View::presentTiledBox(const wlr_box& box) {
@@ -543,7 +543,7 @@ void View::followActiveWorkspace() {
     applyShownToScene();
     if (!mapped) return;
     server.scheduleSuspensionSync();
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     if (!onActiveWorkspace_) {
         setForeignActivated(false);
         setBorderFocused(false);
@@ -604,7 +604,7 @@ void View::setUrgent(bool value) {
         workspace->updateUrgent();
         workspace->tabPresenter->memberChanged(this);
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
 }
 
 // Client-declared extras -----------------------------------------------------
@@ -612,7 +612,7 @@ void View::setUrgent(bool value) {
 void View::setXdgTag(std::string tag) {
     if (xdgTag && *xdgTag == tag) return;
     xdgTag = std::move(tag);
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     if (mapped) applyDynamicRules(nullptr);
 }
 

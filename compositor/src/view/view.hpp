@@ -1022,6 +1022,20 @@ private:
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 
+    // What the rest of the compositor hears of a change of the window's
+    // state, told from one place (view_notices.cpp): the control socket's
+    // windows event and the overview's hook for that kind of change.
+    // Attachments are told to the parent whose dialogs changed.
+    enum class StateChange : uint8_t {
+        Listed = 0,
+        Presented = 1,
+        Shown = 2,
+        Floating = 3,
+        Pinned = 4,
+        Workspace = 5,
+        Attachments = 6,
+    };
+    void announce(StateChange change);
     // The one writer of whether the root tree is enabled: applies
     // `sceneShown()`, then refreshes idle inhibition and suspension. The
     // setters of what the rule reads call it, and only they.

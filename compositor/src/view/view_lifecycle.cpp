@@ -96,7 +96,7 @@ void View::perCommitRefresh() {
         committedContentSize = {content.width, content.height};
         if (mapped) {
             if (!presentedScaled_) updateBorderGeometry();
-            server.scheduleIpcWindowsEvent();
+            announce(StateChange::Listed);
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
             if (workspace) workspace->markArrange(true);
@@ -162,7 +162,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             leaveForeignOutput();
     }
     if (mapped) {
-        server.scheduleIpcWindowsEvent();
+        announce(StateChange::Listed);
         syncMinimizeEligibility();
         refreshAloneRuleStates(server, old);
         if (workspace) refreshAloneRuleStates(server, workspace);
@@ -173,7 +173,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             output->updateHdr();
         }
     }
-    if (server.overview && server.overview->isOpen()) server.overview->onViewWorkspaceChanged(this);
+    announce(StateChange::Workspace);
 }
 
 bool View::attachToAvailableWorkspace(const ResolvedWindowRule& rule, LayoutAttachOrigin origin) {
@@ -300,7 +300,7 @@ void View::syncContentType(wlr_surface* changed) {
     }
     if (walk.result == contentType) return;
     contentType = walk.result;
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     if (!mapped) return;
     // The first content type of a window that mapped without one may still
     // decide its opening rules; later ones only the dynamic rules.

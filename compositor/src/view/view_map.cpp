@@ -44,7 +44,7 @@ void View::handleMap() {
     // Launch placement may have put the window on a workspace held back for it.
     if (workspace) workspace->group->restoreLaunchWorkspace(*workspace);
     tiledBox = {};
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     server.scheduleIpcWorkspacesEvent();
 
     const ResolvedWindowRule opening = resolveOpeningOnMap();

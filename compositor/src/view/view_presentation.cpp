@@ -130,7 +130,7 @@ void View::animateTo(int x, int y) {
         setPosition(x, y);
         return;
     }
-    if (x != layoutTargetX() || y != layoutTargetY()) server.scheduleIpcWindowsEvent();
+    if (x != layoutTargetX() || y != layoutTargetY()) announce(StateChange::Listed);
     const wlr_box geometry = geometryBox();
     if (!positionX.running) positionX.snap(layoutX() + geometry.x);
     if (!positionY.running) positionY.snap(layoutY() + geometry.y);
@@ -414,7 +414,7 @@ void View::presentPlacedBox(const wlr_box& box) {
         updateSurfaceEffects();
     }
     layoutAttachments();
-    if (server.overview) server.overview->onViewPresentationChanged(this);
+    announce(StateChange::Presented);
 }
 
 void View::applyPresentedScale(int32_t width, int32_t height) {

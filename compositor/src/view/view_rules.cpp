@@ -189,7 +189,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         updateBorderGeometry();
         updateSurfaceEffects();
         if (paddingChanged && server.overview && server.overview->isOpen()) {
-            server.overview->onViewPresentationChanged(this);
+            announce(StateChange::Presented);
             scheduleFrame();
         }
     }
@@ -197,7 +197,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
     const double blur = rule.blur.value_or(false) ? 1.0 : 0.0;
     if (opacity != memory.appliedOpacity || blur != blurAmount.to) {
-        if (opacity != memory.appliedOpacity) server.scheduleIpcWindowsEvent();
+        if (opacity != memory.appliedOpacity) announce(StateChange::Listed);
         memory.appliedOpacity = opacity;
         animateRuleOpacity(opacity, blur, focusChange);
         scheduleFrame();

@@ -214,7 +214,7 @@ void View::announceUnmap(Output* output) {
         output->updateVrr();
         output->updateHdr();
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     server.scheduleIpcWorkspacesEvent();
 }
 
