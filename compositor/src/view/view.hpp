@@ -497,7 +497,6 @@ public:
     };
     void storePendingFloatingPlacement(const ResolvedWindowRule& rule, FloatingParts parts);
     void applyPendingFloatingPlacement();
-    void clearPendingFloatingPlacement();
     // The pending size, each dimension the rules leave open kept from
     // `fallback`, and the pending position in `area` for that size.
     std::pair<int32_t, int32_t> takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback);

@@ -1,9 +1,39 @@
 #pragma once
 // The small parts of a window's state that belong together: its pinning,
 // its memory of fullscreen, the gate on its client's maximize requests, its
-// opening, its floating geometry and the region it is snapped into. Each
-// part is the only writer of its fields; the window asks it for changes by
-// name.
+// opening, its floating geometry and the region it is snapped into.
+//
+// The rule for a window's state, and for a new one:
+// - Where it lives. A state the window keeps is a field of the part it
+//   belongs with here, or of a new part beside them; the part is a private
+//   member of View. A flag another area owns and tells the window (whether
+//   its workspace is shown or slides, whether its scratchpad fades it out
+//   or holds it) is a private member of View with one setter named for what
+//   it says (setOnActiveWorkspace, setSlidingWithWorkspace, ...). The public
+//   fields of View (tiled, stackingFloat, workspace, minimized, ...) are
+//   older homes, read anywhere and written only by View's own operations;
+//   the `rules` record keeps what the window rules gave. Neither takes a
+//   new state.
+// - Who writes it. Only its part, which offers operations named for what
+//   happens; View calls them from its own operations, and other areas call
+//   those (`enterLayoutColumn`, `setPinned`), never a setter forwarded to
+//   the part. Accessors that read it may be public.
+// - How it is forgotten. A part forgets what a mapping decided in its
+//   `forgetForNextMapping`, and View::resetForNextMapping (view_unmap.cpp)
+//   calls that of every part from one list at the end of the unmap: a new
+//   part is one more name there. A state the unmap ends with effects of its
+//   own (a maximize, a region, a pin, urgency) ends in its step of the
+//   unmap through the operation that ends it; forgetting only forgets.
+// - How the shown rule learns of it (view.cpp). A state that hides the
+//   window joins View::withdrawn (hidden and out of the keyboard's reach,
+//   as minimized) or View::keptHidden (hidden where the keyboard may still
+//   bring it forward, as behind its tab); one that still shows a leaving
+//   window joins the transitions of View::sceneShown. Its setter calls
+//   applyShownToScene when it changes, and nothing else has to.
+// - How the notices learn of it. Its setter calls View::announce with the
+//   kind of change (view_notices.cpp): the control socket's windows event
+//   and the overview's hook follow from the table there; a new kind is a
+//   row of it.
 
 #include <chrono>
 #include <cstdint>
