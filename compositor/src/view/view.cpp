@@ -551,17 +551,16 @@ void View::followActiveWorkspace() {
     if (Output* output = currentOutput()) output->updateHdr();
 }
 
-void View::setSlidingWithWorkspace(bool sliding) {
-    if (sliding == slidingWithWorkspace_) return;
-    slidingWithWorkspace_ = sliding;
+bool View::changeShownInput(bool& input, bool value) {
+    if (input == value) return false;
+    input = value;
     applyShownToScene();
+    return true;
 }
 
-void View::setFadingOutOfScratchpad(bool fading) {
-    if (fading == fadingOutOfScratchpad_) return;
-    fadingOutOfScratchpad_ = fading;
-    applyShownToScene();
-}
+void View::setSlidingWithWorkspace(bool sliding) { changeShownInput(slidingWithWorkspace_, sliding); }
+
+void View::setFadingOutOfScratchpad(bool fading) { changeShownInput(fadingOutOfScratchpad_, fading); }
 
 bool View::presented() const {
     int x = 0, y = 0;

@@ -29,7 +29,8 @@
 //   as minimized) or View::keptHidden (hidden where the keyboard may still
 //   bring it forward, as behind its tab); one that still shows a leaving
 //   window joins the transitions of View::sceneShown. Its setter calls
-//   applyShownToScene when it changes, and nothing else has to.
+//   applyShownToScene when it changes (changeShownInput does both for a
+//   flag of View), and nothing else has to.
 // - How the notices learn of it. Its setter calls View::announce with the
 //   kind of change (view_notices.cpp): the control socket's windows event
 //   and the overview's hook follow from the table there; a new kind is a
