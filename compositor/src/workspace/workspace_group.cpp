@@ -205,34 +205,32 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     if (server.cursor) server.cursor->clearConstraint();
     slideFinish();
     const auto& animation = config().animation;
-    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked) {
-        const wlr_box box = output.layoutBox();
-        const bool horizontal = resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal;
-        const double extent = horizontal ? box.width : box.height;
-        if (extent > 0) {
+    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked)
+        if (const std::optional<SlideGeometry> geometry = slideGeometry()) {
             // The workspace comes in from the side it lies on, neighbour or not.
             const int direction = active->index < workspace->index ? 1 : -1;
-            slideState.origin = active;
             (direction > 0 ? slideState.nextSide : slideState.previousSide) = workspace;
-            slideState.extent = extent;
-            slideState.horizontal = horizontal;
-            beginReveal();
+            startSlide(*geometry, 0.0);
             active->beginSwitchTransition();
             workspace->beginSwitchTransition();
             slideApply(0);
+            // The workspace becomes active here, as at the end of a swipe.
             slideSettle(direction, 0);
             return;
         }
-    }
+    makeActive(*workspace);
+    kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
+    reconcileDynamic();
+    if (server.overview) server.overview->onWorkspaceActivated(this);
+}
+
+void WorkspaceGroup::makeActive(Workspace& workspace) {
     if (active) {
         previous = active;
         active->setActive(false);
     }
-    active = workspace;
-    workspace->setActive(true);
-    kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
-    reconcileDynamic();
-    if (server.overview) server.overview->onWorkspaceActivated(this);
+    active = &workspace;
+    workspace.setActive(true);
 }
 
 void WorkspaceGroup::select(Workspace* workspace) {
