@@ -28,15 +28,7 @@ namespace {
 
 class Switches : public test::WorkspaceFixture {
 protected:
-    void SetUp() override {
-        start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
-        if (!compositor) return;
-        OutputRule rule;
-        rule.name = firstOutput();
-        rule.workspaces = std::vector<std::string>{"one", "two", "three"};
-        configStore().config.output.push_back(rule);
-        group().reconcileInventory();
-    }
+    void SetUp() override { startWithWorkspaces({"one", "two", "three"}); }
 
     WorkspaceGroup& group() { return *compositor->server().outputs.front()->workspaceGroup; }
     Workspace* named(const char* name) { return group().workspaceNamed(name); }
