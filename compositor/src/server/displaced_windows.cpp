@@ -127,6 +127,8 @@ public:
     void run();
 
 private:
+    // The workspace the output shows, to be shown again when it comes back;
+    // an output's first record stays until then.
     void rememberActiveWorkspace();
     // The workspaces that hold windows, each with the homes of its windows
     // recorded: every home is recorded before the first window moves.
@@ -142,8 +144,14 @@ private:
     // The first ordinary workspace that takes guests remembers its own
     // arrangement, to have it back once they have gone.
     void recordHostsOnce(Workspace& destination);
+    // Pinned windows to the fallback's active workspace, the others to the
+    // destination; a floating window lands at the same fractions of the
+    // output it now is on.
     void moveWindows(const Evacuation& entry, Workspace* destination, bool restored);
+    // The stand-in takes the workspace's focused window and places its strip.
     void settleStandIn(Workspace& standIn, const Evacuation& entry, bool restored);
+    // The groups on both sides settle, the scratchpads follow, and the
+    // window that had focus there has it again.
     void finish(View* hadFocus);
 
     Server& server_;
