@@ -992,6 +992,7 @@ private:
     void applyEffectiveOpacity();
 
     void createShadowTree();
+    void stackEffectTrees();
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 

@@ -61,19 +61,17 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         effectsTree = wlr_scene_tree_create(rootTree);
         if (!effectsTree) return;
     }
-    wlr_scene_node_lower_to_bottom(&effectsTree->node);
+    if (!shadowTree) createShadowTree();
+    stackEffectTrees();
     wlr_scene_node_set_position(&effectsTree->node, geometry.x, geometry.y);
     const int32_t radius = contentCornerRadius();
     if (!presentedScaled_) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
 
-    if (!shadowTree) createShadowTree();
     if (!shadowTree) return;
-    if (shadowPooled_) {
+    if (shadowPooled_)
         mirrorPooledShadow();
-    } else {
-        wlr_scene_node_lower_to_bottom(&shadowTree->node);
+    else
         wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
-    }
     if (!shadow) shadow = std::make_unique<SurfaceShadow>();
     shadow->setEnabled(ruleShadow);
     if (scheduledFullscreen()) {
@@ -93,6 +91,23 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
     blur->setAlpha(blurAlpha());
     blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, {r, r, r, r}, options,
                  effectiveOpacity());
+}
+
+// At the bottom of the root tree the window's own shadow, then the effects
+// tree above it; a pooled shadow leaves the effects at the bottom. A node is
+// moved only when it is not in its place yet: every restack redraws the
+// node's whole area, and this runs on every commit.
+void View::stackEffectTrees() {
+    wlr_scene_node* below = nullptr;
+    if (shadowTree && !shadowPooled_) {
+        wlr_scene_node_lower_to_bottom(&shadowTree->node);
+        below = &shadowTree->node;
+    }
+    if (!effectsTree) return;
+    if (below)
+        wlr_scene_node_place_above(&effectsTree->node, below);
+    else
+        wlr_scene_node_lower_to_bottom(&effectsTree->node);
 }
 
 // The shadow pool ---------------------------------------------------------------
@@ -136,11 +151,11 @@ void View::poolShadow(wlr_scene_tree* poolTree, int x, int y, bool enabled) {
     }
     if (!shadowPooled_ || !rootTree) return;
     wlr_scene_node_reparent(&shadowTree->node, rootTree);
-    wlr_scene_node_lower_to_bottom(&shadowTree->node);
+    shadowPooled_ = false;
+    stackEffectTrees();
     const wlr_box geometry = geometryBox();
     wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
     wlr_scene_node_set_enabled(&shadowTree->node, true);
-    shadowPooled_ = false;
 }
 
 void View::setShadowPosition(int x, int y) {

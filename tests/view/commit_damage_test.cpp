@@ -1,0 +1,225 @@
+// What a window that only draws new content costs the output: the damage a
+// commit leaves on the scene output is the damage the client gave its
+// surface, placed where the surface is shown, and no more - not the
+// window's shadow, frame or border, which did not change.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+}
+
+#include "app/listener.hpp"
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "server/server.hpp"
+#include "view/surface_effects.hpp"
+#include "view/view.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+// The client's window and the rectangle of it that it draws again each frame.
+constexpr int kDamagedWidth = 250, kDamagedHeight = 250;
+constexpr int kRedrawnX = 40, kRedrawnY = 60, kRedrawnWidth = 30, kRedrawnHeight = 20;
+
+// Commits that may still carry the window's arrival (its placement, focus
+// and first frame), then the commits whose damage is looked at.
+constexpr int kSettlingCommits = 30;
+constexpr int kCheckedCommits = 20;
+
+wlr_scene_buffer* bufferShowingSurface(wlr_scene_node* node, wlr_surface* surface) {
+    if (node->type == WLR_SCENE_NODE_BUFFER) {
+        wlr_scene_buffer* buffer = wlr_scene_buffer_from_node(node);
+        wlr_scene_surface* shown = wlr_scene_surface_try_from_buffer(buffer);
+        return shown && shown->surface == surface ? buffer : nullptr;
+    }
+    if (node->type != WLR_SCENE_NODE_TREE) return nullptr;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
+        if (wlr_scene_buffer* found = bufferShowingSurface(child, surface)) return found;
+    }
+    return nullptr;
+}
+
+// The window's own trees by name, other nodes by kind and size.
+std::string describeChangedNode(const View& view, wlr_scene_node* node) {
+    const std::pair<wlr_scene_tree*, const char*> trees[] = {
+        {view.rootTree, "root tree"},         {view.surfaceTree, "surface tree"}, {view.shadowTree, "shadow tree"},
+        {view.effectsTree, "effects tree"},   {view.chromeTree, "chrome tree"},   {view.bordersTree, "borders tree"},
+        {view.attachmentTree, "attachment tree"}};
+    for (const auto& [tree, name] : trees)
+        if (tree && &tree->node == node) return name;
+    static constexpr const char* kKinds[] = {"tree", "rect", "buffer", "border", "shadow", "optimized blur", "blur"};
+    const auto kind = static_cast<size_t>(node->type);
+    std::string text = kind < std::size(kKinds) ? kKinds[kind] : "node";
+    int width = 0, height = 0;
+    scene_node_get_size(node, &width, &height);
+    if (node->type != WLR_SCENE_NODE_TREE) text += " " + std::to_string(width) + "x" + std::to_string(height);
+    return text;
+}
+
+std::string describeDamage(const pixman_region32_t* region) {
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(region, &n);
+    if (n == 0) return "nothing";
+    std::string text;
+    long area = 0;
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        area += long(b.x2 - b.x1) * (b.y2 - b.y1);
+        if (i < 6)
+            text += (i ? " " : "") + std::to_string(b.x2 - b.x1) + "x" + std::to_string(b.y2 - b.y1) + "+" +
+                    std::to_string(b.x1) + "+" + std::to_string(b.y1);
+    }
+    if (n > 6) text += " ...";
+    return text + " (" + std::to_string(area) + " px)";
+}
+
+// The output's damage at the end of each commit of one surface, beside the
+// damage the surface's buffer took, and the scene nodes that changed while
+// the commit was handled.
+class CommitDamageRecorder {
+public:
+    struct Sample {
+        bool exact = false;
+        std::string seen, expected, changed, before;
+    };
+
+    CommitDamageRecorder(wlr_scene* scene, wlr_scene_output* output, const View& view, wlr_scene_buffer* buffer)
+        : output_(output), view_(view), surface_(view.rootSurface()), buffer_(buffer) {
+        wlr_surface* surface = surface_;
+        clientCommit_.connect<&CommitDamageRecorder::handleClientCommit>(&surface->events.client_commit, this);
+        commit_.connect<&CommitDamageRecorder::handleCommit>(&surface->events.commit, this);
+        surfaceDestroy_.connect<&CommitDamageRecorder::stop>(&surface->events.destroy, this);
+        sceneUpdate_.connectThrough<&CommitDamageRecorder::handleSceneUpdate>(
+            this, [scene](wl_listener* listener) { return wlr_scene_node_add_update_listener(&scene->tree.node, listener); });
+    }
+
+    // Ends the recording (the surface went, or the test is done).
+    void stop() {
+        clientCommit_.disconnect();
+        commit_.disconnect();
+        surfaceDestroy_.disconnect();
+        sceneUpdate_.disconnect();
+    }
+
+    const std::vector<Sample>& samples() const { return samples_; }
+
+private:
+    void handleClientCommit() {
+        inCommit_ = true;
+        changed_.clear();
+        changes_ = 0;
+        before_ = describeDamage(&output_->pending_commit_damage);
+    }
+
+    void handleSceneUpdate(wlr_scene_node* node) {
+        if (!inCommit_) return;
+        if (++changes_ <= 12) changed_ += (changed_.empty() ? "" : ", ") + describeChangedNode(view_, node);
+    }
+
+    void handleCommit() {
+        inCommit_ = false;
+        // The buffer's damage where the output shows it (scale 1, no transform).
+        int lx = 0, ly = 0;
+        wlr_scene_node_coords(&buffer_->node, &lx, &ly);
+        pixman_region32_t expected;
+        pixman_region32_init(&expected);
+        pixman_region32_copy(&expected, &surface_->buffer_damage);
+        pixman_region32_translate(&expected, lx - output_->x, ly - output_->y);
+        Sample sample;
+        sample.exact = pixman_region32_equal(&expected, &output_->pending_commit_damage);
+        sample.seen = describeDamage(&output_->pending_commit_damage);
+        sample.expected = describeDamage(&expected);
+        sample.changed = changed_.empty() ? "nothing" : changed_;
+        sample.before = before_;
+        samples_.push_back(std::move(sample));
+        pixman_region32_fini(&expected);
+    }
+
+    wlr_scene_output* output_;
+    const View& view_;
+    wlr_surface* surface_;
+    wlr_scene_buffer* buffer_;
+    bool inCommit_ = false;
+    int changes_ = 0;
+    std::string changed_, before_;
+    std::vector<Sample> samples_;
+    Listener clientCommit_, commit_, surfaceDestroy_, sceneUpdate_;
+};
+
+struct PlacementCase {
+    const char* name;
+    const char* layout;
+    bool floating;
+};
+
+// Where the window is placed: the stacking layout's windows and a floating
+// window keep their shadow in their own tree; a tiled window lends its
+// shadow to its workspace's pool.
+constexpr PlacementCase kPlacements[] = {
+    {"a window of the stacking layout", "stacking", false},
+    {"a floating window over a tiled layout", "dwindle", true},
+    {"a tiled window", "dwindle", false},
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class CommitDamage : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(CommitDamage, NewContentDamagesOnlyWhatTheClientDamaged) {
+    const PlacementCase& c = GetParam();
+    test::TempDir dir{"brivel-commit-damage"};
+    std::string text = std::string("[layout]\nmode = \"") + c.layout +
+                       "\"\n[appearance.shadow]\nenabled = true\nsoftness = 20\n";
+    if (c.floating) text += "[[window_rule]]\nmatch.app_id = \"^damage$\"\ndefault_floating = true\n";
+    dir.write("config.toml", text);
+    const std::string file = dir.file("config.toml");
+    LiveCompositor compositor([&] { test::loadConfigWithoutAnimations(file); });
+    View* view = compositor.openFocused({DAMAGE_CLIENT, "damage", std::to_string(kDamagedWidth), std::to_string(kDamagedHeight),
+                                         std::to_string(kRedrawnX), std::to_string(kRedrawnY), std::to_string(kRedrawnWidth),
+                                         std::to_string(kRedrawnHeight)});
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->tiled, !c.floating && std::string(c.layout) != "stacking");
+    // The shadow is there to be left alone, in the window's tree or the pool.
+    ASSERT_TRUE(compositor.dispatchUntil([&] { return view->shadow && view->shadow->primary(); }));
+    EXPECT_EQ(view->shadowPooled(), view->tiled);
+    Output* output = view->currentOutput();
+    ASSERT_TRUE(output && output->sceneOutput);
+    wlr_scene_buffer* buffer = bufferShowingSurface(&view->surfaceTree->node, view->rootSurface());
+    ASSERT_TRUE(buffer);
+
+    CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view, buffer);
+    ASSERT_TRUE(compositor.dispatchUntil(
+        [&] { return recorder.samples().size() >= size_t(kSettlingCommits + kCheckedCommits); }, 60000));
+    recorder.stop();
+    int drawn = 0;
+    for (size_t i = kSettlingCommits; i < recorder.samples().size(); ++i) {
+        const auto& sample = recorder.samples()[i];
+        if (sample.expected != "nothing") ++drawn;
+        EXPECT_TRUE(sample.exact) << "commit " << i << ": the output took " << sample.seen << " where the client damaged "
+                                  << sample.expected << "; changed: " << sample.changed << "; before it: " << sample.before;
+    }
+    // The commits looked at did bring new content.
+    EXPECT_GT(drawn, kCheckedCommits / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+} // namespace
