@@ -1,10 +1,13 @@
 // What a window that only draws new content costs the output: the damage a
 // commit leaves on the scene output is the damage the client gave its
 // surface, placed where the surface is shown, and no more - not the
-// window's shadow, frame or border, which did not change.
+// window's shadow, frame, border or fullscreen backdrop, which did not
+// change.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,10 +56,13 @@ wlr_scene_buffer* bufferShowingSurface(wlr_scene_node* node, wlr_surface* surfac
 
 // The window's own trees by name, other nodes by kind and size.
 std::string describeChangedNode(const View& view, wlr_scene_node* node) {
-    const std::pair<wlr_scene_tree*, const char*> trees[] = {
-        {view.rootTree, "root tree"},         {view.surfaceTree, "surface tree"}, {view.shadowTree, "shadow tree"},
-        {view.effectsTree, "effects tree"},   {view.chromeTree, "chrome tree"},   {view.bordersTree, "borders tree"},
-        {view.attachmentTree, "attachment tree"}};
+    const std::pair<wlr_scene_tree*, const char*> trees[] = {{view.rootTree, "root tree"},
+                                                             {view.surfaceTree, "surface tree"},
+                                                             {view.shadowTree, "shadow tree"},
+                                                             {view.effectsTree, "effects tree"},
+                                                             {view.chromeTree, "chrome tree"},
+                                                             {view.bordersTree, "borders tree"},
+                                                             {view.attachmentTree, "attachment tree"}};
     for (const auto& [tree, name] : trees)
         if (tree && &tree->node == node) return name;
     static constexpr const char* kKinds[] = {"tree", "rect", "buffer", "border", "shadow", "optimized blur", "blur"};
@@ -85,24 +91,29 @@ std::string describeDamage(const pixman_region32_t* region) {
     return text + " (" + std::to_string(area) + " px)";
 }
 
+// Where a commit's damage may land on the output, worked out from the
+// surface's buffer damage when the commit has been handled.
+using DamageBound = std::function<void(const pixman_region32_t& bufferDamage, pixman_region32_t& bound)>;
+
 // The output's damage at the end of each commit of one surface, beside the
-// damage the surface's buffer took, and the scene nodes that changed while
+// region it should be (or lie in), and the scene nodes that changed while
 // the commit was handled.
 class CommitDamageRecorder {
 public:
     struct Sample {
-        bool exact = false;
-        std::string seen, expected, changed, before;
+        bool exact = false, inside = false, empty = true;
+        std::string seen, expected, changed;
     };
 
-    CommitDamageRecorder(wlr_scene* scene, wlr_scene_output* output, const View& view, wlr_scene_buffer* buffer)
-        : output_(output), view_(view), surface_(view.rootSurface()), buffer_(buffer) {
+    CommitDamageRecorder(wlr_scene* scene, wlr_scene_output* output, const View& view, DamageBound bound)
+        : output_(output), view_(view), surface_(view.rootSurface()), bound_(std::move(bound)) {
         wlr_surface* surface = surface_;
         clientCommit_.connect<&CommitDamageRecorder::handleClientCommit>(&surface->events.client_commit, this);
         commit_.connect<&CommitDamageRecorder::handleCommit>(&surface->events.commit, this);
         surfaceDestroy_.connect<&CommitDamageRecorder::stop>(&surface->events.destroy, this);
-        sceneUpdate_.connectThrough<&CommitDamageRecorder::handleSceneUpdate>(
-            this, [scene](wl_listener* listener) { return wlr_scene_node_add_update_listener(&scene->tree.node, listener); });
+        sceneUpdate_.connectThrough<&CommitDamageRecorder::handleSceneUpdate>(this, [scene](wl_listener* listener) {
+            return wlr_scene_node_add_update_listener(&scene->tree.node, listener);
+        });
     }
 
     // Ends the recording (the surface went, or the test is done).
@@ -120,7 +131,6 @@ private:
         inCommit_ = true;
         changed_.clear();
         changes_ = 0;
-        before_ = describeDamage(&output_->pending_commit_damage);
     }
 
     void handleSceneUpdate(wlr_scene_node* node) {
@@ -130,96 +140,129 @@ private:
 
     void handleCommit() {
         inCommit_ = false;
-        // The buffer's damage where the output shows it (scale 1, no transform).
-        int lx = 0, ly = 0;
-        wlr_scene_node_coords(&buffer_->node, &lx, &ly);
-        pixman_region32_t expected;
-        pixman_region32_init(&expected);
-        pixman_region32_copy(&expected, &surface_->buffer_damage);
-        pixman_region32_translate(&expected, lx - output_->x, ly - output_->y);
+        const pixman_region32_t* damage = &output_->pending_commit_damage;
+        pixman_region32_t bound, outside;
+        pixman_region32_init(&bound);
+        pixman_region32_init(&outside);
+        bound_(surface_->buffer_damage, bound);
+        pixman_region32_subtract(&outside, damage, &bound);
         Sample sample;
-        sample.exact = pixman_region32_equal(&expected, &output_->pending_commit_damage);
-        sample.seen = describeDamage(&output_->pending_commit_damage);
-        sample.expected = describeDamage(&expected);
+        sample.exact = pixman_region32_equal(&bound, damage);
+        sample.inside = !pixman_region32_not_empty(&outside);
+        sample.empty = !pixman_region32_not_empty(damage);
+        sample.seen = describeDamage(damage);
+        sample.expected = describeDamage(&bound);
         sample.changed = changed_.empty() ? "nothing" : changed_;
-        sample.before = before_;
         samples_.push_back(std::move(sample));
-        pixman_region32_fini(&expected);
+        pixman_region32_fini(&outside);
+        pixman_region32_fini(&bound);
     }
 
     wlr_scene_output* output_;
     const View& view_;
     wlr_surface* surface_;
-    wlr_scene_buffer* buffer_;
+    DamageBound bound_;
     bool inCommit_ = false;
     int changes_ = 0;
-    std::string changed_, before_;
+    std::string changed_;
     std::vector<Sample> samples_;
     Listener clientCommit_, commit_, surfaceDestroy_, sceneUpdate_;
 };
+
+// The client's damage where the window shows its buffer (scale 1, no transform).
+DamageBound onTheWindow(wlr_scene_buffer* buffer, const wlr_scene_output* output) {
+    return [buffer, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound) {
+        int lx = 0, ly = 0;
+        wlr_scene_node_coords(&buffer->node, &lx, &ly);
+        pixman_region32_copy(&bound, &bufferDamage);
+        pixman_region32_translate(&bound, lx - output->x, ly - output->y);
+    };
+}
+
+std::vector<std::string> damageClient() {
+    return {DAMAGE_CLIENT,
+            "damage",
+            std::to_string(kDamagedWidth),
+            std::to_string(kDamagedHeight),
+            std::to_string(kRedrawnX),
+            std::to_string(kRedrawnY),
+            std::to_string(kRedrawnWidth),
+            std::to_string(kRedrawnHeight)};
+}
+
+// Runs until the settling and the checked commits are recorded.
+bool recordCommits(LiveCompositor& compositor, const CommitDamageRecorder& recorder) {
+    return compositor.dispatchUntil(
+        [&] { return recorder.samples().size() >= size_t(kSettlingCommits + kCheckedCommits); }, 60000);
+}
 
 struct PlacementCase {
     const char* name;
     const char* layout;
     bool floating;
-};
-
-// Where the window is placed: the stacking layout's windows and a floating
-// window keep their shadow in their own tree; a tiled window lends its
-// shadow to its workspace's pool.
-constexpr PlacementCase kPlacements[] = {
-    {"a window of the stacking layout", "stacking", false},
-    {"a floating window over a tiled layout", "dwindle", true},
-    {"a tiled window", "dwindle", false},
+    // An action that puts the window where it is looked at, or none.
+    const char* action;
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+// Where the window is placed: the stacking layout's windows and a floating
+// window keep their shadow in their own tree; a tiled window lends its
+// shadow to its workspace's pool; a fullscreen window smaller than its
+// output lies over a backdrop in its own tree.
+constexpr PlacementCase kPlacements[] = {
+    {"a window of the stacking layout", "stacking", false, nullptr},
+    {"a floating window over a tiled layout", "dwindle", true, nullptr},
+    {"a tiled window", "dwindle", false, nullptr},
+    {"a fullscreen window", "stacking", false, "window-toggle-fullscreen"},
+};
 
 class CommitDamage : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(CommitDamage, NewContentDamagesOnlyWhatTheClientDamaged) {
     const PlacementCase& c = GetParam();
     test::TempDir dir{"brivel-commit-damage"};
-    std::string text = std::string("[layout]\nmode = \"") + c.layout +
-                       "\"\n[appearance.shadow]\nenabled = true\nsoftness = 20\n";
+    std::string text =
+        std::string("[layout]\nmode = \"") + c.layout + "\"\n[appearance.shadow]\nenabled = true\nsoftness = 20\n";
     if (c.floating) text += "[[window_rule]]\nmatch.app_id = \"^damage$\"\ndefault_floating = true\n";
     dir.write("config.toml", text);
     const std::string file = dir.file("config.toml");
     LiveCompositor compositor([&] { test::loadConfigWithoutAnimations(file); });
-    View* view = compositor.openFocused({DAMAGE_CLIENT, "damage", std::to_string(kDamagedWidth), std::to_string(kDamagedHeight),
-                                         std::to_string(kRedrawnX), std::to_string(kRedrawnY), std::to_string(kRedrawnWidth),
-                                         std::to_string(kRedrawnHeight)});
+    View* view = compositor.openFocused(damageClient());
     ASSERT_TRUE(view);
     ASSERT_EQ(view->tiled, !c.floating && std::string(c.layout) != "stacking");
     // The shadow is there to be left alone, in the window's tree or the pool.
     ASSERT_TRUE(compositor.dispatchUntil([&] { return view->shadow && view->shadow->primary(); }));
     EXPECT_EQ(view->shadowPooled(), view->tiled);
+    if (c.action) {
+        ASSERT_EQ(compositor.msg({c.action}).status, 0);
+        ASSERT_TRUE(compositor.dispatchUntil([&] { return view->currentFullscreen(); }));
+    }
     Output* output = view->currentOutput();
     ASSERT_TRUE(output && output->sceneOutput);
     wlr_scene_buffer* buffer = bufferShowingSurface(&view->surfaceTree->node, view->rootSurface());
     ASSERT_TRUE(buffer);
 
-    CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view, buffer);
-    ASSERT_TRUE(compositor.dispatchUntil(
-        [&] { return recorder.samples().size() >= size_t(kSettlingCommits + kCheckedCommits); }, 60000));
+    CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view,
+                                  onTheWindow(buffer, output->sceneOutput));
+    ASSERT_TRUE(recordCommits(compositor, recorder));
     recorder.stop();
     int drawn = 0;
     for (size_t i = kSettlingCommits; i < recorder.samples().size(); ++i) {
         const auto& sample = recorder.samples()[i];
         if (sample.expected != "nothing") ++drawn;
-        EXPECT_TRUE(sample.exact) << "commit " << i << ": the output took " << sample.seen << " where the client damaged "
-                                  << sample.expected << "; changed: " << sample.changed << "; before it: " << sample.before;
+        EXPECT_TRUE(sample.exact) << "commit " << i << ": the output took " << sample.seen
+                                  << " where the client damaged " << sample.expected << "; changed: " << sample.changed;
     }
     // The commits looked at did bring new content.
     EXPECT_GT(drawn, kCheckedCommits / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+});
 
 } // namespace

@@ -992,7 +992,8 @@ private:
     void applyEffectiveOpacity();
 
     void createShadowTree();
-    void stackEffectTrees();
+    void stackBelowContent();
+    void stackAboveContent();
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 

@@ -62,7 +62,7 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         if (!effectsTree) return;
     }
     if (!shadowTree) createShadowTree();
-    stackEffectTrees();
+    stackBelowContent();
     wlr_scene_node_set_position(&effectsTree->node, geometry.x, geometry.y);
     const int32_t radius = contentCornerRadius();
     if (!presentedScaled_) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
@@ -93,21 +93,22 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
                  effectiveOpacity());
 }
 
-// At the bottom of the root tree the window's own shadow, then the effects
-// tree above it; a pooled shadow leaves the effects at the bottom. A node is
-// moved only when it is not in its place yet: every restack redraws the
+// Below the window's content, bottom to top: its own shadow (a pooled one
+// lies in the pool), the effects tree and the fullscreen backdrop. A node
+// is moved only when it is not in its place yet: every restack redraws the
 // node's whole area, and this runs on every commit.
-void View::stackEffectTrees() {
+void View::stackBelowContent() {
     wlr_scene_node* below = nullptr;
-    if (shadowTree && !shadowPooled_) {
-        wlr_scene_node_lower_to_bottom(&shadowTree->node);
-        below = &shadowTree->node;
-    }
-    if (!effectsTree) return;
-    if (below)
-        wlr_scene_node_place_above(&effectsTree->node, below);
-    else
-        wlr_scene_node_lower_to_bottom(&effectsTree->node);
+    const auto stack = [&below](wlr_scene_node* node) {
+        if (below)
+            wlr_scene_node_place_above(node, below);
+        else
+            wlr_scene_node_lower_to_bottom(node);
+        below = node;
+    };
+    if (shadowTree && !shadowPooled_) stack(&shadowTree->node);
+    if (effectsTree) stack(&effectsTree->node);
+    if (fullscreenBackdrop) stack(&fullscreenBackdrop->node);
 }
 
 // The shadow pool ---------------------------------------------------------------
@@ -152,7 +153,7 @@ void View::poolShadow(wlr_scene_tree* poolTree, int x, int y, bool enabled) {
     if (!shadowPooled_ || !rootTree) return;
     wlr_scene_node_reparent(&shadowTree->node, rootTree);
     shadowPooled_ = false;
-    stackEffectTrees();
+    stackBelowContent();
     const wlr_box geometry = geometryBox();
     wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
     wlr_scene_node_set_enabled(&shadowTree->node, true);
