@@ -22,6 +22,7 @@ extern "C" {
 #include "app/listener.hpp"
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "overview/overview_mirror.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/surface_effects.hpp"
@@ -40,20 +41,6 @@ constexpr int kRedrawnX = 40, kRedrawnY = 60, kRedrawnWidth = 30, kRedrawnHeight
 // and first frame), then the commits whose damage is looked at.
 constexpr int kSettlingCommits = 30;
 constexpr int kCheckedCommits = 20;
-
-wlr_scene_buffer* bufferShowingSurface(wlr_scene_node* node, wlr_surface* surface) {
-    if (node->type == WLR_SCENE_NODE_BUFFER) {
-        wlr_scene_buffer* buffer = wlr_scene_buffer_from_node(node);
-        wlr_scene_surface* shown = wlr_scene_surface_try_from_buffer(buffer);
-        return shown && shown->surface == surface ? buffer : nullptr;
-    }
-    if (node->type != WLR_SCENE_NODE_TREE) return nullptr;
-    wlr_scene_node* child;
-    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) {
-        if (wlr_scene_buffer* found = bufferShowingSurface(child, surface)) return found;
-    }
-    return nullptr;
-}
 
 // The window's own trees by name, other nodes by kind and size.
 std::string describeChangedNode(const View& view, wlr_scene_node* node) {
@@ -180,21 +167,33 @@ DamageBound onTheWindow(wlr_scene_buffer* buffer, const wlr_scene_output* output
     };
 }
 
-std::vector<std::string> damageClient() {
-    return {DAMAGE_CLIENT,
+// A window of one colour that draws the rectangle anew on every frame.
+std::vector<std::string> redrawingClient() {
+    return {OWN_SIZE_CLIENT,
             "damage",
+            "808080",
             std::to_string(kDamagedWidth),
             std::to_string(kDamagedHeight),
-            std::to_string(kRedrawnX),
-            std::to_string(kRedrawnY),
-            std::to_string(kRedrawnWidth),
-            std::to_string(kRedrawnHeight)};
+            "redraw=" + std::to_string(kRedrawnX) + "," + std::to_string(kRedrawnY) + "," +
+                std::to_string(kRedrawnWidth) + "," + std::to_string(kRedrawnHeight)};
 }
 
-// Runs until the settling and the checked commits are recorded.
-bool recordCommits(LiveCompositor& compositor, const CommitDamageRecorder& recorder) {
-    return compositor.dispatchUntil(
-        [&] { return recorder.samples().size() >= size_t(kSettlingCommits + kCheckedCommits); }, 60000);
+// Runs until the settling and the checked commits are recorded; each
+// checked commit left the damage it should (`exact`: its bound itself, else
+// nothing outside it), and most of them brought new content.
+void expectCommitDamage(LiveCompositor& compositor, CommitDamageRecorder& recorder, bool exact) {
+    ASSERT_TRUE(compositor.dispatchUntil(
+        [&] { return recorder.samples().size() >= size_t(kSettlingCommits + kCheckedCommits); }, 60000));
+    recorder.stop();
+    int drawn = 0;
+    for (size_t i = kSettlingCommits; i < recorder.samples().size(); ++i) {
+        const auto& sample = recorder.samples()[i];
+        if (!sample.empty) ++drawn;
+        EXPECT_TRUE(exact ? sample.exact : sample.inside)
+            << "commit " << i << ": the output took " << sample.seen << (exact ? " instead of " : " outside ")
+            << sample.expected << "; changed: " << sample.changed;
+    }
+    EXPECT_GT(drawn, kCheckedCommits / 2);
 }
 
 struct PlacementCase {
@@ -229,7 +228,7 @@ TEST_P(CommitDamage, NewContentDamagesOnlyWhatTheClientDamaged) {
     dir.write("config.toml", text);
     const std::string file = dir.file("config.toml");
     LiveCompositor compositor([&] { test::loadConfigWithoutAnimations(file); });
-    View* view = compositor.openFocused(damageClient());
+    View* view = compositor.openFocused(redrawingClient());
     ASSERT_TRUE(view);
     ASSERT_EQ(view->tiled, !c.floating && std::string(c.layout) != "stacking");
     // The shadow is there to be left alone, in the window's tree or the pool.
@@ -241,22 +240,12 @@ TEST_P(CommitDamage, NewContentDamagesOnlyWhatTheClientDamaged) {
     }
     Output* output = view->currentOutput();
     ASSERT_TRUE(output && output->sceneOutput);
-    wlr_scene_buffer* buffer = bufferShowingSurface(&view->surfaceTree->node, view->rootSurface());
+    wlr_scene_buffer* buffer = mirrorSourceBuffer(&view->surfaceTree->node, view->rootSurface());
     ASSERT_TRUE(buffer);
 
     CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view,
                                   onTheWindow(buffer, output->sceneOutput));
-    ASSERT_TRUE(recordCommits(compositor, recorder));
-    recorder.stop();
-    int drawn = 0;
-    for (size_t i = kSettlingCommits; i < recorder.samples().size(); ++i) {
-        const auto& sample = recorder.samples()[i];
-        if (sample.expected != "nothing") ++drawn;
-        EXPECT_TRUE(sample.exact) << "commit " << i << ": the output took " << sample.seen
-                                  << " where the client damaged " << sample.expected << "; changed: " << sample.changed;
-    }
-    // The commits looked at did bring new content.
-    EXPECT_GT(drawn, kCheckedCommits / 2);
+    expectCommitDamage(compositor, recorder, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements), [](const auto& info) {
@@ -290,7 +279,7 @@ DamageBound onTheCard(wlr_scene_buffer* copy, const wlr_scene_output* output) {
 // the copy of what the client damaged, not the whole card.
 TEST(CommitDamageOnACard, NewContentRedrawsOnlyItsCopyOnTheCard) {
     LiveCompositor compositor;
-    View* view = compositor.openFocused(damageClient());
+    View* view = compositor.openFocused(redrawingClient());
     ASSERT_TRUE(view);
     ASSERT_EQ(compositor.msg({"overview-open"}).status, 0);
     Overview* overview = compositor.server().overview.get();
@@ -308,17 +297,7 @@ TEST(CommitDamageOnACard, NewContentRedrawsOnlyItsCopyOnTheCard) {
 
     CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view,
                                   onTheCard(copy, output->sceneOutput));
-    ASSERT_TRUE(recordCommits(compositor, recorder));
-    recorder.stop();
-    int drawn = 0;
-    for (size_t i = kSettlingCommits; i < recorder.samples().size(); ++i) {
-        const auto& sample = recorder.samples()[i];
-        if (!sample.empty) ++drawn;
-        EXPECT_TRUE(sample.inside) << "commit " << i << ": the output took " << sample.seen << " outside "
-                                   << sample.expected << "; changed: " << sample.changed;
-    }
-    // The copy was redrawn where the client drew.
-    EXPECT_GT(drawn, kCheckedCommits / 2);
+    expectCommitDamage(compositor, recorder, false);
 }
 
 } // namespace

@@ -221,25 +221,6 @@ void View::setChromeAttachment(std::unique_ptr<ViewChromeAttachment> attachment)
     stackAboveContent();
 }
 
-// Above the window's content, bottom to top: its chrome (border, frame and
-// tab bar), the modal shade and the tree of its attached windows, so that
-// a dialog is never drawn under its parent's frame. A node is moved only
-// when it is not in its place yet: every restack redraws the node's whole
-// area, and this runs on every frame of an animation.
-void View::stackAboveContent() {
-    wlr_scene_node* above = nullptr;
-    const auto stack = [&above](wlr_scene_node* node) {
-        if (above)
-            wlr_scene_node_place_below(node, above);
-        else
-            wlr_scene_node_raise_to_top(node);
-        above = node;
-    };
-    if (attachmentTree) stack(&attachmentTree->node);
-    if (modalShade) stack(&modalShade->node);
-    if (chromeTree) stack(&chromeTree->node);
-}
-
 void View::layoutChromeAttachment(int32_t width, int32_t height) {
     chromeAttachmentSize = {width, height};
     if (!surfaceTree) return;

@@ -93,24 +93,6 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
                  effectiveOpacity());
 }
 
-// Below the window's content, bottom to top: its own shadow (a pooled one
-// lies in the pool), the effects tree and the fullscreen backdrop. A node
-// is moved only when it is not in its place yet: every restack redraws the
-// node's whole area, and this runs on every commit.
-void View::stackBelowContent() {
-    wlr_scene_node* below = nullptr;
-    const auto stack = [&below](wlr_scene_node* node) {
-        if (below)
-            wlr_scene_node_place_above(node, below);
-        else
-            wlr_scene_node_lower_to_bottom(node);
-        below = node;
-    };
-    if (shadowTree && !shadowPooled_) stack(&shadowTree->node);
-    if (effectsTree) stack(&effectsTree->node);
-    if (fullscreenBackdrop) stack(&fullscreenBackdrop->node);
-}
-
 // The shadow pool ---------------------------------------------------------------
 
 void View::createShadowTree() {
