@@ -2,7 +2,7 @@
 // commit leaves on the scene output is the damage the client gave its
 // surface, placed where the surface is shown, and no more - not the
 // window's shadow, frame, border or fullscreen backdrop, which did not
-// change, nor the whole of its card in the overview.
+// change.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,6 @@ extern "C" {
 #include "app/listener.hpp"
 #include "config/config_store.hpp"
 #include "output/output.hpp"
-#include "overview/overview_mirror.hpp"
-#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
@@ -254,50 +252,5 @@ INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacemen
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
     return name;
 });
-
-// The client's damage where the copy on the window's card shows it, at the
-// card's zoom; a pixel wider on each side for the rounding of the scale.
-DamageBound onTheCard(wlr_scene_buffer* copy, const wlr_scene_output* output) {
-    return [copy, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound) {
-        int lx = 0, ly = 0;
-        wlr_scene_node_coords(&copy->node, &lx, &ly);
-        const wlr_fbox& source = copy->src_box;
-        const double sx = copy->dst_width / source.width, sy = copy->dst_height / source.height;
-        int n = 0;
-        const pixman_box32_t* boxes = pixman_region32_rectangles(&bufferDamage, &n);
-        for (int i = 0; i < n; ++i) {
-            const int x1 = int(std::floor((boxes[i].x1 - source.x) * sx)) - 1;
-            const int y1 = int(std::floor((boxes[i].y1 - source.y) * sy)) - 1;
-            const int x2 = int(std::ceil((boxes[i].x2 - source.x) * sx)) + 1;
-            const int y2 = int(std::ceil((boxes[i].y2 - source.y) * sy)) + 1;
-            pixman_region32_union_rect(&bound, &bound, lx - output->x + x1, ly - output->y + y1, x2 - x1, y2 - y1);
-        }
-    };
-}
-
-// With the overview open the window is seen on its card: a commit redraws
-// the copy of what the client damaged, not the whole card.
-TEST(CommitDamageOnACard, NewContentRedrawsOnlyItsCopyOnTheCard) {
-    LiveCompositor compositor;
-    View* view = compositor.openFocused(redrawingClient());
-    ASSERT_TRUE(view);
-    ASSERT_EQ(compositor.msg({"overview-open"}).status, 0);
-    Overview* overview = compositor.server().overview.get();
-    ASSERT_TRUE(overview);
-    const Overview::Card* card = nullptr;
-    ASSERT_TRUE(compositor.dispatchUntil([&] {
-        card = overview->presentedOpen() ? overview->findCard(view) : nullptr;
-        return card && !card->surfaces.empty() && card->surfaces.front()->buffer;
-    }));
-    wlr_scene_buffer* copy = card->surfaces.front()->buffer;
-    // The card shows the window smaller than it is.
-    ASSERT_LT(copy->dst_width, kDamagedWidth);
-    Output* output = view->currentOutput();
-    ASSERT_TRUE(output && output->sceneOutput);
-
-    CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view,
-                                  onTheCard(copy, output->sceneOutput));
-    expectCommitDamage(compositor, recorder, false);
-}
 
 } // namespace

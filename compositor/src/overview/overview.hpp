@@ -77,9 +77,6 @@ public:
         int32_t offsetY = 0;
         bool isRoot = false;
         bool seen = false;
-        // The card's layout has placed the copy: its size (and the root's
-        // crop) are the layout's from then on.
-        bool laidOut = false;
         wl_listener commit{};
         wl_listener destroy{};
         wl_listener outputSample{};

@@ -173,19 +173,11 @@ void Overview::syncCardBuffer(CardSurface& record) const {
     wlr_scene_buffer* buffer = record.buffer;
     if (!surface || !buffer) return;
     shareSurfaceBuffer(buffer, surface);
-    // A copy the layout has placed keeps the size it gave it, and the root's
-    // copy its crop, until the layout that follows a commit: setting the
-    // surface's own size in between would redraw the copy's whole area at
-    // both sizes on every commit.
-    if (!record.laidOut || !record.isRoot) {
-        wlr_fbox source{};
-        wlr_surface_get_buffer_source_box(surface, &source);
-        wlr_scene_buffer_set_source_box(buffer, &source);
-    }
-    if (!record.laidOut) {
-        const auto [width, height] = logicalSize(record);
-        wlr_scene_buffer_set_dest_size(buffer, width, height);
-    }
+    wlr_fbox source{};
+    wlr_surface_get_buffer_source_box(surface, &source);
+    wlr_scene_buffer_set_source_box(buffer, &source);
+    const auto [width, height] = logicalSize(record);
+    wlr_scene_buffer_set_dest_size(buffer, width, height);
     wlr_scene_buffer_set_transform(buffer, surface->current.transform);
     if (record.sourceBuffer) {
         wlr_scene_buffer_set_opacity(buffer, record.sourceBuffer->opacity);
@@ -262,7 +254,6 @@ bool Overview::layoutCardSurfaces(Card& card, const wlr_box& geometry, int32_t i
             wlr_scene_node_set_position(&buffer->node, 0, 0);
             wlr_scene_buffer_set_source_box(buffer, &crop);
             wlr_scene_buffer_set_dest_size(buffer, box.width, box.height);
-            record.laidOut = true;
             setMirrorOpaqueRegion(buffer, &surface->opaque_region, geometry.x * unitsX, geometry.y * unitsY,
                                   fx / unitsX, fy / unitsY);
         } else {
@@ -273,7 +264,6 @@ bool Overview::layoutCardSurfaces(Card& card, const wlr_box& geometry, int32_t i
             wlr_scene_node_set_enabled(&buffer->node, true);
             wlr_scene_node_set_position(&buffer->node, x, y);
             wlr_scene_buffer_set_dest_size(buffer, std::max(1, w), std::max(1, h));
-            record.laidOut = true;
             setMirrorOpaqueRegion(buffer, &surface->opaque_region, 0, 0, fx / unitsX, fy / unitsY);
         }
         applySurfaceShape(buffer, surface, shape);
