@@ -205,7 +205,9 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     if (server.cursor) server.cursor->clearConstraint();
     slideFinish();
     const auto& animation = config().animation;
-    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked) {
+    // Behind an open overview, whose strip shows the switch, it is made at once.
+    const bool overviewOpen = server.overview && server.overview->isOpen();
+    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked && !overviewOpen) {
         const wlr_box box = output.layoutBox();
         const bool horizontal = resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal;
         const double extent = horizontal ? box.width : box.height;
@@ -231,8 +233,10 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     active = workspace;
     workspace->setActive(true);
     kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
-    reconcileDynamic();
+    // The overview's strip sets off towards the workspace before the
+    // reconciliation renumbers the workspaces under it.
     if (server.overview) server.overview->onWorkspaceActivated(this);
+    reconcileDynamic();
 }
 
 void WorkspaceGroup::select(Workspace* workspace) {
