@@ -22,6 +22,7 @@ extern "C" {
 #include "app/listener.hpp"
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "overview/overview_mirror.hpp"
 #include "server/server.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
