@@ -996,6 +996,8 @@ private:
     void applyEffectiveOpacity();
 
     void createShadowTree();
+    void stackBelowContent();
+    void stackAboveContent();
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 
