@@ -3,6 +3,7 @@
 
 #include "abstractElement.hpp"
 
+#include "disabledLook.hpp"
 #include "elementCache.hpp"
 #include "propertyPainter.hpp"
 #include "styleLog.hpp"
@@ -135,19 +136,19 @@ void AbstractElement::paintIcon(QPainter *painter)
 void AbstractElement::paintPanel(QPainter *painter)
 {
     if (valid && option && properties)
-        paintPropertyGroup(painter, QRectF(option->rect), properties, PaintBackgroundAndBorder);
+        paintGroup(painter, QRectF(option->rect), properties, PaintBackgroundAndBorder);
 }
 
 void AbstractElement::paintBorder(QPainter *painter)
 {
     if (valid && option && properties)
-        paintPropertyGroup(painter, QRectF(option->rect), properties, PaintBorderOnly);
+        paintGroup(painter, QRectF(option->rect), properties, PaintBorderOnly);
 }
 
 void AbstractElement::paintBackground(QPainter *painter)
 {
     if (valid && option && properties)
-        paintPropertyGroup(painter, QRectF(option->rect), properties, PaintBackgroundOnly);
+        paintGroup(painter, QRectF(option->rect), properties, PaintBackgroundOnly);
 }
 
 void AbstractElement::paintIndicator(QPainter *painter)
@@ -172,12 +173,14 @@ Ostra::Element::States AbstractElement::states()
     if (!option)
         return result;
     // An option without any state bit says nothing of its part, unless its
-    // palette is the disabled one: Qt hands that palette to every disabled
-    // widget, and a disabled part whose window is not the active one (an
-    // item of a menu that is not shown, a flat button in a window in the
-    // background) carries no bit at all.
+    // palette is the disabled one or its widget is disabled: Qt hands that
+    // palette to every disabled widget, and a disabled part whose window is
+    // not the active one (an item of a menu that is not shown, a flat button
+    // in a window in the background) carries no bit at all; the title bar of
+    // an inactive MDI window takes the inactive palette instead, so only its
+    // window tells that it is disabled.
     if (option->state == QStyle::State_None) {
-        if (option->palette.currentColorGroup() == QPalette::Disabled)
+        if (option->palette.currentColorGroup() == QPalette::Disabled || (widget && !widget->isEnabled()))
             result |= Ostra::Element::Disabled;
         return result;
     }
@@ -258,7 +261,59 @@ StylePropertyGroup *AbstractElement::queryProperties(const Ostra::Element::List 
 {
     query->setElements(elements);
     query->execute();
-    return query->properties();
+    StylePropertyGroup *group = query->properties();
+    noteDisabledLook(elements, group);
+    return group;
+}
+
+void AbstractElement::noteDisabledLook(const Ostra::Element::List &elements, const StylePropertyGroup *group)
+{
+    const bool disabled = !elements.isEmpty() && elements.constLast()
+                          && elements.constLast()->states().testFlag(Ostra::Element::Disabled);
+    if (!disabled || !group)
+        return;
+    // The same list once more as the enabled part: the elements of a list
+    // carry the part's states, and share them with its other lists, so they
+    // get their own states back right after.
+    QList<Ostra::Element::States> saved;
+    saved.reserve(elements.size());
+    for (const Ostra::Element::Ptr &element : elements) {
+        saved.append(element ? element->states() : Ostra::Element::States());
+        if (element)
+            element->setStates(element->states() & ~Ostra::Element::States(Ostra::Element::Disabled));
+    }
+    query->setElements(elements);
+    query->execute();
+    const bool faded = sameLook(group, query->properties());
+    for (qsizetype i = elements.size(); i-- > 0;) {
+        if (elements[i])
+            elements[i]->setStates(saved[i]);
+    }
+    if (faded)
+        m_fadedGroups.insert(group);
+    else
+        m_fadedGroups.remove(group);
+}
+
+bool AbstractElement::drawnDisabled()
+{
+    return option && states().testFlag(Ostra::Element::Disabled);
+}
+
+bool AbstractElement::drawsFaded(const StylePropertyGroup *group)
+{
+    return drawnDisabled() && (!group || m_fadedGroups.contains(group));
+}
+
+QColor AbstractElement::fadeTowardFor(const StylePropertyGroup *group)
+{
+    return drawsFaded(group) ? disabledFadeTarget(option->palette) : QColor();
+}
+
+void AbstractElement::paintGroup(QPainter *painter, const QRectF &rect, StylePropertyGroup *group, int mode,
+                                 const QColor &overrideColor)
+{
+    paintPropertyGroup(painter, rect, group, mode, overrideColor, fadeTowardFor(group));
 }
 
 QMarginsF AbstractElement::padding()

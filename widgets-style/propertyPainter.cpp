@@ -4,6 +4,7 @@
 #include "propertyPainter.hpp"
 
 #include "abstractElement.hpp"
+#include "disabledLook.hpp"
 #include "elementCache.hpp"
 
 #include <Ostra/Properties.h>
@@ -144,11 +145,11 @@ bool sameColor(const LinePropertyGroup *a, const LinePropertyGroup *b)
     return *ca == *cb;
 }
 
-QColor lineColor(const LinePropertyGroup *line)
+QColor lineColor(const LinePropertyGroup *line, const QColor &fadeToward)
 {
     if (!line || !line->color() || !line->color()->isValid())
         return QColor(Qt::transparent);
-    return line->color()->toQColor();
+    return fadedColor(line->color()->toQColor(), fadeToward);
 }
 
 void fillPath(QPainter *painter, const QPainterPath &path, const QBrush &brush)
@@ -158,7 +159,8 @@ void fillPath(QPainter *painter, const QPainterPath &path, const QBrush &brush)
     painter->drawPath(path);
 }
 
-void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRectF &inner, StylePropertyGroup *group)
+void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRectF &inner, StylePropertyGroup *group,
+                         const QColor &fadeToward)
 {
     const ImagePropertyGroup *image = group->background()->image();
     const QByteArray source = *image->source();
@@ -181,10 +183,13 @@ void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRec
         if (image->flags() && (*image->flags() & ImagePropertyGroup::MaskFlag)) {
             painter->setBrush(Qt::transparent);
             const std::optional<Ostra::Color> mask = image->maskColor();
-            painter->setPen(mask && mask->isValid() ? mask->toQColor() : QColor(Qt::black));
+            painter->setPen(fadedColor(mask && mask->isValid() ? mask->toQColor() : QColor(Qt::black), fadeToward));
             const QBitmap bitmap = QBitmap::fromImage(loaded.createAlphaMask());
             painter->drawPixmap(inner.center() - QPointF(bitmap.width(), bitmap.height()) / 2, bitmap);
         } else {
+            // An image has no one colour to fade: it shows at half strength.
+            if (fadeToward.isValid())
+                painter->setOpacity(painter->opacity() * 0.5);
             painter->drawImage(inner, loaded, QRectF(0, 0, loaded.width(), loaded.height()));
         }
     }
@@ -194,7 +199,7 @@ void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRec
 } // namespace
 
 void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGroup *group, int mode,
-                        const QColor &overrideColor)
+                        const QColor &overrideColor, const QColor &fadeToward)
 {
     if (!painter || !group)
         return;
@@ -253,9 +258,9 @@ void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGrou
         if (overrideColor.isValid())
             fillPath(painter, path, overrideColor);
         else if (background->color() && background->color()->isValid())
-            fillPath(painter, path, background->color()->toQColor());
+            fillPath(painter, path, fadedColor(background->color()->toQColor(), fadeToward));
         if (background->image() && background->image()->source())
-            drawBackgroundImage(painter, path, inner, group);
+            drawBackgroundImage(painter, path, inner, group, fadeToward);
     }
 
     if (mode == PaintBackgroundOnly || !border)
@@ -275,30 +280,32 @@ void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGrou
             outerPath = roundedRectPath(outer, radii);
             innerPath = roundedRectPath(inner, innerRadii);
         }
-        fillPath(painter, outerPath.subtracted(innerPath), color->toQColor());
+        fillPath(painter, outerPath.subtracted(innerPath), fadedColor(color->toQColor(), fadeToward));
         return;
     }
 
     if (border->top())
-        paintBorderEdge(painter, outer, TopEdge, sizes, border->top(), corners);
+        paintBorderEdge(painter, outer, TopEdge, sizes, border->top(), corners, fadeToward);
     if (border->right())
-        paintBorderEdge(painter, outer, RightEdge, sizes, border->right(), corners);
+        paintBorderEdge(painter, outer, RightEdge, sizes, border->right(), corners, fadeToward);
     if (border->bottom())
-        paintBorderEdge(painter, outer, BottomEdge, sizes, border->bottom(), corners);
+        paintBorderEdge(painter, outer, BottomEdge, sizes, border->bottom(), corners, fadeToward);
     if (border->left())
-        paintBorderEdge(painter, outer, LeftEdge, sizes, border->left(), corners);
+        paintBorderEdge(painter, outer, LeftEdge, sizes, border->left(), corners, fadeToward);
     if (sizes.left() != 0 || sizes.top() != 0)
-        paintBorderCorner(painter, outer, TopLeftCorner, border, corners ? corners->topLeft() : nullptr);
+        paintBorderCorner(painter, outer, TopLeftCorner, border, corners ? corners->topLeft() : nullptr, fadeToward);
     if (sizes.right() != 0 || sizes.top() != 0)
-        paintBorderCorner(painter, outer, TopRightCorner, border, corners ? corners->topRight() : nullptr);
+        paintBorderCorner(painter, outer, TopRightCorner, border, corners ? corners->topRight() : nullptr, fadeToward);
     if (sizes.right() != 0 || sizes.bottom() != 0)
-        paintBorderCorner(painter, outer, BottomRightCorner, border, corners ? corners->bottomRight() : nullptr);
+        paintBorderCorner(painter, outer, BottomRightCorner, border, corners ? corners->bottomRight() : nullptr,
+                          fadeToward);
     if (sizes.left() != 0 || sizes.bottom() != 0)
-        paintBorderCorner(painter, outer, BottomLeftCorner, border, corners ? corners->bottomLeft() : nullptr);
+        paintBorderCorner(painter, outer, BottomLeftCorner, border, corners ? corners->bottomLeft() : nullptr,
+                          fadeToward);
 }
 
 void paintBorderEdge(QPainter *painter, const QRectF &o, int edge, const QMarginsF &b, LinePropertyGroup *line,
-                     CornersPropertyGroup *corners)
+                     CornersPropertyGroup *corners, const QColor &fadeToward)
 {
     if (!line)
         return;
@@ -328,12 +335,12 @@ void paintBorderEdge(QPainter *painter, const QRectF &o, int edge, const QMargin
     if (!line->color() || !line->color()->isValid())
         return;
     painter->setPen(Qt::transparent);
-    painter->setBrush(line->color()->toQColor());
+    painter->setBrush(fadedColor(line->color()->toQColor(), fadeToward));
     painter->drawRects(&piece, 1);
 }
 
 void paintBorderCorner(QPainter *painter, const QRectF &o, int corner, BorderPropertyGroup *border,
-                       CornerPropertyGroup *cornerGroup)
+                       CornerPropertyGroup *cornerGroup, const QColor &fadeToward)
 {
     if (!border)
         return;
@@ -382,8 +389,8 @@ void paintBorderCorner(QPainter *painter, const QRectF &o, int corner, BorderPro
 
     painter->setPen(Qt::transparent);
     painter->save();
-    const QColor c1 = lineColor(first);
-    const QColor c2 = lineColor(second);
+    const QColor c1 = lineColor(first, fadeToward);
+    const QColor c2 = lineColor(second, fadeToward);
     qreal radius = cornerGroup ? cornerGroup->radius().value_or(0) : 0;
     radius = std::min({radius, o.width() / 2, o.height() / 2});
 
@@ -428,9 +435,15 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
     const bool enabled = option->state & QStyle::State_Enabled;
     const TextPropertyGroup *textGroup = group ? group->text() : nullptr;
     const QFont font = textGroup && textGroup->font() ? *textGroup->font() : painter->font();
-    QColor pen = option->palette.brush(QPalette::Current, QPalette::Text).color();
+    // A disabled part takes the palette's disabled group even where the
+    // option's palette is another one (the inactive palette of an MDI
+    // window's title bar, an item view's palette for a disabled item).
+    const QPalette::ColorGroup colorGroup = element.drawnDisabled() ? QPalette::Disabled : QPalette::Current;
+    QColor pen = option->palette.brush(colorGroup, QPalette::Text).color();
     if (option->palette.resolveMask() == 0 && textGroup && textGroup->color() && textGroup->color()->isValid())
         pen = textGroup->color()->toQColor();
+    if (element.drawsFaded(group))
+        pen = disabledTextColor(option->palette);
     int flags = textFlags(group);
     if (element.hasFlag(AbstractElement::TextMnemonics))
         flags |= Qt::TextHideMnemonic;

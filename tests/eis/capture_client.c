@@ -7,7 +7,9 @@
 // "key CODE PRESSED", "released", "deactivated", "disabled",
 // "zones_changed SERIAL", "closed") and releases the capture, moving the
 // pointer to the zone's centre, when A (key code 30) is pressed. SIGUSR1
-// enables the session again after the compositor disabled it. With the
+// enables the session again after the compositor disabled it; SIGUSR2 asks
+// to disable it and to release its last activation, and reports the
+// answers ("disable S", "release S"). With the
 // word "keyboard" after the application it asks to capture the keyboard
 // alone, and reports "bound" once its keyboard is there.
 
@@ -35,9 +37,8 @@ static int step;
 static int keyboardOnly;
 static int wakeup[2] = {-1, -1};
 
-static void onUsr1(int signal) {
-	(void)signal;
-	const char byte = 1;
+static void onSignal(int signal) {
+	const char byte = signal == SIGUSR2 ? 2 : 1;
 	if (write(wakeup[1], &byte, 1) < 0) return;
 }
 
@@ -103,6 +104,8 @@ static void onResult(void *data, struct brivel_input_capture_session_v1 *s, uint
 	if (serial == 4 && status == 0) brivel_input_capture_session_v1_enable(s, 5);
 	if (serial == 5) say("enabled %u", status);
 	if (serial == 6) say("released");
+	if (serial == 7) say("disable %u", status);
+	if (serial == 8) say("release %u", status);
 }
 
 static void onActivated(void *data, struct brivel_input_capture_session_v1 *s, uint32_t id, wl_fixed_t x, wl_fixed_t y,
@@ -191,7 +194,8 @@ int main(int argc, char **argv) {
 	brivel_input_capture_session_v1_start(session, 1, argv[1], keyboardOnly ? 1 : 3);
 	(void)step;
 	if (pipe(wakeup) != 0) return 1;
-	signal(SIGUSR1, onUsr1);
+	signal(SIGUSR1, onSignal);
+	signal(SIGUSR2, onSignal);
 	for (;;) {
 		wl_display_flush(display);
 		struct pollfd fds[3] = {{.fd = wl_display_get_fd(display), .events = POLLIN},
@@ -202,8 +206,13 @@ int main(int argc, char **argv) {
 			return 1;
 		}
 		if (fds[2].revents & POLLIN) {
-			char byte;
-			if (read(wakeup[0], &byte, 1) == 1) brivel_input_capture_session_v1_enable(session, 5);
+			char byte = 0;
+			if (read(wakeup[0], &byte, 1) == 1 && byte == 1)
+				brivel_input_capture_session_v1_enable(session, 5);
+			if (byte == 2) {
+				brivel_input_capture_session_v1_disable(session, 7);
+				brivel_input_capture_session_v1_release(session, 8, activation, 0, 0, 0);
+			}
 		}
 		if (fds[0].revents & POLLIN) {
 			if (wl_display_dispatch(display) < 0) return 1;

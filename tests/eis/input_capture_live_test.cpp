@@ -3,6 +3,7 @@
 // it hands pointer and keyboard input to the client's libei receiver, and
 // the client's release gives them back.
 
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -145,6 +146,42 @@ TEST_F(InputCaptureLive, ARefusedSessionNeverCaptures) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return cursorX() == 0.0; }));
     EXPECT_FALSE(compositor->server().inputCapture->active());
     EXPECT_FALSE(reported("enabled 0"));
+}
+
+// A session the user has not answered yet, and one the user refused, are
+// not running: a change of the zones tells them nothing, and their disable
+// and release are refused. An output made under them changes the zones;
+// the answers to disable and release come after any event of that change.
+TEST_F(InputCaptureLive, ASessionNotApprovedHearsOfNoZonesAndIsRefusedDisableAndRelease) {
+    struct Case {
+        const char* name;
+        bool refuse; // the user refuses; otherwise the question stays open
+    };
+    const Case cases[] = {{"pending", false}, {"refused", true}};
+    int outputs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report = compositor->dir().file(std::string("capture-") + c.name);
+        client = compositor->spawn({CAPTURE_CLIENT, "Remote desk"}, report);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+        if (c.refuse) {
+            keyboard->tap(KEY_ESC);
+            ASSERT_TRUE(waitFor("started 1")) << test::readFile(report);
+        }
+        std::string error;
+        const std::string name =
+            server().createHeadlessOutput("SIDE-" + std::to_string(++outputs), OutputMode{800, 600, 0}, error);
+        ASSERT_FALSE(name.empty()) << error;
+        compositor->dispatch(100);
+        ::kill(client, SIGUSR2);
+        ASSERT_TRUE(waitFor("disable 2")) << test::readFile(report);
+        ASSERT_TRUE(waitFor("release 2")) << test::readFile(report);
+        const std::string text = test::readFile(report);
+        EXPECT_EQ(text.find("zones_changed"), std::string::npos) << text;
+        EXPECT_FALSE(capture().active());
+        ::kill(client, SIGTERM);
+        if (!c.refuse) EXPECT_TRUE(compositor->dispatchUntil([&] { return !promptAsks(); }));
+    }
 }
 
 } // namespace

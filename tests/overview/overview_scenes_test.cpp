@@ -249,6 +249,30 @@ TEST_F(OverviewTest, PinnedWindowsFadeWithTheFirstTenthOfTheZoom) {
     EXPECT_TRUE(server().pinnedTree->node.enabled);
 }
 
+// Fullscreen suspends a pin: a pinned window that goes fullscreen while the
+// overview is open gets a card in the strip and is drawn on it, and one
+// that was fullscreen when the overview opened loses its card once it
+// leaves fullscreen and is pinned again.
+TEST_F(OverviewTest, APinnedWindowGoingFullscreenGetsACardAndLosesItWhenItLeaves) {
+    View* pinned = open("ov-pinned");
+    ASSERT_NE(pinned, nullptr);
+    pinned->setPinned(true, View::Focus::Keep);
+    ASSERT_TRUE(pinned->pinned());
+    for (const bool fullscreenFirst : {false, true}) {
+        SCOPED_TRACE(fullscreenFirst ? "leaving fullscreen" : "going fullscreen");
+        ASSERT_EQ(pinned->scheduledFullscreen(), fullscreenFirst);
+        ASSERT_TRUE(act({"overview-open"}));
+        ASSERT_TRUE(overview().isOpen());
+        ASSERT_EQ(cardOf(pinned) != nullptr, fullscreenFirst);
+        pinned->setFullscreen(!fullscreenFirst);
+        ASSERT_EQ(pinned->pinned(), fullscreenFirst);
+        EXPECT_EQ(cardOf(pinned) != nullptr, !fullscreenFirst) << "a card only while it is not pinned";
+        EXPECT_EQ(pinned->overviewOpacity, fullscreenFirst ? overview().desktopChromeAlpha() : 1.0f);
+        ASSERT_TRUE(act({"overview-close"}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    }
+}
+
 TEST_F(OverviewTest, TheBackdropIsBlurredAsTheSettingsAsk) {
     ASSERT_TRUE(open("ov-a"));
     struct Case {

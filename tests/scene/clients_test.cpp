@@ -195,6 +195,30 @@ TEST_F(SceneClients, FrameCallbacksComeFromTheFastestOutput) {
 	EXPECT_TRUE(commitsExceed(mc, 0, before + 2, 5000));
 }
 
+// A display unplugged and plugged in again comes back on the same output
+// object: a window shown only there keeps its frame callbacks without being
+// moved.
+TEST_F(SceneClients, AWindowOnAnOutputPluggedInAgainKeepsGettingFrameCallbacks) {
+	ASSERT_TRUE(mini_compositor_plug_output(mc, 800, 600, 60000, 800, 0));
+	wlr_output *first = mini_compositor_plugged_output(mc);
+	mini_compositor_place_next(mc, 900, 100);
+	spawn({"weston-simple-shm"});
+	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3))
+		<< "weston-simple-shm did not redraw";
+	int before = mini_compositor_toplevel(mc, 0).commits;
+	ASSERT_TRUE(commitsExceed(mc, 0, before + 2, 5000));
+
+	for (int round = 0; round < 2; round++) {
+		mini_compositor_unplug_output(mc);
+		mini_compositor_run_until(mc, 200, 0, 0);
+		ASSERT_TRUE(mini_compositor_plug_output(mc, 800, 600, 60000, 800, 0));
+		ASSERT_EQ(mini_compositor_plugged_output(mc), first);
+		mini_compositor_run_until(mc, 100, 0, 0);
+		before = mini_compositor_toplevel(mc, 0).commits;
+		EXPECT_TRUE(commitsExceed(mc, 0, before + 2, 5000)) << "round " << round;
+	}
+}
+
 TEST_F(SceneClients, SinglePixelBufferIsDrawnAsARectWithOpacity) {
 	mini_compositor_place_next(mc, 50, 50);
 	spawn({SINGLE_PIXEL_CLIENT, "255", "0", "0", "255"});

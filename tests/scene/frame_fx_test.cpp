@@ -11,6 +11,7 @@
 #include <drm_fourcc.h>
 
 #include "harness.h"
+#include "scene/capture_exclusion.h"
 extern "C" {
 #define static
 #include <wlr/render/interface.h>
@@ -114,6 +115,42 @@ TEST_F(SceneFxFrames, BorderRing) {
 	EXPECT_TRUE(near(harness_pixel(&f, 8 + 2, 32), {0, 255, 0}, 20)); // outer band
 	EXPECT_TRUE(near(harness_pixel(&f, 2, 2), {0, 0, 0})); // outside
 	harness_frame_finish(&f);
+}
+
+// A buffer covered on screen by an excluded node is drawn only into the
+// capture frame: frames built for the capture count for it, and once a frame
+// is built without the capture they no longer do.
+TEST_F(SceneFxFrames, ABufferDrawnOnlyForACaptureCountsAsCapturedWhileTheCaptureRuns) {
+	wlr_buffer *pixels = harness_solid_buffer(32, 32, DRM_FORMAT_ARGB8888, 0xff00ff00);
+	wlr_scene_buffer *covered = wlr_scene_buffer_create(&scene->tree, pixels);
+	wlr_buffer_drop(pixels);
+	wlr_scene_rect *cover = wlr_scene_rect_create(&scene->tree, 64, 64, kOpaqueRed);
+	ASSERT_TRUE(brivelfx_scene_node_set_capture_excluded(&cover->node, true));
+	ASSERT_TRUE(regionEmpty(&covered->node.visible));
+	SignalRecorder frameDone;
+	frameDone.attach(&covered->events.frame_done);
+
+	struct Step {
+		bool capture;
+		bool captured;
+	};
+	const Step steps[] = {{false, false}, {true, true}, {true, true}, {false, false},
+		{false, false}, {true, true}};
+	size_t reported = 0;
+	for (size_t i = 0; i < std::size(steps); i++) {
+		wlr_scene_output_state_options options = {};
+		options.capture_exclusion = steps[i].capture;
+		wlr_scene_output_damage_whole_for_test(sceneOutput);
+		harness_frame f = harness_commit_frame_with_options(sceneOutput, &options);
+		EXPECT_TRUE(f.committed) << "step " << i;
+		harness_frame_finish(&f);
+		timespec now = {};
+		wlr_scene_output_send_frame_done(sceneOutput, &now);
+		EXPECT_EQ(brivelfx_scene_buffer_captured(covered, sceneOutput), steps[i].captured)
+			<< "step " << i;
+		reported += steps[i].captured ? 1 : 0;
+		EXPECT_EQ(frameDone.count(), reported) << "step " << i;
+	}
 }
 
 TEST_F(SceneFxFrames, TexturedBufferAndHiddenNodes) {

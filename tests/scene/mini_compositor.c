@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <wayland-server-core.h>
 #include <wlr/backend.h>
+#include <wlr/interfaces/wlr_output.h>
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_data_device.h>
 #include <wlr/types/wlr_output.h>
@@ -33,6 +34,13 @@ struct mini_toplevel {
 	struct wl_listener destroy;
 };
 
+/* An output object of the test's own, brought up and finished again as a
+ * DRM connector's output is when its display is unplugged and plugged in. */
+struct mini_plugged_output {
+	struct wlr_output output;
+	struct wlr_scene_output *scene_output; // NULL while unplugged
+};
+
 struct mini_compositor {
 	struct scene_harness *harness;
 	const char *socket;
@@ -40,6 +48,7 @@ struct mini_compositor {
 	struct wlr_scene_output *scene_output;
 	struct wlr_scene_output *extra_outputs[3];
 	int extra_count;
+	struct mini_plugged_output plugged;
 	uint32_t frame_done_mask; // bit 0: the first output, then the extra ones
 	struct wlr_xdg_shell *xdg_shell;
 	struct wlr_seat *seat;
@@ -132,6 +141,7 @@ void mini_compositor_destroy(struct mini_compositor *mc) {
 		return;
 	}
 	wl_list_remove(&mc->new_toplevel.link);
+	mini_compositor_unplug_output(mc);
 	harness_destroy(mc->harness);
 	free(mc);
 }
@@ -183,20 +193,84 @@ static int64_t now_ms(void) {
 	return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+static void output_tick(struct wlr_scene_output *scene_output, bool frame_done,
+		const struct timespec *now) {
+	if (wlr_scene_output_needs_frame(scene_output)) {
+		struct harness_frame frame = harness_commit_frame(scene_output);
+		harness_frame_finish(&frame);
+	}
+	if (frame_done) {
+		struct timespec when = *now;
+		wlr_scene_output_send_frame_done(scene_output, &when);
+	}
+}
+
 static void frame_tick(struct mini_compositor *mc) {
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
 	for (int i = 0; i <= mc->extra_count; i++) {
 		struct wlr_scene_output *scene_output =
 				i == 0 ? mc->scene_output : mc->extra_outputs[i - 1];
-		if (wlr_scene_output_needs_frame(scene_output)) {
-			struct harness_frame frame = harness_commit_frame(scene_output);
-			harness_frame_finish(&frame);
-		}
-		if (mc->frame_done_mask & (1u << i)) {
-			wlr_scene_output_send_frame_done(scene_output, &now);
-		}
+		output_tick(scene_output, mc->frame_done_mask & (1u << i), &now);
 	}
+	if (mc->plugged.scene_output != NULL) {
+		output_tick(mc->plugged.scene_output, mc->frame_done_mask & MINI_PLUGGED_OUTPUT_BIT,
+				&now);
+	}
+}
+
+static bool plugged_output_commit(struct wlr_output *output, const struct wlr_output_state *state) {
+	return true;
+}
+
+static const struct wlr_output_impl plugged_output_impl = {
+	.commit = plugged_output_commit,
+};
+
+bool mini_compositor_plug_output(struct mini_compositor *mc, int width, int height, int refresh_mhz,
+		int x, int y) {
+	struct mini_plugged_output *plugged = &mc->plugged;
+	if (plugged->scene_output != NULL) {
+		return false;
+	}
+	struct wl_display *display = mc->harness->display;
+	struct wlr_output *output = &plugged->output;
+	// The connector's way: the finished object is cleared and brought up again.
+	memset(output, 0, sizeof(*output));
+	struct wlr_output_state state;
+	wlr_output_state_init(&state);
+	wlr_output_state_set_custom_mode(&state, width, height, refresh_mhz);
+	wlr_output_init(output, mc->harness->backend, &plugged_output_impl,
+			wl_display_get_event_loop(display), &state);
+	wlr_output_state_finish(&state);
+	wlr_output_set_name(output, "PLUGGED-1");
+	bool ok = wlr_output_init_render(output, mc->harness->allocator, mc->harness->renderer);
+	wlr_output_state_init(&state);
+	wlr_output_state_set_enabled(&state, true);
+	ok = ok && wlr_output_commit_state(output, &state);
+	wlr_output_state_finish(&state);
+	wlr_output_create_global(output, display);
+	plugged->scene_output = harness_add_scene_output(mc->harness, output, x, y);
+	if (plugged->scene_output == NULL) {
+		wlr_output_finish(output);
+		return false;
+	}
+	wlr_scene_output_set_direct_scanout_enabled(plugged->scene_output, false);
+	return ok;
+}
+
+void mini_compositor_unplug_output(struct mini_compositor *mc) {
+	struct mini_plugged_output *plugged = &mc->plugged;
+	if (plugged->scene_output == NULL) {
+		return;
+	}
+	// The scene output goes with the output's addons.
+	plugged->scene_output = NULL;
+	wlr_output_finish(&plugged->output);
+}
+
+struct wlr_output *mini_compositor_plugged_output(struct mini_compositor *mc) {
+	return mc->plugged.scene_output != NULL ? &mc->plugged.output : NULL;
 }
 
 bool mini_compositor_add_output(struct mini_compositor *mc, int width, int height, int refresh_mhz,

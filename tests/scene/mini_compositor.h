@@ -59,7 +59,17 @@ int mini_compositor_subsurface_positions(struct mini_compositor *mc, int index, 
 /* Another output right of the first, with its own refresh rate (mHz). */
 bool mini_compositor_add_output(struct mini_compositor *mc, int width, int height, int refresh_mhz,
 	int x, int y);
-/* Which outputs send frame-done events (bit 0 the first output). */
+/* An output right of the first that is plugged in and out: plugged in again,
+ * it is the same wlr_output object, as a DRM connector's output is. False
+ * when it is already plugged in or cannot be brought up. */
+bool mini_compositor_plug_output(struct mini_compositor *mc, int width, int height, int refresh_mhz,
+	int x, int y);
+void mini_compositor_unplug_output(struct mini_compositor *mc);
+struct wlr_output *mini_compositor_plugged_output(struct mini_compositor *mc);
+
+/* Which outputs send frame-done events (bit 0 the first output, then the
+ * extra ones; MINI_PLUGGED_OUTPUT_BIT the plugged one). */
+#define MINI_PLUGGED_OUTPUT_BIT (1u << 4)
 void mini_compositor_set_frame_done_mask(struct mini_compositor *mc, uint32_t mask);
 void mini_compositor_move_toplevel(struct mini_compositor *mc, int index, int x, int y);
 

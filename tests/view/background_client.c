@@ -3,16 +3,19 @@
  * gets ("frame") and every change of its suspended state ("suspended 0" or
  * "suspended 1").
  * With a title, the window takes it only once it is mapped; with "on-signal"
- * after it, only on the first frame after a SIGUSR1.
- *   background_client <app_id> [title [on-signal]] */
+ * after it, only on the first frame after a SIGUSR1. It is black unless
+ * "color=RRGGBB" after the title paints it.
+ *   background_client <app_id> [title [on-signal] [color=RRGGBB]] */
 
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <wayland-client.h>
 
 #include "client_globals.h"
+#include "shm_fill.h"
 #include "xdg-shell-client-protocol.h"
 
 static struct client_globals g;
@@ -111,7 +114,21 @@ int main(int argc, char **argv) {
 		fprintf(stderr, "usage: background_client APP_ID [TITLE [on-signal]]\n");
 		return 2;
 	}
-	if (argc > 3 && strcmp(argv[3], "on-signal") == 0) {
+	int on_signal = 0;
+	int coloured = 0;
+	uint32_t rgb = 0;
+	for (int i = 3; i < argc; i++) {
+		if (strcmp(argv[i], "on-signal") == 0) {
+			on_signal = 1;
+		} else if (strncmp(argv[i], "color=", 6) == 0) {
+			coloured = 1;
+			rgb = (uint32_t)strtoul(argv[i] + 6, NULL, 16);
+		} else {
+			fprintf(stderr, "background_client: unknown option %s\n", argv[i]);
+			return 2;
+		}
+	}
+	if (on_signal) {
 		title_due = 0;
 		struct sigaction action = {0};
 		action.sa_handler = on_title_signal;
@@ -125,7 +142,8 @@ int main(int argc, char **argv) {
 	wl_display_roundtrip(display);
 	if (!wm_base) return 1;
 	xdg_wm_base_add_listener(wm_base, &client_wm_base_listener, NULL);
-	buffer = client_shm_buffer(g.shm, 320, 240, WL_SHM_FORMAT_XRGB8888);
+	buffer = coloured ? shm_fill_buffer(g.shm, 320, 240, rgb)
+	                  : client_shm_buffer(g.shm, 320, 240, WL_SHM_FORMAT_XRGB8888);
 	if (!buffer) return 1;
 	surface = wl_compositor_create_surface(g.compositor);
 	struct xdg_surface *xdg_surface = xdg_wm_base_get_xdg_surface(wm_base, surface);

@@ -154,4 +154,26 @@ TEST_F(BackgroundRender, TheOverviewWakesTheHiddenWindowsItShowsLive) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("idle", true); }, 10000));
 }
 
+// A tiled window whose opening waits, hidden, for its layout to place it is
+// never told it is suspended on its way in: its client draws its first
+// frames at once.
+TEST(DeferredOpenings, AWindowWaitingForItsLayoutIsNotSuspended) {
+    LiveCompositor compositor([] {
+        Config& c = configStore().config;
+        c.animation.enabled = true;
+        c.layout.mode = LayoutMode::Scrolling;
+    });
+    for (const std::string appId : {"first", "second", "third"}) {
+        SCOPED_TRACE(appId);
+        const std::string log = compositor.dir().file(appId + ".log");
+        compositor.spawn({BACKGROUND_CLIENT, appId}, log);
+        View* view = nullptr;
+        ASSERT_TRUE(compositor.dispatchUntil(
+            [&] { return (view = compositor.mappedView(appId)) && view->presented() && readLog(log).frames > 5; }));
+        ASSERT_TRUE(view->tiled);
+        EXPECT_EQ(test::readFile(log).find("suspended 1"), std::string::npos) << test::readFile(log);
+        EXPECT_FALSE(view->suspended());
+    }
+}
+
 } // namespace

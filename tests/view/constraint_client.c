@@ -1,7 +1,8 @@
 /* A window that locks or confines the pointer as soon as it is shown and
  * reports what it gets, one line each on standard output:
  *   "locked", "unlocked", "confined", "unconfined", "enter X Y",
- *   "motion X Y" (surface coordinates), "relative DX DY" and "axis AXIS VALUE".
+ *   "motion X Y" (surface coordinates), "relative DX DY", "axis AXIS VALUE" and
+ *   "button CODE STATE".
  * SIGUSR1 makes it destroy its constraint; "none" asks for no constraint;
  * "drag" starts a drag-and-drop of text at every button press ("dragging").
  *   constraint_client <app_id> lock|confine|none|drag [hint_x hint_y] */
@@ -78,7 +79,9 @@ static void pointer_motion(void *data, struct wl_pointer *p, uint32_t time, wl_f
 
 static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, uint32_t time, uint32_t button,
                            uint32_t state) {
-	(void)data, (void)p, (void)time, (void)button;
+	(void)data, (void)p, (void)time;
+	printf("button %u %u\n", button, state);
+	fflush(stdout);
 	if (!drags || state != WL_POINTER_BUTTON_STATE_PRESSED) return;
 	struct wl_data_source *source = wl_data_device_manager_create_data_source(data_manager);
 	wl_data_source_offer(source, "text/plain");

@@ -1,11 +1,12 @@
 /* A white main window and, once it is shown, a blue dialog of the same client with the
  * main window as its parent, marked modal through xdg-dialog-v1 unless
- * "plain" is given; with "orphan" the modal dialog maps without a parent.
- * SIGUSR1 switches the dialog's modal flag (gives an orphan its parent
- * first), SIGUSR2 closes the dialog. Pointer entries and button presses are
+ * "plain" is given; with "orphan" the modal dialog maps without a parent,
+ * with "later" it is made only on the first SIGUSR1. SIGUSR1 switches the
+ * dialog's modal flag (gives an orphan its parent first), SIGUSR2 closes
+ * the dialog. Pointer entries and button presses are
  * printed as "enter main", "button dialog" and so on, one line each. With a
  * title, the dialog takes it only once it is shown.
- *   dialog_client <app_id> [modal|plain|orphan [title]]
+ *   dialog_client <app_id> [modal|plain|orphan|later [title]]
  * The dialog's app_id is <app_id>-dialog. */
 
 #include <poll.h>
@@ -163,6 +164,7 @@ int main(int argc, char **argv) {
 	const char *late_title = argc == 4 ? argv[3] : NULL;
 	int modal = argc == 2 || strcmp(argv[2], "plain") != 0;
 	int orphan = argc == 3 && strcmp(argv[2], "orphan") == 0;
+	int later = argc == 3 && strcmp(argv[2], "later") == 0;
 	signal(SIGUSR1, on_signal);
 	signal(SIGUSR2, on_signal);
 	struct wl_display *display = wl_display_connect(NULL);
@@ -192,8 +194,9 @@ int main(int argc, char **argv) {
 			wl_display_cancel_read(display);
 		}
 		if (wl_display_dispatch_pending(display) < 0) return 5;
-		if (main_window.shown && !dialog_made) {
+		if (main_window.shown && !dialog_made && (!later || toggle_requested)) {
 			dialog_made = 1;
+			if (later) toggle_requested = 0;
 			create_window(&dialog, dialog_id, orphan ? NULL : &main_window);
 			dialog_object = xdg_wm_dialog_v1_get_xdg_dialog(dialog_manager, dialog.toplevel);
 			if (modal) xdg_dialog_v1_set_modal(dialog_object);

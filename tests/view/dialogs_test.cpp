@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ extern "C" {
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
+#include "app/listener.hpp"
+#include "config/animation_curve.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
@@ -317,6 +320,207 @@ TEST_F(Dialogs, TheShadeFadesInWithTheDialogAndOutWhenItGoes) {
     signal("editor", SIGUSR2);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialogOf("editor") == nullptr; }));
     EXPECT_TRUE(fadesTo(0.0));
+}
+
+// The place of a node among its siblings, bottom first; -1 without one.
+int stackingIndex(const wlr_scene_node* node) {
+    if (!node || !node->parent) return -1;
+    int index = 0;
+    const wlr_scene_node* sibling;
+    wl_list_for_each(sibling, &node->parent->children, link) {
+        if (sibling == node) return index;
+        ++index;
+    }
+    return -1;
+}
+
+// Above the parent's content its frame, then the shade, then its dialogs on
+// top; and while the parent grows over the resize timeline, neither the
+// frame nor the dialogs are restacked on its frames, which would redraw each
+// of them whole.
+TEST_F(Dialogs, TheParentsFrameStaysBelowItsDialogsWhileItAnimates) {
+    compositor = std::make_unique<LiveCompositor>([] {
+        Config& c = configStore().config;
+        c.animation.enabled = true;
+        c.animation.windows_resize.duration_ms = 1500;
+        c.animation.dialogs.duration_ms = 1;
+        c.appearance.title_bar.mode = TitleBarMode::Forced;
+    });
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent && parent->modalShade; }));
+    ASSERT_TRUE(parent->chromeTree && parent->attachmentTree && parent->ssdFrame);
+    const auto inOrder = [&] {
+        const int chrome = stackingIndex(&parent->chromeTree->node);
+        const int shade = stackingIndex(&parent->modalShade->node);
+        const int dialogs = stackingIndex(&parent->attachmentTree->node);
+        return chrome >= 0 && chrome < shade && shade < dialogs &&
+               parent->attachmentTree->node.link.next == &parent->rootTree->children;
+    };
+    EXPECT_TRUE(inOrder());
+
+    struct Restacks {
+        const View* parent;
+        int count = 0;
+        void handle(wlr_scene_node* node) {
+            // The shade follows the parent's size; the two trees only move in the stack.
+            if (node == &parent->chromeTree->node || node == &parent->attachmentTree->node) ++count;
+        }
+    } restacks{parent};
+    Listener update;
+    wlr_scene* scene = compositor->server().scene;
+    update.connectThrough<&Restacks::handle>(&restacks, [scene](wl_listener* listener) {
+        return wlr_scene_node_add_update_listener(&scene->tree.node, listener);
+    });
+    const int width = parent->presentedBox.width;
+    ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+    bool animated = false;
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            animated = animated || parent->sizeAnimating();
+            return animated && !parent->sizeAnimating();
+        },
+        20000));
+    update.disconnect();
+    EXPECT_GT(parent->presentedBox.width, width);
+    EXPECT_EQ(restacks.count, 0);
+    EXPECT_TRUE(inOrder());
+}
+
+// Where a screenshot shows the blue of a dialog: the box of the pixels far
+// bluer than they are red or green, which the white of its parent, shaded
+// or not, the windows' borders and the background are not; empty when no
+// pixel is.
+std::optional<wlr_box> blueBox(const Image& image) {
+    int left = image.width, top = image.height, right = -1, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t rgb = image.at(x, y);
+            const int blue = channel(rgb, 0);
+            if (blue < channel(rgb, 16) + 100 || blue < channel(rgb, 8) + 100) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    if (right < 0) return std::nullopt;
+    return wlr_box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The dialog's box lies inside its parent's, centred on it to a pixel.
+bool centredInside(const wlr_box& dialog, const wlr_box& parent) {
+    return dialog.x >= parent.x && dialog.y >= parent.y && dialog.x + dialog.width <= parent.x + parent.width &&
+           dialog.y + dialog.height <= parent.y + parent.height &&
+           std::abs(2 * dialog.x + dialog.width - (2 * parent.x + parent.width)) <= 2 &&
+           std::abs(2 * dialog.y + dialog.height - (2 * parent.y + parent.height)) <= 2;
+}
+
+std::string boxText(const wlr_box& box) {
+    return std::to_string(box.x) + "," + std::to_string(box.y) + " " + std::to_string(box.width) + "x" +
+           std::to_string(box.height);
+}
+
+// With the opening animation on, a modal dialog fades and grows in where
+// its parent's attachment layout puts it: centred over the parent in every
+// frame of its opening and after it, over a parent moved before the dialog
+// came as well as over one left where it opened.
+TEST_F(Dialogs, AModalDialogOpensCentredOverItsParentWithTheOpeningAnimation) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    struct Case {
+        const char* name;
+        int dx, dy;
+    };
+    for (const Case& c : {Case{"parent where it opened", 0, 0}, Case{"parent moved first", -160, 70}}) {
+        SCOPED_TRACE(c.name);
+        compositor = std::make_unique<LiveCompositor>([] {
+            Config& cfg = configStore().config;
+            cfg.animation.enabled = true;
+            // The default popin, slow and linear, so that frames in its
+            // middle are easy to catch on a loaded machine.
+            cfg.animation.windows_in.style = "popin";
+            cfg.animation.windows_in.scale = 0.5;
+            cfg.animation.windows_in.duration_ms = 3000;
+            cfg.animation.windows_in.curve = AnimationCurve::fromEasing(Easing::Linear);
+        });
+        pids["editor"] = compositor->spawn({DIALOG_CLIENT, "editor", "later"}, reportOf("editor"));
+        View* parent = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            parent = compositor->mappedView("editor");
+            return parent && !parent->hasActiveAnimations();
+        }));
+        ASSERT_FALSE(parent->tiled);
+        if (c.dx || c.dy) {
+            ASSERT_TRUE(parent->moveFloatingBy(c.dx, c.dy));
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !parent->hasActiveAnimations(); }));
+        }
+        const wlr_box p = parent->presentedBox;
+        signal("editor", SIGUSR1);
+        View* dialog = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return (dialog = dialogOf("editor")) != nullptr; }));
+        ASSERT_EQ(dialog->attachParent, parent);
+
+        int during = 0;
+        int grown = 0;
+        while (dialog->fade.running) {
+            const Image shot = screenshot();
+            // Only a picture taken wholly inside the opening counts.
+            if (shot.width == 0 || !dialog->fade.running) continue;
+            const std::optional<wlr_box> seen = blueBox(shot);
+            if (!seen) continue;
+            ++during;
+            if (seen->width < dialog->geometryBox().width) ++grown;
+            EXPECT_TRUE(centredInside(*seen, p)) << "during the opening: " << boxText(*seen) << " over " << boxText(p);
+        }
+        EXPECT_GT(during, 0) << "no picture of the opening";
+        EXPECT_GT(grown, 0) << "the dialog did not grow in";
+
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !dialog->hasActiveAnimations(); }));
+        const Image shot = screenshot();
+        ASSERT_GT(shot.width, 0);
+        const std::optional<wlr_box> seen = blueBox(shot);
+        ASSERT_TRUE(seen.has_value()) << "the dialog is not shown";
+        EXPECT_TRUE(centredInside(*seen, p)) << "after the opening: " << boxText(*seen) << " over " << boxText(p);
+        EXPECT_EQ(seen->width, dialog->geometryBox().width);
+        EXPECT_EQ(seen->height, dialog->geometryBox().height);
+        EXPECT_EQ(parent->presentedBox.x, p.x);
+        EXPECT_EQ(parent->presentedBox.y, p.y);
+        compositor.reset();
+        pids.clear();
+    }
+}
+
+// A window of its own on its way to another place stops there when it
+// attaches: from then on its parent places it, centred, in every frame.
+TEST_F(Dialogs, AWindowThatAttachesWhileItMovesStopsAndIsCentredOverItsParent) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    compositor = std::make_unique<LiveCompositor>([] {
+        Config& cfg = configStore().config;
+        cfg.animation.enabled = true;
+        cfg.animation.windows_in.enabled = false;
+        cfg.animation.windows_move.duration_ms = 4000;
+        cfg.animation.windows_move.curve = AnimationCurve::fromEasing(Easing::Linear);
+    });
+    ASSERT_TRUE(open("editor", "orphan"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !parent->hasActiveAnimations(); }));
+    ASSERT_EQ(dialog->attachParent, nullptr);
+    ASSERT_FALSE(dialog->tiled);
+    ASSERT_TRUE(dialog->moveFloatingBy(300, 150));
+    compositor->dispatch(100);
+    ASSERT_TRUE(dialog->positionAnimating());
+    signal("editor", SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    EXPECT_FALSE(dialog->positionAnimating());
+    const wlr_box p = parent->presentedBox;
+    for (int i = 0; i < 3; ++i) {
+        const Image shot = screenshot();
+        ASSERT_GT(shot.width, 0);
+        const std::optional<wlr_box> seen = blueBox(shot);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_TRUE(centredInside(*seen, p)) << boxText(*seen) << " over " << boxText(p);
+    }
 }
 
 TEST_F(Dialogs, ADialogGivenItsParentAfterMappingAttachesThen) {

@@ -7,12 +7,17 @@
 #include <linux/input-event-codes.h>
 
 #include <cmath>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "grab_fixture.hpp"
+#include "tab_point.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -20,11 +25,13 @@ extern "C" {
 }
 
 #include "input/cursor.hpp"
+#include "output/output.hpp"
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
 #include "ui/tab_bar.hpp"
 #include "ui/tab_presenter.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -118,6 +125,90 @@ TEST_F(DragTargets, AWindowLetGoOverATabBarJoinsBetweenTheTabsThePointerIsBetwee
     EXPECT_EQ(entry.value("tabbed", false), true) << entry.dump();
     EXPECT_EQ(entry.value("tab_index", -1), 1) << entry.dump();
     EXPECT_EQ(ws.layout->columnOf(first), ws.layout->columnOf(second));
+}
+
+// The left button on a tab of a tab bar, without the modifier: held and
+// dragged, it takes that window out of the bar and drops it where the
+// layout's drop target says; pressed and let go in place, it only focuses
+// the window. The press and the release are the compositor's: neither
+// window hears of them, while a click into a window still reaches it.
+TEST_F(DragTargets, ATabDraggedOffItsBarLandsAtTheDropAndAClickOnItOnlyFocuses) {
+    startWith("scrolling");
+    auto openReporting = [&](const std::string& appId) {
+        compositor->spawn({CONSTRAINT_CLIENT, appId, "none"}, dir.file(appId + ".out"));
+        View* view = nullptr;
+        compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) != nullptr; });
+        if (view) compositor->dispatchUntil([&] { return compositor->focusedView() == view; });
+        return view;
+    };
+    auto buttons = [&](const std::string& appId) {
+        std::istringstream in(test::readFile(dir.file(appId + ".out")));
+        std::vector<std::string> seen;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("button ")) seen.push_back(line);
+        return seen;
+    };
+    View* first = openReporting("first");
+    View* second = openReporting("second");
+    ASSERT_TRUE(first && second);
+    Workspace& ws = workspace();
+    ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.layout->columns().size() == 1; }));
+    const int column = ws.layout->columnOf(second);
+    ASSERT_EQ(ws.layout->columnOf(first), column);
+    ASSERT_NE(tabGroupOf(ws.layout->columns()[static_cast<size_t>(column)], second), nullptr);
+    compositor->server().focusManager->focusView(first, FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == first && second->tabHidden; }));
+    compositor->dispatch(300);
+
+    // A click in place focuses the window and leaves it in its tab group.
+    std::optional<std::pair<double, double>> tab = test::tabPoint(compositor->server(), ws, second);
+    ASSERT_TRUE(tab);
+    pointAt(tab->first, tab->second);
+    mouse->button(BTN_LEFT, true);
+    compositor->dispatch(50);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
+    compositor->dispatch(200);
+    EXPECT_TRUE(cursor().isPassthrough());
+    EXPECT_EQ(ws.layout->columnOf(second), column);
+    EXPECT_EQ(ws.layout->columnOf(first), column);
+    EXPECT_NE(tabGroupOf(ws.layout->columns()[static_cast<size_t>(column)], second), nullptr);
+
+    // Held and dragged 200 px, the window leaves the bar and follows the pointer.
+    tab = test::tabPoint(compositor->server(), ws, second);
+    ASSERT_TRUE(tab);
+    pointAt(tab->first, tab->second);
+    mouse->button(BTN_LEFT, true);
+    drag(0, 200, 20);
+    ASSERT_TRUE(cursor().isDraggingView(second));
+    EXPECT_FALSE(ws.holds(second));
+    const DropTarget target = std::get<MoveGrab>(cursor().grab).dropTarget;
+    ASSERT_EQ(target.workspace, &ws);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.holds(second) && cursor().isPassthrough(); }));
+    compositor->dispatch(200);
+    // 200 px below the bar is no tab bar: the window lands in the column
+    // the drop target names, as a window of its own there.
+    ASSERT_EQ(target.tabAnchor, nullptr);
+    const nlohmann::json entry = compositor->windowEntry(second);
+    EXPECT_EQ(entry.value("column", -2), target.index) << entry.dump();
+    if (target.slot >= 0) {
+        EXPECT_EQ(entry.value("row", -2), target.slot) << entry.dump();
+    }
+    EXPECT_EQ(entry.value("tabbed", true), false) << entry.dump();
+    EXPECT_EQ(compositor->focusedView(), second);
+
+    // Neither press nor release reached a window; a click into one does.
+    const wlr_box box = first->targetBox();
+    pointAt(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return buttons("first").size() >= 2; }))
+        << test::readFile(dir.file("first.out"));
+    EXPECT_EQ(buttons("first"), (std::vector<std::string>{"button 272 1", "button 272 0"}));
+    EXPECT_TRUE(buttons("second").empty()) << test::readFile(dir.file("second.out"));
 }
 
 TEST_F(DragTargets, ModWheelDuringAWindowDragScrollsTheStripTwiceAsFarAndLeavesFocus) {

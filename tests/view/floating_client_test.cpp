@@ -1,15 +1,18 @@
 // Floating windows and their surroundings as clients and panels change
 // them: a size the client picks itself is kept, a client larger than the
-// usable area is clipped to it, a window snapped into a region follows a
+// usable area is asked to fit it and keeps its own size when it insists, a
+// window snapped into a region follows a
 // panel that takes part of the area, and a window's menus learn their
 // output's scale and get the blur the window's rules ask for.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "live_compositor.hpp"
@@ -116,24 +119,42 @@ mode = "stacking"
     }
 };
 
-// A window larger than the usable area is drawn only inside it: a panel of
-// the bottom layer, which windows would cover, stays in sight below it.
-TEST_F(OversizedClient, AClientLargerThanTheUsableAreaIsClippedToIt) {
+// A window larger than the usable area of a stacking workspace is asked to
+// shrink to fit it when it is placed; a client that draws its own size all
+// the same keeps it, drawn whole over a panel of the bottom layer, and the
+// window keeps its grab margin on the area.
+TEST_F(OversizedClient, AClientLargerThanTheUsableAreaIsAskedToFitAndKeepsItsOwnSize) {
     compositor->spawn({LAYER_CLIENT, "dock", "1", "14", "60", "0", "60", "0000ff", "0"});
     Output& output = *compositor->server().outputs.front();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().height == 720 - 60; }));
-    View* view = openOwnSize({"huge", "ff0000", "2000", "1200"}, dir.file("huge"));
+    const std::string out = dir.file("huge");
+    View* view = openOwnSize({"huge", "ff0000", "2000", "1200"}, out);
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(view->tiled);
     ASSERT_TRUE(sizeIs(view, 2000, 1200));
-    EXPECT_TRUE(test::screenshotShows(*compositor, [](const Image& shot) {
-        return shot.at(640, 300) == kClientRed && shot.at(640, 690) == kDockBlue && shot.at(5, 690) == kDockBlue &&
-               shot.at(1275, 690) == kDockBlue;
-    })) << "the window covers the dock";
     const wlr_box area = output.usableArea();
-    const auto [width, height] = view->scheduledSize();
-    EXPECT_LE(width, area.width);
-    EXPECT_LE(height, area.height);
+    // Asked for a size that fits, which it does not take.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        std::istringstream lines(test::readFile(out));
+        for (std::string line; std::getline(lines, line);) {
+            int w = 0, h = 0;
+            if (std::sscanf(line.c_str(), "configure %d %d", &w, &h) == 2 && w > 0 && h > 0 && w <= area.width &&
+                h <= area.height)
+                return true;
+        }
+        return false;
+    })) << test::readFile(out);
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return view->scheduledSize() == std::pair<int32_t, int32_t>{2000, 1200}; }));
+    const int x = view->layoutTargetX(), y = view->layoutTargetY();
+    EXPECT_LE(x, area.x + area.width - 75);
+    EXPECT_LE(y, area.y + area.height - 75);
+    EXPECT_GE(x + 2000, area.x + 75);
+    EXPECT_GE(y + 1200, area.y + 75);
+    // Drawn whole: over the dock where it reaches, not cut at the area.
+    EXPECT_TRUE(test::screenshotShows(*compositor, [&](const Image& shot) {
+        return shot.at(std::max(x, 0) + 5, 690) == kClientRed && shot.at(1275, 690) == kClientRed;
+    })) << "the window is cut at the usable area";
 }
 
 class SnappedWindows : public FloatingClients {

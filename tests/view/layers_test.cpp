@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "live_compositor.hpp"
+#include "test_pointer.hpp"
 #include "ppm_image.hpp"
 #include "server/scene.hpp"
 
@@ -26,8 +30,10 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -423,6 +429,58 @@ TEST_F(ExclusiveLauncher, FocusingAWindowUnderFuzzelSwitchesAndRaisesItButKeepsT
     EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "-k", "Escape"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(pid).has_value(); }));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == one; }));
+}
+
+// A click on a window while a launcher holds the keyboard exclusively
+// neither focuses nor raises that window: the launcher keeps the keyboard
+// and the window on top stays there. Once the launcher is gone the same
+// click focuses and raises it.
+TEST_F(ExclusiveLauncher, AClickOnAWindowUnderALauncherNeitherFocusesNorRaisesIt) {
+    View* lower = openFoot("lower");
+    View* upper = openFoot("upper");
+    ASSERT_TRUE(lower && upper);
+    Workspace* workspace = upper->workspace;
+    ASSERT_NE(workspace, nullptr);
+    lower->setPosition(350, 100);
+    upper->setPosition(700, 300);
+    compositor->dispatch(200);
+    ASSERT_EQ(workspace->floatingOrder.back(), upper);
+    ASSERT_EQ(compositor->focusedView(), upper);
+    // A point of the lower window that neither the upper one nor the launcher covers.
+    const wlr_box box = lower->targetBox();
+    const double x = box.x + 20, y = box.y + box.height / 2.0;
+    wlr_surface* surface = nullptr;
+    double sx = 0, sy = 0;
+    ASSERT_EQ(server().focusManager->viewAt(x, y, &surface, &sx, &sy), lower);
+    test::TestPointer mouse(server(), "test mouse");
+    auto click = [&] {
+        server().cursor->warpTo(x, y);
+        compositor->dispatch(20);
+        mouse.button(BTN_LEFT, true);
+        mouse.button(BTN_LEFT, false);
+        compositor->dispatch(200);
+    };
+
+    const LayerClient launcher{.nameSpace = "launcher",
+                               .layer = 2,
+                               .anchor = kAnchorTop | kAnchorLeft,
+                               .width = 300,
+                               .height = 200,
+                               .keyboard = 1};
+    const pid_t pid = compositor->spawn(launcher.argv());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return keyboardLayer() != nullptr; }));
+    ASSERT_TRUE(keyboardLayer()->exclusiveKeyboard());
+    click();
+    EXPECT_EQ(workspace->focused, upper);
+    EXPECT_EQ(workspace->floatingOrder.back(), upper);
+    EXPECT_NE(keyboardLayer(), nullptr);
+
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == upper; }));
+    click();
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == lower; }));
+    EXPECT_EQ(workspace->focused, lower);
+    EXPECT_EQ(workspace->floatingOrder.back(), lower);
 }
 
 // A top-layer launcher with the exclusive keyboard gives way to a

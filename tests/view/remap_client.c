@@ -4,8 +4,9 @@
  * window-manager capabilities it is told as "capabilities" followed by the
  * values, each configure as "configure W H" followed by "maximized" and
  * "fullscreen" when set, and each mapping step as "unmapped" or "mapped",
- * one line each.
- *   remap_client <app_id> */
+ * one line each. With "maximize-late" it asks to be maximized once it has
+ * its first configure, and draws only at the configure that answers.
+ *   remap_client <app_id> [maximize-late] */
 
 #include <poll.h>
 #include <signal.h>
@@ -29,6 +30,8 @@ static int mapped;
 /* Between the unmapping commit and the next initial commit: configures
  * still arriving were sent for the old mapping and are not acked. */
 static int unmapped_waiting;
+/* Asks to be maximized between its first configure and its first buffer. */
+static int maximize_late;
 static volatile sig_atomic_t toggle_requested;
 
 static void on_signal(int number) {
@@ -89,6 +92,13 @@ static void xdg_configure(void *data, struct xdg_surface *object, uint32_t seria
 	(void)data;
 	if (unmapped_waiting) return;
 	xdg_surface_ack_configure(object, serial);
+	if (maximize_late) {
+		maximize_late = 0;
+		xdg_toplevel_set_maximized(toplevel);
+		printf("asked maximized\n");
+		fflush(stdout);
+		return;
+	}
 	const int width = pending_w > 0 ? pending_w : 400;
 	const int height = pending_h > 0 ? pending_h : 300;
 	struct wl_buffer *buffer = shm_fill_buffer(g.shm, width, height, 0x00ff00);
@@ -106,7 +116,11 @@ static void xdg_configure(void *data, struct xdg_surface *object, uint32_t seria
 static const struct xdg_surface_listener xdg_surface_listener = {xdg_configure};
 
 int main(int argc, char **argv) {
-	if (argc != 2) return 1;
+	if (argc < 2 || argc > 3) return 1;
+	if (argc == 3) {
+		if (strcmp(argv[2], "maximize-late") != 0) return 1;
+		maximize_late = 1;
+	}
 	signal(SIGUSR1, on_signal);
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;

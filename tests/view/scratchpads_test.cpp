@@ -619,6 +619,61 @@ TEST_F(Scratchpads, AMemberGoesFullscreenAndBackIntoItsScratchpad) {
     EXPECT_EQ(term->workspace, nullptr);
 }
 
+// A window that a rule sends into a scratchpad opens in the states the
+// rule gives it as well: fullscreen as its first configure told it, or
+// maximized to the edges; the window list and the client agree once the
+// scratchpad shows it.
+TEST_F(Scratchpads, AWindowARuleAdmitsTakesTheRulesFullscreenAndEdgeMaximize) {
+    start(std::string(kConfig) + R"(
+[[window_rule]]
+match.app_id = "^sp-full$"
+default_scratchpad = "term"
+default_fullscreen = true
+
+[[window_rule]]
+match.app_id = "^sp-edges$"
+default_scratchpad = "notes"
+default_maximize_to_edges = true
+)");
+    if (!compositor) return;
+    ASSERT_NE(open("base"), nullptr);
+    struct Case {
+        const char* appId;
+        const char* scratchpad;
+        const char* field;
+        const char* state;
+    };
+    for (const Case& c : {Case{"sp-full", "term", "fullscreen", "fullscreen"},
+                          Case{"sp-edges", "notes", "maximized_to_edges", "maximized"}}) {
+        SCOPED_TRACE(c.appId);
+        const std::string out = dir.file(std::string(c.appId) + ".out");
+        compositor->spawn({REMAP_CLIENT, c.appId}, out);
+        View* view = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return (view = compositor->mappedView(c.appId)) && scratchpads().contains(view); }));
+        EXPECT_EQ(scratchpads().nameFor(view), c.scratchpad);
+        EXPECT_EQ(act({"scratchpad-toggle", c.scratchpad}), "");
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view && shown(view); }));
+        // The last size and states the client was told, and what it drew.
+        auto lastConfigure = [&] {
+            const std::string text = test::readFile(out);
+            const size_t at = text.rfind("configure ");
+            return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+        };
+        const wlr_box expected =
+            std::string(c.field) == "fullscreen" ? server().outputs.front()->layoutBox() : view->floatingUsableArea();
+        const std::string told =
+            "configure " + std::to_string(expected.width) + " " + std::to_string(expected.height) + " " + c.state;
+        EXPECT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box g = view->geometryBox();
+            return compositor->windowEntry(view).value(c.field, false) && lastConfigure() == told &&
+                   g.width == expected.width && g.height == expected.height;
+        })) << lastConfigure()
+            << " for " << told << "; " << compositor->windowEntry(view).dump();
+        EXPECT_TRUE(scratchpads().contains(view));
+    }
+}
+
 TEST_F(Scratchpads, SummoningOnALargerOutputScalesMembersOnlyWithProportionalSize) {
     std::string text = kConfig;
     text.replace(text.find("name = \"term\"\n"), 14, "name = \"term\"\nproportional_size = true\n");
@@ -781,6 +836,27 @@ TEST_F(Scratchpads, OpeningTheOverviewHidesShownScratchpadsUntilItCloses) {
     EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
     EXPECT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
     EXPECT_TRUE(scratchpads().contains(term));
+}
+
+// An overview with no output to show (the only one is switched off) does
+// not open, and leaves a shown scratchpad as it was.
+TEST_F(Scratchpads, AnOverviewThatCannotOpenLeavesTheShownScratchpadsShown) {
+    if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
+    View* base = nullptr;
+    View* term = nullptr;
+    if (!startWithBaseAndMember(base, term)) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    Output& output = *server().outputs.front();
+    ASSERT_EQ(compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--off"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !output.wlrOutput->enabled; }));
+    ASSERT_TRUE(scratchpads().findScratchpad("term")->visible);
+    const bool presented = term->onActiveWorkspace();
+    EXPECT_EQ(act({"overview-open"}), "");
+    compositor->dispatch(100);
+    ASSERT_FALSE(server().overview->isOpen());
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_EQ(term->onActiveWorkspace(), presented);
 }
 
 TEST_F(Scratchpads, AMemberDraggedOntoAnotherOutputTakesItsScratchpadThere) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -472,6 +473,49 @@ TEST_F(RecordedScreen, WfRecorderRecordsTheScreenWithoutTheProtectedWindow) {
     // Once the recording ends the output no longer counts as captured.
     EXPECT_TRUE(
         compositor->dispatchUntil([&] { return !server().outputCaptured(server().outputs.front()->wlrOutput); }));
+}
+
+// The frame callbacks a background_client has reported.
+int framesReported(const std::string& log) {
+    std::istringstream lines(test::readFile(log));
+    int frames = 0;
+    for (std::string line; std::getline(lines, line);) frames += line == "frame";
+    return frames;
+}
+
+// A window hidden on screen behind the protected one is drawn only into the
+// frames a recording copies: it is paced by them while the recording runs,
+// and once the recording has ended it is paced as any hidden window again,
+// not by every frame of the output.
+TEST_F(ScreenCapture, AWindowHiddenBehindTheProtectedOneIsPacedByARecordingOnlyWhileItRuns) {
+    if (!test::haveProgram("wf-recorder")) GTEST_SKIP() << "wf-recorder is not installed";
+    const std::string log = compositor->dir().file("covered.log");
+    compositor->spawn({BACKGROUND_CLIENT, "covered"}, log);
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return compositor->mappedView("covered") && framesReported(log) > 0; }));
+    View* secret = open("secret");
+    ASSERT_NE(secret, nullptr);
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return secret->scheduledFullscreen(); }));
+    // Covered by the fullscreen window, it waits for its frame callback.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const int before = framesReported(log);
+        compositor->dispatch(500);
+        return framesReported(log) == before;
+    }));
+
+    const Output& output = *server().outputs.front();
+    const pid_t recorder = compositor->spawn({"wf-recorder", "-y", "-f", compositor->dir().file("screen.mkv")});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.externalRenderLocks() > 0; }));
+    const int beforeRecording = framesReported(log);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return framesReported(log) > beforeRecording + 5; }));
+
+    compositor->stop(recorder);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.externalRenderLocks() == 0; }));
+    compositor->dispatch(500);
+    const int afterRecording = framesReported(log);
+    compositor->dispatch(1000);
+    EXPECT_LE(framesReported(log) - afterRecording, 2);
 }
 
 const char* const kScreenPresets = R"([effects.preset.green]

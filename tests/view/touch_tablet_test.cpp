@@ -14,6 +14,7 @@
 
 #include "live_compositor.hpp"
 #include "server/scene.hpp"
+#include "tab_point.hpp"
 #include "test_devices.hpp"
 #include "touch_tablet_devices.hpp"
 
@@ -260,14 +261,7 @@ TEST_F(TouchAndTablets, ATouchOnATabPicksItsWindow) {
 
     // Find the other window's tab on the bar.
     Workspace* workspace = second->workspace;
-    std::optional<std::pair<double, double>> tab;
-    wlr_box area{};
-    wlr_output_layout_get_box(server().outputLayout, nullptr, &area);
-    for (int y = area.y; y < area.y + area.height && !tab; y += 4)
-        for (int x = area.x; x < area.x + area.width && !tab; x += 8)
-            if (std::optional<TabHit> hit = workspace->tabPresenter->tabAt(x, y);
-                hit && hit->kind == 1 && hit->view == first)
-                tab = std::pair{x + 0.5, y + 0.5};
+    const std::optional<std::pair<double, double>> tab = test::tabPoint(server(), *workspace, first);
     ASSERT_TRUE(tab);
     const auto [fx, fy] = layoutFraction(server(), tab->first, tab->second);
     screen.down(0, fx, fy);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "pointer_fixture.hpp"
+#include "tab_point.hpp"
 #include "server/scene.hpp"
 #include "test_devices.hpp"
 
@@ -55,18 +56,6 @@ protected:
     std::unique_ptr<test::TestKeyboard> keyboard;
 };
 
-// The point on the tab bar where a window's tab is.
-std::optional<std::pair<double, double>> tabOf(Server& server, Workspace& workspace, const View* view) {
-    wlr_box area{};
-    wlr_output_layout_get_box(server.outputLayout, nullptr, &area);
-    for (int y = area.y; y < area.y + area.height; y += 4)
-        for (int x = area.x; x < area.x + area.width; x += 8)
-            if (std::optional<TabHit> hit = workspace.tabPresenter->tabAt(x, y);
-                hit && hit->kind == 1 && hit->view == view)
-                return std::pair{x + 0.5, y + 0.5};
-    return std::nullopt;
-}
-
 TEST_F(WheelRouting, OnlyTheBareWheelStepsThroughTheTabsOfATabBar) {
     start();
     if (!compositor) return;
@@ -79,7 +68,7 @@ TEST_F(WheelRouting, OnlyTheBareWheelStepsThroughTheTabsOfATabBar) {
     compositor->dispatch(300);
     Workspace* workspace = second->workspace;
     ASSERT_NE(workspace, nullptr);
-    const std::optional<std::pair<double, double>> tab = tabOf(server(), *workspace, second);
+    const std::optional<std::pair<double, double>> tab = test::tabPoint(server(), *workspace, second);
     ASSERT_TRUE(tab);
     cursor().warpTo(tab->first, tab->second);
 

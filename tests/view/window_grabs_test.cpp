@@ -13,8 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "grab_fixture.hpp"
 #include "ppm_image.hpp"
+#include "screenshot_poll.hpp"
 #include "server/scene.hpp"
 #include "test_devices.hpp"
 
@@ -62,6 +65,114 @@ TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
     EXPECT_EQ(view->layoutTargetX(), x0 + 120);
     EXPECT_EQ(view->layoutTargetY(), y0 + 70);
     EXPECT_EQ(compositor->focusedView(), view);
+}
+
+// A pinned window is drawn above the fullscreen window of its workspace,
+// before it is carried and after it is let go there.
+TEST_F(WindowGrabs, APinnedWindowDroppedOverAFullscreenWindowStaysAboveIt) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    startWith("stacking", "\n[[window_rule]]\nmatch.app_id = \"^pinned$\"\ndefault_floating = true\n"
+                          "default_pinned = true\n");
+    compositor->spawn({OWN_SIZE_CLIENT, "pinned", "0000ff", "300", "200"});
+    View* pinned = nullptr;
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return (pinned = compositor->mappedView("pinned")) && pinned->pinned(); }));
+    compositor->spawn({OWN_SIZE_CLIENT, "screen", "ff0000", "400", "300", "fullscreen", "follow"});
+    View* screen = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return (screen = compositor->mappedView("screen")) && screen->currentFullscreen(); }));
+    ASSERT_EQ(screen->workspace, pinned->workspace);
+    auto centre = [&] {
+        const wlr_box g = pinned->geometryBox();
+        return std::pair{pinned->layoutX() + g.x + g.width / 2, pinned->layoutY() + g.y + g.height / 2};
+    };
+    auto shows = [&](uint32_t rgb) {
+        return test::screenshotShows(*compositor, [&](const test::Image& shot) {
+            const auto [x, y] = centre();
+            return shot.at(x, y) == rgb && shot.at(3, 3) == 0xff0000;
+        });
+    };
+    ASSERT_TRUE(shows(0x0000ff)) << "not above the fullscreen window at first";
+    pickUp(pinned);
+    ASSERT_TRUE(cursor().isDraggingView(pinned));
+    drag(120, 80);
+    drop();
+    ASSERT_TRUE(cursor().isPassthrough());
+    EXPECT_TRUE(pinned->pinned());
+    EXPECT_TRUE(shows(0x0000ff)) << "behind the fullscreen window once let go";
+}
+
+// A tile pinned while its workspace was not the shown one, and then taken
+// to the shown workspace as pinned windows are, is shown where it tiles
+// again once it is unpinned there: pinned by a rule its late title matches,
+// or carried out of its column and dropped on the pinned target after its
+// workspace was switched away under the pointer.
+TEST_F(WindowGrabs, ATilePinnedAwayFromTheShownWorkspaceIsShownWhenUnpinnedThere) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    for (const bool carried : {false, true}) {
+        SCOPED_TRACE(carried ? "carried to the pinned target" : "a late rule");
+        // The late title comes with a frame, which a window kept rendering
+        // away from the shown workspace gets.
+        startWith("scrolling", "\n[input]\nwindow_drag_toggle = \"pinned\"\n\n[[window_rule]]\n"
+                               "match.title = \"^pin me$\"\ndefault_pinned = true\n\n[[window_rule]]\n"
+                               "match.app_id = \"^tile$\"\nbackground_render = true\n");
+        WorkspaceGroup& group = *compositor->server().outputs.front()->workspaceGroup;
+        Workspace* home = group.active;
+        pid_t pid = 0;
+        if (carried)
+            pid = compositor->spawn({OWN_SIZE_CLIENT, "tile", "00ff00", "400", "300", "follow"});
+        else
+            pid = compositor->spawn({BACKGROUND_CLIENT, "tile", "pin me", "on-signal", "color=00ff00"});
+        View* view = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            return (view = compositor->mappedView("tile")) && view->workspace == home && home->holds(view) &&
+                   view->geometryBox().width > 0;
+        }));
+        compositor->dispatch(100);
+        ASSERT_TRUE(view->tiled);
+        Workspace* other = group.createWorkspace();
+        ASSERT_TRUE(other && other != home);
+        if (carried) {
+            pickUp(view);
+            drag(60, 40);
+            ASSERT_TRUE(cursor().isDraggingView(view));
+            group.activate(other, false);
+            mouse->button(BTN_RIGHT, true);
+            mouse->button(BTN_RIGHT, false);
+            compositor->dispatch(20);
+            drop();
+            ASSERT_TRUE(cursor().isPassthrough());
+        } else {
+            group.activate(other, false);
+            ::kill(pid, SIGUSR1);
+        }
+        ASSERT_EQ(group.active, other);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->pinned(); }, 10000));
+        EXPECT_TRUE(view->pinnedFromTiled());
+        EXPECT_EQ(view->workspace, other);
+
+        // A window of the shown workspace to give the keyboard to and take
+        // it back from.
+        View* company = compositor->openFocused({OWN_SIZE_CLIENT, "company", "0000ff", "200", "200"});
+        ASSERT_NE(company, nullptr);
+        ASSERT_EQ(company->workspace, other);
+
+        ASSERT_EQ(compositor->msg({"window-focus", view->foreignId()}).status, 0);
+        ASSERT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->pinned() && view->tiled && other->holds(view); }));
+        EXPECT_EQ(compositor->windowEntry(view).value("visible", false), true);
+        EXPECT_TRUE(test::screenshotShows(*compositor, [&](const test::Image& shot) {
+            const wlr_box g = view->geometryBox();
+            return shot.at(view->layoutX() + g.x + g.width / 2, view->layoutY() + g.y + g.height / 2) == 0x00ff00;
+        })) << "not drawn where it tiles";
+        ASSERT_EQ(compositor->msg({"window-focus", company->foreignId()}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == company; }));
+        ASSERT_EQ(compositor->msg({"window-focus", view->foreignId()}).status, 0);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }, 5000))
+            << "the keyboard does not come back to it";
+        compositor->stop(pid);
+        TearDown();
+    }
 }
 
 // A panel that takes the lower part of the output while the pointer moves

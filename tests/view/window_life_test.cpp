@@ -194,6 +194,51 @@ default_maximize = true
     }
 }
 
+// A client that asks to be maximized after its first configure, before it
+// maps: with "honor_restored_maximize" the configure that answers tells it
+// the maximized size and state it opens in, as a first configure would;
+// without it the answer leaves it as it was, and it opens unmaximized.
+TEST_F(WindowLife, AMaximizeAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
+    struct Case {
+        bool honour;
+        const char* appId;
+    };
+    for (const Case& c : {Case{true, "late-honoured"}, Case{false, "late-pending"}}) {
+        SCOPED_TRACE(c.appId);
+        start(std::string("[layout]\nmode = \"scrolling\"\n\n[general]\nhonor_restored_maximize = ") +
+                  (c.honour ? "true" : "false") + "\n",
+              {});
+        pids[c.appId] = compositor->spawn({REMAP_CLIENT, c.appId, "maximize-late"}, report(c.appId));
+        View* view = waitFor(c.appId);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box g = view->geometryBox();
+            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
+                   g.height == view->scheduledSize().second;
+        }));
+        // The last configure before the first buffer, which the client drew.
+        std::string answer;
+        bool asked = false;
+        for (const std::string& line : reportLines(c.appId)) {
+            if (line == "mapped") break;
+            if (line == "asked maximized") asked = true;
+            if (asked && line.starts_with("configure")) answer = line;
+        }
+        ASSERT_TRUE(asked);
+        const std::string full = std::to_string(view->scheduledSize().first) + " " +
+                                 std::to_string(view->scheduledSize().second) + " maximized";
+        if (c.honour) {
+            EXPECT_EQ(answer, "configure " + full);
+            EXPECT_TRUE(view->scheduledMaximized());
+        } else {
+            EXPECT_EQ(answer.find("maximized"), std::string::npos) << answer;
+            EXPECT_FALSE(view->scheduledMaximized());
+        }
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 // Minimizing is offered to a client only once its mapped window can be
 // minimized: a floating window, not in the first configure.
 TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {

@@ -1,12 +1,15 @@
 // Disabled controls in the example style: a disabled item of a real menu,
 // and real widgets of every kind that the style file gives a ":disabled"
 // rule, each painted offscreen next to its enabled self. The colour of the
-// disabled rule shows in the disabled one only.
+// disabled rule shows in the disabled one only. And the look of a disabled
+// part whose rules give it none of its own.
 
 #include "elementFixture.hpp"
 #include "exampleStyleColours.hpp"
 
+#include "disabledLook.hpp"
 #include "elements/menuElements.hpp"
+#include "probeElement.hpp"
 
 #include <QCheckBox>
 #include <QFile>
@@ -182,6 +185,180 @@ TEST_F(DisabledStateTest, EveryControlWithADisabledRuleShowsItsColours)
         EXPECT_TRUE(near(off, c.disabled, 2)) << c.name << ": " << colourName(off);
         EXPECT_TRUE(near(on, c.enabled, 2)) << c.name << ": " << colourName(on);
     }
+}
+
+// Two answers of the style compared by what they paint.
+struct LookCase {
+    const char *name;
+    QByteArray first;
+    QByteArray second;
+    bool same;
+};
+
+Ostra::Properties::StylePropertyGroup *answer(const QByteArray &rules, std::vector<Ostra::Style::Ptr> &keep)
+{
+    keep.push_back(Ostra::Style::fromData(rules));
+    auto query = std::make_shared<Ostra::ElementQuery>(keep.back());
+    Ostra::Element::Ptr part = Ostra::Element::create();
+    part->setType(QStringLiteral("Part"));
+    query->setElements({part});
+    query->execute();
+    return query->properties();
+}
+
+TEST(DisabledLook, AnswersPaintAlikeWhenTheirColoursImagesIconsAndTextsAre)
+{
+    const QByteArray base = "Part { background.color: #ff0000; border: 1 #00ff00; text.color: #0000ff; ";
+    const LookCase cases[] = {
+        {"the same rules", base + "}", base + "}", true},
+        {"another layout", base + "}", base + "layout.padding: 4; layout.width: 30; corners: 3; }", true},
+        {"another background", base + "}", base + "background.color: #ff0001; }", false},
+        {"another image", base + "}", base + "background.image: \"a.png\"; }", false},
+        {"another mask colour", base + "background.image.mask-color: #000; }",
+         base + "background.image.mask-color: #111; }", false},
+        {"another border colour", base + "}", base + "border.left.color: #000; }", false},
+        {"another border size", base + "}", base + "border.bottom.size: 2; }", false},
+        {"another icon", base + "}", base + "icon.name: go-up; }", false},
+        {"another icon colour", base + "}", base + "icon.color: #123456; }", false},
+        {"another text colour", base + "}", base + "text.color: #0000fe; }", false},
+        {"another font", base + "}", base + "text.font: bold; }", false},
+    };
+    std::vector<Ostra::Style::Ptr> keep;
+    for (const LookCase &c : cases) {
+        const auto *a = answer(c.first, keep);
+        const auto *b = answer(c.second, keep);
+        EXPECT_EQ(sameLook(a, b), c.same) << c.name;
+        EXPECT_EQ(sameLook(b, a), c.same) << c.name;
+    }
+    EXPECT_TRUE(sameLook(nullptr, nullptr));
+    EXPECT_FALSE(sameLook(answer(base + "}", keep), nullptr));
+    EXPECT_FALSE(sameLook(nullptr, answer(base + "}", keep)));
+}
+
+const QColor kPanel(0xff, 0x00, 0x00);
+const QColor kPanelText(0x00, 0x00, 0xff);
+const QColor kDisabledRuleText(0x00, 0xc0, 0x00);
+
+// A part painted from its own rules: panel and text.
+class DisabledLookTest : public ElementTest
+{
+protected:
+    QImage paintPart(ProbeElement &element)
+    {
+        element.update();
+        return paint(QSize(120, 24), [&](QPainter *p) { element.paint(p, DrawTarget()); });
+    }
+
+    static QStyleOptionButton buttonOption(QStyle::State state)
+    {
+        QStyleOptionButton option;
+        prepare(option, QRect(0, 0, 120, 24), state);
+        option.text = QStringLiteral("MMMM");
+        return option;
+    }
+
+    std::unique_ptr<ProbeElement> part(const QStyleOption *option, const QWidget *widget = nullptr)
+    {
+        auto element = std::make_unique<ProbeElement>(option, style.get(), widget);
+        element->type = QStringLiteral("Part");
+        element->names = {QStringLiteral("Text")};
+        return element;
+    }
+
+    // The pixels of a text colour (with the edges that blend into the panel).
+    static int textPixels(const QImage &image, const QColor &color)
+    {
+        return ostratest::countPixels(image, image.rect(), color, 24);
+    }
+};
+
+QColor halfway(const QColor &a, const QColor &b)
+{
+    return QColor((a.red() + b.red() + 1) / 2, (a.green() + b.green() + 1) / 2, (a.blue() + b.blue() + 1) / 2);
+}
+
+struct FallbackCase {
+    const char *name;
+    QByteArray rules;
+    QStyle::State state;
+    QPalette::ColorGroup group;
+    bool faded; // panel faded, text in the palette's disabled text colour
+    QColor text; // the text colour otherwise
+};
+
+TEST_F(DisabledLookTest, ADisabledPartWithoutADisabledLookIsFadedWithTheDisabledText)
+{
+    const QByteArray plain = "Part { background.color: #ff0000; text.color: #0000ff; }";
+    const QByteArray withRule = plain + " Part:disabled { text.color: #00c000; }";
+    // A rule for enabled parts only also gives the disabled one a look.
+    const QByteArray enabledOnly = "Part { text.color: #0000ff; } Part:!disabled { background.color: #ff0000; }";
+    const FallbackCase cases[] = {
+        {"enabled", plain, QStyle::State_Enabled, QPalette::Active, false, kPanelText},
+        {"disabled", plain, QStyle::State_Raised, QPalette::Disabled, true, {}},
+        {"disabled without a state bit", plain, QStyle::State_None, QPalette::Disabled, true, {}},
+        {"disabled with a rule", withRule, QStyle::State_Raised, QPalette::Disabled, false, kDisabledRuleText},
+        {"enabled with a rule", withRule, QStyle::State_Enabled, QPalette::Active, false, kPanelText},
+        {"disabled with a rule for enabled parts", enabledOnly, QStyle::State_Raised, QPalette::Disabled, false,
+         kPanelText},
+    };
+    for (const FallbackCase &c : cases) {
+        rules(c.rules);
+        QStyleOptionButton option = buttonOption(c.state);
+        option.palette.setCurrentColorGroup(c.group);
+        auto element = part(&option);
+        const QImage image = paintPart(*element);
+        const QColor panel = image.pixelColor(115, 21);
+        const QColor disabledText = disabledTextColor(option.palette);
+        if (c.faded) {
+            const QColor expected = halfway(kPanel, option.palette.color(QPalette::Disabled, QPalette::Window));
+            EXPECT_TRUE(ostratest::near(panel, expected, 1)) << c.name << ": " << panel.name().toStdString();
+            EXPECT_GT(textPixels(image, disabledText), 5) << c.name;
+            EXPECT_EQ(textPixels(image, kPanelText), 0) << c.name;
+        } else {
+            if (c.rules != enabledOnly || c.state & QStyle::State_Enabled)
+                EXPECT_EQ(panel, kPanel) << c.name << ": " << panel.name().toStdString();
+            EXPECT_GT(textPixels(image, c.text), 5) << c.name;
+        }
+        // The part's elements keep its states after the second query.
+        ASSERT_FALSE(element->elementList.isEmpty()) << c.name;
+        EXPECT_EQ(element->elementList.constLast()->states(), element->states()) << c.name;
+    }
+}
+
+TEST_F(DisabledLookTest, APartEnabledAgainLooksEnabled)
+{
+    rules("Part { background.color: #ff0000; text.color: #0000ff; }");
+    QStyleOptionButton option = buttonOption(QStyle::State_Raised);
+    auto element = part(&option);
+    EXPECT_NE(paintPart(*element).pixelColor(115, 21), kPanel);
+    option.state = QStyle::State_Enabled;
+    const QImage again = paintPart(*element);
+    EXPECT_EQ(again.pixelColor(115, 21), kPanel);
+    EXPECT_GT(textPixels(again, kPanelText), 5);
+}
+
+TEST_F(DisabledLookTest, ADisabledPartTakesThePalettesDisabledGroupWhateverItsPalettesGroup)
+{
+    // The title bar of an inactive MDI window in a disabled window: no state
+    // bit, a palette of its own in its inactive group, a disabled widget.
+    rules("Part { text.color: #0000ff; } Part:disabled { text.color: #00c000; }");
+    QStyleOptionButton option = buttonOption(QStyle::State_None);
+    const QColor inactiveText(0x10, 0x10, 0x10);
+    const QColor disabledText(0xc0, 0x00, 0xc0);
+    option.palette.setColor(QPalette::Inactive, QPalette::Text, inactiveText);
+    option.palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    option.palette.setCurrentColorGroup(QPalette::Inactive);
+    QWidget window;
+    window.setEnabled(false);
+    auto element = part(&option, &window);
+    const QImage image = paintPart(*element);
+    EXPECT_GT(textPixels(image, disabledText), 5);
+    EXPECT_EQ(textPixels(image, inactiveText), 0);
+
+    // The same part in an enabled window keeps its palette's group.
+    QWidget shown;
+    auto enabled = part(&option, &shown);
+    EXPECT_GT(textPixels(paintPart(*enabled), inactiveText), 5);
 }
 
 } // namespace

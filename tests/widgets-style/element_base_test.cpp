@@ -43,6 +43,8 @@ struct StateCase {
     Element::States expected;
     // The colour group of the option's palette: Qt gives disabled widgets the disabled one.
     QPalette::ColorGroup group = QPalette::Active;
+    // The widget of the request: none, an enabled or a disabled one.
+    enum Widget { NoWidget, EnabledWidget, DisabledWidget } widget = NoWidget;
 };
 
 TEST_F(ElementBaseTest, StatesFollowTheOptionState)
@@ -67,12 +69,24 @@ TEST_F(ElementBaseTest, StatesFollowTheOptionState)
         {S::State_None, {}, QPalette::Inactive},
         {S::State_Enabled, {}, QPalette::Disabled},
         {S::State_Raised, Element::Disabled, QPalette::Disabled},
+        // Nor the inactive palette of a window in the background: disabled
+        // only when its widget is (the title bar of an MDI window).
+        {S::State_None, Element::Disabled, QPalette::Inactive, StateCase::DisabledWidget},
+        {S::State_None, {}, QPalette::Inactive, StateCase::EnabledWidget},
+        {S::State_Enabled, {}, QPalette::Inactive, StateCase::DisabledWidget},
     };
     QStyleOption option;
+    QWidget enabled;
+    QWidget disabled;
+    disabled.setEnabled(false);
     for (const StateCase &c : cases) {
         option.state = c.state;
         option.palette.setCurrentColorGroup(c.group);
-        EXPECT_EQ(probe(&option)->states(), c.expected) << int(c.state) << " in colour group " << int(c.group);
+        const QWidget *widget = c.widget == StateCase::NoWidget        ? nullptr
+                                : c.widget == StateCase::EnabledWidget ? &enabled
+                                                                       : &disabled;
+        EXPECT_EQ(probe(&option, widget)->states(), c.expected)
+            << int(c.state) << " in colour group " << int(c.group) << " with widget " << int(c.widget);
     }
     EXPECT_EQ(probe(nullptr)->states(), Element::States());
 }

@@ -213,6 +213,79 @@ TEST_F(PainterTest, ImagesAreCachedPerLayoutSize)
     EXPECT_EQ(imageCache().size(), before + 2);
 }
 
+struct FadeCase {
+    const char *name;
+    QByteArray rules;
+    QPoint where;
+    QColor plain;
+    QColor faded; // toward white
+};
+
+TEST_F(PainterTest, AFadedGroupPaintsEveryColourHalfwayToTheFadeColour)
+{
+    QTemporaryDir dir;
+    QImage spot(6, 6, QImage::Format_ARGB32);
+    spot.fill(Qt::black);
+    const QByteArray spotPath = dir.filePath(QStringLiteral("spot.png")).toUtf8();
+    ASSERT_TRUE(spot.save(QString::fromUtf8(spotPath)));
+    const QColor halfRed(255, 128, 128);
+    const QColor halfBlue(128, 128, 255);
+    const FadeCase cases[] = {
+        {"background", "Part { background.color: #ff0000; }", {10, 10}, kRed, halfRed},
+        {"uniform ring", "Part { border: 2 #0000ff; corners: 6; }", {0, 20}, kBlue, halfBlue},
+        {"one edge of several", "Part { border.left: 2 #ff0000; border.top: 1 #0000ff; }", {0, 20}, kRed, halfRed},
+        {"corner of two edges alike",
+         "Part { border.left: 2 #0000ff; border.top: 1 #0000ff; border.right: 3 #ff0000; }",
+         {0, 0},
+         kBlue,
+         halfBlue},
+        {"masked image",
+         "Part { background.image.source: \"" + spotPath
+             + "\"; background.image.flags: mask; background.image.mask-color: #0000ff; }",
+         {20, 20},
+         kBlue,
+         halfBlue},
+    };
+    for (const FadeCase &c : cases) {
+        for (const bool fade : {false, true}) {
+            QImage image = ostratest::transparentImage(40, 40);
+            QPainter painter(&image);
+            paintPropertyGroup(&painter, QRectF(0, 0, 40, 40), group(c.rules), PaintBackgroundAndBorder, QColor(),
+                               fade ? QColor(Qt::white) : QColor());
+            painter.end();
+            const QColor expected = fade ? c.faded : c.plain;
+            EXPECT_TRUE(ostratest::near(image.pixelColor(c.where), expected, 1))
+                << c.name << (fade ? " faded: " : ": ") << image.pixelColor(c.where).name().toStdString();
+        }
+    }
+}
+
+TEST_F(PainterTest, AFadedGroupKeepsTheOverrideColourAndHalvesItsImages)
+{
+    const QByteArray rules = "Part { background.color: #ff0000; }";
+    QImage image = ostratest::transparentImage(40, 40);
+    {
+        QPainter painter(&image);
+        paintPropertyGroup(&painter, QRectF(0, 0, 40, 40), group(rules), PaintBackgroundAndBorder, kGreen, Qt::white);
+    }
+    EXPECT_EQ(image.pixelColor(20, 20), kGreen);
+
+    QTemporaryDir dir;
+    QImage square(4, 4, QImage::Format_ARGB32);
+    square.fill(kGreen);
+    const QByteArray path = dir.filePath(QStringLiteral("square.png")).toUtf8();
+    ASSERT_TRUE(square.save(QString::fromUtf8(path)));
+    QImage faded = ostratest::transparentImage(40, 40);
+    {
+        QPainter painter(&faded);
+        paintPropertyGroup(&painter, QRectF(0, 0, 40, 40), group("Part { background.image: \"" + path + "\"; }"),
+                           PaintBackgroundAndBorder, QColor(), Qt::white);
+        // The painter's opacity is its own again afterwards.
+        EXPECT_EQ(painter.opacity(), 1.0);
+    }
+    EXPECT_NEAR(faded.pixelColor(20, 20).alpha(), 128, 1);
+}
+
 struct FlagsCase {
     const char *rules;
     int flags;

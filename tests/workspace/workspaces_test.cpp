@@ -236,6 +236,32 @@ TEST_F(NamedWorkspaces, SetLayoutAndItsToggle) {
     }
 }
 
+// The halves and quarters are a stacking workspace's: leaving the stacking
+// layout ends the regions of its windows at once, those it tiles again
+// among them, so that coming back to it does not snap them in again.
+TEST_F(DynamicWorkspaces, LeavingTheStackingLayoutEndsTheRegionsOfItsWindows) {
+    if (!compositor) return;
+    View* first = open();
+    View* second = open();
+    ASSERT_TRUE(first && second);
+    act({"workspace-set-layout", "stacking"});
+    ASSERT_FALSE(first->tiled);
+    ASSERT_FALSE(second->tiled);
+    act({"window-focus", second->foreignId()});
+    act({"window-set-region", "left"});
+    ASSERT_EQ(windowEntry(second)["region"], "left");
+    act({"workspace-set-layout", "scrolling"});
+    ASSERT_TRUE(second->tiled);
+    EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
+    compositor->dispatch(200);
+    EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
+
+    act({"workspace-set-layout", "stacking"});
+    ASSERT_FALSE(second->tiled);
+    compositor->dispatch(200);
+    EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
+}
+
 TEST_F(NamedWorkspaces, TheLayoutOfAKindIsTheOneTheWorkspaceHolds) {
     Workspace* workspace = compositor->server().outputs.front()->workspaceGroup->active;
     ASSERT_TRUE(workspace);
@@ -445,6 +471,38 @@ TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
     // The terminal kept a workspace and one empty workspace waits at the end.
     EXPECT_FALSE(workspaceOf(a).empty());
     EXPECT_EQ(after.back()["window_count"], 0);
+}
+
+// While the overview is open a switch asked for with its animation (a
+// pager's) is made at once, and the overview's strip follows it.
+TEST_F(NamedWorkspaces, ASwitchWhileTheOverviewIsOpenIsMadeAtOnceAndTheStripFollows) {
+    if (!compositor) return;
+    ASSERT_NE(open(), nullptr);
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.workspaces.enabled = true;
+    Server& server = compositor->server();
+    Output& output = *server.outputs.front();
+    WorkspaceGroup& group = *output.workspaceGroup;
+    act({"overview-open"});
+    ASSERT_TRUE(server.overview->isOpen());
+    ASSERT_NE(server.overview->stateFor(&output), nullptr);
+    ASSERT_EQ(server.overview->stateFor(&output)->activeIndex, 0u);
+
+    Workspace* code = group.workspaceNamed("code");
+    ASSERT_NE(code, nullptr);
+    group.activate(code, true);
+    EXPECT_EQ(group.active, code);
+    EXPECT_FALSE(group.switchRunning()) << "a slide runs behind the overview";
+    EXPECT_FALSE(group.hasActiveAnimations());
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, code->index);
+
+    // The same from a pager, through the protocol.
+    test::ProcessResult activated = compositor->run({WORKSPACE_CLIENT, "activate", "mail"});
+    ASSERT_EQ(activated.status, 0) << activated.out;
+    EXPECT_EQ(activeOn(firstOutput()), "mail");
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, group.workspaceNamed("mail")->index);
+    act({"overview-close"});
 }
 
 TEST_F(NamedWorkspaces, APagerSeesTheWorkspacesAndSwitchesThem) {

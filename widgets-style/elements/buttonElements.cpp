@@ -78,7 +78,7 @@ struct Toggle {
     {
         const QRectF rect = e.subElementRect(traits.indicatorRect);
         if (e.indicatorProperties)
-            paintPropertyGroup(painter, rect, e.indicatorProperties, PaintBackgroundAndBorder);
+            e.paintGroup(painter, rect, e.indicatorProperties, PaintBackgroundAndBorder);
     }
 
     QSizeF sizeFromContents(const QSizeF &contents)

@@ -170,9 +170,9 @@ void ItemViewElement::paintPanel(QPainter *painter)
         overrideColor = brush.color();
     if (properties) {
         if (overrideColor.isValid())
-            paintPropertyGroup(painter, QRectF(rect), properties, PaintBackgroundOnly, overrideColor);
+            paintGroup(painter, QRectF(rect), properties, PaintBackgroundOnly, overrideColor);
         else
-            paintPropertyGroup(painter, QRectF(rect), properties, PaintBackgroundAndBorder);
+            paintGroup(painter, QRectF(rect), properties, PaintBackgroundAndBorder);
     }
     painter->restore();
 }

@@ -326,8 +326,7 @@ void MenuItemElement::paint(QPainter *painter, const DrawTarget &target)
         return;
     paintPanel(painter);
     if ((checkBox || radioButton) && checkProperties)
-        paintPropertyGroup(painter, subElementRectOf(QStringLiteral("Indicator")), checkProperties,
-                           PaintBackgroundAndBorder);
+        paintGroup(painter, subElementRectOf(QStringLiteral("Indicator")), checkProperties, PaintBackgroundAndBorder);
     paintIcon(painter);
     paintText(painter);
     if (subMenu && valid)
@@ -359,9 +358,9 @@ void MenuItemElement::paintPanel(QPainter *painter)
             const double h = layout && layout->height() ? *layout->height() : 1.0;
             rect = QRectF(rect.x() + (rect.width() - w) / 2, rect.y() + (rect.height() - h) / 2, w, h);
         }
-        paintPropertyGroup(painter, rect, separatorProperties, PaintBackgroundAndBorder);
+        paintGroup(painter, rect, separatorProperties, PaintBackgroundAndBorder);
         return;
     }
     if (properties)
-        paintPropertyGroup(painter, QRectF(menuItemOption->rect), properties, PaintBackgroundAndBorder);
+        paintGroup(painter, QRectF(menuItemOption->rect), properties, PaintBackgroundAndBorder);
 }

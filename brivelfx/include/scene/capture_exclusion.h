@@ -12,6 +12,7 @@ extern "C" {
 #endif
 
 struct wlr_scene;
+struct wlr_scene_buffer;
 struct wlr_scene_node;
 struct wlr_scene_output;
 
@@ -23,6 +24,11 @@ bool brivelfx_scene_node_share_capture_policy(struct wlr_scene_node *node,
 bool brivelfx_scene_has_capture_exclusion(struct wlr_scene *scene);
 /* The node or an ancestor is excluded, or it is drawn from an excluded node. */
 bool brivelfx_scene_node_capture_excluded(struct wlr_scene_node *node);
+/* The buffer was drawn into the capture frame of the output's last frame, and
+ * that frame was built for a capture that leaves excluded nodes out. Once such
+ * a capture has ended, no buffer counts as captured there. */
+bool brivelfx_scene_buffer_captured(const struct wlr_scene_buffer *scene_buffer,
+	const struct wlr_scene_output *scene_output);
 
 /* 0: captures show no in-place effects; non-zero: captures show them too. */
 void wlr_scene_output_set_effect_capture_policy(struct wlr_scene_output *scene_output,

@@ -13,6 +13,7 @@
 #include <wlr/util/region.h>
 #include <wlr/util/transform.h>
 
+#include "scene/capture_exclusion.h"
 #include "types/scene/scene.h"
 
 static void scene_buffer_handle_buffer_release(struct wl_listener *listener, void *data) {
@@ -428,7 +429,7 @@ struct wlr_texture *scene_buffer_get_texture(struct wlr_scene_buffer *scene_buff
 void wlr_scene_buffer_send_frame_done(struct wlr_scene_buffer *scene_buffer,
 		struct wlr_scene_frame_done_event *event) {
 	bool captured = event->output != NULL &&
-			(scene_buffer->captured_outputs & (1ull << event->output->index));
+			brivelfx_scene_buffer_captured(scene_buffer, event->output);
 	if (pixman_region32_not_empty(&scene_buffer->node.visible) || captured) {
 		wl_signal_emit_mutable(&scene_buffer->events.frame_done, event);
 	}

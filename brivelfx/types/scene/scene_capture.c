@@ -273,6 +273,14 @@ bool brivelfx_scene_node_capture_excluded(struct wlr_scene_node *node) {
 	return node_or_ancestor_excluded(node);
 }
 
+bool brivelfx_scene_buffer_captured(const struct wlr_scene_buffer *scene_buffer,
+		const struct wlr_scene_output *scene_output) {
+	// The bits are only cleared by frames built for such a capture: after it
+	// they tell of a frame that no longer counts.
+	return scene_output->capture_exclusion_active &&
+			(scene_buffer->captured_outputs & (1ull << scene_output->index)) != 0;
+}
+
 void wlr_scene_output_set_effect_capture_policy(struct wlr_scene_output *scene_output,
 		uint8_t in_capture) {
 	struct scene_output_effects *effects = scene_output_effects_get(scene_output);

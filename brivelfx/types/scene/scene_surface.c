@@ -18,12 +18,24 @@
 #include <wlr/util/region.h>
 #include <wlr/util/transform.h>
 
+#include "scene/capture_exclusion.h"
 #include "types/scene/scene.h"
 
-/* Outputs on which the surface went invisible while staying entered. */
+/*
+ * The surface went invisible everywhere while staying entered on an output:
+ * a mark names the surface's wlroots record for that output. The record goes
+ * when the surface leaves the output or the output is destroyed, and its mark
+ * goes with it; a record made later for the same output (an output object
+ * brought up again, or a new one at a freed address) starts unmarked.
+ */
+struct hidden_mark {
+	struct wlr_surface_output *record;
+	struct wlr_output *output;
+};
+
 struct scene_surface_hidden {
 	struct wlr_addon addon;
-	struct wl_array outputs; // struct wlr_output *
+	struct wl_array marks; // struct hidden_mark
 };
 
 struct surface_opacity {
@@ -61,7 +73,7 @@ static const struct wlr_addon_interface color_resolver_interface = {
 
 static void hidden_destroy(struct wlr_addon *addon) {
 	struct scene_surface_hidden *hidden = wl_container_of(addon, hidden, addon);
-	wl_array_release(&hidden->outputs);
+	wl_array_release(&hidden->marks);
 	wlr_addon_finish(&hidden->addon);
 	free(hidden);
 }
@@ -86,53 +98,85 @@ static struct scene_surface_hidden *hidden_get(struct wlr_scene_surface *scene_s
 	if (hidden == NULL) {
 		return NULL;
 	}
-	wl_array_init(&hidden->outputs);
+	wl_array_init(&hidden->marks);
 	wlr_addon_init(&hidden->addon, addons, scene_surface, &hidden_interface);
 	return hidden;
 }
 
-static bool output_is_hidden(struct wlr_scene_surface *scene_surface, struct wlr_output *output) {
-	struct scene_surface_hidden *hidden = hidden_get(scene_surface, false);
-	if (hidden == NULL) {
-		return false;
-	}
-	struct wlr_output **it;
-	wl_array_for_each(it, &hidden->outputs) {
-		if (*it == output) {
+static size_t hidden_count(const struct scene_surface_hidden *hidden) {
+	return hidden->marks.size / sizeof(struct hidden_mark);
+}
+
+static void hidden_remove(struct scene_surface_hidden *hidden, struct hidden_mark *mark) {
+	struct hidden_mark *marks = hidden->marks.data;
+	*mark = marks[hidden_count(hidden) - 1];
+	hidden->marks.size -= sizeof(*marks);
+}
+
+static bool record_is_current(struct wlr_surface *surface, const struct hidden_mark *mark) {
+	struct wlr_surface_output *record;
+	wl_list_for_each(record, &surface->current_outputs, link) {
+		if (record == mark->record && record->output == mark->output) {
 			return true;
 		}
 	}
 	return false;
 }
 
-static void set_output_hidden(struct wlr_scene_surface *scene_surface, struct wlr_output *output,
-		bool value) {
-	if (output_is_hidden(scene_surface, output) == value) {
-		return;
-	}
-	struct scene_surface_hidden *hidden = hidden_get(scene_surface, value);
+/*
+ * wlroots frees a record without telling: marks whose record is no longer in
+ * the surface's list go before the surface enters any output, so that a new
+ * record at the old one's address is not taken for it.
+ */
+static void hidden_prune(struct wlr_scene_surface *scene_surface) {
+	struct scene_surface_hidden *hidden = hidden_get(scene_surface, false);
 	if (hidden == NULL) {
 		return;
 	}
-	if (value) {
-		struct wlr_output **slot = wl_array_add(&hidden->outputs, sizeof(*slot));
-		if (slot != NULL) {
-			*slot = output;
+	struct hidden_mark *marks = hidden->marks.data;
+	for (size_t i = hidden_count(hidden); i > 0; i--) {
+		if (!record_is_current(scene_surface->surface, &marks[i - 1])) {
+			hidden_remove(hidden, &marks[i - 1]);
+		}
+	}
+}
+
+static struct hidden_mark *hidden_find(struct scene_surface_hidden *hidden,
+		const struct wlr_surface_output *record) {
+	if (hidden == NULL) {
+		return NULL;
+	}
+	struct hidden_mark *marks = hidden->marks.data;
+	for (size_t i = 0; i < hidden_count(hidden); i++) {
+		if (marks[i].record == record && marks[i].output == record->output) {
+			return &marks[i];
+		}
+	}
+	return NULL;
+}
+
+static bool record_is_hidden(struct wlr_scene_surface *scene_surface,
+		const struct wlr_surface_output *record) {
+	return hidden_find(hidden_get(scene_surface, false), record) != NULL;
+}
+
+static void set_record_hidden(struct wlr_scene_surface *scene_surface,
+		struct wlr_surface_output *record, bool value) {
+	struct scene_surface_hidden *hidden = hidden_get(scene_surface, value);
+	struct hidden_mark *found = hidden_find(hidden, record);
+	if (!value) {
+		if (found != NULL) {
+			hidden_remove(hidden, found);
 		}
 		return;
 	}
-	struct wlr_output **it;
-	size_t index = 0;
-	wl_array_for_each(it, &hidden->outputs) {
-		if (*it == output) {
-			break;
-		}
-		index++;
+	if (hidden == NULL || found != NULL) {
+		return;
 	}
-	struct wlr_output **data = hidden->outputs.data;
-	size_t count = hidden->outputs.size / sizeof(*data);
-	data[index] = data[count - 1];
-	hidden->outputs.size -= sizeof(*data);
+	struct hidden_mark *mark = wl_array_add(&hidden->marks, sizeof(*mark));
+	if (mark != NULL) {
+		*mark = (struct hidden_mark){.record = record, .output = record->output};
+	}
 }
 
 static struct wlr_scene *scene_surface_scene(struct wlr_scene_surface *scene_surface) {
@@ -143,7 +187,7 @@ static struct wlr_output *get_pacing_output(struct wlr_scene_surface *scene_surf
 	struct wlr_output *best = NULL;
 	struct wlr_surface_output *surface_output;
 	wl_list_for_each(surface_output, &scene_surface->surface->current_outputs, link) {
-		if (output_is_hidden(scene_surface, surface_output->output)) {
+		if (record_is_hidden(scene_surface, surface_output)) {
 			continue;
 		}
 		if (best == NULL || surface_output->output->refresh > best->refresh) {
@@ -151,11 +195,6 @@ static struct wlr_output *get_pacing_output(struct wlr_scene_surface *scene_surf
 		}
 	}
 	return best;
-}
-
-static bool buffer_captured_on(struct wlr_scene_buffer *scene_buffer,
-		struct wlr_scene_output *scene_output) {
-	return scene_buffer->captured_outputs & (1ull << scene_output->index);
 }
 
 static float effective_opacity(struct wlr_scene_surface *scene_surface) {
@@ -361,11 +400,12 @@ static void handle_scene_buffer_outputs_update(struct wl_listener *listener, voi
 	struct wlr_scene *scene = scene_surface_scene(scene_surface);
 	struct wlr_surface *surface = scene_surface->surface;
 
+	hidden_prune(scene_surface);
 	struct wlr_surface_output *surface_output, *tmp;
 	if (event->size == 0) {
 		wl_list_for_each(surface_output, &surface->current_outputs, link) {
 			if (wlr_scene_get_scene_output(scene, surface_output->output) != NULL) {
-				set_output_hidden(scene_surface, surface_output->output, true);
+				set_record_hidden(scene_surface, surface_output, true);
 			}
 		}
 		return;
@@ -376,7 +416,7 @@ static void handle_scene_buffer_outputs_update(struct wl_listener *listener, voi
 		if (wlr_scene_get_scene_output(scene, output) == NULL) {
 			continue;
 		}
-		set_output_hidden(scene_surface, output, false);
+		set_record_hidden(scene_surface, surface_output, false);
 		bool active = false;
 		for (size_t i = 0; i < event->size; i++) {
 			if (event->active[i]->output == output) {
@@ -432,7 +472,7 @@ static void handle_scene_buffer_frame_done(struct wl_listener *listener, void *d
 	struct wlr_scene_frame_done_event *event = data;
 	struct wlr_output *pacing = get_pacing_output(scene_surface);
 	if ((pacing != NULL && pacing == event->output->output) ||
-			buffer_captured_on(scene_surface->buffer, event->output)) {
+			brivelfx_scene_buffer_captured(scene_surface->buffer, event->output)) {
 		wlr_surface_send_frame_done(scene_surface->surface, &event->when);
 	}
 }
@@ -443,7 +483,8 @@ static void handle_scene_buffer_output_sample(struct wl_listener *listener, void
 	struct wlr_scene_output_sample_event *event = data;
 	struct wlr_output *output = event->output->output;
 	struct wlr_output *pacing = get_pacing_output(scene_surface);
-	if (pacing != output && !buffer_captured_on(scene_surface->buffer, event->output)) {
+	if (pacing != output &&
+			!brivelfx_scene_buffer_captured(scene_surface->buffer, event->output)) {
 		return;
 	}
 	struct wlr_surface *surface = scene_surface->surface;
@@ -478,7 +519,7 @@ static void handle_scene_surface_surface_commit(struct wl_listener *listener, vo
 	struct wlr_scene *scene = scene_surface_scene(scene_surface);
 	struct wlr_scene_output *scene_output;
 	wl_list_for_each(scene_output, &scene->outputs, link) {
-		if (buffer_captured_on(scene_buffer, scene_output)) {
+		if (brivelfx_scene_buffer_captured(scene_buffer, scene_output)) {
 			wlr_output_schedule_frame(scene_output->output);
 		}
 	}

@@ -140,17 +140,27 @@ void sessionEnable(wl_client*, wl_resource* resource, uint32_t serial) {
     brivel_input_capture_session_v1_send_result(resource, serial, ok ? 0 : 2);
 }
 
+// Disabling and releasing act on an approved, open session only; a session
+// still waiting for the user's answer, or one the user refused, is refused.
 void sessionDisable(wl_client*, wl_resource* resource, uint32_t serial) {
     Session& s = *sessionFrom(resource);
+    if (!s.open()) {
+        brivel_input_capture_session_v1_send_result(resource, serial, 2);
+        return;
+    }
     s.deactivate(false);
     s.enabled = false;
-    brivel_input_capture_session_v1_send_result(resource, serial, s.closed || !s.startRequested ? 2 : 0);
+    brivel_input_capture_session_v1_send_result(resource, serial, 0);
 }
 
 void sessionRelease(wl_client*, wl_resource* resource, uint32_t serial, uint32_t activationId, uint32_t warp,
                     wl_fixed_t fx, wl_fixed_t fy) {
     Session& s = *sessionFrom(resource);
     InputCapture::Impl& impl = *s.owner;
+    if (!s.open()) {
+        brivel_input_capture_session_v1_send_result(resource, serial, 2);
+        return;
+    }
     if (s.isActive() && activationId == s.activationId) {
         const double x = wl_fixed_to_double(fx), y = wl_fixed_to_double(fy);
         const auto inside = [&](const InputCaptureZone& z) {
@@ -159,7 +169,7 @@ void sessionRelease(wl_client*, wl_resource* resource, uint32_t serial, uint32_t
         if (warp != 0 && std::ranges::any_of(impl.zones, inside)) impl.host.captureWarp(x, y);
         s.deactivate(false);
     }
-    brivel_input_capture_session_v1_send_result(resource, serial, s.closed || !s.startRequested ? 2 : 0);
+    brivel_input_capture_session_v1_send_result(resource, serial, 0);
 }
 
 const struct brivel_input_capture_session_v1_interface kSessionImpl = {
@@ -598,8 +608,8 @@ void InputCapture::updateOutputs() {
         }
         session->pressedButtons.clear();
         session->createPointer();
-        if (session->startRequested && !session->closed)
-            brivel_input_capture_session_v1_send_zones_changed(session->resource, old);
+        // Only a session the user approved has zones to fetch again.
+        if (session->open()) brivel_input_capture_session_v1_send_zones_changed(session->resource, old);
     }
 }
 

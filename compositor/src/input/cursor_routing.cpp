@@ -530,15 +530,19 @@ void Cursor::rememberLastPress(uint32_t button, uint32_t serial) {
     lastPressValid = true;
 }
 
-// A window takes the focus unless the button went to one of its popups; a
-// layer surface takes it on a press; over neither the output under the
-// pointer decides, except over an unmanaged X11 window (a menu), which keeps
-// whatever keyboard focus it holds.
+// A layer surface takes the focus on a press. While a layer holds the
+// keyboard exclusively (a launcher) the click changes nothing else: the
+// window under it is neither focused nor raised. Otherwise a window takes
+// the focus unless the button went to one of its popups; over neither the
+// output under the pointer decides, except over an unmanaged X11 window (a
+// menu), which keeps whatever keyboard focus it holds.
 void Cursor::focusAfterButton(View* view, wlr_surface* surface, bool pressed) {
-    if (view) {
-        if (!rootIsXdgPopup(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
-    } else if (LayerSurface* layer = LayerSurface::fromSurface(surface)) {
+    if (LayerSurface* layer = view ? nullptr : LayerSurface::fromSurface(surface)) {
         if (pressed && !rootIsXdgPopup(surface)) layer->focus();
+    } else if (server.focusManager->exclusiveKeyboardLayer()) {
+        return;
+    } else if (view) {
+        if (!rootIsXdgPopup(surface)) server.focusManager->focusView(view, FocusReason::PointerPress);
     } else if (!server.xwayland || !server.xwayland->ownsSurface(surface)) {
         server.focusManager->refocusExplicit(
             server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y)));

@@ -1,4 +1,5 @@
-// The pointer on tab bars: a click picks a tab, a middle click may close
+// The pointer on tab bars: a click picks a tab and picks its window up, so
+// that a drag takes it off the bar or along it; a middle click may close
 // one, the scroll buttons and the wheel step through the tabs.
 
 #include <cmath>
@@ -36,17 +37,21 @@ bool Cursor::pressTabBar(uint32_t button) {
     if (!workspace) return false;
     const std::optional<TabHit> hit = workspace->tabPresenter->tabAt(wlrCursor->x, wlrCursor->y);
     if (!hit || !hit->view) return false;
-    consumeButton(button);
     const bool exclusive = server.focusManager->exclusiveKeyboardLayer() != nullptr;
     if (hit->kind == 1) {
         if (button == BTN_LEFT && !exclusive) {
             server.focusManager->focusView(hit->view, FocusReason::PointerPress);
+            // The window waits for 10 px of motion before it leaves the bar;
+            // the release ends the move, so the press is not swallowed.
+            if (beginMove(hit->view, BTN_LEFT, false)) return true;
         } else if (button == BTN_MIDDLE && !exclusive && hit->view->workspace &&
                    hit->view->workspace->config.middleClickCloses) {
             hit->view->requestClose();
         }
+        consumeButton(button);
         return true;
     }
+    consumeButton(button);
     if (button == BTN_LEFT && !exclusive)
         if (View* next = workspace->tabPresenter->cycleFrom(hit->view, hit->kind == 2 ? -1 : 1))
             server.focusManager->focusView(next, FocusReason::PointerPress);

@@ -91,7 +91,6 @@ bool Overview::beginPresentation() {
     host_.overviewEndPointerGrab();
     // A switch the fingers are still making continues in the strip.
     const OverviewHost::SwitchHandover handover = host_.overviewTakeWorkspaceSwitch();
-    host_.overviewHideScratchpads();
     for (Output* output : host_.overviewOutputs()) {
         WorkspaceGroup* group = output->workspaceGroup.get();
         if (!group) continue;
@@ -102,6 +101,8 @@ bool Overview::beginPresentation() {
     buildState();
     if (outputs_.empty()) return false;
     host_.overviewResetWheelAccumulation();
+    // Only an overview that opens hides the scratchpads.
+    host_.overviewHideScratchpads();
     closeTarget_ = nullptr;
     open_ = true;
     closing_ = false;

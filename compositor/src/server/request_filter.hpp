@@ -7,8 +7,18 @@
 
 namespace halvoren {
 
+// The interface of the object that `RequestFilter::canRun` makes on a
+// display of its own.
+inline constexpr const char* kResourceHeadProbeInterface = "brivel_resource_head_probe";
+
 class RequestFilter {
 public:
+    // Whether filters can run here: libwayland keeps an object's handlers,
+    // data and destructor where the filter reads them. A filter made where
+    // they cannot sees nothing, so the global it would guard must not be
+    // offered.
+    static bool canRun();
+
     // Gets the object, wlroots' handler table for its interface (the
     // generated `struct <interface>_interface`) and the request's
     // arguments. It forwards by calling the table's handler with them, or
@@ -16,10 +26,16 @@ public:
     using Filter = void (*)(void* data, wl_resource* resource, const void* handlers, wl_argument* args);
 
     // `interface` and `request` are names from the protocol description.
+    // A request on an object whose head disagrees with libwayland's calls
+    // is refused: its descriptors are closed and its client is
+    // disconnected with a protocol error.
     RequestFilter(wl_display* display, const char* interface, const char* request, Filter filter, void* data);
     ~RequestFilter();
     RequestFilter(const RequestFilter&) = delete;
     RequestFilter& operator=(const RequestFilter&) = delete;
+
+    // Whether the filter sees its requests (`canRun` held when it was made).
+    bool running() const { return logger_ != nullptr; }
 
 private:
     static void onProtocolMessage(void* data, wl_protocol_logger_type type, const wl_protocol_logger_message* message);

@@ -240,6 +240,10 @@ const char* securityContextCloseFdProblem(int fd) {
 }
 
 wlr_security_context_manager_v1* createGuardedSecurityContextManager(wl_display* display) {
+    if (!RequestFilter::canRun()) {
+        kLog.error("the security-context manager is not offered: its listeners' descriptors cannot be checked");
+        return nullptr;
+    }
     wlr_security_context_manager_v1* manager = wlr_security_context_manager_v1_create(display);
     if (manager) new SecurityContextGuard(display, manager);
     return manager;

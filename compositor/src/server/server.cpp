@@ -96,6 +96,7 @@ extern "C" {
 #include "server/touch_tablet_devices.hpp"
 #include "server/session_lock.hpp"
 #include "server/shm_dmabuf_allocator.hpp"
+#include "server/request_filter.hpp"
 #include "server/security_context_guard.hpp"
 #include "server/tearing_control_guard.hpp"
 #include "server/virtual_keyboard_guard.hpp"
@@ -225,7 +226,8 @@ void Server::createClientDataGlobals() {
     wlr_data_device_manager_create(display);
     if (!wlr_primary_selection_v1_device_manager_create(display)) fail("failed to create primary-selection manager");
     securityContextManager = createGuardedSecurityContextManager(display);
-    if (!securityContextManager) fail("failed to create security-context manager");
+    // Where its requests cannot be checked the manager is not offered at all.
+    if (!securityContextManager && RequestFilter::canRun()) fail("failed to create security-context manager");
     installGlobalFilter();
     drmLeaseManager = std::make_unique<DrmLeaseManager>(display, backend);
     updateDrmLeaseState();

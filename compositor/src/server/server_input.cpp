@@ -61,8 +61,11 @@ void Server::createInputObjects() {
     wl_signal_add(&seat->wlrSeat->keyboard_state.events.focus_change, &layerKeyboardFocusListener_);
     newInputListener_.notify = onNewInput;
     wl_signal_add(&backend->events.new_input, &newInputListener_);
-    newVirtualKeyboardListener_.notify = onNewVirtualKeyboard;
-    wl_signal_add(&virtualKeyboardManager->events.new_virtual_keyboard, &newVirtualKeyboardListener_);
+    // The manager is missing where its keymaps could not be checked.
+    if (virtualKeyboardManager) {
+        newVirtualKeyboardListener_.notify = onNewVirtualKeyboard;
+        wl_signal_add(&virtualKeyboardManager->events.new_virtual_keyboard, &newVirtualKeyboardListener_);
+    }
     newVirtualPointerListener_.notify = onNewVirtualPointer;
     wl_signal_add(&virtualPointerManager->events.new_virtual_pointer, &newVirtualPointerListener_);
 }

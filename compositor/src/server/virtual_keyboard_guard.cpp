@@ -21,11 +21,14 @@ extern "C" {
 }
 
 #include "app/listener.hpp"
+#include "app/logger.hpp"
 #include "server/request_filter.hpp"
 #include "virtual-keyboard-unstable-v1-protocol.h"
 
 namespace halvoren {
 namespace {
+
+constexpr Logger kLog{"server"};
 
 class VirtualKeyboardGuard {
 public:
@@ -84,6 +87,10 @@ int copyVirtualKeymap(int fd, unsigned size, unsigned* copiedSize) {
 }
 
 wlr_virtual_keyboard_manager_v1* createGuardedVirtualKeyboardManager(wl_display* display) {
+    if (!RequestFilter::canRun()) {
+        kLog.error("the virtual-keyboard manager is not offered: its keymaps cannot be checked");
+        return nullptr;
+    }
     wlr_virtual_keyboard_manager_v1* manager = wlr_virtual_keyboard_manager_v1_create(display);
     if (manager) new VirtualKeyboardGuard(display, manager);
     return manager;

@@ -493,8 +493,9 @@ public:
     // Keeps the target on the area for a size about to come; a window as
     // wide or tall as the area goes to its edge.
     void clampFloatingPositionForSize(int width, int height);
-    // A size the client committed on its own becomes the size to keep; a
-    // client larger than it was asked is clipped to the asked size.
+    // A size the client committed on its own, once it has answered the size
+    // last asked of it, becomes the size to keep; until then a client larger
+    // than it was asked is clipped to the asked size.
     void adoptFloatingClientSize();
     void syncFloatingSurfaceClip();
     // Clips the window's own surfaces (not its popups), in surface coordinates.
@@ -987,11 +988,16 @@ private:
     // Places the root tree for a presented box (geometry origin and size)
     // and scales the buffer when the size presentation asks for it.
     void placePresentedBox(const wlr_box& box);
+    // What follows the root tree's place: the presented box, the scaled
+    // buffer, the chrome and the attached windows.
+    void presentPlacedBox(const wlr_box& box);
     void applyPresentedScale(int32_t width, int32_t height);
     void resetPresentedScale();
     void applyEffectiveOpacity();
 
     void createShadowTree();
+    void stackBelowContent();
+    void stackAboveContent();
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 

@@ -108,6 +108,10 @@ void View::giveUpPlacement() {
     floating_.setFloatingMaximized(false);
     maximizedToEdges = false;
     fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
+    // The alone state its first configure gave it, and a move of its own
+    // under way, are over: its parent places it from now on.
+    rules->openingAloneState = 0;
+    cancelPositionAnimation();
 }
 
 void View::attach(View* parent) {
@@ -148,8 +152,9 @@ void View::attach(View* parent) {
 View* View::unlinkAttachment() {
     View* parent = attachParent;
     if (!parent) return nullptr;
-    const int x = presentedBox.x;
-    const int y = presentedBox.y;
+    // Where the attachment layout put it (its box without an opening inset).
+    const int x = layoutTargetX();
+    const int y = layoutTargetY();
     std::erase(parent->attachments, this);
     attachParent = nullptr;
     setSceneParent(server.workspaceTree);
@@ -216,7 +221,7 @@ void View::forgetAttachments() {
 
 void View::layoutAttachments() {
     if (attachments.empty()) return;
-    if (attachmentTree) wlr_scene_node_raise_to_top(&attachmentTree->node);
+    stackAboveContent();
     wlr_box area{};
     if (Output* output = currentOutput()) area = scheduledFullscreen() ? output->layoutBox() : output->usableArea();
     const wlr_box parentBox = presentedBox;
@@ -226,13 +231,15 @@ void View::layoutAttachments() {
         const int inset = child->borderInset();
         const int ox = centredOffset(parentBox.x, parentBox.width, geometry.width, inset, area.x, area.width);
         const int oy = centredOffset(parentBox.y, parentBox.height, geometry.height, inset, area.y, area.height);
+        child->setLayoutTarget(parentBox.x + ox, parentBox.y + oy);
+        // An opening dialog grows from the middle of its box.
+        const wlr_box shown =
+            child->openingInsetBox({parentBox.x + ox, parentBox.y + oy, geometry.width, geometry.height});
         // Inside the parent's tree, whose origin is where its buffer begins.
         if (child->rootTree)
-            wlr_scene_node_set_position(&child->rootTree->node, parentGeometry.x + ox - geometry.x,
-                                        parentGeometry.y + oy - geometry.y);
-        child->setLayoutTarget(parentBox.x + ox, parentBox.y + oy);
-        child->presentedBox = {parentBox.x + ox, parentBox.y + oy, geometry.width, geometry.height};
-        child->layoutAttachments();
+            wlr_scene_node_set_position(&child->rootTree->node, parentGeometry.x + shown.x - parentBox.x - geometry.x,
+                                        parentGeometry.y + shown.y - parentBox.y - geometry.y);
+        child->presentPlacedBox(shown);
     }
     syncModalShade();
 }
@@ -259,7 +266,7 @@ void View::syncModalShade() {
         modalShade = makeRect(rootTree, false);
         if (!modalShade) return;
     }
-    if (attachmentTree) wlr_scene_node_place_below(&modalShade->node, &attachmentTree->node);
+    stackAboveContent();
     const float colour[4] = {0.0f, 0.0f, 0.0f, static_cast<float>(alpha)};
     wlr_scene_rect_set_color(modalShade, colour);
     const wlr_box geometry = geometryBox();

@@ -56,7 +56,12 @@ void View::restoreHomePresentation() {
     if (server.dragPresentationTree && server.dragIconTree)
         wlr_scene_node_place_below(&server.dragPresentationTree->node, &server.dragIconTree->node);
     if (!rootTree) return;
-    setSceneParent(homeTree());
+    // A pinned window goes back above every workspace of its output, over
+    // their fullscreen windows too; any other into its workspace's layer.
+    if (pinned())
+        restorePinnedSceneParent();
+    else
+        setSceneParent(homeTree());
     if (!mapped) return;
     if (workspace) {
         workspace->applyVisibility();

@@ -366,7 +366,9 @@ void View::setPinned(bool pin, Focus focus) {
     } else {
         if (!pinning_.pinned()) return;
         if (pinning_.pinnedFromTiled()) {
-            pinning_.unpin();
+            // Back on its workspace first, shown as that workspace is: while
+            // pinned it kept no account of it.
+            unpinToFloating(Unpin::Forget);
             server.scheduleIpcWindowsEvent();
             setFloating(false, focus, TilePlacement::Insert);
             return;

@@ -111,24 +111,18 @@ void View::adoptFloatingClientSize() {
     if (floating_.geometry().sizeRequestPending) return;
     const wlr_box geometry = geometryBox();
     if (geometry.width <= 0 || geometry.height <= 0) return;
-    // Taken as the size to keep, but never beyond the usable area: what a
-    // larger client draws outside it is clipped.
-    int32_t width = geometry.width;
-    int32_t height = geometry.height;
-    const wlr_box area = floatingUsableArea();
-    if (hasArea(area)) {
-        width = std::min(width, area.width);
-        height = std::min(height, std::max(area.height - titleBarHeight(), 1));
-    }
-    if (scheduledSize() == std::pair<int32_t, int32_t>{width, height}) return;
-    adoptScheduledSize(width, height);
+    // The size the client settled on after it answered the last size asked
+    // of it is the size to keep, larger than the usable area or not.
+    if (scheduledSize() == std::pair<int32_t, int32_t>{geometry.width, geometry.height}) return;
+    adoptScheduledSize(geometry.width, geometry.height);
     if (workspace && workspace->mode == LayoutMode::Stacking && !floating_.geometry().positionFraction.valid &&
         !transientParent()) {
+        // Placed afresh once (asked to shrink when it does not fit); later
+        // sizes of its own only keep it on the area.
         placeInUsableArea(std::nullopt, std::nullopt);
-        // Placed afresh once; later sizes of its own only keep it on the area.
         rememberFloatingPosition();
     } else {
-        clampFloatingPositionForSize(width, height);
+        clampFloatingPosition();
     }
 }
 
@@ -394,8 +388,7 @@ bool View::resizeFloatingFractions(const std::optional<double>& width, const std
     clearRegionState();
     dropMaximizedForResize();
     requestFloatingSize(w, h);
-    if (auto target = floatingClampTarget({layoutTargetX(), layoutTargetY()}, w, h, true))
-        animateTo(target->x, target->y);
+    clampFloatingPositionForSize(w, h);
     floating_.setRestoreSize({true, 0, 0, w, h});
     server.scheduleIpcWindowsEvent();
     return true;

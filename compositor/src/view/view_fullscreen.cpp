@@ -17,6 +17,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -134,7 +135,7 @@ void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY)
         wlr_scene_rect_set_corner_radius(fullscreenBackdrop, 0);
     }
     const wlr_box geometry = geometryBox();
-    wlr_scene_node_lower_to_bottom(&fullscreenBackdrop->node);
+    stackBelowContent();
     wlr_scene_node_set_position(&fullscreenBackdrop->node, geometry.x - offsetX, geometry.y - offsetY);
     wlr_scene_rect_set_size(fullscreenBackdrop, area.width, area.height);
     wlr_scene_rect_set_color(fullscreenBackdrop, color.data());
@@ -171,7 +172,12 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             workspace->snapVisible(this);
             workspace->arrange(true);
         }
-        if (wasPinned) server.scheduleIpcWindowsEvent();
+        if (wasPinned) {
+            server.scheduleIpcWindowsEvent();
+            // No longer pinned while fullscreen: an open overview shows it
+            // among the cards of its workspace.
+            if (server.overview) server.overview->onViewPinnedChanged(this);
+        }
     } else {
         const bool restore = !tiled && floating_.fullscreenRestore().valid;
         fullscreenMemory_.setCompositorFullscreen(false);
@@ -213,7 +219,11 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         } else if (!restore) {
             placeInUsableArea(std::nullopt, std::nullopt);
         }
-        if (pinning_.takeSuspendedPin()) applyPinnedState();
+        if (pinning_.takeSuspendedPin()) {
+            applyPinnedState();
+            // Pinned again: an open overview takes its card away.
+            if (server.overview) server.overview->onViewPinnedChanged(this);
+        }
         if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
     if (Output* output = workspace ? &workspace->group->output : nullptr) {
@@ -440,8 +450,14 @@ void View::handleRequestMaximize() {
     }
     const bool honour = config().general.honor_restored_maximize;
     if (!mapped) {
-        // The first configure answers; the mapping decides.
-        if (!honour && requestedMaximized()) clientMaximize_.setPending(true);
+        // Honoured, the wish is answered as a first configure answers a new
+        // window: with the maximized size and state it will open in.
+        // Otherwise it waits for the mapping, which decides.
+        if (honour && requestedMaximized()) {
+            handleCommit(true);
+            return;
+        }
+        if (requestedMaximized()) clientMaximize_.setPending(true);
         reassertRoleState();
         return;
     }

@@ -99,7 +99,15 @@ OpeningFacts View::openingFacts() const {
 // ordinary way, and the decorations they leave it.
 void View::applyStatesOnMap(const ResolvedWindowRule& opening, MapPlacement placed) {
     applyOpeningStates();
-    if (placed == MapPlacement::Workspace) applyOpeningRuleStates(opening, false);
+    if (placed == MapPlacement::Workspace) {
+        applyOpeningRuleStates(opening, false);
+    } else if (intoScratchpad(placed)) {
+        // A scratchpad member takes the rules' edge maximize and fullscreen
+        // too, as its first configure told it; pinning and maximize are a
+        // workspace window's.
+        if (opening.defaultMaximizeToEdges == true) setMaximizedToEdges(true, Transition::Animated);
+        if (opening.defaultFullscreen == true) setFullscreen(true);
+    }
     if (!attachParent) settleOpeningAloneState();
     openingRuleSizeAsked_ = {0, 0};
     rules->openingRuleHistory.push_back(opening);

@@ -120,6 +120,8 @@ bool View::animatesOn(const Output* output) const {
 // Position --------------------------------------------------------------------
 
 void View::animateTo(int x, int y) {
+    // An attached window is placed by its parent.
+    if (attachParent) return;
     const auto& animation = config().animation;
     const bool animated = mapped && positionTargetSet_ && onActiveWorkspace_ && animation.enabled &&
                           animation.windows_move.enabled && animation.windows_move.duration_ms > 0 &&
@@ -170,7 +172,7 @@ void View::beginOpening() {
         openingScale = 0.5;
     else if (in.style == "slide" && scheduledFullscreen())
         openingOffset = kSlideOpeningOffset;
-    else if (in.style == "slide" && !tiled && mapped) {
+    else if (in.style == "slide" && !tiled && mapped && !attachParent) {
         // A floating window slides up into its place.
         positionX.snap(layoutTargetX());
         positionY.snap(layoutTargetY() + kSlideOpeningOffset);
@@ -385,8 +387,19 @@ void View::animateRuleOpacity(double target, double blurTarget, bool focusChange
 // Presented size ----------------------------------------------------------------
 
 void View::placePresentedBox(const wlr_box& box) {
+    // An attached window hangs in its parent's tree, where only the
+    // parent's attachment layout places it.
+    if (attachParent) {
+        attachParent->layoutAttachments();
+        return;
+    }
     const wlr_box geometry = geometryBox();
     if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
+    presentPlacedBox(box);
+}
+
+void View::presentPlacedBox(const wlr_box& box) {
+    const wlr_box geometry = geometryBox();
     mirrorPooledShadow();
     presentedBox = box;
     const bool scaled = (sizePresentationActive() || sizeGrabTracksPointer()) && hasArea(geometry) &&

@@ -35,7 +35,8 @@ void View::setSuspendedState(bool value) {
 }
 
 void View::syncSuspendedState() {
-    if (!mapped) return;
+    // A window whose opening waits, hidden, for its layout is about to show.
+    if (!mapped || opening_.openingDeferred()) return;
     setSuspendedState(!presented() && !server.viewRenderedOffscreen(*this));
 }
 

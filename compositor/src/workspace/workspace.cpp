@@ -275,7 +275,10 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
             scrolling->setWidthFraction(column, *widthFraction);
         } else if (config.defaultExtentFraction) {
             scrolling->setWidthFraction(column, *config.defaultExtentFraction);
-        } else {
+        } else if (!view->scheduledMaximized()) {
+            // The width the window drew for itself; a maximized window drew
+            // the width of its maximize, which its column would then keep
+            // when the maximize ends: its column keeps the layout's width.
             const wlr_box geometry = view->geometryBox();
             const int size = scrolling->vertical() ? geometry.height : geometry.width;
             if (size > 0) scrolling->setWidthFromPixels(column, extent, std::min(extent, size));
@@ -362,6 +365,12 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
         // floating in every layout.
         const LayoutMode previous = layout->mode();
         if (previous != LayoutMode::Stacking) parkedLayouts[static_cast<size_t>(previous)] = layout->captureState();
+        // The halves and quarters were the stacking layout's: its windows,
+        // those it tiles again among them, leave theirs now.
+        if (previous == LayoutMode::Stacking) {
+            const std::vector<View*> floating = floatingOrder;
+            for (View* view : floating) view->clearRegionState();
+        }
         if (mode == LayoutMode::Stacking) {
             // Each tile floats at its floating size beside the tile it leaves.
             std::vector<View*> held;

@@ -205,7 +205,9 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     if (server.cursor) server.cursor->clearConstraint();
     slideFinish();
     const auto& animation = config().animation;
-    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked)
+    // Behind an open overview, whose strip shows the switch, it is made at once.
+    const bool overviewOpen = server.overview && server.overview->isOpen();
+    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked && !overviewOpen)
         if (const std::optional<SlideGeometry> geometry = slideGeometry()) {
             // The workspace comes in from the side it lies on, neighbour or not.
             const int direction = active->index < workspace->index ? 1 : -1;
@@ -220,8 +222,10 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
         }
     makeActive(*workspace);
     kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
-    reconcileDynamic();
+    // The overview's strip sets off towards the workspace before the
+    // reconciliation renumbers the workspaces under it.
     if (server.overview) server.overview->onWorkspaceActivated(this);
+    reconcileDynamic();
 }
 
 void WorkspaceGroup::makeActive(Workspace& workspace) {
