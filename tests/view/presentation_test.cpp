@@ -32,6 +32,7 @@ extern "C" {
 #include "scene/fx_effects.h"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
+#include "ui/view_chrome.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -840,6 +841,80 @@ TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScale
         EXPECT_TRUE(drawn(image.at(left + 2, (top + bottom) / 2)));
     }
     EXPECT_GT(frames, 0) << "no frame caught in the middle of the close";
+}
+
+// Visits a node and every node below it.
+template <typename Visit>
+void forEachNode(wlr_scene_node* node, const Visit& visit) {
+    visit(node);
+    if (node->type != WLR_SCENE_NODE_TREE) return;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) forEachNode(child, visit);
+}
+
+// The close snapshot holds copies of what frames the window: its border ring
+// as it was, its shadow at its size in a tree of its own, and the tab bar of
+// its tab group.
+TEST_F(Presentation, TheCloseSnapshotCopiesTheBorderTheShadowAndTheTabBar) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_out.duration_ms = 300000;
+        c.layout.mode = LayoutMode::Scrolling;
+        c.appearance.border_width = 6;
+        c.appearance.shadow = {.enabled = true, .softness = 20, .offset_x = 0, .offset_y = 8};
+    });
+    ASSERT_TRUE(open("pres.below"));
+    View* view = open("pres.tab");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(msg({"column-toggle-tabbed"}).status, 0);
+    // The tab bar's shapes: the sizes of its rectangles.
+    std::multiset<std::pair<int, int>> barShapes;
+    const auto shapes = [&] {
+        barShapes.clear();
+        if (view->chromeAttachment && view->chromeAttachment->sceneTree())
+            forEachNode(&view->chromeAttachment->sceneTree()->node, [&](wlr_scene_node* node) {
+                if (node->type != WLR_SCENE_NODE_RECT || !node->enabled) return;
+                const wlr_scene_rect* rect = wlr_scene_rect_from_node(node);
+                if (rect->width > 0 && rect->height > 0) barShapes.insert({rect->width, rect->height});
+            });
+        return !barShapes.empty();
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return shapes() && view->decorated() && view->border && view->shadow && view->shadow->primary() &&
+               view->shadow->primary()->node.enabled && !view->tabHidden && view->rootTree->node.enabled &&
+               !view->positionAnimating() && !view->sizePresentationActive();
+    }));
+    const wlr_scene_border ring = *view->border;
+    const wlr_scene_shadow shadow = *view->shadow->primary();
+
+    close("pres.tab");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    const Server::CloseSnapshot& snapshot = *compositor->server().closeSnapshots.front();
+    // Nothing but the tab bar draws rectangles here.
+    int rings = 0, shadows = 0;
+    std::multiset<std::pair<int, int>> copiedShapes;
+    forEachNode(&snapshot.root->node, [&](wlr_scene_node* node) {
+        if (node->type == WLR_SCENE_NODE_BORDER) {
+            const wlr_scene_border* copy = wlr_scene_border_from_node(node);
+            rings += copy->width == ring.width && copy->height == ring.height &&
+                     copy->inner_width == ring.inner_width && copy->outer_width == ring.outer_width;
+        }
+        if (node->type == WLR_SCENE_NODE_RECT) {
+            const wlr_scene_rect* copy = wlr_scene_rect_from_node(node);
+            copiedShapes.insert({copy->width, copy->height});
+        }
+    });
+    EXPECT_EQ(rings, 1);
+    EXPECT_EQ(copiedShapes, barShapes);
+    ASSERT_NE(snapshot.shadowTree, nullptr);
+    forEachNode(&snapshot.shadowTree->node, [&](wlr_scene_node* node) {
+        if (node->type != WLR_SCENE_NODE_SHADOW) return;
+        const wlr_scene_shadow* copy = wlr_scene_shadow_from_node(node);
+        shadows += copy->width == shadow.width && copy->height == shadow.height;
+    });
+    EXPECT_EQ(shadows, 1);
 }
 
 // A client's own margin outside its window geometry (the way client-side
