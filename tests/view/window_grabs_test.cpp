@@ -91,8 +91,7 @@ TEST_F(WindowGrabs, AWindowThePointerHoldsIsNotPulledOntoAShrinkingArea) {
         holdModifier(true);
         mouse->button(c.button, true);
         ASSERT_TRUE(cursor().isDraggingView(view) || cursor().isResizingView(view));
-        const pid_t panel =
-            compositor->spawn({LAYER_CLIENT, "panel", "1", "14", "400", "0", "400", "0000ff", "0"});
+        const pid_t panel = compositor->spawn({LAYER_CLIENT, "panel", "1", "14", "400", "0", "400", "0000ff", "0"});
         Output& output = *compositor->server().outputs.front();
         ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().height == 720 - 400; }));
         compositor->dispatch(200);
@@ -908,6 +907,52 @@ TEST_F(WindowGrabs, ADragAndDropCarriesTheDataFromOneClientToAnother) {
         << test::readFile(sent);
     EXPECT_EQ(test::readFile(sent).find("cancelled"), std::string::npos) << test::readFile(sent);
     EXPECT_EQ(compositor->server().seat->wlrSeat->drag, nullptr);
+}
+
+TEST_F(WindowGrabs, ARefusedDragWithoutASourceLeavesTheDropBeforeItToFinish) {
+    startWith("scrolling");
+    const std::string sent = dir.file("source.out");
+    const std::string received = dir.file("target.out");
+    compositor->spawn({GRAB_CLIENT, "dnd-source", "drag", "0", "1", "1", "0", "0"}, sent);
+    compositor->spawn({GRAB_CLIENT, "dnd-target", "late", "0", "1", "1", "0", "0"}, received);
+    View* source = nullptr;
+    View* target = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        source = compositor->mappedView("dnd-source");
+        target = compositor->mappedView("dnd-target");
+        return source && target && source->geometryBox().width > 0 && target->geometryBox().width > 0;
+    }));
+    compositor->dispatch(300);
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    pointInto(source);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return seat->drag != nullptr; }, 10000)) << test::readFile(sent);
+    const wlr_box box = target->targetBox();
+    dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(received).find("dropped") != std::string::npos; }, 10000))
+        << test::readFile(received);
+    ASSERT_EQ(seat->drag, nullptr);
+    ASSERT_NE(seat->drag_source, nullptr) << "the dropped source waits for the target to read it";
+
+    // Another client asks for a drag without a source and with a serial no
+    // press gave, while the target has not read the drop yet.
+    ASSERT_EQ(compositor->run({HOSTILE_CLIENT, "--case", "drag-without-source"}).status, 0);
+    EXPECT_EQ(test::readFile(sent).find("cancelled"), std::string::npos) << test::readFile(sent);
+
+    // The target reads the drop at its next press.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("hostile") == nullptr; }, 10000));
+    compositor->dispatch(200);
+    pointInto(target);
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return test::readFile(received).find("received torn") != std::string::npos; }, 10000))
+        << test::readFile(received);
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(sent).find("finished") != std::string::npos; }, 10000))
+        << test::readFile(sent);
 }
 
 TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixels) {

@@ -29,6 +29,8 @@
 
 extern "C" {
 #include <wlr/interfaces/wlr_pointer.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_data_device.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/util/edges.h>
@@ -348,6 +350,50 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     mouse.button(BTN_LEFT, false);
     compositor->dispatch(200);
     EXPECT_EQ(server.seatFocusedSurface(), menu) << "the click gave the keyboard away";
+}
+
+// A client may drag within its own window without a data source; the
+// window manager of Xwayland, which follows the drags of the seat, never
+// hears of such a drag, and the drag runs, shows its icon and ends as any
+// other.
+TEST_F(XwaylandClients, ADragWithoutASourceRunsAndEndsBesideAnX11Window) {
+    start();
+    if (!compositor) return;
+    test::TestPointer mouse(compositor->server(), "user mouse");
+    xterm("BrivelDragBystander", "sleep 120");
+    View* xterm = waitForWindow("BrivelDragBystander");
+    ASSERT_NE(xterm, nullptr);
+    View* dragger = compositor->openFocused({GRAB_CLIENT, "bare-drag", "bare", "0", "1", "1", "0", "0"});
+    ASSERT_NE(dragger, nullptr);
+    Server& server = compositor->server();
+    wlr_seat* seat = server.seat->wlrSeat;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dragger->geometryBox().width > 0; }));
+    compositor->dispatch(200);
+
+    const wlr_box box = dragger->targetBox();
+    server.cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    compositor->dispatch(50);
+    mouse.button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return seat->drag != nullptr; }, 10000));
+    EXPECT_EQ(seat->drag->source, nullptr);
+    // Its icon is shown at the pointer.
+    ASSERT_NE(server.dragIconTree, nullptr);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !wl_list_empty(&server.dragIconTree->children); }, 5000));
+    // Over the X11 window and back, then let go.
+    const wlr_box over = xterm->targetBox();
+    mouse.move(over.x + over.width / 2.0 - server.cursor->wlrCursor->x,
+               over.y + over.height / 2.0 - server.cursor->wlrCursor->y);
+    compositor->dispatch(100);
+    mouse.move(box.x + box.width / 2.0 - server.cursor->wlrCursor->x,
+               box.y + box.height / 2.0 - server.cursor->wlrCursor->y);
+    compositor->dispatch(100);
+    mouse.button(BTN_LEFT, false);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return seat->drag == nullptr; }, 10000));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return wl_list_empty(&server.dragIconTree->children); }, 5000));
+    // The window that started the drag has the keyboard again.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == dragger; }, 5000));
+    EXPECT_EQ(x11Window("BrivelDragBystander"), xterm);
+    EXPECT_EQ(compositor->mappedView("bare-drag"), dragger);
 }
 
 // Override-redirect windows follow the capture protection of the X11
