@@ -163,6 +163,9 @@ protected:
             ++cases;
             const std::string failure = runHostile({client, "--case", name}, "case " + name);
             ASSERT_TRUE(failure.empty()) << failure;
+            // What the case set off may still be under way: the bystanders
+            // are asked for after each.
+            ASSERT_EQ(missingBystander(), "") << "after case " << name << "\n" << logTail(compositor->log());
         }
         EXPECT_GE(cases, 1);
         expectBystandersShown("the fixed sequences");
@@ -227,6 +230,15 @@ TEST_F(HostileClientsBesideX11, FixedSequencesLeaveTheCompositorAndTheX11Windows
 TEST_F(HostileClientsBesideX11, SeededRandomRequestsLeaveTheCompositorAndTheX11WindowsAlone) {
     // BRIVEL_HOSTILE_BESIDE_X11_SEED, _CLIENTS or _SECONDS pick another run.
     expectSeedsHarmless(HOSTILE_CLIENT, "_BESIDE_X11", 150);
+}
+
+TEST_F(HostileClientsBesideX11, FixedX11SequencesLeaveTheCompositorAndTheWindowsAlone) {
+    expectFixedSequencesHarmless(HOSTILE_X11_CLIENT);
+}
+
+TEST_F(HostileClientsBesideX11, SeededRandomX11RequestsLeaveTheCompositorAndTheWindowsAlone) {
+    // BRIVEL_HOSTILE_X11_SEED, _CLIENTS or _SECONDS pick another run.
+    expectSeedsHarmless(HOSTILE_X11_CLIENT, "_X11", 40);
 }
 
 } // namespace
