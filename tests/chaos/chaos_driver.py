@@ -1239,6 +1239,7 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
         if failure and not session.alive():
             session.proc.wait()
         log = session.log_text()
+        args.descriptors = (session.fd_baseline, session.fd_count())
         for what, n in session.hostile_counts().items():
             args.hostile_totals[what] = args.hostile_totals.get(what, 0) + n
         if failure and args.keep:
@@ -1519,7 +1520,8 @@ def main():
             report_failure(args, seed, done, failure, log, path)
             findings.append((seed, signature(failure, log), path))
         else:
-            print(f"seed {seed}: {len(done)} steps in {elapsed:.1f} s ({rate:.1f} steps/s), no finding", flush=True)
+            print(f"seed {seed}: {len(done)} steps in {elapsed:.1f} s ({rate:.1f} steps/s), no finding; "
+                  f"descriptors {args.descriptors[0]} after start-up, {args.descriptors[1]} at the end", flush=True)
     rate = total_steps / total_time if total_time else 0
     print(f"{total_steps} steps in {total_time:.0f} s: {rate:.1f} steps per second, {len(findings)} findings")
     hostile = args.hostile_totals
