@@ -893,6 +893,35 @@ static void caseLayerSurfaceEdges(void) {
 	pump(1);
 }
 
+/* A bar stretched along the top with margins and a zone at their limits. */
+static void caseLayerSurfaceStretchedEdges(void) {
+	struct zwlr_layer_shell_v1 *shell = (struct zwlr_layer_shell_v1 *)find(&zwlr_layer_shell_v1_interface);
+	if (!shell) return;
+	struct wl_surface *surface = wl_compositor_create_surface(compositor());
+	struct zwlr_layer_surface_v1 *layer =
+		zwlr_layer_shell_v1_get_layer_surface(shell, surface, NULL, ZWLR_LAYER_SHELL_V1_LAYER_TOP, "hostile");
+	track((struct wl_proxy *)layer, &zwlr_layer_surface_v1_interface);
+	zwlr_layer_surface_v1_set_size(layer, 0, 0);
+	zwlr_layer_surface_v1_set_anchor(layer, 15);
+	zwlr_layer_surface_v1_set_margin(layer, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN);
+	zwlr_layer_surface_v1_set_exclusive_zone(layer, INT32_MAX);
+	wl_surface_commit(surface);
+	pump(1);
+	zwlr_layer_surface_v1_ack_configure(layer, lastSerial());
+	wl_surface_attach(surface, shmBuffer(4, 4, 4 * 4 * 4, NULL), 0, 0);
+	wl_surface_commit(surface);
+	pump(1);
+	/* Anchored to the top alone, then to the bottom alone. */
+	zwlr_layer_surface_v1_set_anchor(layer, 1);
+	zwlr_layer_surface_v1_set_size(layer, 0, 30);
+	wl_surface_commit(surface);
+	pump(1);
+	zwlr_layer_surface_v1_set_anchor(layer, 2);
+	zwlr_layer_surface_v1_set_margin(layer, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX);
+	wl_surface_commit(surface);
+	pump(1);
+}
+
 static void caseBadBindVersion(void) {
 	for (int i = 0; i < S.globalCount; ++i) {
 		if (S.globals[i].iface != &wl_compositor_interface) continue;
@@ -1011,6 +1040,7 @@ static const struct fixedCase kCases[] = {
 	{"zero-scale", caseZeroScale},
 	{"geometry-outside-buffer", caseGeometryOutsideBuffer},
 	{"layer-surface-edges", caseLayerSurfaceEdges},
+	{"layer-surface-stretched-edges", caseLayerSurfaceStretchedEdges},
 	{"bad-bind-version", caseBadBindVersion},
 	{"bogus-security-context", caseBogusSecurityContext, &wp_security_context_manager_v1_interface,
          WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,6 +91,10 @@ protected:
     }
 
     void TearDown() override {
+        // BRIVEL_HOSTILE_LOG names a file that keeps the whole log of a
+        // compositor whose test failed.
+        if (const char* keep = getenv("BRIVEL_HOSTILE_LOG"); keep && *keep && compositor && HasFailure())
+            std::ofstream(keep) << compositor->log();
         if (!compositor || !compositor->running()) return;
         EXPECT_EQ(compositor->stop(SIGTERM), 0) << logTail(compositor->log());
         const std::string log = compositor->log();
@@ -146,7 +151,7 @@ protected:
             return "the compositor stopped answering " + replay;
         if (result.status != 0)
             return "the client ended with status " + std::to_string(result.status) + " in " + replay + "\n" +
-                   result.err;
+                   result.err + "\n" + logTail(compositor->log());
         return {};
     }
 
@@ -174,7 +179,10 @@ protected:
 
     // Seeded clients one after another: `clients` of them from the seed in
     // `seedVariable`, or as many as `secondsVariable` seconds take when set.
-    void expectSeedsHarmless(const std::string& client, const std::string& what, unsigned long defaultClients) {
+    // With `eachClient` the bystanders are asked for after every client (the
+    // X11 ones can take another's window with them only through the X server).
+    void expectSeedsHarmless(const std::string& client, const std::string& what, unsigned long defaultClients,
+                             bool eachClient = false) {
         const std::string prefix = "BRIVEL_HOSTILE" + what;
         const unsigned long firstSeed = envNumber((prefix + "_SEED").c_str(), 1);
         const unsigned long seconds = envNumber((prefix + "_SECONDS").c_str(), 0);
@@ -192,6 +200,8 @@ protected:
             const std::string failure =
                 runHostile({client, "--seed", std::to_string(seed), "--requests", requests}, replay, &sent);
             ASSERT_TRUE(failure.empty()) << failure;
+            if (eachClient)
+                ASSERT_EQ(missingBystander(), "") << "after " << replay << "\n" << logTail(compositor->log());
         }
         const std::string range = "seeds " + std::to_string(firstSeed) + " to " + std::to_string(seed - 1);
         std::cout << "hostile clients: " << seed - firstSeed << " clients (" << range << ") sent " << sent
@@ -238,7 +248,7 @@ TEST_F(HostileClientsBesideX11, FixedX11SequencesLeaveTheCompositorAndTheWindows
 
 TEST_F(HostileClientsBesideX11, SeededRandomX11RequestsLeaveTheCompositorAndTheWindowsAlone) {
     // BRIVEL_HOSTILE_X11_SEED, _CLIENTS or _SECONDS pick another run.
-    expectSeedsHarmless(HOSTILE_X11_CLIENT, "_X11", 40);
+    expectSeedsHarmless(HOSTILE_X11_CLIENT, "_X11", 40, true);
 }
 
 } // namespace

@@ -608,12 +608,19 @@ static void reqShape(void) {
 		rects[i].height = (uint16_t)(chance(4) ? 0 : someSize());
 	}
 	const xcb_window_t window = ownWindow();
-	if (chance(5))
+	if (chance(5)) {
 		xcb_shape_mask(X, XCB_SHAPE_SO_SET, (xcb_shape_kind_t)below(3), window, 0, 0, XCB_PIXMAP_NONE);
-	else
-		xcb_shape_rectangles(X, (xcb_shape_op_t)below(4), (xcb_shape_kind_t)below(3),
-		                     XCB_CLIP_ORDERING_UNSORTED, window, (int16_t)someCoordinate(),
-		                     (int16_t)someCoordinate(), n, rects);
+		return;
+	}
+	const int16_t y = (int16_t)someCoordinate(), x = (int16_t)someCoordinate();
+	const uint32_t kind = below(3);
+	uint32_t op = below(4);
+	/* Rectangles taken out of a bounding shape make the X server itself
+	 * crash painting the window now and then (a fault of Xwayland's, which
+	 * would end every X11 client there, the bystanders among them). */
+	if (op == XCB_SHAPE_SO_SUBTRACT && kind == XCB_SHAPE_SK_BOUNDING) op = XCB_SHAPE_SO_UNION;
+	xcb_shape_rectangles(X, (xcb_shape_op_t)op, (xcb_shape_kind_t)kind, XCB_CLIP_ORDERING_UNSORTED, window, x, y, n,
+	                     rects);
 }
 
 /* RandR: the primary output set to one of the screen's outputs or to none. */
@@ -774,6 +781,24 @@ static void caseContradictorySizeHints(void) {
 	pump(1);
 }
 
+/* A minimum size far beyond any output's, and one at the limit of the
+ * protocol's numbers. */
+static void caseHugeMinimumSize(void) {
+	static const uint32_t kMinimums[] = {40000, 0x7fffffff};
+	for (size_t i = 0; i < COUNT(kMinimums); ++i) {
+		const xcb_window_t window = makeWindow(0, screen->root, 0);
+		uint32_t hints[18] = {0};
+		hints[0] = 16; /* the minimum */
+		hints[5] = kMinimums[i], hints[6] = kMinimums[i];
+		xcb_change_property(X, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+		                    32, 18, hints);
+		xcb_map_window(X, window);
+		pump(1);
+		usleep(300 * 1000);
+		pump(1);
+	}
+}
+
 /* Fullscreen, maximized and hidden asked for and toggled on a window that
  * goes at once, and for windows that were never made. */
 static void caseStatesOfGoneWindows(void) {
@@ -896,6 +921,7 @@ static const struct {
 } kCases[] = {
 	{"transient-cycle", caseTransientCycle},
 	{"contradictory-size-hints", caseContradictorySizeHints},
+	{"huge-minimum-size", caseHugeMinimumSize},
 	{"states-of-gone-windows", caseStatesOfGoneWindows},
 	{"move-resize-then-gone", caseMoveResizeThenGone},
 	{"clipboard-owner-vanishes", caseClipboardOwnerVanishes},
