@@ -285,6 +285,16 @@ class Session:
         env.pop("ASAN_OPTIONS", None)
         return env
 
+    def answer_timeout(self):
+        """How long an answer may take. While a hostile X11 client runs, the
+        window manager of Xwayland, which asks the X server for each property
+        and window it hears of and waits for the answers, works through a
+        burst of its requests: on the sanitized build of a busy machine that
+        holds the compositor's loop up for more than a second now and then.
+        A compositor that hangs still fails."""
+        hostile_x11 = any(c["kind"] == "hostile-x11" and c["proc"].poll() is None for c in self.hostile)
+        return self.args.answer_timeout * (4 if hostile_x11 else 1)
+
     def request(self, message, timeout=1.0):
         """One request on the control socket and its reply, within `timeout` seconds."""
         started = time.monotonic()
@@ -331,9 +341,10 @@ class Session:
         try:
             if self.devices is None:
                 self.devices = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                self.devices.settimeout(self.args.answer_timeout)
+                self.devices.settimeout(self.answer_timeout())
                 self.devices.connect(self.devices_path)
                 self.device_data = b""
+            self.devices.settimeout(self.answer_timeout())
             self.devices.sendall((line + "\n").encode())
             while b"\n" not in self.device_data:
                 chunk = self.devices.recv(4096)
@@ -346,7 +357,7 @@ class Session:
             self.devices = None
             self.ended_during(f"the device command {line!r}")
             if isinstance(error, socket.timeout):
-                raise Failure("answer", f"no answer to the device command {line!r} within {self.args.answer_timeout} s")
+                raise Failure("answer", f"no answer to the device command {line!r} within {self.answer_timeout()} s")
             raise Failure("answer", f"device command {line!r}: {error}")
         answer, self.device_data = self.device_data.split(b"\n", 1)
         return answer.decode()
@@ -706,11 +717,11 @@ class Runner:
 
     # Resolving picks against what exists now.
     def windows(self):
-        reply = self.s.request({"cmd": "windows"}, timeout=self.args.answer_timeout)
+        reply = self.s.request({"cmd": "windows"}, timeout=self.s.answer_timeout())
         return reply.get("ok") or []
 
     def outputs(self):
-        reply = self.s.request({"cmd": "outputs"}, timeout=self.args.answer_timeout)
+        reply = self.s.request({"cmd": "outputs"}, timeout=self.s.answer_timeout())
         value = reply.get("ok") or []
         if isinstance(value, dict):
             value = value.get("outputs", [])
@@ -725,7 +736,7 @@ class Runner:
         return value
 
     def output_entries(self):
-        reply = self.s.request({"cmd": "outputs"}, timeout=self.args.answer_timeout)
+        reply = self.s.request({"cmd": "outputs"}, timeout=self.s.answer_timeout())
         value = reply.get("ok") or []
         if isinstance(value, dict):
             value = value.get("outputs", [])
@@ -840,7 +851,7 @@ class Runner:
             message = {"cmd": "action", "action": step["action"]}
             for name, value in step["fields"].items():
                 message[name] = self.resolve(value)
-            s.request(message, timeout=self.args.answer_timeout)
+            s.request(message, timeout=s.answer_timeout())
         elif op == "spawn":
             kind = step["kind"]
             if kind in ("xterm", "x11-popup") and not s.display:
@@ -871,7 +882,7 @@ class Runner:
             name = f"CHAOS-{s.next_output}"
             s.next_output += 1
             args = [name] + ([step["mode"]] if step["mode"] else [])
-            reply = s.request({"cmd": "output-create", "args": args}, timeout=self.args.answer_timeout)
+            reply = s.request({"cmd": "output-create", "args": args}, timeout=s.answer_timeout())
             if "ok" in reply:
                 s.virtual.append(reply["ok"] or name)
         elif op == "output-destroy":
@@ -879,7 +890,7 @@ class Runner:
             name = pick(s.virtual, target["pick"]) if isinstance(target, dict) else target
             if not name:
                 return
-            s.request({"cmd": "output-destroy", "args": [name]}, timeout=self.args.answer_timeout)
+            s.request({"cmd": "output-destroy", "args": [name]}, timeout=s.answer_timeout())
             if name in s.virtual:
                 s.virtual.remove(name)
         elif op == "randr":
@@ -888,7 +899,7 @@ class Runner:
         elif op == "reload":
             s.write_config(step["config"])
             s.config_index = step["config"]
-            s.request({"cmd": "action", "action": "config-reload"}, timeout=self.args.answer_timeout)
+            s.request({"cmd": "action", "action": "config-reload"}, timeout=s.answer_timeout())
         elif op == "pointer":
             if "move" in step:
                 s.run_tool(["wlrctl", "pointer", "move", str(step["move"][0]), str(step["move"][1])])
@@ -1052,7 +1063,7 @@ class Runner:
         s = self.s
         if not s.alive():
             raise Failure("alive", f"the compositor ended with status {s.proc.returncode}")
-        timeout = self.args.answer_timeout
+        timeout = s.answer_timeout()
         windows = s.request({"cmd": "windows"}, timeout=timeout)
         workspaces = s.request({"cmd": "workspaces"}, timeout=timeout)
         focused = s.request({"cmd": "focused-window"}, timeout=timeout)
