@@ -922,6 +922,34 @@ static void caseLayerSurfaceStretchedEdges(void) {
 	pump(1);
 }
 
+/* Decoration modes that name no mode, before and after the first commit. */
+static void caseDecorationModeOutOfRange(void) {
+	struct zxdg_decoration_manager_v1 *manager =
+		(struct zxdg_decoration_manager_v1 *)find(&zxdg_decoration_manager_v1_interface);
+	struct xdg_wm_base *wm = (struct xdg_wm_base *)find(&xdg_wm_base_interface);
+	if (!manager || !wm) return;
+	static const uint32_t kModes[] = {0, 3, 0x7fffffff, 0xffffffffu};
+	for (size_t i = 0; i < sizeof(kModes) / sizeof(kModes[0]); ++i) {
+		struct xdg_toplevel *toplevel = NULL;
+		struct wl_surface *surface = wl_compositor_create_surface(compositor());
+		struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm, surface);
+		track((struct wl_proxy *)xdg, &xdg_surface_interface);
+		toplevel = xdg_surface_get_toplevel(xdg);
+		track((struct wl_proxy *)toplevel, &xdg_toplevel_interface);
+		struct zxdg_toplevel_decoration_v1 *decoration =
+			zxdg_decoration_manager_v1_get_toplevel_decoration(manager, toplevel);
+		zxdg_toplevel_decoration_v1_set_mode(decoration, kModes[i]);
+		wl_surface_commit(surface);
+		pump(1);
+		xdg_surface_ack_configure(xdg, lastSerial());
+		wl_surface_attach(surface, shmBuffer(32, 32, 32 * 32 * 4, NULL), 0, 0);
+		wl_surface_commit(surface);
+		pump(1);
+		zxdg_toplevel_decoration_v1_set_mode(decoration, kModes[(i + 1) % 4]);
+		pump(1);
+	}
+}
+
 static void caseBadBindVersion(void) {
 	for (int i = 0; i < S.globalCount; ++i) {
 		if (S.globals[i].iface != &wl_compositor_interface) continue;
@@ -1041,6 +1069,7 @@ static const struct fixedCase kCases[] = {
 	{"geometry-outside-buffer", caseGeometryOutsideBuffer},
 	{"layer-surface-edges", caseLayerSurfaceEdges},
 	{"layer-surface-stretched-edges", caseLayerSurfaceStretchedEdges},
+	{"decoration-mode-out-of-range", caseDecorationModeOutOfRange},
 	{"bad-bind-version", caseBadBindVersion},
 	{"bogus-security-context", caseBogusSecurityContext, &wp_security_context_manager_v1_interface,
          WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},

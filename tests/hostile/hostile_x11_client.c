@@ -787,6 +787,9 @@ static void caseHugeMinimumSize(void) {
 	static const uint32_t kMinimums[] = {40000, 0x7fffffff};
 	for (size_t i = 0; i < COUNT(kMinimums); ++i) {
 		const xcb_window_t window = makeWindow(0, screen->root, 0);
+		/* Larger than the output, so that it is shrunk to fit when it maps. */
+		const uint32_t size[] = {4000, 3000};
+		xcb_configure_window(X, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
 		uint32_t hints[18] = {0};
 		hints[0] = 16; /* the minimum */
 		hints[5] = kMinimums[i], hints[6] = kMinimums[i];
