@@ -286,14 +286,22 @@ class Session:
         return env
 
     def answer_timeout(self):
-        """How long an answer may take. While a hostile X11 client runs, the
-        window manager of Xwayland, which asks the X server for each property
-        and window it hears of and waits for the answers, works through a
-        burst of its requests: on the sanitized build of a busy machine that
-        holds the compositor's loop up for more than a second now and then.
-        A compositor that hangs still fails."""
-        hostile_x11 = any(c["kind"] == "hostile-x11" and c["proc"].poll() is None for c in self.hostile)
-        return self.args.answer_timeout * (4 if hostile_x11 else 1)
+        """How long an answer may take. While a hostile X11 client runs, and
+        a few seconds after it ended, the window manager of Xwayland, which
+        asks the X server for each property and window it hears of and waits
+        for the answers, works through a burst of its requests and of the
+        windows it left: on the sanitized build of a busy machine that holds
+        the compositor's loop up for more than a second now and then. A
+        compositor that hangs still fails."""
+        now = time.monotonic()
+        busy = False
+        for client in self.hostile:
+            if client["kind"] != "hostile-x11":
+                continue
+            if client["proc"].poll() is not None and "ended" not in client:
+                client["ended"] = now
+            busy = busy or now - client.get("ended", now) < 5
+        return self.args.answer_timeout * (4 if busy else 1)
 
     def request(self, message, timeout=1.0):
         """One request on the control socket and its reply, within `timeout` seconds."""

@@ -24,19 +24,8 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-/* ---- a small deterministic generator ---- */
+#include "hostile_common.h"
 
-static uint64_t rngState;
-
-static uint32_t next(void) {
-	rngState ^= rngState << 13;
-	rngState ^= rngState >> 7;
-	rngState ^= rngState << 17;
-	return (uint32_t)(rngState >> 11);
-}
-
-static uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-static int chance(uint32_t inN) { return below(inN) == 0; }
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
 #define PICK(a) ((a)[below(COUNT(a))])
 
@@ -47,7 +36,8 @@ static xcb_screen_t *screen;
 static int trace;
 static uint32_t sentRequests;
 
-/* The atoms the requests name, interned once at the start. */
+/* The atoms the requests name, interned once at the start; the states, the
+ * window types and the root requests stand together. */
 static const char *const kAtomNames[] = {
 	"WM_PROTOCOLS",
 	"WM_DELETE_WINDOW",
@@ -76,6 +66,7 @@ static const char *const kAtomNames[] = {
 	"_NET_WM_STATE_DEMANDS_ATTENTION",
 	"_NET_WM_STATE_STICKY",
 	"_NET_WM_STATE_SKIP_TASKBAR",
+	"_NET_WM_STATE_FOCUSED",
 	"_NET_WM_WINDOW_TYPE",
 	"_NET_WM_WINDOW_TYPE_NORMAL",
 	"_NET_WM_WINDOW_TYPE_DIALOG",
@@ -152,7 +143,6 @@ static const char *const kAtomNames[] = {
 	"MANAGER",
 	"_XSETTINGS_S0",
 	"_XSETTINGS_SETTINGS",
-	"_NET_WM_STATE_FOCUSED",
 	"_NET_WM_FULLSCREEN_MONITORS",
 };
 static xcb_atom_t atoms[COUNT(kAtomNames)];
@@ -161,6 +151,16 @@ static xcb_atom_t atom(const char *name) {
 	for (size_t i = 0; i < COUNT(kAtomNames); ++i)
 		if (strcmp(kAtomNames[i], name) == 0) return atoms[i];
 	return XCB_ATOM_NONE;
+}
+
+/* A name of the table from `first` to `last`, both in. */
+static const char *nameBetween(const char *first, const char *last) {
+	size_t from = 0, to = 0;
+	for (size_t i = 0; i < COUNT(kAtomNames); ++i) {
+		if (strcmp(kAtomNames[i], first) == 0) from = i;
+		if (strcmp(kAtomNames[i], last) == 0) to = i;
+	}
+	return kAtomNames[from + below((uint32_t)(to - from + 1))];
 }
 
 /* Any atom: mostly one of the table, else a predefined one, none, or one
@@ -204,34 +204,26 @@ static xcb_window_t liveOwn(void) {
 }
 
 /* A window for a request: mostly a live one of the client's own, else a
- * destroyed one, one never made, the root, none or the window manager's. */
-static xcb_window_t someWindow(void) {
+ * destroyed one, one never made, the root or none, and with `wmToo` now and
+ * then the window manager's; never another client's. */
+static xcb_window_t pickWindow(int wmToo) {
 	const uint32_t pick = below(16);
-	if (pick < 9) {
+	if (pick < 10) {
 		xcb_window_t window = liveOwn();
 		if (window) return window;
 	}
-	if (pick < 11 && ownCount) return own[below((uint32_t)ownCount)].id;
-	if (pick == 11) return xcb_get_setup(X)->resource_id_base | (idMask & (0x7000 + below(0x100)));
-	if (pick == 12) return screen->root;
+	if (pick < 12 && ownCount) return own[below((uint32_t)ownCount)].id;
+	if (pick == 12) return xcb_get_setup(X)->resource_id_base | (idMask & (0x7000 + below(0x100)));
 	if (pick == 13) return XCB_WINDOW_NONE;
-	if (wmCount) return wmWindows[below((uint32_t)wmCount)];
+	if (wmToo && pick == 15 && wmCount) return wmWindows[below((uint32_t)wmCount)];
 	return screen->root;
 }
 
-/* A window the client may change as it likes: its own (live or gone), one
- * never made, the root or none; never another client's. */
-static xcb_window_t ownWindow(void) {
-	const uint32_t pick = below(16);
-	if (pick < 11) {
-		xcb_window_t window = liveOwn();
-		if (window) return window;
-	}
-	if (pick < 13 && ownCount) return own[below((uint32_t)ownCount)].id;
-	if (pick == 13) return xcb_get_setup(X)->resource_id_base | (idMask & (0x7000 + below(0x100)));
-	if (pick == 14) return XCB_WINDOW_NONE;
-	return screen->root;
-}
+/* Any window a message or a property may name. */
+static xcb_window_t someWindow(void) { return pickWindow(1); }
+
+/* A window the client may change as it likes. */
+static xcb_window_t ownWindow(void) { return pickWindow(0); }
 
 static int32_t someCoordinate(void) {
 	static const int32_t kEdges[] = {0, 1, -1, -32768, 32767, 16383, -16384, 1280, 720, 4096, -4096};
@@ -341,43 +333,11 @@ static void changeProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t 
 
 static void reqProperty(void) {
 	say("property");
-	static const char *const kProperties[] = {
-		"WM_NAME",
-		"_NET_WM_NAME",
-		"WM_CLASS",
-		"WM_HINTS",
-		"WM_NORMAL_HINTS",
-		"WM_TRANSIENT_FOR",
-		"WM_PROTOCOLS",
-		"WM_CLIENT_LEADER",
-		"WM_WINDOW_ROLE",
-		"WM_STATE",
-		"_NET_WM_WINDOW_TYPE",
-		"_NET_WM_STATE",
-		"_NET_WM_PID",
-		"_NET_WM_ICON",
-		"_NET_WM_STRUT",
-		"_NET_WM_STRUT_PARTIAL",
-		"_NET_WM_USER_TIME",
-		"_NET_STARTUP_ID",
-		"_NET_WM_WINDOW_OPACITY",
-		"_MOTIF_WM_HINTS",
-		"_NET_WM_BYPASS_COMPOSITOR",
-		"_GTK_FRAME_EXTENTS",
-		"_NET_WM_SYNC_REQUEST_COUNTER",
-		"XdndAware",
-		"XdndProxy",
-		"XdndTypeList",
-		"WL_SURFACE_ID",
-		"WL_SURFACE_SERIAL",
-		"_XWAYLAND_ALLOW_COMMITS",
-		"_NET_WM_DESKTOP",
-		"_NET_FRAME_EXTENTS",
-	};
 	static const char *const kTypes[] = {"CARDINAL", "ATOM",          "WINDOW",          "STRING", "UTF8_STRING",
 	                                     "WM_HINTS", "WM_SIZE_HINTS", "_MOTIF_WM_HINTS", "INTEGER"};
 	const xcb_window_t window = someWindow();
-	const xcb_atom_t property = chance(8) ? someAtom() : atom(PICK(kProperties));
+	/* Every name of the table is a property the window manager may read. */
+	const xcb_atom_t property = chance(8) ? someAtom() : PICK(atoms);
 	if (chance(8)) {
 		xcb_delete_property(X, window, property);
 		return;
@@ -441,42 +401,17 @@ static void clientMessage(xcb_window_t destination, xcb_window_t window, xcb_ato
  * manager knows and edge-case values in it. */
 static void reqRootMessage(void) {
 	say("root-message");
-	static const char *const kTypes[] = {
-		"_NET_WM_STATE",
-		"_NET_WM_STATE",
-		"_NET_ACTIVE_WINDOW",
-		"_NET_CLOSE_WINDOW",
-		"_NET_WM_MOVERESIZE",
-		"_NET_MOVERESIZE_WINDOW",
-		"_NET_REQUEST_FRAME_EXTENTS",
-		"_NET_RESTACK_WINDOW",
-		"_NET_WM_DESKTOP",
-		"_NET_CURRENT_DESKTOP",
-		"_NET_SHOWING_DESKTOP",
-		"WM_CHANGE_STATE",
-		"WM_PROTOCOLS",
-		"_NET_WM_FULLSCREEN_MONITORS",
-		"WL_SURFACE_ID",
-		"WL_SURFACE_SERIAL",
-	};
-	static const char *const kStates[] = {
-		"_NET_WM_STATE_FULLSCREEN",
-		"_NET_WM_STATE_MAXIMIZED_VERT",
-		"_NET_WM_STATE_MAXIMIZED_HORZ",
-		"_NET_WM_STATE_HIDDEN",
-		"_NET_WM_STATE_MODAL",
-		"_NET_WM_STATE_ABOVE",
-		"_NET_WM_STATE_DEMANDS_ATTENTION",
-		"_NET_WM_STATE_STICKY",
-		"_NET_WM_STATE_FOCUSED",
-	};
-	const char *name = PICK(kTypes);
+	static const char *const kOthers[] = {
+		"_NET_WM_STATE", "_NET_WM_STATE",    "WM_CHANGE_STATE", "WM_PROTOCOLS", "_NET_WM_FULLSCREEN_MONITORS",
+		"WL_SURFACE_ID", "WL_SURFACE_SERIAL"};
+	const char *name = chance(2) ? nameBetween("_NET_ACTIVE_WINDOW", "_NET_SHOWING_DESKTOP") : PICK(kOthers);
 	uint32_t data[5];
 	for (int i = 0; i < 5; ++i) data[i] = someCardinal();
 	if (strcmp(name, "_NET_WM_STATE") == 0) {
 		data[0] = chance(4) ? someCardinal() : below(3);
-		data[1] = chance(6) ? someAtom() : atom(PICK(kStates));
-		data[2] = chance(2) ? 0 : atom(PICK(kStates));
+		data[1] =
+			chance(6) ? someAtom() : atom(nameBetween("_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_FOCUSED"));
+		data[2] = chance(2) ? 0 : atom(nameBetween("_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_FOCUSED"));
 	} else if (strcmp(name, "_NET_ACTIVE_WINDOW") == 0 || strcmp(name, "_NET_CLOSE_WINDOW") == 0) {
 		data[0] = below(4);
 		data[1] = chance(2) ? XCB_CURRENT_TIME : lastTime + (uint32_t)someCoordinate();
@@ -648,11 +583,7 @@ static void reqFullWindow(void) {
 	say("full-window");
 	const xcb_window_t window = makeWindow(0, screen->root, 0);
 	if (!window) return;
-	static const char *const kTypes[] = {"_NET_WM_WINDOW_TYPE_NORMAL",  "_NET_WM_WINDOW_TYPE_DIALOG",
-	                                     "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
-	                                     "_NET_WM_WINDOW_TYPE_DOCK",    "_NET_WM_WINDOW_TYPE_TOOLTIP",
-	                                     "_NET_WM_WINDOW_TYPE_MENU",    "_NET_WM_WINDOW_TYPE_DESKTOP"};
-	xcb_atom_t type = atom(PICK(kTypes));
+	xcb_atom_t type = atom(nameBetween("_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DESKTOP"));
 	xcb_change_property(X, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
 	static const char kClass[] = "hostile-x11\0HostileX11";
 	xcb_change_property(X, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -935,43 +866,15 @@ static const struct {
 	{"reparent-around", caseReparentAround},
 };
 
-static int usage(void) {
-	fprintf(stderr, "usage: hostile_x11_client --list | --case NAME | --seed N [--requests M] [--trace]\n");
-	return 64;
-}
+
+static const char *caseName(size_t index) { return index < COUNT(kCases) ? kCases[index].name : NULL; }
 
 int main(int argc, char **argv) {
-	const char *caseName = NULL;
-	unsigned long long seed = 0;
-	int haveSeed = 0;
-	unsigned long requests = 200;
-	for (int i = 1; i < argc; ++i) {
-		if (strcmp(argv[i], "--list") == 0) {
-			for (size_t c = 0; c < COUNT(kCases); ++c) printf("%s\n", kCases[c].name);
-			return 0;
-		} else if (strcmp(argv[i], "--case") == 0 && i + 1 < argc) {
-			caseName = argv[++i];
-		} else if (strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-			seed = strtoull(argv[++i], NULL, 10);
-			haveSeed = 1;
-		} else if (strcmp(argv[i], "--requests") == 0 && i + 1 < argc) {
-			requests = strtoul(argv[++i], NULL, 10);
-		} else if (strcmp(argv[i], "--trace") == 0) {
-			trace = 1;
-		} else {
-			return usage();
-		}
-	}
-	if (!caseName && !haveSeed) return usage();
-	void (*chosen)(void) = NULL;
-	if (caseName) {
-		for (size_t c = 0; c < COUNT(kCases); ++c)
-			if (strcmp(kCases[c].name, caseName) == 0) chosen = kCases[c].run;
-		if (!chosen) {
-			fprintf(stderr, "hostile_x11_client: no case named %s\n", caseName);
-			return 64;
-		}
-	}
+	struct hostileOptions options;
+	const int status = readOptions(argc, argv, "hostile_x11_client", caseName, &options);
+	if (status >= 0) return status;
+	trace = options.trace;
+	void (*chosen)(void) = options.caseIndex >= 0 ? kCases[options.caseIndex].run : NULL;
 	/* A server or window manager that stops answering must not hold the
 	 * test forever. */
 	alarm(30);
@@ -994,16 +897,12 @@ int main(int argc, char **argv) {
 	}
 	findWmWindows();
 
-	if (chosen) {
-		rngState = 1;
+	if (chosen)
 		chosen();
-	} else {
-		rngState = seed * 0x9e3779b97f4a7c15ull + 0x2545f4914f6cdd1dull;
-		if (!rngState) rngState = 1;
-		runRandom((uint32_t)requests);
-	}
+	else
+		runRandom(options.requests);
 	pump(1);
 	xcb_disconnect(X);
-	if (haveSeed) printf("sent %u\n", sentRequests);
+	if (!chosen) printf("sent %u\n", sentRequests);
 	return 0;
 }

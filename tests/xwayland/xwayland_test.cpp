@@ -134,6 +134,12 @@ protected:
         return compositor->spawn(argv);
     }
 
+    // An idle xterm of the class, once it is mapped; null when it did not map.
+    View* openXterm(const std::string& appClass) {
+        xterm(appClass, "sleep 120");
+        return waitForWindow(appClass);
+    }
+
     bool waitForFile(const std::string& path, const std::string& content, int timeoutMs = 30000) {
         return compositor->dispatchUntil([&] { return test::readFile(path) == content; }, timeoutMs);
     }
@@ -327,8 +333,7 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     start();
     if (!compositor) return;
     test::TestPointer mouse(compositor->server(), "user mouse");
-    xterm("BrivelMenuOwner", "sleep 120");
-    View* view = waitForWindow("BrivelMenuOwner");
+    View* view = openXterm("BrivelMenuOwner");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
     const wlr_box box = view->targetBox();
@@ -360,9 +365,8 @@ TEST_F(XwaylandClients, ADragWithoutASourceRunsAndEndsBesideAnX11Window) {
     start();
     if (!compositor) return;
     test::TestPointer mouse(compositor->server(), "user mouse");
-    xterm("BrivelDragBystander", "sleep 120");
-    View* xterm = waitForWindow("BrivelDragBystander");
-    ASSERT_NE(xterm, nullptr);
+    View* bystander = openXterm("BrivelDragBystander");
+    ASSERT_NE(bystander, nullptr);
     View* dragger = compositor->openFocused({GRAB_CLIENT, "bare-drag", "bare", "0", "1", "1", "0", "0"});
     ASSERT_NE(dragger, nullptr);
     Server& server = compositor->server();
@@ -380,7 +384,7 @@ TEST_F(XwaylandClients, ADragWithoutASourceRunsAndEndsBesideAnX11Window) {
     ASSERT_NE(server.dragIconTree, nullptr);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !wl_list_empty(&server.dragIconTree->children); }, 5000));
     // Over the X11 window and back, then let go.
-    const wlr_box over = xterm->targetBox();
+    const wlr_box over = bystander->targetBox();
     mouse.move(over.x + over.width / 2.0 - server.cursor->wlrCursor->x,
                over.y + over.height / 2.0 - server.cursor->wlrCursor->y);
     compositor->dispatch(100);
@@ -392,7 +396,7 @@ TEST_F(XwaylandClients, ADragWithoutASourceRunsAndEndsBesideAnX11Window) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return wl_list_empty(&server.dragIconTree->children); }, 5000));
     // The window that started the drag has the keyboard again.
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == dragger; }, 5000));
-    EXPECT_EQ(x11Window("BrivelDragBystander"), xterm);
+    EXPECT_EQ(x11Window("BrivelDragBystander"), bystander);
     EXPECT_EQ(compositor->mappedView("bare-drag"), dragger);
 }
 
