@@ -266,8 +266,9 @@ void Seat::handleStartDrag(void* data) {
 
 void Seat::handleDragDestroy() {
     removeListener(dragDestroyListener_);
-    if (server.cursor) server.cursor->handleDataDragEnded();
+    // The carried window is let go before the edge scrolling stops.
     if (toplevelDrag) toplevelDrag->finish();
+    if (server.cursor) server.cursor->handleDataDragEnded();
     // The drag's keyboard grab took focus from the window that had it.
     if (server.focusManager && !server.stopping) server.focusManager->restoreActivatedViewKeyboardFocus();
 }
