@@ -518,9 +518,11 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
             const wlr_box g = view->geometryBox();
             return std::pair{view->layoutX() + g.x, view->layoutY() + g.y};
         };
+        // At rest: the arrangement a mapping asks for has run (it runs with a
+        // later frame), no motion carries the window and it has a size.
         const auto still = [&] {
-            return !view->positionAnimating() && !view->sizeAnimating() && !view->workspace->layoutMotionActive() &&
-                   view->geometryBox().width > 0;
+            return !view->workspace->arrangePending && !view->positionAnimating() && !view->sizeAnimating() &&
+                   !view->workspace->layoutMotionActive() && view->geometryBox().width > 0;
         };
         for (size_t i = 0; i < c.actions.size(); ++i) {
             ASSERT_TRUE(compositor->dispatchUntil(still));
