@@ -29,7 +29,8 @@ fi
 hostargs=()
 [ -x "$host" ] && hostargs=(--host "$host")
 programs=()
-for client in view/remap_client view/dialog_client view/layer_client view/lock_client xwayland/x11_client; do
+for client in view/remap_client view/dialog_client view/layer_client view/lock_client xwayland/x11_client \
+    hostile/hostile_client hostile/hostile_x11_client; do
     programs+=(--program "$(basename $client)=$build/tests/$client")
 done
 exec python3 "$top/tests/chaos/chaos_driver.py" --brivelwc "$program" "${hostargs[@]}" "${programs[@]}" --duration "$seconds" "$@"

@@ -12,7 +12,9 @@ configurations from a small valid set (every layout mode, scratchpads, window
 rules, effects on and off), clients started, killed, unmapped and mapped
 again, Xwayland or only its window manager connection killed, the virtual
 pointer moved and clicked (wlrctl), the session locked and unlocked (the
-in-tree lock client). With --host it runs the test host (chaos_host.cpp) in
+in-tree lock client), and clients that misbehave on purpose (the in-tree
+hostile Wayland and X11 clients, each with a seed of its own) started to send
+their garbage beside the steps that follow. With --host it runs the test host (chaos_host.cpp) in
 place of brivelwc and draws operations on its in-process devices as well: the
 chords of the configuration in use on its keyboard, move, resize, title-bar and
 tab drags with its mouse, the overview opened and its cards dragged, touchpad
@@ -235,6 +237,8 @@ class Session:
         self.display = None
         self.locked = None
         self.wm_gone = False
+        # The hostile clients started, with the files their counts go to.
+        self.hostile = []
         self.wait_ready()
         self.fd_baseline = self.fd_count()
 
@@ -280,6 +284,24 @@ class Session:
             env["DISPLAY"] = self.display
         env.pop("ASAN_OPTIONS", None)
         return env
+
+    def answer_timeout(self):
+        """How long an answer may take. While a hostile X11 client runs, and
+        a few seconds after it ended, the window manager of Xwayland, which
+        asks the X server for each property and window it hears of and waits
+        for the answers, works through a burst of its requests and of the
+        windows it left: on the sanitized build of a busy machine that holds
+        the compositor's loop up for more than a second now and then. A
+        compositor that hangs still fails."""
+        now = time.monotonic()
+        busy = False
+        for client in self.hostile:
+            if client["kind"] != "hostile-x11":
+                continue
+            if client["proc"].poll() is not None and "ended" not in client:
+                client["ended"] = now
+            busy = busy or now - client.get("ended", now) < 5
+        return self.args.answer_timeout * (4 if busy else 1)
 
     def request(self, message, timeout=1.0):
         """One request on the control socket and its reply, within `timeout` seconds."""
@@ -327,9 +349,10 @@ class Session:
         try:
             if self.devices is None:
                 self.devices = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                self.devices.settimeout(self.args.answer_timeout)
+                self.devices.settimeout(self.answer_timeout())
                 self.devices.connect(self.devices_path)
                 self.device_data = b""
+            self.devices.settimeout(self.answer_timeout())
             self.devices.sendall((line + "\n").encode())
             while b"\n" not in self.device_data:
                 chunk = self.devices.recv(4096)
@@ -342,7 +365,7 @@ class Session:
             self.devices = None
             self.ended_during(f"the device command {line!r}")
             if isinstance(error, socket.timeout):
-                raise Failure("answer", f"no answer to the device command {line!r} within {self.args.answer_timeout} s")
+                raise Failure("answer", f"no answer to the device command {line!r} within {self.answer_timeout()} s")
             raise Failure("answer", f"device command {line!r}: {error}")
         answer, self.device_data = self.device_data.split(b"\n", 1)
         return answer.decode()
@@ -362,16 +385,20 @@ class Session:
         except FileNotFoundError:
             return None
 
-    def spawn(self, argv, kind, extra_env=None):
+    def spawn(self, argv, kind, extra_env=None, out=None):
         env = self.client_env()
         if extra_env:
             env.update(extra_env)
         try:
-            proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stdout = open(out, "wb") if out else subprocess.DEVNULL
+            proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
                                     stderr=subprocess.DEVNULL, start_new_session=True)
         except FileNotFoundError:
             return None
-        client = {"kind": kind, "proc": proc, "seen": False, "mapped": True, "missing_since": None}
+        finally:
+            if out:
+                stdout.close()
+        client = {"kind": kind, "proc": proc, "seen": False, "mapped": True, "missing_since": None, "out": out}
         self.clients.append(client)
         return client
 
@@ -392,6 +419,19 @@ class Session:
             if argv and os.path.basename(argv[0]) == b"Xwayland" and self.display.encode() in argv[1:]:
                 return int(os.path.basename(os.path.dirname(cmdline)))
         return None
+
+    def hostile_counts(self):
+        """The hostile clients started, by kind, and the requests they said they sent."""
+        counts = {"wayland": 0, "x11": 0, "requests": 0}
+        for client in self.hostile:
+            counts[client["kind"].split("-", 1)[1]] += 1
+            try:
+                found = re.match(r"sent (\d+)", open(client["out"]).read())
+            except OSError:
+                found = None
+            if found:
+                counts["requests"] += int(found.group(1))
+        return counts
 
     def close(self):
         for client in self.clients:
@@ -433,10 +473,12 @@ class Generator:
     a shuffled order, with other operations drawn between them; the run ends
     after the last action."""
 
-    def __init__(self, rng, catalogue, sweep=False, devices=False):
+    def __init__(self, rng, catalogue, sweep=False, devices=False, hostile=3):
         self.rng = rng
         self.catalogue = catalogue
         self.devices = devices
+        # The weight of a hostile client among the operations.
+        self.hostile = hostile
         # The rest of a drag, a swipe or an overview visit: drawn one by one,
         # with other steps between them now and then.
         self.queue = []
@@ -597,7 +639,7 @@ class Generator:
             # Between the press and the release, or a swipe's begin and end:
             # what takes away what the drag or gesture works on.
             op = r.choice(["output-destroy", "output-destroy", "kill", "remap", "reload", "randr", "lock", "action",
-                           "kill-xwayland", "combo", "replug", "replug"])
+                           "kill-xwayland", "combo", "replug", "replug", "hostile"])
             if op == "action":
                 name = r.choice(["window-close", "workspace-switch", "window-toggle-floating", "overview-toggle",
                                  "window-toggle-fullscreen", "column-toggle-tabbed", "window-move-to-workspace",
@@ -609,7 +651,7 @@ class Generator:
             return self.simple(op)
         ops = [("action", 50), ("spawn", 7), ("kill", 3), ("remap", 3), ("dialog", 2), ("output-create", 4),
                ("output-destroy", 4), ("randr", 6), ("reload", 4), ("pointer", 4), ("lock", 1), ("wait", 3),
-               ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6)]
+               ("kill-xwayland", 1), ("kill-xwm", 1), ("keys", 6), ("hostile", self.hostile)]
         if self.devices:
             ops += [("combo", 8), ("drag", 8), ("overview", 3), ("gesture", 6), ("replug", 1), ("hold", 2)]
         op = r.choices([o for o, _ in ops], [w for _, w in ops])[0]
@@ -664,6 +706,10 @@ class Generator:
             return {"op": op, "key": r.choice(BOUND_KEYS), "with": r.choice([[], [], ["shift"], ["ctrl"]])}
         if op == "wait":
             return {"op": op, "ms": r.choice([20, 100, 300])}
+        if op == "hostile":
+            # A seed of its own: a replay sends the same requests again.
+            return {"op": op, "kind": r.choice(["wayland", "wayland", "x11"]), "seed": r.randrange(1 << 31),
+                    "requests": r.choice([50, 200, 400])}
         return {"op": op}
 
 
@@ -679,11 +725,11 @@ class Runner:
 
     # Resolving picks against what exists now.
     def windows(self):
-        reply = self.s.request({"cmd": "windows"}, timeout=self.args.answer_timeout)
+        reply = self.s.request({"cmd": "windows"}, timeout=self.s.answer_timeout())
         return reply.get("ok") or []
 
     def outputs(self):
-        reply = self.s.request({"cmd": "outputs"}, timeout=self.args.answer_timeout)
+        reply = self.s.request({"cmd": "outputs"}, timeout=self.s.answer_timeout())
         value = reply.get("ok") or []
         if isinstance(value, dict):
             value = value.get("outputs", [])
@@ -698,7 +744,7 @@ class Runner:
         return value
 
     def output_entries(self):
-        reply = self.s.request({"cmd": "outputs"}, timeout=self.args.answer_timeout)
+        reply = self.s.request({"cmd": "outputs"}, timeout=self.s.answer_timeout())
         value = reply.get("ok") or []
         if isinstance(value, dict):
             value = value.get("outputs", [])
@@ -813,7 +859,7 @@ class Runner:
             message = {"cmd": "action", "action": step["action"]}
             for name, value in step["fields"].items():
                 message[name] = self.resolve(value)
-            s.request(message, timeout=self.args.answer_timeout)
+            s.request(message, timeout=s.answer_timeout())
         elif op == "spawn":
             kind = step["kind"]
             if kind in ("xterm", "x11-popup") and not s.display:
@@ -844,7 +890,7 @@ class Runner:
             name = f"CHAOS-{s.next_output}"
             s.next_output += 1
             args = [name] + ([step["mode"]] if step["mode"] else [])
-            reply = s.request({"cmd": "output-create", "args": args}, timeout=self.args.answer_timeout)
+            reply = s.request({"cmd": "output-create", "args": args}, timeout=s.answer_timeout())
             if "ok" in reply:
                 s.virtual.append(reply["ok"] or name)
         elif op == "output-destroy":
@@ -852,7 +898,7 @@ class Runner:
             name = pick(s.virtual, target["pick"]) if isinstance(target, dict) else target
             if not name:
                 return
-            s.request({"cmd": "output-destroy", "args": [name]}, timeout=self.args.answer_timeout)
+            s.request({"cmd": "output-destroy", "args": [name]}, timeout=s.answer_timeout())
             if name in s.virtual:
                 s.virtual.remove(name)
         elif op == "randr":
@@ -861,7 +907,7 @@ class Runner:
         elif op == "reload":
             s.write_config(step["config"])
             s.config_index = step["config"]
-            s.request({"cmd": "action", "action": "config-reload"}, timeout=self.args.answer_timeout)
+            s.request({"cmd": "action", "action": "config-reload"}, timeout=s.answer_timeout())
         elif op == "pointer":
             if "move" in step:
                 s.run_tool(["wlrctl", "pointer", "move", str(step["move"][0]), str(step["move"][1])])
@@ -942,6 +988,18 @@ class Runner:
                 time.sleep(0.008)
         elif op == "gesture-end":
             s.device(f"{step['kind']}-end {1 if step['cancelled'] else 0}")
+        elif op == "hostile":
+            # It sends its requests beside the steps that follow and ends by
+            # itself; what it sent is counted when the run ends.
+            program = self.args.programs.get("hostile_client" if step["kind"] == "wayland" else "hostile_x11_client")
+            if not program or (step["kind"] == "x11" and not s.display):
+                return
+            out = os.path.join(s.root, f"hostile-{s.next_client}.out")
+            s.next_client += 1
+            client = s.spawn([program, "--seed", str(step["seed"]), "--requests", str(step["requests"])],
+                             "hostile-" + step["kind"], out=out)
+            if client:
+                s.hostile.append(client)
         elif op == "wait":
             time.sleep(step["ms"] / 1000.0)
         elif op == "settle":
@@ -1013,7 +1071,7 @@ class Runner:
         s = self.s
         if not s.alive():
             raise Failure("alive", f"the compositor ended with status {s.proc.returncode}")
-        timeout = self.args.answer_timeout
+        timeout = s.answer_timeout()
         windows = s.request({"cmd": "windows"}, timeout=timeout)
         workspaces = s.request({"cmd": "workspaces"}, timeout=timeout)
         focused = s.request({"cmd": "focused-window"}, timeout=timeout)
@@ -1117,9 +1175,12 @@ class Runner:
         # a memfd: 3 at start, 15 after one overview, up to 29 seen with screen
         # effects and a capture besides). Outputs made and destroyed in turn
         # leave nothing behind, so a leak still outgrows this.
+        # A hostile client may hand over more while it runs: the listening
+        # sockets of sandboxes, pools, pipes of transfers.
         fds = s.fd_count()
         clients = len(s.live_clients())
-        bound = s.fd_baseline + self.args.fd_slack + 16 * clients + 32 * len(outputs)
+        hostile = len([c for c in s.live_clients() if c["kind"].startswith("hostile")])
+        bound = s.fd_baseline + self.args.fd_slack + 16 * clients + 48 * hostile + 32 * len(outputs)
         if fds > bound:
             raise Failure("descriptors", f"{fds} open descriptors with {clients} clients and {len(outputs)} "
                           f"outputs, {s.fd_baseline} after start-up")
@@ -1197,6 +1258,9 @@ def execute(args, steps, generator=None, deadline=None, quiet=False):
         if failure and not session.alive():
             session.proc.wait()
         log = session.log_text()
+        args.descriptors = (session.fd_baseline, session.fd_count())
+        for what, n in session.hostile_counts().items():
+            args.hostile_totals[what] = args.hostile_totals.get(what, 0) + n
         if failure and args.keep:
             print(f"session kept in {session.root}", file=sys.stderr)
         session.close()
@@ -1356,7 +1420,7 @@ def main():
                         "--brivelwc: bound keys on its keyboard, drags, the overview dragged in and swipes are drawn too")
     parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH",
                         help="where an in-tree test client is (remap_client, dialog_client, layer_client, "
-                        "lock_client, x11_client)")
+                        "lock_client, x11_client, hostile_client, hostile_x11_client)")
     parser.add_argument("--seed", type=int, action="append", help="a seed (repeat for several runs)")
     parser.add_argument("--steps", type=int, default=0, help="steps per seed")
     parser.add_argument("--duration", type=float, default=0, help="seconds to run, new seeds one after another")
@@ -1377,8 +1441,11 @@ def main():
     parser.add_argument("--out", default=".", help="where failing step lists are written")
     parser.add_argument("--keep", action="store_true", help="keep the session's directory")
     parser.add_argument("--wrapper", default="", help="a command the compositor runs under (gdb, rr, ...)")
+    parser.add_argument("--hostile", type=int, default=3, metavar="WEIGHT",
+                        help="the weight of a hostile client among the drawn operations (0: none)")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
+    args.hostile_totals = {}
     args.initial_clients = [c for c in args.initial_clients.split(",") if c]
     args.programs = {name: os.path.abspath(path) for name, path in (item.split("=", 1) for item in args.program)}
     args.brivelwc = os.path.abspath(args.brivelwc)
@@ -1461,7 +1528,8 @@ def main():
             seed = seed_source.randrange(1 << 31)
         else:
             break
-        generator = Generator(random.Random(seed), catalogue, sweep=args.sweep, devices=bool(args.host))
+        generator = Generator(random.Random(seed), catalogue, sweep=args.sweep, devices=bool(args.host),
+                              hostile=args.hostile)
         done, failure, log, elapsed = execute(args, [], generator=generator, deadline=end)
         total_steps += len(done)
         total_time += elapsed
@@ -1471,9 +1539,13 @@ def main():
             report_failure(args, seed, done, failure, log, path)
             findings.append((seed, signature(failure, log), path))
         else:
-            print(f"seed {seed}: {len(done)} steps in {elapsed:.1f} s ({rate:.1f} steps/s), no finding", flush=True)
+            print(f"seed {seed}: {len(done)} steps in {elapsed:.1f} s ({rate:.1f} steps/s), no finding; "
+                  f"descriptors {args.descriptors[0]} after start-up, {args.descriptors[1]} at the end", flush=True)
     rate = total_steps / total_time if total_time else 0
     print(f"{total_steps} steps in {total_time:.0f} s: {rate:.1f} steps per second, {len(findings)} findings")
+    hostile = args.hostile_totals
+    print(f"hostile clients: {hostile.get('wayland', 0)} Wayland and {hostile.get('x11', 0)} X11 clients, "
+          f"{hostile.get('requests', 0)} requests")
     kinds = {}
     for seed, what, path in findings:
         kinds.setdefault(what, []).append((seed, path))

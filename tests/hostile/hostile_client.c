@@ -25,6 +25,8 @@
 
 #include <wayland-client.h>
 
+#include "hostile_common.h"
+
 #include "content-type-v1-client-protocol.h"
 #include "cursor-shape-v1-client-protocol.h"
 #include "ext-data-control-v1-client-protocol.h"
@@ -112,19 +114,6 @@ static const struct wl_interface *const kGlobals[] = {
  * it on its own. */
 static int randomSkips(const struct wl_interface *iface) { return iface == &ext_session_lock_manager_v1_interface; }
 
-/* ---- a small deterministic generator ---- */
-
-static uint64_t rngState;
-
-static uint32_t next(void) {
-	rngState ^= rngState << 13;
-	rngState ^= rngState >> 7;
-	rngState ^= rngState << 17;
-	return (uint32_t)(rngState >> 11);
-}
-
-static uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-static int chance(uint32_t inN) { return below(inN) == 0; }
 
 /* ---- the objects the client holds ---- */
 
@@ -564,6 +553,15 @@ static struct wl_buffer *shmBuffer(int width, int height, int poolSize, int *fdO
 
 static uint32_t lastSerial(void) { return S.serialCount ? S.serials[(S.serialCount - 1) % 16] : 0; }
 
+/* An xdg surface's first commit, its configure acknowledged and a buffer. */
+static void mapXdgSurface(struct wl_surface *surface, struct xdg_surface *xdg, int side, int *fdOut) {
+	wl_surface_commit(surface);
+	pump(1);
+	xdg_surface_ack_configure(xdg, lastSerial());
+	wl_surface_attach(surface, shmBuffer(side, side, side * side * 4, fdOut), 0, 0);
+	wl_surface_commit(surface);
+}
+
 /* A mapped toplevel: configured, acknowledged and given a buffer. */
 static struct wl_surface *mappedToplevel(struct xdg_toplevel **toplevelOut, int *fdOut) {
 	struct xdg_wm_base *wm = (struct xdg_wm_base *)find(&xdg_wm_base_interface);
@@ -573,11 +571,7 @@ static struct wl_surface *mappedToplevel(struct xdg_toplevel **toplevelOut, int 
 	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(xdg);
 	track((struct wl_proxy *)toplevel, &xdg_toplevel_interface);
 	xdg_toplevel_set_app_id(toplevel, "hostile");
-	wl_surface_commit(surface);
-	pump(1);
-	xdg_surface_ack_configure(xdg, lastSerial());
-	wl_surface_attach(surface, shmBuffer(64, 64, 64 * 64 * 4, fdOut), 0, 0);
-	wl_surface_commit(surface);
+	mapXdgSurface(surface, xdg, 64, fdOut);
 	if (toplevelOut) *toplevelOut = toplevel;
 	return surface;
 }
@@ -704,11 +698,7 @@ static void casePopupWithoutParent(void) {
 	struct xdg_popup *popup = xdg_surface_get_popup(xdg, NULL, positioner);
 	track((struct wl_proxy *)popup, &xdg_popup_interface);
 	xdg_popup_grab(popup, (struct wl_seat *)find(&wl_seat_interface), 0);
-	wl_surface_commit(surface);
-	pump(1);
-	xdg_surface_ack_configure(xdg, lastSerial());
-	wl_surface_attach(surface, shmBuffer(100, 100, 100 * 100 * 4, NULL), 0, 0);
-	wl_surface_commit(surface);
+	mapXdgSurface(surface, xdg, 100, NULL);
 	pump(1);
 }
 
@@ -841,11 +831,7 @@ static void caseGeometryOutsideBuffer(void) {
 	struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(xdg);
 	track((struct wl_proxy *)toplevel, &xdg_toplevel_interface);
 	xdg_surface_set_window_geometry(xdg, INT32_MAX - 10, INT32_MIN + 10, INT32_MAX, INT32_MAX);
-	wl_surface_commit(surface);
-	pump(1);
-	xdg_surface_ack_configure(xdg, lastSerial());
-	wl_surface_attach(surface, shmBuffer(8, 8, 8 * 8 * 4, NULL), 0, 0);
-	wl_surface_commit(surface);
+	mapXdgSurface(surface, xdg, 8, NULL);
 	pump(1);
 	xdg_toplevel_set_fullscreen(toplevel, NULL);
 	xdg_toplevel_set_maximized(toplevel);
@@ -855,24 +841,37 @@ static void caseGeometryOutsideBuffer(void) {
 	pump(1);
 }
 
-static void caseLayerSurfaceEdges(void) {
+/* A layer surface on a new surface; NULL without the layer shell. */
+static struct zwlr_layer_surface_v1 *layerSurface(uint32_t layer, const char *scope, struct wl_surface **surface) {
 	struct zwlr_layer_shell_v1 *shell = (struct zwlr_layer_shell_v1 *)find(&zwlr_layer_shell_v1_interface);
-	if (!shell) return;
-	struct wl_surface *surface = wl_compositor_create_surface(compositor());
-	struct zwlr_layer_surface_v1 *layer =
-		zwlr_layer_shell_v1_get_layer_surface(shell, surface, NULL, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "");
-	track((struct wl_proxy *)layer, &zwlr_layer_surface_v1_interface);
-	zwlr_layer_surface_v1_set_size(layer, 0xffffffffu, 0xffffffffu);
-	zwlr_layer_surface_v1_set_exclusive_zone(layer, INT32_MAX);
-	zwlr_layer_surface_v1_set_margin(layer, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX);
-	zwlr_layer_surface_v1_set_anchor(layer, 15);
-	zwlr_layer_surface_v1_set_keyboard_interactivity(layer, 1);
+	if (!shell) return NULL;
+	*surface = wl_compositor_create_surface(compositor());
+	struct zwlr_layer_surface_v1 *created =
+		zwlr_layer_shell_v1_get_layer_surface(shell, *surface, NULL, layer, scope);
+	track((struct wl_proxy *)created, &zwlr_layer_surface_v1_interface);
+	return created;
+}
+
+/* Its first commit, the configure acknowledged and a small buffer. */
+static void mapLayerSurface(struct wl_surface *surface, struct zwlr_layer_surface_v1 *layer) {
 	wl_surface_commit(surface);
 	pump(1);
 	zwlr_layer_surface_v1_ack_configure(layer, lastSerial());
 	wl_surface_attach(surface, shmBuffer(4, 4, 4 * 4 * 4, NULL), 0, 0);
 	wl_surface_commit(surface);
 	pump(1);
+}
+
+static void caseLayerSurfaceEdges(void) {
+	struct wl_surface *surface = NULL;
+	struct zwlr_layer_surface_v1 *layer = layerSurface(ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "", &surface);
+	if (!layer) return;
+	zwlr_layer_surface_v1_set_size(layer, 0xffffffffu, 0xffffffffu);
+	zwlr_layer_surface_v1_set_exclusive_zone(layer, INT32_MAX);
+	zwlr_layer_surface_v1_set_margin(layer, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX);
+	zwlr_layer_surface_v1_set_anchor(layer, 15);
+	zwlr_layer_surface_v1_set_keyboard_interactivity(layer, 1);
+	mapLayerSurface(surface, layer);
 	/* A popup of the layer surface, then the layer surface goes first. */
 	struct xdg_wm_base *wm = (struct xdg_wm_base *)find(&xdg_wm_base_interface);
 	struct xdg_positioner *positioner = xdg_wm_base_create_positioner(wm);
@@ -891,6 +890,51 @@ static void caseLayerSurfaceEdges(void) {
 	xdg_popup_grab(popup, (struct wl_seat *)find(&wl_seat_interface), lastSerial());
 	wl_surface_commit(popupSurface);
 	pump(1);
+}
+
+/* A bar stretched along the top with margins and a zone at their limits. */
+static void caseLayerSurfaceStretchedEdges(void) {
+	struct wl_surface *surface = NULL;
+	struct zwlr_layer_surface_v1 *layer = layerSurface(ZWLR_LAYER_SHELL_V1_LAYER_TOP, "hostile", &surface);
+	if (!layer) return;
+	zwlr_layer_surface_v1_set_size(layer, 0, 0);
+	zwlr_layer_surface_v1_set_anchor(layer, 15);
+	zwlr_layer_surface_v1_set_margin(layer, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN);
+	zwlr_layer_surface_v1_set_exclusive_zone(layer, INT32_MAX);
+	mapLayerSurface(surface, layer);
+	/* Anchored to the top alone, then to the bottom alone. */
+	zwlr_layer_surface_v1_set_anchor(layer, 1);
+	zwlr_layer_surface_v1_set_size(layer, 0, 30);
+	wl_surface_commit(surface);
+	pump(1);
+	zwlr_layer_surface_v1_set_anchor(layer, 2);
+	zwlr_layer_surface_v1_set_margin(layer, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX);
+	wl_surface_commit(surface);
+	pump(1);
+}
+
+/* Decoration modes that name no mode, before and after the first commit. */
+static void caseDecorationModeOutOfRange(void) {
+	struct zxdg_decoration_manager_v1 *manager =
+		(struct zxdg_decoration_manager_v1 *)find(&zxdg_decoration_manager_v1_interface);
+	struct xdg_wm_base *wm = (struct xdg_wm_base *)find(&xdg_wm_base_interface);
+	if (!manager || !wm) return;
+	static const uint32_t kModes[] = {0, 3, 0x7fffffff, 0xffffffffu};
+	for (size_t i = 0; i < sizeof(kModes) / sizeof(kModes[0]); ++i) {
+		struct xdg_toplevel *toplevel = NULL;
+		struct wl_surface *surface = wl_compositor_create_surface(compositor());
+		struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(wm, surface);
+		track((struct wl_proxy *)xdg, &xdg_surface_interface);
+		toplevel = xdg_surface_get_toplevel(xdg);
+		track((struct wl_proxy *)toplevel, &xdg_toplevel_interface);
+		struct zxdg_toplevel_decoration_v1 *decoration =
+			zxdg_decoration_manager_v1_get_toplevel_decoration(manager, toplevel);
+		zxdg_toplevel_decoration_v1_set_mode(decoration, kModes[i]);
+		mapXdgSurface(surface, xdg, 32, NULL);
+		pump(1);
+		zxdg_toplevel_decoration_v1_set_mode(decoration, kModes[(i + 1) % 4]);
+		pump(1);
+	}
 }
 
 static void caseBadBindVersion(void) {
@@ -1011,6 +1055,8 @@ static const struct fixedCase kCases[] = {
 	{"zero-scale", caseZeroScale},
 	{"geometry-outside-buffer", caseGeometryOutsideBuffer},
 	{"layer-surface-edges", caseLayerSurfaceEdges},
+	{"layer-surface-stretched-edges", caseLayerSurfaceStretchedEdges},
+	{"decoration-mode-out-of-range", caseDecorationModeOutOfRange},
 	{"bad-bind-version", caseBadBindVersion},
 	{"bogus-security-context", caseBogusSecurityContext, &wp_security_context_manager_v1_interface,
          WP_SECURITY_CONTEXT_MANAGER_V1_ERROR_INVALID_LISTEN_FD},
@@ -1028,43 +1074,17 @@ static const struct fixedCase kCases[] = {
 const char *__asan_default_options(void);
 const char *__asan_default_options(void) { return "detect_leaks=0"; }
 
-static int usage(void) {
-	fprintf(stderr, "usage: hostile_client --list | --case NAME | --seed N [--requests M] [--trace]\n");
-	return 64;
+
+static const char *caseName(size_t index) {
+	return index < sizeof(kCases) / sizeof(kCases[0]) ? kCases[index].name : NULL;
 }
 
 int main(int argc, char **argv) {
-	const char *caseName = NULL;
-	unsigned long long seed = 0;
-	int haveSeed = 0;
-	unsigned long requests = 200;
-	for (int i = 1; i < argc; ++i) {
-		if (strcmp(argv[i], "--list") == 0) {
-			for (size_t c = 0; c < sizeof(kCases) / sizeof(kCases[0]); ++c) printf("%s\n", kCases[c].name);
-			return 0;
-		} else if (strcmp(argv[i], "--case") == 0 && i + 1 < argc) {
-			caseName = argv[++i];
-		} else if (strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-			seed = strtoull(argv[++i], NULL, 10);
-			haveSeed = 1;
-		} else if (strcmp(argv[i], "--requests") == 0 && i + 1 < argc) {
-			requests = strtoul(argv[++i], NULL, 10);
-		} else if (strcmp(argv[i], "--trace") == 0) {
-			S.trace = 1;
-		} else {
-			return usage();
-		}
-	}
-	if (!caseName && !haveSeed) return usage();
-	const struct fixedCase *chosen = NULL;
-	if (caseName) {
-		for (size_t c = 0; c < sizeof(kCases) / sizeof(kCases[0]); ++c)
-			if (strcmp(kCases[c].name, caseName) == 0) chosen = &kCases[c];
-		if (!chosen) {
-			fprintf(stderr, "hostile_client: no case named %s\n", caseName);
-			return 64;
-		}
-	}
+	struct hostileOptions options;
+	const int status = readOptions(argc, argv, "hostile_client", caseName, &options);
+	if (status >= 0) return status;
+	S.trace = options.trace;
+	const struct fixedCase *chosen = options.caseIndex >= 0 ? &kCases[options.caseIndex] : NULL;
 	/* A compositor that stops answering must not hold the test forever. */
 	alarm(30);
 
@@ -1075,13 +1095,10 @@ int main(int argc, char **argv) {
 	if (wl_display_roundtrip(S.display) < 0) return 2;
 
 	if (chosen) {
-		rngState = 1;
 		bindAll(0);
 		if (pump(1) == 0) chosen->run();
 	} else {
-		rngState = seed * 0x9e3779b97f4a7c15ull + 0x2545f4914f6cdd1dull;
-		if (!rngState) rngState = 1;
-		runRandom((uint32_t)requests);
+		runRandom(options.requests);
 	}
 	const int error = wl_display_get_error(S.display);
 	const struct wl_interface *errorInterface = NULL;
@@ -1099,6 +1116,6 @@ int main(int argc, char **argv) {
 		        errorCode);
 		return 3;
 	}
-	if (haveSeed) printf("sent %u\n", sentRequests);
+	if (!chosen) printf("sent %u\n", sentRequests);
 	return 0;
 }

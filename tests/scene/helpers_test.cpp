@@ -39,6 +39,16 @@ const LayerCase kLayerCases[] = {
 		{0, 0, 1920, 1080}, {0, 5, 1920, 30}, {0, 0, 1920, 1080}},
 	{"zone -1 uses the full area", kTop, -1, 100, 100, 0, WLR_EDGE_NONE, true,
 		{0, 40, 1920, 1040}, {910, 0, 100, 100}, {0, 40, 1920, 1040}},
+	// A client's edge values: the sums stay within an int.
+	{"stretched bar with the lowest margin", kTop | kLeft | kRight, 0, 0, 0, INT32_MIN,
+		WLR_EDGE_NONE, true, {0, 0, 1920, 1080}, {0, INT32_MIN, 1920, INT32_MAX},
+		{0, 0, 1920, 1080}},
+	{"bar with the highest margin and zone", kTop | kLeft | kRight, INT32_MAX, 0, 30, INT32_MAX,
+		WLR_EDGE_TOP, true, {0, 0, 1920, 1080}, {0, INT32_MAX, 1920, 30},
+		{0, INT32_MAX, 1920, 0}},
+	{"bar at the lowest area edge", kTop | kLeft | kRight, 30, 0, 30, INT32_MIN, WLR_EDGE_TOP,
+		true, {0, -100, 1920, 1080}, {0, INT32_MIN, 1920, 30},
+		{0, INT32_MIN, 1920, INT32_MAX}},
 };
 
 TEST(SceneLayerPlacement, Cases) {

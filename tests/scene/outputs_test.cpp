@@ -5,6 +5,8 @@
 
 #include <drm_fourcc.h>
 
+#include <string>
+
 #include "harness.h"
 #include "types/scene/scene_frame.h"
 
@@ -153,6 +155,118 @@ TEST_F(SceneOutputs, MovingDamagesOldAndNewArea) {
 	EXPECT_EQ(hidden.x1, 50);
 	EXPECT_EQ(hidden.x2, 60);
 	EXPECT_EQ(hidden.y2, 10);
+}
+
+// A window's nodes as a compositor stacks them: its shadow, a tree of
+// effects, its content and its border; beside it another window's tree.
+struct WindowNodes {
+	wlr_scene_tree *home, *other, *effects;
+	wlr_scene_shadow *shadow;
+	wlr_scene_blur *blur;
+	wlr_scene_optimized_blur *cache;
+	wlr_scene_rect *backdrop;
+	wlr_scene_buffer *content;
+	wlr_scene_border *border;
+};
+
+clipped_region borderHole(int size) {
+	return {{2, 2, size - 4, size - 4}, {}};
+}
+
+// Each operation once with the values the node already has, and once with
+// a value that changes it.
+struct UnchangingOperation {
+	const char *name;
+	void (*same)(WindowNodes &);
+	void (*changed)(WindowNodes &);
+};
+
+// clang-format off
+const UnchangingOperation kUnchangingOperations[] = {
+	{"lowering the bottom node",
+		[](WindowNodes &w) { wlr_scene_node_lower_to_bottom(&w.shadow->node); },
+		[](WindowNodes &w) { wlr_scene_node_lower_to_bottom(&w.effects->node); }},
+	{"raising the top node",
+		[](WindowNodes &w) { wlr_scene_node_raise_to_top(&w.border->node); },
+		[](WindowNodes &w) { wlr_scene_node_raise_to_top(&w.shadow->node); }},
+	{"placing a node above the one below it",
+		[](WindowNodes &w) { wlr_scene_node_place_above(&w.effects->node, &w.shadow->node); },
+		[](WindowNodes &w) { wlr_scene_node_place_above(&w.shadow->node, &w.effects->node); }},
+	{"placing a node below the one above it",
+		[](WindowNodes &w) { wlr_scene_node_place_below(&w.shadow->node, &w.effects->node); },
+		[](WindowNodes &w) { wlr_scene_node_place_below(&w.border->node, &w.shadow->node); }},
+	{"reparenting a node to its own parent",
+		[](WindowNodes &w) { wlr_scene_node_reparent(&w.shadow->node, w.home); },
+		[](WindowNodes &w) { wlr_scene_node_reparent(&w.shadow->node, w.other); }},
+	{"placing a tree where it is",
+		[](WindowNodes &w) { wlr_scene_node_set_position(&w.home->node, 20, 20); },
+		[](WindowNodes &w) { wlr_scene_node_set_position(&w.home->node, 21, 20); }},
+	{"enabling an enabled node",
+		[](WindowNodes &w) { wlr_scene_node_set_enabled(&w.shadow->node, true); },
+		[](WindowNodes &w) { wlr_scene_node_set_enabled(&w.shadow->node, false); }},
+	{"sizing a shadow to its size",
+		[](WindowNodes &w) { wlr_scene_shadow_set_size(w.shadow, 60, 60); },
+		[](WindowNodes &w) { wlr_scene_shadow_set_size(w.shadow, 60, 61); }},
+	{"sizing a blur to its size",
+		[](WindowNodes &w) { wlr_scene_blur_set_size(w.blur, 40, 40); },
+		[](WindowNodes &w) { wlr_scene_blur_set_size(w.blur, 41, 40); }},
+	{"sizing a blur cache to its size",
+		[](WindowNodes &w) { wlr_scene_optimized_blur_set_size(w.cache, 40, 40); },
+		[](WindowNodes &w) { wlr_scene_optimized_blur_set_size(w.cache, 40, 39); }},
+	{"sizing a rect to its size",
+		[](WindowNodes &w) { wlr_scene_rect_set_size(w.backdrop, 40, 40); },
+		[](WindowNodes &w) { wlr_scene_rect_set_size(w.backdrop, 30, 40); }},
+	{"sizing a buffer to its size",
+		[](WindowNodes &w) { wlr_scene_buffer_set_dest_size(w.content, 40, 40); },
+		[](WindowNodes &w) { wlr_scene_buffer_set_dest_size(w.content, 40, 20); }},
+	{"giving a border its geometry",
+		[](WindowNodes &w) { wlr_scene_border_set_geometry(w.border, 44, 44, 1, 1, borderHole(44), {}, {}); },
+		[](WindowNodes &w) { wlr_scene_border_set_geometry(w.border, 46, 46, 1, 1, borderHole(46), {}, {}); }},
+};
+// clang-format on
+
+// Calls that would leave everything as it is are free: no output is
+// damaged and nobody is told of a change, so that a compositor may place
+// its nodes again on every commit. The same calls with a new value do
+// damage, which shows that the nodes are on the output.
+TEST_F(SceneOutputs, NodeOperationsThatChangeNothingDamageNothing) {
+	wlr_scene_output *output = addOutput(0, 0);
+	for (const UnchangingOperation &operation : kUnchangingOperations) {
+		for (bool change : {false, true}) {
+			SCOPED_TRACE(std::string(operation.name) + (change ? ", changed" : ""));
+			WindowNodes w{};
+			w.home = wlr_scene_tree_create(&scene->tree);
+			w.other = wlr_scene_tree_create(&scene->tree);
+			wlr_scene_node_set_position(&w.home->node, 20, 20);
+			w.shadow = wlr_scene_shadow_create(w.home, 60, 60, 4, kOpaqueBlue, 8.0f);
+			wlr_scene_node_set_position(&w.shadow->node, -10, -10);
+			w.effects = wlr_scene_tree_create(w.home);
+			w.cache = wlr_scene_optimized_blur_create(w.effects, 40, 40);
+			w.blur = wlr_scene_blur_create(w.effects, 40, 40);
+			const float translucent[4] = {0.0f, 0.0f, 0.5f, 0.5f};
+			w.backdrop = wlr_scene_rect_create(w.home, 40, 40, translucent);
+			w.content = wlr_scene_buffer_create(w.home,
+				solid(40, 40, 0x8000ff00, DRM_FORMAT_ARGB8888));
+			wlr_scene_buffer_set_dest_size(w.content, 40, 40);
+			w.border = wlr_scene_border_create(w.home, kOpaqueRed, kOpaqueGreen);
+			wlr_scene_border_set_geometry(w.border, 44, 44, 1, 1, borderHole(44), {},
+				{});
+			wlr_scene_node_set_position(&w.border->node, -2, -2);
+			SignalRecorder updates;
+			ASSERT_TRUE(wlr_scene_node_add_update_listener(&scene->tree.node,
+				&updates.listener));
+			clearDamage(output);
+
+			(change ? operation.changed : operation.same)(w);
+			EXPECT_EQ(regionEmpty(&output->pending_commit_damage), !change);
+			EXPECT_EQ(updates.count() == 0, !change);
+
+			wl_list_remove(&updates.listener.link);
+			wl_list_init(&updates.listener.link);
+			wlr_scene_node_destroy(&w.home->node);
+			wlr_scene_node_destroy(&w.other->node);
+		}
+	}
 }
 
 TEST_F(SceneOutputs, FractionalScaleGrowsDamageByOnePixel) {

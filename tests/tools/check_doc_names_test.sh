@@ -42,6 +42,55 @@ expect "declared only" fail "\`Sample::definedInOther\` (\`$dir/sample.hpp\`)." 
 expect "not beside the path" pass "\`Sample::definedInOther\` then calls into \`$dir/sample.cpp\`."
 expect "beside a directory" pass "\`Sample::definedInOther\` in \`$dir\`."
 
+# Members of one class named in one clause with the path after the last.
+expect "chained, defined" pass "\`Sample::alsoInSample\` runs \`Sample::definedInSample\` (\`$dir/sample.cpp\`)."
+expect "chained, other file" fail "\`Sample::definedInOther\` runs \`Sample::definedInSample\` (\`$dir/sample.cpp\`)." \
+    "Sample::definedInOther is not defined in $dir/sample.cpp"
+expect "chained across a line break" fail "1. \`Sample::definedInOther\` runs
+   \`Sample::definedInSample\` in \`$dir/sample.cpp\`." "Sample::definedInOther is not defined in $dir/sample.cpp"
+expect "a colon ends the clause" pass "\`Sample::definedInOther\` does the rest: \`Sample::definedInSample\` (\`$dir/sample.cpp\`)."
+expect "a comma ends the clause" pass "\`Sample::definedInOther\`, then \`Sample::definedInSample\` (\`$dir/sample.cpp\`)."
+expect "another class" pass "\`Elsewhere::definedInOther\` runs \`Sample::definedInSample\` (\`$dir/sample.cpp\`)."
+expect "another span between" pass "\`Sample::definedInOther\` runs \`ready\` and \`Sample::definedInSample\` (\`$dir/sample.cpp\`)."
+
+# A data member beside a file.
+expect "data member, used there" pass "The listener \`ready_\` (\`$dir/sample.cpp\`) connects it."
+expect "data member, not there" fail "The listener \`ready_\` (\`$dir/other.cpp\`) connects it." \
+    "ready_ is not defined in $dir/other.cpp"
+
+# Code examples and the last file their section names.
+example='    ready_.connect<&Sample::definedInSample>(this);'
+expect "example from its file" pass "## Listening
+
+Connected as \`Sample::alsoInSample\` does (\`$dir/sample.cpp\`):
+
+$example"
+expect "example from another file, member" fail "## Listening
+
+As in \`$dir/other.cpp\`:
+
+$example" "Sample::definedInSample is not defined in $dir/other.cpp"
+expect "example from another file, listener" fail "## Listening
+
+As in \`$dir/other.cpp\`:
+
+$example" "ready_ is not defined in $dir/other.cpp"
+expect "the last file named counts" pass "## Listening
+
+First \`$dir/other.cpp\`, then \`$dir/sample.cpp\`:
+
+$example"
+expect "a heading starts afresh" pass "As in \`$dir/other.cpp\`.
+
+## Listening
+
+For instance:
+
+$example"
+expect "a shell example names no members" pass "Run \`$dir/sample.cpp\` through \`tools/dev\`:
+
+    tools/dev shell ctest -R config_ --gtest_filter=Sample.*"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures case(s) failed" >&2
     exit 1

@@ -24,6 +24,7 @@ extern "C" {
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
+#include "app/listener.hpp"
 #include "config/animation_curve.hpp"
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
@@ -319,6 +320,72 @@ TEST_F(Dialogs, TheShadeFadesInWithTheDialogAndOutWhenItGoes) {
     signal("editor", SIGUSR2);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialogOf("editor") == nullptr; }));
     EXPECT_TRUE(fadesTo(0.0));
+}
+
+// The place of a node among its siblings, bottom first; -1 without one.
+int stackingIndex(const wlr_scene_node* node) {
+    if (!node || !node->parent) return -1;
+    int index = 0;
+    const wlr_scene_node* sibling;
+    wl_list_for_each(sibling, &node->parent->children, link) {
+        if (sibling == node) return index;
+        ++index;
+    }
+    return -1;
+}
+
+// Above the parent's content its frame, then the shade, then its dialogs on
+// top; and while the parent grows over the resize timeline, neither the
+// frame nor the dialogs are restacked on its frames, which would redraw each
+// of them whole.
+TEST_F(Dialogs, TheParentsFrameStaysBelowItsDialogsWhileItAnimates) {
+    compositor = std::make_unique<LiveCompositor>([] {
+        Config& c = configStore().config;
+        c.animation.enabled = true;
+        c.animation.windows_resize.duration_ms = 1500;
+        c.animation.dialogs.duration_ms = 1;
+        c.appearance.title_bar.mode = TitleBarMode::Forced;
+    });
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent && parent->modalShade; }));
+    ASSERT_TRUE(parent->chromeTree && parent->attachmentTree && parent->ssdFrame);
+    const auto inOrder = [&] {
+        const int chrome = stackingIndex(&parent->chromeTree->node);
+        const int shade = stackingIndex(&parent->modalShade->node);
+        const int dialogs = stackingIndex(&parent->attachmentTree->node);
+        return chrome >= 0 && chrome < shade && shade < dialogs &&
+               parent->attachmentTree->node.link.next == &parent->rootTree->children;
+    };
+    EXPECT_TRUE(inOrder());
+
+    struct Restacks {
+        const View* parent;
+        int count = 0;
+        void handle(wlr_scene_node* node) {
+            // The shade follows the parent's size; the two trees only move in the stack.
+            if (node == &parent->chromeTree->node || node == &parent->attachmentTree->node) ++count;
+        }
+    } restacks{parent};
+    Listener update;
+    wlr_scene* scene = compositor->server().scene;
+    update.connectThrough<&Restacks::handle>(&restacks, [scene](wl_listener* listener) {
+        return wlr_scene_node_add_update_listener(&scene->tree.node, listener);
+    });
+    const int width = parent->presentedBox.width;
+    ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+    bool animated = false;
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            animated = animated || parent->sizeAnimating();
+            return animated && !parent->sizeAnimating();
+        },
+        20000));
+    update.disconnect();
+    EXPECT_GT(parent->presentedBox.width, width);
+    EXPECT_EQ(restacks.count, 0);
+    EXPECT_TRUE(inOrder());
 }
 
 // Where a screenshot shows the blue of a dialog: the box of the pixels far

@@ -131,6 +131,18 @@ TEST(FloatingGeometry, TheCascadeStepsPastOccupiedCornersAndRestartsInside) {
     EXPECT_EQ(cascadePosition({area, {600, 500}, 400, 300, 32}, edge), (FloatingPoint{32, 32}));
 }
 
+TEST(FloatingGeometry, TheCascadeTakesBoxesAtTheLimitsOfAnInt) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // A window as large as an int can say, beside one just as large: it goes
+    // to the area's corner.
+    const std::vector<wlr_box> huge{{10, 10, kMax, kMax}};
+    EXPECT_EQ(cascadePosition({{0, 0, 1000, 800}, {10, 10}, kMax, kMax, 32}, huge), (FloatingPoint{0, 0}));
+    // A step past a window at the far end of an area as large: back in from
+    // the area's start.
+    const std::vector<wlr_box> far{{kMax - 12, 0, 10, 10}};
+    EXPECT_EQ(cascadePosition({{0, 0, kMax, kMax}, {kMax - 12, 0}, 10, 10, 32}, far), (FloatingPoint{32, 32}));
+}
+
 TEST(FloatingGeometry, ARememberedPositionScalesWithTheArea) {
     FloatingGeometry geometry;
     EXPECT_FALSE(geometry.restoredOrigin({0, 0, 1920, 1080}));

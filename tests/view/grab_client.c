@@ -12,7 +12,11 @@
  * starts a plain drag-and-drop of the text "torn" on the press; "drop"
  * takes such a drop and prints "received <text>". "tear" is "carry" with the
  * torn window made only at the press, so that it maps while it is dragged.
- *   grab_client <app_id> move|resize|carry|select|drag|drop|tear <edges> <min_w> <min_h> <max_w> <max_h> */
+ * "late" takes a drop as "drop" does but prints "dropped" and reads it only
+ * at the next press of a button over its window, as a target that asks the
+ * user first. "bare" starts a drag without a data source on the press, one
+ * that stays within the client's own window, with a 16 x 16 icon.
+ *   grab_client <app_id> move|resize|carry|select|drag|drop|tear|late|bare <edges> <min_w> <min_h> <max_w> <max_h> */
 
 #include <errno.h>
 #include <stdio.h>
@@ -34,7 +38,7 @@ struct window {
 	int min_w, min_h, max_w, max_h;
 };
 
-enum mode { MOVE, RESIZE, CARRY, SELECT, DRAG, DROP, TEAR };
+enum mode { MOVE, RESIZE, CARRY, SELECT, DRAG, DROP, TEAR, LATE, BARE };
 
 static struct client_globals g;
 static struct wl_display *display;
@@ -128,8 +132,8 @@ static void carry(uint32_t serial) {
 }
 
 /* The receiving side of a plain drag: the offer under the pointer is taken
- * as text and read once it is dropped. */
-static struct wl_data_offer *entered_offer;
+ * as text and read once it is dropped (in "late" mode at the next press). */
+static struct wl_data_offer *entered_offer, *dropped_offer;
 
 static void offer_offer(void *data, struct wl_data_offer *offer, const char *mime) {
 	(void)data, (void)offer, (void)mime;
@@ -170,11 +174,10 @@ static void device_motion(void *data, struct wl_data_device *device, uint32_t ti
 	(void)data, (void)device, (void)time, (void)x, (void)y;
 }
 
-static void device_drop(void *data, struct wl_data_device *device) {
-	(void)data, (void)device;
+static void receive_text(struct wl_data_offer *offer) {
 	int fds[2];
-	if (!entered_offer || pipe(fds) != 0) return;
-	wl_data_offer_receive(entered_offer, "text/plain", fds[1]);
+	if (pipe(fds) != 0) return;
+	wl_data_offer_receive(offer, "text/plain", fds[1]);
 	close(fds[1]);
 	wl_display_flush(display);
 	char text[64] = {0};
@@ -187,7 +190,18 @@ static void device_drop(void *data, struct wl_data_device *device) {
 	close(fds[0]);
 	printf("received %s\n", text);
 	fflush(stdout);
-	wl_data_offer_finish(entered_offer);
+	wl_data_offer_finish(offer);
+}
+
+static void device_drop(void *data, struct wl_data_device *device) {
+	(void)data, (void)device;
+	if (!entered_offer) return;
+	if (mode == LATE) {
+		dropped_offer = entered_offer;
+		say("dropped");
+		return;
+	}
+	receive_text(entered_offer);
 }
 
 static void device_selection(void *data, struct wl_data_device *device, struct wl_data_offer *offer) {
@@ -240,6 +254,22 @@ static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, ui
 		start_plain_drag(serial);
 		say("dragging");
 		break;
+	case LATE:
+		if (!dropped_offer) break;
+		receive_text(dropped_offer);
+		dropped_offer = NULL;
+		break;
+	case BARE: {
+		struct wl_surface *icon = wl_compositor_create_surface(g.compositor);
+		wl_data_device_start_drag(data_device, NULL, main_window.surface, icon, serial);
+		struct wl_buffer *buffer = client_shm_buffer(g.shm, 16, 16, WL_SHM_FORMAT_XRGB8888);
+		if (!buffer) exit(4);
+		wl_surface_attach(icon, buffer, 0, 0);
+		wl_surface_damage(icon, 0, 0, 16, 16);
+		wl_surface_commit(icon);
+		say("dragging");
+		break;
+	}
 	case DROP: break;
 	}
 }
@@ -326,9 +356,10 @@ static void open_window(struct window *window, const char *app_id) {
 
 int main(int argc, char **argv) {
 	if (argc != 8) return 1;
-	static const char *const names[] = {"move", "resize", "carry", "select", "drag", "drop", "tear"};
+	static const char *const names[] = {"move", "resize", "carry", "select", "drag",
+	                                    "drop", "tear",   "late",  "bare"};
 	mode = MOVE;
-	for (int i = 0; i < 7; ++i)
+	for (int i = 0; i < (int)(sizeof(names) / sizeof(names[0])); ++i)
 		if (strcmp(argv[2], names[i]) == 0) mode = (enum mode)i;
 	edges = (uint32_t)atoi(argv[3]);
 	main_window.min_w = atoi(argv[4]);
@@ -341,10 +372,13 @@ int main(int argc, char **argv) {
 	struct wl_registry *registry = wl_display_get_registry(display);
 	wl_registry_add_listener(registry, &registry_listener, NULL);
 	wl_display_roundtrip(display);
-	if (!seat || (mode >= CARRY && !data_manager) || ((mode == CARRY || mode == SELECT || mode == TEAR) && !drag_manager)) return 5;
+	if (!seat || (mode >= CARRY && !data_manager) ||
+	    ((mode == CARRY || mode == SELECT || mode == TEAR) && !drag_manager))
+		return 5;
 	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 	if (data_manager) data_device = wl_data_device_manager_get_data_device(data_manager, seat);
-	if (data_device && mode == DROP) wl_data_device_add_listener(data_device, &device_listener, NULL);
+	if (data_device && (mode == DROP || mode == LATE))
+		wl_data_device_add_listener(data_device, &device_listener, NULL);
 	struct wl_pointer *pointer = wl_seat_get_pointer(seat);
 	wl_pointer_add_listener(pointer, &pointer_listener, NULL);
 

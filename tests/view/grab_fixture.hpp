@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,10 @@
 
 extern "C" {
 #include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_seat.h>
 }
 
+#include "input/seat.hpp"
 #include "output/output.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -103,6 +106,51 @@ protected:
         compositor->dispatch(300);
         return {source, torn};
     }
+    // The grab client's "dnd-source", which starts a drag of text at the
+    // press, and its "dnd-target" in `targetMode` ("drop" or "late"), both
+    // mapped, their reports going to `sent` and `received`; nulls when they
+    // did not map.
+    std::pair<View*, View*> openDragPair(const std::string& targetMode, const std::string& sent,
+                                         const std::string& received) {
+        compositor->spawn({GRAB_CLIENT, "dnd-source", "drag", "0", "1", "1", "0", "0"}, sent);
+        compositor->spawn({GRAB_CLIENT, "dnd-target", targetMode, "0", "1", "1", "0", "0"}, received);
+        View* source = nullptr;
+        View* target = nullptr;
+        const bool mapped = compositor->dispatchUntil([&] {
+            source = compositor->mappedView("dnd-source");
+            target = compositor->mappedView("dnd-target");
+            return source && target && source->geometryBox().width > 0 && target->geometryBox().width > 0;
+        });
+        compositor->dispatch(300);
+        if (!mapped) return {nullptr, nullptr};
+        return {source, target};
+    }
+    // In a scrolling layout, the grab client's drag dropped from its source
+    // on its target in `targetMode`, with the reports in `dropSent` and
+    // `dropReceived`; false when the windows did not map or no drag began.
+    bool dropBetweenClients(const std::string& targetMode) {
+        startWith("scrolling");
+        dropSent = dir.file("source.out");
+        dropReceived = dir.file("target.out");
+        std::tie(dropSource, dropTarget) = openDragPair(targetMode, dropSent, dropReceived);
+        return dropSource && dragOnto(dropSource, dropTarget);
+    }
+    // Whether a client's report comes to hold the text.
+    bool reportSays(const std::string& path, const std::string& text) {
+        return compositor->dispatchUntil([&] { return readFile(path).find(text) != std::string::npos; }, 10000);
+    }
+    // The left button down over the source, the drag it starts carried to
+    // the target's middle and let go; false when no drag began.
+    bool dragOnto(const View* source, const View* target) {
+        pointInto(source);
+        mouse->button(BTN_LEFT, true);
+        if (!compositor->dispatchUntil([&] { return compositor->server().seat->wlrSeat->drag != nullptr; }, 10000))
+            return false;
+        const wlr_box box = target->targetBox();
+        dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+        mouse->button(BTN_LEFT, false);
+        return true;
+    }
     // Main modifier and left button down over the window.
     void pickUp(const View* view, double fx = 0.5, double fy = 0.5) {
         pointInto(view, fx, fy);
@@ -126,6 +174,10 @@ protected:
     }
 
     std::unique_ptr<TestKeyboard> keyboard;
+    // The windows and reports of dropBetweenClients.
+    View* dropSource = nullptr;
+    View* dropTarget = nullptr;
+    std::string dropSent, dropReceived;
     std::map<std::string, pid_t> pids;
 };
 

@@ -7,6 +7,9 @@
  *   fullscreen   ask to be fullscreen before the first commit
  *   inset=N      a yellow margin of N pixels around the window, outside its
  *                window geometry (the way client-side shadows lie)
+ *   redraw=X,Y,W,H  on every frame, new content in this rectangle of the
+ *                buffer, red and green in turn, with only the rectangle
+ *                damaged
  *   own_size_client <app_id> <RRGGBB> <width> <height> [options...] */
 
 #include <poll.h>
@@ -35,6 +38,10 @@ static int drawn_width, drawn_height;
 static int follow;
 static int then_width, then_height;
 static int inset;
+static int redraw_x, redraw_y, redraw_w, redraw_h;
+/* The two pictures of a redrawn window, which differ in the rectangle only. */
+static struct wl_buffer *redrawn[2];
+static int next_redrawn;
 static struct xdg_surface *xdg_surface;
 static int running = 1;
 
@@ -51,8 +58,9 @@ static void registry_remove(void *data, struct wl_registry *registry, uint32_t n
 
 static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
 
-/* The colour inside the window geometry, yellow in the margin around it. */
-static struct wl_buffer *inset_buffer(void) {
+/* The colour inside the window geometry, yellow in the margin around it,
+ * and `redrawn` in the redrawn rectangle. */
+static struct wl_buffer *painted_buffer(uint32_t redrawn_color) {
 	const int stride = width * 4;
 	const size_t size = (size_t)stride * (size_t)height;
 	int fd = memfd_create("own-size", MFD_CLOEXEC);
@@ -62,7 +70,9 @@ static struct wl_buffer *inset_buffer(void) {
 	for (int y = 0; y < height; ++y)
 		for (int x = 0; x < width; ++x) {
 			const int margin = x < inset || y < inset || x >= width - inset || y >= height - inset;
-			pixels[y * width + x] = 0xff000000u | (margin ? 0xffff00u : color);
+			const int redraw =
+				x >= redraw_x && x < redraw_x + redraw_w && y >= redraw_y && y < redraw_y + redraw_h;
+			pixels[y * width + x] = 0xff000000u | (margin ? 0xffff00u : redraw ? redrawn_color : color);
 		}
 	munmap(pixels, size);
 	struct wl_shm_pool *pool = wl_shm_create_pool(g.shm, fd, (int32_t)size);
@@ -72,14 +82,44 @@ static struct wl_buffer *inset_buffer(void) {
 	return made;
 }
 
+static void frame_done(void *data, struct wl_callback *callback, uint32_t time);
+
+static const struct wl_callback_listener frame_listener = {frame_done};
+
+/* Asks for the next frame, on which the rectangle is drawn anew. */
+static void request_frame(void) {
+	struct wl_callback *callback = wl_surface_frame(surface);
+	wl_callback_add_listener(callback, &frame_listener, NULL);
+}
+
+static void frame_done(void *data, struct wl_callback *callback, uint32_t time) {
+	(void)data, (void)time;
+	wl_callback_destroy(callback);
+	if (!redrawn[next_redrawn]) return;
+	wl_surface_attach(surface, redrawn[next_redrawn], 0, 0);
+	wl_surface_damage_buffer(surface, redraw_x, redraw_y, redraw_w, redraw_h);
+	next_redrawn = 1 - next_redrawn;
+	request_frame();
+	wl_surface_commit(surface);
+}
+
 /* Draws at the wanted size when it differs from the drawn one; commits in any case. */
 static void draw(void) {
 	if (width != drawn_width || height != drawn_height || !buffer) {
 		if (buffer) wl_buffer_destroy(buffer);
-		buffer = inset > 0 ? inset_buffer() : shm_fill_buffer(g.shm, width, height, color);
+		buffer = inset > 0 || redraw_w > 0 ? painted_buffer(color)
+		                                   : shm_fill_buffer(g.shm, width, height, color);
 		if (!buffer) {
 			running = 0;
 			return;
+		}
+		if (redraw_w > 0) {
+			const uint32_t colors[2] = {0xc02020u, 0x20c020u};
+			for (int i = 0; i < 2; ++i) {
+				if (redrawn[i]) wl_buffer_destroy(redrawn[i]);
+				redrawn[i] = painted_buffer(colors[i]);
+			}
+			if (drawn_width == 0) request_frame();
 		}
 		if (inset > 0)
 			xdg_surface_set_window_geometry(xdg_surface, inset, inset, width - 2 * inset,
@@ -146,6 +186,8 @@ int main(int argc, char **argv) {
 		else if (strcmp(argv[i], "fullscreen") == 0)
 			fullscreen = 1;
 		else if (sscanf(argv[i], "inset=%d", &inset) == 1)
+			continue;
+		else if (sscanf(argv[i], "redraw=%d,%d,%d,%d", &redraw_x, &redraw_y, &redraw_w, &redraw_h) == 4)
 			continue;
 		else if (sscanf(argv[i], "then=%dx%d", &then_width, &then_height) != 2) {
 			fprintf(stderr, "own_size_client: unknown option %s\n", argv[i]);

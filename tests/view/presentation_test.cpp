@@ -32,6 +32,7 @@ extern "C" {
 #include "scene/fx_effects.h"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
+#include "ui/view_chrome.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -517,9 +518,11 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
             const wlr_box g = view->geometryBox();
             return std::pair{view->layoutX() + g.x, view->layoutY() + g.y};
         };
+        // At rest: the arrangement a mapping asks for has run (it runs with a
+        // later frame), no motion carries the window and it has a size.
         const auto still = [&] {
-            return !view->positionAnimating() && !view->sizeAnimating() && !view->workspace->layoutMotionActive() &&
-                   view->geometryBox().width > 0;
+            return !view->workspace->arrangePending && !view->positionAnimating() && !view->sizeAnimating() &&
+                   !view->workspace->layoutMotionActive() && view->geometryBox().width > 0;
         };
         for (size_t i = 0; i < c.actions.size(); ++i) {
             ASSERT_TRUE(compositor->dispatchUntil(still));
@@ -548,6 +551,46 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
         compositor.reset();
         pids.clear();
     }
+}
+
+// A new tile narrows the one beside it, which moves alone while the new
+// one is placed at once. When the moving tile leaves the layout before the
+// motion ends, nothing is left in the motion: the motion still ends, and the
+// output stops asking for frames for it.
+TEST_F(Presentation, TheLayoutMotionEndsWhenItsOnlyWindowFloatsOutOfIt) {
+    // Long enough that the motion still runs when the test floats the window
+    // however slowly the machine runs.
+    constexpr int kMotionMs = 5000;
+    start([](Config& c) {
+        resizeTimelineOnly(c, true, LayoutMode::Dwindle);
+        c.animation.windows_move.duration_ms = c.animation.windows_resize.duration_ms = kMotionMs;
+    });
+    View* moving = open("pres.narrowed");
+    ASSERT_TRUE(moving);
+    Workspace& workspace = *moving->workspace;
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.arrangePending && !workspace.layoutMotionActive(); },
+                                          2 * kMotionMs));
+    View* placed = open("pres.placed");
+    ASSERT_TRUE(placed);
+    workspace.flushArrange();
+    ASSERT_TRUE(moving->layoutMotionActive());
+    ASSERT_FALSE(placed->layoutMotionActive());
+    ASSERT_TRUE(workspace.layoutMotionActive());
+
+    moving->toggleFloating(View::Focus::Keep);
+    ASSERT_FALSE(moving->tiled);
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return !workspace.layoutMotionActive() && !compositor->server().animationsActiveFor(&output); },
+        3 * kMotionMs))
+        << "motion entries " << workspace.motionEntries.size() << ", position progress "
+        << workspace.positionProgress.running << ", size progress " << workspace.sizeProgress.running;
+    // The tile left behind takes the whole area, shown at its place.
+    const wlr_box whole = workspace.presentedTiledBox(placed);
+    EXPECT_TRUE(wlr_box_equal(&placed->presentedBox, &whole))
+        << placed->presentedBox.width << "x" << placed->presentedBox.height << " in " << whole.width << "x"
+        << whole.height;
+    EXPECT_FALSE(moving->positionAnimating());
 }
 
 TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {
@@ -840,6 +883,80 @@ TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScale
         EXPECT_TRUE(drawn(image.at(left + 2, (top + bottom) / 2)));
     }
     EXPECT_GT(frames, 0) << "no frame caught in the middle of the close";
+}
+
+// Visits a node and every node below it.
+template <typename Visit>
+void forEachNode(wlr_scene_node* node, const Visit& visit) {
+    visit(node);
+    if (node->type != WLR_SCENE_NODE_TREE) return;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) forEachNode(child, visit);
+}
+
+// The close snapshot holds copies of what frames the window: its border ring
+// as it was, its shadow at its size in a tree of its own, and the tab bar of
+// its tab group.
+TEST_F(Presentation, TheCloseSnapshotCopiesTheBorderTheShadowAndTheTabBar) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_out.duration_ms = 300000;
+        c.layout.mode = LayoutMode::Scrolling;
+        c.appearance.border_width = 6;
+        c.appearance.shadow = {.enabled = true, .softness = 20, .offset_x = 0, .offset_y = 8};
+    });
+    ASSERT_TRUE(open("pres.below"));
+    View* view = open("pres.tab");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(msg({"column-toggle-tabbed"}).status, 0);
+    // The tab bar's shapes: the sizes of its rectangles.
+    std::multiset<std::pair<int, int>> barShapes;
+    const auto shapes = [&] {
+        barShapes.clear();
+        if (view->chromeAttachment && view->chromeAttachment->sceneTree())
+            forEachNode(&view->chromeAttachment->sceneTree()->node, [&](wlr_scene_node* node) {
+                if (node->type != WLR_SCENE_NODE_RECT || !node->enabled) return;
+                const wlr_scene_rect* rect = wlr_scene_rect_from_node(node);
+                if (rect->width > 0 && rect->height > 0) barShapes.insert({rect->width, rect->height});
+            });
+        return !barShapes.empty();
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return shapes() && view->decorated() && view->border && view->shadow && view->shadow->primary() &&
+               view->shadow->primary()->node.enabled && !view->tabHidden && view->rootTree->node.enabled &&
+               !view->positionAnimating() && !view->sizePresentationActive();
+    }));
+    const wlr_scene_border ring = *view->border;
+    const wlr_scene_shadow shadow = *view->shadow->primary();
+
+    close("pres.tab");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    const Server::CloseSnapshot& snapshot = *compositor->server().closeSnapshots.front();
+    // Nothing but the tab bar draws rectangles here.
+    int rings = 0, shadows = 0;
+    std::multiset<std::pair<int, int>> copiedShapes;
+    forEachNode(&snapshot.root->node, [&](wlr_scene_node* node) {
+        if (node->type == WLR_SCENE_NODE_BORDER) {
+            const wlr_scene_border* copy = wlr_scene_border_from_node(node);
+            rings += copy->width == ring.width && copy->height == ring.height &&
+                     copy->inner_width == ring.inner_width && copy->outer_width == ring.outer_width;
+        }
+        if (node->type == WLR_SCENE_NODE_RECT) {
+            const wlr_scene_rect* copy = wlr_scene_rect_from_node(node);
+            copiedShapes.insert({copy->width, copy->height});
+        }
+    });
+    EXPECT_EQ(rings, 1);
+    EXPECT_EQ(copiedShapes, barShapes);
+    ASSERT_NE(snapshot.shadowTree, nullptr);
+    forEachNode(&snapshot.shadowTree->node, [&](wlr_scene_node* node) {
+        if (node->type != WLR_SCENE_NODE_SHADOW) return;
+        const wlr_scene_shadow* copy = wlr_scene_shadow_from_node(node);
+        shadows += copy->width == shadow.width && copy->height == shadow.height;
+    });
+    EXPECT_EQ(shadows, 1);
 }
 
 // A client's own margin outside its window geometry (the way client-side

@@ -202,8 +202,7 @@ TEST_F(WindowGrabs, AWindowThePointerHoldsIsNotPulledOntoAShrinkingArea) {
         holdModifier(true);
         mouse->button(c.button, true);
         ASSERT_TRUE(cursor().isDraggingView(view) || cursor().isResizingView(view));
-        const pid_t panel =
-            compositor->spawn({LAYER_CLIENT, "panel", "1", "14", "400", "0", "400", "0000ff", "0"});
+        const pid_t panel = compositor->spawn({LAYER_CLIENT, "panel", "1", "14", "400", "0", "400", "0000ff", "0"});
         Output& output = *compositor->server().outputs.front();
         ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().height == 720 - 400; }));
         compositor->dispatch(200);
@@ -991,34 +990,33 @@ TEST_F(WindowGrabs, NoPointerLockActivatesWhileAClientsDragCarriesAWindow) {
 }
 
 TEST_F(WindowGrabs, ADragAndDropCarriesTheDataFromOneClientToAnother) {
-    startWith("scrolling");
-    const std::string sent = dir.file("source.out");
-    const std::string received = dir.file("target.out");
-    compositor->spawn({GRAB_CLIENT, "dnd-source", "drag", "0", "1", "1", "0", "0"}, sent);
-    compositor->spawn({GRAB_CLIENT, "dnd-target", "drop", "0", "1", "1", "0", "0"}, received);
-    View* source = nullptr;
-    View* target = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        source = compositor->mappedView("dnd-source");
-        target = compositor->mappedView("dnd-target");
-        return source && target && source->geometryBox().width > 0 && target->geometryBox().width > 0;
-    }));
-    compositor->dispatch(300);
-    pointInto(source);
-    mouse->button(BTN_LEFT, true);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().seat->wlrSeat->drag != nullptr; }, 10000))
-        << test::readFile(sent);
-    const wlr_box box = target->targetBox();
-    dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    mouse->button(BTN_LEFT, false);
-    EXPECT_TRUE(compositor->dispatchUntil(
-        [&] { return test::readFile(received).find("received torn") != std::string::npos; }, 10000))
-        << test::readFile(received);
-    EXPECT_TRUE(
-        compositor->dispatchUntil([&] { return test::readFile(sent).find("finished") != std::string::npos; }, 10000))
-        << test::readFile(sent);
-    EXPECT_EQ(test::readFile(sent).find("cancelled"), std::string::npos) << test::readFile(sent);
+    ASSERT_TRUE(dropBetweenClients("drop")) << test::readFile(dropSent);
+    EXPECT_TRUE(reportSays(dropReceived, "received torn")) << test::readFile(dropReceived);
+    EXPECT_TRUE(reportSays(dropSent, "finished")) << test::readFile(dropSent);
+    EXPECT_EQ(test::readFile(dropSent).find("cancelled"), std::string::npos) << test::readFile(dropSent);
     EXPECT_EQ(compositor->server().seat->wlrSeat->drag, nullptr);
+}
+
+TEST_F(WindowGrabs, ARefusedDragWithoutASourceLeavesTheDropBeforeItToFinish) {
+    ASSERT_TRUE(dropBetweenClients("late")) << test::readFile(dropSent);
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    ASSERT_TRUE(reportSays(dropReceived, "dropped")) << test::readFile(dropReceived);
+    ASSERT_EQ(seat->drag, nullptr);
+    ASSERT_NE(seat->drag_source, nullptr) << "the dropped source waits for the target to read it";
+
+    // Another client asks for a drag without a source and with a serial no
+    // press gave, while the target has not read the drop yet.
+    ASSERT_EQ(compositor->run({HOSTILE_CLIENT, "--case", "drag-without-source"}).status, 0);
+    EXPECT_EQ(test::readFile(dropSent).find("cancelled"), std::string::npos) << test::readFile(dropSent);
+
+    // The target reads the drop at its next press.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("hostile") == nullptr; }, 10000));
+    compositor->dispatch(200);
+    pointInto(dropTarget);
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(reportSays(dropReceived, "received torn")) << test::readFile(dropReceived);
+    EXPECT_TRUE(reportSays(dropSent, "finished")) << test::readFile(dropSent);
 }
 
 TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixels) {

@@ -17,6 +17,7 @@
 
 extern "C" {
 #include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_xdg_shell.h>
 }
 
 #include "config/config_change.hpp"
@@ -560,6 +561,144 @@ TEST_F(WindowRulesLive, AloneRulesFollowTheNumberOfWindows) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !solo->maximizedToEdges; }, 10000));
     compositor->stop(pids["other"]);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return viewOf("other") == nullptr && solo->maximizedToEdges; }, 10000));
+}
+
+// The size and fullscreen state of one configure line of the remap client
+// ("configure W H [maximized] [fullscreen]").
+struct Told {
+    int width = -1;
+    int height = -1;
+    bool fullscreen = false;
+    bool operator==(const Told&) const = default;
+};
+
+Told toldBy(const std::string& line) {
+    Told told;
+    std::istringstream words(line);
+    std::string word;
+    words >> word >> told.width >> told.height;
+    while (words >> word) told.fullscreen = told.fullscreen || word == "fullscreen";
+    return told;
+}
+
+// The first or the last configure the remap client printed; empty before any.
+std::string configureLine(const std::string& text, bool last) {
+    const size_t at = last ? text.rfind("configure ") : text.find("configure ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+}
+
+// Rules that give the windows the modes their app_ids name, and one that
+// gives a late title fullscreen and maximize-to-edges.
+constexpr const char* kModeRules = R"(
+[[window_rule]]
+match.app_id = "^modes-.*full"
+default_fullscreen = true
+
+[[window_rule]]
+match.app_id = "^modes-.*edges"
+default_maximize_to_edges = true
+
+[[window_rule]]
+match.app_id = "^modes-.*max"
+default_maximize = true
+
+[[window_rule]]
+match.title = "^late modes$"
+default_fullscreen = true
+default_maximize_to_edges = true
+)";
+
+// A window that rules make fullscreen, maximized to the edges or maximized,
+// two of them at once or one alone, opens in what its first configure told
+// it: the window list, the last configure the client was told and what it
+// drew keep the first configure's size and fullscreen state. Fullscreen
+// wins over both maximizes, and maximized to the edges over maximized.
+TEST_F(WindowRulesLive, AWindowOpensInTheModesItsFirstConfigureAnnounced) {
+    reload(std::string(kRules) + kModeRules);
+    struct Case {
+        const char* appId;
+        bool fullscreen;
+        bool toEdges;
+    };
+    const Case cases[] = {
+        {"modes-full-edges", true, false},
+        {"modes-full-max", true, false},
+        {"modes-edges-max", false, true},
+        {"modes-full", true, false},
+        {"modes-edges", false, true},
+        {"modes-max", false, false},
+        // Floating ("-float" floats it).
+        {"modes-full-edges-float", true, false},
+        {"modes-full-max-float", true, false},
+        {"modes-full-float", true, false},
+    };
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        const std::string out = dir.file(std::string(c.appId) + ".out");
+        const pid_t pid = compositor->spawn({REMAP_CLIENT, c.appId}, out);
+        View* view = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf(c.appId)) != nullptr; }));
+        const Told first = toldBy(configureLine(test::readFile(out), false));
+        ASSERT_EQ(first.fullscreen, c.fullscreen) << configureLine(test::readFile(out), false);
+        if (c.fullscreen) {
+            EXPECT_EQ(first.width, output.width);
+            EXPECT_EQ(first.height, output.height);
+        } else {
+            EXPECT_GT(first.width, 0);
+            EXPECT_GT(first.height, 0);
+        }
+        // Settled: the client has answered every configure it was sent and
+        // drawn at the last one.
+        auto settled = [&] {
+            const wlr_xdg_surface* base = view->toplevel->base;
+            return !base->configure_idle && wl_list_empty(&base->configure_list) &&
+                   view->toplevel->current.width == view->toplevel->scheduled.width &&
+                   view->toplevel->current.height == view->toplevel->scheduled.height &&
+                   view->toplevel->current.fullscreen == view->toplevel->scheduled.fullscreen;
+        };
+        nlohmann::json entry;
+        Told last;
+        const bool agrees = compositor->dispatchUntil(
+            [&] {
+                if (!settled()) return false;
+                entry = compositor->windowEntry(view);
+                last = toldBy(configureLine(test::readFile(out), true));
+                return settled() && last == first && entry.value("fullscreen", !c.fullscreen) == c.fullscreen &&
+                       entry.value("maximized_to_edges", !c.toEdges) == c.toEdges &&
+                       entry.value("w", 0) == first.width && entry.value("h", 0) == first.height;
+            },
+            10000);
+        EXPECT_TRUE(agrees) << "first " << configureLine(test::readFile(out), false) << ", last "
+                            << configureLine(test::readFile(out), true) << "; " << entry.dump();
+        compositor->stop(pid);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return viewOf(c.appId) == nullptr; }));
+    }
+}
+
+// A late title whose rule gives fullscreen and maximize-to-edges goes the
+// late rules' way, fullscreen first: the edges that follow end it.
+TEST_F(WindowRulesLive, ALateRuleGivingFullscreenAndEdgesLeavesTheWindowMaximizedToTheEdges) {
+    reload(std::string(kRules) + kModeRules);
+    const std::string out = dir.file("late-modes.out");
+    compositor->spawn({BACKGROUND_CLIENT, "late-modes", "late modes"}, out);
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf("late-modes")) != nullptr; }));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return view->rules->openingRules.defaultMaximizeToEdges == true; }, 10000));
+    // The client is told the usable area, the size of the edges.
+    const wlr_box area = compositor->server().outputs.front()->usableArea();
+    const std::string told = "configure " + std::to_string(area.width) + " " + std::to_string(area.height);
+    nlohmann::json entry;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            entry = compositor->windowEntry(view);
+            return entry.value("maximized_to_edges", false) && !entry.value("fullscreen", true) &&
+                   configureLine(test::readFile(out), true) == told;
+        },
+        10000))
+        << configureLine(test::readFile(out), true) << "; " << entry.dump();
+    EXPECT_FALSE(view->scheduledFullscreen());
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolBox>
@@ -70,6 +71,12 @@ const QColor kDisabledGroove(0xd8, 0xdb, 0xdd);
 const QColor kDisabledScrollGroove(0xea, 0xec, 0xee);
 const QColor kAccentMuted(0x9c, 0xc3, 0xda);
 const QColor kAccentSoftMuted(0xdd, 0xe8, 0xee);
+// A glyph of a disabled dock button: the disabled colour at the strength of
+// a disabled icon over the dock's title.
+const QColor kDisabledDockGlyph(0xc7, 0xca, 0xcc);
+// The window buttons' glyphs are thin antialiased strokes, few of whose
+// pixels are wholly covered: their enabled colour is looked for loosely.
+constexpr int kGlyphTolerance = 48;
 
 // The example style's text without the rules that say how disabled parts
 // look: selectors naming the disabled state are dropped, and rules left
@@ -118,13 +125,16 @@ void PrintTo(const LookCase &c, std::ostream *out)
 
 // One part of the gallery: where it lies in the screenshot, the colours it
 // shows when enabled (which the disabled one shows in none of their places),
-// and the
-// colours it shows disabled with the example style's disabled rules.
+// the colours it shows disabled with the example style's disabled rules, the
+// darkest shade it shows disabled with those rules (invalid: no bound), and
+// how near a pixel is to an enabled colour to count as showing it.
 struct Part {
     const char *name;
     std::function<QRect()> area;
     std::vector<QColor> enabledColours;
     std::vector<QColor> ruleColours;
+    QColor darkestRuleShade = QColor();
+    int enabledTolerance = 2;
 };
 
 class DisabledGalleryTest : public ::testing::TestWithParam<LookCase>
@@ -239,6 +249,30 @@ protected:
             const QMdiSubWindow *sub = find<QMdiArea>("mdiArea")->subWindowList().value(0);
             return QRect(area(sub).topLeft(), QSize(sub->width(), sub->widget()->y()));
         };
+        // The stretch of the title bar that its buttons take, from the first
+        // to the last one named, as the style places them.
+        const auto titleBarButtons = [this, titleBar](QStyle::SubControl first, QStyle::SubControl last) {
+            const QMdiSubWindow *sub = find<QMdiArea>("mdiArea")->subWindowList().value(0);
+            const QRect bar = titleBar();
+            QStyleOptionTitleBar option;
+            option.initFrom(sub);
+            option.rect = QRect(QPoint(0, 0), bar.size());
+            option.text = sub->windowTitle();
+            option.icon = sub->windowIcon();
+            option.titleBarFlags = sub->windowFlags();
+            option.titleBarState = sub->windowState();
+            option.subControls = QStyle::SC_All;
+            const QRect buttons = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, first, sub)
+                                  | sub->style()->subControlRect(QStyle::CC_TitleBar, &option, last, sub);
+            return QRect(bar.left() + buttons.left(), bar.top(), buttons.width(), bar.height());
+        };
+        const auto dockButtons = [this] {
+            QRect united;
+            for (const QAbstractButton *button :
+                 find<QDockWidget>("dockWidget")->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+                united |= area(button);
+            return united;
+        };
         const auto toolBoxTabs = [this] {
             QRect united;
             for (QAbstractButton *tab : find<QToolBox>("toolBox")->findChildren<QAbstractButton *>())
@@ -307,8 +341,28 @@ protected:
              {kDisabledLine}},
             {"size grip: SizeGripElement", sizeGrip, {kSizeGrip}, {kDisabledLine}},
             {"dock title: DockWidgetElement", dockTitle, {kText, kFrame}, {kDisabledText, kDisabledFrame}},
+            {"dock float and close buttons: ToolButtonElement, DockWidgetElement",
+             dockButtons,
+             {kBlack},
+             {kDisabledDockGlyph},
+             kDisabledText,
+             kGlyphTolerance},
             {"dock separator: SplitterElement", dockSizeGrip, {kSplitter}, {kDisabledLine}},
             {"MDI title bar: TitleBarElement", titleBar, {kBlack, kTitleBarImage}, {kDisabledTitleBarImage}},
+            {"MDI menu button: TitleBarElement",
+             [titleBarButtons] { return titleBarButtons(QStyle::SC_TitleBarSysMenu, QStyle::SC_TitleBarSysMenu); },
+             {kBlack},
+             {},
+             kDisabledText,
+             kGlyphTolerance},
+            {"MDI minimize, maximize and close buttons: TitleBarElement",
+             [titleBarButtons] {
+                 return titleBarButtons(QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarCloseButton);
+             },
+             {kBlack},
+             {},
+             kDisabledText,
+             kGlyphTolerance},
             {"tree rows: ItemViewElement",
              [=] { return area(tree()->viewport()); },
              {kText, kAccent},
@@ -355,12 +409,27 @@ protected:
     // The pixels that show `color` in the enabled part and still show it in
     // the disabled one. (Elsewhere the disabled part may well show it: the
     // edges of a disabled text blend into colours such as the frame's.)
-    std::vector<QPoint> kept(const QRect &rect, const QColor &color) const
+    std::vector<QPoint> kept(const QRect &rect, const QColor &color, int tolerance) const
     {
         std::vector<QPoint> result;
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             for (int x = rect.left(); x <= rect.right(); ++x) {
-                if (near(enabled.pixelColor(x, y), color, 2) && near(disabled.pixelColor(x, y), color, 2))
+                if (near(enabled.pixelColor(x, y), color, tolerance)
+                    && near(disabled.pixelColor(x, y), color, tolerance))
+                    result.emplace_back(x, y);
+            }
+        }
+        return result;
+    }
+
+    // The pixels of the disabled part darker than `shade` (by their grey
+    // value, with a small tolerance).
+    std::vector<QPoint> darkerThan(const QRect &rect, const QColor &shade) const
+    {
+        std::vector<QPoint> result;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (qGray(disabled.pixel(x, y)) < qGray(shade.rgb()) - 2)
                     result.emplace_back(x, y);
             }
         }
@@ -394,8 +463,9 @@ TEST_P(DisabledGalleryTest, EveryPartLooksDisabled)
         for (const QColor &color : {kText, kAccent})
             EXPECT_EQ(count(disabled, rect, color), 0) << color.name().toStdString();
         for (const QColor &color : part.enabledColours) {
-            EXPECT_GE(count(enabled, rect, color), 3) << "enabled " << color.name().toStdString();
-            const std::vector<QPoint> stayed = kept(rect, color);
+            EXPECT_GE(count(enabled, rect, color, part.enabledTolerance), 3)
+                << "enabled " << color.name().toStdString();
+            const std::vector<QPoint> stayed = kept(rect, color, part.enabledTolerance);
             EXPECT_TRUE(stayed.empty()) << color.name().toStdString() << " kept in " << stayed.size()
                                         << " places, the first at " << stayed.front().x() << ',' << stayed.front().y();
         }
@@ -403,6 +473,13 @@ TEST_P(DisabledGalleryTest, EveryPartLooksDisabled)
             continue;
         for (const QColor &color : part.ruleColours)
             EXPECT_GE(count(disabled, rect, color, 0), 3) << "rule's " << color.name().toStdString();
+        if (part.darkestRuleShade.isValid()) {
+            const std::vector<QPoint> darker = darkerThan(rect, part.darkestRuleShade);
+            EXPECT_TRUE(darker.empty()) << darker.size() << " pixels darker than "
+                                        << part.darkestRuleShade.name().toStdString() << ", the first at "
+                                        << darker.front().x() << ',' << darker.front().y() << " in "
+                                        << disabled.pixelColor(darker.front()).name().toStdString();
+        }
     }
 }
 

@@ -223,6 +223,42 @@ TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {
         }
 }
 
+// An output comes back as it went: while it is away, the stand-in of each
+// of its workspaces has the window that workspace had focused, and once it
+// is back it shows the workspace it showed when it went.
+TEST_F(TwoOutputs, AnUnpluggedOutputComesBackShowingTheWorkspaceAndFocusItHad) {
+    // On the second output: a and b side by side on its first workspace,
+    // with a focused there; d alone on its second workspace, which is shown.
+    View* a = open();
+    ASSERT_TRUE(a);
+    act({"window-move-to-output-right"});
+    View* b = open();
+    View* d = open();
+    ASSERT_TRUE(b && d);
+    ASSERT_EQ(outputOf(b), kSecond);
+    act({"window-move-to-workspace", "2"});
+    act({"workspace-switch", "1"});
+    act({"window-focus-left"});
+    ASSERT_EQ(focusedId(), a->foreignId());
+    act({"workspace-switch", "2"});
+    const std::string homeOfA = workspaceOf(a)["name"];
+    const std::string homeOfD = workspaceOf(d)["name"];
+    ASSERT_NE(homeOfA, homeOfD);
+    ASSERT_EQ(activeOn(kSecond), homeOfD);
+    ASSERT_EQ(a->workspace->focused, a);
+
+    unplug(kSecond);
+    Workspace* standIn = a->workspace;
+    ASSERT_TRUE(standIn && standIn->displaced);
+    EXPECT_EQ(b->workspace, standIn);
+    EXPECT_EQ(standIn->focused, a);
+
+    plugSecond();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond && outputOf(d) == kSecond; }));
+    EXPECT_EQ(activeOn(kSecond), homeOfD);
+    EXPECT_EQ(workspaceOf(a)["name"], homeOfA);
+}
+
 // A reloaded configuration turns the second output off and on again: its
 // windows wait on the first one meanwhile and then come home as they were.
 TEST_F(TwoOutputs, AnOutputTheConfigurationTurnsOffLendsItsWindowsUntilItIsOnAgain) {

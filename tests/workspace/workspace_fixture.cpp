@@ -7,10 +7,12 @@ extern "C" {
 }
 
 #include "config/config_store.hpp"
+#include "config/rule_records.hpp"
 #include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace_group.hpp"
 
 using json = nlohmann::json;
 
@@ -19,6 +21,18 @@ namespace halvoren::test {
 void WorkspaceFixture::start(const std::function<void()>& prepare) {
     if (!haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
     compositor = std::make_unique<LiveCompositor>(prepare);
+}
+
+void WorkspaceFixture::startWithWorkspaces(const std::vector<std::string>& names) {
+    start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
+    if (!compositor) return;
+    // The headless outputs are numbered on: the rule names the one made
+    // and the output takes it up as after a reload.
+    OutputRule rule;
+    rule.name = firstOutput();
+    rule.workspaces = names;
+    configStore().config.output.push_back(rule);
+    compositor->server().outputs.front()->workspaceGroup->reconcileInventory();
 }
 
 View* WorkspaceFixture::open() {

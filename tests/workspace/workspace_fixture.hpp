@@ -23,6 +23,9 @@ class WorkspaceFixture : public ::testing::Test {
 protected:
     // Skips without foot; `prepare` may change the configuration first.
     void start(const std::function<void()>& prepare = {});
+    // Starts with the scrolling layout and an output rule that gives the
+    // first output these workspaces.
+    void startWithWorkspaces(const std::vector<std::string>& names);
 
     // Opens a terminal and waits until it is mapped and focused.
     View* open();

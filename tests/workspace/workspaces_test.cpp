@@ -42,17 +42,7 @@ std::vector<std::string> names(const std::vector<json>& entries) {
 // An output with three named workspaces.
 class NamedWorkspaces : public test::WorkspaceFixture {
 protected:
-    void SetUp() override {
-        start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
-        if (!compositor) return;
-        // The headless outputs are numbered on: the rule names the one made
-        // and the output takes it up as after a reload.
-        OutputRule rule;
-        rule.name = firstOutput();
-        rule.workspaces = std::vector<std::string>{"web", "mail", "code"};
-        configStore().config.output.push_back(rule);
-        compositor->server().outputs.front()->workspaceGroup->reconcileInventory();
-    }
+    void SetUp() override { startWithWorkspaces({"web", "mail", "code"}); }
     OutputRule& rule() { return configStore().config.output.front(); }
 };
 

@@ -29,6 +29,8 @@
 
 extern "C" {
 #include <wlr/interfaces/wlr_pointer.h>
+#include <wlr/types/wlr_cursor.h>
+#include <wlr/types/wlr_data_device.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/util/edges.h>
@@ -130,6 +132,12 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.insert(argv.end(), {"-e", "sh", "-c", command});
         return compositor->spawn(argv);
+    }
+
+    // An idle xterm of the class, once it is mapped; null when it did not map.
+    View* openXterm(const std::string& appClass) {
+        xterm(appClass, "sleep 120");
+        return waitForWindow(appClass);
     }
 
     bool waitForFile(const std::string& path, const std::string& content, int timeoutMs = 30000) {
@@ -325,8 +333,7 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     start();
     if (!compositor) return;
     test::TestPointer mouse(compositor->server(), "user mouse");
-    xterm("BrivelMenuOwner", "sleep 120");
-    View* view = waitForWindow("BrivelMenuOwner");
+    View* view = openXterm("BrivelMenuOwner");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
     const wlr_box box = view->targetBox();
@@ -348,6 +355,49 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     mouse.button(BTN_LEFT, false);
     compositor->dispatch(200);
     EXPECT_EQ(server.seatFocusedSurface(), menu) << "the click gave the keyboard away";
+}
+
+// A client may drag within its own window without a data source; the
+// window manager of Xwayland, which follows the drags of the seat, never
+// hears of such a drag, and the drag runs, shows its icon and ends as any
+// other.
+TEST_F(XwaylandClients, ADragWithoutASourceRunsAndEndsBesideAnX11Window) {
+    start();
+    if (!compositor) return;
+    test::TestPointer mouse(compositor->server(), "user mouse");
+    View* bystander = openXterm("BrivelDragBystander");
+    ASSERT_NE(bystander, nullptr);
+    View* dragger = compositor->openFocused({GRAB_CLIENT, "bare-drag", "bare", "0", "1", "1", "0", "0"});
+    ASSERT_NE(dragger, nullptr);
+    Server& server = compositor->server();
+    wlr_seat* seat = server.seat->wlrSeat;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dragger->geometryBox().width > 0; }));
+    compositor->dispatch(200);
+
+    const wlr_box box = dragger->targetBox();
+    server.cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    compositor->dispatch(50);
+    mouse.button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return seat->drag != nullptr; }, 10000));
+    EXPECT_EQ(seat->drag->source, nullptr);
+    // Its icon is shown at the pointer.
+    ASSERT_NE(server.dragIconTree, nullptr);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !wl_list_empty(&server.dragIconTree->children); }, 5000));
+    // Over the X11 window and back, then let go.
+    const wlr_box over = bystander->targetBox();
+    mouse.move(over.x + over.width / 2.0 - server.cursor->wlrCursor->x,
+               over.y + over.height / 2.0 - server.cursor->wlrCursor->y);
+    compositor->dispatch(100);
+    mouse.move(box.x + box.width / 2.0 - server.cursor->wlrCursor->x,
+               box.y + box.height / 2.0 - server.cursor->wlrCursor->y);
+    compositor->dispatch(100);
+    mouse.button(BTN_LEFT, false);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return seat->drag == nullptr; }, 10000));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return wl_list_empty(&server.dragIconTree->children); }, 5000));
+    // The window that started the drag has the keyboard again.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == dragger; }, 5000));
+    EXPECT_EQ(x11Window("BrivelDragBystander"), bystander);
+    EXPECT_EQ(compositor->mappedView("bare-drag"), dragger);
 }
 
 // Override-redirect windows follow the capture protection of the X11

@@ -1,5 +1,7 @@
 /* Layer-shell surfaces in the scene: their placement by anchors, margins and exclusive zones. */
 
+#include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <wlr/types/wlr_layer_shell_v1.h>
 #include <wlr/util/edges.h>
@@ -44,22 +46,29 @@ struct wlr_scene_layer_surface_v1 *wlr_scene_layer_surface_v1_create(struct wlr_
 	return record;
 }
 
+/* Margins, zones and sizes are the client's numbers: the sums are taken in
+ * 64 bits and brought back into the range of an int. */
+static int clamp_int(int64_t value) {
+	return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : (int)value;
+}
+
 static void place_axis(int bounds_pos, int bounds_size, uint32_t desired, int margin_start,
 		int margin_end, bool start, bool end, int *pos, int *size) {
 	if (desired == 0) {
-		*pos = bounds_pos + margin_start;
-		*size = bounds_size - margin_start - margin_end;
+		*pos = clamp_int((int64_t)bounds_pos + margin_start);
+		*size = clamp_int((int64_t)bounds_size - margin_start - margin_end);
 		return;
 	}
 	*size = (int)desired;
+	const int64_t centred = (int64_t)bounds_pos + bounds_size / 2 - *size / 2;
 	if (start && end) {
-		*pos = bounds_pos + bounds_size / 2 - *size / 2;
+		*pos = clamp_int(centred);
 	} else if (start) {
-		*pos = bounds_pos + margin_start;
+		*pos = clamp_int((int64_t)bounds_pos + margin_start);
 	} else if (end) {
-		*pos = bounds_pos + bounds_size - *size - margin_end;
+		*pos = clamp_int((int64_t)bounds_pos + bounds_size - *size - margin_end);
 	} else {
-		*pos = bounds_pos + bounds_size / 2 - *size / 2;
+		*pos = clamp_int(centred);
 	}
 }
 
@@ -80,21 +89,21 @@ void scene_layer_surface_place(const struct wlr_layer_surface_v1_state *state,
 	if (!mapped || state->exclusive_zone <= 0) {
 		return;
 	}
-	int zone = state->exclusive_zone;
+	const int64_t zone = state->exclusive_zone;
 	switch (exclusive_edge) {
 	case WLR_EDGE_TOP:
-		usable_area->y += state->margin.top + zone;
-		usable_area->height -= state->margin.top + zone;
+		usable_area->y = clamp_int((int64_t)usable_area->y + state->margin.top + zone);
+		usable_area->height = clamp_int((int64_t)usable_area->height - state->margin.top - zone);
 		break;
 	case WLR_EDGE_BOTTOM:
-		usable_area->height -= state->margin.bottom + zone;
+		usable_area->height = clamp_int((int64_t)usable_area->height - state->margin.bottom - zone);
 		break;
 	case WLR_EDGE_LEFT:
-		usable_area->x += state->margin.left + zone;
-		usable_area->width -= state->margin.left + zone;
+		usable_area->x = clamp_int((int64_t)usable_area->x + state->margin.left + zone);
+		usable_area->width = clamp_int((int64_t)usable_area->width - state->margin.left - zone);
 		break;
 	case WLR_EDGE_RIGHT:
-		usable_area->width -= state->margin.right + zone;
+		usable_area->width = clamp_int((int64_t)usable_area->width - state->margin.right - zone);
 		break;
 	default:
 		break;

@@ -2,6 +2,8 @@
 
 #include "input/seat.hpp"
 
+#include <utility>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -33,20 +35,39 @@ wlr_keyboard* keyboardWithKeymap(wlr_seat* seat) {
     return keyboard && keyboard->keymap ? keyboard : nullptr;
 }
 
-// Marks a drag started only to be ended at once.
-char kDiscardedDrag;
+// Starts a drag that none of the seat's start listeners hears. Those of
+// others (Xwayland's window manager's among them) take the drag's data source
+// for granted, and a drag may have none; the caller runs the compositor's own
+// handling itself. Listeners linked meanwhile stay, after the others.
+template <typename Start>
+void startUnheard(wlr_seat* seat, Start&& start) {
+    wl_list& listeners = seat->events.start_drag.listener_list;
+    wl_list held;
+    wl_list_init(&held);
+    wl_list_insert_list(&held, &listeners);
+    wl_list_init(&listeners);
+    start();
+    wl_list_insert_list(held.prev, &listeners);
+    wl_list_init(&listeners);
+    wl_list_insert_list(&listeners, &held);
+}
 
 // wlroots frees a drag that was never started only when its data source goes;
 // one without a source would stay allocated with its icon for good, and any
 // client could pile them up. Started as a keyboard-only drag, it is freed when
 // that keyboard grab ends, which happens at once here; a keyboard grab that
-// was active before (a popup's) is put back.
+// was active before (a popup's) is put back. Starting a drag gives up the
+// source of the drag before it, which may still be sending its data to the
+// window it was dropped on: the seat keeps that source, and its serial.
 void discardSourcelessDrag(wlr_seat* seat, wlr_drag* drag, uint32_t serial) {
     if (seat->drag) return;
     wlr_seat_keyboard_grab* previous = seat->keyboard_state.grab;
-    drag->data = &kDiscardedDrag;
-    wlr_seat_start_drag(seat, drag, serial);
+    wlr_data_source* droppedSource = std::exchange(seat->drag_source, nullptr);
+    const uint32_t droppedSerial = seat->drag_serial;
+    startUnheard(seat, [&] { wlr_seat_start_drag(seat, drag, serial); });
     wlr_seat_keyboard_end_grab(seat);
+    seat->drag_source = droppedSource;
+    seat->drag_serial = droppedSerial;
     if (previous != seat->keyboard_state.default_grab) wlr_seat_keyboard_start_grab(seat, previous);
 }
 
@@ -213,17 +234,23 @@ void Seat::handleRequestSetPrimarySelection(void* data) {
 
 void Seat::handleRequestStartDrag(void* data) {
     auto* event = static_cast<wlr_seat_request_start_drag_event*>(data);
-    if (wlr_seat_validate_pointer_grab_serial(wlrSeat, event->origin, event->serial))
-        wlr_seat_start_pointer_drag(wlrSeat, event->drag, event->serial);
-    else if (event->drag->source)
-        wlr_data_source_destroy(event->drag->source); // the drag goes with its source
-    else
-        discardSourcelessDrag(wlrSeat, event->drag, event->serial);
+    wlr_drag* drag = event->drag;
+    if (!wlr_seat_validate_pointer_grab_serial(wlrSeat, event->origin, event->serial)) {
+        if (drag->source)
+            wlr_data_source_destroy(drag->source); // the drag goes with its source
+        else
+            discardSourcelessDrag(wlrSeat, drag, event->serial);
+    } else if (drag->source) {
+        wlr_seat_start_pointer_drag(wlrSeat, drag, event->serial);
+    } else {
+        // A drag without a source, which stays within its client's surfaces.
+        startUnheard(wlrSeat, [&] { wlr_seat_start_pointer_drag(wlrSeat, drag, event->serial); });
+        if (wlrSeat->drag == drag) handleStartDrag(drag);
+    }
 }
 
 void Seat::handleStartDrag(void* data) {
     auto* drag = static_cast<wlr_drag*>(data);
-    if (drag->data == &kDiscardedDrag) return;
     removeListener(dragDestroyListener_);
     dragDestroyListener_.notify = onDragDestroy;
     wl_signal_add(&drag->events.destroy, &dragDestroyListener_);
@@ -239,8 +266,9 @@ void Seat::handleStartDrag(void* data) {
 
 void Seat::handleDragDestroy() {
     removeListener(dragDestroyListener_);
-    if (server.cursor) server.cursor->handleDataDragEnded();
+    // The carried window is let go before the edge scrolling stops.
     if (toplevelDrag) toplevelDrag->finish();
+    if (server.cursor) server.cursor->handleDataDragEnded();
     // The drag's keyboard grab took focus from the window that had it.
     if (server.focusManager && !server.stopping) server.focusManager->restoreActivatedViewKeyboardFocus();
 }

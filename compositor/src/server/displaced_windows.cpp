@@ -117,6 +117,180 @@ void leaveAsHost(View& view) {
     view.displacedHome = std::move(home);
 }
 
+// Carries the windows of an output that goes to other outputs, workspace by
+// workspace, in the order of the output's workspaces.
+class OutputEvacuation {
+public:
+    OutputEvacuation(Server& server, Output& removed, Output* fallback)
+        : server_(server), removed_(removed), fallback_(fallback), group_(*removed.workspaceGroup),
+          fallbackWorkspace_(fallback && fallback->workspaceGroup ? fallback->workspaceGroup->active : nullptr) {}
+    void run();
+
+private:
+    // The workspace the output shows, to be shown again when it comes back;
+    // an output's first record stays until then.
+    void rememberActiveWorkspace();
+    // The workspaces that hold windows, each with the homes of its windows
+    // recorded: every home is recorded before the first window moves.
+    std::vector<Evacuation> planEvacuations();
+    void carry(const Evacuation& entry);
+    // The fallback's active workspace for a workspace of pinned windows,
+    // else a stand-in of it on another output (or an ordinary workspace
+    // there when every output is full); null when no output can take it.
+    Workspace* destinationOf(const Evacuation& entry);
+    // Gives a stand-in the workspace's layout and arrangement; true when the
+    // layout took the arrangement.
+    bool prepareStandIn(Workspace& standIn, const Evacuation& entry);
+    // The first ordinary workspace that takes guests remembers its own
+    // arrangement, to have it back once they have gone.
+    void recordHostsOnce(Workspace& destination);
+    // Pinned windows to the fallback's active workspace, the others to the
+    // destination; a floating window lands at the same fractions of the
+    // output it now is on.
+    void moveWindows(const Evacuation& entry, Workspace* destination, bool restored);
+    // The stand-in takes the workspace's focused window and places its strip.
+    void settleStandIn(Workspace& standIn, const Evacuation& entry, bool restored);
+    // The groups on both sides settle, the scratchpads follow, and the
+    // window that had focus there has it again.
+    void finish(View* hadFocus);
+
+    Server& server_;
+    Output& removed_;
+    Output* fallback_;
+    WorkspaceGroup& group_;
+    Workspace* fallbackWorkspace_;
+    // Shares of the launch anchors of the workspaces that take the windows
+    // in: they stay put while they fill.
+    std::vector<std::shared_ptr<WorkspaceLaunchAnchor>> receiving_;
+    bool hostsRecorded_ = false;
+};
+
+void OutputEvacuation::run() {
+    group_.invalidateLaunchReservations();
+    rememberActiveWorkspace();
+    View* hadFocus = group_.active ? group_.active->focused : nullptr;
+    std::vector<Evacuation> evacuations = planEvacuations();
+    // Emptied workspaces stay put while the group is evacuated.
+    const bool dynamic = group_.dynamic;
+    group_.dynamic = false;
+    // So do the workspaces that take the windows in, while they fill: a
+    // pinned window that joins the fallback workspace first reconciles the
+    // fallback's group while a stand-in made for its neighbours is empty.
+    if (fallbackWorkspace_) receiving_.push_back(fallbackWorkspace_->launchAnchor);
+    for (const Evacuation& entry : evacuations) carry(entry);
+    evacuations.clear();
+    receiving_.clear();
+    group_.dynamic = dynamic;
+    finish(hadFocus);
+}
+
+void OutputEvacuation::rememberActiveWorkspace() {
+    const Workspace* active = group_.active;
+    if (!active || active->displaced || !removed_.wlrOutput || !removed_.wlrOutput->name) return;
+    const std::string name = removed_.wlrOutput->name;
+    auto& remembered = server_.lastActiveWorkspaces;
+    const bool known = std::any_of(remembered.begin(), remembered.end(),
+                                   [&](const Server::LastActiveWorkspace& entry) { return entry.outputName == name; });
+    if (!known) remembered.push_back({name, active->name, active->index, active->declared});
+}
+
+std::vector<Evacuation> OutputEvacuation::planEvacuations() {
+    std::vector<View*> leaving;
+    for (const auto& entry : server_.views->entries()) {
+        View* view = entry.get();
+        if (view && !view->attachParent && view->workspace && view->workspace->group == &group_)
+            leaving.push_back(view);
+    }
+    std::vector<Evacuation> evacuations;
+    for (const auto& owned : group_.workspaces) {
+        Workspace& workspace = *owned;
+        server_.refreshDisplacedWorkspace(workspace);
+        Evacuation entry;
+        entry.anchor = workspace.launchAnchor;
+        entry.record = recordDisplacedHomes(server_, workspace, removed_, false);
+        entry.settings = workspace.config;
+        if (workspace.modeOverridden) entry.modeOverride = workspace.modeOverride;
+        entry.capture = captureDisplacedLayout(workspace);
+        for (View* view : leaving)
+            if (view->workspace == &workspace) entry.windows.push_back(view);
+        entry.focused = workspace.focused;
+        if (!entry.windows.empty()) evacuations.push_back(std::move(entry));
+    }
+    return evacuations;
+}
+
+void OutputEvacuation::carry(const Evacuation& entry) {
+    Workspace* destination = destinationOf(entry);
+    if (destination) receiving_.push_back(destination->launchAnchor);
+    const bool standIn = destination && destination->displaced;
+    bool restored = false;
+    if (standIn)
+        restored = prepareStandIn(*destination, entry);
+    else if (destination)
+        recordHostsOnce(*destination);
+    moveWindows(entry, destination, restored);
+    if (standIn) settleStandIn(*destination, entry, restored);
+}
+
+Workspace* OutputEvacuation::destinationOf(const Evacuation& entry) {
+    if (std::all_of(entry.windows.begin(), entry.windows.end(), pinned)) return fallbackWorkspace_;
+    return server_.displacedWorkspaceDestination(entry.record, fallback_, &removed_);
+}
+
+bool OutputEvacuation::prepareStandIn(Workspace& standIn, const Evacuation& entry) {
+    if (!(entry.settings == standIn.config)) standIn.applyLayoutConfig(entry.settings);
+    if (entry.modeOverride) standIn.overrideLayoutMode(*entry.modeOverride);
+    if (!entry.capture.snapshot) return false;
+    // Pinned windows go to the fallback workspace, not into the stand-in's
+    // layout.
+    std::vector<LayoutMember> members;
+    for (const LayoutMember& member : entry.capture.members)
+        if (member.view && !pinned(member.view)) members.push_back(member);
+    return standIn.layout->restoreState(*entry.capture.snapshot, members);
+}
+
+void OutputEvacuation::recordHostsOnce(Workspace& destination) {
+    if (hostsRecorded_) return;
+    hostsRecorded_ = true;
+    recordDisplacedHomes(server_, destination, destination.group->output, true);
+}
+
+void OutputEvacuation::moveWindows(const Evacuation& entry, Workspace* destination, bool restored) {
+    for (View* view : entry.windows) {
+        leaveAsHost(*view);
+        const bool isPinned = pinned(view);
+        Workspace* target = isPinned ? fallbackWorkspace_ : destination;
+        const bool attach = !restored || (isPinned && target != destination);
+        const bool floating = !view->tiled;
+        // Without a target the window waits on no workspace, with its home.
+        view->setWorkspace(target, attach);
+        if (target && floating) view->restoreFloatingPosition(false);
+    }
+}
+
+void OutputEvacuation::settleStandIn(Workspace& standIn, const Evacuation& entry, bool restored) {
+    if (entry.focused && entry.focused->workspace == &standIn) standIn.setFocusedView(entry.focused);
+    // The strip is placed by the saved focused column: the new output's
+    // viewport is another one.
+    ScrollingLayout* scrolling = restored ? standIn.scrollingLayout() : nullptr;
+    if (scrolling) scrolling->restoreSnapshotViewport(*entry.capture.snapshot, standIn.scrollViewportExtent(), false);
+    standIn.markArrange(false);
+}
+
+void OutputEvacuation::finish(View* hadFocus) {
+    if (fallback_ && fallback_->workspaceGroup) {
+        fallback_->workspaceGroup->refreshWorkspaceMetadata();
+        fallback_->workspaceGroup->reconcileDynamic();
+    }
+    if (server_.scratchpads) server_.scratchpads->moveOutput(&removed_, fallback_);
+    group_.reconcileDynamic();
+    group_.flushArrange();
+    if (hadFocus && hadFocus->workspace && server_.focusManager)
+        server_.focusManager->focusView(hadFocus, FocusReason::Directional);
+    server_.scheduleIpcWindowsEvent();
+    server_.scheduleIpcWorkspacesEvent();
+}
+
 } // namespace
 
 bool displacedOutputUsable(const Output& output) {
@@ -182,112 +356,11 @@ void Server::refreshDisplacedWorkspace(Workspace& workspace) {
 
 void Server::reassignOutputViews(Output* removed, Output* fallback) {
     if (!removed || removed == fallback) return;
-    Workspace* fallbackWorkspace = fallback && fallback->workspaceGroup ? fallback->workspaceGroup->active : nullptr;
     if (!removed->workspaceGroup) {
         if (scratchpads) scratchpads->moveOutput(removed, fallback);
         return;
     }
-    WorkspaceGroup& group = *removed->workspaceGroup;
-    group.invalidateLaunchReservations();
-    if (group.active && !group.active->displaced && removed->wlrOutput && removed->wlrOutput->name) {
-        const std::string name = removed->wlrOutput->name;
-        const bool known = std::any_of(lastActiveWorkspaces.begin(), lastActiveWorkspaces.end(),
-                                       [&](const LastActiveWorkspace& entry) { return entry.outputName == name; });
-        if (!known)
-            lastActiveWorkspaces.push_back({name, group.active->name, group.active->index, group.active->declared});
-    }
-    View* hadFocus = group.active ? group.active->focused : nullptr;
-
-    std::vector<View*> leaving;
-    for (const auto& entry : views->entries()) {
-        View* view = entry.get();
-        if (view && !view->attachParent && view->workspace && view->workspace->group == &group)
-            leaving.push_back(view);
-    }
-    // Every home is recorded before the first window moves.
-    std::vector<Evacuation> evacuations;
-    for (const auto& owned : group.workspaces) {
-        Workspace& workspace = *owned;
-        refreshDisplacedWorkspace(workspace);
-        Evacuation entry;
-        entry.anchor = workspace.launchAnchor;
-        entry.record = recordDisplacedHomes(*this, workspace, *removed, false);
-        entry.settings = workspace.config;
-        if (workspace.modeOverridden) entry.modeOverride = workspace.modeOverride;
-        entry.capture = captureDisplacedLayout(workspace);
-        for (View* view : leaving)
-            if (view->workspace == &workspace) entry.windows.push_back(view);
-        entry.focused = workspace.focused;
-        if (!entry.windows.empty()) evacuations.push_back(std::move(entry));
-    }
-
-    // Emptied workspaces stay put while the group is evacuated.
-    const bool dynamic = group.dynamic;
-    group.dynamic = false;
-    // So do the workspaces that take the windows in, while they fill: a
-    // pinned window that joins the fallback workspace first reconciles the
-    // fallback's group while a stand-in made for its neighbours is empty.
-    std::vector<std::shared_ptr<WorkspaceLaunchAnchor>> receiving;
-    if (fallbackWorkspace) receiving.push_back(fallbackWorkspace->launchAnchor);
-    bool hostsRecorded = false;
-    for (Evacuation& entry : evacuations) {
-        const bool allPinned = std::all_of(entry.windows.begin(), entry.windows.end(), pinned);
-        Workspace* destination =
-            allPinned ? fallbackWorkspace : displacedWorkspaceDestination(entry.record, fallback, removed);
-        if (destination) receiving.push_back(destination->launchAnchor);
-        const bool standIn = destination && destination->displaced;
-        bool restored = false;
-        if (standIn) {
-            if (!(entry.settings == destination->config)) destination->applyLayoutConfig(entry.settings);
-            if (entry.modeOverride) destination->overrideLayoutMode(*entry.modeOverride);
-            if (entry.capture.snapshot) {
-                // Pinned windows go to the fallback workspace, not into the
-                // stand-in's layout.
-                std::vector<LayoutMember> members;
-                for (const LayoutMember& member : entry.capture.members)
-                    if (member.view && !pinned(member.view)) members.push_back(member);
-                restored = destination->layout->restoreState(*entry.capture.snapshot, members);
-            }
-        } else if (destination && !hostsRecorded) {
-            // The first ordinary workspace that takes guests remembers its
-            // own arrangement, to have it back once they have gone.
-            hostsRecorded = true;
-            recordDisplacedHomes(*this, *destination, destination->group->output, true);
-        }
-        for (View* view : entry.windows) {
-            leaveAsHost(*view);
-            const bool isPinned = pinned(view);
-            Workspace* target = isPinned ? fallbackWorkspace : destination;
-            const bool attach = !restored || (isPinned && target != destination);
-            const bool floating = !view->tiled;
-            // Without a target the window waits on no workspace, with its home.
-            view->setWorkspace(target, attach);
-            if (target && floating) view->restoreFloatingPosition(false);
-        }
-        if (standIn) {
-            if (entry.focused && entry.focused->workspace == destination) destination->setFocusedView(entry.focused);
-            // The strip is placed by the saved focused column: the new
-            // output's viewport is another one.
-            ScrollingLayout* scrolling = restored ? destination->scrollingLayout() : nullptr;
-            if (scrolling)
-                scrolling->restoreSnapshotViewport(*entry.capture.snapshot, destination->scrollViewportExtent(), false);
-            destination->markArrange(false);
-        }
-    }
-    evacuations.clear();
-    receiving.clear();
-    group.dynamic = dynamic;
-
-    if (fallback && fallback->workspaceGroup) {
-        fallback->workspaceGroup->refreshWorkspaceMetadata();
-        fallback->workspaceGroup->reconcileDynamic();
-    }
-    if (scratchpads) scratchpads->moveOutput(removed, fallback);
-    group.reconcileDynamic();
-    group.flushArrange();
-    if (hadFocus && hadFocus->workspace && focusManager) focusManager->focusView(hadFocus, FocusReason::Directional);
-    scheduleIpcWindowsEvent();
-    scheduleIpcWorkspacesEvent();
+    OutputEvacuation(*this, *removed, fallback).run();
 }
 
 } // namespace halvoren

@@ -4,6 +4,8 @@
 
 #include "server/scene.hpp"
 
+#include <cstring>
+
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_pointer_constraints_v1.h>
@@ -56,10 +58,14 @@ struct LegacyDecorationRecord {
 void applyDecorationMode(DecorationRecord& record) {
     wlr_xdg_toplevel* toplevel = record.decoration->toplevel;
     if (!toplevel || !toplevel->base) return;
-    const auto requested = record.decoration->requested_mode;
-    record.mode = requested == WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_NONE
-                      ? WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
-                      : requested;
+    // wlroots keeps the number the client sent, which may name no mode: it
+    // is read as a number, and anything but client-side is server-side.
+    uint32_t requested = 0;
+    static_assert(sizeof(requested) == sizeof(record.decoration->requested_mode));
+    std::memcpy(&requested, &record.decoration->requested_mode, sizeof(requested));
+    record.mode = requested == WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
+                      ? WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
+                      : WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
     if (View* view = View::fromSurface(toplevel->base->surface))
         view->setXdgDecorationPreference(record.mode == WLR_XDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     if (toplevel->base->initialized) {

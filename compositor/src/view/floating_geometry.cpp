@@ -11,6 +11,7 @@ extern "C" {
 
 #include "keybinds/action_argument.hpp"
 #include "layout/box_area.hpp"
+#include "layout/layout_math.hpp"
 
 namespace halvoren {
 namespace {
@@ -121,8 +122,10 @@ FloatingPoint cascadePosition(const CascadeInput& in, std::span<const wlr_box> o
     const int32_t columns = std::max(1, spanX / step);
     int32_t n = 0;
     FloatingPoint c = in.candidate;
-    auto inside = [](const wlr_box& box, int32_t x, int32_t y) {
-        return x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+    // Boxes may reach the limits of an int: their far edges are taken in 64 bits.
+    auto end = [](int32_t start, int32_t extent) { return int64_t{start} + extent; };
+    auto inside = [&](const wlr_box& box, int32_t x, int32_t y) {
+        return x >= box.x && x < end(box.x, box.width) && y >= box.y && y < end(box.y, box.height);
     };
     for (size_t round = 0; round < occupied.size() + 1; ++round) {
         if (c.x < area.x || c.x > area.x + spanX || c.y < area.y || c.y > area.y + spanY) {
@@ -134,19 +137,19 @@ FloatingPoint cascadePosition(const CascadeInput& in, std::span<const wlr_box> o
         const wlr_box* hit = nullptr;
         for (size_t i = 0; i < occupied.size() && !hit; ++i) {
             const wlr_box& box = occupied[i];
-            const bool corner = std::abs(box.x - c.x) <= 4 && std::abs(box.y - c.y) <= 4;
+            const bool corner = std::abs(int64_t{box.x} - c.x) <= 4 && std::abs(int64_t{box.y} - c.y) <= 4;
             bool covered = false;
             if (!corner) {
                 bool shadowed = false;
                 for (size_t j = 0; j < i && !shadowed; ++j) shadowed = inside(occupied[j], box.x, box.y);
                 covered = !shadowed && box.x >= candidate.x && box.y >= candidate.y &&
-                          box.x + box.width <= candidate.x + candidate.width &&
-                          box.y + box.height <= candidate.y + candidate.height;
+                          end(box.x, box.width) <= end(candidate.x, candidate.width) &&
+                          end(box.y, box.height) <= end(candidate.y, candidate.height);
             }
             if (corner || covered) hit = &box;
         }
         if (!hit) return c;
-        c = {hit->x + step, hit->y + step};
+        c = {layout_math::saturate(int64_t{hit->x} + step), layout_math::saturate(int64_t{hit->y} + step)};
     }
     c.x = std::clamp(c.x, area.x, area.x + spanX);
     c.y = std::clamp(c.y, area.y, area.y + spanY);

@@ -1018,6 +1018,8 @@ private:
     void applyEffectiveOpacity();
 
     void createShadowTree();
+    void stackBelowContent();
+    void stackAboveContent();
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 

@@ -221,7 +221,7 @@ void View::forgetAttachments() {
 
 void View::layoutAttachments() {
     if (attachments.empty()) return;
-    if (attachmentTree) wlr_scene_node_raise_to_top(&attachmentTree->node);
+    stackAboveContent();
     wlr_box area{};
     if (Output* output = currentOutput()) area = scheduledFullscreen() ? output->layoutBox() : output->usableArea();
     const wlr_box parentBox = presentedBox;
@@ -266,7 +266,7 @@ void View::syncModalShade() {
         modalShade = makeRect(rootTree, false);
         if (!modalShade) return;
     }
-    if (attachmentTree) wlr_scene_node_place_below(&modalShade->node, &attachmentTree->node);
+    stackAboveContent();
     const float colour[4] = {0.0f, 0.0f, 0.0f, static_cast<float>(alpha)};
     wlr_scene_rect_set_color(modalShade, colour);
     const wlr_box geometry = geometryBox();

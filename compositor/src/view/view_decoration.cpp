@@ -115,7 +115,7 @@ void View::showDecorations(bool show) {
         borderColor.snap(borderColors[1]);
         outerBorderColor.snap(borderColors[2]);
     }
-    wlr_scene_node_raise_to_top(&chromeTree->node);
+    stackAboveContent();
     wlr_scene_node_set_enabled(&bordersTree->node, show);
     updateBorderGeometry();
     updateBorderColor(false);
@@ -204,7 +204,7 @@ void View::syncSsdFrame() {
     ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
     ssdFrame->setBlurOptions(blurOptions());
     ssdFrame->setBlurLive(dragPresented);
-    wlr_scene_node_raise_to_top(&chromeTree->node);
+    stackAboveContent();
 }
 
 void View::setChromeAttachment(std::unique_ptr<ViewChromeAttachment> attachment) {
@@ -217,7 +217,7 @@ void View::setChromeAttachment(std::unique_ptr<ViewChromeAttachment> attachment)
         layoutChromeAttachment(chromeAttachmentSize.first, chromeAttachmentSize.second);
     else
         layoutChromeAttachment(content.width, content.height);
-    if (chromeTree) wlr_scene_node_raise_to_top(&chromeTree->node);
+    stackAboveContent();
 }
 
 void View::layoutChromeAttachment(int32_t width, int32_t height) {

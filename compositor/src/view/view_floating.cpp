@@ -16,6 +16,7 @@ extern "C" {
 #include "config/workspace_resolution.hpp"
 #include "layout/box_area.hpp"
 #include "layout/layout.hpp"
+#include "layout/layout_math.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
@@ -295,16 +296,23 @@ void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std:
             const View* root = other->placementRoot();
             if (root->pinned() || root->scheduledFullscreen()) continue;
             const auto [ow, oh] = other->floatingSize();
-            occupied.push_back(
-                {other->layoutTargetX() - b, other->layoutTargetY() - t - b, ow + 2 * b, oh + t + 2 * b});
+            occupied.push_back({layout_math::saturate(int64_t{other->layoutTargetX()} - b),
+                                layout_math::saturate(int64_t{other->layoutTargetY()} - t - b),
+                                layout_math::saturate(int64_t{ow} + 2 * b),
+                                layout_math::saturate(int64_t{oh} + t + 2 * b)});
             step = std::max(step, other->borderInset() + 5 + other->titleBarHeight());
         }
         const auto [fw, fh] = floatingSize();
         const int32_t w = size ? (*size)[0] : fw;
         const int32_t h = size ? (*size)[1] : fh;
-        CascadeInput input{area, {p->x - b, p->y - t - b}, w + 2 * b, h + t + 2 * b, step};
+        // A client's size hints may ask for sizes at the limit of an int.
+        CascadeInput input{area,
+                           {layout_math::saturate(int64_t{p->x} - b), layout_math::saturate(int64_t{p->y} - t - b)},
+                           layout_math::saturate(int64_t{w} + 2 * b),
+                           layout_math::saturate(int64_t{h} + t + 2 * b),
+                           step};
         const FloatingPoint c = cascadePosition(input, occupied);
-        p = FloatingPoint{c.x + b, c.y + t + b};
+        p = FloatingPoint{layout_math::saturate(int64_t{c.x} + b), layout_math::saturate(int64_t{c.y} + t + b)};
     }
     if (titleBarHeight() > 0) p->y = std::max(p->y, area.y + titleBarHeight());
     setPosition(p->x, p->y);

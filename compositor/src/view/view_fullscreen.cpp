@@ -135,7 +135,7 @@ void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY)
         wlr_scene_rect_set_corner_radius(fullscreenBackdrop, 0);
     }
     const wlr_box geometry = geometryBox();
-    wlr_scene_node_lower_to_bottom(&fullscreenBackdrop->node);
+    stackBelowContent();
     wlr_scene_node_set_position(&fullscreenBackdrop->node, geometry.x - offsetX, geometry.y - offsetY);
     wlr_scene_rect_set_size(fullscreenBackdrop, area.width, area.height);
     wlr_scene_rect_set_color(fullscreenBackdrop, color.data());

@@ -67,6 +67,14 @@ bool unseenExtent(std::optional<int32_t> px, std::optional<double> fraction, con
     return true;
 }
 
+// The order of the modes. At mapping a maximize comes first and fullscreen
+// last, as the first configure announced them: fullscreen wins over both
+// maximizes (and keeps the edges for when it ends), and the edges win over
+// the maximize. A late rule goes from fullscreen to maximize.
+enum class RuleMode { Fullscreen, MaximizeToEdges, Maximize };
+constexpr std::array kMappingModeOrder{RuleMode::Maximize, RuleMode::MaximizeToEdges, RuleMode::Fullscreen};
+constexpr std::array kLateModeOrder{RuleMode::Fullscreen, RuleMode::MaximizeToEdges, RuleMode::Maximize};
+
 } // namespace
 
 WorkspaceGroup* activeGroup(Server& server) {
@@ -138,15 +146,26 @@ void View::applyOpeningRulePinning(const ResolvedWindowRule& rule) {
 void View::applyOpeningRuleModes(const ResolvedWindowRule& rule) {
     const History& history = rules->openingRuleHistory;
     const bool mappingNow = history.empty();
-    if ((mappingNow || unseen(rule.defaultFullscreen, history, &WindowRule::defaultFullscreen)) &&
-        rule.defaultFullscreen == true && (mappingNow || !scheduledFullscreen()))
-        setFullscreen(true, FullscreenExitLayout::Arrange);
-    if ((mappingNow || unseen(rule.defaultMaximizeToEdges, history, &WindowRule::defaultMaximizeToEdges)) &&
-        rule.defaultMaximizeToEdges == true && !maximizedToEdges)
-        setMaximizedToEdges(true, Transition::Animated);
-    if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
-        rule.defaultMaximize == true && (mappingNow || !scheduledMaximized()) && !openingParented())
-        setMaximized(true, Transition::Animated);
+    auto apply = [&](RuleMode mode) {
+        switch (mode) {
+        case RuleMode::Fullscreen:
+            if ((mappingNow || unseen(rule.defaultFullscreen, history, &WindowRule::defaultFullscreen)) &&
+                rule.defaultFullscreen == true && (mappingNow || !scheduledFullscreen()))
+                setFullscreen(true, FullscreenExitLayout::Arrange);
+            break;
+        case RuleMode::MaximizeToEdges:
+            if ((mappingNow || unseen(rule.defaultMaximizeToEdges, history, &WindowRule::defaultMaximizeToEdges)) &&
+                rule.defaultMaximizeToEdges == true && !maximizedToEdges)
+                setMaximizedToEdges(true, Transition::Animated);
+            break;
+        case RuleMode::Maximize:
+            if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
+                rule.defaultMaximize == true && (mappingNow || !scheduledMaximized()) && !openingParented())
+                setMaximized(true, Transition::Animated);
+            break;
+        }
+    };
+    for (RuleMode mode : mappingNow ? kMappingModeOrder : kLateModeOrder) apply(mode);
 }
 
 void View::applyWindowRules() {

@@ -61,19 +61,17 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         effectsTree = wlr_scene_tree_create(rootTree);
         if (!effectsTree) return;
     }
-    wlr_scene_node_lower_to_bottom(&effectsTree->node);
+    if (!shadowTree) createShadowTree();
+    stackBelowContent();
     wlr_scene_node_set_position(&effectsTree->node, geometry.x, geometry.y);
     const int32_t radius = contentCornerRadius();
     if (!presentedScaled_) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
 
-    if (!shadowTree) createShadowTree();
     if (!shadowTree) return;
-    if (shadowPooled_) {
+    if (shadowPooled_)
         mirrorPooledShadow();
-    } else {
-        wlr_scene_node_lower_to_bottom(&shadowTree->node);
+    else
         wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
-    }
     if (!shadow) shadow = std::make_unique<SurfaceShadow>();
     shadow->setEnabled(ruleShadow);
     if (scheduledFullscreen()) {
@@ -136,11 +134,11 @@ void View::poolShadow(wlr_scene_tree* poolTree, int x, int y, bool enabled) {
     }
     if (!shadowPooled_ || !rootTree) return;
     wlr_scene_node_reparent(&shadowTree->node, rootTree);
-    wlr_scene_node_lower_to_bottom(&shadowTree->node);
+    shadowPooled_ = false;
+    stackBelowContent();
     const wlr_box geometry = geometryBox();
     wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
     wlr_scene_node_set_enabled(&shadowTree->node, true);
-    shadowPooled_ = false;
 }
 
 void View::setShadowPosition(int x, int y) {

@@ -145,10 +145,7 @@ void WorkspaceGroup::reconcileDynamic() {
             workspaces.begin(),
             createConfiguredWorkspace("1", false, 0, resolveUnnamedWorkspaceLayout(config(), output.identity(), 0)));
     }
-    if (!active && !workspaces.empty()) {
-        active = workspaces.front().get();
-        active->setActive(true);
-    }
+    if (!active && !workspaces.empty()) makeActive(*workspaces.front());
     refreshWorkspaceMetadata();
 }
 
@@ -278,10 +275,7 @@ void WorkspaceGroup::reconcileInventory() {
     if (!previousSurvived) previous = nullptr;
     if (!activeSurvived) {
         active = nullptr;
-        if (candidateActive) {
-            active = candidateActive;
-            active->setActive(true);
-        }
+        if (candidateActive) makeActive(*candidateActive);
     }
     if (previous == active) previous = nullptr;
     old.clear();

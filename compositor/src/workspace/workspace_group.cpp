@@ -207,36 +207,34 @@ void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     const auto& animation = config().animation;
     // Behind an open overview, whose strip shows the switch, it is made at once.
     const bool overviewOpen = server.overview && server.overview->isOpen();
-    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked && !overviewOpen) {
-        const wlr_box box = output.layoutBox();
-        const bool horizontal = resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal;
-        const double extent = horizontal ? box.width : box.height;
-        if (extent > 0) {
+    if (animate && active && animation.enabled && animation.workspaces.enabled && !server.locked && !overviewOpen)
+        if (const std::optional<SlideGeometry> geometry = slideGeometry()) {
             // The workspace comes in from the side it lies on, neighbour or not.
             const int direction = active->index < workspace->index ? 1 : -1;
-            slideState.origin = active;
             (direction > 0 ? slideState.nextSide : slideState.previousSide) = workspace;
-            slideState.extent = extent;
-            slideState.horizontal = horizontal;
-            beginReveal();
+            startSlide(*geometry, 0.0);
             active->beginSwitchTransition();
             workspace->beginSwitchTransition();
             slideApply(0);
+            // The workspace becomes active here, as at the end of a swipe.
             slideSettle(direction, 0);
             return;
         }
-    }
-    if (active) {
-        previous = active;
-        active->setActive(false);
-    }
-    active = workspace;
-    workspace->setActive(true);
+    makeActive(*workspace);
     kLog.debug("activate workspace {} on {}", workspace->name, outputIdentityName(output));
     // The overview's strip sets off towards the workspace before the
     // reconciliation renumbers the workspaces under it.
     if (server.overview) server.overview->onWorkspaceActivated(this);
     reconcileDynamic();
+}
+
+void WorkspaceGroup::makeActive(Workspace& workspace) {
+    if (active) {
+        previous = active;
+        active->setActive(false);
+    }
+    active = &workspace;
+    workspace.setActive(true);
 }
 
 void WorkspaceGroup::select(Workspace* workspace) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     Workspace* workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) const;
 
     void activate(Workspace* workspace, bool animate);
+    // The one place a workspace becomes the active one: the active one, if
+    // any, becomes `previous` and is deactivated, then `workspace` is
+    // activated. The callers send their own notices.
+    void makeActive(Workspace& workspace);
 
     // Workspace switches (workspace_switch.cpp). Progress is measured in
     // extents along the output's workspace axis: 0 shows the origin in
@@ -57,6 +62,13 @@ public:
     double slidePosition() const { return slideState.progress; }
     // The output's workspace axis: 1 horizontal, 0 vertical.
     int workspaceAxis() const;
+    // What a switch slides along: x for the horizontal axis, else y, over
+    // the output's width or height in the layout; none while that is 0.
+    struct SlideGeometry {
+        double extent = 0.0;
+        bool horizontal = false;
+    };
+    std::optional<SlideGeometry> slideGeometry() const;
     // The "reveal" style (workspace_reveal.cpp): the workspaces of a switch
     // stay in place and the workspaces' animation effect blends the outgoing
     // one into the incoming one. The output refreshes it every frame and
@@ -81,6 +93,8 @@ public:
     };
     AnimatedValue slide;
     SlideState slideState;
+    // Starts the switch state from the active workspace at a progress.
+    void startSlide(const SlideGeometry& geometry, double progress);
     void bindSlideEffect();
     void select(Workspace* workspace);
     void deactivate(Workspace* workspace);

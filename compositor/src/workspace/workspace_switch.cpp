@@ -38,23 +38,33 @@ int WorkspaceGroup::workspaceAxis() const {
     return resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal ? 1 : 0;
 }
 
+std::optional<WorkspaceGroup::SlideGeometry> WorkspaceGroup::slideGeometry() const {
+    const wlr_box box = output.layoutBox();
+    const bool horizontal = workspaceAxis() == 1;
+    const double extent = horizontal ? box.width : box.height;
+    if (extent <= 0) return std::nullopt;
+    return SlideGeometry{extent, horizontal};
+}
+
+void WorkspaceGroup::startSlide(const SlideGeometry& geometry, double progress) {
+    slideState.origin = active;
+    slideState.extent = geometry.extent;
+    slideState.horizontal = geometry.horizontal;
+    slideState.progress = progress;
+    beginReveal();
+}
+
 bool WorkspaceGroup::slideBegin(bool withPrevious, bool withNext) {
     if (!active) return false;
-    const wlr_box box = output.layoutBox();
-    const bool horizontal = resolveWorkspaceAxis(config(), output.identity()) == WorkspaceAxis::Horizontal;
-    const double extent = horizontal ? box.width : box.height;
-    if (extent <= 0) return false;
+    const std::optional<SlideGeometry> geometry = slideGeometry();
+    if (!geometry) return false;
     // A switch still settling continues from where it is seen.
     double start = 0.0;
     if (slideState.origin &&
         std::abs(static_cast<long>(slideState.origin->index) - static_cast<long>(active->index)) <= 1)
         start = slide.current - slide.to;
     slideFinish();
-    slideState.origin = active;
-    slideState.extent = extent;
-    slideState.progress = start;
-    slideState.horizontal = horizontal;
-    beginReveal();
+    startSlide(*geometry, start);
     if (withPrevious && active->index > 0) slideState.previousSide = workspaceAt(active->index - 1);
     if (withNext) slideState.nextSide = workspaceAt(active->index + 1);
     active->beginSwitchTransition();
@@ -102,12 +112,7 @@ void WorkspaceGroup::slideSettle(int direction, double velocity) {
         direction = 0;
     if (!target) return;
     if (target != active) {
-        if (active) {
-            previous = active;
-            active->setActive(false);
-        }
-        active = target;
-        target->setActive(true);
+        makeActive(*target);
         if (previous) previous->showSwitchViews();
         if (server.overview) server.overview->onWorkspaceActivated(this);
         Workspace* unchosen = direction > 0 ? slideState.previousSide : slideState.nextSide;
@@ -144,16 +149,18 @@ void WorkspaceGroup::slideFinish() {
 // One workspace ------------------------------------------------------------------
 
 void Workspace::beginSwitchTransition() {
+    // The switch carries every window of a workspace that is not shown and
+    // the shown windows of the active one, asked before its windows slide
+    // with it: a sliding window is shown while it leaves sight.
+    switchViews.clear();
+    for (View* view : views)
+        if (view && view->mapped && !view->placementRoot()->pinned() && (!active || view->sceneShown()))
+            switchViews.push_back(view);
     switching = true;
     const wlr_box box = group->output.layoutBox();
     const bool usable = box.width > 0 && box.height > 0;
     for (wlr_scene_tree* tree : {rootTree, fullscreenTree})
         if (tree) wlr_scene_tree_set_clip(tree, usable ? &box : nullptr);
-    switchViews.clear();
-    for (View* view : views)
-        if (view && view->mapped && !view->placementRoot()->pinned() &&
-            (!active || (view->rootTree && view->rootTree->node.enabled)))
-            switchViews.push_back(view);
     // Its windows slide with it, shown while it leaves sight or comes in.
     for (View* view : views) view->setSlidingWithWorkspace(true);
 }

@@ -124,9 +124,11 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     if (workspaces.empty()) appendDynamicWorkspace();
     if (previous == &workspace) previous = nullptr;
     if (active == &workspace) {
-        active = workspaces[position > 0 ? std::min(position - 1, workspaces.size() - 1) : 0].get();
-        if (previous == active) previous = nullptr;
-        active->setActive(true);
+        // The workspace that leaves does not become the previous one.
+        Workspace& neighbour = *workspaces[position > 0 ? std::min(position - 1, workspaces.size() - 1) : 0];
+        active = nullptr;
+        if (previous == &neighbour) previous = nullptr;
+        makeActive(neighbour);
     }
     // Pinned windows stay on this output.
     if (active) active->adoptPinnedViews(workspace);
@@ -134,12 +136,7 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     workspace.transferTo(target);
     insertAt = std::min(insertAt, target.workspaces.size());
     target.workspaces.insert(target.workspaces.begin() + static_cast<long>(insertAt), std::move(moving));
-    if (target.active) {
-        target.previous = target.active;
-        target.active->setActive(false);
-    }
-    target.active = &workspace;
-    workspace.setActive(true);
+    target.makeActive(workspace);
 
     for (WorkspaceGroup* group : {this, &target}) {
         group->refreshWorkspaceMetadata();
@@ -219,8 +216,7 @@ bool WorkspaceGroup::pruneDisplacedWorkspaces() {
                     next = workspace.get();
                     break;
                 }
-        active = next;
-        if (next) next->setActive(true);
+        if (next) makeActive(*next);
     }
     return removed;
 }

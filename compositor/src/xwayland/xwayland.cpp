@@ -39,8 +39,17 @@ namespace {
 constexpr Logger kLog{"xwayland"};
 
 // The atoms resolved when Xwayland is ready, in the order asked for.
-constexpr const char* kAtomNames[] = {"_NET_ACTIVE_WINDOW", "_XSETTINGS_S0", "_XSETTINGS_SETTINGS", "MANAGER"};
-enum AtomIndex : size_t { kActiveWindow, kXsettingsSelection, kXsettingsProperty, kManager, kAtomCount };
+constexpr const char* kAtomNames[] = {"_NET_ACTIVE_WINDOW", "_XSETTINGS_S0",    "_XSETTINGS_SETTINGS", "MANAGER",
+                                      "WL_SURFACE_ID",      "WL_SURFACE_SERIAL"};
+enum AtomIndex : size_t {
+    kActiveWindow,
+    kXsettingsSelection,
+    kXsettingsProperty,
+    kManager,
+    kSurfaceId,
+    kSurfaceSerial,
+    kAtomCount
+};
 
 // Interns the atoms on a short-lived connection of its own; 0 for each one
 // that could not be resolved.
@@ -87,12 +96,23 @@ struct XwmEventRouter {
                 }
             }
         }
+        if (code == XCB_CLIENT_MESSAGE && forgedSurfaceAssociation(*self, event)) return true;
         // The XSETTINGS manager window is no window to manage either.
         if (code == XCB_CREATE_NOTIFY && self->xsettings_.window &&
             reinterpret_cast<xcb_create_notify_event_t*>(event)->window == self->xsettings_.window)
             return true;
         if (self->primary_->handleEvent(event)) return true;
         return self->shapes_->handleEvent(event);
+    }
+
+    // The X server tells the window manager which Wayland surface a window
+    // has; the same message sent by a client (it carries the sent-event bit)
+    // would give a window of its own the surface of another's, which the
+    // window manager does not check.
+    static bool forgedSurfaceAssociation(const Xwayland& self, const xcb_generic_event_t* event) {
+        if (!(event->response_type & kSentEventBit)) return false;
+        const xcb_atom_t type = reinterpret_cast<const xcb_client_message_event_t*>(event)->type;
+        return type && (type == self.surfaceIdAtom_ || type == self.surfaceSerialAtom_);
     }
 
     static void routeSync(Xwayland& self, const xcb_client_message_event_t& message) {
@@ -264,6 +284,8 @@ void Xwayland::handleReady() {
 
     const auto atoms = resolveAtoms(displayName());
     activeWindowAtom_ = atoms[kActiveWindow];
+    surfaceIdAtom_ = atoms[kSurfaceId];
+    surfaceSerialAtom_ = atoms[kSurfaceSerial];
     if (!activeWindowAtom_) {
         kLog.warn("could not resolve _NET_ACTIVE_WINDOW");
         if (xsettingsEnabled_) kLog.warn("could not resolve the XSETTINGS atoms");

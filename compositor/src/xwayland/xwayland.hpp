@@ -120,6 +120,9 @@ private:
     uint32_t barrierWindow_ = 0;
     uint64_t lastSyncSerial_ = 0;
     uint32_t activeWindowAtom_ = 0;
+    // The types of the X server's messages naming a window's Wayland surface.
+    uint32_t surfaceIdAtom_ = 0;
+    uint32_t surfaceSerialAtom_ = 0;
 
     // LIBEI_SOCKET as it was before setInputSocket, and the device and
     // inode of the running server's end of its Wayland connection.

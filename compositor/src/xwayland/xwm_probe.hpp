@@ -48,6 +48,9 @@ Reply* pollReply(xcb_connection_t* connection, unsigned int& cookie, bool& arriv
     return static_cast<Reply*>(reply);
 }
 
+// The bit of an event's code that says a client sent it (SendEvent).
+inline constexpr uint8_t kSentEventBit = 0x80;
+
 // The event code without the sent-event bit.
 inline uint8_t xEventCode(const xcb_generic_event_t* event) { return event->response_type & 0x7f; }
 

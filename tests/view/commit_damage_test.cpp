@@ -1,0 +1,257 @@
+// What a window that only draws new content costs the output: the damage a
+// commit leaves on the scene output is the damage the client gave its
+// surface, placed where the surface is shown, and no more - not the
+// window's shadow, frame, border or fullscreen backdrop, which did not
+// change.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+extern "C" {
+#include <wlr/types/wlr_compositor.h>
+}
+
+#include "app/listener.hpp"
+#include "config/config_store.hpp"
+#include "output/output.hpp"
+#include "overview/overview_mirror.hpp"
+#include "server/server.hpp"
+#include "view/surface_effects.hpp"
+#include "view/view.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+// The client's window and the rectangle of it that it draws again each frame.
+constexpr int kDamagedWidth = 250, kDamagedHeight = 250;
+constexpr int kRedrawnX = 40, kRedrawnY = 60, kRedrawnWidth = 30, kRedrawnHeight = 20;
+
+// Commits that may still carry the window's arrival (its placement, focus
+// and first frame), then the commits whose damage is looked at.
+constexpr int kSettlingCommits = 30;
+constexpr int kCheckedCommits = 20;
+
+// The window's own trees by name, other nodes by kind and size.
+std::string describeChangedNode(const View& view, wlr_scene_node* node) {
+    const std::pair<wlr_scene_tree*, const char*> trees[] = {{view.rootTree, "root tree"},
+                                                             {view.surfaceTree, "surface tree"},
+                                                             {view.shadowTree, "shadow tree"},
+                                                             {view.effectsTree, "effects tree"},
+                                                             {view.chromeTree, "chrome tree"},
+                                                             {view.bordersTree, "borders tree"},
+                                                             {view.attachmentTree, "attachment tree"}};
+    for (const auto& [tree, name] : trees)
+        if (tree && &tree->node == node) return name;
+    static constexpr const char* kKinds[] = {"tree", "rect", "buffer", "border", "shadow", "optimized blur", "blur"};
+    const auto kind = static_cast<size_t>(node->type);
+    std::string text = kind < std::size(kKinds) ? kKinds[kind] : "node";
+    int width = 0, height = 0;
+    scene_node_get_size(node, &width, &height);
+    if (node->type != WLR_SCENE_NODE_TREE) text += " " + std::to_string(width) + "x" + std::to_string(height);
+    return text;
+}
+
+std::string describeDamage(const pixman_region32_t* region) {
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(region, &n);
+    if (n == 0) return "nothing";
+    std::string text;
+    long area = 0;
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        area += long(b.x2 - b.x1) * (b.y2 - b.y1);
+        if (i < 6)
+            text += (i ? " " : "") + std::to_string(b.x2 - b.x1) + "x" + std::to_string(b.y2 - b.y1) + "+" +
+                    std::to_string(b.x1) + "+" + std::to_string(b.y1);
+    }
+    if (n > 6) text += " ...";
+    return text + " (" + std::to_string(area) + " px)";
+}
+
+// Where a commit's damage may land on the output, worked out from the
+// surface's buffer damage when the commit has been handled.
+using DamageBound = std::function<void(const pixman_region32_t& bufferDamage, pixman_region32_t& bound)>;
+
+// The output's damage at the end of each commit of one surface, beside the
+// region it should be (or lie in), and the scene nodes that changed while
+// the commit was handled.
+class CommitDamageRecorder {
+public:
+    struct Sample {
+        bool exact = false, inside = false, empty = true;
+        std::string seen, expected, changed;
+    };
+
+    CommitDamageRecorder(wlr_scene* scene, wlr_scene_output* output, const View& view, DamageBound bound)
+        : output_(output), view_(view), surface_(view.rootSurface()), bound_(std::move(bound)) {
+        wlr_surface* surface = surface_;
+        clientCommit_.connect<&CommitDamageRecorder::handleClientCommit>(&surface->events.client_commit, this);
+        commit_.connect<&CommitDamageRecorder::handleCommit>(&surface->events.commit, this);
+        surfaceDestroy_.connect<&CommitDamageRecorder::stop>(&surface->events.destroy, this);
+        sceneUpdate_.connectThrough<&CommitDamageRecorder::handleSceneUpdate>(this, [scene](wl_listener* listener) {
+            return wlr_scene_node_add_update_listener(&scene->tree.node, listener);
+        });
+    }
+
+    // Ends the recording (the surface went, or the test is done).
+    void stop() {
+        clientCommit_.disconnect();
+        commit_.disconnect();
+        surfaceDestroy_.disconnect();
+        sceneUpdate_.disconnect();
+    }
+
+    const std::vector<Sample>& samples() const { return samples_; }
+
+private:
+    void handleClientCommit() {
+        inCommit_ = true;
+        changed_.clear();
+        changes_ = 0;
+    }
+
+    void handleSceneUpdate(wlr_scene_node* node) {
+        if (!inCommit_) return;
+        if (++changes_ <= 12) changed_ += (changed_.empty() ? "" : ", ") + describeChangedNode(view_, node);
+    }
+
+    void handleCommit() {
+        inCommit_ = false;
+        const pixman_region32_t* damage = &output_->pending_commit_damage;
+        pixman_region32_t bound, outside;
+        pixman_region32_init(&bound);
+        pixman_region32_init(&outside);
+        bound_(surface_->buffer_damage, bound);
+        pixman_region32_subtract(&outside, damage, &bound);
+        Sample sample;
+        sample.exact = pixman_region32_equal(&bound, damage);
+        sample.inside = !pixman_region32_not_empty(&outside);
+        sample.empty = !pixman_region32_not_empty(damage);
+        sample.seen = describeDamage(damage);
+        sample.expected = describeDamage(&bound);
+        sample.changed = changed_.empty() ? "nothing" : changed_;
+        samples_.push_back(std::move(sample));
+        pixman_region32_fini(&outside);
+        pixman_region32_fini(&bound);
+    }
+
+    wlr_scene_output* output_;
+    const View& view_;
+    wlr_surface* surface_;
+    DamageBound bound_;
+    bool inCommit_ = false;
+    int changes_ = 0;
+    std::string changed_;
+    std::vector<Sample> samples_;
+    Listener clientCommit_, commit_, surfaceDestroy_, sceneUpdate_;
+};
+
+// The client's damage where the window shows its buffer (scale 1, no transform).
+DamageBound onTheWindow(wlr_scene_buffer* buffer, const wlr_scene_output* output) {
+    return [buffer, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound) {
+        int lx = 0, ly = 0;
+        wlr_scene_node_coords(&buffer->node, &lx, &ly);
+        pixman_region32_copy(&bound, &bufferDamage);
+        pixman_region32_translate(&bound, lx - output->x, ly - output->y);
+    };
+}
+
+// A window of one colour that draws the rectangle anew on every frame.
+std::vector<std::string> redrawingClient() {
+    return {OWN_SIZE_CLIENT,
+            "damage",
+            "808080",
+            std::to_string(kDamagedWidth),
+            std::to_string(kDamagedHeight),
+            "redraw=" + std::to_string(kRedrawnX) + "," + std::to_string(kRedrawnY) + "," +
+                std::to_string(kRedrawnWidth) + "," + std::to_string(kRedrawnHeight)};
+}
+
+// Runs until the settling and the checked commits are recorded; each
+// checked commit left the damage it should (`exact`: its bound itself, else
+// nothing outside it), and most of them brought new content.
+void expectCommitDamage(LiveCompositor& compositor, CommitDamageRecorder& recorder, bool exact) {
+    ASSERT_TRUE(compositor.dispatchUntil(
+        [&] { return recorder.samples().size() >= size_t(kSettlingCommits + kCheckedCommits); }, 60000));
+    recorder.stop();
+    int drawn = 0;
+    for (size_t i = kSettlingCommits; i < recorder.samples().size(); ++i) {
+        const auto& sample = recorder.samples()[i];
+        if (!sample.empty) ++drawn;
+        EXPECT_TRUE(exact ? sample.exact : sample.inside)
+            << "commit " << i << ": the output took " << sample.seen << (exact ? " instead of " : " outside ")
+            << sample.expected << "; changed: " << sample.changed;
+    }
+    EXPECT_GT(drawn, kCheckedCommits / 2);
+}
+
+struct PlacementCase {
+    const char* name;
+    const char* layout;
+    bool floating;
+    // An action that puts the window where it is looked at, or none.
+    const char* action;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+// Where the window is placed: the stacking layout's windows and a floating
+// window keep their shadow in their own tree; a tiled window lends its
+// shadow to its workspace's pool; a fullscreen window smaller than its
+// output lies over a backdrop in its own tree.
+constexpr PlacementCase kPlacements[] = {
+    {"a window of the stacking layout", "stacking", false, nullptr},
+    {"a floating window over a tiled layout", "dwindle", true, nullptr},
+    {"a tiled window", "dwindle", false, nullptr},
+    {"a fullscreen window", "stacking", false, "window-toggle-fullscreen"},
+};
+
+class CommitDamage : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(CommitDamage, NewContentDamagesOnlyWhatTheClientDamaged) {
+    const PlacementCase& c = GetParam();
+    test::TempDir dir{"brivel-commit-damage"};
+    std::string text =
+        std::string("[layout]\nmode = \"") + c.layout + "\"\n[appearance.shadow]\nenabled = true\nsoftness = 20\n";
+    if (c.floating) text += "[[window_rule]]\nmatch.app_id = \"^damage$\"\ndefault_floating = true\n";
+    dir.write("config.toml", text);
+    const std::string file = dir.file("config.toml");
+    LiveCompositor compositor([&] { test::loadConfigWithoutAnimations(file); });
+    View* view = compositor.openFocused(redrawingClient());
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->tiled, !c.floating && std::string(c.layout) != "stacking");
+    // The shadow is there to be left alone, in the window's tree or the pool.
+    ASSERT_TRUE(compositor.dispatchUntil([&] { return view->shadow && view->shadow->primary(); }));
+    EXPECT_EQ(view->shadowPooled(), view->tiled);
+    if (c.action) {
+        ASSERT_EQ(compositor.msg({c.action}).status, 0);
+        ASSERT_TRUE(compositor.dispatchUntil([&] { return view->currentFullscreen(); }));
+    }
+    Output* output = view->currentOutput();
+    ASSERT_TRUE(output && output->sceneOutput);
+    wlr_scene_buffer* buffer = mirrorSourceBuffer(&view->surfaceTree->node, view->rootSurface());
+    ASSERT_TRUE(buffer);
+
+    CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view,
+                                  onTheWindow(buffer, output->sceneOutput));
+    expectCommitDamage(compositor, recorder, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+});
+
+} // namespace
