@@ -7,7 +7,9 @@
 
 #include <linux/input-event-codes.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,7 @@ extern "C" {
 #include "test_pointer.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 using halvoren::test::Image;
@@ -280,6 +283,72 @@ TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
     EXPECT_EQ(event["event"], "windows");
     ASSERT_EQ(event["data"].size(), 1u);
     EXPECT_EQ(event["data"][0]["urgent"], true);
+    compositor->stop(subscriber);
+}
+
+// Every kind of change of a window's state tells the subscribers of the
+// windows event: the minimize, the floating, the pin, a state the window
+// keeps, its workspace. The client is stopped throughout, so that no commit
+// of its own sends the event in the change's place.
+TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
+    const pid_t client = compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* view = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    compositor->dispatch(500);
+    const std::string home = view->workspace->id;
+
+    const std::string events = compositor->dir().file("events");
+    const pid_t subscriber =
+        compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + events});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(events).empty(); }));
+    compositor->dispatch(300);
+    auto lines = [&] {
+        std::istringstream in(test::readFile(events));
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    };
+    ASSERT_EQ(::kill(client, SIGSTOP), 0);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* field;
+        std::function<bool(const nlohmann::json&)> shows;
+    };
+    const auto is = [](bool value) { return [value](const nlohmann::json& field) { return field == value; }; };
+    const Change changes[] = {
+        {"urgent", [&] { view->setUrgent(true); }, "urgent", is(true)},
+        {"minimized", [&] { view->setMinimized(true); }, "minimized", is(true)},
+        {"restored", [&] { view->setMinimized(false); }, "minimized", is(false)},
+        {"floated", [&] { view->setFloating(true, View::Focus::Keep); }, "floating", is(true)},
+        {"pinned", [&] { view->setPinned(true, View::Focus::Keep); }, "pinned", is(true)},
+        {"unpinned", [&] { view->setPinned(false, View::Focus::Keep); }, "pinned", is(false)},
+        {"tiled", [&] { view->setFloating(false, View::Focus::Keep); }, "floating", is(false)},
+        {"maximized to its edges", [&] { view->setMaximizedToEdges(true, View::Transition::Instant); },
+         "maximized_to_edges", is(true)},
+        {"moved to another workspace",
+         [&] {
+             Workspace* next = view->workspace->group->workspaceAt(view->workspace->index + 1);
+             ASSERT_NE(next, nullptr);
+             view->moveToWorkspace(next, true);
+         },
+         "workspace",
+         [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
+    };
+    for (const Change& change : changes) {
+        const size_t before = lines().size();
+        change.make();
+        const bool told = compositor->dispatchUntil([&] {
+            const std::vector<std::string> now = lines();
+            if (now.size() <= before) return false;
+            const nlohmann::json event = halvoren::test::parseJson(now.back());
+            return event["event"] == "windows" && event["data"].size() == 1u && change.shows(event["data"][0][change.field]);
+        }, 10000);
+        EXPECT_TRUE(told) << change.what;
+    }
+    ::kill(client, SIGCONT);
     compositor->stop(subscriber);
 }
 
