@@ -74,6 +74,24 @@ protected:
         return nlohmann::json::parse(result.out, nullptr, false);
     }
 
+    // `brivelwc subscribe windows` writing its lines to a file; it is
+    // running once the subscription's first answer, the current state, is
+    // in. `eventLines` reads what it wrote so far.
+    pid_t subscribeToWindows() {
+        const pid_t subscriber =
+            compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + eventsFile()});
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(eventsFile()).empty(); }));
+        compositor->dispatch(300);
+        return subscriber;
+    }
+    std::string eventsFile() { return compositor->dir().file("events"); }
+    std::vector<std::string> eventLines() {
+        std::istringstream in(test::readFile(eventsFile()));
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    }
+
     std::unique_ptr<LiveCompositor> compositor;
 };
 
@@ -260,24 +278,14 @@ TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
     View* view = compositor->mappedViews().front();
     compositor->dispatch(500);
 
-    const std::string events = compositor->dir().file("events");
-    const pid_t subscriber =
-        compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + events});
     // The subscription answers with the current state first.
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(events).empty(); }));
-    compositor->dispatch(300);
-    auto lines = [&] {
-        std::istringstream in(test::readFile(events));
-        std::vector<std::string> all;
-        for (std::string line; std::getline(in, line);) all.push_back(line);
-        return all;
-    };
-    const size_t before = lines().size();
+    const pid_t subscriber = subscribeToWindows();
+    const size_t before = eventLines().size();
 
     // A thousand changes within one pass of the loop, ending urgent.
     for (int i = 0; i < 1001; ++i) view->setUrgent(i % 2 == 0);
     compositor->dispatch(1000);
-    const std::vector<std::string> after = lines();
+    const std::vector<std::string> after = eventLines();
     ASSERT_EQ(after.size(), before + 1);
     nlohmann::json event = halvoren::test::parseJson(after.back());
     EXPECT_EQ(event["event"], "windows");
@@ -298,17 +306,7 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
     compositor->dispatch(500);
     const std::string home = view->workspace->id;
 
-    const std::string events = compositor->dir().file("events");
-    const pid_t subscriber =
-        compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + events});
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(events).empty(); }));
-    compositor->dispatch(300);
-    auto lines = [&] {
-        std::istringstream in(test::readFile(events));
-        std::vector<std::string> all;
-        for (std::string line; std::getline(in, line);) all.push_back(line);
-        return all;
-    };
+    const pid_t subscriber = subscribeToWindows();
     ASSERT_EQ(::kill(client, SIGSTOP), 0);
 
     struct Change {
@@ -338,10 +336,10 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
          [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
     };
     for (const Change& change : changes) {
-        const size_t before = lines().size();
+        const size_t before = eventLines().size();
         change.make();
         const bool told = compositor->dispatchUntil([&] {
-            const std::vector<std::string> now = lines();
+            const std::vector<std::string> now = eventLines();
             if (now.size() <= before) return false;
             const nlohmann::json event = halvoren::test::parseJson(now.back());
             return event["event"] == "windows" && event["data"].size() == 1u && change.shows(event["data"][0][change.field]);
