@@ -72,7 +72,7 @@ TEST_F(OverviewClosing, ClosingDuringAWorkspaceSwitchEndsInASlide) {
     ASSERT_TRUE(red && red->workspace == second);
     // Its opening waits for the layout to place it, and plays out while its
     // workspace is still shown.
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !red->openingDeferred() && !red->fade.running; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !red->openingWaitsForLayout() && !red->fade.running; }));
     group().activate(first, false);
     compositor->dispatch(200);
     ASSERT_EQ(group().workspaceAxis(), 0) << "the frames below read a vertical slide";

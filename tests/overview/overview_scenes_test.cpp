@@ -273,6 +273,27 @@ TEST_F(OverviewTest, APinnedWindowGoingFullscreenGetsACardAndLosesItWhenItLeaves
     }
 }
 
+// A window minimized while the overview is open loses its card's picture
+// at once, and gets it back when restored; the other window's card stays.
+TEST_F(OverviewTest, AWindowMinimizedWhileTheOverviewIsOpenHidesItsCardUntilRestored) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen() && overview().progress() == 1.0; }));
+    const auto cardShown = [&](const View* view) {
+        const Overview::Card* card = cardOf(view);
+        return card && card->tree && card->tree->node.enabled;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cardShown(a) && cardShown(b); }));
+    for (const bool minimized : {true, false}) {
+        SCOPED_TRACE(minimized ? "minimized" : "restored");
+        b->setMinimized(minimized);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return cardShown(b) == !minimized; }, 5000));
+        EXPECT_TRUE(cardShown(a));
+    }
+}
+
 TEST_F(OverviewTest, TheBackdropIsBlurredAsTheSettingsAsk) {
     ASSERT_TRUE(open("ov-a"));
     struct Case {
@@ -393,7 +414,7 @@ TEST_F(OverviewTest, AWindowWaitingForItsPlaceShowsNoCard) {
     const Overview::Card* card = cardOf(a);
     ASSERT_TRUE(card && card->tree->node.enabled);
     a->deferTiledOpening();
-    ASSERT_TRUE(a->openingDeferred());
+    ASSERT_TRUE(a->openingWaitsForLayout());
     overview().onViewPresentationChanged(a);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !cardOf(a)->tree->node.enabled; }, 5000));
     a->resumeTiledOpening();

@@ -1,6 +1,7 @@
 // The window-free geometry of floating windows: grab margins, anchored
 // positions, halves and quarters, the cascade and the remembered position;
-// and the parts of a window that keep its floating box and its region.
+// and the parts of a window's state: its floating box, its region, its pin and
+// its memory of fullscreen.
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,38 @@ TEST(ViewFloating, ANewMappingForgetsTheBoxesButNotTheMaximizeOrTheResizeUnderWa
     // The unmapping ends the maximize and the pointer ends the resize.
     EXPECT_TRUE(floating.floatingMaximized());
     EXPECT_EQ(floating.resizeEdges(), uint32_t{WLR_EDGE_LEFT});
+}
+
+// A pin fullscreen set aside and the tiling to go back to are forgotten
+// for the next mapping; the pin itself the unmapping ends.
+TEST(ViewPinning, ANewMappingForgetsThePinFullscreenSetAside) {
+    ViewPinning pinning;
+    pinning.rememberOrigin(true);
+    pinning.pin();
+    pinning.suspendForFullscreen();
+    pinning.forgetForNextMapping();
+    EXPECT_FALSE(pinning.pinnedFromTiled());
+    EXPECT_FALSE(pinning.takeSuspendedPin());
+    pinning.pin();
+    pinning.forgetForNextMapping();
+    EXPECT_TRUE(pinning.pinned());
+}
+
+// What fullscreen chose, parked or keeps to restore is forgotten; the
+// record of the client's commits is not, since the client goes on.
+TEST(FullscreenMemory, ANewMappingForgetsItsChoicesButNotTheClientsLastCommit) {
+    FullscreenMemory memory;
+    memory.noteCommit(true);
+    memory.setCompositorFullscreen(true);
+    memory.deferUnfullscreen(FullscreenMemory::Clock::now());
+    memory.setRestoreEdgesAfterFullscreen(true);
+    memory.setRefullscreenOnTile(true);
+    memory.forgetForNextMapping();
+    EXPECT_FALSE(memory.compositorFullscreen());
+    EXPECT_FALSE(memory.deferredUnfullscreen());
+    EXPECT_FALSE(memory.restoreEdgesAfterFullscreen());
+    EXPECT_FALSE(memory.refullscreenOnTile());
+    EXPECT_TRUE(memory.fullscreenAtLastCommit());
 }
 
 TEST(ViewFloating, APendingDimensionIsTakenAsItsPixelsAndFractionTogether) {

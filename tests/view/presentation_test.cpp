@@ -1025,13 +1025,13 @@ TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
-    EXPECT_FALSE(view->openingDeferred());
+    EXPECT_FALSE(view->openingWaitsForLayout());
     view->deferTiledOpening();
-    EXPECT_TRUE(view->openingDeferred());
+    EXPECT_TRUE(view->openingWaitsForLayout());
     EXPECT_FALSE(view->rootTree->node.enabled);
     EXPECT_EQ(view->fadeAlpha, 0.0f);
     view->workspace->markArrange(true);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingDeferred(); }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->openingWaitsForLayout(); }));
     EXPECT_TRUE(view->rootTree->node.enabled);
     EXPECT_TRUE(view->fade.running);
     EXPECT_EQ(view->fade.to, 1.0);
@@ -1042,8 +1042,9 @@ TEST_F(Presentation, ADeferredTiledOpeningStartsWhenTheLayoutPlacesTheWindow) {
 }
 
 // While its opening waits for the layout nothing shows the window, not
-// even code that places it; leaving its column before the layout places it
-// starts the opening where the window goes instead, so that it is shown.
+// even a change of what decides whether it is shown; leaving its column
+// before the layout places it starts the opening where the window goes
+// instead, so that it is shown.
 TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGoes) {
     startSlow(LayoutMode::Scrolling, true);
     struct Case {
@@ -1064,18 +1065,19 @@ TEST_F(Presentation, ADeferredOpeningStaysHiddenUntilItGoesOnWhereverTheWindowGo
         ASSERT_TRUE(
             compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
         view->deferTiledOpening();
-        ASSERT_TRUE(view->openingDeferred());
-        view->applyShownToScene();
+        ASSERT_TRUE(view->openingWaitsForLayout());
+        view->setTabHidden(true);
+        view->setTabHidden(false);
         EXPECT_FALSE(view->rootTree->node.enabled) << "shown before its opening goes on";
         c.goOn(*view);
         EXPECT_TRUE(compositor->dispatchUntil(
             [&] {
-                return !view->openingDeferred() && view->rootTree->node.enabled && view->presented() &&
+                return !view->openingWaitsForLayout() && view->rootTree->node.enabled && view->presented() &&
                        !view->fade.running && view->fadeAlpha == 1.0f;
             },
             3 * kDurationMs))
-            << "deferred " << view->openingDeferred() << ", enabled " << view->rootTree->node.enabled << ", alpha "
-            << view->fadeAlpha;
+            << "deferred " << view->openingWaitsForLayout() << ", enabled " << view->rootTree->node.enabled
+            << ", alpha " << view->fadeAlpha;
     }
 }
 
@@ -1089,16 +1091,16 @@ TEST_F(Presentation, AWindowUnmappedWhileItsOpeningWaitsOpensAfreshWhenMappedAga
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return !view->fade.running && view->fadeAlpha == 1.0f; }, 3 * kDurationMs));
     view->deferTiledOpening();
-    ASSERT_TRUE(view->openingDeferred());
+    ASSERT_TRUE(view->openingWaitsForLayout());
     ::kill(pids["pres.remap"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
-    EXPECT_FALSE(view->openingDeferred());
+    EXPECT_FALSE(view->openingWaitsForLayout());
     EXPECT_EQ(view->fadeAlpha, 1.0f);
     ::kill(pids["pres.remap"], SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped; }));
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
-            return !view->openingDeferred() && view->rootTree->node.enabled && view->presented() &&
+            return !view->openingWaitsForLayout() && view->rootTree->node.enabled && view->presented() &&
                    !view->fade.running && view->fadeAlpha == 1.0f;
         },
         3 * kDurationMs));

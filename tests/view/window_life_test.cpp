@@ -125,6 +125,73 @@ TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return view->presented() && compositor->focusedView() == view; }));
 }
 
+// A pin that fullscreen set aside ends with the mapping: a window mapped
+// again, made fullscreen and taken out of it stays unpinned.
+TEST_F(WindowLife, APinFullscreenSetAsideEndsWithTheMapping) {
+    start("[layout]\nmode = \"scrolling\"\n", {});
+    View* view = openRemap("pinned-full");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(act({"window-toggle-pinned"}), 0);
+    ASSERT_TRUE(view->pinned());
+    ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->scheduledFullscreen() && !view->pinned(); }));
+    ::kill(pids["pinned-full"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
+    ::kill(pids["pinned-full"], SIGUSR1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped && compositor->focusedView() == view; }));
+    ASSERT_FALSE(view->pinned());
+    for (const bool fullscreen : {true, false}) {
+        if (view->scheduledFullscreen() != fullscreen) ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->scheduledFullscreen() == fullscreen; }));
+    }
+    EXPECT_FALSE(view->pinned());
+    EXPECT_TRUE(view->tiled);
+}
+
+// Each input of whether a window is shown keeps its scene tree to the rule
+// as it is set, with no call after it: its workspace shown or not, a slide
+// or a scratchpad fade carrying it out of sight (which shows only what
+// nothing keeps hidden), minimizing, its tab and its pin. A pinned window
+// shows whatever its workspace does; the workspace's word is kept for when
+// the pin ends.
+TEST_F(WindowLife, EveryInputOfTheShownRuleKeepsTheSceneToIt) {
+    start("[layout]\nmode = \"scrolling\"\n", {});
+    pids["kept"] = compositor->spawn({SIZED_CLIENT, "kept", "300", "200", "300", "200"});
+    View* view = waitFor("kept");
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->tiled);
+    struct Step {
+        const char* what;
+        std::function<void(View&)> change;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"mapped", [](View&) {}, true},
+        {"workspace hidden", [](View& v) { v.setOnActiveWorkspace(false); }, false},
+        {"sliding out", [](View& v) { v.setSlidingWithWorkspace(true); }, true},
+        {"slide over", [](View& v) { v.setSlidingWithWorkspace(false); }, false},
+        {"fading out", [](View& v) { v.setFadingOutOfScratchpad(true); }, true},
+        {"fade over", [](View& v) { v.setFadingOutOfScratchpad(false); }, false},
+        {"workspace shown", [](View& v) { v.setOnActiveWorkspace(true); }, true},
+        {"minimized", [](View& v) { v.setMinimized(true); }, false},
+        {"minimized and sliding", [](View& v) { v.setSlidingWithWorkspace(true); }, false},
+        {"restored while sliding", [](View& v) { v.setMinimized(false); }, true},
+        {"slide over again", [](View& v) { v.setSlidingWithWorkspace(false); }, true},
+        {"behind its tab", [](View& v) { v.setTabHidden(true); }, false},
+        {"its tab shown", [](View& v) { v.setTabHidden(false); }, true},
+        {"pinned", [](View& v) { v.setPinned(true, View::Focus::Keep); }, true},
+        {"pinned, workspace hidden", [](View& v) { v.setOnActiveWorkspace(false); }, true},
+        {"unpinned on its hidden workspace", [](View& v) { v.setPinned(false, View::Focus::Keep); }, false},
+    };
+    for (const Step& step : steps) {
+        step.change(*view);
+        EXPECT_EQ(view->shown() || view->sceneShown(), step.shown) << step.what;
+        EXPECT_EQ(view->rootTree->node.enabled, step.shown) << step.what;
+    }
+    // The pin kept the workspace's word instead of dropping it.
+    EXPECT_FALSE(view->onActiveWorkspace());
+}
+
 // The first configure tells a new window the size and states it will open
 // with, as the mapping will place it: its tile less the title bar,
 // fullscreen by rule or for being alone, maximized by rule, or a size of its

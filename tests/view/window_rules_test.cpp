@@ -264,10 +264,33 @@ TEST_F(FixedWorkspaceRules, AWindowARuleSendsToABackgroundWorkspaceTakesFocusThe
             EXPECT_FALSE(third->active);
             EXPECT_FALSE(view->urgent);
             // Nothing of the opening was begun where nobody looks.
-            EXPECT_FALSE(view->openingDeferred());
+            EXPECT_FALSE(view->openingWaitsForLayout());
             EXPECT_FALSE(view->fade.running);
             EXPECT_EQ(view->fadeAlpha, 1.0f);
         }
+    }
+}
+
+// The opening rules match a window as floating when it looks like a
+// dialog (its size is fixed) and as tiled otherwise, before it is placed.
+TEST_F(FixedWorkspaceRules, OpeningRulesMatchTheFloatingStateAWindowOpensWith) {
+    const std::string output = compositor->server().outputs.front()->wlrOutput->name;
+    reload(std::string(kRules) + "\n[[window_rule]]\nmatch = { app_id = \"^shape-\", is_floating = true }\n" +
+           "default_workspace = 3\n\n[output." + output + "]\nworkspaces = [\"1\", \"2\", \"3\"]\n");
+    struct Case {
+        const char* appId;
+        const char* size;
+        const char* workspace;
+        bool tiled;
+    };
+    const Case cases[] = {{"shape-tile", "0", "1", true}, {"shape-dialog", "300", "3", false}};
+    for (const Case& c : cases) {
+        compositor->spawn({SIZED_CLIENT, c.appId, c.size, c.size, c.size, c.size});
+        View* view = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf(c.appId)) != nullptr; })) << c.appId;
+        ASSERT_NE(view->workspace, nullptr) << c.appId;
+        EXPECT_EQ(view->workspace->name, c.workspace) << c.appId;
+        EXPECT_EQ(view->tiled, c.tiled) << c.appId;
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <linux/input-event-codes.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,7 @@ extern "C" {
 #include "test_pointer.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 using halvoren::test::Image;
@@ -69,6 +72,24 @@ protected:
         test::ProcessResult result = compositor->run({BRIVELWC_BIN, command, "--json"});
         EXPECT_EQ(result.status, 0) << command;
         return nlohmann::json::parse(result.out, nullptr, false);
+    }
+
+    // `brivelwc subscribe windows` writing its lines to a file; it is
+    // running once the subscription's first answer, the current state, is
+    // in. `eventLines` reads what it wrote so far.
+    pid_t subscribeToWindows() {
+        const pid_t subscriber =
+            compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + eventsFile()});
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(eventsFile()).empty(); }));
+        compositor->dispatch(300);
+        return subscriber;
+    }
+    std::string eventsFile() { return compositor->dir().file("events"); }
+    std::vector<std::string> eventLines() {
+        std::istringstream in(test::readFile(eventsFile()));
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
     }
 
     std::unique_ptr<LiveCompositor> compositor;
@@ -257,29 +278,75 @@ TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
     View* view = compositor->mappedViews().front();
     compositor->dispatch(500);
 
-    const std::string events = compositor->dir().file("events");
-    const pid_t subscriber =
-        compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + events});
     // The subscription answers with the current state first.
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(events).empty(); }));
-    compositor->dispatch(300);
-    auto lines = [&] {
-        std::istringstream in(test::readFile(events));
-        std::vector<std::string> all;
-        for (std::string line; std::getline(in, line);) all.push_back(line);
-        return all;
-    };
-    const size_t before = lines().size();
+    const pid_t subscriber = subscribeToWindows();
+    const size_t before = eventLines().size();
 
     // A thousand changes within one pass of the loop, ending urgent.
     for (int i = 0; i < 1001; ++i) view->setUrgent(i % 2 == 0);
     compositor->dispatch(1000);
-    const std::vector<std::string> after = lines();
+    const std::vector<std::string> after = eventLines();
     ASSERT_EQ(after.size(), before + 1);
     nlohmann::json event = halvoren::test::parseJson(after.back());
     EXPECT_EQ(event["event"], "windows");
     ASSERT_EQ(event["data"].size(), 1u);
     EXPECT_EQ(event["data"][0]["urgent"], true);
+    compositor->stop(subscriber);
+}
+
+// Every kind of change of a window's state tells the subscribers of the
+// windows event: the minimize, the floating, the pin, a state the window
+// keeps, its workspace. The client is stopped throughout, so that no commit
+// of its own sends the event in the change's place.
+TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
+    const pid_t client = compositor->spawn(foot());
+    ASSERT_TRUE(waitForMapped(1));
+    View* view = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    compositor->dispatch(500);
+    const std::string home = view->workspace->id;
+
+    const pid_t subscriber = subscribeToWindows();
+    ASSERT_EQ(::kill(client, SIGSTOP), 0);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* field;
+        std::function<bool(const nlohmann::json&)> shows;
+    };
+    const auto is = [](bool value) { return [value](const nlohmann::json& field) { return field == value; }; };
+    const Change changes[] = {
+        {"urgent", [&] { view->setUrgent(true); }, "urgent", is(true)},
+        {"minimized", [&] { view->setMinimized(true); }, "minimized", is(true)},
+        {"restored", [&] { view->setMinimized(false); }, "minimized", is(false)},
+        {"floated", [&] { view->setFloating(true, View::Focus::Keep); }, "floating", is(true)},
+        {"pinned", [&] { view->setPinned(true, View::Focus::Keep); }, "pinned", is(true)},
+        {"unpinned", [&] { view->setPinned(false, View::Focus::Keep); }, "pinned", is(false)},
+        {"tiled", [&] { view->setFloating(false, View::Focus::Keep); }, "floating", is(false)},
+        {"maximized to its edges", [&] { view->setMaximizedToEdges(true, View::Transition::Instant); },
+         "maximized_to_edges", is(true)},
+        {"moved to another workspace",
+         [&] {
+             Workspace* next = view->workspace->group->workspaceAt(view->workspace->index + 1);
+             ASSERT_NE(next, nullptr);
+             view->moveToWorkspace(next, true);
+         },
+         "workspace",
+         [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
+    };
+    for (const Change& change : changes) {
+        const size_t before = eventLines().size();
+        change.make();
+        const bool told = compositor->dispatchUntil([&] {
+            const std::vector<std::string> now = eventLines();
+            if (now.size() <= before) return false;
+            const nlohmann::json event = halvoren::test::parseJson(now.back());
+            return event["event"] == "windows" && event["data"].size() == 1u && change.shows(event["data"][0][change.field]);
+        }, 10000);
+        EXPECT_TRUE(told) << change.what;
+    }
+    ::kill(client, SIGCONT);
     compositor->stop(subscriber);
 }
 

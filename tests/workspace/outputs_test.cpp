@@ -138,12 +138,23 @@ TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {
 // A window that opened a named column and is away from its unplugged
 // output keeps a column width its rules give meanwhile for its return.
 TEST_F(TwoOutputs, AColumnWidthGivenWhileAwayIsAppliedWhenTheWindowComesHome) {
-    View* a = open();
+    ASSERT_EQ(compositor->reloadWith(R"([layout]
+mode = "scrolling"
+
+[animation]
+enabled = false
+
+[[window_rule]]
+match.app_id = "^notes$"
+default_scrolling_column = "notes"
+)"),
+              "");
+    View* a = compositor->openFocused({"foot", "-a", "notes", "-o", "main.initial-window-size-pixels=600x400"});
     ASSERT_TRUE(a);
     act({"window-move-to-output-right"});
     ASSERT_EQ(outputOf(a), kSecond);
-    a->setOpeningColumn("notes", std::nullopt);
-    a->setColumnFounder(true);
+    ASSERT_EQ(a->openingColumnName(), std::optional<std::string>("notes"));
+    ASSERT_TRUE(a->columnFounder());
     auto width = [&] { return a->workspace->layout->widthFraction(a->workspace->layout->columnOf(a)); };
     ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", kSecond}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));

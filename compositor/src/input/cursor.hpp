@@ -219,7 +219,6 @@ public:
     void finishMove();
     void finishTileMove();
     void finishFloatMove(int x, int y);
-    void presentGrabbedViewSpanning();
     // A window carried by a client's toplevel drag.
     void beginToplevelDrag(View* view, int xOffset, int yOffset, bool intoLayout);
     void finishToplevelDrag(bool drop);

@@ -270,11 +270,6 @@ void Cursor::processMove() {
     move->view->setDragPosition(static_cast<int>(std::trunc(wlrCursor->x - move->grabOffset[0])),
                                 static_cast<int>(std::trunc(wlrCursor->y - move->grabOffset[1])), move->liveReposition);
     move->view->dragPointerMoved(wlrCursor->x, wlrCursor->y);
-    presentGrabbedViewSpanning();
-}
-
-void Cursor::presentGrabbedViewSpanning() {
-    if (View* view = grabbedView()) view->applyShownToScene();
 }
 
 // Drag targets -------------------------------------------------------------------

@@ -110,7 +110,7 @@ bool actionFocusSwitchFloating(Server& server, const Keybind&, std::string*) {
     const bool wantTiled = current && !current->tiled;
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
-        if (!ViewRegistry::isPlacementRoot(entry) || view == current || !view->mapped || view->minimized ||
+        if (!ViewRegistry::isPlacementRoot(entry) || view == current || !view->mapped || view->withdrawn() ||
             view->placementRoot()->workspace != workspace || view->tiled != wantTiled)
             continue;
         focusFromAction(server, view);
@@ -124,7 +124,7 @@ bool actionWindowFocusLast(Server& server, const Keybind&, std::string*) {
     const View* current = focused ? focused->placementRoot() : nullptr;
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
-        if (!ViewRegistry::isPlacementRoot(entry) || view == current || !view->mapped || view->minimized ||
+        if (!ViewRegistry::isPlacementRoot(entry) || view == current || !view->mapped || view->withdrawn() ||
             !view->workspace)
             continue;
         server.focusManager->focusView(view, FocusReason::ForeignActivation);

@@ -33,7 +33,7 @@ View* recentShownWindow(Server& server) {
     for (const auto& entry : server.views->entries()) {
         if (!ViewRegistry::isPlacementRoot(entry)) continue;
         View* view = entry.get();
-        if (view->mapped && !view->minimized && view->onActiveWorkspace() && view->workspace) return view;
+        if (view->reachable() && view->workspace) return view;
     }
     return nullptr;
 }

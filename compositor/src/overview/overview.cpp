@@ -387,7 +387,7 @@ void Overview::activateLiveTarget() {
 }
 
 bool Overview::presentsLive(const View* view) const {
-    if (!open_ || !view || view->minimized || view->tabHidden) return false;
+    if (!open_ || !view || view->keptHidden()) return false;
     return findCard(view) != nullptr;
 }
 

@@ -372,7 +372,7 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
     const wlr_box geometry = view->geometryBox();
     const wlr_box presentation = presentationBox(*view);
     // A window whose opening waits for its layout shows no card until it does.
-    if (geometry.width <= 0 || geometry.height <= 0 || view->openingDeferred() || view->tabHidden || view->minimized ||
+    if (geometry.width <= 0 || geometry.height <= 0 || view->openingWaitsForLayout() || view->keptHidden() ||
         presentation.width <= 0 || presentation.height <= 0) {
         card.blur->hide();
         wlr_scene_node_set_enabled(&card.tree->node, false);

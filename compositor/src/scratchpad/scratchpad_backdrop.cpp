@@ -6,6 +6,7 @@
 #include "server/scene.hpp"
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <wlr/types/wlr_output.h>
@@ -110,7 +111,7 @@ bool ScratchpadManager::tickAnimations(double nowMs) {
         faded.push_back(view);
         return true;
     });
-    for (View* view : faded) view->applyShownToScene();
+    for (View* view : faded) view->setFadingOutOfScratchpad(false);
     return moving || !fadingOut_.empty();
 }
 
@@ -135,14 +136,13 @@ void ScratchpadManager::applyConfig() {
         backdrop.progress.snap(visibleOn(output) ? 1.0 : 0.0);
         updateDimAndBlur(output);
     }
-    fadingOut_.clear();
+    for (View* view : std::exchange(fadingOut_, {})) view->setFadingOutOfScratchpad(false);
     for (const Entry& entry : entries_) {
         if (!entry.view) continue;
         const Scratchpad* scratchpad = findScratchpad(entry.scratchpad);
         const bool shown = scratchpad && presents(*scratchpad, entry.view);
         entry.view->cancelFadeAnimation();
         entry.view->setFadeAlpha(shown ? 1.0f : 0.0f);
-        entry.view->applyShownToScene();
     }
 }
 
@@ -150,7 +150,6 @@ void ScratchpadManager::hideMemberAtOnce(View* view) {
     dropFadingOut(view);
     view->cancelFadeAnimation();
     view->setFadeAlpha(0.0f);
-    view->applyShownToScene();
 }
 
 } // namespace halvoren

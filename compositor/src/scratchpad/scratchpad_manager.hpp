@@ -179,7 +179,10 @@ private:
     };
 
     bool fadesEnabled() const;
-    void dropFadingOut(const View* view);
+    // A member starts or ends fading out; the window is told, which keeps
+    // it shown meanwhile.
+    void beginFadingOut(View* view);
+    void dropFadingOut(View* view);
     void recordHome(Entry& entry, Output* output, Workspace* workspace);
     void hideMemberAtOnce(View* view);
     Workspace* homeDestination(const Entry& entry, Output* scratchpadOutput, Output** destinationOutput) const;

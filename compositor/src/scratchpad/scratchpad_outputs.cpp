@@ -153,7 +153,6 @@ void ScratchpadManager::moveScratchpad(std::string_view name, Output* output, Vi
             view->setOnActiveWorkspace(true);
             dropFadingOut(view);
             view->cancelFadeAnimation();
-            view->applyShownToScene();
             if (view != exempt) syncViewPresentation(view, true);
         } else if (scratchpad->visible) {
             view->setOnActiveWorkspace(false);

@@ -271,11 +271,18 @@ void ScratchpadManager::restorePresentation(View* view) {
     const bool shown = presents(*scratchpad, view);
     view->setOnActiveWorkspace(shown);
     view->enterForeignOutput(scratchpad->output);
-    view->applyShownToScene();
     syncViewPresentation(view, false);
 }
 
-void ScratchpadManager::dropFadingOut(const View* view) { std::erase(fadingOut_, view); }
+void ScratchpadManager::beginFadingOut(View* view) {
+    if (fadesOut(view)) return;
+    fadingOut_.push_back(view);
+    view->setFadingOutOfScratchpad(true);
+}
+
+void ScratchpadManager::dropFadingOut(View* view) {
+    if (std::erase(fadingOut_, view) > 0) view->setFadingOutOfScratchpad(false);
+}
 
 bool ScratchpadManager::fadesOut(const View* view) const {
     return std::find(fadingOut_.begin(), fadingOut_.end(), view) != fadingOut_.end();

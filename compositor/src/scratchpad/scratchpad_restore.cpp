@@ -103,7 +103,6 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     view->moveToWorkspace(destination, false);
     if (!destination) view->setSceneParent(view->homeTree());
     view->cancelFadeAnimation();
-    view->applyShownToScene();
 
     if (entry.wasTiled) {
         view->setFloating(false, View::Focus::Keep, View::TilePlacement::Insert);

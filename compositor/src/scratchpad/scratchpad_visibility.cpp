@@ -61,7 +61,6 @@ void ScratchpadManager::setVisible(std::string_view name, bool visible, Fade fad
             view->enterForeignOutput(output);
             dropFadingOut(view);
             view->cancelPositionAnimation();
-            view->applyShownToScene();
             recentre(view, area);
             if (fade) {
                 view->animateFadeTo(1.0, timeline.duration_ms, timeline.curve);
@@ -77,8 +76,7 @@ void ScratchpadManager::setVisible(std::string_view name, bool visible, Fade fad
         const bool fading = fadesOut(view);
         if (fade && !(view->effectiveOpacity() <= kGoneOpacity && !fading)) {
             // Still shown while it fades out.
-            if (!fading) fadingOut_.push_back(view);
-            view->applyShownToScene();
+            if (!fading) beginFadingOut(view);
             view->animateFadeTo(0.0, timeline.duration_ms, timeline.curve);
             continue;
         }

@@ -343,9 +343,7 @@ void RestorationPass::rebuild(std::span<const HomeBound> group, Workspace& targe
     std::vector<LayoutMember> members;
     for (const HomeBound* entry : best.windows) {
         View* view = entry->view;
-        const bool pending = entry->home->namedColumnPending;
-        view->setWorkspace(&target, false);
-        view->setNamedColumnPending(pending);
+        view->returnFromDisplacement(target, entry->home->namedColumnPending);
         placed_.push_back(view);
         if (view->workspace == &target && view->mapped && view->tiled)
             members.push_back({entry->home->memberOrdinal, view});

@@ -85,9 +85,9 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
     entry["maximized"] = view.scheduledMaximized();
     entry["maximized_to_edges"] = view.maximizedToEdges;
     entry["pinned"] = root->pinned();
-    // A pinned window shows on every workspace; the others where their
-    // placement root is.
-    entry["visible"] = root->pinned() || view.shownIn(root->onActiveWorkspace());
+    // A window shows where its placement root lives: pinned, on every
+    // workspace.
+    entry["visible"] = view.shownIn(root->placeShown());
     Output* output =
         scratchpads && scratchpads->outputFor(&view) ? scratchpads->outputFor(&view) : view.currentOutput();
     entry["output"] = output && output->wlrOutput ? output->wlrOutput->name : "";

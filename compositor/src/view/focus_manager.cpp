@@ -40,7 +40,7 @@ constexpr const char* kFocusReasonNames[] = {
 // pointer hover and the end of a drag (bit n for reason n).
 constexpr uint32_t kColumnActivatingPointerReasons = 0x16;
 
-bool focusable(const View* view) { return view && view->mapped && !view->minimized && view->acceptsKeyboardFocus(); }
+bool focusable(const View* view) { return view && view->mapped && !view->withdrawn() && view->acceptsKeyboardFocus(); }
 
 } // namespace
 
@@ -214,7 +214,7 @@ bool FocusManager::retainCurrentKeyboardFocus() {
     View* view = View::fromSurface(surface);
     if (!view || !view->mapped || !view->acceptsKeyboardFocus() || !view->attachments.empty()) return false;
     View* root = view->placementRoot();
-    if (root->minimized || !root->placeShown()) return false;
+    if (!root->reachable()) return false;
     Output* output = server.scratchpads && server.scratchpads->contains(root) ? server.scratchpads->outputFor(root)
                      : root->workspace                                        ? &root->workspace->group->output
                      : root->pinned()                                         ? root->currentOutput()
@@ -269,7 +269,7 @@ void FocusManager::refreshLayerFocus(Output* output) {
     if (focused->output() != output || focused->acceptsKeyboard()) return;
     Workspace* workspace = output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
     View* candidate = workspace ? workspace->focused : nullptr;
-    if (candidate && candidate->mapped && !candidate->minimized && candidate->inputDelegate()->acceptsKeyboardFocus())
+    if (candidate && candidate->mapped && !candidate->withdrawn() && candidate->inputDelegate()->acceptsKeyboardFocus())
         focusView(candidate, FocusReason::Gesture);
     else
         clearKeyboardFocus();
@@ -304,7 +304,7 @@ void FocusManager::refocusFallback(Output* output) {
         return;
     }
     View* candidate = workspace->focused;
-    if (focusable(candidate) && candidate->placementRoot()->onActiveWorkspace()) {
+    if (focusable(candidate) && candidate->placementRoot()->placeShown()) {
         focusView(candidate, FocusReason::Startup);
         return;
     }

@@ -267,7 +267,7 @@ void View::setFullscreenState(bool fullscreen) {
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     refreshDecorationState();
 }
 
@@ -278,7 +278,7 @@ void View::setMaximizedState(bool maximized) {
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_maximized(toplevel, maximized);
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     refreshDecorationState();
 }
 
@@ -449,7 +449,7 @@ void View::setPosition(int x, int y) {
         layoutAttachments();
     // X11 clients place their own menus from where they believe they are.
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
-    if (server.overview) server.overview->onViewPresentationChanged(this);
+    announce(StateChange::Presented);
 }
 
 void View::presentTiledBox(const wlr_box& box) {
@@ -510,13 +510,16 @@ bool View::shownIn(bool placeShown) const { return mapped && placeShown && !kept
 
 bool View::placeShown() const { return onActiveWorkspace_ || pinned(); }
 
-bool View::keptHidden() const { return minimized || tabHidden; }
+bool View::keptHidden() const { return withdrawn() || tabHidden; }
+
+bool View::withdrawn() const { return minimized; }
+
+bool View::reachable() const { return mapped && placeShown() && !withdrawn(); }
 
 bool View::sceneShown() const {
-    if (opening_.openingDeferred()) return false;
+    if (opening_.openingWaitsForLayout()) return false;
     if (shown()) return true;
-    const bool leaving = (workspace && workspace->switching) || dragPresented ||
-                         (server.scratchpads && server.scratchpads->fadesOut(this));
+    const bool leaving = slidingWithWorkspace_ || dragPresented || fadingOutOfScratchpad_;
     return leaving && shownIn(true);
 }
 
@@ -529,18 +532,35 @@ void View::applyShownToScene() {
 }
 
 void View::setOnActiveWorkspace(bool active) {
-    if (pinning_.pinned() || active == onActiveWorkspace_) return;
+    if (active == onActiveWorkspace_) return;
     onActiveWorkspace_ = active;
+    // A pinned window shows whichever workspace is shown; the flag waits
+    // for the pin to end.
+    if (!pinning_.pinned()) followActiveWorkspace();
+}
+
+void View::followActiveWorkspace() {
     applyShownToScene();
     if (!mapped) return;
     server.scheduleSuspensionSync();
-    server.scheduleIpcWindowsEvent();
-    if (!active) {
+    announce(StateChange::Listed);
+    if (!onActiveWorkspace_) {
         setForeignActivated(false);
         setBorderFocused(false);
     }
     if (Output* output = currentOutput()) output->updateHdr();
 }
+
+bool View::changeShownInput(bool& input, bool value) {
+    if (input == value) return false;
+    input = value;
+    applyShownToScene();
+    return true;
+}
+
+void View::setSlidingWithWorkspace(bool sliding) { changeShownInput(slidingWithWorkspace_, sliding); }
+
+void View::setFadingOutOfScratchpad(bool fading) { changeShownInput(fadingOutOfScratchpad_, fading); }
 
 bool View::presented() const {
     int x = 0, y = 0;
@@ -583,7 +603,7 @@ void View::setUrgent(bool value) {
         workspace->updateUrgent();
         workspace->tabPresenter->memberChanged(this);
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
 }
 
 // Client-declared extras -----------------------------------------------------
@@ -591,7 +611,7 @@ void View::setUrgent(bool value) {
 void View::setXdgTag(std::string tag) {
     if (xdgTag && *xdgTag == tag) return;
     xdgTag = std::move(tag);
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     if (mapped) applyDynamicRules(nullptr);
 }
 

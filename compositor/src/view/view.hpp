@@ -123,7 +123,10 @@ public:
     // it; the workspace resumes it then.
     void deferTiledOpening();
     void resumeTiledOpening();
-    bool opensDeferred() const;
+    // Whether an opening begun now would wait for the layout: it animates
+    // and the window is tiled in a column of its workspace's layout, not
+    // fullscreen. `openingWaitsForLayout` asks whether one waits now.
+    bool openingWouldWaitForLayout() const;
     bool openingActive() const;
     wlr_box openingInsetBox(const wlr_box& box) const;
     // The opacity the surfaces are drawn with: the rule opacity times the
@@ -289,23 +292,30 @@ public:
     // window shows when the place it lives in shows (`placeShown`: it is
     // pinned, or on the shown workspace, which for a scratchpad member
     // means presented by its scratchpad) and nothing keeps it hidden there
-    // (`keptHidden`: it is minimized, or behind the shown tab of its tab
-    // group). `shownIn` takes the place's state from a caller that decides
-    // it otherwise (a workspace sliding in during a switch).
+    // (`keptHidden`: it is `withdrawn`, that is minimized, or behind the
+    // shown tab of its tab group). `shownIn` takes the place's state from a
+    // caller that decides it otherwise (the close animation, the control
+    // socket's placement root). Keyboard focus asks `reachable`, shown or
+    // behind its tab (which the focus brings forward), and `withdrawn`.
     bool shown() const;
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
     bool keptHidden() const;
+    bool withdrawn() const;
+    bool reachable() const;
     // Whether the root tree is drawn: when `shown()`, and while a transition
     // still shows a window that is leaving (its workspace sliding, the
     // pointer carrying it, its scratchpad fading it out), unless it waits
-    // for its layout to start its opening.
+    // for its layout to start its opening. The setters of what the rule
+    // reads keep the root tree to it (applyShownToScene, private).
     bool sceneShown() const;
-    // The one writer of whether the root tree is enabled: applies
-    // `sceneShown()`, then refreshes idle inhibition and suspension. Whoever
-    // changes what the rule reads asks for it.
-    void applyShownToScene();
+    // Whether its workspace is shown (its place, unless it is pinned); the
+    // flag is kept while the window is pinned, for when the pin ends.
     void setOnActiveWorkspace(bool active);
+    // Its workspace slides it in or out of sight during a switch.
+    void setSlidingWithWorkspace(bool sliding);
+    // Its scratchpad fades it out of sight.
+    void setFadingOutOfScratchpad(bool fading);
     bool presented() const;
     // Stacking (view_transients.cpp): a window is raised with the windows
     // it is a parent of above it, each kept over its parent's layer.
@@ -355,12 +365,15 @@ public:
     void detachWorkspace();
 
     // Window rules: the state they match, the cached resolution, and the
-    // opening, dynamic and alone-state settings they give.
+    // opening, dynamic and alone-state settings they give. `ruleStateAs`
+    // is the state with the window tiled or floating as given: an opening
+    // resolves its rules for how the window looks before it is placed.
     WindowRuleState ruleState() const;
+    WindowRuleState ruleStateAs(bool asTiled) const;
     bool isAloneInLayout() const;
     bool isOnlyWindowOnWorkspace() const;
     const ResolvedWindowRule& resolvedRules();
-    ResolvedWindowRule resolveRulesWithAlone(bool alone) const;
+    ResolvedWindowRule resolveRulesWithAlone(bool alone, bool asTiled) const;
     bool confinePointer();
     // Whether a client inhibitor of keyboard shortcuts may take effect for
     // this window: the window rules' "allow_shortcuts_inhibit", else true.
@@ -457,10 +470,16 @@ public:
     void toggleFloating(Focus focus);
     void floatForStackingLayout();
     void adoptStackingLayoutFloat();
+    // A window floated only by the stacking layout tiles again when its
+    // workspace leaves that layout (the caller puts it into the new one).
+    void endStackingLayoutFloat();
     void setPinned(bool pin, Focus focus);
     void togglePinned();
     void applyPinnedState();
     void restorePinnedSceneParent();
+    // A pinned window follows its output's active workspace: it leaves its
+    // workspace for `active` as a member only, kept out of the layout.
+    void followPinnedTo(Workspace& active);
     // A parent the client asked for before the window mapped; the window
     // then opens as a child window even when the parent is gone by then.
     void recordOpeningParentRequest(bool requested);
@@ -478,7 +497,6 @@ public:
     };
     void storePendingFloatingPlacement(const ResolvedWindowRule& rule, FloatingParts parts);
     void applyPendingFloatingPlacement();
-    void clearPendingFloatingPlacement();
     // The pending size, each dimension the rules leave open kept from
     // `fallback`, and the pending position in `area` for that size.
     std::pair<int32_t, int32_t> takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback);
@@ -729,8 +747,8 @@ public:
     double openingScale = 1.0;
     // A vertical start offset of the opening ("slide"), in pixels.
     int32_t openingOffset = 0;
-    // A tiled opening waits, hidden, for its layout (deferTiledOpening).
-    bool openingDeferred() const { return opening_.openingDeferred(); }
+    // A tiled opening waits, hidden, for its layout now (deferTiledOpening).
+    bool openingWaitsForLayout() const { return opening_.openingWaitsForLayout(); }
     float fadeAlpha = 1.0f;
     float overviewOpacity = 1.0f;
     // The layout motion runs, or is held until the client draws the size
@@ -815,13 +833,17 @@ public:
     const std::optional<std::string>& openingColumnName() const { return opening_.openingColumnName(); }
     const std::optional<int32_t>& openingColumnOrder() const { return opening_.openingColumnOrder(); }
     const std::optional<ColumnDisplay>& openingColumnDisplay() const { return opening_.openingColumnDisplay(); }
-    void setOpeningColumn(std::optional<std::string> name, std::optional<int32_t> order) {
-        opening_.setOpeningColumn(std::move(name), order);
-    }
     bool columnFounder() const { return opening_.columnFounder(); }
-    void setColumnFounder(bool founder) { opening_.setColumnFounder(founder); }
     bool namedColumnPending() const { return opening_.namedColumnPending(); }
-    void setNamedColumnPending(bool pending) { opening_.setNamedColumnPending(pending); }
+    // The workspace's layout took the window in: a scrolling layout into
+    // the named column of its rules, which it joined (`joinedColumn`) or
+    // opened; any other layout leaves that column waiting for a scrolling one.
+    void enterLayoutColumn(bool scrolling, bool joinedColumn) { opening_.enterLayout(scrolling, joinedColumn); }
+    // A rule change gave it another named column, which it joined or opened.
+    void changeNamedColumn(bool joinedColumn) { opening_.changeNamedColumn(joinedColumn); }
+    // Comes back to a workspace from the home it kept while its output was
+    // away, placed by the caller; its named column waits again when it did.
+    void returnFromDisplacement(Workspace& target, bool namedColumnWaiting);
 
     // The region a floating window is snapped into (view_region.cpp), the
     // box to return to and the box last given for it.
@@ -915,7 +937,8 @@ private:
     void settleClientMaximizeGate();
     static int onLaunchPlacementTimeout(void* data);
     ResolvedWindowRule resolveOpeningRules() const;
-    void recordOpeningRuleInputs();
+    void recordOpeningRuleInputs(bool asTiled);
+    bool aloneInLayoutAs(bool asTiled) const;
     void applyOpeningRuleStates(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, bool floatedNow);
     void applyOpeningRulePinning(const ResolvedWindowRule& rule);
@@ -956,7 +979,6 @@ private:
     void moveWorkspaceFocusForUnmap();
     void settlePresentationForUnmap();
     void hideSceneForUnmap();
-    void dropClientRequestsForUnmap();
     void announceUnmap(Output* output);
     void leaveLayoutForUnmap();
     void resetForNextMapping();
@@ -1001,6 +1023,32 @@ private:
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 
+    // What the rest of the compositor hears of a change of the window's
+    // state, told from one place (view_notices.cpp): the control socket's
+    // windows event and the overview's hook for that kind of change.
+    // Attachments are told to the parent whose dialogs changed.
+    enum class StateChange : uint8_t {
+        Listed = 0,
+        Presented = 1,
+        Shown = 2,
+        Floating = 3,
+        Pinned = 4,
+        Workspace = 5,
+        Attachments = 6,
+    };
+    void announce(StateChange change);
+    // The one writer of whether the root tree is enabled: applies
+    // `sceneShown()`, then refreshes idle inhibition and suspension. The
+    // setters of what the rule reads call it, and only they.
+    void applyShownToScene();
+    // Sets a flag the shown rule reads and keeps the root tree to it; true
+    // when the flag changed.
+    bool changeShownInput(bool& input, bool value);
+    // What follows a change of onActiveWorkspace_ for a window that is not
+    // pinned: the root tree, and for a mapped window the control socket,
+    // the taskbars, the border and the output's HDR.
+    void followActiveWorkspace();
+
     // The parts of the window's state (view_state.hpp).
     ViewPinning pinning_;
     FullscreenMemory fullscreenMemory_;
@@ -1011,6 +1059,8 @@ private:
     DeferredActivation deferredActivation_ = DeferredActivation::None;
     bool onActiveWorkspace_ = true;
     bool inScratchpad_ = false;
+    bool slidingWithWorkspace_ = false;
+    bool fadingOutOfScratchpad_ = false;
     // Ends a pin: the window goes back under its workspace's floating tree
     // and follows whether that workspace is shown. With `ForFullscreen` the
     // pin waits for fullscreen to end, else it is forgotten.

@@ -135,10 +135,10 @@ void View::attach(View* parent) {
 
     parent->layoutAttachments();
     parent->retargetModalShade();
-    if (server.overview) server.overview->onViewAttachmentsChanged(parent);
+    parent->announce(StateChange::Attachments);
     notifyOutputScale();
     enterForeignOutput();
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     syncMinimizeEligibility();
     if (placementRoot()->minimized) placementRoot()->setMinimized(false);
     // The dialog now shows where its parent does.
@@ -161,7 +161,7 @@ View* View::unlinkAttachment() {
     setPosition(x, y);
     parent->layoutAttachments();
     parent->retargetModalShade();
-    if (server.overview) server.overview->onViewAttachmentsChanged(parent);
+    parent->announce(StateChange::Attachments);
     return parent;
 }
 

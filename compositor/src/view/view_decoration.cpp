@@ -91,8 +91,7 @@ void View::setTabHidden(bool hidden) {
     if (hidden == tabHidden) return;
     tabHidden = hidden;
     applyShownToScene();
-    if (server.overview) server.overview->onViewPresentationChanged(this);
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Shown);
     server.scheduleSuspensionSync();
 }
 
@@ -183,7 +182,7 @@ void View::syncSsdFrame() {
     const int32_t before = ssdFrame ? ssdFrame->titleBarHeight() : 0;
     if (before != bar) {
         if (workspace) workspace->markArrange(true);
-        server.scheduleIpcWindowsEvent();
+        announce(StateChange::Listed);
     }
     if ((bar > 0 || !tiled) && !ssdFrame) {
         if (!chromeTree) showDecorations(!scheduledFullscreen());

@@ -62,9 +62,9 @@ void View::restoreHomePresentation() {
         restorePinnedSceneParent();
     else
         setSceneParent(homeTree());
+    applyShownToScene();
     if (!mapped) return;
     if (workspace) {
-        workspace->applyVisibility();
         workspace->restackFloatingViews();
         workspace->syncViewPresentation(this);
     } else {
@@ -97,7 +97,7 @@ FloatingPoint View::settleFloatingDrop(int x, int y) {
         layoutY() + geometryBox().y != point.y)
         setPosition(point.x, point.y);
     rememberFloatingPosition();
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     return point;
 }
 
@@ -142,7 +142,7 @@ void View::finishFloatingResize() {
         const auto [width, height] = floatingSize();
         floating_.setRestoreSize({width > 0 && height > 0, 0, 0, width, height});
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
 }
 
 void View::resetPresentedSurface() {

@@ -50,7 +50,7 @@ void View::selectEffectPreset(EffectSlot& slot, EffectKind kind, const std::opti
                          slot.resolvedName != oldName || slot.selector() != oldSelector;
     if (mapped && changed) {
         scheduleFrame();
-        server.scheduleIpcWindowsEvent();
+        announce(StateChange::Listed);
     }
 }
 
@@ -63,7 +63,7 @@ void View::onEffectSelectionIdle(void* data) {
 void View::refreshEffectSelection() {
     applyDynamicRules(nullptr);
     scheduleFrame();
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
 }
 
 } // namespace halvoren

@@ -87,18 +87,15 @@ void View::firstConfigure() {
     rules->openingAloneState = 0;
     OpeningForecast forecast;
     forecast.passive = passiveXwaylandUtility();
-    // The rules this window would open with, resolved as the mapping will;
-    // the prediction reads the window as tiled when it looks so.
-    const bool wasTiled = tiled;
-    tiled = looksTiled() && !forecast.passive;
-    recordOpeningRuleInputs();
+    // The rules this window would open with, resolved as the mapping will:
+    // for the window tiled when it looks so.
+    recordOpeningRuleInputs(looksTiled() && !forecast.passive);
     forecast.rule = resolveOpeningRules();
     forecast.plan = planOpening(openingFacts(), forecast.rule);
     forecastOpeningScratchpad(forecast);
     forecastOpeningTiling(forecast);
     forecastOpeningWorkspace(forecast);
     forecastOpeningAloneRules(forecast);
-    tiled = wasTiled;
     forecastOpeningStates(forecast);
 
     const SizeHints hints = sizeHints();
@@ -158,8 +155,7 @@ void View::forecastOpeningAloneRules(OpeningForecast& forecast) {
     ResolvedWindowRule& effective = forecast.effective;
     effective = rule;
     if (!forecast.predictTiled || (forecast.target && !forecast.target->isOnlyTiledView(this))) return;
-    tiled = true;
-    const ResolvedWindowRule alone = resolveRulesWithAlone(true);
+    const ResolvedWindowRule alone = resolveRulesWithAlone(true, true);
     const bool honour = config().general.honor_restored_maximize;
     const bool aloneFullscreen = alone.defaultFullscreen == true && rule.defaultFullscreen != true;
     const bool aloneMaximize = (alone.defaultMaximize == true && rule.defaultMaximize != true) ||

@@ -58,8 +58,7 @@ void View::setMinimized(bool value) {
     // Taskbars and the X11 client see the window minimized and back.
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_minimized(foreignHandle, value);
     if (xwaylandSurface) wlr_xwayland_surface_set_minimized(xwaylandSurface, value);
-    if (server.overview) server.overview->onViewPresentationChanged(this);
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Shown);
     if (server.cursor) server.cursor->hoverFocusStale = true;
     if (value && workspace && workspace->focused == this) {
         View* replacement = workspace->focusReplacementForRemoval(this);
@@ -133,8 +132,7 @@ void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
         tileFromFloating(focus, placement);
     }
     syncMinimizeEligibility();
-    server.scheduleIpcWindowsEvent();
-    if (server.overview) server.overview->onViewFloatingChanged(this);
+    announce(StateChange::Floating);
 }
 
 // A tiled window floats at its restore size, near where it was tiled; a
@@ -351,7 +349,23 @@ void View::adoptStackingLayoutFloat() {
     workspace->syncFloatingStack(this);
 }
 
+void View::endStackingLayoutFloat() {
+    if (tiled || !stackingFloat || pinned()) return;
+    stackingFloat = false;
+    tiled = true;
+    if (!workspace) return;
+    setSceneParent(homeTree());
+    workspace->syncFloatingStack(this);
+}
+
 // Pinning --------------------------------------------------------------------
+
+void View::followPinnedTo(Workspace& active) {
+    if (workspace == &active) return;
+    if (workspace) workspace->removeView(this, false);
+    workspace = &active;
+    active.addView(this, false, LayoutAttachOrigin::Internal, false);
+}
 
 void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;
@@ -366,24 +380,22 @@ void View::setPinned(bool pin, Focus focus) {
     } else {
         if (!pinning_.pinned()) return;
         if (pinning_.pinnedFromTiled()) {
-            // Back on its workspace first, shown as that workspace is: while
-            // pinned it kept no account of it.
+            // Back on its workspace first, shown as that workspace is, then
+            // into its layout.
             unpinToFloating(Unpin::Forget);
-            server.scheduleIpcWindowsEvent();
+            announce(StateChange::Listed);
             setFloating(false, focus, TilePlacement::Insert);
             return;
         }
         unpinToFloating(Unpin::Forget);
-        server.scheduleIpcWindowsEvent();
         if (workspace) {
             workspace->syncFloatingStack(this);
             workspace->syncViewPresentation(this);
         }
-        applyShownToScene();
     }
     server.scheduleSuspensionSync();
     if (workspace) workspace->markArrange(true);
-    if (server.overview) server.overview->onViewPinnedChanged(this);
+    announce(StateChange::Pinned);
     refreshStateRuleEffects();
 }
 
@@ -394,9 +406,14 @@ void View::unpinToFloating(Unpin how) {
         pinning_.suspendForFullscreen();
     else
         pinning_.unpin();
-    if (!workspace) return;
+    if (!workspace) {
+        applyShownToScene();
+        return;
+    }
     setSceneParent(workspace->floatingTree);
-    setOnActiveWorkspace(workspace->active);
+    // Shown as its workspace is from now on, which the flag kept following
+    // while the window was pinned.
+    followActiveWorkspace();
 }
 
 // Parent changes ---------------------------------------------------------------
@@ -421,13 +438,12 @@ void View::handleSetParent() {
             raiseToTop();
         }
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
 }
 
 void View::applyPinnedState() {
     pinning_.pin();
     if (minimized) setMinimized(false);
-    server.scheduleIpcWindowsEvent();
     restorePinnedSceneParent();
     if (workspace) {
         workspace->syncFloatingStack(this);

@@ -398,7 +398,7 @@ bool View::resizeFloatingFractions(const std::optional<double>& width, const std
     requestFloatingSize(w, h);
     clampFloatingPositionForSize(w, h);
     floating_.setRestoreSize({true, 0, 0, w, h});
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     return true;
 }
 
@@ -428,7 +428,7 @@ bool View::resizeFloatingEdge(uint32_t edges, double delta) {
     animateTo(clamped ? clamped->x : x, clamped ? clamped->y : y);
     rememberFloatingPosition();
     floating_.setRestoreSize({true, 0, 0, w, h});
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     return true;
 }
 

@@ -81,7 +81,7 @@ void View::updateForeignIdentity() {
         wlr_ext_foreign_toplevel_handle_v1_state state{title(), appId()};
         wlr_ext_foreign_toplevel_handle_v1_update_state(extForeignHandle, &state);
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
 }
 
 void View::updateForeignState() {
@@ -94,7 +94,7 @@ void View::setForeignActivated(bool activated) {
     if (foreignActivated_ == activated) return;
     foreignActivated_ = activated;
     if (foreignHandle) wlr_foreign_toplevel_handle_v1_set_activated(foreignHandle, activated);
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
 }
 
 void View::enterForeignOutput(Output* output) {

@@ -172,12 +172,9 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             workspace->snapVisible(this);
             workspace->arrange(true);
         }
-        if (wasPinned) {
-            server.scheduleIpcWindowsEvent();
-            // No longer pinned while fullscreen: an open overview shows it
-            // among the cards of its workspace.
-            if (server.overview) server.overview->onViewPinnedChanged(this);
-        }
+        // No longer pinned while fullscreen: an open overview shows it among
+        // the cards of its workspace.
+        if (wasPinned) announce(StateChange::Pinned);
     } else {
         const bool restore = !tiled && floating_.fullscreenRestore().valid;
         fullscreenMemory_.setCompositorFullscreen(false);
@@ -222,7 +219,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         if (pinning_.takeSuspendedPin()) {
             applyPinnedState();
             // Pinned again: an open overview takes its card away.
-            if (server.overview) server.overview->onViewPinnedChanged(this);
+            announce(StateChange::Pinned);
         }
         if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
@@ -235,7 +232,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     // A scratchpad member goes back into its scratchpad's presentation.
     if (inScratchpad_ && server.scratchpads) server.scratchpads->restorePresentation(this);
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     // Fullscreen suspends a pin and a maximize to the edges: rules on those
     // states follow at once.
     refreshStateRuleEffects();
@@ -386,7 +383,7 @@ void View::setMaximizedToEdges(bool edges, Transition transition) {
             workspace->markArrange(animate);
         }
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     refreshStateRuleEffects();
 }
 

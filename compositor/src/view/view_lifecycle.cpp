@@ -96,7 +96,7 @@ void View::perCommitRefresh() {
         committedContentSize = {content.width, content.height};
         if (mapped) {
             if (!presentedScaled_) updateBorderGeometry();
-            server.scheduleIpcWindowsEvent();
+            announce(StateChange::Listed);
             // A tiled window that took its width from its content keeps the
             // layout in step with what it finally chose.
             if (workspace) workspace->markArrange(true);
@@ -120,6 +120,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         workspace = nullptr;
         old->removeView(this, true);
         if (pinned()) setSceneParent(server.pinnedTree);
+        setSlidingWithWorkspace(false);
         setOnActiveWorkspace(true);
     } else {
         if (inScratchpad_) return;
@@ -161,7 +162,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             leaveForeignOutput();
     }
     if (mapped) {
-        server.scheduleIpcWindowsEvent();
+        announce(StateChange::Listed);
         syncMinimizeEligibility();
         refreshAloneRuleStates(server, old);
         if (workspace) refreshAloneRuleStates(server, workspace);
@@ -172,7 +173,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             output->updateHdr();
         }
     }
-    if (server.overview && server.overview->isOpen()) server.overview->onViewWorkspaceChanged(this);
+    announce(StateChange::Workspace);
 }
 
 bool View::attachToAvailableWorkspace(const ResolvedWindowRule& rule, LayoutAttachOrigin origin) {
@@ -194,12 +195,18 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
     if (hadHome) server.scheduleDisplacedViewRestore();
 }
 
+void View::returnFromDisplacement(Workspace& target, bool namedColumnWaiting) {
+    setWorkspace(&target, false);
+    opening_.restoreNamedColumnWait(namedColumnWaiting);
+}
+
 void View::detachWorkspace() {
     workspace = nullptr;
     if (!mapBegun_ && launchPlacementActive_) clearLaunchPlacement(LaunchOutcome::Abandoned);
     // Its opening inset belonged to the workspace it was shown on.
     openingScale = 1.0;
     openingOffset = 0;
+    setSlidingWithWorkspace(false);
     setOnActiveWorkspace(true);
 }
 
@@ -293,7 +300,7 @@ void View::syncContentType(wlr_surface* changed) {
     }
     if (walk.result == contentType) return;
     contentType = walk.result;
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     if (!mapped) return;
     // The first content type of a window that mapped without one may still
     // decide its opening rules; later ones only the dynamic rules.

@@ -44,7 +44,7 @@ void View::handleMap() {
     // Launch placement may have put the window on a workspace held back for it.
     if (workspace) workspace->group->restoreLaunchWorkspace(*workspace);
     tiledBox = {};
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     server.scheduleIpcWorkspacesEvent();
 
     const ResolvedWindowRule opening = resolveOpeningOnMap();
@@ -67,8 +67,7 @@ void View::handleMap() {
 // The opening rules are resolved once, from the identity and state the
 // window maps with, and recorded with what they were resolved from.
 ResolvedWindowRule View::resolveOpeningOnMap() {
-    tiled = looksTiled() && !passiveXwaylandUtility();
-    recordOpeningRuleInputs();
+    recordOpeningRuleInputs(looksTiled() && !passiveXwaylandUtility());
     const ResolvedWindowRule opening = resolveOpeningRules();
     rules->openingRuleHistory.clear();
     rules->openingIdentitySettled = title() || (appId() && !anyWindowRuleHasTitlePattern(config()));
@@ -144,7 +143,7 @@ void View::beginOpeningOnMap(const OpeningPlan& plan) {
         fade.snap(1.0);
         setFadeAlpha(1.0f);
     } else if (onActiveWorkspace_) {
-        if (opensDeferred())
+        if (openingWouldWaitForLayout())
             deferTiledOpening();
         else
             beginOpening();

@@ -19,8 +19,6 @@ void View::storePendingFloatingPlacement(const ResolvedWindowRule& rule, Floatin
     if (parts.position) floating_.storePendingPosition(anchorOf(rule.defaultPosition));
 }
 
-void View::clearPendingFloatingPlacement() { floating_.clearPendingPlacement(); }
-
 // Pixels win over fractions; a dimension the rules leave open keeps the
 // fallback. The pair of a dimension is used up when either was set.
 std::pair<int32_t, int32_t> View::takePendingFloatingSize(const wlr_box& area, std::pair<int32_t, int32_t> fallback) {

@@ -130,7 +130,7 @@ void View::animateTo(int x, int y) {
         setPosition(x, y);
         return;
     }
-    if (x != layoutTargetX() || y != layoutTargetY()) server.scheduleIpcWindowsEvent();
+    if (x != layoutTargetX() || y != layoutTargetY()) announce(StateChange::Listed);
     const wlr_box geometry = geometryBox();
     if (!positionX.running) positionX.snap(layoutX() + geometry.x);
     if (!positionY.running) positionY.snap(layoutY() + geometry.y);
@@ -184,7 +184,7 @@ void View::beginOpening() {
 }
 
 void View::deferTiledOpening() {
-    if (!mapped || opening_.openingDeferred()) return;
+    if (!mapped || opening_.openingWaitsForLayout()) return;
     opening_.defer();
     fade.snap(0.0);
     setFadeAlpha(0.0f);
@@ -200,7 +200,7 @@ void View::resumeTiledOpening() {
     syncAnimationSlots();
 }
 
-bool View::opensDeferred() const {
+bool View::openingWouldWaitForLayout() const {
     return openingAnimates() && tiled && !layoutFullscreen() && workspace && workspace->layout &&
            workspace->layout->columnOf(this) >= 0;
 }
@@ -414,7 +414,7 @@ void View::presentPlacedBox(const wlr_box& box) {
         updateSurfaceEffects();
     }
     layoutAttachments();
-    if (server.overview) server.overview->onViewPresentationChanged(this);
+    announce(StateChange::Presented);
 }
 
 void View::applyPresentedScale(int32_t width, int32_t height) {

@@ -62,12 +62,12 @@ bool View::setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOri
     animateTo(box->x, box->y);
     syncSsdFrame();
     if (workspace) workspace->syncViewPresentation(this);
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     return true;
 }
 
 void View::clearRegionState() {
-    if (region_.regionActive()) server.scheduleIpcWindowsEvent();
+    if (region_.regionActive()) announce(StateChange::Listed);
     region_.clear();
 }
 

@@ -67,22 +67,26 @@ std::optional<FloatingAnchor> anchorOf(const std::optional<WindowPosition>& posi
     return FloatingAnchor{position->x, position->y, position->anchor};
 }
 
-WindowRuleState View::ruleState() const {
+WindowRuleState View::ruleState() const { return ruleStateAs(tiled); }
+
+WindowRuleState View::ruleStateAs(bool asTiled) const {
     WindowRuleState state;
     state.isFocused = borderFocused_;
-    state.isFloating = !tiled;
+    state.isFloating = !asTiled;
     state.isMaximizedToEdges = maximizedToEdges;
     state.isPinned = pinned();
     state.isScratchpad = inScratchpad_;
-    state.isAlone = isAloneInLayout();
+    state.isAlone = aloneInLayoutAs(asTiled);
     state.isOnlyWindow = isOnlyWindowOnWorkspace();
     state.isDialog = shellParent() != nullptr;
     state.isCastTarget = server.viewCaptured(*this);
     return state;
 }
 
-bool View::isAloneInLayout() const {
-    return tiled && workspace && workspace->layout && workspace->layout->columnOf(this) >= 0 &&
+bool View::isAloneInLayout() const { return aloneInLayoutAs(tiled); }
+
+bool View::aloneInLayoutAs(bool asTiled) const {
+    return asTiled && workspace && workspace->layout && workspace->layout->columnOf(this) >= 0 &&
            workspace->isOnlyTiledView(this);
 }
 
@@ -109,16 +113,16 @@ const ResolvedWindowRule& View::resolvedRules() {
     return memory.cached;
 }
 
-ResolvedWindowRule View::resolveRulesWithAlone(bool alone) const {
-    WindowRuleInputs inputs{copyOf(appId()), copyOf(title()), xdgTag, contentType, ruleState()};
+ResolvedWindowRule View::resolveRulesWithAlone(bool alone, bool asTiled) const {
+    WindowRuleInputs inputs{copyOf(appId()), copyOf(title()), xdgTag, contentType, ruleStateAs(asTiled)};
     inputs.state.isAlone = alone;
     return resolveFor(server, inputs);
 }
 
 ResolvedWindowRule View::resolveOpeningRules() const { return resolveFor(server, rules->openingInputs); }
 
-void View::recordOpeningRuleInputs() {
-    WindowRuleState state = ruleState();
+void View::recordOpeningRuleInputs(bool asTiled) {
+    WindowRuleState state = ruleStateAs(asTiled);
     state.isFocused = false;
     state.isAlone = false;
     rules->openingInputs = {copyOf(appId()), copyOf(title()), xdgTag, contentType, state};
@@ -185,7 +189,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         updateBorderGeometry();
         updateSurfaceEffects();
         if (paddingChanged && server.overview && server.overview->isOpen()) {
-            server.overview->onViewPresentationChanged(this);
+            announce(StateChange::Presented);
             scheduleFrame();
         }
     }
@@ -193,7 +197,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
     const double blur = rule.blur.value_or(false) ? 1.0 : 0.0;
     if (opacity != memory.appliedOpacity || blur != blurAmount.to) {
-        if (opacity != memory.appliedOpacity) server.scheduleIpcWindowsEvent();
+        if (opacity != memory.appliedOpacity) announce(StateChange::Listed);
         memory.appliedOpacity = opacity;
         animateRuleOpacity(opacity, blur, focusChange);
         scheduleFrame();
@@ -301,7 +305,7 @@ void View::revertAloneRuleEffects() {
             const int column = workspace->layout->columnOf(this);
             if (column >= 0) {
                 double width = memory.aloneSavedWidth.value_or(workspace->layout->widthFraction(-1));
-                if (auto fraction = resolveRulesWithAlone(false).defaultScrollingExtent) width = *fraction;
+                if (auto fraction = resolveRulesWithAlone(false, tiled).defaultScrollingExtent) width = *fraction;
                 workspace->layout->setWidthFraction(column, width);
                 workspace->markArrange(true);
             }
@@ -324,7 +328,7 @@ bool View::notifyAloneStateChanged() {
         memory.aloneRulesActive = false;
         return true;
     }
-    ResolvedWindowRule diff = aloneRuleDiff(resolvedRules(), resolveRulesWithAlone(false));
+    ResolvedWindowRule diff = aloneRuleDiff(resolvedRules(), resolveRulesWithAlone(false, tiled));
     if (diff == memory.aloneRules) return false;
     const bool wasActive = memory.aloneRulesActive;
     if (wasActive) revertAloneRuleEffects();

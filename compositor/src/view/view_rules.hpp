@@ -58,6 +58,21 @@ struct ViewRuleMemory {
     // The alone state the first configure gave the window: 0 none, 1
     // fullscreen, 2 maximized; settled once it is placed.
     uint8_t openingAloneState = 0;
+
+    // The next mapping resolves its opening rules afresh and applies its
+    // dynamic and alone rules as new; the cache and what the rules last
+    // applied to the surfaces stay.
+    void forgetForNextMapping() {
+        openingInputs = {};
+        openingIdentitySettled = openingContentTypeSettled = false;
+        openingRules = {};
+        openingRuleHistory.clear();
+        dynamicRuleState.reset();
+        aloneRules = {};
+        aloneRulesActive = false;
+        aloneEffect = AloneEffect::None;
+        openingAloneState = 0;
+    }
 };
 
 // The fraction of `area` (rounded, within 1 .. area) or the pixels, kept

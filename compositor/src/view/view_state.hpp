@@ -1,9 +1,40 @@
 #pragma once
 // The small parts of a window's state that belong together: its pinning,
 // its memory of fullscreen, the gate on its client's maximize requests, its
-// opening, its floating geometry and the region it is snapped into. Each
-// part is the only writer of its fields; the window asks it for changes by
-// name.
+// opening, its floating geometry and the region it is snapped into.
+//
+// The rule for a window's state, and for a new one:
+// - Where it lives. A state the window keeps is a field of the part it
+//   belongs with here, or of a new part beside them; the part is a private
+//   member of View. A flag another area owns and tells the window (whether
+//   its workspace is shown or slides, whether its scratchpad fades it out
+//   or holds it) is a private member of View with one setter named for what
+//   it says (setOnActiveWorkspace, setSlidingWithWorkspace, ...). The public
+//   fields of View (tiled, stackingFloat, workspace, minimized, ...) are
+//   older homes, read anywhere and written only by View's own operations;
+//   the `rules` record keeps what the window rules gave. Neither takes a
+//   new state.
+// - Who writes it. Only its part, which offers operations named for what
+//   happens; View calls them from its own operations, and other areas call
+//   those (`enterLayoutColumn`, `setPinned`), never a setter forwarded to
+//   the part. Accessors that read it may be public.
+// - How it is forgotten. A part forgets what a mapping decided in its
+//   `forgetForNextMapping`, and View::resetForNextMapping (view_unmap.cpp)
+//   calls that of every part from one list at the end of the unmap: a new
+//   part is one more name there. A state the unmap ends with effects of its
+//   own (a maximize, a region, a pin, urgency) ends in its step of the
+//   unmap through the operation that ends it; forgetting only forgets.
+// - How the shown rule learns of it (view.cpp). A state that hides the
+//   window joins View::withdrawn (hidden and out of the keyboard's reach,
+//   as minimized) or View::keptHidden (hidden where the keyboard may still
+//   bring it forward, as behind its tab); one that still shows a leaving
+//   window joins the transitions of View::sceneShown. Its setter calls
+//   applyShownToScene when it changes (changeShownInput does both for a
+//   flag of View), and nothing else has to.
+// - How the notices learn of it. Its setter calls View::announce with the
+//   kind of change (view_notices.cpp): the control socket's windows event
+//   and the overview's hook follow from the table there; a new kind is a
+//   row of it.
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +67,9 @@ public:
     void forgetSuspendedPin() { pinnedBeforeFullscreen_ = false; }
     // Ends the pin and everything remembered with it.
     void unpin() { pinned_ = pinnedFromTiled_ = pinnedBeforeFullscreen_ = false; }
+    // The next mapping starts without a pin fullscreen set aside and
+    // without the tiling to go back to; the unmapping ends a pin itself.
+    void forgetForNextMapping() { pinnedFromTiled_ = pinnedBeforeFullscreen_ = false; }
 
 private:
     bool pinned_ = false;
@@ -82,6 +116,12 @@ public:
     void setRefullscreenOnTile(bool refullscreen) { refullscreenOnTile_ = refullscreen; }
     bool takeRefullscreenOnTile() { return std::exchange(refullscreenOnTile_, false); }
 
+    // The next mapping starts with nothing of fullscreen chosen, parked or
+    // to restore; the record of the client's commits goes on.
+    void forgetForNextMapping() {
+        compositorFullscreen_ = deferredUnfullscreen_ = restoreEdgesAfterFullscreen_ = refullscreenOnTile_ = false;
+    }
+
 private:
     bool fullscreenAtLastCommit_ = false;
     bool compositorFullscreen_ = false;
@@ -116,7 +156,8 @@ public:
         awaitingMaximizeAck_ = true;
     }
     void setPending(bool pending) { pendingClientMaximize_ = pending; }
-    void close() { acceptClientMaximize_ = pendingClientMaximize_ = awaitingMaximizeAck_ = false; }
+    // The next mapping opens the gate afresh.
+    void forgetForNextMapping() { acceptClientMaximize_ = pendingClientMaximize_ = awaitingMaximizeAck_ = false; }
 
 private:
     bool acceptClientMaximize_ = false;
@@ -132,10 +173,10 @@ private:
 // opened the column rather than joining it and whether it has yet to join.
 class ViewOpening {
 public:
-    bool openingDeferred() const { return openingDeferred_; }
-    void defer() { openingDeferred_ = true; }
-    // True when the opening was deferred.
-    bool resume() { return std::exchange(openingDeferred_, false); }
+    bool openingWaitsForLayout() const { return waitsForLayout_; }
+    void defer() { waitsForLayout_ = true; }
+    // True when the opening waited.
+    bool resume() { return std::exchange(waitsForLayout_, false); }
 
     bool openingParentRequest() const { return openingParentRequest_; }
     void recordParentRequest(bool requested) { openingParentRequest_ = requested; }
@@ -154,12 +195,31 @@ public:
     void setOpeningColumnDisplay(std::optional<ColumnDisplay> display) { openingColumnDisplay_ = display; }
 
     bool columnFounder() const { return columnFounder_; }
-    void setColumnFounder(bool founder) { columnFounder_ = founder; }
     bool namedColumnPending() const { return namedColumnPending_; }
-    void setNamedColumnPending(bool pending) { namedColumnPending_ = pending; }
+    // The window entered a layout: a scrolling one puts it into its named
+    // column, which it opened or joined (`joinedColumn`); another leaves
+    // that column waiting for a scrolling layout.
+    void enterLayout(bool scrolling, bool joinedColumn) {
+        columnFounder_ = scrolling && openingColumnName_ && !joinedColumn;
+        namedColumnPending_ = openingColumnName_ && !scrolling;
+    }
+    // Its rules gave it another named column, which it joined or opened.
+    void changeNamedColumn(bool joinedColumn) { columnFounder_ = !joinedColumn; }
+    // Back from a workspace that went away, its column waits as it did there.
+    void restoreNamedColumnWait(bool pending) { namedColumnPending_ = pending; }
+    // The next mapping plans its opening afresh; the unmapping has ended a
+    // wait for the layout already, with the rest of the presentation.
+    void forgetForNextMapping() {
+        openingParentRequest_ = false;
+        initialConfiguredSize_ = {0, 0};
+        openingColumnName_.reset();
+        openingColumnOrder_.reset();
+        openingColumnDisplay_.reset();
+        columnFounder_ = namedColumnPending_ = false;
+    }
 
 private:
-    bool openingDeferred_ = false;
+    bool waitsForLayout_ = false;
     bool openingParentRequest_ = false;
     std::pair<int32_t, int32_t> initialConfiguredSize_{0, 0};
     std::optional<std::string> openingColumnName_;
@@ -264,7 +324,8 @@ public:
     }
 
     // The next mapping starts without restore boxes, remembered geometry,
-    // saved column width or pending placement.
+    // saved column width or pending placement. The unmapping ends the
+    // maximize itself, and the pointer the resize.
     void forgetForNextMapping() {
         maximizeRestore_ = fullscreenRestore_ = {};
         placedMaximizedBox_ = {};
@@ -320,6 +381,9 @@ public:
         regionRestore_ = {};
         regionBox_ = {};
     }
+    // The next mapping starts without the boxes; the unmapping clears the
+    // region itself.
+    void forgetForNextMapping() { forgetBoxes(); }
 
 private:
     WindowRegion region_{};

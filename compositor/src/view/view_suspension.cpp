@@ -36,7 +36,7 @@ void View::setSuspendedState(bool value) {
 
 void View::syncSuspendedState() {
     // A window whose opening waits, hidden, for its layout is about to show.
-    if (!mapped || opening_.openingDeferred()) return;
+    if (!mapped || opening_.openingWaitsForLayout()) return;
     setSuspendedState(!presented() && !server.viewRenderedOffscreen(*this));
 }
 

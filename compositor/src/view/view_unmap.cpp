@@ -36,6 +36,12 @@ extern "C" {
 namespace halvoren {
 namespace {
 
+// Each part forgets for the next mapping through its own call.
+template <typename... Parts>
+void forgetEachForNextMapping(Parts&... parts) {
+    (parts.forgetForNextMapping(), ...);
+}
+
 bool boxContains(const wlr_box& box, double x, double y) {
     return box.width > 0 && box.height > 0 && x >= box.x && x < box.x + box.width && y >= box.y &&
            y < box.y + box.height;
@@ -99,7 +105,6 @@ void View::handleUnmap(bool closing) {
     moveWorkspaceFocusForUnmap();
     settlePresentationForUnmap();
     hideSceneForUnmap();
-    dropClientRequestsForUnmap();
     announceUnmap(output);
     leaveLayoutForUnmap();
 
@@ -191,24 +196,12 @@ void View::settlePresentationForUnmap() {
 void View::hideSceneForUnmap() {
     const bool fullscreen = inFullscreen();
     mapped = false;
-    stackingFloat = false;
     if (fullscreen && rootTree)
         setSceneParent(workspace ? (tiled ? workspace->tiledTree : workspace->floatingTree) : server.workspaceTree);
     applyShownToScene();
     if (workspace) workspace->syncFloatingStack(this);
     effects->clear();
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
-}
-
-// What the client asked for while mapped: its parent, its activation token
-// and its maximize and fullscreen requests.
-void View::dropClientRequestsForUnmap() {
-    recordOpeningParentRequest(false);
-    launchActivationToken.reset();
-    clientMaximize_.close();
-    fullscreenMemory_.setCompositorFullscreen(false);
-    if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
-    maximizeAcceptSource = nullptr;
 }
 
 // Idle inhibition, suspension, the window's output and the control socket
@@ -221,7 +214,7 @@ void View::announceUnmap(Output* output) {
         output->updateVrr();
         output->updateHdr();
     }
-    server.scheduleIpcWindowsEvent();
+    announce(StateChange::Listed);
     server.scheduleIpcWorkspacesEvent();
 }
 
@@ -243,29 +236,20 @@ void View::leaveLayoutForUnmap() {
         cursor->resetMode();
 }
 
-// The next mapping starts from a clean state: focus chrome, tiling, the
-// restore boxes, the opening column and the rules decided at mapping.
+// The next mapping starts from a clean state: every part of the window's
+// state forgets what this mapping decided, each by its own call, and so do
+// the focus chrome, the tiling, the launch's activation token and the
+// client maximize gate's idle.
 void View::resetForNextMapping() {
+    forgetEachForNextMapping(pinning_, fullscreenMemory_, clientMaximize_, opening_, floating_, region_, *rules);
+    tiled = true;
+    stackingFloat = false;
     borderFocused_ = false;
     focusDim.snap(1.0);
     if (!workspace) setOnActiveWorkspace(true);
-    tiled = true;
-    floating_.forgetForNextMapping();
-    region_.forgetBoxes();
-    fullscreenMemory_.setRefullscreenOnTile(false);
-    opening_.setOpeningColumn(std::nullopt, std::nullopt);
-    opening_.setColumnFounder(false);
-    rules->openingIdentitySettled = false;
-    rules->openingContentTypeSettled = false;
-    rules->openingRules = {};
-    rules->openingRuleHistory.clear();
-    rules->openingInputs = {};
-    opening_.setInitialConfiguredSize({0, 0});
-    rules->dynamicRuleState.reset();
-    rules->aloneRules = {};
-    rules->aloneRulesActive = false;
-    rules->aloneEffect = AloneEffect::None;
-    rules->openingAloneState = 0;
+    launchActivationToken.reset();
+    if (maximizeAcceptSource) wl_event_source_remove(maximizeAcceptSource);
+    maximizeAcceptSource = nullptr;
     refreshAloneRuleStates(server, workspace);
     // Windows that share its home may wait for it no longer.
     if (displacedHome) server.scheduleDisplacedViewRestore();

@@ -284,7 +284,7 @@ void View::handleXwaylandShapeChanged(void* data) {
         applyFullscreenLayout();
         updateSurfaceEffects();
     }
-    if (server.overview) server.overview->onViewPresentationChanged(this);
+    announce(StateChange::Presented);
 }
 
 } // namespace halvoren

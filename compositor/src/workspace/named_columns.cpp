@@ -95,7 +95,7 @@ void Workspace::applyNamedScrollingColumnRule(View* view, std::optional<double> 
     const std::optional<int32_t> order = view->openingColumnOrder();
     const std::optional<NamedScrollingColumnPlacement> placement =
         namedScrollingColumnPlacement(*scrolling, view, name, order);
-    if (change == NamedScrollingColumnChange::Changed) view->setColumnFounder(!placement);
+    if (change == NamedScrollingColumnChange::Changed) view->changeNamedColumn(placement.has_value());
     const int column = layout->columnOf(view);
     if (change == NamedScrollingColumnChange::Same && (!placement || column != static_cast<int>(placement->column)))
         return;

@@ -174,11 +174,7 @@ void Workspace::adoptPinnedViews(Workspace& other) {
     std::vector<View*> pinnedViews;
     for (View* view : other.views)
         if (view->placementRoot()->pinned()) pinnedViews.push_back(view);
-    for (View* view : pinnedViews) {
-        other.removeView(view, false);
-        view->workspace = this;
-        addView(view, false, LayoutAttachOrigin::Internal, false);
-    }
+    for (View* view : pinnedViews) view->followPinnedTo(*this);
     if (!pinnedViews.empty()) group->server.scheduleIpcWindowsEvent();
 }
 
@@ -244,17 +240,15 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     // A window whose rules name a column joins it, or opens it when no
     // window of that name is here yet.
     bool joined = false;
-    view->setColumnFounder(false);
-    view->setNamedColumnPending(view->openingColumnName().has_value() && !scrolling);
     if (scrolling && view->openingColumnName()) {
         const auto placement =
             namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName(), view->openingColumnOrder());
-        view->setColumnFounder(!placement);
         if (placement) {
             joinNamedScrollingColumn(*scrolling, view, *placement);
             joined = true;
         }
     }
+    view->enterLayoutColumn(scrolling != nullptr, joined);
     if (!joined) {
         const int index = static_cast<int>(layoutAttachIndex(view));
         const std::optional<std::pair<double, double>> pointer = newWindowPointer();
@@ -388,13 +382,8 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
                 if (view->tiled) view->adoptStackingLayoutFloat();
                 continue;
             }
-            if (!view->tiled && view->stackingFloat && !view->pinned()) {
-                // Windows floated only by the stacking layout tile again.
-                view->stackingFloat = false;
-                view->tiled = true;
-                view->setSceneParent(view->homeTree());
-                syncFloatingStack(view);
-            }
+            // Windows floated only by the stacking layout tile again.
+            view->endStackingLayoutFloat();
         }
         restoreParkedLayout();
         for (View* view : views) {
@@ -504,7 +493,7 @@ void Workspace::setFocusedView(View* view, FocusStacking stacking) {
 
 View* Workspace::focusReplacementForRemoval(const View* leaving) const {
     auto candidate = [&](View* view) {
-        return view && view != leaving && view->mapped && !view->minimized &&
+        return view && view != leaving && view->mapped && !view->withdrawn() &&
                view->inputDelegate()->acceptsKeyboardFocus();
     };
     if (View* parent = leaving->shellParent(); candidate(parent) && parent->placementRoot()->workspace == this)

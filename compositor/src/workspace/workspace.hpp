@@ -145,6 +145,7 @@ public:
     void flushArrange();
     void arrange(bool animate);
     void applyVisibility();
+    void refreshPresentedWindows();
     void syncViewPresentation(View* view);
     wlr_box tiledTargetBox(const View* view, const wlr_box& area, const Layout* from = nullptr) const;
     wlr_box presentedTiledBox(const View* view, const Layout* from = nullptr) const;

@@ -166,7 +166,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         // A window without a place yet, or whose opening waits for one, is
         // put there at once.
         const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0 ||
-                               view->openingDeferred();
+                               view->openingWaitsForLayout();
         // An opening window moves from its box, not from its growing inset.
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
@@ -319,20 +319,27 @@ void Workspace::applyVisibility() {
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, visible);
     for (View* view : views) {
         view->setOnActiveWorkspace(active);
-        view->applyShownToScene();
+        view->setSlidingWithWorkspace(switching);
     }
+    refreshPresentedWindows();
+}
+
+// Whether the windows are seen changes with the workspace's trees too:
+// idle inhibition and suspension look again.
+void Workspace::refreshPresentedWindows() {
+    if (views.empty()) return;
+    group->server.updateIdleInhibit();
+    group->server.scheduleSuspensionSync();
 }
 
 void Workspace::syncViewPresentation(View* view) {
     if (!view || !view->mapped) return;
     const bool visible = view->placementRoot()->pinned() || active || switching;
     if (view->scheduledFullscreen()) {
-        view->applyShownToScene();
         view->applyFullscreenLayout();
         return;
     }
     if (view->placementRoot()->pinned() || !view->tiled || !holds(view)) {
-        view->applyShownToScene();
         // A floating window that is moving is placed by its animation.
         if (view->rootTree) view->presentFloatingHome();
         return;
@@ -342,7 +349,6 @@ void Workspace::syncViewPresentation(View* view) {
     for (const MotionEntry& entry : motionEntries)
         if (entry.view == view) return;
     const wlr_box target = tiledTargetBox(view, usableArea());
-    view->applyShownToScene();
     if (target.width > 0 && target.height > 0) view->presentTiledBox(target);
 }
 

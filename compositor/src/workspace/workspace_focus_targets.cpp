@@ -36,7 +36,7 @@ View* Workspace::floatingFocusTarget(bool horizontal, int direction) const {
     if (!focused || direction == 0) return nullptr;
     std::vector<LayoutTarget> candidates;
     for (View* view : floatingOrder) {
-        if (!view->mapped || view->minimized || view->placementRoot()->pinned() || view->scheduledFullscreen() ||
+        if (!view->mapped || view->withdrawn() || view->placementRoot()->pinned() || view->scheduledFullscreen() ||
             view->currentFullscreen())
             continue;
         const wlr_box geometry = view->geometryBox();
@@ -79,7 +79,7 @@ View* Workspace::cycleFocusTarget(int step) const {
     std::vector<View*> order;
     for (const Column& column : layout->columns()) order.insert(order.end(), column.rows.begin(), column.rows.end());
     for (View* view : floatingOrder)
-        if (!view->minimized) order.push_back(view);
+        if (!view->withdrawn()) order.push_back(view);
     if (order.size() < 2) return nullptr;
     const auto count = static_cast<long>(order.size());
     auto at = std::find(order.begin(), order.end(), focused);

@@ -150,8 +150,8 @@ void WorkspaceGroup::slideFinish() {
 
 void Workspace::beginSwitchTransition() {
     // The switch carries every window of a workspace that is not shown and
-    // the shown windows of the active one, asked before the workspace counts
-    // as switching: a switching workspace shows all of its windows.
+    // the shown windows of the active one, asked before its windows slide
+    // with it: a sliding window is shown while it leaves sight.
     switchViews.clear();
     for (View* view : views)
         if (view && view->mapped && !view->placementRoot()->pinned() && (!active || view->sceneShown()))
@@ -161,13 +161,15 @@ void Workspace::beginSwitchTransition() {
     const bool usable = box.width > 0 && box.height > 0;
     for (wlr_scene_tree* tree : {rootTree, fullscreenTree})
         if (tree) wlr_scene_tree_set_clip(tree, usable ? &box : nullptr);
+    // Its windows slide with it, shown while it leaves sight or comes in.
+    for (View* view : views) view->setSlidingWithWorkspace(true);
 }
 
 void Workspace::showSwitchViews() {
     if (active) return;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, true);
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);
-    for (View* view : switchViews) view->applyShownToScene();
+    refreshPresentedWindows();
 }
 
 void Workspace::setSlideOffset(double x, double y) {
