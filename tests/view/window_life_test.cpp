@@ -2,7 +2,8 @@
 // again keeps its workspace, minimizing is offered and told to taskbars, new
 // windows take others out of fullscreen as the layout asks, launches open
 // where they were made (a workspace or a scratchpad), rules summon
-// scratchpads, and focus follows the pointer after a close.
+// scratchpads, a maximize asked for before mapping is answered and opened
+// in where it may be, and focus follows the pointer after a close.
 
 #include <algorithm>
 #include <csignal>
@@ -75,6 +76,14 @@ protected:
         return waitFor(appId);
     }
     std::string report(const std::string& appId) { return dir.file(appId + ".out"); }
+    // Until the client has drawn the size it was last asked for.
+    bool waitSettled(const View* view) {
+        return compositor->dispatchUntil([view] {
+            const wlr_box g = view->geometryBox();
+            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
+                   g.height == view->scheduledSize().second;
+        });
+    }
     std::vector<std::string> reportLines(const std::string& appId) {
         std::istringstream in(test::readFile(report(appId)));
         std::vector<std::string> lines;
@@ -240,11 +249,7 @@ default_maximize = true
         View* view = openRemap(c.appId);
         ASSERT_NE(view, nullptr) << c.appId;
         // Settled: the client has drawn the size it was last asked for.
-        ASSERT_TRUE(compositor->dispatchUntil([&] {
-            const wlr_box g = view->geometryBox();
-            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
-                   g.height == view->scheduledSize().second;
-        })) << c.appId;
+        ASSERT_TRUE(waitSettled(view)) << c.appId;
         std::string first;
         for (const std::string& line : reportLines(c.appId))
             if (first.empty() && line.starts_with("configure")) first = line;
@@ -278,11 +283,7 @@ TEST_F(WindowLife, AMaximizeAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
         pids[c.appId] = compositor->spawn({REMAP_CLIENT, c.appId, "maximize-late"}, report(c.appId));
         View* view = waitFor(c.appId);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(compositor->dispatchUntil([&] {
-            const wlr_box g = view->geometryBox();
-            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
-                   g.height == view->scheduledSize().second;
-        }));
+        ASSERT_TRUE(waitSettled(view));
         // The last configure before the first buffer, which the client drew.
         std::string answer;
         bool asked = false;
@@ -300,6 +301,78 @@ TEST_F(WindowLife, AMaximizeAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
         } else {
             EXPECT_EQ(answer.find("maximized"), std::string::npos) << answer;
             EXPECT_FALSE(view->scheduledMaximized());
+        }
+        compositor.reset();
+        pids.clear();
+    }
+}
+
+// A client that asks to be maximized before it maps, with and without
+// "honor_restored_maximize", on a workspace whose client maximize goes to
+// the edges or to the column, with rules that maximize it, leave it be or
+// send it into a scratchpad: only a window placed on a workspace opens
+// maximized, by the client's wish or by its rule; under the wish a rule's
+// maximize says whether the column beneath the edges is maximized too.
+TEST_F(WindowLife, AWindowOpensMaximizedOnlyOnAWorkspaceAndTheRuleDecidesTheColumnBeneathTheEdges) {
+    struct Case {
+        const char* appId;
+        bool honour;
+        const char* clientMaximize;
+        bool scratchpad;
+        bool toEdges;
+        bool columnMaximized;
+    };
+    const Case cases[] = {
+        {"open-unmax-edges", true, "edges", false, true, false}, // the edges over a column left as it was
+        {"open-max-edges", true, "edges", false, true, true},    // the edges over a maximized column
+        {"open-pad", true, "column", true, false, false},        // the wish is not honoured in a scratchpad
+        {"open-max-pad", false, "column", true, false, false},   // nor the rule
+        {"open-plain", true, "column", false, false, true},      // the wish maximizes the column
+        {"open-max", false, "column", false, false, true},       // so does the rule
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        start(std::string("[general]\nhonor_restored_maximize = ") + (c.honour ? "true" : "false") +
+                  "\n\n[layout]\nmode = \"scrolling\"\nclient_maximize = \"" + c.clientMaximize + R"("
+
+[layout.scrolling]
+default_extent_fraction = 0.5
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "^open-max"
+default_maximize = true
+
+[[window_rule]]
+match.app_id = "^open-unmax"
+default_maximize = false
+
+[[window_rule]]
+match.app_id = "-pad$"
+default_scratchpad = "term"
+)",
+              {});
+        pids[c.appId] = compositor->spawn({REMAP_CLIENT, c.appId, "maximize-late"}, report(c.appId));
+        View* view = waitFor(c.appId);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitSettled(view));
+        ASSERT_EQ(server().scratchpads->contains(view), c.scratchpad);
+        EXPECT_EQ(view->maximizedToEdges, c.toEdges);
+        EXPECT_FALSE(view->floatingMaximized());
+        bool columnMaximized = false;
+        if (view->tiled && view->workspace) {
+            const int column = view->workspace->layout->columnOf(view);
+            ASSERT_GE(column, 0);
+            // Maximized, the column spans the whole width; the edges alone
+            // leave it at its default half.
+            columnMaximized = view->workspace->layout->widthFraction(column) == 1.0;
+        }
+        EXPECT_EQ(columnMaximized, c.columnMaximized);
+        if (!c.scratchpad) {
+            EXPECT_TRUE(view->tiled);
+            EXPECT_TRUE(view->scheduledMaximized());
         }
         compositor.reset();
         pids.clear();

@@ -494,11 +494,9 @@ void View::applyOpeningStates() {
             clientMaximize_.open();
         }
     }
-    if (requestedFullscreen()) {
-        setFullscreen(true, FullscreenExitLayout::Arrange);
-    } else if (honour && requestedMaximized()) {
-        setMaximizedLikeClientRequest(true);
-    }
+    // The maximize a client asks for is honoured with the rules' modes, for
+    // a window placed on a workspace the ordinary way.
+    if (requestedFullscreen()) setFullscreen(true, FullscreenExitLayout::Arrange);
 }
 
 } // namespace halvoren

@@ -75,6 +75,28 @@ enum class RuleMode { Fullscreen, MaximizeToEdges, Maximize };
 constexpr std::array kMappingModeOrder{RuleMode::Maximize, RuleMode::MaximizeToEdges, RuleMode::Fullscreen};
 constexpr std::array kLateModeOrder{RuleMode::Fullscreen, RuleMode::MaximizeToEdges, RuleMode::Maximize};
 
+// The maximize a window placed on a workspace opens in. With
+// "honor_restored_maximize" a client that asks to be maximized is
+// maximized, to the edges on a workspace whose client maximize goes there,
+// and the rule's maximize only decides whether the column beneath the
+// edges is maximized too; otherwise the rule's maximize alone decides. A
+// window with an opening parent takes no rule maximize. A client that also
+// asks for fullscreen has been made fullscreen, as its first configure
+// told it, and its maximize is not honoured over that.
+void applyOpeningMaximize(View& view, const ResolvedWindowRule& rule) {
+    const std::optional<bool> ruled = view.openingParented() ? std::nullopt : rule.defaultMaximize;
+    const bool honour =
+        config().general.honor_restored_maximize && view.requestedMaximized() && !view.requestedFullscreen();
+    if (!honour) {
+        if (ruled == true) view.setMaximized(true, View::Transition::Animated);
+        return;
+    }
+    const bool edgesWorkspace =
+        view.tiled && view.workspace && view.workspace->config.clientMaximize == ClientMaximize::Edges;
+    if (!edgesWorkspace || ruled == true) view.setMaximized(true, View::Transition::Animated);
+    if (edgesWorkspace) view.setMaximizedToEdges(true, View::Transition::Animated);
+}
+
 } // namespace
 
 WorkspaceGroup* activeGroup(Server& server) {
@@ -142,7 +164,9 @@ void View::applyOpeningRulePinning(const ResolvedWindowRule& rule) {
 
 // Fullscreen, maximized to the edges and maximized. At mapping the first
 // configure may have told the client the state already; the window takes
-// it on now.
+// it on now. At mapping only a window placed on a workspace the ordinary
+// way (neither attached to a parent nor in a scratchpad) comes here, and
+// its maximize is decided together with the one its client asks for.
 void View::applyOpeningRuleModes(const ResolvedWindowRule& rule) {
     const History& history = rules->openingRuleHistory;
     const bool mappingNow = history.empty();
@@ -159,8 +183,10 @@ void View::applyOpeningRuleModes(const ResolvedWindowRule& rule) {
                 setMaximizedToEdges(true, Transition::Animated);
             break;
         case RuleMode::Maximize:
-            if ((mappingNow || unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize)) &&
-                rule.defaultMaximize == true && (mappingNow || !scheduledMaximized()) && !openingParented())
+            if (mappingNow)
+                applyOpeningMaximize(*this, rule);
+            else if (unseen(rule.defaultMaximize, history, &WindowRule::defaultMaximize) &&
+                     rule.defaultMaximize == true && !scheduledMaximized() && !openingParented())
                 setMaximized(true, Transition::Animated);
             break;
         }
