@@ -547,33 +547,27 @@ static void answerSelectionRequest(const xcb_selection_request_event_t *request)
 	xcb_send_event(X, 0, request->requestor, 0, (const char *)&event);
 }
 
-/* Shapes of the client's windows. Only the input shape takes any
- * rectangles: a bounding or clip shape made of rectangles beyond the
- * window, or cut out of it, makes the X server itself crash painting the
- * window now and then (a fault of Xwayland's, which ends every X11 client
- * there, the bystanders among them), so those are set from rectangles
- * within 4096 pixels of the window's origin, zero sizes among them. */
+/* Shapes of the client's windows, bounding, clip and input, from any
+ * rectangles: beyond the window, cut out of it, empty. */
 static void reqShape(void) {
 	say("shape");
 	xcb_rectangle_t rects[8];
 	const uint32_t n = below(COUNT(rects) + 1);
-	const uint32_t kind = below(3);
-	const int painted = kind != XCB_SHAPE_SK_INPUT;
 	for (uint32_t i = 0; i < n; ++i) {
-		rects[i].x = (int16_t)(painted ? below(4096) : (uint32_t)someCoordinate());
-		rects[i].y = (int16_t)(painted ? below(4096) : (uint32_t)someCoordinate());
+		rects[i].x = (int16_t)someCoordinate();
+		rects[i].y = (int16_t)someCoordinate();
 		rects[i].width = (uint16_t)(chance(4) ? 0 : someSize());
 		rects[i].height = (uint16_t)(chance(4) ? 0 : someSize());
 	}
 	const xcb_window_t window = ownWindow();
+	const uint32_t kind = below(3);
 	if (chance(5)) {
 		xcb_shape_mask(X, XCB_SHAPE_SO_SET, (xcb_shape_kind_t)kind, window, 0, 0, XCB_PIXMAP_NONE);
 		return;
 	}
-	const int16_t y = painted ? 0 : (int16_t)someCoordinate(), x = painted ? 0 : (int16_t)someCoordinate();
-	const uint32_t op = painted ? below(2) : below(4);
-	xcb_shape_rectangles(X, (xcb_shape_op_t)op, (xcb_shape_kind_t)kind, XCB_CLIP_ORDERING_UNSORTED, window, x, y, n,
-	                     rects);
+	const int16_t y = (int16_t)someCoordinate(), x = (int16_t)someCoordinate();
+	xcb_shape_rectangles(X, (xcb_shape_op_t)below(4), (xcb_shape_kind_t)kind, XCB_CLIP_ORDERING_UNSORTED, window, x,
+	                     y, n, rects);
 }
 
 /* RandR: the primary output set to one of the screen's outputs or to none. */
