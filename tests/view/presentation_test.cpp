@@ -518,9 +518,11 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
             const wlr_box g = view->geometryBox();
             return std::pair{view->layoutX() + g.x, view->layoutY() + g.y};
         };
+        // At rest: the arrangement a mapping asks for has run (it runs with a
+        // later frame), no motion carries the window and it has a size.
         const auto still = [&] {
-            return !view->positionAnimating() && !view->sizeAnimating() && !view->workspace->layoutMotionActive() &&
-                   view->geometryBox().width > 0;
+            return !view->workspace->arrangePending && !view->positionAnimating() && !view->sizeAnimating() &&
+                   !view->workspace->layoutMotionActive() && view->geometryBox().width > 0;
         };
         for (size_t i = 0; i < c.actions.size(); ++i) {
             ASSERT_TRUE(compositor->dispatchUntil(still));
@@ -549,6 +551,46 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
         compositor.reset();
         pids.clear();
     }
+}
+
+// A new tile narrows the one beside it, which moves alone while the new
+// one is placed at once. When the moving tile leaves the layout before the
+// motion ends, nothing is left in the motion: the motion still ends, and the
+// output stops asking for frames for it.
+TEST_F(Presentation, TheLayoutMotionEndsWhenItsOnlyWindowFloatsOutOfIt) {
+    // Long enough that the motion still runs when the test floats the window
+    // however slowly the machine runs.
+    constexpr int kMotionMs = 5000;
+    start([](Config& c) {
+        resizeTimelineOnly(c, true, LayoutMode::Dwindle);
+        c.animation.windows_move.duration_ms = c.animation.windows_resize.duration_ms = kMotionMs;
+    });
+    View* moving = open("pres.narrowed");
+    ASSERT_TRUE(moving);
+    Workspace& workspace = *moving->workspace;
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.arrangePending && !workspace.layoutMotionActive(); },
+                                          2 * kMotionMs));
+    View* placed = open("pres.placed");
+    ASSERT_TRUE(placed);
+    workspace.flushArrange();
+    ASSERT_TRUE(moving->layoutMotionActive());
+    ASSERT_FALSE(placed->layoutMotionActive());
+    ASSERT_TRUE(workspace.layoutMotionActive());
+
+    moving->toggleFloating(View::Focus::Keep);
+    ASSERT_FALSE(moving->tiled);
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return !workspace.layoutMotionActive() && !compositor->server().animationsActiveFor(&output); },
+        3 * kMotionMs))
+        << "motion entries " << workspace.motionEntries.size() << ", position progress "
+        << workspace.positionProgress.running << ", size progress " << workspace.sizeProgress.running;
+    // The tile left behind takes the whole area, shown at its place.
+    const wlr_box whole = workspace.presentedTiledBox(placed);
+    EXPECT_TRUE(wlr_box_equal(&placed->presentedBox, &whole))
+        << placed->presentedBox.width << "x" << placed->presentedBox.height << " in " << whole.width << "x"
+        << whole.height;
+    EXPECT_FALSE(moving->positionAnimating());
 }
 
 TEST_F(Presentation, AWorkspaceSwitchSlidesTheOldWorkspaceOutAndTheNewOneIn) {

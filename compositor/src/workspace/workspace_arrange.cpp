@@ -248,7 +248,10 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
 }
 
 bool Workspace::tickLayoutMotion(double nowMs) {
-    if (motionEntries.empty()) return false;
+    // The progress runs to its end even once the last of its windows left
+    // the layout (a tile floated while it moved alone): a motion no longer
+    // ticked would stay active for ever and keep its output asking for frames.
+    if (motionEntries.empty() && !positionProgress.running && !sizeProgress.running) return false;
     bool moving = positionProgress.tick(nowMs);
     moving = sizeProgress.tick(nowMs) || moving;
     // A spring ends once what is left of it moves no window by a pixel.
