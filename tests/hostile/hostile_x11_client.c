@@ -236,10 +236,11 @@ static int32_t someCoordinate(void) {
 /* A position for a window of the client's: a coordinate, but never so near
  * the top of X11's 16-bit range that the window's inside, which starts past
  * its border, would begin beyond it. The X server keeps that origin in 16
- * bits: once it wraps, a bounding or clip shape on the window makes the server
- * paint outside the window's pixmap and crash (Xwayland does so alone, with
- * nothing but a compositing client redirecting the windows), which ends
- * every X11 client there, the bystanders among them. */
+ * bits: once it wraps (a window of the root made at y 32767 with a border of
+ * 12, say), a bounding or clip shape on the window makes the server paint
+ * outside the window's pixmap and crash. Xwayland does so alone, with no
+ * window manager and no compositing client, rootless or not; the end of the
+ * server ends every X11 client there, the bystanders among them. */
 static int32_t somePosition(void) {
 	const int32_t coordinate = someCoordinate();
 	return coordinate > 32767 - MAX_BORDER_WIDTH ? 32767 - MAX_BORDER_WIDTH : coordinate;
