@@ -230,6 +230,22 @@ static int32_t someCoordinate(void) {
 	return chance(3) ? PICK(kEdges) : (int32_t)below(1600) - 160;
 }
 
+/* Border widths of the client's windows stay below this. */
+#define MAX_BORDER_WIDTH 40
+
+/* A position for a window of the client's: a coordinate, but never so near
+ * the top of X11's 16-bit range that the window's inside, which starts past
+ * its border, would begin beyond it. The X server keeps that origin in 16
+ * bits: once it wraps (a window of the root made at y 32767 with a border of
+ * 12, say), a bounding or clip shape on the window makes the server paint
+ * outside the window's pixmap and crash. Xwayland does so alone, with no
+ * window manager and no compositing client, rootless or not; the end of the
+ * server ends every X11 client there, the bystanders among them. */
+static int32_t somePosition(void) {
+	const int32_t coordinate = someCoordinate();
+	return coordinate > 32767 - MAX_BORDER_WIDTH ? 32767 - MAX_BORDER_WIDTH : coordinate;
+}
+
 /* Window sizes are at most 4096 on a side: a larger window is a pixmap of
  * gigabytes in the server, which tests the machine rather than the
  * compositor. */
@@ -256,7 +272,7 @@ static xcb_window_t makeWindow(int overrideRedirect, xcb_window_t parent, int ma
 	const uint32_t values[] = {0x204080u + below(0x100000), overrideRedirect ? 1u : 0u,
 	                           XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
 	                                   XCB_EVENT_MASK_FOCUS_CHANGE};
-	xcb_create_window(X, XCB_COPY_FROM_PARENT, window, parent, (int16_t)someCoordinate(), (int16_t)someCoordinate(),
+	xcb_create_window(X, XCB_COPY_FROM_PARENT, window, parent, (int16_t)somePosition(), (int16_t)somePosition(),
 	                  (uint16_t)someSize(), (uint16_t)someSize(), (uint16_t)(chance(4) ? below(20) : 0),
 	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
 	                  XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -297,11 +313,11 @@ static void reqConfigure(void) {
 	uint16_t mask = 0;
 	uint32_t values[7];
 	int n = 0;
-	if (chance(2)) mask |= XCB_CONFIG_WINDOW_X, values[n++] = (uint32_t)someCoordinate();
-	if (chance(2)) mask |= XCB_CONFIG_WINDOW_Y, values[n++] = (uint32_t)someCoordinate();
+	if (chance(2)) mask |= XCB_CONFIG_WINDOW_X, values[n++] = (uint32_t)somePosition();
+	if (chance(2)) mask |= XCB_CONFIG_WINDOW_Y, values[n++] = (uint32_t)somePosition();
 	if (chance(2)) mask |= XCB_CONFIG_WINDOW_WIDTH, values[n++] = someSize();
 	if (chance(2)) mask |= XCB_CONFIG_WINDOW_HEIGHT, values[n++] = someSize();
-	if (chance(4)) mask |= XCB_CONFIG_WINDOW_BORDER_WIDTH, values[n++] = below(40);
+	if (chance(4)) mask |= XCB_CONFIG_WINDOW_BORDER_WIDTH, values[n++] = below(MAX_BORDER_WIDTH);
 	if (chance(4)) mask |= XCB_CONFIG_WINDOW_SIBLING, values[n++] = someWindow();
 	if (chance(3)) mask |= XCB_CONFIG_WINDOW_STACK_MODE, values[n++] = below(6);
 	xcb_configure_window(X, ownWindow(), mask, values);
@@ -309,8 +325,8 @@ static void reqConfigure(void) {
 
 static void reqReparent(void) {
 	say("reparent");
-	xcb_reparent_window(X, ownWindow(), chance(2) ? screen->root : ownWindow(), (int16_t)someCoordinate(),
-	                    (int16_t)someCoordinate());
+	xcb_reparent_window(X, ownWindow(), chance(2) ? screen->root : ownWindow(), (int16_t)somePosition(),
+	                    (int16_t)somePosition());
 }
 
 /* A property value of the given format and item count, from a few kinds of
@@ -532,33 +548,27 @@ static void answerSelectionRequest(const xcb_selection_request_event_t *request)
 	xcb_send_event(X, 0, request->requestor, 0, (const char *)&event);
 }
 
-/* Shapes of the client's windows. Only the input shape takes any
- * rectangles: a bounding or clip shape made of rectangles beyond the
- * window, or cut out of it, makes the X server itself crash painting the
- * window now and then (a fault of Xwayland's, which ends every X11 client
- * there, the bystanders among them), so those are set from rectangles
- * within 4096 pixels of the window's origin, zero sizes among them. */
+/* Shapes of the client's windows, bounding, clip and input, from any
+ * rectangles: beyond the window, cut out of it, empty. */
 static void reqShape(void) {
 	say("shape");
 	xcb_rectangle_t rects[8];
 	const uint32_t n = below(COUNT(rects) + 1);
-	const uint32_t kind = below(3);
-	const int painted = kind != XCB_SHAPE_SK_INPUT;
 	for (uint32_t i = 0; i < n; ++i) {
-		rects[i].x = (int16_t)(painted ? below(4096) : (uint32_t)someCoordinate());
-		rects[i].y = (int16_t)(painted ? below(4096) : (uint32_t)someCoordinate());
+		rects[i].x = (int16_t)someCoordinate();
+		rects[i].y = (int16_t)someCoordinate();
 		rects[i].width = (uint16_t)(chance(4) ? 0 : someSize());
 		rects[i].height = (uint16_t)(chance(4) ? 0 : someSize());
 	}
 	const xcb_window_t window = ownWindow();
+	const uint32_t kind = below(3);
 	if (chance(5)) {
 		xcb_shape_mask(X, XCB_SHAPE_SO_SET, (xcb_shape_kind_t)kind, window, 0, 0, XCB_PIXMAP_NONE);
 		return;
 	}
-	const int16_t y = painted ? 0 : (int16_t)someCoordinate(), x = painted ? 0 : (int16_t)someCoordinate();
-	const uint32_t op = painted ? below(2) : below(4);
-	xcb_shape_rectangles(X, (xcb_shape_op_t)op, (xcb_shape_kind_t)kind, XCB_CLIP_ORDERING_UNSORTED, window, x, y, n,
-	                     rects);
+	const int16_t y = (int16_t)someCoordinate(), x = (int16_t)someCoordinate();
+	xcb_shape_rectangles(X, (xcb_shape_op_t)below(4), (xcb_shape_kind_t)kind, XCB_CLIP_ORDERING_UNSORTED, window, x,
+	                     y, n, rects);
 }
 
 /* RandR: the primary output set to one of the screen's outputs or to none. */
@@ -852,6 +862,45 @@ static void caseReparentAround(void) {
 	pump(1);
 }
 
+/* Windows whose inside begins at the very top of X11's coordinates, past
+ * borders as wide as the client makes them, each with a bounding shape:
+ * made there (override-redirect and managed), moved there, and put there
+ * inside a window at the root's origin. */
+static void caseOriginsAtTheEdge(void) {
+	static const uint16_t kBorders[] = {0, 1, 18, MAX_BORDER_WIDTH - 1};
+	enum { madeThere, managedMadeThere, movedThere, putThere, kinds };
+	const xcb_rectangle_t shape[] = {{0, 0, 1280, 640}, {320, 320, 640, 640}};
+	for (size_t i = 0; i < COUNT(kBorders); ++i) {
+		const uint16_t border = kBorders[i];
+		const int16_t edge = (int16_t)(32767 - border);
+		xcb_window_t windows[kinds + 1];
+		for (int kind = 0; kind <= kinds; ++kind) {
+			const int atEdge = kind == madeThere || kind == managedMadeThere;
+			const uint32_t values[] = {0x25349eu, kind != managedMadeThere,
+			                           XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+			windows[kind] = xcb_generate_id(X);
+			xcb_create_window(X, XCB_COPY_FROM_PARENT, windows[kind], screen->root, atEdge ? edge : 0,
+			                  atEdge ? edge : 0, 1280, 1280, atEdge ? border : 0,
+			                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+			                  XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+			xcb_map_window(X, windows[kind]);
+		}
+		/* The last window holds the one put there. */
+		const uint32_t place[] = {(uint32_t)edge, (uint32_t)edge, border};
+		xcb_configure_window(X, windows[movedThere],
+		                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_BORDER_WIDTH, place);
+		xcb_configure_window(X, windows[putThere], XCB_CONFIG_WINDOW_BORDER_WIDTH, &place[2]);
+		xcb_reparent_window(X, windows[putThere], windows[kinds], edge, edge);
+		for (int kind = 0; kind < kinds; ++kind)
+			xcb_shape_rectangles(X, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+			                     windows[kind], 0, 0, COUNT(shape), shape);
+		pump(1);
+		usleep(100 * 1000);
+		for (int kind = 0; kind <= kinds; ++kind) xcb_destroy_window(X, windows[kind]);
+		pump(1);
+	}
+}
+
 static const struct {
 	const char *name;
 	void (*run)(void);
@@ -867,6 +916,7 @@ static const struct {
 	{"huge-icon-and-junk-types", caseHugeIconAndJunkTypes},
 	{"manager-selections-taken", caseManagerSelectionsTaken},
 	{"reparent-around", caseReparentAround},
+	{"origins-at-the-edge", caseOriginsAtTheEdge},
 };
 
 

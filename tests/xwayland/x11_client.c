@@ -8,11 +8,15 @@
  *                                 maps an override-redirect window like popup;
  *                                 SIGUSR1 makes it transient for the X11
  *                                 window PARENT (a decimal id)
- *   x11_client configures CLASS   maps a managed window of that class and
- *                                 prints "configure <x> <y> <width> <height>"
- *                                 for every ConfigureNotify it receives,
- *                                 until it is killed; the n-th SIGUSR1 asks
- *                                 to be 222 x 111 and then names the window
+ *   x11_client configures CLASS [MIN_WIDTH MIN_HEIGHT]
+ *                                 maps a managed window of that class (with
+ *                                 that minimum size among its size hints,
+ *                                 made 4000 x 3000 so that the compositor
+ *                                 fits it to the output) and prints
+ *                                 "configure <x> <y> <width> <height>" for
+ *                                 every ConfigureNotify it receives, until
+ *                                 it is killed; the n-th SIGUSR1 asks to be
+ *                                 222 x 111 and then names the window
  *                                 "asked <n>"
  */
 
@@ -116,7 +120,7 @@ static void ask_for_size(xcb_connection_t *connection, xcb_window_t window, int 
 	xcb_flush(connection);
 }
 
-static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name) {
+static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name, char **min_size) {
 	sigset_t mask;
 	sigemptyset(&mask);
 	sigaddset(&mask, SIGUSR1);
@@ -125,15 +129,24 @@ static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const 
 	if (signals < 0) return 1;
 	const xcb_window_t window = xcb_generate_id(connection);
 	const uint32_t values[] = {0x3060c0, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
-	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
-	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-	                  values);
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, min_size ? 4000 : 300,
+	                  min_size ? 3000 : 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+	                  XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 	/* WM_CLASS holds the instance and the class, each ended by a zero. */
 	char wm_class[256];
 	const int length = snprintf(wm_class, sizeof(wm_class), "%s%c%s", class_name, 0, class_name);
 	if (length < 0 || (size_t)length + 1 > sizeof(wm_class)) return 1;
 	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
 	                    (uint32_t)length + 1, wm_class);
+	if (min_size) {
+		/* WM_NORMAL_HINTS: the flags, then the minimum at the sixth and seventh places. */
+		uint32_t hints[18] = {0};
+		hints[0] = 16;
+		hints[5] = (uint32_t)strtoul(min_size[0], NULL, 0);
+		hints[6] = (uint32_t)strtoul(min_size[1], NULL, 0);
+		xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+		                    XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+	}
 	xcb_map_window(connection, window);
 	xcb_flush(connection);
 	struct pollfd fds[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}};
@@ -178,9 +191,10 @@ int main(int argc, char **argv) {
 	else if (argc >= 7 && strcmp(argv[1], "adopted") == 0)
 		status = adopted(connection, screens.data, argv);
 	else if (argc >= 3 && strcmp(argv[1], "configures") == 0)
-		status = configures(connection, screens.data, argv[2]);
+		status = configures(connection, screens.data, argv[2], argc >= 5 ? &argv[3] : NULL);
 	else
-		fprintf(stderr, "usage: x11_client monitors | popup X Y W H | adopted X Y W H PARENT | configures CLASS\n");
+		fprintf(stderr,
+		        "usage: x11_client monitors | popup X Y W H | adopted X Y W H PARENT | configures CLASS [MIN_WIDTH MIN_HEIGHT]\n");
 	xcb_disconnect(connection);
 	return status;
 }

@@ -761,6 +761,50 @@ TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArriv
     EXPECT_EQ(told.back()[1], sliding->layoutY());
 }
 
+// A minimum size beyond what an X11 window can span (the X server keeps its
+// extent in signed 16-bit boxes) is held to the largest side X11 can carry:
+// the client is never told a side beyond it, whether the window floats or
+// tiles.
+TEST_F(XwaylandClients, AnX11WindowsHugeMinimumSizeIsHeldToWhatX11CanCarry) {
+    constexpr int kLargestSide = 32767;
+    const struct {
+        LayoutMode mode;
+        const char* minimum;
+    } kCases[] = {
+        {LayoutMode::Stacking, "40000"},
+        {LayoutMode::Stacking, "0x7fffffff"},
+        {LayoutMode::Scrolling, "65535"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::format("minimum {} in layout {}", c.minimum, static_cast<int>(c.mode)));
+        start([&] { configStore().config.layout.mode = c.mode; });
+        if (IsSkipped()) return;
+        const std::string log = dir.file("huge.log");
+        std::filesystem::remove(log);
+        compositor->spawn({X11_CLIENT, "configures", "BrivelHuge", c.minimum, c.minimum}, log);
+        View* view = waitForWindow("BrivelHuge");
+        ASSERT_NE(view, nullptr);
+        // The window's own minimum is heard by the layout: it is told a
+        // side far beyond the output's.
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] {
+                const std::vector<std::array<int, 4>> told = toldBoxes(log);
+                return std::any_of(told.begin(), told.end(),
+                                   [](const std::array<int, 4>& box) { return std::max(box[2], box[3]) >= 16384; });
+            },
+            20000))
+            << test::readFile(log);
+        compositor->dispatch(300);
+        for (const std::array<int, 4>& box : toldBoxes(log)) {
+            EXPECT_GE(box[2], 1);
+            EXPECT_LE(box[2], kLargestSide) << "width told";
+            EXPECT_GE(box[3], 1);
+            EXPECT_LE(box[3], kLargestSide) << "height told";
+        }
+        TearDown();
+    }
+}
+
 // While the pointer resizes a floating X11 window, the size the client
 // asks for itself is not taken up: the client is told the grab's size; once
 // the grab is over its wish is granted again.

@@ -40,8 +40,13 @@ constexpr wlr_xwayland_net_wm_window_type kFloatingWindowTypes[] = {
     WLR_XWAYLAND_NET_WM_WINDOW_TYPE_UTILITY,
 };
 
+// What an X11 window's place and sides can be: its places are INT16, and
+// although its sides are CARD16 in the protocol, the X server keeps the
+// window's extent in signed 16-bit boxes and its pixmaps no wider or taller
+// than 32767, so a larger side (asked for by a huge minimum size, say) only
+// has the server refuse the configure while the client is told that size.
 int32_t clamp16(int value) { return std::clamp(value, -32768, 32767); }
-int32_t clampSize(int value) { return std::clamp(value, 1, 65535); }
+int32_t clampSize(int value) { return std::clamp(value, 1, 32767); }
 
 } // namespace
 
