@@ -15,6 +15,8 @@
 extern "C" {
 #define static
 #include <wlr/render/interface.h>
+#include <wlr/render/pass.h>
+#include <wlr/render/swapchain.h>
 #undef static
 #include "render/fx_renderer/fx_renderer.h"
 }
@@ -352,6 +354,32 @@ TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	EXPECT_TRUE(near(harness_pixel(&f, 44, 44), {255, 0, 0}));
 	EXPECT_TRUE(near(harness_pixel(&f, 4, 4), {0, 0, 0}));
 	harness_frame_finish(&f);
+}
+
+// Nothing outside the renderer reads a headless output's buffer, so its
+// frames are only flushed (the harness waits before it reads them); a buffer
+// drawn for another reader is still handed over fenced or after a wait.
+TEST_F(SceneFxFrames, HeadlessFramesAreOnlyFlushedWhileABufferForAReaderIsSynced) {
+	fx_renderer *fx = fx_get_renderer(harness->renderer);
+	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
+	const uint64_t before = fx->implicit_syncs;
+	for (int x : {0, 20, 40}) {
+		wlr_scene_node_set_position(&rect->node, x, x);
+		harness_frame f = frame();
+		EXPECT_TRUE(near(harness_pixel(&f, x + 4, x + 4), {255, 0, 0})) << x;
+		EXPECT_TRUE(near(harness_pixel(&f, 60 - x / 2, 2), {0, 0, 0})) << x;
+		harness_frame_finish(&f);
+	}
+	EXPECT_EQ(fx->implicit_syncs, before);
+
+	// A buffer of the output's kind, drawn as a copy for a client would be.
+	wlr_buffer *target = wlr_swapchain_acquire(sceneOutput->output->swapchain);
+	ASSERT_NE(target, nullptr);
+	wlr_render_pass *pass = wlr_renderer_begin_buffer_pass(harness->renderer, target, nullptr);
+	ASSERT_NE(pass, nullptr);
+	EXPECT_TRUE(wlr_render_pass_submit(pass));
+	EXPECT_EQ(fx->implicit_syncs, before + 1);
+	wlr_buffer_unlock(target);
 }
 
 TEST_F(SceneFxFrames, ScatteredDamageRedrawsOnlyWhatChanged) {

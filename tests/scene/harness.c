@@ -16,6 +16,7 @@
 #include "harness.h"
 #include <wlr/types/wlr_layer_shell_v1.h>
 
+#include "render/egl.h"
 #include "render/fx_renderer/fx_renderer.h"
 #include "scene/wlr_scene.h"
 #include "types/scene/scene.h"
@@ -131,6 +132,19 @@ static bool read_shm(struct wlr_buffer *buffer, struct harness_frame *frame) {
 	return true;
 }
 
+/* A headless output's frames are only flushed: the harness reads their
+ * pixels from memory, so it waits for the render as such a reader must. */
+static void wait_for_render(struct wlr_renderer *renderer) {
+	if (renderer == NULL || !wlr_renderer_is_fx(renderer)) {
+		return;
+	}
+	struct egl_saved_context saved = {0};
+	if (wlr_egl_make_current(fx_get_renderer(renderer)->egl, &saved)) {
+		glFinish();
+		wlr_egl_restore_context(&saved);
+	}
+}
+
 static bool read_buffer(struct wlr_buffer *buffer, struct harness_frame *frame) {
 	void *data;
 	uint32_t format;
@@ -168,6 +182,7 @@ struct harness_frame harness_commit_frame_with_options(struct wlr_scene_output *
 	wlr_output_state_finish(&state);
 	if (buffer != NULL) {
 		frame.had_buffer = true;
+		wait_for_render(scene_output->output->renderer);
 		read_buffer(buffer, &frame);
 		wlr_buffer_unlock(buffer);
 	}

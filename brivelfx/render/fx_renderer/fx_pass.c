@@ -548,6 +548,7 @@ static bool signal_timeline(struct fx_render_pass *pass) {
 
 static void implicit_sync(struct fx_render_pass *pass) {
 	struct wlr_egl *egl = pass_renderer(pass)->egl;
+	pass_renderer(pass)->implicit_syncs++;
 	EGLSyncKHR sync = wlr_egl_create_sync(egl, -1);
 	if (sync == EGL_NO_SYNC_KHR) {
 		glFinish();

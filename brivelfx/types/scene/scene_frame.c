@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <wlr/backend/headless.h>
 #include <wlr/render/allocator.h>
 #include <wlr/render/color.h>
 #include <wlr/render/pass.h>
@@ -789,8 +790,12 @@ static bool begin_frame_pass(struct frame_build *frame) {
 					options->hdr_capture && fx_pass->linear;
 		}
 	}
-	if (fx_pass != NULL && scene_output->in_timeline == NULL) {
-		// Without a timeline, whoever reads the buffer next relies on implicit fences.
+	if (fx_pass != NULL && scene_output->in_timeline == NULL &&
+			!wlr_output_is_headless(output)) {
+		// Without a timeline, whoever reads the buffer next relies on implicit
+		// fences (or on a wait for the render where the buffer takes none). A
+		// headless output's buffer goes nowhere: its only readers are captures
+		// and later frames, drawn from it by this renderer, after it.
 		fx_pass->implicit_sync = true;
 	}
 	return true;

@@ -138,6 +138,10 @@ struct fx_renderer {
 		bool settle_atlases;
 	} shadow_cache;
 
+	/* Passes whose buffer was handed to a reader outside the renderer with an
+	 * implicit fence or after a CPU wait (fx_pass.c implicit_sync); for tests. */
+	uint64_t implicit_syncs;
+
 	bool debug_groups;
 	bool animation_shadow_tried;
 	bool in_place_warned;
