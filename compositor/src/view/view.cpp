@@ -551,11 +551,10 @@ void View::followActiveWorkspace() {
     if (Output* output = currentOutput()) output->updateHdr();
 }
 
-bool View::changeShownInput(bool& input, bool value) {
-    if (input == value) return false;
+void View::changeShownInput(bool& input, bool value) {
+    if (input == value) return;
     input = value;
     applyShownToScene();
-    return true;
 }
 
 void View::setSlidingWithWorkspace(bool sliding) { changeShownInput(slidingWithWorkspace_, sliding); }

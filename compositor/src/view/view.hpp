@@ -1041,9 +1041,8 @@ private:
     // `sceneShown()`, then refreshes idle inhibition and suspension. The
     // setters of what the rule reads call it, and only they.
     void applyShownToScene();
-    // Sets a flag the shown rule reads and keeps the root tree to it; true
-    // when the flag changed.
-    bool changeShownInput(bool& input, bool value);
+    // Sets a flag the shown rule reads and keeps the root tree to it.
+    void changeShownInput(bool& input, bool value);
     // What follows a change of onActiveWorkspace_ for a window that is not
     // pinned: the root tree, and for a mapped window the control socket,
     // the taskbars, the border and the output's HDR.

@@ -365,6 +365,7 @@ void View::followPinnedTo(Workspace& active) {
     if (workspace) workspace->removeView(this, false);
     workspace = &active;
     active.addView(this, false, LayoutAttachOrigin::Internal, false);
+    announce(StateChange::Listed);
 }
 
 void View::setPinned(bool pin, Focus focus) {

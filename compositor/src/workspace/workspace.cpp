@@ -175,7 +175,6 @@ void Workspace::adoptPinnedViews(Workspace& other) {
     for (View* view : other.views)
         if (view->placementRoot()->pinned()) pinnedViews.push_back(view);
     for (View* view : pinnedViews) view->followPinnedTo(*this);
-    if (!pinnedViews.empty()) group->server.scheduleIpcWindowsEvent();
 }
 
 void Workspace::setActive(bool value) {

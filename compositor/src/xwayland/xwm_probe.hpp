@@ -52,6 +52,8 @@ Reply* pollReply(xcb_connection_t* connection, unsigned int& cookie, bool& arriv
 inline constexpr uint8_t kSentEventBit = 0x80;
 
 // The event code without the sent-event bit.
-inline uint8_t xEventCode(const xcb_generic_event_t* event) { return event->response_type & 0x7f; }
+inline uint8_t xEventCode(const xcb_generic_event_t* event) {
+    return static_cast<uint8_t>(event->response_type & ~kSentEventBit);
+}
 
 } // namespace halvoren
