@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "animation/curve_registry.hpp"
@@ -203,6 +204,10 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
     std::atomic<int> failures{0};
     std::atomic<long> seen{0};
 
+    // The writer begins once the readers have found the curve it rewrites, so
+    // that they read while it writes even where it could be done before the
+    // first reader is scheduled (a loaded machine).
+    CurveRegistry::registerBezier("shared", 0.5, 0.5, 0.5, 0.5);
     std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r) {
         readers.emplace_back([&, r] {
@@ -220,12 +225,13 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
                 if (!CurveRegistry::has("stiff")) failures.fetch_add(1);
                 if (CurveRegistry::parse("0.1, 0.2, 0.3, 0.4") != makeBezierCurve(0.1, 0.2, 0.3, 0.4))
                     failures.fetch_add(1);
+                seen.fetch_add(std::exchange(hits, 0));
             }
-            seen.fetch_add(hits);
         });
     }
 
     std::thread writer([&] {
+        while (seen.load() == 0) std::this_thread::yield();
         for (int i = 0; i < kWriterRounds; ++i) {
             const double v = (i % 100) / 100.0;
             CurveRegistry::registerBezier("shared", v, v, v, v);
