@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,10 @@ void loadConfigWithoutAnimations(const std::string& file) {
 }
 
 LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
+    // A launched program can start programs of its own (sh -c runs its
+    // command as a child): orphans come to this process, so that the last
+    // compositor finds and ends them too.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     setenv("HOME", dir_.path().c_str(), 1);
     setenv("WLR_BACKENDS", "headless", 1);
@@ -170,10 +175,14 @@ LiveCompositor::~LiveCompositor() {
     delete server_;
     // What the compositor started goes with the last one: a program left
     // running could hold the test runner's output open after the test ended.
+    // Ending a shell hands its children to this process, so this goes on
+    // until none is left.
     if (--liveCompositors == 0) {
-        for (pid_t pid : ownChildren()) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        for (int round = 0; round < 16; ++round) {
+            const std::vector<pid_t> children = ownChildren();
+            if (children.empty()) break;
+            for (pid_t pid : children) ::kill(pid, SIGKILL);
+            for (pid_t pid : children) waitpid(pid, nullptr, 0);
         }
     }
     detail::resetConfigStoreForTesting();
