@@ -542,7 +542,6 @@ void View::setOnActiveWorkspace(bool active) {
 void View::followActiveWorkspace() {
     applyShownToScene();
     if (!mapped) return;
-    server.scheduleSuspensionSync();
     announce(StateChange::Listed);
     if (!onActiveWorkspace_) {
         setForeignActivated(false);

@@ -92,7 +92,6 @@ void View::setTabHidden(bool hidden) {
     tabHidden = hidden;
     applyShownToScene();
     announce(StateChange::Shown);
-    server.scheduleSuspensionSync();
 }
 
 bool View::decorated() const { return bordersTree && bordersTree->node.enabled; }
