@@ -60,7 +60,8 @@ TEST(Renderer, LinksEveryBuiltInProgramWhenCreated) {
     // The few the renderer can do without wait until they are asked for.
     for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
         const bool onDemand = fx_renderer_program_on_demand(fx_program(p));
-        EXPECT_EQ(onDemand, p == FX_PROGRAM_ATLAS || (p >= FX_PROGRAM_TEX_PLAIN && p < FX_PROGRAM_TEX_PLAIN + 12))
+        EXPECT_EQ(onDemand, p == FX_PROGRAM_ATLAS || (p >= FX_PROGRAM_TEX_PLAIN && p < FX_PROGRAM_TEX_PLAIN + 12) ||
+                                (p >= FX_PROGRAM_FRAME && p < FX_PROGRAM_FRAME + 4))
             << fx_renderer_program_name(fx_program(p));
         if (!onDemand) {
             EXPECT_NE(programOf(fx_renderer_program(fx, fx_program(p))), 0u) << fx_renderer_program_name(fx_program(p));
@@ -225,12 +226,21 @@ TEST(Renderer, EveryBuiltInProgramHasItsLocations) {
     }
     EXPECT_EQ(s.quad_grad.max_len, 16);
     EXPECT_EQ(s.quad_grad_round.max_len, 16);
-    EXPECT_GE(s.border.inner_width, 0);
-    EXPECT_GE(s.border.seam_radius[3], 0);
+    EXPECT_GE(s.border.border.inner_width, 0);
+    EXPECT_GE(s.border.border.seam_radius[3], 0);
     EXPECT_GE(s.box_shadow.blur_sigma, 0);
     EXPECT_GE(s.blur2_with_effects.saturation, 0);
     EXPECT_LT(s.blur2.saturation, 0); // unused without effects
     EXPECT_GE(s.blur2_with_effects_composite_corners.clip.radius[2], 0);
+    for (int clamp = 0; clamp < 2; clamp++) {
+        for (int source = 0; source < 2; source++) {
+            const frame_shader& frame = s.frame[clamp][source];
+            EXPECT_GE(frame.parts, 0) << clamp << "/" << source;
+            EXPECT_GE(frame.tex.corners.radius[3], 0) << clamp << "/" << source;
+            EXPECT_GE(frame.border.outer_width, 0) << clamp << "/" << source;
+            EXPECT_EQ(frame.tex.sample_bounds >= 0, clamp == 1) << clamp << "/" << source;
+        }
+    }
     wlr_renderer_destroy(renderer);
 }
 

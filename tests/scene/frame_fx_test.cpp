@@ -528,5 +528,80 @@ TEST_F(SceneFxFrames, BufferWithoutTextureFailsTheFrameAndIsDrawnAgain) {
 	harness_frame_finish(&f);
 }
 
+// A buffer with rounded corners and the border right above it get their
+// corners and the border in one draw, and look as drawn in turn: whole, with
+// an opaque node over part of both and redrawn only in part. With a node
+// between the two they are drawn in turn.
+TEST_F(SceneFxFrames, ABuffersCornersAndItsBorderDrawnAsOneLookAsDrawnInTurn) {
+	struct Case {
+		const char *name;
+		bool cover; // an opaque node over part of the buffer and its border
+		bool between; // a node between the buffer and its border
+		uint64_t joinedPerFrame;
+	};
+	const Case cases[] = {{"alone", false, false, 1}, {"partly covered", true, false, 1},
+		{"something between", false, true, 0}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		fx_renderer *renderer = fx_get_renderer(harness->renderer);
+		// Frames of the scene, the corners joined to the border or not; the
+		// last one, a partial redraw, is kept.
+		auto draw = [&](bool joined, uint64_t *lastJoined) {
+			fx_renderer_disable_frame_draws_for_test(harness->renderer, !joined);
+			wlr_scene_tree *tree = wlr_scene_tree_create(&scene->tree);
+			wlr_scene_rect_create(tree, 64, 64, kOpaqueBlue);
+			wlr_scene_rect *changing = wlr_scene_rect_create(tree, 10, 10, kOpaqueRed);
+			wlr_scene_node_set_position(&changing->node, 6, 6);
+			wlr_buffer *pixels =
+				harness_solid_buffer(36, 32, DRM_FORMAT_ARGB8888, 0xc0a06020);
+			wlr_scene_buffer *buffer = wlr_scene_buffer_create(tree, pixels);
+			wlr_buffer_drop(pixels);
+			wlr_scene_node_set_position(&buffer->node, 12, 14);
+			wlr_scene_buffer_set_corner_radius(buffer, 8);
+			if (c.between) {
+				wlr_scene_node_set_position(
+					&wlr_scene_rect_create(tree, 4, 4, kOpaqueRed)->node, 30, 20);
+			}
+			const float inner[4] = {0.6f, 0, 0, 0.8f}, outer[4] = {0.5f, 0.5f, 0.5f, 0.9f};
+			wlr_scene_border *border = wlr_scene_border_create(tree, inner, outer);
+			wlr_scene_node_set_position(&border->node, 9, 11);
+			wlr_scene_border_set_geometry(border, 42, 38, 1, 2, {{3, 3, 36, 32}, {8, 8, 8, 8}},
+				{9, 9, 9, 9}, {11, 11, 11, 11});
+			if (c.cover) {
+				wlr_scene_node_set_position(
+					&wlr_scene_rect_create(tree, 20, 30, kOpaqueGreen)->node, 40, 0);
+			}
+			harness_frame last{};
+			for (int i = 0; i < 3; i++) {
+				// The changing rectangle reaches under the buffer's top-left corner.
+				wlr_scene_rect_set_size(changing, 10 + 4 * (i % 2), 10);
+				uint64_t before = renderer->frame_draws;
+				harness_frame_finish(&last);
+				last = frame();
+				*lastJoined = renderer->frame_draws - before;
+			}
+			wlr_scene_node_destroy(&tree->node);
+			fx_renderer_disable_frame_draws_for_test(harness->renderer, false);
+			return last;
+		};
+		uint64_t joinedDraws = 0;
+		harness_frame apart = draw(false, &joinedDraws);
+		EXPECT_EQ(joinedDraws, 0u);
+		harness_frame joined = draw(true, &joinedDraws);
+		EXPECT_EQ(joinedDraws, c.joinedPerFrame);
+		int worst = 0;
+		for (int y = 0; y < 64; y++) {
+			for (int x = 0; x < 64; x++) {
+				Rgb a = rgb(harness_pixel(&apart, x, y)), b = rgb(harness_pixel(&joined, x, y));
+				worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g),
+					std::abs(a.b - b.b)});
+			}
+		}
+		EXPECT_LE(worst, 1);
+		harness_frame_finish(&apart);
+		harness_frame_finish(&joined);
+	}
+}
+
 } // namespace
 } // namespace halvoren::test

@@ -440,6 +440,37 @@ static void add_texture_part(struct fx_render_pass *pass,
 	pop_fx_debug(renderer);
 }
 
+/* Only the squares under the rounded corners and what lies outside the
+ * corner box need the rounding shader; inside it every pixel is fully covered
+ * and the plain shader draws it the same, without blending an opaque texture.
+ * Both regions are initialised. */
+static void split_at_corners(const struct fx_render_texture_options *fx_options,
+		pixman_region32_t *plain, pixman_region32_t *rounded) {
+	struct wlr_box dst_box;
+	wlr_render_texture_options_get_dst_box(&fx_options->base, &dst_box);
+	struct wlr_box box = dst_box;
+	if (fx_options->corner_box != NULL && !wlr_box_empty(fx_options->corner_box)) {
+		box = *fx_options->corner_box;
+	}
+	const struct fx_corner_fradii *r = &fx_options->corners;
+	float largest = fmaxf(fmaxf(r->top_left, r->top_right),
+			fmaxf(r->bottom_left, r->bottom_right));
+	int side = (int)ceilf(largest) + 1;
+	pixman_region32_init_rect(plain, box.x, box.y, (unsigned)box.width, (unsigned)box.height);
+	const int xs[2] = {box.x, box.x + box.width - side};
+	const int ys[2] = {box.y, box.y + box.height - side};
+	for (int i = 0; i < 4; i++) {
+		pixman_region32_t square;
+		pixman_region32_init_rect(&square, xs[i & 1], ys[i >> 1], (unsigned)side,
+				(unsigned)side);
+		pixman_region32_subtract(plain, plain, &square);
+		pixman_region32_fini(&square);
+	}
+	pixman_region32_init_rect(rounded, dst_box.x, dst_box.y, (unsigned)dst_box.width,
+			(unsigned)dst_box.height);
+	pixman_region32_subtract(rounded, rounded, plain);
+}
+
 void fx_render_pass_add_texture(struct fx_render_pass *pass,
 		const struct fx_render_texture_options *fx_options) {
 	const struct wlr_render_texture_options *options = &fx_options->base;
@@ -463,38 +494,133 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 		return;
 	}
 
-	/* Only the squares under the rounded corners and what lies outside the
-	 * corner box need the rounding shader; inside it every pixel is fully
-	 * covered and the plain shader draws it the same, without blending an
-	 * opaque texture. */
-	struct wlr_box dst_box;
-	wlr_render_texture_options_get_dst_box(options, &dst_box);
-	struct wlr_box box = dst_box;
-	if (fx_options->corner_box != NULL && !wlr_box_empty(fx_options->corner_box)) {
-		box = *fx_options->corner_box;
-	}
-	const struct fx_corner_fradii *r = &fx_options->corners;
-	float largest = fmaxf(fmaxf(r->top_left, r->top_right),
-			fmaxf(r->bottom_left, r->bottom_right));
-	int side = (int)ceilf(largest) + 1;
 	pixman_region32_t plain, rounded;
-	pixman_region32_init_rect(&plain, box.x, box.y, (unsigned)box.width, (unsigned)box.height);
-	const int xs[2] = {box.x, box.x + box.width - side};
-	const int ys[2] = {box.y, box.y + box.height - side};
-	for (int i = 0; i < 4; i++) {
-		pixman_region32_t square;
-		pixman_region32_init_rect(&square, xs[i & 1], ys[i >> 1], (unsigned)side,
-				(unsigned)side);
-		pixman_region32_subtract(&plain, &plain, &square);
-		pixman_region32_fini(&square);
-	}
-	pixman_region32_init_rect(&rounded, dst_box.x, dst_box.y, (unsigned)dst_box.width,
-			(unsigned)dst_box.height);
-	pixman_region32_subtract(&rounded, &rounded, &plain);
+	split_at_corners(fx_options, &plain, &rounded);
 	add_texture_part(pass, fx_options, false, &plain);
 	add_texture_part(pass, fx_options, true, &rounded);
 	pixman_region32_fini(&plain);
 	pixman_region32_fini(&rounded);
+}
+
+/* Draws the rectangles of the regions, each with its parts attribute, in as
+ * few draws as the vertex buffer allows; positions relative to box's unit
+ * square, which the regions may reach out of. */
+static void render_parts(const struct wlr_box *box, const pixman_region32_t *regions,
+		const GLfloat (*parts)[2], int count, GLint pos_attrib, GLint parts_attrib) {
+	if (box->width <= 0 || box->height <= 0) {
+		return;
+	}
+	GLfloat verts[MAX_RECTS_PER_DRAW * 6 * 2];
+	GLfloat marks[MAX_RECTS_PER_DRAW * 6 * 2];
+	float w = (float)box->width, h = (float)box->height;
+	int batch = 0;
+	glEnableVertexAttribArray(pos_attrib);
+	glEnableVertexAttribArray(parts_attrib);
+	for (int k = 0; k < count; k++) {
+		int rects_len = 0;
+		const pixman_box32_t *rects = pixman_region32_rectangles(&regions[k], &rects_len);
+		for (int i = 0; i < rects_len; i++) {
+			const pixman_box32_t *rect = &rects[i];
+			float x1 = (rect->x1 - box->x) / w, y1 = (rect->y1 - box->y) / h;
+			float x2 = (rect->x2 - box->x) / w, y2 = (rect->y2 - box->y) / h;
+			const GLfloat quad[12] = {x1, y1, x2, y1, x1, y2, x2, y1, x2, y2, x1, y2};
+			memcpy(&verts[batch * 12], quad, sizeof(quad));
+			for (int v = 0; v < 6; v++) {
+				marks[batch * 12 + 2 * v] = parts[k][0];
+				marks[batch * 12 + 2 * v + 1] = parts[k][1];
+			}
+			if (++batch == MAX_RECTS_PER_DRAW) {
+				glVertexAttribPointer(pos_attrib, 2, GL_FLOAT, GL_FALSE, 0, verts);
+				glVertexAttribPointer(parts_attrib, 2, GL_FLOAT, GL_FALSE, 0, marks);
+				glDrawArrays(GL_TRIANGLES, 0, batch * 6);
+				batch = 0;
+			}
+		}
+	}
+	if (batch > 0) {
+		glVertexAttribPointer(pos_attrib, 2, GL_FLOAT, GL_FALSE, 0, verts);
+		glVertexAttribPointer(parts_attrib, 2, GL_FLOAT, GL_FALSE, 0, marks);
+		glDrawArrays(GL_TRIANGLES, 0, batch * 6);
+	}
+	glDisableVertexAttribArray(parts_attrib);
+	glDisableVertexAttribArray(pos_attrib);
+}
+
+bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options,
+		const struct fx_render_border_options *border) {
+	const struct wlr_render_texture_options *options = &fx_options->base;
+	struct fx_texture *texture = fx_get_texture(options->texture);
+	struct fx_renderer *renderer = pass_renderer(pass);
+
+	// Only what the split draw above does through the rounding program
+	// without converting, clipping, discarding or waiting is drawn here.
+	int source = texture_source_variant(texture);
+	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
+	if (texture->capture_protected || options->wait_timeline != NULL || pass->linear ||
+			source == 2 || fx_corner_fradii_is_empty(&fx_options->corners) ||
+			!wlr_box_empty(&fx_options->clipped_box) ||
+			options->blend_mode != WLR_RENDER_BLEND_MODE_PREMULTIPLIED ||
+			fx_options->discard_transparent > 0.0f ||
+			texture_conversion_of(pass, fx_options).convert || renderer->no_frame_draws) {
+		return false;
+	}
+	struct frame_shader *shader =
+			fx_renderer_program(renderer, FX_PROGRAM_FRAME + 2 * (clamp ? 1 : 0) + source);
+	if (shader == NULL) {
+		return false;
+	}
+
+	pixman_region32_t plain, rounded;
+	split_at_corners(fx_options, &plain, &rounded);
+	add_texture_part(pass, fx_options, false, &plain);
+	pixman_region32_fini(&plain);
+
+	struct texture_geometry geometry;
+	texture_geometry_of(fx_options, &geometry);
+	// The texture alone, both (the border over the texture), the border alone.
+	pixman_region32_t regions[3];
+	if (!init_texture_region(&regions[0], fx_options, &geometry.dst_box, &rounded)) {
+		pixman_region32_init(&regions[0]);
+	}
+	pixman_region32_fini(&rounded);
+	fx_pass_border_region(&regions[2], border);
+	pixman_region32_init(&regions[1]);
+	pixman_region32_intersect(&regions[1], &regions[0], &regions[2]);
+	pixman_region32_subtract(&regions[0], &regions[0], &regions[1]);
+	pixman_region32_subtract(&regions[2], &regions[2], &regions[1]);
+	static const GLfloat parts[3][2] = {{1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+
+	push_fx_debug(renderer);
+	fx_pass_set_blend(true);
+	fx_pass_track(pass, &geometry.dst_box, &regions[0]);
+	fx_pass_track(pass, &geometry.dst_box, &regions[1]);
+	fx_pass_track(pass, &border->box, &regions[2]);
+
+	glUseProgram(shader->tex.program);
+	bind_texture_filtered(texture, geometry.filter);
+	glUniform1i(shader->tex.tex, 0);
+	glUniform1f(shader->tex.alpha, geometry.alpha);
+	if (clamp) {
+		set_sample_bounds(&shader->tex, fx_options);
+	}
+	fx_pass_set_box_uniforms(&shader->tex.corners, &geometry.corner_box, &fx_options->corners);
+	fx_pass_set_border_uniforms(pass, &shader->border, border);
+	float proj[9], tex_proj[9];
+	fx_pass_box_projection(pass, &geometry.dst_box, proj);
+	fx_pass_texture_matrix(&geometry.src_fbox, options->transform, tex_proj);
+	glUniformMatrix3fv(shader->tex.proj, 1, GL_FALSE, proj);
+	glUniformMatrix3fv(shader->tex.tex_proj, 1, GL_FALSE, tex_proj);
+
+	render_parts(&geometry.dst_box, regions, parts, 3, shader->tex.pos, shader->parts);
+
+	glBindTexture(texture->target, 0);
+	for (int i = 0; i < 3; i++) {
+		pixman_region32_fini(&regions[i]);
+	}
+	renderer->frame_draws++;
+	pop_fx_debug(renderer);
+	return true;
 }
 
 /* Rectangles */

@@ -50,6 +50,13 @@ void fx_pass_set_box_uniforms(const struct box_uniforms *uniforms, const struct 
 
 void fx_pass_set_blend(bool enable);
 
+/* Where a border draws: its box within its clip, less the inside of the box it surrounds. */
+void fx_pass_border_region(pixman_region32_t *region,
+	const struct fx_render_border_options *options);
+/* A border's colours (in the pass's working space), boxes, radii and widths. */
+void fx_pass_set_border_uniforms(struct fx_render_pass *pass,
+	const struct border_uniforms *uniforms, const struct fx_render_border_options *options);
+
 /* The current draw target bound again (after work in side buffers). */
 void fx_pass_rebind_target(struct fx_render_pass *pass);
 

@@ -100,11 +100,36 @@ void fx_render_pass_add_rounded_rect_grad(struct fx_render_pass *pass,
 	pop_fx_debug(renderer);
 }
 
+void fx_pass_border_region(pixman_region32_t *region,
+		const struct fx_render_border_options *options) {
+	fx_pass_init_region(region, &options->box, options->clip, &options->inner_box,
+			&options->inner_corners);
+	pixman_region32_intersect_rect(region, region, options->box.x, options->box.y,
+			(unsigned)options->box.width, (unsigned)options->box.height);
+}
+
+void fx_pass_set_border_uniforms(struct fx_render_pass *pass,
+		const struct border_uniforms *uniforms,
+		const struct fx_render_border_options *options) {
+	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
+	struct wlr_render_color inner_color = fx_pass_working_color(pass, &options->inner_color);
+	glUniform4f(uniforms->color, color.r, color.g, color.b, color.a);
+	glUniform4f(uniforms->inner_color, inner_color.r, inner_color.g, inner_color.b,
+			inner_color.a);
+	glUniform2f(uniforms->clip_size, (float)options->inner_box.width,
+			(float)options->inner_box.height);
+	glUniform2f(uniforms->clip_position, (float)options->inner_box.x,
+			(float)options->inner_box.y);
+	uniform_corner_radii_set(uniforms->inner_radius, &options->inner_corners);
+	uniform_corner_radii_set(uniforms->seam_radius, &options->seam_corners);
+	uniform_corner_radii_set(uniforms->outer_radius, &options->outer_corners);
+	glUniform1f(uniforms->inner_width, options->inner_width);
+	glUniform1f(uniforms->outer_width, options->outer_width);
+}
+
 void fx_render_pass_add_border(struct fx_render_pass *pass,
 		const struct fx_render_border_options *options) {
 	struct fx_renderer *renderer = pass_renderer(pass);
-	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
-	struct wlr_render_color inner_color = fx_pass_working_color(pass, &options->inner_color);
 	const struct wlr_box *box = &options->box;
 	struct border_shader *shader = fx_renderer_program(renderer, FX_PROGRAM_BORDER);
 	if (shader == NULL) {
@@ -123,18 +148,7 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	float proj[9];
 	fx_pass_box_projection(pass, box, proj);
 	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
-	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
-	glUniform4f(shader->inner_color, inner_color.r, inner_color.g, inner_color.b,
-			inner_color.a);
-	glUniform2f(shader->clip_size, (float)options->inner_box.width,
-			(float)options->inner_box.height);
-	glUniform2f(shader->clip_position, (float)options->inner_box.x,
-			(float)options->inner_box.y);
-	uniform_corner_radii_set(shader->inner_radius, &options->inner_corners);
-	uniform_corner_radii_set(shader->seam_radius, &options->seam_corners);
-	uniform_corner_radii_set(shader->outer_radius, &options->outer_corners);
-	glUniform1f(shader->inner_width, options->inner_width);
-	glUniform1f(shader->outer_width, options->outer_width);
+	fx_pass_set_border_uniforms(pass, &shader->border, options);
 
 	fx_pass_render_region(box, &region, shader->pos);
 	pixman_region32_fini(&region);

@@ -18,6 +18,9 @@ extern const char quad_grad_frag_src[];
 extern const char quad_round_frag_src[];
 extern const char quad_grad_round_frag_src[];
 extern const char border_frag_src[];
+extern const char border_color_frag_src[];
+extern const char frame_frag_src[];
+extern const char frame_vert_src[];
 extern const char tex_frag_src[];
 extern const char output_frag_src[];
 extern const char box_shadow_frag_src[];
@@ -55,7 +58,12 @@ static GLuint start_shader(GLenum type, const char *src) {
 }
 
 void program_link_start(struct program_link *link, const char *frag_src) {
-	link->vert = start_shader(GL_VERTEX_SHADER, common_vert_src);
+	program_link_start_with(link, common_vert_src, frag_src);
+}
+
+void program_link_start_with(struct program_link *link, const char *vert_src,
+		const char *frag_src) {
+	link->vert = start_shader(GL_VERTEX_SHADER, vert_src);
 	link->frag = start_shader(GL_FRAGMENT_SHADER, frag_src);
 	link->program = glCreateProgram();
 	glAttachShader(link->program, link->vert);
@@ -127,12 +135,13 @@ GLuint link_program(const char *frag_src) {
 	return program_link_finish(&link);
 }
 
-/* Starts a template printed with its variant numbers, followed by snippets. */
-static void start_template(struct program_link *link, const char *text, char *full,
-		size_t full_len, const char *snippet_a, const char *snippet_b) {
+/* Starts a template printed with its variant numbers, followed by snippets,
+ * with the given vertex shader. */
+static void start_template_with(struct program_link *link, const char *vert, const char *text,
+		char *full, size_t full_len, const char *snippet_a, const char *snippet_b) {
 	*link = (struct program_link){0};
 	if (snippet_a == NULL) {
-		program_link_start(link, text);
+		program_link_start_with(link, vert, text);
 		return;
 	}
 	int n;
@@ -145,7 +154,12 @@ static void start_template(struct program_link *link, const char *text, char *fu
 		wlr_log(WLR_ERROR, "Shader source too long");
 		return;
 	}
-	program_link_start(link, full);
+	program_link_start_with(link, vert, full);
+}
+
+static void start_template(struct program_link *link, const char *text, char *full,
+		size_t full_len, const char *snippet_a, const char *snippet_b) {
+	start_template_with(link, common_vert_src, text, full, full_len, snippet_a, snippet_b);
 }
 
 static void box_locations(struct box_uniforms *box, GLuint prog, const char *prefix) {
@@ -267,7 +281,27 @@ bool link_quad_grad_round_program(struct quad_grad_round_shader *shader, int max
 
 void start_border_program(struct program_link *link) {
 	char full[8192];
-	start_template(link, border_frag_src, full, sizeof(full), corner_alpha_frag_src, NULL);
+	start_template(link, border_frag_src, full, sizeof(full), corner_alpha_frag_src,
+			border_color_frag_src);
+}
+
+static void border_locations(struct border_uniforms *border, GLuint prog) {
+	border->color = glGetUniformLocation(prog, "color");
+	border->clip_size = glGetUniformLocation(prog, "clip_size");
+	border->clip_position = glGetUniformLocation(prog, "clip_position");
+	static const char *corners[4] = {"top_left", "top_right", "bottom_left", "bottom_right"};
+	for (int i = 0; i < 4; i++) {
+		char name[64];
+		snprintf(name, sizeof(name), "inner_radius_%s", corners[i]);
+		border->inner_radius[i] = glGetUniformLocation(prog, name);
+		snprintf(name, sizeof(name), "seam_radius_%s", corners[i]);
+		border->seam_radius[i] = glGetUniformLocation(prog, name);
+		snprintf(name, sizeof(name), "outer_radius_%s", corners[i]);
+		border->outer_radius[i] = glGetUniformLocation(prog, name);
+	}
+	border->inner_width = glGetUniformLocation(prog, "inner_width");
+	border->outer_width = glGetUniformLocation(prog, "outer_width");
+	border->inner_color = glGetUniformLocation(prog, "inner_color");
 }
 
 bool finish_border_program(struct border_shader *shader, struct program_link *link) {
@@ -277,23 +311,45 @@ bool finish_border_program(struct border_shader *shader, struct program_link *li
 		return false;
 	}
 	shader->proj = glGetUniformLocation(prog, "proj");
-	shader->color = glGetUniformLocation(prog, "color");
 	shader->pos = glGetAttribLocation(prog, "pos");
-	shader->clip_size = glGetUniformLocation(prog, "clip_size");
-	shader->clip_position = glGetUniformLocation(prog, "clip_position");
-	static const char *corners[4] = {"top_left", "top_right", "bottom_left", "bottom_right"};
-	for (int i = 0; i < 4; i++) {
-		char name[64];
-		snprintf(name, sizeof(name), "inner_radius_%s", corners[i]);
-		shader->inner_radius[i] = glGetUniformLocation(prog, name);
-		snprintf(name, sizeof(name), "seam_radius_%s", corners[i]);
-		shader->seam_radius[i] = glGetUniformLocation(prog, name);
-		snprintf(name, sizeof(name), "outer_radius_%s", corners[i]);
-		shader->outer_radius[i] = glGetUniformLocation(prog, name);
+	border_locations(&shader->border, prog);
+	return true;
+}
+
+void start_frame_program(struct program_link *link, enum fx_tex_shader_source source, bool clamp) {
+	char buf[4096], full[12288];
+	snprintf(buf, sizeof(buf), frame_frag_src, (int)source, clamp ? 1 : 0);
+	start_template_with(link, frame_vert_src, buf, full, sizeof(full), corner_alpha_frag_src,
+			border_color_frag_src);
+}
+
+static void tex_locations(struct tex_shader *shader, GLuint prog) {
+	shader->proj = glGetUniformLocation(prog, "proj");
+	shader->tex = glGetUniformLocation(prog, "tex");
+	shader->alpha = glGetUniformLocation(prog, "alpha");
+	shader->source_tf = glGetUniformLocation(prog, "source_tf");
+	shader->primaries_matrix = glGetUniformLocation(prog, "primaries_matrix");
+	shader->lum_multiplier = glGetUniformLocation(prog, "lum_multiplier");
+	shader->source_luminances = glGetUniformLocation(prog, "source_luminances");
+	shader->target_tf = glGetUniformLocation(prog, "target_tf");
+	shader->map_hdr_to_sdr = glGetUniformLocation(prog, "map_hdr_to_sdr");
+	shader->pos = glGetAttribLocation(prog, "pos");
+	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
+	shader->discard_transparent = glGetUniformLocation(prog, "discard_transparent");
+	shader->sample_bounds = glGetUniformLocation(prog, "sample_bounds");
+	box_locations(&shader->corners, prog, "");
+	box_locations(&shader->clip, prog, "clip_");
+}
+
+bool finish_frame_program(struct frame_shader *shader, struct program_link *link) {
+	GLuint prog = program_link_finish(link);
+	shader->tex.program = prog;
+	if (prog == 0) {
+		return false;
 	}
-	shader->inner_width = glGetUniformLocation(prog, "inner_width");
-	shader->outer_width = glGetUniformLocation(prog, "outer_width");
-	shader->inner_color = glGetUniformLocation(prog, "inner_color");
+	tex_locations(&shader->tex, prog);
+	shader->parts = glGetAttribLocation(prog, "parts");
+	border_locations(&shader->border, prog);
 	return true;
 }
 
@@ -311,21 +367,7 @@ bool finish_tex_program(struct tex_shader *shader, struct program_link *link) {
 	if (prog == 0) {
 		return false;
 	}
-	shader->proj = glGetUniformLocation(prog, "proj");
-	shader->tex = glGetUniformLocation(prog, "tex");
-	shader->alpha = glGetUniformLocation(prog, "alpha");
-	shader->source_tf = glGetUniformLocation(prog, "source_tf");
-	shader->primaries_matrix = glGetUniformLocation(prog, "primaries_matrix");
-	shader->lum_multiplier = glGetUniformLocation(prog, "lum_multiplier");
-	shader->source_luminances = glGetUniformLocation(prog, "source_luminances");
-	shader->target_tf = glGetUniformLocation(prog, "target_tf");
-	shader->map_hdr_to_sdr = glGetUniformLocation(prog, "map_hdr_to_sdr");
-	shader->pos = glGetAttribLocation(prog, "pos");
-	shader->tex_proj = glGetUniformLocation(prog, "tex_proj");
-	shader->discard_transparent = glGetUniformLocation(prog, "discard_transparent");
-	shader->sample_bounds = glGetUniformLocation(prog, "sample_bounds");
-	box_locations(&shader->corners, prog, "");
-	box_locations(&shader->clip, prog, "clip_");
+	tex_locations(shader, prog);
 	return true;
 }
 

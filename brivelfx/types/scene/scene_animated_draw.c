@@ -581,33 +581,47 @@ static size_t draw_animated_run(struct render_list_entry *list, size_t i, size_t
 	return run.m;
 }
 
+/* Whether the isolation or reveal being drawn leaves the entry out. */
+static bool entry_left_out(const struct render_list_entry *entry, const struct render_data *data) {
+	const void *keys[2] = {data->isolation_key, data->reveal_key};
+	for (int k = 0; k < 2; k++) {
+		if (keys[k] != NULL) {
+			void *owner = isolation_owner_of(entry->node);
+			if (owner != NULL && owner != keys[k]) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+/* The outermost node below stop, from the entry's own up, animated with a
+ * shader of this pass; null when there is none. */
+static struct wlr_scene_node *entry_animated(const struct render_list_entry *entry,
+		struct wlr_scene_node *stop, struct render_data *data,
+		struct scene_animation **state) {
+	struct wlr_scene_node *animated = NULL;
+	for (struct wlr_scene_node *it = entry->node; it != NULL && it != stop;
+			it = it->parent != NULL ? &it->parent->node : NULL) {
+		struct scene_animation *s = scene_node_animation_get(it);
+		if (s != NULL && state_has_own_shader(data, s)) {
+			animated = it;
+			*state = s;
+		}
+	}
+	return animated;
+}
+
 void render_animated_range(struct render_list_entry *list, size_t from, size_t to,
 		struct wlr_scene_node *stop, struct render_data *data) {
 	for (size_t i = from + 1; i-- > to;) {
 		struct render_list_entry *entry = &list[i];
-		if (data->isolation_key != NULL) {
-			void *owner = isolation_owner_of(entry->node);
-			if (owner != NULL && owner != data->isolation_key) {
-				continue;
-			}
-		}
-		if (data->reveal_key != NULL) {
-			void *owner = isolation_owner_of(entry->node);
-			if (owner != NULL && owner != data->reveal_key) {
-				continue;
-			}
+		if (entry_left_out(entry, data)) {
+			continue;
 		}
 
-		struct wlr_scene_node *animated = NULL;
 		struct scene_animation *state = NULL;
-		for (struct wlr_scene_node *it = entry->node; it != NULL && it != stop;
-				it = it->parent != NULL ? &it->parent->node : NULL) {
-			struct scene_animation *s = scene_node_animation_get(it);
-			if (s != NULL && state_has_own_shader(data, s)) {
-				animated = it;
-				state = s;
-			}
-		}
+		struct wlr_scene_node *animated = entry_animated(entry, stop, data, &state);
 		if (animated != NULL) {
 			i = draw_animated_run(list, i, to, stop, data, animated, state);
 			continue;
@@ -615,6 +629,16 @@ void render_animated_range(struct render_list_entry *list, size_t from, size_t t
 		if (entry->node->type == WLR_SCENE_NODE_SHADOW &&
 				draw_following_shadow(entry, data)) {
 			continue;
+		}
+		if (entry->node->type == WLR_SCENE_NODE_BUFFER && i > to) {
+			struct render_list_entry *next = &list[i - 1];
+			struct scene_animation *next_state = NULL;
+			if (!entry_left_out(next, data) &&
+					entry_animated(next, stop, data, &next_state) == NULL &&
+					scene_render_framed_buffer(entry, next, data)) {
+				i--;
+				continue;
+			}
 		}
 		scene_entry_render(entry, data);
 	}

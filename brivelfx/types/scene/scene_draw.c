@@ -162,6 +162,20 @@ static bool entry_damage(const struct render_list_entry *entry, const struct ren
 	return true;
 }
 
+/* What of the entry's damaged region (target coordinates) is not opaque, into
+ * an uninitialised region. */
+static void entry_translucent(const struct render_list_entry *entry,
+		const struct render_data *data, const pixman_region32_t *region,
+		pixman_region32_t *translucent) {
+	pixman_region32_t opaque;
+	pixman_region32_init(&opaque);
+	scene_node_opaque_region(data->effects, entry->node, entry->x, entry->y, &opaque);
+	render_data_transform_region(data, &opaque, false);
+	pixman_region32_init(translucent);
+	pixman_region32_subtract(translucent, region, &opaque);
+	pixman_region32_fini(&opaque);
+}
+
 /* A window's shadow layers, the upper drawn right after the lower, drawn as
  * one where the renderer can; false when they are to be drawn one by one. */
 static bool render_shadow_pair(const struct render_list_entry *lower,
@@ -204,12 +218,8 @@ void scene_entry_render(const struct render_list_entry *entry, struct render_dat
 		return;
 	}
 
-	pixman_region32_t opaque, translucent;
-	pixman_region32_init(&opaque);
-	pixman_region32_init(&translucent);
-	scene_node_opaque_region(data->effects, node, entry->x, entry->y, &opaque);
-	render_data_transform_region(data, &opaque, false);
-	pixman_region32_subtract(&translucent, &region, &opaque);
+	pixman_region32_t translucent;
+	entry_translucent(entry, data, &region, &translucent);
 
 	bool fx = scene_renderer_is_fx(data->output->output->renderer);
 	switch (node->type) {
@@ -238,14 +248,58 @@ void scene_entry_render(const struct render_list_entry *entry, struct render_dat
 		break;
 	}
 
-	pixman_region32_fini(&opaque);
 	pixman_region32_fini(&translucent);
 	pixman_region32_fini(&region);
+}
+
+bool scene_render_framed_buffer(const struct render_list_entry *entry,
+		const struct render_list_entry *border, struct render_data *data) {
+	if (entry->node->type != WLR_SCENE_NODE_BUFFER ||
+			border->node->type != WLR_SCENE_NODE_BORDER ||
+			entry->highlight_transparent_region ||
+			!scene_renderer_is_fx(data->output->output->renderer)) {
+		return false;
+	}
+	struct wlr_scene_buffer *scene_buffer = wlr_scene_buffer_from_node(entry->node);
+	if (scene_buffer_is_plain_single_pixel(scene_buffer)) {
+		return false;
+	}
+	struct wlr_texture *texture =
+			scene_buffer_get_texture(scene_buffer, data->output->output->renderer);
+	if (texture == NULL) {
+		return false;
+	}
+
+	pixman_region32_t region, border_region;
+	pixman_region32_init(&region);
+	pixman_region32_init(&border_region);
+	struct wlr_box dst_box, border_box;
+	bool drawn = false;
+	if (entry_damage(entry, data, &region, &dst_box) &&
+			entry_damage(border, data, &border_region, &border_box)) {
+		pixman_region32_t translucent;
+		entry_translucent(entry, data, &region, &translucent);
+		bool is_opaque = data->output->scene->calculate_visibility &&
+				!pixman_region32_not_empty(&translucent);
+		pixman_region32_fini(&translucent);
+		drawn = scene_fx_draw_framed_texture(data, entry, texture, &dst_box, &region,
+				is_opaque, border, &border_box, &border_region);
+	}
+	pixman_region32_fini(&region);
+	pixman_region32_fini(&border_region);
+	if (drawn) {
+		emit_output_sample(scene_buffer, data);
+	}
+	return drawn;
 }
 
 void scene_render_list(struct render_data *data) {
 	for (size_t i = data->list_len; i > 0; i--) {
 		if (i > 1 && render_shadow_pair(&data->list[i - 1], &data->list[i - 2], data)) {
+			i--;
+			continue;
+		}
+		if (i > 1 && scene_render_framed_buffer(&data->list[i - 1], &data->list[i - 2], data)) {
 			i--;
 			continue;
 		}

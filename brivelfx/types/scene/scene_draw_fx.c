@@ -211,25 +211,31 @@ static void texture_source(const struct wlr_scene_buffer *buffer, const struct w
 	}
 }
 
-void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
-		struct wlr_texture *texture, const struct wlr_box *box,
-		const pixman_region32_t *clip, bool opaque) {
+/* A texture draw's options with what they point at. */
+struct texture_draw {
+	struct fx_render_texture_options options;
+	struct wlr_box corner_box;
+	struct color_description color;
+};
+
+static void texture_draw_init(struct texture_draw *draw, struct render_data *data,
+		const struct render_list_entry *entry, struct wlr_texture *texture,
+		const struct wlr_box *box, const pixman_region32_t *clip, bool opaque) {
 	struct wlr_scene_buffer *buffer = wlr_scene_buffer_from_node(entry->node);
 	enum wl_output_transform transform = wlr_output_transform_compose(
 			wlr_output_transform_invert(buffer->transform), data->transform);
 
-	struct color_description color;
-	describe_buffer_color(data, buffer, &color);
+	describe_buffer_color(data, buffer, &draw->color);
 
-	struct wlr_box corner_box = *box;
+	draw->corner_box = *box;
 	if (!wlr_box_empty(&buffer->corner_box)) {
-		corner_box = output_local_box(data, entry, &buffer->corner_box);
+		draw->corner_box = output_local_box(data, entry, &buffer->corner_box);
 	}
 
 	struct wlr_fbox src_box, sample_bounds;
 	texture_source(buffer, texture, box, transform, &src_box, &sample_bounds);
 
-	struct fx_render_texture_options options = {
+	draw->options = (struct fx_render_texture_options){
 		.base =
 				{
 					.texture = texture,
@@ -241,39 +247,64 @@ void scene_fx_draw_texture(struct render_data *data, const struct render_list_en
 					.filter_mode = buffer->filter_mode,
 					.blend_mode = opaque ? WLR_RENDER_BLEND_MODE_NONE :
 							       WLR_RENDER_BLEND_MODE_PREMULTIPLIED,
-					.transfer_function = color.transfer_function,
-					.primaries = &color.primaries,
+					.transfer_function = draw->color.transfer_function,
+					.primaries = &draw->color.primaries,
 					.color_encoding = buffer->color_encoding,
 					.color_range = buffer->color_range,
-					.luminance_multiplier = &color.multiplier,
+					.luminance_multiplier = &draw->color.multiplier,
 					.wait_timeline = buffer->wait_timeline,
 					.wait_point = buffer->wait_point,
 				},
-		.corner_box = &corner_box,
+		.corner_box = &draw->corner_box,
 		.corners = output_radii(data, buffer->corner_radii),
 		.sample_bounds = sample_bounds,
-		.source_luminances = color.luminances,
-		.map_hdr_to_sdr = color.map_hdr_to_sdr,
+		.source_luminances = draw->color.luminances,
+		.map_hdr_to_sdr = draw->color.map_hdr_to_sdr,
 	};
-	fx_render_pass_add_texture(pass_of(data), &options);
+}
+
+void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
+		struct wlr_texture *texture, const struct wlr_box *box,
+		const pixman_region32_t *clip, bool opaque) {
+	struct texture_draw draw;
+	texture_draw_init(&draw, data, entry, texture, box, clip, opaque);
+	fx_render_pass_add_texture(pass_of(data), &draw.options);
+}
+
+static struct fx_render_border_options border_options(struct render_data *data,
+		const struct render_list_entry *entry, const struct wlr_box *box,
+		const pixman_region32_t *clip) {
+	struct wlr_scene_border *border = wlr_scene_border_from_node(entry->node);
+	return (struct fx_render_border_options){
+		.box = *box,
+		.clip = clip,
+		.inner_box = output_local_box(data, entry, &border->hole.area),
+		.inner_corners = output_radii(data, border->hole.corner_radii),
+		.seam_corners = output_radii(data, border->seam_radii),
+		.outer_corners = output_radii(data, border->outer_radii),
+		.inner_width = border->inner_width * data->scale,
+		.outer_width = border->outer_width * data->scale,
+		.inner_color = render_color(border->inner_color),
+		.color = render_color(border->outer_color),
+	};
 }
 
 static void draw_border(struct render_data *data, const struct render_list_entry *entry,
 		const struct wlr_box *box, const pixman_region32_t *clip) {
-	struct wlr_scene_border *border = wlr_scene_border_from_node(entry->node);
-	fx_render_pass_add_border(pass_of(data),
-			&(struct fx_render_border_options){
-				.box = *box,
-				.clip = clip,
-				.inner_box = output_local_box(data, entry, &border->hole.area),
-				.inner_corners = output_radii(data, border->hole.corner_radii),
-				.seam_corners = output_radii(data, border->seam_radii),
-				.outer_corners = output_radii(data, border->outer_radii),
-				.inner_width = border->inner_width * data->scale,
-				.outer_width = border->outer_width * data->scale,
-				.inner_color = render_color(border->inner_color),
-				.color = render_color(border->outer_color),
-			});
+	struct fx_render_border_options options = border_options(data, entry, box, clip);
+	fx_render_pass_add_border(pass_of(data), &options);
+}
+
+bool scene_fx_draw_framed_texture(struct render_data *data,
+		const struct render_list_entry *entry, struct wlr_texture *texture,
+		const struct wlr_box *box, const pixman_region32_t *clip, bool opaque,
+		const struct render_list_entry *border_entry, const struct wlr_box *border_box,
+		const pixman_region32_t *border_clip) {
+	struct texture_draw draw;
+	texture_draw_init(&draw, data, entry, texture, box, clip, opaque);
+	struct fx_render_border_options border =
+			border_options(data, border_entry, border_box, border_clip);
+	return fx_render_pass_add_texture_with_border(pass_of(data), &draw.options, &border);
 }
 
 static struct fx_render_box_shadow_options shadow_options(struct render_data *data,

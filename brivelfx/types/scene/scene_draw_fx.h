@@ -18,6 +18,14 @@ void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list
 void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
 	struct wlr_texture *texture, const struct wlr_box *box, const pixman_region32_t *clip,
 	bool opaque);
+/* A buffer entry's texture and the border entry drawn right after it in one
+ * go where the renderer can; false, with nothing drawn, when they are to be
+ * drawn one by one. */
+bool scene_fx_draw_framed_texture(struct render_data *data,
+	const struct render_list_entry *entry, struct wlr_texture *texture,
+	const struct wlr_box *box, const pixman_region32_t *clip, bool opaque,
+	const struct render_list_entry *border_entry, const struct wlr_box *border_box,
+	const pixman_region32_t *border_clip);
 /* Whether the target can take two shadow entries in one draw at all. */
 bool scene_fx_pairs_shadows(struct render_data *data);
 /* Two shadow entries, upper drawn right after lower, in one draw; false when

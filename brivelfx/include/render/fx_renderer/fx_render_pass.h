@@ -196,6 +196,14 @@ struct fx_render_rect_options fx_render_rect_options_default(
 
 void fx_render_pass_add_texture(struct fx_render_pass *pass,
 	const struct fx_render_texture_options *options);
+/*
+ * A texture with rounded corners and the border drawn right after it over the
+ * same target, as the texture's inside and one draw for its corners and the
+ * border; false, with nothing drawn, where the two are to be added one by one.
+ */
+bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
+	const struct fx_render_texture_options *texture,
+	const struct fx_render_border_options *border);
 void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	const struct fx_render_rect_options *options);
 void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,

@@ -68,11 +68,9 @@ struct quad_grad_round_shader {
 	struct gradient_uniforms grad;
 };
 
-struct border_shader {
-	GLuint program;
-	GLint proj;
+/* The uniforms of a border ring (border_color.frag). */
+struct border_uniforms {
 	GLint color;
-	GLint pos;
 	GLint clip_size;
 	GLint clip_position;
 	GLint inner_radius[4]; /* top-left, top-right, bottom-left, bottom-right */
@@ -81,6 +79,13 @@ struct border_shader {
 	GLint inner_width;
 	GLint outer_width;
 	GLint inner_color;
+};
+
+struct border_shader {
+	GLuint program;
+	GLint proj;
+	GLint pos;
+	struct border_uniforms border;
 };
 
 enum fx_tex_shader_source {
@@ -106,6 +111,15 @@ struct tex_shader {
 	GLint sample_bounds; /* only with clamping */
 	struct box_uniforms corners; /* only with effects */
 	struct box_uniforms clip; /* only with effects */
+};
+
+/* A texture's rounded corners and the border around it, drawn as one: the
+ * texture's locations as the rounding program has them, less the colour
+ * conversion and the cut-out. */
+struct frame_shader {
+	struct tex_shader tex;
+	GLint parts; /* per rectangle: (texture, border), each 0 or 1 */
+	struct border_uniforms border;
 };
 
 struct output_shader {
@@ -208,6 +222,9 @@ struct program_link {
 
 /* Starts the common vertex shader with this fragment text. */
 void program_link_start(struct program_link *link, const char *frag_src);
+/* The same with a vertex shader of its own. */
+void program_link_start_with(struct program_link *link, const char *vert_src,
+	const char *frag_src);
 /* Waits until the link is done, without asking how it went. */
 void program_link_wait(struct program_link *link);
 /* Waits for the link: the program, or 0 with what failed logged. */
@@ -233,6 +250,9 @@ bool finish_border_program(struct border_shader *shader, struct program_link *li
 void start_tex_program(struct program_link *link, enum fx_tex_shader_source source,
 	bool effects, bool clamp, bool discard, bool convert);
 bool finish_tex_program(struct tex_shader *shader, struct program_link *link);
+/* source: RGBA or RGBX */
+void start_frame_program(struct program_link *link, enum fx_tex_shader_source source, bool clamp);
+bool finish_frame_program(struct frame_shader *shader, struct program_link *link);
 void start_output_program(struct program_link *link);
 bool finish_output_program(struct output_shader *shader, struct program_link *link);
 void start_box_shadow_program(struct program_link *link);

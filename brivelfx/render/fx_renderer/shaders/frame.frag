@@ -1,0 +1,62 @@
+#extension GL_OES_standard_derivatives : enable
+#define SOURCE %d
+#define SAMPLE_CLAMP %d
+#if !defined(SOURCE) || !defined(SAMPLE_CLAMP)
+#error "Missing shader preamble"
+#endif
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+
+// The rounded corners of a texture and the border around it in one draw: each
+// rectangle drawn says in v_parts which of the two it holds (x the texture, y
+// the border), and where it holds both the border lies over the texture as a
+// second draw would have blended it.
+
+varying vec2 v_texcoord;
+varying vec2 v_parts;
+
+uniform sampler2D tex;
+uniform float alpha;
+#if SAMPLE_CLAMP
+uniform vec4 sample_bounds;
+#endif
+
+uniform vec2 size;
+uniform vec2 position;
+uniform float radius_top_left;
+uniform float radius_top_right;
+uniform float radius_bottom_left;
+uniform float radius_bottom_right;
+
+float corner_alpha(vec2 size, vec2 position, bool is_cutout, float radius_tl,
+	float radius_tr, float radius_bl, float radius_br);
+vec4 border_color();
+
+vec4 sample_texture(vec2 uv) {
+#if SAMPLE_CLAMP
+	uv = clamp(uv, sample_bounds.xy, sample_bounds.zw);
+#endif
+#if SOURCE == 2
+	return vec4(texture2D(tex, uv).rgb, 1.0);
+#else
+	return texture2D(tex, uv);
+#endif
+}
+
+void main() {
+	vec4 color = sample_texture(v_texcoord);
+	color *= corner_alpha(size - 0.5, position + 0.25, false,
+		radius_top_left, radius_top_right, radius_bottom_left, radius_bottom_right);
+	color *= alpha;
+	vec4 border = border_color();
+	if (!(v_parts.x > 0.5)) {
+		color = vec4(0.0);
+	}
+	if (v_parts.y > 0.5) {
+		color = border + color * (1.0 - border.a);
+	}
+	gl_FragColor = color;
+}

@@ -1,0 +1,16 @@
+uniform mat3 proj;
+uniform vec4 color;
+uniform mat3 tex_proj;
+attribute vec2 pos;
+attribute vec2 parts;
+varying vec4 v_color;
+varying vec2 v_texcoord;
+varying vec2 v_parts;
+
+void main() {
+	vec3 p = vec3(pos, 1.0);
+	gl_Position = vec4(p * proj, 1.0);
+	v_color = color;
+	v_texcoord = (p * tex_proj).xy;
+	v_parts = parts;
+}
