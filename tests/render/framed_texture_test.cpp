@@ -125,6 +125,16 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
     pixman_region32_init_rect(&acrossCorners, 0, 0, 30, 64);
     pixman_region32_union_rect(&acrossCorners, &acrossCorners, 40, 40, 24, 24);
     pixman_region32_init_rect(&ringOnly, 0, 0, 64, 13);
+    // Where a scene draws an opaque window without blending: nowhere in the
+    // squares its rounded corners leave uncovered.
+    pixman_region32_t coveredWhole;
+    pixman_region32_init_rect(&coveredWhole, 0, 0, 64, 64);
+    for (int i = 0; i < 4; i++) {
+        pixman_region32_t square;
+        pixman_region32_init_rect(&square, i & 1 ? 14 + 40 - 8 : 14, i & 2 ? 12 + 36 - 8 : 12, 8, 8);
+        pixman_region32_subtract(&coveredWhole, &coveredWhole, &square);
+        pixman_region32_fini(&square);
+    }
     struct Case {
         const char* name;
         uint32_t format;
@@ -133,6 +143,7 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
         const pixman_region32_t* clip;
         wlr_fbox sampleBounds;
         float innerWidth;
+        wlr_render_blend_mode blend = WLR_RENDER_BLEND_MODE_PREMULTIPLIED;
     };
     const Case cases[] = {
         {"opaque texels", DRM_FORMAT_XRGB8888, false, 1.0f, nullptr, {}, 0.0f},
@@ -141,6 +152,8 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
         {"clipped across two corners", DRM_FORMAT_ARGB8888, true, 1.0f, &acrossCorners, {}, 0.0f},
         {"clipped to the ring above", DRM_FORMAT_XRGB8888, false, 1.0f, &ringOnly, {}, 0.0f},
         {"sampling within bounds", DRM_FORMAT_ARGB8888, true, 1.0f, nullptr, {1, 1, 38, 34}, 0.0f},
+        {"opaque texels without blending where covered whole", DRM_FORMAT_XRGB8888, false, 1.0f, &coveredWhole, {},
+         0.0f, WLR_RENDER_BLEND_MODE_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +163,7 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
         window.clip = c.clip;
         window.sampleBounds = c.sampleBounds;
         window.innerWidth = c.innerWidth;
+        window.blend = c.blend;
         bool together = false;
         Pixels joined = drawFramed(h, window, true, &together);
         EXPECT_TRUE(together);
@@ -171,19 +185,28 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
     }
     pixman_region32_fini(&acrossCorners);
     pixman_region32_fini(&ringOnly);
+    pixman_region32_fini(&coveredWhole);
 }
 
 // What the rounding program draws only after converting, cutting out,
-// discarding or without blending is left, untouched, to the draws one by one.
+// discarding, or without blending over texels that let something through, is
+// left, untouched, to the draws one by one.
 TEST(FramedTexture, LeavesToTheDrawsInTurnWhatItDoesNotDrawAlike) {
     auto& h = GlHarness::get();
     struct Case {
         const char* name;
         void (*change)(FramedWindow&);
+        uint32_t format = DRM_FORMAT_ARGB8888;
     };
     const Case cases[] = {
         {"no corners", [](FramedWindow& w) { w.corners = {}; }},
-        {"drawn without blending", [](FramedWindow& w) { w.blend = WLR_RENDER_BLEND_MODE_NONE; }},
+        {"translucent texels drawn without blending", [](FramedWindow& w) { w.blend = WLR_RENDER_BLEND_MODE_NONE; }},
+        {"opaque texels at half alpha drawn without blending",
+         [](FramedWindow& w) {
+             w.blend = WLR_RENDER_BLEND_MODE_NONE;
+             w.alpha = 0.5f;
+         },
+         DRM_FORMAT_XRGB8888},
         {"a cut-out", [](FramedWindow& w) { w.cutout = {20, 20, 10, 10}; }},
         {"discarding", [](FramedWindow& w) { w.discard = 0.5f; }},
         {"converted texels", [](FramedWindow& w) { w.transfer = WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ; }},
@@ -191,7 +214,7 @@ TEST(FramedTexture, LeavesToTheDrawsInTurnWhatItDoesNotDrawAlike) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FramedWindow window;
-        window.texture = makeFramedTexture(h, 40, 36, DRM_FORMAT_ARGB8888, true);
+        window.texture = makeFramedTexture(h, 40, 36, c.format, c.format == DRM_FORMAT_ARGB8888);
         c.change(window);
         wlr_buffer* target = h.makeTarget(kFramedSize, kFramedSize, kFramedBackdrop);
         fx_render_pass* pass = h.begin(target);

@@ -554,13 +554,17 @@ bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
 	struct fx_renderer *renderer = pass_renderer(pass);
 
 	// Only what the split draw above does through the rounding program
-	// without converting, clipping, discarding or waiting is drawn here.
+	// without converting, clipping, discarding or waiting is drawn here. It
+	// blends: an opaque texture at full alpha that is to be drawn without
+	// blending is asked for only where its corners cover every pixel, and
+	// there the blend gives the same pixels.
 	int source = texture_source_variant(texture);
 	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
+	bool blends = options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED ||
+			(!texture->has_alpha && wlr_render_texture_options_get_alpha(options) == 1.0f);
 	if (texture->capture_protected || options->wait_timeline != NULL || pass->linear ||
 			source == 2 || fx_corner_fradii_is_empty(&fx_options->corners) ||
-			!wlr_box_empty(&fx_options->clipped_box) ||
-			options->blend_mode != WLR_RENDER_BLEND_MODE_PREMULTIPLIED ||
+			!wlr_box_empty(&fx_options->clipped_box) || !blends ||
 			fx_options->discard_transparent > 0.0f ||
 			texture_conversion_of(pass, fx_options).convert || renderer->no_frame_draws) {
 		return false;
