@@ -43,6 +43,7 @@ struct FramedWindow {
     wlr_color_transfer_function transfer = static_cast<wlr_color_transfer_function>(0);
     float innerWidth = 0.0f, outerWidth = 3.0f;
     const pixman_region32_t* clip = nullptr;
+    wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL;
 
     fx_render_texture_options texture_options() const {
         wlr_render_texture_options base{};
@@ -53,6 +54,7 @@ struct FramedWindow {
         base.filter_mode = WLR_SCALE_FILTER_NEAREST;
         base.blend_mode = blend;
         base.transfer_function = transfer;
+        base.transform = transform;
         fx_render_texture_options options = fx_render_texture_options_default(&base);
         options.corners = corners;
         options.sample_bounds = sampleBounds;
@@ -144,6 +146,7 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
         wlr_fbox sampleBounds;
         float innerWidth;
         wlr_render_blend_mode blend = WLR_RENDER_BLEND_MODE_PREMULTIPLIED;
+        wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL;
     };
     const Case cases[] = {
         {"opaque texels", DRM_FORMAT_XRGB8888, false, 1.0f, nullptr, {}, 0.0f},
@@ -154,16 +157,23 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
         {"sampling within bounds", DRM_FORMAT_ARGB8888, true, 1.0f, nullptr, {1, 1, 38, 34}, 0.0f},
         {"opaque texels without blending where covered whole", DRM_FORMAT_XRGB8888, false, 1.0f, &coveredWhole, {},
          0.0f, WLR_RENDER_BLEND_MODE_NONE},
+        {"a turned texture", DRM_FORMAT_ARGB8888, true, 1.0f, &acrossCorners, {}, 0.0f,
+         WLR_RENDER_BLEND_MODE_PREMULTIPLIED, WL_OUTPUT_TRANSFORM_90},
+        {"a flipped texture", DRM_FORMAT_ARGB8888, true, 1.0f, nullptr, {}, 1.0f,
+         WLR_RENDER_BLEND_MODE_PREMULTIPLIED, WL_OUTPUT_TRANSFORM_FLIPPED_270},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FramedWindow window;
-        window.texture = makeFramedTexture(h, 40, 36, c.format, c.translucent);
+        // Turned a quarter, the texture's rows become the box's columns.
+        const bool turned = c.transform & WL_OUTPUT_TRANSFORM_90;
+        window.texture = makeFramedTexture(h, turned ? 36 : 40, turned ? 40 : 36, c.format, c.translucent);
         window.alpha = c.alpha;
         window.clip = c.clip;
         window.sampleBounds = c.sampleBounds;
         window.innerWidth = c.innerWidth;
         window.blend = c.blend;
+        window.transform = c.transform;
         bool together = false;
         Pixels joined = drawFramed(h, window, true, &together);
         EXPECT_TRUE(together);

@@ -530,19 +530,24 @@ TEST_F(SceneFxFrames, BufferWithoutTextureFailsTheFrameAndIsDrawnAgain) {
 
 // A buffer with rounded corners and the border right above it get their
 // corners and the border in one draw, and look as drawn in turn: whole, with
-// an opaque node over part of both and redrawn only in part. With a node
-// between the two they are drawn in turn.
+// an opaque node over part of both and redrawn only in part, on turned and
+// flipped outputs too. With a node between the two they are drawn in turn.
 TEST_F(SceneFxFrames, ABuffersCornersAndItsBorderDrawnAsOneLookAsDrawnInTurn) {
 	struct Case {
 		const char *name;
 		bool cover; // an opaque node over part of the buffer and its border
 		bool between; // a node between the buffer and its border
+		wl_output_transform transform;
 		uint64_t joinedPerFrame;
 	};
-	const Case cases[] = {{"alone", false, false, 1}, {"partly covered", true, false, 1},
-		{"something between", false, true, 0}};
+	const Case cases[] = {{"alone", false, false, WL_OUTPUT_TRANSFORM_NORMAL, 1},
+		{"partly covered", true, false, WL_OUTPUT_TRANSFORM_NORMAL, 1},
+		{"something between", false, true, WL_OUTPUT_TRANSFORM_NORMAL, 0},
+		{"on a turned output", true, false, WL_OUTPUT_TRANSFORM_90, 1},
+		{"on a flipped output", false, false, WL_OUTPUT_TRANSFORM_FLIPPED_180, 1}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(harness_configure_output(sceneOutput->output, 1.0f, c.transform));
 		fx_renderer *renderer = fx_get_renderer(harness->renderer);
 		// Frames of the scene, the corners joined to the border or not; the
 		// last one, a partial redraw, is kept.
@@ -601,6 +606,7 @@ TEST_F(SceneFxFrames, ABuffersCornersAndItsBorderDrawnAsOneLookAsDrawnInTurn) {
 		harness_frame_finish(&apart);
 		harness_frame_finish(&joined);
 	}
+	ASSERT_TRUE(harness_configure_output(sceneOutput->output, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL));
 }
 
 } // namespace
