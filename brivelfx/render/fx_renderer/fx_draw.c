@@ -102,6 +102,15 @@ void fx_pass_texture_matrix(const struct wlr_fbox *src, enum wl_output_transform
 	wlr_matrix_translate(out, -0.5f, -0.5f);
 }
 
+/* The two triangles of rect, in box's unit square. */
+static void unit_quad(GLfloat out[12], const pixman_box32_t *rect, const struct wlr_box *box) {
+	float w = (float)box->width, h = (float)box->height;
+	float x1 = (rect->x1 - box->x) / w, y1 = (rect->y1 - box->y) / h;
+	float x2 = (rect->x2 - box->x) / w, y2 = (rect->y2 - box->y) / h;
+	const GLfloat quad[12] = {x1, y1, x2, y1, x1, y2, x2, y1, x2, y2, x1, y2};
+	memcpy(out, quad, sizeof(quad));
+}
+
 void fx_pass_render_region(const struct wlr_box *box, const pixman_region32_t *region,
 		GLint pos_attrib) {
 	pixman_region32_t clipped;
@@ -119,30 +128,10 @@ void fx_pass_render_region(const struct wlr_box *box, const pixman_region32_t *r
 
 	glEnableVertexAttribArray(pos_attrib);
 	GLfloat verts[MAX_RECTS_PER_DRAW * 6 * 2];
-	float w = (float)box->width, h = (float)box->height;
 	for (int i = 0; i < rects_len;) {
 		int batch = rects_len - i < MAX_RECTS_PER_DRAW ? rects_len - i : MAX_RECTS_PER_DRAW;
-		GLfloat *v = verts;
 		for (int j = 0; j < batch; j++) {
-			const pixman_box32_t *rect = &rects[i + j];
-			float x1 = (rect->x1 - box->x) / w, y1 = (rect->y1 - box->y) / h;
-			float x2 = (rect->x2 - box->x) / w, y2 = (rect->y2 - box->y) / h;
-			const GLfloat quad[12] = {
-				x1,
-				y1,
-				x2,
-				y1,
-				x1,
-				y2,
-				x2,
-				y1,
-				x2,
-				y2,
-				x1,
-				y2,
-			};
-			memcpy(v, quad, sizeof(quad));
-			v += 12;
+			unit_quad(&verts[j * 12], &rects[i + j], box);
 		}
 		glVertexAttribPointer(pos_attrib, 2, GL_FLOAT, GL_FALSE, 0, verts);
 		glDrawArrays(GL_TRIANGLES, 0, batch * 6);
@@ -512,7 +501,6 @@ static void render_parts(const struct wlr_box *box, const pixman_region32_t *reg
 	}
 	GLfloat verts[MAX_RECTS_PER_DRAW * 6 * 2];
 	GLfloat marks[MAX_RECTS_PER_DRAW * 6 * 2];
-	float w = (float)box->width, h = (float)box->height;
 	int batch = 0;
 	glEnableVertexAttribArray(pos_attrib);
 	glEnableVertexAttribArray(parts_attrib);
@@ -520,11 +508,7 @@ static void render_parts(const struct wlr_box *box, const pixman_region32_t *reg
 		int rects_len = 0;
 		const pixman_box32_t *rects = pixman_region32_rectangles(&regions[k], &rects_len);
 		for (int i = 0; i < rects_len; i++) {
-			const pixman_box32_t *rect = &rects[i];
-			float x1 = (rect->x1 - box->x) / w, y1 = (rect->y1 - box->y) / h;
-			float x2 = (rect->x2 - box->x) / w, y2 = (rect->y2 - box->y) / h;
-			const GLfloat quad[12] = {x1, y1, x2, y1, x1, y2, x2, y1, x2, y2, x1, y2};
-			memcpy(&verts[batch * 12], quad, sizeof(quad));
+			unit_quad(&verts[batch * 12], &rects[i], box);
 			for (int v = 0; v < 6; v++) {
 				marks[batch * 12 + 2 * v] = parts[k][0];
 				marks[batch * 12 + 2 * v + 1] = parts[k][1];
@@ -610,11 +594,7 @@ bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
 	}
 	fx_pass_set_box_uniforms(&shader->tex.corners, &geometry.corner_box, &fx_options->corners);
 	fx_pass_set_border_uniforms(pass, &shader->border, border);
-	float proj[9], tex_proj[9];
-	fx_pass_box_projection(pass, &geometry.dst_box, proj);
-	fx_pass_texture_matrix(&geometry.src_fbox, options->transform, tex_proj);
-	glUniformMatrix3fv(shader->tex.proj, 1, GL_FALSE, proj);
-	glUniformMatrix3fv(shader->tex.tex_proj, 1, GL_FALSE, tex_proj);
+	set_texture_matrices(pass, &shader->tex, &geometry, options->transform);
 
 	render_parts(&geometry.dst_box, regions, parts, 3, shader->tex.pos, shader->parts);
 

@@ -137,8 +137,7 @@ void fx_render_pass_add_border(struct fx_render_pass *pass,
 	}
 
 	pixman_region32_t region;
-	fx_pass_init_region(&region, box, options->clip, &options->inner_box,
-			&options->inner_corners);
+	fx_pass_border_region(&region, options);
 	fx_pass_track(pass, box, &region);
 
 	push_fx_debug(renderer);

@@ -596,7 +596,8 @@ static bool entry_left_out(const struct render_list_entry *entry, const struct r
 }
 
 /* The outermost node below stop, from the entry's own up, animated with a
- * shader of this pass; null when there is none. */
+ * shader of this pass, its state in *state when asked; null when there is
+ * none. */
 static struct wlr_scene_node *entry_animated(const struct render_list_entry *entry,
 		struct wlr_scene_node *stop, struct render_data *data,
 		struct scene_animation **state) {
@@ -606,7 +607,9 @@ static struct wlr_scene_node *entry_animated(const struct render_list_entry *ent
 		struct scene_animation *s = scene_node_animation_get(it);
 		if (s != NULL && state_has_own_shader(data, s)) {
 			animated = it;
-			*state = s;
+			if (state != NULL) {
+				*state = s;
+			}
 		}
 	}
 	return animated;
@@ -632,9 +635,8 @@ void render_animated_range(struct render_list_entry *list, size_t from, size_t t
 		}
 		if (entry->node->type == WLR_SCENE_NODE_BUFFER && i > to) {
 			struct render_list_entry *next = &list[i - 1];
-			struct scene_animation *next_state = NULL;
 			if (!entry_left_out(next, data) &&
-					entry_animated(next, stop, data, &next_state) == NULL &&
+					entry_animated(next, stop, data, NULL) == NULL &&
 					scene_render_framed_buffer(entry, next, data)) {
 				i--;
 				continue;

@@ -260,8 +260,12 @@ bool scene_render_framed_buffer(const struct render_list_entry *entry,
 			!scene_renderer_is_fx(data->output->output->renderer)) {
 		return false;
 	}
+	// Without rounded corners there is nothing to join the border to: told
+	// before the regions are worked out, which the draws one by one would
+	// work out again.
 	struct wlr_scene_buffer *scene_buffer = wlr_scene_buffer_from_node(entry->node);
-	if (scene_buffer_is_plain_single_pixel(scene_buffer)) {
+	if (fx_corner_radii_is_empty(&scene_buffer->corner_radii) ||
+			scene_buffer_is_plain_single_pixel(scene_buffer)) {
 		return false;
 	}
 	struct wlr_texture *texture =
