@@ -157,6 +157,54 @@ TEST_F(SceneNodes, ForEachBuffer) {
 	EXPECT_TRUE(visits.empty());
 }
 
+// The hit test and the buffer walks pass over trees that hold no buffer or
+// rect: what is created in, moved into or moved along with such a tree is
+// still found, and what is gone is not.
+TEST_F(SceneNodes, BuffersAndRectsAreFoundWhereverTheyAreCreatedOrMoved) {
+	const float shade[4] = {0, 0, 0, 0.5f};
+	wlr_scene_tree *shadows = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_shadow_create(shadows, 200, 200, 0, shade, 4.0f);
+	wlr_scene_tree *home = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_tree *mid = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_tree *deep = wlr_scene_tree_create(mid);
+	wlr_scene_rect *target = rect(home, 20, 20);
+	wlr_scene_node_set_position(&target->node, 10, 10);
+	wlr_scene_buffer *buffer = wlr_scene_buffer_create(home, nullptr);
+	auto buffers = [&] {
+		std::vector<BufferVisit> visits;
+		wlr_scene_node_for_each_buffer(&scene->tree.node, recordBuffer, &visits);
+		return visits.size();
+	};
+	auto hit = [&](double x, double y) {
+		return wlr_scene_node_at(&scene->tree.node, x, y, nullptr, nullptr);
+	};
+	EXPECT_EQ(hit(15, 15), &target->node);
+	EXPECT_EQ(hit(100, 100), nullptr);
+
+	wlr_scene_node_reparent(&target->node, deep);
+	wlr_scene_node_reparent(&buffer->node, deep);
+	EXPECT_EQ(hit(15, 15), &target->node);
+	EXPECT_EQ(buffers(), 1u);
+
+	// Moved with the tree that holds them, under a tree of shadows only.
+	wlr_scene_node_reparent(&mid->node, shadows);
+	EXPECT_EQ(hit(15, 15), &target->node);
+	EXPECT_EQ(buffers(), 1u);
+	wlr_scene_node_destroy(&home->node);
+	EXPECT_EQ(hit(15, 15), &target->node);
+
+	wlr_scene_node_destroy(&target->node);
+	EXPECT_EQ(hit(15, 15), nullptr);
+	wlr_scene_node_destroy(&buffer->node);
+	EXPECT_EQ(buffers(), 0u);
+
+	wlr_scene_tree *inner = wlr_scene_tree_create(deep);
+	wlr_scene_rect *late = rect(inner, 5, 5);
+	wlr_scene_buffer_create(inner, nullptr);
+	EXPECT_EQ(hit(2, 2), &late->node);
+	EXPECT_EQ(buffers(), 1u);
+}
+
 TEST_F(SceneNodes, ReparentingUnderItselfOrADescendantIsRefused) {
 	wlr_scene_tree *outer = wlr_scene_tree_create(&scene->tree);
 	wlr_scene_tree *inner = wlr_scene_tree_create(outer);

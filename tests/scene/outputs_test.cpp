@@ -269,6 +269,38 @@ TEST_F(SceneOutputs, NodeOperationsThatChangeNothingDamageNothing) {
 	}
 }
 
+// The frame-done walk passes over trees without buffers: a buffer moved into
+// one, or moved along with one, still hears of every frame.
+TEST_F(SceneOutputs, FrameDoneReachesBuffersMovedIntoTreesThatHeldNone) {
+	wlr_scene_output *output = addOutput(0, 0);
+	const float shade[4] = {0, 0, 0, 0.5f};
+	wlr_scene_tree *shadows = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_shadow_create(shadows, 50, 50, 0, shade, 4.0f);
+	wlr_scene_tree *empty = wlr_scene_tree_create(&scene->tree);
+	wlr_scene_tree *nested = wlr_scene_tree_create(empty);
+	wlr_scene_buffer *node = wlr_scene_buffer_create(&scene->tree, solid(20, 20));
+	SignalRecorder frames;
+	frames.attach(&node->events.frame_done);
+	timespec now{};
+	auto frame = [&] {
+		const std::size_t before = frames.count();
+		wlr_scene_output_send_frame_done(output, &now);
+		return frames.count() - before;
+	};
+	EXPECT_EQ(frame(), 1u);
+	wlr_scene_node_reparent(&node->node, nested);
+	EXPECT_EQ(frame(), 1u);
+	wlr_scene_node_reparent(&empty->node, shadows);
+	EXPECT_EQ(frame(), 1u);
+	wlr_scene_node_set_enabled(&empty->node, false);
+	EXPECT_EQ(frame(), 0u);
+	wlr_scene_node_set_enabled(&empty->node, true);
+	EXPECT_EQ(frame(), 1u);
+	wlr_scene_node_reparent(&node->node, &scene->tree);
+	wlr_scene_node_destroy(&shadows->node);
+	EXPECT_EQ(frame(), 1u);
+}
+
 TEST_F(SceneOutputs, FractionalScaleGrowsDamageByOnePixel) {
 	struct Case {
 		float scale;

@@ -122,6 +122,10 @@ struct wlr_scene_tree {
 	struct wlr_scene_node node;
 
 	struct wl_list children; // wlr_scene_node.link, bottom first
+
+	// The buffer and rect nodes anywhere below, enabled or not: the walks that
+	// look only for those pass over the many trees that hold neither.
+	uint32_t buffer_count, rect_count;
 };
 
 struct wlr_scene {

@@ -74,7 +74,8 @@ static bool texture_accepts_buffer(struct fx_texture *texture, struct wlr_buffer
 	return pixel_format_info_check_stride(info, (int32_t)stride, buffer->width);
 }
 
-static void upload_damage(struct fx_texture *texture, struct wlr_buffer *buffer,
+/* The damaged pixels from the buffer into the texture; the renderer's context is current. */
+static void upload_damage_current(struct fx_texture *texture, struct wlr_buffer *buffer,
 		const pixman_region32_t *damage) {
 	void *data;
 	uint32_t format;
@@ -87,9 +88,7 @@ static void upload_damage(struct fx_texture *texture, struct wlr_buffer *buffer,
 	const struct fx_pixel_format *fmt = get_fx_format_from_drm(texture->drm_format);
 	const struct wlr_pixel_format_info *info = drm_get_pixel_format_info(texture->drm_format);
 	struct fx_renderer *renderer = texture->renderer;
-	struct egl_saved_context prev_ctx = {0};
-	if (format != texture->drm_format || fmt == NULL || info == NULL ||
-			!wlr_egl_make_current(renderer->egl, &prev_ctx)) {
+	if (format != texture->drm_format || fmt == NULL || info == NULL) {
 		wlr_buffer_end_data_ptr_access(buffer);
 		return;
 	}
@@ -114,7 +113,6 @@ static void upload_damage(struct fx_texture *texture, struct wlr_buffer *buffer,
 	glBindTexture(GL_TEXTURE_2D, 0);
 
 	pop_fx_debug(renderer);
-	wlr_egl_restore_context(&prev_ctx);
 	wlr_buffer_end_data_ptr_access(buffer);
 }
 
@@ -134,14 +132,30 @@ void fx_texture_flush_upload(struct fx_texture *texture) {
 	if (texture->pending_buffer == NULL) {
 		return;
 	}
-	upload_damage(texture, texture->pending_buffer, &texture->pending_damage);
+	struct egl_saved_context prev_ctx = {0};
+	if (wlr_egl_make_current(texture->renderer->egl, &prev_ctx)) {
+		upload_damage_current(texture, texture->pending_buffer, &texture->pending_damage);
+		wlr_egl_restore_context(&prev_ctx);
+	}
 	drop_pending_upload(texture);
 }
 
 void fx_renderer_flush_uploads(struct fx_renderer *renderer) {
+	if (wl_list_empty(&renderer->pending_uploads)) {
+		return;
+	}
+	// One switch of context for all of them.
+	struct egl_saved_context prev_ctx = {0};
+	bool current = wlr_egl_make_current(renderer->egl, &prev_ctx);
 	struct fx_texture *texture, *tmp;
 	wl_list_for_each_safe(texture, tmp, &renderer->pending_uploads, pending_link) {
-		fx_texture_flush_upload(texture);
+		if (current) {
+			upload_damage_current(texture, texture->pending_buffer, &texture->pending_damage);
+		}
+		drop_pending_upload(texture);
+	}
+	if (current) {
+		wlr_egl_restore_context(&prev_ctx);
 	}
 }
 

@@ -196,12 +196,19 @@ struct nodes_in_box {
 	const struct wlr_box *box;
 	scene_node_box_iterator_func_t iterator;
 	void *user_data;
+	bool buffers_and_rects_only; // the iterator takes nothing else
 };
 
 static bool nodes_in_box_visit(struct wlr_scene_node *node, int lx, int ly,
 		const pixman_region32_t *clip, const struct nodes_in_box *walk) {
 	if (!node->enabled) {
 		return false;
+	}
+	if (walk->buffers_and_rects_only && node->type == WLR_SCENE_NODE_TREE) {
+		const struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
+		if (tree->buffer_count == 0 && tree->rect_count == 0) {
+			return false;
+		}
 	}
 
 	pixman_region32_t local;
@@ -236,8 +243,8 @@ static bool nodes_in_box_visit(struct wlr_scene_node *node, int lx, int ly,
 	return stopped;
 }
 
-bool scene_nodes_in_box(struct wlr_scene_node *node, const struct wlr_box *box,
-		scene_node_box_iterator_func_t iterator, void *user_data) {
+static bool walk_nodes_in_box(struct wlr_scene_node *node, const struct wlr_box *box,
+		scene_node_box_iterator_func_t iterator, void *user_data, bool buffers_and_rects_only) {
 	int x, y;
 	wlr_scene_node_coords(node, &x, &y);
 
@@ -249,10 +256,16 @@ bool scene_nodes_in_box(struct wlr_scene_node *node, const struct wlr_box *box,
 		.box = box,
 		.iterator = iterator,
 		.user_data = user_data,
+		.buffers_and_rects_only = buffers_and_rects_only,
 	};
 	bool stopped = nodes_in_box_visit(node, x, y, has_clip ? &ancestors : NULL, &walk);
 	pixman_region32_fini(&ancestors);
 	return stopped;
+}
+
+bool scene_nodes_in_box(struct wlr_scene_node *node, const struct wlr_box *box,
+		scene_node_box_iterator_func_t iterator, void *user_data) {
+	return walk_nodes_in_box(node, box, iterator, user_data, false);
 }
 
 struct node_at_data {
@@ -326,7 +339,8 @@ struct wlr_scene_node *wlr_scene_node_at_excluding(struct wlr_scene_node *node, 
 		.ly = ly,
 		.excluded = excluded,
 	};
-	if (scene_nodes_in_box(node, &box, scene_node_at_iterator, &data)) {
+	// Only buffers and rects can be hit.
+	if (walk_nodes_in_box(node, &box, scene_node_at_iterator, &data, true)) {
 		if (nx != NULL) {
 			*nx = data.rx;
 		}

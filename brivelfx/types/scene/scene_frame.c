@@ -1077,7 +1077,8 @@ static void scene_node_send_frame_done(struct wlr_scene_node *node,
 	}
 	if (node->type == WLR_SCENE_NODE_BUFFER) {
 		wlr_scene_buffer_send_frame_done(wlr_scene_buffer_from_node(node), event);
-	} else if (node->type == WLR_SCENE_NODE_TREE) {
+	} else if (node->type == WLR_SCENE_NODE_TREE &&
+			wlr_scene_tree_from_node(node)->buffer_count > 0) {
 		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
 		struct wlr_scene_node *child;
 		wl_list_for_each(child, &tree->children, link) {
@@ -1109,7 +1110,8 @@ static void scene_output_for_each_buffer_walk(struct wlr_scene_node *node, int l
 		if (wlr_box_intersection(&intersection, output_box, &node_box)) {
 			iterator(wlr_scene_buffer_from_node(node), lx, ly, user_data);
 		}
-	} else if (node->type == WLR_SCENE_NODE_TREE) {
+	} else if (node->type == WLR_SCENE_NODE_TREE &&
+			wlr_scene_tree_from_node(node)->buffer_count > 0) {
 		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
 		struct wlr_scene_node *child;
 		wl_list_for_each(child, &tree->children, link) {

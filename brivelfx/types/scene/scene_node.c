@@ -122,6 +122,33 @@ void scene_node_get_size(struct wlr_scene_node *node, int *width, int *height) {
 	}
 }
 
+/* Adds (or with sign -1 takes away) the node's buffers and rects to the counts of the tree and its ancestors. */
+static void scene_tree_count_node(struct wlr_scene_tree *tree, const struct wlr_scene_node *node,
+		int sign) {
+	uint32_t buffers = 0, rects = 0;
+	if (node->type == WLR_SCENE_NODE_TREE) {
+		const struct wlr_scene_tree *subtree = wlr_scene_tree_from_node((struct wlr_scene_node *)node);
+		buffers = subtree->buffer_count;
+		rects = subtree->rect_count;
+	} else if (node->type == WLR_SCENE_NODE_BUFFER) {
+		buffers = 1;
+	} else if (node->type == WLR_SCENE_NODE_RECT) {
+		rects = 1;
+	}
+	if (buffers == 0 && rects == 0) {
+		return;
+	}
+	for (; tree != NULL; tree = tree->node.parent) {
+		if (sign > 0) {
+			tree->buffer_count += buffers;
+			tree->rect_count += rects;
+		} else {
+			tree->buffer_count -= buffers;
+			tree->rect_count -= rects;
+		}
+	}
+}
+
 bool scene_node_init(struct wlr_scene_node *node, enum wlr_scene_node_type type,
 		struct wlr_scene_tree *parent) {
 	node->type = type;
@@ -132,6 +159,7 @@ bool scene_node_init(struct wlr_scene_node *node, enum wlr_scene_node_type type,
 	pixman_region32_init(&node->visible);
 	if (parent != NULL) {
 		wl_list_insert(parent->children.prev, &node->link);
+		scene_tree_count_node(parent, node, 1);
 	}
 	wlr_addon_set_init(&node->addons);
 	return true;
@@ -276,6 +304,7 @@ void wlr_scene_node_destroy(struct wlr_scene_node *node) {
 		break;
 	}
 
+	scene_tree_count_node(node->parent, node, -1);
 	wl_list_remove(&node->link);
 	pixman_region32_fini(&node->visible);
 	free(node);
@@ -416,9 +445,11 @@ void wlr_scene_node_reparent(struct wlr_scene_node *node, struct wlr_scene_tree 
 		new_scene->bottom_layer_blur_count += blurs;
 	}
 
+	scene_tree_count_node(node->parent, node, -1);
 	wl_list_remove(&node->link);
 	node->parent = new_parent;
 	wl_list_insert(new_parent->children.prev, &node->link);
+	scene_tree_count_node(new_parent, node, 1);
 	scene_node_update(node, damage);
 
 	scene_node_reapply_surface_opacity(node);
@@ -480,7 +511,8 @@ static void scene_node_for_each_scene_buffer(struct wlr_scene_node *node, int lx
 	ly += node->y;
 	if (node->type == WLR_SCENE_NODE_BUFFER) {
 		user_iterator(wlr_scene_buffer_from_node(node), lx, ly, user_data);
-	} else if (node->type == WLR_SCENE_NODE_TREE) {
+	} else if (node->type == WLR_SCENE_NODE_TREE &&
+			wlr_scene_tree_from_node(node)->buffer_count > 0) {
 		struct wlr_scene_tree *tree = wlr_scene_tree_from_node(node);
 		struct wlr_scene_node *child;
 		wl_list_for_each(child, &tree->children, link) {

@@ -263,18 +263,20 @@ void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& ga
         clear();
         return;
     }
+    const Programs chosen = programs(gate.value_or(ownGate()));
     Output* output = view_.currentOutput();
     Placement placement;
     placement.output = output ? output->effects.get() : nullptr;
     placement.time = placement.output ? placement.output->effectTime : registry->clockSeconds();
-    if (output && view_.presented()) {
+    // Most windows run no program and are synced every frame: where one is
+    // shown is only worked out when a program is bound to it.
+    if (output && view_.presented() && (chosen.border || chosen.content())) {
         int x = 0, y = 0;
         wlr_scene_node_coords(&view_.rootTree->node, &x, &y);
         const wlr_box geometry = view_.geometryBox();
         placement.visible =
             intersects({x + geometry.x, y + geometry.y, geometry.width, geometry.height}, output->layoutBox());
     }
-    const Programs chosen = programs(gate.value_or(ownGate()));
     wlr_scene_node* target = chosen.border ? borderNode(borderPadding()) : nullptr;
     if (target != border_.node) clearBorder();
     if (!target && anchor_.node) wlr_scene_node_set_enabled(anchor_.node, false);
