@@ -825,6 +825,9 @@ void closingPopin(Config& c) {
 TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScaleTwo) {
     start([](Config& c) {
         closingPopin(c);
+        // Long enough for several screenshots in the middle of the shrink
+        // even where each one takes a second (a sanitised build under load).
+        c.animation.windows_out.duration_ms = 5000;
         c.appearance.corner_radius = 24;
         c.appearance.title_bar.mode = TitleBarMode::Off;
     });
