@@ -349,8 +349,12 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the menu did not take the keyboard";
     wlr_surface* menu = server.seatFocusedSurface();
 
-    server.cursor->warpTo(px, py);
-    ASSERT_EQ(server.seat->wlrSeat->pointer_state.focused_surface, menu) << "the pointer is not over the menu";
+    // The menu may take the keyboard a moment before its place reaches the
+    // scene: the pointer is over it once it is there.
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        server.cursor->warpTo(px, py);
+        return server.seat->wlrSeat->pointer_state.focused_surface == menu;
+    })) << "the pointer is not over the menu";
     mouse.button(BTN_LEFT, true);
     mouse.button(BTN_LEFT, false);
     compositor->dispatch(200);
