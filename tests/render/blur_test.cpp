@@ -62,18 +62,6 @@ Pixels blurred(GlHarness& h, const blur_data& data, bool split, float strength =
     return p;
 }
 
-int maxDifference(const Pixels& a, const Pixels& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); y++) {
-        for (int x = 0; x < a.width(); x++) {
-            Rgba pa = a.at(x, y), pb = b.at(x, y);
-            worst = std::max(
-                {worst, std::abs(pa.r - pb.r), std::abs(pa.g - pb.g), std::abs(pa.b - pb.b), std::abs(pa.a - pb.a)});
-        }
-    }
-    return worst;
-}
-
 } // namespace
 
 TEST(Blur, SharpEdgeBecomesSmoothWithinItsReach) {

@@ -103,18 +103,6 @@ Pixels drawFramed(GlHarness& h, const FramedWindow& window, bool together, bool*
     return pixels;
 }
 
-int worstDifference(const Pixels& a, const Pixels& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); y++) {
-        for (int x = 0; x < a.width(); x++) {
-            Rgba p = a.at(x, y), q = b.at(x, y);
-            worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
-                              std::abs(p.a - q.a)});
-        }
-    }
-    return worst;
-}
-
 } // namespace
 
 // The corners and the border in one draw give the pixels the texture's draw
@@ -178,7 +166,7 @@ TEST(FramedTexture, OneDrawGivesWhatTheTextureAndTheBorderGiveInTurn) {
         Pixels joined = drawFramed(h, window, true, &together);
         EXPECT_TRUE(together);
         Pixels apart = drawFramed(h, window, false);
-        EXPECT_LE(worstDifference(joined, apart), 2);
+        EXPECT_LE(maxDifference(joined, apart), 2);
         // Inside the corner box and outside the ring nothing differs at all.
         for (int y = 0; y < kFramedSize; y++) {
             for (int x = 0; x < kFramedSize; x++) {

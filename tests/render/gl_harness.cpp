@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 #include <sys/mman.h>
@@ -147,6 +149,18 @@ fx_render_pass* GlHarness::begin(wlr_buffer* buffer, wlr_color_transform* transf
     // Errors left behind by earlier work would fail passes that check effects.
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a GL error was left behind";
     return pass != nullptr ? fx_get_render_pass(pass) : nullptr;
+}
+
+int maxDifference(const Pixels& a, const Pixels& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); y++) {
+        for (int x = 0; x < a.width(); x++) {
+            Rgba p = a.at(x, y), q = b.at(x, y);
+            worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
+                              std::abs(p.a - q.a)});
+        }
+    }
+    return worst;
 }
 
 Pixels GlHarness::read(wlr_buffer* buffer) {

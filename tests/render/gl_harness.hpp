@@ -32,6 +32,9 @@ private:
     std::vector<uint32_t> argb_;
 };
 
+// The largest difference of any channel, alpha too, between two images of one size.
+int maxDifference(const Pixels& a, const Pixels& b);
+
 class GlHarness {
 public:
     // One per test program: creating a renderer compiles every program.

@@ -33,6 +33,19 @@ Rgb rgb(uint32_t pixel) {
 	return {int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
 }
 
+// The largest difference of a colour channel between two 64 x 64 frames.
+int worstDifference(const harness_frame *a, const harness_frame *b) {
+	int worst = 0;
+	for (int y = 0; y < 64; y++) {
+		for (int x = 0; x < 64; x++) {
+			Rgb p = rgb(harness_pixel(a, x, y)), q = rgb(harness_pixel(b, x, y));
+			worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g),
+				std::abs(p.b - q.b)});
+		}
+	}
+	return worst;
+}
+
 ::testing::AssertionResult near(uint32_t pixel, Rgb expected, int tolerance = 3) {
 	Rgb got = rgb(pixel);
 	if (std::abs(got.r - expected.r) <= tolerance &&
@@ -275,16 +288,7 @@ TEST_F(SceneFxFrames, AWindowsShadowLayersDrawnAsOneLookAsDrawnInTurn) {
 		EXPECT_EQ(copies, 0u);
 		harness_frame cached = draw(true, &copies);
 		EXPECT_EQ(copies, c.copiesPerFrame);
-		int worst = 0;
-		for (int y = 0; y < 64; y++) {
-			for (int x = 0; x < 64; x++) {
-				Rgb a = rgb(harness_pixel(&direct, x, y)),
-				    b = rgb(harness_pixel(&cached, x, y));
-				worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g),
-					std::abs(a.b - b.b)});
-			}
-		}
-		EXPECT_LE(worst, 1);
+		EXPECT_LE(worstDifference(&direct, &cached), 1);
 		harness_frame_finish(&direct);
 		harness_frame_finish(&cached);
 	}
@@ -594,15 +598,7 @@ TEST_F(SceneFxFrames, ABuffersCornersAndItsBorderDrawnAsOneLookAsDrawnInTurn) {
 		EXPECT_EQ(joinedDraws, 0u);
 		harness_frame joined = draw(true, &joinedDraws);
 		EXPECT_EQ(joinedDraws, c.joinedPerFrame);
-		int worst = 0;
-		for (int y = 0; y < 64; y++) {
-			for (int x = 0; x < 64; x++) {
-				Rgb a = rgb(harness_pixel(&apart, x, y)), b = rgb(harness_pixel(&joined, x, y));
-				worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g),
-					std::abs(a.b - b.b)});
-			}
-		}
-		EXPECT_LE(worst, 1);
+		EXPECT_LE(worstDifference(&apart, &joined), 1);
 		harness_frame_finish(&apart);
 		harness_frame_finish(&joined);
 	}

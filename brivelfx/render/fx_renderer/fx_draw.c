@@ -504,6 +504,9 @@ static void render_parts(const struct wlr_box *box, const pixman_region32_t *reg
 	int batch = 0;
 	glEnableVertexAttribArray(pos_attrib);
 	glEnableVertexAttribArray(parts_attrib);
+	// Client arrays: each draw reads what the arrays hold when it is made.
+	glVertexAttribPointer(pos_attrib, 2, GL_FLOAT, GL_FALSE, 0, verts);
+	glVertexAttribPointer(parts_attrib, 2, GL_FLOAT, GL_FALSE, 0, marks);
 	for (int k = 0; k < count; k++) {
 		int rects_len = 0;
 		const pixman_box32_t *rects = pixman_region32_rectangles(&regions[k], &rects_len);
@@ -514,16 +517,12 @@ static void render_parts(const struct wlr_box *box, const pixman_region32_t *reg
 				marks[batch * 12 + 2 * v + 1] = parts[k][1];
 			}
 			if (++batch == MAX_RECTS_PER_DRAW) {
-				glVertexAttribPointer(pos_attrib, 2, GL_FLOAT, GL_FALSE, 0, verts);
-				glVertexAttribPointer(parts_attrib, 2, GL_FLOAT, GL_FALSE, 0, marks);
 				glDrawArrays(GL_TRIANGLES, 0, batch * 6);
 				batch = 0;
 			}
 		}
 	}
 	if (batch > 0) {
-		glVertexAttribPointer(pos_attrib, 2, GL_FLOAT, GL_FALSE, 0, verts);
-		glVertexAttribPointer(parts_attrib, 2, GL_FLOAT, GL_FALSE, 0, marks);
 		glDrawArrays(GL_TRIANGLES, 0, batch * 6);
 	}
 	glDisableVertexAttribArray(parts_attrib);
