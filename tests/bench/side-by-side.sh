@@ -123,3 +123,6 @@ else
     mv $results.frames $results
     summary per_frame main_thread
 fi
+# The ratio depends on the machine (the same build gave 0.89 on one and 0.96
+# on another): say which one this was.
+echo "machine: $(awk -F': *' '/^model name/ {print $2; exit}' /proc/cpuinfo), $cores cores"
