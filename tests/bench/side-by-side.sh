@@ -14,6 +14,9 @@
 #       further each round
 #   ROUNDS  rounds (6)   SECS, WARMUP  as for presentation-bench.sh or
 #   pacing-bench.sh
+#   SECOND_BUILD  CPU time per frame only: the second run's brivelwc from this
+#       build directory, a change measured against the build before it (the
+#       same run from both is named <run>.2 on the second side)
 # Each side needs six cores (three for the compositor, three for its clients),
 # four with three sides.
 # Ends with the median of each figure and the first side's over each other's.
@@ -52,23 +55,26 @@ pacing)
     ;;
 startup)
     sides=(brivelwc weston)
-    # side <compositor> <compositor cores> <client cores>
-    side() { SERVER_CPUS=$2 CLIENT_CPUS=$3 bash "$here/startup-bench.sh" "$build" $1; }
+    # side <index of the compositor> <compositor cores> <client cores>
+    side() { SERVER_CPUS=$2 CLIENT_CPUS=$3 bash "$here/startup-bench.sh" "$build" ${sides[$1]}; }
     ;;
 *)
-    sides=(${2:-on} ${3:-weston})
+    runs=(${2:-on} ${3:-weston})
+    builds=("$build" "${SECOND_BUILD:-$build}")
+    sides=(${runs[@]})
+    [ "${sides[1]}" = "${sides[0]}" ] && sides[1]=${sides[1]}.2
     side() {
-        SERVER_CPUS=$2 CLIENT_CPUS=$3 ONLY=$1 ROUNDS=1 bash "$here/presentation-bench.sh" "$build" |
-            grep frames | sed "s/^/$1 /"
+        SERVER_CPUS=$2 CLIENT_CPUS=$3 ONLY=${runs[$1]} ROUNDS=1 bash "$here/presentation-bench.sh" "${builds[$1]}" |
+            grep frames | sed "s/^/${sides[$1]} /"
     }
     ;;
 esac
 if [ ${#sides[@]} = 2 ]; then
     round() {
         if [ $(($1 % 2)) = 1 ]; then
-            side ${sides[0]} $high $high_clients >>$results & side ${sides[1]} $low $low_clients >>$results & wait
+            side 0 $high $high_clients >>$results & side 1 $low $low_clients >>$results & wait
         else
-            side ${sides[0]} $low $low_clients >>$results & side ${sides[1]} $high $high_clients >>$results & wait
+            side 0 $low $low_clients >>$results & side 1 $high $high_clients >>$results & wait
         fi
     }
 fi
