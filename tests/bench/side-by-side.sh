@@ -15,8 +15,8 @@
 #   ROUNDS  rounds (6)   SECS, WARMUP  as for presentation-bench.sh or
 #   pacing-bench.sh
 #   SECOND_BUILD  CPU time per frame only: the second run's brivelwc from this
-#       build directory, a change measured against the build before it (the
-#       same run from both is named <run>.2 on the second side)
+#       build directory, a change measured against the build before it (a run
+#       named for both sides is <run>.2 on the second)
 # Each side needs six cores (three for the compositor, three for its clients),
 # four with three sides.
 # Ends with the median of each figure and the first side's over each other's.
@@ -129,6 +129,6 @@ else
     mv $results.frames $results
     summary per_frame main_thread
 fi
-# The ratio depends on the machine (the same build gave 0.89 on one and 0.96
-# on another): say which one this was.
+# The ratio to weston differs from processor to processor: say which one
+# this ran on.
 echo "machine: $(awk -F': *' '/^model name/ {print $2; exit}' /proc/cpuinfo), $cores cores"
