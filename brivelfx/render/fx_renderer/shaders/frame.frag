@@ -14,6 +14,14 @@ precision mediump float;
 // rectangle drawn says in v_parts which of the two it holds (x the texture, y
 // the border), and where it holds both the border lies over the texture as a
 // second draw would have blended it.
+//
+// A rectangle's parts are the same at all its vertices, so every pixel of a
+// rectangle (and of each 2x2 group, which is shaded for one triangle) takes
+// the branches below alike: the texture's or the border's work is done only
+// where the rectangle holds it, and the border's derivatives stay defined. A
+// software rasteriser shading a vector of pixels skips a branch none of them
+// takes; the border bands, most of what this program draws, then cost no
+// texture sample and no corner test.
 
 varying vec2 v_texcoord;
 varying vec2 v_parts;
@@ -47,15 +55,15 @@ vec4 sample_texture(vec2 uv) {
 }
 
 void main() {
-	vec4 color = sample_texture(v_texcoord);
-	color *= corner_alpha(size - 0.5, position + 0.25, false,
-		radius_top_left, radius_top_right, radius_bottom_left, radius_bottom_right);
-	color *= alpha;
-	vec4 border = border_color();
-	if (!(v_parts.x > 0.5)) {
-		color = vec4(0.0);
+	vec4 color = vec4(0.0);
+	if (v_parts.x > 0.5) {
+		color = sample_texture(v_texcoord);
+		color *= corner_alpha(size - 0.5, position + 0.25, false,
+			radius_top_left, radius_top_right, radius_bottom_left, radius_bottom_right);
+		color *= alpha;
 	}
 	if (v_parts.y > 0.5) {
+		vec4 border = border_color();
 		color = border + color * (1.0 - border.a);
 	}
 	gl_FragColor = color;
