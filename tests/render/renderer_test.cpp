@@ -61,7 +61,7 @@ TEST(Renderer, LinksEveryBuiltInProgramWhenCreated) {
     for (int p = 0; p < FX_PROGRAM_COUNT; p++) {
         const bool onDemand = fx_renderer_program_on_demand(fx_program(p));
         EXPECT_EQ(onDemand, p == FX_PROGRAM_ATLAS || (p >= FX_PROGRAM_TEX_PLAIN && p < FX_PROGRAM_TEX_PLAIN + 12) ||
-                                (p >= FX_PROGRAM_FRAME && p < FX_PROGRAM_FRAME + 4))
+                                (p >= FX_PROGRAM_FRAME && p < FX_PROGRAM_FRAME + 8))
             << fx_renderer_program_name(fx_program(p));
         if (!onDemand) {
             EXPECT_NE(programOf(fx_renderer_program(fx, fx_program(p))), 0u) << fx_renderer_program_name(fx_program(p));
@@ -232,13 +232,18 @@ TEST(Renderer, EveryBuiltInProgramHasItsLocations) {
     EXPECT_GE(s.blur2_with_effects.saturation, 0);
     EXPECT_LT(s.blur2.saturation, 0); // unused without effects
     EXPECT_GE(s.blur2_with_effects_composite_corners.clip.radius[2], 0);
-    for (int clamp = 0; clamp < 2; clamp++) {
-        for (int source = 0; source < 2; source++) {
-            const frame_shader& frame = s.frame[clamp][source];
-            EXPECT_GE(frame.parts, 0) << clamp << "/" << source;
-            EXPECT_GE(frame.tex.corners.radius[3], 0) << clamp << "/" << source;
-            EXPECT_GE(frame.border.outer_width, 0) << clamp << "/" << source;
-            EXPECT_EQ(frame.tex.sample_bounds >= 0, clamp == 1) << clamp << "/" << source;
+    for (int shadow = 0; shadow < 2; shadow++) {
+        for (int clamp = 0; clamp < 2; clamp++) {
+            for (int source = 0; source < 2; source++) {
+                const frame_shader& frame = s.frame[shadow][clamp][source];
+                const std::string variant =
+                    std::to_string(shadow) + "/" + std::to_string(clamp) + "/" + std::to_string(source);
+                EXPECT_GE(frame.parts, 0) << variant;
+                EXPECT_GE(frame.tex.corners.radius[3], 0) << variant;
+                EXPECT_GE(frame.border.outer_width, 0) << variant;
+                EXPECT_EQ(frame.tex.sample_bounds >= 0, clamp == 1) << variant;
+                EXPECT_EQ(frame.atlas >= 0, shadow == 1) << variant;
+            }
         }
     }
     wlr_renderer_destroy(renderer);

@@ -605,5 +605,99 @@ TEST_F(SceneFxFrames, ABuffersCornersAndItsBorderDrawnAsOneLookAsDrawnInTurn) {
 	ASSERT_TRUE(harness_configure_output(sceneOutput->output, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL));
 }
 
+// A window's two shadow layers right under its framed buffer are copied from
+// their atlas in the draw of the buffer's corners and border once the atlas
+// is built (it is on the second sight), and the window looks as with the
+// shadows drawn before it: redrawn in part or whole, on a turned output too.
+// A shadow that reaches under the part of the buffer's inside that is drawn,
+// or a node between the shadows and the buffer, keeps the shadows apart.
+TEST_F(SceneFxFrames, AWindowsShadowsDrawnWithItsFrameLookAsDrawnBeforeIt) {
+	struct Case {
+		const char *name;
+		bool whole; // every frame redrawn whole
+		bool holeless; // the shadows have no hole under a translucent buffer
+		bool between; // a node between the shadows and the buffer
+		wl_output_transform transform;
+		std::vector<uint64_t> joinedPerFrame;
+	};
+	const Case cases[] = {
+		{"as windows have them", false, false, false, WL_OUTPUT_TRANSFORM_NORMAL, {0, 0, 1, 1}},
+		{"redrawn whole", true, false, false, WL_OUTPUT_TRANSFORM_NORMAL, {0, 0, 1, 1}},
+		{"on a turned output", false, false, false, WL_OUTPUT_TRANSFORM_90, {0, 0, 1, 1}},
+		{"a shadow under the inside", true, true, false, WL_OUTPUT_TRANSFORM_NORMAL, {0, 0, 0, 0}},
+		{"something between", false, false, true, WL_OUTPUT_TRANSFORM_NORMAL, {0, 0, 0, 0}}};
+	float tint = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(harness_configure_output(sceneOutput->output, 1.0f, c.transform));
+		fx_renderer *renderer = fx_get_renderer(harness->renderer);
+		// Shadows of their own in each case, whose atlases are not built yet.
+		tint += 0.05f;
+		// Frames of the scene, the shadows joined to the frame draw or not;
+		// the last one is kept.
+		auto draw = [&](bool joined, std::vector<uint64_t> *perFrame) {
+			fx_renderer_disable_shadowed_frame_draws_for_test(harness->renderer, !joined);
+			wlr_scene_tree *tree = wlr_scene_tree_create(&scene->tree);
+			wlr_scene_rect_create(tree, 64, 64, kOpaqueBlue);
+			wlr_scene_rect *changing = wlr_scene_rect_create(tree, 10, 10, kOpaqueRed);
+			wlr_scene_node_set_position(&changing->node, 6, 8);
+			const float shade[4] = {0, 0, tint, 0.6f}, ambient[4] = {0.1f, 0, 0, 0.3f};
+			wlr_scene_shadow *lower = wlr_scene_shadow_create(tree, 48, 44, 8, shade, 6.0f);
+			wlr_scene_node_set_position(&lower->node, 6, 8);
+			wlr_scene_shadow *upper = wlr_scene_shadow_create(tree, 40, 36, 8, ambient, 2.0f);
+			wlr_scene_node_set_position(&upper->node, 10, 12);
+			if (!c.holeless) {
+				wlr_scene_shadow_set_clipped_region(lower, {{6, 6, 36, 32}, {8, 8, 8, 8}});
+				wlr_scene_shadow_set_clipped_region(upper, {{2, 2, 36, 32}, {8, 8, 8, 8}});
+			}
+			if (c.between) {
+				wlr_scene_node_set_position(
+					&wlr_scene_rect_create(tree, 4, 4, kOpaqueRed)->node, 2, 50);
+			}
+			wlr_buffer *pixels = harness_solid_buffer(36, 32,
+				c.holeless ? DRM_FORMAT_ARGB8888 : DRM_FORMAT_XRGB8888,
+				c.holeless ? 0xc0a06020 : 0xffa06020);
+			wlr_scene_buffer *buffer = wlr_scene_buffer_create(tree, pixels);
+			wlr_buffer_drop(pixels);
+			wlr_scene_node_set_position(&buffer->node, 12, 14);
+			wlr_scene_buffer_set_corner_radius(buffer, 8);
+			const float inner[4] = {0.6f, 0, 0, 0.8f}, outer[4] = {0.5f, 0.5f, 0.5f, 0.9f};
+			wlr_scene_border *border = wlr_scene_border_create(tree, inner, outer);
+			wlr_scene_node_set_position(&border->node, 9, 11);
+			wlr_scene_border_set_geometry(border, 42, 38, 1, 2, {{3, 3, 36, 32}, {8, 8, 8, 8}},
+				{9, 9, 9, 9}, {11, 11, 11, 11});
+			harness_frame last{};
+			perFrame->clear();
+			for (int i = 0; i < 4; i++) {
+				// The changing rectangle reaches under the shadows, the
+				// border and the buffer's top-left corner. The first two
+				// frames are whole: the second, from the atlas in both
+				// runs, leaves the pixels the later ones do not redraw.
+				wlr_scene_rect_set_size(changing, 10 + 4 * (i % 2), 10);
+				if (c.whole || i < 2) {
+					wlr_scene_output_damage_whole_for_test(sceneOutput);
+				}
+				uint64_t before = renderer->shadowed_frame_draws;
+				harness_frame_finish(&last);
+				last = frame();
+				perFrame->push_back(renderer->shadowed_frame_draws - before);
+			}
+			wlr_scene_node_destroy(&tree->node);
+			fx_renderer_disable_shadowed_frame_draws_for_test(harness->renderer, false);
+			return last;
+		};
+		// Joined first: the atlases are not built yet.
+		std::vector<uint64_t> perFrame;
+		harness_frame joined = draw(true, &perFrame);
+		EXPECT_EQ(perFrame, c.joinedPerFrame);
+		harness_frame apart = draw(false, &perFrame);
+		EXPECT_EQ(perFrame, std::vector<uint64_t>(4, 0));
+		EXPECT_EQ(worstDifference(&apart, &joined), 0);
+		harness_frame_finish(&apart);
+		harness_frame_finish(&joined);
+	}
+	ASSERT_TRUE(harness_configure_output(sceneOutput->output, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL));
+}
+
 } // namespace
 } // namespace halvoren::test

@@ -17,6 +17,7 @@
 #include <wlr/util/transform.h>
 
 #include "fx_pass_internal.h"
+#include "fx_shadow_cache.h"
 #include "render/color.h"
 #include "render/egl.h"
 #include "render/fx_renderer/fx_texture.h"
@@ -529,9 +530,54 @@ static void render_parts(const struct wlr_box *box, const pixman_region32_t *reg
 	glDisableVertexAttribArray(pos_attrib);
 }
 
-bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
+/* The shadow drawn first in a frame draw: its atlas and where it is copied. */
+struct frame_shadow {
+	struct fx_shadow_atlas atlas;
+	pixman_region32_t region;
+};
+
+/*
+ * The shadows under a texture whose inside (plain, as split at the corners)
+ * is drawn before them: false, with nothing initialised, when the shadows may
+ * not be drawn as one, reach the part of the inside that is drawn, or have no
+ * atlas yet. The cache sees a use only when the draw is sure to be made.
+ */
+static bool frame_shadow_init(struct frame_shadow *shadow, struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options, const struct wlr_box *dst_box,
+		const pixman_region32_t *plain, const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper) {
+	if (!fx_pass_shadow_pair_region(pass, lower, upper, &shadow->region)) {
+		return false;
+	}
+	pixman_region32_t inside;
+	bool apart = true;
+	if (init_texture_region(&inside, fx_options, dst_box, plain)) {
+		pixman_region32_intersect(&inside, &inside, &shadow->region);
+		apart = !pixman_region32_not_empty(&inside);
+		pixman_region32_fini(&inside);
+	}
+	if (!apart || !fx_shadow_cache_built_pair(pass, lower, upper, &shadow->atlas)) {
+		pixman_region32_fini(&shadow->region);
+		return false;
+	}
+	const struct wlr_box *bounds = &shadow->atlas.bounds;
+	pixman_region32_intersect_rect(&shadow->region, &shadow->region, bounds->x, bounds->y,
+			bounds->width, bounds->height);
+	return true;
+}
+
+/*
+ * The texture's inside as the split draw draws it, then its corners and the
+ * border in one draw, over the shadow when one is given: the shadow was to
+ * be drawn before the texture, which holds where the inside does not reach
+ * the shadow. False, with nothing drawn, where the parts are to be drawn one
+ * by one; with a shadow nothing of the cache is touched then either.
+ */
+static bool add_framed(struct fx_render_pass *pass,
 		const struct fx_render_texture_options *fx_options,
-		const struct fx_render_border_options *border) {
+		const struct fx_render_border_options *border,
+		const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper) {
 	const struct wlr_render_texture_options *options = &fx_options->base;
 	struct fx_texture *texture = fx_get_texture(options->texture);
 	struct fx_renderer *renderer = pass_renderer(pass);
@@ -549,40 +595,60 @@ bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
 			source == 2 || fx_corner_fradii_is_empty(&fx_options->corners) ||
 			!wlr_box_empty(&fx_options->clipped_box) || !blends ||
 			fx_options->discard_transparent > 0.0f ||
-			texture_conversion_of(pass, fx_options).convert || renderer->no_frame_draws) {
+			texture_conversion_of(pass, fx_options).convert || renderer->no_frame_draws ||
+			(lower != NULL && renderer->no_shadowed_frame_draws)) {
 		return false;
 	}
-	struct frame_shader *shader =
-			fx_renderer_program(renderer, FX_PROGRAM_FRAME + 2 * (clamp ? 1 : 0) + source);
+	struct frame_shader *shader = fx_renderer_program(renderer,
+			FX_PROGRAM_FRAME + 4 * (lower != NULL ? 1 : 0) + 2 * (clamp ? 1 : 0) + source);
 	if (shader == NULL) {
 		return false;
 	}
 
+	struct texture_geometry geometry;
+	texture_geometry_of(fx_options, &geometry);
 	pixman_region32_t plain, rounded;
 	split_at_corners(fx_options, &plain, &rounded);
+
+	struct frame_shadow shadow;
+	if (lower != NULL && !frame_shadow_init(&shadow, pass, fx_options, &geometry.dst_box,
+				     &plain, lower, upper)) {
+		pixman_region32_fini(&plain);
+		pixman_region32_fini(&rounded);
+		return false;
+	}
+
 	add_texture_part(pass, fx_options, false, &plain);
 	pixman_region32_fini(&plain);
 
-	struct texture_geometry geometry;
-	texture_geometry_of(fx_options, &geometry);
-	// The texture alone, both (the border over the texture), the border alone.
-	pixman_region32_t regions[3];
-	if (!init_texture_region(&regions[0], fx_options, &geometry.dst_box, &rounded)) {
+	// The shadow, the texture alone, both (the border over the texture), the
+	// border alone.
+	pixman_region32_t regions[4];
+	if (lower != NULL) {
+		regions[0] = shadow.region;
+	} else {
 		pixman_region32_init(&regions[0]);
 	}
+	if (!init_texture_region(&regions[1], fx_options, &geometry.dst_box, &rounded)) {
+		pixman_region32_init(&regions[1]);
+	}
 	pixman_region32_fini(&rounded);
-	fx_pass_border_region(&regions[2], border);
-	pixman_region32_init(&regions[1]);
-	pixman_region32_intersect(&regions[1], &regions[0], &regions[2]);
-	pixman_region32_subtract(&regions[0], &regions[0], &regions[1]);
-	pixman_region32_subtract(&regions[2], &regions[2], &regions[1]);
-	static const GLfloat parts[3][2] = {{1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+	fx_pass_border_region(&regions[3], border);
+	pixman_region32_init(&regions[2]);
+	pixman_region32_intersect(&regions[2], &regions[1], &regions[3]);
+	pixman_region32_subtract(&regions[1], &regions[1], &regions[2]);
+	pixman_region32_subtract(&regions[3], &regions[3], &regions[2]);
+	static const GLfloat parts[4][2] = {
+		{2.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
 
 	push_fx_debug(renderer);
 	fx_pass_set_blend(true);
-	fx_pass_track(pass, &geometry.dst_box, &regions[0]);
+	if (lower != NULL) {
+		fx_pass_track(pass, &shadow.atlas.bounds, &regions[0]);
+	}
 	fx_pass_track(pass, &geometry.dst_box, &regions[1]);
-	fx_pass_track(pass, &border->box, &regions[2]);
+	fx_pass_track(pass, &geometry.dst_box, &regions[2]);
+	fx_pass_track(pass, &border->box, &regions[3]);
 
 	glUseProgram(shader->tex.program);
 	bind_texture_filtered(texture, geometry.filter);
@@ -594,16 +660,54 @@ bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
 	fx_pass_set_box_uniforms(&shader->tex.corners, &geometry.corner_box, &fx_options->corners);
 	fx_pass_set_border_uniforms(pass, &shader->border, border);
 	set_texture_matrices(pass, &shader->tex, &geometry, options->transform);
+	if (lower != NULL) {
+		// The atlas holds the shadow's box texel for pixel: positions in the
+		// texture's box map onto it.
+		const struct wlr_box *dst = &geometry.dst_box, *bounds = &shadow.atlas.bounds;
+		float atlas_proj[9];
+		wlr_matrix_identity(atlas_proj);
+		wlr_matrix_translate(atlas_proj, (float)(dst->x - bounds->x) / (float)bounds->width,
+				(float)(dst->y - bounds->y) / (float)bounds->height);
+		wlr_matrix_scale(atlas_proj, (float)dst->width / (float)bounds->width,
+				(float)dst->height / (float)bounds->height);
+		glUniformMatrix3fv(shader->atlas_proj, 1, GL_FALSE, atlas_proj);
+		glActiveTexture(GL_TEXTURE1);
+		glBindTexture(GL_TEXTURE_2D, shadow.atlas.tex);
+		glUniform1i(shader->atlas, 1);
+		glActiveTexture(GL_TEXTURE0);
+	}
 
-	render_parts(&geometry.dst_box, regions, parts, 3, shader->tex.pos, shader->parts);
+	int first = lower != NULL ? 0 : 1;
+	render_parts(&geometry.dst_box, regions + first, parts + first, 4 - first, shader->tex.pos,
+			shader->parts);
 
+	if (lower != NULL) {
+		glActiveTexture(GL_TEXTURE1);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glActiveTexture(GL_TEXTURE0);
+	}
 	glBindTexture(texture->target, 0);
-	for (int i = 0; i < 3; i++) {
+	for (int i = 0; i < 4; i++) {
 		pixman_region32_fini(&regions[i]);
 	}
 	renderer->frame_draws++;
+	renderer->shadowed_frame_draws += lower != NULL ? 1 : 0;
 	pop_fx_debug(renderer);
 	return true;
+}
+
+bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options,
+		const struct fx_render_border_options *border) {
+	return add_framed(pass, fx_options, border, NULL, NULL);
+}
+
+bool fx_render_pass_add_shadowed_texture_with_border(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper,
+		const struct fx_render_texture_options *texture,
+		const struct fx_render_border_options *border) {
+	return add_framed(pass, texture, border, lower, upper);
 }
 
 /* Rectangles */

@@ -57,6 +57,15 @@ void fx_pass_border_region(pixman_region32_t *region,
 void fx_pass_set_border_uniforms(struct fx_render_pass *pass,
 	const struct border_uniforms *uniforms, const struct fx_render_border_options *options);
 
+/*
+ * Where two box shadows, upper over lower, draw as one: false (region left
+ * alone) when the pass cannot draw them so or they are clipped apart where
+ * they overlap; otherwise region is initialised to the union of both.
+ */
+bool fx_pass_shadow_pair_region(struct fx_render_pass *pass,
+	const struct fx_render_box_shadow_options *lower,
+	const struct fx_render_box_shadow_options *upper, pixman_region32_t *region);
+
 /* The current draw target bound again (after work in side buffers). */
 void fx_pass_rebind_target(struct fx_render_pass *pass);
 

@@ -126,9 +126,10 @@ static bool finish_blur2(void *record, struct program_link *link, int flags) {
 			   finish_blur2_program(record, link);
 }
 
-/* index: 2 × clamp + source (RGBA, RGBX) */
+/* index: 4 × shadow + 2 × clamp + source (RGBA, RGBX) */
 static void start_frame(struct program_link *link, int index) {
-	start_frame_program(link, SHADER_SOURCE_TEXTURE_RGBA + index % 2, index >= 2);
+	start_frame_program(link, SHADER_SOURCE_TEXTURE_RGBA + index % 2, (index & 2) != 0,
+			(index & 4) != 0);
 }
 
 static bool finish_frame(void *record, struct program_link *link, int index) {
@@ -188,10 +189,16 @@ static const struct program_row kPrograms[FX_PROGRAM_COUNT] = {
 		"blur2_with_effects_composite", 5),
 	[FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS] = ROW(blur2,
 		blur2_with_effects_composite_corners, "blur2_with_effects_composite_corners", 7),
-	[FX_PROGRAM_FRAME] = ON_DEMAND_ROW(frame, frame[0][0], "frame_RGBA", 0),
-	[FX_PROGRAM_FRAME + 1] = ON_DEMAND_ROW(frame, frame[0][1], "frame_RGBX", 1),
-	[FX_PROGRAM_FRAME + 2] = ON_DEMAND_ROW(frame, frame[1][0], "frame_clamp_RGBA", 2),
-	[FX_PROGRAM_FRAME + 3] = ON_DEMAND_ROW(frame, frame[1][1], "frame_clamp_RGBX", 3),
+	[FX_PROGRAM_FRAME] = ON_DEMAND_ROW(frame, frame[0][0][0], "frame_RGBA", 0),
+	[FX_PROGRAM_FRAME + 1] = ON_DEMAND_ROW(frame, frame[0][0][1], "frame_RGBX", 1),
+	[FX_PROGRAM_FRAME + 2] = ON_DEMAND_ROW(frame, frame[0][1][0], "frame_clamp_RGBA", 2),
+	[FX_PROGRAM_FRAME + 3] = ON_DEMAND_ROW(frame, frame[0][1][1], "frame_clamp_RGBX", 3),
+	[FX_PROGRAM_FRAME + 4] = ON_DEMAND_ROW(frame, frame[1][0][0], "frame_shadow_RGBA", 4),
+	[FX_PROGRAM_FRAME + 5] = ON_DEMAND_ROW(frame, frame[1][0][1], "frame_shadow_RGBX", 5),
+	[FX_PROGRAM_FRAME + 6] = ON_DEMAND_ROW(frame, frame[1][1][0],
+		"frame_shadow_clamp_RGBA", 6),
+	[FX_PROGRAM_FRAME + 7] = ON_DEMAND_ROW(frame, frame[1][1][1],
+		"frame_shadow_clamp_RGBX", 7),
 };
 
 /* Set by fx_renderer_fail_program_link_for_test; FX_PROGRAM_COUNT fails none. */

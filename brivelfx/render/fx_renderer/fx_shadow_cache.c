@@ -358,6 +358,23 @@ bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 	return true;
 }
 
+/* The key of the atlas that holds both shadows and the box it covers. */
+static void pair_key(const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper, struct atlas_key *key,
+		struct wlr_box *bounds) {
+	*bounds = lower->box;
+	int x2 = bounds->x + bounds->width, y2 = bounds->y + bounds->height;
+	x2 = x2 > upper->box.x + upper->box.width ? x2 : upper->box.x + upper->box.width;
+	y2 = y2 > upper->box.y + upper->box.height ? y2 : upper->box.y + upper->box.height;
+	bounds->x = bounds->x < upper->box.x ? bounds->x : upper->box.x;
+	bounds->y = bounds->y < upper->box.y ? bounds->y : upper->box.y;
+	bounds->width = x2 - bounds->x;
+	bounds->height = y2 - bounds->y;
+
+	const struct fx_render_box_shadow_options *shadows[2] = {lower, upper};
+	make_atlas_key(shadows, 2, bounds, key);
+}
+
 bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper, const pixman_region32_t *region) {
@@ -365,18 +382,9 @@ bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 			wlr_box_empty(&upper->box)) {
 		return false;
 	}
-	struct wlr_box bounds = lower->box;
-	int x2 = bounds.x + bounds.width, y2 = bounds.y + bounds.height;
-	x2 = x2 > upper->box.x + upper->box.width ? x2 : upper->box.x + upper->box.width;
-	y2 = y2 > upper->box.y + upper->box.height ? y2 : upper->box.y + upper->box.height;
-	bounds.x = bounds.x < upper->box.x ? bounds.x : upper->box.x;
-	bounds.y = bounds.y < upper->box.y ? bounds.y : upper->box.y;
-	bounds.width = x2 - bounds.x;
-	bounds.height = y2 - bounds.y;
-
-	const struct fx_render_box_shadow_options *shadows[2] = {lower, upper};
+	struct wlr_box bounds;
 	struct atlas_key key;
-	make_atlas_key(shadows, 2, &bounds, &key);
+	pair_key(lower, upper, &key, &bounds);
 	struct fx_shadow_cache_entry *entry = atlas_for(pass, &key);
 	if (entry == NULL) {
 		return false;
@@ -384,6 +392,35 @@ bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 	draw_from_atlas(pass, entry, &bounds, region);
 	pass_renderer(pass)->shadow_cache.copies++;
 	return true;
+}
+
+bool fx_shadow_cache_built_pair(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper, struct fx_shadow_atlas *atlas) {
+	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&lower->box) ||
+			wlr_box_empty(&upper->box)) {
+		return false;
+	}
+	struct atlas_key key;
+	pair_key(lower, upper, &key, &atlas->bounds);
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct fx_shadow_cache_entry *entry;
+	wl_list_for_each(entry, &renderer->shadow_cache.entries, link) {
+		if (memcmp(&entry->key, &key, sizeof(key)) != 0) {
+			continue;
+		}
+		if (entry->unbuildable || entry->tex == 0) {
+			return false;
+		}
+		// Used as atlas_for would have it.
+		entry->last_used = renderer->shadow_cache.passes;
+		wl_list_remove(&entry->link);
+		wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
+		renderer->shadow_cache.copies++;
+		atlas->tex = entry->tex;
+		return true;
+	}
+	return false;
 }
 
 void fx_shadow_cache_tick(struct fx_renderer *renderer) {

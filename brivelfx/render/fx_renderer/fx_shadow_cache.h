@@ -11,6 +11,7 @@
 
 #include <pixman.h>
 #include <stdbool.h>
+#include <wlr/util/box.h>
 
 struct fx_renderer;
 struct fx_render_pass;
@@ -35,6 +36,22 @@ bool fx_shadow_cache_usable(struct fx_render_pass *pass);
 bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 	const struct fx_render_box_shadow_options *lower,
 	const struct fx_render_box_shadow_options *upper, const pixman_region32_t *region);
+
+/* An atlas's texture and the box of the target it covers, texel for pixel. */
+struct fx_shadow_atlas {
+	unsigned int tex;
+	struct wlr_box bounds;
+};
+
+/*
+ * The atlas of two shadows, upper over lower, when it is built already, for a
+ * draw that copies it along with other things (counted as a copy); false, with
+ * nothing changed, when they are to be drawn as fx_shadow_cache_draw_pair
+ * draws them.
+ */
+bool fx_shadow_cache_built_pair(struct fx_render_pass *pass,
+	const struct fx_render_box_shadow_options *lower,
+	const struct fx_render_box_shadow_options *upper, struct fx_shadow_atlas *atlas);
 
 /* Ticks the cache's clock once per output pass and lets go of atlases
  * not used for a while. Needs the renderer's context. */

@@ -235,9 +235,9 @@ bool fx_render_pass_pairs_box_shadows(struct fx_render_pass *pass) {
 	return fx_shadow_cache_usable(pass);
 }
 
-bool fx_render_pass_add_box_shadow_pair(struct fx_render_pass *pass,
+bool fx_pass_shadow_pair_region(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *lower,
-		const struct fx_render_box_shadow_options *upper) {
+		const struct fx_render_box_shadow_options *upper, pixman_region32_t *region) {
 	// Drawn as one, each shadow covers the other's clip: that holds only
 	// where both are clipped alike. Outside its own box a shadow adds nothing.
 	struct wlr_box overlap;
@@ -246,11 +246,21 @@ bool fx_render_pass_add_box_shadow_pair(struct fx_render_pass *pass,
 					!clips_agree_within(&overlap, lower->clip, upper->clip))) {
 		return false;
 	}
-	pixman_region32_t region, other;
-	shadow_region(lower, &region);
+	pixman_region32_t other;
+	shadow_region(lower, region);
 	shadow_region(upper, &other);
-	pixman_region32_union(&region, &region, &other);
+	pixman_region32_union(region, region, &other);
 	pixman_region32_fini(&other);
+	return true;
+}
+
+bool fx_render_pass_add_box_shadow_pair(struct fx_render_pass *pass,
+		const struct fx_render_box_shadow_options *lower,
+		const struct fx_render_box_shadow_options *upper) {
+	pixman_region32_t region;
+	if (!fx_pass_shadow_pair_region(pass, lower, upper, &region)) {
+		return false;
+	}
 	bool drawn = true;
 	if (pixman_region32_not_empty(&region)) {
 		struct fx_renderer *renderer = pass_renderer(pass);

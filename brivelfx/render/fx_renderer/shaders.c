@@ -316,9 +316,10 @@ bool finish_border_program(struct border_shader *shader, struct program_link *li
 	return true;
 }
 
-void start_frame_program(struct program_link *link, enum fx_tex_shader_source source, bool clamp) {
+void start_frame_program(struct program_link *link, enum fx_tex_shader_source source, bool clamp,
+		bool shadow) {
 	char buf[4096], full[12288];
-	snprintf(buf, sizeof(buf), frame_frag_src, (int)source, clamp ? 1 : 0);
+	snprintf(buf, sizeof(buf), frame_frag_src, (int)source, clamp ? 1 : 0, shadow ? 1 : 0);
 	start_template_with(link, frame_vert_src, buf, full, sizeof(full), corner_alpha_frag_src,
 			border_color_frag_src);
 }
@@ -349,6 +350,8 @@ bool finish_frame_program(struct frame_shader *shader, struct program_link *link
 	}
 	tex_locations(&shader->tex, prog);
 	shader->parts = glGetAttribLocation(prog, "parts");
+	shader->atlas = glGetUniformLocation(prog, "atlas");
+	shader->atlas_proj = glGetUniformLocation(prog, "atlas_proj");
 	border_locations(&shader->border, prog);
 	return true;
 }

@@ -637,7 +637,7 @@ void render_animated_range(struct render_list_entry *list, size_t from, size_t t
 			struct render_list_entry *next = &list[i - 1];
 			if (!entry_left_out(next, data) &&
 					entry_animated(next, stop, data, NULL) == NULL &&
-					scene_render_framed_buffer(entry, next, data)) {
+					scene_render_framed_buffer(entry, next, data, NULL)) {
 				i--;
 				continue;
 			}

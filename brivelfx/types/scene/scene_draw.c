@@ -176,14 +176,20 @@ static void entry_translucent(const struct render_list_entry *entry,
 	pixman_region32_fini(&opaque);
 }
 
+/* Whether the entries are a window's two shadow layers the pass may draw as one. */
+static bool shadow_pair_entries(const struct render_list_entry *lower,
+		const struct render_list_entry *upper, struct render_data *data) {
+	return lower->node->type == WLR_SCENE_NODE_SHADOW &&
+			upper->node->type == WLR_SCENE_NODE_SHADOW && !data->shadow_pass &&
+			scene_renderer_is_fx(data->output->output->renderer) &&
+			scene_fx_pairs_shadows(data);
+}
+
 /* A window's shadow layers, the upper drawn right after the lower, drawn as
  * one where the renderer can; false when they are to be drawn one by one. */
 static bool render_shadow_pair(const struct render_list_entry *lower,
 		const struct render_list_entry *upper, struct render_data *data) {
-	if (lower->node->type != WLR_SCENE_NODE_SHADOW ||
-			upper->node->type != WLR_SCENE_NODE_SHADOW || data->shadow_pass ||
-			!scene_renderer_is_fx(data->output->output->renderer) ||
-			!scene_fx_pairs_shadows(data)) {
+	if (!shadow_pair_entries(lower, upper, data)) {
 		return false;
 	}
 	pixman_region32_t lower_region, upper_region;
@@ -253,7 +259,8 @@ void scene_entry_render(const struct render_list_entry *entry, struct render_dat
 }
 
 bool scene_render_framed_buffer(const struct render_list_entry *entry,
-		const struct render_list_entry *border, struct render_data *data) {
+		const struct render_list_entry *border, struct render_data *data,
+		const struct scene_fx_shadows *shadows) {
 	if (entry->node->type != WLR_SCENE_NODE_BUFFER ||
 			border->node->type != WLR_SCENE_NODE_BORDER ||
 			entry->highlight_transparent_region ||
@@ -287,7 +294,7 @@ bool scene_render_framed_buffer(const struct render_list_entry *entry,
 				!pixman_region32_not_empty(&translucent);
 		pixman_region32_fini(&translucent);
 		drawn = scene_fx_draw_framed_texture(data, entry, texture, &dst_box, &region,
-				is_opaque, border, &border_box, &border_region);
+				is_opaque, border, &border_box, &border_region, shadows);
 	}
 	pixman_region32_fini(&region);
 	pixman_region32_fini(&border_region);
@@ -297,13 +304,40 @@ bool scene_render_framed_buffer(const struct render_list_entry *entry,
 	return drawn;
 }
 
+/* A window's two shadow layers and its framed buffer right over them, the
+ * shadows drawn in the same draw as the buffer's corners and border where the
+ * renderer can; false, with nothing drawn, when they are drawn as before. */
+static bool render_shadowed_frame(const struct render_list_entry *lower,
+		const struct render_list_entry *upper, const struct render_list_entry *buffer,
+		const struct render_list_entry *border, struct render_data *data) {
+	if (!shadow_pair_entries(lower, upper, data) || buffer->node->type != WLR_SCENE_NODE_BUFFER ||
+			border->node->type != WLR_SCENE_NODE_BORDER) {
+		return false;
+	}
+	struct scene_fx_shadows shadows = {.lower = lower, .upper = upper};
+	pixman_region32_init(&shadows.lower_clip);
+	pixman_region32_init(&shadows.upper_clip);
+	bool drawn = entry_damage(lower, data, &shadows.lower_clip, &shadows.lower_box) &&
+			entry_damage(upper, data, &shadows.upper_clip, &shadows.upper_box) &&
+			scene_render_framed_buffer(buffer, border, data, &shadows);
+	pixman_region32_fini(&shadows.lower_clip);
+	pixman_region32_fini(&shadows.upper_clip);
+	return drawn;
+}
+
 void scene_render_list(struct render_data *data) {
 	for (size_t i = data->list_len; i > 0; i--) {
+		if (i > 3 && render_shadowed_frame(&data->list[i - 1], &data->list[i - 2],
+				     &data->list[i - 3], &data->list[i - 4], data)) {
+			i -= 3;
+			continue;
+		}
 		if (i > 1 && render_shadow_pair(&data->list[i - 1], &data->list[i - 2], data)) {
 			i--;
 			continue;
 		}
-		if (i > 1 && scene_render_framed_buffer(&data->list[i - 1], &data->list[i - 2], data)) {
+		if (i > 1 &&
+				scene_render_framed_buffer(&data->list[i - 1], &data->list[i - 2], data, NULL)) {
 			i--;
 			continue;
 		}

@@ -295,18 +295,6 @@ static void draw_border(struct render_data *data, const struct render_list_entry
 	fx_render_pass_add_border(pass_of(data), &options);
 }
 
-bool scene_fx_draw_framed_texture(struct render_data *data,
-		const struct render_list_entry *entry, struct wlr_texture *texture,
-		const struct wlr_box *box, const pixman_region32_t *clip, bool opaque,
-		const struct render_list_entry *border_entry, const struct wlr_box *border_box,
-		const pixman_region32_t *border_clip) {
-	struct texture_draw draw;
-	texture_draw_init(&draw, data, entry, texture, box, clip, opaque);
-	struct fx_render_border_options border =
-			border_options(data, border_entry, border_box, border_clip);
-	return fx_render_pass_add_texture_with_border(pass_of(data), &draw.options, &border);
-}
-
 static struct fx_render_box_shadow_options shadow_options(struct render_data *data,
 		const struct render_list_entry *entry, const struct wlr_box *box,
 		const pixman_region32_t *clip) {
@@ -320,6 +308,26 @@ static struct fx_render_box_shadow_options shadow_options(struct render_data *da
 		.corner_radius = (int)(shadow->corner_radius * data->scale),
 		.color = render_color(shadow->color),
 	};
+}
+
+bool scene_fx_draw_framed_texture(struct render_data *data,
+		const struct render_list_entry *entry, struct wlr_texture *texture,
+		const struct wlr_box *box, const pixman_region32_t *clip, bool opaque,
+		const struct render_list_entry *border_entry, const struct wlr_box *border_box,
+		const pixman_region32_t *border_clip, const struct scene_fx_shadows *shadows) {
+	struct texture_draw draw;
+	texture_draw_init(&draw, data, entry, texture, box, clip, opaque);
+	struct fx_render_border_options border =
+			border_options(data, border_entry, border_box, border_clip);
+	if (shadows == NULL) {
+		return fx_render_pass_add_texture_with_border(pass_of(data), &draw.options, &border);
+	}
+	struct fx_render_box_shadow_options lower =
+			shadow_options(data, shadows->lower, &shadows->lower_box, &shadows->lower_clip);
+	struct fx_render_box_shadow_options upper =
+			shadow_options(data, shadows->upper, &shadows->upper_box, &shadows->upper_clip);
+	return fx_render_pass_add_shadowed_texture_with_border(pass_of(data), &lower, &upper,
+			&draw.options, &border);
 }
 
 static void draw_shadow(struct render_data *data, const struct render_list_entry *entry,

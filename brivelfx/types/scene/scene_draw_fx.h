@@ -18,14 +18,21 @@ void scene_fx_draw_scene_rect(struct render_data *data, const struct render_list
 void scene_fx_draw_texture(struct render_data *data, const struct render_list_entry *entry,
 	struct wlr_texture *texture, const struct wlr_box *box, const pixman_region32_t *clip,
 	bool opaque);
-/* A buffer entry's texture and the border entry drawn right after it in one
- * go where the renderer can; false, with nothing drawn, when they are to be
- * drawn one by one. */
+/* Two shadow entries, upper drawn right after lower, and where they draw. */
+struct scene_fx_shadows {
+	const struct render_list_entry *lower, *upper;
+	struct wlr_box lower_box, upper_box;
+	pixman_region32_t lower_clip, upper_clip;
+};
+/* A buffer entry's texture and the border entry drawn right after it, and
+ * the two shadows drawn right before it when given, in one go where the
+ * renderer can; false, with nothing drawn, when they are to be drawn one by
+ * one. */
 bool scene_fx_draw_framed_texture(struct render_data *data,
 	const struct render_list_entry *entry, struct wlr_texture *texture,
 	const struct wlr_box *box, const pixman_region32_t *clip, bool opaque,
 	const struct render_list_entry *border_entry, const struct wlr_box *border_box,
-	const pixman_region32_t *border_clip);
+	const pixman_region32_t *border_clip, const struct scene_fx_shadows *shadows);
 /* Whether the target can take two shadow entries in one draw at all. */
 bool scene_fx_pairs_shadows(struct render_data *data);
 /* Two shadow entries, upper drawn right after lower, in one draw; false when

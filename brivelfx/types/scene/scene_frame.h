@@ -14,6 +14,7 @@
 #define SCENE_AUDIO_VALUES 65
 
 struct scene_effects;
+struct scene_fx_shadows;
 struct wlr_render_pass;
 
 struct render_list_entry {
@@ -102,10 +103,11 @@ void scene_capture_list_finish(struct capture_list *list);
 void scene_entry_render(const struct render_list_entry *entry, struct render_data *data);
 void scene_render_list(struct render_data *data);
 /* A buffer entry and the border entry drawn right after it, drawn together
- * where the renderer can; false, with nothing drawn, when they are to be drawn
- * one by one. */
+ * (with the shadows drawn right before it when given) where the renderer can;
+ * false, with nothing drawn, when they are to be drawn one by one. */
 bool scene_render_framed_buffer(const struct render_list_entry *entry,
-	const struct render_list_entry *border, struct render_data *data);
+	const struct render_list_entry *border, struct render_data *data,
+	const struct scene_fx_shadows *shadows);
 /* Draws the list through the effects of animated subtrees. */
 void render_animated_range(struct render_list_entry *list, size_t from, size_t to,
 	struct wlr_scene_node *stop, struct render_data *data);

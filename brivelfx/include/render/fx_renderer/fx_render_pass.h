@@ -204,6 +204,18 @@ void fx_render_pass_add_texture(struct fx_render_pass *pass,
 bool fx_render_pass_add_texture_with_border(struct fx_render_pass *pass,
 	const struct fx_render_texture_options *texture,
 	const struct fx_render_border_options *border);
+/*
+ * The same over a window's two shadows, drawn right before the texture (as
+ * fx_render_pass_add_box_shadow_pair would draw them, upper over lower), in
+ * that one draw for the corners and the border: where the shadows' atlas is
+ * built and they do not reach the texture's inside. False, with nothing
+ * drawn, where the shadows and the rest are to be added as before.
+ */
+bool fx_render_pass_add_shadowed_texture_with_border(struct fx_render_pass *pass,
+	const struct fx_render_box_shadow_options *lower,
+	const struct fx_render_box_shadow_options *upper,
+	const struct fx_render_texture_options *texture,
+	const struct fx_render_border_options *border);
 void fx_render_pass_add_rect(struct fx_render_pass *pass,
 	const struct fx_render_rect_options *options);
 void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,

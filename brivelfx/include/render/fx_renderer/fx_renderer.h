@@ -50,9 +50,9 @@ enum fx_program {
 	FX_PROGRAM_BLUR2_COMPOSITE_CORNERS,
 	FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE,
 	FX_PROGRAM_BLUR2_WITH_EFFECTS_COMPOSITE_CORNERS,
-	/* four: FX_PROGRAM_FRAME + 2 × clamp + source (RGBA, RGBX) */
+	/* eight: FX_PROGRAM_FRAME + 4 × shadow + 2 × clamp + source (RGBA, RGBX) */
 	FX_PROGRAM_FRAME,
-	FX_PROGRAM_COUNT = FX_PROGRAM_FRAME + 4,
+	FX_PROGRAM_COUNT = FX_PROGRAM_FRAME + 8,
 };
 
 /* The effects renderer: an OpenGL ES 2 renderer behind wlroots' interface. */
@@ -124,8 +124,8 @@ struct fx_renderer {
 		struct blur2_composite_shader blur2_with_effects_composite;
 		struct blur2_composite_shader blur2_with_effects_composite_corners;
 		struct atlas_shader atlas;
-		/* [plain, clamp][RGBA, RGBX] */
-		struct frame_shader frame[2][2];
+		/* [alone, over its shadow][plain, clamp][RGBA, RGBX] */
+		struct frame_shader frame[2][2][2];
 		/* the variants linked when first asked for (fx_programs.c) were tried */
 		bool on_demand_tried[FX_PROGRAM_COUNT];
 	} shaders;
@@ -160,8 +160,12 @@ struct fx_renderer {
 	bool no_shadow_cache;
 	/* textures and their borders are drawn one by one (fx_draw.c) */
 	bool no_frame_draws;
+	/* a window's shadow is not drawn in the same draw as its frame (fx_draw.c) */
+	bool no_shadowed_frame_draws;
 	/* corners of textures drawn together with their borders */
 	uint64_t frame_draws;
+	/* of those, drawn together with the shadows under them */
+	uint64_t shadowed_frame_draws;
 
 	struct fx_effect_shader *animation_shadow_horizontal;
 	struct fx_effect_shader *animation_shadow_vertical;
@@ -221,6 +225,9 @@ void fx_renderer_split_blur_composite_for_test(struct wlr_renderer *wlr_renderer
 void fx_renderer_disable_shadow_cache_for_test(struct wlr_renderer *wlr_renderer, bool disable);
 /* Textures and the borders drawn after them are drawn one by one. */
 void fx_renderer_disable_frame_draws_for_test(struct wlr_renderer *wlr_renderer, bool disable);
+/* A window's shadows are drawn apart from the frame draw over them. */
+void fx_renderer_disable_shadowed_frame_draws_for_test(struct wlr_renderer *wlr_renderer,
+	bool disable);
 /* Renderers created from now on fail to link this built-in program (an enum
  * fx_program; any other number fails none), so they are not made. */
 void fx_renderer_fail_program_link_for_test(int program);

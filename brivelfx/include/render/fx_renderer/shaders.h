@@ -113,12 +113,15 @@ struct tex_shader {
 	struct box_uniforms clip; /* only with effects */
 };
 
-/* A texture's rounded corners and the border around it, drawn as one: the
+/* A texture's rounded corners and the border around it, drawn as one, in the
+ * variants over the window's shadow also the shadow under them: the
  * texture's locations as the rounding program has them, less the colour
  * conversion and the cut-out. */
 struct frame_shader {
 	struct tex_shader tex;
-	GLint parts; /* per rectangle: (texture, border), each 0 or 1 */
+	GLint parts; /* per rectangle: (texture, border), each 0 or 1; texture 2: the shadow */
+	GLint atlas; /* the shadow's atlas, in the variants with a shadow */
+	GLint atlas_proj;
 	struct border_uniforms border;
 };
 
@@ -251,7 +254,8 @@ void start_tex_program(struct program_link *link, enum fx_tex_shader_source sour
 	bool effects, bool clamp, bool discard, bool convert);
 bool finish_tex_program(struct tex_shader *shader, struct program_link *link);
 /* source: RGBA or RGBX */
-void start_frame_program(struct program_link *link, enum fx_tex_shader_source source, bool clamp);
+void start_frame_program(struct program_link *link, enum fx_tex_shader_source source, bool clamp,
+	bool shadow);
 bool finish_frame_program(struct frame_shader *shader, struct program_link *link);
 void start_output_program(struct program_link *link);
 bool finish_output_program(struct output_shader *shader, struct program_link *link);

@@ -1,7 +1,8 @@
 #extension GL_OES_standard_derivatives : enable
 #define SOURCE %d
 #define SAMPLE_CLAMP %d
-#if !defined(SOURCE) || !defined(SAMPLE_CLAMP)
+#define SHADOW %d
+#if !defined(SOURCE) || !defined(SAMPLE_CLAMP) || !defined(SHADOW)
 #error "Missing shader preamble"
 #endif
 #ifdef GL_FRAGMENT_PRECISION_HIGH
@@ -22,9 +23,17 @@ precision mediump float;
 // software rasteriser shading a vector of pixels skips a branch none of them
 // takes; the border bands, most of what this program draws, then cost no
 // texture sample and no corner test.
+//
+// With SHADOW the draw also copies the window's shadow from its atlas: those
+// rectangles (texture part 2) come first, so what lies over the shadow is
+// blended over it as it would be over a draw of its own.
 
 varying vec2 v_texcoord;
 varying vec2 v_parts;
+#if SHADOW
+varying vec2 v_atlascoord;
+uniform sampler2D atlas;
+#endif
 
 uniform sampler2D tex;
 uniform float alpha;
@@ -55,6 +64,13 @@ vec4 sample_texture(vec2 uv) {
 }
 
 void main() {
+#if SHADOW
+	if (v_parts.x > 1.5) {
+		// The texel as the atlas holds it, blended as its own copy would be.
+		gl_FragColor = texture2D(atlas, v_atlascoord);
+		return;
+	}
+#endif
 	vec4 color = vec4(0.0);
 	if (v_parts.x > 0.5) {
 		color = sample_texture(v_texcoord);
