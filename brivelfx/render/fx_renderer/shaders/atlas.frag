@@ -1,5 +1,8 @@
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
+// Texels as they are: software GL rounds lower-precision samples to half
+// floats and back, a tenth of what a plain copy costs it.
+precision highp sampler2D;
 #else
 precision mediump float;
 #endif
