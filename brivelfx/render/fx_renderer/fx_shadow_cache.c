@@ -297,17 +297,28 @@ bool fx_shadow_cache_usable(struct fx_render_pass *pass) {
 
 /* The atlas of key, built when it was asked for before; null when the
  * shadows are to be drawn directly. */
+static struct fx_shadow_cache_entry *find_entry(struct fx_renderer *renderer,
+		const struct atlas_key *key) {
+	struct fx_shadow_cache_entry *entry;
+	wl_list_for_each(entry, &renderer->shadow_cache.entries, link) {
+		if (memcmp(&entry->key, key, sizeof(*key)) == 0) {
+			return entry;
+		}
+	}
+	return NULL;
+}
+
+/* The entry was used this pass: it is the last to go. */
+static void note_use(struct fx_renderer *renderer, struct fx_shadow_cache_entry *entry) {
+	entry->last_used = renderer->shadow_cache.passes;
+	wl_list_remove(&entry->link);
+	wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
+}
+
 static struct fx_shadow_cache_entry *atlas_for(struct fx_render_pass *pass,
 		const struct atlas_key *key) {
 	struct fx_renderer *renderer = pass_renderer(pass);
-	struct fx_shadow_cache_entry *entry = NULL, *it;
-	wl_list_for_each(it, &renderer->shadow_cache.entries, link) {
-		if (memcmp(&it->key, key, sizeof(*key)) == 0) {
-			entry = it;
-			break;
-		}
-	}
-
+	struct fx_shadow_cache_entry *entry = find_entry(renderer, key);
 	if (entry == NULL) {
 		// Seen once: drawn directly, in an atlas when it comes back.
 		entry = calloc(1, sizeof(*entry));
@@ -319,9 +330,7 @@ static struct fx_shadow_cache_entry *atlas_for(struct fx_render_pass *pass,
 		}
 		return NULL;
 	}
-	entry->last_used = renderer->shadow_cache.passes;
-	wl_list_remove(&entry->link);
-	wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
+	note_use(renderer, entry);
 	if (entry->unbuildable) {
 		return NULL;
 	}
@@ -358,10 +367,15 @@ bool fx_shadow_cache_draw(struct fx_render_pass *pass,
 	return true;
 }
 
-/* The key of the atlas that holds both shadows and the box it covers. */
-static void pair_key(const struct fx_render_box_shadow_options *lower,
+/* The key of the atlas that holds both shadows and the box it covers; false
+ * when the pass takes no atlas or a shadow is empty. */
+static bool pair_key(struct fx_render_pass *pass, const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper, struct atlas_key *key,
 		struct wlr_box *bounds) {
+	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&lower->box) ||
+			wlr_box_empty(&upper->box)) {
+		return false;
+	}
 	*bounds = lower->box;
 	int x2 = bounds->x + bounds->width, y2 = bounds->y + bounds->height;
 	x2 = x2 > upper->box.x + upper->box.width ? x2 : upper->box.x + upper->box.width;
@@ -373,18 +387,17 @@ static void pair_key(const struct fx_render_box_shadow_options *lower,
 
 	const struct fx_render_box_shadow_options *shadows[2] = {lower, upper};
 	make_atlas_key(shadows, 2, bounds, key);
+	return true;
 }
 
 bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper, const pixman_region32_t *region) {
-	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&lower->box) ||
-			wlr_box_empty(&upper->box)) {
-		return false;
-	}
 	struct wlr_box bounds;
 	struct atlas_key key;
-	pair_key(lower, upper, &key, &bounds);
+	if (!pair_key(pass, lower, upper, &key, &bounds)) {
+		return false;
+	}
 	struct fx_shadow_cache_entry *entry = atlas_for(pass, &key);
 	if (entry == NULL) {
 		return false;
@@ -397,30 +410,19 @@ bool fx_shadow_cache_draw_pair(struct fx_render_pass *pass,
 bool fx_shadow_cache_built_pair(struct fx_render_pass *pass,
 		const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper, struct fx_shadow_atlas *atlas) {
-	if (!fx_shadow_cache_usable(pass) || wlr_box_empty(&lower->box) ||
-			wlr_box_empty(&upper->box)) {
+	struct atlas_key key;
+	if (!pair_key(pass, lower, upper, &key, &atlas->bounds)) {
 		return false;
 	}
-	struct atlas_key key;
-	pair_key(lower, upper, &key, &atlas->bounds);
 	struct fx_renderer *renderer = pass_renderer(pass);
-	struct fx_shadow_cache_entry *entry;
-	wl_list_for_each(entry, &renderer->shadow_cache.entries, link) {
-		if (memcmp(&entry->key, &key, sizeof(key)) != 0) {
-			continue;
-		}
-		if (entry->unbuildable || entry->tex == 0) {
-			return false;
-		}
-		// Used as atlas_for would have it.
-		entry->last_used = renderer->shadow_cache.passes;
-		wl_list_remove(&entry->link);
-		wl_list_insert(&renderer->shadow_cache.entries, &entry->link);
-		renderer->shadow_cache.copies++;
-		atlas->tex = entry->tex;
-		return true;
+	struct fx_shadow_cache_entry *entry = find_entry(renderer, &key);
+	if (entry == NULL || entry->unbuildable || entry->tex == 0) {
+		return false;
 	}
-	return false;
+	note_use(renderer, entry);
+	renderer->shadow_cache.copies++;
+	atlas->tex = entry->tex;
+	return true;
 }
 
 void fx_shadow_cache_tick(struct fx_renderer *renderer) {
