@@ -5,8 +5,10 @@
  * dialog's modal flag (gives an orphan its parent first), SIGUSR2 closes
  * the dialog. Pointer entries and button presses are
  * printed as "enter main", "button dialog" and so on, one line each. With a
- * title, the dialog takes it only once it is shown.
- *   dialog_client <app_id> [modal|plain|orphan|later [title]]
+ * title, the dialog takes it only once it is shown. With "small" first the
+ * main window keeps its 600x400 whatever size it is asked to take (made
+ * fullscreen, it stays smaller than its output).
+ *   dialog_client <app_id> [small] [modal|plain|orphan|later [title]]
  * The dialog's app_id is <app_id>-dialog. */
 
 #include <poll.h>
@@ -41,6 +43,7 @@ static struct wl_seat *seat;
 static struct wl_pointer *pointer;
 static struct wl_surface *pointer_surface;
 static volatile sig_atomic_t toggle_requested, close_requested;
+static int main_keeps_size;
 
 static void on_signal(int signal) {
 	if (signal == SIGUSR1) toggle_requested = 1;
@@ -127,8 +130,9 @@ static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configur
 static void xdg_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
 	struct window *window = data;
 	xdg_surface_ack_configure(xdg, serial);
-	const int width = window->pending_w > 0 ? window->pending_w : window->width;
-	const int height = window->pending_h > 0 ? window->pending_h : window->height;
+	const int follows = !(window == &main_window && main_keeps_size);
+	const int width = follows && window->pending_w > 0 ? window->pending_w : window->width;
+	const int height = follows && window->pending_h > 0 ? window->pending_h : window->height;
 	struct wl_buffer *buffer = shm_fill_buffer(g.shm, width, height, window->rgb);
 	if (!buffer) exit(4);
 	wl_surface_attach(window->surface, buffer, 0, 0);
@@ -160,6 +164,11 @@ static void destroy_window(struct window *window) {
 }
 
 int main(int argc, char **argv) {
+	if (argc >= 3 && strcmp(argv[2], "small") == 0) {
+		main_keeps_size = 1;
+		argv[2] = argv[1];
+		--argc, ++argv;
+	}
 	if (argc < 2 || argc > 4) return 1;
 	const char *late_title = argc == 4 ? argv[3] : NULL;
 	int modal = argc == 2 || strcmp(argv[2], "plain") != 0;

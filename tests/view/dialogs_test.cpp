@@ -3,6 +3,7 @@
 // takes its keyboard input and shades it; the modal flag, window rules and
 // the [general] setting decide whether it attaches.
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
+#include "screenshot_poll.hpp"
 #include "server/scene.hpp"
 #include "test_pointer.hpp"
 
@@ -29,6 +31,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -535,6 +538,80 @@ TEST_F(Dialogs, ADialogGivenItsParentAfterMappingAttachesThen) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
     EXPECT_EQ(dialog->workspace, nullptr);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return centredOver(dialog, parent); }));
+}
+
+// A fullscreen window that keeps a size smaller than its output is centred
+// in it over the backdrop; its modal dialog is centred over the output too,
+// and the shade lies over the whole output, as soon as the fullscreen
+// settles: whether the dialog was there before it or came afterwards, and
+// although the window commits no new size.
+TEST_F(Dialogs, AModalDialogOverASmallFullscreenWindowIsCentredOnTheOutput) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool dialogFirst;
+    };
+    for (const Case& c :
+         {Case{"dialog before the fullscreen", "modal", true}, Case{"dialog after it", "later", false}}) {
+        SCOPED_TRACE(c.name);
+        // A white backdrop: shaded, it is as grey as the shaded window.
+        start("[colors]\nbackdrop = \"#ffffffff\"\n");
+        pids["small"] = compositor->spawn({DIALOG_CLIENT, "small", "small", c.mode}, reportOf("small"));
+        View* parent = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return (parent = compositor->mappedView("small")) != nullptr; }));
+        auto attached = [&] { return dialogOf("small") && dialogOf("small")->attachParent == parent; };
+        if (c.dialogFirst) {
+            ASSERT_TRUE(compositor->dispatchUntil(attached));
+        }
+        ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+        const wlr_box out = compositor->server().outputs.front()->layoutBox();
+        const wlr_box g = parent->geometryBox();
+        ASSERT_TRUE(g.width > 0 && g.width < out.width && g.height < out.height) << boxText(g);
+        // Settled: the client has taken the fullscreen state at its own
+        // size, and the window is centred in the output.
+        const int left = out.x + (out.width - g.width) / 2;
+        const int top = out.y + (out.height - g.height) / 2;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            return parent->currentFullscreen() && !parent->hasActiveAnimations() && parent->layoutX() + g.x == left &&
+                   parent->layoutY() + g.y == top;
+        }));
+        ASSERT_EQ(parent->geometryBox().width, g.width);
+        if (!c.dialogFirst) {
+            signal("small", SIGUSR1);
+            ASSERT_TRUE(compositor->dispatchUntil(attached));
+        }
+        View* dialog = dialogOf("small");
+
+        // Shaded grey inside each corner of the output and of the window.
+        const std::pair<int, int> shaded[] = {
+            {out.x + 20, out.y + 20},
+            {out.x + out.width - 21, out.y + 20},
+            {out.x + 20, out.y + out.height - 21},
+            {out.x + out.width - 21, out.y + out.height - 21},
+            {left + 10, top + 10},
+            {left + g.width - 11, top + g.height - 11},
+        };
+        std::optional<wlr_box> seen;
+        auto centredAndShaded = [&](const Image& shot) {
+            seen = blueBox(shot);
+            if (!seen || !centredInside(*seen, out)) return false;
+            return std::ranges::all_of(shaded, [&](const std::pair<int, int>& at) {
+                const uint32_t rgb = shot.at(at.first, at.second);
+                return std::abs(channel(rgb, 16) - 179) <= 2 && channel(rgb, 16) == channel(rgb, 0);
+            });
+        };
+        EXPECT_TRUE(test::screenshotShows(*compositor, centredAndShaded))
+            << "the dialog at " << (seen ? boxText(*seen) : std::string("nowhere")) << " over " << boxText(out);
+        // Where the compositor says it is.
+        if (seen) {
+            EXPECT_EQ(seen->x, dialog->presentedBox.x);
+            EXPECT_EQ(seen->y, dialog->presentedBox.y);
+            EXPECT_EQ(seen->width, dialog->geometryBox().width);
+        }
+        compositor.reset();
+        pids.clear();
+    }
 }
 
 TEST_F(Dialogs, RulesAndTheSettingCanKeepADialogApart) {

@@ -130,6 +130,9 @@ public:
     void releaseFrame(uint32_t button);
 
     // Tab bars (cursor_tabs.cpp).
+    // Whether the tab bars take a press, a wheel step or a touch at a point
+    // where the hit test found `view` and `surface`.
+    static bool tabBarsTakeInputOver(const View* view, wlr_surface* surface);
     Workspace* workspaceUnderPointer() const;
     bool pressTabBar(uint32_t button);
     bool scrollTabBar(const wlr_pointer_axis_event* event, size_t axis);

@@ -19,11 +19,29 @@ extern "C" {
 #include "server/server.hpp"
 #include "ui/tab_presenter.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
 namespace halvoren {
+namespace {
+
+// The layer-shell layers below the windows: background 0, bottom 1.
+constexpr unsigned kBottomLayer = 1;
+
+} // namespace
+
+// The bars lie above the background and bottom layers and below the windows
+// and the top layers: over nothing, or over a wallpaper or a desktop of
+// those two layers, a point is the bars' to take; over anything else it
+// goes to what is there.
+bool Cursor::tabBarsTakeInputOver(const View* view, wlr_surface* surface) {
+    if (view) return false;
+    if (!surface) return true;
+    const LayerSurface* layer = LayerSurface::fromSurface(surface);
+    return layer && layer->layer() <= kBottomLayer;
+}
 
 Workspace* Cursor::workspaceUnderPointer() const {
     wlr_output* at = wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y);
@@ -61,7 +79,8 @@ bool Cursor::pressTabBar(uint32_t button) {
 bool Cursor::scrollTabBar(const wlr_pointer_axis_event* event, size_t axis) {
     wlr_surface* surface = nullptr;
     double sx = 0, sy = 0;
-    if (server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy) || surface) return false;
+    if (!tabBarsTakeInputOver(server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, &surface, &sx, &sy), surface))
+        return false;
     Workspace* workspace = workspaceUnderPointer();
     if (!workspace) return false;
     const std::optional<TabHit> hit = workspace->tabPresenter->tabAt(wlrCursor->x, wlrCursor->y);

@@ -124,8 +124,7 @@ void Cursor::handleTouchDown(const wlr_touch_down_event& event) {
         deliver();
         return;
     }
-    const bool lowLayer = layer && (layer->layer() == 0 || layer->layer() == 1);
-    if (!view && (!surface || lowLayer) && touchTabBar(x, y)) return;
+    if (tabBarsTakeInputOver(view, surface) && touchTabBar(x, y)) return;
     if (!surface) return;
     if (layer) {
         if (!rootIsXdgPopup(surface)) layer->focus();

@@ -225,7 +225,11 @@ void View::layoutAttachments() {
     wlr_box area{};
     if (Output* output = currentOutput()) area = scheduledFullscreen() ? output->layoutBox() : output->usableArea();
     const wlr_box parentBox = presentedBox;
-    const wlr_box parentGeometry = geometryBox();
+    // Where this window's tree begins in the layout: its content need not
+    // begin where its presented box does (a fullscreen window smaller than
+    // its output is centred in the output's box).
+    const int originX = layoutX();
+    const int originY = layoutY();
     for (View* child : attachments) {
         const wlr_box geometry = child->geometryBox();
         const int inset = child->borderInset();
@@ -237,8 +241,8 @@ void View::layoutAttachments() {
             child->openingInsetBox({parentBox.x + ox, parentBox.y + oy, geometry.width, geometry.height});
         // Inside the parent's tree, whose origin is where its buffer begins.
         if (child->rootTree)
-            wlr_scene_node_set_position(&child->rootTree->node, parentGeometry.x + shown.x - parentBox.x - geometry.x,
-                                        parentGeometry.y + shown.y - parentBox.y - geometry.y);
+            wlr_scene_node_set_position(&child->rootTree->node, shown.x - geometry.x - originX,
+                                        shown.y - geometry.y - originY);
         child->presentPlacedBox(shown);
     }
     syncModalShade();
@@ -269,8 +273,8 @@ void View::syncModalShade() {
     stackAboveContent();
     const float colour[4] = {0.0f, 0.0f, 0.0f, static_cast<float>(alpha)};
     wlr_scene_rect_set_color(modalShade, colour);
-    const wlr_box geometry = geometryBox();
-    wlr_scene_node_set_position(&modalShade->node, geometry.x, geometry.y);
+    // Over the whole presented box, wherever the content lies in it.
+    wlr_scene_node_set_position(&modalShade->node, presentedBox.x - layoutX(), presentedBox.y - layoutY());
     wlr_scene_rect_set_size(modalShade, std::max(presentedBox.width, 0), std::max(presentedBox.height, 0));
     wlr_scene_rect_set_corner_radius(modalShade, cornerRadius);
     wlr_scene_node_set_enabled(&modalShade->node, alpha > 0.0);

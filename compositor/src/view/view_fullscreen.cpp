@@ -104,6 +104,10 @@ void View::applyFullscreenLayout() {
     mirrorPooledShadow();
     presentedBox = box;
     syncFullscreenBackdrop(box, offsetX, offsetY);
+    // Dialogs and their shade are centred over the box, not over the
+    // window's own smaller content.
+    syncModalShade();
+    layoutAttachments();
 }
 
 bool View::fullscreenOpaque() const {
