@@ -72,8 +72,8 @@ const QColor kDisabledScrollGroove(0xea, 0xec, 0xee);
 const QColor kAccentMuted(0x9c, 0xc3, 0xda);
 const QColor kAccentSoftMuted(0xdd, 0xe8, 0xee);
 // A glyph of a disabled dock button: the disabled colour at the strength of
-// a disabled icon over the dock's title.
-const QColor kDisabledDockGlyph(0xc7, 0xca, 0xcc);
+// a disabled icon over the dock's title, whose colour the engine mutes.
+const QColor kDisabledDockGlyph(0xca, 0xcd, 0xcf);
 // The window buttons' glyphs are thin antialiased strokes, few of whose
 // pixels are wholly covered: their enabled colour is looked for loosely.
 constexpr int kGlyphTolerance = 48;
