@@ -3,7 +3,6 @@
 
 #include "abstractElement.hpp"
 
-#include "disabledLook.hpp"
 #include "elementCache.hpp"
 #include "propertyPainter.hpp"
 #include "styleLog.hpp"
@@ -136,19 +135,19 @@ void AbstractElement::paintIcon(QPainter *painter)
 void AbstractElement::paintPanel(QPainter *painter)
 {
     if (valid && option && properties)
-        paintGroup(painter, QRectF(option->rect), properties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, QRectF(option->rect), properties, PaintBackgroundAndBorder);
 }
 
 void AbstractElement::paintBorder(QPainter *painter)
 {
     if (valid && option && properties)
-        paintGroup(painter, QRectF(option->rect), properties, PaintBorderOnly);
+        paintPropertyGroup(painter, QRectF(option->rect), properties, PaintBorderOnly);
 }
 
 void AbstractElement::paintBackground(QPainter *painter)
 {
     if (valid && option && properties)
-        paintGroup(painter, QRectF(option->rect), properties, PaintBackgroundOnly);
+        paintPropertyGroup(painter, QRectF(option->rect), properties, PaintBackgroundOnly);
 }
 
 void AbstractElement::paintIndicator(QPainter *painter)
@@ -261,59 +260,12 @@ StylePropertyGroup *AbstractElement::queryProperties(const Ostra::Element::List 
 {
     query->setElements(elements);
     query->execute();
-    StylePropertyGroup *group = query->properties();
-    noteDisabledLook(elements, group);
-    return group;
-}
-
-void AbstractElement::noteDisabledLook(const Ostra::Element::List &elements, const StylePropertyGroup *group)
-{
-    const bool disabled = !elements.isEmpty() && elements.constLast()
-                          && elements.constLast()->states().testFlag(Ostra::Element::Disabled);
-    if (!disabled || !group)
-        return;
-    // The same list once more as the enabled part: the elements of a list
-    // carry the part's states, and share them with its other lists, so they
-    // get their own states back right after.
-    QList<Ostra::Element::States> saved;
-    saved.reserve(elements.size());
-    for (const Ostra::Element::Ptr &element : elements) {
-        saved.append(element ? element->states() : Ostra::Element::States());
-        if (element)
-            element->setStates(element->states() & ~Ostra::Element::States(Ostra::Element::Disabled));
-    }
-    query->setElements(elements);
-    query->execute();
-    const bool faded = sameLook(group, query->properties());
-    for (qsizetype i = elements.size(); i-- > 0;) {
-        if (elements[i])
-            elements[i]->setStates(saved[i]);
-    }
-    if (faded)
-        m_fadedGroups.insert(group);
-    else
-        m_fadedGroups.remove(group);
+    return query->properties();
 }
 
 bool AbstractElement::drawnDisabled()
 {
     return option && states().testFlag(Ostra::Element::Disabled);
-}
-
-bool AbstractElement::drawsFaded(const StylePropertyGroup *group)
-{
-    return drawnDisabled() && (!group || m_fadedGroups.contains(group));
-}
-
-QColor AbstractElement::fadeTowardFor(const StylePropertyGroup *group)
-{
-    return drawsFaded(group) ? disabledFadeTarget(option->palette) : QColor();
-}
-
-void AbstractElement::paintGroup(QPainter *painter, const QRectF &rect, StylePropertyGroup *group, int mode,
-                                 const QColor &overrideColor)
-{
-    paintPropertyGroup(painter, rect, group, mode, overrideColor, fadeTowardFor(group));
 }
 
 QMarginsF AbstractElement::padding()

@@ -5,13 +5,11 @@
 
 #include <Ostra/Element.h>
 
-#include <QColor>
 #include <QIcon>
 #include <QMap>
 #include <QMarginsF>
 #include <QObject>
 #include <QRectF>
-#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -132,17 +130,6 @@ public:
     // Whether the part is drawn disabled: it has an option and its states
     // hold Disabled.
     bool drawnDisabled();
-    // Whether the part is disabled and its style answered the list that gave
-    // `group` (null: no rule at all) with the same look as for the enabled
-    // part: then its colours are drawn faded and its text in the palette's
-    // disabled text colour, so that it does not look enabled.
-    bool drawsFaded(const StylePropertyGroup *group);
-    // What the colours of `group` fade toward; invalid when they are drawn
-    // as the style gives them.
-    QColor fadeTowardFor(const StylePropertyGroup *group);
-    // paintPropertyGroup of `group`, faded where drawsFaded says so.
-    void paintGroup(QPainter *painter, const QRectF &rect, StylePropertyGroup *group, int mode,
-                    const QColor &overrideColor = QColor());
 
     // The common style's own answers, never routed back to the elements.
     QRect commonSubElementRect(QStyle::SubElement element, const QStyleOption *forOption,
@@ -199,12 +186,6 @@ public:
     std::unique_ptr<Ostra::ElementQuery> query;
 
 private:
-    // Records whether the style gives the list's part, when disabled, a look
-    // of its own: it answers the same list without the disabled state alike.
-    void noteDisabledLook(const Ostra::Element::List &elements, const StylePropertyGroup *group);
-
-    // The answers the part, disabled, got with the enabled part's look.
-    QSet<const StylePropertyGroup *> m_fadedGroups;
     const ElementFactory *m_factory = nullptr;
     int m_optionType = -1;
     int m_optionVersion = -1;

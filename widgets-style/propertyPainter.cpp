@@ -4,7 +4,6 @@
 #include "propertyPainter.hpp"
 
 #include "abstractElement.hpp"
-#include "disabledLook.hpp"
 #include "elementCache.hpp"
 
 #include <Ostra/Properties.h>
@@ -145,11 +144,11 @@ bool sameColor(const LinePropertyGroup *a, const LinePropertyGroup *b)
     return *ca == *cb;
 }
 
-QColor lineColor(const LinePropertyGroup *line, const QColor &fadeToward)
+QColor lineColor(const LinePropertyGroup *line)
 {
     if (!line || !line->color() || !line->color()->isValid())
         return QColor(Qt::transparent);
-    return fadedColor(line->color()->toQColor(), fadeToward);
+    return line->color()->toQColor();
 }
 
 void fillPath(QPainter *painter, const QPainterPath &path, const QBrush &brush)
@@ -159,8 +158,7 @@ void fillPath(QPainter *painter, const QPainterPath &path, const QBrush &brush)
     painter->drawPath(path);
 }
 
-void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRectF &inner, StylePropertyGroup *group,
-                         const QColor &fadeToward)
+void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRectF &inner, StylePropertyGroup *group)
 {
     const ImagePropertyGroup *image = group->background()->image();
     const QByteArray source = *image->source();
@@ -183,13 +181,10 @@ void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRec
         if (image->flags() && (*image->flags() & ImagePropertyGroup::MaskFlag)) {
             painter->setBrush(Qt::transparent);
             const std::optional<Ostra::Color> mask = image->maskColor();
-            painter->setPen(fadedColor(mask && mask->isValid() ? mask->toQColor() : QColor(Qt::black), fadeToward));
+            painter->setPen(mask && mask->isValid() ? mask->toQColor() : QColor(Qt::black));
             const QBitmap bitmap = QBitmap::fromImage(loaded.createAlphaMask());
             painter->drawPixmap(inner.center() - QPointF(bitmap.width(), bitmap.height()) / 2, bitmap);
         } else {
-            // An image has no one colour to fade: it shows at half strength.
-            if (fadeToward.isValid())
-                painter->setOpacity(painter->opacity() * 0.5);
             painter->drawImage(inner, loaded, QRectF(0, 0, loaded.width(), loaded.height()));
         }
     }
@@ -199,7 +194,7 @@ void drawBackgroundImage(QPainter *painter, const QPainterPath &clip, const QRec
 } // namespace
 
 void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGroup *group, int mode,
-                        const QColor &overrideColor, const QColor &fadeToward)
+                        const QColor &overrideColor)
 {
     if (!painter || !group)
         return;
@@ -258,9 +253,9 @@ void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGrou
         if (overrideColor.isValid())
             fillPath(painter, path, overrideColor);
         else if (background->color() && background->color()->isValid())
-            fillPath(painter, path, fadedColor(background->color()->toQColor(), fadeToward));
+            fillPath(painter, path, background->color()->toQColor());
         if (background->image() && background->image()->source())
-            drawBackgroundImage(painter, path, inner, group, fadeToward);
+            drawBackgroundImage(painter, path, inner, group);
     }
 
     if (mode == PaintBackgroundOnly || !border)
@@ -280,32 +275,30 @@ void paintPropertyGroup(QPainter *painter, const QRectF &rect, StylePropertyGrou
             outerPath = roundedRectPath(outer, radii);
             innerPath = roundedRectPath(inner, innerRadii);
         }
-        fillPath(painter, outerPath.subtracted(innerPath), fadedColor(color->toQColor(), fadeToward));
+        fillPath(painter, outerPath.subtracted(innerPath), color->toQColor());
         return;
     }
 
     if (border->top())
-        paintBorderEdge(painter, outer, TopEdge, sizes, border->top(), corners, fadeToward);
+        paintBorderEdge(painter, outer, TopEdge, sizes, border->top(), corners);
     if (border->right())
-        paintBorderEdge(painter, outer, RightEdge, sizes, border->right(), corners, fadeToward);
+        paintBorderEdge(painter, outer, RightEdge, sizes, border->right(), corners);
     if (border->bottom())
-        paintBorderEdge(painter, outer, BottomEdge, sizes, border->bottom(), corners, fadeToward);
+        paintBorderEdge(painter, outer, BottomEdge, sizes, border->bottom(), corners);
     if (border->left())
-        paintBorderEdge(painter, outer, LeftEdge, sizes, border->left(), corners, fadeToward);
+        paintBorderEdge(painter, outer, LeftEdge, sizes, border->left(), corners);
     if (sizes.left() != 0 || sizes.top() != 0)
-        paintBorderCorner(painter, outer, TopLeftCorner, border, corners ? corners->topLeft() : nullptr, fadeToward);
+        paintBorderCorner(painter, outer, TopLeftCorner, border, corners ? corners->topLeft() : nullptr);
     if (sizes.right() != 0 || sizes.top() != 0)
-        paintBorderCorner(painter, outer, TopRightCorner, border, corners ? corners->topRight() : nullptr, fadeToward);
+        paintBorderCorner(painter, outer, TopRightCorner, border, corners ? corners->topRight() : nullptr);
     if (sizes.right() != 0 || sizes.bottom() != 0)
-        paintBorderCorner(painter, outer, BottomRightCorner, border, corners ? corners->bottomRight() : nullptr,
-                          fadeToward);
+        paintBorderCorner(painter, outer, BottomRightCorner, border, corners ? corners->bottomRight() : nullptr);
     if (sizes.left() != 0 || sizes.bottom() != 0)
-        paintBorderCorner(painter, outer, BottomLeftCorner, border, corners ? corners->bottomLeft() : nullptr,
-                          fadeToward);
+        paintBorderCorner(painter, outer, BottomLeftCorner, border, corners ? corners->bottomLeft() : nullptr);
 }
 
 void paintBorderEdge(QPainter *painter, const QRectF &o, int edge, const QMarginsF &b, LinePropertyGroup *line,
-                     CornersPropertyGroup *corners, const QColor &fadeToward)
+                     CornersPropertyGroup *corners)
 {
     if (!line)
         return;
@@ -335,12 +328,12 @@ void paintBorderEdge(QPainter *painter, const QRectF &o, int edge, const QMargin
     if (!line->color() || !line->color()->isValid())
         return;
     painter->setPen(Qt::transparent);
-    painter->setBrush(fadedColor(line->color()->toQColor(), fadeToward));
+    painter->setBrush(line->color()->toQColor());
     painter->drawRects(&piece, 1);
 }
 
 void paintBorderCorner(QPainter *painter, const QRectF &o, int corner, BorderPropertyGroup *border,
-                       CornerPropertyGroup *cornerGroup, const QColor &fadeToward)
+                       CornerPropertyGroup *cornerGroup)
 {
     if (!border)
         return;
@@ -389,8 +382,8 @@ void paintBorderCorner(QPainter *painter, const QRectF &o, int corner, BorderPro
 
     painter->setPen(Qt::transparent);
     painter->save();
-    const QColor c1 = lineColor(first, fadeToward);
-    const QColor c2 = lineColor(second, fadeToward);
+    const QColor c1 = lineColor(first);
+    const QColor c2 = lineColor(second);
     qreal radius = cornerGroup ? cornerGroup->radius().value_or(0) : 0;
     radius = std::min({radius, o.width() / 2, o.height() / 2});
 
@@ -442,8 +435,6 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
     QColor pen = option->palette.brush(colorGroup, QPalette::Text).color();
     if (option->palette.resolveMask() == 0 && textGroup && textGroup->color() && textGroup->color()->isValid())
         pen = textGroup->color()->toQColor();
-    if (element.drawsFaded(group))
-        pen = disabledTextColor(option->palette);
     int flags = textFlags(group);
     if (element.hasFlag(AbstractElement::TextMnemonics))
         flags |= Qt::TextHideMnemonic;

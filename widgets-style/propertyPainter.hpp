@@ -52,15 +52,11 @@ enum class AlignmentAxis { Horizontal, Vertical };
 // Radii in the order top-left, top-right, bottom-left, bottom-right.
 using CornerRadii = std::array<qreal, 4>;
 
-// With a valid `fadeToward`, every colour of the group (not the override
-// colour) is painted faded toward it and a background image that is no
-// mask at half opacity: the look of a disabled part whose style gives the
-// group no look of its own.
+// Paints the group's colours and images as they are: the style engine has
+// already given a disabled part its look.
 void paintPropertyGroup(QPainter *painter, const QRectF &rect, Ostra::Properties::StylePropertyGroup *group, int mode,
-                        const QColor &overrideColor = QColor(), const QColor &fadeToward = QColor());
-// A disabled element draws with the disabled group of the option's palette,
-// and where its style gives the group no look of its own in the palette's
-// disabled text colour.
+                        const QColor &overrideColor = QColor());
+// A disabled element draws with the disabled group of the option's palette.
 void drawElementText(AbstractElement &element, QPainter *painter, const QString &text, const QRectF &rect,
                      Ostra::Properties::StylePropertyGroup *group);
 void drawElementIcon(AbstractElement &element, QPainter *painter, const QIcon &icon,
@@ -72,11 +68,10 @@ int alignmentValue(Ostra::Properties::StylePropertyGroup *group, int fallback, A
 CornerRadii clampRadii(const CornerRadii &radii, qreal width, qreal height);
 QPainterPath roundedRectPath(const QRectF &rect, const CornerRadii &radii);
 void paintBorderEdge(QPainter *painter, const QRectF &rect, int edge, const QMarginsF &borderSizes,
-                     Ostra::Properties::LinePropertyGroup *line, Ostra::Properties::CornersPropertyGroup *corners,
-                     const QColor &fadeToward = QColor());
+                     Ostra::Properties::LinePropertyGroup *line, Ostra::Properties::CornersPropertyGroup *corners);
 void paintBorderCorner(QPainter *painter, const QRectF &rect, int corner,
                        Ostra::Properties::BorderPropertyGroup *border,
-                       Ostra::Properties::CornerPropertyGroup *cornerGroup, const QColor &fadeToward = QColor());
+                       Ostra::Properties::CornerPropertyGroup *cornerGroup);
 QStringList frameEdgeHints(const QStyleOptionFrame *option);
 
 // Background images by source and layout size.

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Ostra::Properties;
@@ -188,81 +189,78 @@ void placeItems(Group &group, double spacing, SubElementMap &result)
     }
 }
 
-} // namespace
-
-SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &elements, const QStyleOption *forOption,
-                                                 const QStringList &givenNames)
+// The measured box of the "Icon" sub-element at the start of the content:
+// the option's icon size, else the icon size of its rules.
+SubElement measureIcon(StylePropertyGroup *group, const QStyleOption *forOption, const QRectF &content)
 {
-    QStringList names = givenNames;
-    if (names.isEmpty()) {
-        qCDebug(styleLog) << "No subelements given, using Widget placeholder for" << elements;
-        names = QStringList{QStringLiteral("Widget")};
+    SubElement item;
+    QSizeF size = optionIconSize(forOption);
+    if (!size.isValid() || size.width() < 0 || size.height() < 0) {
+        const IconPropertyGroup *icon = group ? group->icon() : nullptr;
+        size = icon ? QSizeF(icon->width().value_or(0), icon->height().value_or(0)) : QSizeF(0, 0);
     }
+    const Codes codes = codesOf(group && group->icon() ? group->icon()->alignment() : nullptr);
+    item.horizontalAlignment = codes.horizontal;
+    item.verticalAlignment = codes.vertical;
+    item.order = codes.order;
+    item.rect = QRectF(content.topLeft(), size);
+    return item;
+}
 
-    StylePropertyGroup *outer = queryProperties(elements);
-    const QRectF area = forOption ? insetRect(forOption, outer) : QRectF(0, 0, 0, 0);
-    QRectF content = area;
-    if (outer && outer->layout() && outer->layout()->padding())
-        content = area.marginsRemoved(outer->layout()->padding()->toMargins());
-
-    Ostra::Element::List working = elements;
-    QList<SubElement> measured;
-    for (const QString &name : std::as_const(names)) {
-        const bool isIcon = name == QLatin1StringView("Icon");
-        const bool isText = name == QLatin1StringView("Text");
-        const bool isTextLike = isText || name == QLatin1StringView("ShortcutText");
-        if (!isIcon && !isText)
-            working.append(makeElement(name));
-        StylePropertyGroup *group = queryProperties(working);
-
-        SubElement item;
-        item.name = name;
-        Codes codes;
-        if (isIcon) {
-            QSizeF size = optionIconSize(forOption);
-            if (!size.isValid() || size.width() < 0 || size.height() < 0) {
-                const IconPropertyGroup *icon = group ? group->icon() : nullptr;
-                size = icon ? QSizeF(icon->width().value_or(0), icon->height().value_or(0)) : QSizeF(0, 0);
-            }
-            codes = codesOf(group && group->icon() ? group->icon()->alignment() : nullptr);
-            item.rect = QRectF(content.topLeft(), size);
-        } else if (isTextLike) {
-            codes = codesOf(group && group->text() ? group->text()->alignment() : nullptr);
-            if (forOption) {
-                QString shown = optionText(forOption);
-                const qsizetype tab = shown.indexOf(u'\t');
-                if (tab >= 0)
-                    shown = isText ? shown.left(tab) : shown.mid(tab + 1);
-                QFontMetrics metrics = forOption->fontMetrics;
-                if (widget)
-                    metrics = QFontMetrics(widget->font());
-                if (group && group->text() && group->text()->font())
-                    metrics = QFontMetrics(*group->text()->font());
-                item.rect =
-                    QRectF(metrics.boundingRect(content.toRect(), textFlags(group) | Qt::TextShowMnemonic, shown));
-            } else {
-                // Nothing to measure without an option: an empty box at the
-                // start of the content.
-                item.rect = QRectF(content.topLeft(), QSizeF(0, 0));
-            }
-        } else {
-            const LayoutPropertyGroup *layout = group ? group->layout() : nullptr;
-            const QSizeF size =
-                layout ? QSizeF(layout->width().value_or(0), layout->height().value_or(0)) : QSizeF(0, 0);
-            codes = codesOf(layout ? layout->alignment() : nullptr);
-            item.rect = QRectF(content.topLeft(), size);
-        }
-        item.horizontalAlignment = codes.horizontal;
-        item.verticalAlignment = codes.vertical;
-        item.order = codes.order;
-        measured.append(item);
+// The measured box of a text ("Text", or "ShortcutText" after the tab of a
+// menu item's text) in the font of its rules, else the widget's.
+SubElement measureText(bool isText, StylePropertyGroup *group, const QStyleOption *forOption, const QWidget *widget,
+                       const QRectF &content)
+{
+    SubElement item;
+    const Codes codes = codesOf(group && group->text() ? group->text()->alignment() : nullptr);
+    item.horizontalAlignment = codes.horizontal;
+    item.verticalAlignment = codes.vertical;
+    item.order = codes.order;
+    if (!forOption) {
+        // Nothing to measure without an option: an empty box at the start of
+        // the content.
+        item.rect = QRectF(content.topLeft(), QSizeF(0, 0));
+        return item;
     }
+    QString shown = optionText(forOption);
+    const qsizetype tab = shown.indexOf(u'\t');
+    if (tab >= 0)
+        shown = isText ? shown.left(tab) : shown.mid(tab + 1);
+    QFontMetrics metrics = forOption->fontMetrics;
+    if (widget)
+        metrics = QFontMetrics(widget->font());
+    if (group && group->text() && group->text()->font())
+        metrics = QFontMetrics(*group->text()->font());
+    item.rect = QRectF(metrics.boundingRect(content.toRect(), textFlags(group) | Qt::TextShowMnemonic, shown));
+    return item;
+}
 
-    const double spacing = layoutSpacing();
-    Group groups[4];
+// The measured box of any other sub-element: the layout size of its rules.
+SubElement measureBox(StylePropertyGroup *group, const QRectF &content)
+{
+    SubElement item;
+    const LayoutPropertyGroup *layout = group ? group->layout() : nullptr;
+    const QSizeF size = layout ? QSizeF(layout->width().value_or(0), layout->height().value_or(0)) : QSizeF(0, 0);
+    const Codes codes = codesOf(layout ? layout->alignment() : nullptr);
+    item.horizontalAlignment = codes.horizontal;
+    item.verticalAlignment = codes.vertical;
+    item.order = codes.order;
+    item.rect = QRectF(content.topLeft(), size);
+    return item;
+}
+
+using Groups = std::array<Group, 4>;
+
+// The measured sub-elements sorted into the start, centre, end and fill
+// groups by their horizontal code and order, each group as large as its
+// items in a row (or in a stack), at the content's place.
+Groups groupItems(const QList<SubElement> &measured, const QRectF &content, double spacing)
+{
+    Groups groups;
     for (int kind = 0; kind < 4; ++kind) {
-        Group &group = groups[kind];
-        for (const SubElement &item : std::as_const(measured)) {
+        Group &group = groups[size_t(kind)];
+        for (const SubElement &item : measured) {
             if (groupOf(item.horizontalAlignment) == kind)
                 group.items.append(item);
         }
@@ -288,7 +286,14 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
         }
         group.rect.setSize(QSizeF(width, height));
     }
+    return groups;
+}
 
+// The groups placed in the content: the start group at its left, the end
+// group at its right, the centre group in the middle clear of both, the
+// fill group between the start and the end group.
+SubElementMap placeGroups(Groups &groups, const QRectF &content, double spacing)
+{
     Group &start = groups[StartGroup];
     Group &centre = groups[CentreGroup];
     Group &end = groups[EndGroup];
@@ -314,6 +319,45 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
     fill.rect.moveLeft(fillLeft);
     fill.rect.setWidth(end.rect.x() - fillLeft);
     placeItems(fill, spacing, result);
-
     return result;
+}
+
+} // namespace
+
+SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &elements, const QStyleOption *forOption,
+                                                 const QStringList &givenNames)
+{
+    QStringList names = givenNames;
+    if (names.isEmpty()) {
+        qCDebug(styleLog) << "No subelements given, using Widget placeholder for" << elements;
+        names = QStringList{QStringLiteral("Widget")};
+    }
+
+    StylePropertyGroup *outer = queryProperties(elements);
+    const QRectF area = forOption ? insetRect(forOption, outer) : QRectF(0, 0, 0, 0);
+    QRectF content = area;
+    if (outer && outer->layout() && outer->layout()->padding())
+        content = area.marginsRemoved(outer->layout()->padding()->toMargins());
+
+    // Each sub-element but the icon and the text is measured by the rules of
+    // the list that has it and the ones before it appended.
+    Ostra::Element::List working = elements;
+    QList<SubElement> measured;
+    for (const QString &name : std::as_const(names)) {
+        const bool isIcon = name == QLatin1StringView("Icon");
+        const bool isText = name == QLatin1StringView("Text");
+        const bool isTextLike = isText || name == QLatin1StringView("ShortcutText");
+        if (!isIcon && !isText)
+            working.append(makeElement(name));
+        StylePropertyGroup *group = queryProperties(working);
+        SubElement item = isIcon       ? measureIcon(group, forOption, content)
+                          : isTextLike ? measureText(isText, group, forOption, widget, content)
+                                       : measureBox(group, content);
+        item.name = name;
+        measured.append(item);
+    }
+
+    const double spacing = layoutSpacing();
+    Groups groups = groupItems(measured, content, spacing);
+    return placeGroups(groups, content, spacing);
 }

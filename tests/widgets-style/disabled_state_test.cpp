@@ -1,13 +1,12 @@
 // Disabled controls in the example style: a disabled item of a real menu,
 // and real widgets of every kind that the style file gives a ":disabled"
 // rule, each painted offscreen next to its enabled self. The colour of the
-// disabled rule shows in the disabled one only. And the look of a disabled
-// part whose rules give it none of its own.
+// disabled rule shows in the disabled one only. And the look of disabled
+// parts whose rules name some of their colours, all of them or none.
 
 #include "elementFixture.hpp"
 #include "exampleStyleColours.hpp"
 
-#include "disabledLook.hpp"
 #include "elements/menuElements.hpp"
 #include "probeElement.hpp"
 
@@ -187,57 +186,90 @@ TEST_F(DisabledStateTest, EveryControlWithADisabledRuleShowsItsColours)
     }
 }
 
-// Two answers of the style compared by what they paint.
-struct LookCase {
+// What a disabled part looks like by rules written for the test: the style
+// engine gives it the colours its ":disabled" rules name and mutes the rest
+// halfway toward the style's window colour; the painter paints that.
+
+// The window colour of the rules below, and the colours of their part.
+const QColor kWindowWhite(0xff, 0xff, 0xff);
+const QColor kPanel(0xff, 0x00, 0x00);
+const QColor kEdge(0x00, 0x00, 0xff);
+const QColor kPanelText(0x00, 0x00, 0x00);
+const QByteArray kButtonRules = "ApplicationWindow { background.color: #ffffff; }\n"
+                                "Button { layout.height: 32; background.color: #ff0000; border: 2 #0000ff;"
+                                " text.color: #000000; text.alignment: center center; }\n";
+
+QColor halfway(const QColor &a, const QColor &b)
+{
+    return QColor((a.red() + b.red() + 1) / 2, (a.green() + b.green() + 1) / 2, (a.blue() + b.blue() + 1) / 2);
+}
+
+QColor muted(const QColor &color)
+{
+    return halfway(color, kWindowWhite);
+}
+
+struct ButtonLookCase {
     const char *name;
-    QByteArray first;
-    QByteArray second;
-    bool same;
+    QByteArray disabledRule;
+    QColor panel;
+    QColor edge;
+    QColor text;
+    bool roundCorners = false; // the rule's corners show
 };
 
-Ostra::Properties::StylePropertyGroup *answer(const QByteArray &rules, std::vector<Ostra::Style::Ptr> &keep)
+// The pixels of a text colour in the middle of the button, where its label is.
+int labelPixels(const QImage &image, const QColor &color)
 {
-    keep.push_back(Ostra::Style::fromData(rules));
-    auto query = std::make_shared<Ostra::ElementQuery>(keep.back());
-    Ostra::Element::Ptr part = Ostra::Element::create();
-    part->setType(QStringLiteral("Part"));
-    query->setElements({part});
-    query->execute();
-    return query->properties();
+    return ostratest::countPixels(image, QRect(40, 6, 80, 20), color, 2);
 }
 
-TEST(DisabledLook, AnswersPaintAlikeWhenTheirColoursImagesIconsAndTextsAre)
+TEST_F(DisabledStateTest, ADisabledButtonShowsWhatItsDisabledRuleNamesAndMutedColoursElsewhere)
 {
-    const QByteArray base = "Part { background.color: #ff0000; border: 1 #00ff00; text.color: #0000ff; ";
-    const LookCase cases[] = {
-        {"the same rules", base + "}", base + "}", true},
-        {"another layout", base + "}", base + "layout.padding: 4; layout.width: 30; corners: 3; }", true},
-        {"another background", base + "}", base + "background.color: #ff0001; }", false},
-        {"another image", base + "}", base + "background.image: \"a.png\"; }", false},
-        {"another mask colour", base + "background.image.mask-color: #000; }",
-         base + "background.image.mask-color: #111; }", false},
-        {"another border colour", base + "}", base + "border.left.color: #000; }", false},
-        {"another border size", base + "}", base + "border.bottom.size: 2; }", false},
-        {"another icon", base + "}", base + "icon.name: go-up; }", false},
-        {"another icon colour", base + "}", base + "icon.color: #123456; }", false},
-        {"another text colour", base + "}", base + "text.color: #0000fe; }", false},
-        {"another font", base + "}", base + "text.font: bold; }", false},
+    const ButtonLookCase cases[] = {
+        {"no disabled rule", "", muted(kPanel), muted(kEdge), muted(kPanelText)},
+        {"a rule naming only the text colour", "Button:disabled { text.color: #00c000; }", muted(kPanel), muted(kEdge),
+         QColor(0x00, 0xc0, 0x00)},
+        {"a full rule", "Button:disabled { background.color: #00ffff; border.color: #ff00ff; text.color: #008000; }",
+         QColor(0x00, 0xff, 0xff), QColor(0xff, 0x00, 0xff), QColor(0x00, 0x80, 0x00)},
+        {"a full rule restating the enabled colours",
+         "Button:disabled { background.color: #ff0000; border.color: #0000ff; text.color: #000000; }", kPanel, kEdge,
+         kPanelText},
+        {"a rule naming only the corners", "Button:disabled { corners: 8; }", muted(kPanel), muted(kEdge),
+         muted(kPanelText), true},
     };
-    std::vector<Ostra::Style::Ptr> keep;
-    for (const LookCase &c : cases) {
-        const auto *a = answer(c.first, keep);
-        const auto *b = answer(c.second, keep);
-        EXPECT_EQ(sameLook(a, b), c.same) << c.name;
-        EXPECT_EQ(sameLook(b, a), c.same) << c.name;
+    for (const ButtonLookCase &c : cases) {
+        rules(kButtonRules + c.disabledRule);
+        const auto render = [&](bool enabled) {
+            QWidget window;
+            window.resize(160, 32);
+            auto *button = new QPushButton(QStringLiteral("MMMM"), &window);
+            button->setStyle(style.get());
+            button->setEnabled(enabled);
+            button->setGeometry(0, 0, 160, 32);
+            QImage image = transparentImage(160, 32);
+            button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        for (const bool enabled : {false, true}) {
+            const QImage image = render(enabled);
+            const std::string name = std::string(c.name) + (enabled ? ", enabled" : ", disabled");
+            const QColor panel = enabled ? kPanel : c.panel;
+            const QColor edge = enabled ? kEdge : c.edge;
+            const QColor text = enabled ? kPanelText : c.text;
+            EXPECT_TRUE(near(image.pixelColor(10, 16), panel, 1))
+                << name << ": " << colourName(image.pixelColor(10, 16));
+            EXPECT_TRUE(near(image.pixelColor(0, 16), edge, 1)) << name << ": " << colourName(image.pixelColor(0, 16));
+            EXPECT_TRUE(near(image.pixelColor(80, 0), edge, 1)) << name << ": " << colourName(image.pixelColor(80, 0));
+            EXPECT_GT(labelPixels(image, text), 5) << name;
+            if (text != kPanelText) {
+                EXPECT_EQ(labelPixels(image, kPanelText), 0) << name;
+            }
+            const bool round = !enabled && c.roundCorners;
+            EXPECT_EQ(image.pixelColor(0, 0).alpha() == 0, round) << name << ": " << colourName(image.pixelColor(0, 0));
+        }
     }
-    EXPECT_TRUE(sameLook(nullptr, nullptr));
-    EXPECT_FALSE(sameLook(answer(base + "}", keep), nullptr));
-    EXPECT_FALSE(sameLook(nullptr, answer(base + "}", keep)));
 }
-
-const QColor kPanel(0xff, 0x00, 0x00);
-const QColor kPanelText(0x00, 0x00, 0xff);
-const QColor kDisabledRuleText(0x00, 0xc0, 0x00);
 
 // A part painted from its own rules: panel and text.
 class DisabledLookTest : public ElementTest
@@ -272,69 +304,62 @@ protected:
     }
 };
 
-QColor halfway(const QColor &a, const QColor &b)
-{
-    return QColor((a.red() + b.red() + 1) / 2, (a.green() + b.green() + 1) / 2, (a.blue() + b.blue() + 1) / 2);
-}
+const QColor kPartText(0x00, 0x00, 0xff);
+const QColor kDisabledRuleText(0x00, 0xc0, 0x00);
+const QByteArray kWindowRule = "ApplicationWindow { background.color: #ffffff; } ";
 
-struct FallbackCase {
+struct DisabledPartCase {
     const char *name;
     QByteArray rules;
     QStyle::State state;
     QPalette::ColorGroup group;
-    bool faded; // panel faded, text in the palette's disabled text colour
-    QColor text; // the text colour otherwise
+    QColor panel;
+    QColor text;
 };
 
-TEST_F(DisabledLookTest, ADisabledPartWithoutADisabledLookIsFadedWithTheDisabledText)
+TEST_F(DisabledLookTest, APartIsDisabledByItsStatesWhateverItsOptionCarries)
 {
-    const QByteArray plain = "Part { background.color: #ff0000; text.color: #0000ff; }";
+    const QByteArray plain = kWindowRule + "Part { background.color: #ff0000; text.color: #0000ff; }";
     const QByteArray withRule = plain + " Part:disabled { text.color: #00c000; }";
-    // A rule for enabled parts only also gives the disabled one a look.
-    const QByteArray enabledOnly = "Part { text.color: #0000ff; } Part:!disabled { background.color: #ff0000; }";
-    const FallbackCase cases[] = {
-        {"enabled", plain, QStyle::State_Enabled, QPalette::Active, false, kPanelText},
-        {"disabled", plain, QStyle::State_Raised, QPalette::Disabled, true, {}},
-        {"disabled without a state bit", plain, QStyle::State_None, QPalette::Disabled, true, {}},
-        {"disabled with a rule", withRule, QStyle::State_Raised, QPalette::Disabled, false, kDisabledRuleText},
-        {"enabled with a rule", withRule, QStyle::State_Enabled, QPalette::Active, false, kPanelText},
-        {"disabled with a rule for enabled parts", enabledOnly, QStyle::State_Raised, QPalette::Disabled, false,
-         kPanelText},
+    // A rule for enabled parts only does not reach the disabled one.
+    const QByteArray enabledOnly =
+        kWindowRule + "Part { text.color: #0000ff; } Part:!disabled { background.color: #ff0000; }";
+    const QColor none = Qt::transparent;
+    const DisabledPartCase cases[] = {
+        {"enabled", plain, QStyle::State_Enabled, QPalette::Active, kPanel, kPartText},
+        {"disabled", plain, QStyle::State_Raised, QPalette::Disabled, muted(kPanel), muted(kPartText)},
+        {"disabled without a state bit", plain, QStyle::State_None, QPalette::Disabled, muted(kPanel),
+         muted(kPartText)},
+        {"disabled with a rule", withRule, QStyle::State_Raised, QPalette::Disabled, muted(kPanel), kDisabledRuleText},
+        {"enabled with a rule", withRule, QStyle::State_Enabled, QPalette::Active, kPanel, kPartText},
+        {"disabled with a rule for enabled parts", enabledOnly, QStyle::State_Raised, QPalette::Disabled, none,
+         muted(kPartText)},
     };
-    for (const FallbackCase &c : cases) {
+    for (const DisabledPartCase &c : cases) {
         rules(c.rules);
         QStyleOptionButton option = buttonOption(c.state);
         option.palette.setCurrentColorGroup(c.group);
         auto element = part(&option);
         const QImage image = paintPart(*element);
         const QColor panel = image.pixelColor(115, 21);
-        const QColor disabledText = disabledTextColor(option.palette);
-        if (c.faded) {
-            const QColor expected = halfway(kPanel, option.palette.color(QPalette::Disabled, QPalette::Window));
-            EXPECT_TRUE(ostratest::near(panel, expected, 1)) << c.name << ": " << panel.name().toStdString();
-            EXPECT_GT(textPixels(image, disabledText), 5) << c.name;
-            EXPECT_EQ(textPixels(image, kPanelText), 0) << c.name;
-        } else {
-            if (c.rules != enabledOnly || c.state & QStyle::State_Enabled)
-                EXPECT_EQ(panel, kPanel) << c.name << ": " << panel.name().toStdString();
-            EXPECT_GT(textPixels(image, c.text), 5) << c.name;
+        EXPECT_TRUE(ostratest::near(panel, c.panel, 1)) << c.name << ": " << colourName(panel);
+        EXPECT_GT(textPixels(image, c.text), 5) << c.name;
+        if (c.text != kPartText) {
+            EXPECT_EQ(textPixels(image, kPartText), 0) << c.name;
         }
-        // The part's elements keep its states after the second query.
-        ASSERT_FALSE(element->elementList.isEmpty()) << c.name;
-        EXPECT_EQ(element->elementList.constLast()->states(), element->states()) << c.name;
     }
 }
 
 TEST_F(DisabledLookTest, APartEnabledAgainLooksEnabled)
 {
-    rules("Part { background.color: #ff0000; text.color: #0000ff; }");
+    rules(kWindowRule + "Part { background.color: #ff0000; text.color: #0000ff; }");
     QStyleOptionButton option = buttonOption(QStyle::State_Raised);
     auto element = part(&option);
-    EXPECT_NE(paintPart(*element).pixelColor(115, 21), kPanel);
+    EXPECT_TRUE(ostratest::near(paintPart(*element).pixelColor(115, 21), muted(kPanel), 1));
     option.state = QStyle::State_Enabled;
     const QImage again = paintPart(*element);
     EXPECT_EQ(again.pixelColor(115, 21), kPanel);
-    EXPECT_GT(textPixels(again, kPanelText), 5);
+    EXPECT_GT(textPixels(again, kPartText), 5);
 }
 
 TEST_F(DisabledLookTest, ADisabledPartTakesThePalettesDisabledGroupWhateverItsPalettesGroup)

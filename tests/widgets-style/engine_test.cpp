@@ -228,6 +228,199 @@ TEST_F(EngineTest, ResultsStayValidAcrossLaterQueries)
     EXPECT_EQ(q.properties(), first);
 }
 
+// The colours of a merged group, invalid where it has none, and the values
+// around them that a disabled part's muting leaves alone.
+struct MergedLook {
+    QColor background;
+    QColor leftEdge;
+    QColor topEdge;
+    QColor icon;
+    QColor mask;
+    QColor text;
+    qreal corner = -1;
+    qreal padding = -1;
+};
+
+QColor colourOf(const std::optional<Color> &color)
+{
+    return color ? color->toQColor() : QColor();
+}
+
+MergedLook lookOf(const StylePropertyGroup *p)
+{
+    MergedLook look;
+    if (!p)
+        return look;
+    if (const BackgroundPropertyGroup *background = p->background()) {
+        look.background = colourOf(background->color());
+        if (background->image())
+            look.mask = colourOf(background->image()->maskColor());
+    }
+    if (const BorderPropertyGroup *border = p->border()) {
+        look.leftEdge = border->left() ? colourOf(border->left()->color()) : QColor();
+        look.topEdge = border->top() ? colourOf(border->top()->color()) : QColor();
+    }
+    look.icon = p->icon() ? colourOf(p->icon()->color()) : QColor();
+    look.text = p->text() ? colourOf(p->text()->color()) : QColor();
+    look.corner = p->corners() ? p->corners()->radii()[0] : -1;
+    look.padding = p->layout() && p->layout()->padding() ? p->layout()->padding()->toMargins().left() : -1;
+    return look;
+}
+
+std::string describe(const QColor &color)
+{
+    return color.isValid() ? QStringLiteral("%1/%2").arg(color.name()).arg(color.alpha()).toStdString() : "none";
+}
+
+// Each channel within one step (a muted colour is halfway, rounded).
+void expectLook(const MergedLook &actual, const MergedLook &expected, const std::string &name)
+{
+    const std::pair<const char *, std::pair<QColor, QColor>> colours[] = {
+        {"background", {actual.background, expected.background}},
+        {"left edge", {actual.leftEdge, expected.leftEdge}},
+        {"top edge", {actual.topEdge, expected.topEdge}},
+        {"icon", {actual.icon, expected.icon}},
+        {"mask", {actual.mask, expected.mask}},
+        {"text", {actual.text, expected.text}},
+    };
+    for (const auto &[what, pair] : colours) {
+        EXPECT_TRUE(pair.first.isValid() == pair.second.isValid() && ostratest::near(pair.first, pair.second, 1))
+            << name << ", " << what << ": " << describe(pair.first) << " for " << describe(pair.second);
+    }
+    EXPECT_EQ(actual.corner, expected.corner) << name;
+    EXPECT_EQ(actual.padding, expected.padding) << name;
+}
+
+struct DisabledMergeCase {
+    const char *name;
+    QByteArray rules;
+    // What a disabled flat part gets; its ancestor is disabled too.
+    MergedLook disabled;
+};
+
+TEST_F(EngineTest, ADisabledPartTakesWhatDisabledRulesNameAndMutedColoursForTheRest)
+{
+    const QByteArray base = "ApplicationWindow { background.color: #ffffff; }\n"
+                            "Part { background.color: #ff0000; border: 2 #0000ff; icon.color: #00ff00;"
+                            " background.image.mask-color: #000000; text.color: rgba(0, 0, 0, 0.5);"
+                            " corners: 3; layout.padding: 4; }\n";
+    const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 255, 0), black(0, 0, 0), halfBlack(0, 0, 0, 128);
+    // Halfway toward the white window, alpha kept.
+    const QColor pink(255, 128, 128), lightBlue(128, 128, 255), lightGreen(128, 255, 128), grey(128, 128, 128),
+        halfGrey(128, 128, 128, 128);
+    const QColor c1(0x11, 0x11, 0x11), c2(0x22, 0x22, 0x22), c3(0x33, 0x33, 0x33), c4(0x44, 0x44, 0x44),
+        c5(0x55, 0x55, 0x55);
+    const MergedLook enabled{red, blue, blue, green, black, halfBlack, 3, 4};
+    const DisabledMergeCase cases[] = {
+        {"no disabled rule", "", {pink, lightBlue, lightBlue, lightGreen, grey, halfGrey, 3, 4}},
+        {"a rule naming every colour",
+         "Part:disabled { background.color: #111111; border.color: #222222; icon.color: #333333;"
+         " text.color: #444444; background.image.mask-color: #555555; }",
+         {c1, c2, c2, c3, c5, c4, 3, 4}},
+        {"a rule restating the enabled colours",
+         "Part:disabled { background.color: #ff0000; border.color: #0000ff; icon.color: #00ff00;"
+         " text.color: rgba(0, 0, 0, 0.5); background.image.mask-color: #000000; }",
+         enabled},
+        {"a rule naming the text colour",
+         "Part:disabled { text.color: #444444; }",
+         {pink, lightBlue, lightBlue, lightGreen, grey, c4, 3, 4}},
+        {"a rule naming one edge's colour",
+         "Part:disabled { border.left.color: #222222; }",
+         {pink, c2, lightBlue, lightGreen, grey, halfGrey, 3, 4}},
+        {"a rule naming the corners and padding",
+         "Part:disabled { corners: 0; layout.padding: 1; }",
+         {pink, lightBlue, lightBlue, lightGreen, grey, halfGrey, 0, 1}},
+        {"a rule naming the disabled ancestor",
+         "Window:disabled Part { text.color: #444444; }",
+         {pink, lightBlue, lightBlue, lightGreen, grey, c4, 3, 4}},
+        // The rule written later wins, and it does not name the disabled state.
+        {"a rule as specific as the disabled one",
+         "Part:disabled { text.color: #444444; } Part.flat { text.color: #00ffff; }",
+         {pink, lightBlue, lightBlue, lightGreen, grey, QColor(128, 255, 255), 3, 4}},
+    };
+    for (const DisabledMergeCase &c : cases) {
+        Style::Ptr style = Style::fromData(base + c.rules);
+        ASSERT_TRUE(style->errors().isEmpty()) << c.name << ": " << style->errors().join(u'\n').toStdString();
+        // The disabled part is a flat one.
+        const auto list = [&](Element::States states, const QStringList &hints = {}) {
+            return Element::List{element(QStringLiteral("Window"), states),
+                                 element(QStringLiteral("Part"), states, hints)};
+        };
+        // Disabled first: the enabled part's answer is not the disabled one's.
+        expectLook(lookOf(query(style, list(Element::Disabled, {QStringLiteral("flat")}))), c.disabled,
+                   std::string(c.name) + ", disabled");
+        expectLook(lookOf(query(style, list({}))), enabled, std::string(c.name) + ", enabled");
+        expectLook(lookOf(query(style, list(Element::Hovered))), enabled, std::string(c.name) + ", hovered");
+    }
+}
+
+struct WindowColourCase {
+    const char *name;
+    QByteArray window;
+    QColor muted; // the part's #000000 muted
+};
+
+TEST_F(EngineTest, ColoursAreMutedTowardTheStylesWindowColour)
+{
+    const WindowColourCase cases[] = {
+        {"a window colour", "ApplicationWindow { background.color: #204060; }", QColor(0x10, 0x20, 0x30)},
+        {"a translucent window colour", "ApplicationWindow { background.color: rgba(32, 64, 96, 0.5); }",
+         QColor(0x10, 0x20, 0x30)},
+        {"no window rule", "", QColor(0x78, 0x78, 0x78)},
+        {"a transparent window colour", "ApplicationWindow { background.color: transparent; }",
+         QColor(0x78, 0x78, 0x78)},
+        {"a window colour of inactive windows only", "ApplicationWindow.inactive { background.color: #204060; }",
+         QColor(0x78, 0x78, 0x78)},
+    };
+    for (const WindowColourCase &c : cases) {
+        Style::Ptr style = Style::fromData(c.window + " Part { text.color: #000000; }");
+        const StylePropertyGroup *p = query(style, {element(QStringLiteral("Part"), Element::Disabled)});
+        ASSERT_TRUE(p && p->text() && p->text()->color()) << c.name;
+        EXPECT_TRUE(ostratest::near(p->text()->color()->toQColor(), c.muted, 1))
+            << c.name << ": " << describe(p->text()->color()->toQColor());
+    }
+}
+
+TEST_F(EngineTest, ADisabledPartTakesAMutedCopyOfABackgroundImage)
+{
+    QTemporaryDir dir;
+    QImage picture(2, 1, QImage::Format_ARGB32);
+    picture.setPixelColor(0, 0, QColor(255, 0, 0));
+    picture.setPixelColor(1, 0, QColor(0, 0, 0, 128));
+    const QString picturePath = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(picturePath));
+    const QByteArray window = "ApplicationWindow { background.color: #ffffff; }\n";
+    const QByteArray image = "Part { background.image: \"" + picturePath.toUtf8() + "\"; }\n";
+    const Element::List disabled{element(QStringLiteral("Part"), Element::Disabled)};
+    const auto sourceOf = [](const StylePropertyGroup *p) {
+        return p && p->background() && p->background()->image() ? p->background()->image()->source().value_or("")
+                                                                : QByteArray();
+    };
+
+    Style::Ptr style = Style::fromData(window + image);
+    const QByteArray copy = sourceOf(query(style, disabled));
+    EXPECT_EQ(sourceOf(query(style, {element(QStringLiteral("Part"))})), picturePath.toUtf8());
+    ASSERT_NE(copy, picturePath.toUtf8());
+    const QImage muted(QString::fromUtf8(copy));
+    ASSERT_EQ(muted.size(), picture.size()) << copy.toStdString();
+    EXPECT_TRUE(ostratest::near(muted.pixelColor(0, 0), QColor(255, 128, 128), 1)) << describe(muted.pixelColor(0, 0));
+    EXPECT_TRUE(ostratest::near(muted.pixelColor(1, 0), QColor(128, 128, 128, 128), 1))
+        << describe(muted.pixelColor(1, 0));
+    // Another disabled part with the same image shares the copy.
+    EXPECT_EQ(sourceOf(query(style, {element(QStringLiteral("Part"), Element::Disabled | Element::Hovered)})), copy);
+
+    // The image of a disabled rule, a mask (its colour is muted instead) and
+    // an image that cannot be read stay as they are.
+    const QByteArray own = image + "Part:disabled { background.image: \"" + picturePath.toUtf8() + "\"; }";
+    EXPECT_EQ(sourceOf(query(Style::fromData(window + own), disabled)), picturePath.toUtf8());
+    const QByteArray mask = image + "Part { background.image.flags: mask; }";
+    EXPECT_EQ(sourceOf(query(Style::fromData(window + mask), disabled)), picturePath.toUtf8());
+    const QByteArray missing =
+        "Part { background.image: \"" + dir.filePath(QStringLiteral("none.png")).toUtf8() + "\"; }";
+    EXPECT_EQ(sourceOf(query(Style::fromData(window + missing), disabled)),
+              dir.filePath(QStringLiteral("none.png")).toUtf8());
+}
+
 TEST_F(EngineTest, ReportsProblemsWithTheirPositionAndKeepsTheRest)
 {
     Style::Ptr style =

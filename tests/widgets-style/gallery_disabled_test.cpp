@@ -72,8 +72,8 @@ const QColor kDisabledScrollGroove(0xea, 0xec, 0xee);
 const QColor kAccentMuted(0x9c, 0xc3, 0xda);
 const QColor kAccentSoftMuted(0xdd, 0xe8, 0xee);
 // A glyph of a disabled dock button: the disabled colour at the strength of
-// a disabled icon over the dock's title.
-const QColor kDisabledDockGlyph(0xc7, 0xca, 0xcc);
+// a disabled icon over the dock's title, whose colour the engine mutes.
+const QColor kDisabledDockGlyph(0xca, 0xcd, 0xcf);
 // The window buttons' glyphs are thin antialiased strokes, few of whose
 // pixels are wholly covered: their enabled colour is looked for loosely.
 constexpr int kGlyphTolerance = 48;
@@ -216,108 +216,148 @@ protected:
         return united;
     }
 
+    // The areas of the parts that are not one widget or a few named ones.
+
+    // The checked buttons of the tool bar.
+    QRect toolBarButtonsArea() const
+    {
+        QRect united;
+        for (QToolButton *button : find<QToolBar>("toolBar")->findChildren<QToolButton *>()) {
+            if (button->isChecked())
+                united |= area(button);
+        }
+        return united;
+    }
+
+    QTreeView *tree() const { return find<QTreeView>("treeView"); }
+
+    // The stretch of the group box above its first control.
+    QRect groupBoxTitleArea() const
+    {
+        const QRect box = named({"groupBox"});
+        return QRect(box.topLeft(), QSize(box.width(), find("pushButton")->y()));
+    }
+
+    QRect dockTitleArea() const
+    {
+        const QDockWidget *dock = find<QDockWidget>("dockWidget");
+        return QRect(area(dock).topLeft(), QSize(dock->width(), dock->widget()->y()));
+    }
+
+    // The separator between the dock and the central widget.
+    QRect dockSeparatorArea() const
+    {
+        const QDockWidget *dock = find<QDockWidget>("dockWidget");
+        const QRect central = area(enabledWindow->centralWidget());
+        return QRect(QPoint(dock->geometry().right() + 1, dock->y()),
+                     QPoint(central.left() - 1, dock->geometry().bottom()));
+    }
+
+    QMdiSubWindow *subWindow() const { return find<QMdiArea>("mdiArea")->subWindowList().value(0); }
+
+    QRect titleBarArea() const
+    {
+        const QMdiSubWindow *sub = subWindow();
+        return QRect(area(sub).topLeft(), QSize(sub->width(), sub->widget()->y()));
+    }
+
+    // The stretch of the title bar that its buttons take, from the first to
+    // the last one named, as the style places them.
+    QRect titleBarButtonsArea(QStyle::SubControl first, QStyle::SubControl last) const
+    {
+        const QMdiSubWindow *sub = subWindow();
+        const QRect bar = titleBarArea();
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.rect = QRect(QPoint(0, 0), bar.size());
+        option.text = sub->windowTitle();
+        option.icon = sub->windowIcon();
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = sub->windowState();
+        option.subControls = QStyle::SC_All;
+        const QRect buttons = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, first, sub)
+                              | sub->style()->subControlRect(QStyle::CC_TitleBar, &option, last, sub);
+        return QRect(bar.left() + buttons.left(), bar.top(), buttons.width(), bar.height());
+    }
+
+    // The dock's float and close buttons.
+    QRect dockButtonsArea() const
+    {
+        QRect united;
+        for (const QAbstractButton *button :
+             find<QDockWidget>("dockWidget")->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            united |= area(button);
+        return united;
+    }
+
+    QRect toolBoxTabsArea() const
+    {
+        QRect united;
+        for (QAbstractButton *tab : find<QToolBox>("toolBox")->findChildren<QAbstractButton *>())
+            united |= area(tab);
+        return united;
+    }
+
+    QRect closeButtonsArea() const
+    {
+        const QTabBar *bar = find<QTabBar>("tabBar");
+        QRect united;
+        for (int i = 0; i < bar->count(); ++i)
+            united |= area(bar->tabButton(i, QTabBar::RightSide));
+        return united;
+    }
+
+    QRect sizeGripArea() const { return area(find<QStatusBar>("statusBar")->findChild<QSizeGrip *>()); }
+
+    // The bottom line of the tab widget's frame.
+    QRect tabWidgetFrameArea() const
+    {
+        const QRect frame = named({"tabWidget"});
+        return QRect(frame.left(), frame.bottom() - 1, frame.width(), 2);
+    }
+
+    QRect treeBranchesArea() const
+    {
+        const QRect viewport = area(tree()->viewport());
+        return QRect(viewport.topLeft(), QSize(tree()->indentation(), viewport.height()));
+    }
+
     // The parts of the gallery, each drawn by the element classes its name
     // gives. Not in the gallery, or never disabled there: the focus frame,
     // rubber band, tool tip, scroll area corner, plain widget, the arrow
     // indicators and the base line of a tab bar (its tabs cover it).
     std::vector<Part> parts() const
     {
-        const auto toolBarButtons = [this] {
-            QRect united;
-            for (QToolButton *button : find<QToolBar>("toolBar")->findChildren<QToolButton *>()) {
-                if (button->isChecked())
-                    united |= area(button);
-            }
-            return united;
-        };
-        const auto tree = [this] { return find<QTreeView>("treeView"); };
-        const auto groupBoxTitle = [this] {
-            const QRect box = named({"groupBox"});
-            return QRect(box.topLeft(), QSize(box.width(), find("pushButton")->y()));
-        };
-        const auto dockTitle = [this] {
-            const QDockWidget *dock = find<QDockWidget>("dockWidget");
-            return QRect(area(dock).topLeft(), QSize(dock->width(), dock->widget()->y()));
-        };
-        const auto dockSizeGrip = [this] {
-            const QDockWidget *dock = find<QDockWidget>("dockWidget");
-            const QRect central = area(enabledWindow->centralWidget());
-            return QRect(QPoint(dock->geometry().right() + 1, dock->y()),
-                         QPoint(central.left() - 1, dock->geometry().bottom()));
-        };
-        const auto titleBar = [this] {
-            const QMdiSubWindow *sub = find<QMdiArea>("mdiArea")->subWindowList().value(0);
-            return QRect(area(sub).topLeft(), QSize(sub->width(), sub->widget()->y()));
-        };
-        // The stretch of the title bar that its buttons take, from the first
-        // to the last one named, as the style places them.
-        const auto titleBarButtons = [this, titleBar](QStyle::SubControl first, QStyle::SubControl last) {
-            const QMdiSubWindow *sub = find<QMdiArea>("mdiArea")->subWindowList().value(0);
-            const QRect bar = titleBar();
-            QStyleOptionTitleBar option;
-            option.initFrom(sub);
-            option.rect = QRect(QPoint(0, 0), bar.size());
-            option.text = sub->windowTitle();
-            option.icon = sub->windowIcon();
-            option.titleBarFlags = sub->windowFlags();
-            option.titleBarState = sub->windowState();
-            option.subControls = QStyle::SC_All;
-            const QRect buttons = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, first, sub)
-                                  | sub->style()->subControlRect(QStyle::CC_TitleBar, &option, last, sub);
-            return QRect(bar.left() + buttons.left(), bar.top(), buttons.width(), bar.height());
-        };
-        const auto dockButtons = [this] {
-            QRect united;
-            for (const QAbstractButton *button :
-                 find<QDockWidget>("dockWidget")->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
-                united |= area(button);
-            return united;
-        };
-        const auto toolBoxTabs = [this] {
-            QRect united;
-            for (QAbstractButton *tab : find<QToolBox>("toolBox")->findChildren<QAbstractButton *>())
-                united |= area(tab);
-            return united;
-        };
-        const auto closeButtons = [this] {
-            const QTabBar *bar = find<QTabBar>("tabBar");
-            QRect united;
-            for (int i = 0; i < bar->count(); ++i)
-                united |= area(bar->tabButton(i, QTabBar::RightSide));
-            return united;
-        };
-        const auto sizeGrip = [this] { return area(find<QStatusBar>("statusBar")->findChild<QSizeGrip *>()); };
-        const auto tabWidgetFrame = [this] {
-            const QRect frame = named({"tabWidget"});
-            return QRect(frame.left(), frame.bottom() - 1, frame.width(), 2);
-        };
         return {
             {"push buttons: ButtonElement",
-             [=] { return named({"pushButton", "defaultButton", "menuButton"}); },
+             [this] { return named({"pushButton", "defaultButton", "menuButton"}); },
              {kText, kButton, kFrame, kAccent},
              {kDisabledText, kDisabledFrame}},
             {"check boxes: CheckBoxElement",
-             [=] { return named({"checkBox", "checkedBox"}); },
+             [this] { return named({"checkBox", "checkedBox"}); },
              {kText, kBase, kAccent},
              {kDisabledText, kAccentMuted, kDisabledFrame}},
             {"radio button: RadioButtonElement",
-             [=] { return named({"radioButton"}); },
+             [this] { return named({"radioButton"}); },
              {kText, kAccent},
              {kDisabledText, kAccentMuted}},
             {"tool buttons: ToolButtonElement",
-             [=] { return named({"toolButton", "menuToolButton"}) | toolBarButtons(); },
+             [this] { return named({"toolButton", "menuToolButton"}) | toolBarButtonsArea(); },
              {kText, kButton, kAccentSoft, kAccent},
              {kDisabledText, kDisabledFrame, kAccentSoftMuted}},
             {"combo box: ComboBoxElement",
-             [=] { return named({"comboBox"}); },
+             [this] { return named({"comboBox"}); },
              {kText, kButton, kFrame},
              {kDisabledText, kDisabledFrame}},
-            {"spin box: SpinBoxElement", [=] { return named({"spinBox"}); }, {kText, kBase, kFrame}, {kDisabledFrame}},
-            {"line edit: LineEditElement", [=] { return named({"lineEdit"}); }, {kBase, kFrame}, {kDisabledFrame}},
-            {"tool bar: ToolBarElement", [=] { return named({"toolBar"}); }, {kToolBarLine}, {kDisabledLine}},
-            {"tool box tabs: ToolBoxTabElement", toolBoxTabs, {kText}, {kDisabledText}},
+            {"spin box: SpinBoxElement",
+             [this] { return named({"spinBox"}); },
+             {kText, kBase, kFrame},
+             {kDisabledFrame}},
+            {"line edit: LineEditElement", [this] { return named({"lineEdit"}); }, {kBase, kFrame}, {kDisabledFrame}},
+            {"tool bar: ToolBarElement", [this] { return named({"toolBar"}); }, {kToolBarLine}, {kDisabledLine}},
+            {"tool box tabs: ToolBoxTabElement", [this] { return toolBoxTabsArea(); }, {kText}, {kDisabledText}},
             {"menu bar: MenuBarElement, MenuBarItemElement",
-             [=] { return named({"menuBar"}); },
+             [this] { return named({"menuBar"}); },
              {kText},
              {kDisabledText}},
             // The menu's "Disabled" item is disabled in either menu: its text
@@ -330,72 +370,70 @@ protected:
              [this] { return QRect(menuOrigin, QSize(2, enabledMenu->height())); },
              {kFrame},
              {kDisabledFrame}},
-            {"frame: FrameElement", [=] { return named({"frame"}); }, {kFrame}, {kDisabledFrame}},
+            {"frame: FrameElement", [this] { return named({"frame"}); }, {kFrame}, {kDisabledFrame}},
             {"group box title: GroupBoxElement",
-             groupBoxTitle,
+             [this] { return groupBoxTitleArea(); },
              {kText, kGroupBoxBorder},
              {kDisabledText, kDisabledLine}},
             {"status bar: StatusBarElement",
-             [=] { return named({"statusBar"}).adjusted(0, 0, -sizeGrip().width(), 0); },
+             [this] { return named({"statusBar"}).adjusted(0, 0, -sizeGripArea().width(), 0); },
              {kToolBarLine, kStatusItemLine},
              {kDisabledLine}},
-            {"size grip: SizeGripElement", sizeGrip, {kSizeGrip}, {kDisabledLine}},
-            {"dock title: DockWidgetElement", dockTitle, {kText, kFrame}, {kDisabledText, kDisabledFrame}},
+            {"size grip: SizeGripElement", [this] { return sizeGripArea(); }, {kSizeGrip}, {kDisabledLine}},
+            {"dock title: DockWidgetElement",
+             [this] { return dockTitleArea(); },
+             {kText, kFrame},
+             {kDisabledText, kDisabledFrame}},
             {"dock float and close buttons: ToolButtonElement, DockWidgetElement",
-             dockButtons,
+             [this] { return dockButtonsArea(); },
              {kBlack},
              {kDisabledDockGlyph},
              kDisabledText,
              kGlyphTolerance},
-            {"dock separator: SplitterElement", dockSizeGrip, {kSplitter}, {kDisabledLine}},
-            {"MDI title bar: TitleBarElement", titleBar, {kBlack, kTitleBarImage}, {kDisabledTitleBarImage}},
+            {"dock separator: SplitterElement", [this] { return dockSeparatorArea(); }, {kSplitter}, {kDisabledLine}},
+            {"MDI title bar: TitleBarElement",
+             [this] { return titleBarArea(); },
+             {kBlack, kTitleBarImage},
+             {kDisabledTitleBarImage}},
             {"MDI menu button: TitleBarElement",
-             [titleBarButtons] { return titleBarButtons(QStyle::SC_TitleBarSysMenu, QStyle::SC_TitleBarSysMenu); },
+             [this] { return titleBarButtonsArea(QStyle::SC_TitleBarSysMenu, QStyle::SC_TitleBarSysMenu); },
              {kBlack},
              {},
              kDisabledText,
              kGlyphTolerance},
             {"MDI minimize, maximize and close buttons: TitleBarElement",
-             [titleBarButtons] {
-                 return titleBarButtons(QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarCloseButton);
-             },
+             [this] { return titleBarButtonsArea(QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarCloseButton); },
              {kBlack},
              {},
              kDisabledText,
              kGlyphTolerance},
             {"tree rows: ItemViewElement",
-             [=] { return area(tree()->viewport()); },
+             [this] { return area(tree()->viewport()); },
              {kText, kAccent},
              {kDisabledText, kAccentMuted}},
-            {"tree branches: TreeViewElement",
-             [=] {
-                 const QRect viewport = area(tree()->viewport());
-                 return QRect(viewport.topLeft(), QSize(tree()->indentation(), viewport.height()));
-             },
-             {kMuted},
-             {}},
+            {"tree branches: TreeViewElement", [this] { return treeBranchesArea(); }, {kMuted}, {}},
             {"header sections: HeaderElement",
-             [=] { return area(tree()->header()); },
+             [this] { return area(tree()->header()); },
              {kText, kFrame},
              {kDisabledText, kDisabledFrame}},
             {"slider: SliderElement",
-             [=] { return named({"slider"}); },
+             [this] { return named({"slider"}); },
              {kAccent, kSliderGroove, kFrame},
              {kAccentMuted, kDisabledGroove, kDisabledLine}},
             {"scroll bar: ScrollBarElement",
-             [=] { return named({"scrollBar"}); },
+             [this] { return named({"scrollBar"}); },
              {kScrollHandle, kScrollGroove},
              {kDisabledGroove, kDisabledScrollGroove}},
             {"progress bar: ProgressBarElement",
-             [=] { return named({"progressBar"}); },
+             [this] { return named({"progressBar"}); },
              {kAccent, kText, kProgressGroove},
              {kAccentMuted, kDisabledText}},
             {"tabs: TabElement",
-             [=] { return named({"tabBar"}); },
+             [this] { return named({"tabBar"}); },
              {kText, kAccent, kFrame},
              {kDisabledText, kAccentMuted, kDisabledFrame}},
-            {"tab close buttons: TabCloseButtonElement", closeButtons, {kMuted}, {}},
-            {"tab widget frame: TabWidgetElement", tabWidgetFrame, {kFrame}, {kDisabledFrame}},
+            {"tab close buttons: TabCloseButtonElement", [this] { return closeButtonsArea(); }, {kMuted}, {}},
+            {"tab widget frame: TabWidgetElement", [this] { return tabWidgetFrameArea(); }, {kFrame}, {kDisabledFrame}},
         };
     }
 

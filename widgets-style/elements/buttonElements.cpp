@@ -78,7 +78,7 @@ struct Toggle {
     {
         const QRectF rect = e.subElementRect(traits.indicatorRect);
         if (e.indicatorProperties)
-            e.paintGroup(painter, rect, e.indicatorProperties, PaintBackgroundAndBorder);
+            paintPropertyGroup(painter, rect, e.indicatorProperties, PaintBackgroundAndBorder);
     }
 
     QSizeF sizeFromContents(const QSizeF &contents)

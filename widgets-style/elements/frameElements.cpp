@@ -553,7 +553,7 @@ void StatusBarElement::paint(QPainter *painter, const DrawTarget &target)
         return;
     if (target.primitive == QStyle::PE_FrameStatusBarItem) {
         if (subElementProperties && option)
-            paintGroup(painter, QRectF(option->rect), subElementProperties, PaintBackgroundAndBorder);
+            paintPropertyGroup(painter, QRectF(option->rect), subElementProperties, PaintBackgroundAndBorder);
     } else if (target.primitive == QStyle::PE_PanelStatusBar) {
         paintPanel(painter);
     }

@@ -170,9 +170,9 @@ void ItemViewElement::paintPanel(QPainter *painter)
         overrideColor = brush.color();
     if (properties) {
         if (overrideColor.isValid())
-            paintGroup(painter, QRectF(rect), properties, PaintBackgroundOnly, overrideColor);
+            paintPropertyGroup(painter, QRectF(rect), properties, PaintBackgroundOnly, overrideColor);
         else
-            paintGroup(painter, QRectF(rect), properties, PaintBackgroundAndBorder);
+            paintPropertyGroup(painter, QRectF(rect), properties, PaintBackgroundAndBorder);
     }
     painter->restore();
 }

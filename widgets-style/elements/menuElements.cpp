@@ -326,7 +326,8 @@ void MenuItemElement::paint(QPainter *painter, const DrawTarget &target)
         return;
     paintPanel(painter);
     if ((checkBox || radioButton) && checkProperties)
-        paintGroup(painter, subElementRectOf(QStringLiteral("Indicator")), checkProperties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, subElementRectOf(QStringLiteral("Indicator")), checkProperties,
+                           PaintBackgroundAndBorder);
     paintIcon(painter);
     paintText(painter);
     if (subMenu && valid)
@@ -358,9 +359,9 @@ void MenuItemElement::paintPanel(QPainter *painter)
             const double h = layout && layout->height() ? *layout->height() : 1.0;
             rect = QRectF(rect.x() + (rect.width() - w) / 2, rect.y() + (rect.height() - h) / 2, w, h);
         }
-        paintGroup(painter, rect, separatorProperties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, rect, separatorProperties, PaintBackgroundAndBorder);
         return;
     }
     if (properties)
-        paintGroup(painter, QRectF(menuItemOption->rect), properties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, QRectF(menuItemOption->rect), properties, PaintBackgroundAndBorder);
 }

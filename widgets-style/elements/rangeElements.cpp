@@ -172,7 +172,7 @@ void ScrollBarElement::paint(QPainter *painter, const DrawTarget &target)
 void ScrollBarElement::paintPanel(QPainter *painter)
 {
     if (properties)
-        paintGroup(painter, subControlRect(QStyle::SC_ScrollBarGroove), properties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, subControlRect(QStyle::SC_ScrollBarGroove), properties, PaintBackgroundAndBorder);
 }
 
 void ScrollBarElement::paintIndicator(QPainter *painter)
@@ -187,7 +187,7 @@ void ScrollBarElement::paintIndicator(QPainter *painter)
     if (!(sliderOption->activeSubControls & QStyle::SC_ScrollBarSlider))
         copy.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken);
     if (indicatorProperties)
-        paintGroup(painter, QRectF(r), indicatorProperties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, QRectF(r), indicatorProperties, PaintBackgroundAndBorder);
     if (sliderOption->state & QStyle::State_HasFocus)
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &copy, painter, nullptr);
 }
@@ -337,21 +337,21 @@ void ProgressBarElement::paint(QPainter *painter, const DrawTarget &target)
     }
     if (target.primitive == QStyle::PE_IndicatorProgressChunk && option) {
         if (StylePropertyGroup *chunk = chunkProperties())
-            paintGroup(painter, QRectF(option->rect), chunk, PaintBackgroundAndBorder);
+            paintPropertyGroup(painter, QRectF(option->rect), chunk, PaintBackgroundAndBorder);
     }
 }
 
 void ProgressBarElement::paintPanel(QPainter *painter)
 {
     if (properties)
-        paintGroup(painter, subElementRect(QStyle::SE_ProgressBarGroove), properties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, subElementRect(QStyle::SE_ProgressBarGroove), properties, PaintBackgroundAndBorder);
 }
 
 void ProgressBarElement::paintIndicator(QPainter *painter)
 {
     if (subElementProperties)
-        paintGroup(painter, subElementRect(QStyle::SE_ProgressBarContents), subElementProperties,
-                   PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, subElementRect(QStyle::SE_ProgressBarContents), subElementProperties,
+                           PaintBackgroundAndBorder);
 }
 
 void ProgressBarElement::paintText(QPainter *painter)
@@ -514,19 +514,20 @@ void SliderElement::paint(QPainter *painter, const DrawTarget &)
                         : QRectF(groove.x(), groove.y(), groove.width(), height);
     }
     if (subElementProperties && fraction > 0)
-        paintGroup(painter, fill, subElementProperties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, fill, subElementProperties, PaintBackgroundAndBorder);
 
     if ((sliderOption->subControls & QStyle::SC_SliderTickmarks) && tickProperties)
         paintTickMarks(painter);
 
     if (indicatorProperties)
-        paintGroup(painter, subControlRect(QStyle::SC_SliderHandle), indicatorProperties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, subControlRect(QStyle::SC_SliderHandle), indicatorProperties,
+                           PaintBackgroundAndBorder);
 }
 
 void SliderElement::paintPanel(QPainter *painter)
 {
     if (properties)
-        paintGroup(painter, subControlRect(QStyle::SC_SliderGroove), properties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, subControlRect(QStyle::SC_SliderGroove), properties, PaintBackgroundAndBorder);
 }
 
 void SliderElement::paintTickMarks(QPainter *painter)
@@ -579,7 +580,7 @@ void SliderElement::paintTickMarks(QPainter *painter)
                     mark.moveLeft(option->direction == Qt::RightToLeft ? mark.x() + (r.width() - p) : mark.x() + p);
                 else
                     mark.moveTop(mark.y() + p);
-                paintGroup(painter, mark, tickProperties, PaintBackgroundAndBorder);
+                paintPropertyGroup(painter, mark, tickProperties, PaintBackgroundAndBorder);
             }
         }
         if (maximum - value < interval)

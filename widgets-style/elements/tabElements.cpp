@@ -290,7 +290,7 @@ void TabBarElement::paint(QPainter *painter, const DrawTarget &target)
 void TabBarElement::paintPanel(QPainter *painter)
 {
     if (option)
-        paintGroup(painter, QRectF(option->rect), properties, PaintBorderOnly);
+        paintPropertyGroup(painter, QRectF(option->rect), properties, PaintBorderOnly);
 }
 
 double TabBarElement::pixelMetric(QStyle::PixelMetric metric)

@@ -121,12 +121,12 @@ void ToolBarElement::paint(QPainter *painter, const DrawTarget &target)
         paintPanel(painter);
     } else if (target.primitive == QStyle::PE_IndicatorToolBarHandle) {
         if (option && handleProperties)
-            paintGroup(painter, toolBarIndicatorRect(option, toolBarOption, handleExtent()), handleProperties,
-                       PaintBackgroundAndBorder);
+            paintPropertyGroup(painter, toolBarIndicatorRect(option, toolBarOption, handleExtent()), handleProperties,
+                               PaintBackgroundAndBorder);
     } else if (target.primitive == QStyle::PE_IndicatorToolBarSeparator) {
         if (option && separatorProperties)
-            paintGroup(painter, toolBarIndicatorRect(option, toolBarOption, separatorExtent()), separatorProperties,
-                       PaintBackgroundAndBorder);
+            paintPropertyGroup(painter, toolBarIndicatorRect(option, toolBarOption, separatorExtent()),
+                               separatorProperties, PaintBackgroundAndBorder);
     }
 }
 

@@ -230,7 +230,7 @@ void ToolButtonElement::paintIndicator(QPainter *painter)
     const QRectF menu = subControlRect(QStyle::SC_ToolButtonMenu);
     const QSizeF size = indicatorSubElements.value(QStringLiteral("Indicator")).rect.size();
     if (indicatorProperties)
-        paintGroup(painter, menu, indicatorProperties, PaintBackgroundAndBorder);
+        paintPropertyGroup(painter, menu, indicatorProperties, PaintBackgroundAndBorder);
     drawElementIcon(*this, painter, indicatorIcon, indicatorProperties,
                     QRectF(menu.x() + menu.width() / 2 - size.width() / 2,
                            menu.y() + menu.height() / 2 - size.height() / 2, size.width(), size.height()));

@@ -3,6 +3,7 @@
 #include "Ostra/Style.h"
 #include "Ostra/Properties.h"
 
+#include "disabledLook.hpp"
 #include "engineLog.hpp"
 #include "styleData.hpp"
 
@@ -54,8 +55,11 @@ struct Style::Private {
     mutable std::map<std::vector<int>, std::unique_ptr<StylePropertyGroup>> merged;
     // Answers by element-list description, to skip matching on repeats.
     mutable QHash<QString, StylePropertyGroup *> answers;
+    mutable std::unique_ptr<detail::DisabledLook> muting;
 
     static constexpr qsizetype kMaxAnswers = 8192;
+    // Ends the key of a merged group that a disabled part was given.
+    static constexpr int kDisabledPart = -1;
 
     // Indices of the matching rules, least important first.
     std::vector<int> matching(const Element::List &elements) const
@@ -79,19 +83,61 @@ struct Style::Private {
         StylePropertyGroup *group = nullptr;
         const std::vector<int> rulesFound = matching(elements);
         if (!rulesFound.empty()) {
-            auto &slot = merged[rulesFound];
-            if (!slot) {
-                detail::PropertyMap map;
-                for (int index : rulesFound)
-                    detail::overlay(map, data[index].properties);
-                slot = detail::buildGroup(map);
-            }
+            // A disabled part's group is merged apart from the enabled
+            // one's: the same rules give it muted colours.
+            const bool disabled = partDisabled(elements);
+            std::vector<int> mergedKey = rulesFound;
+            if (disabled)
+                mergedKey.push_back(kDisabledPart);
+            auto &slot = merged[mergedKey];
+            if (!slot)
+                slot = detail::buildGroup(mergedMap(rulesFound, disabled));
             group = slot.get();
         }
         if (answers.size() >= kMaxAnswers)
             answers.clear();
         answers.insert(key, group);
         return group;
+    }
+
+    // The values of the rules, least important first, each replaced by the
+    // values of the more important ones. For a disabled part, the colours
+    // and images that no rule naming the disabled state set are muted.
+    detail::PropertyMap mergedMap(const std::vector<int> &rulesFound, bool disabled) const
+    {
+        detail::PropertyMap map;
+        detail::DisabledRuleValues fromDisabledRules{};
+        for (int index : rulesFound) {
+            const detail::RuleData &rule = data[index];
+            detail::overlay(map, rule.properties);
+            const bool namesDisabled = detail::selectorRequiresState(rule.selector, Element::Disabled);
+            for (size_t prop = 0; prop < map.size(); ++prop) {
+                if (rule.properties[prop].isValid())
+                    fromDisabledRules[prop] = namesDisabled;
+            }
+        }
+        if (disabled)
+            disabledLook().apply(map, fromDisabledRules);
+        return map;
+    }
+
+    static bool partDisabled(const Element::List &elements)
+    {
+        const Element::Ptr &part = elements.constLast();
+        return part && part->states().testFlag(Element::Disabled);
+    }
+
+    // The look of disabled parts, made on first use: the style's window
+    // colour is the background colour of a plain "ApplicationWindow".
+    detail::DisabledLook &disabledLook() const
+    {
+        if (!muting) {
+            Element::Ptr window = Element::create();
+            window->setType(QStringLiteral("ApplicationWindow"));
+            const detail::PropertyMap map = mergedMap(matching({window}), false);
+            muting = std::make_unique<detail::DisabledLook>(map[detail::BackgroundColor].value<QColor>());
+        }
+        return *muting;
     }
 
     static QString describe(const Element::List &elements)

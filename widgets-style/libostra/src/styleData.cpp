@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
+
 namespace Ostra::detail {
 
 using namespace Ostra::Properties;
@@ -214,6 +216,12 @@ bool selectorMatches(const Selector &selector, const Element::List &elements)
     if (elements.isEmpty() || selector.parts.isEmpty())
         return false;
     return matchesFrom(selector, selector.parts.size() - 1, elements, elements.size() - 1);
+}
+
+bool selectorRequiresState(const Selector &selector, Element::State state)
+{
+    return std::any_of(selector.parts.cbegin(), selector.parts.cend(),
+                       [state](const Compound &part) { return (part.requiredStates & quint32(state)) != 0; });
 }
 
 } // namespace Ostra::detail

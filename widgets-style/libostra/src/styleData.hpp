@@ -100,6 +100,8 @@ struct Selector {
 };
 
 bool selectorMatches(const Selector &selector, const Element::List &elements);
+// Whether one of the selector's parts requires the state (`:disabled` ...).
+bool selectorRequiresState(const Selector &selector, Element::State state);
 
 struct RuleData {
     QString selectorText;

@@ -715,151 +715,211 @@ private:
 
     bool apply(const PropertySpec &spec, const QList<Token> &tokens, PropertyMap &map)
     {
-        const auto slot = [&](int offset) -> QVariant & { return map[size_t(int(spec.prop) + offset)]; };
+        QVariant *target = &map[size_t(spec.prop)];
         switch (spec.kind) {
-        case Kind::Number: {
-            auto value = tokens.size() == 1 ? number(tokens[0]) : std::nullopt;
-            if (!value)
-                return false;
-            slot(0) = *value;
-            return true;
-        }
-        case Kind::Pair: {
-            if (tokens.size() > 2)
-                return false;
-            auto w = number(tokens[0]);
-            auto h = tokens.size() == 2 ? number(tokens[1]) : w;
-            if (!w || !h)
-                return false;
-            slot(0) = *w;
-            slot(1) = *h;
-            return true;
-        }
-        case Kind::Code: {
-            auto value = tokens.size() == 1 ? code(tokens[0], spec.codes) : std::nullopt;
-            if (!value)
-                return false;
-            slot(0) = *value;
-            return true;
-        }
-        case Kind::Flags: {
-            int flags = 0;
-            for (const Token &token : tokens) {
-                auto value = code(token, spec.codes);
-                if (!value)
-                    return false;
-                flags |= *value;
-            }
-            slot(0) = flags;
-            return true;
-        }
-        case Kind::Color: {
-            auto value = tokens.size() == 1 ? color(tokens[0]) : std::nullopt;
-            if (!value)
-                return false;
-            slot(0) = *value;
-            return true;
-        }
+        case Kind::Number:
+            return applyNumber(tokens, target);
+        case Kind::Pair:
+            return applyPair(tokens, target);
+        case Kind::Code:
+            return applyCode(tokens, spec.codes, target);
+        case Kind::Flags:
+            return applyFlags(tokens, spec.codes, target);
+        case Kind::Color:
+            return applyColor(tokens, target);
         case Kind::Name:
-            if (tokens.size() != 1)
-                return false;
-            slot(0) = tokens[0].text;
-            return true;
+            return applyName(tokens, target);
         case Kind::Path:
-            if (tokens.size() != 1 || tokens[0].text.isEmpty())
-                return false;
-            slot(0) = resolvePath(tokens[0].text).toUtf8();
-            return true;
-        case Kind::Font: {
-            auto value = font(tokens);
-            if (!value)
-                return false;
-            slot(0) = QVariant::fromValue(*value);
-            return true;
-        }
-        case Kind::Sides: {
-            // Written top, right, bottom, left; stored left, top, right, bottom.
-            std::array<double, 4> v{};
-            QList<double> values;
-            for (const Token &token : tokens) {
-                auto value = number(token);
-                if (!value)
-                    return false;
-                values.append(*value);
-            }
-            switch (values.size()) {
-            case 1:
-                v = {values[0], values[0], values[0], values[0]};
-                break;
-            case 2:
-                v = {values[1], values[0], values[1], values[0]};
-                break;
-            case 3:
-                v = {values[1], values[0], values[1], values[2]};
-                break;
-            case 4:
-                v = {values[3], values[0], values[1], values[2]};
-                break;
-            default:
-                return false;
-            }
-            for (int i = 0; i < 4; ++i)
-                slot(i) = v[size_t(i)];
-            return true;
-        }
-        case Kind::Corners: {
-            // Written clockwise from the top left; stored tl, tr, bl, br.
-            QList<double> values;
-            for (const Token &token : tokens) {
-                auto value = number(token);
-                if (!value || *value < 0)
-                    return false;
-                values.append(*value);
-            }
-            if (values.size() == 1)
-                values = {values[0], values[0], values[0], values[0]};
-            if (values.size() != 4)
-                return false;
-            slot(0) = values[0];
-            slot(1) = values[1];
-            slot(2) = values[3];
-            slot(3) = values[2];
-            return true;
-        }
-        case Kind::Alignment: {
-            if (tokens.size() > 3)
-                return false;
-            const CodeTable tables[] = {codes(kHorizontalCodes), codes(kVerticalCodes), CodeTable{}};
-            for (int i = 0; i < tokens.size(); ++i) {
-                auto value = code(tokens[i], tables[i]);
-                if (!value)
-                    return false;
-                slot(i) = *value;
-            }
-            return true;
-        }
+            return applyPath(tokens, target);
+        case Kind::Font:
+            return applyFont(tokens, target);
+        case Kind::Sides:
+            return applySides(tokens, target);
+        case Kind::Corners:
+            return applyCorners(tokens, target);
+        case Kind::Alignment:
+            return applyAlignment(tokens, target);
         case Kind::Border:
             return line(tokens, spec.prop, true, map);
         case Kind::BorderLine:
             return line(tokens, spec.prop, false, map);
-        case Kind::BorderSize: {
-            auto value = tokens.size() == 1 ? number(tokens[0]) : std::nullopt;
-            if (!value || *value < 0)
-                return false;
-            for (int i = 0; i < 4; ++i)
-                map[size_t(BorderLeftSize + 2 * i)] = *value;
-            return true;
-        }
-        case Kind::BorderColor: {
-            auto value = tokens.size() == 1 ? color(tokens[0]) : std::nullopt;
-            if (!value)
-                return false;
-            for (int i = 0; i < 4; ++i)
-                map[size_t(BorderLeftColor + 2 * i)] = *value;
-            return true;
-        }
+        case Kind::BorderSize:
+            return applyBorderSize(tokens, map);
+        case Kind::BorderColor:
+            return applyBorderColor(tokens, map);
         }
         return false;
+    }
+
+    // The appliers of the kinds of values: each reads the tokens of one
+    // declaration and sets the values from the property's first one on
+    // (`target`), or leaves them as they are and says the value is bad.
+
+    bool applyNumber(const QList<Token> &tokens, QVariant *target)
+    {
+        auto value = tokens.size() == 1 ? number(tokens[0]) : std::nullopt;
+        if (!value)
+            return false;
+        target[0] = *value;
+        return true;
+    }
+
+    // A width and a height; one number gives both.
+    bool applyPair(const QList<Token> &tokens, QVariant *target)
+    {
+        if (tokens.size() > 2)
+            return false;
+        auto w = number(tokens[0]);
+        auto h = tokens.size() == 2 ? number(tokens[1]) : w;
+        if (!w || !h)
+            return false;
+        target[0] = *w;
+        target[1] = *h;
+        return true;
+    }
+
+    bool applyCode(const QList<Token> &tokens, CodeTable table, QVariant *target)
+    {
+        auto value = tokens.size() == 1 ? code(tokens[0], table) : std::nullopt;
+        if (!value)
+            return false;
+        target[0] = *value;
+        return true;
+    }
+
+    bool applyFlags(const QList<Token> &tokens, CodeTable table, QVariant *target)
+    {
+        int flags = 0;
+        for (const Token &token : tokens) {
+            auto value = code(token, table);
+            if (!value)
+                return false;
+            flags |= *value;
+        }
+        target[0] = flags;
+        return true;
+    }
+
+    bool applyColor(const QList<Token> &tokens, QVariant *target)
+    {
+        auto value = tokens.size() == 1 ? color(tokens[0]) : std::nullopt;
+        if (!value)
+            return false;
+        target[0] = *value;
+        return true;
+    }
+
+    bool applyName(const QList<Token> &tokens, QVariant *target)
+    {
+        if (tokens.size() != 1)
+            return false;
+        target[0] = tokens[0].text;
+        return true;
+    }
+
+    bool applyPath(const QList<Token> &tokens, QVariant *target)
+    {
+        if (tokens.size() != 1 || tokens[0].text.isEmpty())
+            return false;
+        target[0] = resolvePath(tokens[0].text).toUtf8();
+        return true;
+    }
+
+    bool applyFont(const QList<Token> &tokens, QVariant *target)
+    {
+        auto value = font(tokens);
+        if (!value)
+            return false;
+        target[0] = QVariant::fromValue(*value);
+        return true;
+    }
+
+    bool applySides(const QList<Token> &tokens, QVariant *target)
+    {
+        // Written top, right, bottom, left; stored left, top, right, bottom.
+        std::array<double, 4> v{};
+        QList<double> values;
+        for (const Token &token : tokens) {
+            auto value = number(token);
+            if (!value)
+                return false;
+            values.append(*value);
+        }
+        switch (values.size()) {
+        case 1:
+            v = {values[0], values[0], values[0], values[0]};
+            break;
+        case 2:
+            v = {values[1], values[0], values[1], values[0]};
+            break;
+        case 3:
+            v = {values[1], values[0], values[1], values[2]};
+            break;
+        case 4:
+            v = {values[3], values[0], values[1], values[2]};
+            break;
+        default:
+            return false;
+        }
+        for (int i = 0; i < 4; ++i)
+            target[i] = v[size_t(i)];
+        return true;
+    }
+
+    bool applyCorners(const QList<Token> &tokens, QVariant *target)
+    {
+        // Written clockwise from the top left; stored tl, tr, bl, br.
+        QList<double> values;
+        for (const Token &token : tokens) {
+            auto value = number(token);
+            if (!value || *value < 0)
+                return false;
+            values.append(*value);
+        }
+        if (values.size() == 1)
+            values = {values[0], values[0], values[0], values[0]};
+        if (values.size() != 4)
+            return false;
+        target[0] = values[0];
+        target[1] = values[1];
+        target[2] = values[3];
+        target[3] = values[2];
+        return true;
+    }
+
+    // Horizontal, vertical and order codes, as many as are written.
+    bool applyAlignment(const QList<Token> &tokens, QVariant *target)
+    {
+        if (tokens.size() > 3)
+            return false;
+        const CodeTable tables[] = {codes(kHorizontalCodes), codes(kVerticalCodes), CodeTable{}};
+        for (int i = 0; i < tokens.size(); ++i) {
+            auto value = code(tokens[i], tables[i]);
+            if (!value)
+                return false;
+            target[i] = *value;
+        }
+        return true;
+    }
+
+    bool applyBorderSize(const QList<Token> &tokens, PropertyMap &map)
+    {
+        auto value = tokens.size() == 1 ? number(tokens[0]) : std::nullopt;
+        if (!value || *value < 0)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            map[size_t(BorderLeftSize + 2 * i)] = *value;
+        return true;
+    }
+
+    bool applyBorderColor(const QList<Token> &tokens, PropertyMap &map)
+    {
+        auto value = tokens.size() == 1 ? color(tokens[0]) : std::nullopt;
+        if (!value)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            map[size_t(BorderLeftColor + 2 * i)] = *value;
+        return true;
     }
 
     QString m_text;
