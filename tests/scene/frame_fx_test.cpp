@@ -360,21 +360,31 @@ TEST_F(SceneFxFrames, DamageRingLimitsRedraw) {
 	harness_frame_finish(&f);
 }
 
-// Nothing outside the renderer reads a headless output's buffer, so its
-// frames are only flushed (the harness waits before it reads them); a buffer
-// drawn for another reader is still handed over fenced or after a wait.
-TEST_F(SceneFxFrames, HeadlessFramesAreOnlyFlushedWhileABufferForAReaderIsSynced) {
+// Nothing outside the renderer reads a headless output's buffer unless the
+// caller says a reader takes it, so its other frames are only flushed (the
+// harness waits before it reads them); a buffer drawn for another reader is
+// still handed over fenced or after a wait.
+TEST_F(SceneFxFrames, HeadlessFramesAreOnlyFlushedUnlessAReaderTakesTheirBuffer) {
 	fx_renderer *fx = fx_get_renderer(harness->renderer);
 	wlr_scene_rect *rect = wlr_scene_rect_create(&scene->tree, 8, 8, kOpaqueRed);
-	const uint64_t before = fx->implicit_syncs;
-	for (int x : {0, 20, 40}) {
-		wlr_scene_node_set_position(&rect->node, x, x);
-		harness_frame f = frame();
-		EXPECT_TRUE(near(harness_pixel(&f, x + 4, x + 4), {255, 0, 0})) << x;
-		EXPECT_TRUE(near(harness_pixel(&f, 60 - x / 2, 2), {0, 0, 0})) << x;
+	const struct {
+		int x;
+		bool external_reader;
+	} frames[] = {{0, false}, {20, true}, {40, false}, {10, true}, {30, true}, {50, false}};
+	uint64_t expected = fx->implicit_syncs;
+	for (const auto &step : frames) {
+		wlr_scene_node_set_position(&rect->node, step.x, step.x);
+		wlr_scene_output_state_options options = {};
+		options.external_reader = step.external_reader;
+		harness_frame f = harness_commit_frame_with_options(sceneOutput, &options);
+		EXPECT_TRUE(f.committed) << step.x;
+		EXPECT_TRUE(near(harness_pixel(&f, step.x + 4, step.x + 4), {255, 0, 0})) << step.x;
+		EXPECT_TRUE(near(harness_pixel(&f, 60 - step.x / 2, 2), {0, 0, 0})) << step.x;
 		harness_frame_finish(&f);
+		expected += step.external_reader ? 1 : 0;
+		EXPECT_EQ(fx->implicit_syncs, expected) << step.x;
 	}
-	EXPECT_EQ(fx->implicit_syncs, before);
+	const uint64_t before = fx->implicit_syncs;
 
 	// A buffer of the output's kind, drawn as a copy for a client would be.
 	wlr_buffer *target = wlr_swapchain_acquire(sceneOutput->output->swapchain);

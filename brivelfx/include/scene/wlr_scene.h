@@ -428,6 +428,10 @@ struct wlr_scene_output_state_options {
 	bool reveal_active;
 	struct wlr_scene_node *reveal_root;
 	struct wlr_scene_node *reveal_root_incoming;
+	// A reader outside the renderer takes this frame's buffer (a client the
+	// output's frames are exported to): the render is waited for, or fenced,
+	// also where the output's own consumer needs neither.
+	bool external_reader;
 };
 
 struct wlr_scene_buffer_set_buffer_options {

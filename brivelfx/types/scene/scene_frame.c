@@ -791,11 +791,12 @@ static bool begin_frame_pass(struct frame_build *frame) {
 		}
 	}
 	if (fx_pass != NULL && scene_output->in_timeline == NULL &&
-			!wlr_output_is_headless(output)) {
+			(options->external_reader || !wlr_output_is_headless(output))) {
 		// Without a timeline, whoever reads the buffer next relies on implicit
 		// fences (or on a wait for the render where the buffer takes none). A
-		// headless output's buffer goes nowhere: its only readers are captures
-		// and later frames, drawn from it by this renderer, after it.
+		// headless output's buffer goes nowhere unless the caller says a reader
+		// takes it: its other readers are captures and later frames, drawn
+		// from it by this renderer, after it.
 		fx_pass->implicit_sync = true;
 	}
 	return true;

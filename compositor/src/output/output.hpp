@@ -170,6 +170,8 @@ public:
     // The capture options of a frame built for `state` (HDR as the state
     // leaves it).
     void fillCaptureOptions(wlr_scene_output_state_options& options, const wlr_output_state& state);
+    // Whether a client waits for this output's next frame to read its buffer.
+    bool frameExportPending() const;
     void releaseCaptureWhenDone();
     // One more frame drops the capture frame a finished capture left.
     void scheduleEffectCaptureRelease();

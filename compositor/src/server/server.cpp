@@ -372,7 +372,7 @@ void Server::createProtocolGlobals() {
     shortcutsInhibitManager = wlr_keyboard_shortcuts_inhibit_v1_create(display);
     if (!shortcutsInhibitManager) fail("failed to create keyboard-shortcuts-inhibit manager");
     wlr_screencopy_manager_v1_create(display);
-    wlr_export_dmabuf_manager_v1_create(display);
+    exportDmabufManager = wlr_export_dmabuf_manager_v1_create(display);
     wlr_ext_output_image_capture_source_manager_v1_create(display, 1);
     wlr_ext_image_copy_capture_manager_v1* copyManager = wlr_ext_image_copy_capture_manager_v1_create(display, 1);
     if (!copyManager) fail("failed to create image-copy-capture manager");

@@ -45,6 +45,7 @@ struct wlr_allocator;
 struct wlr_backend;
 struct wlr_compositor;
 struct wlr_content_type_manager_v1;
+struct wlr_export_dmabuf_manager_v1;
 struct wlr_ext_foreign_toplevel_image_capture_source_manager_v1;
 struct wlr_ext_foreign_toplevel_image_capture_source_manager_v1_request;
 struct wlr_ext_image_capture_source_v1;
@@ -774,6 +775,8 @@ public:
     wlr_xdg_activation_v1* xdgActivation = nullptr;
     wlr_gamma_control_manager_v1* gammaControlManager = nullptr;
     wlr_output_manager_v1* outputManager = nullptr;
+    // Its frame list tells the outputs whose next frame a client reads.
+    wlr_export_dmabuf_manager_v1* exportDmabufManager = nullptr;
 
     // The scene stack, bottom to top; the scene owns every node.
     wlr_scene_rect* backdropRect = nullptr;
