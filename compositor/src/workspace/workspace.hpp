@@ -156,6 +156,9 @@ public:
     // the layout cannot be previewed. The live layout and the windows are
     // left as they are.
     std::unique_ptr<Layout> previewArrangedLayout() const;
+    // The size a window gets when it opens maximized here: its tile in a
+    // preview that takes it in and gives its column the full width.
+    LayoutSize initialMaximizedSize(View* view, const wlr_box& area) const;
 
     // Focus targets of keyboard navigation; null when there is none. The
     // directional ones first run a pending arrangement.
