@@ -98,6 +98,9 @@ public:
     // Puts the windows back into the arrangement this mode had when the
     // workspace last left it; the others are attached the ordinary way.
     void restoreParkedLayout();
+    // Leaving the stacking layout: the windows it floated are tiled again,
+    // in their floating order, and every window leaves its half or quarter.
+    void tileStackingFloats();
 
     // Floating layer and focus. The floating windows are shown above a
     // fullscreen window of the workspace while one of them has the focus:
