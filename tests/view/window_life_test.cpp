@@ -284,10 +284,13 @@ match.app_id = "^wide-"
 default_maximize = true
 )",
               {});
+        // Each arranged in (a window may draw the size its first configure
+        // foretold before the layout has placed it).
         for (const char* appId : {"left", "right"}) {
             View* beside = openRemap(appId);
             ASSERT_NE(beside, nullptr);
             ASSERT_TRUE(waitSettled(beside));
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !beside->workspace->arrangePending; }));
         }
         const std::string appId = std::string("wide-") + mode;
         View* view = openRemap(appId);
