@@ -266,6 +266,48 @@ default_maximize = true
     }
 }
 
+// A window whose rule opens it maximized beside two others is told, on its
+// first configure, the size of the tile it then gets: the full width of its
+// column in the strip; in the split tree the half it takes of the focused
+// window's leaf once the maximize has widened that leaf to the widest share
+// of the split beside it, not the half of the leaf as it stands.
+TEST_F(WindowLife, AWindowOpeningMaximizedIsToldTheSizeOfItsMaximizedTile) {
+    for (const char* mode : {"scrolling", "dwindle"}) {
+        SCOPED_TRACE(mode);
+        start(std::string("[layout]\nmode = \"") + mode + R"("
+
+[layout.dwindle]
+new_toward_cursor = false
+
+[[window_rule]]
+match.app_id = "^wide-"
+default_maximize = true
+)",
+              {});
+        // Each arranged in (a window may draw the size its first configure
+        // foretold before the layout has placed it).
+        for (const char* appId : {"left", "right"}) {
+            View* beside = openRemap(appId);
+            ASSERT_NE(beside, nullptr);
+            ASSERT_TRUE(waitSettled(beside));
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !beside->workspace->arrangePending; }));
+        }
+        const std::string appId = std::string("wide-") + mode;
+        View* view = openRemap(appId);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitSettled(view));
+        ASSERT_TRUE(view->tiled);
+        ASSERT_TRUE(view->scheduledMaximized());
+        std::string first;
+        for (const std::string& line : reportLines(appId))
+            if (first.empty() && line.starts_with("configure")) first = line;
+        const wlr_box g = view->geometryBox();
+        EXPECT_EQ(first, "configure " + std::to_string(g.width) + " " + std::to_string(g.height) + " maximized");
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 // A client that asks to be maximized after its first configure, before it
 // maps: with "honor_restored_maximize" the configure that answers tells it
 // the maximized size and state it opens in, as a first configure would;

@@ -1,8 +1,9 @@
 // Window states of real terminals on the headless server, driven through
 // the control channel (`brivelwc msg`) and the built-in chords typed with
 // wtype, and checked with the window queries: fullscreen, maximize,
-// floating with its placement, pinning, minimizing, moving, regions, close
-// and kill, the clients' own state requests, and the error answers.
+// floating with its placement, the windows a stacking layout floated tiled
+// again, pinning, minimizing, moving, regions, close and kill, the clients'
+// own state requests, and the error answers.
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,84 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
     action({"workspace-set-layout", "scrolling"});
     EXPECT_TRUE(first->tiled);
     EXPECT_TRUE(second->tiled);
+}
+
+// A floating window in a state (maximized, maximized to the edges, in a
+// half of the output) comes into the strip the same way whether its
+// workspace leaves the stacking layout or a hand tiles it on a scrolling
+// workspace: with the same flags, maximized at the full width of its column
+// (the whole output for the edges), else at the width it floated at; one
+// more toggle ends the maximize and gives the column the width the window
+// had before the state, or maximizes a window that had none. By hand the
+// window of the last row floats plainly: a half of the output is a stacking
+// workspace's.
+TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> state;  // puts the floating window into it
+        std::vector<std::string> toggle; // the one more toggle on the tile
+        bool byHandToo;                  // a scrolling workspace has the state
+    };
+    const Case cases[] = {
+        {"maximized", {"window-toggle-maximize"}, {"window-toggle-maximize"}, true},
+        {"maximized to the edges", {"window-toggle-maximize-to-edges"}, {"window-toggle-maximize-to-edges"}, true},
+        {"in a region", {"window-set-region", "left"}, {"window-toggle-maximize"}, false},
+    };
+    struct End {
+        int before = 0;   // the floating width before the state
+        int floating = 0; // the floating width as it was tiled
+        nlohmann::json tiled, toggled;
+    };
+    auto tileAgain = [&](const Case& c, bool byHand) {
+        End end;
+        compositor.reset();
+        start(byHand ? LayoutMode::Scrolling : LayoutMode::Stacking);
+        View* view = open();
+        if (!view) return end;
+        if (byHand) {
+            action({"window-toggle-floating"});
+            settle(view);
+        }
+        end.before = windowOf(view)["w"];
+        if (!byHand || c.byHandToo) {
+            action(c.state);
+            settle(view);
+        }
+        end.floating = windowOf(view)["w"];
+        action(byHand ? std::vector<std::string>{"window-toggle-floating"}
+                      : std::vector<std::string>{"workspace-set-layout", "scrolling"});
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return view->tiled; }));
+        settle(view);
+        end.tiled = windowOf(view);
+        action(c.toggle);
+        settle(view);
+        end.toggled = windowOf(view);
+        return end;
+    };
+    const int full = kOutputWidth - 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const End stacking = tileAgain(c, false);
+        if (HasFatalFailure() || IsSkipped()) return;
+        const End hand = tileAgain(c, true);
+        ASSERT_FALSE(stacking.tiled.is_null() || hand.tiled.is_null());
+        EXPECT_EQ(stacking.tiled["floating"], false);
+        EXPECT_EQ(stacking.tiled["region"], nullptr);
+        for (const char* key : {"floating", "maximized", "maximized_to_edges", "region", "h"})
+            EXPECT_EQ(stacking.tiled[key], hand.tiled[key])
+                << key << "\nstacking: " << stacking.tiled.dump() << "\nhand: " << hand.tiled.dump();
+        for (const char* key : {"maximized", "maximized_to_edges"})
+            EXPECT_EQ(stacking.toggled[key], hand.toggled[key]) << key;
+        for (const End* end : {&stacking, &hand}) {
+            const char* path = end == &stacking ? "stacking: " : "hand: ";
+            const int tiled = end->tiled["maximized_to_edges"] == true ? kOutputWidth
+                              : end->tiled["maximized"] == true        ? full
+                                                                       : end->floating;
+            EXPECT_EQ(end->tiled["w"], tiled) << path << end->tiled.dump();
+            EXPECT_EQ(end->toggled["w"], end->toggled["maximized"] == true ? full : end->before)
+                << path << end->toggled.dump();
+        }
+    }
 }
 
 TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWidth) {

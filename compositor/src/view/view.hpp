@@ -470,9 +470,6 @@ public:
     void toggleFloating(Focus focus);
     void floatForStackingLayout();
     void adoptStackingLayoutFloat();
-    // A window floated only by the stacking layout tiles again when its
-    // workspace leaves that layout (the caller puts it into the new one).
-    void endStackingLayoutFloat();
     void setPinned(bool pin, Focus focus);
     void togglePinned();
     void applyPinnedState();

@@ -216,8 +216,10 @@ void View::configureOpeningFloating(const OpeningForecast& forecast, const SizeH
 }
 
 // The size the layout will give a tiled opening: the usable area when
-// maximized to its edges, else the size its named column or its layout
-// gives it; `inNamedColumn` tells whether a named column decided it.
+// maximized to its edges, else the size its named column gives it, else
+// its tile maximized in a preview of the layout, else the size its layout
+// gives a new window; `inNamedColumn` tells whether a named column decided
+// it.
 LayoutSize View::openingTiledSize(const OpeningForecast& forecast, bool& inNamedColumn) {
     const ResolvedWindowRule& rule = forecast.rule;
     const ResolvedWindowRule& effective = forecast.effective;
@@ -233,9 +235,10 @@ LayoutSize View::openingTiledSize(const OpeningForecast& forecast, bool& inNamed
             named = target->initialNamedScrollingColumnSize(this, area, *rule.defaultScrollingColumn,
                                                             rule.defaultScrollingColumnOrder, forecast.maximized);
         inNamedColumn = named.has_value();
-        return named ? *named
-                     : target->layout->initialSize(area, forecast.maximized, effective.defaultScrollingExtent,
-                                                   effective.defaultScrollingExtentPx, target->focused);
+        if (named) return *named;
+        if (forecast.maximized) return target->initialMaximizedSize(this, area);
+        return target->layout->initialSize(area, false, effective.defaultScrollingExtent,
+                                           effective.defaultScrollingExtentPx, target->focused);
     }
     std::unique_ptr<Layout> fresh = createLayout(forecast.global->mode);
     fresh->config = &*forecast.global;

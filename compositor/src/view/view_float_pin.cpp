@@ -349,15 +349,6 @@ void View::adoptStackingLayoutFloat() {
     workspace->syncFloatingStack(this);
 }
 
-void View::endStackingLayoutFloat() {
-    if (tiled || !stackingFloat || pinned()) return;
-    stackingFloat = false;
-    tiled = true;
-    if (!workspace) return;
-    setSceneParent(homeTree());
-    workspace->syncFloatingStack(this);
-}
-
 // Pinning --------------------------------------------------------------------
 
 void View::followPinnedTo(Workspace& active) {

@@ -33,6 +33,12 @@ namespace {
 // The layout says what kind it is; the workspace's mode field is not asked.
 bool layoutIs(const std::unique_ptr<Layout>& layout, LayoutMode kind) { return layout && layout->mode() == kind; }
 
+// The window floats only because its workspace was in the stacking layout:
+// leaving that layout tiles it again (a pinned one stays above).
+bool floatsForStacking(const View& view) {
+    return view.stackingFloat && !view.tiled && view.mapped && !view.placementRoot()->pinned();
+}
+
 } // namespace
 
 Workspace::Workspace(WorkspaceGroup& group, wlr_ext_workspace_handle_v1* handle, std::string id, std::string name,
@@ -358,12 +364,6 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
         // floating in every layout.
         const LayoutMode previous = layout->mode();
         if (previous != LayoutMode::Stacking) parkedLayouts[static_cast<size_t>(previous)] = layout->captureState();
-        // The halves and quarters were the stacking layout's: its windows,
-        // those it tiles again among them, leave theirs now.
-        if (previous == LayoutMode::Stacking) {
-            const std::vector<View*> floating = floatingOrder;
-            for (View* view : floating) view->clearRegionState();
-        }
         if (mode == LayoutMode::Stacking) {
             // Each tile floats at its floating size beside the tile it leaves.
             std::vector<View*> held;
@@ -375,15 +375,9 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
             if (layout->columnOf(view) >= 0) layout->removeView(view);
         motionEntries.clear();
         installLayout(createLayout(mode));
-        for (View* view : views) {
-            if (!view->mapped) continue;
-            if (mode == LayoutMode::Stacking) {
-                if (view->tiled) view->adoptStackingLayoutFloat();
-                continue;
-            }
-            // Windows floated only by the stacking layout tile again.
-            view->endStackingLayoutFloat();
-        }
+        if (mode == LayoutMode::Stacking)
+            for (View* view : views)
+                if (view->mapped && view->tiled) view->adoptStackingLayoutFloat();
         restoreParkedLayout();
         for (View* view : views) {
             if (!view->mapped || mode == LayoutMode::Stacking) continue;
@@ -393,6 +387,7 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
             layoutAttach(view, std::nullopt, std::nullopt, LayoutAttachOrigin::Internal);
             view->syncMinimizeEligibility();
         }
+        if (previous == LayoutMode::Stacking) tileStackingFloats();
         group->server.scheduleIpcWorkspacesEvent();
     }
     markArrange(true);
@@ -402,13 +397,25 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
 void Workspace::restoreParkedLayout() {
     std::optional<LayoutCapture>& parked = parkedLayouts[static_cast<size_t>(mode)];
     if (!parked || !parked->snapshot) return;
+    // The windows the stacking layout floated take their old places too:
+    // they are tiled again into them right after.
     std::vector<LayoutMember> members;
     for (const LayoutMember& member : parked->members)
         if (std::find(views.begin(), views.end(), member.view) != views.end() && member.view->mapped &&
-            member.view->tiled)
+            (member.view->tiled || floatsForStacking(*member.view)))
             members.push_back(member);
     layout->restoreState(*parked->snapshot, members);
     parked.reset();
+}
+
+void Workspace::tileStackingFloats() {
+    const std::vector<View*> floating = floatingOrder;
+    for (View* view : floating) {
+        view->clearRegionState();
+        // Tiled as a hand tiles a floating window: a maximized one stays
+        // maximized, now at the full width of its column.
+        if (floatsForStacking(*view)) view->toggleFloating(View::Focus::Keep);
+    }
 }
 
 void Workspace::overrideLayoutMode(LayoutMode next) {

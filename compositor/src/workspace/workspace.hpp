@@ -98,6 +98,9 @@ public:
     // Puts the windows back into the arrangement this mode had when the
     // workspace last left it; the others are attached the ordinary way.
     void restoreParkedLayout();
+    // Leaving the stacking layout: the windows it floated are tiled again,
+    // in their floating order, and every window leaves its half or quarter.
+    void tileStackingFloats();
 
     // Floating layer and focus. The floating windows are shown above a
     // fullscreen window of the workspace while one of them has the focus:
@@ -156,6 +159,9 @@ public:
     // the layout cannot be previewed. The live layout and the windows are
     // left as they are.
     std::unique_ptr<Layout> previewArrangedLayout() const;
+    // The size a window gets when it opens maximized here: its tile in a
+    // preview that takes it in and gives its column the full width.
+    LayoutSize initialMaximizedSize(View* view, const wlr_box& area) const;
 
     // Focus targets of keyboard navigation; null when there is none. The
     // directional ones first run a pending arrangement.

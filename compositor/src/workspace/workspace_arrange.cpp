@@ -90,6 +90,19 @@ std::unique_ptr<Layout> Workspace::previewArrangedLayout() const {
     return copy;
 }
 
+LayoutSize Workspace::initialMaximizedSize(View* view, const wlr_box& area) const {
+    std::unique_ptr<Layout> preview = previewLayout();
+    if (!preview) return layout->initialSize(area, true, std::nullopt, std::nullopt, focused);
+    // Taken in where the mapping will put it, then maximized as the mapping
+    // maximizes a tile: its column at the full width.
+    preview->insertView(view, static_cast<int>(layoutAttachIndex(view)));
+    const int column = preview->columnOf(view);
+    if (column >= 0 && !preview->isFullWidth(column)) preview->toggleFullWidth(column);
+    preview->arrange(area);
+    const wlr_box box = preview->targetBox(view);
+    return LayoutSize{box.width, box.height};
+}
+
 void Workspace::arrange(bool animate) {
     arrangePending = false;
     const wlr_box area = usableArea();
