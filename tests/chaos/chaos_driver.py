@@ -20,11 +20,12 @@ chords of the configuration in use on its keyboard, move, resize, title-bar and
 tab drags with its mouse, the overview opened and its cards dragged, touchpad
 swipes, pinches and holds; drags and gestures span steps, other steps may come
 between their begin and end. After every step it checks what must always hold
-(`Runner.check`): the compositor is alive and answers windows, workspaces,
-focused-window and outputs in time; no window is listed twice and every live
-client's toplevel is listed; no workspace counts a window another one has;
-the focused window is mapped and on a shown workspace, pinned or in a shown
-scratchpad; the open descriptors stay bounded.
+(`Runner.check`, chaos_checks.py): the compositor is alive and answers
+windows, workspaces, focused-window and outputs in time; no window is listed
+twice and every live client's toplevel is listed; no workspace counts a
+window another one has; the focused window is mapped and on a shown
+workspace, pinned or in a shown scratchpad; the open descriptors stay
+bounded.
 
 A failure prints the seed and the steps that led to it and writes them to a
 file that --replay runs again; --shrink reduces such a list to the shortest
