@@ -12,8 +12,6 @@ set(kBrivelCoreUnitWeights
   src/server/displaced_restore.cpp 8
   src/config/fields/window_rule_table.cpp 8 src/config/fields/keybinds_table.cpp 8
   src/ui/cheatsheet_layout.cpp 8 src/ui/cheatsheet.cpp 8
-  # Its helper text() overloads one of another ipc unit.
-  src/ipc/ipc_print_state.cpp 8
   src/ui/quit_confirm.cpp 4 src/server/server_ipc.cpp 4 src/server/ipc_color_query.cpp 4
   src/server/close_snapshot.cpp 4 src/server/ipc_effects_query.cpp 4
   src/server/ipc_config_replace.cpp 4 src/server/server_input.cpp 4 src/config/config_merge.cpp 8

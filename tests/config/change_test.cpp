@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "config/config.hpp"
 #include "config/config_change.hpp"
 #include "rule_test_support.hpp"
@@ -40,248 +42,280 @@ WindowRule opacityRule(double opacity) {
     return rule;
 }
 
-const std::vector<ChangeCase>& changeCases() {
-    static const std::vector<ChangeCase> cases = {
-        {"nothing", [](Config&, Config&) {}, "", ""},
-        {"screencast only", [](Config&, Config& n) { n.screencast.disable_dynamic_confirmation = true; }, "", ""},
-        {"one colour component by 1/255", [](Config&, Config& n) { n.colors.text_muted[2] += 1.0f / 255.0f; }, "colors",
-         "view chrome, internal UI, overview presentation"},
-        {"output rules reordered",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1"), outputRule("HDMI-A-1")};
-             n.output = {outputRule("HDMI-A-1"), outputRule("DP-1")};
-         },
-         "outputs", ""},
-        {"output name in other letter case",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = {outputRule("dp-1")};
-         },
-         "outputs", ""},
-        {"an output rule at its defaults added", [](Config&, Config& n) { n.output = {outputRule("DP-1")}; }, "outputs",
-         "output state, tearing policy, direct scanout policy, workspace inventory, workspace layout"},
-        {"an output rule with a screen effect added",
-         [](Config&, Config& n) {
-             n.output = {outputRule("DP-1")};
-             n.output[0].screen_effect = "crt";
-         },
-         "outputs",
-         "output state, tearing policy, direct scanout policy, workspace inventory, workspace layout, effects"},
-        {"output mode",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = p.output;
-             n.output[0].mode = OutputMode{1920, 1080, 60000};
-         },
-         "outputs", "output state"},
-        {"output tearing",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = p.output;
-             n.output[0].tearing = true;
-         },
-         "outputs", "tearing policy"},
-        {"output direct scanout",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = p.output;
-             n.output[0].direct_scanout = false;
-         },
-         "outputs", "direct scanout policy"},
-        {"output fixed workspaces",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = p.output;
-             n.output[0].workspaces = OutputRule::Workspaces{uint64_t{3}};
-         },
-         "outputs", "workspace inventory"},
-        {"output workspace axis",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = p.output;
-             n.output[0].workspace_axis = WorkspaceAxis::Horizontal;
-         },
-         "outputs", "workspace layout"},
-        {"output screen effect",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = p.output;
-             n.output[0].screen_cast_effect = "blink";
-         },
-         "outputs", "effects"},
-        {"output focus at startup only",
-         [](Config& p, Config& n) {
-             p.output = {outputRule("DP-1")};
-             n.output = p.output;
-             n.output[0].focus_at_startup = true;
-         },
-         "outputs", ""},
-        {"border width moved to the outer border",
-         [](Config& p, Config& n) {
-             p.appearance.outer_border_width = 2;
-             n.appearance.border_width = p.appearance.border_width + 2;
-         },
-         "appearance", "view chrome"},
-        {"border width grown", [](Config&, Config& n) { n.appearance.border_width = 5; }, "appearance",
-         "workspace layout, view chrome"},
-        {"tab bar height", [](Config&, Config& n) { n.appearance.tab_bar.height = 30; }, "appearance",
-         "workspace layout, view chrome"},
-        {"title bar mode", [](Config&, Config& n) { n.appearance.title_bar.mode = TitleBarMode::Forced; }, "appearance",
-         "workspace layout, view chrome"},
-        {"blur radius", [](Config&, Config& n) { n.appearance.blur.radius = 9; }, "appearance",
-         "scene blur, view chrome, layer effects"},
-        {"optimized blur on: a window rule asking for it changes no blur",
-         [](Config&, Config& n) {
-             WindowRule rule;
-             rule.blurOptimized = true;
-             n.windowRules = {rule};
-         },
-         "window rules", "view chrome"},
-        {"optimized blur off: the first layer rule asking for it",
-         [](Config& p, Config& n) {
-             p.appearance.blur.optimized = false;
-             n.appearance.blur.optimized = false;
-             LayerRule rule;
-             rule.blurOptimized = true;
-             n.layerRules = {rule};
-         },
-         "layer rules", "scene blur, layer effects"},
-        {"a layer rule",
-         [](Config&, Config& n) {
-             LayerRule rule;
-             rule.namespacePattern = patterns({"waybar"});
-             rule.blur = true;
-             n.layerRules = {rule};
-         },
-         "layer rules", "layer effects"},
-        {"layout gap", [](Config&, Config& n) { n.layout.gap = 12; }, "layout", "workspace layout"},
-        {"a named workspace rule",
-         [](Config&, Config& n) {
-             WorkspaceConfig rule;
-             rule.name = "web";
-             n.workspace = {rule};
-         },
-         "workspace rules", "workspace inventory, workspace layout"},
-        {"a workspace rule by index",
-         [](Config&, Config& n) {
-             WorkspaceConfig rule;
-             rule.index = 2;
-             rule.layout.gap = 20;
-             n.workspace = {rule};
-         },
-         "workspace rules", "workspace layout"},
-        {"a named workspace rule moves to an output in other letter case",
-         [](Config& p, Config& n) {
-             WorkspaceConfig rule;
-             rule.name = "web";
-             rule.output = "DP-1";
-             p.workspace = {rule};
-             rule.output = "dp-1";
-             n.workspace = {rule};
-         },
-         "workspace rules", "workspace layout"},
-        {"empty workspace above", [](Config&, Config& n) { n.workspaces.empty_above = true; }, "workspaces",
-         "workspace inventory"},
-        {"back and forth", [](Config&, Config& n) { n.workspaces.back_and_forth = true; }, "workspaces", ""},
-        {"animation duration", [](Config&, Config& n) { n.animation.windows_move.duration_ms = 300; }, "animation",
-         "animation state"},
-        {"animation effect", [](Config&, Config& n) { n.animation.windows_in.effect = "melt"; }, "animation",
-         "animation state, effects"},
-        {"window drag physics", [](Config&, Config& n) { n.animation.windows_drag.physics = true; }, "animation",
-         "animation state, effects"},
-        {"window opacity timeline", [](Config&, Config& n) { n.animation.windows_opacity.duration_ms = 100; },
-         "animation", "view chrome, animation state"},
-        {"animations off", [](Config&, Config& n) { n.animation.enabled = false; }, "animation",
-         "view chrome, animation state"},
-        {"overview zoom", [](Config&, Config& n) { n.overview.zoom = 0.4; }, "overview", "overview presentation"},
-        {"general mod key", [](Config&, Config& n) { n.general.mod_key = ModifierKey::Alt; }, "general", "internal UI"},
-        {"modal dialogs detached", [](Config&, Config& n) { n.general.attach_modal_dialogs = false; }, "general",
-         "dialog attachment"},
-        {"autostart", [](Config&, Config& n) { n.general.autostart = {"foot"}; }, "general", ""},
-        {"drm", [](Config&, Config& n) { n.drm.ignored_devices = {"/dev/dri/card1"}; }, "drm", ""},
-        {"environment", [](Config&, Config& n) { n.environment = {{"A", "1"}}; }, "environment", ""},
-        {"events", [](Config&, Config& n) { n.events.lid_close = "session-lock"; }, "events", ""},
-        {"cursor size", [](Config&, Config& n) { n.input.cursor.size = 32; }, "input", "input"},
-        {"a device rule", [](Config&, Config& n) { n.input.devices.push_back({.name = "mouse"}); }, "input", "input"},
-        {"effects frame rate", [](Config&, Config& n) { n.effects.max_fps = 30; }, "effects", "effects"},
-        {"scratchpads", [](Config&, Config& n) { n.scratchpads = {{.name = "term"}}; }, "scratchpads", ""},
-        {"security context rules",
-         [](Config&, Config& n) {
-             SecurityContextRule rule;
-             rule.allowGlobals = {"wl_seat"};
-             n.securityContextRules = {rule};
-         },
-         "security context rules", ""},
-        {"a binding naming an effect",
-         [](Config& p, Config& n) {
-             p.keybinds = {actionBinding("window-close")};
-             n.keybinds = {actionBinding("effect-window-set glow")};
-         },
-         "keybinds", "effects"},
-        {"a second binding naming the same effect",
-         [](Config& p, Config& n) {
-             p.keybinds = {actionBinding("effect-window-set glow")};
-             n.keybinds = p.keybinds;
-             n.keybinds.push_back(actionBinding("effect-window-set glow --window 3"));
-         },
-         "keybinds", ""},
-        {"a disabled hot corner naming an effect",
-         [](Config&, Config& n) { n.hot_corners.top_left.action = actionBinding("effect-screen-set crt"); },
-         "hot corners", "input"},
-        {"an enabled hot corner naming an effect",
-         [](Config&, Config& n) {
-             n.hot_corners.top_left.enabled = true;
-             n.hot_corners.top_left.action = actionBinding("effect-screen-set crt");
-         },
-         "hot corners", "input, effects"},
-        {"a tearing rule's title",
-         [](Config& p, Config& n) {
-             p.windowRules = {tearingRule("game")};
-             n.windowRules = {tearingRule("gaming")};
-         },
-         "window rules", "tearing policy, view chrome"},
-        {"a rule without tearing",
-         [](Config& p, Config& n) {
-             p.windowRules = {tearingRule("game"), opacityRule(0.9)};
-             n.windowRules = {tearingRule("game"), opacityRule(0.8)};
-         },
-         "window rules", "view chrome"},
-        {"opacity beside a rule with a window effect",
-         [](Config& p, Config& n) {
-             WindowRule effect;
-             effect.windowEffect = "glow";
-             p.windowRules = {effect, opacityRule(0.9)};
-             n.windowRules = {effect, opacityRule(0.8)};
-         },
-         "window rules", "view chrome, effects"},
-        {"opacity beside a rule attaching dialogs",
-         [](Config& p, Config& n) {
-             WindowRule attach;
-             attach.attachToParent = false;
-             p.windowRules = {attach, opacityRule(0.9)};
-             n.windowRules = {attach, opacityRule(0.8)};
-         },
-         "window rules", "view chrome, dialog attachment"},
-        {"a rule's patterns reordered",
-         [](Config& p, Config& n) {
-             WindowRule rule;
-             rule.appId = patterns({"a", "b"});
-             p.windowRules = {rule};
-             rule.appId = patterns({"b", "a"});
-             n.windowRules = {rule};
-         },
-         "window rules", "view chrome"},
-    };
-    return cases;
-}
+// Changes that touch nothing or one value.
+constexpr ChangeCase kSmallChanges[] = {
+    {"nothing", [](Config&, Config&) {}, "", ""},
+    {"screencast only", [](Config&, Config& n) { n.screencast.disable_dynamic_confirmation = true; }, "", ""},
+    {"one colour component by 1/255", [](Config&, Config& n) { n.colors.text_muted[2] += 1.0f / 255.0f; }, "colors",
+     "view chrome, internal UI, overview presentation"},
+};
+
+// The output rules and what each of their fields sets.
+constexpr ChangeCase kOutputChanges[] = {
+    {"output rules reordered",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1"), outputRule("HDMI-A-1")};
+         n.output = {outputRule("HDMI-A-1"), outputRule("DP-1")};
+     },
+     "outputs", ""},
+    {"output name in other letter case",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = {outputRule("dp-1")};
+     },
+     "outputs", ""},
+    {"an output rule at its defaults added", [](Config&, Config& n) { n.output = {outputRule("DP-1")}; }, "outputs",
+     "output state, tearing policy, direct scanout policy, workspace inventory, workspace layout"},
+    {"an output rule with a screen effect added",
+     [](Config&, Config& n) {
+         n.output = {outputRule("DP-1")};
+         n.output[0].screen_effect = "crt";
+     },
+     "outputs", "output state, tearing policy, direct scanout policy, workspace inventory, workspace layout, effects"},
+    {"output mode",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = p.output;
+         n.output[0].mode = OutputMode{1920, 1080, 60000};
+     },
+     "outputs", "output state"},
+    {"output tearing",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = p.output;
+         n.output[0].tearing = true;
+     },
+     "outputs", "tearing policy"},
+    {"output direct scanout",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = p.output;
+         n.output[0].direct_scanout = false;
+     },
+     "outputs", "direct scanout policy"},
+    {"output fixed workspaces",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = p.output;
+         n.output[0].workspaces = OutputRule::Workspaces{uint64_t{3}};
+     },
+     "outputs", "workspace inventory"},
+    {"output workspace axis",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = p.output;
+         n.output[0].workspace_axis = WorkspaceAxis::Horizontal;
+     },
+     "outputs", "workspace layout"},
+    {"output screen effect",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = p.output;
+         n.output[0].screen_cast_effect = "blink";
+     },
+     "outputs", "effects"},
+    {"output focus at startup only",
+     [](Config& p, Config& n) {
+         p.output = {outputRule("DP-1")};
+         n.output = p.output;
+         n.output[0].focus_at_startup = true;
+     },
+     "outputs", ""},
+};
+
+// Borders, bars and blur, with the layer rules that ask for blur.
+constexpr ChangeCase kAppearanceChanges[] = {
+    {"border width moved to the outer border",
+     [](Config& p, Config& n) {
+         p.appearance.outer_border_width = 2;
+         n.appearance.border_width = p.appearance.border_width + 2;
+     },
+     "appearance", "view chrome"},
+    {"border width grown", [](Config&, Config& n) { n.appearance.border_width = 5; }, "appearance",
+     "workspace layout, view chrome"},
+    {"tab bar height", [](Config&, Config& n) { n.appearance.tab_bar.height = 30; }, "appearance",
+     "workspace layout, view chrome"},
+    {"title bar mode", [](Config&, Config& n) { n.appearance.title_bar.mode = TitleBarMode::Forced; }, "appearance",
+     "workspace layout, view chrome"},
+    {"blur radius", [](Config&, Config& n) { n.appearance.blur.radius = 9; }, "appearance",
+     "scene blur, view chrome, layer effects"},
+    {"optimized blur on: a window rule asking for it changes no blur",
+     [](Config&, Config& n) {
+         WindowRule rule;
+         rule.blurOptimized = true;
+         n.windowRules = {rule};
+     },
+     "window rules", "view chrome"},
+    {"optimized blur off: the first layer rule asking for it",
+     [](Config& p, Config& n) {
+         p.appearance.blur.optimized = false;
+         n.appearance.blur.optimized = false;
+         LayerRule rule;
+         rule.blurOptimized = true;
+         n.layerRules = {rule};
+     },
+     "layer rules", "scene blur, layer effects"},
+    {"a layer rule",
+     [](Config&, Config& n) {
+         LayerRule rule;
+         rule.namespacePattern = patterns({"waybar"});
+         rule.blur = true;
+         n.layerRules = {rule};
+     },
+     "layer rules", "layer effects"},
+};
+
+// The layout, workspace rules and workspaces.
+constexpr ChangeCase kLayoutChanges[] = {
+    {"layout gap", [](Config&, Config& n) { n.layout.gap = 12; }, "layout", "workspace layout"},
+    {"a named workspace rule",
+     [](Config&, Config& n) {
+         WorkspaceConfig rule;
+         rule.name = "web";
+         n.workspace = {rule};
+     },
+     "workspace rules", "workspace inventory, workspace layout"},
+    {"a workspace rule by index",
+     [](Config&, Config& n) {
+         WorkspaceConfig rule;
+         rule.index = 2;
+         rule.layout.gap = 20;
+         n.workspace = {rule};
+     },
+     "workspace rules", "workspace layout"},
+    {"a named workspace rule moves to an output in other letter case",
+     [](Config& p, Config& n) {
+         WorkspaceConfig rule;
+         rule.name = "web";
+         rule.output = "DP-1";
+         p.workspace = {rule};
+         rule.output = "dp-1";
+         n.workspace = {rule};
+     },
+     "workspace rules", "workspace layout"},
+    {"empty workspace above", [](Config&, Config& n) { n.workspaces.empty_above = true; }, "workspaces",
+     "workspace inventory"},
+    {"back and forth", [](Config&, Config& n) { n.workspaces.back_and_forth = true; }, "workspaces", ""},
+};
+
+// Animations and the overview.
+constexpr ChangeCase kAnimationChanges[] = {
+    {"animation duration", [](Config&, Config& n) { n.animation.windows_move.duration_ms = 300; }, "animation",
+     "animation state"},
+    {"animation effect", [](Config&, Config& n) { n.animation.windows_in.effect = "melt"; }, "animation",
+     "animation state, effects"},
+    {"window drag physics", [](Config&, Config& n) { n.animation.windows_drag.physics = true; }, "animation",
+     "animation state, effects"},
+    {"window opacity timeline", [](Config&, Config& n) { n.animation.windows_opacity.duration_ms = 100; }, "animation",
+     "view chrome, animation state"},
+    {"animations off", [](Config&, Config& n) { n.animation.enabled = false; }, "animation",
+     "view chrome, animation state"},
+    {"overview zoom", [](Config&, Config& n) { n.overview.zoom = 0.4; }, "overview", "overview presentation"},
+};
+
+// The sections whose changes need little or nothing redone.
+constexpr ChangeCase kOtherSectionChanges[] = {
+    {"general mod key", [](Config&, Config& n) { n.general.mod_key = ModifierKey::Alt; }, "general", "internal UI"},
+    {"modal dialogs detached", [](Config&, Config& n) { n.general.attach_modal_dialogs = false; }, "general",
+     "dialog attachment"},
+    {"autostart", [](Config&, Config& n) { n.general.autostart = {"foot"}; }, "general", ""},
+    {"drm", [](Config&, Config& n) { n.drm.ignored_devices = {"/dev/dri/card1"}; }, "drm", ""},
+    {"environment", [](Config&, Config& n) { n.environment = {{"A", "1"}}; }, "environment", ""},
+    {"events", [](Config&, Config& n) { n.events.lid_close = "session-lock"; }, "events", ""},
+    {"cursor size", [](Config&, Config& n) { n.input.cursor.size = 32; }, "input", "input"},
+    {"a device rule", [](Config&, Config& n) { n.input.devices.push_back({.name = "mouse"}); }, "input", "input"},
+    {"effects frame rate", [](Config&, Config& n) { n.effects.max_fps = 30; }, "effects", "effects"},
+    {"scratchpads", [](Config&, Config& n) { n.scratchpads = {{.name = "term"}}; }, "scratchpads", ""},
+    {"security context rules",
+     [](Config&, Config& n) {
+         SecurityContextRule rule;
+         rule.allowGlobals = {"wl_seat"};
+         n.securityContextRules = {rule};
+     },
+     "security context rules", ""},
+};
+
+// Bindings and hot corners that name effects.
+constexpr ChangeCase kBindingChanges[] = {
+    {"a binding naming an effect",
+     [](Config& p, Config& n) {
+         p.keybinds = {actionBinding("window-close")};
+         n.keybinds = {actionBinding("effect-window-set glow")};
+     },
+     "keybinds", "effects"},
+    {"a second binding naming the same effect",
+     [](Config& p, Config& n) {
+         p.keybinds = {actionBinding("effect-window-set glow")};
+         n.keybinds = p.keybinds;
+         n.keybinds.push_back(actionBinding("effect-window-set glow --window 3"));
+     },
+     "keybinds", ""},
+    {"a disabled hot corner naming an effect",
+     [](Config&, Config& n) { n.hot_corners.top_left.action = actionBinding("effect-screen-set crt"); }, "hot corners",
+     "input"},
+    {"an enabled hot corner naming an effect",
+     [](Config&, Config& n) {
+         n.hot_corners.top_left.enabled = true;
+         n.hot_corners.top_left.action = actionBinding("effect-screen-set crt");
+     },
+     "hot corners", "input, effects"},
+};
+
+// Window rules.
+constexpr ChangeCase kWindowRuleChanges[] = {
+    {"a tearing rule's title",
+     [](Config& p, Config& n) {
+         p.windowRules = {tearingRule("game")};
+         n.windowRules = {tearingRule("gaming")};
+     },
+     "window rules", "tearing policy, view chrome"},
+    {"a rule without tearing",
+     [](Config& p, Config& n) {
+         p.windowRules = {tearingRule("game"), opacityRule(0.9)};
+         n.windowRules = {tearingRule("game"), opacityRule(0.8)};
+     },
+     "window rules", "view chrome"},
+    {"opacity beside a rule with a window effect",
+     [](Config& p, Config& n) {
+         WindowRule effect;
+         effect.windowEffect = "glow";
+         p.windowRules = {effect, opacityRule(0.9)};
+         n.windowRules = {effect, opacityRule(0.8)};
+     },
+     "window rules", "view chrome, effects"},
+    {"opacity beside a rule attaching dialogs",
+     [](Config& p, Config& n) {
+         WindowRule attach;
+         attach.attachToParent = false;
+         p.windowRules = {attach, opacityRule(0.9)};
+         n.windowRules = {attach, opacityRule(0.8)};
+     },
+     "window rules", "view chrome, dialog attachment"},
+    {"a rule's patterns reordered",
+     [](Config& p, Config& n) {
+         WindowRule rule;
+         rule.appId = patterns({"a", "b"});
+         p.windowRules = {rule};
+         rule.appId = patterns({"b", "a"});
+         n.windowRules = {rule};
+     },
+     "window rules", "view chrome"},
+};
+
+constexpr std::span<const ChangeCase> kChangeTables[] = {
+    kSmallChanges,     kOutputChanges,       kAppearanceChanges, kLayoutChanges,
+    kAnimationChanges, kOtherSectionChanges, kBindingChanges,    kWindowRuleChanges,
+};
 
 TEST(ConfigChangeTable, FlagsAndSummaries) {
-    for (const auto& c : changeCases()) {
-        SCOPED_TRACE(c.name);
-        Config previous, next;
-        c.edit(previous, next);
-        EXPECT_EQ(ConfigChange::between(previous, next).summary(), c.change);
-        EXPECT_EQ(ConfigEffects::between(previous, next).summary(), c.effects);
+    for (std::span<const ChangeCase> table : kChangeTables) {
+        for (const ChangeCase& c : table) {
+            SCOPED_TRACE(c.name);
+            Config previous, next;
+            c.edit(previous, next);
+            EXPECT_EQ(ConfigChange::between(previous, next).summary(), c.change);
+            EXPECT_EQ(ConfigEffects::between(previous, next).summary(), c.effects);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 /*
- * Shared steps of a pass's draws (damage, projections, blending, targets) and the texture and
- * rectangle draws.
+ * Shared steps of a pass's draws (damage, projections, blending, targets), the texture draws and the
+ * frame draw, which joins a texture's rounded corners, its border and its shadow.
  */
 
 #include <GLES2/gl2.h>
@@ -210,12 +210,12 @@ static bool maps_texels_to_pixels(const struct wlr_fbox *src, const struct wlr_b
 			src->height == height;
 }
 
-/* Program variant by texture kind: RGBA, RGBX, external. */
-static int texture_source_variant(const struct fx_texture *texture) {
+/* The kind of a texture, which picks the program that samples it. */
+static enum fx_tex_shader_source texture_shader_source(const struct fx_texture *texture) {
 	if (texture->target == GL_TEXTURE_EXTERNAL_OES) {
-		return 2;
+		return SHADER_SOURCE_TEXTURE_EXTERNAL;
 	}
-	return texture->has_alpha ? 0 : 1;
+	return texture->has_alpha ? SHADER_SOURCE_TEXTURE_RGBA : SHADER_SOURCE_TEXTURE_RGBX;
 }
 
 /* How the texture's colours reach the target. */
@@ -244,6 +244,79 @@ static struct texture_conversion texture_conversion_of(const struct fx_render_pa
 			!conversion.srgb_primaries || conversion.lum_multiplier != 1.0f ||
 			fx_options->map_hdr_to_sdr;
 	return conversion;
+}
+
+/*
+ * What a texture draw makes of its options, worked out once: the separate
+ * draws pick their programs, blending and parts from it, and the frame draw
+ * asks of it whether it may take their place (texture_plan_joins_border).
+ */
+struct texture_plan {
+	const struct fx_render_texture_options *options;
+	struct fx_texture *texture;
+	enum fx_tex_shader_source source;
+	struct texture_conversion conversion;
+	bool clamp; // sampled within sample_bounds
+	bool discard; // fragments below discard_transparent are dropped
+	bool opaque; // no alpha channel, drawn at full alpha
+	bool rounded; // it has rounded corners
+	bool cut_out; // a rounded box is cut out of it
+};
+
+static void texture_plan_of(struct texture_plan *plan, const struct fx_render_pass *pass,
+		const struct fx_render_texture_options *fx_options) {
+	const struct wlr_render_texture_options *options = &fx_options->base;
+	struct fx_texture *texture = fx_get_texture(options->texture);
+	*plan = (struct texture_plan){
+		.options = fx_options,
+		.texture = texture,
+		.source = texture_shader_source(texture),
+		.conversion = texture_conversion_of(pass, fx_options),
+		.clamp = !wlr_fbox_empty(&fx_options->sample_bounds),
+		.discard = fx_options->discard_transparent > 0.0f,
+		.opaque = !texture->has_alpha &&
+				wlr_render_texture_options_get_alpha(options) == 1.0f,
+		.rounded = !fx_corner_fradii_is_empty(&fx_options->corners),
+		.cut_out = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
+				!wlr_box_empty(&fx_options->clipped_box),
+	};
+}
+
+/* Whether the texture is drawn in two parts, the inside through the plain
+ * program and what lies under the corners through the rounding one
+ * (split_at_corners); otherwise it is drawn in one. */
+static bool texture_plan_splits(const struct texture_plan *plan) {
+	return plan->rounded && !plan->cut_out;
+}
+
+/* Whether a part of the texture blends: an opaque texture drawn without
+ * rounding replaces what lies under it, whatever the blend mode says. */
+static bool texture_part_blends(const struct texture_plan *plan, bool rounding) {
+	if (plan->opaque && !rounding) {
+		return false;
+	}
+	return plan->options->base.blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED;
+}
+
+/*
+ * Whether the frame draw may take the place of the separate draws: they
+ * would split the texture, draw its rounded part through the rounding
+ * program alone (nothing to convert, discard or cut out) and blend it, with
+ * nothing to wait for or refuse, into a target drawn in its own encoding (a
+ * linear pass converts the border's colours and tracks what is drawn). The
+ * frame program always blends: an opaque texture at full alpha drawn
+ * without blending is asked for only where its corners cover every pixel,
+ * and there the blend gives the same pixels.
+ */
+static bool texture_plan_joins_border(const struct fx_render_pass *pass,
+		const struct texture_plan *plan) {
+	const struct fx_render_texture_options *fx_options = plan->options;
+	return texture_plan_splits(plan) && wlr_box_empty(&fx_options->clipped_box) &&
+			!plan->texture->capture_protected &&
+			fx_options->base.wait_timeline == NULL && !pass->linear &&
+			plan->source != SHADER_SOURCE_TEXTURE_EXTERNAL && !plan->discard &&
+			!plan->conversion.convert &&
+			(texture_part_blends(plan, true) || plan->opaque);
 }
 
 struct texture_geometry {
@@ -365,21 +438,18 @@ static void set_texture_matrices(struct fx_render_pass *pass, struct tex_shader 
 	glUniformMatrix3fv(shader->tex_proj, 1, GL_FALSE, tex_proj);
 }
 
-/* Draws the part of a texture inside `part` (all of it when null), with the
- * corner and clip shader or with the plain one. */
-static void add_texture_part(struct fx_render_pass *pass,
-		const struct fx_render_texture_options *fx_options, bool effects,
-		const pixman_region32_t *part) {
+/* Draws the part of a texture inside `part` (all of it when null), through
+ * the rounding program (corners and cut-out) or the plain one. */
+static void add_texture_part(struct fx_render_pass *pass, const struct texture_plan *plan,
+		bool rounding, const pixman_region32_t *part) {
+	const struct fx_render_texture_options *fx_options = plan->options;
 	const struct wlr_render_texture_options *options = &fx_options->base;
-	struct fx_texture *texture = fx_get_texture(options->texture);
+	struct fx_texture *texture = plan->texture;
 	struct fx_renderer *renderer = pass_renderer(pass);
 
-	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
-	struct texture_conversion conversion = texture_conversion_of(pass, fx_options);
-	bool discard = fx_options->discard_transparent > 0.0f;
-	struct tex_shader *shader = fx_renderer_tex_shader(renderer,
-			(clamp ? 2 : 0) + (effects ? 1 : 0), texture_source_variant(texture),
-			discard, conversion.convert);
+	struct tex_shader *shader =
+			fx_renderer_tex_shader(renderer, (plan->clamp ? 2 : 0) + (rounding ? 1 : 0),
+					plan->source, plan->discard, plan->conversion.convert);
 	if (shader == NULL) {
 		// Logged when linking failed; a mask that cannot be drawn leaves
 		// nothing to blur behind, which later frames would not change.
@@ -394,27 +464,21 @@ static void add_texture_part(struct fx_render_pass *pass,
 	}
 
 	push_fx_debug(renderer);
-
-	if (!texture->has_alpha && geometry.alpha == 1.0f && !effects) {
-		fx_pass_set_blend(false);
-	} else {
-		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
-	}
-
+	fx_pass_set_blend(texture_part_blends(plan, rounding));
 	fx_pass_track(pass, &geometry.dst_box, &region);
 
 	glUseProgram(shader->program);
 	bind_texture_filtered(texture, geometry.filter);
 	glUniform1i(shader->tex, 0);
 	glUniform1f(shader->alpha, geometry.alpha);
-	set_conversion_uniforms(shader, fx_options, &conversion);
-	if (discard) {
+	set_conversion_uniforms(shader, fx_options, &plan->conversion);
+	if (plan->discard) {
 		glUniform1f(shader->discard_transparent, fx_options->discard_transparent);
 	}
-	if (clamp) {
+	if (plan->clamp) {
 		set_sample_bounds(shader, fx_options);
 	}
-	if (effects) {
+	if (rounding) {
 		fx_pass_set_box_uniforms(&shader->corners, &geometry.corner_box,
 				&fx_options->corners);
 		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
@@ -464,33 +528,58 @@ static void split_at_corners(const struct fx_render_texture_options *fx_options,
 void fx_render_pass_add_texture(struct fx_render_pass *pass,
 		const struct fx_render_texture_options *fx_options) {
 	const struct wlr_render_texture_options *options = &fx_options->base;
-	struct fx_texture *texture = fx_get_texture(options->texture);
-	struct fx_renderer *renderer = pass_renderer(pass);
+	struct texture_plan plan;
+	texture_plan_of(&plan, pass, fx_options);
 
-	if (texture->capture_protected) {
+	if (plan.texture->capture_protected) {
 		pass->protected_texture_drawn = true;
 		return;
 	}
 	if (options->wait_timeline != NULL &&
-			!wait_timeline(renderer, options->wait_timeline, options->wait_point)) {
+			!wait_timeline(pass_renderer(pass), options->wait_timeline,
+					options->wait_point)) {
 		return;
 	}
 
-	bool corners = !fx_corner_fradii_is_empty(&fx_options->corners);
-	bool clipped = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
-			!wlr_box_empty(&fx_options->clipped_box);
-	if (!corners || clipped) {
-		add_texture_part(pass, fx_options, corners || clipped, NULL);
+	if (!texture_plan_splits(&plan)) {
+		add_texture_part(pass, &plan, plan.rounded || plan.cut_out, NULL);
 		return;
 	}
-
 	pixman_region32_t plain, rounded;
 	split_at_corners(fx_options, &plain, &rounded);
-	add_texture_part(pass, fx_options, false, &plain);
-	add_texture_part(pass, fx_options, true, &rounded);
+	add_texture_part(pass, &plan, false, &plain);
+	add_texture_part(pass, &plan, true, &rounded);
 	pixman_region32_fini(&plain);
 	pixman_region32_fini(&rounded);
 }
+
+/*
+ * The frame draw: a texture's rounded corners and the border around it in
+ * one draw of the frame program, over the window's shadow when one is
+ * given, where the separate draws (the texture split at its corners, the
+ * border, the shadows) would give the same pixels. The scene asks for it
+ * when the border's entry is drawn right after the texture's, and the
+ * shadows' right before it.
+ */
+
+/* The pieces of a frame draw, in the order they are drawn; each rectangle
+ * drawn tells the program by its parts attribute which piece it holds. */
+enum frame_piece {
+	FRAME_SHADOW, // copied from the shadow's atlas
+	FRAME_TEXTURE, // the texture's rounded part alone
+	FRAME_TEXTURE_UNDER_BORDER, // both, the border over the texture
+	FRAME_BORDER, // the border alone
+	FRAME_PIECE_COUNT,
+};
+
+/* The parts attribute of each piece, as frame.frag reads it: x 1 samples
+ * the texture, x 2 the shadow's atlas; y 1 draws the border. */
+static const GLfloat kFramePieceParts[FRAME_PIECE_COUNT][2] = {
+	[FRAME_SHADOW] = {2.0f, 0.0f},
+	[FRAME_TEXTURE] = {1.0f, 0.0f},
+	[FRAME_TEXTURE_UNDER_BORDER] = {1.0f, 1.0f},
+	[FRAME_BORDER] = {0.0f, 1.0f},
+};
 
 /* Draws the rectangles of the regions, each with its parts attribute, in as
  * few draws as the vertex buffer allows; positions relative to box's unit
@@ -566,6 +655,126 @@ static bool frame_shadow_init(struct frame_shadow *shadow, struct fx_render_pass
 	return true;
 }
 
+/* Whether the renderer draws frames (with a shadow or not) at all: tests
+ * turn them off to compare with the separate draws. */
+static bool frame_draws_allowed(const struct fx_renderer *renderer, bool shadowed) {
+	return !renderer->no_frame_draws && !(shadowed && renderer->no_shadowed_frame_draws);
+}
+
+/* The frame program for the texture's kind (RGBA or RGBX), its clamping and
+ * the shadow; null when it could not be linked. */
+static struct frame_shader *frame_program(struct fx_renderer *renderer,
+		const struct texture_plan *plan, bool shadowed) {
+	int variant = 4 * (shadowed ? 1 : 0) + 2 * (plan->clamp ? 1 : 0) +
+			(plan->source == SHADER_SOURCE_TEXTURE_RGBX ? 1 : 0);
+	return fx_renderer_program(renderer, FX_PROGRAM_FRAME + variant);
+}
+
+/* Where each piece draws: the shadow's copy (taken over from shadow, empty
+ * without one), the texture's rounded part and the border, apart and where
+ * they overlap. */
+static void frame_pieces_init(pixman_region32_t pieces[FRAME_PIECE_COUNT],
+		const struct texture_plan *plan, const struct wlr_box *dst_box,
+		const pixman_region32_t *rounded, const struct fx_render_border_options *border,
+		const struct frame_shadow *shadow) {
+	if (shadow != NULL) {
+		pieces[FRAME_SHADOW] = shadow->region;
+	} else {
+		pixman_region32_init(&pieces[FRAME_SHADOW]);
+	}
+	pixman_region32_t *texture = &pieces[FRAME_TEXTURE];
+	pixman_region32_t *both = &pieces[FRAME_TEXTURE_UNDER_BORDER];
+	pixman_region32_t *ring = &pieces[FRAME_BORDER];
+	if (!init_texture_region(texture, plan->options, dst_box, rounded)) {
+		pixman_region32_init(texture);
+	}
+	fx_pass_border_region(ring, border);
+	pixman_region32_init(both);
+	pixman_region32_intersect(both, texture, ring);
+	pixman_region32_subtract(texture, texture, both);
+	pixman_region32_subtract(ring, ring, both);
+}
+
+static void frame_pieces_fini(pixman_region32_t pieces[FRAME_PIECE_COUNT]) {
+	for (int i = 0; i < FRAME_PIECE_COUNT; i++) {
+		pixman_region32_fini(&pieces[i]);
+	}
+}
+
+static void frame_track(struct fx_render_pass *pass, pixman_region32_t pieces[FRAME_PIECE_COUNT],
+		const struct wlr_box *dst_box, const struct fx_render_border_options *border,
+		const struct frame_shadow *shadow) {
+	if (shadow != NULL) {
+		fx_pass_track(pass, &shadow->atlas.bounds, &pieces[FRAME_SHADOW]);
+	}
+	fx_pass_track(pass, dst_box, &pieces[FRAME_TEXTURE]);
+	fx_pass_track(pass, dst_box, &pieces[FRAME_TEXTURE_UNDER_BORDER]);
+	fx_pass_track(pass, &border->box, &pieces[FRAME_BORDER]);
+}
+
+/* The texture's uniforms as the rounding program takes them (less the
+ * conversion and the cut-out, which a frame draw never has), and the
+ * border's. */
+static void frame_set_uniforms(struct fx_render_pass *pass, struct frame_shader *shader,
+		const struct texture_plan *plan, const struct texture_geometry *geometry,
+		const struct fx_render_border_options *border) {
+	const struct fx_render_texture_options *fx_options = plan->options;
+	glUniform1i(shader->tex.tex, 0);
+	glUniform1f(shader->tex.alpha, geometry->alpha);
+	if (plan->clamp) {
+		set_sample_bounds(&shader->tex, fx_options);
+	}
+	fx_pass_set_box_uniforms(&shader->tex.corners, &geometry->corner_box, &fx_options->corners);
+	fx_pass_set_border_uniforms(pass, &shader->border, border);
+	set_texture_matrices(pass, &shader->tex, geometry, fx_options->base.transform);
+}
+
+/* The shadow's atlas on the second texture unit. It holds the shadow's box
+ * texel for pixel: positions in the texture's box map onto it. */
+static void frame_bind_atlas(struct frame_shader *shader, const struct wlr_box *dst,
+		const struct frame_shadow *shadow) {
+	const struct wlr_box *bounds = &shadow->atlas.bounds;
+	float atlas_proj[9];
+	wlr_matrix_identity(atlas_proj);
+	wlr_matrix_translate(atlas_proj, (float)(dst->x - bounds->x) / (float)bounds->width,
+			(float)(dst->y - bounds->y) / (float)bounds->height);
+	wlr_matrix_scale(atlas_proj, (float)dst->width / (float)bounds->width,
+			(float)dst->height / (float)bounds->height);
+	glUniformMatrix3fv(shader->atlas_proj, 1, GL_FALSE, atlas_proj);
+	glActiveTexture(GL_TEXTURE1);
+	glBindTexture(GL_TEXTURE_2D, shadow->atlas.tex);
+	glUniform1i(shader->atlas, 1);
+	glActiveTexture(GL_TEXTURE0);
+}
+
+static void frame_unbind_atlas(void) {
+	glActiveTexture(GL_TEXTURE1);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glActiveTexture(GL_TEXTURE0);
+}
+
+/* The frame program over the pieces, the shadow's first when there is one. */
+static void frame_draw_pieces(struct fx_render_pass *pass, struct frame_shader *shader,
+		const struct texture_plan *plan, const struct texture_geometry *geometry,
+		const struct fx_render_border_options *border, const struct frame_shadow *shadow,
+		const pixman_region32_t pieces[FRAME_PIECE_COUNT]) {
+	glUseProgram(shader->tex.program);
+	bind_texture_filtered(plan->texture, geometry->filter);
+	frame_set_uniforms(pass, shader, plan, geometry, border);
+	if (shadow != NULL) {
+		frame_bind_atlas(shader, &geometry->dst_box, shadow);
+	}
+
+	int first = shadow != NULL ? FRAME_SHADOW : FRAME_TEXTURE;
+	render_parts(&geometry->dst_box, pieces + first, kFramePieceParts + first,
+			FRAME_PIECE_COUNT - first, shader->tex.pos, shader->parts);
+
+	if (shadow != NULL) {
+		frame_unbind_atlas();
+	}
+	glBindTexture(plan->texture->target, 0);
+}
+
 /*
  * The texture's inside as the split draw draws it, then its corners and the
  * border in one draw, over the shadow when one is given: the shadow was to
@@ -578,29 +787,14 @@ static bool add_framed(struct fx_render_pass *pass,
 		const struct fx_render_border_options *border,
 		const struct fx_render_box_shadow_options *lower,
 		const struct fx_render_box_shadow_options *upper) {
-	const struct wlr_render_texture_options *options = &fx_options->base;
-	struct fx_texture *texture = fx_get_texture(options->texture);
 	struct fx_renderer *renderer = pass_renderer(pass);
-
-	// Only what the split draw above does through the rounding program
-	// without converting, clipping, discarding or waiting is drawn here. It
-	// blends: an opaque texture at full alpha that is to be drawn without
-	// blending is asked for only where its corners cover every pixel, and
-	// there the blend gives the same pixels.
-	int source = texture_source_variant(texture);
-	bool clamp = !wlr_fbox_empty(&fx_options->sample_bounds);
-	bool blends = options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED ||
-			(!texture->has_alpha && wlr_render_texture_options_get_alpha(options) == 1.0f);
-	if (texture->capture_protected || options->wait_timeline != NULL || pass->linear ||
-			source == 2 || fx_corner_fradii_is_empty(&fx_options->corners) ||
-			!wlr_box_empty(&fx_options->clipped_box) || !blends ||
-			fx_options->discard_transparent > 0.0f ||
-			texture_conversion_of(pass, fx_options).convert || renderer->no_frame_draws ||
-			(lower != NULL && renderer->no_shadowed_frame_draws)) {
+	bool shadowed = lower != NULL;
+	struct texture_plan plan;
+	texture_plan_of(&plan, pass, fx_options);
+	if (!texture_plan_joins_border(pass, &plan) || !frame_draws_allowed(renderer, shadowed)) {
 		return false;
 	}
-	struct frame_shader *shader = fx_renderer_program(renderer,
-			FX_PROGRAM_FRAME + 4 * (lower != NULL ? 1 : 0) + 2 * (clamp ? 1 : 0) + source);
+	struct frame_shader *shader = frame_program(renderer, &plan, shadowed);
 	if (shader == NULL) {
 		return false;
 	}
@@ -609,89 +803,30 @@ static bool add_framed(struct fx_render_pass *pass,
 	texture_geometry_of(fx_options, &geometry);
 	pixman_region32_t plain, rounded;
 	split_at_corners(fx_options, &plain, &rounded);
-
 	struct frame_shadow shadow;
-	if (lower != NULL && !frame_shadow_init(&shadow, pass, fx_options, &geometry.dst_box,
-				     &plain, lower, upper)) {
+	if (shadowed &&
+			!frame_shadow_init(&shadow, pass, fx_options, &geometry.dst_box, &plain,
+					lower, upper)) {
 		pixman_region32_fini(&plain);
 		pixman_region32_fini(&rounded);
 		return false;
 	}
+	const struct frame_shadow *under = shadowed ? &shadow : NULL;
 
-	add_texture_part(pass, fx_options, false, &plain);
+	add_texture_part(pass, &plan, false, &plain);
 	pixman_region32_fini(&plain);
 
-	// The shadow, the texture alone, both (the border over the texture), the
-	// border alone.
-	pixman_region32_t regions[4];
-	if (lower != NULL) {
-		regions[0] = shadow.region;
-	} else {
-		pixman_region32_init(&regions[0]);
-	}
-	if (!init_texture_region(&regions[1], fx_options, &geometry.dst_box, &rounded)) {
-		pixman_region32_init(&regions[1]);
-	}
+	pixman_region32_t pieces[FRAME_PIECE_COUNT];
+	frame_pieces_init(pieces, &plan, &geometry.dst_box, &rounded, border, under);
 	pixman_region32_fini(&rounded);
-	fx_pass_border_region(&regions[3], border);
-	pixman_region32_init(&regions[2]);
-	pixman_region32_intersect(&regions[2], &regions[1], &regions[3]);
-	pixman_region32_subtract(&regions[1], &regions[1], &regions[2]);
-	pixman_region32_subtract(&regions[3], &regions[3], &regions[2]);
-	static const GLfloat parts[4][2] = {
-		{2.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
 
 	push_fx_debug(renderer);
 	fx_pass_set_blend(true);
-	if (lower != NULL) {
-		fx_pass_track(pass, &shadow.atlas.bounds, &regions[0]);
-	}
-	fx_pass_track(pass, &geometry.dst_box, &regions[1]);
-	fx_pass_track(pass, &geometry.dst_box, &regions[2]);
-	fx_pass_track(pass, &border->box, &regions[3]);
-
-	glUseProgram(shader->tex.program);
-	bind_texture_filtered(texture, geometry.filter);
-	glUniform1i(shader->tex.tex, 0);
-	glUniform1f(shader->tex.alpha, geometry.alpha);
-	if (clamp) {
-		set_sample_bounds(&shader->tex, fx_options);
-	}
-	fx_pass_set_box_uniforms(&shader->tex.corners, &geometry.corner_box, &fx_options->corners);
-	fx_pass_set_border_uniforms(pass, &shader->border, border);
-	set_texture_matrices(pass, &shader->tex, &geometry, options->transform);
-	if (lower != NULL) {
-		// The atlas holds the shadow's box texel for pixel: positions in the
-		// texture's box map onto it.
-		const struct wlr_box *dst = &geometry.dst_box, *bounds = &shadow.atlas.bounds;
-		float atlas_proj[9];
-		wlr_matrix_identity(atlas_proj);
-		wlr_matrix_translate(atlas_proj, (float)(dst->x - bounds->x) / (float)bounds->width,
-				(float)(dst->y - bounds->y) / (float)bounds->height);
-		wlr_matrix_scale(atlas_proj, (float)dst->width / (float)bounds->width,
-				(float)dst->height / (float)bounds->height);
-		glUniformMatrix3fv(shader->atlas_proj, 1, GL_FALSE, atlas_proj);
-		glActiveTexture(GL_TEXTURE1);
-		glBindTexture(GL_TEXTURE_2D, shadow.atlas.tex);
-		glUniform1i(shader->atlas, 1);
-		glActiveTexture(GL_TEXTURE0);
-	}
-
-	int first = lower != NULL ? 0 : 1;
-	render_parts(&geometry.dst_box, regions + first, parts + first, 4 - first, shader->tex.pos,
-			shader->parts);
-
-	if (lower != NULL) {
-		glActiveTexture(GL_TEXTURE1);
-		glBindTexture(GL_TEXTURE_2D, 0);
-		glActiveTexture(GL_TEXTURE0);
-	}
-	glBindTexture(texture->target, 0);
-	for (int i = 0; i < 4; i++) {
-		pixman_region32_fini(&regions[i]);
-	}
+	frame_track(pass, pieces, &geometry.dst_box, border, under);
+	frame_draw_pieces(pass, shader, &plan, &geometry, border, under, pieces);
+	frame_pieces_fini(pieces);
 	renderer->frame_draws++;
-	renderer->shadowed_frame_draws += lower != NULL ? 1 : 0;
+	renderer->shadowed_frame_draws += shadowed ? 1 : 0;
 	pop_fx_debug(renderer);
 	return true;
 }
@@ -708,182 +843,4 @@ bool fx_render_pass_add_shadowed_texture_with_border(struct fx_render_pass *pass
 		const struct fx_render_texture_options *texture,
 		const struct fx_render_border_options *border) {
 	return add_framed(pass, texture, border, lower, upper);
-}
-
-/* Rectangles */
-
-/* Sets the pixels of region within box to the colour. The pass draws with
- * a projection that keeps buffer coordinates, so they are scissor boxes. */
-static void clear_region(const struct wlr_box *box, const pixman_region32_t *region,
-		struct wlr_render_color color) {
-	pixman_region32_t clipped;
-	pixman_region32_init_rect(&clipped, box->x, box->y, box->width, box->height);
-	pixman_region32_intersect(&clipped, &clipped, region);
-	int rects_len = 0;
-	const pixman_box32_t *rects = pixman_region32_rectangles(&clipped, &rects_len);
-	if (rects_len > 0) {
-		glClearColor(color.r, color.g, color.b, color.a);
-		bool scissor = glIsEnabled(GL_SCISSOR_TEST);
-		glEnable(GL_SCISSOR_TEST);
-		for (int i = 0; i < rects_len; i++) {
-			glScissor(rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1,
-					rects[i].y2 - rects[i].y1);
-			glClear(GL_COLOR_BUFFER_BIT);
-		}
-		if (!scissor) {
-			glDisable(GL_SCISSOR_TEST);
-		}
-	}
-	pixman_region32_fini(&clipped);
-}
-
-void fx_render_pass_add_rect(struct fx_render_pass *pass,
-		const struct fx_render_rect_options *fx_options) {
-	const struct wlr_render_rect_options *options = &fx_options->base;
-	struct fx_renderer *renderer = pass_renderer(pass);
-	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
-
-	struct wlr_box box;
-	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
-
-	bool cutout = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
-			!wlr_box_empty(&fx_options->clipped_box);
-	bool opaque = !cutout && color.a == 1.0f;
-
-	/* A rect that replaces what lies under it is a clear of its region: no
-	 * program to run for each pixel (nor, with software GL, to compile). A
-	 * rounded cut-out keeps what lies under its corners and a stencilled draw
-	 * keeps what the stencil masks, so those take the program. */
-	if ((options->blend_mode == WLR_RENDER_BLEND_MODE_NONE || opaque) && !cutout &&
-			!glIsEnabled(GL_STENCIL_TEST)) {
-		push_fx_debug(renderer);
-		pixman_region32_t region;
-		fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
-				&fx_options->clipped_corners);
-		fx_pass_track(pass, &box, &region);
-		clear_region(&box, &region, color);
-		pixman_region32_fini(&region);
-		pop_fx_debug(renderer);
-		return;
-	}
-
-	struct quad_shader *shader = fx_renderer_program(renderer,
-			cutout ? FX_PROGRAM_QUAD_CLIP : FX_PROGRAM_QUAD);
-	if (shader == NULL) {
-		return;
-	}
-
-	push_fx_debug(renderer);
-	pixman_region32_t region;
-	fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
-			&fx_options->clipped_corners);
-	fx_pass_track(pass, &box, &region);
-
-	if (opaque) {
-		fx_pass_set_blend(false);
-	} else {
-		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
-	}
-
-	glUseProgram(shader->program);
-	float proj[9];
-	fx_pass_box_projection(pass, &box, proj);
-	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
-	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
-	if (cutout) {
-		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
-				&fx_options->clipped_corners);
-	}
-
-	fx_pass_render_region(&box, &region, shader->pos);
-	pixman_region32_fini(&region);
-	fx_pass_set_blend(true);
-	pop_fx_debug(renderer);
-}
-
-/* Colours of a gradient in the pass's working space; null when not needed
- * (the given colours serve) or when out of memory (*failed set). */
-float *fx_pass_gradient_colors(struct fx_render_pass *pass, const struct fx_gradient *gradient,
-		bool *failed) {
-	*failed = false;
-	if (!pass->linear) {
-		return NULL;
-	}
-	float *colors = calloc((size_t)gradient->count, 4 * sizeof(float));
-	if (colors == NULL) {
-		*failed = true;
-		return NULL;
-	}
-	for (int i = 0; i < gradient->count; i++) {
-		const float *c = &gradient->colors[4 * i];
-		struct wlr_render_color in = {c[0], c[1], c[2], c[3]};
-		struct wlr_render_color out = fx_pass_working_color(pass, &in);
-		colors[4 * i + 0] = out.r;
-		colors[4 * i + 1] = out.g;
-		colors[4 * i + 2] = out.b;
-		colors[4 * i + 3] = out.a;
-	}
-	return colors;
-}
-
-void fx_pass_set_gradient_uniforms(const struct gradient_uniforms *uniforms,
-		const struct fx_gradient *gradient, const float *colors) {
-	glUniform4fv(uniforms->colors, gradient->count, colors);
-	glUniform1i(uniforms->count, gradient->count);
-	glUniform2f(uniforms->size, (float)gradient->range.width, (float)gradient->range.height);
-	glUniform1f(uniforms->degree, gradient->degree);
-	glUniform1i(uniforms->linear, gradient->linear != 0);
-	glUniform1i(uniforms->blend, gradient->blend != 0);
-	glUniform2f(uniforms->grad_box, (float)gradient->range.x, (float)gradient->range.y);
-	glUniform2f(uniforms->origin, gradient->origin[0], gradient->origin[1]);
-}
-
-void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
-		const struct fx_render_rect_grad_options *fx_options) {
-	const struct wlr_render_rect_options *options = &fx_options->base;
-	const struct fx_gradient *gradient = &fx_options->gradient;
-	struct fx_renderer *renderer = pass_renderer(pass);
-	struct quad_grad_shader *shader = &renderer->shaders.quad_grad;
-
-	if (gradient->count <= 0 || gradient->colors == NULL) {
-		return;
-	}
-	if (shader->program == 0 || gradient->count >= shader->max_len) {
-		if (shader->program != 0) {
-			glDeleteProgram(shader->program);
-		}
-		int len = gradient->count + 1;
-		if (!link_quad_grad_program(shader, len)) {
-			wlr_log(WLR_ERROR,
-					"Could not link quad shader after updating max_len to %d. "
-					"Aborting renderer",
-					len);
-			return;
-		}
-	}
-
-	struct wlr_box box;
-	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
-
-	bool failed;
-	float *converted = fx_pass_gradient_colors(pass, gradient, &failed);
-	if (failed) {
-		return;
-	}
-	fx_pass_track(pass, &box, options->clip);
-
-	push_fx_debug(renderer);
-	fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
-
-	glUseProgram(shader->program);
-	float proj[9];
-	fx_pass_box_projection(pass, &box, proj);
-	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
-	fx_pass_set_gradient_uniforms(&shader->grad, gradient,
-			converted != NULL ? converted : gradient->colors);
-
-	fx_pass_render_region(&box, options->clip, shader->pos);
-	free(converted);
-	fx_pass_set_blend(true);
-	pop_fx_debug(renderer);
 }

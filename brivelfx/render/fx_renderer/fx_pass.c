@@ -746,11 +746,9 @@ bool fx_render_pass_init_offscreen_buffers(struct fx_render_pass *pass, struct w
 	return true;
 }
 
-void fx_render_pass_mark_reveal(struct fx_render_pass *pass, bool reveal) {
-	pass->reveal = reveal;
-	if (reveal) {
-		while (glGetError() != GL_NO_ERROR) {
-			/* drain what earlier work left */
-		}
+void fx_render_pass_drain_gl_errors(struct fx_render_pass *pass) {
+	(void)pass;
+	while (glGetError() != GL_NO_ERROR) {
+		/* drain what earlier work left */
 	}
 }

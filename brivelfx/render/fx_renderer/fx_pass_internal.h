@@ -71,10 +71,6 @@ void fx_pass_rebind_target(struct fx_render_pass *pass);
 
 bool fx_primaries_are_srgb(const struct wlr_color_primaries *primaries);
 
-float *fx_pass_gradient_colors(struct fx_render_pass *pass, const struct fx_gradient *gradient,
-	bool *failed);
-void fx_pass_set_gradient_uniforms(const struct gradient_uniforms *uniforms,
-	const struct fx_gradient *gradient, const float *colors);
 
 /* Effect buffers: group 1 while a node capture is open, else group 0. */
 struct fx_effect_group *fx_pass_current_group(struct fx_render_pass *pass);

@@ -67,7 +67,7 @@ static bool finish_border(void *record, struct program_link *link, int unused) {
  * more for the ones that do not convert */
 static void start_tex(struct program_link *link, int index) {
 	int variant = index % 12 / 3;
-	start_tex_program(link, SHADER_SOURCE_TEXTURE_RGBA + index % 3, (variant & 1) != 0,
+	start_tex_program(link, (enum fx_tex_shader_source)(index % 3), (variant & 1) != 0,
 			(variant & 2) != 0, false, index < 12);
 }
 
@@ -128,7 +128,7 @@ static bool finish_blur2(void *record, struct program_link *link, int flags) {
 
 /* index: 4 × shadow + 2 × clamp + source (RGBA, RGBX) */
 static void start_frame(struct program_link *link, int index) {
-	start_frame_program(link, SHADER_SOURCE_TEXTURE_RGBA + index % 2, (index & 2) != 0,
+	start_frame_program(link, (enum fx_tex_shader_source)(index % 2), (index & 2) != 0,
 			(index & 4) != 0);
 }
 

@@ -335,8 +335,8 @@ static const struct wlr_render_timer_impl render_timer_impl = {
 	.destroy = fx_render_timer_destroy,
 };
 
-struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
-		bool discard, bool convert) {
+struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant,
+		enum fx_tex_shader_source source, bool discard, bool convert) {
 	if (!discard) {
 		// A texel drawn as it is may take the converting program, told to
 		// convert nothing, when its own could not be linked.
@@ -348,8 +348,7 @@ struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int vari
 	struct tex_shader *shader = &renderer->shaders.tex_discard[variant][source];
 	if (shader->program == 0 && !renderer->shaders.tex_discard_tried[variant][source]) {
 		renderer->shaders.tex_discard_tried[variant][source] = true;
-		if (!link_tex_program(shader, SHADER_SOURCE_TEXTURE_RGBA + source, variant & 1,
-				    variant & 2, true, true)) {
+		if (!link_tex_program(shader, source, variant & 1, variant & 2, true, true)) {
 			wlr_log(WLR_ERROR, "Could not link the discarding texture shader");
 		}
 	}

@@ -1,6 +1,6 @@
 /*
- * Rounded rectangles, gradients, borders and box shadows in a render pass, two shadows in one draw
- * where they agree.
+ * Rectangles, plain, gradient and rounded, borders and box shadows in a render pass, two shadows in
+ * one draw where they agree.
  */
 
 #include <stdlib.h>
@@ -9,6 +9,183 @@
 
 #include "fx_pass_internal.h"
 #include "fx_shadow_cache.h"
+
+/* Sets the pixels of region within box to the colour. The pass draws with
+ * a projection that keeps buffer coordinates, so they are scissor boxes. */
+static void clear_region(const struct wlr_box *box, const pixman_region32_t *region,
+		struct wlr_render_color color) {
+	pixman_region32_t clipped;
+	pixman_region32_init_rect(&clipped, box->x, box->y, box->width, box->height);
+	pixman_region32_intersect(&clipped, &clipped, region);
+	int rects_len = 0;
+	const pixman_box32_t *rects = pixman_region32_rectangles(&clipped, &rects_len);
+	if (rects_len > 0) {
+		glClearColor(color.r, color.g, color.b, color.a);
+		bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+		glEnable(GL_SCISSOR_TEST);
+		for (int i = 0; i < rects_len; i++) {
+			glScissor(rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1,
+					rects[i].y2 - rects[i].y1);
+			glClear(GL_COLOR_BUFFER_BIT);
+		}
+		if (!scissor) {
+			glDisable(GL_SCISSOR_TEST);
+		}
+	}
+	pixman_region32_fini(&clipped);
+}
+
+void fx_render_pass_add_rect(struct fx_render_pass *pass,
+		const struct fx_render_rect_options *fx_options) {
+	const struct wlr_render_rect_options *options = &fx_options->base;
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct wlr_render_color color = fx_pass_working_color(pass, &options->color);
+
+	struct wlr_box box;
+	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
+
+	bool cutout = !fx_corner_fradii_is_empty(&fx_options->clipped_corners) &&
+			!wlr_box_empty(&fx_options->clipped_box);
+	bool opaque = !cutout && color.a == 1.0f;
+
+	/* A rect that replaces what lies under it is a clear of its region: no
+	 * program to run for each pixel (nor, with software GL, to compile). A
+	 * rounded cut-out keeps what lies under its corners and a stencilled draw
+	 * keeps what the stencil masks, so those take the program. */
+	if ((options->blend_mode == WLR_RENDER_BLEND_MODE_NONE || opaque) && !cutout &&
+			!glIsEnabled(GL_STENCIL_TEST)) {
+		push_fx_debug(renderer);
+		pixman_region32_t region;
+		fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
+				&fx_options->clipped_corners);
+		fx_pass_track(pass, &box, &region);
+		clear_region(&box, &region, color);
+		pixman_region32_fini(&region);
+		pop_fx_debug(renderer);
+		return;
+	}
+
+	struct quad_shader *shader = fx_renderer_program(renderer,
+			cutout ? FX_PROGRAM_QUAD_CLIP : FX_PROGRAM_QUAD);
+	if (shader == NULL) {
+		return;
+	}
+
+	push_fx_debug(renderer);
+	pixman_region32_t region;
+	fx_pass_init_region(&region, &box, options->clip, &fx_options->clipped_box,
+			&fx_options->clipped_corners);
+	fx_pass_track(pass, &box, &region);
+
+	if (opaque) {
+		fx_pass_set_blend(false);
+	} else {
+		fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
+	}
+
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, &box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	glUniform4f(shader->color, color.r, color.g, color.b, color.a);
+	if (cutout) {
+		fx_pass_set_box_uniforms(&shader->clip, &fx_options->clipped_box,
+				&fx_options->clipped_corners);
+	}
+
+	fx_pass_render_region(&box, &region, shader->pos);
+	pixman_region32_fini(&region);
+	fx_pass_set_blend(true);
+	pop_fx_debug(renderer);
+}
+
+/* Colours of a gradient in the pass's working space; null when not needed
+ * (the given colours serve) or when out of memory (*failed set). */
+static float *gradient_colors(struct fx_render_pass *pass, const struct fx_gradient *gradient,
+		bool *failed) {
+	*failed = false;
+	if (!pass->linear) {
+		return NULL;
+	}
+	float *colors = calloc((size_t)gradient->count, 4 * sizeof(float));
+	if (colors == NULL) {
+		*failed = true;
+		return NULL;
+	}
+	for (int i = 0; i < gradient->count; i++) {
+		const float *c = &gradient->colors[4 * i];
+		struct wlr_render_color in = {c[0], c[1], c[2], c[3]};
+		struct wlr_render_color out = fx_pass_working_color(pass, &in);
+		colors[4 * i + 0] = out.r;
+		colors[4 * i + 1] = out.g;
+		colors[4 * i + 2] = out.b;
+		colors[4 * i + 3] = out.a;
+	}
+	return colors;
+}
+
+static void set_gradient_uniforms(const struct gradient_uniforms *uniforms,
+		const struct fx_gradient *gradient, const float *colors) {
+	glUniform4fv(uniforms->colors, gradient->count, colors);
+	glUniform1i(uniforms->count, gradient->count);
+	glUniform2f(uniforms->size, (float)gradient->range.width, (float)gradient->range.height);
+	glUniform1f(uniforms->degree, gradient->degree);
+	glUniform1i(uniforms->linear, gradient->linear != 0);
+	glUniform1i(uniforms->blend, gradient->blend != 0);
+	glUniform2f(uniforms->grad_box, (float)gradient->range.x, (float)gradient->range.y);
+	glUniform2f(uniforms->origin, gradient->origin[0], gradient->origin[1]);
+}
+
+void fx_render_pass_add_rect_grad(struct fx_render_pass *pass,
+		const struct fx_render_rect_grad_options *fx_options) {
+	const struct wlr_render_rect_options *options = &fx_options->base;
+	const struct fx_gradient *gradient = &fx_options->gradient;
+	struct fx_renderer *renderer = pass_renderer(pass);
+	struct quad_grad_shader *shader = &renderer->shaders.quad_grad;
+
+	if (gradient->count <= 0 || gradient->colors == NULL) {
+		return;
+	}
+	if (shader->program == 0 || gradient->count >= shader->max_len) {
+		if (shader->program != 0) {
+			glDeleteProgram(shader->program);
+		}
+		int len = gradient->count + 1;
+		if (!link_quad_grad_program(shader, len)) {
+			wlr_log(WLR_ERROR,
+					"Could not link quad shader after updating max_len to %d. "
+					"Aborting renderer",
+					len);
+			return;
+		}
+	}
+
+	struct wlr_box box;
+	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
+
+	bool failed;
+	float *converted = gradient_colors(pass, gradient, &failed);
+	if (failed) {
+		return;
+	}
+	fx_pass_track(pass, &box, options->clip);
+
+	push_fx_debug(renderer);
+	fx_pass_set_blend(options->blend_mode == WLR_RENDER_BLEND_MODE_PREMULTIPLIED);
+
+	glUseProgram(shader->program);
+	float proj[9];
+	fx_pass_box_projection(pass, &box, proj);
+	glUniformMatrix3fv(shader->proj, 1, GL_FALSE, proj);
+	set_gradient_uniforms(&shader->grad, gradient,
+			converted != NULL ? converted : gradient->colors);
+
+	fx_pass_render_region(&box, options->clip, shader->pos);
+	free(converted);
+	fx_pass_set_blend(true);
+	pop_fx_debug(renderer);
+}
+
 
 void fx_render_pass_add_rounded_rect(struct fx_render_pass *pass,
 		const struct fx_render_rounded_rect_options *fx_options) {
@@ -74,7 +251,7 @@ void fx_render_pass_add_rounded_rect_grad(struct fx_render_pass *pass,
 	wlr_render_rect_options_get_box(options, pass->buffer->buffer, &box);
 
 	bool failed;
-	float *converted = fx_pass_gradient_colors(pass, gradient, &failed);
+	float *converted = gradient_colors(pass, gradient, &failed);
 	if (failed) {
 		return;
 	}
@@ -91,7 +268,7 @@ void fx_render_pass_add_rounded_rect_grad(struct fx_render_pass *pass,
 	glUniform4f(shader->color, options->color.r, options->color.g, options->color.b,
 			options->color.a);
 	fx_pass_set_box_uniforms(&shader->corners, &box, &fx_options->corners);
-	fx_pass_set_gradient_uniforms(&shader->grad, gradient,
+	set_gradient_uniforms(&shader->grad, gradient,
 			converted != NULL ? converted : gradient->colors);
 	glUniform2f(shader->grad_size, (float)gradient->range.width, (float)gradient->range.height);
 

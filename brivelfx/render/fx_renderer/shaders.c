@@ -319,7 +319,8 @@ bool finish_border_program(struct border_shader *shader, struct program_link *li
 void start_frame_program(struct program_link *link, enum fx_tex_shader_source source, bool clamp,
 		bool shadow) {
 	char buf[4096], full[12288];
-	snprintf(buf, sizeof(buf), frame_frag_src, (int)source, clamp ? 1 : 0, shadow ? 1 : 0);
+	snprintf(buf, sizeof(buf), frame_frag_src, (int)source, (int)SHADER_SOURCE_TEXTURE_RGBX,
+			clamp ? 1 : 0, shadow ? 1 : 0);
 	start_template_with(link, frame_vert_src, buf, full, sizeof(full), corner_alpha_frag_src,
 			border_color_frag_src);
 }
@@ -359,7 +360,8 @@ bool finish_frame_program(struct frame_shader *shader, struct program_link *link
 void start_tex_program(struct program_link *link, enum fx_tex_shader_source source,
 		bool effects, bool clamp, bool discard, bool convert) {
 	char buf[8192], full[12288];
-	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, effects ? 1 : 0, clamp ? 1 : 0,
+	snprintf(buf, sizeof(buf), tex_frag_src, (int)source, (int)SHADER_SOURCE_TEXTURE_RGBX,
+			(int)SHADER_SOURCE_TEXTURE_EXTERNAL, effects ? 1 : 0, clamp ? 1 : 0,
 			discard ? 1 : 0, convert ? 1 : 0);
 	start_template(link, buf, full, sizeof(full), effects ? corner_alpha_frag_src : NULL, NULL);
 }

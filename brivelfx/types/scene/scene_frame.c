@@ -848,7 +848,9 @@ static void prepare_blur_and_offscreen(struct frame_build *frame) {
 		return;
 	}
 	const struct wlr_scene_output_state_options *options = frame->options;
-	fx_render_pass_mark_reveal(fx_pass, options->reveal_active || options->reveal_root != NULL);
+	if (options->reveal_active || options->reveal_root != NULL) {
+		fx_render_pass_drain_gl_errors(fx_pass);
+	}
 	if (fx_pass->blend_needs_full_init) {
 		pixman_region32_union_rect(&data->damage, &data->damage, 0, 0, buffer->width,
 				buffer->height);

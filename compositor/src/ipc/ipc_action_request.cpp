@@ -178,7 +178,7 @@ auto& fieldIn(ActionArgument& argument) {
 enum class Presence : uint8_t { Always, IfSet };
 
 template <auto Field, Presence presence, bool required>
-constexpr Member text(const char* name, Finish finish = nullptr) {
+constexpr Member textMember(const char* name, Finish finish = nullptr) {
     return {name,
             [](json& r, const char* n, const ActionArgument& a) {
                 const std::string* value = fieldIn<Field>(a);
@@ -190,7 +190,7 @@ constexpr Member text(const char* name, Finish finish = nullptr) {
 
 // A required number, always written.
 template <auto Field>
-constexpr Member number(const char* name, Finish finish) {
+constexpr Member numberMember(const char* name, Finish finish) {
     return {name,
             [](json& r, const char* n, const ActionArgument& a) {
                 if (const double* value = fieldIn<Field>(a)) r[n] = *value;
@@ -200,7 +200,7 @@ constexpr Member number(const char* name, Finish finish) {
 
 // A required 32-bit integer, always written.
 template <auto Field>
-constexpr Member integer(const char* name, Finish finish = nullptr) {
+constexpr Member integerMember(const char* name, Finish finish = nullptr) {
     return {name,
             [](json& r, const char* n, const ActionArgument& a) {
                 if (const int32_t* value = fieldIn<Field>(a)) r[n] = *value;
@@ -211,7 +211,7 @@ constexpr Member integer(const char* name, Finish finish = nullptr) {
 // An enumerated member, always written by its name; read as a required text
 // that `finish` names.
 template <auto Field, auto nameOf>
-constexpr Member named(const char* name, Finish finish) {
+constexpr Member namedMember(const char* name, Finish finish) {
     return {name,
             [](json& r, const char* n, const ActionArgument& a) {
                 if (const auto* value = fieldIn<Field>(a)) r[n] = std::string(nameOf(*value));
@@ -377,49 +377,52 @@ constexpr Presence kIfSet = Presence::IfSet;
 // The members of each argument kind, by kind, in the order they are read.
 const KindForm kKindForms[] = {
     {make<std::monostate>, {}},
-    {make<SpawnArg>, {text<&SpawnArg::command, kAlways, true>("command")}},
-    {make<SubmapArg>, {text<&SubmapArg::name, kAlways, true>("submap", submapAllowed)}},
+    {make<SpawnArg>, {textMember<&SpawnArg::command, kAlways, true>("command")}},
+    {make<SubmapArg>, {textMember<&SubmapArg::name, kAlways, true>("submap", submapAllowed)}},
     {make<FractionArg>,
-     {number<&FractionArg::value>("fraction", checked<&FractionArg::value, validActionFraction, kFractionRange>)}},
+     {numberMember<&FractionArg::value>("fraction",
+                                        checked<&FractionArg::value, validActionFraction, kFractionRange>)}},
     {make<WorkspaceArg>, {kWorkspace, alongside("output")}},
     {make<WorkspaceMoveToOutputArg>,
-     {text<&WorkspaceMoveToOutputArg::destination, kAlways, true>("destination"), kMovedWorkspace,
+     {textMember<&WorkspaceMoveToOutputArg::destination, kAlways, true>("destination"), kMovedWorkspace,
       alongside("output")}},
-    {make<OutputArg>, {text<&OutputArg::output, kIfSet, true>("output")}},
-    {make<OutputArg>, {text<&OutputArg::output, kIfSet, false>("output")}},
-    {make<ScratchpadArg>, {text<&ScratchpadArg::name, kIfSet, false>("scratchpad")}},
-    {make<WindowIdArg>, {text<&WindowIdArg::window, kIfSet, true>("window")}},
-    {make<WindowIdArg>, {text<&WindowIdArg::window, kIfSet, false>("window")}},
+    {make<OutputArg>, {textMember<&OutputArg::output, kIfSet, true>("output")}},
+    {make<OutputArg>, {textMember<&OutputArg::output, kIfSet, false>("output")}},
+    {make<ScratchpadArg>, {textMember<&ScratchpadArg::name, kIfSet, false>("scratchpad")}},
+    {make<WindowIdArg>, {textMember<&WindowIdArg::window, kIfSet, true>("window")}},
+    {make<WindowIdArg>, {textMember<&WindowIdArg::window, kIfSet, false>("window")}},
     {make<FractionArg>,
-     {number<&FractionArg::value>("delta", checked<&FractionArg::value, validActionFractionDelta, kDeltaRange>)}},
+     {numberMember<&FractionArg::value>("delta", checked<&FractionArg::value, validActionFractionDelta, kDeltaRange>)}},
     {make<LayoutModeArg>, {kLayout, alongside("cycle")}},
-    {make<WindowRegionArg>, {named<&WindowRegionArg::region, windowRegionName>("region", nameRegion)}},
-    {make<ColumnDisplayArg>, {named<&ColumnDisplayArg::display, displayName>("display", nameDisplay)}},
-    {make<TabIndexArg>, {integer<&TabIndexArg::index>("index", tabIndexAllowed)}},
+    {make<WindowRegionArg>, {namedMember<&WindowRegionArg::region, windowRegionName>("region", nameRegion)}},
+    {make<ColumnDisplayArg>, {namedMember<&ColumnDisplayArg::display, displayName>("display", nameDisplay)}},
+    {make<TabIndexArg>, {integerMember<&TabIndexArg::index>("index", tabIndexAllowed)}},
     {make<QuitArg>, {kSkipConfirmation}},
     {make<EffectWindowArg>,
-     {text<&EffectWindowArg::effect, kIfSet, true>("effect"), text<&EffectWindowArg::window, kIfSet, false>("window")}},
+     {textMember<&EffectWindowArg::effect, kIfSet, true>("effect"),
+      textMember<&EffectWindowArg::window, kIfSet, false>("window")}},
     {make<EffectWindowArg>,
-     {text<&EffectWindowArg::effect, kIfSet, false>("pool", poolNotOff<&EffectWindowArg::effect>),
-      text<&EffectWindowArg::window, kIfSet, false>("window")}},
+     {textMember<&EffectWindowArg::effect, kIfSet, false>("pool", poolNotOff<&EffectWindowArg::effect>),
+      textMember<&EffectWindowArg::window, kIfSet, false>("window")}},
     {make<EffectScreenArg>,
-     {text<&EffectScreenArg::effect, kIfSet, true>("effect"), text<&EffectScreenArg::output, kIfSet, false>("output")}},
+     {textMember<&EffectScreenArg::effect, kIfSet, true>("effect"),
+      textMember<&EffectScreenArg::output, kIfSet, false>("output")}},
     {make<EffectScreenArg>,
-     {text<&EffectScreenArg::effect, kIfSet, false>("pool", poolNotOff<&EffectScreenArg::effect>),
-      text<&EffectScreenArg::output, kIfSet, false>("output")}},
-    {make<EffectCursorArg>, {text<&EffectCursorArg::effect, kIfSet, true>("effect")}},
+     {textMember<&EffectScreenArg::effect, kIfSet, false>("pool", poolNotOff<&EffectScreenArg::effect>),
+      textMember<&EffectScreenArg::output, kIfSet, false>("output")}},
+    {make<EffectCursorArg>, {textMember<&EffectCursorArg::effect, kIfSet, true>("effect")}},
     {make<EffectCursorArg>,
-     {text<&EffectCursorArg::effect, kIfSet, false>("pool", poolNotOff<&EffectCursorArg::effect>)}},
+     {textMember<&EffectCursorArg::effect, kIfSet, false>("pool", poolNotOff<&EffectCursorArg::effect>)}},
     {make<SdrWhiteArg>,
-     {number<&SdrWhiteArg::nits>("nits", checked<&SdrWhiteArg::nits, validSdrWhiteNits, kNitsRange>),
-      text<&SdrWhiteArg::output, kIfSet, false>("output")}},
+     {numberMember<&SdrWhiteArg::nits>("nits", checked<&SdrWhiteArg::nits, validSdrWhiteNits, kNitsRange>),
+      textMember<&SdrWhiteArg::output, kIfSet, false>("output")}},
     {make<WindowMoveToArg>,
-     {named<&WindowMoveToArg::anchor, windowPositionAnchorName>("anchor", nameAnchor),
-      integer<&WindowMoveToArg::x>("x"), integer<&WindowMoveToArg::y>("y"),
-      text<&WindowMoveToArg::window, kIfSet, false>("window")}},
+     {namedMember<&WindowMoveToArg::anchor, windowPositionAnchorName>("anchor", nameAnchor),
+      integerMember<&WindowMoveToArg::x>("x"), integerMember<&WindowMoveToArg::y>("y"),
+      textMember<&WindowMoveToArg::window, kIfSet, false>("window")}},
     {make<WindowMoveByArg>,
-     {integer<&WindowMoveByArg::dx>("dx"), integer<&WindowMoveByArg::dy>("dy"),
-      text<&WindowMoveByArg::window, kIfSet, false>("window")}},
+     {integerMember<&WindowMoveByArg::dx>("dx"), integerMember<&WindowMoveByArg::dy>("dy"),
+      textMember<&WindowMoveByArg::window, kIfSet, false>("window")}},
 };
 
 static_assert(std::size(kKindForms) == size_t(Kind::WindowMoveBy) + 1, "one form per argument kind");

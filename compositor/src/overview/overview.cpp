@@ -462,6 +462,15 @@ void Overview::onViewWorkspaceChanged(View* view) {
         OutputState* from = card->state;
         if (from != target) {
             auto found = std::ranges::find_if(from->cards, [&](const auto& owned) { return owned.get() == card; });
+            if (found == from->cards.end()) {
+                // Not among the cards of the output it names: it is made anew
+                // on the target rather than moved.
+                dropCard(view);
+                createCard(*target, view, workspace->index);
+                relayout(*target);
+                assignShortcuts();
+                return;
+            }
             std::unique_ptr<Card> moved = std::move(*found);
             from->cards.erase(found);
             // A shadow in the old output's shadow layer stays behind.

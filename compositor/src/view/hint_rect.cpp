@@ -34,11 +34,19 @@ HintRect::~HintRect() {
     if (tree) wlr_scene_node_destroy(&tree->node);
 }
 
+// Without its nodes (the scene could not make them) the hint shows nothing
+// and is tried again when next shown.
 void HintRect::ensureScene() {
     if (tree || !parentTree) return;
     tree = wlr_scene_tree_create(parentTree);
+    if (!tree) return;
     const float clear[4]{0, 0, 0, 0};
     rect = wlr_scene_rect_create(tree, 1, 1, clear);
+    if (!rect) {
+        wlr_scene_node_destroy(&tree->node);
+        tree = nullptr;
+        return;
+    }
     rect->accepts_input = false;
     wlr_scene_node_set_enabled(&tree->node, false);
 }

@@ -2,6 +2,15 @@
 // when it is not in its place yet: every restack redraws the node's whole
 // area, and the order is asserted again on every commit and on every frame
 // of an animation.
+//
+// The renderer joins draws that follow each other in the render list: the
+// two layers of a window's shadow, its content's rounded corners and the
+// border of its chrome are drawn in one go (brivelfx's frame draw, chosen
+// in scene_render_list, brivelfx/types/scene/scene_draw.c). The order set
+// here keeps them neighbours: the shadow lowest, with only the effects tree
+// and the fullscreen backdrop (which draw nothing for most windows) between
+// it and the content, and the chrome, its borders first, right above the
+// content. A node put between them costs the joined draw, not its pixels.
 
 #include <initializer_list>
 

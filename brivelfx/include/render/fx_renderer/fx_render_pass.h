@@ -56,7 +56,6 @@ struct fx_render_pass {
 	bool region_tracking_off;
 	bool check_effects; /* set by the caller: submit fails on effect failures */
 	bool effect_failed;
-	bool reveal; /* a workspace reveal renders in this pass */
 	bool protected_texture_drawn;
 	pixman_region32_t saved_pixels_region; /* owned by the caller */
 	bool wants_offscreen_buffers; /* caller-owned */
@@ -184,10 +183,9 @@ struct fx_render_pass *fx_get_render_pass(struct wlr_render_pass *wlr_pass);
 
 /* Attaches the output's offscreen effect buffers; blur needs them. */
 bool fx_render_pass_init_offscreen_buffers(struct fx_render_pass *pass, struct wlr_output *output);
-/* Marks the pass as drawing a workspace reveal, or clears the mark; marked,
- * GL errors left from before are read off, so that only the reveal's own
- * count against the frame. */
-void fx_render_pass_mark_reveal(struct fx_render_pass *pass, bool reveal);
+/* Reads off the GL errors left from earlier work, so that only those of
+ * what the pass draws next count against it (a workspace reveal's). */
+void fx_render_pass_drain_gl_errors(struct fx_render_pass *pass);
 
 struct fx_render_texture_options fx_render_texture_options_default(
 	const struct wlr_render_texture_options *base);

@@ -251,11 +251,11 @@ const char *fx_renderer_program_name(enum fx_program program);
 /* Deletes every program linked so far, built-in or linked on demand. */
 void fx_renderer_delete_programs(struct fx_renderer *renderer);
 
-/* The texture program of a variant (0 to 3, as the tex table) and source (0 to 2),
- * converting colours or drawing texels as they are (the discarding ones always
- * convert); null when it could not be linked. */
-struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant, int source,
-	bool discard, bool convert);
+/* The texture program of a variant (0 to 3, as the tex table) and a kind of
+ * texture, converting colours or drawing texels as they are (the discarding
+ * ones always convert); null when it could not be linked. */
+struct tex_shader *fx_renderer_tex_shader(struct fx_renderer *renderer, int variant,
+	enum fx_tex_shader_source source, bool discard, bool convert);
 
 /* GL debug groups around the renderer's work, named after the function that
  * opens them; only with KHR_debug and debug logging on, since naming them

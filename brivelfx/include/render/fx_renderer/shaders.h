@@ -88,10 +88,13 @@ struct border_shader {
 	struct border_uniforms border;
 };
 
+/* The kind of texture a program samples: the value of its SOURCE, which
+ * the shaders compare with SOURCE_RGBX and SOURCE_EXTERNAL, and the index of
+ * its kind in the renderer's tables of texture programs. */
 enum fx_tex_shader_source {
-	SHADER_SOURCE_TEXTURE_RGBA = 1,
-	SHADER_SOURCE_TEXTURE_RGBX = 2,
-	SHADER_SOURCE_TEXTURE_EXTERNAL = 3,
+	SHADER_SOURCE_TEXTURE_RGBA,
+	SHADER_SOURCE_TEXTURE_RGBX,
+	SHADER_SOURCE_TEXTURE_EXTERNAL,
 };
 
 struct tex_shader {

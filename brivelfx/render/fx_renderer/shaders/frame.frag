@@ -1,8 +1,9 @@
 #extension GL_OES_standard_derivatives : enable
 #define SOURCE %d
+#define SOURCE_RGBX %d
 #define SAMPLE_CLAMP %d
 #define SHADOW %d
-#if !defined(SOURCE) || !defined(SAMPLE_CLAMP) || !defined(SHADOW)
+#if !defined(SOURCE) || !defined(SOURCE_RGBX) || !defined(SAMPLE_CLAMP) || !defined(SHADOW)
 #error "Missing shader preamble"
 #endif
 #ifdef GL_FRAGMENT_PRECISION_HIGH
@@ -59,7 +60,7 @@ vec4 sample_texture(vec2 uv) {
 #if SAMPLE_CLAMP
 	uv = clamp(uv, sample_bounds.xy, sample_bounds.zw);
 #endif
-#if SOURCE == 2
+#if SOURCE == SOURCE_RGBX
 	return vec4(texture2D(tex, uv).rgb, 1.0);
 #else
 	return texture2D(tex, uv);

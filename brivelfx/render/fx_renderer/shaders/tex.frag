@@ -1,13 +1,15 @@
 #define SOURCE %d
+#define SOURCE_RGBX %d
+#define SOURCE_EXTERNAL %d
 #define EFFECTS %d
 #define SAMPLE_CLAMP %d
 #define DISCARD %d
 #define CONVERT %d
-#if !defined(SOURCE) || !defined(EFFECTS) || !defined(SAMPLE_CLAMP) || !defined(DISCARD) || \
-	!defined(CONVERT)
+#if !defined(SOURCE) || !defined(SOURCE_RGBX) || !defined(SOURCE_EXTERNAL) || !defined(EFFECTS) || \
+	!defined(SAMPLE_CLAMP) || !defined(DISCARD) || !defined(CONVERT)
 #error "Missing shader preamble"
 #endif
-#if SOURCE == 3
+#if SOURCE == SOURCE_EXTERNAL
 #extension GL_OES_EGL_image_external : require
 #endif
 #ifdef GL_FRAGMENT_PRECISION_HIGH
@@ -27,7 +29,7 @@ precision mediump float;
 
 varying vec2 v_texcoord;
 
-#if SOURCE == 3
+#if SOURCE == SOURCE_EXTERNAL
 uniform samplerExternalOES tex;
 #else
 uniform sampler2D tex;
@@ -156,7 +158,7 @@ vec4 sample_texture(vec2 uv) {
 #if SAMPLE_CLAMP
 	uv = clamp(uv, sample_bounds.xy, sample_bounds.zw);
 #endif
-#if SOURCE == 2
+#if SOURCE == SOURCE_RGBX
 	return vec4(texture2D(tex, uv).rgb, 1.0);
 #else
 	return texture2D(tex, uv);
