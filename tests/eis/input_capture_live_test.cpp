@@ -180,7 +180,9 @@ TEST_F(InputCaptureLive, ASessionNotApprovedHearsOfNoZonesAndIsRefusedDisableAnd
         EXPECT_EQ(text.find("zones_changed"), std::string::npos) << text;
         EXPECT_FALSE(capture().active());
         ::kill(client, SIGTERM);
-        if (!c.refuse) EXPECT_TRUE(compositor->dispatchUntil([&] { return !promptAsks(); }));
+        if (!c.refuse) {
+            EXPECT_TRUE(compositor->dispatchUntil([&] { return !promptAsks(); }));
+        }
     }
 }
 

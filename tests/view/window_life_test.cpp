@@ -150,7 +150,9 @@ TEST_F(WindowLife, APinFullscreenSetAsideEndsWithTheMapping) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped && compositor->focusedView() == view; }));
     ASSERT_FALSE(view->pinned());
     for (const bool fullscreen : {true, false}) {
-        if (view->scheduledFullscreen() != fullscreen) ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+        if (view->scheduledFullscreen() != fullscreen) {
+            ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+        }
         ASSERT_TRUE(compositor->dispatchUntil([&] { return view->scheduledFullscreen() == fullscreen; }));
     }
     EXPECT_FALSE(view->pinned());
