@@ -1026,7 +1026,9 @@ private:
     // What the rest of the compositor hears of a change of the window's
     // state, told from one place (view_notices.cpp): the control socket's
     // windows event and the overview's hook for that kind of change.
-    // Attachments are told to the parent whose dialogs changed.
+    // Attachments are told to the parent whose dialogs changed. A new kind
+    // goes before `Count`, with its row in the table there, which the
+    // compiler checks.
     enum class StateChange : uint8_t {
         Listed = 0,
         Presented = 1,
@@ -1035,6 +1037,7 @@ private:
         Pinned = 4,
         Workspace = 5,
         Attachments = 6,
+        Count
     };
     void announce(StateChange change);
     // The one writer of whether the root tree is enabled: applies
