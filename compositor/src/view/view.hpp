@@ -856,8 +856,12 @@ public:
     bool onActiveWorkspace() const { return onActiveWorkspace_; }
     bool inScratchpad() const { return inScratchpad_; }
     void setInScratchpad(bool member);
-    // Where the window goes back to when the output it was carried off returns.
-    std::shared_ptr<const DisplacedHome> displacedHome;
+    // Where the window goes back to when the output it was carried off
+    // returns. The server's output handling tells the window the home it
+    // records, rewrites or lets go (nothing: the window is home, or belongs
+    // where it is now).
+    const std::shared_ptr<const DisplacedHome>& displacedHome() const { return displacedHome_; }
+    void setDisplacedHome(std::shared_ptr<const DisplacedHome> home) { displacedHome_ = std::move(home); }
     bool urgent = false;
     // Activated as far as the taskbars know; the border shows focus.
     bool foreignActivated() const { return foreignActivated_; }
@@ -1063,6 +1067,7 @@ private:
     bool inScratchpad_ = false;
     bool slidingWithWorkspace_ = false;
     bool fadingOutOfScratchpad_ = false;
+    std::shared_ptr<const DisplacedHome> displacedHome_;
     // Ends a pin: the window goes back under its workspace's floating tree
     // and follows whether that workspace is shown. With `ForFullscreen` the
     // pin waits for fullscreen to end, else it is forgotten.

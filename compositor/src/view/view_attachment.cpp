@@ -99,7 +99,7 @@ void View::giveUpPlacement() {
     if (inFullscreen()) setFullscreen(false);
     pinning_.unpin();
     setWorkspace(nullptr, false);
-    displacedHome.reset();
+    displacedHome_.reset();
     if (tiled) {
         tiled = false;
         setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);

@@ -128,7 +128,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             target = target->group->active;
         // A window that arrives on a stand-in belongs where the stand-in's
         // workspace was.
-        if (!pinned() && !displacedHome && target->displaced) {
+        if (!pinned() && !displacedHome_ && target->displaced) {
             const DisplacedWorkspace& record = *target->displaced;
             auto home = std::make_shared<DisplacedHome>();
             home->outputName = record.originName;
@@ -138,7 +138,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             home->modeOverride = record.modeOverride;
             home->configGeneration = record.configGeneration;
             home->workspace = target->displaced;
-            displacedHome = std::move(home);
+            displacedHome_ = std::move(home);
             server.scheduleDisplacedViewRestore();
         }
         if (target == workspace) return;
@@ -189,8 +189,8 @@ bool View::attachToAvailableWorkspace(const ResolvedWindowRule& rule, LayoutAtta
 
 void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origin) {
     // Moved on purpose: the window no longer waits to go home.
-    const bool hadHome = displacedHome != nullptr;
-    displacedHome.reset();
+    const bool hadHome = displacedHome_ != nullptr;
+    displacedHome_.reset();
     setWorkspace(target, attach, origin);
     if (hadHome) server.scheduleDisplacedViewRestore();
 }

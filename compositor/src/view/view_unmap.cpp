@@ -252,7 +252,7 @@ void View::resetForNextMapping() {
     maximizeAcceptSource = nullptr;
     refreshAloneRuleStates(server, workspace);
     // Windows that share its home may wait for it no longer.
-    if (displacedHome) server.scheduleDisplacedViewRestore();
+    if (displacedHome_) server.scheduleDisplacedViewRestore();
     if (workspace) workspace->group->reconcileDynamic();
 }
 
