@@ -153,26 +153,24 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         target->addView(this, attach, origin, true);
     }
     notifyOutputScale();
-    if (mapped) {
-        // A floating arrival takes the place its rules left pending.
-        if (!tiled && workspace && pendingFloatingPlacement()) applyPendingFloatingPlacement();
-        if (workspace)
-            enterForeignOutput();
-        else
-            leaveForeignOutput();
+    if (!mapped) return;
+    // A floating arrival takes the place its rules left pending.
+    if (!tiled && workspace && pendingFloatingPlacement()) applyPendingFloatingPlacement();
+    if (workspace)
+        enterForeignOutput();
+    else
+        leaveForeignOutput();
+    syncMinimizeEligibility();
+    refreshAloneRuleStates(server, old);
+    if (workspace) refreshAloneRuleStates(server, workspace);
+    // The window's old and new outputs decide variable refresh and HDR again.
+    for (Output* output : {oldOutput, workspace ? &workspace->group->output : nullptr}) {
+        if (!output) continue;
+        output->updateVrr();
+        output->updateHdr();
     }
-    if (mapped) {
-        announce(StateChange::Listed);
-        syncMinimizeEligibility();
-        refreshAloneRuleStates(server, old);
-        if (workspace) refreshAloneRuleStates(server, workspace);
-        // The window's old and new outputs decide variable refresh and HDR again.
-        for (Output* output : {oldOutput, workspace ? &workspace->group->output : nullptr}) {
-            if (!output) continue;
-            output->updateVrr();
-            output->updateHdr();
-        }
-    }
+    // The control socket and an open overview hear of the move once; an
+    // unmapped window is in neither.
     announce(StateChange::Workspace);
 }
 

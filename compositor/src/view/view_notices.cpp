@@ -44,7 +44,7 @@ void View::announce(StateChange change) {
         {C::Shown,       true,  &Overview::onViewPresentationChanged, false},
         {C::Floating,    true,  &Overview::onViewFloatingChanged,     false},
         {C::Pinned,      true,  &Overview::onViewPinnedChanged,       false},
-        {C::Workspace,   false, &Overview::onViewWorkspaceChanged,    true},
+        {C::Workspace,   true,  &Overview::onViewWorkspaceChanged,    true},
         {C::Attachments, false, &Overview::onViewAttachmentsChanged,  false},
     };
     // clang-format on
