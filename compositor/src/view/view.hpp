@@ -296,7 +296,9 @@ public:
     // shown tab of its tab group). `shownIn` takes the place's state from a
     // caller that decides it otherwise (the close animation, the control
     // socket's placement root). Keyboard focus asks `reachable`, shown or
-    // behind its tab (which the focus brings forward), and `withdrawn`.
+    // behind its tab (which the focus brings forward), and `withdrawn`. An
+    // attached window lives in its placement root's place: other areas ask
+    // the rule of `placementRoot()`.
     bool shown() const;
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
