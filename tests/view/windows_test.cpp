@@ -375,8 +375,7 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
              ASSERT_NE(next, nullptr);
              view->moveToWorkspace(next, true);
          },
-         "workspace",
-         [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
+         "workspace", [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
     };
     Server& server = compositor->server();
     for (const Change& change : changes) {

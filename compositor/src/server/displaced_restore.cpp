@@ -338,7 +338,8 @@ bool RestorationPass::placeAway(std::span<const HomeBound> group, Workspace*& ta
 
 void RestorationPass::rebuild(std::span<const HomeBound> group, Workspace& target, const SnapshotCandidate& best) {
     sharedUnmapped_ = std::any_of(group.begin(), group.end(), [&](const HomeBound& entry) {
-        return !entry.view->mapped && entry.view->displacedHome() && entry.view->displacedHome()->snapshot == best.snapshot;
+        return !entry.view->mapped && entry.view->displacedHome() &&
+               entry.view->displacedHome()->snapshot == best.snapshot;
     });
     std::vector<LayoutMember> members;
     for (const HomeBound* entry : best.windows) {
