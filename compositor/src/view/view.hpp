@@ -1047,8 +1047,9 @@ private:
     };
     void announce(StateChange change);
     // The one writer of whether the root tree is enabled: applies
-    // `sceneShown()`, then refreshes idle inhibition and suspension. The
-    // setters of what the rule reads call it, and only they.
+    // `sceneShown()`, then refreshes idle inhibition, suspension and, for a
+    // fullscreen window, its output's HDR. The setters of what the rule
+    // reads call it, and only they.
     void applyShownToScene();
     // Sets a flag the shown rule reads and keeps the root tree to it.
     void changeShownInput(bool& input, bool value);
