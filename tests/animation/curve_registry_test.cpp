@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -203,6 +205,10 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
     std::atomic<long> seen{0};
+    // Reads, made while the writer writes, of a curve as it wrote it rather
+    // than as it was before it began.
+    std::atomic<bool> writing{false};
+    std::atomic<long> written{0};
 
     // The writer begins once the readers have found the curve it rewrites, so
     // that they read while it writes even where it could be done before the
@@ -214,11 +220,14 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
             long hits = 0;
             while (!done.load(std::memory_order_acquire)) {
                 for (const char* name : {"shared", "Shared-0", "shared1", "shared2"}) {
+                    const bool during = writing.load();
                     auto curve = (r % 2) ? CurveRegistry::lookup(name) : CurveRegistry::parse(name);
                     if (!curve) continue;
                     ++hits;
                     if (curve->kind != 32 || curve->x1 != curve->y1 || curve->y1 != curve->x2 || curve->x2 != curve->y2)
                         failures.fetch_add(1);
+                    const bool itsOwn = std::string_view(name) != "shared" || curve->x1 != 0.5;
+                    if (itsOwn && during && writing.load()) written.fetch_add(1);
                 }
                 if (CurveRegistry::lookup("easeoutcubic") != AnimationCurve::fromEasing(Easing::EaseOutCubic))
                     failures.fetch_add(1);
@@ -230,9 +239,14 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
         });
     }
 
+    // It writes its rounds, and on (for a while) until a reader has read
+    // what it wrote.
     std::thread writer([&] {
         while (seen.load() == 0) std::this_thread::yield();
-        for (int i = 0; i < kWriterRounds; ++i) {
+        writing.store(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int i = 0; i < kWriterRounds || (written.load() == 0 && std::chrono::steady_clock::now() < deadline);
+             ++i) {
             const double v = (i % 100) / 100.0;
             CurveRegistry::registerBezier("shared", v, v, v, v);
             CurveRegistry::registerCurve("shared0", makeBezierCurve(v, v, v, v));
@@ -240,13 +254,14 @@ TEST_F(CurveRegistryTest, ConcurrentReadersAndWriters) {
             if (i % 3 == 0) CurveRegistry::unregisterCurve("shared");
             if (i % 50 == 0) CurveRegistry::resetToDefaults();
         }
+        writing.store(false);
     });
     writer.join();
     done.store(true, std::memory_order_release);
     for (auto& t : readers) t.join();
 
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_GT(seen.load(), 0);
+    EXPECT_GT(written.load(), 0) << "no reader read while the writer wrote";
 }
 
 } // namespace

@@ -10,8 +10,9 @@
  * info (of the last description), output (the first output's description),
  * window[:RRGGBB] (a mapped 200x150 toplevel "color-client"), surface (its
  * colour-management surface), set[:INTENT], unset, again (a second surface
- * object for the window), feedback, preferred, commit, wait (runs until
- * killed). */
+ * object for the window), feedback, preferred, commit, follow (from now on
+ * the window commits each configure it acknowledges, taking up the states
+ * it is given), wait (runs until killed). */
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,6 +36,7 @@ static struct wl_surface *surface;
 static struct wp_color_management_surface_v1 *cm_surface;
 static struct wp_color_management_surface_feedback_v1 *feedback;
 static int configured;
+static int follow;
 
 static void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 #include <stdarg.h>
@@ -208,6 +210,7 @@ static const struct xdg_wm_base_listener wm_base_listener = {ping};
 static void xdg_configure(void *data, struct xdg_surface *xdg, uint32_t serial) {
 	(void)data;
 	xdg_surface_ack_configure(xdg, serial);
+	if (configured && follow) wl_surface_commit(surface);
 	configured = 1;
 }
 
@@ -335,6 +338,8 @@ static int run_word(const char *word) {
 		wp_color_management_surface_v1_unset_image_description(cm_surface);
 	} else if (strcmp(word, "commit") == 0) {
 		wl_surface_commit(surface);
+	} else if (strcmp(word, "follow") == 0) {
+		follow = 1;
 	} else if (strcmp(word, "feedback") == 0) {
 		feedback = wp_color_manager_v1_get_surface_feedback(manager, surface);
 		wp_color_management_surface_feedback_v1_add_listener(feedback, &feedback_listener, NULL);

@@ -24,6 +24,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 
 using namespace halvoren;
@@ -387,6 +388,59 @@ TEST_F(ColorProtocol, AReloadedHdrModeFollowsItsWindowsFromItsFirstCommit) {
     server().handleConfigReload(reloadConfig());
     EXPECT_EQ(output.autoHdrCandidate, view);
     EXPECT_TRUE(output.hdrRequestedApplied);
+}
+
+// A fullscreen window kept hidden where it lives, here behind the shown tab
+// of its tab group, is passed over by all that looks for a shown fullscreen
+// window: automatic HDR and tearing no longer follow it, and the toggle of
+// the window it covers takes that one into fullscreen instead of taking the
+// hidden one out. Shown again, it is their candidate again.
+TEST_F(ColorProtocol, AFullscreenWindowBehindItsTabIsNoCandidateForHdrTearingOrTheCover) {
+    Output& output = *server().outputs.front();
+    dir.write("config.toml", std::string("[layout]\nmode = \"scrolling\"\n\n[output.\"") + output.wlrOutput->name +
+                                 "\"]\nhdr = \"auto\"\ntearing = true\n\n[[window_rule]]\nmatch.app_id = "
+                                 "\"^color-client$\"\ntearing = true\n");
+    server().handleConfigReload(reloadConfig());
+    start(3, {"window", "follow"}, "plain.txt");
+    View* plain = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        plain = compositor->mappedView("color-client");
+        return plain && plain == compositor->focusedView();
+    }));
+    Words words = kHdrDescription;
+    words.insert(words.end(), {"window", "surface", "set", "commit", "follow"});
+    start(3, words, "hdr.txt");
+    View* hdr = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        hdr = compositor->focusedView();
+        return hdr && hdr != plain && server().surfaceTreeHdrDescription(hdr->rootSurface()) != nullptr;
+    }));
+    // One tab group of the two, the HDR window's tab shown and fullscreen.
+    ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return plain->tabHidden && !hdr->tabHidden; }));
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return hdr->currentFullscreen() && output.autoHdrCandidate == hdr && output.tearingCandidate() == hdr;
+    }));
+    EXPECT_TRUE(output.hdrRequested());
+
+    // The other tab shown: the fullscreen window is hidden behind it.
+    compositor->server().focusManager->focusView(plain, FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return hdr->tabHidden && !plain->tabHidden; }));
+    ASSERT_TRUE(hdr->scheduledFullscreen());
+    EXPECT_EQ(output.autoHdrCandidate, nullptr);
+    EXPECT_FALSE(output.hdrRequested());
+    EXPECT_EQ(output.tearingCandidate(), nullptr);
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    EXPECT_TRUE(plain->scheduledFullscreen()) << "the hidden window took the toggle";
+    EXPECT_TRUE(hdr->scheduledFullscreen());
+
+    // Its tab shown again, it is the candidate again.
+    compositor->server().focusManager->focusView(hdr, FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !hdr->tabHidden; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return output.autoHdrCandidate == hdr && output.hdrRequested(); }));
+    EXPECT_EQ(output.tearingCandidate(), hdr);
 }
 
 } // namespace

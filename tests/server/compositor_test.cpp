@@ -85,11 +85,6 @@ void expectInOrder(const std::string& log, const std::vector<std::string>& lines
 
 // Whether this build reads a configuration key; tests of keys whose field
 // table is not part of the build yet are skipped.
-bool configReads(const std::string& path) {
-    static const std::string schema = runProcess({BRIVELWC_BIN, "config", "schema", "--json"}).out;
-    return schema.find("\"path\": \"" + path + "\"") != std::string::npos;
-}
-
 constexpr const char* kBackdropConfig =
     "[colors]\nbackdrop = \"#336699\"\n\n[environment]\nBRIVEL_TEST_VALUE = \"it's here\"\n";
 
@@ -129,9 +124,7 @@ TEST_F(RunningCompositor, StartupCommandRunsInTheSessionEnvironment) {
     EXPECT_EQ(env["XDG_SESSION_DESKTOP"], "brivel");
     EXPECT_EQ(env["XDG_SESSION_TYPE"], "wayland");
     EXPECT_EQ(env["XCURSOR_SIZE"], "24");
-    if (configReads("environment")) {
-        EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
-    }
+    EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
     // Xwayland is on by default: its display is ":" and a number.
     EXPECT_EQ(env["DISPLAY"].rfind(':', 0), 0u) << env["DISPLAY"];
     EXPECT_EQ(env["DISPLAY"].find_first_not_of("0123456789", 1), std::string::npos) << env["DISPLAY"];
@@ -202,7 +195,6 @@ TEST_F(RunningCompositor, WaylandInfoListsTheGlobalsWithTheirVersions) {
 }
 
 TEST_F(RunningCompositor, GrimCapturesTheConfiguredBackdrop) {
-    if (!configReads("colors.backdrop")) GTEST_SKIP() << "colors.backdrop is not read by this build";
     auto result = compositor->runClient({"grim", "-t", "ppm", "-"});
     ASSERT_EQ(result.status, 0) << result.err;
     int width = 0;
@@ -409,9 +401,7 @@ TEST(Compositor, NestedSessionUsesAltAndStillExportsTheEnvironmentTable) {
     ASSERT_TRUE(compositor.waitForFile(compositor.runtimeDir() + "/launched")) << compositor.log();
     EXPECT_NE(compositor.log().find("[server] mod key: Alt (nested session)"), std::string::npos) << compositor.log();
     auto env = parseEnvironment(readFile(compositor.runtimeDir() + "/launched"));
-    if (configReads("environment")) {
-        EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
-    }
+    EXPECT_EQ(env["BRIVEL_TEST_VALUE"], "it's here");
     EXPECT_EQ(env["WAYLAND_DISPLAY"], "wayland-0");
     EXPECT_EQ(compositor.stop(SIGTERM), 0);
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include <linux/input-event-codes.h>
 
@@ -88,6 +90,13 @@ protected:
     }
 
     Server& server() { return compositor->server(); }
+    // Where a window is drawn in layout coordinates; nothing while its tree,
+    // or a tree it hangs in, is not drawn.
+    static std::optional<std::pair<int, int>> drawnAt(const View* view) {
+        int x = 0, y = 0;
+        if (!view->rootTree || !wlr_scene_node_coords(&view->rootTree->node, &x, &y)) return std::nullopt;
+        return std::pair{x, y};
+    }
     WorkspaceGroup& group() { return *server().outputs.front()->workspaceGroup; }
     Workspace& workspace() { return *strip[0]->workspace; }
     ScrollingLayout& layout() { return *workspace().scrollingLayout(); }
@@ -156,15 +165,19 @@ TEST_F(Gestures, AThreeFingerSwipeAlongTheAxisSlidesToTheNextWorkspace) {
     EXPECT_EQ(origin->rootTree->node.y, 0);
 }
 
-// A window that closes while a slide is held leaves the windows the slide
-// shows: settling the slide later shows only windows that still exist.
+// A window that closes while a slide is held leaves it: the windows that
+// remain go on sliding with the fingers, and settling the slide leaves the
+// previous workspace with only them, out of sight.
 TEST_F(Gestures, AWindowClosedDuringASlideIsForgottenByTheSlide) {
     ASSERT_TRUE(openStrip());
     Workspace* origin = group().active;
     touchpad->swipeBegin(3);
     for (int i = 0; i < 8; ++i) touchpad->swipeUpdate(0, -25);
     ASSERT_EQ(server().gestures->state(), halvoren::Gestures::State::Switch);
-    ASSERT_NE(std::ranges::find(origin->switchViews, strip[0]), origin->switchViews.end());
+    for (View* view : strip) EXPECT_TRUE(drawnAt(view));
+    const int held = origin->rootTree->node.y;
+    const std::optional<std::pair<int, int>> second = drawnAt(strip[1]), third = drawnAt(strip[2]);
+    ASSERT_TRUE(second && third);
     View* closing = strip[0];
     closing->requestClose();
     ASSERT_TRUE(compositor->dispatchUntil(
@@ -173,11 +186,25 @@ TEST_F(Gestures, AWindowClosedDuringASlideIsForgottenByTheSlide) {
                                         [&](const auto& entry) { return entry.get() == closing; });
         },
         60000));
-    EXPECT_EQ(std::ranges::find(origin->switchViews, closing), origin->switchViews.end());
-    // The origin, now the previous workspace, shows its remaining windows.
+    ASSERT_EQ(server().gestures->state(), halvoren::Gestures::State::Switch);
+    // The slide holds where the fingers left it, with the windows that remain.
+    EXPECT_EQ(origin->rootTree->node.y, held);
+    EXPECT_EQ(drawnAt(strip[1]), second);
+    EXPECT_EQ(drawnAt(strip[2]), third);
+
+    // The fingers move on, and the windows with them.
+    touchpad->swipeUpdate(0, -25);
+    const int moved = origin->rootTree->node.y - held;
+    EXPECT_LT(moved, 0);
+    EXPECT_EQ(drawnAt(strip[1]), std::pair(second->first, second->second + moved));
+    EXPECT_EQ(drawnAt(strip[2]), std::pair(third->first, third->second + moved));
+
     touchpad->swipeEnd();
     EXPECT_EQ(group().active, group().workspaceAt(origin->index + 1));
     EXPECT_EQ(compositor->mappedViews().size(), 2u);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !group().switchRunning(); }));
+    EXPECT_FALSE(drawnAt(strip[1]));
+    EXPECT_FALSE(drawnAt(strip[2]));
 }
 
 TEST_F(Gestures, ASlowShortSwipeSnapsBackAndTheFirstWorkspaceHasNoPrevious) {

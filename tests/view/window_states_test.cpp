@@ -419,19 +419,15 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
 
     // Clients that read the window-manager capabilities see no minimize
     // while the window is tiled, and one once it floats.
-    const bool announces = wl_resource_get_version(view->toplevel->resource) >= 5;
+    ASSERT_GE(wl_resource_get_version(view->toplevel->resource), 5) << "the terminal reads the capabilities";
     auto offersMinimize = [&] {
         return (view->toplevel->scheduled.wm_capabilities & WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MINIMIZE) != 0;
     };
-    if (announces) {
-        EXPECT_FALSE(offersMinimize());
-    }
+    EXPECT_FALSE(offersMinimize());
 
     ASSERT_EQ(chord("t"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
-    if (announces) {
-        EXPECT_TRUE(offersMinimize());
-    }
+    EXPECT_TRUE(offersMinimize());
     settle(view);
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["floating"], true);

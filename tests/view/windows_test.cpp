@@ -19,6 +19,7 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/backend/session.h>
 #include <wlr/types/wlr_compositor.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_xdg_shell.h>
@@ -33,6 +34,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "test_devices.hpp"
 #include "test_pointer.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -54,6 +56,37 @@ std::vector<std::string> foot(std::vector<std::string> command = {}) {
     std::vector<std::string> argv{"foot", "-o", "main.initial-window-size-pixels=700x500"};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
+}
+
+// While the session is away (another virtual terminal) the outputs draw no
+// frames, and so arrange no workspace; this stands in for such a session
+// while it lives, and lets the outputs draw again when it goes.
+class FramesHeld {
+public:
+    explicit FramesHeld(Server& server) : server_(server) {
+        away_.active = false;
+        server_.session = &away_;
+    }
+    ~FramesHeld() {
+        server_.session = nullptr;
+        for (const auto& output : server_.outputs) output->scheduleFullFrame();
+    }
+    FramesHeld(const FramesHeld&) = delete;
+    FramesHeld& operator=(const FramesHeld&) = delete;
+
+private:
+    Server& server_;
+    wlr_session away_{};
+};
+
+// Whether a workspace of some output waits for its arrangement.
+bool anArrangementWaits(Server& server) {
+    for (const auto& output : server.outputs) {
+        if (!output->workspaceGroup) continue;
+        for (size_t i = 0; Workspace* workspace = output->workspaceGroup->workspaceAt(i); ++i)
+            if (workspace->arrangePending) return true;
+    }
+    return false;
 }
 
 class Windows : public ::testing::Test {
@@ -297,7 +330,9 @@ TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
 // Every kind of change of a window's state tells the subscribers of the
 // windows event: the minimize, the floating, the pin, a state the window
 // keeps, its workspace. The client is stopped throughout, so that no commit
-// of its own sends the event in the change's place.
+// of its own sends the event in the change's place, and the frames are held
+// while a change is made and told, so that the arrangement that follows a
+// change of the layout, which tells the subscribers too, cannot either.
 TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
     const pid_t client = compositor->spawn(foot());
     ASSERT_TRUE(waitForMapped(1));
@@ -314,11 +349,19 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
         std::function<void()> make;
         const char* field;
         std::function<bool(const nlohmann::json&)> shows;
+        // Done and told before the change.
+        std::function<void()> before = {};
     };
     const auto is = [](bool value) { return [value](const nlohmann::json& field) { return field == value; }; };
     const Change changes[] = {
         {"urgent", [&] { view->setUrgent(true); }, "urgent", is(true)},
-        {"minimized", [&] { view->setMinimized(true); }, "minimized", is(true)},
+        // Without the focus, whose move away from a minimized window is
+        // told too.
+        {"minimized", [&] { view->setMinimized(true); }, "minimized", is(true),
+         [&] {
+             view->workspace->setFocusedView(nullptr);
+             compositor->server().focusManager->clearKeyboardFocus();
+         }},
         {"restored", [&] { view->setMinimized(false); }, "minimized", is(false)},
         {"floated", [&] { view->setFloating(true, View::Focus::Keep); }, "floating", is(true)},
         {"pinned", [&] { view->setPinned(true, View::Focus::Keep); }, "pinned", is(true)},
@@ -332,18 +375,29 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
              ASSERT_NE(next, nullptr);
              view->moveToWorkspace(next, true);
          },
-         "workspace",
-         [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
+         "workspace", [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
     };
+    Server& server = compositor->server();
     for (const Change& change : changes) {
+        if (change.before) change.before();
+        // What the last change left to arrange is arranged, and told, first.
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !anArrangementWaits(server); })) << change.what;
+        compositor->dispatch(100);
         const size_t before = eventLines().size();
-        change.make();
-        const bool told = compositor->dispatchUntil([&] {
-            const std::vector<std::string> now = eventLines();
-            if (now.size() <= before) return false;
-            const nlohmann::json event = halvoren::test::parseJson(now.back());
-            return event["event"] == "windows" && event["data"].size() == 1u && change.shows(event["data"][0][change.field]);
-        }, 10000);
+        bool told = false;
+        {
+            const FramesHeld held(server);
+            change.make();
+            told = compositor->dispatchUntil(
+                [&] {
+                    const std::vector<std::string> now = eventLines();
+                    if (now.size() <= before) return false;
+                    const nlohmann::json event = halvoren::test::parseJson(now.back());
+                    return event["event"] == "windows" && event["data"].size() == 1u &&
+                           change.shows(event["data"][0][change.field]);
+                },
+                10000);
+        }
         EXPECT_TRUE(told) << change.what;
     }
     ::kill(client, SIGCONT);

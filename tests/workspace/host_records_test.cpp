@@ -98,9 +98,9 @@ protected:
         ASSERT_NE(windowEntry(hosts[1])["column"], windowEntry(hosts[0])["column"]);
     }
 
-    static bool hosting(const View* view) { return view->displacedHome && view->displacedHome->hostRecord; }
+    static bool hosting(const View* view) { return view->displacedHome() && view->displacedHome()->hostRecord; }
     static std::string homeOf(const View* view) {
-        return view->displacedHome ? view->displacedHome->outputName : std::string();
+        return view->displacedHome() ? view->displacedHome()->outputName : std::string();
     }
 
     View* hosts[3] = {};
@@ -146,7 +146,7 @@ TEST_F(HostRecords, AFullWorkspaceGetsItsArrangementBackOnceItsGuestsHaveGone) {
     splitSecondHost();
     plug(kThird);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(third) == kThird; }));
-    for (View* host : hosts) EXPECT_FALSE(host->displacedHome);
+    for (View* host : hosts) EXPECT_FALSE(host->displacedHome());
     expectHostArrangement();
 }
 
@@ -170,8 +170,8 @@ TEST_F(HostRecords, PinnedGuestsLeaveHostRecordsThatEndWhenTheyGoHome) {
 
     plug(kSide);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(pinned) == kSide; }));
-    EXPECT_FALSE(pinned->displacedHome);
-    for (View* host : hosts) EXPECT_FALSE(host->displacedHome);
+    EXPECT_FALSE(pinned->displacedHome());
+    for (View* host : hosts) EXPECT_FALSE(host->displacedHome());
     expectHostArrangement();
 }
 
@@ -196,7 +196,7 @@ TEST_F(HostRecords, AHostWhoseOwnOutputGoesAwayKeepsItsRecordAsItsHome) {
     plug(kFirst, "1280x720");
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] { return outputOf(hosts[0]) == kFirst && outputOf(hosts[1]) == kFirst && outputOf(hosts[2]) == kFirst; }));
-    for (View* host : hosts) EXPECT_FALSE(host->displacedHome);
+    for (View* host : hosts) EXPECT_FALSE(host->displacedHome());
     hostWorkspace = workspaceOf(hosts[0])["id"];
     EXPECT_EQ(workspaceOf(hosts[0])["name"], "1");
     expectHostArrangement();
@@ -218,7 +218,7 @@ TEST_F(DynamicHostRecords, HostsStayOnTheirWorkspaceWhenTheWorkspacesBeforeItGo)
     unplug(kSide);
     for (View* host : hosts) {
         ASSERT_TRUE(hosting(host));
-        ASSERT_EQ(host->displacedHome->workspaceIndex, 1u);
+        ASSERT_EQ(host->displacedHome()->workspaceIndex, 1u);
     }
 
     // The emptied first workspace goes; the hosts' one moves up.
@@ -229,7 +229,7 @@ TEST_F(DynamicHostRecords, HostsStayOnTheirWorkspaceWhenTheWorkspacesBeforeItGo)
 
     plug(kSide);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(pinned) == kSide; }));
-    for (View* host : hosts) EXPECT_FALSE(host->displacedHome);
+    for (View* host : hosts) EXPECT_FALSE(host->displacedHome());
     expectHostArrangement();
 }
 

@@ -158,12 +158,12 @@ default_scrolling_column = "notes"
     auto width = [&] { return a->workspace->layout->widthFraction(a->workspace->layout->columnOf(a)); };
     ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", kSecond}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
-    ASSERT_TRUE(a->displacedHome);
+    ASSERT_TRUE(a->displacedHome());
     const double before = width();
     ASSERT_NE(before, 0.8);
     // As a rule arriving with a late title would give it.
     a->applyRuleColumnWidth(std::nullopt, 0.8);
-    EXPECT_EQ(a->displacedHome->pendingColumnFraction, std::optional<double>(0.8));
+    EXPECT_EQ(a->displacedHome()->pendingColumnFraction, std::optional<double>(0.8));
     EXPECT_EQ(width(), before);
 
     plugSecond();
@@ -280,7 +280,7 @@ TEST_F(TwoOutputs, AnOutputTheConfigurationTurnsOffLendsItsWindowsUntilItIsOnAga
     for (View* view : {a, b}) {
         EXPECT_EQ(outputOf(view), firstOutput());
         EXPECT_FALSE(workspaceOf(view).empty());
-        EXPECT_TRUE(view->displacedHome);
+        EXPECT_TRUE(view->displacedHome());
     }
     EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
 
@@ -290,7 +290,7 @@ TEST_F(TwoOutputs, AnOutputTheConfigurationTurnsOffLendsItsWindowsUntilItIsOnAga
     EXPECT_EQ(windowEntry(a)["column"], windowEntry(b)["column"]);
     EXPECT_EQ(windowEntry(a)["row"], 0);
     EXPECT_EQ(windowEntry(b)["row"], 1);
-    for (View* view : {a, b}) EXPECT_FALSE(view->displacedHome);
+    for (View* view : {a, b}) EXPECT_FALSE(view->displacedHome());
 }
 
 // A floating window comes back to the same place relative to its output,
@@ -317,7 +317,7 @@ TEST_F(TwoOutputs, AFloatingWindowReturnsToTheSameFractionsOfItsOutput) {
     EXPECT_NEAR(a->layoutTargetX(), after.x + x * after.width, 1.0);
     EXPECT_NEAR(a->layoutTargetY(), after.y + y * after.height, 1.0);
     EXPECT_EQ(a->floatingSize(), size);
-    EXPECT_FALSE(a->displacedHome);
+    EXPECT_FALSE(a->displacedHome());
 }
 
 TEST_F(TwoOutputs, ActionsSurviveTheOutputGoingAway) {

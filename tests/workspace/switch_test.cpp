@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,17 @@ protected:
         animation.workspaces.curve = AnimationCurve::fromEasing(Easing::Linear);
     }
     void setAxis(WorkspaceAxis axis) { configStore().config.output.front().workspace_axis = axis; }
+
+    // Where a window is drawn in layout coordinates; nothing while its tree,
+    // or a tree it hangs in, is not drawn.
+    using Point = std::pair<int, int>;
+    static std::optional<Point> drawnAt(const View* view) {
+        int x = 0, y = 0;
+        if (!view->rootTree || !wlr_scene_node_coords(&view->rootTree->node, &x, &y)) return std::nullopt;
+        return Point{x, y};
+    }
+    static Point minus(Point a, Point b) { return {a.first - b.first, a.second - b.second}; }
+    static Point offset(const Workspace& workspace) { return {workspace.slideOffsetX, workspace.slideOffsetY}; }
 
     // The workspace's offset along the axis and across it.
     static std::pair<int, int> offsets(const Workspace& workspace, bool horizontal) {
@@ -171,8 +183,9 @@ TEST_F(Switches, ASwitchSlidesAlongTheAxisOverTheOutputsExtent) {
 }
 
 // A switch carries every window of the workspace that comes in and only the
-// windows the outgoing one shows: a minimized window there is left out and
-// stays hidden while the workspace slides away.
+// windows the outgoing one shows: each is drawn where its workspace's slide
+// puts it, moving as the slide moves, while a minimized window there is
+// left out and stays hidden as the workspace slides away.
 TEST_F(Switches, ASwitchCarriesTheWindowsItsWorkspacesShow) {
     // Floating windows are the ones that minimize.
     act({"workspace-set-layout", "stacking"});
@@ -182,31 +195,43 @@ TEST_F(Switches, ASwitchCarriesTheWindowsItsWorkspacesShow) {
     ASSERT_TRUE(away);
     act({"window-move-to-workspace-silent", "two"});
     ASSERT_EQ(away->workspace, two);
-    ASSERT_FALSE(away->rootTree->node.enabled);
+    ASSERT_FALSE(drawnAt(away));
     View* stays = open();
     View* minimized = open();
     ASSERT_TRUE(stays && minimized);
     act({"window-minimize"});
     ASSERT_TRUE(minimized->minimized);
     ASSERT_TRUE(stays->workspace == one && minimized->workspace == one);
+    ASSERT_TRUE(drawnAt(stays));
 
+    // Where the windows are drawn at one moment of the slide, with the
+    // offsets of their workspaces then.
+    struct Moment {
+        Point one, two;
+        std::optional<Point> stays, away, minimized;
+    };
+    const auto moment = [&] {
+        return Moment{offset(*one), offset(*two), drawnAt(stays), drawnAt(away), drawnAt(minimized)};
+    };
     slowSlides();
     act({"workspace-switch", "two"});
     ASSERT_TRUE(group().switchRunning());
-    const auto carries = [](const Workspace* workspace, const View* view) {
-        return std::ranges::find(workspace->switchViews, view) != workspace->switchViews.end();
-    };
-    EXPECT_TRUE(carries(one, stays));
-    EXPECT_FALSE(carries(one, minimized));
-    EXPECT_TRUE(carries(two, away));
-    // Both shown windows are drawn while they slide; the minimized one is not.
-    EXPECT_TRUE(stays->rootTree->node.enabled);
-    EXPECT_TRUE(away->rootTree->node.enabled);
-    EXPECT_FALSE(minimized->rootTree->node.enabled);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return offset(*one) != Point{} && offset(*two) != Point{}; }));
+    const Moment early = moment();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return offset(*one) != early.one && group().switchRunning(); }));
+    const Moment later = moment();
+
+    // Both shown windows are drawn and move as far as their workspaces
+    // moved between the two moments; the minimized one is not drawn.
+    ASSERT_TRUE(early.stays && early.away && later.stays && later.away);
+    EXPECT_EQ(minus(*later.stays, *early.stays), minus(later.one, early.one));
+    EXPECT_EQ(minus(*later.away, *early.away), minus(later.two, early.two));
+    EXPECT_FALSE(early.minimized);
+    EXPECT_FALSE(later.minimized);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !group().switchRunning(); }));
-    EXPECT_FALSE(stays->rootTree->node.enabled);
-    EXPECT_FALSE(minimized->rootTree->node.enabled);
-    EXPECT_TRUE(away->rootTree->node.enabled);
+    EXPECT_FALSE(drawnAt(stays));
+    EXPECT_FALSE(drawnAt(minimized));
+    EXPECT_TRUE(drawnAt(away));
 }
 
 } // namespace

@@ -209,11 +209,11 @@ bool Output::hdrRequested() const {
     return false;
 }
 
+// A shown fullscreen window of this output (shown as the window rule says of
+// its placement root) whose surfaces need HDR.
 bool Output::autoHdrEligible(const View* view) const {
-    if (!view || !view->mapped) return false;
-    const View* root = view;
-    while (root->attachParent) root = root->attachParent;
-    if (!root->onActiveWorkspace() || view->currentOutput() != this || !windowFullscreen(*view)) return false;
+    if (!view || !view->mapped || !view->placementRoot()->shown()) return false;
+    if (view->currentOutput() != this || !windowFullscreen(*view)) return false;
     return server.surfaceTreeHdrDescription(view->rootSurface()) != nullptr;
 }
 

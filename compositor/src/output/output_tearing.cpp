@@ -19,8 +19,10 @@ extern "C" {
 namespace halvoren {
 namespace {
 
+// A shown fullscreen window of the output: shown by the window rule, which
+// a window attached to another answers for its placement root.
 bool qualifiesForTearing(const View* view, const Output* output) {
-    return view && view->mapped && view->placementRoot()->onActiveWorkspace() && view->currentOutput() == output &&
+    return view && view->mapped && view->placementRoot()->shown() && view->currentOutput() == output &&
            view->layoutFullscreen() && view->currentFullscreen();
 }
 

@@ -182,7 +182,7 @@ View* ScratchpadManager::focusedOn(const Output* output) const {
     View* view = focusedMember_;
     if (!output || !view || !view->mapped) return nullptr;
     if (!view->inputDelegate()->acceptsKeyboardFocus()) return nullptr;
-    if (!view->placementRoot()->onActiveWorkspace()) return nullptr;
+    if (!view->placementRoot()->reachable()) return nullptr;
     return outputFor(view) == output ? view : nullptr;
 }
 

@@ -202,9 +202,9 @@ void RestorationPass::run() {
     std::vector<HomeBound> bound;
     for (const auto& entry : server_.views->entries()) {
         View* view = entry.get();
-        if (!view || !view->displacedHome) continue;
-        Output* output = server_.outputFromName(view->displacedHome->outputName);
-        bound.push_back({view, view->displacedHome, output && output->workspaceGroup ? output : nullptr});
+        if (!view || !view->displacedHome()) continue;
+        Output* output = server_.outputFromName(view->displacedHome()->outputName);
+        bound.push_back({view, view->displacedHome(), output && output->workspaceGroup ? output : nullptr});
     }
     std::stable_sort(bound.begin(), bound.end(), homesBefore);
     for (size_t first = 0; first < bound.size();) {
@@ -338,7 +338,8 @@ bool RestorationPass::placeAway(std::span<const HomeBound> group, Workspace*& ta
 
 void RestorationPass::rebuild(std::span<const HomeBound> group, Workspace& target, const SnapshotCandidate& best) {
     sharedUnmapped_ = std::any_of(group.begin(), group.end(), [&](const HomeBound& entry) {
-        return !entry.view->mapped && entry.view->displacedHome && entry.view->displacedHome->snapshot == best.snapshot;
+        return !entry.view->mapped && entry.view->displacedHome() &&
+               entry.view->displacedHome()->snapshot == best.snapshot;
     });
     std::vector<LayoutMember> members;
     for (const HomeBound* entry : best.windows) {
@@ -380,12 +381,12 @@ void RestorationPass::settle(std::span<const HomeBound> group, Workspace& target
     // Host records stay while guests of other outputs are still here.
     const bool keepHosts = bestHome_ && bestHome_->home->hostRecord &&
                            std::any_of(target.views.begin(), target.views.end(), [&](const View* view) {
-                               return view->displacedHome && view->displacedHome->outputName != key.outputName;
+                               return view->displacedHome() && view->displacedHome()->outputName != key.outputName;
                            });
     const wlr_box box = homeOutput ? homeOutput->layoutBox() : wlr_box{};
     for (const HomeBound& entry : group) {
         View* view = entry.view;
-        const std::shared_ptr<const DisplacedHome> copy = view->displacedHome;
+        const std::shared_ptr<const DisplacedHome> copy = view->displacedHome();
         if (decideHomes_ && copy) {
             const DisplacedHome& home = *copy;
             const bool keep =
@@ -394,7 +395,7 @@ void RestorationPass::settle(std::span<const HomeBound> group, Workspace& target
             // workspace can still take, to be rebuilt when it maps.
             const bool waits =
                 !view->mapped && snapshotConsidered_ && home.snapshot && home.snapshot->mode() == target.mode;
-            if (!keep && !waits) view->displacedHome.reset();
+            if (!keep && !waits) view->setDisplacedHome(nullptr);
         }
         if (std::find(placed_.begin(), placed_.end(), view) != placed_.end()) continue;
 

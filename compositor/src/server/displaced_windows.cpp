@@ -80,7 +80,7 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
     const LayoutCapture capture = captureDisplacedLayout(workspace);
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
-        if (!view || view->attachParent || view->workspace != &workspace || view->displacedHome) continue;
+        if (!view || view->attachParent || view->workspace != &workspace || view->displacedHome()) continue;
         const auto member = std::find_if(capture.members.begin(), capture.members.end(),
                                          [&](const LayoutMember& candidate) { return candidate.view == view; });
         const bool inLayout = member != capture.members.end();
@@ -103,7 +103,7 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
             home->snapshot = capture.snapshot;
             home->memberOrdinal = member->slot;
         }
-        view->displacedHome = std::move(home);
+        view->setDisplacedHome(std::move(home));
     }
     return record;
 }
@@ -111,10 +111,10 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
 // A window that held a host record now leaves with its output: the record
 // becomes its real home.
 void leaveAsHost(View& view) {
-    if (!view.displacedHome || !view.displacedHome->hostRecord) return;
-    auto home = std::make_shared<DisplacedHome>(*view.displacedHome);
+    if (!view.displacedHome() || !view.displacedHome()->hostRecord) return;
+    auto home = std::make_shared<DisplacedHome>(*view.displacedHome());
     home->hostRecord = false;
-    view.displacedHome = std::move(home);
+    view.setDisplacedHome(std::move(home));
 }
 
 // Carries the windows of an output that goes to other outputs, workspace by
@@ -335,22 +335,22 @@ void Server::refreshDisplacedWorkspace(Workspace& workspace) {
     // A window that is away still counts on the arrangement its home holds.
     for (const auto& entry : views->entries()) {
         const View* view = entry.get();
-        if (view && !view->mapped && view->displacedHome && view->displacedHome->snapshot &&
-            view->displacedHome->matches(record))
+        if (view && !view->mapped && view->displacedHome() && view->displacedHome()->snapshot &&
+            view->displacedHome()->matches(record))
             return;
     }
     const LayoutCapture capture = captureDisplacedLayout(workspace);
     const uint64_t generation = configStore().generation;
     for (const LayoutMember& member : capture.members) {
         View* view = member.view;
-        if (!view || !view->mapped || !view->displacedHome || !view->displacedHome->matches(record)) continue;
-        auto home = std::make_shared<DisplacedHome>(*view->displacedHome);
+        if (!view || !view->mapped || !view->displacedHome() || !view->displacedHome()->matches(record)) continue;
+        auto home = std::make_shared<DisplacedHome>(*view->displacedHome());
         home->snapshot = capture.snapshot;
         home->memberOrdinal = member.slot;
         home->modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
         home->configGeneration = generation;
         home->namedColumnPending = view->namedColumnPending();
-        view->displacedHome = std::move(home);
+        view->setDisplacedHome(std::move(home));
     }
 }
 

@@ -203,7 +203,7 @@ void Server::onNewActivationToken(wl_listener* listener, void* data) {
                "source_pointer_focused={}",
                token->serial, static_cast<void*>(token->seat), static_cast<void*>(token->surface),
                surfaceClientPid(token->surface), source ? orEmpty(source->appId()) : "", orEmpty(token->app_id),
-               source && source->mapped, source && source->placementRoot()->onActiveWorkspace(),
+               source && source->mapped, source && source->placementRoot()->shown(),
                source && seat && sameRoot(seat->keyboard_state.focused_surface, token->surface),
                source && seat && sameRoot(seat->pointer_state.focused_surface, token->surface));
 }
@@ -327,7 +327,7 @@ void Server::handleRequestActivate(const wlr_xdg_activation_v1_request_activate_
                source ? orEmpty(source->appId()) : "", token ? orEmpty(token->app_id) : "",
                static_cast<void*>(event.surface), surfaceClientPid(event.surface),
                target ? orEmpty(target->appId()) : "", target && target->mapped,
-               target && target->placementRoot()->onActiveWorkspace(),
+               target && target->placementRoot()->shown(),
                wlrSeat && sameRoot(wlrSeat->keyboard_state.focused_surface, event.surface),
                wlrSeat && sameRoot(wlrSeat->pointer_state.focused_surface, event.surface),
                targetWorkspace ? targetWorkspace->name : std::string(), workspaceActive, !workspaceActive, locked);

@@ -152,7 +152,7 @@ void Server::removeView(View* view) {
         view->detachWorkspace();
     }
     forgetView(view);
-    const bool displaced = view->displacedHome != nullptr;
+    const bool displaced = view->displacedHome() != nullptr;
     views->remove(view);
     if (displaced) scheduleDisplacedViewRestore();
     if (!hadKeyboard) return;

@@ -115,7 +115,8 @@ void FocusManager::focusView(View* view, FocusReason reason) {
                    group.active ? group.active->name : "<none>", workspace->name);
         group.activate(workspace, true);
     }
-    if (!root->placeShown()) return;
+    // Only a window within the keyboard's reach takes it.
+    if (!root->reachable()) return;
 
     if (server.scratchpads) server.scratchpads->noteFocus(root);
     View* previous = seatFocusedWindow(server);

@@ -529,6 +529,9 @@ void View::applyShownToScene() {
     mirrorPooledShadow();
     server.updateIdleInhibit();
     server.scheduleSuspensionSync();
+    // Automatic HDR follows the shown fullscreen windows of an output.
+    if (mapped && !server.stopping && inFullscreen())
+        if (Output* output = currentOutput()) output->updateHdr();
 }
 
 void View::setOnActiveWorkspace(bool active) {

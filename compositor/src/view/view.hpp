@@ -296,7 +296,9 @@ public:
     // shown tab of its tab group). `shownIn` takes the place's state from a
     // caller that decides it otherwise (the close animation, the control
     // socket's placement root). Keyboard focus asks `reachable`, shown or
-    // behind its tab (which the focus brings forward), and `withdrawn`.
+    // behind its tab (which the focus brings forward), and `withdrawn`. An
+    // attached window lives in its placement root's place: other areas ask
+    // the rule of `placementRoot()`.
     bool shown() const;
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
@@ -853,8 +855,12 @@ public:
     bool onActiveWorkspace() const { return onActiveWorkspace_; }
     bool inScratchpad() const { return inScratchpad_; }
     void setInScratchpad(bool member);
-    // Where the window goes back to when the output it was carried off returns.
-    std::shared_ptr<const DisplacedHome> displacedHome;
+    // Where the window goes back to when the output it was carried off
+    // returns. The server's output handling tells the window the home it
+    // records, rewrites or lets go (nothing: the window is home, or belongs
+    // where it is now).
+    const std::shared_ptr<const DisplacedHome>& displacedHome() const { return displacedHome_; }
+    void setDisplacedHome(std::shared_ptr<const DisplacedHome> home) { displacedHome_ = std::move(home); }
     bool urgent = false;
     // Activated as far as the taskbars know; the border shows focus.
     bool foreignActivated() const { return foreignActivated_; }
@@ -1023,7 +1029,9 @@ private:
     // What the rest of the compositor hears of a change of the window's
     // state, told from one place (view_notices.cpp): the control socket's
     // windows event and the overview's hook for that kind of change.
-    // Attachments are told to the parent whose dialogs changed.
+    // Attachments are told to the parent whose dialogs changed. A new kind
+    // goes before `Count`, with its row in the table there, which the
+    // compiler checks.
     enum class StateChange : uint8_t {
         Listed = 0,
         Presented = 1,
@@ -1032,11 +1040,13 @@ private:
         Pinned = 4,
         Workspace = 5,
         Attachments = 6,
+        Count
     };
     void announce(StateChange change);
     // The one writer of whether the root tree is enabled: applies
-    // `sceneShown()`, then refreshes idle inhibition and suspension. The
-    // setters of what the rule reads call it, and only they.
+    // `sceneShown()`, then refreshes idle inhibition, suspension and, for a
+    // fullscreen window, its output's HDR. The setters of what the rule
+    // reads call it, and only they.
     void applyShownToScene();
     // Sets a flag the shown rule reads and keeps the root tree to it.
     void changeShownInput(bool& input, bool value);
@@ -1057,6 +1067,7 @@ private:
     bool inScratchpad_ = false;
     bool slidingWithWorkspace_ = false;
     bool fadingOutOfScratchpad_ = false;
+    std::shared_ptr<const DisplacedHome> displacedHome_;
     // Ends a pin: the window goes back under its workspace's floating tree
     // and follows whether that workspace is shown. With `ForFullscreen` the
     // pin waits for fullscreen to end, else it is forgotten.

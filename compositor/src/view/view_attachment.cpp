@@ -97,9 +97,11 @@ void View::reconcileDialogAttachments() {
 
 void View::giveUpPlacement() {
     if (inFullscreen()) setFullscreen(false);
-    pinning_.unpin();
+    // Its pin ends as every pin does, and the window is shown as its
+    // workspace is until it leaves it.
+    if (pinning_.pinned()) unpinToFloating(Unpin::Forget);
     setWorkspace(nullptr, false);
-    displacedHome.reset();
+    displacedHome_.reset();
     if (tiled) {
         tiled = false;
         setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);

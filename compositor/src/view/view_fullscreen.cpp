@@ -42,7 +42,7 @@ const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"
 // it to the window going fullscreen.
 void takeKeyboardFromRefusingLayer(View& view) {
     Server& server = view.server;
-    if (!view.mapped || !view.onActiveWorkspace() || !server.focusManager) return;
+    if (!view.reachable() || !server.focusManager) return;
     const LayerSurface* layer = LayerSurface::fromSurface(server.seatFocusedSurface());
     if (!layer || layer->output() != view.currentOutput() || layer->acceptsKeyboard()) return;
     server.focusManager->focusView(&view, FocusReason::Startup);

@@ -128,7 +128,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             target = target->group->active;
         // A window that arrives on a stand-in belongs where the stand-in's
         // workspace was.
-        if (!pinned() && !displacedHome && target->displaced) {
+        if (!pinned() && !displacedHome_ && target->displaced) {
             const DisplacedWorkspace& record = *target->displaced;
             auto home = std::make_shared<DisplacedHome>();
             home->outputName = record.originName;
@@ -138,7 +138,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
             home->modeOverride = record.modeOverride;
             home->configGeneration = record.configGeneration;
             home->workspace = target->displaced;
-            displacedHome = std::move(home);
+            displacedHome_ = std::move(home);
             server.scheduleDisplacedViewRestore();
         }
         if (target == workspace) return;
@@ -153,26 +153,24 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         target->addView(this, attach, origin, true);
     }
     notifyOutputScale();
-    if (mapped) {
-        // A floating arrival takes the place its rules left pending.
-        if (!tiled && workspace && pendingFloatingPlacement()) applyPendingFloatingPlacement();
-        if (workspace)
-            enterForeignOutput();
-        else
-            leaveForeignOutput();
+    if (!mapped) return;
+    // A floating arrival takes the place its rules left pending.
+    if (!tiled && workspace && pendingFloatingPlacement()) applyPendingFloatingPlacement();
+    if (workspace)
+        enterForeignOutput();
+    else
+        leaveForeignOutput();
+    syncMinimizeEligibility();
+    refreshAloneRuleStates(server, old);
+    if (workspace) refreshAloneRuleStates(server, workspace);
+    // The window's old and new outputs decide variable refresh and HDR again.
+    for (Output* output : {oldOutput, workspace ? &workspace->group->output : nullptr}) {
+        if (!output) continue;
+        output->updateVrr();
+        output->updateHdr();
     }
-    if (mapped) {
-        announce(StateChange::Listed);
-        syncMinimizeEligibility();
-        refreshAloneRuleStates(server, old);
-        if (workspace) refreshAloneRuleStates(server, workspace);
-        // The window's old and new outputs decide variable refresh and HDR again.
-        for (Output* output : {oldOutput, workspace ? &workspace->group->output : nullptr}) {
-            if (!output) continue;
-            output->updateVrr();
-            output->updateHdr();
-        }
-    }
+    // The control socket and an open overview hear of the move once; an
+    // unmapped window is in neither.
     announce(StateChange::Workspace);
 }
 
@@ -189,8 +187,8 @@ bool View::attachToAvailableWorkspace(const ResolvedWindowRule& rule, LayoutAtta
 
 void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origin) {
     // Moved on purpose: the window no longer waits to go home.
-    const bool hadHome = displacedHome != nullptr;
-    displacedHome.reset();
+    const bool hadHome = displacedHome_ != nullptr;
+    displacedHome_.reset();
     setWorkspace(target, attach, origin);
     if (hadHome) server.scheduleDisplacedViewRestore();
 }

@@ -156,7 +156,7 @@ void View::beginOpeningOnMap(const OpeningPlan& plan) {
 // and the overview.
 void View::announceMap(const OpeningPlan& plan, MapPlacement placed) {
     if (Output* output = currentOutput()) output->updateHdr();
-    if (displacedHome) server.scheduleDisplacedViewRestore();
+    if (displacedHome_) server.scheduleDisplacedViewRestore();
     if (workspace) workspace->markArrange(true);
     applyDynamicRules(nullptr);
     syncMinimizeEligibility();

@@ -2,6 +2,9 @@
 // the control socket's coalesced "windows" event and the overview's hook
 // for that kind of change, told from here for every kind.
 
+#include <cstddef>
+#include <iterator>
+
 #include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -9,7 +12,10 @@
 namespace halvoren {
 namespace {
 
+template <typename Change>
 struct StateNotices {
+    // The kind of change the row is for; the rows go in the order of the kinds.
+    Change change;
     // The control socket lists what changed.
     bool windowsEvent;
     // What the overview is told, if anything; some only while it is open.
@@ -17,23 +23,34 @@ struct StateNotices {
     bool whileOpen;
 };
 
-// By View::StateChange.
-// clang-format off
-constexpr StateNotices kStateNotices[] = {
-    /* Listed      */ {true,  nullptr,                              false},
-    /* Presented   */ {false, &Overview::onViewPresentationChanged, false},
-    /* Shown       */ {true,  &Overview::onViewPresentationChanged, false},
-    /* Floating    */ {true,  &Overview::onViewFloatingChanged,     false},
-    /* Pinned      */ {true,  &Overview::onViewPinnedChanged,       false},
-    /* Workspace   */ {false, &Overview::onViewWorkspaceChanged,    true},
-    /* Attachments */ {false, &Overview::onViewAttachmentsChanged,  false},
-};
-// clang-format on
+// Whether the table holds one row for each kind of change up to `count`,
+// each at the place of its kind.
+template <typename Change, size_t N>
+constexpr bool oneRowPerKind(const StateNotices<Change> (&rows)[N], Change count) {
+    if (N != static_cast<size_t>(count)) return false;
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<size_t>(rows[i].change) != i) return false;
+    return true;
+}
 
 } // namespace
 
 void View::announce(StateChange change) {
-    const StateNotices& notices = kStateNotices[static_cast<size_t>(change)];
+    using C = StateChange;
+    // clang-format off
+    static constexpr StateNotices<StateChange> kStateNotices[] = {
+        {C::Listed,      true,  nullptr,                              false},
+        {C::Presented,   false, &Overview::onViewPresentationChanged, false},
+        {C::Shown,       true,  &Overview::onViewPresentationChanged, false},
+        {C::Floating,    true,  &Overview::onViewFloatingChanged,     false},
+        {C::Pinned,      true,  &Overview::onViewPinnedChanged,       false},
+        {C::Workspace,   true,  &Overview::onViewWorkspaceChanged,    true},
+        {C::Attachments, false, &Overview::onViewAttachmentsChanged,  false},
+    };
+    // clang-format on
+    static_assert(oneRowPerKind(kStateNotices, C::Count), "kStateNotices has one row per StateChange, in its order");
+
+    const StateNotices<StateChange>& notices = kStateNotices[static_cast<size_t>(change)];
     if (notices.windowsEvent) server.scheduleIpcWindowsEvent();
     Overview* overview = server.overview.get();
     if (notices.hook && overview && (!notices.whileOpen || overview->isOpen())) (overview->*notices.hook)(this);

@@ -288,11 +288,11 @@ void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double>
     if (!tiled) return keep();
     if (openingColumnName()) {
         if (!columnFounder()) return;
-        if (displacedHome) {
-            auto home = std::make_shared<DisplacedHome>(*displacedHome);
+        if (displacedHome_) {
+            auto home = std::make_shared<DisplacedHome>(*displacedHome_);
             home->pendingColumnPixels = px;
             home->pendingColumnFraction = fraction;
-            displacedHome = std::move(home);
+            displacedHome_ = std::move(home);
             return;
         }
     }

@@ -210,8 +210,11 @@ void View::cancelOpening() {
     fade.snap(1.0);
     openingScale = 1.0;
     openingOffset = 0;
-    opening_.resume();
+    // An opening that waited for its layout waits no more: the window's
+    // tree follows the rule again.
+    const bool waited = opening_.resume();
     setFadeAlpha(1.0f);
+    if (waited) applyShownToScene();
     if (was && mapped) presentHome();
 }
 

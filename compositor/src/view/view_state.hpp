@@ -30,11 +30,17 @@
 //   bring it forward, as behind its tab); one that still shows a leaving
 //   window joins the transitions of View::sceneShown. Its setter calls
 //   applyShownToScene when it changes (changeShownInput does both for a
-//   flag of View), and nothing else has to.
+//   flag of View), and nothing else has to: the rest of the compositor
+//   asks the rule (of the placement root, for an attached window) and
+//   never reads the flags behind it.
 // - How the notices learn of it. Its setter calls View::announce with the
-//   kind of change (view_notices.cpp): the control socket's windows event
-//   and the overview's hook follow from the table there; a new kind is a
-//   row of it.
+//   kind of change (view_notices.cpp), once per change: the control
+//   socket's windows event and the overview's hook follow from the table
+//   there; a new kind goes before StateChange::Count and is a row of it,
+//   which the compiler checks.
+// - How the control socket shows it. The window's entry of the windows
+//   query (windowEntry, server/ipc_window_queries.cpp) is also the data of
+//   the windows event; a state it leaves out is announced to nobody.
 
 #include <chrono>
 #include <cstdint>

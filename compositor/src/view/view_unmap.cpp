@@ -90,6 +90,15 @@ void View::focusWindowUnderPointer(Workspace& at, double x, double y) {
 // settles, the scene tree is hidden, outputs and the control socket learn
 // of it, the layout closes the gap, the keyboard is handed on, and the
 // window is reset for its next mapping.
+//
+// A step ends only what must be over before the steps after it run:
+// dropMappedStatesForUnmap the pin, the region and urgency (through the
+// operations that end them, for their effects) and the maximize; the
+// scratchpad step the minimize, once the close animation has asked whether
+// the window showed; settlePresentationForUnmap the opening and the
+// animations; leaveLayoutForUnmap the window's target and boxes in its
+// layout. Whatever is only forgotten is left to resetForNextMapping, the
+// one list at the end, and written nowhere else.
 void View::handleUnmap(bool closing) {
     if (!mapped) return;
     if (server.seat && server.seat->toplevelDrag) server.seat->toplevelDrag->unmapped(this);
@@ -133,13 +142,13 @@ void View::handOnAttachmentsForUnmap() {
 }
 
 // Urgency, maximizing, regions and pinning end with the mapping; a pinned
-// window goes back under its workspace's floating tree.
+// window goes back under its workspace's floating tree. What fullscreen
+// left to restore, and the float a stacking layout gave, are forgotten by
+// the reset at the end.
 void View::dropMappedStatesForUnmap() {
     setUrgent(false);
     floating_.setFloatingMaximized(false);
-    maximizedToEdges = stackingFloat = false;
-    fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
-    fullscreenMemory_.dropDeferredUnfullscreen();
+    maximizedToEdges = false;
     clearRegionState();
     if (pinning_.pinned()) unpinToFloating(Unpin::Forget);
 }
@@ -147,7 +156,9 @@ void View::dropMappedStatesForUnmap() {
 // A scratchpad member leaves it; the output of that scratchpad, where the
 // focus goes back to, is returned. The overview forgets the window, a
 // closing window starts its close animation (the open overview animates
-// its card out instead) and a minimized one is no longer minimized.
+// its card out instead) and a minimized one is no longer minimized: only
+// now, since the close animation plays only for a window that showed. The
+// tree follows the rule when hideSceneForUnmap applies it.
 Output* View::leaveScratchpadAndOverviewForUnmap(bool closing) {
     Output* scratchpadOutput = server.scratchpads ? server.scratchpads->outputFor(this) : nullptr;
     if (server.scratchpads) server.scratchpads->remove(this);
@@ -237,9 +248,10 @@ void View::leaveLayoutForUnmap() {
 }
 
 // The next mapping starts from a clean state: every part of the window's
-// state forgets what this mapping decided, each by its own call, and so do
-// the focus chrome, the tiling, the launch's activation token and the
-// client maximize gate's idle.
+// state forgets what this mapping decided, each by its own call (which
+// also forgets what fullscreen left to restore), and so do the focus
+// chrome, the tiling and the float of a stacking layout, the launch's
+// activation token and the client maximize gate's idle.
 void View::resetForNextMapping() {
     forgetEachForNextMapping(pinning_, fullscreenMemory_, clientMaximize_, opening_, floating_, region_, *rules);
     tiled = true;
@@ -252,7 +264,7 @@ void View::resetForNextMapping() {
     maximizeAcceptSource = nullptr;
     refreshAloneRuleStates(server, workspace);
     // Windows that share its home may wait for it no longer.
-    if (displacedHome) server.scheduleDisplacedViewRestore();
+    if (displacedHome_) server.scheduleDisplacedViewRestore();
     if (workspace) workspace->group->reconcileDynamic();
 }
 

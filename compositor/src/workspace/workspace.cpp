@@ -160,8 +160,6 @@ View* Workspace::removeView(View* view, bool reconcile) {
     if (std::erase(views, view) > 0) server.scheduleIpcWorkspacesEvent();
     updateUrgent();
     std::erase(floatingOrder, view);
-    // A switch under way shows only the windows that are still here.
-    std::erase(switchViews, view);
     forgetShowDesktopFocus(view);
     if (wasFocused)
         setFocusedView(replacement);

@@ -269,7 +269,8 @@ public:
     bool arrangeAnimate = true;
     wlr_box arrangedArea{};
     // A workspace switch involving this workspace is under way; its trees
-    // sit at the slide offset and the windows in switchViews are shown.
+    // sit at the slide offset and its windows slide with them, each shown
+    // as long as the rule lets a sliding window show.
     void beginSwitchTransition();
     void showSwitchViews();
     void setSlideOffset(double x, double y);
@@ -277,7 +278,6 @@ public:
     bool switching = false;
     int32_t slideOffsetX = 0;
     int32_t slideOffsetY = 0;
-    std::vector<View*> switchViews;
     // The close snapshots of this workspace's windows, placed relative to
     // the slide offset and shown while the workspace is seen.
     struct CloseSnapshotPlace {

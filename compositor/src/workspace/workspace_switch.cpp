@@ -149,13 +149,6 @@ void WorkspaceGroup::slideFinish() {
 // One workspace ------------------------------------------------------------------
 
 void Workspace::beginSwitchTransition() {
-    // The switch carries every window of a workspace that is not shown and
-    // the shown windows of the active one, asked before its windows slide
-    // with it: a sliding window is shown while it leaves sight.
-    switchViews.clear();
-    for (View* view : views)
-        if (view && view->mapped && !view->placementRoot()->pinned() && (!active || view->sceneShown()))
-            switchViews.push_back(view);
     switching = true;
     const wlr_box box = group->output.layoutBox();
     const bool usable = box.width > 0 && box.height > 0;
@@ -186,7 +179,6 @@ void Workspace::endSwitchTransition() {
     for (wlr_scene_tree* tree : {rootTree, fullscreenTree})
         if (tree) wlr_scene_tree_set_clip(tree, nullptr);
     switching = false;
-    switchViews.clear();
     applyVisibility();
     syncCloseSnapshots();
     if (active) markArrange(false);

@@ -64,7 +64,7 @@ void Workspace::transferTo(WorkspaceGroup& target) {
     for (View* view : views) {
         view->cancelPositionAnimation();
         view->rememberFloatingPosition();
-        view->displacedHome.reset();
+        view->setDisplacedHome(nullptr);
     }
     displaced.reset();
     transferred = true;

@@ -23,7 +23,7 @@ bool Workspace::toggleFocusedFullscreen() {
                 SceneNode* tag = sceneNodeTag(node->data);
                 if (!tag || tag->kind != SceneNodeKind::View) continue;
                 auto* other = static_cast<View*>(tag);
-                if (other == view || !other->mapped || !other->placementRoot()->onActiveWorkspace() ||
+                if (other == view || !other->mapped || !other->placementRoot()->shown() ||
                     !other->scheduledFullscreen())
                     continue;
                 const wlr_box cover{other->layoutTargetX(), other->layoutTargetY(), output.width, output.height};
