@@ -102,7 +102,14 @@ void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr
             if (sw <= 0 || sh <= 0) return;
             const wlr_box& g = w->geometry;
             const auto scaled = [](double v) { return static_cast<int>(std::lround(v)); };
-            wlr_scene_buffer_set_dest_size(buffer, std::max(1, scaled(sw * w->fx)), std::max(1, scaled(sh * w->fy)));
+            // The scene surface keeps a stretched size across the client's
+            // commits, so that a commit damages only what the client drew;
+            // unstretched, it follows the sizes the client commits.
+            if (w->fx == 1.0 && w->fy == 1.0)
+                wlr_scene_surface_set_dest_size(scene, 0, 0);
+            else
+                wlr_scene_surface_set_dest_size(scene, std::max(1, scaled(sw * w->fx)),
+                                                std::max(1, scaled(sh * w->fy)));
             wlr_scene_node_set_position(&buffer->node, scaled(g.x + (ox - g.x) * w->fx),
                                         scaled(g.y + (oy - g.y) * w->fy));
             const wlr_box corners{scaled((g.x - ox) * w->fx), scaled((g.y - oy) * w->fy), scaled(g.width * w->fx),
