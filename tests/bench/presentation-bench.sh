@@ -3,7 +3,9 @@
 # windows and a frame counter on one 1920x1080 headless output.
 # Run inside the build root: presentation-bench.sh <build dir>
 #   SECS     measured seconds (20)      WARMUP  seconds before measuring (8)
-#   ONLY     these runs only, of "off on on:optimized corners shadow blur weston sway"
+#   ONLY     these runs only, of "off on on:optimized corners shadow blur weston sway";
+#            a brivelwc run with "@<layout mode>" (on@dwindle, off@scrolling)
+#            shows the windows in that layout instead of the default one
 #   ROUNDS   words, one round each ("1")  PROFILE  prefix of a perf record file per run
 #   SERVER_CPUS  cores of the compositors and their renderer threads
 #   CLIENT_CPUS  cores of the clients, apart so that they do not take the
@@ -72,8 +74,16 @@ counter_rule() {
     printf '[[window_rule]]\nmatch.app_id = "^frame-counter$"\ncorner_radius = 0\nborder_width = 0\nshadow = false\nblur = false\n'
 }
 
+# The layout of a run's windows, when it names one: the frame counter floats
+# above the tiles, so that its coming and going moves none of them.
+layout_section() {
+    [ -z "$1" ] && return
+    printf '[layout]\nmode = "%s"\n' "$1"
+    printf '[[window_rule]]\nmatch.app_id = "^frame-counter$"\ndefault_floating = true\n'
+}
+
 run_brivel() {
-    local label=$1 effects=$2 optimized=${3:-false} dir=$(mktemp -d)
+    local label=$1 effects=$2 optimized=${3:-false} layout=${4:-} dir=$(mktemp -d)
     cat > $dir/config.toml <<CONF
 [general]
 show_cheatsheet = false
@@ -90,6 +100,7 @@ optimized = $optimized
 match.app_id = "."
 blur = $([ $effects = on -o $effects = blur ] && echo true || echo false)
 $(counter_rule)
+$(layout_section "$layout")
 CONF
     XDG_RUNTIME_DIR=$dir HOME=$dir WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER_FORCE_SOFTWARE=1 \
         WAYLAND_DISPLAY= $server $build/compositor/brivelwc -c $dir/config.toml >$dir/log 2>&1 &
@@ -118,7 +129,12 @@ for round in ${ROUNDS:-1}; do
         case $e in
         weston) run_weston ;;
         sway) if command -v sway >/dev/null; then run_sway; else echo "sway: not installed"; fi ;;
-        *) run_brivel "brivelwc $e" ${e%%:*} $([ "${e#*:}" = optimized ] && echo true || echo false) ;;
+        *)
+            layout= effects=$e
+            if [ "${e#*@}" != "$e" ]; then layout=${e#*@} effects=${e%%@*}; fi
+            run_brivel "brivelwc $e" ${effects%%:*} $([ "${effects#*:}" = optimized ] && echo true || echo false) \
+                "$layout"
+            ;;
         esac
     done
 done

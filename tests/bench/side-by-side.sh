@@ -3,7 +3,9 @@
 # whatever else weighs on the machine weighs on both alike; the sides swap
 # their cores each round. Run inside the build root:
 #   side-by-side.sh <build dir> [first run] [second run]   (default: on weston)
-#       CPU time per presented frame (presentation-bench.sh runs)
+#       CPU time per presented frame (presentation-bench.sh runs); a run
+#       named with a layout mode shows its windows in that layout:
+#       "on@dwindle weston", "on@scrolling on" (against the default stacking)
 #   side-by-side.sh <build dir> startup
 #       start-up with a cold and a warm shader cache and resident memory with
 #       one foot window (startup-bench.sh), brivelwc next to weston

@@ -196,11 +196,39 @@ TEST_F(OverviewMirrors, ADialogJoinsAndLeavesItsParentsCard) {
         return count;
     };
     ASSERT_EQ(records(dialog), 0);
+    // The copy of the window keeps its place below the copies that join
+    // above it: the scene never sees it moved over them on the way.
+    wlr_scene_node* windowCopy = nullptr;
+    for (const auto& record : cardOf(main)->surfaces)
+        if (record->view == main && record->isRoot && record->buffer) windowCopy = &record->buffer->node;
+    ASSERT_TRUE(windowCopy);
+    struct RaisedUpdates {
+        wl_listener listener{}; // first: the notifier finds the record from it
+        wlr_scene_node* node = nullptr;
+        int count = 0;
+    } raised{.node = windowCopy};
+    raised.listener.notify = [](wl_listener* listener, void* data) {
+        auto* self = reinterpret_cast<RaisedUpdates*>(listener);
+        wlr_scene_node* node = self->node;
+        const wl_list* siblings = &node->parent->children;
+        if (static_cast<wlr_scene_node*>(data) == node && node->link.next == siblings && siblings->next != &node->link)
+            ++self->count;
+    };
+    ASSERT_TRUE(wlr_scene_node_add_update_listener(&compositor->server().scene->tree.node, &raised.listener));
     // Made modal, the dialog attaches to its parent.
     ::kill(client, SIGUSR1);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == main; }));
+    const bool attached = compositor->dispatchUntil([&] { return dialog->attachParent == main; });
+    const bool joined = attached && compositor->dispatchUntil([&] { return records(dialog) == 1; });
+    wl_list_remove(&raised.listener.link);
+    ASSERT_TRUE(attached);
     EXPECT_EQ(cardOf(dialog), nullptr);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return records(dialog) == 1; }));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(raised.count, 0) << "the window's copy was raised over the dialog's";
+    const Overview::CardSurface* dialogCopy = nullptr;
+    for (const auto& record : cardOf(main)->surfaces)
+        if (record->view == dialog && record->buffer) dialogCopy = record.get();
+    ASSERT_TRUE(dialogCopy);
+    EXPECT_EQ(windowCopy->link.next, &dialogCopy->buffer->node.link) << "the dialog's copy is not right above";
     const wlr_box box = cardOf(main)->box;
     test::Image image;
     EXPECT_TRUE(grim(image,

@@ -168,6 +168,45 @@ TEST_F(SceneClients, SubsurfaceTreeFollowsScaleAndClip) {
 	EXPECT_FALSE(regionEmpty(&hidden->node.visible));
 }
 
+// A size given to a scene surface holds across the commits of a client that
+// keeps its own size; giving it again tells nobody of a change, and 0x0
+// gives the surface its own size back.
+TEST_F(SceneClients, ASurfaceKeepsTheSizeItIsGivenAcrossCommits) {
+	mini_compositor_place_next(mc, 10, 10);
+	spawn({"weston-simple-shm"});
+	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3))
+		<< "weston-simple-shm did not redraw";
+	wlr_scene_buffer *buffer = firstBuffer(&mini_compositor_toplevel_tree(mc, 0)->node);
+	ASSERT_NE(buffer, nullptr);
+	wlr_scene_surface *surface = wlr_scene_surface_try_from_buffer(buffer);
+	ASSERT_NE(surface, nullptr);
+	const int width = buffer->dst_width, height = buffer->dst_height;
+	ASSERT_GT(width, 0);
+	ASSERT_NE(width, 600);
+
+	wlr_scene_surface_set_dest_size(surface, 600, 400);
+	EXPECT_EQ(buffer->dst_width, 600);
+	EXPECT_EQ(buffer->dst_height, 400);
+	int before = mini_compositor_toplevel(mc, 0).commits;
+	ASSERT_TRUE(commitsExceed(mc, 0, before + 2, 5000));
+	EXPECT_EQ(buffer->dst_width, 600);
+	EXPECT_EQ(buffer->dst_height, 400);
+
+	halvoren::test::SignalRecorder updates;
+	wlr_scene *scene = mini_compositor_harness(mc)->scene;
+	ASSERT_TRUE(wlr_scene_node_add_update_listener(&scene->tree.node, &updates.listener));
+	wlr_scene_surface_set_dest_size(surface, 600, 400);
+	EXPECT_EQ(updates.count(), 0u);
+
+	wlr_scene_surface_set_dest_size(surface, 0, 0);
+	EXPECT_EQ(buffer->dst_width, width);
+	EXPECT_EQ(buffer->dst_height, height);
+	EXPECT_GT(updates.count(), 0u);
+	before = mini_compositor_toplevel(mc, 0).commits;
+	ASSERT_TRUE(commitsExceed(mc, 0, before + 2, 5000));
+	EXPECT_EQ(buffer->dst_width, width);
+}
+
 TEST_F(SceneClients, FrameCallbacksComeFromTheFastestOutput) {
 	// The first output runs at 60 Hz, the second at 144 Hz.
 	ASSERT_TRUE(mini_compositor_add_output(mc, 800, 600, 144000, 800, 0));

@@ -2,10 +2,12 @@
 // commit leaves on the scene output is the damage the client gave its
 // surface, placed where the surface is shown, and no more - not the
 // window's shadow, frame, border or fullscreen backdrop, which did not
-// change.
+// change. A tile whose client draws a smaller picture shows it stretched:
+// there the damage is the client's, scaled to the tile.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -26,6 +28,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
 
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
@@ -166,15 +169,39 @@ DamageBound onTheWindow(wlr_scene_buffer* buffer, const wlr_scene_output* output
     };
 }
 
+// The client's damage where the window shows its buffer stretched from the
+// buffer's size to the node's (no transform, scale 1): each rectangle scaled,
+// its edges rounded outwards and grown by the pixel a filter samples around a
+// stretched pixel, within the node.
+DamageBound onTheStretchedWindow(wlr_scene_buffer* buffer, const wlr_scene_output* output) {
+    return [buffer, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound) {
+        int lx = 0, ly = 0;
+        wlr_scene_node_coords(&buffer->node, &lx, &ly);
+        const double sx = double(buffer->dst_width) / buffer->buffer_width;
+        const double sy = double(buffer->dst_height) / buffer->buffer_height;
+        const int grow = int(std::ceil(0.5 * std::max(sx, sy))) + 1;
+        int n = 0;
+        const pixman_box32_t* boxes = pixman_region32_rectangles(&bufferDamage, &n);
+        for (int i = 0; i < n; ++i) {
+            const int x1 = int(std::floor(boxes[i].x1 * sx)) - grow, y1 = int(std::floor(boxes[i].y1 * sy)) - grow;
+            const int x2 = int(std::ceil(boxes[i].x2 * sx)) + grow, y2 = int(std::ceil(boxes[i].y2 * sy)) + grow;
+            pixman_region32_union_rect(&bound, &bound, x1, y1, x2 - x1, y2 - y1);
+        }
+        pixman_region32_intersect_rect(&bound, &bound, 0, 0, buffer->dst_width, buffer->dst_height);
+        pixman_region32_translate(&bound, lx - output->x, ly - output->y);
+    };
+}
+
 // A window of one colour that draws the rectangle anew on every frame.
-std::vector<std::string> redrawingClient() {
+std::vector<std::string> redrawingClient(int x = kRedrawnX, int y = kRedrawnY, int width = kRedrawnWidth,
+                                         int height = kRedrawnHeight) {
     return {OWN_SIZE_CLIENT,
             "damage",
             "808080",
             std::to_string(kDamagedWidth),
             std::to_string(kDamagedHeight),
-            "redraw=" + std::to_string(kRedrawnX) + "," + std::to_string(kRedrawnY) + "," +
-                std::to_string(kRedrawnWidth) + "," + std::to_string(kRedrawnHeight)};
+            "redraw=" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+                std::to_string(height)};
 }
 
 // Runs until the settling and the checked commits are recorded; each
@@ -245,6 +272,60 @@ TEST_P(CommitDamage, NewContentDamagesOnlyWhatTheClientDamaged) {
     CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view,
                                   onTheWindow(buffer, output->sceneOutput));
     expectCommitDamage(compositor, recorder, true);
+}
+
+// A client that keeps drawing its own size in a larger tile (a fixed-size
+// tool, a game) is shown stretched to the tile once the layout moved it
+// there: a 10x10 square it draws anew damages that square, scaled, and not
+// the whole tile.
+TEST(StretchedTileDamage, ASquareTheClientDrawsDamagesOnlyThatSquareScaled) {
+    test::TempDir dir{"brivel-stretched-damage"};
+    dir.write("config.toml", R"([layout]
+mode = "dwindle"
+[appearance.shadow]
+enabled = true
+softness = 20
+[animation]
+enabled = true
+[animation.windows_in]
+enabled = false
+[animation.windows_move]
+enabled = true
+duration_ms = 150
+curve = "linear"
+[animation.windows_resize]
+enabled = true
+duration_ms = 150
+curve = "linear"
+)");
+    const std::string file = dir.file("config.toml");
+    LiveCompositor compositor([&] { loadConfig(file.c_str()); });
+    View* view = compositor.openFocused(redrawingClient(100, 120, 10, 10));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->tiled);
+    // A second tile moves the first one into a smaller tile, still larger
+    // than the picture its client keeps drawing.
+    View* other = compositor.openFocused({OWN_SIZE_CLIENT, "other", "204080", "300", "200", "follow"});
+    ASSERT_TRUE(other);
+    Workspace* workspace = view->workspace;
+    ASSERT_TRUE(workspace);
+    ASSERT_TRUE(compositor.dispatchUntil(
+        [&] { return !workspace->layoutMotionActive() && view->layoutMotionHeld() && view->presentedScaled(); }));
+    Output* output = view->currentOutput();
+    ASSERT_TRUE(output && output->sceneOutput);
+    wlr_scene_buffer* buffer = mirrorSourceBuffer(&view->surfaceTree->node, view->rootSurface());
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->buffer_width, kDamagedWidth);
+    ASSERT_GT(buffer->dst_width, 2 * kDamagedWidth) << "the tile is not larger than the picture";
+    ASSERT_GT(buffer->dst_height, 2 * kDamagedHeight) << "the tile is not larger than the picture";
+
+    CommitDamageRecorder recorder(compositor.server().scene, output->sceneOutput, *view,
+                                  onTheStretchedWindow(buffer, output->sceneOutput));
+    expectCommitDamage(compositor, recorder, false);
+    // The picture stays stretched to the tile across the commits.
+    EXPECT_TRUE(view->presentedScaled());
+    EXPECT_EQ(buffer->dst_width, view->presentedBox.width);
+    EXPECT_EQ(buffer->dst_height, view->presentedBox.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements), [](const auto& info) {

@@ -580,6 +580,11 @@ TEST_F(Presentation, TheLayoutMotionEndsWhenItsOnlyWindowFloatsOutOfIt) {
 
     moving->toggleFloating(View::Focus::Keep);
     ASSERT_FALSE(moving->tiled);
+    // With nothing left to move the motion ends at once, long before its
+    // progress would have run out.
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }, kMotionMs / 2))
+        << "position progress " << workspace.positionProgress.current << " running "
+        << workspace.positionProgress.running;
     EXPECT_TRUE(compositor->dispatchUntil(
         [&] { return !workspace.layoutMotionActive() && !compositor->server().animationsActiveFor(&output); },
         3 * kMotionMs))

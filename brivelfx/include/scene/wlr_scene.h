@@ -167,6 +167,9 @@ struct wlr_scene_surface {
 
 	struct wlr_box clip; // surface-local, logical; empty = none
 	double scale; // surface-to-scene
+	// The size the buffer node is drawn at, kept across commits; 0x0 = the
+	// surface's own (clipped, scaled) size
+	int dest_width, dest_height;
 
 	struct wlr_addon addon;
 
@@ -645,6 +648,14 @@ bool wlr_scene_set_surface_color_resolver(struct wlr_scene *scene,
 	wlr_scene_surface_color_resolver_func_t callback, void *data);
 bool wlr_scene_node_set_surface_opacity(struct wlr_scene_node *node, float opacity);
 void wlr_scene_surface_get_size(struct wlr_scene_surface *scene_surface, int *width, int *height);
+/*
+ * Draws the surface at width x height (logical) until this is called again,
+ * whatever size the surface commits: its picture is stretched to that size,
+ * and a commit damages what the client damaged, scaled. 0x0 (or a side of
+ * 0) draws it at its own size again.
+ */
+void wlr_scene_surface_set_dest_size(struct wlr_scene_surface *scene_surface, int width,
+	int height);
 
 struct wlr_drm_syncobj_timeline *brivelfx_linux_drm_syncobj_release_point(
 	struct wlr_surface *surface, uint64_t *point);

@@ -378,6 +378,10 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 		height = height < 1 ? 1 : height;
 		wlr_region_scale(&opaque, &opaque, (float)(1.0 / s));
 	}
+	if (scene_surface->dest_width > 0) {
+		width = scene_surface->dest_width;
+		height = scene_surface->dest_height;
+	}
 
 	wlr_scene_buffer_set_opaque_region(scene_buffer, &opaque);
 	wlr_scene_buffer_set_source_box(scene_buffer, &src_box);
@@ -700,4 +704,24 @@ void scene_surface_set_scale(struct wlr_scene_surface *scene_surface, double sca
 	}
 	scene_surface->scale = scale;
 	scene_surface_reconfigure(scene_surface);
+}
+
+void wlr_scene_surface_set_dest_size(struct wlr_scene_surface *scene_surface, int width,
+		int height) {
+	if (width <= 0 || height <= 0) {
+		width = height = 0;
+	}
+	if (scene_surface->dest_width == width && scene_surface->dest_height == height) {
+		return;
+	}
+	scene_surface->dest_width = width;
+	scene_surface->dest_height = height;
+	if (width == 0) {
+		scene_surface_reconfigure(scene_surface);
+		return;
+	}
+	// A surface that shows nothing takes the size when it shows a buffer again.
+	if (scene_surface->buffer->buffer != NULL) {
+		wlr_scene_buffer_set_dest_size(scene_surface->buffer, width, height);
+	}
 }

@@ -305,7 +305,9 @@ private:
     void destroyState(OutputState& state);
     // Live copies of a card's surfaces (overview_card_surfaces.cpp).
     using SurfaceIterator = void (*)(wlr_surface*, int, int, void*);
-    void forEachCardSurface(Card* card, SurfaceIterator iterator);
+    // Calls `iterator` for each surface of the card's window and of the
+    // dialogs attached to it, in drawing order; `extra` rides along the walk.
+    void forEachCardSurface(Card* card, SurfaceIterator iterator, void* extra = nullptr);
     static void addCardSurface(wlr_surface* surface, int sx, int sy, void* data);
     static void syncCardSurface(wlr_surface* surface, int sx, int sy, void* data);
     void syncCardSurfaces(Card* card);

@@ -29,6 +29,7 @@ struct SurfaceWalk {
     View* view;
     int32_t x;
     int32_t y;
+    void* extra;
 };
 
 wlr_scene_node* surfaceNode(const View& view) { return view.surfaceTree ? &view.surfaceTree->node : nullptr; }
@@ -75,11 +76,11 @@ Overview::Card::~Card() = default;
 
 // Walking ----------------------------------------------------------------------
 
-void Overview::forEachCardSurface(Card* card, SurfaceIterator iterator) {
+void Overview::forEachCardSurface(Card* card, SurfaceIterator iterator, void* extra) {
     View* view = card ? card->view : nullptr;
     wlr_surface* root = view ? view->rootSurface() : nullptr;
     if (!root) return;
-    SurfaceWalk walk{card, view, 0, 0};
+    SurfaceWalk walk{card, view, 0, 0, extra};
     wlr_surface_for_each_surface(root, iterator, &walk);
     if (view->attachments.empty()) return;
     wlr_scene_buffer* rootBuffer = mirrorSourceBuffer(surfaceNode(*view), root);
@@ -95,7 +96,7 @@ void Overview::forEachCardSurface(Card* card, SurfaceIterator iterator) {
         if (wlr_scene_buffer* shown = childRoot ? mirrorSourceBuffer(surfaceNode(*child), childRoot) : nullptr) {
             int cx = 0, cy = 0;
             wlr_scene_node_coords(&shown->node, &cx, &cy);
-            SurfaceWalk nested{card, child, cx - rx, cy - ry};
+            SurfaceWalk nested{card, child, cx - rx, cy - ry, extra};
             wlr_surface_for_each_surface(childRoot, iterator, &nested);
         }
         pending.insert(pending.end(), child->attachments.rbegin(), child->attachments.rend());
@@ -160,12 +161,25 @@ void Overview::syncCardSurfaces(Card* card) {
     const size_t before = card->surfaces.size();
     forEachCardSurface(card, syncCardSurface);
     if (card->surfaces.size() == before) return;
-    // A surface that joined the tree is drawn in its place in the walk, not on top.
-    forEachCardSurface(card, [](wlr_surface* surface, int, int, void* data) {
-        const auto* walk = static_cast<SurfaceWalk*>(data);
-        if (CardSurface* record = recordFor(*walk->card, surface); record && record->buffer)
-            wlr_scene_node_raise_to_top(&record->buffer->node);
-    });
+    // A surface that joined the tree is drawn in its place in the walk, not on
+    // top: the copies end above the rest in walk order, and only those out of
+    // their places move (each move damages the copy and has the scene's
+    // visibility worked out again).
+    std::vector<wlr_scene_node*> order;
+    forEachCardSurface(
+        card,
+        [](wlr_surface* surface, int, int, void* data) {
+            const auto* walk = static_cast<SurfaceWalk*>(data);
+            if (CardSurface* record = recordFor(*walk->card, surface); record && record->buffer)
+                static_cast<std::vector<wlr_scene_node*>*>(walk->extra)->push_back(&record->buffer->node);
+        },
+        &order);
+    for (size_t i = order.size(); i-- > 0;) {
+        if (i + 1 < order.size() && order[i]->parent == order[i + 1]->parent)
+            wlr_scene_node_place_below(order[i], order[i + 1]);
+        else
+            wlr_scene_node_raise_to_top(order[i]);
+    }
 }
 
 void Overview::syncCardBuffer(CardSurface& record) const {

@@ -89,6 +89,12 @@ void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr
             const auto* w = static_cast<const BufferWalk*>(data);
             wlr_scene_surface* scene = wlr_scene_surface_try_from_buffer(buffer);
             if (!scene || scene->surface != w->surface) return;
+            // The scene surface keeps a stretched size across the client's
+            // commits, so that a commit damages only what the client drew;
+            // unstretched (even while it shows nothing), it follows the
+            // sizes the client commits.
+            const bool stretched = w->fx != 1.0 || w->fy != 1.0;
+            if (!stretched) wlr_scene_surface_set_dest_size(scene, 0, 0);
             int sw = 0, sh = 0;
             wlr_scene_surface_get_size(scene, &sw, &sh);
             // A clipped surface shows only its clip box, from the clip's origin.
@@ -102,7 +108,9 @@ void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr
             if (sw <= 0 || sh <= 0) return;
             const wlr_box& g = w->geometry;
             const auto scaled = [](double v) { return static_cast<int>(std::lround(v)); };
-            wlr_scene_buffer_set_dest_size(buffer, std::max(1, scaled(sw * w->fx)), std::max(1, scaled(sh * w->fy)));
+            if (stretched)
+                wlr_scene_surface_set_dest_size(scene, std::max(1, scaled(sw * w->fx)),
+                                                std::max(1, scaled(sh * w->fy)));
             wlr_scene_node_set_position(&buffer->node, scaled(g.x + (ox - g.x) * w->fx),
                                         scaled(g.y + (oy - g.y) * w->fy));
             const wlr_box corners{scaled((g.x - ox) * w->fx), scaled((g.y - oy) * w->fy), scaled(g.width * w->fx),

@@ -261,12 +261,15 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
 }
 
 bool Workspace::tickLayoutMotion(double nowMs) {
-    // The progress runs to its end even once the last of its windows left
-    // the layout (a tile floated while it moved alone): a motion no longer
-    // ticked would stay active for ever and keep its output asking for frames.
-    if (motionEntries.empty() && !positionProgress.running && !sizeProgress.running) return false;
-    bool moving = positionProgress.tick(nowMs);
-    moving = sizeProgress.tick(nowMs) || moving;
+    // A motion whose last window left the layout (a tile floated while it
+    // moved alone) ends at once: running on, it would ask its output for
+    // frames that move nothing until its progress ran out.
+    if (motionEntries.empty()) {
+        if (positionProgress.running || sizeProgress.running) endLayoutMotion();
+        return false;
+    }
+    positionProgress.tick(nowMs);
+    sizeProgress.tick(nowMs);
     // A spring ends once what is left of it moves no window by a pixel.
     if (positionSpring || sizeSpring) {
         int along = 1, across = 1;
@@ -285,11 +288,13 @@ bool Workspace::tickLayoutMotion(double nowMs) {
         entry.view->presentTiledBox(interpolateBox(entry.from, entry.to, position, size));
     }
     if (positionProgress.running || sizeProgress.running) return true;
+    // The tick that brought the windows to their places ends the motion:
+    // nothing moves after it.
     std::vector<MotionEntry> finished = std::move(motionEntries);
     motionEntries.clear();
     for (const MotionEntry& entry : finished)
         if (entry.view->mapped && holds(entry.view)) entry.view->completeLayoutMotion(entry.to);
-    return moving;
+    return false;
 }
 
 wlr_box Workspace::fullscreenTargetBox(const View* view) const {
