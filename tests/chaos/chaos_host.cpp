@@ -471,6 +471,7 @@ int run(int argc, char** argv) {
     }
     try {
         loadConfig(options->configPath ? options->configPath->c_str() : nullptr);
+        ignoreBrokenPipes();
         auto server = std::make_unique<Server>();
         wl_event_loop* loop = wl_display_get_event_loop(server->display);
         installChildReaper(loop);

@@ -289,6 +289,31 @@ TEST(Compositor, SigintStopsIt) {
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
 }
 
+// The signals a process ignores, from the SigIgn line of its status.
+unsigned long long ignoredSignals(const std::string& status) {
+    const size_t at = status.find("SigIgn:");
+    if (at == std::string::npos) return 0;
+    return std::stoull(status.substr(at + 7), nullptr, 16);
+}
+
+// A peer that closes its end (the X server dropping a connection, a client
+// that stops reading a transfer) makes a write fail instead of ending the
+// compositor, while the programs it starts get the default back, so that
+// their pipelines end as they do everywhere else.
+TEST(Compositor, IgnoresBrokenPipesButItsProgramsDoNot) {
+    CompositorProcess::Options options;
+    options.args = {"-s", "grep SigIgn /proc/self/status > \"$XDG_RUNTIME_DIR/sig.tmp\" && "
+                          "mv \"$XDG_RUNTIME_DIR/sig.tmp\" \"$XDG_RUNTIME_DIR/child.sig\""};
+    CompositorProcess compositor(options);
+    ASSERT_TRUE(compositor.waitForFile(compositor.runtimeDir() + "/child.sig")) << compositor.log();
+    const unsigned long long pipe = 1ull << (SIGPIPE - 1);
+    const std::string own = readFile("/proc/" + std::to_string(compositor.pid()) + "/status");
+    EXPECT_NE(ignoredSignals(own) & pipe, 0u) << own;
+    const std::string child = readFile(compositor.runtimeDir() + "/child.sig");
+    ASSERT_NE(child.find("SigIgn:"), std::string::npos) << child;
+    EXPECT_EQ(ignoredSignals(child) & pipe, 0u) << child;
+}
+
 // Whether the compositor has mapped a library whose file name starts with `name`.
 bool mapsLibrary(pid_t pid, const std::string& name) {
     return readFile("/proc/" + std::to_string(pid) + "/maps").find("/" + name) != std::string::npos;

@@ -164,12 +164,22 @@ void watchChildForStartupFailure(pid_t pid, std::string_view label) {
     while (gChildWatch.size() > kMaxWatchedChildren) gChildWatch.pop_front();
 }
 
+void ignoreBrokenPipes() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGPIPE, &action, nullptr) != 0) kLog.error("failed to ignore SIGPIPE: {}", strerror(errno));
+}
+
 void resetChildSignalState() {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     sigaction(SIGCHLD, &action, nullptr);
+    // An ignored signal stays ignored across exec: a program started by the
+    // compositor gets the SIGPIPE of a pipeline back.
+    sigaction(SIGPIPE, &action, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -32,7 +32,13 @@ bool installChildReaper(wl_event_loop* loop);
 // ignored; at most 64 children are watched, the oldest are dropped first.
 void watchChildForStartupFailure(pid_t pid, std::string_view label);
 
-// In a child right after fork: SIGCHLD back to its default, no blocked signal.
+// The compositor writes to peers that can go at any moment (the X server,
+// its own X11 connections, clients): a write to a closed socket must fail
+// with EPIPE, not end the process. Called once, before the server starts.
+void ignoreBrokenPipes();
+
+// In a child right after fork: SIGCHLD and SIGPIPE back to their defaults,
+// no blocked signal.
 void resetChildSignalState();
 
 // In a child: closes every descriptor from 3 up; false when that cannot be done.

@@ -82,6 +82,7 @@ int runCompositor(int argc, char** argv) {
     try {
         kLog.info("starting brivelwc version={} commit={}", build_info::version(), build_info::revision());
         loadConfig(options->configPath ? options->configPath->c_str() : nullptr);
+        ignoreBrokenPipes();
         auto server = std::make_unique<Server>();
         installChildReaper(wl_display_get_event_loop(server->display));
         if (!server->start(options->startupCommand ? options->startupCommand->c_str() : nullptr)) {
