@@ -258,6 +258,42 @@ TEST_F(SceneClients, AWindowOnAnOutputPluggedInAgainKeepsGettingFrameCallbacks) 
 	}
 }
 
+// A window moved onto an output by a handler of the output's destroy event
+// that runs before the scene's enters it then; it must leave it again before
+// the output is gone, hidden or not, or wlroots is left holding the surface's
+// record of a destroyed output (and aborts).
+TEST_F(SceneClients, ASurfaceThatEntersAnOutputBeingDestroyedLeavesIt) {
+	mini_compositor_place_next(mc, 100, 100);
+	spawn({"weston-simple-shm"});
+	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3)) << "weston-simple-shm did not redraw";
+	scene_harness *harness = mini_compositor_harness(mc);
+	wlr_output *output = harness_add_output(harness, 400, 300, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+	ASSERT_NE(output, nullptr);
+
+	struct MoveOnto {
+		wl_listener listener;
+		mini_compositor *mc;
+		bool moved;
+	} move{{}, mc, false};
+	move.listener.notify = [](wl_listener *listener, void *) {
+		auto *self = reinterpret_cast<MoveOnto *>(listener);
+		wl_list_remove(&listener->link);
+		wl_list_init(&listener->link);
+		// Only on the output that goes.
+		mini_compositor_move_toplevel(self->mc, 0, 900, 100);
+		self->moved = true;
+	};
+	// Before the scene's own listener, as the compositor's output is.
+	wl_signal_add(&output->events.destroy, &move.listener);
+	ASSERT_NE(harness_add_scene_output(harness, output, 800, 0), nullptr);
+	wlr_output_destroy(output);
+	EXPECT_TRUE(move.moved);
+	// The window goes on drawing on the first output once it is back there.
+	mini_compositor_move_toplevel(mc, 0, 100, 100);
+	const int before = mini_compositor_toplevel(mc, 0).commits;
+	EXPECT_TRUE(commitsExceed(mc, 0, before + 2, 5000));
+}
+
 TEST_F(SceneClients, SinglePixelBufferIsDrawnAsARectWithOpacity) {
 	mini_compositor_place_next(mc, 50, 50);
 	spawn({SINGLE_PIXEL_CLIENT, "255", "0", "0", "255"});

@@ -396,6 +396,9 @@ struct wlr_scene_output {
 	// What the last frame built with tolerate_effect_failures drew without
 	// (enum wlr_scene_dropped_effects bits); 0 for every other frame.
 	uint32_t dropped_effects;
+	// Set once wlr_scene_output_destroy() has begun: the output's surfaces
+	// leave it rather than stay entered while they are hidden.
+	bool destroying;
 };
 
 enum wlr_scene_dropped_effects {

@@ -165,8 +165,10 @@ static void scene_output_handle_destroy(struct wl_listener *listener, void *data
 	struct wlr_scene_output *scene_output =
 			wl_container_of(listener, scene_output, output_destroy);
 	struct wlr_scene *scene = scene_output->scene;
-	scene_node_output_update(&scene->tree.node, &scene->outputs, scene_output, NULL);
+	// Gone first, so that the surfaces that entered the output during this
+	// event, hidden or not, leave it in the update.
 	remove_output_listeners(scene_output);
+	scene_node_output_update(&scene->tree.node, &scene->outputs, scene_output, NULL);
 }
 
 static void scene_output_addon_destroy(struct wlr_addon *addon) {
@@ -263,6 +265,7 @@ void wlr_scene_output_destroy(struct wlr_scene_output *scene_output) {
 	}
 	struct wlr_scene *scene = scene_output->scene;
 	struct wlr_output *output = scene_output->output;
+	scene_output->destroying = true;
 
 	if (scene_output->software_cursors_locked) {
 		wlr_output_lock_software_cursors(output, false);

@@ -407,8 +407,18 @@ static void handle_scene_buffer_outputs_update(struct wl_listener *listener, voi
 	hidden_prune(scene_surface);
 	struct wlr_surface_output *surface_output, *tmp;
 	if (event->size == 0) {
-		wl_list_for_each(surface_output, &surface->current_outputs, link) {
-			if (wlr_scene_get_scene_output(scene, surface_output->output) != NULL) {
+		wl_list_for_each_safe(surface_output, tmp, &surface->current_outputs, link) {
+			struct wlr_scene_output *scene_output =
+					wlr_scene_get_scene_output(scene, surface_output->output);
+			if (scene_output == NULL) {
+				continue;
+			}
+			// A surface that entered an output during the output's destroy
+			// event holds a record that wlroots no longer removes with the
+			// output: it leaves an output that goes, hidden or not.
+			if (scene_output->destroying || scene_output_output_gone(scene_output)) {
+				wlr_surface_send_leave(surface, surface_output->output);
+			} else {
 				set_record_hidden(scene_surface, surface_output, true);
 			}
 		}
