@@ -463,6 +463,10 @@ void Output::handleDestroy() {
         listener->disconnect();
     if (optimizedBlur && server.scene) wlr_scene_node_destroy(&optimizedBlur->node);
     optimizedBlur = nullptr;
+    // Out of the layout before the server moves anything for the removal:
+    // what it moves (the cursor's image above all) must not enter an output
+    // that is going, whose destroy event has already passed its listeners.
+    wlr_output_layout_remove(server.outputLayout, wlrOutput);
     server.removeOutput(this);
 }
 
