@@ -3,7 +3,8 @@
 // surface, placed where the surface is shown, and no more - not the
 // window's shadow, frame, border or fullscreen backdrop, which did not
 // change. A tile whose client draws a smaller picture shows it stretched:
-// there the damage is the client's, scaled to the tile.
+// there the damage is the client's, scaled to the tile, and what the output
+// shows of the picture is its last frame whole.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "live_compositor.hpp"
+#include "ppm_image.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -82,8 +84,10 @@ std::string describeDamage(const pixman_region32_t* region) {
 }
 
 // Where a commit's damage may land on the output, worked out from the
-// surface's buffer damage when the commit has been handled.
-using DamageBound = std::function<void(const pixman_region32_t& bufferDamage, pixman_region32_t& bound)>;
+// surface's buffer damage when the commit has been handled, and what of the
+// output it must at least cover (the pixels that show what the client drew).
+using DamageBound =
+    std::function<void(const pixman_region32_t& bufferDamage, pixman_region32_t& bound, pixman_region32_t& core)>;
 
 // The output's damage at the end of each commit of one surface, beside the
 // region it should be (or lie in), and the scene nodes that changed while
@@ -91,7 +95,7 @@ using DamageBound = std::function<void(const pixman_region32_t& bufferDamage, pi
 class CommitDamageRecorder {
 public:
     struct Sample {
-        bool exact = false, inside = false, empty = true;
+        bool exact = false, inside = false, covers = false, empty = true;
         std::string seen, expected, changed;
     };
 
@@ -131,20 +135,26 @@ private:
     void handleCommit() {
         inCommit_ = false;
         const pixman_region32_t* damage = &output_->pending_commit_damage;
-        pixman_region32_t bound, outside;
+        pixman_region32_t bound, core, outside, missed;
         pixman_region32_init(&bound);
+        pixman_region32_init(&core);
         pixman_region32_init(&outside);
-        bound_(surface_->buffer_damage, bound);
+        pixman_region32_init(&missed);
+        bound_(surface_->buffer_damage, bound, core);
         pixman_region32_subtract(&outside, damage, &bound);
+        pixman_region32_subtract(&missed, &core, damage);
         Sample sample;
         sample.exact = pixman_region32_equal(&bound, damage);
         sample.inside = !pixman_region32_not_empty(&outside);
+        sample.covers = !pixman_region32_not_empty(&missed);
         sample.empty = !pixman_region32_not_empty(damage);
         sample.seen = describeDamage(damage);
         sample.expected = describeDamage(&bound);
         sample.changed = changed_.empty() ? "nothing" : changed_;
         samples_.push_back(std::move(sample));
+        pixman_region32_fini(&missed);
         pixman_region32_fini(&outside);
+        pixman_region32_fini(&core);
         pixman_region32_fini(&bound);
     }
 
@@ -161,20 +171,22 @@ private:
 
 // The client's damage where the window shows its buffer (scale 1, no transform).
 DamageBound onTheWindow(wlr_scene_buffer* buffer, const wlr_scene_output* output) {
-    return [buffer, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound) {
+    return [buffer, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound, pixman_region32_t& core) {
         int lx = 0, ly = 0;
         wlr_scene_node_coords(&buffer->node, &lx, &ly);
         pixman_region32_copy(&bound, &bufferDamage);
         pixman_region32_translate(&bound, lx - output->x, ly - output->y);
+        pixman_region32_copy(&core, &bound);
     };
 }
 
 // The client's damage where the window shows its buffer stretched from the
 // buffer's size to the node's (no transform, scale 1): each rectangle scaled,
 // its edges rounded outwards and grown by the pixel a filter samples around a
-// stretched pixel, within the node.
+// stretched pixel, within the node; at least the pixels wholly inside each
+// scaled rectangle.
 DamageBound onTheStretchedWindow(wlr_scene_buffer* buffer, const wlr_scene_output* output) {
-    return [buffer, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound) {
+    return [buffer, output](const pixman_region32_t& bufferDamage, pixman_region32_t& bound, pixman_region32_t& core) {
         int lx = 0, ly = 0;
         wlr_scene_node_coords(&buffer->node, &lx, &ly);
         const double sx = double(buffer->dst_width) / buffer->buffer_width;
@@ -186,9 +198,14 @@ DamageBound onTheStretchedWindow(wlr_scene_buffer* buffer, const wlr_scene_outpu
             const int x1 = int(std::floor(boxes[i].x1 * sx)) - grow, y1 = int(std::floor(boxes[i].y1 * sy)) - grow;
             const int x2 = int(std::ceil(boxes[i].x2 * sx)) + grow, y2 = int(std::ceil(boxes[i].y2 * sy)) + grow;
             pixman_region32_union_rect(&bound, &bound, x1, y1, x2 - x1, y2 - y1);
+            const int cx1 = int(std::ceil(boxes[i].x1 * sx)), cy1 = int(std::ceil(boxes[i].y1 * sy));
+            const int cx2 = int(std::floor(boxes[i].x2 * sx)), cy2 = int(std::floor(boxes[i].y2 * sy));
+            if (cx2 > cx1 && cy2 > cy1) pixman_region32_union_rect(&core, &core, cx1, cy1, cx2 - cx1, cy2 - cy1);
         }
         pixman_region32_intersect_rect(&bound, &bound, 0, 0, buffer->dst_width, buffer->dst_height);
         pixman_region32_translate(&bound, lx - output->x, ly - output->y);
+        pixman_region32_intersect_rect(&core, &core, 0, 0, buffer->dst_width, buffer->dst_height);
+        pixman_region32_translate(&core, lx - output->x, ly - output->y);
     };
 }
 
@@ -206,7 +223,8 @@ std::vector<std::string> redrawingClient(int x = kRedrawnX, int y = kRedrawnY, i
 
 // Runs until the settling and the checked commits are recorded; each
 // checked commit left the damage it should (`exact`: its bound itself, else
-// nothing outside it), and most of them brought new content.
+// nothing outside it and all that shows what the client drew), and most of
+// them brought new content.
 void expectCommitDamage(LiveCompositor& compositor, CommitDamageRecorder& recorder, bool exact) {
     ASSERT_TRUE(compositor.dispatchUntil(
         [&] { return recorder.samples().size() >= size_t(kSettlingCommits + kCheckedCommits); }, 60000));
@@ -218,6 +236,8 @@ void expectCommitDamage(LiveCompositor& compositor, CommitDamageRecorder& record
         EXPECT_TRUE(exact ? sample.exact : sample.inside)
             << "commit " << i << ": the output took " << sample.seen << (exact ? " instead of " : " outside ")
             << sample.expected << "; changed: " << sample.changed;
+        EXPECT_TRUE(sample.covers) << "commit " << i << ": the output took " << sample.seen
+                                   << ", leaving out some of what the client drew";
     }
     EXPECT_GT(drawn, kCheckedCommits / 2);
 }
@@ -274,13 +294,9 @@ TEST_P(CommitDamage, NewContentDamagesOnlyWhatTheClientDamaged) {
     expectCommitDamage(compositor, recorder, true);
 }
 
-// A client that keeps drawing its own size in a larger tile (a fixed-size
-// tool, a game) is shown stretched to the tile once the layout moved it
-// there: a 10x10 square it draws anew damages that square, scaled, and not
-// the whole tile.
-TEST(StretchedTileDamage, ASquareTheClientDrawsDamagesOnlyThatSquareScaled) {
-    test::TempDir dir{"brivel-stretched-damage"};
-    dir.write("config.toml", R"([layout]
+// Tiles whose windows move and resize with a short motion, so that a client
+// keeping its own size is stretched to its tile, with shadows.
+constexpr const char* kStretchingConfig = R"([layout]
 mode = "dwindle"
 [appearance.shadow]
 enabled = true
@@ -297,7 +313,15 @@ curve = "linear"
 enabled = true
 duration_ms = 150
 curve = "linear"
-)");
+)";
+
+// A client that keeps drawing its own size in a larger tile (a fixed-size
+// tool, a game) is shown stretched to the tile once the layout moved it
+// there: a 10x10 square it draws anew damages that square, scaled, and not
+// the whole tile.
+TEST(StretchedTileDamage, ASquareTheClientDrawsDamagesOnlyThatSquareScaled) {
+    test::TempDir dir{"brivel-stretched-damage"};
+    dir.write("config.toml", kStretchingConfig);
     const std::string file = dir.file("config.toml");
     LiveCompositor compositor([&] { loadConfig(file.c_str()); });
     View* view = compositor.openFocused(redrawingClient(100, 120, 10, 10));
@@ -326,6 +350,82 @@ curve = "linear"
     EXPECT_TRUE(view->presentedScaled());
     EXPECT_EQ(buffer->dst_width, view->presentedBox.width);
     EXPECT_EQ(buffer->dst_height, view->presentedBox.height);
+}
+
+// The separate patches of green (a ball) in a box of a screenshot.
+int greenPatches(const test::Image& image, const wlr_box& box) {
+    const auto green = [&](int x, int y) {
+        const uint32_t c = image.at(x, y);
+        return ((c >> 8) & 0xff) > 100 && (c >> 16) < 100 && (c & 0xff) < 100;
+    };
+    std::vector<char> seen(size_t(box.width) * box.height, 0);
+    int patches = 0;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            if (seen[size_t(y) * box.width + x] || !green(box.x + x, box.y + y)) continue;
+            ++patches;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[size_t(y) * box.width + x] = 1;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                for (const auto [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                    if (nx < 0 || ny < 0 || nx >= box.width || ny >= box.height) continue;
+                    char& mark = seen[size_t(ny) * box.width + nx];
+                    if (mark || !green(box.x + nx, box.y + ny)) continue;
+                    mark = 1;
+                    stack.emplace_back(nx, ny);
+                }
+            }
+        }
+    return patches;
+}
+
+// A client that draws a bouncing ball at its own size, with an alpha
+// channel and an opaque region (weston-simple-damage), is shown stretched
+// in a tile with a shadow: every frame shows the ball once, and no pieces of
+// the ball where it was before.
+TEST(StretchedTilePicture, ABallBouncingInAStretchedTileLeavesNoTrail) {
+    test::TempDir dir{"brivel-stretched-picture"};
+    dir.write("config.toml", kStretchingConfig);
+    const std::string file = dir.file("config.toml");
+    LiveCompositor compositor([&] { loadConfig(file.c_str()); });
+    // The second window moves the first into a smaller tile, stretched;
+    // the third opens at its own size in its tile.
+    std::vector<View*> views;
+    for (int i = 0; i < 3; ++i) {
+        View* view = compositor.openFocused({"weston-simple-damage", "--width=250", "--height=250"});
+        ASSERT_TRUE(view);
+        views.push_back(view);
+    }
+    Workspace* workspace = views.front()->workspace;
+    ASSERT_TRUE(workspace);
+    View* stretched = nullptr;
+    ASSERT_TRUE(compositor.dispatchUntil([&] {
+        if (workspace->layoutMotionActive()) return false;
+        const auto found = std::ranges::find_if(views, [](View* v) { return v->presentedScaled(); });
+        stretched = found == views.end() ? nullptr : *found;
+        return stretched != nullptr;
+    })) << "no window is stretched to its tile";
+    wlr_scene_buffer* buffer = mirrorSourceBuffer(&stretched->surfaceTree->node, stretched->rootSurface());
+    ASSERT_TRUE(buffer);
+    ASSERT_GT(buffer->dst_width, 2 * buffer->buffer_width);
+    int lx = 0, ly = 0;
+    ASSERT_TRUE(wlr_scene_node_coords(&buffer->node, &lx, &ly));
+    // The picture's inside, clear of the filtered edge.
+    const wlr_box inside{lx + 3, ly + 3, buffer->dst_width - 6, buffer->dst_height - 6};
+
+    const std::string shot = dir.file("shot.ppm");
+    // Pieces left behind stay until something covers them again: the last
+    // shots show those of a whole crossing of the picture.
+    for (int i = 0; i < 16; ++i) {
+        compositor.dispatch(250);
+        ASSERT_EQ(compositor.run({"grim", "-t", "ppm", shot}).status, 0);
+        const test::Image image = test::readPpm(shot);
+        ASSERT_GT(image.width, inside.x + inside.width);
+        ASSERT_GT(image.height, inside.y + inside.height);
+        EXPECT_LE(greenPatches(image, inside), 1) << "screenshot " << i << " shows pieces of earlier frames";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements), [](const auto& info) {

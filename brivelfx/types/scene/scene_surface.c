@@ -379,6 +379,9 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 		wlr_region_scale(&opaque, &opaque, (float)(1.0 / s));
 	}
 	if (scene_surface->dest_width > 0) {
+		// The opaque region is the node's, at the size it is drawn at.
+		wlr_region_scale_xy(&opaque, &opaque, (float)scene_surface->dest_width / width,
+				(float)scene_surface->dest_height / height);
 		width = scene_surface->dest_width;
 		height = scene_surface->dest_height;
 	}
@@ -726,12 +729,9 @@ void wlr_scene_surface_set_dest_size(struct wlr_scene_surface *scene_surface, in
 	}
 	scene_surface->dest_width = width;
 	scene_surface->dest_height = height;
-	if (width == 0) {
+	// A surface that shows nothing takes the size when it shows a buffer
+	// again; one that shows a buffer takes it now, with its opaque region.
+	if (width == 0 || scene_surface->buffer->buffer != NULL) {
 		scene_surface_reconfigure(scene_surface);
-		return;
-	}
-	// A surface that shows nothing takes the size when it shows a buffer again.
-	if (scene_surface->buffer->buffer != NULL) {
-		wlr_scene_buffer_set_dest_size(scene_surface->buffer, width, height);
 	}
 }
