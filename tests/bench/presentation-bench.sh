@@ -1,6 +1,6 @@
 #!/bin/bash
-# CPU time of the compositor per presented frame with four weston-simple-shm
-# windows and a frame counter on one 1920x1080 headless output.
+# CPU time of the compositor per presented frame with four animating windows
+# (weston-simple-shm by default) and a frame counter on one 1920x1080 headless output.
 # Run inside the build root: presentation-bench.sh <build dir>
 #   SECS     measured seconds (20)      WARMUP  seconds before measuring (8)
 #   ONLY     these runs only, of "off on on:optimized corners shadow blur weston sway";
@@ -11,6 +11,9 @@
 #   CLIENT_CPUS  cores of the clients, apart so that they do not take the
 #                compositors' time slices
 #   COUNTER_EFFECTS  1: the frame counter gets this compositor's effects too
+#   CLIENT   the animating client, with its arguments (weston-simple-shm);
+#            "weston-simple-damage --width=250 --height=250" keeps its size
+#            in a tile and damages only its ball
 set -u
 build=$1
 secs=${SECS:-20}
@@ -34,7 +37,7 @@ main_cpu() { awk '{print $14 + $15}' /proc/$1/task/$1/stat; }
 # measure <label> <socket> <compositor pid>
 measure() {
     local label=$1 socket=$2 pid=$3 clients=()
-    for i in 1 2 3 4; do WAYLAND_DISPLAY=$socket $client weston-simple-shm >/dev/null 2>&1 & clients+=($!); done
+    for i in 1 2 3 4; do WAYLAND_DISPLAY=$socket $client ${CLIENT:-weston-simple-shm} >/dev/null 2>&1 & clients+=($!); done
     # Software GL compiles its shader variants on first use: several seconds
     # under load, which must not count as frame cost. A frame counter shown
     # for a moment has the ones its own window needs (a blur behind it, say)
