@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "live_compositor.hpp"
-#include "ppm_image.hpp"
+#include "screenshot_poll.hpp"
 #include "server/scene.hpp"
 
 extern "C" {
@@ -369,7 +369,7 @@ int greenPatches(const test::Image& image, const wlr_box& box) {
             while (!stack.empty()) {
                 const auto [px, py] = stack.back();
                 stack.pop_back();
-                for (const auto [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                for (const auto& [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
                     if (nx < 0 || ny < 0 || nx >= box.width || ny >= box.height) continue;
                     char& mark = seen[size_t(ny) * box.width + nx];
                     if (mark || !green(box.x + nx, box.y + ny)) continue;
@@ -415,13 +415,11 @@ TEST(StretchedTilePicture, ABallBouncingInAStretchedTileLeavesNoTrail) {
     // The picture's inside, clear of the filtered edge.
     const wlr_box inside{lx + 3, ly + 3, buffer->dst_width - 6, buffer->dst_height - 6};
 
-    const std::string shot = dir.file("shot.ppm");
     // Pieces left behind stay until something covers them again: the last
     // shots show those of a whole crossing of the picture.
     for (int i = 0; i < 16; ++i) {
         compositor.dispatch(250);
-        ASSERT_EQ(compositor.run({"grim", "-t", "ppm", shot}).status, 0);
-        const test::Image image = test::readPpm(shot);
+        const test::Image image = test::grimShot(compositor);
         ASSERT_GT(image.width, inside.x + inside.width);
         ASSERT_GT(image.height, inside.y + inside.height);
         EXPECT_LE(greenPatches(image, inside), 1) << "screenshot " << i << " shows pieces of earlier frames";

@@ -386,7 +386,13 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 		height = scene_surface->dest_height;
 	}
 
-	wlr_scene_buffer_set_opaque_region(scene_buffer, &opaque);
+	// A new size updates the scene over the node, opaque region and all:
+	// the region then takes no update of its own.
+	if (scene_buffer->dst_width != width || scene_buffer->dst_height != height) {
+		pixman_region32_copy(&scene_buffer->opaque_region, &opaque);
+	} else {
+		wlr_scene_buffer_set_opaque_region(scene_buffer, &opaque);
+	}
 	wlr_scene_buffer_set_source_box(scene_buffer, &src_box);
 	wlr_scene_buffer_set_dest_size(scene_buffer, width, height);
 	wlr_scene_buffer_set_transform(scene_buffer, state->transform);
