@@ -425,13 +425,13 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
     const QStyleOption *option = element.option;
     if (!option || !painter)
         return;
-    const bool enabled = option->state & QStyle::State_Enabled;
+    const bool enabled = !element.drawnDisabled();
     const TextPropertyGroup *textGroup = group ? group->text() : nullptr;
     const QFont font = textGroup && textGroup->font() ? *textGroup->font() : painter->font();
     // A disabled part takes the palette's disabled group even where the
     // option's palette is another one (the inactive palette of an MDI
     // window's title bar, an item view's palette for a disabled item).
-    const QPalette::ColorGroup colorGroup = element.drawnDisabled() ? QPalette::Disabled : QPalette::Current;
+    const QPalette::ColorGroup colorGroup = enabled ? QPalette::Current : QPalette::Disabled;
     QColor pen = option->palette.brush(colorGroup, QPalette::Text).color();
     if (option->palette.resolveMask() == 0 && textGroup && textGroup->color() && textGroup->color()->isValid())
         pen = textGroup->color()->toQColor();
@@ -476,8 +476,7 @@ void drawElementIcon(AbstractElement &element, QPainter *painter, const QIcon &i
     QIcon shown = iconFromProperties(element.style, group, icon.name());
     if (shown.isNull())
         shown = icon;
-    const QIcon::Mode mode =
-        element.option && !(element.option->state & QStyle::State_Enabled) ? QIcon::Disabled : QIcon::Normal;
+    const QIcon::Mode mode = element.drawnDisabled() ? QIcon::Disabled : QIcon::Normal;
     const qreal ratio =
         painter->device() ? painter->device()->devicePixelRatioF() : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
     const QSize size(qRound(rect.width()), qRound(rect.height()));
