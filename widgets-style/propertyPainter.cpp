@@ -48,32 +48,32 @@ int textFlags(StylePropertyGroup *group)
     if (!group)
         return Qt::AlignLeft | Qt::AlignVCenter;
     const AlignmentPropertyGroup *alignment = group->layout() ? group->layout()->alignment() : nullptr;
-    const int h = alignment ? alignment->horizontal().value_or(1) : 1;
-    const std::optional<int> v = alignment ? alignment->vertical() : std::nullopt;
+    const int h = alignment ? alignment->horizontal().value_or(AlignStart) : AlignStart;
+    const int v = alignment ? alignment->vertical().value_or(AlignCenter) : AlignCenter;
     int horizontal = Qt::AlignHCenter;
     switch (h) {
-    case 0:
-    case 1:
+    case AlignUnset:
+    case AlignStart:
         horizontal = Qt::AlignLeft;
         break;
-    case 2:
+    case AlignCenter:
         horizontal = Qt::AlignHCenter;
         break;
-    case 3:
+    case AlignEnd:
         horizontal = Qt::AlignRight;
         break;
-    case 4:
-    case 5:
-    case 6:
+    case AlignFill:
+    case AlignStack:
+    case AlignStackFill:
         horizontal = Qt::AlignJustify;
         break;
     default:
         break;
     }
     int vertical = Qt::AlignVCenter;
-    if (v == 1)
+    if (v == AlignStart)
         vertical = Qt::AlignTop;
-    else if (v == 3)
+    else if (v == AlignEnd)
         vertical = Qt::AlignBottom;
     int flags = horizontal | vertical | Qt::AlignVCenter;
     if (const TextPropertyGroup *text = group->text()) {

@@ -18,11 +18,14 @@ struct CodeName {
     int code;
 };
 
+using namespace Properties;
+
 constexpr CodeName kHorizontalCodes[] = {
-    {"start", 1}, {"left", 1}, {"center", 2}, {"end", 3}, {"right", 3}, {"fill", 4},
+    {"start", AlignStart}, {"left", AlignStart}, {"center", AlignCenter},
+    {"end", AlignEnd},     {"right", AlignEnd},  {"fill", AlignFill},
 };
 constexpr CodeName kVerticalCodes[] = {
-    {"top", 1}, {"center", 2}, {"bottom", 3}, {"fill", 4}, {"stack", 5},
+    {"top", AlignStart}, {"center", AlignCenter}, {"bottom", AlignEnd}, {"fill", AlignFill}, {"stack", AlignStack},
 };
 constexpr CodeName kElideCodes[] = {
     {"none", 0},
