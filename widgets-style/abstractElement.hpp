@@ -128,7 +128,10 @@ public:
     bool hasFlag(Flag flag) const { return (flags & flag) != 0; }
 
     // Whether the part is drawn disabled: it has an option and its states
-    // hold Disabled.
+    // hold Disabled. The one reading for everything the part paints (text,
+    // icons, the options it hands on), so that a part without any state bit
+    // is disabled by its palette or its widget as states() says, and never
+    // by the missing State_Enabled of its option.
     bool drawnDisabled();
 
     // The common style's own answers, never routed back to the elements.

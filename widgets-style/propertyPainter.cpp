@@ -48,32 +48,32 @@ int textFlags(StylePropertyGroup *group)
     if (!group)
         return Qt::AlignLeft | Qt::AlignVCenter;
     const AlignmentPropertyGroup *alignment = group->layout() ? group->layout()->alignment() : nullptr;
-    const int h = alignment ? alignment->horizontal().value_or(1) : 1;
-    const std::optional<int> v = alignment ? alignment->vertical() : std::nullopt;
+    const int h = alignment ? alignment->horizontal().value_or(AlignStart) : AlignStart;
+    const int v = alignment ? alignment->vertical().value_or(AlignCenter) : AlignCenter;
     int horizontal = Qt::AlignHCenter;
     switch (h) {
-    case 0:
-    case 1:
+    case AlignUnset:
+    case AlignStart:
         horizontal = Qt::AlignLeft;
         break;
-    case 2:
+    case AlignCenter:
         horizontal = Qt::AlignHCenter;
         break;
-    case 3:
+    case AlignEnd:
         horizontal = Qt::AlignRight;
         break;
-    case 4:
-    case 5:
-    case 6:
+    case AlignFill:
+    case AlignStack:
+    case AlignStackFill:
         horizontal = Qt::AlignJustify;
         break;
     default:
         break;
     }
     int vertical = Qt::AlignVCenter;
-    if (v == 1)
+    if (v == AlignStart)
         vertical = Qt::AlignTop;
-    else if (v == 3)
+    else if (v == AlignEnd)
         vertical = Qt::AlignBottom;
     int flags = horizontal | vertical | Qt::AlignVCenter;
     if (const TextPropertyGroup *text = group->text()) {
@@ -425,13 +425,13 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
     const QStyleOption *option = element.option;
     if (!option || !painter)
         return;
-    const bool enabled = option->state & QStyle::State_Enabled;
+    const bool enabled = !element.drawnDisabled();
     const TextPropertyGroup *textGroup = group ? group->text() : nullptr;
     const QFont font = textGroup && textGroup->font() ? *textGroup->font() : painter->font();
     // A disabled part takes the palette's disabled group even where the
     // option's palette is another one (the inactive palette of an MDI
     // window's title bar, an item view's palette for a disabled item).
-    const QPalette::ColorGroup colorGroup = element.drawnDisabled() ? QPalette::Disabled : QPalette::Current;
+    const QPalette::ColorGroup colorGroup = enabled ? QPalette::Current : QPalette::Disabled;
     QColor pen = option->palette.brush(colorGroup, QPalette::Text).color();
     if (option->palette.resolveMask() == 0 && textGroup && textGroup->color() && textGroup->color()->isValid())
         pen = textGroup->color()->toQColor();
@@ -476,8 +476,7 @@ void drawElementIcon(AbstractElement &element, QPainter *painter, const QIcon &i
     QIcon shown = iconFromProperties(element.style, group, icon.name());
     if (shown.isNull())
         shown = icon;
-    const QIcon::Mode mode =
-        element.option && !(element.option->state & QStyle::State_Enabled) ? QIcon::Disabled : QIcon::Normal;
+    const QIcon::Mode mode = element.drawnDisabled() ? QIcon::Disabled : QIcon::Normal;
     const qreal ratio =
         painter->device() ? painter->device()->devicePixelRatioF() : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
     const QSize size(qRound(rect.width()), qRound(rect.height()));

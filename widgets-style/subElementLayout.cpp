@@ -30,16 +30,16 @@ struct Group {
 int groupOf(int horizontal)
 {
     switch (horizontal) {
-    case 0:
-    case 1:
-    case 5:
-    case 6:
+    case AlignUnset:
+    case AlignStart:
+    case AlignStack:
+    case AlignStackFill:
         return StartGroup;
-    case 2:
+    case AlignCenter:
         return CentreGroup;
-    case 3:
+    case AlignEnd:
         return EndGroup;
-    case 4:
+    case AlignFill:
         return FillGroup;
     default:
         return NoGroup;
@@ -48,7 +48,7 @@ int groupOf(int horizontal)
 
 bool stacks(int vertical)
 {
-    return vertical == 5 || vertical == 6;
+    return vertical == AlignStack || vertical == AlignStackFill;
 }
 
 struct Codes {
@@ -142,13 +142,13 @@ void placeItems(Group &group, double spacing, SubElementMap &result)
         double width = item.rect.width();
         double height = item.rect.height();
 
-        if (h == 2 && stacks(v)) {
+        if (h == AlignCenter && stacks(v)) {
             const QRect r = QRectF(cursor.x(), cursor.y(), remaining, c).toRect();
             x = r.left() + (r.width() - width) / 2;
-        } else if (h == 2 && single) {
+        } else if (h == AlignCenter && single) {
             x = cursor.x() + remaining / 2 - width / 2;
             y = cursor.y() + c / 2 - height / 2;
-        } else if (h == 4) {
+        } else if (h == AlignFill) {
             const double measured = width;
             x = cursor.x();
             width = remaining;
@@ -161,23 +161,23 @@ void placeItems(Group &group, double spacing, SubElementMap &result)
         }
 
         switch (v) {
-        case 0:
-        case 1:
+        case AlignUnset:
+        case AlignStart:
             y = cursor.y();
             break;
-        case 2:
+        case AlignCenter:
             x = int(x + width / 2) - width / 2;
             y = int(cursor.y() + c / 2) - height / 2;
             break;
-        case 3:
+        case AlignEnd:
             y = cursor.y() + c - height;
             break;
-        case 4:
+        case AlignFill:
             y = cursor.y();
             height = c;
             break;
-        case 5:
-        case 6:
+        case AlignStack:
+        case AlignStackFill:
             y = cursor.y();
             cursor.ry() += height + s;
             break;

@@ -12,12 +12,14 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -384,6 +386,97 @@ TEST_F(DisabledLookTest, ADisabledPartTakesThePalettesDisabledGroupWhateverItsPa
     QWidget shown;
     auto enabled = part(&option, &shown);
     EXPECT_GT(textPixels(paintPart(*enabled), inactiveText), 5);
+}
+
+// A style that keeps what its last text was told of the part's state.
+class TextRecordingStyle : public OstraStyle
+{
+public:
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole) const override
+    {
+        textEnabled = enabled;
+        OstraStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+
+    mutable std::optional<bool> textEnabled;
+};
+
+struct PartReadingCase {
+    const char *name;
+    QStyle::State state;
+    QPalette::ColorGroup group;
+    bool widgetEnabled; // the part's widget
+    bool disabled;
+};
+
+// Options with and without state bits, and whether their part is disabled:
+// one without any bit only by a disabled palette or a disabled widget.
+const PartReadingCase kPartReadings[] = {
+    {"enabled", QStyle::State_Enabled, QPalette::Active, true, false},
+    {"no state bit", QStyle::State_None, QPalette::Active, true, false},
+    {"no state bit, inactive palette", QStyle::State_None, QPalette::Inactive, true, false},
+    {"no state bit, disabled palette", QStyle::State_None, QPalette::Disabled, true, true},
+    {"no state bit, disabled widget", QStyle::State_None, QPalette::Active, false, true},
+    {"a state bit but not enabled", QStyle::State_Raised, QPalette::Active, true, true},
+};
+
+TEST_F(DisabledLookTest, APartsIconAndTextAreDisabledExactlyWhenItsStatesAre)
+{
+    // The bullet glyph of the style engine: opaque in the middle when it is
+    // drawn normal, faded there when it is drawn disabled.
+    TextRecordingStyle recorder; // a style object loads the default style: before the rules
+    rules(kWindowRule + "Part { icon.name: media-record-symbolic; icon.color: #0000ff; }");
+    for (const PartReadingCase &c : kPartReadings) {
+        QStyleOptionButton option = buttonOption(c.state);
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        option.icon = QIcon(blank); // a part with an icon, drawn as its rules name it
+        option.iconSize = QSize(16, 16);
+        option.palette.setCurrentColorGroup(c.group);
+        QWidget widget;
+        widget.setEnabled(c.widgetEnabled);
+        ProbeElement element(&option, &recorder, &widget);
+        element.type = QStringLiteral("Part");
+        element.names = {QStringLiteral("Icon"), QStringLiteral("Text")};
+        recorder.textEnabled.reset();
+        const QImage image = paintPart(element);
+
+        EXPECT_EQ(element.drawnDisabled(), c.disabled) << c.name;
+        const QRectF icon = element.subElementRectOf(QStringLiteral("Icon"));
+        ASSERT_EQ(icon.size(), QSizeF(16, 16)) << c.name;
+        const int alpha = image.pixelColor(icon.center().toPoint()).alpha();
+        if (c.disabled)
+            EXPECT_LT(alpha, 160) << c.name << ": alpha " << alpha;
+        else
+            EXPECT_EQ(alpha, 255) << c.name;
+        ASSERT_TRUE(recorder.textEnabled.has_value()) << c.name;
+        EXPECT_EQ(*recorder.textEnabled, !c.disabled) << c.name;
+    }
+}
+
+TEST_F(DisabledStateTest, AnItemsCheckBoxIsDisabledExactlyWhenTheItemIs)
+{
+    rules("ItemViewItem CheckBox { layout.size: 12; }\n"
+          "CheckBox Indicator { layout.size: 12; background.color: #00ff00; }\n"
+          "CheckBox Indicator:disabled { background.color: #ff00ff; }");
+    const QColor enabledFill(0x00, 0xff, 0x00);
+    const QColor disabledFill(0xff, 0x00, 0xff);
+    for (const PartReadingCase &c : kPartReadings) {
+        QListView view;
+        view.setEnabled(c.widgetEnabled);
+        QStyleOptionViewItem option;
+        prepare(option, QRect(0, 0, 160, 24), c.state);
+        option.palette.setCurrentColorGroup(c.group);
+        option.text = QStringLiteral("Item");
+        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+        option.checkState = Qt::Checked;
+        option.widget = &view;
+        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+        const QImage image = control(QStyle::CE_ItemViewItem, &option, &view, QSize(160, 24));
+        const QColor fill = image.pixelColor(check.center());
+        EXPECT_EQ(fill, c.disabled ? disabledFill : enabledFill) << c.name << ": " << colourName(fill);
+    }
 }
 
 } // namespace

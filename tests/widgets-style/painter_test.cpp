@@ -349,10 +349,12 @@ TEST_F(TextAndIconTest, IconsFromTheRulesInTheirColour)
     EXPECT_EQ(ostratest::countPixels(image, QRect(40, 0, 80, 24), Qt::transparent, 0), 80 * 24);
 
     // The part's own icon is used when the rules name none; a disabled part
-    // draws it faded.
+    // (here one without any state bit, in the disabled palette) draws it
+    // faded.
     QPixmap own(16, 16);
     own.fill(kRed);
     option.state = QStyle::State_None;
+    option.palette.setCurrentColorGroup(QPalette::Disabled);
     QImage disabled = ostratest::transparentImage(120, 24);
     {
         QPainter painter(&disabled);

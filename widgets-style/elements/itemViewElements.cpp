@@ -210,7 +210,7 @@ void ItemViewElement::paintIndicator(QPainter *painter)
         box.state = QStyle::State_Off;
         break;
     }
-    if (viewItemOption->state & QStyle::State_Enabled)
+    if (!drawnDisabled())
         box.state |= QStyle::State_Enabled;
     box.rect = subElementRect(QStyle::SE_ItemViewItemCheckIndicator).toRect();
     box.palette = viewItemOption->palette;
@@ -523,7 +523,7 @@ void TreeViewElement::paintIndicator(QPainter *painter)
         return;
     const qreal ratio =
         painter->device() ? painter->device()->devicePixelRatioF() : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
-    const QIcon::Mode mode = option->state & QStyle::State_Enabled ? QIcon::Normal : QIcon::Disabled;
+    const QIcon::Mode mode = drawnDisabled() ? QIcon::Disabled : QIcon::Normal;
     const QPixmap pixmap = arrow.pixmap(QSize(side, side), ratio, mode, QIcon::Off);
     painter->save();
     style->drawItemPixmap(painter,

@@ -354,7 +354,7 @@ void MenuItemElement::paintPanel(QPainter *painter)
         const Ostra::Properties::LayoutPropertyGroup *layout = separatorProperties->layout();
         const std::optional<int> horizontal =
             layout && layout->alignment() ? layout->alignment()->horizontal() : std::nullopt;
-        if (!horizontal || *horizontal == 4) {
+        if (!horizontal || *horizontal == Ostra::Properties::AlignFill) {
             const double w = layout && layout->width() ? *layout->width() : menuItemOption->rect.width();
             const double h = layout && layout->height() ? *layout->height() : 1.0;
             rect = QRectF(rect.x() + (rect.width() - w) / 2, rect.y() + (rect.height() - h) / 2, w, h);

@@ -242,18 +242,19 @@ void TabElement::paintText(QPainter *painter)
     const QRect r = style->subElementRect(QStyle::SE_TabBarTabText, option, widget);
     const SubElement entry = subElement(QStringLiteral("Text"));
     QRectF rect = entry.rect;
+    using enum Ostra::Properties::AlignmentCode;
     switch (entry.horizontalAlignment) {
-    case 0:
-    case 1:
+    case AlignUnset:
+    case AlignStart:
         rect.moveLeft(r.left());
         break;
-    case 3:
+    case AlignEnd:
         rect.moveLeft(r.right() - rect.width());
         break;
-    case 2:
-    case 4:
-    case 5:
-    case 6: {
+    case AlignCenter:
+    case AlignFill:
+    case AlignStack:
+    case AlignStackFill: {
         const QPoint centre((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2);
         rect.moveTopLeft(QPointF(centre.x() - rect.width() / 2, centre.y() - rect.height() / 2));
         break;
@@ -315,17 +316,18 @@ int TabBarElement::styleHint(QStyle::StyleHint hint)
                                             : std::nullopt;
         if (!code)
             return Qt::AlignLeft;
+        using enum Ostra::Properties::AlignmentCode;
         switch (*code) {
-        case 0:
-        case 1:
+        case AlignUnset:
+        case AlignStart:
             return Qt::AlignLeft;
-        case 2:
+        case AlignCenter:
             return Qt::AlignHCenter;
-        case 3:
+        case AlignEnd:
             return Qt::AlignRight;
-        case 4:
-        case 5:
-        case 6:
+        case AlignFill:
+        case AlignStack:
+        case AlignStackFill:
             return Qt::AlignJustify;
         default:
             return Qt::AlignHCenter;

@@ -107,10 +107,11 @@ void ToolButtonElement::placeMenu()
     const double grownWidth = menuRect.width();
     const double grownHeight = menuRect.height();
 
+    using enum Ostra::Properties::AlignmentCode;
     switch (h) {
-    case 0:
-    case 3:
-    case 5:
+    case AlignUnset:
+    case AlignEnd:
+    case AlignStack:
         if (kind == WithMenu) {
             menuRect.setWidth(grownWidth - p.left() - e.right());
             menuRect.moveLeft(buttonRect.x() + buttonRect.width() - e.right() - menuRect.width());
@@ -120,7 +121,7 @@ void ToolButtonElement::placeMenu()
         if (kind != WithInlineArrow)
             buttonRect.setWidth(menuRect.x() - buttonRect.x());
         break;
-    case 1: {
+    case AlignStart: {
         if (kind == WithMenu) {
             menuRect.setWidth(grownWidth - p.right() - e.left());
             menuRect.moveLeft(buttonRect.x() + e.left());
@@ -133,12 +134,12 @@ void ToolButtonElement::placeMenu()
         }
         break;
     }
-    case 2:
+    case AlignCenter:
         menuRect.moveLeft(int(buttonRect.x() + buttonRect.width() / 2) - grownWidth / 2);
         menuRect.moveTop(int(menuRect.y() + grownHeight / 2) - grownHeight / 2);
         break;
-    case 4:
-    case 6:
+    case AlignFill:
+    case AlignStackFill:
         menuRect.moveLeft(buttonRect.x());
         menuRect.setWidth(buttonRect.width());
         break;
@@ -147,24 +148,24 @@ void ToolButtonElement::placeMenu()
     }
 
     switch (v) {
-    case 0:
-    case 2:
-    case 5:
+    case AlignUnset:
+    case AlignCenter:
+    case AlignStack:
         menuRect.moveLeft(int(menuRect.x() + menuRect.width() / 2) - menuRect.width() / 2);
         menuRect.moveTop(int(buttonRect.y() + buttonRect.height() / 2) - menuRect.height() / 2);
         break;
-    case 1:
+    case AlignStart:
         menuRect.moveTop(buttonRect.y());
         if (kind != WithInlineArrow)
             buttonRect.setY(buttonRect.y() + menuRect.height());
         break;
-    case 3:
+    case AlignEnd:
         menuRect.moveTop(buttonRect.y() + buttonRect.height() - menuRect.height());
         if (kind != WithInlineArrow)
             buttonRect.setHeight(menuRect.y() - buttonRect.y());
         break;
-    case 4:
-    case 6:
+    case AlignFill:
+    case AlignStackFill:
         menuRect.moveTop(buttonRect.y());
         menuRect.setHeight(buttonRect.height());
         break;

@@ -21,146 +21,132 @@ void overlay(PropertyMap &base, const PropertyMap &over)
 
 namespace {
 
-bool any(const PropertyMap &map, int first, int count)
+template <size_t N>
+bool any(const PropertyMap &map, const std::array<Prop, N> &props)
 {
-    for (int i = first; i < first + count; ++i) {
-        if (map[size_t(i)].isValid())
-            return true;
-    }
-    return false;
+    return std::any_of(props.cbegin(), props.cend(), [&](Prop prop) { return map[size_t(prop)].isValid(); });
 }
 
-double real(const PropertyMap &map, int prop)
+double real(const PropertyMap &map, Prop prop)
 {
     return map[size_t(prop)].toDouble();
 }
 
-bool has(const PropertyMap &map, int prop)
+bool has(const PropertyMap &map, Prop prop)
 {
     return map[size_t(prop)].isValid();
 }
 
-Color colorOf(const PropertyMap &map, int prop)
+Color colorOf(const PropertyMap &map, Prop prop)
 {
     return Color(map[size_t(prop)].value<QColor>());
 }
 
-void fillSides(SizePropertyGroup *group, const PropertyMap &map, int first)
+void fillSides(SizePropertyGroup *group, const PropertyMap &map, const SidesProps &sides)
 {
-    if (has(map, first))
-        group->setLeft(real(map, first));
-    if (has(map, first + 1))
-        group->setTop(real(map, first + 1));
-    if (has(map, first + 2))
-        group->setRight(real(map, first + 2));
-    if (has(map, first + 3))
-        group->setBottom(real(map, first + 3));
+    const auto [left, top, right, bottom] = sides;
+    if (has(map, left))
+        group->setLeft(real(map, left));
+    if (has(map, top))
+        group->setTop(real(map, top));
+    if (has(map, right))
+        group->setRight(real(map, right));
+    if (has(map, bottom))
+        group->setBottom(real(map, bottom));
 }
 
-void fillAlignment(AlignmentPropertyGroup *group, const PropertyMap &map, int first)
+void fillAlignment(AlignmentPropertyGroup *group, const PropertyMap &map, const AlignmentProps &alignment)
 {
-    if (has(map, first))
-        group->setHorizontal(map[size_t(first)].toInt());
-    if (has(map, first + 1))
-        group->setVertical(map[size_t(first + 1)].toInt());
-    if (has(map, first + 2))
-        group->setOrder(map[size_t(first + 2)].toInt());
+    const auto [horizontal, vertical, order] = alignment;
+    if (has(map, horizontal))
+        group->setHorizontal(map[size_t(horizontal)].toInt());
+    if (has(map, vertical))
+        group->setVertical(map[size_t(vertical)].toInt());
+    if (has(map, order))
+        group->setOrder(map[size_t(order)].toInt());
 }
 
-void fillLine(LinePropertyGroup *line, const PropertyMap &map, int sizeProp)
+void fillLine(LinePropertyGroup *line, const PropertyMap &map, const LineProps &props)
 {
-    if (has(map, sizeProp))
-        line->setSize(real(map, sizeProp));
-    if (has(map, sizeProp + 1))
-        line->setColor(colorOf(map, sizeProp + 1));
+    if (has(map, props.size))
+        line->setSize(real(map, props.size));
+    if (has(map, props.color))
+        line->setColor(colorOf(map, props.color));
+}
+
+bool anyOfLine(const PropertyMap &map, const LineProps &props)
+{
+    return has(map, props.size) || has(map, props.color);
 }
 
 } // namespace
 
+// Each sub-group is made by the first value it holds, so a group without
+// values stays absent.
 std::unique_ptr<StylePropertyGroup> buildGroup(const PropertyMap &map)
 {
     auto group = std::make_unique<StylePropertyGroup>();
 
-    if (any(map, LayoutWidth, LayoutAlignOrder - LayoutWidth + 1)) {
-        LayoutPropertyGroup *layout = group->ensureLayout();
-        if (has(map, LayoutWidth))
-            layout->setWidth(real(map, LayoutWidth));
-        if (has(map, LayoutHeight))
-            layout->setHeight(real(map, LayoutHeight));
-        if (has(map, LayoutSpacing))
-            layout->setSpacing(real(map, LayoutSpacing));
-        if (any(map, PaddingLeft, 4))
-            fillSides(layout->ensurePadding(), map, PaddingLeft);
-        if (any(map, MarginsLeft, 4))
-            fillSides(layout->ensureMargins(), map, MarginsLeft);
-        if (any(map, InsetLeft, 4))
-            fillSides(layout->ensureInset(), map, InsetLeft);
-        if (any(map, LayoutAlignHorizontal, 3))
-            fillAlignment(layout->ensureAlignment(), map, LayoutAlignHorizontal);
+    if (has(map, LayoutWidth))
+        group->ensureLayout()->setWidth(real(map, LayoutWidth));
+    if (has(map, LayoutHeight))
+        group->ensureLayout()->setHeight(real(map, LayoutHeight));
+    if (has(map, LayoutSpacing))
+        group->ensureLayout()->setSpacing(real(map, LayoutSpacing));
+    if (any(map, kPaddingProps))
+        fillSides(group->ensureLayout()->ensurePadding(), map, kPaddingProps);
+    if (any(map, kMarginsProps))
+        fillSides(group->ensureLayout()->ensureMargins(), map, kMarginsProps);
+    if (any(map, kInsetProps))
+        fillSides(group->ensureLayout()->ensureInset(), map, kInsetProps);
+    if (any(map, kLayoutAlignmentProps))
+        fillAlignment(group->ensureLayout()->ensureAlignment(), map, kLayoutAlignmentProps);
+
+    if (has(map, BackgroundColor))
+        group->ensureBackground()->setColor(colorOf(map, BackgroundColor));
+    if (has(map, ImageSource))
+        group->ensureBackground()->ensureImage()->setSource(map[ImageSource].toByteArray());
+    if (has(map, ImageFlags))
+        group->ensureBackground()->ensureImage()->setFlags(map[ImageFlags].toInt());
+    if (has(map, ImageMaskColor))
+        group->ensureBackground()->ensureImage()->setMaskColor(colorOf(map, ImageMaskColor));
+
+    if (anyOfLine(map, kBorderLeftProps))
+        fillLine(group->ensureBorder()->ensureLeft(), map, kBorderLeftProps);
+    if (anyOfLine(map, kBorderTopProps))
+        fillLine(group->ensureBorder()->ensureTop(), map, kBorderTopProps);
+    if (anyOfLine(map, kBorderRightProps))
+        fillLine(group->ensureBorder()->ensureRight(), map, kBorderRightProps);
+    if (anyOfLine(map, kBorderBottomProps))
+        fillLine(group->ensureBorder()->ensureBottom(), map, kBorderBottomProps);
+
+    // The corners group holds its corners in the order of kCornerProps.
+    for (size_t i = 0; i < kCornerProps.size(); ++i) {
+        if (has(map, kCornerProps[i]))
+            group->ensureCorners()->ensureCorner(int(i))->setRadius(real(map, kCornerProps[i]));
     }
 
-    if (any(map, BackgroundColor, 4)) {
-        BackgroundPropertyGroup *background = group->ensureBackground();
-        if (has(map, BackgroundColor))
-            background->setColor(colorOf(map, BackgroundColor));
-        if (any(map, ImageSource, 3)) {
-            ImagePropertyGroup *image = background->ensureImage();
-            if (has(map, ImageSource))
-                image->setSource(map[ImageSource].toByteArray());
-            if (has(map, ImageFlags))
-                image->setFlags(map[ImageFlags].toInt());
-            if (has(map, ImageMaskColor))
-                image->setMaskColor(colorOf(map, ImageMaskColor));
-        }
-    }
+    if (has(map, IconName))
+        group->ensureIcon()->setName(map[IconName].toString());
+    if (has(map, IconColor))
+        group->ensureIcon()->setColor(colorOf(map, IconColor));
+    if (has(map, IconWidth))
+        group->ensureIcon()->setWidth(real(map, IconWidth));
+    if (has(map, IconHeight))
+        group->ensureIcon()->setHeight(real(map, IconHeight));
+    if (any(map, kIconAlignmentProps))
+        fillAlignment(group->ensureIcon()->ensureAlignment(), map, kIconAlignmentProps);
 
-    if (any(map, BorderLeftSize, 8)) {
-        BorderPropertyGroup *border = group->ensureBorder();
-        if (any(map, BorderLeftSize, 2))
-            fillLine(border->ensureLeft(), map, BorderLeftSize);
-        if (any(map, BorderTopSize, 2))
-            fillLine(border->ensureTop(), map, BorderTopSize);
-        if (any(map, BorderRightSize, 2))
-            fillLine(border->ensureRight(), map, BorderRightSize);
-        if (any(map, BorderBottomSize, 2))
-            fillLine(border->ensureBottom(), map, BorderBottomSize);
-    }
-
-    if (any(map, CornerTopLeft, 4)) {
-        CornersPropertyGroup *corners = group->ensureCorners();
-        for (int i = 0; i < 4; ++i) {
-            if (has(map, CornerTopLeft + i))
-                corners->ensureCorner(i)->setRadius(real(map, CornerTopLeft + i));
-        }
-    }
-
-    if (any(map, IconName, IconAlignOrder - IconName + 1)) {
-        IconPropertyGroup *icon = group->ensureIcon();
-        if (has(map, IconName))
-            icon->setName(map[IconName].toString());
-        if (has(map, IconColor))
-            icon->setColor(colorOf(map, IconColor));
-        if (has(map, IconWidth))
-            icon->setWidth(real(map, IconWidth));
-        if (has(map, IconHeight))
-            icon->setHeight(real(map, IconHeight));
-        if (any(map, IconAlignHorizontal, 3))
-            fillAlignment(icon->ensureAlignment(), map, IconAlignHorizontal);
-    }
-
-    if (any(map, TextFont, TextWrap - TextFont + 1)) {
-        TextPropertyGroup *text = group->ensureText();
-        if (has(map, TextFont))
-            text->setFont(map[TextFont].value<QFont>());
-        if (has(map, TextColor))
-            text->setColor(colorOf(map, TextColor));
-        if (any(map, TextAlignHorizontal, 3))
-            fillAlignment(text->ensureAlignment(), map, TextAlignHorizontal);
-        if (has(map, TextElide))
-            text->setElide(map[TextElide].toInt());
-        if (has(map, TextWrap))
-            text->setWrapMode(map[TextWrap].toInt());
-    }
+    if (has(map, TextFont))
+        group->ensureText()->setFont(map[TextFont].value<QFont>());
+    if (has(map, TextColor))
+        group->ensureText()->setColor(colorOf(map, TextColor));
+    if (any(map, kTextAlignmentProps))
+        fillAlignment(group->ensureText()->ensureAlignment(), map, kTextAlignmentProps);
+    if (has(map, TextElide))
+        group->ensureText()->setElide(map[TextElide].toInt());
+    if (has(map, TextWrap))
+        group->ensureText()->setWrapMode(map[TextWrap].toInt());
 
     return group;
 }

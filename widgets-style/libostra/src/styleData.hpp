@@ -76,6 +76,35 @@ enum Prop : int {
 // codes int, colours QColor, names QString, paths QByteArray, fonts QFont.
 using PropertyMap = std::array<QVariant, PropCount>;
 
+// The values that one declaration sets and one property group reads
+// together, named in the order they are written and read, so that nothing
+// depends on where they stand among the Prop values.
+using SidesProps = std::array<Prop, 4>; // left, top, right, bottom
+using CornerProps = std::array<Prop, 4>; // top-left, top-right, bottom-left, bottom-right
+using AlignmentProps = std::array<Prop, 3>; // horizontal, vertical, order
+using SizeProps = std::array<Prop, 2>; // width, height
+struct LineProps {
+    Prop size;
+    Prop color;
+};
+
+inline constexpr SidesProps kPaddingProps{PaddingLeft, PaddingTop, PaddingRight, PaddingBottom};
+inline constexpr SidesProps kMarginsProps{MarginsLeft, MarginsTop, MarginsRight, MarginsBottom};
+inline constexpr SidesProps kInsetProps{InsetLeft, InsetTop, InsetRight, InsetBottom};
+inline constexpr AlignmentProps kLayoutAlignmentProps{LayoutAlignHorizontal, LayoutAlignVertical, LayoutAlignOrder};
+inline constexpr AlignmentProps kIconAlignmentProps{IconAlignHorizontal, IconAlignVertical, IconAlignOrder};
+inline constexpr AlignmentProps kTextAlignmentProps{TextAlignHorizontal, TextAlignVertical, TextAlignOrder};
+inline constexpr SizeProps kLayoutSizeProps{LayoutWidth, LayoutHeight};
+inline constexpr SizeProps kIconSizeProps{IconWidth, IconHeight};
+inline constexpr CornerProps kCornerProps{CornerTopLeft, CornerTopRight, CornerBottomLeft, CornerBottomRight};
+inline constexpr LineProps kBorderLeftProps{BorderLeftSize, BorderLeftColor};
+inline constexpr LineProps kBorderTopProps{BorderTopSize, BorderTopColor};
+inline constexpr LineProps kBorderRightProps{BorderRightSize, BorderRightColor};
+inline constexpr LineProps kBorderBottomProps{BorderBottomSize, BorderBottomColor};
+// left, top, right, bottom
+inline constexpr std::array<LineProps, 4> kBorderLineProps{kBorderLeftProps, kBorderTopProps, kBorderRightProps,
+                                                           kBorderBottomProps};
+
 // Later maps win: every value set in `over` replaces the one in `base`.
 void overlay(PropertyMap &base, const PropertyMap &over);
 std::unique_ptr<Properties::StylePropertyGroup> buildGroup(const PropertyMap &map);

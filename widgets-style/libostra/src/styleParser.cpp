@@ -8,7 +8,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace Ostra::detail {
 namespace {
@@ -18,11 +20,14 @@ struct CodeName {
     int code;
 };
 
+using namespace Properties;
+
 constexpr CodeName kHorizontalCodes[] = {
-    {"start", 1}, {"left", 1}, {"center", 2}, {"end", 3}, {"right", 3}, {"fill", 4},
+    {"start", AlignStart}, {"left", AlignStart}, {"center", AlignCenter},
+    {"end", AlignEnd},     {"right", AlignEnd},  {"fill", AlignFill},
 };
 constexpr CodeName kVerticalCodes[] = {
-    {"top", 1}, {"center", 2}, {"bottom", 3}, {"fill", 4}, {"stack", 5},
+    {"top", AlignStart}, {"center", AlignCenter}, {"bottom", AlignEnd}, {"fill", AlignFill}, {"stack", AlignStack},
 };
 constexpr CodeName kElideCodes[] = {
     {"none", 0},
@@ -64,36 +69,80 @@ enum class Kind {
     Corners,
     Pair,
     Flags,
+    Count
 };
+
+// The values one declaration sets, in the order its applier writes them
+// (at most the eight of all four border lines).
+struct Values {
+    std::array<Prop, 8> props{};
+    size_t count = 0;
+
+    constexpr Values() = default;
+    constexpr Values(Prop prop) { add(prop); }
+    template <size_t N>
+    constexpr Values(const std::array<Prop, N> &run)
+    {
+        for (Prop prop : run)
+            add(prop);
+    }
+    constexpr Values(const LineProps &line)
+    {
+        add(line.size);
+        add(line.color);
+    }
+
+    constexpr void add(Prop prop) { props[count++] = prop; }
+};
+
+// The size and colour of every border line, line after line.
+constexpr Values allBorderLines()
+{
+    Values values;
+    for (const LineProps &line : kBorderLineProps) {
+        values.add(line.size);
+        values.add(line.color);
+    }
+    return values;
+}
+
+// One value of every border line: its size or its colour.
+constexpr Values everyBorderLine(Prop LineProps::*value)
+{
+    Values values;
+    for (const LineProps &line : kBorderLineProps)
+        values.add(line.*value);
+    return values;
+}
 
 struct PropertySpec {
     const char *name;
     Kind kind;
-    Prop prop;
+    Values values;
     CodeTable codes{};
 };
 
-const PropertySpec kProperties[] = {
+constexpr PropertySpec kProperties[] = {
     {"layout.width", Kind::Number, LayoutWidth},
     {"layout.height", Kind::Number, LayoutHeight},
-    {"layout.size", Kind::Pair, LayoutWidth},
+    {"layout.size", Kind::Pair, kLayoutSizeProps},
     {"layout.spacing", Kind::Number, LayoutSpacing},
-    {"layout.padding", Kind::Sides, PaddingLeft},
+    {"layout.padding", Kind::Sides, kPaddingProps},
     {"layout.padding.left", Kind::Number, PaddingLeft},
     {"layout.padding.top", Kind::Number, PaddingTop},
     {"layout.padding.right", Kind::Number, PaddingRight},
     {"layout.padding.bottom", Kind::Number, PaddingBottom},
-    {"layout.margins", Kind::Sides, MarginsLeft},
+    {"layout.margins", Kind::Sides, kMarginsProps},
     {"layout.margins.left", Kind::Number, MarginsLeft},
     {"layout.margins.top", Kind::Number, MarginsTop},
     {"layout.margins.right", Kind::Number, MarginsRight},
     {"layout.margins.bottom", Kind::Number, MarginsBottom},
-    {"layout.inset", Kind::Sides, InsetLeft},
+    {"layout.inset", Kind::Sides, kInsetProps},
     {"layout.inset.left", Kind::Number, InsetLeft},
     {"layout.inset.top", Kind::Number, InsetTop},
     {"layout.inset.right", Kind::Number, InsetRight},
     {"layout.inset.bottom", Kind::Number, InsetBottom},
-    {"layout.alignment", Kind::Alignment, LayoutAlignHorizontal},
+    {"layout.alignment", Kind::Alignment, kLayoutAlignmentProps},
     {"layout.alignment.horizontal", Kind::Code, LayoutAlignHorizontal, codes(kHorizontalCodes)},
     {"layout.alignment.vertical", Kind::Code, LayoutAlignVertical, codes(kVerticalCodes)},
     {"layout.alignment.order", Kind::Code, LayoutAlignOrder},
@@ -102,22 +151,22 @@ const PropertySpec kProperties[] = {
     {"background.image.source", Kind::Path, ImageSource},
     {"background.image.flags", Kind::Flags, ImageFlags, codes(kImageFlagNames)},
     {"background.image.mask-color", Kind::Color, ImageMaskColor},
-    {"border", Kind::Border, BorderLeftSize},
-    {"border.size", Kind::BorderSize, BorderLeftSize},
-    {"border.color", Kind::BorderColor, BorderLeftColor},
-    {"border.left", Kind::BorderLine, BorderLeftSize},
+    {"border", Kind::Border, allBorderLines()},
+    {"border.size", Kind::BorderSize, everyBorderLine(&LineProps::size)},
+    {"border.color", Kind::BorderColor, everyBorderLine(&LineProps::color)},
+    {"border.left", Kind::BorderLine, kBorderLeftProps},
     {"border.left.size", Kind::Number, BorderLeftSize},
     {"border.left.color", Kind::Color, BorderLeftColor},
-    {"border.top", Kind::BorderLine, BorderTopSize},
+    {"border.top", Kind::BorderLine, kBorderTopProps},
     {"border.top.size", Kind::Number, BorderTopSize},
     {"border.top.color", Kind::Color, BorderTopColor},
-    {"border.right", Kind::BorderLine, BorderRightSize},
+    {"border.right", Kind::BorderLine, kBorderRightProps},
     {"border.right.size", Kind::Number, BorderRightSize},
     {"border.right.color", Kind::Color, BorderRightColor},
-    {"border.bottom", Kind::BorderLine, BorderBottomSize},
+    {"border.bottom", Kind::BorderLine, kBorderBottomProps},
     {"border.bottom.size", Kind::Number, BorderBottomSize},
     {"border.bottom.color", Kind::Color, BorderBottomColor},
-    {"corners", Kind::Corners, CornerTopLeft},
+    {"corners", Kind::Corners, kCornerProps},
     {"corners.top-left", Kind::Number, CornerTopLeft},
     {"corners.top-right", Kind::Number, CornerTopRight},
     {"corners.bottom-left", Kind::Number, CornerBottomLeft},
@@ -126,19 +175,90 @@ const PropertySpec kProperties[] = {
     {"icon.color", Kind::Color, IconColor},
     {"icon.width", Kind::Number, IconWidth},
     {"icon.height", Kind::Number, IconHeight},
-    {"icon.size", Kind::Pair, IconWidth},
-    {"icon.alignment", Kind::Alignment, IconAlignHorizontal},
+    {"icon.size", Kind::Pair, kIconSizeProps},
+    {"icon.alignment", Kind::Alignment, kIconAlignmentProps},
     {"icon.alignment.horizontal", Kind::Code, IconAlignHorizontal, codes(kHorizontalCodes)},
     {"icon.alignment.vertical", Kind::Code, IconAlignVertical, codes(kVerticalCodes)},
     {"icon.alignment.order", Kind::Code, IconAlignOrder},
     {"text.font", Kind::Font, TextFont},
     {"text.color", Kind::Color, TextColor},
-    {"text.alignment", Kind::Alignment, TextAlignHorizontal},
+    {"text.alignment", Kind::Alignment, kTextAlignmentProps},
     {"text.alignment.horizontal", Kind::Code, TextAlignHorizontal, codes(kHorizontalCodes)},
     {"text.alignment.vertical", Kind::Code, TextAlignVertical, codes(kVerticalCodes)},
     {"text.alignment.order", Kind::Code, TextAlignOrder},
     {"text.elide", Kind::Code, TextElide, codes(kElideCodes)},
     {"text.wrap", Kind::Code, TextWrap, codes(kWrapCodes)},
+};
+
+struct KindShape {
+    // The kind of declaration the row is for; the rows go in the order of
+    // the kinds.
+    Kind kind;
+    // How many values its applier writes.
+    size_t values;
+};
+
+// clang-format off
+constexpr KindShape kKindShapes[] = {
+    {Kind::Number,      1},
+    {Kind::Code,        1},
+    {Kind::Color,       1},
+    {Kind::Name,        1},
+    {Kind::Path,        1},
+    {Kind::Font,        1},
+    {Kind::Sides,       4}, // left, top, right, bottom
+    {Kind::Alignment,   3}, // horizontal, vertical, order
+    {Kind::Border,      8}, // size and colour of each line
+    {Kind::BorderLine,  2}, // size, colour
+    {Kind::BorderSize,  4}, // the size of each line
+    {Kind::BorderColor, 4}, // the colour of each line
+    {Kind::Corners,     4}, // top-left, top-right, bottom-left, bottom-right
+    {Kind::Pair,        2}, // width, height
+    {Kind::Flags,       1},
+};
+// clang-format on
+
+constexpr bool oneShapePerKind()
+{
+    if (std::size(kKindShapes) != size_t(Kind::Count))
+        return false;
+    for (size_t i = 0; i < std::size(kKindShapes); ++i) {
+        if (size_t(kKindShapes[i].kind) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(oneShapePerKind(), "kKindShapes has one row per Kind, in its order");
+
+// Whether every declaration names as many values as its kind's applier
+// writes, and every value is set by some declaration.
+constexpr bool declarationsFitTheirKinds()
+{
+    std::array<bool, PropCount> declared{};
+    for (const PropertySpec &spec : kProperties) {
+        if (spec.values.count != kKindShapes[size_t(spec.kind)].values)
+            return false;
+        for (size_t i = 0; i < spec.values.count; ++i)
+            declared[size_t(spec.values.props[i])] = true;
+    }
+    return std::all_of(declared.cbegin(), declared.cend(), [](bool named) { return named; });
+}
+static_assert(declarationsFitTheirKinds(),
+              "every row of kProperties names the values its kind writes, and every value has a row");
+
+// The values of one declaration in the map being read, in its applier's
+// order.
+class Targets
+{
+public:
+    Targets(const Values &values, PropertyMap &map) : m_values(values), m_map(map) {}
+
+    QVariant &operator[](size_t index) const { return m_map[size_t(m_values.props[index])]; }
+    size_t size() const { return m_values.count; }
+
+private:
+    const Values &m_values;
+    PropertyMap &m_map;
 };
 
 struct StateName {
@@ -650,9 +770,9 @@ private:
         return font;
     }
 
-    // Sets size and colour of the lines named by `first` (all four lines when
-    // `all`) from tokens such as "1 #ccc", "none" or "#ccc".
-    bool line(const QList<Token> &tokens, Prop first, bool all, PropertyMap &map)
+    // Sets size and colour of each line of the target (a size and a colour
+    // each) from tokens such as "1 #ccc", "none" or "#ccc".
+    bool applyLines(const QList<Token> &tokens, const Targets &target)
     {
         std::optional<double> size;
         std::optional<QColor> lineColor;
@@ -673,13 +793,11 @@ private:
         }
         if (!size && !lineColor)
             return false;
-        const int count = all ? 4 : 1;
-        for (int i = 0; i < count; ++i) {
-            const int base = (all ? int(BorderLeftSize) : int(first)) + 2 * i;
+        for (size_t line = 0; line < target.size() / 2; ++line) {
             if (size)
-                map[size_t(base)] = *size;
+                target[2 * line] = *size;
             if (lineColor)
-                map[size_t(base + 1)] = *lineColor;
+                target[2 * line + 1] = *lineColor;
         }
         return true;
     }
@@ -715,7 +833,7 @@ private:
 
     bool apply(const PropertySpec &spec, const QList<Token> &tokens, PropertyMap &map)
     {
-        QVariant *target = &map[size_t(spec.prop)];
+        const Targets target(spec.values, map);
         switch (spec.kind) {
         case Kind::Number:
             return applyNumber(tokens, target);
@@ -740,22 +858,24 @@ private:
         case Kind::Alignment:
             return applyAlignment(tokens, target);
         case Kind::Border:
-            return line(tokens, spec.prop, true, map);
         case Kind::BorderLine:
-            return line(tokens, spec.prop, false, map);
+            return applyLines(tokens, target);
         case Kind::BorderSize:
-            return applyBorderSize(tokens, map);
+            return applyBorderSize(tokens, target);
         case Kind::BorderColor:
-            return applyBorderColor(tokens, map);
+            return applyBorderColor(tokens, target);
+        case Kind::Count:
+            break;
         }
         return false;
     }
 
     // The appliers of the kinds of values: each reads the tokens of one
-    // declaration and sets the values from the property's first one on
-    // (`target`), or leaves them as they are and says the value is bad.
+    // declaration and sets the values it names (`target`, in the order of
+    // its row of kProperties), or leaves them as they are and says the value
+    // is bad.
 
-    bool applyNumber(const QList<Token> &tokens, QVariant *target)
+    bool applyNumber(const QList<Token> &tokens, const Targets &target)
     {
         auto value = tokens.size() == 1 ? number(tokens[0]) : std::nullopt;
         if (!value)
@@ -765,7 +885,7 @@ private:
     }
 
     // A width and a height; one number gives both.
-    bool applyPair(const QList<Token> &tokens, QVariant *target)
+    bool applyPair(const QList<Token> &tokens, const Targets &target)
     {
         if (tokens.size() > 2)
             return false;
@@ -778,7 +898,7 @@ private:
         return true;
     }
 
-    bool applyCode(const QList<Token> &tokens, CodeTable table, QVariant *target)
+    bool applyCode(const QList<Token> &tokens, CodeTable table, const Targets &target)
     {
         auto value = tokens.size() == 1 ? code(tokens[0], table) : std::nullopt;
         if (!value)
@@ -787,7 +907,7 @@ private:
         return true;
     }
 
-    bool applyFlags(const QList<Token> &tokens, CodeTable table, QVariant *target)
+    bool applyFlags(const QList<Token> &tokens, CodeTable table, const Targets &target)
     {
         int flags = 0;
         for (const Token &token : tokens) {
@@ -800,7 +920,7 @@ private:
         return true;
     }
 
-    bool applyColor(const QList<Token> &tokens, QVariant *target)
+    bool applyColor(const QList<Token> &tokens, const Targets &target)
     {
         auto value = tokens.size() == 1 ? color(tokens[0]) : std::nullopt;
         if (!value)
@@ -809,7 +929,7 @@ private:
         return true;
     }
 
-    bool applyName(const QList<Token> &tokens, QVariant *target)
+    bool applyName(const QList<Token> &tokens, const Targets &target)
     {
         if (tokens.size() != 1)
             return false;
@@ -817,7 +937,7 @@ private:
         return true;
     }
 
-    bool applyPath(const QList<Token> &tokens, QVariant *target)
+    bool applyPath(const QList<Token> &tokens, const Targets &target)
     {
         if (tokens.size() != 1 || tokens[0].text.isEmpty())
             return false;
@@ -825,7 +945,7 @@ private:
         return true;
     }
 
-    bool applyFont(const QList<Token> &tokens, QVariant *target)
+    bool applyFont(const QList<Token> &tokens, const Targets &target)
     {
         auto value = font(tokens);
         if (!value)
@@ -834,7 +954,7 @@ private:
         return true;
     }
 
-    bool applySides(const QList<Token> &tokens, QVariant *target)
+    bool applySides(const QList<Token> &tokens, const Targets &target)
     {
         // Written top, right, bottom, left; stored left, top, right, bottom.
         std::array<double, 4> v{};
@@ -866,7 +986,7 @@ private:
         return true;
     }
 
-    bool applyCorners(const QList<Token> &tokens, QVariant *target)
+    bool applyCorners(const QList<Token> &tokens, const Targets &target)
     {
         // Written clockwise from the top left; stored tl, tr, bl, br.
         QList<double> values;
@@ -888,7 +1008,7 @@ private:
     }
 
     // Horizontal, vertical and order codes, as many as are written.
-    bool applyAlignment(const QList<Token> &tokens, QVariant *target)
+    bool applyAlignment(const QList<Token> &tokens, const Targets &target)
     {
         if (tokens.size() > 3)
             return false;
@@ -902,23 +1022,23 @@ private:
         return true;
     }
 
-    bool applyBorderSize(const QList<Token> &tokens, PropertyMap &map)
+    bool applyBorderSize(const QList<Token> &tokens, const Targets &target)
     {
         auto value = tokens.size() == 1 ? number(tokens[0]) : std::nullopt;
         if (!value || *value < 0)
             return false;
-        for (int i = 0; i < 4; ++i)
-            map[size_t(BorderLeftSize + 2 * i)] = *value;
+        for (size_t i = 0; i < target.size(); ++i)
+            target[i] = *value;
         return true;
     }
 
-    bool applyBorderColor(const QList<Token> &tokens, PropertyMap &map)
+    bool applyBorderColor(const QList<Token> &tokens, const Targets &target)
     {
         auto value = tokens.size() == 1 ? color(tokens[0]) : std::nullopt;
         if (!value)
             return false;
-        for (int i = 0; i < 4; ++i)
-            map[size_t(BorderLeftColor + 2 * i)] = *value;
+        for (size_t i = 0; i < target.size(); ++i)
+            target[i] = *value;
         return true;
     }
 

@@ -16,6 +16,20 @@
 // accessor returns an empty optional when no rule set that value.
 namespace Ostra::Properties {
 
+// The codes of an alignment's horizontal and vertical values: the style file
+// writes them by name (FORMAT.md), the style's layout and painters read them.
+// The values stay plain ints, so a code without a name can be written as a
+// number and one outside the list reaches the readers as it is.
+enum AlignmentCode : int {
+    AlignUnset = 0, // what an absent value counts as; mostly read as the start
+    AlignStart = 1, // left, top
+    AlignCenter = 2,
+    AlignEnd = 3, // right, bottom
+    AlignFill = 4, // across all the room there is
+    AlignStack = 5, // one under another
+    AlignStackFill = 6, // stacked, and stretched where a part can be (a tool button's menu)
+};
+
 class AlignmentPropertyGroup
 {
 public:
