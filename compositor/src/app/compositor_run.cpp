@@ -35,7 +35,9 @@ private:
     CompositorGuest& guest_;
 };
 
-const char* compositorOptionText(const std::optional<std::string>& option) { return option ? option->c_str() : nullptr; }
+const char* compositorOptionText(const std::optional<std::string>& option) {
+    return option ? option->c_str() : nullptr;
+}
 
 } // namespace
 
