@@ -1,8 +1,4 @@
-"""What must hold after every step of a chaos run: the compositor is alive and
-answers windows, workspaces, focused-window and outputs in time; no window is
-listed twice and every live client's toplevel is listed; no workspace counts a
-window another one has; the focused window is mapped and on a shown workspace,
-pinned or in a shown scratchpad; the open descriptors stay bounded."""
+"""What must hold after every step of a chaos run: the checks of CHECKS."""
 
 import json
 import time
@@ -12,45 +8,55 @@ from chaos_devices import MODIFIER_CODES
 from chaos_session import Failure
 
 
-# The three queries are three requests: a window that maps or goes between
-# them is no fault, so a state that looks wrong is looked at again; only one
-# that stays wrong fails.
 def check(runner):
+    """Every check of CHECKS in order. The queries are separate requests: a
+    window that maps or goes between them is no fault, so a state that looks
+    wrong to a check that looks again is looked at anew; only one that stays
+    wrong fails."""
     for attempt in range(3):
         try:
             return check_once(runner)
         except Failure as failure:
-            if failure.check not in ("focus", "one-workspace", "listed-once") or attempt == 2:
+            if failure.check not in looked_at_again() or attempt == 2:
                 raise
             time.sleep(0.1)
 
 
 def check_once(runner):
+    look = {}
+    for _, _, _, check_one in CHECKS:
+        check_one(runner, look)
+
+
+def check_alive(runner, look):
     s = runner.s
     if not s.alive():
         raise Failure("alive", f"the compositor ended with status {s.proc.returncode}")
+
+
+def check_answers(runner, look):
+    """Asks once for what the checks after it read, into `look`."""
+    s = runner.s
     timeout = s.answer_timeout()
     windows = s.request({"cmd": "windows"}, timeout=timeout)
     workspaces = s.request({"cmd": "workspaces"}, timeout=timeout)
     focused = s.request({"cmd": "focused-window"}, timeout=timeout)
     if "ok" not in windows or "ok" not in workspaces:
         raise Failure("answer", f"windows or workspaces refused: {windows} {workspaces}")
-    windows = windows["ok"]
-    workspaces = workspaces["ok"]
-
-    ids = [w["id"] for w in windows]
-    if len(ids) != len(set(ids)):
-        raise Failure("listed-once", f"a window is listed twice: {sorted(ids)}")
-    check_workspace_counts(s, windows, workspaces)
     outputs = s.request({"cmd": "outputs"}, timeout=timeout).get("ok") or []
     if isinstance(outputs, dict):
         outputs = outputs.get("outputs", [])
-    check_focus(runner, windows, workspaces, outputs, focused)
-    check_clients_listed(runner, windows)
-    check_descriptors(runner, outputs)
+    look.update(windows=windows["ok"], workspaces=workspaces["ok"], focused=focused, outputs=outputs)
 
 
-def check_workspace_counts(s, windows, workspaces):
+def check_listed_once(runner, look):
+    ids = [w["id"] for w in look["windows"]]
+    if len(ids) != len(set(ids)):
+        raise Failure("listed-once", f"a window is listed twice: {sorted(ids)}")
+
+
+def check_workspace_counts(runner, look):
+    s, windows, workspaces = runner.s, look["windows"], look["workspaces"]
     # A window on two workspaces is counted by both. A dialog held by its
     # parent names the parent's workspace, which may not count it. A key
     # held down past the repeat delay runs its binding at every repeat
@@ -69,7 +75,8 @@ def check_workspace_counts(s, windows, workspaces):
         raise Failure("one-workspace", f"the workspaces count {counted} windows, {unpinned} are listed")
 
 
-def check_focus(runner, windows, workspaces, outputs, focused):
+def check_focus(runner, look):
+    windows, workspaces, outputs, focused = look["windows"], look["workspaces"], look["outputs"], look["focused"]
     # The shown workspaces: the active one of each output that is on. An
     # output powered off (dpms-off) stays enabled; while every output
     # sleeps, a window that opens waits for one to wake before it gets a
@@ -122,7 +129,8 @@ def focused_listing(runner, windows, f):
     return None
 
 
-def check_clients_listed(runner, windows):
+def check_clients_listed(runner, look):
+    windows = look["windows"]
     s = runner.s
     now = time.monotonic()
     by_pid = {}
@@ -146,7 +154,8 @@ def check_clients_listed(runner, windows):
                               f"for {runner.args.grace} s")
 
 
-def check_descriptors(runner, outputs):
+def check_descriptors(runner, look):
+    outputs = look["outputs"]
     # Each client and each output holds descriptors of its own; what grows
     # beyond that leaks. A client: its socket and shared-memory pools. An
     # output: the buffers of its swapchain and, once blur, the overview or
@@ -165,3 +174,29 @@ def check_descriptors(runner, outputs):
     if fds > bound:
         raise Failure("descriptors", f"{fds} open descriptors with {clients} clients and {len(outputs)} "
                       f"outputs, {s.fd_baseline} after start-up")
+
+
+# What must hold after every step, in the order it is checked: the check a
+# failure names, whether a failure is looked at again before it counts, what
+# holds, and the function that checks it.
+CHECKS = (
+    ("alive", False, "the compositor is alive", check_alive),
+    ("answer", False, "it answers windows, workspaces, focused-window and outputs in time", check_answers),
+    ("listed-once", True, "no window is listed twice", check_listed_once),
+    ("one-workspace", True, "no workspace counts a window another one has", check_workspace_counts),
+    ("focus", True, "the focused window is mapped and on a shown workspace, pinned or in a shown scratchpad",
+     check_focus),
+    ("listed", False, "every live client's toplevel is listed, each client with no more than it can have",
+     check_clients_listed),
+    ("descriptors", False, "the open descriptors stay bounded", check_descriptors),
+)
+
+
+def looked_at_again():
+    """The checks whose failure is looked at again before it counts."""
+    return {name for name, again, _, _ in CHECKS if again}
+
+
+def described():
+    """What CHECKS checks, one line each."""
+    return "".join(f"  {name}: {what}\n" for name, _, what, _ in CHECKS)

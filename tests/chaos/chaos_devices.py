@@ -4,6 +4,7 @@ and aim at, the steps that press chords, drag, swipe and unplug the devices,
 and the check of the host itself (--check-host)."""
 
 import re
+import signal
 import time
 
 from chaos_configs import config_text
@@ -351,6 +352,18 @@ def check_cards(args, runner, wrong):
         wrong.append(f"points cards on seven outputs answered {len(cards)} points of 2 in {took:.2f} s")
 
 
+def check_process(session, wrong):
+    """The host starts the compositor as brivelwc does: it says so in its log
+    and ignores SIGPIPE, so that a peer that goes fails a write instead of
+    ending it."""
+    if "starting brivelwc version=" not in session.log_text():
+        wrong.append("the host did not log the compositor's start")
+    status = open(f"/proc/{session.proc.pid}/status").read()
+    ignored = next((int(line.split()[1], 16) for line in status.splitlines() if line.startswith("SigIgn:")), 0)
+    if not ignored & (1 << (signal.SIGPIPE - 1)):
+        wrong.append("the host does not ignore SIGPIPE")
+
+
 def check_host(args, runner):
     """The host answers every command as HOST_ANSWERS says and its devices
     reach the compositor (check_device_effects, check_cards), on the session
@@ -358,6 +371,7 @@ def check_host(args, runner):
     session = runner.s
     wrong = []
     try:
+        check_process(session, wrong)
         check_answers(session, wrong)
         check_device_effects(args, runner, wrong)
         check_cards(args, runner, wrong)
@@ -370,6 +384,6 @@ def check_host(args, runner):
         print(f"host: {what}")
     if wrong and sanitizer_report(log):
         print(sanitizer_report(log))
-    print(f"host commands: {len(HOST_ANSWERS)} answers, 3 device effects and the cards of seven outputs checked, "
+    print(f"host commands: its start, {len(HOST_ANSWERS)} answers, 3 device effects and the cards of seven outputs checked, "
           f"{len(wrong)} wrong")
     return len(wrong)

@@ -20,12 +20,8 @@ chords of the configuration in use on its keyboard, move, resize, title-bar and
 tab drags with its mouse, the overview opened and its cards dragged, touchpad
 swipes, pinches and holds; drags and gestures span steps, other steps may come
 between their begin and end. After every step it checks what must always hold
-(`Runner.check`, chaos_checks.py): the compositor is alive and answers
-windows, workspaces, focused-window and outputs in time; no window is listed
-twice and every live client's toplevel is listed; no workspace counts a
-window another one has; the focused window is mapped and on a shown
-workspace, pinned or in a shown scratchpad; the open descriptors stay
-bounded.
+(`Runner.check`, the table CHECKS of chaos_checks.py, listed at the end of
+--help).
 
 A failure prints the seed and the steps that led to it and writes them to a
 file that --replay runs again; --shrink reduces such a list to the shortest
@@ -61,8 +57,31 @@ from chaos_operations import CATALOGUE, Generator, read_catalogue
 from chaos_report import print_summary, report_failure, signature
 from chaos_session import Failure, Session, pick
 
+class UnknownOperation(Exception):
+    """A step whose "op" no module carries out."""
+
+
+def merged_steps(*modules):
+    """The STEPS tables of the modules as one; an "op" that two of them
+    define is an error, not a silent choice of the later one."""
+    steps = {}
+    owners = {}
+    for module in modules:
+        for op, handler in module.STEPS.items():
+            if op in steps:
+                raise ValueError(f"the op {op!r} is a step of both {owners[op]} and {module.__name__}")
+            steps[op] = handler
+            owners[op] = module.__name__
+    return steps
+
+
 # What each "op" of a step does.
-STEPS = {**chaos_operations.STEPS, **chaos_clients.STEPS, **chaos_devices.STEPS}
+STEPS = merged_steps(chaos_operations, chaos_clients, chaos_devices)
+
+
+def unknown_operations(steps):
+    """The ops of `steps` that no module carries out."""
+    return sorted({str(step.get("op")) for step in steps if step.get("op") not in STEPS})
 
 
 class Runner:
@@ -105,10 +124,10 @@ class Runner:
         return [o for o in value if isinstance(o, dict) and o.get("enabled") and o.get("logical_size", {}).get("width")]
 
     def run(self, step):
-        # An op no file knows (of a newer driver) does nothing.
-        handler = STEPS.get(step["op"])
-        if handler:
-            handler(self, step)
+        handler = STEPS.get(step.get("op"))
+        if handler is None:
+            raise UnknownOperation(f"no step carries out the op {step.get('op')!r}: {json.dumps(step)}")
+        handler(self, step)
 
     def check(self):
         chaos_checks.check(self)
@@ -201,7 +220,9 @@ def shrink(args, steps, wanted):
 
 
 def parse_args():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(description=__doc__ + "\nWhat must hold after every step:\n"
+                                     + chaos_checks.described(),
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--brivelwc", required=True, help="the compositor program")
     parser.add_argument("--host", help="the compositor with in-process devices (chaos_host), run in place of "
                         "--brivelwc: bound keys on its keyboard, drags, the overview dragged in and swipes are drawn too")
@@ -246,6 +267,10 @@ def replay(args):
     otherwise reporting a failure and, with --shrink, shortening it."""
     recorded = json.load(open(args.replay))
     steps = recorded["steps"]
+    unknown = unknown_operations(steps)
+    if unknown:
+        print(f"{args.replay}: no step carries out the ops {', '.join(unknown)}", file=sys.stderr)
+        return 2
     if "initial_clients" in recorded:
         args.initial_clients = recorded["initial_clients"]
     done, failure, log, elapsed = execute(args, steps)
@@ -335,7 +360,11 @@ def main():
     seeds = list(args.seed or [])
     if not seeds and not args.duration:
         parser.error("give --seed, --duration or --replay")
-    return run_seeds(args, catalogue, seeds)
+    try:
+        return run_seeds(args, catalogue, seeds)
+    except UnknownOperation as error:
+        print(f"the generator drew a step no module carries out: {error}", file=sys.stderr)
+        return 2
 
 
 if __name__ == "__main__":

@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -37,6 +36,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -57,11 +57,9 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
-#include "app/child_process.hpp"
 #include "app/command_line.hpp"
-#include "app/fd_limit.hpp"
+#include "app/compositor_run.hpp"
 #include "app/logger.hpp"
-#include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
@@ -164,14 +162,14 @@ public:
         if (name == "cursor" && arity(0)) return where();
         if (name == "points" && arity(1) && (w[1] == "tabs" || w[1] == "cards")) return points(w[1] == "tabs");
         if (name == "grab" && arity(0)) {
-            static constexpr const char* kGrabs[] = {"none", "move", "resize", "tiled-resize", "pending-resize",
-                                                      "scroll"};
+            static constexpr const char* kGrabs[] = {"none",         "move",           "resize",
+                                                     "tiled-resize", "pending-resize", "scroll"};
             const size_t index = server_.cursor->grab.index();
             return std::string("ok ") + (index < std::size(kGrabs) ? kGrabs[index] : "other");
         }
         if (name == "axis" && arity(2) && (w[1] == "v" || w[1] == "h") && parseNumber(w[2], a)) {
             mouse_->axis(w[1] == "v" ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL, a / 8.0,
-                        static_cast<int32_t>(a), WL_POINTER_AXIS_SOURCE_WHEEL);
+                         static_cast<int32_t>(a), WL_POINTER_AXIS_SOURCE_WHEEL);
             return "ok";
         }
         if (name.ends_with("-begin") && arity(1) && parseInteger(w[1], 1, 10, n)) {
@@ -275,7 +273,9 @@ private:
         return {};
     }
     bool plugged(std::string_view device) const {
-        return device == "keyboard" ? keyboard_ != nullptr : device == "mouse" ? mouse_ != nullptr : touchpad_ != nullptr;
+        return device == "keyboard" ? keyboard_ != nullptr
+               : device == "mouse"  ? mouse_ != nullptr
+                                    : touchpad_ != nullptr;
     }
     void plug(std::string_view device) {
         if (device == "keyboard")
@@ -450,11 +450,37 @@ private:
     std::map<int, Connection> connections_;
 };
 
+// The devices and the socket that drives them, beside the compositor while
+// its loop runs; they go before the server does.
+class HostDevices : public CompositorGuest {
+public:
+    explicit HostDevices(std::string path) : path_(std::move(path)) {}
+
+    bool attach(Server& server) override {
+        devices_ = std::make_unique<Devices>(server);
+        commands_ = std::make_unique<CommandSocket>(wl_display_get_event_loop(server.display), *devices_);
+        if (!commands_->listen(path_)) {
+            kLog.error("cannot listen on {}: {}", path_, strerror(errno));
+            return false;
+        }
+        kLog.info("device commands on {}", path_);
+        return true;
+    }
+
+    void detach() override {
+        commands_.reset();
+        if (devices_) devices_->release();
+        devices_.reset();
+    }
+
+private:
+    std::string path_;
+    std::unique_ptr<Devices> devices_;
+    std::unique_ptr<CommandSocket> commands_;
+};
+
 int run(int argc, char** argv) {
-    initLogFile();
-    const char* debug = getenv("BRIVEL_WLR_DEBUG");
-    wlr_log_init(debug && std::string_view(debug) == "1" ? WLR_DEBUG : WLR_INFO, wlrLogHandler);
-    raiseFileDescriptorLimit();
+    prepareCompositorProcess();
     // "--devices PATH" is the host's own; the rest is the compositor's.
     std::string devicesPath;
     std::vector<char*> rest{argv[0]};
@@ -464,38 +490,13 @@ int run(int argc, char** argv) {
         else
             rest.push_back(argv[i]);
     }
-    auto options = parseCompositorOptions(static_cast<int>(rest.size()), rest.data());
+    const std::optional<CompositorOptions> options = parseCompositorOptions(static_cast<int>(rest.size()), rest.data());
     if (!options || devicesPath.empty()) {
         fprintf(stderr, "usage: chaos_host --devices PATH [-c CONFIG] [-s COMMAND]\n");
         return 1;
     }
-    try {
-        loadConfig(options->configPath ? options->configPath->c_str() : nullptr);
-        ignoreBrokenPipes();
-        auto server = std::make_unique<Server>();
-        wl_event_loop* loop = wl_display_get_event_loop(server->display);
-        installChildReaper(loop);
-        if (!server->start(options->startupCommand ? options->startupCommand->c_str() : nullptr)) {
-            kLog.error("failed to start server");
-            return 1;
-        }
-        auto devices = std::make_unique<Devices>(*server);
-        auto commands = std::make_unique<CommandSocket>(loop, *devices);
-        if (!commands->listen(devicesPath)) {
-            kLog.error("cannot listen on {}: {}", devicesPath, strerror(errno));
-            return 1;
-        }
-        kLog.info("device commands on {}", devicesPath);
-        server->run();
-        commands.reset();
-        devices->release();
-        devices.reset();
-        server.reset();
-        return 0;
-    } catch (const std::exception& error) {
-        kLog.error("{}", error.what());
-        return 1;
-    }
+    HostDevices devices(std::move(devicesPath));
+    return runCompositor(*options, devices);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "config/config.hpp"
 #include "config/config_change.hpp"
@@ -28,6 +30,26 @@ struct ChangeCase {
     const char* effects;
 };
 
+// A table of cases puts itself on the list the test walks when it is made,
+// so that no table is written and then left out.
+class ChangeTable {
+public:
+    ChangeTable(std::initializer_list<ChangeCase> cases) : cases_(cases) { listed().push_back(this); }
+    ChangeTable(const ChangeTable&) = delete;
+    ChangeTable& operator=(const ChangeTable&) = delete;
+
+    static const std::vector<const ChangeTable*>& all() { return listed(); }
+    std::span<const ChangeCase> cases() const { return cases_; }
+
+private:
+    static std::vector<const ChangeTable*>& listed() {
+        static std::vector<const ChangeTable*> tables;
+        return tables;
+    }
+
+    std::vector<ChangeCase> cases_;
+};
+
 WindowRule tearingRule(std::string title) {
     WindowRule rule;
     rule.title = patterns({std::move(title)});
@@ -43,7 +65,7 @@ WindowRule opacityRule(double opacity) {
 }
 
 // Changes that touch nothing or one value.
-constexpr ChangeCase kSmallChanges[] = {
+const ChangeTable kSmallChanges = {
     {"nothing", [](Config&, Config&) {}, "", ""},
     {"screencast only", [](Config&, Config& n) { n.screencast.disable_dynamic_confirmation = true; }, "", ""},
     {"one colour component by 1/255", [](Config&, Config& n) { n.colors.text_muted[2] += 1.0f / 255.0f; }, "colors",
@@ -51,7 +73,7 @@ constexpr ChangeCase kSmallChanges[] = {
 };
 
 // The output rules and what each of their fields sets.
-constexpr ChangeCase kOutputChanges[] = {
+const ChangeTable kOutputChanges = {
     {"output rules reordered",
      [](Config& p, Config& n) {
          p.output = {outputRule("DP-1"), outputRule("HDMI-A-1")};
@@ -124,7 +146,7 @@ constexpr ChangeCase kOutputChanges[] = {
 };
 
 // Borders, bars and blur, with the layer rules that ask for blur.
-constexpr ChangeCase kAppearanceChanges[] = {
+const ChangeTable kAppearanceChanges = {
     {"border width moved to the outer border",
      [](Config& p, Config& n) {
          p.appearance.outer_border_width = 2;
@@ -166,7 +188,7 @@ constexpr ChangeCase kAppearanceChanges[] = {
 };
 
 // The layout, workspace rules and workspaces.
-constexpr ChangeCase kLayoutChanges[] = {
+const ChangeTable kLayoutChanges = {
     {"layout gap", [](Config&, Config& n) { n.layout.gap = 12; }, "layout", "workspace layout"},
     {"a named workspace rule",
      [](Config&, Config& n) {
@@ -199,7 +221,7 @@ constexpr ChangeCase kLayoutChanges[] = {
 };
 
 // Animations and the overview.
-constexpr ChangeCase kAnimationChanges[] = {
+const ChangeTable kAnimationChanges = {
     {"animation duration", [](Config&, Config& n) { n.animation.windows_move.duration_ms = 300; }, "animation",
      "animation state"},
     {"animation effect", [](Config&, Config& n) { n.animation.windows_in.effect = "melt"; }, "animation",
@@ -214,7 +236,7 @@ constexpr ChangeCase kAnimationChanges[] = {
 };
 
 // The sections whose changes need little or nothing redone.
-constexpr ChangeCase kOtherSectionChanges[] = {
+const ChangeTable kOtherSectionChanges = {
     {"general mod key", [](Config&, Config& n) { n.general.mod_key = ModifierKey::Alt; }, "general", "internal UI"},
     {"modal dialogs detached", [](Config&, Config& n) { n.general.attach_modal_dialogs = false; }, "general",
      "dialog attachment"},
@@ -236,7 +258,7 @@ constexpr ChangeCase kOtherSectionChanges[] = {
 };
 
 // Bindings and hot corners that name effects.
-constexpr ChangeCase kBindingChanges[] = {
+const ChangeTable kBindingChanges = {
     {"a binding naming an effect",
      [](Config& p, Config& n) {
          p.keybinds = {actionBinding("window-close")};
@@ -262,7 +284,7 @@ constexpr ChangeCase kBindingChanges[] = {
 };
 
 // Window rules.
-constexpr ChangeCase kWindowRuleChanges[] = {
+const ChangeTable kWindowRuleChanges = {
     {"a tearing rule's title",
      [](Config& p, Config& n) {
          p.windowRules = {tearingRule("game")};
@@ -302,14 +324,11 @@ constexpr ChangeCase kWindowRuleChanges[] = {
      "window rules", "view chrome"},
 };
 
-constexpr std::span<const ChangeCase> kChangeTables[] = {
-    kSmallChanges,     kOutputChanges,       kAppearanceChanges, kLayoutChanges,
-    kAnimationChanges, kOtherSectionChanges, kBindingChanges,    kWindowRuleChanges,
-};
-
 TEST(ConfigChangeTable, FlagsAndSummaries) {
-    for (std::span<const ChangeCase> table : kChangeTables) {
-        for (const ChangeCase& c : table) {
+    ASSERT_FALSE(ChangeTable::all().empty());
+    for (const ChangeTable* table : ChangeTable::all()) {
+        EXPECT_FALSE(table->cases().empty());
+        for (const ChangeCase& c : table->cases()) {
             SCOPED_TRACE(c.name);
             Config previous, next;
             c.edit(previous, next);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -114,9 +115,18 @@ TEST_F(IpcServer, ClosesAQuietConnectionAfterOneSecond) {
 TEST_F(IpcServer, AnswersARequestThatArrivedWhileTheServerWasBusyPastTheDeadline) {
     int fd = connectTo(path);
     ASSERT_TRUE(server.waitForConnections(1));
-    std::thread busy(
-        [this] { server.thread().call([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The server's loop is held up past the connection's one-second
+    // deadline; the request goes once the hold has begun.
+    std::atomic<bool> holding = false;
+    std::thread busy([&] {
+        server.thread().call([&] {
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holding && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(holding);
     sendText(fd, "{\"cmd\":\"nope\"}\n");
     busy.join();
     EXPECT_EQ(readToEnd(fd, 20000), std::string(R"({"err":"unknown command: nope"})") + "\n");

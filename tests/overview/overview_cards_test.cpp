@@ -390,7 +390,7 @@ TEST_F(CardTabBars, CardsFollowTheShownTabWhileItIsOpen) {
         ASSERT_EQ(::kill(client.pid, SIGSTOP), 0);
     }
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !first->workspace->arrangePending; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->dispatchQueued());
     for (const bool hidden : {true, false}) {
         first->setTabHidden(hidden);
         EXPECT_TRUE(compositor->dispatchUntil([&] { return cardShown(first) == !hidden; }, 5000))
@@ -415,7 +415,7 @@ TEST_F(OverviewTest, ATiledCardDroppedOnAnotherWorkspaceGoesWhereItIsLetGo) {
     ASSERT_TRUE(act({"workspace-switch", "1"}));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == a; }));
     TestTouchpad mouse(server(), "test mouse");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_TRUE(act({"overview-open"}));
 
     Overview::OutputState* state = overview().stateFor(&output());
@@ -459,7 +459,7 @@ TEST_F(StackingCards, AFloatingCardLetGoBetweenPreviewsKeepsItsPlace) {
     Workspace* source = a->workspace;
     const int x = a->layoutTargetX(), y = a->layoutTargetY();
     TestTouchpad mouse(server(), "test mouse");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_TRUE(act({"overview-open"}));
     const auto [tx, ty] = gapAfterPreview(source->index);
     size_t index = 0;

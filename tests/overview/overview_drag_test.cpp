@@ -85,7 +85,7 @@ TEST_F(OverviewTabDrag, AHiddenTabWhoseClientDiesDuringTheDragStaysBehind) {
         // Fixed workspaces: the gaps between previews take no drop.
         group().dynamic = false;
         TestTouchpad mouse(server(), "test mouse");
-        compositor->dispatch(100);
+        ASSERT_TRUE(compositor->dispatchQueued());
         ASSERT_TRUE(act({"overview-open"}));
         ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen(); }));
 
@@ -117,7 +117,8 @@ TEST_F(OverviewTabDrag, AHiddenTabWhoseClientDiesDuringTheDragStaysBehind) {
             return shown.value("workspace", "") == landed->id && second.value("workspace", "") == landed->id &&
                    shown.value("tabbed", false) && second.value("tabbed", false) &&
                    shown.value("column", -1) == second.value("column", -2);
-        })) << compositor->windowEntry(trio.shown).dump() << "\n"
+        })) << compositor->windowEntry(trio.shown).dump()
+            << "\n"
             << compositor->windowEntry(trio.second).dump();
         const nlohmann::json windows = compositor->query("windows");
         ASSERT_TRUE(windows.is_array());
@@ -133,7 +134,7 @@ TEST_F(OverviewTest, TheDropHintFadesInAndGlidesBetweenTargets) {
     View* b = open("ov-b");
     ASSERT_TRUE(a && b);
     TestTouchpad mouse(server(), "test mouse");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_TRUE(act({"overview-open"}));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen(); }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().hasActiveAnimations(); }));
@@ -253,7 +254,7 @@ TEST_F(DwindleOverview, PinningTheWindowADropWouldSplitClearsTheDrop) {
     Workspace* workspace = a->workspace;
     ASSERT_EQ(b->workspace, workspace);
     TestTouchpad mouse(server(), "test mouse");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_TRUE(act({"overview-open"}));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen(); }));
     const Overview::Card* target = cardOf(b);

@@ -84,8 +84,7 @@ TEST_F(OverviewPanels, WaybarAboveTheOverviewGetsThePointer) {
     const wlr_box out = output().layoutBox();
     pointAt(mouse, out.x + out.width / 2.0, out.y + out.height / 2.0);
     ASSERT_TRUE(act({"overview-open"}));
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().isOpen(); }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().isOpen() && !overview().hasActiveAnimations(); }));
     const size_t from = test::readFile(log).size();
     pointAt(mouse, out.x + out.width / 2.0, out.y + 15);
     mouse.move(2, 0);

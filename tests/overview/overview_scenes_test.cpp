@@ -5,6 +5,8 @@
 
 #include "overview_fixture.hpp"
 
+#include <algorithm>
+
 #include <linux/input-event-codes.h>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "input/gestures.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/surface_effects.hpp"
 #include "server/close_snapshot.hpp"
 #include "test_programs.hpp"
@@ -428,11 +431,16 @@ void startDesktop(LiveCompositor& compositor) {
     compositor.spawn({LAYER_CLIENT, "panel", "1", "13", "0", "0", "40", "00ff00", "0"});
 }
 
+// Whether the wallpaper and the panel of startDesktop are both mapped.
+bool desktopMapped(Server& server) {
+    return server.layerSurfaces.size() == 2 &&
+           std::ranges::all_of(server.layerSurfaces, [](const auto& layer) { return layer->mapped; });
+}
+
 TEST_F(OverviewTest, PreviewsShowTheWallpaperAndThePanels) {
     ASSERT_TRUE(open("ov-a"));
     startDesktop(*compositor);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().layerSurfaces.size() == 2; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return desktopMapped(server()); }));
     ASSERT_GT(group().workspaces.size(), 1u);
     ASSERT_TRUE(act({"overview-open"}));
     Overview::OutputState* state = overview().stateFor(&output());
@@ -467,10 +475,12 @@ TEST_F(OverviewTest, PreviewsShowTheWallpaperAndThePanels) {
 TEST_F(OverviewTest, WithoutWorkspaceWallpapersThePanelsStayAndNothingIsCopied) {
     ASSERT_TRUE(open("ov-a"));
     startDesktop(*compositor);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().layerSurfaces.size() == 2; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return desktopMapped(server()); }));
     configStore().config.overview.workspace_wallpaper = false;
     ASSERT_TRUE(act({"overview-open"}));
-    compositor->dispatch(200);
+    // Open and settled: the copies would have been made by now.
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return overview().presentedOpen() && !overview().hasActiveAnimations(); }));
     const Overview::OutputState* state = overview().stateFor(&output());
     EXPECT_TRUE(state->desktopSurfaces.empty());
     for (const auto& background : state->backgrounds) EXPECT_TRUE(background.mirrors.empty());
@@ -497,8 +507,9 @@ namespace {
 
 // A foot window of one colour, nothing typed into it.
 std::vector<std::string> solidFoot(const std::string& appId, const std::string& rgb) {
-    return {"foot", "-a", appId, "-o", "colors-dark.background=" + rgb, "-o",
-            "colors-dark.cursor=" + rgb + " " + rgb, "sh", "-c", "sleep 1000"};
+    return {
+        "foot", "-a", appId,       "-o", "colors-dark.background=" + rgb, "-o", "colors-dark.cursor=" + rgb + " " + rgb,
+        "sh",   "-c", "sleep 1000"};
 }
 
 bool edgeMagenta(uint32_t pixel) {
@@ -566,13 +577,16 @@ TEST_F(OverviewTest, AClosingCardStaysOnItsOutput) {
     const int cy = box.y + box.height / 2;
     test::Image image;
     std::string seen;
-    ASSERT_TRUE(grim(image, [&](const test::Image& shot) {
-        if (seen.empty() && !server().closeSnapshots.empty()) {
-            const wlr_scene_node& copy = server().closeSnapshots.front()->root->node;
-            seen = std::to_string(copy.x) + "," + std::to_string(copy.y) + (copy.enabled ? "" : " off");
-        }
-        return shot.width >= edge + 20 && edgeMagenta(shot.at((box.x + edge) / 2, cy));
-    })) << std::hex << image.at((box.x + edge) / 2, cy) << std::dec << " card " << box.x << "," << box.y << " "
+    ASSERT_TRUE(grim(image,
+                     [&](const test::Image& shot) {
+                         if (seen.empty() && !server().closeSnapshots.empty()) {
+                             const wlr_scene_node& copy = server().closeSnapshots.front()->root->node;
+                             seen =
+                                 std::to_string(copy.x) + "," + std::to_string(copy.y) + (copy.enabled ? "" : " off");
+                         }
+                         return shot.width >= edge + 20 && edgeMagenta(shot.at((box.x + edge) / 2, cy));
+                     }))
+        << std::hex << image.at((box.x + edge) / 2, cy) << std::dec << " card " << box.x << "," << box.y << " "
         << box.width << "x" << box.height << " copy at " << seen << " shot " << image.width << "x" << image.height;
     int leaked = 0;
     for (int x = edge; x < std::min(box.x + box.width, image.width); x += 4)

@@ -92,7 +92,9 @@ TEST_F(OverviewTest, TheStripAndTheCardsLieWhereThePreviewGeometryPutsThem) {
     View* a = open("ov-a");
     View* b = open("ov-b");
     ASSERT_TRUE(a && b);
-    compositor->dispatch(200);
+    // The two are arranged and in place before the overview takes them.
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return !a->workspace->arrangePending && !a->hasActiveAnimations() && !b->hasActiveAnimations(); }));
     ASSERT_TRUE(act({"overview-open"}));
     const wlr_box out = output().layoutBox();
     const double zoom = Overview::settledZoomValue();
@@ -288,7 +290,7 @@ TEST_F(OverviewTest, ClickingACardFocusesItsWindow) {
     View* b = open("ov-b");
     ASSERT_TRUE(a && b);
     TestTouchpad mouse(server(), "test mouse");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_TRUE(act({"overview-open"}));
     const Overview::Card* card = cardOf(a);
     ASSERT_NE(card, nullptr);
@@ -308,7 +310,7 @@ TEST_F(OverviewTest, ATouchOrAPenTipOnACardFocusesItsWindow) {
     ASSERT_TRUE(a && b);
     test::TestTouch touch(server(), "test touch");
     test::TestTablet tablet(server(), "test tablet");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     wlr_box layout{};
     wlr_output_layout_get_box(server().outputLayout, nullptr, &layout);
     for (const bool pen : {false, true}) {
@@ -339,7 +341,7 @@ TEST_F(OverviewTest, DraggingACardOntoAnotherWorkspaceMovesItsWindow) {
     ASSERT_GT(group().workspaces.size(), 1u);
     Workspace* source = a->workspace;
     TestTouchpad mouse(server(), "test mouse");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_TRUE(act({"overview-open"}));
     Overview::OutputState* state = overview().stateFor(&output());
     Overview::PreviewMetrics metrics;

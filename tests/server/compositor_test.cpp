@@ -83,8 +83,7 @@ void expectInOrder(const std::string& log, const std::vector<std::string>& lines
     }
 }
 
-// Whether this build reads a configuration key; tests of keys whose field
-// table is not part of the build yet are skipped.
+// A backdrop colour and an environment table, which the tests below look for.
 constexpr const char* kBackdropConfig =
     "[colors]\nbackdrop = \"#336699\"\n\n[environment]\nBRIVEL_TEST_VALUE = \"it's here\"\n";
 

@@ -207,6 +207,19 @@ bool LiveCompositor::dispatchUntil(const std::function<bool()>& condition, int t
     return true;
 }
 
+bool LiveCompositor::dispatchQueued(int timeoutMs) {
+    wl_event_loop* loop = wl_display_get_event_loop(server_->display);
+    bool ran = false;
+    wl_event_source* last = wl_event_loop_add_idle(loop, [](void* data) { *static_cast<bool*>(data) = true; }, &ran);
+    if (!last) return false;
+    // An idle source goes by itself once it has run.
+    if (!dispatchUntil([&] { return ran; }, timeoutMs)) {
+        wl_event_source_remove(last);
+        return false;
+    }
+    return true;
+}
+
 pid_t LiveCompositor::spawn(const std::vector<std::string>& argv, const std::string& outputPath) {
     const pid_t pid = launch(argv, outputPath);
     clients_.push_back(pid);

@@ -40,6 +40,10 @@ public:
     void dispatch(int ms);
     // Runs the event loop until the condition holds; false after the deadline.
     bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+    // Runs the event loop until the work queued on it so far has run: the
+    // idle sources that coalesce deferred work (the control socket's events,
+    // restorations) run in the order they were added. False after the deadline.
+    bool dispatchQueued(int timeoutMs = 30000);
 
     // Starts a client program (found on PATH) that keeps running; with an
     // output path its standard output goes to that file.

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,8 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "input/seat.hpp"
+#include "ipc/ipc_events.hpp"
+#include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
 #include "json_text.hpp"
 #include "server/server.hpp"
@@ -63,12 +66,12 @@ std::vector<std::string> foot(std::vector<std::string> command = {}) {
 // while it lives, and lets the outputs draw again when it goes.
 class FramesHeld {
 public:
-    explicit FramesHeld(Server& server) : server_(server) {
+    explicit FramesHeld(Server& server) : server_(server), replaced_(server.session) {
         away_.active = false;
         server_.session = &away_;
     }
     ~FramesHeld() {
-        server_.session = nullptr;
+        server_.session = replaced_;
         for (const auto& output : server_.outputs) output->scheduleFullFrame();
     }
     FramesHeld(const FramesHeld&) = delete;
@@ -76,6 +79,7 @@ public:
 
 private:
     Server& server_;
+    wlr_session* replaced_;
     wlr_session away_{};
 };
 
@@ -109,13 +113,35 @@ protected:
 
     // `brivelwc subscribe windows` writing its lines to a file; it is
     // running once the subscription's first answer, the current state, is
-    // in. `eventLines` reads what it wrote so far.
+    // in, and what the server had queued to tell is told. `eventLines`
+    // reads what it wrote so far.
     pid_t subscribeToWindows() {
         const pid_t subscriber =
             compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe windows > " + eventsFile()});
         EXPECT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(eventsFile()).empty(); }));
-        compositor->dispatch(300);
+        EXPECT_TRUE(everythingToldIsWritten());
         return subscriber;
+    }
+    // Until the file's last line is the windows as they are now, and the
+    // work queued before has run: no event queued before this can come
+    // after it with a state changed since.
+    bool everythingToldIsWritten() {
+        Server& server = compositor->server();
+        return compositor->dispatchUntil([&] {
+            const std::vector<std::string> lines = eventLines();
+            const std::optional<nlohmann::json> now = server.eventData(kIpcWindowsEvent);
+            return server.ipc->queuedBytes() == 0 && !lines.empty() && now &&
+                   halvoren::test::parseJson(lines.back())["data"] == *now;
+        }) && compositor->dispatchQueued();
+    }
+    // Until the last event in the file says the window is urgent or not.
+    bool toldUrgent(bool urgent) {
+        return compositor->dispatchUntil([&] {
+            const std::vector<std::string> lines = eventLines();
+            if (lines.empty()) return false;
+            const nlohmann::json event = halvoren::test::parseJson(lines.back());
+            return event["event"] == "windows" && event["data"].size() == 1u && event["data"][0]["urgent"] == urgent;
+        });
     }
     std::string eventsFile() { return compositor->dir().file("events"); }
     std::vector<std::string> eventLines() {
@@ -305,25 +331,35 @@ TEST_F(Windows, AScreenshotShowsTheWindowWhereTheLayoutPutsIt) {
     EXPECT_EQ(image.at(640, 5), 0x000000u);
 }
 
+// The client is stopped, so that no commit of its own is told between the
+// changes; a change told before the burst and one after it mark where the
+// burst's events begin and end.
 TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
-    compositor->spawn(foot());
+    const pid_t client = compositor->spawn(foot());
     ASSERT_TRUE(waitForMapped(1));
     View* view = compositor->mappedViews().front();
-    compositor->dispatch(500);
-
-    // The subscription answers with the current state first.
+    Server& server = compositor->server();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !anArrangementWaits(server); }));
     const pid_t subscriber = subscribeToWindows();
-    const size_t before = eventLines().size();
+    ASSERT_EQ(::kill(client, SIGSTOP), 0);
 
-    // A thousand changes within one pass of the loop, ending urgent.
-    for (int i = 0; i < 1001; ++i) view->setUrgent(i % 2 == 0);
-    compositor->dispatch(1000);
+    view->setUrgent(true);
+    ASSERT_TRUE(toldUrgent(true));
+    const size_t before = eventLines().size();
+    // A thousand changes within one pass of the loop, ending not urgent.
+    for (int i = 0; i < 1001; ++i) view->setUrgent(i % 2 == 1);
+    ASSERT_TRUE(toldUrgent(false));
+    view->setUrgent(true);
+    ASSERT_TRUE(toldUrgent(true));
+
     const std::vector<std::string> after = eventLines();
-    ASSERT_EQ(after.size(), before + 1);
-    nlohmann::json event = halvoren::test::parseJson(after.back());
+    ASSERT_EQ(after.size(), before + 2);
+    nlohmann::json event = halvoren::test::parseJson(after[before]);
     EXPECT_EQ(event["event"], "windows");
     ASSERT_EQ(event["data"].size(), 1u);
-    EXPECT_EQ(event["data"][0]["urgent"], true);
+    EXPECT_EQ(event["data"][0]["urgent"], false);
+    ::kill(client, SIGCONT);
     compositor->stop(subscriber);
 }
 
@@ -338,7 +374,7 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
     ASSERT_TRUE(waitForMapped(1));
     View* view = compositor->mappedViews().front();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
-    compositor->dispatch(500);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !anArrangementWaits(compositor->server()); }));
     const std::string home = view->workspace->id;
 
     const pid_t subscriber = subscribeToWindows();
@@ -382,7 +418,7 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
         if (change.before) change.before();
         // What the last change left to arrange is arranged, and told, first.
         ASSERT_TRUE(compositor->dispatchUntil([&] { return !anArrangementWaits(server); })) << change.what;
-        compositor->dispatch(100);
+        ASSERT_TRUE(everythingToldIsWritten()) << change.what;
         const size_t before = eventLines().size();
         bool told = false;
         {
@@ -414,7 +450,7 @@ TEST_F(Windows, AClientThatBreaksTheProtocolIsDisconnectedAndTheOthersStay) {
     EXPECT_EQ(garbage.status, 0) << garbage.out;
     EXPECT_NE(garbage.out.find("error "), std::string::npos);
 
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_EQ(compositor->mappedViews().size(), 1u);
     EXPECT_EQ(compositor->mappedViews().front(), view);
     EXPECT_EQ(view->geometryBox().width, before.width);

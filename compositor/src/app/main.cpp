@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,20 +11,14 @@
 #include <jemalloc/jemalloc.h>
 #endif
 
-#include <wayland-server-core.h>
-
-#include "app/build_info.hpp"
-#include "app/child_process.hpp"
 #include "app/command_line.hpp"
-#include "app/fd_limit.hpp"
+#include "app/compositor_run.hpp"
 #include "app/help.hpp"
 #include "app/logger.hpp"
 #include "config/config_commands.hpp"
-#include "config/config_store.hpp"
 #include "ipc/ipc_command_line.hpp"
 #include "ipc/ipc_commands.hpp"
 #include "keybinds/action_listing.hpp"
-#include "server/server.hpp"
 
 // Read by jemalloc at process start.
 extern "C" {
@@ -69,36 +61,25 @@ void tuneAllocator() {
 #endif
 }
 
-int runCompositor(int argc, char** argv) {
-    initLogFile();
-    const char* debug = getenv("BRIVEL_WLR_DEBUG");
-    wlr_log_init(debug && std::string_view(debug) == "1" ? WLR_DEBUG : WLR_INFO, wlrLogHandler);
-    raiseFileDescriptorLimit();
-    auto options = parseCompositorOptions(argc, argv);
+// The brivelwc program adds nothing to the compositor but the allocator's
+// report and purge once it has started.
+class AllocatorTuning : public CompositorGuest {
+public:
+    bool attach(Server&) override {
+        tuneAllocator();
+        return true;
+    }
+};
+
+int startCompositor(int argc, char** argv) {
+    prepareCompositorProcess();
+    const std::optional<CompositorOptions> options = parseCompositorOptions(argc, argv);
     if (!options) {
         printHelp(stderr);
         return 1;
     }
-    try {
-        kLog.info("starting brivelwc version={} commit={}", build_info::version(), build_info::revision());
-        loadConfig(options->configPath ? options->configPath->c_str() : nullptr);
-        ignoreBrokenPipes();
-        auto server = std::make_unique<Server>();
-        installChildReaper(wl_display_get_event_loop(server->display));
-        if (!server->start(options->startupCommand ? options->startupCommand->c_str() : nullptr)) {
-            kLog.error("failed to start server");
-            server.reset();
-            return 1;
-        }
-        tuneAllocator();
-        server->run();
-        kLog.info("shutting down");
-        server.reset();
-        return 0;
-    } catch (const std::exception& error) {
-        kLog.error("{}", error.what());
-        return 1;
-    }
+    AllocatorTuning tuning;
+    return runCompositor(*options, tuning);
 }
 
 int runConfig(int argc, char** argv) {
@@ -185,11 +166,11 @@ bool rowMatches(const DispatchRow& row, std::string_view first) {
 
 int main(int argc, char** argv) {
     using namespace halvoren;
-    if (argc <= 1) return runCompositor(argc, argv);
+    if (argc <= 1) return startCompositor(argc, argv);
     std::string_view first = argv[1];
     for (const auto& row : kDispatch)
         if (rowMatches(row, first)) return row.run(argc, argv);
-    if (first.starts_with("-")) return runCompositor(argc, argv);
+    if (first.starts_with("-")) return startCompositor(argc, argv);
     printHelp(stderr);
     return 1;
 }

@@ -50,29 +50,35 @@ class SecurityContextGuard;
 // One listener, from the accepted create_listener until its close
 // descriptor hangs up, or until its context object goes uncommitted.
 struct GuardedListener {
-    SecurityContextGuard* guard = nullptr;
-    wl_client* creator = nullptr; // null once that client is gone
-    wl_listener contextDestroy{};
+    GuardedListener(SecurityContextGuard& owner, wl_client* client) : guard(owner), creator(client) {}
+    ~GuardedListener() {
+        if (closeWatch) wl_event_source_remove(closeWatch);
+    }
+    GuardedListener(const GuardedListener&) = delete;
+    GuardedListener& operator=(const GuardedListener&) = delete;
+
+    void handleContextDestroy();
+
+    SecurityContextGuard& guard;
+    wl_client* creator;             // null once that client is gone
+    wl_resource* context = nullptr; // null once the context object is gone
+    Listener contextDestroy;
     wl_event_source* closeWatch = nullptr;
     bool committed = false;
 };
 
 // A client that made listeners, watched so that its listeners forget it.
 struct ListenerCreator {
-    wl_listener destroy{};
-    SecurityContextGuard* guard = nullptr;
-    wl_client* client = nullptr;
+    ListenerCreator(SecurityContextGuard& owner, wl_client* watched) : guard(owner), client(watched) {}
+    ListenerCreator(const ListenerCreator&) = delete;
+    ListenerCreator& operator=(const ListenerCreator&) = delete;
+
+    void handleDestroy();
+
+    SecurityContextGuard& guard;
+    wl_client* client;
+    Listener destroy;
 };
-
-void onContextDestroy(wl_listener* listener, void* data);
-void onCreatorDestroy(wl_listener* listener, void* data);
-
-GuardedListener* guardedListener(wl_resource* context) {
-    wl_listener* listener = wl_resource_get_destroy_listener(context, onContextDestroy);
-    if (!listener) return nullptr;
-    GuardedListener* guarded = wl_container_of(listener, guarded, contextDestroy);
-    return guarded;
-}
 
 class SecurityContextGuard {
 public:
@@ -84,19 +90,10 @@ public:
         managerDestroy_.connect<&SecurityContextGuard::handleManagerDestroy>(&manager->events.destroy, this);
     }
 
-    ~SecurityContextGuard() {
-        for (auto& listener : listeners_) {
-            removeListener(listener->contextDestroy);
-            if (listener->closeWatch) wl_event_source_remove(listener->closeWatch);
-        }
-        for (auto& creator : creators_) removeListener(creator->destroy);
-    }
-
     SecurityContextGuard(const SecurityContextGuard&) = delete;
     SecurityContextGuard& operator=(const SecurityContextGuard&) = delete;
 
     void forgetCreator(ListenerCreator* creator) {
-        removeListener(creator->destroy);
         for (auto& listener : listeners_)
             if (listener->creator == creator->client) listener->creator = nullptr;
         std::erase_if(creators_, [creator](const auto& held) { return held.get() == creator; });
@@ -105,7 +102,8 @@ public:
     // The listener's context object is gone: wlroots dropped the listener
     // with it unless it was committed.
     void handleContextDestroy(GuardedListener* listener) {
-        removeListener(listener->contextDestroy);
+        listener->contextDestroy.disconnect();
+        listener->context = nullptr;
         if (!listener->committed) end(listener);
     }
 
@@ -117,7 +115,7 @@ private:
 
     static void filterCommit(void* data, wl_resource* context, const void* handlers, wl_argument*) {
         auto* self = static_cast<SecurityContextGuard*>(data);
-        self->committing_ = guardedListener(context);
+        self->committing_ = self->listenerOf(context);
         static_cast<const struct wp_security_context_v1_interface*>(handlers)->commit(wl_resource_get_client(context),
                                                                                       context);
         self->committing_ = nullptr;
@@ -132,8 +130,19 @@ private:
 
     static int onCloseHangUp(int, uint32_t, void* data) {
         auto* listener = static_cast<GuardedListener*>(data);
-        listener->guard->end(listener);
+        listener->guard.end(listener);
         return 0;
+    }
+
+    // The listener whose context object this is, if the guard keeps one.
+    GuardedListener* listenerOf(const wl_resource* context) const {
+        const auto found =
+            std::ranges::find_if(listeners_, [context](const auto& listener) { return listener->context == context; });
+        return found == listeners_.end() ? nullptr : found->get();
+    }
+
+    bool watches(const wl_client* client) const {
+        return std::ranges::any_of(creators_, [client](const auto& creator) { return creator->client == client; });
     }
 
     size_t aliveFrom(const wl_client* client) const {
@@ -168,33 +177,26 @@ private:
         }
 
         // The watch holds a descriptor of its own: wlroots owns closeFd from here on.
-        auto listener = std::make_unique<GuardedListener>();
-        listener->guard = this;
-        listener->creator = client;
+        auto listener = std::make_unique<GuardedListener>(*this, client);
         listener->closeWatch = wl_event_loop_add_fd(loop_, closeFd, 0, onCloseHangUp, listener.get());
         wlroots.create_listener(client, manager, id, listenFd, closeFd);
 
         wl_resource* context = wl_client_get_object(client, id);
-        if (!listener->closeWatch || !context || wl_resource_get_class(context) != kContextInterface) {
-            if (listener->closeWatch) wl_event_source_remove(listener->closeWatch);
-            return;
-        }
-        listener->contextDestroy.notify = onContextDestroy;
-        wl_resource_add_destroy_listener(context, &listener->contextDestroy);
-        if (!wl_client_get_destroy_listener(client, onCreatorDestroy)) {
-            auto creator = std::make_unique<ListenerCreator>();
-            creator->guard = this;
-            creator->client = client;
-            creator->destroy.notify = onCreatorDestroy;
-            wl_client_add_destroy_listener(client, &creator->destroy);
+        if (!listener->closeWatch || !context || wl_resource_get_class(context) != kContextInterface) return;
+        listener->context = context;
+        listener->contextDestroy.connectThrough<&GuardedListener::handleContextDestroy>(
+            listener.get(), [context](wl_listener* bare) { wl_resource_add_destroy_listener(context, bare); });
+        if (!watches(client)) {
+            auto creator = std::make_unique<ListenerCreator>(*this, client);
+            creator->destroy.connectThrough<&ListenerCreator::handleDestroy>(
+                creator.get(), [client](wl_listener* bare) { wl_client_add_destroy_listener(client, bare); });
             creators_.push_back(std::move(creator));
         }
         listeners_.push_back(std::move(listener));
     }
 
+    // The record goes, and with it its watch and its listener.
     void end(GuardedListener* listener) {
-        removeListener(listener->contextDestroy);
-        if (listener->closeWatch) wl_event_source_remove(listener->closeWatch);
         if (committing_ == listener) committing_ = nullptr;
         std::erase_if(listeners_, [listener](const auto& held) { return held.get() == listener; });
     }
@@ -209,15 +211,9 @@ private:
     GuardedListener* committing_ = nullptr; // the context whose commit wlroots is handling
 };
 
-void onContextDestroy(wl_listener* listener, void*) {
-    GuardedListener* guarded = wl_container_of(listener, guarded, contextDestroy);
-    guarded->guard->handleContextDestroy(guarded);
-}
+void GuardedListener::handleContextDestroy() { guard.handleContextDestroy(this); }
 
-void onCreatorDestroy(wl_listener* listener, void*) {
-    ListenerCreator* creator = wl_container_of(listener, creator, destroy);
-    creator->guard->forgetCreator(creator);
-}
+void ListenerCreator::handleDestroy() { guard.forgetCreator(this); }
 
 } // namespace
 
