@@ -128,10 +128,8 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     applyVisibility();
     if (attach || mode == LayoutMode::Stacking) layoutAttach(view, std::nullopt, std::nullopt, origin);
     // A window that floated only because its last workspace was a stacking
-    // one is tiled again here.
-    if (attach && mode != LayoutMode::Stacking && view->stackingFloat && !view->tiled &&
-        !view->placementRoot()->pinned())
-        view->setFloating(false, View::Focus::Keep);
+    // one is tiled again here, as leaving that layout tiles it.
+    if (attach && mode != LayoutMode::Stacking) tileStackingFloat(*view);
     markArrange(true);
     // An unmapped newcomer leaves the workspace empty: it is not reconciled
     // away under the window.
@@ -410,10 +408,15 @@ void Workspace::tileStackingFloats() {
     const std::vector<View*> floating = floatingOrder;
     for (View* view : floating) {
         view->clearRegionState();
-        // Tiled as a hand tiles a floating window: a maximized one stays
-        // maximized, now at the full width of its column.
-        if (floatsForStacking(*view)) view->toggleFloating(View::Focus::Keep);
+        tileStackingFloat(*view);
     }
+}
+
+void Workspace::tileStackingFloat(View& view) {
+    // Tiled as a hand tiles a floating window: a maximized one stays
+    // maximized, now at the full width of its column, and floated again it
+    // takes back the size it had before its maximize.
+    if (floatsForStacking(view)) view.toggleFloating(View::Focus::Keep);
 }
 
 void Workspace::overrideLayoutMode(LayoutMode next) {

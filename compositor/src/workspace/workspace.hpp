@@ -101,6 +101,10 @@ public:
     // Leaving the stacking layout: the windows it floated are tiled again,
     // in their floating order, and every window leaves its half or quarter.
     void tileStackingFloats();
+    // Tiles a window that floats only because a stacking layout floated it
+    // (a mapped, unpinned one), the same way whether this workspace leaves
+    // the stacking layout or the window arrives from a stacking workspace.
+    void tileStackingFloat(View& view);
 
     // Floating layer and focus. The floating windows are shown above a
     // fullscreen window of the workspace while one of them has the focus:
