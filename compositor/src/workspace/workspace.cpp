@@ -240,24 +240,10 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     ScrollingLayout* scrolling = scrollingLayout();
     // A window whose rules name a column joins it, or opens it when no
     // window of that name is here yet.
-    bool joined = false;
-    if (scrolling && view->openingColumnName()) {
-        const auto placement =
-            namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName(), view->openingColumnOrder());
-        if (placement) {
-            joinNamedScrollingColumn(*scrolling, view, *placement);
-            joined = true;
-        }
-    }
+    const std::optional<std::string>& name = view->openingColumnName();
+    const bool joined = insertAttached(*layout, view, name ? std::optional<std::string_view>(*name) : std::nullopt,
+                                       view->openingColumnOrder());
     view->enterLayoutColumn(scrolling != nullptr, joined);
-    if (!joined) {
-        const int index = static_cast<int>(layoutAttachIndex(view));
-        const std::optional<std::pair<double, double>> pointer = newWindowPointer();
-        if (DwindleLayout* dwindle = dwindleLayout(); dwindle && pointer)
-            dwindle->insertViewToward(view, index, pointer->first, pointer->second);
-        else
-            layout->insertView(view, index);
-    }
     if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay())
         if (TabbedContainers* tabs = layout->tabbedContainers())
             tabs->setTabbed(view, *view->openingColumnDisplay() == ColumnDisplay::Tabbed);
@@ -280,6 +266,24 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         }
     }
     markArrange(true);
+}
+
+bool Workspace::insertAttached(Layout& into, View* view, std::optional<std::string_view> name,
+                               std::optional<int32_t> order) const {
+    if (name && into.mode() == LayoutMode::Scrolling) {
+        auto& scrolling = static_cast<ScrollingLayout&>(into);
+        if (const auto placement = namedScrollingColumnPlacement(scrolling, view, *name, order)) {
+            joinNamedScrollingColumn(scrolling, view, *placement);
+            return true;
+        }
+    }
+    const int index = static_cast<int>(layoutAttachIndex(view));
+    const std::optional<std::pair<double, double>> pointer = newWindowPointer();
+    if (pointer && into.mode() == LayoutMode::Dwindle)
+        static_cast<DwindleLayout&>(into).insertViewToward(view, index, pointer->first, pointer->second);
+    else
+        into.insertView(view, index);
+    return false;
 }
 
 std::optional<std::pair<double, double>> Workspace::newWindowPointer() const {
