@@ -272,14 +272,26 @@ default_maximize = true
 // first configure, the size of the tile it then gets: the full width of its
 // column in the strip; in the split tree the half it takes of the focused
 // window's leaf once the maximize has widened that leaf to the widest share
-// of the split beside it, not the half of the leaf as it stands.
+// of the split beside it, not the half of the leaf as it stands, and with
+// "new_toward_cursor" the half the pointer picks: resting over the upper
+// half of the focused window, the pointer puts the new window above, which
+// the widened leaf then splits into its left half. An odd gap gives the two
+// halves of a split different widths, so that the size of the other half
+// would show.
 TEST_F(WindowLife, AWindowOpeningMaximizedIsToldTheSizeOfItsMaximizedTile) {
-    for (const char* mode : {"scrolling", "dwindle"}) {
-        SCOPED_TRACE(mode);
-        start(std::string("[layout]\nmode = \"") + mode + R"("
+    struct Case {
+        const char* mode;
+        bool towardPointer;
+    };
+    for (const Case& c : {Case{"scrolling", false}, Case{"dwindle", false}, Case{"dwindle", true}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.towardPointer ? " toward the pointer" : ""));
+        start(std::string("[layout]\nmode = \"") + c.mode + R"("
+gap = 9
 
 [layout.dwindle]
-new_toward_cursor = false
+new_toward_cursor = )" +
+                  (c.towardPointer ? "true" : "false") +
+                  R"(
 
 [[window_rule]]
 match.app_id = "^wide-"
@@ -288,13 +300,17 @@ default_maximize = true
               {});
         // Each arranged in (a window may draw the size its first configure
         // foretold before the layout has placed it).
+        View* beside = nullptr;
         for (const char* appId : {"left", "right"}) {
-            View* beside = openRemap(appId);
+            beside = openRemap(appId);
             ASSERT_NE(beside, nullptr);
             ASSERT_TRUE(waitSettled(beside));
             ASSERT_TRUE(compositor->dispatchUntil([&] { return !beside->workspace->arrangePending; }));
         }
-        const std::string appId = std::string("wide-") + mode;
+        const nlohmann::json focused = compositor->windowEntry(beside);
+        wlr_cursor_warp(server().cursor->wlrCursor, nullptr, focused["x"].get<int>() + focused["w"].get<int>() / 2,
+                        focused["y"].get<int>() + focused["h"].get<int>() / 4);
+        const std::string appId = std::string("wide-") + c.mode;
         View* view = openRemap(appId);
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(waitSettled(view));
@@ -305,6 +321,10 @@ default_maximize = true
             if (first.empty() && line.starts_with("configure")) first = line;
         const wlr_box g = view->geometryBox();
         EXPECT_EQ(first, "configure " + std::to_string(g.width) + " " + std::to_string(g.height) + " maximized");
+        if (c.towardPointer) {
+            const Layout& layout = *view->workspace->layout;
+            EXPECT_LT(layout.columnOf(view), layout.columnOf(beside)) << "the pointer put it above";
+        }
         compositor.reset();
         pids.clear();
     }

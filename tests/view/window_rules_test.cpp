@@ -414,6 +414,91 @@ TEST_F(WindowRulesLive, AWindowTiledBackIntoANamedColumnTakesItsOwnWidthOnlyAsTh
     }
 }
 
+// A window that joined another's named column floats while it is a
+// maximized tile (its workspace stacks for a while, or it is moved to a
+// stacking workspace and back) and comes back into that column, whose width
+// follows its maximize as for any window: unmaximized while it floated, it
+// leaves the column the width the column had before the maximize; still
+// maximized, it holds the column at the full width, also when the window
+// that opened the column comes back after it with its own width, and one
+// toggle gives that width back.
+TEST_F(WindowRulesLive, AJoinerTiledBackGivesItsColumnTheWidthOfItsMaximize) {
+    struct Case {
+        const char* what;
+        bool moved;        // else its workspace stacks
+        bool unmaximize;   // while it floats
+        bool founderAbove; // the founder floats above it, and tiles after it
+    };
+    const Case cases[] = {
+        {"stacking, unmaximized", false, true, false},
+        {"stacking, still maximized", false, false, false},
+        {"stacking, still maximized, founder after it", false, false, true},
+        {"moved, unmaximized", true, true, false},
+        {"moved, still maximized", true, false, false},
+    };
+    const auto act = [&](const std::vector<std::string>& words) {
+        const test::ProcessResult result = compositor->msg(words);
+        EXPECT_EQ(result.status, 0) << words.front() << ": " << result.out;
+    };
+    // The actions act on the focused window: each waits for the focus it asked for.
+    const auto focus = [&](View* view) {
+        act({"window-focus", view->foreignId()});
+        return compositor->dispatchUntil([&] { return compositor->focusedView() == view; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View* founder = open("mail-second");
+        View* joiner = open("mail-joiner");
+        ASSERT_TRUE(founder && joiner && founder->workspace);
+        // The layout is made anew when the workspace changes its mode.
+        Workspace& home = *founder->workspace;
+        const auto column = [&] { return home.layout->columnOf(joiner); };
+        const auto together = [&] {
+            return joiner->tiled && home.holds(joiner) && column() == home.layout->columnOf(founder);
+        };
+        ASSERT_TRUE(compositor->dispatchUntil(together, 10000));
+        ASSERT_FALSE(joiner->columnFounder());
+        const double own = home.layout->widthFraction(column());
+        ASSERT_LT(own, 0.9);
+        makeThreeWorkspaces(*home.group);
+        home.group->workspaces[1]->overrideLayoutMode(LayoutMode::Stacking);
+
+        ASSERT_TRUE(focus(joiner));
+        act({"window-toggle-maximize"});
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return home.layout->isFullWidth(column()); }));
+        act(c.moved ? std::vector<std::string>{"window-move-to-workspace", "2"}
+                    : std::vector<std::string>{"workspace-set-layout", "stacking"});
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !joiner->tiled; }));
+        ASSERT_EQ(compositor->windowEntry(joiner)["maximized"], true);
+        if (c.unmaximize) {
+            act({"window-toggle-maximize"});
+            ASSERT_EQ(compositor->windowEntry(joiner)["maximized"], false);
+        }
+        if (c.founderAbove) {
+            ASSERT_TRUE(focus(founder));
+        }
+        act(c.moved ? std::vector<std::string>{"window-move-to-workspace", "1"}
+                    : std::vector<std::string>{"workspace-set-layout", "scrolling"});
+        ASSERT_TRUE(compositor->dispatchUntil(together, 10000));
+        EXPECT_EQ(joiner->scheduledMaximized(), !c.unmaximize);
+        EXPECT_EQ(home.layout->isFullWidth(column()), !c.unmaximize);
+        if (!c.unmaximize) {
+            ASSERT_TRUE(focus(joiner));
+            act({"window-toggle-maximize"});
+            EXPECT_FALSE(joiner->scheduledMaximized());
+            EXPECT_FALSE(home.layout->isFullWidth(column()));
+        }
+        EXPECT_NEAR(home.layout->widthFraction(column()), own, 1e-9);
+        for (const char* appId : {"mail-joiner", "mail-second"}) {
+            compositor->stop(pids[appId]);
+            pids.erase(appId);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return viewOf(appId) == nullptr; }));
+        }
+        // The next case starts from a scrolling first workspace again.
+        act({"workspace-set-layout", "scrolling"});
+    }
+}
+
 TEST_F(WindowRulesLive, AMaximizedTileMovedByALateTitleStaysMaximizedThere) {
     View* anchor = open("plain");
     ASSERT_TRUE(anchor && anchor->workspace);

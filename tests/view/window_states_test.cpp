@@ -19,6 +19,7 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
@@ -31,6 +32,7 @@ extern "C" {
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
@@ -311,14 +313,16 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
         const int y = std::max(std::min(tile["y"].get<int>() + 50, kOutputHeight - inset - height), inset);
         EXPECT_FALSE(view->tiled);
         EXPECT_TRUE(view->stackingFloat);
-        EXPECT_TRUE(compositor->dispatchUntil([&] {
-            const nlohmann::json entry = windowOf(view);
-            const int at = entry["x"];
-            return entry["floating"] == true && (i > 0 || at == x) && at >= inset &&
-                   at <= kOutputWidth - inset - width && entry["y"] == y && entry["w"] == width &&
-                   entry["h"] == height;
-        }, 10000)) << i << ": " << windowOf(view).dump() << " wanted " << x << "," << y << " " << width << "x"
-                   << height;
+        EXPECT_TRUE(compositor->dispatchUntil(
+            [&] {
+                const nlohmann::json entry = windowOf(view);
+                const int at = entry["x"];
+                return entry["floating"] == true && (i > 0 || at == x) && at >= inset &&
+                       at <= kOutputWidth - inset - width && entry["y"] == y && entry["w"] == width &&
+                       entry["h"] == height;
+            },
+            10000))
+            << i << ": " << windowOf(view).dump() << " wanted " << x << "," << y << " " << width << "x" << height;
     }
     // Back to the strip, both tile again.
     action({"workspace-set-layout", "scrolling"});
@@ -328,13 +332,16 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
 
 // A floating window in a state (maximized, maximized to the edges, in a
 // half of the output) comes into the strip the same way whether its
-// workspace leaves the stacking layout or a hand tiles it on a scrolling
+// workspace leaves the stacking layout, an action moves it from a stacking
+// workspace to a scrolling one, or a hand tiles it on a scrolling
 // workspace: with the same flags, maximized at the full width of its column
 // (the whole output for the edges), else at the width it floated at; one
 // more toggle ends the maximize and gives the column the width the window
-// had before the state, or maximizes a window that had none. By hand the
-// window of the last row floats plainly: a half of the output is a stacking
-// workspace's.
+// had before the state, or maximizes a window that had none. Floated again
+// (its workspace back to stacking, moved on to a stacking workspace, or by
+// hand), a window the toggle left unmaximized takes back the floating size
+// it had before the state. By hand the window of the last row floats
+// plainly: a half of the output is a stacking workspace's.
 TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
     struct Case {
         const char* what;
@@ -347,59 +354,105 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
         {"maximized to the edges", {"window-toggle-maximize-to-edges"}, {"window-toggle-maximize-to-edges"}, true},
         {"in a region", {"window-set-region", "left"}, {"window-toggle-maximize"}, false},
     };
-    struct End {
-        int before = 0;   // the floating width before the state
-        int floating = 0; // the floating width as it was tiled
-        nlohmann::json tiled, toggled;
+    // The ways into the strip and out of it again. Moving goes from the
+    // first workspace (stacking) to the second (scrolling), then on to the
+    // third (stacking).
+    struct Way {
+        const char* what;
+        LayoutMode opensIn;
+        std::vector<std::string> tile;
+        std::vector<std::string> floatAgain;
     };
-    auto tileAgain = [&](const Case& c, bool byHand) {
+    const Way byHand{"hand", LayoutMode::Scrolling, {"window-toggle-floating"}, {"window-toggle-floating"}};
+    const Way ways[] = {
+        {"stacking left",
+         LayoutMode::Stacking,
+         {"workspace-set-layout", "scrolling"},
+         {"workspace-set-layout", "stacking"}},
+        {"moved", LayoutMode::Stacking, {"window-move-to-workspace", "2"}, {"window-move-to-workspace", "3"}},
+    };
+    // Three workspaces, the second one scrolling. The headless outputs are
+    // numbered on: the rule names the one made, which takes it up as after
+    // a reload.
+    const auto threeWorkspaces = [&] {
+        Output& output = *compositor->server().outputs.front();
+        OutputRule rule;
+        rule.name = output.wlrOutput->name;
+        rule.workspaces = OutputRule::Workspaces{uint64_t{3}};
+        configStore().config.output.push_back(rule);
+        WorkspaceConfig second;
+        second.index = 2;
+        second.layout.mode = LayoutMode::Scrolling;
+        configStore().config.workspace.push_back(second);
+        output.workspaceGroup->reconcileInventory();
+    };
+    struct End {
+        nlohmann::json before; // floating, before the state
+        int floating = 0;      // the floating width as it was tiled
+        nlohmann::json tiled, toggled, floatedAgain;
+    };
+    auto tileAgain = [&](const Case& c, const Way& way) {
         End end;
+        const bool hand = &way == &byHand;
         compositor.reset();
-        start(byHand ? LayoutMode::Scrolling : LayoutMode::Stacking);
+        start(way.opensIn);
+        if (!compositor) return end;
+        threeWorkspaces();
         View* view = open();
         if (!view) return end;
-        if (byHand) {
+        if (hand) {
             action({"window-toggle-floating"});
             settle(view);
         }
-        end.before = windowOf(view)["w"];
-        if (!byHand || c.byHandToo) {
+        end.before = windowOf(view);
+        if (!hand || c.byHandToo) {
             action(c.state);
             settle(view);
         }
         end.floating = windowOf(view)["w"];
-        action(byHand ? std::vector<std::string>{"window-toggle-floating"}
-                      : std::vector<std::string>{"workspace-set-layout", "scrolling"});
+        action(way.tile);
         EXPECT_TRUE(compositor->dispatchUntil([&] { return view->tiled; }));
         settle(view);
         end.tiled = windowOf(view);
         action(c.toggle);
         settle(view);
         end.toggled = windowOf(view);
+        action(way.floatAgain);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
+        settle(view);
+        end.floatedAgain = windowOf(view);
         return end;
     };
     const int full = kOutputWidth - 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const End stacking = tileAgain(c, false);
+        const End hand = tileAgain(c, byHand);
         if (HasFatalFailure() || IsSkipped()) return;
-        const End hand = tileAgain(c, true);
-        ASSERT_FALSE(stacking.tiled.is_null() || hand.tiled.is_null());
-        EXPECT_EQ(stacking.tiled["floating"], false);
-        EXPECT_EQ(stacking.tiled["region"], nullptr);
-        for (const char* key : {"floating", "maximized", "maximized_to_edges", "region", "h"})
-            EXPECT_EQ(stacking.tiled[key], hand.tiled[key])
-                << key << "\nstacking: " << stacking.tiled.dump() << "\nhand: " << hand.tiled.dump();
-        for (const char* key : {"maximized", "maximized_to_edges"})
-            EXPECT_EQ(stacking.toggled[key], hand.toggled[key]) << key;
-        for (const End* end : {&stacking, &hand}) {
-            const char* path = end == &stacking ? "stacking: " : "hand: ";
-            const int tiled = end->tiled["maximized_to_edges"] == true ? kOutputWidth
-                              : end->tiled["maximized"] == true        ? full
-                                                                       : end->floating;
-            EXPECT_EQ(end->tiled["w"], tiled) << path << end->tiled.dump();
-            EXPECT_EQ(end->toggled["w"], end->toggled["maximized"] == true ? full : end->before)
-                << path << end->toggled.dump();
+        std::vector<std::pair<const Way*, End>> ends{{&byHand, hand}};
+        for (const Way& way : ways) ends.emplace_back(&way, tileAgain(c, way));
+        for (const auto& [way, end] : ends) {
+            SCOPED_TRACE(way->what);
+            ASSERT_FALSE(end.tiled.is_null());
+            EXPECT_EQ(end.tiled["floating"], false);
+            EXPECT_EQ(end.tiled["region"], nullptr);
+            for (const char* key : {"floating", "maximized", "maximized_to_edges", "region", "h"})
+                EXPECT_EQ(end.tiled[key], hand.tiled[key])
+                    << key << "\n"
+                    << way->what << ": " << end.tiled.dump() << "\nhand: " << hand.tiled.dump();
+            for (const char* key : {"maximized", "maximized_to_edges"})
+                EXPECT_EQ(end.toggled[key], hand.toggled[key]) << key;
+            const int tiled = end.tiled["maximized_to_edges"] == true ? kOutputWidth
+                              : end.tiled["maximized"] == true        ? full
+                                                                      : end.floating;
+            EXPECT_EQ(end.tiled["w"], tiled) << end.tiled.dump();
+            EXPECT_EQ(end.toggled["w"], end.toggled["maximized"] == true ? full : end.before["w"].get<int>())
+                << end.toggled.dump();
+            EXPECT_EQ(end.floatedAgain["floating"], true);
+            if (end.toggled["maximized"] == false) {
+                for (const char* key : {"w", "h"})
+                    EXPECT_EQ(end.floatedAgain[key], end.before[key])
+                        << key << " floated again: " << end.floatedAgain.dump() << "\nbefore: " << end.before.dump();
+            }
         }
     }
 }

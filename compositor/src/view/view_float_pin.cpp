@@ -42,6 +42,15 @@ uint64_t nextMinimizeSerial = 0;
 
 const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"; }
 
+// Whether a tile of the column other than `except` is maximized, which
+// holds the column at its full width; with `edges` a tile maximized to the
+// edges counts too (the full width beneath its edges stays its own).
+bool otherTileMaximized(const Column& column, const View* except, bool edges) {
+    return std::any_of(column.rows.begin(), column.rows.end(), [&](const View* row) {
+        return row && row != except && row->tiled && row->scheduledMaximized() && (edges || !row->maximizedToEdges);
+    });
+}
+
 } // namespace
 
 // Minimize -------------------------------------------------------------------
@@ -166,11 +175,16 @@ FloatingPoint View::leaveTilingForFloat() {
         tiled = false;
         return origin;
     }
-    if (column >= 0 && workspace->scrollingLayout()) {
-        floating_.saveColumnWidth(std::nullopt, workspace->layout->widthFraction(column));
-    }
+    // The full width another tile's maximize holds the column at is not
+    // this window's: it keeps the width the column has beneath it, and the
+    // column stays at the full width for the tile that stays.
+    const Column* strip = column >= 0 && workspace->scrollingLayout() ? &workspace->layout->columns()[column] : nullptr;
+    const bool heldByOther = strip && strip->savedWidthFraction > 0.0 && otherTileMaximized(*strip, this, true);
+    if (strip)
+        floating_.saveColumnWidth(std::nullopt,
+                                  heldByOther ? strip->savedWidthFraction : workspace->layout->widthFraction(column));
     if (column >= 0 && workspace->layout->isFullWidth(column)) {
-        workspace->layout->clearFullWidthState(column);
+        if (!heldByOther) workspace->layout->clearFullWidthState(column);
         setMaximizedState(false);
     }
     workspace->layoutDetach(this, false);
@@ -263,7 +277,13 @@ bool View::takeRefullscreenForTile() {
 
 // A window tiled into a scrolling layout gets back the column width it
 // had when it floated, unless it joined a named column another window
-// opened: that column keeps its width.
+// opened: that column keeps its width. Either way the column's full width
+// follows the maximize of its tiles, as the window comes in unmaximized: a
+// full width no other tile's maximize holds (one this window left behind,
+// or one the column kept while the window was away) ends, giving the
+// column its own width back, and one another tile's maximize holds stays
+// above the width set here. A window that comes back maximized makes it
+// full again as it maximizes.
 void View::restoreSavedColumnWidth() {
     ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr;
     if (!scrolling) return;
@@ -275,6 +295,10 @@ void View::restoreSavedColumnWidth() {
     else if (ownColumn && floating_.savedColumnWidth())
         scrolling->setWidthFraction(column, *floating_.savedColumnWidth());
     floating_.forgetSavedColumnWidth();
+    const Column& strip = scrolling->columns()[column];
+    const bool full = strip.savedWidthFraction > 0.0;
+    if (full ? !otherTileMaximized(strip, this, true) : otherTileMaximized(strip, this, false))
+        scrolling->toggleFullWidth(column);
     workspace->markArrange(true);
 }
 

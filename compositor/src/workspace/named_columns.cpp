@@ -71,20 +71,10 @@ std::optional<LayoutSize> Workspace::initialNamedScrollingColumnSize(View* view,
                                                                      std::string_view name,
                                                                      std::optional<int32_t> order,
                                                                      bool maximized) const {
-    const ScrollingLayout* scrolling = scrollingLayout();
-    if (!scrolling || !view) return std::nullopt;
-    const std::optional<NamedScrollingColumnPlacement> placement =
-        namedScrollingColumnPlacement(*scrolling, view, name, order);
-    if (!placement) return std::nullopt;
-    std::unique_ptr<Layout> preview = previewLayout();
-    auto* copy = dynamic_cast<ScrollingLayout*>(preview.get());
-    if (!copy || placement->column >= copy->columns().size()) return std::nullopt;
-    joinNamedScrollingColumn(*copy, view, *placement);
-    const int column = copy->columnOf(view);
-    if (maximized && column >= 0 && !copy->isFullWidth(column)) copy->toggleFullWidth(column);
-    copy->arrange(area);
-    const wlr_box box = copy->targetBox(view);
-    return LayoutSize{box.width, box.height};
+    if (!scrollingLayout() || !view) return std::nullopt;
+    const std::optional<PreviewTile> tile = previewAttachedTile(view, area, name, order, maximized);
+    if (!tile || !tile->joined) return std::nullopt;
+    return tile->size;
 }
 
 void Workspace::applyNamedScrollingColumnRule(View* view, std::optional<double> widthFraction,

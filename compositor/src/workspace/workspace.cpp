@@ -128,10 +128,8 @@ void Workspace::addView(View* view, bool attach, LayoutAttachOrigin origin, bool
     applyVisibility();
     if (attach || mode == LayoutMode::Stacking) layoutAttach(view, std::nullopt, std::nullopt, origin);
     // A window that floated only because its last workspace was a stacking
-    // one is tiled again here.
-    if (attach && mode != LayoutMode::Stacking && view->stackingFloat && !view->tiled &&
-        !view->placementRoot()->pinned())
-        view->setFloating(false, View::Focus::Keep);
+    // one is tiled again here, as leaving that layout tiles it.
+    if (attach && mode != LayoutMode::Stacking) tileStackingFloat(*view);
     markArrange(true);
     // An unmapped newcomer leaves the workspace empty: it is not reconciled
     // away under the window.
@@ -242,24 +240,10 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     ScrollingLayout* scrolling = scrollingLayout();
     // A window whose rules name a column joins it, or opens it when no
     // window of that name is here yet.
-    bool joined = false;
-    if (scrolling && view->openingColumnName()) {
-        const auto placement =
-            namedScrollingColumnPlacement(*scrolling, view, *view->openingColumnName(), view->openingColumnOrder());
-        if (placement) {
-            joinNamedScrollingColumn(*scrolling, view, *placement);
-            joined = true;
-        }
-    }
+    const std::optional<std::string>& name = view->openingColumnName();
+    const bool joined = insertAttached(*layout, view, name ? std::optional<std::string_view>(*name) : std::nullopt,
+                                       view->openingColumnOrder());
     view->enterLayoutColumn(scrolling != nullptr, joined);
-    if (!joined) {
-        const int index = static_cast<int>(layoutAttachIndex(view));
-        const std::optional<std::pair<double, double>> pointer = newWindowPointer();
-        if (DwindleLayout* dwindle = dwindleLayout(); dwindle && pointer)
-            dwindle->insertViewToward(view, index, pointer->first, pointer->second);
-        else
-            layout->insertView(view, index);
-    }
     if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay())
         if (TabbedContainers* tabs = layout->tabbedContainers())
             tabs->setTabbed(view, *view->openingColumnDisplay() == ColumnDisplay::Tabbed);
@@ -282,6 +266,24 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         }
     }
     markArrange(true);
+}
+
+bool Workspace::insertAttached(Layout& into, View* view, std::optional<std::string_view> name,
+                               std::optional<int32_t> order) const {
+    if (name && into.mode() == LayoutMode::Scrolling) {
+        auto& scrolling = static_cast<ScrollingLayout&>(into);
+        if (const auto placement = namedScrollingColumnPlacement(scrolling, view, *name, order)) {
+            joinNamedScrollingColumn(scrolling, view, *placement);
+            return true;
+        }
+    }
+    const int index = static_cast<int>(layoutAttachIndex(view));
+    const std::optional<std::pair<double, double>> pointer = newWindowPointer();
+    if (pointer && into.mode() == LayoutMode::Dwindle)
+        static_cast<DwindleLayout&>(into).insertViewToward(view, index, pointer->first, pointer->second);
+    else
+        into.insertView(view, index);
+    return false;
 }
 
 std::optional<std::pair<double, double>> Workspace::newWindowPointer() const {
@@ -410,10 +412,15 @@ void Workspace::tileStackingFloats() {
     const std::vector<View*> floating = floatingOrder;
     for (View* view : floating) {
         view->clearRegionState();
-        // Tiled as a hand tiles a floating window: a maximized one stays
-        // maximized, now at the full width of its column.
-        if (floatsForStacking(*view)) view->toggleFloating(View::Focus::Keep);
+        tileStackingFloat(*view);
     }
+}
+
+void Workspace::tileStackingFloat(View& view) {
+    // Tiled as a hand tiles a floating window: a maximized one stays
+    // maximized, now at the full width of its column, and floated again it
+    // takes back the size it had before its maximize.
+    if (floatsForStacking(view)) view.toggleFloating(View::Focus::Keep);
 }
 
 void Workspace::overrideLayoutMode(LayoutMode next) {

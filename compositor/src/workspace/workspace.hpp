@@ -75,6 +75,12 @@ public:
     void layoutAttach(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
                       LayoutAttachOrigin origin);
     size_t layoutAttachIndex(const View* view) const;
+    // Takes a window into `into`, the layout or a preview of it, where
+    // attaching puts it: into the scrolling column `name` names when a
+    // window of that name is there (true), else as a new column after the
+    // focused one, split toward the pointer where a dwindle layout asks.
+    bool insertAttached(Layout& into, View* view, std::optional<std::string_view> name,
+                        std::optional<int32_t> order) const;
     // Where a new window should split toward: the pointer, when the dwindle
     // layout places new windows toward it and it lies on this output.
     std::optional<std::pair<double, double>> newWindowPointer() const;
@@ -101,6 +107,10 @@ public:
     // Leaving the stacking layout: the windows it floated are tiled again,
     // in their floating order, and every window leaves its half or quarter.
     void tileStackingFloats();
+    // Tiles a window that floats only because a stacking layout floated it
+    // (a mapped, unpinned one), the same way whether this workspace leaves
+    // the stacking layout or the window arrives from a stacking workspace.
+    void tileStackingFloat(View& view);
 
     // Floating layer and focus. The floating windows are shown above a
     // fullscreen window of the workspace while one of them has the focus:
@@ -159,8 +169,19 @@ public:
     // the layout cannot be previewed. The live layout and the windows are
     // left as they are.
     std::unique_ptr<Layout> previewArrangedLayout() const;
-    // The size a window gets when it opens maximized here: its tile in a
-    // preview that takes it in and gives its column the full width.
+    // The tile a window gets in a preview of the layout that takes it in
+    // where attaching puts it (insertAttached), its column at the full width
+    // when `maximized`, arranged in `area`; `joined` tells whether it joined
+    // the column `name` names. Empty without a preview.
+    struct PreviewTile {
+        LayoutSize size;
+        bool joined = false;
+    };
+    std::optional<PreviewTile> previewAttachedTile(View* view, const wlr_box& area,
+                                                   std::optional<std::string_view> name, std::optional<int32_t> order,
+                                                   bool maximized) const;
+    // The size a window gets when it opens maximized here: its tile in the
+    // preview, else the size the layout gives a maximized window.
     LayoutSize initialMaximizedSize(View* view, const wlr_box& area) const;
 
     // Focus targets of keyboard navigation; null when there is none. The

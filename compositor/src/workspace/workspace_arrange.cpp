@@ -79,6 +79,11 @@ std::unique_ptr<Layout> Workspace::previewLayout() const {
         kLog.error("failed to restore layout preview");
         return nullptr;
     }
+    // The capture keeps no places: arranged in the tiled area, as the layout
+    // was, the copy has its tiles where the layout has them (a split toward
+    // the pointer asks where they are).
+    const wlr_box area = usableArea();
+    if (area.width >= 1 && area.height >= 1) copy->arrange(applyLayoutStruts(area, config.struts));
     return copy;
 }
 
@@ -90,17 +95,25 @@ std::unique_ptr<Layout> Workspace::previewArrangedLayout() const {
     return copy;
 }
 
-LayoutSize Workspace::initialMaximizedSize(View* view, const wlr_box& area) const {
+std::optional<Workspace::PreviewTile> Workspace::previewAttachedTile(View* view, const wlr_box& area,
+                                                                     std::optional<std::string_view> name,
+                                                                     std::optional<int32_t> order,
+                                                                     bool maximized) const {
     std::unique_ptr<Layout> preview = previewLayout();
-    if (!preview) return layout->initialSize(area, true, std::nullopt, std::nullopt, focused);
+    if (!preview) return std::nullopt;
     // Taken in where the mapping will put it, then maximized as the mapping
     // maximizes a tile: its column at the full width.
-    preview->insertView(view, static_cast<int>(layoutAttachIndex(view)));
+    const bool joined = insertAttached(*preview, view, name, order);
     const int column = preview->columnOf(view);
-    if (column >= 0 && !preview->isFullWidth(column)) preview->toggleFullWidth(column);
+    if (maximized && column >= 0 && !preview->isFullWidth(column)) preview->toggleFullWidth(column);
     preview->arrange(area);
     const wlr_box box = preview->targetBox(view);
-    return LayoutSize{box.width, box.height};
+    return PreviewTile{LayoutSize{box.width, box.height}, joined};
+}
+
+LayoutSize Workspace::initialMaximizedSize(View* view, const wlr_box& area) const {
+    if (const auto tile = previewAttachedTile(view, area, std::nullopt, std::nullopt, true)) return tile->size;
+    return layout->initialSize(area, true, std::nullopt, std::nullopt, focused);
 }
 
 void Workspace::arrange(bool animate) {
