@@ -1051,8 +1051,9 @@ private:
     // Sets a flag the shown rule reads and keeps the root tree to it.
     void changeShownInput(bool& input, bool value);
     // What follows a change of onActiveWorkspace_ for a window that is not
-    // pinned: the root tree, and for a mapped window the control socket,
-    // the taskbars, the border and the output's HDR.
+    // pinned: the root tree, and for a mapped window the taskbars, the
+    // border and the output's HDR. The caller tells of the change, with the
+    // kind it is: the flag's own change, or the end of a pin.
     void followActiveWorkspace();
 
     // The parts of the window's state (view_state.hpp).
