@@ -365,6 +365,10 @@ public:
     // to that layout; false when there is no such workspace.
     bool attachToAvailableWorkspace(const ResolvedWindowRule& rule, LayoutAttachOrigin origin);
     void detachWorkspace();
+    // The window's workspace went to another output, taking the window with
+    // it: the control socket and an open overview hear of it as of a move
+    // to another workspace, once the workspace is in its new place.
+    void noteWorkspaceTransferred();
 
     // Window rules: the state they match, the cached resolution, and the
     // opening, dynamic and alone-state settings they give. `ruleStateAs`

@@ -198,6 +198,10 @@ void View::returnFromDisplacement(Workspace& target, bool namedColumnWaiting) {
     opening_.restoreNamedColumnWait(namedColumnWaiting);
 }
 
+void View::noteWorkspaceTransferred() {
+    if (mapped) announce(StateChange::Workspace);
+}
+
 void View::detachWorkspace() {
     workspace = nullptr;
     if (!mapBegun_ && launchPlacementActive_) clearLaunchPlacement(LaunchOutcome::Abandoned);
