@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -860,11 +861,17 @@ public:
     bool inScratchpad() const { return inScratchpad_; }
     void setInScratchpad(bool member);
     // Where the window goes back to when the output it was carried off
-    // returns. The server's output handling tells the window the home it
-    // records, rewrites or lets go (nothing: the window is home, or belongs
-    // where it is now).
+    // returns (nothing: the window is home, or belongs where it is now).
+    // A home is made from the record of its workspace (DisplacedHome's
+    // constructor) by two: the server's output handling, which records it
+    // for each window it carries off and tells the window here, and
+    // setWorkspace, for a window that arrives on a stand-in of a workspace
+    // of that output. The home is shared, so a change to it is a changed
+    // copy in its place (rewriteDisplacedHome, which does nothing without a
+    // home); letting go is setting none.
     const std::shared_ptr<const DisplacedHome>& displacedHome() const { return displacedHome_; }
     void setDisplacedHome(std::shared_ptr<const DisplacedHome> home) { displacedHome_ = std::move(home); }
+    void rewriteDisplacedHome(const std::function<void(DisplacedHome&)>& change);
     bool urgent = false;
     // Activated as far as the taskbars know; the border shows focus.
     bool foreignActivated() const { return foreignActivated_; }
