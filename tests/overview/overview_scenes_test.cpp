@@ -276,6 +276,49 @@ TEST_F(OverviewTest, APinnedWindowGoingFullscreenGetsACardAndLosesItWhenItLeaves
     }
 }
 
+// A pin that ends while the overview is open gives the window back its card
+// and its full opacity at once, however it ends: unpinned into the tile it
+// was pinned from, or kept floating there because its workspace took up the
+// stacking layout meanwhile, unpinned where it floats, or tiled.
+TEST_F(OverviewTest, AWindowWhosePinEndsWhileTheOverviewIsOpenGetsItsCardBack) {
+    View* view = open("ov-pinned");
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* what;
+        bool pinnedFromTile;
+        std::function<void()> end;
+        // Done while the window is pinned, before the overview opens.
+        std::vector<std::string> whilePinned = {};
+    };
+    const auto unpin = [&] { view->setPinned(false, View::Focus::Keep); };
+    const Case cases[] = {
+        {"unpinned into its tile", true, unpin},
+        {"unpinned where it floats", false, unpin},
+        {"tiled", false, [&] { view->setFloating(false, View::Focus::Keep); }},
+        {"unpinned onto a stacking workspace", true, unpin, {"workspace-set-layout", "stacking"}},
+    };
+    for (const Case& pinEnd : cases) {
+        SCOPED_TRACE(pinEnd.what);
+        view->setFloating(!pinEnd.pinnedFromTile, View::Focus::Keep);
+        ASSERT_EQ(view->tiled, pinEnd.pinnedFromTile);
+        view->setPinned(true, View::Focus::Keep);
+        ASSERT_TRUE(view->pinned());
+        if (!pinEnd.whilePinned.empty()) {
+            ASSERT_TRUE(act(pinEnd.whilePinned));
+        }
+        ASSERT_TRUE(act({"overview-open"}));
+        ASSERT_TRUE(overview().isOpen());
+        ASSERT_EQ(cardOf(view), nullptr);
+        ASSERT_LT(view->overviewOpacity, 1.0f);
+        pinEnd.end();
+        ASSERT_FALSE(view->pinned());
+        EXPECT_NE(cardOf(view), nullptr);
+        EXPECT_EQ(view->overviewOpacity, 1.0f);
+        ASSERT_TRUE(act({"overview-close"}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    }
+}
+
 // A window minimized while the overview is open loses its card's picture
 // at once, and gets it back when restored; the other window's card stays.
 TEST_F(OverviewTest, AWindowMinimizedWhileTheOverviewIsOpenHidesItsCardUntilRestored) {

@@ -7,6 +7,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -364,11 +365,14 @@ TEST_F(Windows, ABurstOfChangesIsOneWindowsEvent) {
 }
 
 // Every kind of change of a window's state tells the subscribers of the
-// windows event: the minimize, the floating, the pin, a state the window
-// keeps, its workspace. The client is stopped throughout, so that no commit
+// windows event, once: the minimize, the floating, the pin (of a floating
+// window, and of a tiled one, which its end tiles again unless its workspace
+// stacks its windows), a state the window keeps, its workspace. The client is stopped throughout, so that no commit
 // of its own sends the event in the change's place, and the frames are held
 // while a change is made and told, so that the arrangement that follows a
-// change of the layout, which tells the subscribers too, cannot either.
+// change of the layout, which tells the subscribers too, cannot either. A
+// change of the urgency before and after each marks where its events begin
+// and end.
 TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
     const pid_t client = compositor->spawn(foot());
     ASSERT_TRUE(waitForMapped(1));
@@ -380,61 +384,88 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
     const pid_t subscriber = subscribeToWindows();
     ASSERT_EQ(::kill(client, SIGSTOP), 0);
 
+    using Entry = nlohmann::json;
     struct Change {
         const char* what;
         std::function<void()> make;
-        const char* field;
-        std::function<bool(const nlohmann::json&)> shows;
+        std::function<bool(const Entry&)> shows;
         // Done and told before the change.
         std::function<void()> before = {};
     };
-    const auto is = [](bool value) { return [value](const nlohmann::json& field) { return field == value; }; };
+    const auto is = [](std::vector<std::pair<const char*, bool>> fields) {
+        return [fields](const Entry& entry) {
+            return std::ranges::all_of(fields, [&](const auto& field) { return entry[field.first] == field.second; });
+        };
+    };
     const Change changes[] = {
-        {"urgent", [&] { view->setUrgent(true); }, "urgent", is(true)},
+        {"urgency", [&] { view->setUrgent(!view->urgent); },
+         [&](const Entry& entry) { return entry["urgent"] == view->urgent; }},
         // Without the focus, whose move away from a minimized window is
         // told too.
-        {"minimized", [&] { view->setMinimized(true); }, "minimized", is(true),
+        {"minimized", [&] { view->setMinimized(true); }, is({{"minimized", true}}),
          [&] {
              view->workspace->setFocusedView(nullptr);
              compositor->server().focusManager->clearKeyboardFocus();
          }},
-        {"restored", [&] { view->setMinimized(false); }, "minimized", is(false)},
-        {"floated", [&] { view->setFloating(true, View::Focus::Keep); }, "floating", is(true)},
-        {"pinned", [&] { view->setPinned(true, View::Focus::Keep); }, "pinned", is(true)},
-        {"unpinned", [&] { view->setPinned(false, View::Focus::Keep); }, "pinned", is(false)},
-        {"tiled", [&] { view->setFloating(false, View::Focus::Keep); }, "floating", is(false)},
+        {"restored", [&] { view->setMinimized(false); }, is({{"minimized", false}})},
+        {"floated", [&] { view->setFloating(true, View::Focus::Keep); }, is({{"floating", true}})},
+        {"pinned", [&] { view->setPinned(true, View::Focus::Keep); }, is({{"pinned", true}})},
+        {"unpinned", [&] { view->setPinned(false, View::Focus::Keep); }, is({{"pinned", false}, {"floating", true}})},
+        {"tiled", [&] { view->setFloating(false, View::Focus::Keep); }, is({{"floating", false}})},
+        {"pinned from its tile", [&] { view->setPinned(true, View::Focus::Keep); },
+         is({{"pinned", true}, {"floating", true}})},
+        {"unpinned into its tile", [&] { view->setPinned(false, View::Focus::Keep); },
+         is({{"pinned", false}, {"floating", false}})},
+        // Pinned from its tile again, on a workspace that then takes up the
+        // stacking layout: the end of the pin leaves it floating there.
+        {"unpinned onto a stacking workspace", [&] { view->setPinned(false, View::Focus::Keep); },
+         is({{"pinned", false}, {"floating", true}}),
+         [&] {
+             view->setPinned(true, View::Focus::Keep);
+             view->workspace->overrideLayoutMode(LayoutMode::Stacking);
+         }},
         {"maximized to its edges", [&] { view->setMaximizedToEdges(true, View::Transition::Instant); },
-         "maximized_to_edges", is(true)},
+         is({{"maximized_to_edges", true}})},
         {"moved to another workspace",
          [&] {
              Workspace* next = view->workspace->group->workspaceAt(view->workspace->index + 1);
              ASSERT_NE(next, nullptr);
              view->moveToWorkspace(next, true);
          },
-         "workspace", [&](const nlohmann::json& field) { return field.is_string() && field != home && field != ""; }},
+         [&](const Entry& entry) {
+             const Entry& field = entry["workspace"];
+             return field.is_string() && field != home && field != "";
+         }},
     };
     Server& server = compositor->server();
+    // The newest event shows one window as `shows` wants it.
+    const auto lastShows = [&](size_t after, const std::function<bool(const Entry&)>& shows) {
+        const std::vector<std::string> now = eventLines();
+        if (now.size() <= after) return false;
+        const nlohmann::json event = halvoren::test::parseJson(now.back());
+        return event["event"] == "windows" && event["data"].size() == 1u && shows(event["data"][0]);
+    };
+    // A change of the urgency, told: the number of lines once it is.
+    const auto mark = [&] {
+        const size_t before = eventLines().size();
+        const bool urgent = !view->urgent;
+        view->setUrgent(urgent);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return lastShows(before, is({{"urgent", urgent}})); }, 10000));
+        return eventLines().size();
+    };
     for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
         if (change.before) change.before();
         // What the last change left to arrange is arranged, and told, first.
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return !anArrangementWaits(server); })) << change.what;
-        ASSERT_TRUE(everythingToldIsWritten()) << change.what;
-        const size_t before = eventLines().size();
-        bool told = false;
-        {
-            const FramesHeld held(server);
-            change.make();
-            told = compositor->dispatchUntil(
-                [&] {
-                    const std::vector<std::string> now = eventLines();
-                    if (now.size() <= before) return false;
-                    const nlohmann::json event = halvoren::test::parseJson(now.back());
-                    return event["event"] == "windows" && event["data"].size() == 1u &&
-                           change.shows(event["data"][0][change.field]);
-                },
-                10000);
-        }
-        EXPECT_TRUE(told) << change.what;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !anArrangementWaits(server); }));
+        ASSERT_TRUE(everythingToldIsWritten());
+        const size_t before = mark();
+        const FramesHeld held(server);
+        change.make();
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return lastShows(before, change.shows); }, 10000));
+        const size_t told = eventLines().size();
+        EXPECT_EQ(told, before + 1);
+        EXPECT_EQ(mark(), told + 1);
     }
     ::kill(client, SIGCONT);
     compositor->stop(subscriber);

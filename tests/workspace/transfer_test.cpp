@@ -1,6 +1,7 @@
 // A workspace moved to another output is the same workspace there: its
 // identifier, its ext-workspace handle and the launches that name it go with
-// it, also while a switch to it is still sliding in; pinned windows stay.
+// it, also while a switch to it is still sliding in; pinned windows stay; an
+// open overview shows its windows' cards on the other output.
 
 #include "workspace_fixture.hpp"
 
@@ -15,6 +16,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "keybinds/default_keybinds.hpp"
 #include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "test_devices.hpp"
 #include "view/view.hpp"
@@ -140,6 +142,31 @@ TEST_F(Transfer, AnOutputLeftWithoutWorkspacesGetsAFreshOneAndPinnedWindowsStay)
     EXPECT_EQ(pinned->workspace, first.active);
     EXPECT_EQ(outputOf(pinned), firstOutput());
     EXPECT_EQ(windowEntry(pinned)["visible"], true);
+}
+
+// The cards of the workspace's windows go with it to the other output's
+// strip of an open overview, at the place the workspace takes there.
+TEST_F(Transfer, AnOpenOverviewShowsTheCardsOfAMovedWorkspaceOnTheOtherOutput) {
+    View* a = open();
+    ASSERT_TRUE(a);
+    Workspace* moving = a->workspace;
+    Overview& overview = *compositor->server().overview;
+    act({"overview-open"});
+    ASSERT_TRUE(overview.isOpen());
+    const Overview::Card* card = overview.findCard(a);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->state, overview.stateFor(output(firstOutput())));
+
+    WorkspaceGroup& side = groupOf(kTransferTarget);
+    std::string error;
+    ASSERT_TRUE(moving->group->transferTo(*moving, side, &error)) << error;
+    ASSERT_EQ(moving->group, &side);
+    card = overview.findCard(a);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->state, overview.stateFor(output(kTransferTarget)));
+    EXPECT_EQ(card->workspaceIndex, moving->index);
+    act({"overview-close"});
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !overview.isOpen(); }));
 }
 
 } // namespace

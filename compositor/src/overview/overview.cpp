@@ -465,9 +465,9 @@ void Overview::onViewWorkspaceChanged(View* view) {
             if (found == from->cards.end()) {
                 // Not among the cards of the output it names: it is made anew
                 // on the target rather than moved.
-                dropCard(view);
-                createCard(*target, view, workspace->index);
-                relayout(*target);
+                kLog.warn("card of '{}' missing from the output it names; made anew",
+                          view->appId() ? view->appId() : "?");
+                rebuildCard(view);
                 assignShortcuts();
                 return;
             }
@@ -482,9 +482,9 @@ void Overview::onViewWorkspaceChanged(View* view) {
         }
         relayout(*target);
     } else if (card) {
+        // Its workspace is on no output the overview shows: the card goes,
+        // and the presses on it with it.
         OutputState* from = card->state;
-        if (leftPressCard_ == card) leftPressCard_ = nullptr;
-        if (middlePressCard_ == card) middlePressCard_ = nullptr;
         dropCard(view);
         if (from) relayout(*from);
     } else if (target && workspace) {

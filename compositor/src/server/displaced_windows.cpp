@@ -86,16 +86,12 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
         const bool inLayout = member != capture.members.end();
         if (!inLayout && hostOnly) continue;
         if (!view->tiled) view->rememberFloatingPosition();
-        auto home = std::make_shared<DisplacedHome>();
-        home->outputName = record->originName;
-        home->workspaceName = record->name;
-        home->workspaceIndex = record->index;
-        home->workspaceDeclared = record->declared;
+        auto home = std::make_shared<DisplacedHome>(record);
         home->namedColumnPending = view->namedColumnPending();
-        if (workspace.modeOverridden) home->modeOverride = workspace.modeOverride;
+        // The workspace as it is now, which a stand-in's record may not be.
+        home->modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
         home->configGeneration = generation;
         home->hostRecord = hostOnly;
-        home->workspace = record;
         if (!view->tiled && box.width > 0 && box.height > 0)
             home->relativePosition = {double(view->layoutTargetX() - box.x) / box.width,
                                       double(view->layoutTargetY() - box.y) / box.height};
@@ -112,9 +108,7 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
 // becomes its real home.
 void leaveAsHost(View& view) {
     if (!view.displacedHome() || !view.displacedHome()->hostRecord) return;
-    auto home = std::make_shared<DisplacedHome>(*view.displacedHome());
-    home->hostRecord = false;
-    view.setDisplacedHome(std::move(home));
+    view.rewriteDisplacedHome([](DisplacedHome& home) { home.hostRecord = false; });
 }
 
 // Carries the windows of an output that goes to other outputs, workspace by
@@ -344,13 +338,13 @@ void Server::refreshDisplacedWorkspace(Workspace& workspace) {
     for (const LayoutMember& member : capture.members) {
         View* view = member.view;
         if (!view || !view->mapped || !view->displacedHome() || !view->displacedHome()->matches(record)) continue;
-        auto home = std::make_shared<DisplacedHome>(*view->displacedHome());
-        home->snapshot = capture.snapshot;
-        home->memberOrdinal = member.slot;
-        home->modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
-        home->configGeneration = generation;
-        home->namedColumnPending = view->namedColumnPending();
-        view->setDisplacedHome(std::move(home));
+        view->rewriteDisplacedHome([&](DisplacedHome& home) {
+            home.snapshot = capture.snapshot;
+            home.memberOrdinal = member.slot;
+            home.modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
+            home.configGeneration = generation;
+            home.namedColumnPending = view->namedColumnPending();
+        });
     }
 }
 

@@ -538,14 +538,15 @@ void View::setOnActiveWorkspace(bool active) {
     if (active == onActiveWorkspace_) return;
     onActiveWorkspace_ = active;
     // A pinned window shows whichever workspace is shown; the flag waits
-    // for the pin to end.
-    if (!pinning_.pinned()) followActiveWorkspace();
+    // for the pin to end, which tells of itself.
+    if (pinning_.pinned()) return;
+    followActiveWorkspace();
+    if (mapped) announce(StateChange::Listed);
 }
 
 void View::followActiveWorkspace() {
     applyShownToScene();
     if (!mapped) return;
-    announce(StateChange::Listed);
     if (!onActiveWorkspace_) {
         setForeignActivated(false);
         setBorderFocused(false);

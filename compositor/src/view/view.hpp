@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -365,6 +366,10 @@ public:
     // to that layout; false when there is no such workspace.
     bool attachToAvailableWorkspace(const ResolvedWindowRule& rule, LayoutAttachOrigin origin);
     void detachWorkspace();
+    // The window's workspace went to another output, taking the window with
+    // it: the control socket and an open overview hear of it as of a move
+    // to another workspace, once the workspace is in its new place.
+    void noteWorkspaceTransferred();
 
     // Window rules: the state they match, the cached resolution, and the
     // opening, dynamic and alone-state settings they give. `ruleStateAs`
@@ -856,11 +861,17 @@ public:
     bool inScratchpad() const { return inScratchpad_; }
     void setInScratchpad(bool member);
     // Where the window goes back to when the output it was carried off
-    // returns. The server's output handling tells the window the home it
-    // records, rewrites or lets go (nothing: the window is home, or belongs
-    // where it is now).
+    // returns (nothing: the window is home, or belongs where it is now).
+    // A home is made from the record of its workspace (DisplacedHome's
+    // constructor) by two: the server's output handling, which records it
+    // for each window it carries off and tells the window here, and
+    // setWorkspace, for a window that arrives on a stand-in of a workspace
+    // of that output. The home is shared, so a change to it is a changed
+    // copy in its place (rewriteDisplacedHome, which does nothing without a
+    // home); letting go is setting none.
     const std::shared_ptr<const DisplacedHome>& displacedHome() const { return displacedHome_; }
     void setDisplacedHome(std::shared_ptr<const DisplacedHome> home) { displacedHome_ = std::move(home); }
+    void rewriteDisplacedHome(const std::function<void(DisplacedHome&)>& change);
     bool urgent = false;
     // Activated as far as the taskbars know; the border shows focus.
     bool foreignActivated() const { return foreignActivated_; }
@@ -1051,8 +1062,9 @@ private:
     // Sets a flag the shown rule reads and keeps the root tree to it.
     void changeShownInput(bool& input, bool value);
     // What follows a change of onActiveWorkspace_ for a window that is not
-    // pinned: the root tree, and for a mapped window the control socket,
-    // the taskbars, the border and the output's HDR.
+    // pinned: the root tree, and for a mapped window the taskbars, the
+    // border and the output's HDR. The caller tells of the change, with the
+    // kind it is: the flag's own change, or the end of a pin.
     void followActiveWorkspace();
 
     // The parts of the window's state (view_state.hpp).

@@ -133,15 +133,19 @@ void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
     } aloneRefresh{*this};
     kLog.debug("set_floating '{}' [{}] -> {} (tiled={}, pinned={}, fs={})", appIdOr(*this), static_cast<void*>(this),
                floatIt, tiled, pinned(), scheduledFullscreen());
+    bool unpinned = false;
     if (floatIt) {
         if (!tiled) return;
         floatFromTiling(focus);
     } else {
         if (tiled || inScratchpad_) return;
+        unpinned = pinning_.pinned();
         tileFromFloating(focus, placement);
     }
     syncMinimizeEligibility();
-    announce(StateChange::Floating);
+    // A tiling that ends a pin is the end of the pin to the overview, which
+    // gives the window its card and its opacity back.
+    announce(unpinned ? StateChange::Pinned : StateChange::Floating);
 }
 
 // A tiled window floats at its restore size, near where it was tiled; a
@@ -397,10 +401,11 @@ void View::setPinned(bool pin, Focus focus) {
         if (!pinning_.pinned()) return;
         if (pinning_.pinnedFromTiled()) {
             // Back on its workspace first, shown as that workspace is, then
-            // into its layout.
+            // into its layout (a stacking workspace keeps it floating), which
+            // tells of the tiling; the end of the pin is told after it.
             unpinToFloating(Unpin::Forget);
-            announce(StateChange::Listed);
             setFloating(false, focus, TilePlacement::Insert);
+            announce(StateChange::Pinned);
             return;
         }
         unpinToFloating(Unpin::Forget);

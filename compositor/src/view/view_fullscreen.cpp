@@ -17,7 +17,6 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
-#include "overview/overview.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -153,6 +152,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         !fullscreen && mapped && onActiveWorkspace_ && wasFullscreen && config().input.focus.followsMouse;
     kLog.debug("set_fullscreen '{}' [{}] -> {} (tiled={}, ws_active={})", appIdOr(*this), static_cast<void*>(this),
                fullscreen, tiled, workspace && workspace->active);
+    // Fullscreen suspends a pin and takes it up again when it ends.
+    bool pinChanged = false;
     if (fullscreen) {
         if (maximizedToEdges) {
             setMaximizedToEdges(false, Transition::Instant);
@@ -162,8 +163,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             const auto [w, h] = floatingSize();
             floating_.setFullscreenRestore({w > 0 && h > 0, layoutTargetX(), layoutTargetY(), w, h});
         }
-        const bool wasPinned = pinning_.pinned();
-        if (wasPinned) unpinToFloating(Unpin::ForFullscreen);
+        pinChanged = pinning_.pinned();
+        if (pinChanged) unpinToFloating(Unpin::ForFullscreen);
         floating_.dropSizeRequest();
         setFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
@@ -176,9 +177,6 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             workspace->snapVisible(this);
             workspace->arrange(true);
         }
-        // No longer pinned while fullscreen: an open overview shows it among
-        // the cards of its workspace.
-        if (wasPinned) announce(StateChange::Pinned);
     } else {
         const bool restore = !tiled && floating_.fullscreenRestore().valid;
         fullscreenMemory_.setCompositorFullscreen(false);
@@ -220,11 +218,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         } else if (!restore) {
             placeInUsableArea(std::nullopt, std::nullopt);
         }
-        if (pinning_.takeSuspendedPin()) {
-            applyPinnedState();
-            // Pinned again: an open overview takes its card away.
-            announce(StateChange::Pinned);
-        }
+        pinChanged = pinning_.takeSuspendedPin();
+        if (pinChanged) applyPinnedState();
         if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
     if (Output* output = workspace ? &workspace->group->output : nullptr) {
@@ -236,7 +231,11 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     // A scratchpad member goes back into its scratchpad's presentation.
     if (inScratchpad_ && server.scratchpads) server.scratchpads->restorePresentation(this);
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;
-    announce(StateChange::Listed);
+    // A pin suspended or taken up again is the change an open overview
+    // hears of too (the window gets a card among those of its workspace
+    // while it is fullscreen, and loses it when pinned again); the windows
+    // event follows either kind.
+    announce(pinChanged ? StateChange::Pinned : StateChange::Listed);
     // Fullscreen suspends a pin and a maximize to the edges: rules on those
     // states follow at once.
     refreshStateRuleEffects();

@@ -129,16 +129,7 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         // A window that arrives on a stand-in belongs where the stand-in's
         // workspace was.
         if (!pinned() && !displacedHome_ && target->displaced) {
-            const DisplacedWorkspace& record = *target->displaced;
-            auto home = std::make_shared<DisplacedHome>();
-            home->outputName = record.originName;
-            home->workspaceName = record.name;
-            home->workspaceIndex = record.index;
-            home->workspaceDeclared = record.declared;
-            home->modeOverride = record.modeOverride;
-            home->configGeneration = record.configGeneration;
-            home->workspace = target->displaced;
-            displacedHome_ = std::move(home);
+            displacedHome_ = std::make_shared<const DisplacedHome>(target->displaced);
             server.scheduleDisplacedViewRestore();
         }
         if (target == workspace) return;
@@ -193,9 +184,20 @@ void View::moveToWorkspace(Workspace* target, bool attach, LayoutAttachOrigin or
     if (hadHome) server.scheduleDisplacedViewRestore();
 }
 
+void View::rewriteDisplacedHome(const std::function<void(DisplacedHome&)>& change) {
+    if (!displacedHome_) return;
+    auto home = std::make_shared<DisplacedHome>(*displacedHome_);
+    change(*home);
+    displacedHome_ = std::move(home);
+}
+
 void View::returnFromDisplacement(Workspace& target, bool namedColumnWaiting) {
     setWorkspace(&target, false);
     opening_.restoreNamedColumnWait(namedColumnWaiting);
+}
+
+void View::noteWorkspaceTransferred() {
+    if (mapped) announce(StateChange::Workspace);
 }
 
 void View::detachWorkspace() {

@@ -289,10 +289,10 @@ void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double>
     if (openingColumnName()) {
         if (!columnFounder()) return;
         if (displacedHome_) {
-            auto home = std::make_shared<DisplacedHome>(*displacedHome_);
-            home->pendingColumnPixels = px;
-            home->pendingColumnFraction = fraction;
-            displacedHome_ = std::move(home);
+            rewriteDisplacedHome([&](DisplacedHome& home) {
+                home.pendingColumnPixels = px;
+                home.pendingColumnFraction = fraction;
+            });
             return;
         }
     }

@@ -12,7 +12,6 @@
 #include "config/config_store.hpp"
 #include "effects/view_effects.hpp"
 #include "keybinds/neighbour_enums.hpp"
-#include "overview/overview.hpp"
 #include "layout/layout.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
@@ -188,10 +187,8 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
     if (geometryChanged || paddingChanged) {
         updateBorderGeometry();
         updateSurfaceEffects();
-        if (paddingChanged && server.overview && server.overview->isOpen()) {
-            announce(StateChange::Presented);
-            scheduleFrame();
-        }
+        // An open overview lays the card out again with the new padding.
+        if (paddingChanged) announce(StateChange::Presented);
     }
     if (bordersTree) updateBorderColor(focusChange);
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);

@@ -34,8 +34,17 @@ struct DisplacedWorkspace {
     }
 };
 
-// Where one window belongs while its output is away.
+// Where one window belongs while its output is away: the workspace of a
+// record, with the mode override and configuration generation the record
+// keeps, which the output handling may bring up to date (it also fills the
+// place in the layout and on the output). A home is shared and never
+// changed; View::rewriteDisplacedHome puts a changed copy in its place.
 struct DisplacedHome {
+    explicit DisplacedHome(std::shared_ptr<const DisplacedWorkspace> record)
+        : outputName(record->originName), workspaceName(record->name), workspaceIndex(record->index),
+          workspaceDeclared(record->declared), modeOverride(record->modeOverride),
+          configGeneration(record->configGeneration), workspace(std::move(record)) {}
+
     std::string outputName;
     std::string workspaceName;
     uint64_t workspaceIndex = 0;

@@ -293,7 +293,9 @@ public:
     // sit at the slide offset and its windows slide with them, each shown
     // as long as the rule lets a sliding window show.
     void beginSwitchTransition();
-    void showSwitchViews();
+    // An inactive workspace that takes part in the switch shows its trees
+    // while it slides into sight or out of it.
+    void showWhileSwitching();
     void setSlideOffset(double x, double y);
     void endSwitchTransition();
     bool switching = false;

@@ -71,7 +71,7 @@ bool WorkspaceGroup::slideBegin(bool withPrevious, bool withNext) {
     for (Workspace* side : {slideState.previousSide, slideState.nextSide}) {
         if (!side) continue;
         side->beginSwitchTransition();
-        side->showSwitchViews();
+        side->showWhileSwitching();
         side->arrange(false);
     }
     slideApply(start);
@@ -113,7 +113,7 @@ void WorkspaceGroup::slideSettle(int direction, double velocity) {
     if (!target) return;
     if (target != active) {
         makeActive(*target);
-        if (previous) previous->showSwitchViews();
+        if (previous) previous->showWhileSwitching();
         if (server.overview) server.overview->onWorkspaceActivated(this);
         Workspace* unchosen = direction > 0 ? slideState.previousSide : slideState.nextSide;
         if (unchosen && unchosen != active && unchosen != previous) unchosen->endSwitchTransition();
@@ -158,7 +158,7 @@ void Workspace::beginSwitchTransition() {
     for (View* view : views) view->setSlidingWithWorkspace(true);
 }
 
-void Workspace::showSwitchViews() {
+void Workspace::showWhileSwitching() {
     if (active) return;
     if (rootTree) wlr_scene_node_set_enabled(&rootTree->node, true);
     if (fullscreenTree) wlr_scene_node_set_enabled(&fullscreenTree->node, true);

@@ -70,8 +70,7 @@ void Workspace::transferTo(WorkspaceGroup& target) {
     transferred = true;
     group = &target;
     if (handle) wlr_ext_workspace_handle_v1_set_group(handle, target.handle);
-    if (rootTree && target.output.workspaceTree)
-        wlr_scene_node_reparent(&rootTree->node, target.output.workspaceTree);
+    if (rootTree && target.output.workspaceTree) wlr_scene_node_reparent(&rootTree->node, target.output.workspaceTree);
     if (fullscreenTree && target.output.fullscreenTree)
         wlr_scene_node_reparent(&fullscreenTree->node, target.output.fullscreenTree);
     for (View* view : views) view->restoreFloatingPosition(true);
@@ -83,7 +82,8 @@ void Workspace::transferTo(WorkspaceGroup& target) {
         view->enterForeignOutput(&target.output);
         view->syncMinimizeEligibility();
     }
-    server.scheduleIpcWindowsEvent();
+    // The windows tell of their new output once the group has put the
+    // workspace in its place (WorkspaceGroup::transferTo).
     server.scheduleIpcWorkspacesEvent();
     markArrange(false);
 }
@@ -148,8 +148,8 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     if (server.overview && server.overview->isOpen()) {
         server.overview->onWorkspaceInventoryChanged(this);
         server.overview->onWorkspaceInventoryChanged(&target);
-        for (View* view : std::vector<View*>(workspace.views)) server.overview->onViewWorkspaceChanged(view);
     }
+    for (View* view : std::vector<View*>(workspace.views)) view->noteWorkspaceTransferred();
     if (server.cursor) server.cursor->clearConstraint();
     server.scheduleDisplacedViewRestore();
     return true;
