@@ -386,6 +386,8 @@ int greenPatches(const test::Image& image, const wlr_box& box) {
 // in a tile with a shadow: every frame shows the ball once, and no pieces of
 // the ball where it was before.
 TEST(StretchedTilePicture, ABallBouncingInAStretchedTileLeavesNoTrail) {
+    for (const char* program : {"grim", "weston-simple-damage"})
+        if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
     test::TempDir dir{"brivel-stretched-picture"};
     dir.write("config.toml", kStretchingConfig);
     const std::string file = dir.file("config.toml");
@@ -422,7 +424,9 @@ TEST(StretchedTilePicture, ABallBouncingInAStretchedTileLeavesNoTrail) {
         const test::Image image = test::grimShot(compositor);
         ASSERT_GT(image.width, inside.x + inside.width);
         ASSERT_GT(image.height, inside.y + inside.height);
-        EXPECT_LE(greenPatches(image, inside), 1) << "screenshot " << i << " shows pieces of earlier frames";
+        const int patches = greenPatches(image, inside);
+        EXPECT_NE(patches, 0) << "screenshot " << i << " shows no ball";
+        EXPECT_LE(patches, 1) << "screenshot " << i << " shows pieces of earlier frames";
     }
 }
 
