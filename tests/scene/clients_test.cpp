@@ -3,11 +3,22 @@
 // First: it makes wlroots' headers readable from C++.
 #include "scene_test_util.hpp"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mini_compositor.h"
+
+extern "C" {
+#define static
+#include <wlr/types/wlr_compositor.h>
+#undef static
+}
 
 namespace {
 
@@ -258,17 +269,54 @@ TEST_F(SceneClients, AWindowOnAnOutputPluggedInAgainKeepsGettingFrameCallbacks) 
 	}
 }
 
+std::string readLog(const std::string &path) {
+	std::ifstream in(path);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the loop until the client's log holds the line; false after the deadline.
+bool logShows(mini_compositor *mc, const std::string &path, const std::string &line) {
+	for (int waited = 0; waited < 15000; waited += 50) {
+		if (readLog(path).find(line + "\n") != std::string::npos) {
+			return true;
+		}
+		mini_compositor_run_until(mc, 50, 0, 0);
+	}
+	return readLog(path).find(line + "\n") != std::string::npos;
+}
+
+// Whether the surface holds a record of the output among its current outputs.
+bool surfaceRecordsOutput(wlr_surface *surface, wlr_output *output) {
+	for (wl_list *link = surface->current_outputs.next; link != &surface->current_outputs;
+		link = link->next) {
+		auto *record = reinterpret_cast<wlr_surface_output *>(
+			reinterpret_cast<char *>(link) - offsetof(wlr_surface_output, link));
+		if (record->output == output) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // A window moved onto an output by a handler of the output's destroy event
 // that runs before the scene's enters it then; it must leave it again before
-// the output is gone, hidden or not, or wlroots is left holding the surface's
-// record of a destroyed output (and aborts).
+// the output is gone, hidden or not: the client is told, and the surface keeps
+// no record of the output (wlroots would be left holding it past the output).
 TEST_F(SceneClients, ASurfaceThatEntersAnOutputBeingDestroyedLeavesIt) {
+	const std::string log =
+		::testing::TempDir() + "scene-output-events-" + std::to_string(getpid()) + ".log";
+	std::remove(log.c_str());
 	mini_compositor_place_next(mc, 100, 100);
-	spawn({"weston-simple-shm"});
-	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3)) << "weston-simple-shm did not redraw";
+	spawn({OUTPUT_EVENTS_CLIENT, log});
+	ASSERT_TRUE(mini_compositor_run_until(mc, 15000, 1, 3)) << "the client did not redraw";
 	scene_harness *harness = mini_compositor_harness(mc);
-	wlr_output *output = harness_add_output(harness, 400, 300, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
+	wlr_output *output =
+		harness_add_output(harness, 400, 300, 1.0f, WL_OUTPUT_TRANSFORM_NORMAL);
 	ASSERT_NE(output, nullptr);
+	const std::string name = output->name;
+	wlr_output_create_global(output, harness->display);
+	// The client has bound the output once it knows its name.
+	ASSERT_TRUE(logShows(mc, log, "output " + name)) << readLog(log);
 
 	struct MoveOnto {
 		wl_listener listener;
@@ -286,8 +334,36 @@ TEST_F(SceneClients, ASurfaceThatEntersAnOutputBeingDestroyedLeavesIt) {
 	// Before the scene's own listener, as the compositor's output is.
 	wl_signal_add(&output->events.destroy, &move.listener);
 	ASSERT_NE(harness_add_scene_output(harness, output, 800, 0), nullptr);
+
+	// After the scene's listener: the surface has left the output by then.
+	wlr_scene_buffer *buffer = firstBuffer(&mini_compositor_toplevel_tree(mc, 0)->node);
+	wlr_scene_surface *scene_surface =
+		buffer != nullptr ? wlr_scene_surface_try_from_buffer(buffer) : nullptr;
+	ASSERT_NE(scene_surface, nullptr);
+	struct CheckRecord {
+		wl_listener listener;
+		wlr_surface *surface;
+		bool checked;
+	} check{{}, scene_surface->surface, false};
+	check.listener.notify = [](wl_listener *listener, void *data) {
+		auto *self = reinterpret_cast<CheckRecord *>(listener);
+		wl_list_remove(&listener->link);
+		wl_list_init(&listener->link);
+		// Said here: wlroots aborts when the output finishes with the record kept.
+		EXPECT_FALSE(surfaceRecordsOutput(self->surface, static_cast<wlr_output *>(data)))
+			<< "the surface still holds a record of the output at its end";
+		self->checked = true;
+	};
+	wl_signal_add(&output->events.destroy, &check.listener);
 	wlr_output_destroy(output);
 	EXPECT_TRUE(move.moved);
+	EXPECT_TRUE(check.checked);
+
+	// The client saw the surface enter the output as it went, and leave it.
+	ASSERT_TRUE(logShows(mc, log, "leave " + name)) << readLog(log);
+	const std::string seen = readLog(log);
+	EXPECT_LT(seen.find("enter " + name), seen.find("leave " + name)) << seen;
+
 	// The window goes on drawing on the first output once it is back there.
 	mini_compositor_move_toplevel(mc, 0, 100, 100);
 	const int before = mini_compositor_toplevel(mc, 0).commits;

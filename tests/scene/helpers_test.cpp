@@ -4,7 +4,13 @@
 #include "scene_test_util.hpp"
 
 
+#include <vector>
+
 #include "harness.h"
+
+extern "C" {
+#include "types/scene/scene.h"
+}
 
 namespace halvoren::test {
 namespace {
@@ -63,6 +69,59 @@ TEST(SceneLayerPlacement, Cases) {
 			<< "x" << placed.height;
 		EXPECT_TRUE(wlr_box_equal(&usable, &c.usable_out))
 			<< c.name << ": " << usable.y << " " << usable.height;
+	}
+}
+
+struct InwardCase {
+	const char *name;
+	std::vector<wlr_box> region;
+	int width, height, dst_width, dst_height;
+	// What is kept: the first box less the others.
+	std::vector<wlr_box> kept;
+};
+
+// A picture's opaque region drawn at another size keeps only the pixels whose
+// filtered draw reads nothing but the region's own pixels (half a source pixel
+// around each sample), the picture's edges counting as the region's when it
+// reaches them.
+const InwardCase kInwardCases[] = {
+	{"unscaled", {{21, 21, 208, 208}}, 250, 250, 250, 250, {{21, 21, 208, 208}}},
+	{"stretched by a fraction", {{21, 21, 208, 208}}, 250, 250, 624, 700, {{54, 60, 516, 580}}},
+	{"the whole picture", {{0, 0, 250, 250}}, 250, 250, 624, 700, {{0, 0, 624, 700}}},
+	{"shrunk by half", {{10, 0, 80, 100}}, 100, 100, 50, 50, {{5, 0, 40, 50}}},
+	{"bands meeting inside a pixel", {{0, 0, 100, 50}, {0, 50, 60, 50}}, 100, 100, 233, 233,
+		{{0, 0, 233, 233}, {139, 115, 94, 118}}},
+	{"nothing opaque", {}, 100, 100, 233, 233, {}},
+};
+
+TEST(SceneRegionScaleInward, Cases) {
+	for (const InwardCase &c : kInwardCases) {
+		pixman_region32_t region, expected;
+		pixman_region32_init(&region);
+		pixman_region32_init(&expected);
+		for (const wlr_box &box : c.region) {
+			pixman_region32_union_rect(&region, &region, box.x, box.y, box.width,
+				box.height);
+		}
+		for (size_t i = 0; i < c.kept.size(); i++) {
+			const wlr_box &box = c.kept[i];
+			pixman_region32_t part;
+			pixman_region32_init_rect(&part, box.x, box.y, box.width, box.height);
+			if (i == 0) {
+				pixman_region32_union(&expected, &expected, &part);
+			} else {
+				pixman_region32_subtract(&expected, &expected, &part);
+			}
+			pixman_region32_fini(&part);
+		}
+		scene_region_scale_inward(&region, &region, c.width, c.height, c.dst_width,
+			c.dst_height);
+		const pixman_box32_t got = regionExtents(&region);
+		EXPECT_TRUE(pixman_region32_equal(&region, &expected))
+			<< c.name << ": kept " << got.x1 << "," << got.y1 << " to " << got.x2 << ","
+			<< got.y2 << " in " << pixman_region32_n_rects(&region) << " rectangles";
+		pixman_region32_fini(&expected);
+		pixman_region32_fini(&region);
 	}
 }
 

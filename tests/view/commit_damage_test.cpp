@@ -3,8 +3,9 @@
 // surface, placed where the surface is shown, and no more - not the
 // window's shadow, frame, border or fullscreen backdrop, which did not
 // change. A tile whose client draws a smaller picture shows it stretched:
-// there the damage is the client's, scaled to the tile, and what the output
-// shows of the picture is its last frame whole.
+// there the damage is the client's, scaled to the tile, what the output
+// shows of the picture is its last frame whole, and what lies under the
+// picture's translucent edges is drawn anew when it changes.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "live_compositor.hpp"
+#include "process.hpp"
 #include "screenshot_poll.hpp"
 #include "server/scene.hpp"
 
@@ -386,6 +388,8 @@ int greenPatches(const test::Image& image, const wlr_box& box) {
 // in a tile with a shadow: every frame shows the ball once, and no pieces of
 // the ball where it was before.
 TEST(StretchedTilePicture, ABallBouncingInAStretchedTileLeavesNoTrail) {
+    for (const char* program : {"grim", "weston-simple-damage"})
+        if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
     test::TempDir dir{"brivel-stretched-picture"};
     dir.write("config.toml", kStretchingConfig);
     const std::string file = dir.file("config.toml");
@@ -422,8 +426,139 @@ TEST(StretchedTilePicture, ABallBouncingInAStretchedTileLeavesNoTrail) {
         const test::Image image = test::grimShot(compositor);
         ASSERT_GT(image.width, inside.x + inside.width);
         ASSERT_GT(image.height, inside.y + inside.height);
-        EXPECT_LE(greenPatches(image, inside), 1) << "screenshot " << i << " shows pieces of earlier frames";
+        const int patches = greenPatches(image, inside);
+        EXPECT_NE(patches, 0) << "screenshot " << i << " shows no ball";
+        EXPECT_LE(patches, 1) << "screenshot " << i << " shows pieces of earlier frames";
     }
+}
+
+// The client's picture: an opaque green centre in a margin of a quarter of
+// black, the way a client draws its own shadow; only the centre is opaque.
+constexpr int kShadedSize = 250, kShadedMargin = 21;
+
+// Where the stretched opaque centre's edges lie in a screenshot: its box in
+// fractional output pixels.
+struct CentreEdges {
+    double left, top, right, bottom;
+};
+
+// What a screenshot shows of the client's two colours: the green of the
+// centre and the wallpaper's channel (16 red, 0 blue) through the margin.
+struct ShadedColours {
+    int centreGreen = 0, marginShift = 16, margin = 0;
+};
+
+// The pixels of the bands across the centre's four edges (three pixels on
+// either side of each), away from the corners, that are not the centre and
+// the margin over this frame's wallpaper blended: a part of the centre's
+// green, the rest the margin's colour, and nothing of the other wallpaper
+// colour.
+std::vector<std::string> staleAlongEdges(const test::Image& image, const CentreEdges& edges,
+                                         const ShadedColours& colours) {
+    const int otherShift = colours.marginShift == 16 ? 0 : 16;
+    std::vector<std::string> stale;
+    const auto check = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+        const uint32_t c = image.at(x, y);
+        const double shares =
+            double((c >> 8) & 0xff) / colours.centreGreen + double((c >> colours.marginShift) & 0xff) / colours.margin;
+        if (((c >> otherShift) & 0xff) > 6 || std::abs(shares - 1.0) > 0.05)
+            stale.push_back("(" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(c >> 16) + "," +
+                            std::to_string((c >> 8) & 0xff) + "," + std::to_string(c & 0xff));
+    };
+    const int x1 = int(std::lround(edges.left)), x2 = int(std::lround(edges.right));
+    const int y1 = int(std::lround(edges.top)), y2 = int(std::lround(edges.bottom));
+    const int midX1 = x1 + (x2 - x1) / 4, midX2 = x2 - (x2 - x1) / 4;
+    const int midY1 = y1 + (y2 - y1) / 4, midY2 = y2 - (y2 - y1) / 4;
+    for (int d = -3; d <= 3; ++d) {
+        for (int y = midY1; y < midY2; ++y) {
+            check(x1 + d, y);
+            check(x2 + d, y);
+        }
+        for (int x = midX1; x < midX2; ++x) {
+            check(x, y1 + d);
+            check(x, y2 + d);
+        }
+    }
+    return stale;
+}
+
+// A client that draws its own shadow round an opaque centre, and says that
+// only the centre is opaque, is stretched in a tile by a factor that puts the
+// centre's edges inside pixels, over a wallpaper that changes colour. Pixels
+// that the stretched centre covers only in part, or whose filtered draw reads
+// the shadow beside it, still show some of the shadow, so the wallpaper under
+// them must be drawn anew with every change:
+// no screenshot shows a colour of the wallpaper along the centre's edges
+// other than the one it has now.
+TEST(StretchedTilePicture, AStretchedOpaqueRegionLeavesNoStaleSeamAlongItsEdges) {
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    test::TempDir dir{"brivel-stretched-seam"};
+    dir.write("config.toml", kStretchingConfig);
+    const std::string file = dir.file("config.toml");
+    LiveCompositor compositor([&] { loadConfig(file.c_str()); });
+    // Red and blue in turn, each for five frames, so that no buffer of the
+    // output's swapchain keeps seeing the same colour.
+    const std::string wallpaper = dir.file("wallpaper");
+    compositor.spawn({CYCLING_LAYER_CLIENT, "5", "ff0000", "0000ff"}, wallpaper);
+    ASSERT_TRUE(compositor.dispatchUntil([&] { return test::readFile(wallpaper).find("shown") != std::string::npos; }));
+    const std::string size = std::to_string(kShadedSize);
+    View* view = compositor.openFocused(
+        {OWN_SIZE_CLIENT, "shaded", "00c000", size, size, "translucent=" + std::to_string(kShadedMargin)});
+    ASSERT_TRUE(view);
+    View* other = compositor.openFocused({OWN_SIZE_CLIENT, "other", "204080", "300", "200", "follow"});
+    ASSERT_TRUE(other);
+    Workspace* workspace = view->workspace;
+    ASSERT_TRUE(workspace);
+    ASSERT_TRUE(compositor.dispatchUntil(
+        [&] { return !workspace->layoutMotionActive() && view->layoutMotionHeld() && view->presentedScaled(); }));
+    wlr_scene_buffer* buffer = mirrorSourceBuffer(&view->surfaceTree->node, view->rootSurface());
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->buffer_width, kShadedSize);
+    ASSERT_EQ(buffer->opacity, 1.0f) << "the window is drawn translucent: nothing of it is opaque";
+    ASSERT_TRUE(pixman_region32_not_empty(&buffer->opaque_region));
+    Output* output = view->currentOutput();
+    ASSERT_TRUE(output && output->sceneOutput);
+    int lx = 0, ly = 0;
+    ASSERT_TRUE(wlr_scene_node_coords(&buffer->node, &lx, &ly));
+    lx -= output->sceneOutput->x;
+    ly -= output->sceneOutput->y;
+    const double sx = double(buffer->dst_width) / kShadedSize, sy = double(buffer->dst_height) / kShadedSize;
+    const CentreEdges edges{lx + kShadedMargin * sx, ly + kShadedMargin * sy, lx + (kShadedSize - kShadedMargin) * sx,
+                            ly + (kShadedSize - kShadedMargin) * sy};
+    const auto inside = [](double v) { return std::abs(v - std::round(v)) > 0.05; };
+    ASSERT_TRUE(inside(edges.left) && inside(edges.right) && inside(edges.top) && inside(edges.bottom))
+        << "the tile's stretch puts the centre's edges on whole pixels: " << sx << " x " << sy;
+    // The margin's middle shows the wallpaper of the frame through the shadow.
+    const int refX = int(lx + kShadedMargin * sx / 2), refY = int(ly + buffer->dst_height / 2);
+    const int centreX = lx + buffer->dst_width / 2, centreY = refY;
+
+    int shots = 0, seen[2] = {0, 0};
+    ASSERT_TRUE(compositor.dispatchUntil(
+        [&] {
+            const test::Image image = test::grimShot(compositor);
+            if (image.width <= int(edges.right) + 4 || image.height <= int(edges.bottom) + 4) return false;
+            const uint32_t ref = image.at(refX, refY);
+            const int red = int(ref >> 16), blue = int(ref & 0xff);
+            ShadedColours colours;
+            colours.centreGreen = int((image.at(centreX, centreY) >> 8) & 0xff);
+            colours.marginShift = red > blue ? 16 : 0;
+            colours.margin = std::max(red, blue);
+            if (colours.margin < 60 || std::min(red, blue) > 6 || colours.centreGreen < 60) {
+                ADD_FAILURE() << "the margin shows neither wallpaper colour (" << red << "," << ((ref >> 8) & 0xff)
+                              << "," << blue << "), or the centre is not green";
+                return true;
+            }
+            ++seen[colours.marginShift == 16 ? 0 : 1];
+            const std::vector<std::string> stale = staleAlongEdges(image, edges, colours);
+            EXPECT_TRUE(stale.empty()) << "screenshot " << shots << ": " << stale.size()
+                                       << " pixels along the opaque centre's edges show an earlier wallpaper, first "
+                                       << stale.front();
+            ++shots;
+            return shots >= 12 && seen[0] >= 3 && seen[1] >= 3;
+        },
+        90000))
+        << "the screenshots showed red " << seen[0] << " and blue " << seen[1] << " times";
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, CommitDamage, ::testing::ValuesIn(kPlacements), [](const auto& info) {

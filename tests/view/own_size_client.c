@@ -10,6 +10,9 @@
  *   redraw=X,Y,W,H  on every frame, new content in this rectangle of the
  *                buffer, red and green in turn, with only the rectangle
  *                damaged
+ *   translucent=N  a dark translucent margin of N pixels around an opaque
+ *                centre, which alone is the surface's opaque region (the
+ *                way a client draws its own shadow or border)
  *   own_size_client <app_id> <RRGGBB> <width> <height> [options...] */
 
 #include <poll.h>
@@ -38,6 +41,7 @@ static int drawn_width, drawn_height;
 static int follow;
 static int then_width, then_height;
 static int inset;
+static int translucent;
 static int redraw_x, redraw_y, redraw_w, redraw_h;
 /* The two pictures of a redrawn window, which differ in the rectangle only. */
 static struct wl_buffer *redrawn[2];
@@ -59,7 +63,17 @@ static void registry_remove(void *data, struct wl_registry *registry, uint32_t n
 static const struct wl_registry_listener registry_listener = {registry_global, registry_remove};
 
 /* The colour inside the window geometry, yellow in the margin around it,
- * and `redrawn` in the redrawn rectangle. */
+ * `redrawn` in the redrawn rectangle, and a quarter of black (premultiplied)
+ * in the translucent margin. */
+static uint32_t pixel_at(int x, int y, uint32_t redrawn_color) {
+	if (x < translucent || y < translucent || x >= width - translucent || y >= height - translucent)
+		return 0x40000000u;
+	if (x < inset || y < inset || x >= width - inset || y >= height - inset) return 0xffffff00u;
+	if (x >= redraw_x && x < redraw_x + redraw_w && y >= redraw_y && y < redraw_y + redraw_h)
+		return 0xff000000u | redrawn_color;
+	return 0xff000000u | color;
+}
+
 static struct wl_buffer *painted_buffer(uint32_t redrawn_color) {
 	const int stride = width * 4;
 	const size_t size = (size_t)stride * (size_t)height;
@@ -68,15 +82,11 @@ static struct wl_buffer *painted_buffer(uint32_t redrawn_color) {
 	uint32_t *pixels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (pixels == MAP_FAILED) return NULL;
 	for (int y = 0; y < height; ++y)
-		for (int x = 0; x < width; ++x) {
-			const int margin = x < inset || y < inset || x >= width - inset || y >= height - inset;
-			const int redraw =
-				x >= redraw_x && x < redraw_x + redraw_w && y >= redraw_y && y < redraw_y + redraw_h;
-			pixels[y * width + x] = 0xff000000u | (margin ? 0xffff00u : redraw ? redrawn_color : color);
-		}
+		for (int x = 0; x < width; ++x) pixels[y * width + x] = pixel_at(x, y, redrawn_color);
 	munmap(pixels, size);
 	struct wl_shm_pool *pool = wl_shm_create_pool(g.shm, fd, (int32_t)size);
-	struct wl_buffer *made = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+	struct wl_buffer *made = wl_shm_pool_create_buffer(
+		pool, 0, width, height, stride, translucent > 0 ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
 	wl_shm_pool_destroy(pool);
 	close(fd);
 	return made;
@@ -107,8 +117,8 @@ static void frame_done(void *data, struct wl_callback *callback, uint32_t time) 
 static void draw(void) {
 	if (width != drawn_width || height != drawn_height || !buffer) {
 		if (buffer) wl_buffer_destroy(buffer);
-		buffer = inset > 0 || redraw_w > 0 ? painted_buffer(color)
-		                                   : shm_fill_buffer(g.shm, width, height, color);
+		buffer = inset > 0 || redraw_w > 0 || translucent > 0 ? painted_buffer(color)
+		                                                      : shm_fill_buffer(g.shm, width, height, color);
 		if (!buffer) {
 			running = 0;
 			return;
@@ -124,6 +134,13 @@ static void draw(void) {
 		if (inset > 0)
 			xdg_surface_set_window_geometry(xdg_surface, inset, inset, width - 2 * inset,
 			                                height - 2 * inset);
+		if (translucent > 0) {
+			struct wl_region *opaque = wl_compositor_create_region(g.compositor);
+			wl_region_add(opaque, translucent, translucent, width - 2 * translucent,
+			              height - 2 * translucent);
+			wl_surface_set_opaque_region(surface, opaque);
+			wl_region_destroy(opaque);
+		}
 		drawn_width = width;
 		drawn_height = height;
 		wl_surface_attach(surface, buffer, 0, 0);
@@ -186,6 +203,8 @@ int main(int argc, char **argv) {
 		else if (strcmp(argv[i], "fullscreen") == 0)
 			fullscreen = 1;
 		else if (sscanf(argv[i], "inset=%d", &inset) == 1)
+			continue;
+		else if (sscanf(argv[i], "translucent=%d", &translucent) == 1)
 			continue;
 		else if (sscanf(argv[i], "redraw=%d,%d,%d,%d", &redraw_x, &redraw_y, &redraw_w, &redraw_h) == 4)
 			continue;

@@ -314,6 +314,115 @@ static struct fx_framebuffer *make_blend_buffer(struct fx_render_pass *pass,
 	return target->blend;
 }
 
+/* The SDR encoding a linear pass assumes for its colours and textures: the
+ * caller's under PQ, else the one the transform encodes to (gamma 2.2 or sRGB). */
+static uint32_t linear_sdr_transfer_function(uint32_t inverse_eotf,
+		uint32_t sdr_transfer_function) {
+	if (inverse_eotf == WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ) {
+		return sdr_transfer_function;
+	}
+	return inverse_eotf == WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 ?
+			WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 :
+			WLR_COLOR_TRANSFER_FUNCTION_SRGB;
+}
+
+/* A pass through a colour transform draws in linear light into the FP16 blend
+ * buffer and encodes into the target at submit; false when the transform is
+ * not supported or its buffers cannot be had. */
+static bool setup_linear_pass(struct fx_render_pass *pass, struct fx_framebuffer *buffer,
+		struct wlr_color_transform *color_transform, struct fx_offscreen_buffers *offscreen,
+		uint32_t sdr_transfer_function) {
+	struct collected_transform collected = {0};
+	if (!collect_transform(&collected, color_transform)) {
+		log_unsupported_transform();
+		return false;
+	}
+	uint32_t inverse_eotf = collected.has_inverse_eotf ? collected.inverse_eotf :
+							     WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR;
+	sdr_transfer_function = linear_sdr_transfer_function(inverse_eotf, sdr_transfer_function);
+	pass->sdr_transfer_function = sdr_transfer_function;
+
+	struct fx_framebuffer *blend = make_blend_buffer(pass, buffer, offscreen);
+	if (blend == NULL) {
+		return false;
+	}
+
+	if (collected.lut != NULL) {
+		struct fx_output_lut *lut = get_output_lut(buffer->renderer, collected.lut);
+		if (lut == NULL) {
+			return false;
+		}
+		pass->lut_texture = lut->tex;
+		pass->lut_dim = lut->dim;
+	}
+
+	pass->buffer = blend;
+	pass->output_buffer = buffer;
+	pass->linear = true;
+	pass->offscreen = offscreen;
+	pass->inverse_eotf = inverse_eotf;
+	if (collected.has_matrix) {
+		for (int row = 0; row < 3; row++) {
+			for (int col = 0; col < 3; col++) {
+				pass->output_matrix[col * 3 + row] =
+						collected.matrix[row * 3 + col];
+			}
+		}
+	} else {
+		wlr_matrix_identity(pass->output_matrix);
+	}
+	buffer->sdr_transfer_function = sdr_transfer_function;
+	return true;
+}
+
+/* Without a colour transform the pass draws straight into its target, in sRGB. */
+static void setup_direct_pass(struct fx_render_pass *pass, struct fx_framebuffer *buffer) {
+	pass->buffer = buffer;
+	pass->output_buffer = buffer;
+	pass->sdr_transfer_function = WLR_COLOR_TRANSFER_FUNCTION_SRGB;
+	pass->inverse_eotf = WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR;
+	wlr_matrix_identity(pass->output_matrix);
+	buffer->sdr_transfer_function = WLR_COLOR_TRANSFER_FUNCTION_SRGB;
+}
+
+/* What the pass holds until its submit: the target's buffer, the timer, the
+ * context to restore, the timeline to signal and its regions and lists. */
+static void init_pass_state(struct fx_render_pass *pass, struct fx_framebuffer *buffer,
+		struct egl_saved_context *prev_ctx, struct fx_render_timer *timer,
+		struct wlr_drm_syncobj_timeline *signal_timeline, uint64_t signal_point,
+		struct wlr_color_transform *color_transform) {
+	wlr_render_pass_init(&pass->base, &render_pass_impl);
+	wlr_buffer_lock(buffer->buffer);
+	pass->timer = timer;
+	pass->prev_ctx = *prev_ctx;
+	if (signal_timeline != NULL) {
+		pass->signal_timeline = wlr_drm_syncobj_timeline_ref(signal_timeline);
+		pass->signal_point = signal_point;
+	}
+	if (color_transform != NULL) {
+		pass->color_transform = wlr_color_transform_ref(color_transform);
+	}
+	pixman_region32_init(&pass->drawn_region);
+	pixman_region32_init(&pass->saved_pixels_region);
+	wl_list_init(&pass->history_commits);
+}
+
+/* Binds the draw target with the pass's viewport and blend function. */
+static void bind_pass_target(struct fx_render_pass *pass, struct fx_renderer *renderer,
+		GLuint fbo) {
+	int width = pass->buffer->buffer->width;
+	int height = pass->buffer->buffer->height;
+	matrix_projection(pass->projection, width, height, WL_OUTPUT_TRANSFORM_FLIPPED_180);
+
+	push_fx_debug(renderer);
+	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+	glViewport(0, 0, width, height);
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+	glDisable(GL_SCISSOR_TEST);
+	pop_fx_debug(renderer);
+}
+
 struct fx_render_pass *fx_begin_buffer_pass(struct fx_framebuffer *buffer,
 		struct egl_saved_context *prev_ctx, struct fx_render_timer *timer,
 		struct wlr_drm_syncobj_timeline *signal_timeline, uint64_t signal_point,
@@ -332,63 +441,13 @@ struct fx_render_pass *fx_begin_buffer_pass(struct fx_framebuffer *buffer,
 	}
 
 	if (color_transform != NULL) {
-		struct collected_transform collected = {0};
-		if (!collect_transform(&collected, color_transform)) {
-			log_unsupported_transform();
+		if (!setup_linear_pass(pass, buffer, color_transform, offscreen,
+				    sdr_transfer_function)) {
 			free(pass);
 			return NULL;
 		}
-		uint32_t inverse_eotf = collected.has_inverse_eotf ?
-				collected.inverse_eotf :
-				WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR;
-
-		if (inverse_eotf != WLR_COLOR_TRANSFER_FUNCTION_ST2084_PQ) {
-			sdr_transfer_function =
-					inverse_eotf == WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 ?
-					WLR_COLOR_TRANSFER_FUNCTION_GAMMA22 :
-					WLR_COLOR_TRANSFER_FUNCTION_SRGB;
-		}
-		pass->sdr_transfer_function = sdr_transfer_function;
-
-		struct fx_framebuffer *blend = make_blend_buffer(pass, buffer, offscreen);
-		if (blend == NULL) {
-			free(pass);
-			return NULL;
-		}
-
-		if (collected.lut != NULL) {
-			struct fx_output_lut *lut = get_output_lut(renderer, collected.lut);
-			if (lut == NULL) {
-				free(pass);
-				return NULL;
-			}
-			pass->lut_texture = lut->tex;
-			pass->lut_dim = lut->dim;
-		}
-
-		pass->buffer = blend;
-		pass->output_buffer = buffer;
-		pass->linear = true;
-		pass->offscreen = offscreen;
-		pass->inverse_eotf = inverse_eotf;
-		if (collected.has_matrix) {
-			for (int row = 0; row < 3; row++) {
-				for (int col = 0; col < 3; col++) {
-					pass->output_matrix[col * 3 + row] =
-							collected.matrix[row * 3 + col];
-				}
-			}
-		} else {
-			wlr_matrix_identity(pass->output_matrix);
-		}
-		buffer->sdr_transfer_function = sdr_transfer_function;
 	} else {
-		pass->buffer = buffer;
-		pass->output_buffer = buffer;
-		pass->sdr_transfer_function = WLR_COLOR_TRANSFER_FUNCTION_SRGB;
-		pass->inverse_eotf = WLR_COLOR_TRANSFER_FUNCTION_EXT_LINEAR;
-		wlr_matrix_identity(pass->output_matrix);
-		buffer->sdr_transfer_function = WLR_COLOR_TRANSFER_FUNCTION_SRGB;
+		setup_direct_pass(pass, buffer);
 	}
 
 	GLuint fbo = fx_framebuffer_get_fbo(pass->buffer);
@@ -397,33 +456,9 @@ struct fx_render_pass *fx_begin_buffer_pass(struct fx_framebuffer *buffer,
 		return NULL;
 	}
 
-	wlr_render_pass_init(&pass->base, &render_pass_impl);
-	wlr_buffer_lock(buffer->buffer);
-	pass->timer = timer;
-	pass->prev_ctx = *prev_ctx;
-	if (signal_timeline != NULL) {
-		pass->signal_timeline = wlr_drm_syncobj_timeline_ref(signal_timeline);
-		pass->signal_point = signal_point;
-	}
-	if (color_transform != NULL) {
-		pass->color_transform = wlr_color_transform_ref(color_transform);
-	}
-	pixman_region32_init(&pass->drawn_region);
-	pixman_region32_init(&pass->saved_pixels_region);
-	wl_list_init(&pass->history_commits);
-
-	int width = pass->buffer->buffer->width;
-	int height = pass->buffer->buffer->height;
-	matrix_projection(pass->projection, width, height, WL_OUTPUT_TRANSFORM_FLIPPED_180);
-
-	push_fx_debug(renderer);
-	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-	glViewport(0, 0, width, height);
-	glEnable(GL_BLEND);
-	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-	glDisable(GL_SCISSOR_TEST);
-	pop_fx_debug(renderer);
-
+	init_pass_state(pass, buffer, prev_ctx, timer, signal_timeline, signal_point,
+			color_transform);
+	bind_pass_target(pass, renderer, fbo);
 	return pass;
 }
 

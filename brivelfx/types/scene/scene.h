@@ -109,6 +109,10 @@ void scene_capture_move_node(struct wlr_scene_node *node, struct wlr_scene *from
 /* Small region helpers (scene_region.c) */
 uint64_t scene_region_area(const pixman_region32_t *region);
 void scene_region_grow(pixman_region32_t *region, int amount);
+/* A region of a width x height picture drawn at dst_width x dst_height, its
+ * edges rounded inward: only the pixels drawn from the region alone are kept. */
+void scene_region_scale_inward(pixman_region32_t *dst, const pixman_region32_t *src, int width,
+	int height, int dst_width, int dst_height);
 void scene_region_to_output(struct wlr_scene_output *scene_output, pixman_region32_t *region,
 	bool grow_fractional);
 void scene_box_transform_to_output(struct wlr_scene_output *scene_output, struct wlr_box *box);

@@ -15,7 +15,6 @@
 #include <wlr/types/wlr_linux_drm_syncobj_v1.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_presentation_time.h>
-#include <wlr/util/region.h>
 #include <wlr/util/transform.h>
 
 #include "scene/capture_exclusion.h"
@@ -313,6 +312,75 @@ static void attach_client_buffer(struct wlr_scene_buffer *scene_buffer,
 	wlr_scene_buffer_set_buffer_with_options(scene_buffer, &client_buffer->base, &options);
 }
 
+/*
+ * Narrows the surface's size, source box and opaque region to its clip box;
+ * false when nothing of the surface is left to show.
+ */
+static bool scene_surface_apply_clip(struct wlr_scene_surface *scene_surface,
+		struct wlr_fbox *src_box, pixman_region32_t *opaque, int *width, int *height) {
+	const struct wlr_box *clip = &scene_surface->clip;
+	if (wlr_box_empty(clip)) {
+		return *width > 0 && *height > 0;
+	}
+	struct wlr_surface_state *state = &scene_surface->surface->current;
+	double s = scene_surface->scale;
+	int cx = (int)round(clip->x * s);
+	int cy = (int)round(clip->y * s);
+	int cw = (int)round(clip->width * s);
+	int ch = (int)round(clip->height * s);
+	*width = *width - cx < cw ? *width - cx : cw;
+	*height = *height - cy < ch ? *height - cy : ch;
+
+	if (state->width > 0 && state->height > 0) {
+		wlr_fbox_transform(src_box, src_box, state->transform, state->buffer_width,
+				state->buffer_height);
+		double old_width = src_box->width;
+		double old_height = src_box->height;
+		src_box->x += cx * old_width / state->width;
+		src_box->y += cy * old_height / state->height;
+		src_box->width = *width / (double)state->width * old_width;
+		src_box->height = *height / (double)state->height * old_height;
+		int tw = state->buffer_width, th = state->buffer_height;
+		if (state->transform & WL_OUTPUT_TRANSFORM_90) {
+			tw = state->buffer_height;
+			th = state->buffer_width;
+		}
+		wlr_fbox_transform(src_box, src_box, wlr_output_transform_invert(state->transform),
+				tw, th);
+	}
+	pixman_region32_translate(opaque, -cx, -cy);
+	if (*width <= 0 || *height <= 0) {
+		return false;
+	}
+	pixman_region32_intersect_rect(opaque, opaque, 0, 0, *width, *height);
+	return true;
+}
+
+/*
+ * The size the node is drawn at, from the surface's (clipped) size: its scale
+ * applied, or the size given to the scene surface. The opaque region goes
+ * along, rounded inward: a pixel that the stretched region covers only in
+ * part, or whose filtered draw reads a pixel beside the region, shows some of
+ * the surface's translucent part, and what lies under it must still be drawn.
+ */
+static void scene_surface_scale_to_node(struct wlr_scene_surface *scene_surface,
+		pixman_region32_t *opaque, int *width, int *height) {
+	int node_width = *width, node_height = *height;
+	double s = scene_surface->scale;
+	if (scene_surface->dest_width > 0) {
+		node_width = scene_surface->dest_width;
+		node_height = scene_surface->dest_height;
+	} else if (s != 1.0) {
+		node_width = (int)round(*width / s);
+		node_height = (int)round(*height / s);
+		node_width = node_width < 1 ? 1 : node_width;
+		node_height = node_height < 1 ? 1 : node_height;
+	}
+	scene_region_scale_inward(opaque, opaque, *width, *height, node_width, node_height);
+	*width = node_width;
+	*height = node_height;
+}
+
 static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 	struct wlr_scene_buffer *scene_buffer = scene_surface->buffer;
 	struct wlr_surface *surface = scene_surface->surface;
@@ -326,41 +394,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 
 	int width = state->width;
 	int height = state->height;
-	const struct wlr_box *clip = &scene_surface->clip;
-	if (!wlr_box_empty(clip)) {
-		double s = scene_surface->scale;
-		int cx = (int)round(clip->x * s);
-		int cy = (int)round(clip->y * s);
-		int cw = (int)round(clip->width * s);
-		int ch = (int)round(clip->height * s);
-		width = width - cx < cw ? width - cx : cw;
-		height = height - cy < ch ? height - cy : ch;
-
-		if (state->width > 0 && state->height > 0) {
-			wlr_fbox_transform(&src_box, &src_box, state->transform,
-					state->buffer_width, state->buffer_height);
-			double old_width = src_box.width;
-			double old_height = src_box.height;
-			src_box.x += cx * old_width / state->width;
-			src_box.y += cy * old_height / state->height;
-			src_box.width = width / (double)state->width * old_width;
-			src_box.height = height / (double)state->height * old_height;
-			int tw = state->buffer_width, th = state->buffer_height;
-			if (state->transform & WL_OUTPUT_TRANSFORM_90) {
-				tw = state->buffer_height;
-				th = state->buffer_width;
-			}
-			wlr_fbox_transform(&src_box, &src_box,
-					wlr_output_transform_invert(state->transform), tw, th);
-		}
-		pixman_region32_translate(&opaque, -cx, -cy);
-		if (width <= 0 || height <= 0) {
-			scene_surface_drop_buffer(scene_surface);
-			pixman_region32_fini(&opaque);
-			return;
-		}
-		pixman_region32_intersect_rect(&opaque, &opaque, 0, 0, width, height);
-	} else if (width <= 0 || height <= 0) {
+	if (!scene_surface_apply_clip(scene_surface, &src_box, &opaque, &width, &height)) {
 		scene_surface_drop_buffer(scene_surface);
 		pixman_region32_fini(&opaque);
 		return;
@@ -369,22 +403,7 @@ static void scene_surface_reconfigure(struct wlr_scene_surface *scene_surface) {
 	enum wlr_color_encoding encoding = WLR_COLOR_ENCODING_NONE;
 	enum wlr_color_range range = WLR_COLOR_RANGE_NONE;
 	read_color_representation(surface, &encoding, &range);
-
-	double s = scene_surface->scale;
-	if (s != 1.0) {
-		width = (int)round(width / s);
-		height = (int)round(height / s);
-		width = width < 1 ? 1 : width;
-		height = height < 1 ? 1 : height;
-		wlr_region_scale(&opaque, &opaque, (float)(1.0 / s));
-	}
-	if (scene_surface->dest_width > 0) {
-		// The opaque region is the node's, at the size it is drawn at.
-		wlr_region_scale_xy(&opaque, &opaque, (float)scene_surface->dest_width / width,
-				(float)scene_surface->dest_height / height);
-		width = scene_surface->dest_width;
-		height = scene_surface->dest_height;
-	}
+	scene_surface_scale_to_node(scene_surface, &opaque, &width, &height);
 
 	// A new size updates the scene over the node, opaque region and all:
 	// the region then takes no update of its own.
