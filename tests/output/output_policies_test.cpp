@@ -1,6 +1,6 @@
 // The HDR and variable-refresh wishes of an output following real windows
-// on the headless server: fullscreen, workspace switches, closing, and the
-// focused window's own rules; and what the control socket reports.
+// on the headless server: fullscreen, workspace switches, tabs, closing, and
+// the focused window's own rules; and what the control socket reports.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../app/log_capture.hpp"
 #include "config/config_store.hpp"
 #include "live_compositor.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "server/wlr_color.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 
 extern "C" {
@@ -131,6 +133,49 @@ TEST_F(OutputPolicies, FullscreenVrrIsWantedWhileAFullscreenWindowIsShown) {
     EXPECT_NE(output->wlrOutput->adaptive_sync_status, WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED);
     EXPECT_EQ(compositor->query("outputs")[0]["adaptive_sync"], false);
     output->wlrOutput->adaptive_sync_supported = false;
+}
+
+// A fullscreen window behind the shown tab of its tab group is not shown:
+// the "fullscreen" modes of variable refresh and HDR let go of it as soon as
+// another window's tab hides it, and the output is told at once to turn
+// variable refresh off; its tab shown again, it holds them again.
+TEST_F(OutputPolicies, AFullscreenWindowBehindItsTabHoldsNeitherVrrNorHdr) {
+    start("[layout]\nmode = \"scrolling\"\n\n[output.\"{output}\"]\nvrr = \"fullscreen\"\nhdr = \"fullscreen\"\n");
+    View* plain = open("plain");
+    View* player = open("player");
+    ASSERT_TRUE(plain && player);
+    // The player alone in a tabbed column, fullscreen, and the focus on the
+    // column beside it.
+    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+    toggleFullscreen(player, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output->configuredVrrEnabled() && output->hdrRequested(); }));
+    server().focusManager->focusView(plain, FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == plain; }));
+    ASSERT_TRUE(player->shown() && player->scheduledFullscreen());
+    ASSERT_TRUE(output->configuredVrrEnabled());
+
+    // The display runs with variable refresh, as it would for the player.
+    wlr_output& display = *output->wlrOutput;
+    display.adaptive_sync_supported = true;
+    display.adaptive_sync_status = WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED;
+    test::LogCapture log;
+    // The focused window joins the player's column as the tab shown.
+    ASSERT_EQ(compositor->msg({"window-consume-right"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return player->tabHidden && !plain->tabHidden; }));
+    ASSERT_TRUE(player->scheduledFullscreen());
+    EXPECT_FALSE(output->configuredVrrEnabled());
+    EXPECT_FALSE(output->fullscreenHdrCandidate);
+    EXPECT_FALSE(output->hdrRequested());
+    // The headless display refuses the switch: the attempt is what shows.
+    EXPECT_TRUE(log.contains("output '" + std::string(display.name) + "': failed to disable VRR")) << log.text();
+    display.adaptive_sync_status = WLR_OUTPUT_ADAPTIVE_SYNC_DISABLED;
+    display.adaptive_sync_supported = false;
+
+    server().focusManager->focusView(player, FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !player->tabHidden && plain->tabHidden; }));
+    EXPECT_TRUE(output->configuredVrrEnabled());
+    EXPECT_TRUE(output->fullscreenHdrCandidate);
+    EXPECT_TRUE(output->hdrRequested());
 }
 
 } // namespace

@@ -33,6 +33,7 @@ extern "C" {
 #include "input/seat.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/title_bar_geometry.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -240,6 +241,75 @@ TEST_F(Dialogs, ClicksOnAShadedParentReachNeitherItNorItsFocus) {
     EXPECT_EQ(report.find("enter main"), std::string::npos) << report;
     EXPECT_EQ(report.find("button main"), std::string::npos) << report;
     EXPECT_EQ(compositor->focusedView(), dialog);
+}
+
+// A modal dialog that attaches while a button of its parent's title bar is
+// held keeps the button from acting when it is let go over it: the parent
+// is neither closed, maximized nor minimized.
+TEST_F(Dialogs, ADialogAttachedWhileAFrameButtonIsHeldKeepsItFromActing) {
+    start("[layout]\nmode = \"stacking\"\n\n[appearance.title_bar]\nmode = \"on\"\n");
+    Server& server = compositor->server();
+    Cursor& cursor = *server.cursor;
+    test::TestPointer mouse(server, "test mouse");
+    // A point of the window's title bar on the button, once it is drawn.
+    auto buttonOf = [&](View* view, SsdFramePart part) -> std::optional<std::pair<double, double>> {
+        const wlr_box box = view->presentedBox;
+        for (int y = box.y - 64; y < box.y + 64; y += 2)
+            for (int x = box.x; x < box.x + box.width; x += 2) {
+                const Cursor::FrameHit hit = cursor.frameAt(x + 0.5, y + 0.5);
+                if (hit.view == view && hit.part == static_cast<uint8_t>(part)) return std::pair{x + 0.5, y + 0.5};
+            }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* appId;
+        SsdFramePart button;
+    };
+    for (const Case& c : {Case{"closing", SsdFramePart::Close}, Case{"maximizing", SsdFramePart::Maximize},
+                          Case{"minimizing", SsdFramePart::Minimize}}) {
+        SCOPED_TRACE(c.appId);
+        const std::string appId = c.appId;
+        pids[appId] = compositor->spawn({DIALOG_CLIENT, appId, "later"}, reportOf(appId));
+        View* parent = nullptr;
+        std::optional<std::pair<double, double>> point;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            parent = compositor->mappedView(appId);
+            point = parent && compositor->focusedView() == parent ? buttonOf(parent, c.button) : std::nullopt;
+            return point.has_value();
+        }));
+        cursor.warpTo(point->first, point->second);
+        mouse.button(BTN_LEFT, true);
+        ASSERT_EQ(cursor.pressedFrameView, parent);
+
+        signal(appId, SIGUSR1); // the dialog comes now
+        View* dialog = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            dialog = dialogOf(appId);
+            return dialog && dialog->attachParent == parent && centredOver(dialog, parent);
+        }));
+        ASSERT_EQ(cursor.frameAt(point->first, point->second).part, static_cast<uint8_t>(c.button))
+            << "the button is still under the pointer";
+        mouse.button(BTN_LEFT, false);
+        EXPECT_FALSE(parent->scheduledMaximized() || parent->floatingMaximized() || parent->maximizedToEdges);
+        EXPECT_FALSE(parent->minimized);
+
+        // A click on the dialog reaches the client after any close the
+        // release would have sent it, which ends it.
+        const wlr_box d = dialog->presentedBox;
+        cursor.warpTo(d.x + d.width / 2.0, d.y + d.height / 2.0);
+        mouse.button(BTN_LEFT, true);
+        mouse.button(BTN_LEFT, false);
+        std::optional<int> ended;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            ended = compositor->exitStatus(pids[appId]);
+            return ended || test::readFile(reportOf(appId)).find("button dialog") != std::string::npos;
+        }));
+        EXPECT_FALSE(ended) << "the parent was asked to close";
+        if (ended) continue;
+        EXPECT_EQ(compositor->mappedView(appId), parent);
+        compositor->kill(pids[appId]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(appId) == nullptr; }));
+    }
 }
 
 TEST_F(Dialogs, ClearingTheModalFlagDetachesAndClosingTheDialogLiftsTheShade) {

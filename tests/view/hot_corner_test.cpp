@@ -108,6 +108,31 @@ TEST_F(HotCorners, AFocusedFullscreenWindowCoversTheCorners) {
     EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
 }
 
+// A fullscreen window kept hidden behind the tab of another covers
+// nothing: the corner under the pointer runs, and its tab shown again, the
+// window covers the corners again.
+TEST_F(HotCorners, AFullscreenWindowBehindItsTabLeavesTheCornersFree) {
+    test::TestPointer mouse(compositor->server(), "test mouse");
+    View* view = compositor->openFocused({CONSTRAINT_CLIENT, "full", "none"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->layoutFullscreen() || view->currentFullscreen(); }));
+    Cursor& cursor = *compositor->server().cursor;
+    mouse.move(5000, 5000);
+    uint64_t corner = 4;
+    ASSERT_EQ(cursor.hotCornerAction(&corner), nullptr) << "the shown window covers the corner";
+
+    view->setTabHidden(true);
+    ASSERT_EQ(compositor->focusedView(), view);
+    EXPECT_NE(cursor.hotCornerAction(&corner), nullptr);
+    EXPECT_EQ(corner, 3u);
+    mouse.move(1, 1); // still in the corner, which runs on entry
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return lineCount(dir.file("bottom-right")) == 1; }, 10000));
+
+    view->setTabHidden(false);
+    EXPECT_EQ(cursor.hotCornerAction(&corner), nullptr);
+}
+
 // A launcher that holds the keyboard keeps the corners quiet, except while
 // the overview is open.
 TEST_F(HotCorners, ALauncherHoldingTheKeyboardKeepsThemQuietOnlyOutsideTheOverview) {

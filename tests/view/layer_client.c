@@ -3,7 +3,8 @@
  * It reports on standard output each size it is configured to ("configured
  * W H"), keyboard focus ("enter", "leave"), keys ("key NAME", by keysym name), the
  * pointer ("pointer enter", "pointer motion X Y" in whole surface pixels,
- * "pointer button CODE STATE", "pointer leave") and, with a popup asked for,
+ * "pointer button CODE STATE", "pointer axis AXIS VALUE" in whole steps of the
+ * value, "pointer leave") and, with a popup asked for,
  * where its popup was placed ("popup X Y W H", relative to the surface).
  * Escape ends it; so does the compositor closing the surface.
  *
@@ -167,7 +168,9 @@ static void pointer_button(void *data, struct wl_pointer *pointer, uint32_t seri
 }
 
 static void pointer_axis(void *data, struct wl_pointer *pointer, uint32_t time, uint32_t axis, wl_fixed_t value) {
-	(void)data, (void)pointer, (void)time, (void)axis, (void)value;
+	(void)data, (void)pointer, (void)time;
+	printf("pointer axis %u %d\n", axis, wl_fixed_to_int(value));
+	fflush(stdout);
 }
 
 static void pointer_frame(void *data, struct wl_pointer *pointer) { (void)data, (void)pointer; }

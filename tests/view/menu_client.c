@@ -10,8 +10,14 @@
  * opens, half-transparent white across the middle of the window at (130,
  * 20); the menu then reports each buffer scale it is told ("menu scale N")
  * and when it first draws ("menu drawn").
- *   menu_client <app_id> [margin | translucent] */
+ * With "grab" only the window opens; each press of the left button on it
+ * while no menu is open opens the menu with a grab of the pointer and the
+ * keyboard, as a menu bar's menu does. It prints "menu shown" once the menu
+ * is drawn and "menu done" when the compositor dismisses it, and then
+ * destroys it.
+ *   menu_client <app_id> [margin | translucent | grab] */
 
+#include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,6 +34,7 @@
 struct part {
 	struct wl_surface *surface;
 	struct xdg_surface *xdg;
+	struct xdg_popup *popup;
 	int width, height;
 	uint32_t rgb;
 	int configured;
@@ -36,6 +43,8 @@ struct part {
 static struct client_globals g;
 static struct wp_fractional_scale_manager_v1 *scales;
 static int translucent;
+static int grabbing;
+static struct wl_seat *seat;
 static struct part window = {.width = 400, .height = 300, .rgb = 0x0000ff};
 static struct part menu = {.width = 150, .height = 100, .rgb = 0x00ff00};
 static struct part submenu = {.width = 120, .height = 80, .rgb = 0xff0000};
@@ -46,6 +55,8 @@ static void registry_global(void *data, struct wl_registry *registry, uint32_t n
 	(void)data, (void)version;
 	if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0)
 		scales = wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1);
+	else if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
+		seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
 }
 
 static void registry_remove(void *data, struct wl_registry *registry, uint32_t name) {
@@ -101,6 +112,10 @@ static void surface_configure(void *data, struct xdg_surface *xdg, uint32_t seri
 		printf("menu drawn\n");
 		fflush(stdout);
 	}
+	if (grabbing && part == &menu && !part->configured) {
+		printf("menu shown\n");
+		fflush(stdout);
+	}
 	part->configured = 1;
 }
 
@@ -110,7 +125,19 @@ static void popup_configure(void *data, struct xdg_popup *popup, int32_t x, int3
 	(void)data, (void)popup, (void)x, (void)y, (void)width, (void)height;
 }
 
-static void popup_done(void *data, struct xdg_popup *popup) { (void)data, (void)popup; }
+static void popup_done(void *data, struct xdg_popup *popup) {
+	struct part *part = data;
+	(void)popup;
+	if (!grabbing) return;
+	printf("menu done\n");
+	fflush(stdout);
+	xdg_popup_destroy(part->popup);
+	xdg_surface_destroy(part->xdg);
+	wl_surface_destroy(part->surface);
+	part->popup = NULL;
+	part->surface = NULL;
+	part->configured = 0;
+}
 
 static void popup_repositioned(void *data, struct xdg_popup *popup, uint32_t token) {
 	(void)data, (void)popup, (void)token;
@@ -128,8 +155,9 @@ static void make_surface(struct part *part) {
 	xdg_surface_add_listener(part->xdg, &surface_listener, part);
 }
 
-/* A popup of `parent` at (x, y) of the parent's geometry. */
-static void open_popup(struct part *part, struct part *parent, int x, int y) {
+/* A popup of `parent` at (x, y) of the parent's geometry; with a serial
+ * other than 0 it grabs the seat for the press of that serial. */
+static void open_popup(struct part *part, struct part *parent, int x, int y, uint32_t grab_serial) {
 	make_surface(part);
 	struct xdg_positioner *positioner = xdg_wm_base_create_positioner(g.wm_base);
 	xdg_positioner_set_size(positioner, part->width, part->height);
@@ -138,11 +166,46 @@ static void open_popup(struct part *part, struct part *parent, int x, int y) {
 	xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
 	if (margin > 0)
 		xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X);
-	struct xdg_popup *popup = xdg_surface_get_popup(part->xdg, parent->xdg, positioner);
-	xdg_popup_add_listener(popup, &popup_listener, part);
+	part->popup = xdg_surface_get_popup(part->xdg, parent->xdg, positioner);
+	xdg_popup_add_listener(part->popup, &popup_listener, part);
 	xdg_positioner_destroy(positioner);
+	if (grab_serial != 0) xdg_popup_grab(part->popup, seat, grab_serial);
 	wl_surface_commit(part->surface);
 }
+
+/* The pointer of "grab": a left press on the window opens the menu. */
+
+static struct wl_surface *pointer_surface;
+
+static void pointer_enter(void *data, struct wl_pointer *pointer, uint32_t serial, struct wl_surface *surface,
+                          wl_fixed_t x, wl_fixed_t y) {
+	(void)data, (void)pointer, (void)serial, (void)x, (void)y;
+	pointer_surface = surface;
+}
+
+static void pointer_leave(void *data, struct wl_pointer *pointer, uint32_t serial, struct wl_surface *surface) {
+	(void)data, (void)pointer, (void)serial, (void)surface;
+	pointer_surface = NULL;
+}
+
+static void pointer_motion(void *data, struct wl_pointer *pointer, uint32_t time, wl_fixed_t x, wl_fixed_t y) {
+	(void)data, (void)pointer, (void)time, (void)x, (void)y;
+}
+
+static void pointer_button(void *data, struct wl_pointer *pointer, uint32_t serial, uint32_t time, uint32_t button,
+                           uint32_t state) {
+	(void)data, (void)pointer, (void)time;
+	if (button != BTN_LEFT || state != WL_POINTER_BUTTON_STATE_PRESSED) return;
+	if (pointer_surface != window.surface || menu.surface) return;
+	open_popup(&menu, &window, 20, 20, serial);
+}
+
+static void pointer_axis(void *data, struct wl_pointer *pointer, uint32_t time, uint32_t axis, wl_fixed_t value) {
+	(void)data, (void)pointer, (void)time, (void)axis, (void)value;
+}
+
+static const struct wl_pointer_listener pointer_listener = {pointer_enter, pointer_leave, pointer_motion,
+                                                            pointer_button, pointer_axis};
 
 static int dispatch_until(struct wl_display *display, const int *flag) {
 	while (!*flag)
@@ -156,16 +219,21 @@ int main(int argc, char **argv) {
 		return 2;
 	}
 	translucent = argc > 2 && strcmp(argv[2], "translucent") == 0;
-	if (argc > 2 && !translucent) {
+	grabbing = argc > 2 && strcmp(argv[2], "grab") == 0;
+	if (argc > 2 && !translucent && !grabbing) {
 		margin = atoi(argv[2]);
 		if (margin > 0) menu.width = 1000;
 	}
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display || client_globals_bind(display, &g) != 0) return 1;
-	if (translucent) {
+	if (translucent || grabbing) {
 		struct wl_registry *registry = wl_display_get_registry(display);
 		wl_registry_add_listener(registry, &registry_listener, NULL);
 		wl_display_roundtrip(display);
+	}
+	if (grabbing) {
+		if (!seat) return 1;
+		wl_pointer_add_listener(wl_seat_get_pointer(seat), &pointer_listener, NULL);
 	}
 	xdg_wm_base_add_listener(g.wm_base, &client_wm_base_listener, NULL);
 
@@ -176,10 +244,12 @@ int main(int argc, char **argv) {
 	wl_surface_commit(window.surface);
 	if (dispatch_until(display, &window.configured) != 0) return 1;
 
-	open_popup(&menu, &window, translucent ? 130 : 20, 20);
-	if (dispatch_until(display, &menu.configured) != 0) return 1;
-	if (!translucent) {
-		open_popup(&submenu, &menu, 100, 40);
+	if (!grabbing) {
+		open_popup(&menu, &window, translucent ? 130 : 20, 20, 0);
+		if (dispatch_until(display, &menu.configured) != 0) return 1;
+	}
+	if (!translucent && !grabbing) {
+		open_popup(&submenu, &menu, 100, 40, 0);
 		if (dispatch_until(display, &submenu.configured) != 0) return 1;
 	}
 	wl_display_roundtrip(display);

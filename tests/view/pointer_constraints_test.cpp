@@ -1,7 +1,7 @@
 // Pointer constraints of a real client: a lock stops the pointer while the
 // client still gets relative motion and ends at its hint, a confinement keeps
 // the pointer on the surface, the "confine_pointer" rule keeps it in the
-// focused window, and a workspace that stops being shown ends it.
+// focused window, and a window or workspace that stops being shown ends it.
 
 #include <gtest/gtest.h>
 
@@ -167,6 +167,36 @@ TEST_F(PointerConstraints, ChoosingTheShownWorkspaceEndsTheLock) {
     ASSERT_EQ(compositor->msg({"workspace-switch", std::to_string(shown->index + 1)}).status, 0);
     EXPECT_EQ(group.active, shown);
     EXPECT_TRUE(saw("unlocked"));
+}
+
+// A window kept hidden where it lives, behind the tab of another or
+// minimized, is not on screen: the next motion ends the lock of its client
+// and moves the pointer again.
+TEST_F(PointerConstraints, AWindowKeptHiddenLetsItsLockGo) {
+    start();
+    struct Case {
+        const char* appId;
+        void (*hide)(View&);
+    };
+    const Case cases[] = {
+        {"free", [](View& view) { view.setTabHidden(true); }},
+        {"small", [](View& view) { view.setMinimized(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        View* view = open(c.appId, {"lock"});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(saw("locked"));
+        c.hide(*view);
+        ASSERT_FALSE(view->shown());
+        const double x = cursor().wlrCursor->x;
+        mouse->move(10, 0);
+        EXPECT_EQ(cursor().activeConstraint, nullptr);
+        EXPECT_DOUBLE_EQ(cursor().wlrCursor->x, x + 10) << "the pointer moves again";
+        EXPECT_TRUE(saw("unlocked"));
+        compositor->kill(pid);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.appId) == nullptr; }));
+    }
 }
 
 TEST_F(PointerConstraints, AConfinementKeepsThePointerOnTheSurface) {

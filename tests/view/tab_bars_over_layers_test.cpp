@@ -1,6 +1,7 @@
 // The pointer on a tab bar over a wallpaper that takes input: between two
 // tabs, where the wallpaper shows through the bar, a press and the wheel
-// still belong to the bar and never reach the wallpaper.
+// still belong to the bar and never reach the wallpaper, which a click
+// beside the bar reaches.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 
@@ -54,6 +56,21 @@ protected:
         return std::nullopt;
     }
 
+    // A point of the wallpaper with nothing above it: no window, no tab bar.
+    std::optional<std::pair<double, double>> bareWallpaper() {
+        const wlr_box box = first->workspace->group->output.layoutBox();
+        for (int y = box.y + 8; y < box.y + box.height; y += 16)
+            for (int x = box.x + 8; x < box.x + box.width; x += 16) {
+                wlr_surface* surface = nullptr;
+                double sx = 0, sy = 0;
+                LayerSurface* layer = nullptr;
+                if (server().focusManager->viewAt(x, y, &surface, &sx, &sy, &layer) || !layer || layer->layer() != 0)
+                    continue;
+                if (!first->workspace->tabPresenter->tabAt(x, y)) return std::pair{double(x), double(y)};
+            }
+        return std::nullopt;
+    }
+
     View* first = nullptr;
     View* second = nullptr;
 };
@@ -76,8 +93,9 @@ TEST_F(TabBarsOverLayers, BetweenTwoTabsOverAWallpaperTheBarTakesPressesAndTheWh
     for (const char* action : {"window-consume-left", "column-toggle-tabbed"})
         ASSERT_EQ(compositor->msg({action}).status, 0) << action;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
-    compositor->dispatch(300);
     ASSERT_NE(first->workspace, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return gapBehind(first).has_value(); }))
+        << "no gap between the tabs over the wallpaper";
 
     // The gap behind the first tab belongs to it; each step starts from
     // the tab the group shows.
@@ -105,8 +123,19 @@ TEST_F(TabBarsOverLayers, BetweenTwoTabsOverAWallpaperTheBarTakesPressesAndTheWh
         }
         EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == step.focused; }, 10000));
     }
-    compositor->dispatch(100);
-    EXPECT_EQ(test::readFile(wallpaper).find("pointer button"), std::string::npos) << test::readFile(wallpaper);
+    // A right click on the bare wallpaper reaches it after whatever the
+    // steps would have sent it: once it is there, nothing came before it.
+    const std::optional<std::pair<double, double>> bare = bareWallpaper();
+    ASSERT_TRUE(bare) << "no bare wallpaper";
+    cursor().warpTo(bare->first, bare->second);
+    mouse->button(BTN_RIGHT, true);
+    mouse->button(BTN_RIGHT, false);
+    const std::string marker = "pointer button " + std::to_string(BTN_RIGHT) + " 0";
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(wallpaper).find(marker) != std::string::npos; }, 10000));
+    const std::string report = test::readFile(wallpaper);
+    EXPECT_EQ(report.find("pointer button " + std::to_string(BTN_LEFT)), std::string::npos) << report;
+    EXPECT_EQ(report.find("pointer axis"), std::string::npos) << report;
 }
 
 } // namespace

@@ -503,6 +503,81 @@ TEST_F(WindowGrabs, AMinimizeRequestIsRefusedWhileThePointerHoldsTheWindow) {
     EXPECT_TRUE(view->minimized);
 }
 
+// A client's open menu holds the pointer and the keyboard: the main
+// modifier's left and right presses on another window still move and resize
+// it, the menu closes as a press outside it closes it, and the keyboard goes
+// to the window the press took.
+TEST_F(WindowGrabs, TheModifierPressesTakeAWindowWhileAnotherClientsMenuHoldsThePointer) {
+    startWith("stacking", R"(
+[[window_rule]]
+match.app_id = "^menus$"
+default_position = { x = 0, y = 0, anchor = "top_left" }
+
+[[window_rule]]
+match.app_id = "^handled$"
+default_position = { x = 600, y = 300, anchor = "top_left" }
+)");
+    View* handled = open("handled");
+    ASSERT_NE(handled, nullptr);
+    ASSERT_TRUE(settled(handled, 400, 300));
+    const std::string report = dir.file("menus.out");
+    compositor->spawn({MENU_CLIENT, "menus", "grab"}, report);
+    View* owner = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        owner = compositor->mappedView("menus");
+        return owner && compositor->focusedView() == owner;
+    }));
+    auto said = [&](const std::string& line) {
+        const std::string text = test::readFile(report);
+        size_t count = 0;
+        for (size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1)) ++count;
+        return count;
+    };
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    struct Case {
+        const char* what;
+        uint32_t button;
+        double fx, fy; // where in the window the press lands
+        bool moves;    // else it resizes from the bottom-right corner
+    };
+    const Case cases[] = {
+        {"the left button moves", BTN_LEFT, 0.5, 0.5, true},
+        {"the right button resizes", BTN_RIGHT, 0.9, 0.9, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        // A click on the other client's window opens its menu, which grabs.
+        pointInto(owner, 0.8, 0.8);
+        mouse->button(BTN_LEFT, true);
+        mouse->button(BTN_LEFT, false);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return said("menu shown") == i + 1 && wlr_seat_pointer_has_grab(seat); }, 10000));
+        ASSERT_EQ(seat->keyboard_state.focused_surface, owner->rootSurface());
+
+        const int x0 = handled->layoutTargetX(), y0 = handled->layoutTargetY();
+        const wlr_box size = handled->geometryBox();
+        pointInto(handled, c.fx, c.fy);
+        holdModifier(true);
+        mouse->button(c.button, true);
+        EXPECT_TRUE(c.moves ? cursor().isDraggingView(handled) : cursor().isResizingView(handled));
+        EXPECT_FALSE(wlr_seat_pointer_has_grab(seat)) << "the menu let the pointer go";
+        drag(60, 40);
+        mouse->button(c.button, false);
+        holdModifier(false);
+        EXPECT_TRUE(cursor().isPassthrough());
+        if (c.moves) {
+            EXPECT_EQ(handled->layoutTargetX(), x0 + 60);
+            EXPECT_EQ(handled->layoutTargetY(), y0 + 40);
+        } else {
+            EXPECT_TRUE(settled(handled, size.width + 60, size.height + 40));
+        }
+        EXPECT_EQ(seat->keyboard_state.focused_surface, handled->rootSurface());
+        EXPECT_EQ(compositor->focusedView(), handled);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return said("menu done") == i + 1; }, 10000));
+    }
+}
+
 TEST_F(WindowGrabs, AClientsOwnMoveAndResizeRequestsStartTheSameGrabs) {
     startWith("stacking");
     View* mover = open("mover", "move");

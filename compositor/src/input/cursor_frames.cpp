@@ -113,6 +113,9 @@ void Cursor::releaseFrame(uint32_t button) {
     view->setFramePressed(0);
     const FrameHit hit = frameAt(wlrCursor->x, wlrCursor->y);
     if (hit.view != view || hit.part != part || server.focusManager->exclusiveKeyboardLayer()) return;
+    // A dialog that attached while the button was held makes the window
+    // wait for it, and the buttons of a waiting window do nothing.
+    if (!view->attachments.empty()) return;
     switch (static_cast<SsdFramePart>(part)) {
     case SsdFramePart::Close: view->requestClose(); break;
     case SsdFramePart::Maximize:

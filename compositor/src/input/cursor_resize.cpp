@@ -132,13 +132,17 @@ void Cursor::beginClientResize(View* view, wlr_seat_client* client, uint32_t ser
 
 bool Cursor::pressWithModifier(uint32_t time, uint32_t button, View* view) {
     if (!view || !(server.keyboardModifiers(false) & server.modKey())) return false;
+    if (button != BTN_LEFT && button != BTN_RIGHT) return false;
+    // The press is the compositor's even while a client's menu holds the
+    // pointer: the menu closes as a press outside it closes it, and gives
+    // the keyboard back before the window takes it.
+    wlr_seat* seat = server.seat->wlrSeat;
+    if (wlr_seat_pointer_has_grab(seat)) wlr_seat_pointer_end_grab(seat);
+    server.focusManager->focusView(view, FocusReason::Grab);
     if (button == BTN_LEFT) {
-        server.focusManager->focusView(view, FocusReason::Grab);
         if (beginMove(view, BTN_LEFT, false)) std::get<MoveGrab>(grab).carryTabGroup = true;
         return true;
     }
-    if (button != BTN_RIGHT) return false;
-    server.focusManager->focusView(view, FocusReason::Grab);
     if (config().input.modRightDoubleClick == ModRightDoubleClick::None) {
         beginResize(view, view->tiled ? 0 : floatResizeEdges(view), BTN_RIGHT);
         return true;

@@ -510,7 +510,7 @@ void Cursor::processButtonAtPointer(uint32_t time, uint32_t button, uint32_t sta
     }
     if (pressed && !wlr_seat_pointer_has_grab(seat) && pressFrame(time, button)) return;
     if (pressed && tabBarsTakeInputOver(view, surface) && pressTabBar(button)) return;
-    if (pressed && view && !wlr_seat_pointer_has_grab(seat) && pressWithModifier(time, button, view)) return;
+    if (pressed && view && pressWithModifier(time, button, view)) return;
     if (surface)
         setPointerFocus(surface, sx, sy, time);
     else

@@ -50,10 +50,10 @@ View* fullscreenCandidate(Server& server, Output* output) {
     return output->workspaceGroup->active->focused;
 }
 
+// A shown fullscreen window of the output, shown as the window rule says of
+// its placement root.
 bool coversOutput(View* view, Output* output) {
-    if (!view || !view->mapped || view->currentOutput() != output) return false;
-    const View* root = view->placementRoot();
-    if (root->workspace && root->workspace->group->active != root->workspace) return false;
+    if (!view || !view->mapped || view->currentOutput() != output || !view->placementRoot()->shown()) return false;
     return view->layoutFullscreen() || view->currentFullscreen();
 }
 

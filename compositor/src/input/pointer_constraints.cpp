@@ -26,18 +26,13 @@ extern "C" {
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
 #include "view/view.hpp"
-#include "workspace/workspace.hpp"
-#include "workspace/workspace_group.hpp"
 #include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
 
-bool onActiveWorkspace(const View& view) {
-    const View* root = view.placementRoot();
-    if (!root->workspace) return root->onActiveWorkspace();
-    return root->workspace->group->active == root->workspace;
-}
+// The window is on screen, as the window rule says of its placement root.
+bool windowShown(const View& view) { return view.mapped && view.placementRoot()->shown(); }
 
 View* constraintWindow(const wlr_pointer_constraint_v1* constraint) {
     if (!constraint || !constraint->surface) return nullptr;
@@ -67,7 +62,7 @@ bool Cursor::ruleConstraintApplies(View& view) const {
 
 bool Cursor::ruleConstraintEligible(View& view) const {
     const wlr_seat* seat = server.seat->wlrSeat;
-    if (!view.mapped || !onActiveWorkspace(view) || server.locked || !isPassthrough() || seat->drag) return false;
+    if (!windowShown(view) || server.locked || !isPassthrough() || seat->drag) return false;
     if (server.overview && server.overview->isOpen()) return false;
     return View::fromSurface(seat->keyboard_state.focused_surface) == &view;
 }
@@ -130,7 +125,7 @@ bool Cursor::constraintSurfaceActive() const {
     wlr_surface* root = wlr_surface_get_root_surface(activeConstraint->surface);
     if (LayerSurface* layer = LayerSurface::fromSurface(root)) return layer->mapped;
     View* view = View::fromSurface(root);
-    if (!view || !view->mapped || !onActiveWorkspace(*view)) return false;
+    if (!view || !windowShown(*view)) return false;
     return !ruleConstraintApplies(*view) || ruleConstraintEligible(*view);
 }
 

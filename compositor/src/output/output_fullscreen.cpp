@@ -13,11 +13,16 @@
 
 namespace halvoren {
 
+// A fullscreen window of the shown workspace that is itself shown, as the
+// window rule says of its placement root: one hidden behind its tab or
+// minimized holds nothing of the output.
 bool Output::hasFullscreenView(const View* except) const {
     const Workspace* active = workspaceGroup ? workspaceGroup->active : nullptr;
     if (!active) return false;
     for (const View* view : active->views)
-        if (view != except && view->mapped && (view->layoutFullscreen() || view->currentFullscreen())) return true;
+        if (view != except && view->mapped && view->placementRoot()->shown() &&
+            (view->layoutFullscreen() || view->currentFullscreen()))
+            return true;
     return false;
 }
 

@@ -91,6 +91,9 @@ void View::setTabHidden(bool hidden) {
     if (hidden == tabHidden) return;
     tabHidden = hidden;
     applyShownToScene();
+    // Variable refresh follows the shown fullscreen windows of the output.
+    if (mapped && !server.stopping && inFullscreen())
+        if (Output* output = currentOutput()) output->updateVrr();
     announce(StateChange::Shown);
 }
 
