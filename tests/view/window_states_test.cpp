@@ -25,6 +25,7 @@ extern "C" {
 
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "keybinds/default_keybinds.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
@@ -333,15 +334,16 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
 // A floating window in a state (maximized, maximized to the edges, in a
 // half of the output) comes into the strip the same way whether its
 // workspace leaves the stacking layout, an action moves it from a stacking
-// workspace to a scrolling one, or a hand tiles it on a scrolling
-// workspace: with the same flags, maximized at the full width of its column
-// (the whole output for the edges), else at the width it floated at; one
-// more toggle ends the maximize and gives the column the width the window
-// had before the state, or maximizes a window that had none. Floated again
-// (its workspace back to stacking, moved on to a stacking workspace, or by
-// hand), a window the toggle left unmaximized takes back the floating size
-// it had before the state. By hand the window of the last row floats
-// plainly: a half of the output is a stacking workspace's.
+// workspace to a scrolling one, a swap with another output's scrolling
+// workspace takes it there, or a hand tiles it on a scrolling workspace:
+// with the same flags, maximized at the full width of its column (the
+// whole output for the edges), else at the width it floated at; one more
+// toggle ends the maximize and gives the column the width the window had
+// before the state, or maximizes a window that had none. Floated again (its
+// workspace back to stacking, moved on to a stacking workspace, swapped
+// back, or by hand), a window the toggle left unmaximized takes back the
+// floating size it had before the state. By hand the window of the last row
+// floats plainly: a half of the output is a stacking workspace's.
 TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
     struct Case {
         const char* what;
@@ -356,12 +358,15 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
     };
     // The ways into the strip and out of it again. Moving goes from the
     // first workspace (stacking) to the second (scrolling), then on to the
-    // third (stacking).
+    // third (stacking); swapping trades the first workspace's windows with
+    // those of a second output of the same size, whose shown workspace
+    // scrolls, and back.
     struct Way {
         const char* what;
         LayoutMode opensIn;
         std::vector<std::string> tile;
         std::vector<std::string> floatAgain;
+        const char* beside = nullptr; // the second output
     };
     const Way byHand{"hand", LayoutMode::Scrolling, {"window-toggle-floating"}, {"window-toggle-floating"}};
     const Way ways[] = {
@@ -370,6 +375,11 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
          {"workspace-set-layout", "scrolling"},
          {"workspace-set-layout", "stacking"}},
         {"moved", LayoutMode::Stacking, {"window-move-to-workspace", "2"}, {"window-move-to-workspace", "3"}},
+        {"swapped",
+         LayoutMode::Stacking,
+         {"workspace-swap-active-output-next"},
+         {"workspace-swap-active-output-next"},
+         "SWAP-1"},
     };
     // Three workspaces, the second one scrolling. The headless outputs are
     // numbered on: the rule names the one made, which takes it up as after
@@ -386,6 +396,30 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
         configStore().config.workspace.push_back(second);
         output.workspaceGroup->reconcileInventory();
     };
+    // The output under the pointer is the one the actions work on.
+    const auto pointAt = [&](const Output* output) {
+        ASSERT_NE(output, nullptr);
+        const wlr_box box = output->layoutBox();
+        compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    };
+    // The window opens on the first output, and the first swap starts there.
+    const auto scrollingBeside = [&](const char* name) {
+        WorkspaceConfig shown;
+        shown.output = name;
+        shown.index = 1;
+        shown.layout.mode = LayoutMode::Scrolling;
+        configStore().config.workspace.push_back(shown);
+        const test::ProcessResult created = compositor->run(
+            {BRIVELWC_BIN, "output-create", name, std::to_string(kOutputWidth) + "x" + std::to_string(kOutputHeight)});
+        ASSERT_EQ(created.status, 0) << created.out;
+        Output* side = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            side = compositor->server().outputFromName(name);
+            return side && side->workspaceGroup && side->workspaceGroup->active &&
+                   side->workspaceGroup->active->mode == LayoutMode::Scrolling;
+        }));
+        pointAt(compositor->server().outputs.front().get());
+    };
     struct End {
         nlohmann::json before; // floating, before the state
         int floating = 0;      // the floating width as it was tiled
@@ -398,6 +432,8 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
         start(way.opensIn);
         if (!compositor) return end;
         threeWorkspaces();
+        if (way.beside) scrollingBeside(way.beside);
+        if (HasFatalFailure()) return end;
         View* view = open();
         if (!view) return end;
         if (hand) {
@@ -412,6 +448,9 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
         end.floating = windowOf(view)["w"];
         action(way.tile);
         EXPECT_TRUE(compositor->dispatchUntil([&] { return view->tiled; }));
+        // A swap leaves the window on the other output: the pointer goes
+        // on with it there.
+        if (way.beside) pointAt(view->currentOutput());
         settle(view);
         end.tiled = windowOf(view);
         action(c.toggle);

@@ -67,11 +67,13 @@ void rebuild(Workspace& workspace, const Contents& contents) {
         for (const LayoutMember& member : members)
             workspace.layout->insertView(member.view, static_cast<int>(workspace.layout->columns().size()));
     }
+    // A window the stacking layout floated is tiled here as a hand tiles it,
+    // keeping a maximize; the others float where they floated.
     for (View* view : contents.floating) {
         if (workspace.mode == LayoutMode::Stacking || !view->stackingFloat)
             view->restoreFloatingPosition(true);
         else
-            view->setFloating(false, View::Focus::Keep);
+            workspace.tileStackingFloat(*view);
     }
 }
 

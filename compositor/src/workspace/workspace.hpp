@@ -162,8 +162,10 @@ public:
     void syncViewPresentation(View* view);
     wlr_box tiledTargetBox(const View* view, const wlr_box& area, const Layout* from = nullptr) const;
     wlr_box presentedTiledBox(const View* view, const Layout* from = nullptr) const;
-    // A copy of the layout with the same windows in the same places; null
-    // (and logged) when the layout cannot be rebuilt from its capture.
+    // A copy of the layout with the same windows in the same slots, not
+    // arranged: one rebuilt from a capture has no places yet (the strip's
+    // copy keeps those it had); null (and logged) when the layout cannot be
+    // rebuilt from its capture.
     std::unique_ptr<Layout> previewLayout() const;
     // A copy of the layout arranged in the tiled area as it is now; null when
     // the layout cannot be previewed. The live layout and the windows are
@@ -172,7 +174,7 @@ public:
     // The tile a window gets in a preview of the layout that takes it in
     // where attaching puts it (insertAttached), its column at the full width
     // when `maximized`, arranged in `area`; `joined` tells whether it joined
-    // the column `name` names. Empty without a preview.
+    // the column `name` names. Empty without a preview or a tiled area.
     struct PreviewTile {
         LayoutSize size;
         bool joined = false;

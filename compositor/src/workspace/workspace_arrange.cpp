@@ -79,11 +79,6 @@ std::unique_ptr<Layout> Workspace::previewLayout() const {
         kLog.error("failed to restore layout preview");
         return nullptr;
     }
-    // The capture keeps no places: arranged in the tiled area, as the layout
-    // was, the copy has its tiles where the layout has them (a split toward
-    // the pointer asks where they are).
-    const wlr_box area = usableArea();
-    if (area.width >= 1 && area.height >= 1) copy->arrange(applyLayoutStruts(area, config.struts));
     return copy;
 }
 
@@ -99,7 +94,10 @@ std::optional<Workspace::PreviewTile> Workspace::previewAttachedTile(View* view,
                                                                      std::optional<std::string_view> name,
                                                                      std::optional<int32_t> order,
                                                                      bool maximized) const {
-    std::unique_ptr<Layout> preview = previewLayout();
+    // The capture keeps no places: arranged in the tiled area, the preview
+    // has its tiles where the layout has them, which a split toward the
+    // pointer asks.
+    std::unique_ptr<Layout> preview = previewArrangedLayout();
     if (!preview) return std::nullopt;
     // Taken in where the mapping will put it, then maximized as the mapping
     // maximizes a tile: its column at the full width.
