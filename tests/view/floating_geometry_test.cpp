@@ -152,6 +152,37 @@ TEST(FloatingGeometry, ARememberedPositionScalesWithTheArea) {
     EXPECT_EQ(*restored, (FloatingPoint{1280, 720}));
 }
 
+TEST(FloatingGeometry, ABoxToComeBackToIsCarriedToAnotherAreaAsAPlaceIs) {
+    const wlr_box left{0, 0, 1280, 720};
+    const wlr_box right{1280, 0, 1600, 1000};
+    struct Case {
+        const char* what;
+        RestoreBox box;
+        wlr_box from;
+        wlr_box to;
+        int32_t titleBar;
+        RestoreBox carried;
+    };
+    const Case cases[] = {
+        {"the same fractions", {true, 100, 290, 600, 400}, left, right, 0, {true, 1405, 403, 600, 400}},
+        {"and back", {true, 1405, 403, 600, 400}, right, left, 0, {true, 100, 290, 600, 400}},
+        // On a smaller area the far edge keeps its grab margin of 75.
+        {"kept grabbable", {true, 1200, 660, 400, 300}, left, {0, 0, 640, 360}, 0, {true, 565, 285, 400, 300}},
+        {"the title bar on the area", {true, 100, 0, 600, 400}, left, right, 24, {true, 1405, 24, 600, 400}},
+        {"an invalid box", {false, 100, 290, 600, 400}, left, right, 0, {false, 100, 290, 600, 400}},
+        {"an empty area", {true, 100, 290, 600, 400}, left, {1280, 0, 0, 1000}, 0, {true, 100, 290, 600, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RestoreBox out = carriedRestoreBox(c.box, c.from, c.to, c.titleBar);
+        EXPECT_EQ(out.valid, c.carried.valid);
+        EXPECT_EQ(out.x, c.carried.x);
+        EXPECT_EQ(out.y, c.carried.y);
+        EXPECT_EQ(out.width, c.carried.width);
+        EXPECT_EQ(out.height, c.carried.height);
+    }
+}
+
 TEST(FloatingGeometry, ASizeRequestRetiresOnceItsSerialIsAcknowledged) {
     FloatingGeometry geometry;
     EXPECT_EQ(geometry.retireSizeRequestIfSettled(5), (std::pair<bool, bool>{true, false}));

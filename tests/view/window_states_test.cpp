@@ -342,7 +342,8 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
 // before the state, or maximizes a window that had none. Floated again (its
 // workspace back to stacking, moved on to a stacking workspace, swapped
 // back, or by hand), a window the toggle left unmaximized takes back the
-// floating size it had before the state. By hand the window of the last row
+// floating box it had before the state: a swap carries the box it goes
+// back to to the other output and home again. By hand the window of the last row
 // floats plainly: a half of the output is a stacking workspace's.
 TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
     struct Case {
@@ -488,7 +489,7 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
                 << end.toggled.dump();
             EXPECT_EQ(end.floatedAgain["floating"], true);
             if (end.toggled["maximized"] == false) {
-                for (const char* key : {"w", "h"})
+                for (const char* key : {"x", "y", "w", "h"})
                     EXPECT_EQ(end.floatedAgain[key], end.before[key])
                         << key << " floated again: " << end.floatedAgain.dump() << "\nbefore: " << end.before.dump();
             }

@@ -169,6 +169,14 @@ std::optional<FloatingPoint> FloatingGeometry::restoredOrigin(const wlr_box& are
                          area.y + static_cast<int32_t>(std::lround(area.height * positionFraction.fy))};
 }
 
+RestoreBox carriedRestoreBox(const RestoreBox& box, const wlr_box& from, const wlr_box& to, int32_t titleBar) {
+    if (!box.valid || !hasArea(from) || !hasArea(to)) return box;
+    FloatingGeometry place;
+    place.rememberPositionFraction({box.x, box.y}, from);
+    const FloatingPoint origin = grabbableOrigin(*place.restoredOrigin(to), box.width, box.height, to, titleBar);
+    return {true, origin.x, origin.y, box.width, box.height};
+}
+
 std::pair<bool, bool> FloatingGeometry::retireSizeRequestIfSettled(uint32_t ackedSerial) {
     if (!sizeRequestPending) return {true, false};
     if (static_cast<int32_t>(ackedSerial - sizeRequestSerial) < 0) return {false, true};

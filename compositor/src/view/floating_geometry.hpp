@@ -97,4 +97,10 @@ struct FloatingGeometry {
     }
 };
 
+// A box to come back to, carried to another area as a floating window's
+// place is: its origin at the same fraction of the area, kept grabbable
+// there, its size as it was. An invalid box, or one of two areas without
+// width or height, stays as it is.
+RestoreBox carriedRestoreBox(const RestoreBox& box, const wlr_box& from, const wlr_box& to, int32_t titleBar);
+
 } // namespace halvoren

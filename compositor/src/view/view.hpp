@@ -523,6 +523,10 @@ public:
     // Clips the window's own surfaces (not its popups), in surface coordinates.
     void setSurfaceTreeClip(const wlr_box* clip);
     void rememberFloatingPosition();
+    // The window goes from one output's usable area to another's: the boxes
+    // it goes back to when a maximize, fullscreen or a region ends go with
+    // it, as its place does (carriedRestoreBox).
+    void carrySavedBoxes(const wlr_box& from, const wlr_box& to);
     // Back to the remembered fractions of the (new) usable area, clamped;
     // with `reRemember` the fractions are taken again afterwards.
     void restoreFloatingPosition(bool reRemember);

@@ -166,6 +166,14 @@ void View::restoreFloatingPosition(bool reRemember) {
     if (reRemember) rememberFloatingPosition();
 }
 
+void View::carrySavedBoxes(const wlr_box& from, const wlr_box& to) {
+    if (wlr_box_equal(&from, &to)) return;
+    const int32_t bar = titleBarHeight();
+    const auto carry = [&](RestoreBox& box) { box = carriedRestoreBox(box, from, to, bar); };
+    floating_.remapRestoreBoxes(carry);
+    region_.remapRestoreBox(carry);
+}
+
 // Keyboard moves -------------------------------------------------------------
 
 bool View::centerFloating() {

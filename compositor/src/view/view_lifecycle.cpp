@@ -135,6 +135,9 @@ void View::setWorkspace(Workspace* target, bool attach, LayoutAttachOrigin origi
         if (target == workspace) return;
         // Halves and quarters are a stacking workspace's.
         if (target->mode != LayoutMode::Stacking) clearRegionState();
+        // On another output, before the new workspace's layout may take the
+        // window in with its maximize.
+        if (old && oldOutput != &target->group->output) carrySavedBoxes(old->usableArea(), target->usableArea());
         // The old workspace may go away with its last window; its output stays.
         if (old) {
             workspace = nullptr;

@@ -379,6 +379,11 @@ public:
     }
     // The region's box after a change of the usable area.
     void refit(const wlr_box& box) { regionBox_ = box; }
+    // The box to go back to, handed to `remap` to be moved to another area.
+    template <typename Remap>
+    void remapRestoreBox(Remap&& remap) {
+        remap(regionRestore_);
+    }
     void clear() {
         regionActive_ = false;
         forgetBoxes();

@@ -60,7 +60,9 @@ void Workspace::transferTo(WorkspaceGroup& target) {
     endLayoutMotion();
     discardCloseSnapshots();
     // Floating windows keep their places relative to the usable area, which
-    // is the target output's once the trees have moved.
+    // is the target output's once the trees have moved; so do the boxes
+    // they go back to.
+    const wlr_box from = usableArea();
     for (View* view : views) {
         view->cancelPositionAnimation();
         view->rememberFloatingPosition();
@@ -73,7 +75,11 @@ void Workspace::transferTo(WorkspaceGroup& target) {
     if (rootTree && target.output.workspaceTree) wlr_scene_node_reparent(&rootTree->node, target.output.workspaceTree);
     if (fullscreenTree && target.output.fullscreenTree)
         wlr_scene_node_reparent(&fullscreenTree->node, target.output.fullscreenTree);
-    for (View* view : views) view->restoreFloatingPosition(true);
+    const wlr_box to = usableArea();
+    for (View* view : views) {
+        view->carrySavedBoxes(from, to);
+        view->restoreFloatingPosition(true);
+    }
     for (const auto& entry : server.views->entries()) {
         View* view = entry.get();
         if (!view || view->placementRoot()->workspace != this) continue;
