@@ -51,6 +51,30 @@ std::vector<std::string> foot(std::vector<std::string> extra = {}) {
     return argv;
 }
 
+// A state a floating window is put into before it is tiled.
+struct FloatingStateCase {
+    const char* what;
+    std::vector<std::string> state;  // puts the floating window into it
+    std::vector<std::string> toggle; // the one more toggle on the tile
+    bool byHandToo;                  // a scrolling workspace has the state
+};
+
+// A way into the strip and out of it again.
+struct TilingWay {
+    const char* what;
+    LayoutMode opensIn;
+    std::vector<std::string> tile;
+    std::vector<std::string> floatAgain;
+    const char* beside = nullptr; // the second output
+};
+
+// The window's entry at each end of one way there and back.
+struct TilingEnds {
+    nlohmann::json before; // floating, before the state
+    int floating = 0;      // the floating width as it was tiled
+    nlohmann::json tiled, toggled, floatedAgain;
+};
+
 class WindowStates : public ::testing::Test {
 protected:
     void start(LayoutMode mode, const std::function<void(Config&)>& tweak = {}) {
@@ -121,6 +145,90 @@ protected:
             ->run(
                 {"wtype", "-s", "1500", "-M", "logo", "-P", key, "-s", std::to_string(holdMs), "-p", key, "-m", "logo"})
             .status;
+    }
+
+    // Three workspaces, the second one scrolling. The headless outputs are
+    // numbered on: the rule names the one made, which takes it up as after
+    // a reload.
+    void useThreeWorkspaces() {
+        Output& output = *compositor->server().outputs.front();
+        OutputRule rule;
+        rule.name = output.wlrOutput->name;
+        rule.workspaces = OutputRule::Workspaces{uint64_t{3}};
+        configStore().config.output.push_back(rule);
+        WorkspaceConfig second;
+        second.index = 2;
+        second.layout.mode = LayoutMode::Scrolling;
+        configStore().config.workspace.push_back(second);
+        output.workspaceGroup->reconcileInventory();
+    }
+
+    // The output under the pointer is the one the actions work on.
+    void pointAt(const Output* output) {
+        ASSERT_NE(output, nullptr);
+        const wlr_box box = output->layoutBox();
+        compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    }
+
+    // A second output of the same size, whose shown workspace scrolls. The
+    // pointer stays on the first: the window opens there, and the first
+    // swap starts there.
+    void openScrollingOutput(const char* name) {
+        WorkspaceConfig shown;
+        shown.output = name;
+        shown.index = 1;
+        shown.layout.mode = LayoutMode::Scrolling;
+        configStore().config.workspace.push_back(shown);
+        const test::ProcessResult created = compositor->run(
+            {BRIVELWC_BIN, "output-create", name, std::to_string(kOutputWidth) + "x" + std::to_string(kOutputHeight)});
+        ASSERT_EQ(created.status, 0) << created.out;
+        Output* side = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            side = compositor->server().outputFromName(name);
+            return side && side->workspaceGroup && side->workspaceGroup->active &&
+                   side->workspaceGroup->active->mode == LayoutMode::Scrolling;
+        }));
+        pointAt(compositor->server().outputs.front().get());
+    }
+
+    // On a compositor of its own: a window opened (and floated, by hand),
+    // put into the state, tiled the way given, toggled once more and floated
+    // again, with its entry at each end.
+    TilingEnds tileAndFloatAgain(const FloatingStateCase& c, const TilingWay& way, bool byHand) {
+        TilingEnds end;
+        compositor.reset();
+        start(way.opensIn);
+        if (!compositor) return end;
+        useThreeWorkspaces();
+        if (way.beside) openScrollingOutput(way.beside);
+        if (HasFatalFailure()) return end;
+        View* view = open();
+        if (!view) return end;
+        if (byHand) {
+            action({"window-toggle-floating"});
+            settle(view);
+        }
+        end.before = windowOf(view);
+        if (!byHand || c.byHandToo) {
+            action(c.state);
+            settle(view);
+        }
+        end.floating = windowOf(view)["w"];
+        action(way.tile);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return view->tiled; }));
+        // A swap leaves the window on the other output: the pointer goes
+        // on with it there.
+        if (way.beside) pointAt(view->currentOutput());
+        settle(view);
+        end.tiled = windowOf(view);
+        action(c.toggle);
+        settle(view);
+        end.toggled = windowOf(view);
+        action(way.floatAgain);
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
+        settle(view);
+        end.floatedAgain = windowOf(view);
+        return end;
     }
 
     std::unique_ptr<LiveCompositor> compositor;
@@ -331,6 +439,29 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
     EXPECT_TRUE(second->tiled);
 }
 
+// One way's ends against those by hand, as the test below says.
+void expectTiledAsByHand(const TilingEnds& end, const TilingEnds& hand) {
+    const int full = kOutputWidth - 20;
+    EXPECT_EQ(end.tiled["floating"], false);
+    EXPECT_EQ(end.tiled["region"], nullptr);
+    for (const char* key : {"floating", "maximized", "maximized_to_edges", "region", "h"})
+        EXPECT_EQ(end.tiled[key], hand.tiled[key]) << key << "\n"
+                                                   << end.tiled.dump() << "\nhand: " << hand.tiled.dump();
+    for (const char* key : {"maximized", "maximized_to_edges"}) EXPECT_EQ(end.toggled[key], hand.toggled[key]) << key;
+    const int tiled = end.tiled["maximized_to_edges"] == true ? kOutputWidth
+                      : end.tiled["maximized"] == true        ? full
+                                                              : end.floating;
+    EXPECT_EQ(end.tiled["w"], tiled) << end.tiled.dump();
+    EXPECT_EQ(end.toggled["w"], end.toggled["maximized"] == true ? full : end.before["w"].get<int>())
+        << end.toggled.dump();
+    EXPECT_EQ(end.floatedAgain["floating"], true);
+    if (end.toggled["maximized"] == false) {
+        for (const char* key : {"x", "y", "w", "h"})
+            EXPECT_EQ(end.floatedAgain[key], end.before[key])
+                << key << " floated again: " << end.floatedAgain.dump() << "\nbefore: " << end.before.dump();
+    }
+}
+
 // A floating window in a state (maximized, maximized to the edges, in a
 // half of the output) comes into the strip the same way whether its
 // workspace leaves the stacking layout, an action moves it from a stacking
@@ -346,31 +477,17 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
 // back to to the other output and home again. By hand the window of the last row
 // floats plainly: a half of the output is a stacking workspace's.
 TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> state;  // puts the floating window into it
-        std::vector<std::string> toggle; // the one more toggle on the tile
-        bool byHandToo;                  // a scrolling workspace has the state
-    };
-    const Case cases[] = {
+    const FloatingStateCase cases[] = {
         {"maximized", {"window-toggle-maximize"}, {"window-toggle-maximize"}, true},
         {"maximized to the edges", {"window-toggle-maximize-to-edges"}, {"window-toggle-maximize-to-edges"}, true},
         {"in a region", {"window-set-region", "left"}, {"window-toggle-maximize"}, false},
     };
-    // The ways into the strip and out of it again. Moving goes from the
-    // first workspace (stacking) to the second (scrolling), then on to the
-    // third (stacking); swapping trades the first workspace's windows with
-    // those of a second output of the same size, whose shown workspace
-    // scrolls, and back.
-    struct Way {
-        const char* what;
-        LayoutMode opensIn;
-        std::vector<std::string> tile;
-        std::vector<std::string> floatAgain;
-        const char* beside = nullptr; // the second output
-    };
-    const Way byHand{"hand", LayoutMode::Scrolling, {"window-toggle-floating"}, {"window-toggle-floating"}};
-    const Way ways[] = {
+    // Moving goes from the first workspace (stacking) to the second
+    // (scrolling), then on to the third (stacking); swapping trades the
+    // first workspace's windows with those of a second output of the same
+    // size, whose shown workspace scrolls, and back.
+    const TilingWay byHand{"hand", LayoutMode::Scrolling, {"window-toggle-floating"}, {"window-toggle-floating"}};
+    const TilingWay ways[] = {
         {"stacking left",
          LayoutMode::Stacking,
          {"workspace-set-layout", "scrolling"},
@@ -382,117 +499,16 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
          {"workspace-swap-active-output-next"},
          "SWAP-1"},
     };
-    // Three workspaces, the second one scrolling. The headless outputs are
-    // numbered on: the rule names the one made, which takes it up as after
-    // a reload.
-    const auto threeWorkspaces = [&] {
-        Output& output = *compositor->server().outputs.front();
-        OutputRule rule;
-        rule.name = output.wlrOutput->name;
-        rule.workspaces = OutputRule::Workspaces{uint64_t{3}};
-        configStore().config.output.push_back(rule);
-        WorkspaceConfig second;
-        second.index = 2;
-        second.layout.mode = LayoutMode::Scrolling;
-        configStore().config.workspace.push_back(second);
-        output.workspaceGroup->reconcileInventory();
-    };
-    // The output under the pointer is the one the actions work on.
-    const auto pointAt = [&](const Output* output) {
-        ASSERT_NE(output, nullptr);
-        const wlr_box box = output->layoutBox();
-        compositor->server().cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    };
-    // The window opens on the first output, and the first swap starts there.
-    const auto scrollingBeside = [&](const char* name) {
-        WorkspaceConfig shown;
-        shown.output = name;
-        shown.index = 1;
-        shown.layout.mode = LayoutMode::Scrolling;
-        configStore().config.workspace.push_back(shown);
-        const test::ProcessResult created = compositor->run(
-            {BRIVELWC_BIN, "output-create", name, std::to_string(kOutputWidth) + "x" + std::to_string(kOutputHeight)});
-        ASSERT_EQ(created.status, 0) << created.out;
-        Output* side = nullptr;
-        ASSERT_TRUE(compositor->dispatchUntil([&] {
-            side = compositor->server().outputFromName(name);
-            return side && side->workspaceGroup && side->workspaceGroup->active &&
-                   side->workspaceGroup->active->mode == LayoutMode::Scrolling;
-        }));
-        pointAt(compositor->server().outputs.front().get());
-    };
-    struct End {
-        nlohmann::json before; // floating, before the state
-        int floating = 0;      // the floating width as it was tiled
-        nlohmann::json tiled, toggled, floatedAgain;
-    };
-    auto tileAgain = [&](const Case& c, const Way& way) {
-        End end;
-        const bool hand = &way == &byHand;
-        compositor.reset();
-        start(way.opensIn);
-        if (!compositor) return end;
-        threeWorkspaces();
-        if (way.beside) scrollingBeside(way.beside);
-        if (HasFatalFailure()) return end;
-        View* view = open();
-        if (!view) return end;
-        if (hand) {
-            action({"window-toggle-floating"});
-            settle(view);
-        }
-        end.before = windowOf(view);
-        if (!hand || c.byHandToo) {
-            action(c.state);
-            settle(view);
-        }
-        end.floating = windowOf(view)["w"];
-        action(way.tile);
-        EXPECT_TRUE(compositor->dispatchUntil([&] { return view->tiled; }));
-        // A swap leaves the window on the other output: the pointer goes
-        // on with it there.
-        if (way.beside) pointAt(view->currentOutput());
-        settle(view);
-        end.tiled = windowOf(view);
-        action(c.toggle);
-        settle(view);
-        end.toggled = windowOf(view);
-        action(way.floatAgain);
-        EXPECT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
-        settle(view);
-        end.floatedAgain = windowOf(view);
-        return end;
-    };
-    const int full = kOutputWidth - 20;
-    for (const Case& c : cases) {
+    for (const FloatingStateCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const End hand = tileAgain(c, byHand);
+        const TilingEnds hand = tileAndFloatAgain(c, byHand, true);
         if (HasFatalFailure() || IsSkipped()) return;
-        std::vector<std::pair<const Way*, End>> ends{{&byHand, hand}};
-        for (const Way& way : ways) ends.emplace_back(&way, tileAgain(c, way));
+        std::vector<std::pair<const TilingWay*, TilingEnds>> ends{{&byHand, hand}};
+        for (const TilingWay& way : ways) ends.emplace_back(&way, tileAndFloatAgain(c, way, false));
         for (const auto& [way, end] : ends) {
             SCOPED_TRACE(way->what);
             ASSERT_FALSE(end.tiled.is_null());
-            EXPECT_EQ(end.tiled["floating"], false);
-            EXPECT_EQ(end.tiled["region"], nullptr);
-            for (const char* key : {"floating", "maximized", "maximized_to_edges", "region", "h"})
-                EXPECT_EQ(end.tiled[key], hand.tiled[key])
-                    << key << "\n"
-                    << way->what << ": " << end.tiled.dump() << "\nhand: " << hand.tiled.dump();
-            for (const char* key : {"maximized", "maximized_to_edges"})
-                EXPECT_EQ(end.toggled[key], hand.toggled[key]) << key;
-            const int tiled = end.tiled["maximized_to_edges"] == true ? kOutputWidth
-                              : end.tiled["maximized"] == true        ? full
-                                                                      : end.floating;
-            EXPECT_EQ(end.tiled["w"], tiled) << end.tiled.dump();
-            EXPECT_EQ(end.toggled["w"], end.toggled["maximized"] == true ? full : end.before["w"].get<int>())
-                << end.toggled.dump();
-            EXPECT_EQ(end.floatedAgain["floating"], true);
-            if (end.toggled["maximized"] == false) {
-                for (const char* key : {"x", "y", "w", "h"})
-                    EXPECT_EQ(end.floatedAgain[key], end.before[key])
-                        << key << " floated again: " << end.floatedAgain.dump() << "\nbefore: " << end.before.dump();
-            }
+            expectTiledAsByHand(end, hand);
         }
     }
 }
