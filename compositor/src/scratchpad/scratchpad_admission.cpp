@@ -112,7 +112,6 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
         shown->updateVrr();
         shown->updateHdr();
     }
-    host_.scheduleWindowsEvent();
     if (admission == Admission::Manual || (activated && !presents(*target, view))) host_.refocusOutput(refocusOutput);
     return true;
 }

@@ -131,7 +131,6 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
         scratchpadOutput->updateVrr();
         scratchpadOutput->updateHdr();
     }
-    host_.scheduleWindowsEvent();
     if (focus) host_.focusWindow(view, FocusReason::Startup);
     return true;
 }

@@ -486,6 +486,7 @@ void View::setInScratchpad(bool member) {
     // A scratchpad member's border and state rules are its own.
     setBorderFocused(borderFocused_);
     refreshStateRuleEffects();
+    if (mapped) announce(StateChange::Listed);
 }
 
 wlr_scene_tree* View::homeTree() const {
