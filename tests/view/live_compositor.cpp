@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -19,15 +20,21 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_xdg_shell.h>
+#include <wlr/util/box.h>
 }
 
+#include "app/listener.hpp"
 #include "config/config_store.hpp"
 #include "input/seat.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
+#include "workspace/workspace.hpp"
 
 // Every program linking this fixture runs the server's renderer and text:
 // Mesa, fontconfig and pango keep allocations until exit, and wlroots never
@@ -105,6 +112,29 @@ std::vector<pid_t> ownChildren() {
     }
     return children;
 }
+
+// Waits for one frame of an output: done once the output has handled it, or
+// has gone.
+class FrameWatch {
+public:
+    explicit FrameWatch(wlr_output* output) {
+        frame_.connect<&FrameWatch::handleFrame>(&output->events.frame, this);
+        destroy_.connect<&FrameWatch::handleFrame>(&output->events.destroy, this);
+    }
+    bool done() const { return done_; }
+
+private:
+    // Linked after the output's own listener, this runs once its frame has.
+    void handleFrame() {
+        done_ = true;
+        frame_.disconnect();
+        destroy_.disconnect();
+    }
+
+    Listener frame_;
+    Listener destroy_;
+    bool done_ = false;
+};
 
 std::optional<int> reaped(pid_t pid) {
     int status = 0;
@@ -218,6 +248,37 @@ bool LiveCompositor::dispatchQueued(int timeoutMs) {
         return false;
     }
     return true;
+}
+
+bool LiveCompositor::dispatchFrame(int timeoutMs) {
+    std::vector<std::unique_ptr<FrameWatch>> watches;
+    for (const auto& output : server_->outputs) {
+        if (!output->wlrOutput || !output->wlrOutput->enabled) continue;
+        watches.push_back(std::make_unique<FrameWatch>(output->wlrOutput));
+        wlr_output_schedule_frame(output->wlrOutput);
+    }
+    return dispatchUntil([&] { return std::ranges::all_of(watches, &FrameWatch::done); }, timeoutMs);
+}
+
+bool LiveCompositor::settle(const Workspace& workspace, int timeoutMs) {
+    return dispatchQueued(timeoutMs) && dispatchUntil([&] { return arrangedAndStill(workspace); }, timeoutMs);
+}
+
+bool LiveCompositor::roundTrip(const View& view, int timeoutMs) {
+    if (!view.toplevel || !view.toplevel->base->initialized) return false;
+    const uint32_t serial = wlr_xdg_surface_schedule_configure(view.toplevel->base);
+    return dispatchUntil([&] { return view.configureSettled(serial); }, timeoutMs);
+}
+
+bool arrangedAndStill(const Workspace& workspace) {
+    if (workspace.arrangePending || workspace.switching || workspace.layoutMotionActive()) return false;
+    if (workspace.active) {
+        const wlr_box area = workspace.usableArea();
+        if (!wlr_box_equal(&area, &workspace.arrangedArea)) return false;
+    }
+    return std::ranges::none_of(workspace.views, [](const View* view) {
+        return view && view->mapped && (view->hasActiveAnimations() || view->sizePresentationActive());
+    });
 }
 
 pid_t LiveCompositor::spawn(const std::vector<std::string>& argv, const std::string& outputPath) {
