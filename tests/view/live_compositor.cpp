@@ -264,6 +264,11 @@ bool LiveCompositor::settle(const Workspace& workspace, int timeoutMs) {
     return dispatchQueued(timeoutMs) && dispatchUntil([&] { return arrangedAndStill(workspace); }, timeoutMs);
 }
 
+bool LiveCompositor::settle(const View& view, int timeoutMs) {
+    if (view.workspace && !settle(*view.workspace, timeoutMs)) return false;
+    return dispatchUntil([&] { return !view.configureOutstanding(); }, timeoutMs);
+}
+
 bool LiveCompositor::roundTrip(const View& view, int timeoutMs) {
     if (!view.toplevel || !view.toplevel->base->initialized) return false;
     const uint32_t serial = wlr_xdg_surface_schedule_configure(view.toplevel->base);

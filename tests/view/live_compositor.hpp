@@ -53,6 +53,10 @@ public:
     // workspace is arranged and still (arrangedAndStill); false after the
     // deadline.
     bool settle(const Workspace& workspace, int timeoutMs = 30000);
+    // The same for the window's workspace (when it has one), and until the
+    // window's client has committed the last configure it was sent: where
+    // the window is and the size it is drawn at.
+    bool settle(const View& view, int timeoutMs = 30000);
     // Sends the window's client a configure of the state it has and runs the
     // loop until the client has committed it: whatever was sent to the
     // client before has reached it and been handled. False after the

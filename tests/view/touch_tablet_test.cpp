@@ -114,13 +114,6 @@ protected:
 
     View* openFoot() { return compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=500x400"}); }
 
-    // Until the window's workspace is arranged and still and the client has
-    // drawn the size it was given: where the window is, and how big.
-    bool settled(const View& view) {
-        return view.workspace && compositor->settle(*view.workspace) &&
-               compositor->dispatchUntil([&] { return !view.configureOutstanding(); });
-    }
-
     // weston's tablet demo, once it has been told of the tablet.
     View* openTabletDemo(const std::string& log) {
         View* view = openLogged("weston-tablet", "Tablet Demo", log);
@@ -129,7 +122,7 @@ protected:
             ADD_FAILURE() << test::readFile(log);
             return nullptr;
         }
-        return settled(*view) ? view : nullptr;
+        return compositor->settle(*view) ? view : nullptr;
     }
 
     bool waitForLog(const std::string& log, const std::function<bool(const std::string&)>& condition) {
@@ -151,7 +144,7 @@ TEST_F(TouchAndTablets, ATouchReachesTheClientUnderItAndFocusesItsWindow) {
     ASSERT_TRUE(touched && waitForTouchObject(*touched));
     View* other = openFoot();
     ASSERT_TRUE(other && compositor->dispatchUntil([&] { return compositor->focusedView() == other; }));
-    ASSERT_TRUE(settled(*touched));
+    ASSERT_TRUE(compositor->settle(*touched));
 
     const auto [cx, cy] = centreOf(*touched);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
@@ -173,7 +166,7 @@ TEST_F(TouchAndTablets, ACancelEndsTheClientsTouches) {
     const std::string log = dir.file("simple-touch.log");
     View* touched = openLogged("weston-simple-touch", "simple-touch", log);
     ASSERT_TRUE(touched && waitForTouchObject(*touched));
-    ASSERT_TRUE(settled(*touched));
+    ASSERT_TRUE(compositor->settle(*touched));
     const auto [cx, cy] = centreOf(*touched);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
     screen.down(0, fx, fy);
@@ -382,7 +375,7 @@ TEST_F(TouchAndTablets, APenOverASurfaceWithoutTabletSupportDrivesThePointer) {
     TestTablet tablet(server(), "test tablet");
     const std::string log = dir.file("foot.log");
     View* view = openLogged("foot", "foot", log);
-    ASSERT_TRUE(view && settled(*view));
+    ASSERT_TRUE(view && compositor->settle(*view));
 
     const auto [cx, cy] = centreOf(*view);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
@@ -472,7 +465,7 @@ TEST_F(TouchAndTablets, ATabletFollowsTheFocusedWindowOrOutputWhenAsked) {
     TestTablet tablet(server(), "test tablet");
     View* view = openFoot();
     ASSERT_TRUE(view && compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
-    ASSERT_TRUE(settled(*view));
+    ASSERT_TRUE(compositor->settle(*view));
     Config::Input::Tablet& settings = configStore().config.input.tablet;
 
     settings.mapToFocusedWindow = true;
