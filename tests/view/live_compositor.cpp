@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -87,8 +88,9 @@ pid_t launch(const std::vector<std::string>& argv, const std::string& outputPath
 // spawn action, autostart) besides the clients a test started.
 int liveCompositors = 0;
 
-std::vector<pid_t> ownChildren() {
-    std::vector<pid_t> children;
+// The children of this process, with the state letter of each.
+std::vector<std::pair<pid_t, char>> ownChildrenWithStates() {
+    std::vector<std::pair<pid_t, char>> children;
     const std::string self = std::to_string(getpid());
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -108,8 +110,14 @@ std::vector<pid_t> ownChildren() {
         std::istringstream rest(stat.substr(commEnd + 1));
         std::string state, parent;
         rest >> state >> parent;
-        if (parent == self) children.push_back(pid_t(std::stoi(name)));
+        if (parent == self) children.emplace_back(pid_t(std::stoi(name)), state.empty() ? '?' : state[0]);
     }
+    return children;
+}
+
+std::vector<pid_t> ownChildren() {
+    std::vector<pid_t> children;
+    for (const auto& [pid, state] : ownChildrenWithStates()) children.push_back(pid);
     return children;
 }
 
@@ -283,6 +291,12 @@ bool arrangedAndStill(const Workspace& workspace) {
     }
     return std::ranges::none_of(workspace.views, [](const View* view) {
         return view && view->mapped && (view->hasActiveAnimations() || view->sizePresentationActive());
+    });
+}
+
+bool LiveCompositor::startedProgramsEnded() const {
+    return std::ranges::all_of(ownChildrenWithStates(), [this](const std::pair<pid_t, char>& child) {
+        return child.second == 'Z' || std::ranges::find(clients_, child.first) != clients_.end();
     });
 }
 

@@ -69,6 +69,10 @@ public:
     // The exit status of a started client once it has ended (128 + signal
     // when killed); nothing while it runs.
     std::optional<int> exitStatus(pid_t pid);
+    // Whether every program the compositor started itself (a spawn action,
+    // autostart, a scratchpad's command) has ended: none of the children of
+    // this process but the started clients runs.
+    bool startedProgramsEnded() const;
     // Kills a started client at once and waits for it.
     void kill(pid_t pid);
     // Runs a client program to its end while the loop runs; the exit status
