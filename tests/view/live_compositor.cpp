@@ -300,6 +300,10 @@ bool LiveCompositor::startedProgramsEnded() const {
     });
 }
 
+bool LiveCompositor::settlePrograms(int timeoutMs) {
+    return dispatchQueued(timeoutMs) && dispatchUntil([this] { return startedProgramsEnded(); }, timeoutMs);
+}
+
 pid_t LiveCompositor::spawn(const std::vector<std::string>& argv, const std::string& outputPath) {
     const pid_t pid = launch(argv, outputPath);
     clients_.push_back(pid);

@@ -73,6 +73,9 @@ public:
     // autostart, a scratchpad's command) has ended: none of the children of
     // this process but the started clients runs.
     bool startedProgramsEnded() const;
+    // Runs the event loop until the work queued so far has run and every
+    // program the compositor started has ended; false after the deadline.
+    bool settlePrograms(int timeoutMs = 30000);
     // Kills a started client at once and waits for it.
     void kill(pid_t pid);
     // Runs a client program to its end while the loop runs; the exit status

@@ -542,18 +542,14 @@ TEST_F(Scratchpads, AnEmptyScratchpadRunsItsCommandAtMostOnceInTenSeconds) {
     EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
     EXPECT_TRUE(scratchpads().findScratchpad("empty")->visible);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return runs() == 1; }));
+    EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
+    EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
     // Whatever the toggles started has run to its end.
-    auto launchesDone = [&] {
-        return compositor->dispatchQueued() &&
-               compositor->dispatchUntil([&] { return compositor->startedProgramsEnded(); });
-    };
-    EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
-    EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
-    ASSERT_TRUE(launchesDone());
+    ASSERT_TRUE(compositor->settlePrograms());
     EXPECT_EQ(runs(), 1u);
     // A scratchpad without a command runs nothing.
     EXPECT_EQ(act({"scratchpad-toggle", "notes"}), "");
-    ASSERT_TRUE(launchesDone());
+    ASSERT_TRUE(compositor->settlePrograms());
     EXPECT_EQ(runs(), 1u);
 }
 
