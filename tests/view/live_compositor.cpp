@@ -30,6 +30,7 @@ extern "C" {
 #include "app/listener.hpp"
 #include "config/config_store.hpp"
 #include "input/seat.hpp"
+#include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -275,6 +276,10 @@ bool LiveCompositor::settle(const Workspace& workspace, int timeoutMs) {
 bool LiveCompositor::settle(const View& view, int timeoutMs) {
     if (view.workspace && !settle(*view.workspace, timeoutMs)) return false;
     return dispatchUntil([&] { return !view.configureOutstanding(); }, timeoutMs);
+}
+
+bool LiveCompositor::eventsSent(int timeoutMs) {
+    return dispatchQueued(timeoutMs) && dispatchUntil([this] { return server_->ipc->queuedBytes() == 0; }, timeoutMs);
 }
 
 bool LiveCompositor::roundTrip(const View& view, int timeoutMs) {

@@ -57,6 +57,10 @@ public:
     // window's client has committed the last configure it was sent: where
     // the window is and the size it is drawn at.
     bool settle(const View& view, int timeoutMs = 30000);
+    // Runs the event loop until the work queued so far has run (the control
+    // socket's coalesced events among it) and the control socket has sent
+    // all it accepted to send; false after the deadline.
+    bool eventsSent(int timeoutMs = 30000);
     // Sends the window's client a configure of the state it has and runs the
     // loop until the client has committed it: whatever was sent to the
     // client before has reached it and been handled. False after the
