@@ -145,6 +145,24 @@ private:
     bool done_ = false;
 };
 
+// Tells when an xdg surface is destroyed.
+class SurfaceWatch {
+public:
+    explicit SurfaceWatch(wlr_xdg_surface* surface) {
+        destroy_.connect<&SurfaceWatch::handleDestroy>(&surface->events.destroy, this);
+    }
+    bool gone() const { return gone_; }
+
+private:
+    void handleDestroy() {
+        gone_ = true;
+        destroy_.disconnect();
+    }
+
+    Listener destroy_;
+    bool gone_ = false;
+};
+
 std::optional<int> reaped(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
@@ -284,8 +302,14 @@ bool LiveCompositor::eventsSent(int timeoutMs) {
 
 bool LiveCompositor::roundTrip(const View& view, int timeoutMs) {
     if (!view.toplevel || !view.toplevel->base->initialized) return false;
-    const uint32_t serial = wlr_xdg_surface_schedule_configure(view.toplevel->base);
-    return dispatchUntil([&] { return view.configureSettled(serial); }, timeoutMs);
+    wlr_xdg_surface* surface = view.toplevel->base;
+    const uint32_t serial = wlr_xdg_surface_schedule_configure(surface);
+    // A client that goes meanwhile takes its window with it.
+    SurfaceWatch watch(surface);
+    return dispatchUntil(
+               [&] { return watch.gone() || static_cast<int32_t>(surface->current.configure_serial - serial) >= 0; },
+               timeoutMs) &&
+           !watch.gone();
 }
 
 bool arrangedAndStill(const Workspace& workspace) {
