@@ -208,8 +208,9 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     configStore().config.general.show_cheatsheet = false;
     server_ = new Server();
     if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");
+    // Started once the outputs have drawn and the work the start queued has run.
+    if (!dispatchFrame() || !dispatchQueued()) throw std::runtime_error("the server did not settle after its start");
     ++liveCompositors;
-    dispatch(50);
 }
 
 std::string LiveCompositor::reloadWith(const std::string& text) {
