@@ -4,6 +4,7 @@
 // barrier with, and the client's report to read: what the input-capture
 // tests share.
 
+#include <csignal>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,6 +57,25 @@ protected:
     bool reported(const std::string& line) const { return count(line) > 0; }
     bool waitFor(const std::string& line, size_t times = 1) {
         return compositor->dispatchUntil([&] { return count(line) >= times; });
+    }
+    // Asks the client to disable its session (SIGUSR2) and waits for the
+    // answer, behind which whatever the compositor sent the client before
+    // has reached it and been reported; with `again` it then enables the
+    // session again (SIGUSR1) and waits for that answer too.
+    bool answered(bool again = false) {
+        const size_t disabled = startingWith("disable "), enabled = startingWith("enabled ");
+        ::kill(client, SIGUSR2);
+        if (!compositor->dispatchUntil([&] { return startingWith("disable ") > disabled; })) return false;
+        if (!again) return true;
+        ::kill(client, SIGUSR1);
+        return compositor->dispatchUntil([&] { return startingWith("enabled ") > enabled; });
+    }
+    // How many lines of the report begin with `prefix`.
+    size_t startingWith(const std::string& prefix) const {
+        std::istringstream in(readFile(report));
+        size_t found = 0;
+        for (std::string line; std::getline(in, line);) found += line.starts_with(prefix);
+        return found;
     }
     bool promptAsks() const {
         const QuitConfirm* prompt = compositor->server().quitConfirm.get();

@@ -131,7 +131,7 @@ TEST_F(EmulatedInput, TypesIntoTheTerminalOnlyAfterConsent) {
     // A program typing through a virtual keyboard cannot answer for the user.
     if (test::haveProgram("wtype")) {
         EXPECT_EQ(compositor->run({"wtype", "-k", "Return"}).status, 0);
-        compositor->dispatch(300);
+        ASSERT_TRUE(compositor->dispatchQueued());
         EXPECT_TRUE(promptAsks());
         EXPECT_EQ(test::readFile(report), "");
     }

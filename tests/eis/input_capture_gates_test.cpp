@@ -4,6 +4,7 @@
 // focus waits for the capture to end, and a terminal switch, a lock or a
 // question on the prompt suspend a running capture.
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -157,11 +158,12 @@ TEST_F(CaptureGates, ACrossingActivatesOnlyWhenNothingElseHoldsThePointer) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(c.hold());
         crossLeftEdge();
-        compositor->dispatch(50);
+        ASSERT_TRUE(compositor->dispatchQueued());
         EXPECT_FALSE(capture().active());
         EXPECT_EQ(cursorX(), 0.0) << "the pointer stops at the edge";
         ASSERT_NO_FATAL_FAILURE(c.letGo());
     }
+    ASSERT_TRUE(answered(true)) << test::readFile(report);
     EXPECT_FALSE(reported("activated 1 1")) << test::readFile(report);
 
     // With nothing held the same crossing captures.
@@ -317,10 +319,15 @@ TEST_F(CaptureGates, KeyboardFocusWaitsForTheCaptureToEnd) {
     EXPECT_EQ(server().seatFocusedSurface(), nullptr);
 
     const std::string second = compositor->dir().file("second");
-    const size_t before = compositor->mappedViews().size();
+    const std::vector<View*> before = compositor->mappedViews();
     compositor->spawn({KEYBOARD_CLIENT, "log"}, second);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() > before; }));
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() > before.size(); }));
+    View* opened = nullptr;
+    for (View* view : compositor->mappedViews())
+        if (std::ranges::find(before, view) == before.end()) opened = view;
+    // The new window's client has read all it was sent, a keyboard enter
+    // with the rest.
+    ASSERT_TRUE(opened && compositor->roundTrip(*opened));
     EXPECT_EQ(server().seatFocusedSurface(), nullptr);
     EXPECT_EQ(count(second, "enter"), 0u) << test::readFile(second);
 
@@ -415,12 +422,12 @@ TEST_F(CaptureGates, ZonesFollowTheLitOutputsButNotAHalfAppliedConfiguration) {
 
     server().outputConfigApplying = true;
     wlr_output_layout_add(server().outputLayout, side->wlrOutput, 3000, 0);
-    compositor->dispatch(50);
+    ASSERT_TRUE(compositor->dispatchQueued());
     EXPECT_EQ(changes(), 3u) << test::readFile(report);
     server().outputConfigApplying = false;
     server().updateOutputManagerConfig();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return changes() == 4; })) << test::readFile(report);
-    compositor->dispatch(50);
+    ASSERT_TRUE(answered()) << test::readFile(report);
     EXPECT_EQ(changes(), 4u) << test::readFile(report);
 }
 

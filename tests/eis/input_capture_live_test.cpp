@@ -172,7 +172,9 @@ TEST_F(InputCaptureLive, ASessionNotApprovedHearsOfNoZonesAndIsRefusedDisableAnd
         const std::string name =
             server().createHeadlessOutput("SIDE-" + std::to_string(++outputs), OutputMode{800, 600, 0}, error);
         ASSERT_FALSE(name.empty()) << error;
-        compositor->dispatch(100);
+        // The new output's frame and its queued work have run; the answers to
+        // SIGUSR2 come behind anything they told the client.
+        ASSERT_TRUE(compositor->dispatchFrame() && compositor->dispatchQueued());
         ::kill(client, SIGUSR2);
         ASSERT_TRUE(waitFor("disable 2")) << test::readFile(report);
         ASSERT_TRUE(waitFor("release 2")) << test::readFile(report);

@@ -111,7 +111,9 @@ TEST_F(KeyboardCapture, ModifiersHeldIntoTheCaptureReachNeitherTheWindowNorTheBi
     EXPECT_TRUE(server().cursor->isPassthrough()) << "a main-modifier drag began";
     mouse->move(30, 20);
     mouse->button(BTN_LEFT, false);
-    compositor->dispatch(300);
+    // A binding's command would have run, and the window's client has read
+    // all it was sent.
+    ASSERT_TRUE(compositor->settlePrograms() && compositor->roundTrip(*window));
     EXPECT_EQ(clicks(), 0u) << "the main-modifier click binding ran";
     EXPECT_EQ(modifiersWithLogo(), 0u) << test::readFile(log);
 
@@ -163,7 +165,8 @@ TEST_F(KeyboardCapture, FootUnderThePointerHearsNoModifierHeldIntoTheCapture) {
     pointInto(*foot);
     ASSERT_EQ(server().seat->wlrSeat->pointer_state.focused_surface, foot->rootSurface());
     click(BTN_SIDE);
-    compositor->dispatch(500);
+    // foot has read all it was sent, modifiers with the rest.
+    ASSERT_TRUE(compositor->roundTrip(*foot));
     EXPECT_EQ(logoStates(), 0u);
     keyboard->key(KEY_LEFTMETA, false);
 }
@@ -178,7 +181,7 @@ TEST_F(KeyboardCapture, AnInputMethodGrabbingTheKeyboardMeanwhileIsNotGivenIt) {
     compositor->spawn({KEYBOARD_CLIENT, "grab"}, grab);
     InputMethodRelay& relay = *server().inputMethodRelay;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return relay.inputMethod && relay.inputMethod->keyboard_grab; }));
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
     EXPECT_EQ(relay.inputMethod->keyboard_grab->keyboard, nullptr);
     keyboard->tap(KEY_B);
     ASSERT_TRUE(waitFor("key 48 0")) << test::readFile(report);
@@ -218,13 +221,12 @@ TEST_P(ArmedCapture, IsDisabledWhenTheUserTakesUpAnotherDevice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, ArmedCapture,
-    ::testing::Values(DeviceUse{"TouchDown", [](test::TestTablet&, test::TestTouch& touch) { touch.down(0, 0.5, 0.5); }},
-                      DeviceUse{"PenProximity",
-                                [](test::TestTablet& tablet, test::TestTouch&) { tablet.proximity(true, 0.5, 0.5); }},
-                      DeviceUse{"PenMotion", [](test::TestTablet& tablet, test::TestTouch&) { tablet.move(0.4, 0.4); }},
-                      DeviceUse{"PenTip", [](test::TestTablet& tablet, test::TestTouch&) { tablet.tip(true); }},
-                      DeviceUse{"PenButton",
-                                [](test::TestTablet& tablet, test::TestTouch&) { tablet.button(BTN_STYLUS, true); }}),
+    ::testing::Values(
+        DeviceUse{"TouchDown", [](test::TestTablet&, test::TestTouch& touch) { touch.down(0, 0.5, 0.5); }},
+        DeviceUse{"PenProximity", [](test::TestTablet& tablet, test::TestTouch&) { tablet.proximity(true, 0.5, 0.5); }},
+        DeviceUse{"PenMotion", [](test::TestTablet& tablet, test::TestTouch&) { tablet.move(0.4, 0.4); }},
+        DeviceUse{"PenTip", [](test::TestTablet& tablet, test::TestTouch&) { tablet.tip(true); }},
+        DeviceUse{"PenButton", [](test::TestTablet& tablet, test::TestTouch&) { tablet.button(BTN_STYLUS, true); }}),
     [](const ::testing::TestParamInfo<DeviceUse>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -79,7 +79,8 @@ TEST(Teardown, EndsCleanlyWithEveryKindOfClientConnected) {
     // The locker last: it locks the session over all of it.
     compositor->spawn({"swaylock", "-c", "ff0000"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server.locked; }));
-    compositor->dispatch(300);
+    // Its lock surface is up and has the keyboard.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server.lockSurfaceFor(server.seatFocusedSurface()); }));
 
     compositor->destroyServer();
     // The machine's keyboard goes after the server, as the backend's devices do.

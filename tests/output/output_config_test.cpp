@@ -90,6 +90,17 @@ protected:
         return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
     }
 
+    // Until no output waits out the stable time of a changed direct-scanout
+    // state before it tells of it, and the events queued are sent: no
+    // outputs event is still to come.
+    bool outputsTold() {
+        return compositor->dispatchUntil([&] {
+            for (const auto& entry : compositor->server().outputs)
+                if (!(entry->directScanout.current == entry->directScanout.reported)) return false;
+            return true;
+        }) && compositor->eventsSent();
+    }
+
     void createOutput(const std::string& name) {
         test::ProcessResult created = brivelwc({"output-create", name, "800x600"});
         ASSERT_EQ(created.status, 0) << created.err;
@@ -354,12 +365,13 @@ TEST_F(OutputConfig, TheOutputAndTearingQueriesPrintTheirTextForms) {
 
 TEST_F(OutputConfig, OneConfigurationIsOneOutputsEvent) {
     createOutput("side");
-    compositor->dispatch(500);
+    // The new output has drawn and told all it will before the subscription.
+    ASSERT_TRUE(compositor->dispatchFrame() && outputsTold());
     const std::string events = compositor->dir().file("events");
     const pid_t subscriber =
         compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe outputs > " + events});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(events).empty(); }));
-    compositor->dispatch(500);
+    ASSERT_TRUE(outputsTold());
     auto lines = [&] {
         std::istringstream in(test::readFile(events));
         std::vector<std::string> all;
@@ -371,7 +383,10 @@ TEST_F(OutputConfig, OneConfigurationIsOneOutputsEvent) {
     // Two outputs change in one request.
     test::ProcessResult applied = randr({"--output", mainName, "--scale", "2", "--output", "side", "--pos", "640,0"});
     ASSERT_EQ(applied.status, 0) << applied.err;
-    compositor->dispatch(1000);
+    // Told once, then drawn by the outputs as they are now and all told
+    // that this brought.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return lines().size() > before; }));
+    ASSERT_TRUE(compositor->dispatchFrame() && outputsTold());
     const std::vector<std::string> after = lines();
     ASSERT_EQ(after.size(), before + 1);
     nlohmann::json event = halvoren::test::parseJson(after.back());

@@ -139,7 +139,7 @@ TEST_F(OutputFrames, HardwareCursorFalseForcesSoftwareCursorsOnEveryOutput) {
     start("");
     std::string error;
     ASSERT_EQ(server().createHeadlessOutput("side", OutputMode{640, 480, 0}, error), "side") << error;
-    compositor->dispatch(50);
+    ASSERT_TRUE(compositor->dispatchFrame());
     ASSERT_EQ(server().outputs.size(), 2u);
     const auto locks = [&](bool locked) {
         for (const auto& entry : server().outputs) {
@@ -161,7 +161,7 @@ TEST_F(OutputFrames, HardwareCursorFalseForcesSoftwareCursorsOnEveryOutput) {
     EXPECT_TRUE(locks(true));
     // An output that arrives later follows the switch from the start.
     ASSERT_EQ(server().createHeadlessOutput("late", OutputMode{640, 480, 0}, error), "late") << error;
-    compositor->dispatch(50);
+    ASSERT_TRUE(compositor->dispatchFrame());
     ASSERT_EQ(server().outputs.size(), 3u);
     EXPECT_TRUE(locks(true));
 
@@ -172,7 +172,7 @@ TEST_F(OutputFrames, HardwareCursorFalseForcesSoftwareCursorsOnEveryOutput) {
     // An output going away gives its lock back with it.
     ASSERT_EQ(compositor->reloadWith("[input.cursor]\nhardware_cursor = false\n"), "");
     ASSERT_TRUE(server().destroyOutput("late", error)) << error;
-    compositor->dispatch(50);
+    ASSERT_TRUE(compositor->dispatchQueued() && compositor->dispatchFrame());
     EXPECT_TRUE(locks(true));
 }
 
@@ -251,7 +251,7 @@ TEST_F(OutputFrames, AnEffectThatFailsEveryFrameIsLeftOutUntilTheNextReload) {
     const std::string counted = compositor->dir().file("frames");
     const pid_t counter = compositor->spawn({FRAME_COUNTER, "4"}, counted);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("frame-counter") != nullptr; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*compositor->mappedView("frame-counter")) && compositor->dispatchFrame());
 
     test::LogCapture log;
     const std::string dropped = "frames kept failing; drawing without the screen effect 'invert'";

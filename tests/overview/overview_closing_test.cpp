@@ -74,7 +74,7 @@ TEST_F(OverviewClosing, ClosingDuringAWorkspaceSwitchEndsInASlide) {
     // workspace is still shown.
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !red->openingWaitsForLayout() && !red->fade.running; }));
     group().activate(first, false);
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*first));
     ASSERT_EQ(group().workspaceAxis(), 0) << "the frames below read a vertical slide";
 
     ASSERT_TRUE(act({"overview-open"}));
@@ -179,7 +179,8 @@ TEST_F(OverviewClosing, WheelTurnsShortOfANotchDoNotCarryOverToTheNextOpening) {
     ASSERT_FALSE(overview().isOpen());
     ASSERT_TRUE(act({"overview-open"}));
     halfNotch();
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().hasActiveAnimations(); }));
     EXPECT_EQ(group().active, first);
     halfNotch();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return group().active != first; }));

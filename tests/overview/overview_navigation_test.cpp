@@ -178,7 +178,9 @@ TEST_F(OverviewNavigation, AWheelNotchAcrossTheStripMovesTheFocusInTheWorkspaceU
     EXPECT_TRUE(overview().presentedOpen());
     // Past the last window nothing moves and nothing closes.
     scroll(mouse, WL_POINTER_AXIS_SOURCE_WHEEL, horizontal() ? 0 : across, horizontal() ? across : 0);
-    compositor->dispatch(100);
+    // The step's queued work has run and the overview stands still.
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().hasActiveAnimations(); }));
     EXPECT_EQ(workspace->focused, a);
     EXPECT_TRUE(overview().presentedOpen());
 }
@@ -222,8 +224,9 @@ TEST_F(OverviewNavigation, AMiddleDragAlongTheStripStepsThroughWorkspaces) {
     drag(105);
     EXPECT_EQ(group().active->index, 1u);
     mouse.button(BTN_MIDDLE, false);
-    // A drag is no click: the window stays.
-    compositor->dispatch(300);
+    // A drag is no click: the window stays, its client having read all it
+    // was sent, a close with the rest.
+    EXPECT_TRUE(compositor->roundTrip(*a));
     EXPECT_EQ(compositor->mappedView("nav-a"), a);
     EXPECT_TRUE(overview().presentedOpen());
 }

@@ -217,7 +217,8 @@ TEST_F(OverviewTest, OpeningDuringAThreeFingerSwitchTakesItOver) {
     EXPECT_EQ(server().gestures->state(), Gestures::State::Idle);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return overview().stateFor(&output())->rowAnimation.current == 1.0; }));
     touchpad.swipeEnd();
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().hasActiveAnimations(); }));
     EXPECT_EQ(group().active, next);
     EXPECT_TRUE(overview().presentedOpen());
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -17,6 +19,7 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
+#include "app/listener.hpp"
 #include "output/output.hpp"
 #include "process.hpp"
 #include "server/server.hpp"
@@ -43,7 +46,7 @@ protected:
         for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "NOTIFY_SOCKET"}) unsetenv(name);
         server_ = new Server();
         ASSERT_TRUE(server_->start(nullptr));
-        dispatch(50);
+        ASSERT_TRUE(nextFrame());
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -59,6 +62,29 @@ protected:
             wl_display_flush_clients(server_->display);
             wl_event_loop_dispatch(loop, 5);
         }
+    }
+    // Runs the event loop until the condition holds; false after the deadline.
+    static bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            dispatch(10);
+        }
+        return true;
+    }
+    // Runs the event loop until the first output has run its next frame,
+    // one the server scheduled itself; false after the deadline.
+    static bool nextFrame() {
+        struct Watch {
+            void handleFrame() {
+                done = true;
+                frame.disconnect();
+            }
+            Listener frame;
+            bool done = false;
+        } watch;
+        watch.frame.connect<&Watch::handleFrame>(&server_->outputs[0]->wlrOutput->events.frame, &watch);
+        return dispatchUntil([&] { return watch.done; });
     }
     static Server& server() { return *server_; }
     static std::string firstOutputName() { return server_->outputs[0]->wlrOutput->name; }
@@ -134,7 +160,6 @@ TEST_F(HeadlessServer, VirtualOutputsAreCreatedAndDestroyedByName) {
     Server& s = server();
     std::string error;
     EXPECT_EQ(s.createHeadlessOutput("t1", OutputMode{800, 600, 60000}, error), "t1") << error;
-    dispatch(20);
     ASSERT_EQ(s.outputs.size(), 2u);
     Output* created = s.outputFromName("t1");
     ASSERT_NE(created, nullptr);
@@ -152,7 +177,6 @@ TEST_F(HeadlessServer, VirtualOutputsAreCreatedAndDestroyedByName) {
 
     EXPECT_TRUE(s.destroyOutput("t1", error)) << error;
     EXPECT_TRUE(s.destroyOutput("plain", error)) << error;
-    dispatch(20);
     EXPECT_EQ(s.outputs.size(), 1u);
     EXPECT_EQ(s.outputFromName("t1"), nullptr);
 }
@@ -227,13 +251,12 @@ TEST_F(HeadlessServer, PowerOffKeepsTheOutputEnabledAndInputWakesIt) {
 
 TEST_F(HeadlessServer, DirtyWorkWaitsForTheNextFrame) {
     Server& s = server();
-    dispatch(50);
     s.takeDirty();
     s.markDirty(UpdateBackdrop);
     EXPECT_EQ(s.takeDirty(), UpdateBackdrop);
     EXPECT_EQ(s.takeDirty(), DirtyNone);
     s.markDirty(UpdateBackdrop);
-    dispatch(100);
+    ASSERT_TRUE(nextFrame());
     EXPECT_EQ(s.takeDirty(), DirtyNone);
     EXPECT_EQ(s.backdropRect->width, s.outputs[0]->wlrOutput->width);
     EXPECT_EQ(s.backdropRect->height, s.outputs[0]->wlrOutput->height);

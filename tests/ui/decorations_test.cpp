@@ -111,7 +111,7 @@ protected:
         cursor.warpTo(x, y);
         cursor.processButton(time, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
         cursor.processButton(time + 20, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-        compositor->dispatch(20);
+        ASSERT_TRUE(compositor->dispatchQueued());
     }
 
     std::unique_ptr<LiveCompositor> compositor;
@@ -148,7 +148,8 @@ TEST_F(Decorations, FootAskingForServerSideDecorationsGetsAFrameWithItsTitle) {
 TEST_F(Decorations, FootDrawingItsOwnDecorationsGetsNoTitleBar) {
     View* view = open("client", "Client Side");
     ASSERT_NE(view, nullptr);
-    compositor->dispatch(300);
+    // foot has settled its decorations with the compositor and drawn them.
+    ASSERT_TRUE(compositor->roundTrip(*view));
     EXPECT_EQ(view->titleBarHeight(), 0);
     EXPECT_TRUE(!view->ssdFrame || !view->ssdFrame->titleLabel());
 }
@@ -197,7 +198,8 @@ TEST_F(Decorations, TheCloseButtonActsOnReleaseOverIt) {
     cursor.warpTo(content.x + content.width / 2.0, content.y + 50);
     cursor.processButton(1020, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
     EXPECT_EQ(view->ssdFrame->pressed(), SsdFramePart::None);
-    compositor->dispatch(300);
+    // foot has read all it was sent, a close with the rest.
+    EXPECT_TRUE(compositor->roundTrip(*view));
     ASSERT_EQ(compositor->mappedViews().size(), 1u);
 
     // A real click on it closes the terminal.

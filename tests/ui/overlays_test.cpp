@@ -421,7 +421,8 @@ TEST_F(Overlays, TheThemeEventCarriesTheColoursAndFollowsAReload) {
     EXPECT_EQ(second["data"]["corner_radius"], 3);
     // A reload that changes no colour sends nothing new.
     ASSERT_EQ(msg({"config-reload"}).status, 0);
-    compositor->dispatch(300);
+    // What the reload would have told is sent.
+    ASSERT_TRUE(compositor->eventsSent());
     EXPECT_EQ(linesOf(out).size(), 2u);
 }
 

@@ -101,7 +101,8 @@ TEST_F(BackgroundRender, AHiddenWindowIsSuspendedUnlessARuleKeepsItRendering) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("idle", true); }, 10000));
     EXPECT_FALSE(busy->suspended());
     EXPECT_TRUE(idle->suspended());
-    compositor->dispatch(300);
+    // Both clients have read what they were sent before the count begins.
+    ASSERT_TRUE(compositor->roundTrip(*busy) && compositor->roundTrip(*idle));
     // The headless output has no refresh rate: a frame every 16 ms, some
     // lost to a loaded machine; the suspended window gets none.
     auto [busyFrames, idleFrames] = framesPerSecond("busy", "idle");
@@ -122,12 +123,14 @@ TEST_F(BackgroundRender, TakingTheRuleAwaySuspendsTheHiddenWindow) {
     ASSERT_NE(busy, nullptr);
     ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !busy->presented(); }));
-    compositor->dispatch(300);
+    // The suspension sync queued by the switch has run and the client has
+    // read all it was sent.
+    ASSERT_TRUE(compositor->dispatchQueued() && compositor->roundTrip(*busy));
     EXPECT_FALSE(toldSuspended("busy", true));
     reload("");
     EXPECT_FALSE(busy->rendersInBackground());
     EXPECT_TRUE(compositor->dispatchUntil([&] { return toldSuspended("busy", true); }, 10000));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->roundTrip(*busy));
     auto [busyFrames, unused] = framesPerSecond("busy", "busy");
     EXPECT_LE(busyFrames, 1);
     // The rule coming back wakes it while it is still hidden.

@@ -48,7 +48,7 @@ TEST_F(DragEdgeScroll, ADataDragAtTheStartEdgeScrollsTheStripBack) {
     ASSERT_NE(workspace, nullptr);
     ScrollingLayout* layout = workspace->scrollingLayout();
     ASSERT_NE(layout, nullptr);
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*workspace));
     const double before = layout->scroll();
     ASSERT_GT(before, 0) << "the strip must be scrolled for the test";
 
@@ -72,7 +72,8 @@ TEST_F(DragEdgeScroll, ADataDragAtTheStartEdgeScrollsTheStripBack) {
     mouse->move(area.x + area.width / 2.0 - cursor.wlrCursor->x, 0);
     EXPECT_EQ(cursor.edgeScrollCurrent.workspace, nullptr);
     const double stopped = layout->scroll();
-    compositor->dispatch(200);
+    // Frames, which would go on moving a strip still scrolled.
+    ASSERT_TRUE(compositor->dispatchFrame() && compositor->dispatchFrame());
     EXPECT_EQ(layout->scroll(), stopped);
 
     mouse->button(BTN_LEFT, false);

@@ -82,10 +82,8 @@ protected:
     void pickUp(const View* view) {
         const wlr_box box = shown(view);
         cursor().warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-        compositor->dispatch(20);
         keyboard->key(KEY_LEFTMETA, true);
         mouse->button(BTN_LEFT, true);
-        compositor->dispatch(20);
     }
     void drop() {
         mouse->button(BTN_LEFT, false);
@@ -126,7 +124,7 @@ TEST_F(DragPresentation, ACarriedWindowIsDrawnWithTheDragOpacityUntilItLands) {
     ASSERT_TRUE(view);
     pickUp(view);
     for (int i = 0; i < 10; ++i) mouse->move(8, 5);
-    compositor->dispatch(20);
+    ASSERT_TRUE(compositor->dispatchFrame());
     ASSERT_TRUE(cursor().isDraggingView(view));
     EXPECT_FLOAT_EQ(view->dragOpacity, 0.5f);
     EXPECT_FLOAT_EQ(view->effectiveOpacity(), 0.5f);
@@ -178,7 +176,7 @@ settle_after_pause_s = 5
     ASSERT_TRUE(view);
     pickUp(view);
     for (int i = 0; i < 8; ++i) mouse->move(25, 0);
-    compositor->dispatch(20);
+    ASSERT_TRUE(compositor->dispatchFrame());
     ASSERT_TRUE(cursor().isDraggingView(view));
     ASSERT_TRUE(view->dragPhysics.live);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return view->deformationApplied(); }));

@@ -51,13 +51,12 @@ protected:
         startWith("scrolling", "\n[layout.scrolling]\ndefault_extent_fraction = 0.8\n");
         for (const char* name : {"a", "b", "c", "d"})
             if (!openFoot(name)) return nullptr;
-        if (compositor->msg({"column-focus-first"}).status != 0) return nullptr;
-        compositor->dispatch(200);
+        if (compositor->msg({"column-focus-first"}).status != 0 || !settle()) return nullptr;
         View* dragged = compositor->focusedView();
         if (!dragged) return nullptr;
         pickUp(dragged, 0.5, 0.3);
         drag(0, 40);
-        compositor->dispatch(200);
+        if (!settle()) return nullptr;
         return cursor().isDraggingIntoLayout() ? dragged : nullptr;
     }
 };
@@ -87,7 +86,7 @@ TEST_F(DragTargets, AWindowLetGoOverATabBarJoinsBetweenTheTabsThePointerIsBetwee
     pickUp(first);
     drag(0, 40);
     ASSERT_TRUE(cursor().isDraggingIntoLayout());
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     View* shown = nullptr;
     for (View* tab : {second, third, fourth})
         if (!tab->tabHidden) shown = tab;
@@ -160,17 +159,17 @@ TEST_F(DragTargets, ATabDraggedOffItsBarLandsAtTheDropAndAClickOnItOnlyFocuses) 
     ASSERT_NE(tabGroupOf(ws.layout->columns()[static_cast<size_t>(column)], second), nullptr);
     compositor->server().focusManager->focusView(first, FocusReason::Directional);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == first && second->tabHidden; }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(settle());
 
     // A click in place focuses the window and leaves it in its tab group.
     std::optional<std::pair<double, double>> tab = test::tabPoint(compositor->server(), ws, second);
     ASSERT_TRUE(tab);
     pointAt(tab->first, tab->second);
     mouse->button(BTN_LEFT, true);
-    compositor->dispatch(50);
     mouse->button(BTN_LEFT, false);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
-    compositor->dispatch(200);
+    // Arranged after the click, which would have taken the tab out by now.
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(cursor().isPassthrough());
     EXPECT_EQ(ws.layout->columnOf(second), column);
     EXPECT_EQ(ws.layout->columnOf(first), column);
@@ -188,7 +187,7 @@ TEST_F(DragTargets, ATabDraggedOffItsBarLandsAtTheDropAndAClickOnItOnlyFocuses) 
     ASSERT_EQ(target.workspace, &ws);
     mouse->button(BTN_LEFT, false);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.holds(second) && cursor().isPassthrough(); }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     // 200 px below the bar is no tab bar: the window lands in the column
     // the drop target names, as a window of its own there.
     ASSERT_EQ(target.tabAnchor, nullptr);
@@ -221,7 +220,7 @@ TEST_F(DragTargets, ModWheelDuringAWindowDragScrollsTheStripTwiceAsFarAndLeavesF
     ASSERT_GE(layout->totalWidth(extent) - extent, start + 120) << "room for two steps of 60";
     // The built-in Mod+WheelDown focuses the window to the right.
     mouse->axis(WL_POINTER_AXIS_VERTICAL_SCROLL, 15, 120, WL_POINTER_AXIS_SOURCE_WHEEL);
-    compositor->dispatch(100);
+    ASSERT_TRUE(settle());
     EXPECT_DOUBLE_EQ(layout->scroll(), start + 120);
     EXPECT_EQ(compositor->focusedView(), dragged) << "focus stays on the dragged window";
     EXPECT_TRUE(cursor().isDraggingView(dragged));

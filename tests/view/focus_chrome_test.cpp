@@ -266,12 +266,10 @@ TEST_F(FocusChrome, AFocusedFloatingWindowStaysAboveAFullscreenWindowEvenWhileCa
     // Carried by the pointer it stays above the fullscreen window.
     const wlr_box box = shown(floating);
     cursor().warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    compositor->dispatch(20);
     keyboard->key(KEY_LEFTMETA, true);
     mouse->button(BTN_LEFT, true);
-    compositor->dispatch(20);
     for (int i = 0; i < 10; ++i) mouse->move(-15, -10);
-    compositor->dispatch(20);
+    ASSERT_TRUE(compositor->dispatchFrame());
     ASSERT_TRUE(cursor().isDraggingView(floating));
     EXPECT_EQ(floating->rootTree->node.parent, compositor->server().dragPresentationTree);
     ASSERT_TRUE(seen([&](const test::Image& i) { return centre(i, floating) == kChromeFloating; }));

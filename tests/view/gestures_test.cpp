@@ -85,8 +85,7 @@ protected:
     bool openStrip() {
         for (View*& view : strip)
             if (!(view = open())) return false;
-        compositor->dispatch(200);
-        return true;
+        return compositor->settle(*strip[2]);
     }
 
     Server& server() { return compositor->server(); }
@@ -312,7 +311,7 @@ TEST_F(Gestures, MovingToAnotherOutputEndsASwitchAtOnceAndRemovingTheOutputDrops
     ASSERT_TRUE(openStrip());
     std::string error;
     ASSERT_EQ(server().createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchFrame());
     Output* other = server().outputFromName("HDMI-A-1");
     ASSERT_TRUE(other);
     wlr_box box{};

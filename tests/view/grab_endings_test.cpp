@@ -67,7 +67,7 @@ protected:
             ADD_FAILURE() << error;
             return nullptr;
         }
-        compositor->dispatch(100);
+        if (!compositor->dispatchFrame()) return nullptr;
         Output* output = server.outputFromName(name);
         if (!output) return nullptr;
         wlr_box box{};
@@ -115,7 +115,7 @@ protected:
         drag(-25, 15);
         mouse->button(buttonOf(grab), false);
         holdModifier(false);
-        compositor->dispatch(50);
+        EXPECT_TRUE(settle());
     }
 };
 
@@ -198,7 +198,7 @@ TEST_F(GrabEndings, ALayoutGrabEndsWhenTheOutputsAreReconfiguredAndAMoveGoesOn) 
         EXPECT_TRUE(workspace().holds(right));
         std::string error;
         ASSERT_TRUE(compositor->server().destroyOutput(name, error)) << error;
-        compositor->dispatch(50);
+        ASSERT_TRUE(settle());
     }
 }
 

@@ -65,7 +65,7 @@ protected:
         View* view = compositor->openFocused({"foot", "-a", appId}, &pid);
         pids[appId] = pid;
         if (view) compositor->dispatchUntil([&] { return view->geometryBox().width > 0; });
-        compositor->dispatch(100);
+        settle();
         return view;
     }
 
@@ -88,7 +88,7 @@ protected:
         startWith("scrolling");
         View* first = open("first");
         View* second = open("second");
-        compositor->dispatch(200);
+        settle();
         return {first, second};
     }
     // The in-tree grab client's tab window and the tab it tears off and
@@ -103,7 +103,7 @@ protected:
             torn = compositor->mappedView("tabs-torn");
             return source && torn;
         });
-        compositor->dispatch(300);
+        settle();
         return {source, torn};
     }
     // The grab client's "dnd-source", which starts a drag of text at the
@@ -121,8 +121,7 @@ protected:
             target = compositor->mappedView("dnd-target");
             return source && target && source->geometryBox().width > 0 && target->geometryBox().width > 0;
         });
-        compositor->dispatch(300);
-        if (!mapped) return {nullptr, nullptr};
+        if (!mapped || !settle()) return {nullptr, nullptr};
         return {source, target};
     }
     // In a scrolling layout, the grab client's drag dropped from its source
@@ -164,6 +163,8 @@ protected:
     // Drags the picked-up window to a layout point.
     void dragTo(double x, double y) { drag(x - cursor().wlrCursor->x, y - cursor().wlrCursor->y); }
     Workspace& workspace() { return *compositor->server().outputs.front()->workspaceGroup->active; }
+    // Until the shown workspace is arranged and nothing of it moves.
+    bool settle() { return compositor->settle(workspace()); }
     bool settled(const View* view, int width, int height) {
         return compositor->dispatchUntil(
             [&] {

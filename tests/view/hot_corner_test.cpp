@@ -39,15 +39,26 @@ protected:
         compositor->server().cursor->warpTo(500, 500);
     }
 
+    Cursor& cursor() { return *compositor->server().cursor; }
+    // Moves the pointer and waits until the motion has come.
     void move(int dx, int dy) {
+        const double x = cursor().wlrCursor->x, y = cursor().wlrCursor->y;
         ASSERT_EQ(compositor->run({"wlrctl", "pointer", "move", std::to_string(dx), std::to_string(dy)}).status, 0);
+        ASSERT_TRUE(
+            compositor->dispatchUntil([&] { return cursor().wlrCursor->x != x || cursor().wlrCursor->y != y; }));
     }
-    // Runs the loop until the file has this many lines, then a while longer
-    // to see that no more come.
-    bool settlesAt(const std::string& name, size_t lines, int extraMs = 700) {
+    // Runs the loop until no corner waits for its delay and whatever a
+    // corner started has run to its end: no more lines can come.
+    bool quiet() {
+        return compositor->dispatchQueued() && compositor->dispatchUntil([&] {
+            return !cursor().hotCornerArmed && compositor->startedProgramsEnded();
+        });
+    }
+    // Runs the loop until the file has this many lines, then until it is
+    // quiet to see that no more come.
+    bool settlesAt(const std::string& name, size_t lines) {
         const bool reached = compositor->dispatchUntil([&] { return lineCount(dir.file(name)) >= lines; }, 10000);
-        compositor->dispatch(extraMs);
-        return reached && lineCount(dir.file(name)) == lines;
+        return reached && quiet() && lineCount(dir.file(name)) == lines;
     }
 
     test::TempDir dir{"brivel-hot-corners"};
@@ -56,7 +67,10 @@ protected:
 
 TEST_F(HotCorners, ACornerRunsOncePerVisitAfterItsDelay) {
     move(-5000, -5000);
-    compositor->dispatch(150);
+    // Waiting for the delay, and nothing started meanwhile is still running.
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return cursor().hotCornerArmed && compositor->startedProgramsEnded(); }));
     EXPECT_EQ(lineCount(dir.file("top-left")), 0u); // still waiting for the delay
     EXPECT_TRUE(settlesAt("top-left", 1));
     move(2, 2); // still inside the 8 px corner
@@ -70,25 +84,25 @@ TEST_F(HotCorners, ACornerRunsOncePerVisitAfterItsDelay) {
 TEST_F(HotCorners, LeavingBeforeTheDelayRunsNothing) {
     move(-5000, -5000);
     move(300, 300);
-    compositor->dispatch(900);
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(lineCount(dir.file("top-left")), 0u);
 }
 
 TEST_F(HotCorners, ACornerWithoutDelayRunsOnEntry) {
     move(5000, 5000);
-    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+    EXPECT_TRUE(settlesAt("bottom-right", 1));
 }
 
 TEST_F(HotCorners, NotWhileAButtonIsHeld) {
     test::TestPointer mouse(compositor->server(), "test mouse");
     mouse.button(BTN_LEFT, true);
     move(5000, 5000);
-    compositor->dispatch(500);
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
     mouse.button(BTN_LEFT, false);
     // The next motion inside the corner counts.
     mouse.move(1, 1);
-    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+    EXPECT_TRUE(settlesAt("bottom-right", 1));
 }
 
 TEST_F(HotCorners, AFocusedFullscreenWindowCoversTheCorners) {
@@ -98,14 +112,14 @@ TEST_F(HotCorners, AFocusedFullscreenWindowCoversTheCorners) {
     ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->layoutFullscreen() || view->currentFullscreen(); }));
     move(5000, 5000);
-    compositor->dispatch(500);
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
 
     ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->layoutFullscreen() && !view->currentFullscreen(); }));
     move(-300, -300);
     move(5000, 5000);
-    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+    EXPECT_TRUE(settlesAt("bottom-right", 1));
 }
 
 // A fullscreen window kept hidden behind the tab of another covers
@@ -151,7 +165,7 @@ TEST_F(HotCorners, ALauncherHoldingTheKeyboardKeepsThemQuietOnlyOutsideTheOvervi
         ASSERT_NE(server.focusManager->exclusiveKeyboardLayer(), nullptr);
         move(-300, -300);
         move(5000, 5000);
-        EXPECT_TRUE(settlesAt("bottom-right", c.runs, c.runs ? 300 : 500));
+        EXPECT_TRUE(settlesAt("bottom-right", c.runs));
     }
     compositor->kill(launcher);
 }
@@ -162,13 +176,13 @@ TEST_F(HotCorners, NotWhileTheSessionIsLocked) {
     const pid_t locker = compositor->spawn({LOCK_CLIENT, "0000ff", "1500"}, out);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("locked\n") != std::string::npos; }));
     mouse.move(5000, 5000);
-    compositor->dispatch(500);
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(lineCount(dir.file("bottom-right")), 0u);
 
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(locker).has_value(); }));
     ASSERT_FALSE(compositor->server().locked);
     mouse.move(1, 1);
-    EXPECT_TRUE(settlesAt("bottom-right", 1, 300));
+    EXPECT_TRUE(settlesAt("bottom-right", 1));
 }
 
 } // namespace

@@ -40,13 +40,14 @@ TEST_F(HoverFocus, AWindowScrolledUnderAStillPointerWaitsForMotion) {
         last = compositor->openFocused({CONSTRAINT_CLIENT, id, "none"});
         ASSERT_NE(last, nullptr);
     }
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*last));
     const wlr_box box = last->targetBox();
     cursor().warpTo(box.x + 20, box.y + box.height / 2.0);
     ASSERT_EQ(windowUnderPointer(), last);
 
     for (int i = 0; i < 3; ++i) ASSERT_EQ(compositor->msg({"layout-scroll-left"}).status, 0);
-    compositor->dispatch(600);
+    // The strip has moved and a frame has looked at the pointer again.
+    ASSERT_TRUE(compositor->settle(*last->workspace) && compositor->dispatchFrame());
     View* under = windowUnderPointer();
     ASSERT_NE(under, nullptr);
     ASSERT_NE(under, last) << "the strip must have moved another window under the pointer";
@@ -67,7 +68,7 @@ TEST_F(HoverFocus, ALookAgainDoesNotTakeFocusFromTheWindowsOwnDialog) {
         return owner && dialog && compositor->focusedView() == dialog;
     }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->geometryBox().width > 0; }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*dialog));
     ASSERT_EQ(dialog->transientParent(), owner);
     // Over the owner, beside its dialog, put there without changing focus.
     const wlr_box box = owner->targetBox();
@@ -80,7 +81,7 @@ TEST_F(HoverFocus, ALookAgainDoesNotTakeFocusFromTheWindowsOwnDialog) {
     // The scene changed under the pointer (an action marks it so).
     cursor().hoverFocusStale = true;
     mouse->move(2, 0);
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued() && compositor->dispatchFrame());
     EXPECT_EQ(compositor->focusedView(), dialog) << "the owner stays behind its dialog";
     EXPECT_FALSE(cursor().hoverFocusStale);
 }

@@ -72,7 +72,7 @@ protected:
 TEST_F(Bindings, AModifierChordRunsItsAction) {
     ASSERT_EQ(press("Return", 50), 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return lineCount(dir.file("return")) == 1; }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settlePrograms());
     EXPECT_EQ(lineCount(dir.file("return")), 1u);
     EXPECT_TRUE(compositor->server().submapStack().empty());
 }
@@ -84,14 +84,14 @@ TEST_F(Bindings, AHeldBindingRepeatsButOneThatEntersASubmapDoesNot) {
     // The repeated binding ran again while held (its runs are programs of
     // their own, which may finish late on a busy machine).
     EXPECT_TRUE(compositor->dispatchUntil([&] { return lineCount(dir.file("repeat")) >= 2; }));
-    compositor->dispatch(500);
+    ASSERT_TRUE(compositor->settlePrograms());
     EXPECT_EQ(lineCount(dir.file("submap")), 1u);
     ASSERT_EQ(compositor->server().submapStack().size(), 1u);
     EXPECT_EQ(compositor->server().submapStack().back(), "resize");
     EXPECT_EQ(compositor->run({BRIVELWC_BIN, "submap"}).out, "resize\n");
     // Inside the submap the root bindings are out of scope.
     ASSERT_EQ(press("Return", 50), 0);
-    compositor->dispatch(500);
+    ASSERT_TRUE(compositor->settlePrograms());
     EXPECT_EQ(lineCount(dir.file("return")), 0u);
 }
 

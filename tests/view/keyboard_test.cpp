@@ -175,8 +175,9 @@ protected:
             };
         });
     }
+    // The runs of a binding, once every one started has ended.
     size_t runs(const char* name) {
-        compositor->dispatch(300);
+        EXPECT_TRUE(compositor->settlePrograms());
         return lineCount(dir.file(name));
     }
 };
@@ -263,8 +264,9 @@ protected:
             cfg.events.lid_open = "echo opened >> " + dir.file("lid");
         });
     }
+    // What the lid commands wrote, once every one started has ended.
     std::string lines() {
-        compositor->dispatch(300);
+        EXPECT_TRUE(compositor->settlePrograms());
         return test::readFile(dir.file("lid"));
     }
 };

@@ -27,10 +27,12 @@ extern "C" {
 #include <wlr/types/wlr_layer_shell_v1.h>
 #undef namespace
 #include <wlr/types/wlr_output.h>
+#include <wlr/types/wlr_seat.h>
 }
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "input/seat.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -193,7 +195,7 @@ TEST_F(Layers, APanelsExclusiveZoneKeepsTiledWindowsBelowIt) {
     View* view = waitForFoot();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().height > 0; }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*view));
     EXPECT_GE(view->layoutY(), 30);
     EXPECT_LE(view->layoutY() + view->geometryBox().height, 720);
 
@@ -353,7 +355,7 @@ TEST_F(Layers, WaybarReservesItsBarForTiledWindows) {
     compositor->spawn({"foot"});
     View* view = waitForFoot();
     ASSERT_NE(view, nullptr);
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*view));
     EXPECT_GE(view->layoutY(), 30);
     Image image;
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return shot.at(1000, 15) == 0x0000ff; }, image));
@@ -443,7 +445,7 @@ TEST_F(ExclusiveLauncher, AClickOnAWindowUnderALauncherNeitherFocusesNorRaisesIt
     ASSERT_NE(workspace, nullptr);
     lower->setPosition(350, 100);
     upper->setPosition(700, 300);
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*workspace));
     ASSERT_EQ(workspace->floatingOrder.back(), upper);
     ASSERT_EQ(compositor->focusedView(), upper);
     // A point of the lower window that neither the upper one nor the launcher covers.
@@ -453,12 +455,14 @@ TEST_F(ExclusiveLauncher, AClickOnAWindowUnderALauncherNeitherFocusesNorRaisesIt
     double sx = 0, sy = 0;
     ASSERT_EQ(server().focusManager->viewAt(x, y, &surface, &sx, &sy), lower);
     test::TestPointer mouse(server(), "test mouse");
+    // Over the lower window, and once what the click did is arranged.
     auto click = [&] {
         server().cursor->warpTo(x, y);
-        compositor->dispatch(20);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return View::fromSurface(server().seat->wlrSeat->pointer_state.focused_surface) == lower; }));
         mouse.button(BTN_LEFT, true);
         mouse.button(BTN_LEFT, false);
-        compositor->dispatch(200);
+        ASSERT_TRUE(compositor->settle(*workspace));
     };
 
     const LayerClient launcher{.nameSpace = "launcher",
@@ -494,7 +498,8 @@ TEST_F(ExclusiveLauncher, ATopLauncherTakesTheKeyboardBackWhenFullscreenEnds) {
     const LayerClient launcher{.nameSpace = "launcher", .layer = 2, .width = 300, .height = 200, .keyboard = 1};
     compositor->spawn(launcher.argv());
     ASSERT_TRUE(waitForLayer("launcher"));
-    compositor->dispatch(300);
+    // The layers arranged after it mapped, where it would take the keyboard.
+    ASSERT_TRUE(compositor->dispatchQueued() && compositor->dispatchFrame());
     EXPECT_FALSE(mappedLayer("launcher")->hasKeyboardFocus());
     EXPECT_EQ(compositor->focusedView(), view);
 

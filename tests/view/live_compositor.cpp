@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,15 +21,22 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
+#include <wlr/types/wlr_xdg_shell.h>
+#include <wlr/util/box.h>
 }
 
+#include "app/listener.hpp"
 #include "config/config_store.hpp"
 #include "input/seat.hpp"
+#include "ipc/ipc_server.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
+#include "workspace/workspace.hpp"
 
 // Every program linking this fixture runs the server's renderer and text:
 // Mesa, fontconfig and pango keep allocations until exit, and wlroots never
@@ -80,8 +89,9 @@ pid_t launch(const std::vector<std::string>& argv, const std::string& outputPath
 // spawn action, autostart) besides the clients a test started.
 int liveCompositors = 0;
 
-std::vector<pid_t> ownChildren() {
-    std::vector<pid_t> children;
+// The children of this process, with the state letter of each.
+std::vector<std::pair<pid_t, char>> ownChildrenWithStates() {
+    std::vector<std::pair<pid_t, char>> children;
     const std::string self = std::to_string(getpid());
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -101,10 +111,57 @@ std::vector<pid_t> ownChildren() {
         std::istringstream rest(stat.substr(commEnd + 1));
         std::string state, parent;
         rest >> state >> parent;
-        if (parent == self) children.push_back(pid_t(std::stoi(name)));
+        if (parent == self) children.emplace_back(pid_t(std::stoi(name)), state.empty() ? '?' : state[0]);
     }
     return children;
 }
+
+std::vector<pid_t> ownChildren() {
+    std::vector<pid_t> children;
+    for (const auto& [pid, state] : ownChildrenWithStates()) children.push_back(pid);
+    return children;
+}
+
+// Waits for one frame of an output: done once the output has handled it, or
+// has gone.
+class FrameWatch {
+public:
+    explicit FrameWatch(wlr_output* output) {
+        frame_.connect<&FrameWatch::handleFrame>(&output->events.frame, this);
+        destroy_.connect<&FrameWatch::handleFrame>(&output->events.destroy, this);
+    }
+    bool done() const { return done_; }
+
+private:
+    // Linked after the output's own listener, this runs once its frame has.
+    void handleFrame() {
+        done_ = true;
+        frame_.disconnect();
+        destroy_.disconnect();
+    }
+
+    Listener frame_;
+    Listener destroy_;
+    bool done_ = false;
+};
+
+// Tells when an xdg surface is destroyed.
+class SurfaceWatch {
+public:
+    explicit SurfaceWatch(wlr_xdg_surface* surface) {
+        destroy_.connect<&SurfaceWatch::handleDestroy>(&surface->events.destroy, this);
+    }
+    bool gone() const { return gone_; }
+
+private:
+    void handleDestroy() {
+        gone_ = true;
+        destroy_.disconnect();
+    }
+
+    Listener destroy_;
+    bool gone_ = false;
+};
 
 std::optional<int> reaped(pid_t pid) {
     int status = 0;
@@ -151,8 +208,9 @@ LiveCompositor::LiveCompositor(const std::function<void()>& prepare) {
     configStore().config.general.show_cheatsheet = false;
     server_ = new Server();
     if (!server_->start(nullptr)) throw std::runtime_error("the server did not start");
+    // Started once the outputs have drawn and the work the start queued has run.
+    if (!dispatchFrame() || !dispatchQueued()) throw std::runtime_error("the server did not settle after its start");
     ++liveCompositors;
-    dispatch(50);
 }
 
 std::string LiveCompositor::reloadWith(const std::string& text) {
@@ -218,6 +276,62 @@ bool LiveCompositor::dispatchQueued(int timeoutMs) {
         return false;
     }
     return true;
+}
+
+bool LiveCompositor::dispatchFrame(int timeoutMs) {
+    std::vector<std::unique_ptr<FrameWatch>> watches;
+    for (const auto& output : server_->outputs) {
+        if (!output->wlrOutput || !output->wlrOutput->enabled) continue;
+        watches.push_back(std::make_unique<FrameWatch>(output->wlrOutput));
+        wlr_output_schedule_frame(output->wlrOutput);
+    }
+    return dispatchUntil([&] { return std::ranges::all_of(watches, &FrameWatch::done); }, timeoutMs);
+}
+
+bool LiveCompositor::settle(const Workspace& workspace, int timeoutMs) {
+    return dispatchQueued(timeoutMs) && dispatchUntil([&] { return arrangedAndStill(workspace); }, timeoutMs);
+}
+
+bool LiveCompositor::settle(const View& view, int timeoutMs) {
+    if (view.workspace && !settle(*view.workspace, timeoutMs)) return false;
+    return dispatchUntil([&] { return !view.configureOutstanding(); }, timeoutMs);
+}
+
+bool LiveCompositor::eventsSent(int timeoutMs) {
+    return dispatchQueued(timeoutMs) && dispatchUntil([this] { return server_->ipc->queuedBytes() == 0; }, timeoutMs);
+}
+
+bool LiveCompositor::roundTrip(const View& view, int timeoutMs) {
+    if (!view.toplevel || !view.toplevel->base->initialized) return false;
+    wlr_xdg_surface* surface = view.toplevel->base;
+    const uint32_t serial = wlr_xdg_surface_schedule_configure(surface);
+    // A client that goes meanwhile takes its window with it.
+    SurfaceWatch watch(surface);
+    return dispatchUntil(
+               [&] { return watch.gone() || static_cast<int32_t>(surface->current.configure_serial - serial) >= 0; },
+               timeoutMs) &&
+           !watch.gone();
+}
+
+bool arrangedAndStill(const Workspace& workspace) {
+    if (workspace.arrangePending || workspace.switching || workspace.layoutMotionActive()) return false;
+    if (workspace.active) {
+        const wlr_box area = workspace.usableArea();
+        if (!wlr_box_equal(&area, &workspace.arrangedArea)) return false;
+    }
+    return std::ranges::none_of(workspace.views, [](const View* view) {
+        return view && view->mapped && (view->hasActiveAnimations() || view->sizePresentationActive());
+    });
+}
+
+bool LiveCompositor::startedProgramsEnded() const {
+    return std::ranges::all_of(ownChildrenWithStates(), [this](const std::pair<pid_t, char>& child) {
+        return child.second == 'Z' || std::ranges::find(clients_, child.first) != clients_.end();
+    });
+}
+
+bool LiveCompositor::settlePrograms(int timeoutMs) {
+    return dispatchQueued(timeoutMs) && dispatchUntil([this] { return startedProgramsEnded(); }, timeoutMs);
 }
 
 pid_t LiveCompositor::spawn(const std::vector<std::string>& argv, const std::string& outputPath) {

@@ -18,6 +18,7 @@
 namespace halvoren {
 class Server;
 class View;
+class Workspace;
 } // namespace halvoren
 
 namespace halvoren::test {
@@ -44,6 +45,27 @@ public:
     // idle sources that coalesce deferred work (the control socket's events,
     // restorations) run in the order they were added. False after the deadline.
     bool dispatchQueued(int timeoutMs = 30000);
+    // Runs the event loop until every enabled output has run one more frame:
+    // the arrangements marked so far are made and the animations ticked.
+    // False after the deadline.
+    bool dispatchFrame(int timeoutMs = 30000);
+    // Runs the event loop until the work queued so far has run and the
+    // workspace is arranged and still (arrangedAndStill); false after the
+    // deadline.
+    bool settle(const Workspace& workspace, int timeoutMs = 30000);
+    // The same for the window's workspace (when it has one), and until the
+    // window's client has committed the last configure it was sent: where
+    // the window is and the size it is drawn at.
+    bool settle(const View& view, int timeoutMs = 30000);
+    // Runs the event loop until the work queued so far has run (the control
+    // socket's coalesced events among it) and the control socket has sent
+    // all it accepted to send; false after the deadline.
+    bool eventsSent(int timeoutMs = 30000);
+    // Sends the window's client a configure of the state it has and runs the
+    // loop until the client has committed it: whatever was sent to the
+    // client before has reached it and been handled. False after the
+    // deadline, and for a window that is no xdg toplevel.
+    bool roundTrip(const View& view, int timeoutMs = 30000);
 
     // Starts a client program (found on PATH) that keeps running; with an
     // output path its standard output goes to that file.
@@ -51,6 +73,13 @@ public:
     // The exit status of a started client once it has ended (128 + signal
     // when killed); nothing while it runs.
     std::optional<int> exitStatus(pid_t pid);
+    // Whether every program the compositor started itself (a spawn action,
+    // autostart, a scratchpad's command) has ended: none of the children of
+    // this process but the started clients runs.
+    bool startedProgramsEnded() const;
+    // Runs the event loop until the work queued so far has run and every
+    // program the compositor started has ended; false after the deadline.
+    bool settlePrograms(int timeoutMs = 30000);
     // Kills a started client at once and waits for it.
     void kill(pid_t pid);
     // Runs a client program to its end while the loop runs; the exit status
@@ -86,6 +115,11 @@ private:
     Server* server_ = nullptr;
     std::vector<pid_t> clients_;
 };
+
+// Whether a workspace stands as arranged and nothing of it moves: no
+// arrangement pending, the shown workspace arranged in the area it has now,
+// no switch sliding it, no layout motion and no window of it animating.
+bool arrangedAndStill(const Workspace& workspace);
 
 // Whether a program is on PATH.
 bool haveProgram(const std::string& name);

@@ -292,7 +292,8 @@ TEST_F(PointerConstraints, ARuleConfinedWindowLocksOnlyWithKeyboardFocus) {
     ASSERT_EQ(compositor->msg({"window-focus", small->foreignId()}).status, 0);
     ASSERT_TRUE(saw("unlocked"));
     mouse->move(3, 3);
-    compositor->dispatch(200);
+    // The caged window's client has read all it was sent, a lock with the rest.
+    ASSERT_TRUE(compositor->roundTrip(*caged));
     EXPECT_EQ(cursor().activeConstraint, nullptr);
     EXPECT_EQ(countLines(test::readFile(out), "locked"), 1u);
     EXPECT_EQ(compositor->focusedView(), small);

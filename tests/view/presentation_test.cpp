@@ -92,6 +92,18 @@ std::vector<std::string> foot(const std::string& appId, const std::string& extra
     return argv;
 }
 
+// Whether a screenshot holds the black text of a terminal (textTerminal):
+// many nearly black pixels, the glyphs antialiased over the blue background.
+bool showsText(const test::Image& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height; y += 2)
+        for (int x = 0; x < image.width; x += 2) {
+            const uint32_t pixel = image.at(x, y);
+            dark += (pixel >> 16 & 0xff) + (pixel >> 8 & 0xff) + (pixel & 0xff) < 0x80;
+        }
+    return dark > 1000;
+}
+
 class Presentation : public ::testing::Test {
 protected:
     // `rules` is TOML read before the tuning (window rules).
@@ -127,6 +139,19 @@ protected:
         pids[appId] = compositor->spawn(argv);
         if (!compositor->dispatchUntil([&] { return compositor->mappedView(appId) != nullptr; })) return nullptr;
         return compositor->mappedView(appId);
+    }
+
+    // Until the terminal's text is on the screen.
+    bool textShown(const View& view) {
+        if (!compositor->settle(view)) return false;
+        const wlr_box g = view.geometryBox();
+        const std::string region = std::to_string(view.layoutX() + g.x) + "," + std::to_string(view.layoutY() + g.y) +
+                                   " " + std::to_string(g.width) + "x" + std::to_string(g.height);
+        const std::string path = compositor->dir().file("text.ppm");
+        return compositor->dispatchUntil([&] {
+            return compositor->run({"grim", "-g", region, "-t", "ppm", path}).status == 0 &&
+                   showsText(test::readPpm(path));
+        });
     }
 
     test::Image shot() {
@@ -254,7 +279,8 @@ TEST_F(Presentation, TheCloseSnapshotOfAProtectedWindowStaysOutOfCaptures) {
         if (image.width == 0) continue;
         EXPECT_EQ(image.at(cx, cy), kBackdrop);
         ++shots;
-        compositor->dispatch(100);
+        // The fade goes on by a frame before the next capture.
+        ASSERT_TRUE(compositor->dispatchFrame());
     }
     EXPECT_GT(shots, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }));
@@ -445,7 +471,7 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
             return !view->sizeAnimating() && view->geometryBox().width == 900;
         }));
         EXPECT_EQ(passesBetween(seen, 600, 900), animated);
-        compositor->dispatch(100);
+        ASSERT_TRUE(compositor->settle(*view) && compositor->dispatchFrame());
         EXPECT_EQ(view->presentedBox.width, 900);
         EXPECT_EQ(view->presentedBox.height, 600);
         EXPECT_FALSE(view->presentedScaled());
@@ -482,7 +508,7 @@ TEST_F(Presentation, ATileGrowsIntoFullscreenOverTheResizeTime) {
         }));
         EXPECT_EQ(passesBetween(seen, tile.width, output.width), animated);
         EXPECT_TRUE(centred);
-        compositor->dispatch(100);
+        ASSERT_TRUE(compositor->settle(*view) && compositor->dispatchFrame());
         EXPECT_TRUE(wlr_box_equal(&view->presentedBox, &output))
             << view->presentedBox.x << "," << view->presentedBox.y << " " << view->presentedBox.width << "x"
             << view->presentedBox.height;
@@ -526,7 +552,7 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
         };
         for (size_t i = 0; i < c.actions.size(); ++i) {
             ASSERT_TRUE(compositor->dispatchUntil(still));
-            compositor->dispatch(100);
+            ASSERT_TRUE(compositor->settle(*view));
             const auto [x0, y0] = at();
             std::vector<std::string> words = c.actions[i];
             for (std::string& word : words)
@@ -1174,12 +1200,12 @@ TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
         start([&](Config& c) { blurEverythingBelow(c); }, blurRule("glass", ca.blur));
         if (!compositor) return;
         // A terminal full of text below, a translucent empty one above it.
-        ASSERT_TRUE(openWith(textTerminal(), "pres.text"));
-        compositor->dispatch(500);
+        View* text = openWith(textTerminal(), "pres.text");
+        ASSERT_TRUE(text && textShown(*text));
         View* glass = open("pres.glass", "colors-dark.alpha=0.3");
         ASSERT_TRUE(glass);
         ASSERT_EQ(glass->blur && glass->blur->node() != nullptr, ca.blur);
-        compositor->dispatch(300);
+        ASSERT_TRUE(compositor->settle(*glass) && compositor->dispatchFrame());
         const test::Image image = shot();
         ASSERT_GT(image.width, 0);
         const wlr_box g = glass->geometryBox();
@@ -1219,8 +1245,7 @@ TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
             blurRule("framed", ca.blur));
         if (!compositor) return;
         View* below = openWith(textTerminal(), "pres.text");
-        ASSERT_TRUE(below);
-        compositor->dispatch(500);
+        ASSERT_TRUE(below && textShown(*below));
         // The framed terminal stands lower, so that its title bar lies over the text.
         View* framed = open("pres.framed");
         ASSERT_TRUE(framed);
@@ -1229,7 +1254,7 @@ TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
         const int x = below->layoutX() + 60, y = below->layoutY() + 200;
         framed->setPosition(x, y);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return framed->layoutX() == x && framed->layoutY() == y; }));
-        compositor->dispatch(300);
+        ASSERT_TRUE(compositor->settle(*framed) && compositor->dispatchFrame());
         EXPECT_EQ(framed->ssdFrame->blurNode() != nullptr, ca.blurNode);
         const test::Image image = shot();
         ASSERT_GT(image.width, 0);

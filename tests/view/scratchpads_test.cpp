@@ -544,11 +544,12 @@ TEST_F(Scratchpads, AnEmptyScratchpadRunsItsCommandAtMostOnceInTenSeconds) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return runs() == 1; }));
     EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
     EXPECT_EQ(act({"scratchpad-toggle", "empty"}), "");
-    compositor->dispatch(500);
+    // Whatever the toggles started has run to its end.
+    ASSERT_TRUE(compositor->settlePrograms());
     EXPECT_EQ(runs(), 1u);
     // A scratchpad without a command runs nothing.
     EXPECT_EQ(act({"scratchpad-toggle", "notes"}), "");
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settlePrograms());
     EXPECT_EQ(runs(), 1u);
 }
 
@@ -829,7 +830,7 @@ TEST_F(Scratchpads, OpeningTheOverviewHidesShownScratchpadsUntilItCloses) {
     EXPECT_TRUE(hiddenAway(term));
     // Nothing summons a scratchpad over the open overview.
     act({"scratchpad-toggle", "term"});
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued() && compositor->dispatchFrame());
     EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
     EXPECT_EQ(act({"overview-close"}), "");
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !server().overview->isOpen(); }));
@@ -853,7 +854,7 @@ TEST_F(Scratchpads, AnOverviewThatCannotOpenLeavesTheShownScratchpadsShown) {
     ASSERT_TRUE(scratchpads().findScratchpad("term")->visible);
     const bool presented = term->onActiveWorkspace();
     EXPECT_EQ(act({"overview-open"}), "");
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchQueued() && compositor->dispatchFrame());
     ASSERT_FALSE(server().overview->isOpen());
     EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
     EXPECT_EQ(term->onActiveWorkspace(), presented);
@@ -880,10 +881,8 @@ TEST_F(Scratchpads, AMemberDraggedOntoAnotherOutputTakesItsScratchpadThere) {
     Cursor& cursor = *server().cursor;
     const wlr_box box = term->targetBox();
     cursor.warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    compositor->dispatch(20);
     keyboard.key(KEY_LEFTMETA, true);
     mouse.button(BTN_LEFT, true);
-    compositor->dispatch(20);
     ASSERT_EQ(cursor.grabbedView(), term);
     const wlr_box target = second->layoutBox();
     const double dx = target.x + target.width / 2.0 - cursor.wlrCursor->x;

@@ -93,7 +93,8 @@ protected:
             view = compositor->mappedView(appId);
             return view && view->geometryBox().width == 400;
         });
-        if (view) compositor->dispatch(300);
+        // In its place and drawn there.
+        if (view && (!compositor->settle(*view) || !compositor->dispatchFrame())) return nullptr;
         return view;
     }
 
@@ -272,8 +273,8 @@ protected:
 // A frame that leaves a window out of the capture draws the blur of the
 // display frame and of the capture frame with one set of offscreen buffers.
 TEST_F(BlurredCapture, ACaptureWithoutTheProtectedWindowUsesTheBlurBuffersOnce) {
-    compositor->spawn({"foot", "-a", "frosted", "-o", "colors-dark.alpha=0.5", "-o",
-                       "main.initial-window-size-pixels=400x300"});
+    compositor->spawn(
+        {"foot", "-a", "frosted", "-o", "colors-dark.alpha=0.5", "-o", "main.initial-window-size-pixels=400x300"});
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         View* view = compositor->mappedView("frosted");
         return view && view->geometryBox().width == 400;
@@ -304,7 +305,8 @@ TEST_F(ScreenCapture, ShotsDuringReloadsAndPowerCyclesNeverShowAProtectedWindow)
         secret = compositor->mappedView("secret");
         return secret && secret->geometryBox().width == 400;
     }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*secret));
+    ASSERT_TRUE(compositor->dispatchFrame());
     ASSERT_TRUE(secret->captureExcluded());
     Output& output = *server().outputs.front();
     const auto [sx, sy] = centre(secret);
@@ -448,7 +450,8 @@ TEST_F(RecordedScreen, WfRecorderRecordsTheScreenWithoutTheProtectedWindow) {
         return centre(plain).first < 1280 && centre(secret).first < 1280 &&
                std::abs(centre(plain).first - centre(secret).first) > 100;
     }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*plain) && compositor->settle(*secret));
+    ASSERT_TRUE(compositor->dispatchFrame());
 
     const std::string video = compositor->dir().file("screen.mkv");
     compositor->run({"timeout", "-s", "INT", "4", "wf-recorder", "-y", "-f", video}, 60000);
@@ -493,16 +496,23 @@ TEST_F(ScreenCapture, AWindowHiddenBehindTheProtectedOneIsPacedByARecordingOnlyW
     compositor->spawn({BACKGROUND_CLIENT, "covered"}, log);
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return compositor->mappedView("covered") && framesReported(log) > 0; }));
+    View* covered = compositor->mappedView("covered");
     View* secret = open("secret");
     ASSERT_NE(secret, nullptr);
+    // The frame callbacks the covered window gets over a number of frames of
+    // the output, counted once it has read all it was sent.
+    const auto framesOver = [&](int outputFrames) {
+        if (!compositor->roundTrip(*covered)) return -1;
+        const int before = framesReported(log);
+        for (int i = 0; i < outputFrames; ++i)
+            if (!compositor->dispatchFrame()) return -1;
+        if (!compositor->roundTrip(*covered)) return -1;
+        return framesReported(log) - before;
+    };
     ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return secret->scheduledFullscreen(); }));
     // Covered by the fullscreen window, it waits for its frame callback.
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        const int before = framesReported(log);
-        compositor->dispatch(500);
-        return framesReported(log) == before;
-    }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return framesOver(5) == 0; }));
 
     const Output& output = *server().outputs.front();
     const pid_t recorder = compositor->spawn({"wf-recorder", "-y", "-f", compositor->dir().file("screen.mkv")});
@@ -512,9 +522,11 @@ TEST_F(ScreenCapture, AWindowHiddenBehindTheProtectedOneIsPacedByARecordingOnlyW
 
     compositor->stop(recorder);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output.externalRenderLocks() == 0; }));
-    compositor->dispatch(500);
+    // The frame that drops the recording's last capture frame, then frames
+    // of the output alone.
+    ASSERT_GE(framesOver(2), 0);
     const int afterRecording = framesReported(log);
-    compositor->dispatch(1000);
+    ASSERT_GE(framesOver(30), 0);
     EXPECT_LE(framesReported(log) - afterRecording, 2);
 }
 

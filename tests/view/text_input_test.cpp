@@ -90,8 +90,9 @@ protected:
         keyboard->key(KEY_LEFTMETA, false);
     }
     int msg(const std::string& action) { return compositor->run({BRIVELWC_BIN, "msg", action}).status; }
+    // The runs of the bound chord, once every one started has ended.
     size_t boundRuns() {
-        compositor->dispatch(300);
+        EXPECT_TRUE(compositor->settlePrograms());
         return lineCount(dir.file("bound"));
     }
 
@@ -131,8 +132,10 @@ TEST_F(TextInput, AWindowRuleForbidsTheInhibitorAndTheToggleInhibitsByHand) {
         cfg.windowRules = {rule};
     });
     const std::string out = runClient({"inhibit"});
-    ASSERT_NE(awaitWindow(1), nullptr);
-    compositor->dispatch(300);
+    View* view = awaitWindow(1);
+    ASSERT_NE(view, nullptr);
+    // The client has read all it was sent, an activation with the rest.
+    ASSERT_TRUE(compositor->roundTrip(*view));
     EXPECT_FALSE(hasLine(out, "active"));
     chord();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return lineCount(dir.file("bound")) == 1; }));
@@ -199,7 +202,8 @@ TEST_F(TextInput, AnInputMethodTypesIntoFoot) {
     const std::string typed = dir.file("typed");
     const std::string im = runClient({"im", "hello"});
     compositor->spawn({"foot", "sh", "-c", "read l; echo \"$l\" > " + typed});
-    ASSERT_NE(awaitWindow(1), nullptr);
+    View* foot = awaitWindow(1);
+    ASSERT_NE(foot, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return hasLine(im, "activate"); })) << test::readFile(im);
     // A second input method is turned away.
     pid_t second = 0;
@@ -207,8 +211,9 @@ TEST_F(TextInput, AnInputMethodTypesIntoFoot) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(second).has_value(); }));
     EXPECT_TRUE(hasLine(refused, "unavailable"));
 
-    // The committed text is in foot's line; Return ends it.
-    compositor->dispatch(300);
+    // The committed text is in foot's line once foot has read all it was
+    // sent; Return ends it.
+    ASSERT_TRUE(compositor->roundTrip(*foot));
     keyboard->tap(KEY_ENTER);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return contains(typed, "\n"); }));
     EXPECT_EQ(test::readFile(typed), "hello\n");
@@ -228,7 +233,9 @@ TEST_F(TextInput, AnInputMethodThatGrabsTheKeyboardGetsTheKeys) {
     // A bound chord still runs its binding instead of reaching the grab.
     chord();
     ASSERT_TRUE(compositor->dispatchUntil([&] { return lineCount(dir.file("bound")) == 1; }));
-    compositor->dispatch(200);
+    // A key after the chord reaches the grab, behind anything the chord sent.
+    keyboard->tap(KEY_B);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return hasLine(grab, "grab key 48"); })) << test::readFile(grab);
     EXPECT_FALSE(hasLine(grab, "grab key 16"));
 }
 

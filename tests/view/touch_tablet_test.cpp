@@ -122,8 +122,7 @@ protected:
             ADD_FAILURE() << test::readFile(log);
             return nullptr;
         }
-        compositor->dispatch(200);
-        return view;
+        return compositor->settle(*view) ? view : nullptr;
     }
 
     bool waitForLog(const std::string& log, const std::function<bool(const std::string&)>& condition) {
@@ -145,7 +144,7 @@ TEST_F(TouchAndTablets, ATouchReachesTheClientUnderItAndFocusesItsWindow) {
     ASSERT_TRUE(touched && waitForTouchObject(*touched));
     View* other = openFoot();
     ASSERT_TRUE(other && compositor->dispatchUntil([&] { return compositor->focusedView() == other; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*touched));
 
     const auto [cx, cy] = centreOf(*touched);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
@@ -167,7 +166,7 @@ TEST_F(TouchAndTablets, ACancelEndsTheClientsTouches) {
     const std::string log = dir.file("simple-touch.log");
     View* touched = openLogged("weston-simple-touch", "simple-touch", log);
     ASSERT_TRUE(touched && waitForTouchObject(*touched));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*touched));
     const auto [cx, cy] = centreOf(*touched);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
     screen.down(0, fx, fy);
@@ -183,7 +182,7 @@ TEST_F(TouchAndTablets, TouchMotionOfAnUnknownPointIsDropped) {
     TestTouch screen(server(), "test touchscreen");
     screen.motion(7, 0.5, 0.5);
     screen.up(7);
-    compositor->dispatch(50);
+    ASSERT_TRUE(compositor->dispatchQueued());
     EXPECT_EQ(wl_list_length(&server().seat->wlrSeat->touch_state.touch_points), 0);
 }
 
@@ -220,7 +219,8 @@ TEST_F(TouchAndTablets, WhileLockedATouchReachesNoWindow) {
     // The locker binds no touch: the point has nobody to go to.
     EXPECT_EQ(wlr_seat_touch_get_point(server().seat->wlrSeat, 0), nullptr);
     screen.up(0);
-    compositor->dispatch(200);
+    // The window's client has read all it was sent, a touch with the rest.
+    ASSERT_TRUE(compositor->roundTrip(*view));
     EXPECT_EQ(eventCount(test::readFile(log), "wl_touch", "down"), 0u);
 }
 
@@ -257,7 +257,7 @@ TEST_F(TouchAndTablets, ATouchOnATabPicksItsWindow) {
     for (const char* action : {"window-consume-left", "column-toggle-tabbed"})
         ASSERT_EQ(compositor->msg({action}).status, 0) << action;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*second->workspace));
 
     // Find the other window's tab on the bar.
     Workspace* workspace = second->workspace;
@@ -299,7 +299,7 @@ TEST_P(TouchMapping, FollowsTheRules) {
         std::string error;
         ASSERT_EQ(server().createHeadlessOutput(name, OutputMode{800, 600, 0}, error), name) << error;
     }
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchFrame());
     TestTouch screen(server(), "test touchscreen", c.reported);
     server().remapTouches();
 
@@ -375,8 +375,7 @@ TEST_F(TouchAndTablets, APenOverASurfaceWithoutTabletSupportDrivesThePointer) {
     TestTablet tablet(server(), "test tablet");
     const std::string log = dir.file("foot.log");
     View* view = openLogged("foot", "foot", log);
-    ASSERT_TRUE(view);
-    compositor->dispatch(300);
+    ASSERT_TRUE(view && compositor->settle(*view));
 
     const auto [cx, cy] = centreOf(*view);
     const auto [fx, fy] = layoutFraction(server(), cx, cy);
@@ -448,7 +447,7 @@ wlr_box outputBox(Server& server, const char* name) {
 TEST_F(TouchAndTablets, ATabletMapsToTheConfiguredOutputOrTheWholeLayout) {
     std::string error;
     ASSERT_EQ(server().createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchFrame());
     TestTablet tablet(server(), "test tablet");
     Config::Input::Tablet& settings = configStore().config.input.tablet;
     const std::pair<const char*, const char*> cases[] = {{"", nullptr}, {"HDMI-A-1", "HDMI-A-1"}, {"DP-7", nullptr}};
@@ -466,7 +465,7 @@ TEST_F(TouchAndTablets, ATabletFollowsTheFocusedWindowOrOutputWhenAsked) {
     TestTablet tablet(server(), "test tablet");
     View* view = openFoot();
     ASSERT_TRUE(view && compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*view));
     Config::Input::Tablet& settings = configStore().config.input.tablet;
 
     settings.mapToFocusedWindow = true;

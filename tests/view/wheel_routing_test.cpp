@@ -65,7 +65,7 @@ TEST_F(WheelRouting, OnlyTheBareWheelStepsThroughTheTabsOfATabBar) {
     for (const char* action : {"window-consume-left", "column-toggle-tabbed"})
         ASSERT_EQ(compositor->msg({action}).status, 0) << action;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*second));
     Workspace* workspace = second->workspace;
     ASSERT_NE(workspace, nullptr);
     const std::optional<std::pair<double, double>> tab = test::tabPoint(server(), *workspace, second);
@@ -89,7 +89,7 @@ TEST_F(WheelRouting, OnlyTheBareWheelStepsThroughTheTabsOfATabBar) {
         if (c.key) keyboard->key(c.key, true);
         notch(-1);
         if (c.key) keyboard->key(c.key, false);
-        compositor->dispatch(100);
+        ASSERT_TRUE(compositor->dispatchQueued() && compositor->dispatchFrame());
         EXPECT_EQ(compositor->focusedView(), c.steps ? first : second);
     }
 }

@@ -406,7 +406,7 @@ TEST_F(ScrollingActions, ActionsSurviveEmptyAndVanishingWorkspaces) {
     ASSERT_TRUE(open());
     ASSERT_TRUE(open());
     runAll();
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->dispatchQueued() && compositor->dispatchFrame());
 
     // A terminal killed while actions run: its window goes away between them.
     kill(pids.back(), SIGKILL);
@@ -555,7 +555,8 @@ TEST_F(StackingActions, ExtentActionsSizeAFloatingWindowInFractionsOfItsArea) {
 
     // Without a fraction an edge action changes nothing.
     msg({"window-modify-width-right"});
-    compositor->dispatch(200);
+    // Arranged, and the client has drawn whatever it was asked since.
+    ASSERT_TRUE(compositor->settle(*view));
     EXPECT_EQ(view->geometryBox().width, 832);
 }
 

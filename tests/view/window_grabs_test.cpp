@@ -128,7 +128,7 @@ TEST_F(WindowGrabs, ATilePinnedAwayFromTheShownWorkspaceIsShownWhenUnpinnedThere
             return (view = compositor->mappedView("tile")) && view->workspace == home && home->holds(view) &&
                    view->geometryBox().width > 0;
         }));
-        compositor->dispatch(100);
+        ASSERT_TRUE(compositor->settle(*home));
         ASSERT_TRUE(view->tiled);
         Workspace* other = group.createWorkspace();
         ASSERT_TRUE(other && other != home);
@@ -139,7 +139,8 @@ TEST_F(WindowGrabs, ATilePinnedAwayFromTheShownWorkspaceIsShownWhenUnpinnedThere
             group.activate(other, false);
             mouse->button(BTN_RIGHT, true);
             mouse->button(BTN_RIGHT, false);
-            compositor->dispatch(20);
+            // The toggle asks the window for its floating size.
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->configureOutstanding(); }));
             drop();
             ASSERT_TRUE(cursor().isPassthrough());
         } else {
@@ -205,14 +206,15 @@ TEST_F(WindowGrabs, AWindowThePointerHoldsIsNotPulledOntoAShrinkingArea) {
         const pid_t panel = compositor->spawn({LAYER_CLIENT, "panel", "1", "14", "400", "0", "400", "0000ff", "0"});
         Output& output = *compositor->server().outputs.front();
         ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().height == 720 - 400; }));
-        compositor->dispatch(200);
+        // Arranged in the smaller area, where the floating windows are kept on it.
+        ASSERT_TRUE(compositor->settle(*view->workspace));
         EXPECT_EQ(view->layoutTargetY(), 400) << "pulled up while held";
         EXPECT_EQ(view->layoutTargetX(), x);
 
         mouse->button(c.button, false);
         holdModifier(false);
         ASSERT_TRUE(cursor().isPassthrough());
-        compositor->dispatch(100);
+        ASSERT_TRUE(compositor->settle(*view->workspace));
         if (c.settlesOnDrop) {
             const wlr_box area = output.usableArea();
             EXPECT_EQ(view->layoutTargetY(), area.y + area.height - std::min(75, height / 4))
@@ -305,7 +307,7 @@ TEST_F(WindowGrabs, ATiledWindowDroppedOnAnotherColumnJoinsItAsARow) {
     // Picked up, the window leaves a strip of one column behind.
     drag(0, 20);
     ASSERT_TRUE(cursor().isDraggingView(first));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     const wlr_box target = second->targetBox();
     // Into the middle of the second column, near its bottom.
     dragTo(target.x + target.width / 2.0, target.y + target.height - 10);
@@ -323,7 +325,7 @@ TEST_F(WindowGrabs, ADwindleDropSplitsTheLeafUnderThePointerOnItsNearerSide) {
     View* c = open("c");
     ASSERT_TRUE(a && b && c);
     Workspace& ws = workspace();
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     const wlr_box boxA = a->targetBox();
     pickUp(c);
     // Onto the bottom part of a's leaf.
@@ -334,7 +336,7 @@ TEST_F(WindowGrabs, ADwindleDropSplitsTheLeafUnderThePointerOnItsNearerSide) {
     mouse->button(BTN_LEFT, false);
     holdModifier(false);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.holds(c); }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     const wlr_box nowA = a->targetBox(), nowC = c->targetBox();
     EXPECT_EQ(nowA.x, nowC.x);
     EXPECT_LT(nowA.y, nowC.y) << "c sits below a in what was a's leaf";
@@ -423,7 +425,10 @@ TEST_F(WindowGrabs, APointerResizeOfAFloatingWindowIsNotAnimated) {
     bool animated = false;
     for (int step = 0; step < 6; ++step) {
         mouse->move(-10, -8);
-        compositor->dispatch(20);
+        // The client has drawn the size asked, which an animation would
+        // have begun to show by now.
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->configureOutstanding(); }));
+        ASSERT_TRUE(compositor->dispatchFrame());
         animated = animated || view->sizeAnimating();
     }
     EXPECT_FALSE(animated) << "the pointer's sizes are animated";
@@ -467,7 +472,7 @@ TEST_F(WindowGrabs, AResizeGrabOnTheWorkspaceEndsTheRunningSizeMotion) {
     ASSERT_TRUE(cursor().beginResize(first, WLR_EDGE_RIGHT, BTN_RIGHT));
     ASSERT_TRUE(cursor().isResizingWorkspace(&ws));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive(); }, 1500));
-    compositor->dispatch(50);
+    ASSERT_TRUE(compositor->dispatchFrame());
     EXPECT_EQ(first->presentedBox.width, ws.presentedTiledBox(first).width);
     EXPECT_FALSE(first->sizeAnimating());
     cursor().resetMode();
@@ -693,7 +698,7 @@ TEST_F(WindowGrabs, AGrabSurvivesItsOutputGoingAwayAndTheWindowStaysTiled) {
     std::string error;
     Server& server = compositor->server();
     ASSERT_EQ(server.createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchFrame());
     Output* other = server.outputFromName("HDMI-A-1");
     ASSERT_NE(other, nullptr);
     wlr_box box{};
@@ -750,7 +755,7 @@ TEST_F(WindowGrabs, AnEdgeSharedWithAnotherOutputOffersItsRegionOnlyAfterTheDwel
     Server& server = compositor->server();
     const wlr_box first = server.outputs.front()->layoutBox();
     ASSERT_EQ(server.createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchFrame());
     wlr_box second{};
     wlr_output_layout_get_box(server.outputLayout, server.outputFromName("HDMI-A-1")->wlrOutput, &second);
     ASSERT_EQ(second.x, first.x + first.width) << "the new output lies to the right";
@@ -775,7 +780,10 @@ TEST_F(WindowGrabs, TheHintShowsOnScreenWhereTheWindowWillLand) {
     dragTo(target.x + target.width + 20, cursor().wlrCursor->y);
     HintRect* hint = compositor->server().insertHint_.get();
     ASSERT_TRUE(hint && hint->visible());
-    compositor->dispatch(300);
+    // The hint in its place and the carried window drawn where it is.
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return !hint->hasActiveAnimations() && test::arrangedAndStill(workspace()); }));
+    ASSERT_TRUE(compositor->dispatchFrame());
     const wlr_box box = hint->box();
     // The dragged window is drawn above the hint: only the uncovered part counts.
     const int inset = first->borderInset() + 2;
@@ -815,14 +823,14 @@ TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.layout->columns().size() == 2; }));
     ASSERT_EQ(ws.layout->columnOf(second), ws.layout->columnOf(third));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     View* shown = second->tabHidden ? third : second;
     View* hidden = shown == second ? third : second;
     pickUp(shown);
     drag(0, 30);
     ASSERT_TRUE(cursor().isDraggingView(shown));
     EXPECT_FALSE(ws.holds(hidden)) << "the group's other tab travels with the dragged one";
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     // In front of the first column.
     const wlr_box box = first->targetBox();
     dragTo(box.x + box.width * 0.05, box.y + box.height / 2.0);
@@ -846,12 +854,12 @@ TEST_F(WindowGrabs, AWindowLetGoOverTheMiddleOfATabGroupJoinsIt) {
     ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return ws.layout->columns().size() == 2; }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     View* shown = second->tabHidden ? third : second;
     pickUp(first);
     drag(0, 30);
     ASSERT_TRUE(cursor().isDraggingView(first));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     const wlr_box box = shown->targetBox();
     dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
     const auto& move = std::get<MoveGrab>(cursor().grab);
@@ -870,12 +878,12 @@ TEST_F(WindowGrabs, AWindowDroppedOnTheEmptyMasterSideOpensTheStack) {
     View* second = open("second");
     ASSERT_TRUE(only && second);
     Workspace& ws = workspace();
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(ws.layout->columns().size(), 2u);
     pickUp(second);
     drag(0, 30);
     ASSERT_TRUE(cursor().isDraggingView(second));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     const wlr_box area = ws.tiledArea();
     dragTo(area.x + area.width * 0.9, area.y + area.height / 2.0);
     const auto& move = std::get<MoveGrab>(cursor().grab);
@@ -913,11 +921,11 @@ TEST_F(WindowGrabs, AFootWindowMovesBetweenColumnsWithTheModifierDrag) {
     View* other = open("other");
     ASSERT_TRUE(term && other);
     Workspace& ws = workspace();
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(ws.layout->columnOf(term), 0);
     pickUp(term);
     drag(0, 30);
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     const wlr_box box = other->targetBox();
     dragTo(box.x + box.width + 20, box.y + box.height / 2.0);
     drop();
@@ -1056,7 +1064,8 @@ TEST_F(WindowGrabs, NoPointerLockActivatesWhileAClientsDragCarriesAWindow) {
     ASSERT_EQ(
         compositor->server().focusManager->viewAt(cursor().wlrCursor->x, cursor().wlrCursor->y, &surface, &sx, &sy),
         locker);
-    compositor->dispatch(300);
+    // The locking window has read all it was sent, a lock with the rest.
+    ASSERT_TRUE(compositor->roundTrip(*locker));
     EXPECT_EQ(cursor().activeConstraint, nullptr);
     EXPECT_EQ(locksTaken(), before) << test::readFile(locks);
     mouse->button(BTN_LEFT, false);
@@ -1086,7 +1095,7 @@ TEST_F(WindowGrabs, ARefusedDragWithoutASourceLeavesTheDropBeforeItToFinish) {
 
     // The target reads the drop at its next press.
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("hostile") == nullptr; }, 10000));
-    compositor->dispatch(200);
+    ASSERT_TRUE(settle());
     pointInto(dropTarget);
     mouse->button(BTN_LEFT, true);
     mouse->button(BTN_LEFT, false);
@@ -1144,7 +1153,8 @@ TEST_F(WindowGrabs, AModifierRightDoubleClickCountsWithinEightPixelsOnEachAxis) 
         mouse->button(BTN_RIGHT, false);
         holdModifier(false);
         EXPECT_TRUE(cursor().isPassthrough());
-        compositor->dispatch(200);
+        // Arranged after the clicks, a maximized window on its area.
+        ASSERT_TRUE(settle());
         EXPECT_EQ(view->floatingMaximized() || view->scheduledMaximized(), c.maximizes);
         TearDown();
     }

@@ -402,7 +402,7 @@ TEST_F(TwoOutputs, AWindowMovedOntoAStackingWorkspaceFloatsAndTilesAgainWhenMove
             const auto [w, h] = view->scheduledSize();
             return view->geometryBox().width == w && view->geometryBox().height == h;
         }));
-        compositor->dispatch(300);
+        ASSERT_TRUE(compositor->settle(*view));
         const json tile = windowEntry(view);
 
         act(c.there);
@@ -417,11 +417,14 @@ TEST_F(TwoOutputs, AWindowMovedOntoAStackingWorkspaceFloatsAndTilesAgainWhenMove
             std::max(std::min(tile["y"].get<int>() + 50, area.y + area.height - inset - height), area.y + inset);
         EXPECT_FALSE(view->tiled);
         EXPECT_TRUE(view->stackingFloat);
-        EXPECT_TRUE(compositor->dispatchUntil([&] {
-            const json entry = windowEntry(view);
-            return entry["floating"] == true && entry["x"] == x && entry["y"] == y && entry["w"] == width &&
-                   entry["h"] == height;
-        }, 10000)) << windowEntry(view).dump() << " wanted " << x << "," << y << " " << width << "x" << height;
+        EXPECT_TRUE(compositor->dispatchUntil(
+            [&] {
+                const json entry = windowEntry(view);
+                return entry["floating"] == true && entry["x"] == x && entry["y"] == y && entry["w"] == width &&
+                       entry["h"] == height;
+            },
+            10000))
+            << windowEntry(view).dump() << " wanted " << x << "," << y << " " << width << "x" << height;
 
         act(c.back);
         EXPECT_EQ(view->workspace, home);

@@ -85,7 +85,7 @@ TEST_F(Transfer, AWorkspaceMovedWhileASwitchToItSlidesIsTheSameWorkspaceOnTheOth
     act({"workspace-move-to-output", kTransferTarget});
     EXPECT_FALSE(first.switchRunning());
     // Frames go on: nothing of the ended switch writes to the workspace.
-    compositor->dispatch(300);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(compositor->dispatchFrame());
 
     WorkspaceGroup& side = groupOf(kTransferTarget);
     EXPECT_EQ(a->workspace, second);

@@ -126,10 +126,13 @@ TEST_F(NamedWorkspaces, AWorkspaceShownOnlyInTheOverviewPlacesItsWindows) {
     const int before = a->presentedBox.width;
     strip->setWidthFraction(column, 0.9);
     mail->markArrange(false);
-    EXPECT_TRUE(compositor->dispatchUntil([&] {
-        const wlr_box target = mail->presentedTiledBox(a, nullptr);
-        return target.width > before && a->presentedBox.width == target.width && a->layoutTargetX() == target.x;
-    }, 10000)) << a->presentedBox.width << " from " << before;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            const wlr_box target = mail->presentedTiledBox(a, nullptr);
+            return target.width > before && a->presentedBox.width == target.width && a->layoutTargetX() == target.x;
+        },
+        10000))
+        << a->presentedBox.width << " from " << before;
     act({"overview-close"});
 }
 
@@ -253,12 +256,12 @@ TEST_F(DynamicWorkspaces, LeavingTheStackingLayoutEndsTheRegionsOfItsWindows) {
     act({"workspace-set-layout", "scrolling"});
     ASSERT_TRUE(second->tiled);
     EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*second));
     EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
 
     act({"workspace-set-layout", "stacking"});
     ASSERT_FALSE(second->tiled);
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*second));
     EXPECT_TRUE(windowEntry(second)["region"].is_null()) << windowEntry(second).dump();
 }
 
@@ -420,7 +423,7 @@ TEST_F(LaunchPlacement, AnEmptyWorkspaceHeldForALaunchGoesWhenTheWindowOpensElse
     act({"workspace-switch", "1"});
     WorkspaceGroup& group = *a->workspace->group;
     b->moveToWorkspace(group.insertDynamicWorkspace(group.workspaces.size()), true);
-    compositor->dispatch(300);
+    ASSERT_TRUE(compositor->settle(*group.active));
     const std::vector<json> listed = workspacesOn(firstOutput());
     ASSERT_EQ(listed.size(), 3u) << query("workspaces").dump();
     ASSERT_EQ(group.heldBack.size(), 1u);

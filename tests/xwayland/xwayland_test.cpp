@@ -68,6 +68,16 @@ bool havePrograms(const std::vector<std::string>& names, std::string& missing) {
     return true;
 }
 
+// Whether a scene node is, or holds, a buffer node with a buffer.
+bool holdsBuffer(wlr_scene_node* node) {
+    if (!node) return false;
+    if (node->type == WLR_SCENE_NODE_BUFFER) return wlr_scene_buffer_from_node(node)->buffer != nullptr;
+    if (node->type != WLR_SCENE_NODE_TREE) return false;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &wlr_scene_tree_from_node(node)->children, link) if (holdsBuffer(child)) return true;
+    return false;
+}
+
 // The Xwayland process serving a display: its command line starts with the
 // program and the display name.
 pid_t xwaylandProcess(const std::string& display) {
@@ -79,6 +89,27 @@ pid_t xwaylandProcess(const std::string& display) {
         if (cmdline.find("Xwayland " + display + " ") != std::string::npos) return std::stoi(name);
     }
     return 0;
+}
+
+// The places an X11 client was told, from the lines "configure X Y W H" of
+// the in-tree client.
+std::vector<std::array<int, 4>> toldBoxes(const std::string& log) {
+    std::vector<std::array<int, 4>> boxes;
+    std::istringstream lines(test::readFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::array<int, 4> box{};
+        if (std::sscanf(line.c_str(), "configure %d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// Whether the in-tree client has heard the last place the window manager
+// gave its window: every configure sent before has reached it.
+bool toldWhatWasSent(const std::string& log, const View* view) {
+    const std::vector<std::array<int, 4>> told = toldBoxes(log);
+    const wlr_xwayland_surface* x = view->xwaylandSurface;
+    return x && !told.empty() && told.back() == std::array<int, 4>{x->x, x->y, x->width, x->height};
 }
 
 class XwaylandClients : public ::testing::Test {
@@ -376,11 +407,12 @@ TEST_F(XwaylandClients, ADragWithoutASourceRunsAndEndsBesideAnX11Window) {
     Server& server = compositor->server();
     wlr_seat* seat = server.seat->wlrSeat;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dragger->geometryBox().width > 0; }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->settle(*dragger->workspace));
 
     const wlr_box box = dragger->targetBox();
     server.cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
-    compositor->dispatch(50);
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return seat->pointer_state.focused_surface == dragger->rootSurface(); }));
     mouse.button(BTN_LEFT, true);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return seat->drag != nullptr; }, 10000));
     EXPECT_EQ(seat->drag->source, nullptr);
@@ -389,12 +421,13 @@ TEST_F(XwaylandClients, ADragWithoutASourceRunsAndEndsBesideAnX11Window) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !wl_list_empty(&server.dragIconTree->children); }, 5000));
     // Over the X11 window and back, then let go.
     const wlr_box over = bystander->targetBox();
+    // The client of the drag has read the motions it was sent.
     mouse.move(over.x + over.width / 2.0 - server.cursor->wlrCursor->x,
                over.y + over.height / 2.0 - server.cursor->wlrCursor->y);
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->roundTrip(*dragger));
     mouse.move(box.x + box.width / 2.0 - server.cursor->wlrCursor->x,
                box.y + box.height / 2.0 - server.cursor->wlrCursor->y);
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->roundTrip(*dragger));
     mouse.button(BTN_LEFT, false);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return seat->drag == nullptr; }, 10000));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return wl_list_empty(&server.dragIconTree->children); }, 5000));
@@ -447,8 +480,10 @@ TEST_F(XwaylandClients, UnmanagedWindowsOfAProtectedX11WindowStayOutOfCaptures) 
         ASSERT_TRUE(compositor->dispatchUntil([&] { return shownPopup() != nullptr; }, kStartMs)) << ca.appClass;
         EXPECT_EQ(brivelfx_scene_node_capture_excluded(shownPopup()), ca.excluded) << ca.appClass;
         if (ca.excluded) {
-            // grim never sees the red popup although the screen shows it.
-            compositor->dispatch(500);
+            // grim never sees the red popup although the screen shows it:
+            // its buffer is in the scene and a frame has drawn it.
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return holdsBuffer(shownPopup()); }, kStartMs));
+            ASSERT_TRUE(compositor->dispatchFrame());
             EXPECT_NE(popupPixel(px, py), 0xff0000u) << ca.appClass;
         } else {
             EXPECT_TRUE(compositor->dispatchUntil([&] { return popupPixel(px, py) == 0xff0000u; }, 20000))
@@ -577,7 +612,7 @@ protected:
             << error;
         ASSERT_EQ(compositor->server().createHeadlessOutput("XW-B", OutputMode{800, 600, 60000}, error), "XW-B")
             << error;
-        compositor->dispatch(100);
+        ASSERT_TRUE(compositor->dispatchFrame());
     }
 
     // "name x y width height primary" per monitor, as the X11 client lists
@@ -696,23 +731,12 @@ TEST_F(XwaylandClients, AKilledXwaylandStartsAgainForTheNextClient) {
     ASSERT_GT(xserver, 0);
     ::kill(xserver, SIGKILL);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return x11Window("BrivelFirst") == nullptr; }, 30000));
-    compositor->dispatch(500);
+    // Gone, and listening for the client that starts it again.
+    const wlr_xwayland_server* listening = compositor->server().xwayland->wlrXwayland()->server;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !listening->client && listening->x_fd_read_event[0]; }));
 
     xterm("BrivelSecond", "sleep 120");
     EXPECT_NE(waitForWindow("BrivelSecond"), nullptr);
-}
-
-// The places an X11 client was told, from the lines "configure X Y W H" of
-// the in-tree client.
-std::vector<std::array<int, 4>> toldBoxes(const std::string& log) {
-    std::vector<std::array<int, 4>> boxes;
-    std::istringstream lines(test::readFile(log));
-    for (std::string line; std::getline(lines, line);) {
-        std::array<int, 4> box{};
-        if (std::sscanf(line.c_str(), "configure %d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4)
-            boxes.push_back(box);
-    }
-    return boxes;
 }
 
 // A column that slides carries its X11 window along on screen; the X11
@@ -739,8 +763,8 @@ TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArriv
         return !sliding->layoutMotionActive() && !neighbour->layoutMotionActive() && !sliding->positionAnimating() &&
                !sliding->openingActive() && !neighbour->openingActive();
     };
-    ASSERT_TRUE(compositor->dispatchUntil(still, 20000));
-    compositor->dispatch(500);
+    // Still, and the client has heard where it is.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return still() && toldWhatWasSent(log, sliding); }, 20000));
     const size_t before = toldBoxes(log).size();
     const int fromX = sliding->layoutX();
 
@@ -749,10 +773,9 @@ TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArriv
     ASSERT_TRUE(compositor->dispatchUntil(
         [&] {
             slid = slid || sliding->layoutMotionActive();
-            return slid && still();
+            return slid && still() && toldWhatWasSent(log, sliding);
         },
         20000));
-    compositor->dispatch(500);
     ASSERT_NE(sliding->layoutX(), fromX);
     const std::vector<std::array<int, 4>> told = toldBoxes(log);
     ASSERT_GT(told.size(), before);
@@ -798,7 +821,10 @@ TEST_F(XwaylandClients, AnX11WindowsHugeMinimumSizeIsHeldToWhatX11CanCarry) {
             },
             20000))
             << test::readFile(log);
-        compositor->dispatch(300);
+        // Arranged, and the client has heard all it was told.
+        ASSERT_TRUE(compositor->settle(*view->workspace));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return toldWhatWasSent(log, view); }, 20000))
+            << test::readFile(log);
         for (const std::array<int, 4>& box : toldBoxes(log)) {
             EXPECT_GE(box[2], 1);
             EXPECT_LE(box[2], kLargestSide) << "width told";
@@ -830,7 +856,9 @@ TEST_F(XwaylandClients, AnX11WindowsOwnSizeWishWaitsWhileThePointerResizesIt) {
     ASSERT_TRUE(cursor.isResizingView(view));
     ASSERT_EQ(::kill(client, SIGUSR1), 0);
     ASSERT_TRUE(asked(1));
-    compositor->dispatch(100);
+    // The client asked for its size before it set the title, so the window
+    // manager has had the request; the client has heard what came of it.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return toldWhatWasSent(log, view); }, 20000)) << test::readFile(log);
     EXPECT_NE(view->scheduledSize(), wish);
     const std::vector<std::array<int, 4>> during = toldBoxes(log);
     ASSERT_FALSE(during.empty());
