@@ -445,6 +445,19 @@ TEST_F(WindowRulesLive, AJoinerTiledBackGivesItsColumnTheWidthOfItsMaximize) {
         act({"window-focus", view->foreignId()});
         return compositor->dispatchUntil([&] { return compositor->focusedView() == view; });
     };
+    // Three workspaces, the second one stacking, declared for the output:
+    // between the cases, empty, they stay as they are.
+    Output& output = *compositor->server().outputs.front();
+    OutputRule rule;
+    rule.name = output.wlrOutput->name;
+    rule.workspaces = OutputRule::Workspaces{uint64_t{3}};
+    configStore().config.output.push_back(rule);
+    WorkspaceConfig second;
+    second.index = 2;
+    second.layout.mode = LayoutMode::Stacking;
+    configStore().config.workspace.push_back(second);
+    output.workspaceGroup->reconcileInventory();
+    ASSERT_EQ(output.workspaceGroup->workspaces.size(), 3u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         View* founder = open("mail-second");
@@ -460,9 +473,7 @@ TEST_F(WindowRulesLive, AJoinerTiledBackGivesItsColumnTheWidthOfItsMaximize) {
         ASSERT_FALSE(joiner->columnFounder());
         const double own = home.layout->widthFraction(column());
         ASSERT_LT(own, 0.9);
-        makeThreeWorkspaces(*home.group);
-        home.group->workspaces[1]->overrideLayoutMode(LayoutMode::Stacking);
-
+        ASSERT_EQ(home.group->workspaces[1]->mode, LayoutMode::Stacking);
         ASSERT_TRUE(focus(joiner));
         act({"window-toggle-maximize"});
         ASSERT_TRUE(compositor->dispatchUntil([&] { return home.layout->isFullWidth(column()); }));
