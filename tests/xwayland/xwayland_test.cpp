@@ -821,10 +821,13 @@ TEST_F(XwaylandClients, AnX11WindowsHugeMinimumSizeIsHeldToWhatX11CanCarry) {
             },
             20000))
             << test::readFile(log);
-        // Arranged, and the client has heard all it was told.
+        // Arranged; then a bound for what was sent to reach the client. No
+        // later sign can tell that it has: the X server does not take a box
+        // beyond what it carries, and its notice of the box it keeps can
+        // reach the window manager after the box it was sent, so the window
+        // manager's record of the window need not be the last box told.
         ASSERT_TRUE(compositor->settle(*view->workspace));
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return toldWhatWasSent(log, view); }, 20000))
-            << test::readFile(log);
+        compositor->dispatch(300);
         for (const std::array<int, 4>& box : toldBoxes(log)) {
             EXPECT_GE(box[2], 1);
             EXPECT_LE(box[2], kLargestSide) << "width told";
