@@ -29,6 +29,7 @@ extern "C" {
 
 #include "app/listener.hpp"
 #include "config/config_store.hpp"
+#include "config/rule_records.hpp"
 #include "input/seat.hpp"
 #include "ipc/ipc_server.hpp"
 #include "output/output.hpp"
@@ -37,6 +38,7 @@ extern "C" {
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 // Every program linking this fixture runs the server's renderer and text:
 // Mesa, fontconfig and pango keep allocations until exit, and wlroots never
@@ -220,6 +222,35 @@ std::string LiveCompositor::reloadWith(const std::string& text) {
     if (!result.applied) return error.empty() ? "the configuration was not applied" : error;
     server_->handleConfigReload(result);
     return {};
+}
+
+namespace {
+
+void declareFirstOutputWorkspaces(Server& server, OutputRule::Workspaces workspaces,
+                                  const std::vector<LiveCompositor::WorkspaceLayout>& layouts) {
+    Output& output = *server.outputs.front();
+    Config& config = configStore().config;
+    OutputRule rule;
+    rule.name = output.wlrOutput->name;
+    rule.workspaces = std::move(workspaces);
+    config.output.push_back(rule);
+    for (const LiveCompositor::WorkspaceLayout& layout : layouts) {
+        WorkspaceConfig workspace;
+        workspace.index = layout.index;
+        workspace.layout.mode = layout.mode;
+        config.workspace.push_back(workspace);
+    }
+    output.workspaceGroup->reconcileInventory();
+}
+
+} // namespace
+
+void LiveCompositor::declareWorkspaces(uint64_t count, const std::vector<WorkspaceLayout>& layouts) {
+    declareFirstOutputWorkspaces(*server_, count, layouts);
+}
+
+void LiveCompositor::declareWorkspaces(const std::vector<std::string>& names) {
+    declareFirstOutputWorkspaces(*server_, names, {});
 }
 
 void LiveCompositor::destroyServer() {

@@ -2,6 +2,7 @@
 // The server in the test process on the headless backend, with real client
 // programs started against it while the test runs its event loop.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@ namespace halvoren {
 class Server;
 class View;
 class Workspace;
+enum class LayoutMode : uint32_t;
 } // namespace halvoren
 
 namespace halvoren::test {
@@ -36,6 +38,17 @@ public:
     // destructor ends them afterwards).
     void destroyServer();
     const TempDir& dir() const { return dir_; }
+
+    // Declares the workspaces of the first output, by number or by name, and
+    // the layout of some of them by index, and has the output take them up
+    // as after a reload: declared, they stay as they are while empty. The
+    // headless outputs are numbered on, so the rule names the one made.
+    struct WorkspaceLayout {
+        int32_t index;
+        LayoutMode mode;
+    };
+    void declareWorkspaces(uint64_t count, const std::vector<WorkspaceLayout>& layouts = {});
+    void declareWorkspaces(const std::vector<std::string>& names);
 
     // Runs the event loop for about `ms` milliseconds.
     void dispatch(int ms);

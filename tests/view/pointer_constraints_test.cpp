@@ -134,12 +134,8 @@ TEST_F(PointerConstraints, SwitchingWorkspacesEndsTheLock) {
 TEST_F(PointerConstraints, DeactivatingTheOnlyWorkspaceEndsTheLock) {
     start();
     Server& server = compositor->server();
-    OutputRule rule;
-    rule.name = server.outputs.front()->wlrOutput->name;
-    rule.workspaces = std::vector<std::string>{"only"};
-    configStore().config.output.push_back(rule);
+    compositor->declareWorkspaces({"only"});
     WorkspaceGroup& group = *server.outputs.front()->workspaceGroup;
-    group.reconcileInventory();
     ASSERT_EQ(group.workspaces.size(), 1u);
     View* view = open("alone", {"lock"});
     ASSERT_NE(view, nullptr);

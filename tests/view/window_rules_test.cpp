@@ -447,16 +447,8 @@ TEST_F(WindowRulesLive, AJoinerTiledBackGivesItsColumnTheWidthOfItsMaximize) {
     };
     // Three workspaces, the second one stacking, declared for the output:
     // between the cases, empty, they stay as they are.
+    compositor->declareWorkspaces(3, {{2, LayoutMode::Stacking}});
     Output& output = *compositor->server().outputs.front();
-    OutputRule rule;
-    rule.name = output.wlrOutput->name;
-    rule.workspaces = OutputRule::Workspaces{uint64_t{3}};
-    configStore().config.output.push_back(rule);
-    WorkspaceConfig second;
-    second.index = 2;
-    second.layout.mode = LayoutMode::Stacking;
-    configStore().config.workspace.push_back(second);
-    output.workspaceGroup->reconcileInventory();
     ASSERT_EQ(output.workspaceGroup->workspaces.size(), 3u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -147,21 +147,6 @@ protected:
             .status;
     }
 
-    // Three workspaces, the second one scrolling. The headless outputs are
-    // numbered on: the rule names the one made, which takes it up as after
-    // a reload.
-    void useThreeWorkspaces() {
-        Output& output = *compositor->server().outputs.front();
-        OutputRule rule;
-        rule.name = output.wlrOutput->name;
-        rule.workspaces = OutputRule::Workspaces{uint64_t{3}};
-        configStore().config.output.push_back(rule);
-        WorkspaceConfig second;
-        second.index = 2;
-        second.layout.mode = LayoutMode::Scrolling;
-        configStore().config.workspace.push_back(second);
-        output.workspaceGroup->reconcileInventory();
-    }
 
     // The output under the pointer is the one the actions work on.
     void pointAt(const Output* output) {
@@ -199,7 +184,7 @@ protected:
         compositor.reset();
         start(way.opensIn);
         if (!compositor) return end;
-        useThreeWorkspaces();
+        compositor->declareWorkspaces(3, {{2, LayoutMode::Scrolling}});
         if (way.beside) openScrollingOutput(way.beside);
         if (HasFatalFailure()) return end;
         View* view = open();

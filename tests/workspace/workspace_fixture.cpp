@@ -26,13 +26,7 @@ void WorkspaceFixture::start(const std::function<void()>& prepare) {
 void WorkspaceFixture::startWithWorkspaces(const std::vector<std::string>& names) {
     start([] { configStore().config.layout.mode = LayoutMode::Scrolling; });
     if (!compositor) return;
-    // The headless outputs are numbered on: the rule names the one made
-    // and the output takes it up as after a reload.
-    OutputRule rule;
-    rule.name = firstOutput();
-    rule.workspaces = names;
-    configStore().config.output.push_back(rule);
-    compositor->server().outputs.front()->workspaceGroup->reconcileInventory();
+    compositor->declareWorkspaces(names);
 }
 
 View* WorkspaceFixture::open() {
