@@ -317,6 +317,17 @@ duration_ms = 150
 curve = "linear"
 )";
 
+// A second tile moves the window into a smaller tile, still larger than the
+// picture its client keeps drawing: true once the window stands still there,
+// stretched to it.
+bool stretchedBesideAnother(LiveCompositor& compositor, View& view) {
+    if (!compositor.openFocused({OWN_SIZE_CLIENT, "other", "204080", "300", "200", "follow"})) return false;
+    const Workspace* workspace = view.workspace;
+    return workspace && compositor.dispatchUntil([&] {
+        return !workspace->layoutMotionActive() && view.layoutMotionHeld() && view.presentedScaled();
+    });
+}
+
 // A client that keeps drawing its own size in a larger tile (a fixed-size
 // tool, a game) is shown stretched to the tile once the layout moved it
 // there: a 10x10 square it draws anew damages that square, scaled, and not
@@ -329,14 +340,7 @@ TEST(StretchedTileDamage, ASquareTheClientDrawsDamagesOnlyThatSquareScaled) {
     View* view = compositor.openFocused(redrawingClient(100, 120, 10, 10));
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->tiled);
-    // A second tile moves the first one into a smaller tile, still larger
-    // than the picture its client keeps drawing.
-    View* other = compositor.openFocused({OWN_SIZE_CLIENT, "other", "204080", "300", "200", "follow"});
-    ASSERT_TRUE(other);
-    Workspace* workspace = view->workspace;
-    ASSERT_TRUE(workspace);
-    ASSERT_TRUE(compositor.dispatchUntil(
-        [&] { return !workspace->layoutMotionActive() && view->layoutMotionHeld() && view->presentedScaled(); }));
+    ASSERT_TRUE(stretchedBesideAnother(compositor, *view));
     Output* output = view->currentOutput();
     ASSERT_TRUE(output && output->sceneOutput);
     wlr_scene_buffer* buffer = mirrorSourceBuffer(&view->surfaceTree->node, view->rootSurface());
@@ -506,12 +510,7 @@ TEST(StretchedTilePicture, AStretchedOpaqueRegionLeavesNoStaleSeamAlongItsEdges)
     View* view = compositor.openFocused(
         {OWN_SIZE_CLIENT, "shaded", "00c000", size, size, "translucent=" + std::to_string(kShadedMargin)});
     ASSERT_TRUE(view);
-    View* other = compositor.openFocused({OWN_SIZE_CLIENT, "other", "204080", "300", "200", "follow"});
-    ASSERT_TRUE(other);
-    Workspace* workspace = view->workspace;
-    ASSERT_TRUE(workspace);
-    ASSERT_TRUE(compositor.dispatchUntil(
-        [&] { return !workspace->layoutMotionActive() && view->layoutMotionHeld() && view->presentedScaled(); }));
+    ASSERT_TRUE(stretchedBesideAnother(compositor, *view));
     wlr_scene_buffer* buffer = mirrorSourceBuffer(&view->surfaceTree->node, view->rootSurface());
     ASSERT_TRUE(buffer);
     ASSERT_EQ(buffer->buffer_width, kShadedSize);
