@@ -316,7 +316,7 @@ TEST_F(BorderEffectOnly, ClientDecoratedAndX11WindowsShowTheBorderEffect) {
         ASSERT_TRUE(compositor->dispatchUntil([&] {
             if (compositor->focusedView() != view || !view->decorated() || !view->workspace) return false;
             const wlr_box g = view->geometryBox();
-            drawn = {view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+            drawn = {view->layoutX(), view->layoutY(), g.width, g.height};
             const wlr_box tile = view->workspace->presentedTiledBox(view);
             return g.width > 100 && wlr_box_equal(&drawn, &tile);
         }));

@@ -123,7 +123,7 @@ TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
     ASSERT_TRUE(parent->moveFloatingBy(-120, 40));
     EXPECT_NE(parent->presentedBox.x, p.x);
     EXPECT_TRUE(centredOver(dialog, parent));
-    EXPECT_EQ(dialog->layoutX(), dialog->presentedBox.x - dialog->geometryBox().x);
+    EXPECT_EQ(dialog->layoutX(), dialog->presentedBox.x);
 
     // A dialog of the same client that is not modal stays a window of its own.
     ASSERT_TRUE(open("other", "plain"));
@@ -177,8 +177,8 @@ TEST_F(Dialogs, APlainDialogStaysAboveItsFullscreenParent) {
     Workspace* workspace = parent->workspace;
     EXPECT_EQ(dialog->rootTree->node.parent, workspace->fullscreenTree);
     const wlr_box g = dialog->geometryBox();
-    const int x = dialog->layoutX() + g.x + g.width / 2;
-    const int y = dialog->layoutY() + g.y + g.height / 2;
+    const int x = dialog->layoutX() + g.width / 2;
+    const int y = dialog->layoutY() + g.height / 2;
     EXPECT_TRUE(compositor->dispatchUntil([&] {
         const Image image = screenshot();
         return image.width > 0 && image.at(x, y) == 0x0000ff;
@@ -643,8 +643,8 @@ TEST_F(Dialogs, AModalDialogOverASmallFullscreenWindowIsCentredOnTheOutput) {
         const int left = out.x + (out.width - g.width) / 2;
         const int top = out.y + (out.height - g.height) / 2;
         ASSERT_TRUE(compositor->dispatchUntil([&] {
-            return parent->currentFullscreen() && !parent->hasActiveAnimations() && parent->layoutX() + g.x == left &&
-                   parent->layoutY() + g.y == top;
+            return parent->currentFullscreen() && !parent->hasActiveAnimations() && parent->layoutX() == left &&
+                   parent->layoutY() == top;
         }));
         ASSERT_EQ(parent->geometryBox().width, g.width);
         if (!c.dialogFirst) {

@@ -76,7 +76,7 @@ protected:
     // The window's box where it is drawn now, in layout coordinates.
     static wlr_box shown(const View* view) {
         const wlr_box g = view->geometryBox();
-        return {view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+        return {view->layoutX(), view->layoutY(), g.width, g.height};
     }
 
     void pickUp(const View* view) {

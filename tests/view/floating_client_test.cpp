@@ -250,7 +250,7 @@ TEST_F(WindowMenus, APopupBlurRuleBlursWhatLiesBehindTheMenu) {
         View* view = openMenus(c.appId, out, &pid);
         ASSERT_NE(view, nullptr);
         auto at = [&](const Image& shot, int x, int y) {
-            return shot.at(view->layoutX() + view->geometryBox().x + x, view->layoutY() + view->geometryBox().y + y);
+            return shot.at(view->layoutX() + x, view->layoutY() + y);
         };
         // Four pixels left of the edge, inside the menu: white at half alpha
         // over blue, 0x8080ff when sharp.

@@ -108,7 +108,7 @@ protected:
     // The window's box where it is drawn now, in layout coordinates.
     static wlr_box shown(const View* view) {
         const wlr_box g = view->geometryBox();
-        return {view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+        return {view->layoutX(), view->layoutY(), g.width, g.height};
     }
     static uint32_t centre(const test::Image& image, const View* view) {
         const wlr_box box = shown(view);

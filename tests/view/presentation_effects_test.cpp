@@ -132,7 +132,7 @@ protected:
     // The centre of the window's box in layout coordinates.
     static std::pair<int, int> centre(const View* view) {
         const wlr_box g = view->geometryBox();
-        return {view->layoutX() + g.x + g.width / 2, view->layoutY() + g.y + g.height / 2};
+        return {view->layoutX() + g.width / 2, view->layoutY() + g.height / 2};
     }
 
     test::TempDir dir{"brivel-presentation-effects"};
@@ -170,7 +170,7 @@ effect = "tint"
 
     // A move: green on the way, the terminal where it lands.
     const wlr_box g = view->geometryBox();
-    const int toX = view->layoutX() + g.x + 200, toY = view->layoutY() + g.y + 100;
+    const int toX = view->layoutX() + 200, toY = view->layoutY() + 100;
     view->animateTo(toX, toY);
     ASSERT_TRUE(view->positionAnimating());
     ASSERT_TRUE(seen([&](const test::Image& i) {
@@ -211,8 +211,8 @@ style = "slide"
     int x = 0, titleY = 0;
     ASSERT_TRUE(seen([&](const test::Image& i) {
         const wlr_box g = view->geometryBox();
-        x = view->layoutX() + g.x + g.width / 2;
-        titleY = view->layoutY() + g.y - 14;
+        x = view->layoutX() + g.width / 2;
+        titleY = view->layoutY() - 14;
         return i.at(x, titleY) == kTitle;
     }));
 
@@ -307,7 +307,7 @@ TEST_F(PresentationEffects, ARevealBlendsTheWorkspacesInPlaceWithTheAxisUniform)
     const auto [cx, cy] = centre(view);
     // Points of the window on either side of the output's middle.
     const int middle = box.y + box.height / 2;
-    const int upper = (view->layoutY() + view->geometryBox().y + middle) / 2, lower = middle + (middle - upper);
+    const int upper = (view->layoutY() + middle) / 2, lower = middle + (middle - upper);
     ASSERT_LT(upper, middle);
     ASSERT_EQ(compositor->msg({"workspace-next"}).status, 0);
     ASSERT_NE(group.active, origin);

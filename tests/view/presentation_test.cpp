@@ -145,7 +145,7 @@ protected:
     bool textShown(const View& view) {
         if (!compositor->settle(view)) return false;
         const wlr_box g = view.geometryBox();
-        const std::string region = std::to_string(view.layoutX() + g.x) + "," + std::to_string(view.layoutY() + g.y) +
+        const std::string region = std::to_string(view.layoutX()) + "," + std::to_string(view.layoutY()) +
                                    " " + std::to_string(g.width) + "x" + std::to_string(g.height);
         const std::string path = compositor->dir().file("text.ppm");
         return compositor->dispatchUntil([&] {
@@ -221,8 +221,8 @@ TEST_F(Presentation, AWindowFadesAndGrowsInThenItsCloseSnapshotFadesOutAndIsReap
     ASSERT_TRUE(view);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width > 0; }));
     const wlr_box geometry = view->geometryBox();
-    const int cx = view->layoutX() + geometry.x + geometry.width / 2;
-    const int cy = view->layoutY() + geometry.y + geometry.height / 2;
+    const int cx = view->layoutX() + geometry.width / 2;
+    const int cy = view->layoutY() + geometry.height / 2;
     // Half faded over white: neither the terminal's colour nor the backdrop.
     const auto halfFaded = [&](uint32_t c) { return distance(c, kTerminal) > 60 && distance(c, kBackdrop) > 60; };
     // Mid-opening the window is drawn translucent and smaller than its box.
@@ -266,8 +266,8 @@ TEST_F(Presentation, TheCloseSnapshotOfAProtectedWindowStaysOutOfCaptures) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->captureExcluded() && view->geometryBox().width > 0; }));
     const wlr_box geometry = view->geometryBox();
-    const int cx = view->layoutX() + geometry.x + geometry.width / 2;
-    const int cy = view->layoutY() + geometry.y + geometry.height / 2;
+    const int cx = view->layoutX() + geometry.width / 2;
+    const int cy = view->layoutY() + geometry.height / 2;
     EXPECT_EQ(shot().at(cx, cy), kBackdrop);
 
     close("pres.secret");
@@ -444,13 +444,13 @@ TEST_F(Presentation, AFloatingWindowMovesOverTheConfiguredTime) {
     EXPECT_EQ(msg({"window-move-by", "-300", "0"}).status, 0);
     std::set<int> seen;
     ASSERT_TRUE(compositor->dispatchUntil([&] {
-        seen.insert(view->layoutX() + view->geometryBox().x);
+        seen.insert(view->layoutX());
         return !view->positionAnimating();
     }));
     const int x1 = view->layoutTargetX();
     EXPECT_LT(x1, x0);
     EXPECT_TRUE(passesBetween(seen, x1, x0));
-    EXPECT_EQ(view->layoutX() + view->geometryBox().x, x1);
+    EXPECT_EQ(view->layoutX(), x1);
 }
 
 // A floating window asked for a new size is shown growing towards it over
@@ -542,7 +542,7 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
         }
         const auto at = [&] {
             const wlr_box g = view->geometryBox();
-            return std::pair{view->layoutX() + g.x, view->layoutY() + g.y};
+            return std::pair{view->layoutX(), view->layoutY()};
         };
         // At rest: the arrangement a mapping asks for has run (it runs with a
         // later frame), no motion carries the window and it has a size.
@@ -697,7 +697,7 @@ TEST_F(Presentation, TheRemainsOfAClosedWindowLeaveWithTheirWorkspace) {
     ASSERT_TRUE(view);
     WorkspaceGroup& group = *view->workspace->group;
     const wlr_box g = view->geometryBox();
-    const int cx = view->layoutX() + g.x + g.width / 2, cy = view->layoutY() + g.y + g.height / 2;
+    const int cx = view->layoutX() + g.width / 2, cy = view->layoutY() + g.height / 2;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return shot().at(cx, cy) == kTerminal; }));
     close("pres.gone");
     ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
@@ -756,8 +756,8 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     // Once the window sits where it was placed and shows its colour.
     const auto settled = [&](View* view) {
         g = view->geometryBox();
-        x = view->layoutX() + g.x;
-        y = view->layoutY() + g.y;
+        x = view->layoutX();
+        y = view->layoutY();
         image = shot();
         return image.width > 0 && g.width > 100 && image.at(x + g.width / 2, y + g.height / 2) == kTerminal &&
                image.at(x + g.width - 30, y + g.height / 2) == kTerminal;
@@ -800,7 +800,7 @@ TEST_F(Presentation, TiledShadowsStayOffTheNeighboursAndAFloatingShadowFallsOnTh
         // Both windows drawn at their tiles, side by side.
         const auto tile = [&](View* view) {
             const wlr_box g = view->geometryBox();
-            return wlr_box{view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+            return wlr_box{view->layoutX(), view->layoutY(), g.width, g.height};
         };
         wlr_box a{}, b{};
         test::Image image;
@@ -875,7 +875,7 @@ TEST_F(Presentation, AShrinkingCloseSnapshotKeepsRoundCornersInsideTheBoxAtScale
     wlr_box box{};
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         const wlr_box g = view->geometryBox();
-        box = {view->layoutX() + g.x, view->layoutY() + g.y, g.width, g.height};
+        box = {view->layoutX(), view->layoutY(), g.width, g.height};
         const test::Image image = shot();
         const wlr_box logical = output.layoutBox();
         return image.width == output.wlrOutput->width && g.width > 100 && box.x > 0 && box.y > 0 &&
@@ -1209,7 +1209,7 @@ TEST_F(Presentation, ARuleBlursWhatIsBehindATranslucentTerminal) {
         const test::Image image = shot();
         ASSERT_GT(image.width, 0);
         const wlr_box g = glass->geometryBox();
-        const int x0 = glass->layoutX() + g.x, y0 = glass->layoutY() + g.y;
+        const int x0 = glass->layoutX(), y0 = glass->layoutY();
         variances.push_back(neighbourVariance(image, {x0 + 20, y0 + 20, g.width - 40, g.height - 40}, 3));
     }
     ASSERT_EQ(variances.size(), 2u);
@@ -1259,7 +1259,7 @@ TEST_F(Presentation, ATranslucentTitleBarBlursWhatIsBehindIt) {
         const test::Image image = shot();
         ASSERT_GT(image.width, 0);
         const wlr_box g = framed->geometryBox();
-        const int x0 = framed->layoutX() + g.x, y0 = framed->layoutY() + g.y;
+        const int x0 = framed->layoutX(), y0 = framed->layoutY();
         // The middle of the bar, clear of the title at its left.
         variances.push_back(neighbourVariance(image, {x0 + 150, y0 - 34, g.width - 200, 28}, 2));
 

@@ -122,7 +122,7 @@ protected:
     // A point of the border effect's ring around a window: left of its geometry.
     static std::pair<int, int> ringPoint(const View* view) {
         const wlr_box g = view->geometryBox();
-        return {view->layoutX() + g.x - 4, view->layoutY() + g.y + g.height / 2};
+        return {view->layoutX() - 4, view->layoutY() + g.height / 2};
     }
 
     std::unique_ptr<LiveCompositor> compositor;
@@ -186,7 +186,7 @@ TEST_F(RuleStateEffects, FullscreenTakesTheEffectsOfRulesOnTheStatesItSuspends) 
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
     auto centreIsRed = [&](const Image& shot) {
         const wlr_box g = view->geometryBox();
-        return shot.at(view->layoutX() + g.x + g.width / 2, view->layoutY() + g.y + g.height / 2) == kRed;
+        return shot.at(view->layoutX() + g.width / 2, view->layoutY() + g.height / 2) == kRed;
     };
     EXPECT_EQ(compositor->msg({"window-toggle-maximize-to-edges"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->maximizedToEdges; }));

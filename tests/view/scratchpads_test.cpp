@@ -529,6 +529,104 @@ TEST_F(Scratchpads, AShownScratchpadLeavesAnOutputThatGoesAway) {
     EXPECT_EQ(compositor->mappedViews().size(), 1u);
 }
 
+// A terminal and a window whose client draws a margin around its window
+// geometry, as client-side shadows lie, both floating members of "term".
+constexpr const char* kShadowRule = R"(
+[[window_rule]]
+match.app_id = "^sp-(plain|inset)$"
+default_scratchpad = "term"
+default_floating = true
+)";
+
+// Where the control socket says the window stands.
+std::pair<int, int> listedAt(LiveCompositor& compositor, const View* view) {
+    const nlohmann::json entry = compositor.windowEntry(view);
+    return {entry.value("x", INT32_MIN), entry.value("y", INT32_MIN)};
+}
+
+// The window with a margin of its own goes where the terminal goes: each
+// change of the output's mode, each trip to another output and back, and a
+// restore onto another output move both by the same amount, so that after
+// the round trips both stand where they stood.
+TEST_F(Scratchpads, AMemberWithAClientShadowMovesAsAMemberWithoutOne) {
+    if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
+    start(std::string(kConfig) + kShadowRule);
+    if (!compositor) return;
+    View* plain = admitted("sp-plain");
+    compositor->spawn({OWN_SIZE_CLIENT, "sp-inset", "2040c0", "400", "300", "inset=20"});
+    View* inset = nullptr;
+    compositor->dispatchUntil([&] { return (inset = compositor->mappedView("sp-inset")) && scratchpads().contains(inset); });
+    ASSERT_TRUE(plain && inset && scratchpads().contains(inset));
+    ASSERT_EQ(inset->geometryBox().x, 20);
+    ASSERT_FALSE(scratchpads().findEntry(plain)->wasTiled || scratchpads().findEntry(inset)->wasTiled);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(plain) && shown(inset); }));
+    // Apart, each inside the output and away from its edges.
+    plain->setPosition(290, 110);
+    inset->setPosition(640, 210);
+    const std::string name = server().outputs.front()->wlrOutput->name;
+    const auto places = [&] { return std::pair{listedAt(*compositor, plain), listedAt(*compositor, inset)}; };
+    const auto origin = places();
+    ASSERT_EQ(origin.first, (std::pair{290, 110}));
+    ASSERT_EQ(origin.second, (std::pair{640, 210}));
+    const auto near = [](std::pair<int, int> a, std::pair<int, int> b) {
+        return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1;
+    };
+
+    // Three round trips of the output's mode.
+    Output& output = *server().outputs.front();
+    for (int trip = 0; trip < 3; ++trip)
+        for (const char* mode : {"1600x900", "1280x720"}) {
+            const int width = std::atoi(mode);
+            ASSERT_EQ(compositor->run({"wlr-randr", "--output", name, "--custom-mode", mode}).status, 0);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().width == width; }));
+            compositor->dispatchQueued();
+        }
+    EXPECT_TRUE(near(places().first, origin.first)) << places().first.first << "," << places().first.second;
+    EXPECT_TRUE(near(places().second, origin.second)) << places().second.first << "," << places().second.second;
+
+    // Off to another output while this one is gone, and back with it.
+    ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-create", "SPTEST-1", "1280x720"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", name}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 1; }));
+    compositor->dispatchQueued();
+    ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-create", name, "1280x720"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const ScratchpadManager::Scratchpad* term = scratchpads().findScratchpad("term");
+        return term->output && term->output->wlrOutput && name == term->output->wlrOutput->name;
+    }));
+    compositor->dispatchQueued();
+    Output* home = scratchpads().findScratchpad("term")->output;
+    const wlr_box box = home->layoutBox();
+    const auto relative = [&](std::pair<int, int> at) { return std::pair{at.first - box.x, at.second - box.y}; };
+    EXPECT_TRUE(near(relative(places().first), origin.first)) << relative(places().first).first;
+    EXPECT_TRUE(near(relative(places().second), origin.second)) << relative(places().second).first;
+
+    // Shown on the other output, stacked below this one, and restored home
+    // from there: each is kept inside its home's usable area, the one with
+    // a margin moved as the other is.
+    ASSERT_EQ(compositor->run({"wlr-randr", "--output", "SPTEST-1", "--pos",
+                               std::to_string(box.x) + "," + std::to_string(box.y + box.height)})
+                  .status,
+              0);
+    Output* other = server().outputFromName("SPTEST-1");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return other->layoutBox().y == box.y + box.height; }));
+    scratchpads().moveScratchpad("term", other, nullptr, true);
+    compositor->dispatchQueued();
+    const auto shownThere = places();
+    ASSERT_TRUE(scratchpads().restoreView(plain, other, false, nullptr));
+    ASSERT_TRUE(scratchpads().restoreView(inset, other, false, nullptr));
+    compositor->dispatchQueued();
+    const auto restored = places();
+    EXPECT_EQ(plain->workspace, home->workspaceGroup->active);
+    EXPECT_EQ(inset->workspace, home->workspaceGroup->active);
+    EXPECT_EQ(restored.second.first - shownThere.second.first, restored.first.first - shownThere.first.first);
+    EXPECT_EQ(restored.first.first, shownThere.first.first);
+    EXPECT_EQ(restored.second.first, shownThere.second.first);
+}
+
 TEST_F(Scratchpads, AnEmptyScratchpadRunsItsCommandAtMostOnceInTenSeconds) {
     const std::string log = dir.file("spawned.log");
     start(std::string(kConfig) + "\n[[scratchpad]]\nname = \"empty\"\nspawn_when_empty = \"echo run >> " + log +

@@ -183,7 +183,7 @@ TEST_F(ScreenCapture, ASingleWindowCaptureShowsMenusAndSubmenus) {
     Image image;
     // Where the window is as the shot is taken (it may still be settling).
     EXPECT_TRUE(grim({}, image, [&](const Image& shot) {
-        const int wx = view->layoutX() + view->geometryBox().x, wy = view->layoutY() + view->geometryBox().y;
+        const int wx = view->layoutX(), wy = view->layoutY();
         return std::ranges::all_of(kSpots, [&](const Spot& s) { return shot.at(wx + s.x, wy + s.y) == s.colour; });
     })) << "the screen does not show the menus";
     EXPECT_TRUE(grim({"-T", view->foreignId()}, image,

@@ -84,7 +84,7 @@ TEST_F(WindowGrabs, APinnedWindowDroppedOverAFullscreenWindowStaysAboveIt) {
     ASSERT_EQ(screen->workspace, pinned->workspace);
     auto centre = [&] {
         const wlr_box g = pinned->geometryBox();
-        return std::pair{pinned->layoutX() + g.x + g.width / 2, pinned->layoutY() + g.y + g.height / 2};
+        return std::pair{pinned->layoutX() + g.width / 2, pinned->layoutY() + g.height / 2};
     };
     auto shows = [&](uint32_t rgb) {
         return test::screenshotShows(*compositor, [&](const test::Image& shot) {
@@ -164,7 +164,7 @@ TEST_F(WindowGrabs, ATilePinnedAwayFromTheShownWorkspaceIsShownWhenUnpinnedThere
         EXPECT_EQ(compositor->windowEntry(view).value("visible", false), true);
         EXPECT_TRUE(test::screenshotShows(*compositor, [&](const test::Image& shot) {
             const wlr_box g = view->geometryBox();
-            return shot.at(view->layoutX() + g.x + g.width / 2, view->layoutY() + g.y + g.height / 2) == 0x00ff00;
+            return shot.at(view->layoutX() + g.width / 2, view->layoutY() + g.height / 2) == 0x00ff00;
         })) << "not drawn where it tiles";
         ASSERT_EQ(compositor->msg({"window-focus", company->foreignId()}).status, 0);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == company; }));

@@ -601,7 +601,7 @@ TEST_F(FloatingWindows, ADraggedWindowIsReportedWhereThePointerHasIt) {
         ASSERT_TRUE(cursor().isDraggingView(view));
         for (int step = 0; step < 2; ++step) {
             for (int i = 0; i < 10; ++i) mouse->move(8, 5);
-            const int x = view->layoutX() + geometry.x, y = view->layoutY() + geometry.y;
+            const int x = view->layoutX(), y = view->layoutY();
             const nlohmann::json entry = compositor->windowEntry(view);
             ASSERT_TRUE(cursor().isDraggingView(view));
             EXPECT_EQ(entry["x"], x);

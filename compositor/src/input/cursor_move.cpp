@@ -143,9 +143,8 @@ bool Cursor::beginMove(View* view, uint32_t button, bool pending) {
             move.liveReposition = view->workspace && view->workspace->mode == LayoutMode::Stacking;
         }
     }
-    const wlr_box geometry = view->geometryBox();
-    move.grabOffset[0] = wlrCursor->x - (view->layoutX() + geometry.x);
-    move.grabOffset[1] = wlrCursor->y - (view->layoutY() + geometry.y);
+    move.grabOffset[0] = wlrCursor->x - view->layoutX();
+    move.grabOffset[1] = wlrCursor->y - view->layoutY();
     move.origin = {view->layoutTargetX(), view->layoutTargetY()};
     move.originArea = view->floatingUsableArea();
     move.pressPoint[0] = wlrCursor->x;
@@ -176,8 +175,7 @@ void Cursor::beginDrag(MoveGrab& move) {
     View* view = move.view;
     if (move.target == DragTarget::Floating && windowMaximizedOrInRegion(*view)) {
         const auto [oldWidth, oldHeight] = view->floatingSize();
-        const wlr_box geometry = view->geometryBox();
-        const double left = view->layoutX() + geometry.x;
+        const double left = view->layoutX();
         const double fraction = oldWidth > 0 ? std::clamp((move.pressPoint[0] - left) / oldWidth, 0.0, 1.0) : 0.5;
         view->restoreMaximizedForMove();
         view->clearRegion(false);
@@ -333,9 +331,8 @@ void Cursor::finishMove() {
         return;
     }
     View* view = move->view;
-    const wlr_box geometry = view->geometryBox();
-    const int x = view->layoutX() + geometry.x;
-    const int y = view->layoutY() + geometry.y;
+    const int x = view->layoutX();
+    const int y = view->layoutY();
     Output* output = server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y));
     Workspace* active = output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
     if (active && active->mode == LayoutMode::Stacking && move->target == DragTarget::IntoLayout)

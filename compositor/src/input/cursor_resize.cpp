@@ -39,7 +39,7 @@ bool onOutput(const Workspace* workspace) { return workspace && workspace->group
 
 wlr_box layoutGeometryBox(const View& view) {
     const wlr_box g = view.geometryBox();
-    return {view.layoutX() + g.x, view.layoutY() + g.y, g.width, g.height};
+    return {view.layoutX(), view.layoutY(), g.width, g.height};
 }
 
 // The resize object was made by the layout its workspace holds now; a layout
@@ -109,13 +109,13 @@ bool Cursor::beginResize(View* view, uint32_t edges, uint32_t button) {
     if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
     const wlr_box g = view->geometryBox();
     const double lx = view->layoutX(), ly = view->layoutY();
-    const double anchorX = lx + g.x + ((edges & WLR_EDGE_RIGHT) ? g.width : 0);
-    const double anchorY = ly + g.y + ((edges & WLR_EDGE_BOTTOM) ? g.height : 0);
+    const double anchorX = lx + ((edges & WLR_EDGE_RIGHT) ? g.width : 0);
+    const double anchorY = ly + ((edges & WLR_EDGE_BOTTOM) ? g.height : 0);
     FloatingResizeGrab next;
     next.view = view;
     next.grabOffset[0] = px - anchorX;
     next.grabOffset[1] = py - anchorY;
-    next.startBox = {static_cast<int>(lx) + g.x, static_cast<int>(ly) + g.y, g.width, g.height};
+    next.startBox = {static_cast<int>(lx), static_cast<int>(ly), g.width, g.height};
     next.edges = edges;
     grab = next;
     grabButton = button;

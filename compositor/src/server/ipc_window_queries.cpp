@@ -127,11 +127,9 @@ json windowEntry(Server& server, View& view, PreviewLayouts& previews) {
         entry["x"] = box.x;
         entry["y"] = box.y;
     } else if (draggedNow(server, view)) {
-        // Where it is drawn under the pointer, as the geometry origin the
-        // targets name too.
-        const wlr_box geometry = view.geometryBox();
-        entry["x"] = view.layoutX() + geometry.x;
-        entry["y"] = view.layoutY() + geometry.y;
+        // Where it is drawn under the pointer.
+        entry["x"] = view.layoutX();
+        entry["y"] = view.layoutY();
     } else {
         entry["x"] = view.layoutTargetX();
         entry["y"] = view.layoutTargetY();

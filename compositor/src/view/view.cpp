@@ -401,15 +401,26 @@ std::string View::foreignId() const {
 
 // Geometry and scene ---------------------------------------------------------
 
-// An attached window's tree hangs in its parent's, at the parent's origin.
-int View::layoutX() const {
+// An attached window's tree hangs in its parent's, offset from where the
+// parent's tree begins.
+int View::treeLayoutX() const {
     if (!rootTree) return 0;
-    return attachParent ? attachParent->layoutX() + rootTree->node.x : rootTree->node.x;
+    return attachParent ? attachParent->treeLayoutX() + rootTree->node.x : rootTree->node.x;
 }
 
-int View::layoutY() const {
+int View::treeLayoutY() const {
     if (!rootTree) return 0;
-    return attachParent ? attachParent->layoutY() + rootTree->node.y : rootTree->node.y;
+    return attachParent ? attachParent->treeLayoutY() + rootTree->node.y : rootTree->node.y;
+}
+
+int View::layoutX() const { return rootTree ? treeLayoutX() + geometryBox().x : 0; }
+
+int View::layoutY() const { return rootTree ? treeLayoutY() + geometryBox().y : 0; }
+
+void View::placeTreeAt(int x, int y) {
+    if (!rootTree) return;
+    const wlr_box geometry = geometryBox();
+    wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
 }
 
 wlr_box View::targetBox() const {
@@ -437,16 +448,16 @@ void View::setPosition(int x, int y) {
     setLayoutTarget(x, y);
     positionX.snap(x);
     positionY.snap(y);
-    // The client's geometry may begin inside its buffer (client-side shadows).
-    const wlr_box geometry = geometryBox();
-    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
+    placeTreeAt(x, y);
     mirrorPooledShadow();
     presentedBox.x = x;
     presentedBox.y = y;
-    if (openingActive() && !tiled)
+    if (openingActive() && !tiled) {
+        const wlr_box geometry = geometryBox();
         placePresentedBox(openingInsetBox({x, y, geometry.width, geometry.height}));
-    else
+    } else {
         layoutAttachments();
+    }
     // X11 clients place their own menus from where they believe they are.
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
     announce(StateChange::Presented);

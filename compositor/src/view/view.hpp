@@ -271,7 +271,10 @@ public:
     void setDialog(wlr_xdg_dialog_v1* dialog);
     void releaseDialog();
 
-    // Geometry in layout coordinates.
+    // Geometry in layout coordinates. The window's origin is where its
+    // window geometry begins, inside any shadow or margin its client draws
+    // around it: the point `setPosition` and `animateTo` take, and what
+    // `layoutX`/`layoutY` give back.
     int layoutX() const;
     int layoutY() const;
     int layoutTargetX() const { return targetX_; }
@@ -903,6 +906,12 @@ public:
 
 private:
     void giveUpPlacement();
+    // Where the window's scene tree, which begins at its root surface's
+    // buffer, lies in the layout; the origin is `geometryBox()` further in.
+    int treeLayoutX() const;
+    int treeLayoutY() const;
+    // Puts a placement root's scene tree so that its origin lies at (x, y).
+    void placeTreeAt(int x, int y);
     // The handlers of the signals that take more than the window itself.
     void handleUnmapSignal();
     void handleCommitSignal();

@@ -230,8 +230,8 @@ void View::layoutAttachments() {
     // Where this window's tree begins in the layout: its content need not
     // begin where its presented box does (a fullscreen window smaller than
     // its output is centred in the output's box).
-    const int originX = layoutX();
-    const int originY = layoutY();
+    const int originX = treeLayoutX();
+    const int originY = treeLayoutY();
     for (View* child : attachments) {
         const wlr_box geometry = child->geometryBox();
         const int inset = child->borderInset();
@@ -276,7 +276,7 @@ void View::syncModalShade() {
     const float colour[4] = {0.0f, 0.0f, 0.0f, static_cast<float>(alpha)};
     wlr_scene_rect_set_color(modalShade, colour);
     // Over the whole presented box, wherever the content lies in it.
-    wlr_scene_node_set_position(&modalShade->node, presentedBox.x - layoutX(), presentedBox.y - layoutY());
+    wlr_scene_node_set_position(&modalShade->node, presentedBox.x - treeLayoutX(), presentedBox.y - treeLayoutY());
     wlr_scene_rect_set_size(modalShade, std::max(presentedBox.width, 0), std::max(presentedBox.height, 0));
     wlr_scene_rect_set_corner_radius(modalShade, cornerRadius);
     wlr_scene_node_set_enabled(&modalShade->node, alpha > 0.0);

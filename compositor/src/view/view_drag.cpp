@@ -79,8 +79,7 @@ void View::setDragPosition(int x, int y, bool commit) {
     }
     // A tiled window out of its column: only where it is drawn changes.
     setLayoutTarget(x, y);
-    const wlr_box geometry = geometryBox();
-    if (rootTree) wlr_scene_node_set_position(&rootTree->node, x - geometry.x, y - geometry.y);
+    placeTreeAt(x, y);
     presentedBox.x = x;
     presentedBox.y = y;
     layoutAttachments();
@@ -93,8 +92,7 @@ FloatingPoint View::settleFloatingDrop(int x, int y) {
     // still hold it here, so this does not wait for the grab to end.
     if (const std::optional<wlr_box> area = floatingKeepingArea(width, height))
         point = grabbableOrigin(point, width, height, *area, titleBarHeight());
-    if (point.x != layoutTargetX() || point.y != layoutTargetY() || layoutX() + geometryBox().x != point.x ||
-        layoutY() + geometryBox().y != point.y)
+    if (point.x != layoutTargetX() || point.y != layoutTargetY() || layoutX() != point.x || layoutY() != point.y)
         setPosition(point.x, point.y);
     rememberFloatingPosition();
     announce(StateChange::Listed);

@@ -98,8 +98,7 @@ void View::applyFullscreenLayout() {
     const int offsetX = geometry.width > 0 ? (box.width - geometry.width) / 2 : 0;
     const int offsetY = geometry.height > 0 ? (box.height - geometry.height) / 2 : 0;
     setLayoutTarget(box.x, box.y);
-    if (rootTree)
-        wlr_scene_node_set_position(&rootTree->node, box.x + offsetX - geometry.x, box.y + offsetY - geometry.y);
+    placeTreeAt(box.x + offsetX, box.y + offsetY);
     mirrorPooledShadow();
     presentedBox = box;
     syncFullscreenBackdrop(box, offsetX, offsetY);

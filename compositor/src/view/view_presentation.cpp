@@ -126,14 +126,13 @@ void View::animateTo(int x, int y) {
     const bool animated = mapped && positionTargetSet_ && onActiveWorkspace_ && animation.enabled &&
                           animation.windows_move.enabled && animation.windows_move.duration_ms > 0 &&
                           !scheduledFullscreen();
-    if (!animated || (x == layoutX() + geometryBox().x && y == layoutY() + geometryBox().y && !positionAnimating())) {
+    if (!animated || (x == layoutX() && y == layoutY() && !positionAnimating())) {
         setPosition(x, y);
         return;
     }
     if (x != layoutTargetX() || y != layoutTargetY()) announce(StateChange::Listed);
-    const wlr_box geometry = geometryBox();
-    if (!positionX.running) positionX.snap(layoutX() + geometry.x);
-    if (!positionY.running) positionY.snap(layoutY() + geometry.y);
+    if (!positionX.running) positionX.snap(layoutX());
+    if (!positionY.running) positionY.snap(layoutY());
     setLayoutTarget(x, y);
     positionX.retarget(x, animation.windows_move.duration_ms, animation.windows_move.curve);
     positionY.retarget(y, animation.windows_move.duration_ms, animation.windows_move.curve);
@@ -396,8 +395,7 @@ void View::placePresentedBox(const wlr_box& box) {
         attachParent->layoutAttachments();
         return;
     }
-    const wlr_box geometry = geometryBox();
-    if (rootTree) wlr_scene_node_set_position(&rootTree->node, box.x - geometry.x, box.y - geometry.y);
+    placeTreeAt(box.x, box.y);
     presentPlacedBox(box);
 }
 
