@@ -13,6 +13,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "view/view_registry.hpp"
@@ -139,6 +140,51 @@ TEST_F(PinnedLeading, AnOutputSwitchedOffCarriesBothWindowsOff) {
     const test::ProcessResult on = compositor->run({"timeout", "10", "wlr-randr", "--output", kNeighbour, "--on"});
     ASSERT_EQ(on.status, 0) << on.out;
     EXPECT_TRUE(compositor->dispatchUntil([&] { return outputOf(tiled) == kNeighbour; }));
+}
+
+} // namespace
+
+namespace {
+
+// A window taken into a scratchpad from the stand-in of the third workspace
+// of an output that went away goes back to that output once it is back, to
+// a workspace made for it past the ones the output came back with (the
+// empty ones between them go as dynamic workspaces do), not to the
+// workspace the output shows.
+TEST_F(StandIns, AMemberTakenFromAStandInGoesBackToItsWorkspacesPlaceOnItsOutput) {
+    plug(kVanishing);
+    pointTo(kVanishing);
+    std::vector<View*> others;
+    for (int index = 0; index < 2; ++index) {
+        act({"workspace-switch", std::to_string(index + 1)});
+        View* view = open();
+        ASSERT_TRUE(view);
+        others.push_back(view);
+    }
+    act({"workspace-switch", "3"});
+    View* member = open();
+    ASSERT_TRUE(member);
+    ASSERT_EQ(outputOf(member), kVanishing);
+    ASSERT_EQ(member->workspace->index, 2u);
+    unplug(kVanishing);
+    for (View* view : others) close(view);
+    ASSERT_TRUE(member->workspace && member->workspace->displaced);
+    ASSERT_EQ(member->workspace->displaced->index, 2u);
+    ScratchpadManager& scratchpads = *compositor->server().scratchpads;
+    ASSERT_TRUE(scratchpads.moveToScratchpad(member, "default", output(firstOutput())));
+    ASSERT_TRUE(scratchpads.findEntry(member)->homeDisplaced);
+
+    plug(kVanishing);
+    compositor->dispatchQueued();
+    WorkspaceGroup& group = *output(kVanishing)->workspaceGroup;
+    ASSERT_LT(group.workspaces.size(), 3u);
+    Workspace* shown = group.active;
+    ASSERT_TRUE(scratchpads.restoreView(member, nullptr, false, nullptr));
+    EXPECT_EQ(outputOf(member), kVanishing);
+    ASSERT_NE(member->workspace, nullptr);
+    EXPECT_NE(member->workspace, shown);
+    EXPECT_GT(member->workspace->index, shown->index);
+    EXPECT_EQ(member->displacedHome(), nullptr);
 }
 
 } // namespace

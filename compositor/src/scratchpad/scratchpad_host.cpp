@@ -22,6 +22,11 @@ public:
     Output* enabledOutputNamed(std::string_view name) const override {
         return name.empty() ? nullptr : server_.outputFromName(name);
     }
+    Workspace* displacedDestination(const std::shared_ptr<const DisplacedWorkspace>& record,
+                                    Output* preferred) override {
+        return server_.displacedWorkspaceDestination(record, preferred, nullptr);
+    }
+    void scheduleDisplacedRestore() override { server_.scheduleDisplacedViewRestore(); }
     void focusWindow(View* view, FocusReason reason) override {
         if (server_.focusManager) server_.focusManager->focusView(view, reason);
     }

@@ -5,6 +5,7 @@
 // nothing else of it.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 struct wlr_scene_node;
@@ -13,8 +14,10 @@ namespace halvoren {
 
 class Animatable;
 struct AnimatedValue;
+struct DisplacedWorkspace;
 class Output;
 class View;
+class Workspace;
 enum class FocusReason : uint8_t;
 
 class ScratchpadHost {
@@ -23,6 +26,13 @@ public:
 
     // The enabled output with this connector name, or null.
     virtual Output* enabledOutputNamed(std::string_view name) const = 0;
+
+    // A stand-in for a workspace of an output that went away, on the
+    // preferred output or another that has room; null when none has.
+    virtual Workspace* displacedDestination(const std::shared_ptr<const DisplacedWorkspace>& record,
+                                            Output* preferred) = 0;
+    // Windows with a displaced home look for it again soon.
+    virtual void scheduleDisplacedRestore() = 0;
 
     // Keyboard focus.
     virtual void focusWindow(View* view, FocusReason reason) = 0;

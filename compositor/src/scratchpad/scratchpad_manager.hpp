@@ -185,7 +185,15 @@ private:
     void dropFadingOut(View* view);
     void recordHome(Entry& entry, Output* output, Workspace* workspace);
     void hideMemberAtOnce(View* view);
-    Workspace* homeDestination(const Entry& entry, Output* scratchpadOutput, Output** destinationOutput) const;
+    // Where a restored member goes when no workspace is asked for.
+    struct HomeDestination {
+        Workspace* workspace = nullptr;
+        Output* output = nullptr;
+        // Back on the output its displaced home workspace was taken off.
+        bool onDisplacedOrigin = false;
+    };
+    HomeDestination homeDestination(const Entry& entry, Output* scratchpadOutput);
+    HomeDestination displacedHomeDestination(const Entry& entry, Output* fallback);
 
     ScratchpadHost& host_;
     wlr_scene_tree* sceneTree_ = nullptr;

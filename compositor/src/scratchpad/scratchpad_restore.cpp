@@ -6,6 +6,7 @@
 #include "server/scene.hpp"
 
 #include <algorithm>
+#include <memory>
 
 extern "C" {
 #include <wlr/types/wlr_output.h>
@@ -44,38 +45,56 @@ bool outputEnabled(const Output* output) {
     return output && output->enabled && output->wlrOutput && output->wlrOutput->enabled;
 }
 
+// The workspace at a displaced workspace's index on its own output again:
+// with dynamic workspaces the group grows to that index, and a declared
+// workspace or another stand-in standing there yields a new one at it.
+Workspace* displacedSlot(WorkspaceGroup& group, const DisplacedWorkspace& record) {
+    if (record.declared) return group.workspaceNamed(record.name);
+    if (!group.dynamic) return group.workspaceAt(record.index);
+    while (record.index >= group.workspaces.size())
+        if (!group.insertDynamicWorkspace(group.workspaces.size())) break;
+    Workspace* found = group.workspaceAt(record.index);
+    if (found && (found->declared || found->displaced)) return group.insertDynamicWorkspace(record.index);
+    return found;
+}
+
+// A workspace of the group's own, not a stand-in: the candidate, else the
+// active one, else the first; the active one when every one stands in.
+Workspace* ownWorkspace(WorkspaceGroup& group, Workspace* candidate) {
+    if (candidate && !candidate->displaced) return candidate;
+    if (group.active && !group.active->displaced) return group.active;
+    for (const auto& workspace : group.workspaces)
+        if (!workspace->displaced) return workspace.get();
+    return group.active;
+}
+
 } // namespace
 
-Workspace* ScratchpadManager::homeDestination(const Entry& entry, Output* scratchpadOutput,
-                                              Output** destinationOutput) const {
+ScratchpadManager::HomeDestination ScratchpadManager::homeDestination(const Entry& entry, Output* scratchpadOutput) {
     Output* fallback = host_.enabledOutputNamed(entry.homeOutput);
     if (!fallback) fallback = scratchpadOutput;
-    *destinationOutput = fallback;
-    if (entry.homeDisplaced) {
-        // The home stood in for a workspace of an output that went away.
-        const DisplacedWorkspace& record = *entry.homeDisplaced;
-        Output* origin = host_.enabledOutputNamed(record.originName);
-        if (origin && origin->workspaceGroup) {
-            WorkspaceGroup& group = *origin->workspaceGroup;
-            Workspace* candidate =
-                record.declared ? group.workspaceNamed(record.name) : group.workspaceAt(record.index);
-            if (!candidate || candidate->displaced) candidate = group.active;
-            *destinationOutput = origin;
-            return candidate;
-        }
-        if (auto anchor = entry.homeAnchor.lock())
-            if (Workspace* standIn = anchor->workspace;
-                standIn && standIn->displaced && outputEnabled(&standIn->group->output)) {
-                *destinationOutput = &standIn->group->output;
-                return standIn;
-            }
-        if (fallback && fallback->workspaceGroup)
-            if (Workspace* standIn = fallback->workspaceGroup->displacedDestination(entry.homeDisplaced))
-                return standIn;
-        return fallback && fallback->workspaceGroup ? fallback->workspaceGroup->active : nullptr;
+    if (entry.homeDisplaced) return displacedHomeDestination(entry, fallback);
+    if (!fallback || !fallback->workspaceGroup) return {nullptr, fallback};
+    return {homeInGroup(*fallback->workspaceGroup, entry), fallback};
+}
+
+// The home stood in for a workspace of an output that went away: that
+// output's own workspace when it is back, else the stand-in, else one for
+// it elsewhere, else the fallback output's active workspace.
+ScratchpadManager::HomeDestination ScratchpadManager::displacedHomeDestination(const Entry& entry, Output* fallback) {
+    const DisplacedWorkspace& record = *entry.homeDisplaced;
+    if (Output* origin = host_.enabledOutputNamed(record.originName); origin && origin->workspaceGroup) {
+        WorkspaceGroup& group = *origin->workspaceGroup;
+        Workspace* home = ownWorkspace(group, displacedSlot(group, record));
+        return {home, home ? &home->group->output : origin, true};
     }
-    if (!fallback || !fallback->workspaceGroup) return nullptr;
-    return homeInGroup(*fallback->workspaceGroup, entry);
+    if (auto anchor = entry.homeAnchor.lock())
+        if (Workspace* standIn = anchor->workspace;
+            standIn && standIn->displaced && outputEnabled(&standIn->group->output))
+            return {standIn, &standIn->group->output};
+    if (Workspace* standIn = host_.displacedDestination(entry.homeDisplaced, fallback))
+        return {standIn, &standIn->group->output};
+    return {fallback && fallback->workspaceGroup ? fallback->workspaceGroup->active : nullptr, fallback};
 }
 
 bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Workspace* workspace) {
@@ -94,22 +113,24 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
     dropFadingOut(view);
     view->setInScratchpad(false);
 
-    Output* destinationOutput = nullptr;
-    Workspace* destination = workspace;
-    if (destination)
-        destinationOutput = &destination->group->output;
-    else
-        destination = homeDestination(entry, scratchpadOutput, &destinationOutput);
-    view->moveToWorkspace(destination, false);
-    if (!destination) view->setSceneParent(view->homeTree());
+    const HomeDestination destination =
+        workspace ? HomeDestination{workspace, &workspace->group->output} : homeDestination(entry, scratchpadOutput);
+    view->moveToWorkspace(destination.workspace, false);
+    if (!destination.workspace) view->setSceneParent(view->homeTree());
     view->cancelFadeAnimation();
+    // A window that could not go back to where its home workspace stood
+    // follows that workspace when its output returns.
+    if (!workspace && entry.homeDisplaced && !destination.onDisplacedOrigin && !view->displacedHome()) {
+        view->setDisplacedHome(std::make_shared<const DisplacedHome>(entry.homeDisplaced));
+        host_.scheduleDisplacedRestore();
+    }
 
     if (entry.wasTiled) {
         view->setFloating(false, View::Focus::Keep, View::TilePlacement::Insert);
     } else {
         view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);
-        if (destinationOutput && destinationOutput != scratchpadOutput) {
-            const wlr_box area = destinationOutput->usableArea();
+        if (destination.output && destination.output != scratchpadOutput) {
+            const wlr_box area = destination.output->usableArea();
             const wlr_box geometry = view->geometryBox();
             if (area.width > 0 && area.height > 0) {
                 const int x =
@@ -120,9 +141,9 @@ bool ScratchpadManager::restoreView(View* view, Output* output, bool focus, Work
             }
         }
     }
-    if (destination) {
-        destination->exitFullscreenForIncomingView(view);
-        destination->syncViewPresentation(view);
+    if (destination.workspace) {
+        destination.workspace->exitFullscreenForIncomingView(view);
+        destination.workspace->syncViewPresentation(view);
     }
     const Scratchpad* scratchpad = findScratchpad(entry.scratchpad);
     if (scratchpad && scratchpad->visible && (wasSolo || !hasEntries(entry.scratchpad)))
