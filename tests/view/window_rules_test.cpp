@@ -24,7 +24,10 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "ppm_image.hpp"
 #include "server/server.hpp"
+#include "ui/ssd_frame.hpp"
+#include "ui/title_bar_geometry.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "view/view_rules.hpp"
@@ -787,6 +790,151 @@ TEST_F(WindowRulesLive, ALateRuleGivingFullscreenAndEdgesLeavesTheWindowMaximize
         10000))
         << configureLine(test::readFile(out), true) << "; " << entry.dump();
     EXPECT_FALSE(view->scheduledFullscreen());
+}
+
+} // namespace
+
+namespace {
+
+// A rule on the pinned state, the stacking layout on workspace 2 and
+// server-side title bars on every window.
+constexpr const char* kPinRules = R"([layout]
+mode = "scrolling"
+
+[appearance.title_bar]
+mode = "forced"
+
+[[window_rule]]
+match.is_pinned = true
+border_color_focused = "#ff0000ff"
+border_width = 8
+)";
+
+class PinEnds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"foot", "grim"})
+            if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+        dir.write("pins.toml", kPinRules);
+        const std::string file = dir.file("pins.toml");
+        compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
+        compositor->declareWorkspaces(2, {{2, LayoutMode::Stacking}});
+    }
+
+    View* open() {
+        View* view = compositor->openFocused(foot("pins"));
+        if (view) compositor->settle(*view);
+        return view;
+    }
+
+    void act(const std::vector<std::string>& words) {
+        const test::ProcessResult reply = compositor->msg(words);
+        ASSERT_EQ(reply.status, 0) << reply.out;
+        ASSERT_TRUE(compositor->dispatchQueued());
+    }
+
+    // The rule's look: its border width and colour.
+    static bool pinRuleShows(const View& view) {
+        const std::array<float, 4> red{1, 0, 0, 1};
+        return view.borderWidth == 8 && view.borderColors[0] == red;
+    }
+    static bool pinRuleGone(const View& view) {
+        const std::array<float, 4> red{1, 0, 0, 1};
+        return view.borderWidth != 8 && view.borderColors[0] != red;
+    }
+
+    test::TempDir dir{"brivel-pins"};
+    std::unique_ptr<LiveCompositor> compositor;
+};
+
+// However the pin ends, the rule on the pinned state goes with it.
+TEST_F(PinEnds, TheRuleOfThePinGoesWithThePinEveryWayItEnds) {
+    struct Way {
+        const char* what;
+        std::vector<std::vector<std::string>> before; // after the window opened tiled on workspace 1
+        std::vector<std::vector<std::string>> end;    // ends the pin
+        bool tiledAfter;
+    };
+    const Way ways[] = {
+        {"unpinned onto its tiling workspace", {}, {{"window-toggle-pinned"}}, true},
+        {"unpinned onto a stacking workspace", {}, {{"workspace-switch", "2"}, {"window-toggle-pinned"}}, false},
+        {"by fullscreen", {}, {{"window-toggle-fullscreen"}}, false},
+        {"by tiling the floating pin", {{"window-toggle-floating"}}, {{"window-toggle-floating"}}, true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        act({"workspace-switch", "1"});
+        View* view = open();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->tiled);
+        for (const auto& words : way.before) act(words);
+        act({"window-toggle-pinned"});
+        ASSERT_TRUE(view->pinned());
+        EXPECT_TRUE(pinRuleShows(*view));
+        for (const auto& words : way.end) act(words);
+        EXPECT_FALSE(view->pinned());
+        EXPECT_TRUE(pinRuleGone(*view)) << view->borderWidth;
+        EXPECT_FALSE(compositor->windowEntry(view).value("pinned", true));
+        if (way.tiledAfter) EXPECT_TRUE(view->tiled);
+        view->requestClose();
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().empty(); }));
+    }
+}
+
+// The title bar offers the minimize button only while the window can be
+// minimized: not while it is pinned, again once the pin ends, also for a
+// window whose pin began before it mapped.
+TEST_F(PinEnds, ThePinnedWindowsTitleBarOffersNoMinimize) {
+    View* view = open();
+    ASSERT_NE(view, nullptr);
+    act({"window-toggle-floating"});
+    ASSERT_TRUE(compositor->settle(*view));
+    ASSERT_TRUE(view->ssdFrame);
+    const auto& bar = config().appearance.title_bar;
+    const std::string shot = compositor->dir().file("pins.ppm");
+    // Whether the minimize button's place in the title bar shows anything
+    // but the bar's own colour, beside it on the left.
+    const auto minimizeDrawn = [&] {
+        const wlr_box content{view->layoutX(), view->layoutY(), view->geometryBox().width, view->geometryBox().height};
+        const int32_t height = view->titleBarHeight();
+        const TitleBarLayout layout = titleBarLayout(content.width, height, bar.button_position, bar.buttons);
+        const TitleBarSlot& slot = layout.buttons[size_t(TitleBarButton::Minimize)];
+        EXPECT_TRUE(slot.present);
+        EXPECT_EQ(compositor->run({"grim", "-t", "ppm", shot}).status, 0);
+        const test::Image image = test::readPpm(shot);
+        const int y = content.y - height + slot.y + slot.height / 2;
+        const uint32_t plain = image.at(content.x + 3, y);
+        const uint32_t middle = image.at(content.x + slot.x + slot.width / 2, y);
+        return plain != middle;
+    };
+    const auto minimize = [&] { return compositor->msg({"window-minimize"}).status == 0; };
+    EXPECT_TRUE(minimizeDrawn());
+    act({"window-toggle-pinned"});
+    ASSERT_TRUE(view->pinned());
+    ASSERT_TRUE(compositor->dispatchFrame());
+    EXPECT_FALSE(minimizeDrawn());
+    act({"window-toggle-pinned"});
+    ASSERT_FALSE(view->pinned());
+    ASSERT_TRUE(compositor->dispatchFrame());
+    EXPECT_TRUE(minimizeDrawn());
+    EXPECT_TRUE(minimize());
+    view->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().empty(); }));
+
+    // Pinned by a rule as it opens, then unpinned.
+    ASSERT_EQ(compositor->reloadWith(std::string(kPinRules) +
+                                     "\n[[window_rule]]\nmatch.app_id = \"^pins$\"\ndefault_pinned = true\ndefault_floating = true\n"),
+              "");
+    compositor->declareWorkspaces(2, {{2, LayoutMode::Stacking}});
+    view = open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->pinned() && view->ssdFrame; }));
+    act({"window-toggle-pinned"});
+    ASSERT_FALSE(view->pinned());
+    ASSERT_FALSE(view->tiled);
+    ASSERT_TRUE(compositor->settle(*view));
+    ASSERT_TRUE(compositor->dispatchFrame());
+    EXPECT_TRUE(minimizeDrawn());
 }
 
 } // namespace

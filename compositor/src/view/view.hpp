@@ -1096,8 +1096,12 @@ private:
     // Ends a pin: the window goes back under its workspace's floating tree
     // and follows whether that workspace is shown. With `ForFullscreen` the
     // pin waits for fullscreen to end, else it is forgotten.
+    // The caller ends with `settlePinChange` once the window is where the
+    // end of the pin puts it (unmapping, which forgets every state, alone
+    // does not).
     enum class Unpin : uint8_t { Forget = 0, ForFullscreen = 1 };
     void unpinToFloating(Unpin how);
+    void settlePinChange();
 
     // The mapping has begun (the opening rules are being applied).
     bool mapBegun_ = false;

@@ -99,7 +99,8 @@ void View::giveUpPlacement() {
     if (inFullscreen()) setFullscreen(false);
     // Its pin ends as every pin does, and the window is shown as its
     // workspace is until it leaves it.
-    if (pinning_.pinned()) unpinToFloating(Unpin::Forget);
+    const bool unpinned = pinning_.pinned();
+    if (unpinned) unpinToFloating(Unpin::Forget);
     setWorkspace(nullptr, false);
     displacedHome_.reset();
     if (tiled) {
@@ -114,6 +115,7 @@ void View::giveUpPlacement() {
     // under way, are over: its parent places it from now on.
     rules->openingAloneState = 0;
     cancelPositionAnimation();
+    if (unpinned) settlePinChange();
 }
 
 void View::attach(View* parent) {

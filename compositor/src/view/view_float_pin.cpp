@@ -99,6 +99,8 @@ bool View::requestMinimize() {
 void View::syncMinimizeEligibility() {
     if (!mapped) return;
     if (minimized && !minimizable()) setMinimized(false);
+    // The title bar offers the minimize only while it can be used.
+    syncTitleBarButtons();
     if (!toplevel || !toplevel->base->initialized || wl_resource_get_version(toplevel->resource) < 5) return;
     uint32_t caps = WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MAXIMIZE | WLR_XDG_TOPLEVEL_WM_CAPABILITIES_FULLSCREEN;
     if (minimizable()) caps |= WLR_XDG_TOPLEVEL_WM_CAPABILITIES_MINIMIZE;
@@ -145,7 +147,10 @@ void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
     syncMinimizeEligibility();
     // A tiling that ends a pin is the end of the pin to the overview, which
     // gives the window its card and its opacity back.
-    announce(unpinned ? StateChange::Pinned : StateChange::Floating);
+    if (unpinned)
+        settlePinChange();
+    else
+        announce(StateChange::Floating);
 }
 
 // A tiled window floats at its restore size, near where it was tiled; a
@@ -399,25 +404,27 @@ void View::setPinned(bool pin, Focus focus) {
         if (focus == Focus::Take) server.focusManager->focusView(this, FocusReason::Startup);
     } else {
         if (!pinning_.pinned()) return;
-        if (pinning_.pinnedFromTiled()) {
-            // Back on its workspace first, shown as that workspace is, then
-            // into its layout (a stacking workspace keeps it floating), which
-            // tells of the tiling; the end of the pin is told after it.
-            unpinToFloating(Unpin::Forget);
-            setFloating(false, focus, TilePlacement::Insert);
-            announce(StateChange::Pinned);
-            return;
-        }
+        // Back on its workspace first, shown as that workspace is, then, when
+        // it was pinned from its layout, into the layout again (a stacking
+        // workspace keeps it floating), which tells of the tiling; the end
+        // of the pin is told after it.
+        const bool retile = pinning_.pinnedFromTiled();
         unpinToFloating(Unpin::Forget);
-        if (workspace) {
-            workspace->syncFloatingStack(this);
-            workspace->syncViewPresentation(this);
-        }
+        if (retile) setFloating(false, focus, TilePlacement::Insert);
+        if (workspace && !tiled) workspace->syncViewPresentation(this);
     }
+    settlePinChange();
+}
+
+// Every change of the pin, made or ended or held off by fullscreen, ends
+// here once the window is where the change put it: the outputs decide
+// what they render again, the workspace arranges, the rules on the pinned
+// state follow, and the control socket and the overview hear of it.
+void View::settlePinChange() {
     server.scheduleSuspensionSync();
     if (workspace) workspace->markArrange(true);
-    announce(StateChange::Pinned);
     refreshStateRuleEffects();
+    announce(StateChange::Pinned);
 }
 
 void View::togglePinned() { setPinned(!pinning_.pinned(), Focus::Keep); }
@@ -432,6 +439,7 @@ void View::unpinToFloating(Unpin how) {
         return;
     }
     setSceneParent(workspace->floatingTree);
+    workspace->syncFloatingStack(this);
     // Shown as its workspace is from now on, which the flag kept following
     // while the window was pinned.
     followActiveWorkspace();

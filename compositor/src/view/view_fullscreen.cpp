@@ -234,10 +234,14 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     // hears of too (the window gets a card among those of its workspace
     // while it is fullscreen, and loses it when pinned again); the windows
     // event follows either kind.
-    announce(pinChanged ? StateChange::Pinned : StateChange::Listed);
     // Fullscreen suspends a pin and a maximize to the edges: rules on those
     // states follow at once.
-    refreshStateRuleEffects();
+    if (pinChanged) {
+        settlePinChange();
+    } else {
+        refreshStateRuleEffects();
+        announce(StateChange::Listed);
+    }
 }
 
 void View::toggleFullscreen() {
