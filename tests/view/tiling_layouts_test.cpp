@@ -18,6 +18,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "keybinds/default_keybinds.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -278,6 +279,30 @@ TEST_F(TilingLayouts, SwitchingThroughEveryLayoutRestoresTheArrangements) {
     reload("master");
     ASSERT_TRUE(showsBoxes(master));
     EXPECT_EQ(compositor->mappedViews().size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// A workspace switched into the scrolling layout shows its focused window
+// whole, wherever the strip was left scrolled or whatever it holds.
+TEST_F(TilingLayouts, AWorkspaceSwitchedToScrollingShowsItsFocusedWindowWhole) {
+    start(LayoutMode::Dwindle);
+    View* a = open();
+    View* b = open();
+    View* c = open();
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(compositor->focusedView(), c);
+    act({"workspace-set-layout", "scrolling"});
+    EXPECT_EQ(reportedLayout(), "scrolling");
+    ASSERT_TRUE(compositor->settle(*c));
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    const json windows = query("windows");
+    const Box box = shown(c, windows);
+    EXPECT_EQ(compositor->focusedView(), c);
+    EXPECT_GE(box.x, output.x) << box;
+    EXPECT_LE(box.x + box.w, output.x + output.width) << box;
 }
 
 } // namespace

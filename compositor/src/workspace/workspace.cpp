@@ -388,6 +388,9 @@ void Workspace::applyLayoutConfig(ResolvedLayoutConfig next) {
             view->syncMinimizeEligibility();
         }
         if (previous == LayoutMode::Stacking) tileStackingFloats();
+        // The strip comes in scrolled as it was parked, or not at all: the
+        // focused column is brought into view.
+        if (mode == LayoutMode::Scrolling) ensureFocusedVisible();
         group->server.scheduleIpcWorkspacesEvent();
     }
     markArrange(true);
