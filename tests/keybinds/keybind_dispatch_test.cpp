@@ -35,11 +35,10 @@ struct FakeHost final : ActionHost {
     int tapCancels = 0;
     std::chrono::steady_clock::time_point clock{};
 
-    std::optional<bool> runAction(const Keybind& binding, std::string* error) override {
-        auto it = handlers.find(binding.action);
-        if (it == handlers.end()) return std::nullopt;
+    bool handlesAction(KeybindAction action) const override { return handlers.contains(action); }
+    bool runAction(const Keybind& binding, std::string* error) override {
         ran.push_back(binding.action);
-        return it->second(binding, error);
+        return handlers.at(binding.action)(binding, error);
     }
     void actionStarting(KeybindAction action) override { started.push_back(action); }
     void actionFinished() override { ++finished; }
@@ -187,12 +186,14 @@ TEST_F(Dispatch, CooldownFlagAndOneRecordPerChord) {
 }
 
 // A key press, a button, a wheel step and a binding run directly (a repeat,
-// a request) all tell the host before the action runs, also one that its
-// cooldown then holds back; a key that matches nothing tells it nothing.
-TEST_F(Dispatch, EverySourceTellsTheHostOfItsActionFirst) {
+// a request) all tell the host before the action runs; an action its
+// cooldown holds back, one without a handler and a key that matches nothing
+// tell it nothing.
+TEST_F(Dispatch, EveryActionThatRunsTellsTheHostFirst) {
     using A = KeybindAction;
     host.succeeds(A::WindowFocusLeft);
     host.succeeds(A::WorkspaceNext);
+    host.succeeds(A::WindowFocusRight);
     std::vector<Keybind> list{bind("Mod+h", "window-focus-left"), bind("Mod+MouseLeft", "window-close"),
                               bind("Mod+WheelDown", "workspace-next"), bind("Mod+l", "window-focus-right")};
     list[3].cooldownMs = 1000;
@@ -202,12 +203,14 @@ TEST_F(Dispatch, EverySourceTellsTheHostOfItsActionFirst) {
     EXPECT_FALSE(dispatcher.handleMouse(list, root(), 272, kLogo, nullptr).has_value());
     EXPECT_TRUE(dispatcher.handleWheel(list, root(), WheelDirection::Down, kLogo));
     EXPECT_TRUE(dispatcher.execute(list[0], nullptr, nullptr));
-    EXPECT_FALSE(dispatcher.execute(list[3], nullptr, nullptr));
+    EXPECT_TRUE(dispatcher.execute(list[3], nullptr, nullptr));
     bool refused = false;
     EXPECT_FALSE(dispatcher.execute(list[3], nullptr, &refused));
     EXPECT_TRUE(refused);
-    EXPECT_EQ(host.started, (std::vector<A>{A::WindowFocusLeft, A::WindowClose, A::WorkspaceNext, A::WindowFocusLeft,
-                                            A::WindowFocusRight, A::WindowFocusRight}));
+    EXPECT_FALSE(dispatcher.execute(Keybind{}, nullptr, nullptr));
+    EXPECT_EQ(host.started,
+              (std::vector<A>{A::WindowFocusLeft, A::WorkspaceNext, A::WindowFocusLeft, A::WindowFocusRight}));
+    EXPECT_EQ(host.started, host.ran);
 }
 
 TEST_F(Dispatch, KeyWithoutMatchOrWithFailedActionGoesToTheClient) {

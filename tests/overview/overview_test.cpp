@@ -9,6 +9,8 @@
 
 #include <linux/input-event-codes.h>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <nlohmann/json.hpp>
 
 extern "C" {
@@ -209,6 +211,37 @@ TEST_F(OverviewTest, AFocusKeyPressedAfterTypedLettersClearsThem) {
     keyboard.tap(KEY_LEFT);
     keyboard.key(KEY_LEFTMETA, false);
     EXPECT_EQ(overview().shortcutInput(), "");
+    EXPECT_TRUE(overview().isOpen());
+}
+
+// A focus key that its cooldown holds back runs nothing: the label typed
+// so far stays, as the focus does.
+TEST_F(OverviewTest, AFocusKeyItsCooldownHoldsBackLeavesTheTypedLetters) {
+    configStore().config.overview.shortcut_keys = "ab";
+    int cooled = 0;
+    for (Keybind& binding : configStore().config.keybinds)
+        if (binding.action == KeybindAction::WindowFocusLeft && binding.keysym == XKB_KEY_Left) {
+            binding.cooldownMs = 600000;
+            ++cooled;
+        }
+    ASSERT_GT(cooled, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(open("ov-" + std::to_string(i)));
+    ASSERT_TRUE(act({"overview-open"}));
+    test::TestKeyboard keyboard(server(), "overview keyboard");
+    const auto focusLeft = [&] {
+        keyboard.key(KEY_LEFTMETA, true);
+        keyboard.tap(KEY_LEFT);
+        keyboard.key(KEY_LEFTMETA, false);
+    };
+    // The first press runs, and ends the label.
+    ASSERT_TRUE(overview().handleShortcutKey('b'));
+    focusLeft();
+    ASSERT_EQ(overview().shortcutInput(), "");
+    ASSERT_TRUE(overview().handleShortcutKey('b'));
+    View* focused = compositor->focusedView();
+    focusLeft();
+    EXPECT_EQ(overview().shortcutInput(), "b");
+    EXPECT_EQ(compositor->focusedView(), focused);
     EXPECT_TRUE(overview().isOpen());
 }
 

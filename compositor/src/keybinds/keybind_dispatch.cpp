@@ -39,9 +39,6 @@ bool KeybindDispatcher::handleWheel(std::span<const Keybind> bindings, const Bin
 }
 
 bool KeybindDispatcher::execute(const Keybind& binding, std::string* error, bool* cooldownRefused) {
-    // A key press and its repeat, a button, a tap or a request: all are told
-    // here, the one way every action takes.
-    host_.actionStarting(binding.action);
     if (error) error->clear();
     if (cooldownRefused) *cooldownRefused = false;
     if (binding.action == KeybindAction::None) return false;
@@ -49,16 +46,19 @@ bool KeybindDispatcher::execute(const Keybind& binding, std::string* error, bool
         if (cooldownRefused) *cooldownRefused = true;
         return false;
     }
-    // Taken before the action runs: the binding may belong to a configuration
-    // that the action replaces, and is not read again afterwards.
-    std::optional<std::string> submapAfter = binding.submapAfter;
-    std::optional<bool> result = host_.runAction(binding, error);
-    if (!result) {
+    if (!host_.handlesAction(binding.action)) {
         if (error) *error = kNoHandlerError;
         return false;
     }
+    // Taken before the action runs: the binding may belong to a configuration
+    // that the action replaces, and is not read again afterwards.
+    std::optional<std::string> submapAfter = binding.submapAfter;
+    // A key press and its repeat, a button, a tap or a request: each action
+    // that runs is told here, the one way every action takes.
+    host_.actionStarting(binding.action);
+    const bool result = host_.runAction(binding, error);
     host_.actionFinished();
-    if (!submapAfter) return *result;
+    if (!submapAfter) return result;
     enterSubmap(*submapAfter);
     return true;
 }

@@ -19,12 +19,13 @@ namespace halvoren {
 // What the dispatcher needs of the compositor around it.
 class ActionHost {
 public:
-    // Every action that execute() is given, before anything else decides on
-    // it (the overview watches focus actions), whichever source it came from.
+    // Whether the action has a handler to run it.
+    virtual bool handlesAction(KeybindAction action) const = 0;
+    // Every action that execute() is about to run, whichever source it came
+    // from, once nothing holds it back (the overview watches focus actions).
     virtual void actionStarting(KeybindAction action) {}
-    // Runs the binding's action and returns its result, or no value when the
-    // action has no handler.
-    virtual std::optional<bool> runAction(const Keybind& binding, std::string* error) = 0;
+    // Runs the binding's action, which has a handler, and returns its result.
+    virtual bool runAction(const Keybind& binding, std::string* error) = 0;
     // After every action that was run, whatever its result.
     virtual void actionFinished() {}
     // The submap stack changed.

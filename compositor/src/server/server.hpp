@@ -586,7 +586,8 @@ public:
 
     // ActionHost
     void actionStarting(KeybindAction action) override;
-    std::optional<bool> runAction(const Keybind& binding, std::string* error) override;
+    bool handlesAction(KeybindAction action) const override;
+    bool runAction(const Keybind& binding, std::string* error) override;
     void submapChanged() override { notifySubmapChanged(); }
     void cancelModifierTap() override { modifierTap.cancel(); }
 

@@ -49,10 +49,11 @@ void Server::actionStarting(KeybindAction action) {
 
 void Server::executeAction(const Keybind& binding, std::string& error) { executeAction(binding, &error, nullptr); }
 
-std::optional<bool> Server::runAction(const Keybind& binding, std::string* error) {
+bool Server::handlesAction(KeybindAction action) const { return actionHandlerFor(action) != nullptr; }
+
+bool Server::runAction(const Keybind& binding, std::string* error) {
     ActionHandler handler = actionHandlerFor(binding.action);
-    if (!handler) return std::nullopt;
-    return handler(*this, binding, error);
+    return handler && handler(*this, binding, error);
 }
 
 uint32_t Server::keyboardModifiers(bool whileCaptured) const {
