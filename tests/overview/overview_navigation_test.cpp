@@ -38,6 +38,25 @@ protected:
         scroll(pad, WL_POINTER_AXIS_SOURCE_FINGER, 0, 0, true);
     }
 
+    // Presses the middle button in the middle of a window's card and moves
+    // the pointer 10 pixels towards the strip's start: a middle drag along
+    // the strip has begun.
+    void startMiddleDrag(TestTouchpad& mouse, const View* view) {
+        const Overview::Card* card = cardOf(view);
+        ASSERT_NE(card, nullptr);
+        pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+        mouse.button(BTN_MIDDLE, true);
+        dragAlong(mouse, -10);
+        ASSERT_TRUE(overview().middleButtonHeld());
+    }
+
+    // Pointer travel along the strip in steps of 5 pixels.
+    void dragAlong(TestTouchpad& mouse, double distance) {
+        const int steps = int(std::abs(distance) / 5);
+        for (int i = 0; i < steps; ++i)
+            mouse.move(horizontal() ? distance / steps : 0, horizontal() ? 0 : distance / steps);
+    }
+
     // Three terminals in three columns, wider together than the output.
     ScrollingLayout* threeColumns() {
         for (const char* id : {"nav-a", "nav-b", "nav-c"})
@@ -229,6 +248,29 @@ TEST_F(OverviewNavigation, AMiddleDragAlongTheStripStepsThroughWorkspaces) {
     EXPECT_TRUE(compositor->roundTrip(*a));
     EXPECT_EQ(compositor->mappedView("nav-a"), a);
     EXPECT_TRUE(overview().presentedOpen());
+}
+
+// A middle drag belongs to its press: another window pinned meanwhile, whose
+// card leaves the strip, leaves it running.
+TEST_F(OverviewNavigation, AMiddleDragGoesOnWhenAnotherWindowIsPinned) {
+    View* a = open("nav-a");
+    View* pinned = open("nav-pinned");
+    ASSERT_TRUE(a && pinned);
+    ASSERT_TRUE(act({"workspace-switch", "2"}));
+    ASSERT_TRUE(open("nav-b"));
+    ASSERT_TRUE(act({"workspace-switch", "1"}));
+    ASSERT_EQ(group().active->index, 0u);
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_NO_FATAL_FAILURE(startMiddleDrag(mouse, a));
+    pinned->setPinned(true, View::Focus::Keep);
+    ASSERT_EQ(cardOf(pinned), nullptr);
+    EXPECT_TRUE(overview().middleButtonHeld());
+    dragAlong(mouse, -110);
+    EXPECT_EQ(group().active->index, 1u);
+    mouse.button(BTN_MIDDLE, false);
+    EXPECT_FALSE(overview().middleButtonHeld());
+    EXPECT_EQ(compositor->mappedView("nav-a"), a);
 }
 
 TEST_F(OverviewNavigation, AMiddleDragAcrossTheStripScrollsTheColumns) {

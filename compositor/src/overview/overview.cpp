@@ -508,7 +508,8 @@ void Overview::onViewPinnedChanged(View* view) {
         }
         if (!card) return;
         if (leftPressCard_ == card) leftPressCard_ = nullptr;
-        clearMiddlePress();
+        // A middle drag elsewhere goes on; one on this card ends with it.
+        if (middlePressCard_ == card) clearMiddlePress();
         if (dragCard_ == card) endDrag(false);
         forgetShortcut(view);
         dropCard(view);
