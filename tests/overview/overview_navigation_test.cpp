@@ -273,6 +273,35 @@ TEST_F(OverviewNavigation, AMiddleDragGoesOnWhenAnotherWindowIsPinned) {
     EXPECT_EQ(compositor->mappedView("nav-a"), a);
 }
 
+// Nor does another output that goes away.
+TEST_F(OverviewNavigation, AMiddleDragGoesOnWhenAnotherOutputGoes) {
+    View* a = open("nav-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(act({"workspace-switch", "2"}));
+    ASSERT_TRUE(open("nav-b"));
+    ASSERT_TRUE(act({"workspace-switch", "1"}));
+    ASSERT_EQ(group().active->index, 0u);
+    const wlr_box first = output().layoutBox();
+    const auto created = compositor->run({BRIVELWC_BIN, "output-create", "NAV-2", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().stateFor(server().outputs.back().get()); }));
+    ASSERT_NO_FATAL_FAILURE(startMiddleDrag(mouse, a));
+    const auto destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", "NAV-2"});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 1; }));
+    const wlr_box still = output().layoutBox();
+    ASSERT_TRUE(wlr_box_equal(&first, &still));
+    ASSERT_TRUE(overview().isOpen());
+    EXPECT_TRUE(overview().middleButtonHeld());
+    dragAlong(mouse, -110);
+    EXPECT_EQ(group().active->index, 1u);
+    mouse.button(BTN_MIDDLE, false);
+    EXPECT_EQ(compositor->mappedView("nav-a"), a);
+}
+
 TEST_F(OverviewNavigation, AMiddleDragAcrossTheStripScrollsTheColumns) {
     ScrollingLayout* layout = threeColumns();
     ASSERT_TRUE(layout);

@@ -625,7 +625,8 @@ void Overview::onOutputRemoved(Output* output) {
     }
     if (dragCard_ && dragCard_->state == state) endDrag(false);
     if (leftPressCard_ && leftPressCard_->state == state) leftPressCard_ = nullptr;
-    clearMiddlePress();
+    // Only a middle press made on this output ends with it.
+    if (middlePressOutput_ == output || (middlePressCard_ && middlePressCard_->state == state)) clearMiddlePress();
     if (pointerOutput_ == output) pointerOutput_ = nullptr;
     destroyState(*state);
     std::erase_if(outputs_, [&](const auto& owned) { return owned.get() == state; });
