@@ -302,6 +302,30 @@ TEST_F(OverviewNavigation, AMiddleDragGoesOnWhenAnotherOutputGoes) {
     EXPECT_EQ(compositor->mappedView("nav-a"), a);
 }
 
+// Letters typed so far stay when a wheel notch along the strip finds no
+// workspace past its end; a notch that selects one reassigns the letters.
+TEST_F(OverviewNavigation, ANotchPastTheStripsEndKeepsTheTypedLetters) {
+    configStore().config.overview.shortcut_keys = "ab";
+    for (const char* id : {"nav-a", "nav-b", "nav-c"}) ASSERT_TRUE(open(id));
+    ASSERT_EQ(group().active->index, 0u);
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    pointAtMiddle(mouse);
+    ASSERT_TRUE(overview().handleShortcutKey('b'));
+    ASSERT_EQ(overview().shortcutInput(), "b");
+    auto notch = [&](double along) {
+        scroll(mouse, WL_POINTER_AXIS_SOURCE_WHEEL, horizontal() ? along : 0, horizontal() ? 0 : along);
+    };
+    notch(-1);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_EQ(group().active->index, 0u);
+    EXPECT_EQ(overview().shortcutInput(), "b");
+    notch(1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active->index == 1u; }));
+    EXPECT_EQ(overview().shortcutInput(), "");
+    EXPECT_TRUE(overview().presentedOpen());
+}
+
 TEST_F(OverviewNavigation, AMiddleDragAcrossTheStripScrollsTheColumns) {
     ScrollingLayout* layout = threeColumns();
     ASSERT_TRUE(layout);
