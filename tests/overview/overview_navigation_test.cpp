@@ -38,6 +38,25 @@ protected:
         scroll(pad, WL_POINTER_AXIS_SOURCE_FINGER, 0, 0, true);
     }
 
+    // Presses the middle button in the middle of a window's card and moves
+    // the pointer 10 pixels towards the strip's start: a middle drag along
+    // the strip has begun.
+    void startMiddleDrag(TestTouchpad& mouse, const View* view) {
+        const Overview::Card* card = cardOf(view);
+        ASSERT_NE(card, nullptr);
+        pointAt(mouse, card->box.x + card->box.width / 2.0, card->box.y + card->box.height / 2.0);
+        mouse.button(BTN_MIDDLE, true);
+        dragAlong(mouse, -10);
+        ASSERT_TRUE(overview().middleButtonHeld());
+    }
+
+    // Pointer travel along the strip in steps of 5 pixels.
+    void dragAlong(TestTouchpad& mouse, double distance) {
+        const int steps = int(std::abs(distance) / 5);
+        for (int i = 0; i < steps; ++i)
+            mouse.move(horizontal() ? distance / steps : 0, horizontal() ? 0 : distance / steps);
+    }
+
     // Three terminals in three columns, wider together than the output.
     ScrollingLayout* threeColumns() {
         for (const char* id : {"nav-a", "nav-b", "nav-c"})
@@ -228,6 +247,82 @@ TEST_F(OverviewNavigation, AMiddleDragAlongTheStripStepsThroughWorkspaces) {
     // was sent, a close with the rest.
     EXPECT_TRUE(compositor->roundTrip(*a));
     EXPECT_EQ(compositor->mappedView("nav-a"), a);
+    EXPECT_TRUE(overview().presentedOpen());
+}
+
+// A middle drag belongs to its press: another window pinned meanwhile, whose
+// card leaves the strip, leaves it running.
+TEST_F(OverviewNavigation, AMiddleDragGoesOnWhenAnotherWindowIsPinned) {
+    View* a = open("nav-a");
+    View* pinned = open("nav-pinned");
+    ASSERT_TRUE(a && pinned);
+    ASSERT_TRUE(act({"workspace-switch", "2"}));
+    ASSERT_TRUE(open("nav-b"));
+    ASSERT_TRUE(act({"workspace-switch", "1"}));
+    ASSERT_EQ(group().active->index, 0u);
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_NO_FATAL_FAILURE(startMiddleDrag(mouse, a));
+    pinned->setPinned(true, View::Focus::Keep);
+    ASSERT_EQ(cardOf(pinned), nullptr);
+    EXPECT_TRUE(overview().middleButtonHeld());
+    dragAlong(mouse, -110);
+    EXPECT_EQ(group().active->index, 1u);
+    mouse.button(BTN_MIDDLE, false);
+    EXPECT_FALSE(overview().middleButtonHeld());
+    EXPECT_EQ(compositor->mappedView("nav-a"), a);
+}
+
+// Nor does another output that goes away.
+TEST_F(OverviewNavigation, AMiddleDragGoesOnWhenAnotherOutputGoes) {
+    View* a = open("nav-a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(act({"workspace-switch", "2"}));
+    ASSERT_TRUE(open("nav-b"));
+    ASSERT_TRUE(act({"workspace-switch", "1"}));
+    ASSERT_EQ(group().active->index, 0u);
+    const wlr_box first = output().layoutBox();
+    const auto created = compositor->run({BRIVELWC_BIN, "output-create", "NAV-2", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().stateFor(server().outputs.back().get()); }));
+    ASSERT_NO_FATAL_FAILURE(startMiddleDrag(mouse, a));
+    const auto destroyed = compositor->run({BRIVELWC_BIN, "output-destroy", "NAV-2"});
+    ASSERT_EQ(destroyed.status, 0) << destroyed.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 1; }));
+    const wlr_box still = output().layoutBox();
+    ASSERT_TRUE(wlr_box_equal(&first, &still));
+    ASSERT_TRUE(overview().isOpen());
+    EXPECT_TRUE(overview().middleButtonHeld());
+    dragAlong(mouse, -110);
+    EXPECT_EQ(group().active->index, 1u);
+    mouse.button(BTN_MIDDLE, false);
+    EXPECT_EQ(compositor->mappedView("nav-a"), a);
+}
+
+// Letters typed so far stay when a wheel notch along the strip finds no
+// workspace past its end; a notch that selects one reassigns the letters.
+TEST_F(OverviewNavigation, ANotchPastTheStripsEndKeepsTheTypedLetters) {
+    configStore().config.overview.shortcut_keys = "ab";
+    for (const char* id : {"nav-a", "nav-b", "nav-c"}) ASSERT_TRUE(open(id));
+    ASSERT_EQ(group().active->index, 0u);
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(act({"overview-open"}));
+    pointAtMiddle(mouse);
+    ASSERT_TRUE(overview().handleShortcutKey('b'));
+    ASSERT_EQ(overview().shortcutInput(), "b");
+    auto notch = [&](double along) {
+        scroll(mouse, WL_POINTER_AXIS_SOURCE_WHEEL, horizontal() ? along : 0, horizontal() ? 0 : along);
+    };
+    notch(-1);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_EQ(group().active->index, 0u);
+    EXPECT_EQ(overview().shortcutInput(), "b");
+    notch(1);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return group().active->index == 1u; }));
+    EXPECT_EQ(overview().shortcutInput(), "");
     EXPECT_TRUE(overview().presentedOpen());
 }
 

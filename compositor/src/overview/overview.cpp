@@ -508,7 +508,8 @@ void Overview::onViewPinnedChanged(View* view) {
         }
         if (!card) return;
         if (leftPressCard_ == card) leftPressCard_ = nullptr;
-        clearMiddlePress();
+        // A middle drag elsewhere goes on; one on this card ends with it.
+        if (middlePressCard_ == card) clearMiddlePress();
         if (dragCard_ == card) endDrag(false);
         forgetShortcut(view);
         dropCard(view);
@@ -624,7 +625,8 @@ void Overview::onOutputRemoved(Output* output) {
     }
     if (dragCard_ && dragCard_->state == state) endDrag(false);
     if (leftPressCard_ && leftPressCard_->state == state) leftPressCard_ = nullptr;
-    clearMiddlePress();
+    // Only a middle press made on this output ends with it.
+    if (middlePressOutput_ == output || (middlePressCard_ && middlePressCard_->state == state)) clearMiddlePress();
     if (pointerOutput_ == output) pointerOutput_ = nullptr;
     destroyState(*state);
     std::erase_if(outputs_, [&](const auto& owned) { return owned.get() == state; });

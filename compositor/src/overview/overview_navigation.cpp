@@ -316,8 +316,9 @@ bool Overview::handleAxisNotch(bool vertical, double value, double x, double y) 
     Output* output = host_.overviewOutputAt(x, y);
     const bool horizontal = horizontalStrip(output);
     const int direction = value < 0 ? -1 : 1;
+    // Along the strip: a workspace it selects reassigns the letters, a notch
+    // past the strip's end leaves the letters typed so far.
     if (vertical != horizontal) {
-        clearShortcutInput();
         selectRelativeWorkspace(direction, output);
         return true;
     }
