@@ -669,6 +669,54 @@ TEST_F(Scratchpads, FocusingAHiddenMemberShowsItAndMovingItToAWorkspaceRestoresI
     EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
 }
 
+// Focusing a member by its id brings a scratchpad that does not show it to
+// the output under the pointer, also from another output where it shows
+// one member at a time; a member already shown is focused where it is.
+TEST_F(Scratchpads, FocusingAMemberByIdShowsItOnTheOutputUnderThePointer) {
+    start();
+    if (!compositor) return;
+    test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "SPFOCUS-1", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    Output* here = server().outputs.front().get();
+    Output* there = server().outputFromName("SPFOCUS-1");
+    ASSERT_NE(there, nullptr);
+    ASSERT_NE(here, there);
+    View* one = admitted("sp-term");
+    View* two = admitted("sp-main");
+    ASSERT_TRUE(one && two);
+    Cursor& cursor = *server().cursor;
+    auto pointAt = [&](Output* output) {
+        const wlr_box box = output->layoutBox();
+        cursor.warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    };
+
+    // Shown on the other output with one member only.
+    pointAt(there);
+    EXPECT_EQ(act({"scratchpad-window-show-next", "term"}), "");
+    View* shownMember = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        shownMember = compositor->focusedView();
+        return (shownMember == one || shownMember == two) && shown(shownMember);
+    }));
+    View* hiddenMember = shownMember == one ? two : one;
+    ASSERT_TRUE(hiddenAway(hiddenMember));
+    ASSERT_EQ(scratchpads().findScratchpad("term")->output, there);
+
+    pointAt(here);
+    EXPECT_EQ(act({"window-focus", hiddenMember->foreignId()}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == hiddenMember; }));
+    EXPECT_EQ(scratchpads().findScratchpad("term")->output, here);
+    EXPECT_TRUE(shown(hiddenMember));
+
+    // Shown already: focused on its output, wherever the pointer is.
+    pointAt(there);
+    EXPECT_EQ(act({"window-focus", hiddenMember->foreignId()}), "");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == hiddenMember; }));
+    EXPECT_EQ(scratchpads().findScratchpad("term")->output, here);
+    EXPECT_TRUE(shown(hiddenMember));
+}
+
 TEST_F(Scratchpads, MembersKeepTheirRelativePlaceWhenAPanelTakesRoom) {
     start();
     if (!compositor) return;

@@ -273,12 +273,13 @@ bool actionWindowFocusId(Server& server, const Keybind& binding, std::string* er
     }
     View* view = *target;
     if (!view) return false;
-    // A member of a hidden scratchpad is shown first.
-    if (server.scratchpads && server.scratchpads->contains(view)) {
-        const std::string name(server.scratchpads->nameFor(view));
-        Output* output = server.scratchpads->presentationOutput(name, server.outputFromWlr(server.preferredOutput()));
-        server.scratchpads->summon(name, output, view);
-    }
+    // A member its scratchpad does not show comes with the scratchpad to the
+    // output the user is on; a shown one is focused where it is.
+    if (server.scratchpads && server.scratchpads->contains(view) && !view->shown())
+        if (Output* output = server.outputFromWlr(server.preferredOutput())) {
+            const std::string name(server.scratchpads->nameFor(view));
+            server.scratchpads->summon(name, output, view);
+        }
     server.focusManager->focusView(view, FocusReason::ForeignActivation);
     if (Warp) {
         if (server.cursor) server.cursor->warpToView(*view);
