@@ -60,6 +60,10 @@ match = { app_id = "^lone$", is_alone = true }
 border_effect = "ring"
 
 [[window_rule]]
+match = { app_id = "^only$", is_only_window = true }
+border_effect = "ring"
+
+[[window_rule]]
 match = { app_id = "^edges$", is_maximized_to_edges = true }
 window_effect = "red"
 
@@ -157,6 +161,25 @@ TEST_F(RuleStateEffects, AnAloneRulesBorderEffectFollowsTheNumberOfWindows) {
     compositor->stop(pids["lone"].back());
     ASSERT_TRUE(compositor->dispatchUntil([&] { return count("lone") == 1; }));
     EXPECT_TRUE(effectBecomes(first, "border_effect", "ring"));
+}
+
+// A pinned window leaves its workspace's count: pinning one of two windows
+// makes the other the only window there, and its rule's effect follows the
+// action at once, not the next change of focus.
+TEST_F(RuleStateEffects, PinningOneOfTwoWindowsLeavesTheOtherTheOnlyWindow) {
+    View* first = open("only");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(effectBecomes(first, "border_effect", "ring"));
+    View* second = open("only");
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(effectBecomes(first, "border_effect", ""));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == second; }));
+
+    EXPECT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return second->pinned(); }));
+    EXPECT_TRUE(effectBecomes(first, "border_effect", "ring"));
+    EXPECT_EQ(effectOf(second, "border_effect"), "");
+    EXPECT_EQ(compositor->focusedView(), second);
 }
 
 // A change of the rules' choice while an output draws its frame waits for

@@ -576,6 +576,9 @@ public:
     std::optional<Keybind> handleMouseBind(uint32_t button, uint32_t modifiers, bool* ran);
     bool handleWheelBind(WheelDirection direction, uint32_t modifiers);
     bool executeAction(const Keybind& binding, std::string* error, bool* cooldownRefused);
+    // The rules on a window being alone or the only one on its workspace
+    // follow what an action left on every workspace it marked for arranging.
+    void refreshPendingAloneRules();
     bool cooldownAllows(const Keybind& binding) { return dispatcher.cooldownAllows(binding); }
     void pushSubmap(const std::string& name) { dispatcher.pushSubmap(name); }
     void popSubmap() { dispatcher.popSubmap(); }
@@ -588,6 +591,7 @@ public:
     void actionStarting(KeybindAction action) override;
     bool handlesAction(KeybindAction action) const override;
     bool runAction(const Keybind& binding, std::string* error) override;
+    void actionFinished() override { refreshPendingAloneRules(); }
     void submapChanged() override { notifySubmapChanged(); }
     void cancelModifierTap() override { modifierTap.cancel(); }
 

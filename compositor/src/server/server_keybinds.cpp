@@ -14,8 +14,12 @@ extern "C" {
 #include "input/keyboard.hpp"
 #include "input/input_method_relay.hpp"
 #include "keybinds/action_handlers.hpp"
+#include "output/output.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
+#include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 namespace halvoren {
 
@@ -54,6 +58,22 @@ bool Server::handlesAction(KeybindAction action) const { return actionHandlerFor
 bool Server::runAction(const Keybind& binding, std::string* error) {
     ActionHandler handler = actionHandlerFor(binding.action);
     return handler && handler(*this, binding, error);
+}
+
+// An action can change who is alone, or the only window, on a workspace
+// without telling the other windows there (a pin takes the pinned window
+// out of their count). Every workspace it marked for arranging gives its
+// windows' rules that state now, before the frame and without waiting for
+// a change of focus.
+void Server::refreshPendingAloneRules() {
+    for (const auto& output : outputs) {
+        WorkspaceGroup* group = output->workspaceGroup.get();
+        if (!group) continue;
+        for (size_t i = 0; i < group->workspaces.size(); ++i) {
+            Workspace* workspace = group->workspaceAt(i);
+            if (workspace && workspace->arrangePending) refreshAloneRuleStates(*this, workspace);
+        }
+    }
 }
 
 uint32_t Server::keyboardModifiers(bool whileCaptured) const {
