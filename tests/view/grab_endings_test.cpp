@@ -1,7 +1,8 @@
 // What ends a grab the pointer holds on the layout: the output going away,
 // the outputs being reconfigured, a reload or an action that changes the
-// layout, and the workspace itself leaving its output, with real terminals
-// and an in-process mouse and keyboard on the headless server.
+// layout, the workspace itself leaving its output and the session locking,
+// with real terminals and an in-process mouse and keyboard on the headless
+// server.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -257,6 +259,47 @@ TEST_F(GrabEndings, AWorkspaceThatLeavesItsOutputTakesNoGrabAlong) {
         ASSERT_NE(right->workspace, nullptr);
         EXPECT_TRUE(right->workspace->holds(right)) << "the window landed in a layout";
         // The terminals go, so that the next case starts on an empty workspace.
+        compositor->stop(pids[leftId]);
+        compositor->stop(pids[rightId]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().empty(); }));
+    }
+}
+
+// The session locks while the pointer holds a window or the strip: every
+// grab ends at once, before any motion, and the release under the lock
+// drops nothing; the window is back in its column when the lock ends.
+TEST_F(GrabEndings, TheSessionLockEndsEveryGrabAtOnce) {
+    constexpr GrabCase kCases[] = {
+        {"tiled resize", Grab::TiledResize},
+        {"pending resize", Grab::PendingResize},
+        {"scroll drag", Grab::ScrollDrag},
+        {"move", Grab::Move},
+    };
+    startStrip();
+    int round = 0;
+    for (const GrabCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string leftId = "left" + std::to_string(++round), rightId = "right" + std::to_string(round);
+        View* left = openFoot(leftId);
+        View* right = openFoot(rightId);
+        ASSERT_TRUE(left && right);
+        const int column = workspace().layout->columnOf(right);
+        begin(c.grab, right);
+        ASSERT_TRUE(holds(c.grab));
+        const std::string out = compositor->dir().file("locker" + std::to_string(round));
+        const pid_t locker = compositor->spawn({LOCK_CLIENT, "00ff00", "300"}, out);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().locked; }));
+        EXPECT_TRUE(cursor().isPassthrough()) << "the lock ended the grab before any motion";
+        mouse->button(buttonOf(c.grab), false);
+        holdModifier(false);
+        EXPECT_TRUE(cursor().isPassthrough());
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(locker) == std::optional<int>(0); }));
+        ASSERT_FALSE(compositor->server().locked);
+        EXPECT_TRUE(settle());
+        ASSERT_TRUE(right->mapped);
+        ASSERT_EQ(right->workspace, &workspace());
+        EXPECT_TRUE(workspace().holds(right));
+        EXPECT_EQ(workspace().layout->columnOf(right), column) << "the window went back to its column";
         compositor->stop(pids[leftId]);
         compositor->stop(pids[rightId]);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().empty(); }));

@@ -1037,6 +1037,12 @@ TEST_F(Scratchpads, AMemberDraggedOntoAnotherOutputTakesItsScratchpadThere) {
         mouse.move(dx / 20, dy / 20);
         compositor->dispatch(10);
     }
+    // Carried wholly onto the other output, it is let go there.
+    const int carriedX = term->layoutTargetX(), carriedY = term->layoutTargetY();
+    const wlr_box carried = term->targetBox();
+    wlr_box inside{};
+    ASSERT_TRUE(wlr_box_intersection(&inside, &carried, &target));
+    ASSERT_TRUE(wlr_box_equal(&inside, &carried));
     mouse.button(BTN_LEFT, false);
     keyboard.key(KEY_LEFTMETA, false);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads().findScratchpad("term")->output == second; }));
@@ -1044,6 +1050,9 @@ TEST_F(Scratchpads, AMemberDraggedOntoAnotherOutputTakesItsScratchpadThere) {
     EXPECT_TRUE(scratchpads().contains(term));
     EXPECT_TRUE(shown(term));
     EXPECT_EQ(compositor->windowEntry(term).value("output", ""), "SPDRAG-1");
+    // It stays where it was let go, not pulled back onto the output it left.
+    EXPECT_EQ(term->layoutTargetX(), carriedX);
+    EXPECT_EQ(term->layoutTargetY(), carriedY);
 }
 
 } // namespace

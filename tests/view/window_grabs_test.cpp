@@ -771,6 +771,45 @@ TEST_F(WindowGrabs, AnEdgeSharedWithAnotherOutputOffersItsRegionOnlyAfterTheDwel
     holdModifier(false);
 }
 
+// A window carried onto another output whose workspace lays regions out by
+// settings of its own (a strut here) previews the region as that workspace
+// lays it out, and lands in the hint.
+TEST_F(WindowGrabs, TheRegionHintOnAnotherOutputFollowsThatWorkspacesSettings) {
+    startWith("stacking", "\n[appearance]\ndrag_opacity = 1.0\n\n[[workspace]]\nindex = 1\noutput = \"HDMI-A-1\"\n"
+                          "\n[workspace.layout.struts]\nleft = 120\n");
+    std::string error;
+    Server& server = compositor->server();
+    ASSERT_EQ(server.createHeadlessOutput("HDMI-A-1", OutputMode{800, 600, 0}, error), "HDMI-A-1") << error;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    Output* other = server.outputFromName("HDMI-A-1");
+    ASSERT_TRUE(other && other->workspaceGroup && other->workspaceGroup->active);
+    Workspace* there = other->workspaceGroup->active;
+    ASSERT_EQ(there->config.struts.left, 120);
+    View* view = open("across");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->workspace, &workspace());
+    const wlr_box box = other->layoutBox();
+    pickUp(view, 0.5, 0.1);
+    // Its right edge touches no other output: the region shows at once.
+    dragTo(box.x + box.width - 5, box.y + box.height / 2.0);
+    const auto& move = std::get<MoveGrab>(cursor().grab);
+    ASSERT_EQ(move.dropRegion.value_or(WindowRegion::Left), WindowRegion::Right);
+    HintRect* hint = server.insertHint_.get();
+    ASSERT_TRUE(hint && hint->visible());
+    const wlr_box shown = hint->box();
+    drop();
+    ASSERT_TRUE(cursor().isPassthrough());
+    ASSERT_EQ(view->workspace, there);
+    ASSERT_TRUE(view->regionActive());
+    EXPECT_EQ(view->region(), WindowRegion::Right);
+    const std::optional<wlr_box> landed = view->floatingRegionBox(WindowRegion::Right, other->usableArea());
+    ASSERT_TRUE(landed.has_value());
+    EXPECT_EQ(view->layoutTargetX(), landed->x);
+    EXPECT_EQ(shown.x, landed->x) << "the hint showed where the window lands";
+    EXPECT_EQ(shown.width, landed->width);
+    EXPECT_EQ(shown.y + view->titleBarHeight(), landed->y);
+}
+
 TEST_F(WindowGrabs, TheHintShowsOnScreenWhereTheWindowWillLand) {
     if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
     const auto [first, second] = openStrip();

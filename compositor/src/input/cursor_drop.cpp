@@ -104,7 +104,9 @@ void Cursor::updateDropZonePreview() {
     }
     const std::optional<WindowRegion> region = dropZoneAt(box, px, py, blocked);
     std::optional<wlr_box> shown;
-    if (region) shown = move->view->floatingRegionBox(*region, output->usableArea());
+    // The region as the workspace under the pointer lays it out, where the
+    // drop takes the window before it snaps.
+    if (region) shown = move->view->floatingRegionBox(*region, output->usableArea(), &workspace->config);
     if (shown && shown->width > 0 && shown->height > 0) {
         const int32_t bar = move->view->titleBarHeight();
         shown->y -= bar;

@@ -377,7 +377,11 @@ void Cursor::finishFloatMove(int x, int y) {
     }
     Output* output = server.outputFromWlr(wlr_output_layout_output_at(server.outputLayout, wlrCursor->x, wlrCursor->y));
     Workspace* active = output && output->workspaceGroup ? output->workspaceGroup->active : nullptr;
-    if (active && !view->inScratchpad() && active != view->workspace) {
+    if (view->inScratchpad()) {
+        // A scratchpad member let go on another output takes its scratchpad
+        // there before it settles, so that it is kept on that output's area.
+        if (server.scratchpads) server.scratchpads->finishMove(view, output);
+    } else if (active && active != view->workspace) {
         view->moveToWorkspace(active, true);
         active->exitFullscreenForIncomingView(view);
     }
@@ -399,8 +403,6 @@ void Cursor::finishFloatMove(int x, int y) {
         restore = grabbableOrigin(restore, width, height, area, view->titleBarHeight());
         if (!view->setRegion(*region, restore)) view->setPosition(settled.x, settled.y);
     }
-    // A scratchpad member let go on another output takes its scratchpad there.
-    if (view->inScratchpad() && server.scratchpads) server.scratchpads->finishMove(view, output);
     server.focusManager->focusView(view, FocusReason::DragDrop);
 }
 

@@ -67,7 +67,12 @@ void Server::activateSessionLock(SessionLock* lock) {
                 if (wlr_output* output = workspace->group->output.wlrOutput) lockFocusOutputName = output->name;
         forceCloseOverview();
         locked = true;
-        if (cursor) cursor->clearConstraint();
+        // A window the pointer carries or resizes is let go where it is, not
+        // dropped by a release under the lock.
+        if (cursor) {
+            cursor->resetMode();
+            cursor->clearConstraint();
+        }
         // Nothing the compositor asks or shows stays above the locker.
         if (cheatsheet) cheatsheet->hide();
         dismissConfirmation();

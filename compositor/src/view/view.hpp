@@ -63,6 +63,7 @@ struct DisplacedHome;
 struct LayoutSize;
 struct OpeningFacts;
 struct OpeningPlan;
+struct ResolvedLayoutConfig;
 class Workspace;
 struct WorkspaceLaunchAnchor;
 struct ViewRuleMemory;
@@ -512,6 +513,8 @@ public:
     // Floating geometry; positions are the origin of the window geometry.
     wlr_box floatingUsableArea() const;
     wlr_box floatingMarginArea(const wlr_box& area) const;
+    // The same by another workspace's layout settings.
+    static wlr_box floatingMarginArea(const wlr_box& area, const ResolvedLayoutConfig& settings);
     wlr_box floatingMaximizedBox(const wlr_box& area) const;
     std::optional<FloatingPoint> floatingClampTarget(FloatingPoint p, int width, int height, bool forSize) const;
     void clampFloatingPosition();
@@ -640,7 +643,10 @@ public:
     // Halves and quarters of a stacking workspace.
     bool canUseRegionGeometry() const;
     bool canSetRegion(const Workspace* on) const;
-    std::optional<wlr_box> floatingRegionBox(WindowRegion which, const wlr_box& area) const;
+    // The box of a region of `area`, by the window's own workspace's layout
+    // settings or, when given, by those of the workspace it is dragged over.
+    std::optional<wlr_box> floatingRegionBox(WindowRegion which, const wlr_box& area,
+                                             const ResolvedLayoutConfig* layout = nullptr) const;
     bool setRegion(WindowRegion which, std::optional<FloatingPoint> restoreOrigin);
     void clearRegionState();
     void clearRegion(bool animate);

@@ -47,7 +47,10 @@ wlr_box View::floatingUsableArea() const {
 }
 
 wlr_box View::floatingMarginArea(const wlr_box& area) const {
-    const ResolvedLayoutConfig settings = workspace ? workspace->config : resolveGlobalLayout(config());
+    return floatingMarginArea(area, workspace ? workspace->config : resolveGlobalLayout(config()));
+}
+
+wlr_box View::floatingMarginArea(const wlr_box& area, const ResolvedLayoutConfig& settings) {
     wlr_box inner = applyLayoutStruts(area, settings.struts);
     const int32_t margin = settings.outerInset;
     inner = {inner.x + margin, inner.y + margin, inner.width - 2 * margin, inner.height - 2 * margin};

@@ -22,9 +22,11 @@ bool View::canSetRegion(const Workspace* on) const {
     return canUseRegionGeometry() && target && target->mode == LayoutMode::Stacking;
 }
 
-std::optional<wlr_box> View::floatingRegionBox(WindowRegion which, const wlr_box& area) const {
-    const ResolvedLayoutConfig settings = workspace ? workspace->config : resolveGlobalLayout(config());
-    const wlr_box r = windowRegionBox(floatingMarginArea(area), which, settings.tileSpacing);
+std::optional<wlr_box> View::floatingRegionBox(WindowRegion which, const wlr_box& area,
+                                               const ResolvedLayoutConfig* layout) const {
+    const ResolvedLayoutConfig settings =
+        layout ? *layout : (workspace ? workspace->config : resolveGlobalLayout(config()));
+    const wlr_box r = windowRegionBox(floatingMarginArea(area, settings), which, settings.tileSpacing);
     const int32_t bar = titleBarHeight();
     if (r.width <= 0 || bar >= r.height) return std::nullopt;
     const wlr_box content{r.x, r.y + bar, r.width, r.height - bar};
