@@ -480,6 +480,42 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
     }
 }
 
+// A floating window leaving fullscreen shrinks back to the box it had over
+// the resize timeline, though its client still draws the output's size
+// when the change begins; with the resize animation off it lands at once.
+TEST_F(Presentation, AFloatingWindowLeavingFullscreenShrinksBackToItsBoxOverTime) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        start([&](Config& c) { resizeTimelineOnly(c, animated, LayoutMode::Stacking); });
+        View* view = open("pres.unfull");
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 600; }));
+        ASSERT_FALSE(view->tiled);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->positionAnimating() && !view->sizeAnimating(); }));
+        const wlr_box before{view->layoutTargetX(), view->layoutTargetY(), 600, 400};
+        const wlr_box output = compositor->server().outputs.front()->layoutBox();
+        EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            return view->currentFullscreen() && view->geometryBox().width == output.width && !view->sizeAnimating();
+        }));
+        EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+        ASSERT_FALSE(view->scheduledFullscreen());
+        EXPECT_EQ(view->sizeAnimating(), animated);
+        std::set<int> seen;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            seen.insert(view->presentedBox.width);
+            return !view->sizeAnimating() && !view->positionAnimating() && view->geometryBox().width == 600;
+        }));
+        EXPECT_EQ(passesBetween(seen, 600, output.width), animated);
+        ASSERT_TRUE(compositor->settle(*view) && compositor->dispatchFrame());
+        EXPECT_TRUE(wlr_box_equal(&view->presentedBox, &before))
+            << view->presentedBox.x << "," << view->presentedBox.y << " " << view->presentedBox.width << "x"
+            << view->presentedBox.height;
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 // A tile going fullscreen grows from its tile's size to the output's over
 // the resize timeline, centred on the output, and then covers it; with the
 // resize animation off it covers the output at once.

@@ -193,6 +193,9 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             // Back to the former box, travelling there.
             const RestoreBox& back = floating_.fullscreenRestore();
             requestFloatingSize(back.width, back.height);
+            // The client still draws the output's size until it answers:
+            // the size travels back from there all the same.
+            beginResizeAnimation(back.width, back.height, true);
             animateTo(back.x, back.y);
         } else if (tiled) {
             floating_.forgetFullscreenRestore();
