@@ -814,6 +814,50 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
 }
 
+// Below a title bar the content meets the bar with square top corners (the
+// bar rounds its own), its bottom corners rounded; a window that loses its
+// title bar while mapped rounds its top corners again, and gets them square
+// back with the bar.
+TEST_F(Presentation, ContentBelowATitleBarHasSquareTopCorners) {
+    start([](Config& c) {
+        c.layout.mode = LayoutMode::Stacking;
+        c.appearance.corner_radius = 24;
+        c.appearance.title_bar.mode = TitleBarMode::Negotiated;
+    });
+    View* view = open("pres.titled");
+    ASSERT_TRUE(view);
+    // The terminal asks for server-side decorations.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->titleBarHeight() > 0; }));
+    wlr_box g{};
+    int x = 0, y = 0;
+    test::Image image;
+    // Once the window sits where it was placed and shows its colour, with
+    // the top corners as expected.
+    const auto shows = [&](bool squareTop) {
+        g = view->geometryBox();
+        x = view->layoutX() + g.x;
+        y = view->layoutY() + g.y;
+        image = shot();
+        return image.width > 0 && g.width > 100 && image.at(x + g.width / 2, y + g.height / 2) == kTerminal &&
+               (image.at(x + 1, y + 1) == kTerminal) == squareTop;
+    };
+    const auto bottomCut = [&] {
+        return image.at(x + 1, y + g.height - 2) != kTerminal &&
+               image.at(x + g.width - 2, y + g.height - 2) != kTerminal;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shows(true); }));
+    EXPECT_EQ(image.at(x + g.width - 2, y + 1), kTerminal);
+    EXPECT_TRUE(bottomCut());
+    view->setXdgDecorationPreference(false);
+    ASSERT_EQ(view->titleBarHeight(), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shows(false); }));
+    EXPECT_NE(image.at(x + g.width - 2, y + 1), kTerminal);
+    EXPECT_TRUE(bottomCut());
+    view->setXdgDecorationPreference(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shows(true); }));
+    EXPECT_TRUE(bottomCut());
+}
+
 // The shadows of tiled windows lie below every tiled window: none falls on
 // a neighbour's box, while the gap between them still shows shadow. A
 // floating window's shadow falls on the tiled windows below it.
