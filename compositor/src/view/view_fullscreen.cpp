@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <pixman.h>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -26,6 +28,7 @@ extern "C" {
 #include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -110,6 +113,16 @@ void View::applyFullscreenLayout() {
 }
 
 bool View::fullscreenOpaque() const {
+    // A shaped X11 window lets what lies behind it show outside its shape,
+    // whatever the configuration says of fullscreen windows.
+    if (xwaylandSurface && server.xwayland) {
+        wlr_surface* surface = rootSurface();
+        if (const pixman_region32_t* shape = surface ? server.xwayland->surfaceShape(surface) : nullptr) {
+            pixman_box32_t whole{0, 0, surface->current.width, surface->current.height};
+            if (pixman_region32_contains_rectangle(const_cast<pixman_region32_t*>(shape), &whole) != PIXMAN_REGION_IN)
+                return false;
+        }
+    }
     if (config().appearance.opaque_fullscreen) return true;
     if (opacity.current < 1.0) return false;
     wlr_surface* surface = rootSurface();
