@@ -480,6 +480,42 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
     }
 }
 
+// A floating window leaving fullscreen shrinks back to the box it had over
+// the resize timeline, though its client still draws the output's size
+// when the change begins; with the resize animation off it lands at once.
+TEST_F(Presentation, AFloatingWindowLeavingFullscreenShrinksBackToItsBoxOverTime) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        start([&](Config& c) { resizeTimelineOnly(c, animated, LayoutMode::Stacking); });
+        View* view = open("pres.unfull");
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 600; }));
+        ASSERT_FALSE(view->tiled);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->positionAnimating() && !view->sizeAnimating(); }));
+        const wlr_box before{view->layoutTargetX(), view->layoutTargetY(), 600, 400};
+        const wlr_box output = compositor->server().outputs.front()->layoutBox();
+        EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            return view->currentFullscreen() && view->geometryBox().width == output.width && !view->sizeAnimating();
+        }));
+        EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+        ASSERT_FALSE(view->scheduledFullscreen());
+        EXPECT_EQ(view->sizeAnimating(), animated);
+        std::set<int> seen;
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            seen.insert(view->presentedBox.width);
+            return !view->sizeAnimating() && !view->positionAnimating() && view->geometryBox().width == 600;
+        }));
+        EXPECT_EQ(passesBetween(seen, 600, output.width), animated);
+        ASSERT_TRUE(compositor->settle(*view) && compositor->dispatchFrame());
+        EXPECT_TRUE(wlr_box_equal(&view->presentedBox, &before))
+            << view->presentedBox.x << "," << view->presentedBox.y << " " << view->presentedBox.width << "x"
+            << view->presentedBox.height;
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 // A tile going fullscreen grows from its tile's size to the output's over
 // the resize timeline, centred on the output, and then covers it; with the
 // resize animation off it covers the output at once.
@@ -776,6 +812,50 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(plain); }));
     EXPECT_EQ(image.at(x + 1, y + 1), kTerminal);
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
+}
+
+// Below a title bar the content meets the bar with square top corners (the
+// bar rounds its own), its bottom corners rounded; a window that loses its
+// title bar while mapped rounds its top corners again, and gets them square
+// back with the bar.
+TEST_F(Presentation, ContentBelowATitleBarHasSquareTopCorners) {
+    start([](Config& c) {
+        c.layout.mode = LayoutMode::Stacking;
+        c.appearance.corner_radius = 24;
+        c.appearance.title_bar.mode = TitleBarMode::Negotiated;
+    });
+    View* view = open("pres.titled");
+    ASSERT_TRUE(view);
+    // The terminal asks for server-side decorations.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->titleBarHeight() > 0; }));
+    wlr_box g{};
+    int x = 0, y = 0;
+    test::Image image;
+    // Once the window sits where it was placed and shows its colour, with
+    // the top corners as expected.
+    const auto shows = [&](bool squareTop) {
+        g = view->geometryBox();
+        x = view->layoutX() + g.x;
+        y = view->layoutY() + g.y;
+        image = shot();
+        return image.width > 0 && g.width > 100 && image.at(x + g.width / 2, y + g.height / 2) == kTerminal &&
+               (image.at(x + 1, y + 1) == kTerminal) == squareTop;
+    };
+    const auto bottomCut = [&] {
+        return image.at(x + 1, y + g.height - 2) != kTerminal &&
+               image.at(x + g.width - 2, y + g.height - 2) != kTerminal;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shows(true); }));
+    EXPECT_EQ(image.at(x + g.width - 2, y + 1), kTerminal);
+    EXPECT_TRUE(bottomCut());
+    view->setXdgDecorationPreference(false);
+    ASSERT_EQ(view->titleBarHeight(), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shows(false); }));
+    EXPECT_NE(image.at(x + g.width - 2, y + 1), kTerminal);
+    EXPECT_TRUE(bottomCut());
+    view->setXdgDecorationPreference(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shows(true); }));
+    EXPECT_TRUE(bottomCut());
 }
 
 // The shadows of tiled windows lie below every tiled window: none falls on

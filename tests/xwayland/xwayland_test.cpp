@@ -559,6 +559,32 @@ TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {
         << std::hex << "corner " << corner << " eye " << eye;
 }
 
+// Fullscreen, shaped xeyes covers its output with its eyes only: no
+// backdrop fills the rest of the output behind it, though fullscreen
+// windows count as opaque by the configuration's default.
+TEST_F(XwaylandClients, AShapedX11WindowMadeFullscreenGetsNoBackdrop) {
+    start();
+    if (!test::haveProgram("xeyes")) GTEST_SKIP() << "xeyes is not installed";
+    ASSERT_TRUE(configStore().config.appearance.opaque_fullscreen);
+    compositor->spawn({"xeyes", "-geometry", "300x200"});
+    View* view = waitForWindow("XEyes");
+    ASSERT_NE(view, nullptr);
+    const Xwayland& xwayland = *compositor->server().xwayland;
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return xwayland.surfaceShape(view->rootSurface()) != nullptr; }, 20000));
+    view->toggleFullscreen();
+    ASSERT_TRUE(view->scheduledFullscreen());
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    // Once xeyes has taken the output's size, and shaped itself to it.
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            return view->geometryBox().width == output.width && view->geometryBox().height == output.height &&
+                   xwayland.surfaceShape(view->rootSurface()) && !view->fullscreenOpaque() &&
+                   (!view->fullscreenBackdrop || !view->fullscreenBackdrop->node.enabled);
+        },
+        20000));
+}
+
 TEST_F(XwaylandClients, AnX11CursorImageOfTheThemeIsShownByItsName) {
     start();
     if (!test::haveProgram("xeyes")) GTEST_SKIP() << "xeyes is not installed";

@@ -74,15 +74,15 @@ struct BufferWalk {
     wlr_box geometry;
     double fx;
     double fy;
-    int radius;
+    fx_corner_radii radii;
 };
 
 } // namespace
 
 void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr_box& geometry, double fx, double fy,
-                           int radius) {
+                           fx_corner_radii radii) {
     if (!tree || !surface) return;
-    BufferWalk walk{surface, geometry, fx, fy, radius};
+    BufferWalk walk{surface, geometry, fx, fy, radii};
     wlr_scene_node_for_each_buffer(
         &tree->node,
         [](wlr_scene_buffer* buffer, int, int, void* data) {
@@ -116,7 +116,7 @@ void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr
             const wlr_box corners{scaled((g.x - ox) * w->fx), scaled((g.y - oy) * w->fy), scaled(g.width * w->fx),
                                   scaled(g.height * w->fy)};
             wlr_scene_buffer_set_corner_box(buffer, &corners);
-            wlr_scene_buffer_set_corner_radius(buffer, w->radius);
+            wlr_scene_buffer_set_corner_radii(buffer, w->radii);
         },
         &walk);
 }

@@ -13,10 +13,10 @@ struct wlr_surface;
 namespace halvoren {
 
 // Draws the buffer nodes under `tree` that show `surface` scaled by (fx, fy)
-// with the geometry origin kept in place (1, 1 restores them), their
-// content corners rounded by `radius` around the geometry box.
+// with the geometry origin kept in place (1, 1 restores them), the corners
+// of the geometry box rounded by `radii`.
 void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr_box& geometry, double fx, double fy,
-                           int radius);
+                           fx_corner_radii radii);
 
 // True unless the surface's committed opaque region wholly contains the box.
 bool surfaceTransparent(wlr_surface* surface, const wlr_box& box);

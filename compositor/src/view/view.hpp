@@ -30,6 +30,7 @@ extern "C" {
 #include "view/surface_blur_options.hpp"
 #include "view/view_state.hpp"
 
+struct fx_corner_radii;
 struct wlr_ext_foreign_toplevel_handle_v1;
 struct wlr_ext_image_capture_source_v1;
 struct wlr_scene;
@@ -180,8 +181,10 @@ public:
     void updateSurfaceEffects();
     void updateSurfaceEffects(int32_t width, int32_t height);
     int32_t effectiveCornerRadius() const;
-    // The radius of the content's corners inside the border ring.
+    // The radius of the content's corners inside the border ring, and the
+    // four corners with it (square at the top below a title bar).
     int32_t contentCornerRadius() const;
+    fx_corner_radii contentCornerRadii() const;
     // The blur settings of the window's rules, for its content and its title bar.
     SurfaceBlurOptions blurOptions() const;
     // The blur behind the window's popups, by the rules' "blur_popups".

@@ -162,6 +162,8 @@ bool View::applyDecorationRule(const ResolvedWindowRule& rule) {
 void View::refreshTitleBar() {
     if (!mapped) return;
     updateBorderGeometry();
+    // The content's top corners, the blur and the shadow follow the bar.
+    updateSurfaceEffects();
     refitFloatingMaximized();
 }
 

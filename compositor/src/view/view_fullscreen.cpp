@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <pixman.h>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -26,6 +28,7 @@ extern "C" {
 #include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "xwayland/xwayland.hpp"
 
 namespace halvoren {
 namespace {
@@ -109,6 +112,16 @@ void View::applyFullscreenLayout() {
 }
 
 bool View::fullscreenOpaque() const {
+    // A shaped X11 window lets what lies behind it show outside its shape,
+    // whatever the configuration says of fullscreen windows.
+    if (xwaylandSurface && server.xwayland) {
+        wlr_surface* surface = rootSurface();
+        if (const pixman_region32_t* shape = surface ? server.xwayland->surfaceShape(surface) : nullptr) {
+            pixman_box32_t whole{0, 0, surface->current.width, surface->current.height};
+            if (pixman_region32_contains_rectangle(const_cast<pixman_region32_t*>(shape), &whole) != PIXMAN_REGION_IN)
+                return false;
+        }
+    }
     if (config().appearance.opaque_fullscreen) return true;
     if (opacity.current < 1.0) return false;
     wlr_surface* surface = rootSurface();
@@ -192,6 +205,9 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
             // Back to the former box, travelling there.
             const RestoreBox& back = floating_.fullscreenRestore();
             requestFloatingSize(back.width, back.height);
+            // The client still draws the output's size until it answers:
+            // the size travels back from there all the same.
+            beginResizeAnimation(back.width, back.height, true);
             animateTo(back.x, back.y);
         } else if (tiled) {
             floating_.forgetFullscreenRestore();

@@ -423,14 +423,14 @@ void View::applyPresentedScale(int32_t width, int32_t height) {
     if (!surfaceTree || !hasArea(geometry) || !rootSurface()) return;
     presentedScaled_ = true;
     presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, double(width) / geometry.width,
-                          double(height) / geometry.height, contentCornerRadius());
+                          double(height) / geometry.height, contentCornerRadii());
 }
 
 void View::resetPresentedScale() {
     if (!presentedScaled_) return;
     presentedScaled_ = false;
     if (!surfaceTree || !rootSurface()) return;
-    presentSurfaceBuffers(surfaceTree, rootSurface(), geometryBox(), 1.0, 1.0, contentCornerRadius());
+    presentSurfaceBuffers(surfaceTree, rootSurface(), geometryBox(), 1.0, 1.0, contentCornerRadii());
 }
 
 void View::cancelSizeAnimation() {

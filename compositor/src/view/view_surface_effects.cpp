@@ -27,6 +27,14 @@ int32_t View::contentCornerRadius() const {
     return ring.holeRadii.top_left;
 }
 
+// The title bar sits on the content's top edge, its own top corners
+// rounded: the content meets it with square corners.
+fx_corner_radii View::contentCornerRadii() const {
+    const auto r = static_cast<uint16_t>(std::clamp(contentCornerRadius(), 0, 65535));
+    const uint16_t top = titleBarHeight() > 0 ? 0 : r;
+    return {top, top, r, r};
+}
+
 SurfaceBlurOptions View::blurOptions() const {
     return {.ignoreAlpha = static_cast<float>(ruleBlurIgnoreAlpha.value_or(0.0)),
             .enabled = blurAmount.current > 0.0 || blurAmount.to > 0.0,
@@ -65,7 +73,8 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
     stackBelowContent();
     wlr_scene_node_set_position(&effectsTree->node, geometry.x, geometry.y);
     const int32_t radius = contentCornerRadius();
-    if (!presentedScaled_) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radius);
+    const fx_corner_radii radii = contentCornerRadii();
+    if (!presentedScaled_) presentSurfaceBuffers(surfaceTree, rootSurface(), geometry, 1.0, 1.0, radii);
 
     if (!shadowTree) return;
     if (shadowPooled_)
@@ -87,9 +96,8 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
     if (!blur) blur = std::make_unique<SurfaceBlur>();
     const SurfaceBlurOptions options = blurOptions();
     if (ssdFrame) ssdFrame->setBlurOptions(options);
-    const uint16_t r = static_cast<uint16_t>(std::clamp(radius, 0, 65535));
     blur->setAlpha(blurAlpha());
-    blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, {r, r, r, r}, options,
+    blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, radii, options,
                  effectiveOpacity());
 }
 
