@@ -231,7 +231,9 @@ View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* 
         // re-check while the pointer stays in it.
         wanted = before != view || !ruleConstraintApplies(*view);
     }
-    if (!wanted || seatFocusedWindow(server) == view->placementRoot()->inputDelegate()) return view;
+    // The active window is not focused again: while it stays active, an X11
+    // popup or an exclusive layer may hold the keyboard.
+    if (!wanted || view->placementRoot()->inputDelegate()->foreignActivated()) return view;
     server.focusManager->focusView(view, FocusReason::PointerHover);
     return server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, surface, sx, sy);
 }
