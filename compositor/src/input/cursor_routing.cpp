@@ -101,6 +101,9 @@ void Cursor::handleMotion(void* data) {
     double dx = event->delta_x, dy = event->delta_y;
     if (!constrainDelta(&dx, &dy)) return;
     confineRuleDelta(&dx, &dy);
+    // A resize that waited for the pointer to leave its press begins before
+    // the move, so the motion that ends the wait resizes already.
+    promotePendingModRightResize(wlrCursor->x + dx, wlrCursor->y + dy);
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
     wlr_cursor_move(wlrCursor, &event->pointer->base, dx, dy);
     processMotion(event->time_msec, oldX, oldY, true);
@@ -126,6 +129,7 @@ void Cursor::handleMotionAbsolute(void* data) {
     double dx = lx - oldX, dy = ly - oldY;
     if (activeConstraint && !confineDelta(&dx, &dy)) return;
     confineRuleDelta(&dx, &dy);
+    promotePendingModRightResize(oldX + dx, oldY + dy);
     wlr_cursor_move(wlrCursor, &event->pointer->base, dx, dy);
     processMotion(event->time_msec, oldX, oldY, true);
 }
