@@ -1171,6 +1171,35 @@ TEST_F(WindowGrabs, WithDoubleClicksWatchedARightPressWaitsForMoreThanEightPixel
         compositor->dispatchUntil([&] { return view->floatingMaximized() || view->scheduledMaximized(); }, 5000));
 }
 
+// The motion that takes the pointer past the eight pixels resizes already:
+// the window follows every pixel of the drag from there on.
+TEST_F(WindowGrabs, TheMotionThatEndsTheWaitOfARightPressResizesTheWindow) {
+    struct Case {
+        double dx, dy;
+        int width, height;
+    };
+    const Case cases[] = {{12, 0, 412, 300}, {0, 15, 400, 315}, {-9, 9, 391, 309}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        startWith("stacking", "\n[input]\nmod_right_double_click = \"maximize\"\n");
+        View* view = open("crossing");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(settled(view, 400, 300));
+        pointInto(view, 0.9, 0.9);
+        holdModifier(true);
+        mouse->button(BTN_RIGHT, true);
+        ASSERT_TRUE(std::holds_alternative<PendingResizeGrab>(cursor().grab));
+        mouse->move(c.dx, c.dy);
+        ASSERT_TRUE(std::holds_alternative<FloatingResizeGrab>(cursor().grab));
+        EXPECT_TRUE(settled(view, c.width, c.height)) << "the crossing motion did not resize";
+        drag(20, 20);
+        EXPECT_TRUE(settled(view, c.width + 20, c.height + 20));
+        mouse->button(BTN_RIGHT, false);
+        holdModifier(false);
+        TearDown();
+    }
+}
+
 TEST_F(WindowGrabs, AModifierRightDoubleClickCountsWithinEightPixelsOnEachAxis) {
     struct Case {
         double dx, dy;

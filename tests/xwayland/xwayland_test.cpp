@@ -392,6 +392,43 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     EXPECT_EQ(server.seatFocusedSurface(), menu) << "the click gave the keyboard away";
 }
 
+// With focus following the mouse, the pointer moving off an X11 popup that
+// holds the keyboard onto the window it belongs to leaves the popup the
+// keyboard: that window is the active one already.
+TEST_F(XwaylandClients, ThePointerBackOnItsWindowLeavesAnUnmanagedWindowTheKeyboard) {
+    start([] { configStore().config.input.focus.followsMouse = true; });
+    if (!compositor) return;
+    test::TestPointer mouse(compositor->server(), "user mouse");
+    View* view = openXterm("BrivelPopupOwner");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    const wlr_box box = view->targetBox();
+    const int px = box.x + 20, py = box.y + 20;
+    Server& server = compositor->server();
+    // The pointer is on the window's output before the popup comes.
+    server.cursor->warpTo(px + 100, py + 100);
+    compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"},
+                      dir.file("popup"));
+    auto menuHasKeyboard = [&] {
+        wlr_surface* focused = server.seatFocusedSurface();
+        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
+        return x && x->override_redirect;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the popup did not take the keyboard";
+    wlr_surface* menu = server.seatFocusedSurface();
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        server.cursor->warpTo(px, py);
+        return server.seat->wlrSeat->pointer_state.focused_surface == menu;
+    })) << "the pointer is not over the popup";
+
+    mouse.move(100, 100);
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return server.seat->wlrSeat->pointer_state.focused_surface == view->rootSurface();
+    })) << "the pointer did not reach the window";
+    compositor->dispatch(200);
+    EXPECT_EQ(server.seatFocusedSurface(), menu) << "the window took the keyboard from its popup";
+}
+
 // A client may drag within its own window without a data source; the
 // window manager of Xwayland, which follows the drags of the seat, never
 // hears of such a drag, and the drag runs, shows its icon and ends as any

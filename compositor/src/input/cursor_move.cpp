@@ -230,6 +230,8 @@ bool Cursor::processGrabMotion(uint32_t time) {
         return true;
     }
     if (std::holds_alternative<PendingResizeGrab>(grab)) {
+        // The motion handlers begin the resize before the move; a tablet's
+        // emulated pointer and warps begin it here.
         promotePendingModRightResize(wlrCursor->x, wlrCursor->y);
         return true;
     }

@@ -101,6 +101,9 @@ void Cursor::handleMotion(void* data) {
     double dx = event->delta_x, dy = event->delta_y;
     if (!constrainDelta(&dx, &dy)) return;
     confineRuleDelta(&dx, &dy);
+    // A resize that waited for the pointer to leave its press begins before
+    // the move, so the motion that ends the wait resizes already.
+    promotePendingModRightResize(wlrCursor->x + dx, wlrCursor->y + dy);
     const double oldX = wlrCursor->x, oldY = wlrCursor->y;
     wlr_cursor_move(wlrCursor, &event->pointer->base, dx, dy);
     processMotion(event->time_msec, oldX, oldY, true);
@@ -126,6 +129,7 @@ void Cursor::handleMotionAbsolute(void* data) {
     double dx = lx - oldX, dy = ly - oldY;
     if (activeConstraint && !confineDelta(&dx, &dy)) return;
     confineRuleDelta(&dx, &dy);
+    promotePendingModRightResize(oldX + dx, oldY + dy);
     wlr_cursor_move(wlrCursor, &event->pointer->base, dx, dy);
     processMotion(event->time_msec, oldX, oldY, true);
 }
@@ -231,7 +235,9 @@ View* Cursor::hoverFocus(View* view, wlr_surface** surface, double* sx, double* 
         // re-check while the pointer stays in it.
         wanted = before != view || !ruleConstraintApplies(*view);
     }
-    if (!wanted || seatFocusedWindow(server) == view->placementRoot()->inputDelegate()) return view;
+    // The active window is not focused again: while it stays active, an X11
+    // popup or an exclusive layer may hold the keyboard.
+    if (!wanted || view->placementRoot()->inputDelegate()->foreignActivated()) return view;
     server.focusManager->focusView(view, FocusReason::PointerHover);
     return server.focusManager->viewAt(wlrCursor->x, wlrCursor->y, surface, sx, sy);
 }
