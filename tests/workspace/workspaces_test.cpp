@@ -136,6 +136,31 @@ TEST_F(NamedWorkspaces, AWorkspaceShownOnlyInTheOverviewPlacesItsWindows) {
     act({"overview-close"});
 }
 
+// A pinned window goes on floating over the workspace it follows: after a
+// switch to a workspace that gives the focus to its own window, the focus
+// cycle there still reaches the pinned one, both ways.
+TEST_F(NamedWorkspaces, TheFocusCycleReachesAPinnedWindowOnTheWorkspaceItFollows) {
+    act({"workspace-switch", "mail"});
+    View* tiled = open();
+    ASSERT_TRUE(tiled);
+    act({"workspace-switch", "web"});
+    View* pinned = open();
+    ASSERT_TRUE(pinned);
+    act({"window-toggle-floating"});
+    act({"window-toggle-pinned"});
+    ASSERT_TRUE(pinned->pinned());
+    act({"workspace-switch", "mail"});
+    ASSERT_EQ(pinned->workspace, tiled->workspace);
+    ASSERT_EQ(focusedId(), tiled->foreignId());
+    for (const char* action : {"window-focus-next", "window-focus-previous"}) {
+        SCOPED_TRACE(action);
+        act({"window-focus", tiled->foreignId()});
+        ASSERT_EQ(focusedId(), tiled->foreignId());
+        act({action});
+        EXPECT_EQ(focusedId(), pinned->foreignId());
+    }
+}
+
 TEST_F(NamedWorkspaces, NeighboursBackAndForthAndTheLastWorkspace) {
     act({"workspace-next"});
     EXPECT_EQ(activeOn(firstOutput()), "mail");
