@@ -533,6 +533,24 @@ TEST_F(NamedWorkspaces, ASwitchWhileTheOverviewIsOpenIsMadeAtOnceAndTheStripFoll
     act({"overview-close"});
 }
 
+// Reordering while the overview is open: its strip follows the active
+// workspace to its new place.
+TEST_F(NamedWorkspaces, ReorderingWhileTheOverviewIsOpenMovesItsStrip) {
+    ASSERT_NE(open(), nullptr);
+    Server& server = compositor->server();
+    Output& output = *server.outputs.front();
+    act({"overview-open"});
+    ASSERT_TRUE(server.overview->isOpen());
+    ASSERT_NE(server.overview->stateFor(&output), nullptr);
+    ASSERT_EQ(server.overview->stateFor(&output)->activeIndex, 0u);
+    act({"workspace-move-down"});
+    EXPECT_EQ(names(workspacesOn(firstOutput())), (std::vector<std::string>{"mail", "web", "code"}));
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, 1u);
+    act({"workspace-move-up"});
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, 0u);
+    act({"overview-close"});
+}
+
 TEST_F(NamedWorkspaces, APagerSeesTheWorkspacesAndSwitchesThem) {
     test::ProcessResult listed = compositor->run({WORKSPACE_CLIENT});
     ASSERT_EQ(listed.status, 0) << listed.out;

@@ -304,6 +304,8 @@ bool WorkspaceGroup::moveActiveWorkspace(int step) {
         if (!(settings == moved.config)) moved.applyLayoutConfig(std::move(settings));
         moved.rename(std::move(name), index, moved.declared);
     }
+    // An open overview shows the workspaces in their new order.
+    if (server.overview) server.overview->onWorkspaceInventoryChanged(this);
     return true;
 }
 
