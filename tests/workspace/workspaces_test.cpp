@@ -22,6 +22,8 @@ extern "C" {
 #include "overview/overview.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
+#include "ui/tab_bar.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/view.hpp"
 #include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
@@ -479,6 +481,32 @@ TEST_F(LaunchPlacement, AWorkspaceHeldForALaunchGoesWhenTheLaunchEnds) {
     EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
     EXPECT_TRUE(compositor->dispatchUntil([&] { return group.heldBack.empty(); }));
     EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
+}
+
+// A reload that changes only how the tabs are labelled relabels the tab
+// bars already shown; the layout settings are the same.
+TEST_F(DynamicWorkspaces, AReloadOfTheTabTitleFormatRelabelsTheTabs) {
+    const std::string layout = "[layout]\nmode = \"scrolling\"\n[animation]\nenabled = false\n";
+    auto withFormat = [&](const std::string& format) {
+        return layout + "[appearance.tab_bar]\ntitle_format = \"" + format + "\"\n";
+    };
+    ASSERT_EQ(compositor->reloadWith(withFormat("{index}: {app_id}")), "");
+    View* first = open();
+    View* second = open();
+    ASSERT_TRUE(first && second);
+    act({"window-consume-left"});
+    act({"column-toggle-tabbed"});
+    auto titles = [&]() -> std::vector<std::string> {
+        const TabBar* bar = TabPresenter::barOf(second);
+        if (!bar) return {};
+        std::vector<std::string> list;
+        for (const TabBarEntry& entry : bar->model().entries) list.push_back(entry.title);
+        return list;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return titles().size() == 2; }));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"1: foot", "2: foot"}));
+    ASSERT_EQ(compositor->reloadWith(withFormat("[{index}]")), "");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"[1]", "[2]"}));
 }
 
 TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
