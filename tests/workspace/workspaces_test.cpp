@@ -163,6 +163,26 @@ TEST_F(NamedWorkspaces, TheFocusCycleReachesAPinnedWindowOnTheWorkspaceItFollows
     }
 }
 
+// A floating window shown above a fullscreen tile because it has the focus
+// is the one the fullscreen toggle acts on; the tile stays fullscreen.
+TEST_F(NamedWorkspaces, TheFullscreenToggleOfAFloatingWindowAboveAFullscreenTileIsItsOwn) {
+    act({"workspace-set-layout", "dwindle"});
+    View* tile = open();
+    View* floating = open();
+    ASSERT_TRUE(tile && floating);
+    act({"window-toggle-floating"});
+    ASSERT_FALSE(floating->tiled);
+    act({"window-focus", tile->foreignId()});
+    act({"window-toggle-fullscreen"});
+    ASSERT_TRUE(tile->scheduledFullscreen());
+    act({"window-focus", floating->foreignId()});
+    ASSERT_EQ(focusedId(), floating->foreignId());
+    ASSERT_TRUE(floating->workspace->floatingLayerRaised());
+    act({"window-toggle-fullscreen"});
+    EXPECT_TRUE(floating->scheduledFullscreen());
+    EXPECT_TRUE(tile->scheduledFullscreen());
+}
+
 TEST_F(NamedWorkspaces, NeighboursBackAndForthAndTheLastWorkspace) {
     act({"workspace-next"});
     EXPECT_EQ(activeOn(firstOutput()), "mail");
