@@ -372,6 +372,34 @@ TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     EXPECT_FALSE(first->presentedScaled());
 }
 
+// A curve that overshoots (ease-out-back) still never carries a tile past
+// its new box: the layout motion follows the curve's travel monotonically.
+TEST_F(Presentation, AnOvershootingCurveNeverCarriesATilePastItsPlace) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.curve = AnimationCurve::fromEasing(Easing::EaseOutBack);
+        c.animation.windows_resize.curve = AnimationCurve::fromEasing(Easing::EaseOutBack);
+        c.layout.mode = LayoutMode::Dwindle;
+    });
+    View* first = open("pres.overshoot");
+    ASSERT_TRUE(first);
+    Workspace& workspace = *first->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    const int fullWidth = first->presentedBox.width;
+    ASSERT_TRUE(open("pres.beside"));
+    std::set<int> widths;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        if (first->layoutMotionActive()) widths.insert(first->presentedBox.width);
+        return workspace.presentedTiledBox(first).width < fullWidth && !workspace.layoutMotionActive() &&
+               !first->layoutMotionHeld();
+    }));
+    const int target = workspace.presentedTiledBox(first).width;
+    ASSERT_TRUE(passesBetween(widths, target, fullWidth)) << fullWidth << " to " << target;
+    EXPECT_GE(*widths.begin(), target) << "narrowed past " << target << " on its way from " << fullWidth;
+    EXPECT_LE(*widths.rbegin(), fullWidth);
+}
+
 // The width of the terminal-coloured run through a point of a row.
 int runWidth(const test::Image& image, int x, int y) {
     if (image.width == 0 || image.at(x, y) != kTerminal) return 0;

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "animation/animated_value.hpp"
+#include "animation/monotonic_easing.hpp"
 #include "layout/layout.hpp"
 #include "layout/layout_config.hpp"
 #include "view/view.hpp"
@@ -316,6 +317,10 @@ public:
     std::vector<CloseSnapshotPlace> closeSnapshots;
     AnimatedValue positionProgress;
     AnimatedValue sizeProgress;
+    // The timed progress values are read through their curves made
+    // monotonic, so that a tile never overshoots its box and comes back.
+    MonotonicEasing positionEasing;
+    MonotonicEasing sizeEasing;
     // The progress values run as springs that carry an interrupted motion on.
     bool positionSpring = false;
     bool sizeSpring = false;

@@ -235,20 +235,22 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
                                    : (b.width < a.width ? -1.0f : 1.0f);
     }
     motionEntries = std::move(entries);
-    auto start = [](AnimatedValue& value, bool& spring, const AnimationCurve& curve, int durationMs, double speed) {
+    auto start = [](AnimatedValue& value, bool& spring, MonotonicEasing& easing, const AnimationCurve& curve,
+                    int durationMs, double speed) {
         value.snap(0.0);
         spring = curve.isSpring() && speed > 0.0;
         if (spring)
             value.settleSpring(1.0, curve.spring, speed);
         else
             value.retarget(1.0, durationMs, curve);
+        easing.reset(curve);
     };
-    start(positionProgress, positionSpring, animation.windows_move.curve, animation.windows_move.duration_ms,
-          positionSpeed);
+    start(positionProgress, positionSpring, positionEasing, animation.windows_move.curve,
+          animation.windows_move.duration_ms, positionSpeed);
     // Sizes move with their own timeline, or jump when it is off.
     const auto& resize = animation.windows_resize;
     if (resize.enabled && resize.duration_ms > 0) {
-        start(sizeProgress, sizeSpring, resize.curve, resize.duration_ms, sizeSpeed);
+        start(sizeProgress, sizeSpring, sizeEasing, resize.curve, resize.duration_ms, sizeSpeed);
     } else {
         sizeProgress.snap(1.0);
         sizeSpring = false;
@@ -292,8 +294,13 @@ bool Workspace::tickLayoutMotion(double nowMs) {
         if (positionSpring) positionProgress.finishSpringTail(along);
         if (sizeSpring) sizeProgress.finishSpringTail(across);
     }
-    const double position = std::clamp(positionProgress.current, -0.5, 1.5);
-    const double size = std::clamp(sizeProgress.current, 0.0, 1.5);
+    // A spring's value, kept between the two boxes; a timed curve by the
+    // time it has run, through its monotonic form.
+    auto progress = [](const AnimatedValue& value, bool spring, const MonotonicEasing& easing) {
+        return spring ? std::clamp(value.current, 0.0, 1.0) : easing.value(value.linearProgress);
+    };
+    const double position = progress(positionProgress, positionSpring, positionEasing);
+    const double size = sizeProgress.running ? progress(sizeProgress, sizeSpring, sizeEasing) : 1.0;
     for (const MotionEntry& entry : motionEntries) {
         if (!entry.view->mapped || !holds(entry.view)) continue;
         entry.view->presentTiledBox(interpolateBox(entry.from, entry.to, position, size));
