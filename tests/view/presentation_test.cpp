@@ -400,6 +400,35 @@ TEST_F(Presentation, AnOvershootingCurveNeverCarriesATilePastItsPlace) {
     EXPECT_LE(*widths.rbegin(), fullWidth);
 }
 
+// A resize that runs longer than the move: an arrangement with the same
+// targets after the move has ended leaves the resize running as it is.
+TEST_F(Presentation, AnArrangementWithTheSameTargetsLeavesALongerResizeRunning) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.duration_ms = 100;
+        c.animation.windows_resize.duration_ms = 6000;
+        c.layout.mode = LayoutMode::Dwindle;
+    });
+    View* first = open("pres.long");
+    ASSERT_TRUE(first);
+    Workspace& workspace = *first->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    ASSERT_TRUE(open("pres.short"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return !workspace.motionEntries.empty() && !workspace.positionProgress.running &&
+               workspace.sizeProgress.running && workspace.sizeProgress.startTime > 0.0;
+    }));
+    const double started = workspace.sizeProgress.startTime;
+    const wlr_box to = workspace.motionEntries.front().to;
+    workspace.markArrange(true);
+    workspace.flushArrange();
+    ASSERT_FALSE(workspace.motionEntries.empty());
+    EXPECT_TRUE(wlr_box_equal(&workspace.motionEntries.front().to, &to));
+    EXPECT_TRUE(workspace.sizeProgress.running);
+    EXPECT_EQ(workspace.sizeProgress.startTime, started) << "the resize began its timeline again";
+}
+
 // The width of the terminal-coloured run through a point of a row.
 int runWidth(const test::Image& image, int x, int y) {
     if (image.width == 0 || image.at(x, y) != kTerminal) return 0;

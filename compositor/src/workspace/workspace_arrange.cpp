@@ -204,9 +204,10 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         }
         entries.push_back({view, from, target});
     }
-    // The same targets as the running motion: it carries on.
+    // The same targets as the running motion (its move or its resize, which
+    // may run longer): it carries on.
     const bool same =
-        positionProgress.running && entries.size() == motionEntries.size() &&
+        (positionProgress.running || sizeProgress.running) && entries.size() == motionEntries.size() &&
         std::equal(entries.begin(), entries.end(), motionEntries.begin(),
                    [](const auto& a, const auto& b) { return a.view == b.view && wlr_box_equal(&a.to, &b.to); });
     if (same) return;
