@@ -429,6 +429,35 @@ TEST_F(Presentation, AnArrangementWithTheSameTargetsLeavesALongerResizeRunning) 
     EXPECT_EQ(workspace.sizeProgress.startTime, started) << "the resize began its timeline again";
 }
 
+// A motion ends with the client's old picture stretched to the new tile
+// while the client has not drawn the size it was asked; another arrangement
+// that finds the tile where it is keeps it so, until the client draws.
+TEST_F(Presentation, ATileNotYetDrawnAtItsSizeStaysStretchedThroughAnotherArrangement) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.duration_ms = c.animation.windows_resize.duration_ms = 300;
+        c.layout.mode = LayoutMode::Dwindle;
+    });
+    // A client that keeps the size it picked, whatever it is asked.
+    View* fixed = openWith({OWN_SIZE_CLIENT, "pres.fixed", "2040c0", "400", "300"}, "pres.fixed");
+    ASSERT_TRUE(fixed);
+    Workspace& workspace = *fixed->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    ASSERT_TRUE(open("pres.other"));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return !workspace.layoutMotionActive() && fixed->layoutMotionHeld(); }));
+    const wlr_box tile = workspace.presentedTiledBox(fixed);
+    ASSERT_TRUE(wlr_box_equal(&fixed->presentedBox, &tile));
+    ASSERT_TRUE(fixed->presentedScaled());
+
+    workspace.markArrange(true);
+    workspace.flushArrange();
+    EXPECT_TRUE(fixed->layoutMotionHeld());
+    EXPECT_TRUE(fixed->presentedScaled());
+    EXPECT_TRUE(wlr_box_equal(&fixed->presentedBox, &tile));
+}
+
 // The width of the terminal-coloured run through a point of a row.
 int runWidth(const test::Image& image, int x, int y) {
     if (image.width == 0 || image.at(x, y) != kTerminal) return 0;

@@ -195,7 +195,16 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
         if (target.width <= 0 || target.height <= 0) continue;
-        if (immediate || !animated || wlr_box_equal(&from, &target)) {
+        if (!immediate && wlr_box_equal(&from, &target)) {
+            // Already where it goes: its motion completes, and a client that
+            // has not drawn the size it was asked stays stretched to the tile
+            // until it does.
+            std::erase_if(motionEntries, [view](const MotionEntry& entry) { return entry.view == view; });
+            view->completeLayoutMotion(target);
+            syncViewPresentation(view);
+            continue;
+        }
+        if (immediate || !animated) {
             releaseLayoutMotion(view);
             view->endLayoutMotion();
             if (immediate) view->resumeTiledOpening();
