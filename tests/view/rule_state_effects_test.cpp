@@ -60,6 +60,10 @@ match = { app_id = "^lone$", is_alone = true }
 border_effect = "ring"
 
 [[window_rule]]
+match = { app_id = "^only$", is_only_window = true }
+border_effect = "ring"
+
+[[window_rule]]
 match = { app_id = "^edges$", is_maximized_to_edges = true }
 window_effect = "red"
 
@@ -157,6 +161,24 @@ TEST_F(RuleStateEffects, AnAloneRulesBorderEffectFollowsTheNumberOfWindows) {
     compositor->stop(pids["lone"].back());
     ASSERT_TRUE(compositor->dispatchUntil([&] { return count("lone") == 1; }));
     EXPECT_TRUE(effectBecomes(first, "border_effect", "ring"));
+}
+
+// Pinning a floating window takes it off its workspace's count: the other
+// window becomes the only one there and takes the rule's effect, and loses
+// it again when the pin ends.
+TEST_F(RuleStateEffects, PinningTheOtherWindowMakesAWindowTheOnlyOne) {
+    View* stays = open("only");
+    View* other = open("only");
+    ASSERT_TRUE(stays && other);
+    ASSERT_EQ(compositor->msg({"window-toggle-floating"}).status, 0);
+    ASSERT_FALSE(other->tiled);
+    ASSERT_EQ(effectOf(stays, "border_effect"), "");
+    ASSERT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
+    ASSERT_TRUE(other->pinned());
+    EXPECT_TRUE(effectBecomes(stays, "border_effect", "ring"));
+    ASSERT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
+    ASSERT_FALSE(other->pinned());
+    EXPECT_TRUE(effectBecomes(stays, "border_effect", ""));
 }
 
 // A change of the rules' choice while an output draws its frame waits for

@@ -114,8 +114,28 @@ LayoutSize Workspace::initialMaximizedSize(View* view, const wlr_box& area) cons
     return layout->initialSize(area, true, std::nullopt, std::nullopt, focused);
 }
 
+void Workspace::refreshAloneRuleStates() {
+    AloneState now;
+    for (const Column& column : layout->columns())
+        for (const View* row : column.rows)
+            if (++now.tiledCount == 1) now.tiledView = row;
+    if (now.tiledCount != 1) now.tiledView = nullptr;
+    for (const View* view : views) {
+        if (!view || !view->mapped || view->placementRoot()->pinned()) continue;
+        if (++now.visibleCount == 1) now.visibleView = view;
+    }
+    if (now.visibleCount != 1) now.visibleView = nullptr;
+    now.generation = configStore().generation;
+    if (now == aloneState) return;
+    aloneState = now;
+    ::halvoren::refreshAloneRuleStates(group->server, this);
+}
+
 void Workspace::arrange(bool animate) {
     arrangePending = false;
+    // Pinning, dragging or any change of the layout may have left a window
+    // alone, or the only one, without telling it.
+    refreshAloneRuleStates();
     const wlr_box area = usableArea();
     if (area.width < 1 || area.height < 1) return;
     layout->arrange(applyLayoutStruts(area, config.struts));
