@@ -165,6 +165,27 @@ TEST_F(PointerConstraints, ChoosingTheShownWorkspaceEndsTheLock) {
     EXPECT_TRUE(saw("unlocked"));
 }
 
+// A reload that removes the locked window's workspace carries the window
+// to another one, and the lock ends as with any other change of workspace.
+TEST_F(PointerConstraints, AReloadThatRemovesTheLockedWindowsWorkspaceEndsTheLock) {
+    start();
+    Server& server = compositor->server();
+    compositor->declareWorkspaces({"one", "two"});
+    WorkspaceGroup& group = *server.outputs.front()->workspaceGroup;
+    ASSERT_EQ(compositor->msg({"workspace-switch", "two"}).status, 0);
+    View* view = open("carried", {"lock"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+    ASSERT_EQ(view->workspace, group.workspaceNamed("two"));
+
+    configStore().config.output.back().workspaces = std::vector<std::string>{"one"};
+    group.reconcileInventory();
+    ASSERT_EQ(view->workspace, group.workspaceNamed("one"));
+    ASSERT_EQ(group.active, view->workspace);
+    EXPECT_TRUE(saw("unlocked"));
+    EXPECT_EQ(cursor().activeConstraint, nullptr);
+}
+
 // A window kept hidden where it lives, behind the tab of another or
 // minimized, is not on screen: the next motion ends the lock of its client
 // and moves the pointer again.

@@ -372,6 +372,92 @@ TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     EXPECT_FALSE(first->presentedScaled());
 }
 
+// A curve that overshoots (ease-out-back) still never carries a tile past
+// its new box: the layout motion follows the curve's travel monotonically.
+TEST_F(Presentation, AnOvershootingCurveNeverCarriesATilePastItsPlace) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.curve = AnimationCurve::fromEasing(Easing::EaseOutBack);
+        c.animation.windows_resize.curve = AnimationCurve::fromEasing(Easing::EaseOutBack);
+        c.layout.mode = LayoutMode::Dwindle;
+    });
+    View* first = open("pres.overshoot");
+    ASSERT_TRUE(first);
+    Workspace& workspace = *first->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    const int fullWidth = first->presentedBox.width;
+    ASSERT_TRUE(open("pres.beside"));
+    std::set<int> widths;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        if (first->layoutMotionActive()) widths.insert(first->presentedBox.width);
+        return workspace.presentedTiledBox(first).width < fullWidth && !workspace.layoutMotionActive() &&
+               !first->layoutMotionHeld();
+    }));
+    const int target = workspace.presentedTiledBox(first).width;
+    ASSERT_TRUE(passesBetween(widths, target, fullWidth)) << fullWidth << " to " << target;
+    EXPECT_GE(*widths.begin(), target) << "narrowed past " << target << " on its way from " << fullWidth;
+    EXPECT_LE(*widths.rbegin(), fullWidth);
+}
+
+// A resize that runs longer than the move: an arrangement with the same
+// targets after the move has ended leaves the resize running as it is.
+TEST_F(Presentation, AnArrangementWithTheSameTargetsLeavesALongerResizeRunning) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.duration_ms = 100;
+        c.animation.windows_resize.duration_ms = 6000;
+        c.layout.mode = LayoutMode::Dwindle;
+    });
+    View* first = open("pres.long");
+    ASSERT_TRUE(first);
+    Workspace& workspace = *first->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    ASSERT_TRUE(open("pres.short"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return !workspace.motionEntries.empty() && !workspace.positionProgress.running &&
+               workspace.sizeProgress.running && workspace.sizeProgress.startTime > 0.0;
+    }));
+    const double started = workspace.sizeProgress.startTime;
+    const wlr_box to = workspace.motionEntries.front().to;
+    workspace.markArrange(true);
+    workspace.flushArrange();
+    ASSERT_FALSE(workspace.motionEntries.empty());
+    EXPECT_TRUE(wlr_box_equal(&workspace.motionEntries.front().to, &to));
+    EXPECT_TRUE(workspace.sizeProgress.running);
+    EXPECT_EQ(workspace.sizeProgress.startTime, started) << "the resize began its timeline again";
+}
+
+// A motion ends with the client's old picture stretched to the new tile
+// while the client has not drawn the size it was asked; another arrangement
+// that finds the tile where it is keeps it so, until the client draws.
+TEST_F(Presentation, ATileNotYetDrawnAtItsSizeStaysStretchedThroughAnotherArrangement) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.duration_ms = c.animation.windows_resize.duration_ms = 300;
+        c.layout.mode = LayoutMode::Dwindle;
+    });
+    // A client that keeps the size it picked, whatever it is asked.
+    View* fixed = openWith({OWN_SIZE_CLIENT, "pres.fixed", "2040c0", "400", "300"}, "pres.fixed");
+    ASSERT_TRUE(fixed);
+    Workspace& workspace = *fixed->workspace;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    ASSERT_TRUE(open("pres.other"));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return !workspace.layoutMotionActive() && fixed->layoutMotionHeld(); }));
+    const wlr_box tile = workspace.presentedTiledBox(fixed);
+    ASSERT_TRUE(wlr_box_equal(&fixed->presentedBox, &tile));
+    ASSERT_TRUE(fixed->presentedScaled());
+
+    workspace.markArrange(true);
+    workspace.flushArrange();
+    EXPECT_TRUE(fixed->layoutMotionHeld());
+    EXPECT_TRUE(fixed->presentedScaled());
+    EXPECT_TRUE(wlr_box_equal(&fixed->presentedBox, &tile));
+}
+
 // The width of the terminal-coloured run through a point of a row.
 int runWidth(const test::Image& image, int x, int y) {
     if (image.width == 0 || image.at(x, y) != kTerminal) return 0;

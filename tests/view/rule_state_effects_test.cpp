@@ -182,6 +182,24 @@ TEST_F(RuleStateEffects, PinningOneOfTwoWindowsLeavesTheOtherTheOnlyWindow) {
     EXPECT_EQ(compositor->focusedView(), second);
 }
 
+// Pinning a floating window takes it off its workspace's count: the other
+// window becomes the only one there and takes the rule's effect, and loses
+// it again when the pin ends.
+TEST_F(RuleStateEffects, PinningTheOtherWindowMakesAWindowTheOnlyOne) {
+    View* stays = open("only");
+    View* other = open("only");
+    ASSERT_TRUE(stays && other);
+    ASSERT_EQ(compositor->msg({"window-toggle-floating"}).status, 0);
+    ASSERT_FALSE(other->tiled);
+    ASSERT_EQ(effectOf(stays, "border_effect"), "");
+    ASSERT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
+    ASSERT_TRUE(other->pinned());
+    EXPECT_TRUE(effectBecomes(stays, "border_effect", "ring"));
+    ASSERT_EQ(compositor->msg({"window-toggle-pinned"}).status, 0);
+    ASSERT_FALSE(other->pinned());
+    EXPECT_TRUE(effectBecomes(stays, "border_effect", ""));
+}
+
 // A change of the rules' choice while an output draws its frame waits for
 // the frame to end: the programs are not touched from inside it.
 TEST_F(RuleStateEffects, AnEffectChangeInsideAFrameWaitsUntilTheFrameIsOver) {

@@ -20,6 +20,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "test_devices.hpp"
 #include "view/view.hpp"
+#include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
 
@@ -167,6 +168,35 @@ TEST_F(Transfer, AnOpenOverviewShowsTheCardsOfAMovedWorkspaceOnTheOtherOutput) {
     EXPECT_EQ(card->workspaceIndex, moving->index);
     act({"overview-close"});
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !overview.isOpen(); }));
+}
+
+// A declared workspace does not go to an output that has a declared
+// workspace of its name, a stand-in for a workspace of an output that went
+// away included; a dynamic workspace of that name is no obstacle.
+TEST_F(Transfer, AWorkspaceDoesNotGoWhereADeclaredWorkspaceHasItsName) {
+    compositor->declareWorkspaces({"web", "mail"});
+    WorkspaceGroup& first = groupOf(firstOutput());
+    WorkspaceGroup& side = groupOf(kTransferTarget);
+    Workspace* mail = first.workspaceNamed("mail");
+    ASSERT_TRUE(mail);
+    auto record = std::make_shared<DisplacedWorkspace>();
+    record->originName = "GONE-1";
+    record->name = "mail";
+    record->declared = true;
+    Workspace* standIn = side.displacedDestination(record);
+    ASSERT_TRUE(standIn && standIn->declared && standIn->name == "mail");
+    std::string error;
+    EXPECT_FALSE(first.transferTo(*mail, side, &error));
+    EXPECT_EQ(error, "output already has a workspace with that name");
+    EXPECT_EQ(mail->group, &first);
+
+    // A dynamic workspace named "web" is no declared namesake.
+    side.workspaces.front()->rename("web", 0, false);
+    Workspace* web = first.workspaceNamed("web");
+    ASSERT_TRUE(web);
+    error.clear();
+    EXPECT_TRUE(first.transferTo(*web, side, &error)) << error;
+    EXPECT_EQ(web->group, &side);
 }
 
 } // namespace

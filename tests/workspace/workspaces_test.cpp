@@ -22,6 +22,8 @@ extern "C" {
 #include "overview/overview.hpp"
 #include "layout/scrolling_layout.hpp"
 #include "server/server.hpp"
+#include "ui/tab_bar.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/view.hpp"
 #include "workspace/displaced_workspace.hpp"
 #include "workspace/workspace.hpp"
@@ -134,6 +136,51 @@ TEST_F(NamedWorkspaces, AWorkspaceShownOnlyInTheOverviewPlacesItsWindows) {
         10000))
         << a->presentedBox.width << " from " << before;
     act({"overview-close"});
+}
+
+// A pinned window goes on floating over the workspace it follows: after a
+// switch to a workspace that gives the focus to its own window, the focus
+// cycle there still reaches the pinned one, both ways.
+TEST_F(NamedWorkspaces, TheFocusCycleReachesAPinnedWindowOnTheWorkspaceItFollows) {
+    act({"workspace-switch", "mail"});
+    View* tiled = open();
+    ASSERT_TRUE(tiled);
+    act({"workspace-switch", "web"});
+    View* pinned = open();
+    ASSERT_TRUE(pinned);
+    act({"window-toggle-floating"});
+    act({"window-toggle-pinned"});
+    ASSERT_TRUE(pinned->pinned());
+    act({"workspace-switch", "mail"});
+    ASSERT_EQ(pinned->workspace, tiled->workspace);
+    ASSERT_EQ(focusedId(), tiled->foreignId());
+    for (const char* action : {"window-focus-next", "window-focus-previous"}) {
+        SCOPED_TRACE(action);
+        act({"window-focus", tiled->foreignId()});
+        ASSERT_EQ(focusedId(), tiled->foreignId());
+        act({action});
+        EXPECT_EQ(focusedId(), pinned->foreignId());
+    }
+}
+
+// A floating window shown above a fullscreen tile because it has the focus
+// is the one the fullscreen toggle acts on; the tile stays fullscreen.
+TEST_F(NamedWorkspaces, TheFullscreenToggleOfAFloatingWindowAboveAFullscreenTileIsItsOwn) {
+    act({"workspace-set-layout", "dwindle"});
+    View* tile = open();
+    View* floating = open();
+    ASSERT_TRUE(tile && floating);
+    act({"window-toggle-floating"});
+    ASSERT_FALSE(floating->tiled);
+    act({"window-focus", tile->foreignId()});
+    act({"window-toggle-fullscreen"});
+    ASSERT_TRUE(tile->scheduledFullscreen());
+    act({"window-focus", floating->foreignId()});
+    ASSERT_EQ(focusedId(), floating->foreignId());
+    ASSERT_TRUE(floating->workspace->floatingLayerRaised());
+    act({"window-toggle-fullscreen"});
+    EXPECT_TRUE(floating->scheduledFullscreen());
+    EXPECT_TRUE(tile->scheduledFullscreen());
 }
 
 TEST_F(NamedWorkspaces, NeighboursBackAndForthAndTheLastWorkspace) {
@@ -456,6 +503,32 @@ TEST_F(LaunchPlacement, AWorkspaceHeldForALaunchGoesWhenTheLaunchEnds) {
     EXPECT_EQ(workspacesOn(firstOutput()).size(), 3u) << query("workspaces").dump();
 }
 
+// A reload that changes only how the tabs are labelled relabels the tab
+// bars already shown; the layout settings are the same.
+TEST_F(DynamicWorkspaces, AReloadOfTheTabTitleFormatRelabelsTheTabs) {
+    const std::string layout = "[layout]\nmode = \"scrolling\"\n[animation]\nenabled = false\n";
+    auto withFormat = [&](const std::string& format) {
+        return layout + "[appearance.tab_bar]\ntitle_format = \"" + format + "\"\n";
+    };
+    ASSERT_EQ(compositor->reloadWith(withFormat("{index}: {app_id}")), "");
+    View* first = open();
+    View* second = open();
+    ASSERT_TRUE(first && second);
+    act({"window-consume-left"});
+    act({"column-toggle-tabbed"});
+    auto titles = [&]() -> std::vector<std::string> {
+        const TabBar* bar = TabPresenter::barOf(second);
+        if (!bar) return {};
+        std::vector<std::string> list;
+        for (const TabBarEntry& entry : bar->model().entries) list.push_back(entry.title);
+        return list;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return titles().size() == 2; }));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"1: foot", "2: foot"}));
+    ASSERT_EQ(compositor->reloadWith(withFormat("[{index}]")), "");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"[1]", "[2]"}));
+}
+
 TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {
     View* a = open();
     ASSERT_TRUE(a);
@@ -505,6 +578,24 @@ TEST_F(NamedWorkspaces, ASwitchWhileTheOverviewIsOpenIsMadeAtOnceAndTheStripFoll
     ASSERT_EQ(activated.status, 0) << activated.out;
     EXPECT_EQ(activeOn(firstOutput()), "mail");
     EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, group.workspaceNamed("mail")->index);
+    act({"overview-close"});
+}
+
+// Reordering while the overview is open: its strip follows the active
+// workspace to its new place.
+TEST_F(NamedWorkspaces, ReorderingWhileTheOverviewIsOpenMovesItsStrip) {
+    ASSERT_NE(open(), nullptr);
+    Server& server = compositor->server();
+    Output& output = *server.outputs.front();
+    act({"overview-open"});
+    ASSERT_TRUE(server.overview->isOpen());
+    ASSERT_NE(server.overview->stateFor(&output), nullptr);
+    ASSERT_EQ(server.overview->stateFor(&output)->activeIndex, 0u);
+    act({"workspace-move-down"});
+    EXPECT_EQ(names(workspacesOn(firstOutput())), (std::vector<std::string>{"mail", "web", "code"}));
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, 1u);
+    act({"workspace-move-up"});
+    EXPECT_EQ(server.overview->stateFor(&output)->activeIndex, 0u);
     act({"overview-close"});
 }
 

@@ -9,6 +9,7 @@
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
 #include "config/workspace_resolution.hpp"
+#include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
@@ -281,7 +282,12 @@ void WorkspaceGroup::reconcileInventory() {
     old.clear();
     refreshWorkspaceMetadata();
     for (const auto& workspace : workspaces) workspace->applyVisibility();
-    if (relocated > 0 || !activeSurvived) server.focusManager->refocus();
+    // Windows carried to another workspace let the pointer go, as any other
+    // change of workspace does.
+    if (relocated > 0 || !activeSurvived) {
+        if (server.cursor) server.cursor->clearConstraint();
+        server.focusManager->refocus();
+    }
     kLog.info("reconciled {} to {} workspaces ({} windows relocated)", identityName(output), workspaces.size(),
               relocated);
 }

@@ -463,9 +463,11 @@ void Workspace::syncFloatingStack(View* view) {
     if (!view || view->placementRoot()->workspace != this) return;
     const bool pinned = view->placementRoot()->pinned();
     if (view == focused && !pinned) floatingRaised = !view->tiled && !view->scheduledFullscreen();
+    // A pinned window floats too: it stays in the stack of the workspace it
+    // follows, where the focus cycle reaches it.
     auto it = std::find(floatingOrder.begin(), floatingOrder.end(), view);
     if (view->tiled && it != floatingOrder.end()) floatingOrder.erase(it);
-    if (!view->tiled && !pinned && it == floatingOrder.end()) floatingOrder.push_back(view);
+    if (!view->tiled && it == floatingOrder.end()) floatingOrder.push_back(view);
     restackFloatingViews();
 }
 

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "animation/animated_value.hpp"
+#include "animation/monotonic_easing.hpp"
 #include "layout/layout.hpp"
 #include "layout/layout_config.hpp"
 #include "view/view.hpp"
@@ -157,6 +158,10 @@ public:
     void markArrange(bool animate);
     void flushArrange();
     void arrange(bool animate);
+    // Tells the windows to look at their alone and only-window rules again
+    // when who is alone in the layout or on the workspace, or the
+    // configuration, changed since they were last told.
+    void refreshAloneRuleStates();
     void applyVisibility();
     void refreshPresentedWindows();
     void syncViewPresentation(View* view);
@@ -291,6 +296,18 @@ public:
     bool scrolledUnderPointer = false;
     bool arrangeAnimate = true;
     wlr_box arrangedArea{};
+    // What the windows were last told about being alone: the rows of the
+    // layout and the single one, the mapped unpinned windows and the single
+    // one, and the configuration generation.
+    struct AloneState {
+        uint64_t tiledCount = 0;
+        const View* tiledView = nullptr;
+        uint64_t visibleCount = 0;
+        const View* visibleView = nullptr;
+        uint64_t generation = 0;
+        bool operator==(const AloneState&) const = default;
+    };
+    AloneState aloneState;
     // A workspace switch involving this workspace is under way; its trees
     // sit at the slide offset and its windows slide with them, each shown
     // as long as the rule lets a sliding window show.
@@ -316,6 +333,10 @@ public:
     std::vector<CloseSnapshotPlace> closeSnapshots;
     AnimatedValue positionProgress;
     AnimatedValue sizeProgress;
+    // The timed progress values are read through their curves made
+    // monotonic, so that a tile never overshoots its box and comes back.
+    MonotonicEasing positionEasing;
+    MonotonicEasing sizeEasing;
     // The progress values run as springs that carry an interrupted motion on.
     bool positionSpring = false;
     bool sizeSpring = false;

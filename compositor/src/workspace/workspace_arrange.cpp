@@ -114,8 +114,28 @@ LayoutSize Workspace::initialMaximizedSize(View* view, const wlr_box& area) cons
     return layout->initialSize(area, true, std::nullopt, std::nullopt, focused);
 }
 
+void Workspace::refreshAloneRuleStates() {
+    AloneState now;
+    for (const Column& column : layout->columns())
+        for (const View* row : column.rows)
+            if (++now.tiledCount == 1) now.tiledView = row;
+    if (now.tiledCount != 1) now.tiledView = nullptr;
+    for (const View* view : views) {
+        if (!view || !view->mapped || view->placementRoot()->pinned()) continue;
+        if (++now.visibleCount == 1) now.visibleView = view;
+    }
+    if (now.visibleCount != 1) now.visibleView = nullptr;
+    now.generation = configStore().generation;
+    if (now == aloneState) return;
+    aloneState = now;
+    ::halvoren::refreshAloneRuleStates(group->server, this);
+}
+
 void Workspace::arrange(bool animate) {
     arrangePending = false;
+    // Pinning, dragging or any change of the layout may have left a window
+    // alone, or the only one, without telling it.
+    refreshAloneRuleStates();
     const wlr_box area = usableArea();
     if (area.width < 1 || area.height < 1) return;
     layout->arrange(applyLayoutStruts(area, config.struts));
@@ -195,7 +215,16 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
         view->setLayoutTarget(target.x, target.y);
         if (target.width <= 0 || target.height <= 0) continue;
-        if (immediate || !animated || wlr_box_equal(&from, &target)) {
+        if (!immediate && wlr_box_equal(&from, &target)) {
+            // Already where it goes: its motion completes, and a client that
+            // has not drawn the size it was asked stays stretched to the tile
+            // until it does.
+            std::erase_if(motionEntries, [view](const MotionEntry& entry) { return entry.view == view; });
+            view->completeLayoutMotion(target);
+            syncViewPresentation(view);
+            continue;
+        }
+        if (immediate || !animated) {
             releaseLayoutMotion(view);
             view->endLayoutMotion();
             if (immediate) view->resumeTiledOpening();
@@ -204,9 +233,10 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         }
         entries.push_back({view, from, target});
     }
-    // The same targets as the running motion: it carries on.
+    // The same targets as the running motion (its move or its resize, which
+    // may run longer): it carries on.
     const bool same =
-        positionProgress.running && entries.size() == motionEntries.size() &&
+        (positionProgress.running || sizeProgress.running) && entries.size() == motionEntries.size() &&
         std::equal(entries.begin(), entries.end(), motionEntries.begin(),
                    [](const auto& a, const auto& b) { return a.view == b.view && wlr_box_equal(&a.to, &b.to); });
     if (same) return;
@@ -235,20 +265,22 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
                                    : (b.width < a.width ? -1.0f : 1.0f);
     }
     motionEntries = std::move(entries);
-    auto start = [](AnimatedValue& value, bool& spring, const AnimationCurve& curve, int durationMs, double speed) {
+    auto start = [](AnimatedValue& value, bool& spring, MonotonicEasing& easing, const AnimationCurve& curve,
+                    int durationMs, double speed) {
         value.snap(0.0);
         spring = curve.isSpring() && speed > 0.0;
         if (spring)
             value.settleSpring(1.0, curve.spring, speed);
         else
             value.retarget(1.0, durationMs, curve);
+        easing.reset(curve);
     };
-    start(positionProgress, positionSpring, animation.windows_move.curve, animation.windows_move.duration_ms,
-          positionSpeed);
+    start(positionProgress, positionSpring, positionEasing, animation.windows_move.curve,
+          animation.windows_move.duration_ms, positionSpeed);
     // Sizes move with their own timeline, or jump when it is off.
     const auto& resize = animation.windows_resize;
     if (resize.enabled && resize.duration_ms > 0) {
-        start(sizeProgress, sizeSpring, resize.curve, resize.duration_ms, sizeSpeed);
+        start(sizeProgress, sizeSpring, sizeEasing, resize.curve, resize.duration_ms, sizeSpeed);
     } else {
         sizeProgress.snap(1.0);
         sizeSpring = false;
@@ -292,8 +324,13 @@ bool Workspace::tickLayoutMotion(double nowMs) {
         if (positionSpring) positionProgress.finishSpringTail(along);
         if (sizeSpring) sizeProgress.finishSpringTail(across);
     }
-    const double position = std::clamp(positionProgress.current, -0.5, 1.5);
-    const double size = std::clamp(sizeProgress.current, 0.0, 1.5);
+    // A spring's value, kept between the two boxes; a timed curve by the
+    // time it has run, through its monotonic form.
+    auto progress = [](const AnimatedValue& value, bool spring, const MonotonicEasing& easing) {
+        return spring ? std::clamp(value.current, 0.0, 1.0) : easing.value(value.linearProgress);
+    };
+    const double position = progress(positionProgress, positionSpring, positionEasing);
+    const double size = sizeProgress.running ? progress(sizeProgress, sizeSpring, sizeEasing) : 1.0;
     for (const MotionEntry& entry : motionEntries) {
         if (!entry.view->mapped || !holds(entry.view)) continue;
         entry.view->presentTiledBox(interpolateBox(entry.from, entry.to, position, size));

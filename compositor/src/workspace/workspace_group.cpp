@@ -22,6 +22,7 @@ extern "C" {
 #include "output/output.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
+#include "ui/tab_presenter.hpp"
 #include "view/focus_manager.hpp"
 
 namespace halvoren {
@@ -270,7 +271,12 @@ void WorkspaceGroup::refreshLayouts() {
     for (const auto& workspace : workspaces) {
         workspace->modeOverridden = false;
         ResolvedLayoutConfig settings = workspaceLayout(*workspace, workspace->index, false);
-        if (!(settings == workspace->config)) workspace->applyLayoutConfig(std::move(settings));
+        // Unchanged settings arrange nothing: the tab bars take up the
+        // appearance they are drawn with (labels, overflow) here.
+        if (settings == workspace->config)
+            workspace->tabPresenter->sync();
+        else
+            workspace->applyLayoutConfig(std::move(settings));
     }
 }
 
@@ -304,6 +310,8 @@ bool WorkspaceGroup::moveActiveWorkspace(int step) {
         if (!(settings == moved.config)) moved.applyLayoutConfig(std::move(settings));
         moved.rename(std::move(name), index, moved.declared);
     }
+    // An open overview shows the workspaces in their new order.
+    if (server.overview) server.overview->onWorkspaceInventoryChanged(this);
     return true;
 }
 

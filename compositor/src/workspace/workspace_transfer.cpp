@@ -104,10 +104,11 @@ bool WorkspaceGroup::transferTo(Workspace& workspace, WorkspaceGroup& target, st
     if (it == workspaces.end()) return setError("no workspace to transfer");
     if (&target == this) return true;
     if (target.workspaceTotal() >= limit()) return setError("output workspace limit reached");
-    if (workspace.declared) {
-        const Workspace* namesake = target.workspaceNamed(workspace.name);
-        if (namesake && !namesake->displaced) return setError("output already has a workspace with that name");
-    }
+    // A stand-in counts: the name would name two declared workspaces there.
+    if (workspace.declared && std::any_of(target.workspaces.begin(), target.workspaces.end(), [&](const auto& other) {
+            return other->declared && other->name == workspace.name;
+        }))
+        return setError("output already has a workspace with that name");
 
     // A switch still sliding on either output ends here: its workspaces are
     // about to change places.

@@ -12,7 +12,10 @@ namespace halvoren {
 bool Workspace::toggleFocusedFullscreen() {
     View* view = focused;
     if (!view || !view->mapped) return false;
-    if (!view->placementRoot()->pinned() && !view->scheduledFullscreen() && fullscreenTree) {
+    // A floating window shown above the fullscreen one because it has the
+    // focus is the one the user means.
+    const bool shownAboveFullscreen = !view->tiled && floatingRaised;
+    if (!view->placementRoot()->pinned() && !view->scheduledFullscreen() && !shownAboveFullscreen && fullscreenTree) {
         // Another fullscreen window covering the focused one leaves
         // fullscreen first, so the toggle never stacks two of them.
         const wlr_box output = group->output.layoutBox();
