@@ -71,7 +71,7 @@ void Server::refreshPendingAloneRules() {
         if (!group) continue;
         for (size_t i = 0; i < group->workspaces.size(); ++i) {
             Workspace* workspace = group->workspaceAt(i);
-            if (workspace && workspace->arrangePending) refreshAloneRuleStates(*this, workspace);
+            if (workspace && workspace->arrangePending) workspace->refreshAloneRuleStates();
         }
     }
 }
