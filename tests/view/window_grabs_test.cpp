@@ -583,6 +583,44 @@ default_position = { x = 600, y = 300, anchor = "top_left" }
     }
 }
 
+// Focus given to another window while a client's menu holds the keyboard
+// ends the menu's grab: the keyboard goes where the focus went, and the
+// menu is dismissed as a click elsewhere dismisses it.
+TEST_F(WindowGrabs, FocusGivenToAnotherWindowEndsTheGrabOfAnOpenMenu) {
+    startWith("stacking", R"(
+[[window_rule]]
+match.app_id = "^menus$"
+default_position = { x = 0, y = 0, anchor = "top_left" }
+
+[[window_rule]]
+match.app_id = "^handled$"
+default_position = { x = 600, y = 300, anchor = "top_left" }
+)");
+    View* handled = open("handled");
+    ASSERT_NE(handled, nullptr);
+    const std::string report = dir.file("menus.out");
+    compositor->spawn({MENU_CLIENT, "menus", "grab"}, report);
+    View* owner = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        owner = compositor->mappedView("menus");
+        return owner && compositor->focusedView() == owner;
+    }));
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    pointInto(owner, 0.8, 0.8);
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            return test::readFile(report).find("menu shown") != std::string::npos && wlr_seat_keyboard_has_grab(seat);
+        },
+        10000));
+
+    ASSERT_EQ(compositor->msg({"window-focus", handled->foreignId()}).status, 0);
+    EXPECT_EQ(seat->keyboard_state.focused_surface, handled->rootSurface());
+    EXPECT_FALSE(wlr_seat_keyboard_has_grab(seat));
+    EXPECT_TRUE(reportSays(report, "menu done")) << test::readFile(report);
+}
+
 TEST_F(WindowGrabs, AClientsOwnMoveAndResizeRequestsStartTheSameGrabs) {
     startWith("stacking");
     View* mover = open("mover", "move");
