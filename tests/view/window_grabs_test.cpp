@@ -1119,6 +1119,38 @@ TEST_F(WindowGrabs, ADragAndDropCarriesTheDataFromOneClientToAnother) {
     EXPECT_EQ(compositor->server().seat->wlrSeat->drag, nullptr);
 }
 
+// A drag holds the keyboard while it lasts: focus that goes nowhere (the
+// switch to an empty workspace) or to another window (a focus action) leaves
+// it running, and it drops where the pointer takes it afterwards.
+TEST_F(WindowGrabs, ADragOutlastsTheFocusChangesOfAWorkspaceSwitch) {
+    startWith("scrolling");
+    dropSent = dir.file("source.out");
+    dropReceived = dir.file("target.out");
+    std::tie(dropSource, dropTarget) = openDragPair("drop", dropSent, dropReceived);
+    ASSERT_NE(dropSource, nullptr);
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    pointInto(dropSource);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return seat->drag != nullptr; }, 10000));
+
+    ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_NE(seat->drag, nullptr) << test::readFile(dropSent);
+    ASSERT_EQ(compositor->msg({"workspace-switch", "1"}).status, 0);
+    ASSERT_TRUE(settle());
+    ASSERT_NE(seat->drag, nullptr) << test::readFile(dropSent);
+    ASSERT_EQ(compositor->msg({"window-focus", dropTarget->foreignId()}).status, 0);
+    ASSERT_TRUE(dropTarget->foreignActivated());
+    ASSERT_NE(seat->drag, nullptr) << test::readFile(dropSent);
+
+    const wlr_box box = dropTarget->targetBox();
+    dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(reportSays(dropReceived, "received torn")) << test::readFile(dropReceived);
+    EXPECT_TRUE(reportSays(dropSent, "finished")) << test::readFile(dropSent);
+    EXPECT_EQ(test::readFile(dropSent).find("cancelled"), std::string::npos) << test::readFile(dropSent);
+}
+
 TEST_F(WindowGrabs, ARefusedDragWithoutASourceLeavesTheDropBeforeItToFinish) {
     ASSERT_TRUE(dropBetweenClients("late")) << test::readFile(dropSent);
     wlr_seat* seat = compositor->server().seat->wlrSeat;
