@@ -20,6 +20,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "ui/tab_presenter.hpp"
@@ -143,6 +144,36 @@ TEST_F(Decorations, FootAskingForServerSideDecorationsGetsAFrameWithItsTitle) {
     EXPECT_EQ(image.at(content.x - 2, content.y + content.height / 2), kBorderFocused);
     EXPECT_EQ(image.at(content.x + content.width / 2, content.y - kTitleBarHeight - 2), kBorderFocused);
     EXPECT_EQ(image.at(content.x + content.width / 2, content.y + content.height + 2), kBorderFocused);
+}
+
+// The title is drawn for the scale of the window's output: a floating
+// window that keeps its size when that scale changes has it drawn again.
+TEST_F(Decorations, AFloatingWindowsTitleIsDrawnAgainForANewOutputScale) {
+    if (!test::haveProgram("wlr-randr")) GTEST_SKIP() << "wlr-randr is not installed";
+    compositor->spawn({"foot", "-a", "scaled", "-o", "csd.preferred=server", "-o",
+                       "main.initial-window-size-pixels=300x200", "-T", "Scaled Title"});
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = compositor->mappedView("scaled")) != nullptr; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    ASSERT_EQ(compositor->msg({"window-toggle-floating"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
+    ASSERT_TRUE(compositor->settle(*view));
+    auto labelWidth = [&] {
+        const wlr_scene_buffer* label = view->ssdFrame ? view->ssdFrame->titleLabel() : nullptr;
+        return label ? label->buffer_width : 0;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return labelWidth() > 0; }));
+    const int before = labelWidth();
+    const wlr_box size = view->geometryBox();
+
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_EQ(
+        compositor->run({"timeout", "20", "wlr-randr", "--output", output.wlrOutput->name, "--scale", "2"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.wlrOutput->scale == 2.0f; }));
+    ASSERT_TRUE(compositor->settle(*view));
+    ASSERT_EQ(view->geometryBox().width, size.width);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return labelWidth() >= 2 * before - 2; }, 10000))
+        << before << " then " << labelWidth();
 }
 
 TEST_F(Decorations, FootDrawingItsOwnDecorationsGetsNoTitleBar) {

@@ -712,6 +712,42 @@ TEST_F(Dialogs, RulesAndTheSettingCanKeepADialogApart) {
     EXPECT_EQ(dialogOf("editor")->attachParent, nullptr);
 }
 
+// An attached dialog is part of its parent, not a floating window of the
+// workspace: switching between tiled and floating from a tiled parent whose
+// dialog holds the keyboard goes to a floating window opened after it.
+TEST_F(Dialogs, SwitchingToTheFloatingWindowsPassesOverAnAttachedDialog) {
+    start(R"([layout]
+mode = "scrolling"
+
+[[window_rule]]
+match.app_id = "^editor$"
+default_floating = false
+
+[[window_rule]]
+match.app_id = "^other"
+default_floating = true
+default_focused = false
+)");
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    View* dialog = dialogOf("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    ASSERT_TRUE(parent->tiled);
+    ASSERT_EQ(compositor->focusedView(), dialog);
+    // Opened later and left unfocused, the floating windows come after the
+    // dialog in the order of focus.
+    ASSERT_TRUE(open("other", "plain"));
+    View* other = compositor->mappedView("other");
+    ASSERT_FALSE(other->tiled);
+    ASSERT_EQ(compositor->focusedView(), dialog);
+
+    ASSERT_EQ(compositor->msg({"window-focus-switch-floating"}).status, 0);
+    View* focused = compositor->focusedView();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(std::string(focused->placementRoot()->appId()), "other") << focused->appId();
+    EXPECT_FALSE(focused->tiled);
+}
+
 // The mapped window with this title, or null.
 View* windowTitled(LiveCompositor& compositor, const std::string& title) {
     for (View* view : compositor.mappedViews())

@@ -191,6 +191,32 @@ effect = "tint"
     EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(cx, cy) == kBackdrop; }));
 }
 
+// A configured opening effect draws the opening by itself: the style's
+// motion (a pop-in from a smaller size here) stays off, and the style "none"
+// does not keep the effect from running.
+TEST_F(PresentationEffects, AConfiguredOpeningEffectDrawsTheOpeningWithoutTheStylesMotion) {
+    for (const char* style : {"popin", "none"}) {
+        SCOPED_TRACE(style);
+        start(std::string("[animation.windows_in]\nenabled = true\nduration_ms = 8000\ncurve = \"linear\"\n"
+                          "effect = \"tint\"\nscale = 0.5\nstyle = \"") +
+              style + "\"\n");
+        if (IsSkipped()) return;
+        View* view = open("fx.opening");
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->fade.running);
+        EXPECT_TRUE(view->fadeComposited());
+        EXPECT_EQ(view->openingScale, 1.0);
+        EXPECT_EQ(view->openingOffset, 0);
+        const wlr_box g = view->geometryBox();
+        EXPECT_EQ(view->presentedBox.width, g.width);
+        EXPECT_EQ(view->presentedBox.height, g.height);
+        auto [cx, cy] = centre(view);
+        EXPECT_TRUE(seen([&](const test::Image& i) { return view->fade.running && i.at(cx, cy) == kGreen; }));
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 TEST_F(PresentationEffects, TheCloseSnapshotShowsTheTitleBarAsItWas) {
     start(R"([appearance.title_bar]
 mode = "negotiated"

@@ -583,6 +583,44 @@ default_position = { x = 600, y = 300, anchor = "top_left" }
     }
 }
 
+// Focus given to another window while a client's menu holds the keyboard
+// ends the menu's grab: the keyboard goes where the focus went, and the
+// menu is dismissed as a click elsewhere dismisses it.
+TEST_F(WindowGrabs, FocusGivenToAnotherWindowEndsTheGrabOfAnOpenMenu) {
+    startWith("stacking", R"(
+[[window_rule]]
+match.app_id = "^menus$"
+default_position = { x = 0, y = 0, anchor = "top_left" }
+
+[[window_rule]]
+match.app_id = "^handled$"
+default_position = { x = 600, y = 300, anchor = "top_left" }
+)");
+    View* handled = open("handled");
+    ASSERT_NE(handled, nullptr);
+    const std::string report = dir.file("menus.out");
+    compositor->spawn({MENU_CLIENT, "menus", "grab"}, report);
+    View* owner = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        owner = compositor->mappedView("menus");
+        return owner && compositor->focusedView() == owner;
+    }));
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    pointInto(owner, 0.8, 0.8);
+    mouse->button(BTN_LEFT, true);
+    mouse->button(BTN_LEFT, false);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            return test::readFile(report).find("menu shown") != std::string::npos && wlr_seat_keyboard_has_grab(seat);
+        },
+        10000));
+
+    ASSERT_EQ(compositor->msg({"window-focus", handled->foreignId()}).status, 0);
+    EXPECT_EQ(seat->keyboard_state.focused_surface, handled->rootSurface());
+    EXPECT_FALSE(wlr_seat_keyboard_has_grab(seat));
+    EXPECT_TRUE(reportSays(report, "menu done")) << test::readFile(report);
+}
+
 TEST_F(WindowGrabs, AClientsOwnMoveAndResizeRequestsStartTheSameGrabs) {
     startWith("stacking");
     View* mover = open("mover", "move");
@@ -1118,6 +1156,38 @@ TEST_F(WindowGrabs, ADragAndDropCarriesTheDataFromOneClientToAnother) {
     EXPECT_TRUE(reportSays(dropSent, "finished")) << test::readFile(dropSent);
     EXPECT_EQ(test::readFile(dropSent).find("cancelled"), std::string::npos) << test::readFile(dropSent);
     EXPECT_EQ(compositor->server().seat->wlrSeat->drag, nullptr);
+}
+
+// A drag holds the keyboard while it lasts: focus that goes nowhere (the
+// switch to an empty workspace) or to another window (a focus action) leaves
+// it running, and it drops where the pointer takes it afterwards.
+TEST_F(WindowGrabs, ADragOutlastsTheFocusChangesOfAWorkspaceSwitch) {
+    startWith("scrolling");
+    dropSent = dir.file("source.out");
+    dropReceived = dir.file("target.out");
+    std::tie(dropSource, dropTarget) = openDragPair("drop", dropSent, dropReceived);
+    ASSERT_NE(dropSource, nullptr);
+    wlr_seat* seat = compositor->server().seat->wlrSeat;
+    pointInto(dropSource);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return seat->drag != nullptr; }, 10000));
+
+    ASSERT_EQ(compositor->msg({"workspace-switch", "2"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_NE(seat->drag, nullptr) << test::readFile(dropSent);
+    ASSERT_EQ(compositor->msg({"workspace-switch", "1"}).status, 0);
+    ASSERT_TRUE(settle());
+    ASSERT_NE(seat->drag, nullptr) << test::readFile(dropSent);
+    ASSERT_EQ(compositor->msg({"window-focus", dropTarget->foreignId()}).status, 0);
+    ASSERT_TRUE(dropTarget->foreignActivated());
+    ASSERT_NE(seat->drag, nullptr) << test::readFile(dropSent);
+
+    const wlr_box box = dropTarget->targetBox();
+    dragTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(reportSays(dropReceived, "received torn")) << test::readFile(dropReceived);
+    EXPECT_TRUE(reportSays(dropSent, "finished")) << test::readFile(dropSent);
+    EXPECT_EQ(test::readFile(dropSent).find("cancelled"), std::string::npos) << test::readFile(dropSent);
 }
 
 TEST_F(WindowGrabs, ARefusedDragWithoutASourceLeavesTheDropBeforeItToFinish) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "live_compositor.hpp"
 
 #include "server/scene.hpp"
@@ -503,6 +505,30 @@ TEST_F(WindowRulesLive, AJoinerTiledBackGivesItsColumnTheWidthOfItsMaximize) {
         // The next case starts from a scrolling first workspace again.
         act({"workspace-set-layout", "scrolling"});
     }
+}
+
+// While rules match titles, a window that maps with a title of its own (a
+// terminal's name) is placed by the first title it sets once mapped, as one
+// that maps without any: a client's first title is often a stand-in.
+TEST_F(WindowRulesLive, TheFirstTitleAWindowSetsOnceMappedPlacesIt) {
+    View* anchor = open("plain");
+    ASSERT_TRUE(anchor && anchor->workspace);
+    makeThreeWorkspaces(*anchor->workspace->group);
+    const std::string fifo = dir.file("title.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    pids["retitled"] = compositor->spawn({"foot", "-a", "retitled", "-T", "stand-in", "sh", "-c",
+                                          "read go < " + fifo + "; printf '\\033]2;to three\\007'; exec sleep 600"});
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf("retitled")) != nullptr; }));
+    ASSERT_TRUE(compositor->settle(*view));
+    ASSERT_EQ(std::string(view->title()), "stand-in");
+    ASSERT_EQ(view->workspace, anchor->workspace);
+
+    std::ofstream(fifo) << "go\n";
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->title() && std::string(view->title()) == "to three"; }));
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] { return view->workspace && view->workspace != anchor->workspace && view->workspace->holds(view); },
+        10000));
 }
 
 TEST_F(WindowRulesLive, AMaximizedTileMovedByALateTitleStaysMaximizedThere) {

@@ -8,13 +8,19 @@
 #include <sstream>
 #include <string>
 
+#include "server/scene.hpp"
+
 extern "C" {
+#include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_xdg_activation_v1.h>
 }
 
 #include "live_compositor.hpp"
 
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
+#include "output/output.hpp"
+#include "overview/overview.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -87,6 +93,46 @@ TEST_F(Taskbars, WlrctlListsFocusesAndClosesWindows) {
     EXPECT_EQ(compositor->run({"wlrctl", "toplevel", "close", "app_id:beta"}).status, 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return viewOf("beta") == nullptr; }));
     EXPECT_NE(viewOf("alpha"), nullptr);
+}
+
+// With the pointer following focus, a taskbar's activation brings the
+// pointer to the window; while the overview is open the pointer stays where
+// the user has it, as it does for the focus actions.
+TEST_F(Taskbars, ATaskbarActivationMovesThePointerOnlyOutsideTheOverview) {
+    configStore().config.input.cursor.followsFocus = true;
+    View* alpha = open("alpha");
+    View* beta = open("beta");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(beta, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == beta; }));
+    Cursor& cursor = *compositor->server().cursor;
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    const double parkX = output.x + 5.0, parkY = output.y + 5.0;
+
+    struct Case {
+        const char* what;
+        bool overview;
+        View* target;
+    };
+    const Case cases[] = {{"in the overview", true, alpha}, {"outside it", false, beta}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.overview) {
+            ASSERT_EQ(compositor->msg({"overview-open"}).status, 0);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().overview->isOpen(); }));
+        }
+        cursor.warpTo(parkX, parkY);
+        const std::string appId = c.target->appId();
+        ASSERT_EQ(compositor->run({"wlrctl", "toplevel", "focus", "app_id:" + appId}).status, 0);
+        // The open overview keeps the keyboard: the window only looks activated.
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return c.target->foreignActivated(); }));
+        const bool parked = cursor.wlrCursor->x == parkX && cursor.wlrCursor->y == parkY;
+        EXPECT_EQ(parked, c.overview) << cursor.wlrCursor->x << "," << cursor.wlrCursor->y;
+        if (c.overview) {
+            ASSERT_EQ(compositor->msg({"overview-close"}).status, 0);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return !compositor->server().overview->isOpen(); }));
+        }
+    }
 }
 
 // grim looks the window up in the ext toplevel list by its identifier

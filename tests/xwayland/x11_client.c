@@ -18,6 +18,13 @@
  *                                 it is killed; the n-th SIGUSR1 asks to be
  *                                 222 x 111 and then names the window
  *                                 "asked <n>"
+ *   x11_client states CLASS       maps a managed window of that class and
+ *                                 prints "state fullscreen" or "state
+ *                                 windowed" whenever the window manager
+ *                                 writes its _NET_WM_STATE; each SIGUSR1
+ *                                 asks the window manager to take the
+ *                                 window out of fullscreen, as a program's
+ *                                 own fullscreen switch does
  */
 
 #include <poll.h>
@@ -120,6 +127,86 @@ static void ask_for_size(xcb_connection_t *connection, xcb_window_t window, int 
 	xcb_flush(connection);
 }
 
+static xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
+	xcb_intern_atom_reply_t *reply =
+		xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, (uint16_t)strlen(name), name), NULL);
+	const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+	free(reply);
+	return value;
+}
+
+/* Whether the window's _NET_WM_STATE holds the fullscreen atom. */
+static int holds_fullscreen(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t state,
+                            xcb_atom_t fullscreen) {
+	const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64);
+	xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, NULL);
+	int found = 0;
+	if (reply) {
+		const xcb_atom_t *atoms = xcb_get_property_value(reply);
+		const int count = xcb_get_property_value_length(reply) / (int)sizeof(xcb_atom_t);
+		for (int i = 0; i < count; ++i) found = found || atoms[i] == fullscreen;
+	}
+	free(reply);
+	return found;
+}
+
+static int states(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name) {
+	sigset_t mask;
+	sigemptyset(&mask);
+	sigaddset(&mask, SIGUSR1);
+	sigprocmask(SIG_BLOCK, &mask, NULL);
+	const int signals = signalfd(-1, &mask, SFD_CLOEXEC);
+	if (signals < 0) return 1;
+	const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+	const xcb_atom_t fullscreen = atom(connection, "_NET_WM_STATE_FULLSCREEN");
+	const xcb_window_t window = xcb_generate_id(connection);
+	const uint32_t values[] = {0x3060c0, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_EXPOSURE};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
+	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+	                  values);
+	char wm_class[256];
+	const int length = snprintf(wm_class, sizeof(wm_class), "%s%c%s", class_name, 0, class_name);
+	if (length < 0 || (size_t)length + 1 > sizeof(wm_class)) return 1;
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+	                    (uint32_t)length + 1, wm_class);
+	xcb_map_window(connection, window);
+	xcb_flush(connection);
+	struct pollfd fds[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}};
+	for (;;) {
+		xcb_generic_event_t *event;
+		while ((event = xcb_poll_for_event(connection))) {
+			if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+				const xcb_property_notify_event_t *notify = (const xcb_property_notify_event_t *)event;
+				if (notify->window == window && notify->atom == state) {
+					const int full = holds_fullscreen(connection, window, state, fullscreen);
+					printf("state %s\n", full ? "fullscreen" : "windowed");
+					fflush(stdout);
+				}
+			}
+			free(event);
+		}
+		if (xcb_connection_has_error(connection)) return 0;
+		if (poll(fds, 2, -1) < 0) continue;
+		if (fds[1].revents & POLLIN) {
+			struct signalfd_siginfo info;
+			if (read(signals, &info, sizeof(info)) != (ssize_t)sizeof(info)) continue;
+			/* EWMH: action 0 removes, the property, no second one, source 1 (an application). */
+			xcb_client_message_event_t message = {0};
+			message.response_type = XCB_CLIENT_MESSAGE;
+			message.format = 32;
+			message.window = window;
+			message.type = state;
+			message.data.data32[0] = 0;
+			message.data.data32[1] = fullscreen;
+			message.data.data32[3] = 1;
+			xcb_send_event(connection, 0, screen->root,
+			               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+			               (const char *)&message);
+			xcb_flush(connection);
+		}
+	}
+}
+
 static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name, char **min_size) {
 	sigset_t mask;
 	sigemptyset(&mask);
@@ -192,9 +279,11 @@ int main(int argc, char **argv) {
 		status = adopted(connection, screens.data, argv);
 	else if (argc >= 3 && strcmp(argv[1], "configures") == 0)
 		status = configures(connection, screens.data, argv[2], argc >= 5 ? &argv[3] : NULL);
+	else if (argc >= 3 && strcmp(argv[1], "states") == 0)
+		status = states(connection, screens.data, argv[2]);
 	else
-		fprintf(stderr,
-		        "usage: x11_client monitors | popup X Y W H | adopted X Y W H PARENT | configures CLASS [MIN_WIDTH MIN_HEIGHT]\n");
+		fprintf(stderr, "usage: x11_client monitors | popup X Y W H | adopted X Y W H PARENT | configures "
+		                "CLASS [MIN_WIDTH MIN_HEIGHT] | states CLASS\n");
 	xcb_disconnect(connection);
 	return status;
 }

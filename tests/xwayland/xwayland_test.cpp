@@ -786,6 +786,44 @@ TEST_F(XwaylandClients, AMinimizedX11WindowIsHiddenForX11Clients) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return !hidden(); }));
 }
 
+// The "state" lines of the in-tree client: what it was told of its
+// fullscreen state, in order.
+std::vector<std::string> toldStates(const std::string& log) {
+    std::vector<std::string> states;
+    std::istringstream lines(test::readFile(log));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("state ")) states.push_back(line.substr(6));
+    return states;
+}
+
+// An X11 program's wish to leave a fullscreen the compositor chose is
+// refused, and the program is told again that it is fullscreen: X11 writes
+// the wished state before the window manager decides.
+TEST_F(XwaylandClients, AnX11WindowRefusedItsWayOutOfFullscreenIsToldItStaysFullscreen) {
+    start();
+    if (IsSkipped()) return;
+    const std::string log = dir.file("states.log");
+    const pid_t client = compositor->spawn({X11_CLIENT, "states", "BrivelStates"}, log);
+    View* view = waitForWindow("BrivelStates");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        const std::vector<std::string> told = toldStates(log);
+        return !told.empty() && told.back() == "fullscreen";
+    })) << test::readFile(log);
+    const size_t before = toldStates(log).size();
+
+    ASSERT_EQ(::kill(client, SIGUSR1), 0);
+    // Its own wish is written first, then the window manager's answer; the
+    // client may read the property only after both.
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return toldStates(log).size() > before; })) << test::readFile(log);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return toldStates(log).back() == "fullscreen"; }, 10000))
+        << test::readFile(log);
+    EXPECT_TRUE(view->scheduledFullscreen());
+    EXPECT_TRUE(view->requestedFullscreen());
+}
+
 TEST_F(XwaylandClients, AKilledXwaylandStartsAgainForTheNextClient) {
     start();
     xterm("BrivelFirst", "sleep 120");

@@ -169,7 +169,8 @@ void FocusManager::deactivateViews(View* except) {
 
 void FocusManager::clearKeyboardFocus() {
     deactivateViews(nullptr);
-    if (server.seat && wlr_seat_keyboard_has_grab(server.seat->wlrSeat))
+    // A drag holds the keyboard until it drops; ending its grab would cancel it.
+    if (server.seat && !server.seat->wlrSeat->drag && wlr_seat_keyboard_has_grab(server.seat->wlrSeat))
         wlr_seat_keyboard_end_grab(server.seat->wlrSeat);
     server.notifyKeyboardClearFocus();
     server.refreshOutputPolicies();

@@ -586,6 +586,9 @@ void View::notifyOutputScale() {
     if (!output || !rootSurface()) return;
     if (captureSource) brivelfx_scene_capture_source_set_scale(captureSource, output->wlrOutput->scale);
     forEachSurface(Output::notifySurfaceScaleIter, output);
+    // The frame and the tab bar draw their text and icons for the scale.
+    if (const auto [width, height] = chromeAttachmentSize; width > 0 && height > 0)
+        layoutChromeAttachment(width, height);
 }
 
 void View::unconstrainPopup(wlr_xdg_popup* popup) {

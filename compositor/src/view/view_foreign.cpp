@@ -145,7 +145,9 @@ void View::handleForeignActivate() {
                orEmpty(appId()), mapped, onActiveWorkspace_, workspace ? workspace->name : std::string(),
                otherWorkspace);
     server.focusManager->focusView(this, FocusReason::ForeignActivation);
-    if (config().input.cursor.followsFocus && server.cursor) server.cursor->warpToView(*this);
+    // The open overview keeps the pointer where the user has it.
+    if (config().input.cursor.followsFocus && server.cursor && !server.overviewActive())
+        server.cursor->warpToView(*this);
 }
 
 void View::handleForeignMinimize(bool minimize) {

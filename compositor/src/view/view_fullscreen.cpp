@@ -28,6 +28,7 @@ extern "C" {
 #include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
+#include "xwayland/wlr_xwayland.hpp"
 #include "xwayland/xwayland.hpp"
 
 namespace halvoren {
@@ -53,6 +54,13 @@ void takeKeyboardFromRefusingLayer(View& view) {
 } // namespace
 
 void View::reassertRoleState() {
+    // X11 writes the state a client wishes for before the window manager
+    // decides: the state the compositor keeps is written back.
+    if (xwaylandSurface) {
+        wlr_xwayland_surface_set_fullscreen(xwaylandSurface, x11ScheduledFullscreen_);
+        wlr_xwayland_surface_set_maximized(xwaylandSurface, x11ScheduledMaximized_, x11ScheduledMaximized_);
+        return;
+    }
     if (toplevel && toplevel->base->initialized) wlr_xdg_surface_schedule_configure(toplevel->base);
 }
 

@@ -8,10 +8,12 @@
 
 extern "C" {
 #include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_subcompositor.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
 
+#include "input/seat.hpp"
 #include "output/output.hpp"
 #include "overview/overview.hpp"
 #include "server/server.hpp"
@@ -228,8 +230,13 @@ void View::applySeatFocus(SeatFocus focus) {
     setBorderFocused(true);
     setForeignActivated(true);
     wlr_surface* surface = rootSurface();
-    if (giveKeyboard && surface && server.seatFocusedSurface() != surface)
-        server.notifyKeyboardEnter(surface, KeyboardGrab::ThroughGrab);
+    if (!giveKeyboard || !surface || server.seatFocusedSurface() == surface) return;
+    // A menu's grab would keep the keyboard from the window; a drag holds it
+    // until it drops.
+    if (wlr_seat* seat = server.seat ? server.seat->wlrSeat : nullptr;
+        seat && !seat->drag && wlr_seat_keyboard_has_grab(seat))
+        wlr_seat_keyboard_end_grab(seat);
+    server.notifyKeyboardEnter(surface, KeyboardGrab::ThroughGrab);
 }
 
 // Surface watches ------------------------------------------------------------

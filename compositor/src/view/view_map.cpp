@@ -70,7 +70,9 @@ ResolvedWindowRule View::resolveOpeningOnMap() {
     recordOpeningRuleInputs(looksTiled() && !passiveXwaylandUtility());
     const ResolvedWindowRule opening = resolveOpeningRules();
     rules->openingRuleHistory.clear();
-    rules->openingIdentitySettled = title() || (appId() && !anyWindowRuleHasTitlePattern(config()));
+    // Rules that match titles wait for the first title the mapped window
+    // sets: a client often maps with a stand-in and names itself after.
+    rules->openingIdentitySettled = !anyWindowRuleHasTitlePattern(config());
     rules->openingContentTypeSettled = contentType != 0 || !anyWindowRuleHasContentTypeCondition(config());
     rules->openingRules = opening;
     opening_.setOpeningColumn(opening.defaultScrollingColumn, opening.defaultScrollingColumnOrder);

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "app/logger.hpp"
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
 #include "input/cursor.hpp"
 #include "layout/box_area.hpp"
 #include "overview/overview.hpp"
@@ -146,11 +147,18 @@ void View::cancelPositionAnimation() {
 
 // Opening ---------------------------------------------------------------------
 
-// Whether the opening animates, by [animation] and [animation.windows_in].
+// Whether a configured effect draws the opening; it then draws it alone.
+static bool openingEffect() {
+    const EffectRegistry* registry = effectRegistry();
+    return registry && registry->animationEffect(AnimationEvent::WindowsIn);
+}
+
+// Whether the opening animates, by [animation] and [animation.windows_in]:
+// the style "none" leaves a configured effect to run.
 static bool openingAnimates() {
     const auto& animation = config().animation;
     const auto& in = animation.windows_in;
-    return animation.enabled && in.enabled && in.duration_ms > 0 && in.style != "none";
+    return animation.enabled && in.enabled && in.duration_ms > 0 && (in.style != "none" || openingEffect());
 }
 
 void View::beginOpening() {
@@ -165,13 +173,15 @@ void View::beginOpening() {
     }
     fade.snap(0.0);
     fade.retarget(1.0, in.duration_ms, in.curve);
-    if (in.style == "popin")
+    // A configured effect is the whole opening: the style adds no motion.
+    const bool styled = !openingEffect();
+    if (styled && in.style == "popin") {
         openingScale = std::clamp(in.scale, 0.0, 1.0);
-    else if (in.style == "zoom")
+    } else if (styled && in.style == "zoom") {
         openingScale = 0.5;
-    else if (in.style == "slide" && scheduledFullscreen())
+    } else if (styled && in.style == "slide" && scheduledFullscreen()) {
         openingOffset = kSlideOpeningOffset;
-    else if (in.style == "slide" && !tiled && mapped && !attachParent) {
+    } else if (styled && in.style == "slide" && !tiled && mapped && !attachParent) {
         // A floating window slides up into its place.
         positionX.snap(layoutTargetX());
         positionY.snap(layoutTargetY() + kSlideOpeningOffset);

@@ -23,7 +23,8 @@ public:
     // Moves the window to the front; nothing when absent or already first.
     void promote(View* view);
 
-    static bool isPlacementRoot(const std::unique_ptr<View>& entry) { return entry != nullptr; }
+    // A window of its own: not attached to another, whose place it shares.
+    static bool isPlacementRoot(const std::unique_ptr<View>& entry) { return entry && !entry->attachParent; }
 
     std::vector<std::unique_ptr<View>>& entries() { return views_; }
 
