@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "server/server.hpp"
 #include "server/wlr_color.hpp"
 #include "view/focus_manager.hpp"
+#include "view/layer_surface.hpp"
 #include "view/view.hpp"
 
 extern "C" {
@@ -176,6 +178,31 @@ TEST_F(OutputPolicies, AFullscreenWindowBehindItsTabHoldsNeitherVrrNorHdr) {
     EXPECT_TRUE(output->configuredVrrEnabled());
     EXPECT_TRUE(output->fullscreenHdrCandidate);
     EXPECT_TRUE(output->hdrRequested());
+}
+
+// A launcher that takes the keyboard from a window whose rule holds
+// variable refresh on leaves the output to decide without that window, at
+// once, not when the window next takes the keyboard.
+TEST_F(OutputPolicies, ALayerTakingTheKeyboardLetsTheWindowsVrrRuleGo) {
+    start("[[window_rule]]\nmatch.app_id = \"^game$\"\nvrr = \"always\"\n");
+    View* game = open("game");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(output->configuredVrrEnabled());
+    // The display runs with variable refresh, as it would for the game.
+    wlr_output& display = *output->wlrOutput;
+    display.adaptive_sync_supported = true;
+    display.adaptive_sync_status = WLR_OUTPUT_ADAPTIVE_SYNC_ENABLED;
+    test::LogCapture log;
+    compositor->spawn({LAYER_CLIENT, "launcher", "3", "0", "0", "400", "300", "ff00ff", "1"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return std::any_of(server().layerSurfaces.begin(), server().layerSurfaces.end(),
+                           [](const auto& layer) { return layer->mapped && layer->hasKeyboardFocus(); });
+    }));
+    EXPECT_FALSE(output->configuredVrrEnabled());
+    // The headless display refuses the switch: the attempt is what shows.
+    EXPECT_TRUE(log.contains("output '" + std::string(display.name) + "': failed to disable VRR")) << log.text();
+    display.adaptive_sync_status = WLR_OUTPUT_ADAPTIVE_SYNC_DISABLED;
+    display.adaptive_sync_supported = false;
 }
 
 } // namespace

@@ -170,6 +170,8 @@ void LayerSurface::focus() {
     if (wlr_seat_keyboard_has_grab(seat)) wlr_seat_keyboard_end_grab(seat);
     server.notifyKeyboardEnter(layerSurface->surface, KeyboardGrab::ThroughGrab);
     server.scheduleIpcLayersEvent();
+    // The window that had the keyboard no longer decides variable refresh and HDR.
+    server.refreshOutputPolicies();
 }
 
 void LayerSurface::focusForPopupGrab() {
@@ -179,6 +181,7 @@ void LayerSurface::focusForPopupGrab() {
     server.focusManager->deactivateViews(nullptr);
     server.notifyKeyboardEnter(layerSurface->surface, KeyboardGrab::OverGrab);
     server.scheduleIpcLayersEvent();
+    server.refreshOutputPolicies();
 }
 
 void LayerSurface::reparentToLayer(unsigned layerNumber) {
