@@ -627,6 +627,27 @@ TEST_F(Scratchpads, AMemberWithAClientShadowMovesAsAMemberWithoutOne) {
     EXPECT_EQ(restored.second.first, shownThere.second.first);
 }
 
+// A shown member is presented at the size its client draws, each time it
+// draws a new one: maximized to the edges and back, with no animation to
+// carry the size there.
+TEST_F(Scratchpads, AShownMemberIsPresentedAtEachSizeItsClientDraws) {
+    start();
+    if (!compositor) return;
+    View* term = admitted("sp-term");
+    ASSERT_NE(term, nullptr);
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(term); }));
+    for (int round = 0; round < 2; ++round) {
+        const int before = term->geometryBox().width;
+        EXPECT_EQ(act({"window-toggle-maximize-to-edges"}), "");
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return term->geometryBox().width != before; }));
+        ASSERT_TRUE(compositor->roundTrip(*term));
+        const wlr_box drawn = term->geometryBox();
+        EXPECT_EQ(term->presentedBox.width, drawn.width) << "round " << round;
+        EXPECT_EQ(term->presentedBox.height, drawn.height) << "round " << round;
+    }
+}
+
 TEST_F(Scratchpads, AnEmptyScratchpadRunsItsCommandAtMostOnceInTenSeconds) {
     const std::string log = dir.file("spawned.log");
     start(std::string(kConfig) + "\n[[scratchpad]]\nname = \"empty\"\nspawn_when_empty = \"echo run >> " + log +

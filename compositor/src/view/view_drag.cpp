@@ -13,6 +13,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "view/surface_effects.hpp"
@@ -151,8 +152,13 @@ void View::resetPresentedSurface() {
     }
 }
 
+// The window's owner presents it again: its workspace, or the scratchpad
+// that holds it.
 void View::syncOwnedPresentation() {
-    if (workspace) workspace->syncViewPresentation(this);
+    if (workspace)
+        workspace->syncViewPresentation(this);
+    else if (inScratchpad_ && server.scratchpads)
+        server.scratchpads->syncViewPresentation(this, false);
 }
 
 // The client's requests ----------------------------------------------------------

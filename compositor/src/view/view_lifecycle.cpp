@@ -86,7 +86,10 @@ void View::perCommitRefresh() {
     }
     settleClientMaximizeGate();
     if (mapped && onActiveWorkspace_) {
-        if (workspace && (workspace->active || !tiled)) workspace->syncViewPresentation(this);
+        if (workspace && (workspace->active || !tiled))
+            workspace->syncViewPresentation(this);
+        else if (!workspace && inScratchpad_)
+            syncOwnedPresentation();
     }
     updateForeignState();
     // A committed fullscreen change may change the output's HDR wish.
