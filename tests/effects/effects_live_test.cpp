@@ -1,7 +1,8 @@
 // Effects of the headless server seen in screenshots: a window effect a rule
 // picks, a border effect from a pool, the screen and cursor effects, the
-// effect actions, the effects query, shader files edited while running, the
-// audio feed and a reload of the effect configuration.
+// overlay of a border preset on the border's time, the effect actions, the
+// effects query, shader files edited while running, the audio feed and a
+// reload of the effect configuration.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
+#include "effects/output_effects.hpp"
 #include "effects/view_effects.hpp"
 #include "input/cursor.hpp"
 #include "json_text.hpp"
@@ -75,6 +77,8 @@ const std::string kShaders[][2] = {
     {"audio.frag",
      "vec4 screen(vec2 uv) { return vec4(brivel_audio_entry(0.0), brivel_audio_available(), 0.0, 1.0); }\n"},
     {"clock.frag", "vec4 screen(vec2 uv) { return vec4(fract(brivel_time), 0.0, 0.0, 1.0); }\n"},
+    {"clock-ring.frag", "vec4 border(vec2 uv) { return vec4(0.0, fract(brivel_time), 1.0, 1.0); }\n"},
+    {"clock-tint.frag", "vec4 window(vec2 uv) { return vec4(fract(brivel_time), 0.0, 1.0, 1.0); }\n"},
 };
 
 // The presets every test has; each test adds what it selects.
@@ -553,6 +557,84 @@ TEST_F(ClockScreen, AnOutputLitAgainKeepsItsScreenEffectRunning) {
         ASSERT_TRUE(lit());
         EXPECT_TRUE(animates());
     }
+}
+
+// A border preset whose overlay follows the clock: the ring shows the border
+// preset's time in green, the window the overlay's in red, both with full blue.
+class ClockOverlay : public Effects {
+protected:
+    std::string configText() override {
+        return withEffects("border = \"clock_ring\"\n",
+                           std::string("[effects.preset.clock_ring]\nkind = \"border\"\nshader = \"clock-ring.frag\"\n"
+                                       "padding = 6\noverlay = \"clock_tint\"\nspeed = 2.0\nanimated = ") +
+                               (animated ? "true" : "false") +
+                               "\n[effects.preset.clock_tint]\nkind = \"window\"\nshader = \"clock-tint.frag\"\n");
+    }
+
+    // A screenshot with both effects drawn: the time the ring shows and the
+    // time the overlay shows, in 255ths.
+    struct Times {
+        uint32_t ring = 0, overlay = 0;
+    };
+    std::optional<Times> times(const std::function<bool(const Times&)>& ready = {}) {
+        Image image;
+        std::optional<Times> seen;
+        screenshotUntil(
+            [&](const Image& shot) {
+                const uint32_t ring = shot.at(287, kInsideY), overlay = shot.at(kInsideX, kInsideY);
+                if ((ring & 0xff00ff) != 0x0000ff || (overlay & 0x00ffff) != 0x0000ff) return false;
+                seen = Times{(ring >> 8) & 0xff, overlay >> 16};
+                return !ready || ready(*seen);
+            },
+            image, {}, 10000);
+        return seen;
+    }
+
+    size_t effectFramesWanted() { return server().outputs.front()->effects->effectEligible(); }
+
+    bool animated = false;
+};
+
+class AnimatedClockOverlay : public ClockOverlay {
+protected:
+    void SetUp() override {
+        animated = true;
+        ClockOverlay::SetUp();
+    }
+};
+
+TEST_F(ClockOverlay, TheOverlayOfAStillBorderPresetStandsStill) {
+    ASSERT_NE(open(), nullptr);
+    const std::optional<Times> first = times();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->overlay, 0u);
+    EXPECT_EQ(first->ring, 0u);
+    // Every screenshot is a frame of its own; over a second of the effect
+    // clock the overlay keeps the time the border stands at.
+    EffectRegistry& registry = *server().effectRegistry;
+    const float start = registry.clockSeconds();
+    int shots = 0;
+    while (shots < 5 || registry.clockSeconds() - start < 1.0f) {
+        const std::optional<Times> later = times();
+        ASSERT_TRUE(later);
+        ASSERT_EQ(later->overlay, first->overlay) << "after " << shots << " screenshots";
+        ++shots;
+    }
+    // Nothing on the output moves, so it wants no effect frames.
+    EXPECT_EQ(effectFramesWanted(), 0u);
+}
+
+TEST_F(AnimatedClockOverlay, TheOverlayRunsAtItsBorderPresetsSpeed) {
+    ASSERT_NE(open(), nullptr);
+    const std::optional<Times> first = times();
+    ASSERT_TRUE(first);
+    // The ring and the overlay are drawn in one frame with the same time.
+    EXPECT_EQ(first->overlay, first->ring);
+    const std::optional<Times> later = times([&](const Times& shown) { return shown.overlay != first->overlay; });
+    ASSERT_TRUE(later);
+    EXPECT_NE(later->overlay, first->overlay);
+    EXPECT_EQ(later->overlay, later->ring);
+    EXPECT_NE(effectFramesWanted(), 0u);
 }
 
 TEST_F(Effects, TheQueryListsPresetsPoolsAndOwners) {

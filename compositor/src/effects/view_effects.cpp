@@ -61,6 +61,13 @@ wlr_scene_node* decorationBorderBelow(wlr_scene_node* node, const wlr_scene_node
     return nullptr;
 }
 
+// The overlay of a content node is an effect user of its own beside the
+// window program: a key inside the node that is not the node's address.
+const void* overlayKey(const wlr_scene_node* node) { return &node->addons; }
+
+// Whether a preset's time runs; it stands at 0 otherwise.
+bool presetAnimated(const EffectPreset& preset) { return preset.animated && preset.speed > 0; }
+
 bool intersects(const wlr_box& a, const wlr_box& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -87,7 +94,10 @@ ViewEffects::~ViewEffects() {
 
 void ViewEffects::onBoundNodeDestroy(wl_listener* listener, void*) {
     BoundNode* bound = wl_container_of(listener, bound, destroy);
-    if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(bound->node);
+    if (EffectRegistry* registry = effectRegistry()) {
+        registry->removeInstance(bound->node);
+        registry->removeInstance(overlayKey(bound->node));
+    }
     removeListener(bound->destroy);
     bound->node = nullptr;
 }
@@ -167,7 +177,10 @@ void ViewEffects::clearContent() {
     }
     wlr_scene_node_set_animation(content_.node, kContentSlot, nullptr, nullptr);
     wlr_scene_node_set_animation(content_.node, kOverlaySlot, nullptr, nullptr);
-    if (EffectRegistry* registry = effectRegistry()) registry->removeInstance(content_.node);
+    if (EffectRegistry* registry = effectRegistry()) {
+        registry->removeInstance(content_.node);
+        registry->removeInstance(overlayKey(content_.node));
+    }
     releaseNode(content_);
 }
 
@@ -217,7 +230,7 @@ ViewEffects::Programs ViewEffects::programs(const BorderEffectGate& gate) const 
 void ViewEffects::bindBorderProgram(wlr_scene_node* node, const Programs& programs, const Placement& placement) {
     EffectRegistry* registry = effectRegistry();
     const EffectPreset* preset = programs.borderPreset;
-    const bool animated = preset->animated && preset->speed > 0;
+    const bool animated = presetAnimated(*preset);
     fx_animation_parameters parameters{};
     parameters.scale = placement.scale;
     EffectRegistry::fillTimeUniforms(parameters, animated ? placement.time * preset->speed : 0.0f, preset,
@@ -236,15 +249,18 @@ void ViewEffects::bindBorderProgram(wlr_scene_node* node, const Programs& progra
 
 void ViewEffects::bindContentPrograms(wlr_scene_node* node, const Programs& programs, const Placement& placement,
                                       wlr_scene_node* capture) {
-    bool readsTime = false;
+    EffectRegistry* registry = effectRegistry();
+    // The overlay is part of the border effect and runs on its time.
+    const EffectPreset* border = programs.borderPreset;
+    const bool borderAnimated = border && presetAnimated(*border);
+    const float overlayTime = borderAnimated ? placement.time * border->speed : 0.0f;
     // Single-window captures show the effects too, when captures may.
     const bool inCapture = config().effects.in_capture;
-    auto place = [&](uint32_t slot, fx_effect_shader* program, const EffectPreset* preset) {
+    auto place = [&](uint32_t slot, fx_effect_shader* program, const EffectPreset* preset, float time) {
         fx_animation_parameters parameters{};
         if (program) {
             parameters.scale = placement.scale;
-            EffectRegistry::fillTimeUniforms(parameters, placement.time, preset, program);
-            readsTime = readsTime || fx_effect_shader_reads(program, "brivel_time");
+            EffectRegistry::fillTimeUniforms(parameters, time, preset, program);
         }
         wlr_scene_node_set_animation(node, slot, program, program ? &parameters : nullptr);
         if (capture && inCapture)
@@ -252,9 +268,18 @@ void ViewEffects::bindContentPrograms(wlr_scene_node* node, const Programs& prog
         else if (capture)
             wlr_scene_node_set_animation(capture, slot, nullptr, nullptr);
     };
-    place(kContentSlot, programs.window, programs.windowPreset);
-    place(kOverlaySlot, programs.overlay, programs.overlayPreset);
-    effectRegistry()->updateInstance(node, {placement.output, placement.visible, readsTime, true});
+    place(kContentSlot, programs.window, programs.windowPreset, placement.time);
+    place(kOverlaySlot, programs.overlay, programs.overlayPreset, overlayTime);
+    // A still overlay asks for no effect frames.
+    auto report = [&](const void* key, fx_effect_shader* program, bool animated) {
+        if (program)
+            registry->updateInstance(
+                key, {placement.output, placement.visible, fx_effect_shader_reads(program, "brivel_time"), animated});
+        else
+            registry->removeInstance(key);
+    };
+    report(node, programs.window, true);
+    report(overlayKey(node), programs.overlay, borderAnimated);
 }
 
 void ViewEffects::syncAnimationEffects(const std::optional<BorderEffectGate>& gate) {
@@ -323,7 +348,10 @@ void ViewEffects::detachNodes(wlr_scene_node* content, wlr_scene_node* border) {
     if (content) {
         wlr_scene_node_set_animation(content, kContentSlot, nullptr, nullptr);
         wlr_scene_node_set_animation(content, kOverlaySlot, nullptr, nullptr);
-        if (registry) registry->removeInstance(content);
+        if (registry) {
+            registry->removeInstance(content);
+            registry->removeInstance(overlayKey(content));
+        }
     }
     if (border) {
         wlr_scene_node_set_animation(border, kBorderSlot, nullptr, nullptr);
