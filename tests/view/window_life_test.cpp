@@ -76,14 +76,6 @@ protected:
         return waitFor(appId);
     }
     std::string report(const std::string& appId) { return dir.file(appId + ".out"); }
-    // Until the client has drawn the size it was last asked for.
-    bool waitSettled(const View* view) {
-        return compositor->dispatchUntil([view] {
-            const wlr_box g = view->geometryBox();
-            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
-                   g.height == view->scheduledSize().second;
-        });
-    }
     std::vector<std::string> reportLines(const std::string& appId) {
         std::istringstream in(test::readFile(report(appId)));
         std::vector<std::string> lines;
@@ -251,7 +243,7 @@ default_maximize = true
         View* view = openRemap(c.appId);
         ASSERT_NE(view, nullptr) << c.appId;
         // Settled: the client has drawn the size it was last asked for.
-        ASSERT_TRUE(waitSettled(view)) << c.appId;
+        ASSERT_TRUE(compositor->drawn(*view)) << c.appId;
         std::string first;
         for (const std::string& line : reportLines(c.appId))
             if (first.empty() && line.starts_with("configure")) first = line;
@@ -304,7 +296,7 @@ default_maximize = true
         for (const char* appId : {"left", "right"}) {
             beside = openRemap(appId);
             ASSERT_NE(beside, nullptr);
-            ASSERT_TRUE(waitSettled(beside));
+            ASSERT_TRUE(compositor->drawn(*beside));
             ASSERT_TRUE(compositor->dispatchUntil([&] { return !beside->workspace->arrangePending; }));
         }
         const nlohmann::json focused = compositor->windowEntry(beside);
@@ -313,7 +305,7 @@ default_maximize = true
         const std::string appId = std::string("wide-") + c.mode;
         View* view = openRemap(appId);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitSettled(view));
+        ASSERT_TRUE(compositor->drawn(*view));
         ASSERT_TRUE(view->tiled);
         ASSERT_TRUE(view->scheduledMaximized());
         std::string first;
@@ -347,7 +339,7 @@ TEST_F(WindowLife, AMaximizeAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
         pids[c.appId] = compositor->spawn({REMAP_CLIENT, c.appId, "maximize-late"}, report(c.appId));
         View* view = waitFor(c.appId);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitSettled(view));
+        ASSERT_TRUE(compositor->drawn(*view));
         // The last configure before the first buffer, which the client drew.
         std::string answer;
         bool asked = false;
@@ -421,7 +413,7 @@ default_scratchpad = "term"
         pids[c.appId] = compositor->spawn({REMAP_CLIENT, c.appId, "maximize-late"}, report(c.appId));
         View* view = waitFor(c.appId);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitSettled(view));
+        ASSERT_TRUE(compositor->drawn(*view));
         ASSERT_EQ(server().scratchpads->contains(view), c.scratchpad);
         EXPECT_EQ(view->maximizedToEdges, c.toEdges);
         EXPECT_FALSE(view->floatingMaximized());

@@ -92,29 +92,22 @@ protected:
         return compositor->dispatchUntil([&] { return compositor->mappedViews().size() == count; });
     }
 
-    // Opens a terminal and waits until it is mapped, focused and has taken
-    // the size it was given.
-    View* open(std::vector<std::string> extra = {}) {
+    // Opens a terminal and waits until it is mapped; null after the
+    // deadline.
+    View* launch(std::vector<std::string> extra = {}) {
         const std::vector<View*> before = compositor->mappedViews();
         pids.push_back(compositor->spawn(foot(std::move(extra))));
         if (!waitForMapped(before.size() + 1)) return nullptr;
-        for (View* view : compositor->mappedViews()) {
-            if (std::find(before.begin(), before.end(), view) != before.end()) continue;
-            settle(view);
-            return view;
-        }
+        for (View* view : compositor->mappedViews())
+            if (std::find(before.begin(), before.end(), view) == before.end()) return view;
         return nullptr;
     }
 
-    // Waits until the client has acknowledged and drawn the size asked of it.
-    void settle(View* view) {
-        compositor->dispatchUntil([&] {
-            const auto [w, h] = view->scheduledSize();
-            const wlr_box geometry = view->geometryBox();
-            return view->toplevel && view->toplevel->current.width == w && view->toplevel->current.height == h &&
-                   (w == 0 || geometry.width == w) && (h == 0 || geometry.height == h);
-        });
-        compositor->dispatch(100);
+    // Opens a terminal and waits until it is mapped and drawn at the size
+    // it was given.
+    View* open(std::vector<std::string> extra = {}) {
+        View* view = launch(std::move(extra));
+        return view && compositor->drawn(*view) ? view : nullptr;
     }
 
     // `brivelwc msg` with its error output folded into the answer.
@@ -191,12 +184,12 @@ protected:
         if (!view) return end;
         if (byHand) {
             action({"window-toggle-floating"});
-            settle(view);
+            EXPECT_TRUE(compositor->drawn(*view));
         }
         end.before = windowOf(view);
         if (!byHand || c.byHandToo) {
             action(c.state);
-            settle(view);
+            EXPECT_TRUE(compositor->drawn(*view));
         }
         end.floating = windowOf(view)["w"];
         action(way.tile);
@@ -204,14 +197,14 @@ protected:
         // A swap leaves the window on the other output: the pointer goes
         // on with it there.
         if (way.beside) pointAt(view->currentOutput());
-        settle(view);
+        EXPECT_TRUE(compositor->drawn(*view));
         end.tiled = windowOf(view);
         action(c.toggle);
-        settle(view);
+        EXPECT_TRUE(compositor->drawn(*view));
         end.toggled = windowOf(view);
         action(way.floatAgain);
         EXPECT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
-        settle(view);
+        EXPECT_TRUE(compositor->drawn(*view));
         end.floatedAgain = windowOf(view);
         return end;
     }
@@ -238,7 +231,7 @@ TEST_F(WindowStates, FullscreenCoversTheOutputAboveTheStripAndLeavingRestoresThe
 
     action({"window-toggle-fullscreen"});
     ASSERT_TRUE(b->scheduledFullscreen());
-    settle(b);
+    ASSERT_TRUE(compositor->drawn(*b));
     nlohmann::json entry = windowOf(b);
     EXPECT_EQ(entry["fullscreen"], true);
     EXPECT_EQ(entry["floating"], false);
@@ -256,7 +249,7 @@ TEST_F(WindowStates, FullscreenCoversTheOutputAboveTheStripAndLeavingRestoresThe
     // The chord (Mod+f) leaves fullscreen: the window is back in its tile.
     ASSERT_EQ(chord("f"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !b->scheduledFullscreen(); }));
-    settle(b);
+    ASSERT_TRUE(compositor->drawn(*b));
     entry = windowOf(b);
     EXPECT_EQ(entry["fullscreen"], false);
     expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
@@ -271,19 +264,19 @@ TEST_F(WindowStates, MaximizeFillsTheColumnAndMaximizeToEdgesTheOutput) {
     const nlohmann::json tile = windowOf(view);
 
     action({"window-toggle-maximize"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["maximized"], true);
     // The full width of the viewport, inside the outer inset.
     expectBox(entry, 10, 10, kOutputWidth - 20, kOutputHeight - 20);
     action({"window-toggle-maximize"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["maximized"], false);
     expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
 
     action({"window-toggle-maximize-to-edges"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["maximized_to_edges"], true);
     EXPECT_EQ(entry["maximized"], true);
@@ -291,7 +284,7 @@ TEST_F(WindowStates, MaximizeFillsTheColumnAndMaximizeToEdgesTheOutput) {
     EXPECT_EQ(entry["w"], kOutputWidth);
     EXPECT_EQ(entry["h"], kOutputHeight);
     action({"window-toggle-maximize-to-edges"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["maximized_to_edges"], false);
     EXPECT_EQ(entry["maximized"], false);
@@ -315,7 +308,7 @@ TEST_F(WindowStates, MaximizeTogglesTheColumnsFullWidthAndSparesAFullscreenFloat
     ASSERT_EQ(compositor->focusedView(), second);
 
     action({"window-toggle-maximize"});
-    settle(second);
+    ASSERT_TRUE(compositor->drawn(*second));
     ASSERT_TRUE(workspace->layout->isFullWidth(0));
     EXPECT_EQ(windowOf(second)["maximized"], true);
 
@@ -323,24 +316,24 @@ TEST_F(WindowStates, MaximizeTogglesTheColumnsFullWidthAndSparesAFullscreenFloat
     ASSERT_EQ(compositor->focusedView(), first);
     ASSERT_EQ(windowOf(first)["maximized"], false);
     action({"window-toggle-maximize"});
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     EXPECT_FALSE(workspace->layout->isFullWidth(0)) << "the column stays at full width";
     EXPECT_EQ(windowOf(first)["maximized"], false);
     EXPECT_LT(windowOf(first)["w"], kOutputWidth - 20);
 
     action({"window-toggle-floating"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !first->tiled; }));
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     action({"window-toggle-fullscreen"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return first->scheduledFullscreen(); }));
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     action({"window-toggle-maximize"});
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     EXPECT_TRUE(first->scheduledFullscreen());
     EXPECT_EQ(first->scheduledSize(), (std::pair<int32_t, int32_t>{kOutputWidth, kOutputHeight}));
     EXPECT_EQ(windowOf(first)["maximized"], false);
     action({"window-toggle-fullscreen"});
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     const nlohmann::json entry = windowOf(first);
     EXPECT_EQ(entry["fullscreen"], false);
     EXPECT_EQ(entry["maximized"], false) << "maximized while it was fullscreen";
@@ -372,11 +365,11 @@ TEST_F(WindowStates, SizeActionsOnATileMaximizedToTheEdgesGiveItItsPlaceBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front());
         action({"window-toggle-maximize-to-edges"});
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         ASSERT_EQ(windowOf(view)["maximized_to_edges"], true);
         ASSERT_EQ(windowOf(view)["w"], kOutputWidth);
         action(c.words);
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         const nlohmann::json entry = windowOf(view);
         EXPECT_EQ(entry["maximized_to_edges"], false);
         EXPECT_EQ(entry["y"], 10);
@@ -522,7 +515,7 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     ASSERT_EQ(chord("t"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
     EXPECT_TRUE(offersMinimize());
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["floating"], true);
     EXPECT_EQ(entry["minimizable"], true);
@@ -575,7 +568,7 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
 
     // Tiling it again gives the column its former width.
     action({"window-toggle-floating"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["floating"], false);
     expectBox(entry, tileX, tileY, tileW, tile["h"]);
@@ -652,12 +645,12 @@ TEST_F(WindowStates, StackingWindowsSnapIntoRegionsAndComeBack) {
 
     // The left half of the margin area (inset 10), split with the spacing 12.
     action({"window-set-region", "left"});
-    settle(a);
+    ASSERT_TRUE(compositor->drawn(*a));
     nlohmann::json entry = windowOf(a);
     expectBox(entry, 10, 10, (kOutputWidth - 20 - 12) / 2, kOutputHeight - 20);
     EXPECT_EQ(entry["region"], "left");
     action({"window-set-region", "bottom_right"});
-    settle(a);
+    ASSERT_TRUE(compositor->drawn(*a));
     entry = windowOf(a);
     const int rightX = 10 + 12 + (kOutputWidth - 20 - 12) / 2;
     const int bottomY = 10 + 12 + (kOutputHeight - 20 - 12) / 2;
@@ -665,7 +658,7 @@ TEST_F(WindowStates, StackingWindowsSnapIntoRegionsAndComeBack) {
     EXPECT_EQ(entry["y"], bottomY);
 
     action({"window-clear-region"});
-    settle(a);
+    ASSERT_TRUE(compositor->drawn(*a));
     entry = windowOf(a);
     expectBox(entry, before["x"], before["y"], before["w"], before["h"]);
     EXPECT_EQ(entry["region"], nullptr);
@@ -697,13 +690,13 @@ TEST_F(WindowStates, AFloatingWindowOfAStackingWorkspaceComesBackToItsBoxFromEve
     };
     for (const Case& c : cases) {
         action({c.action});
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         nlohmann::json entry = windowOf(view);
         EXPECT_EQ(entry[c.flag], true) << c.action;
         EXPECT_EQ(entry["floating"], true) << c.action;
         expectBox(entry, c.x, c.y, c.w, c.h);
         action({c.action});
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         entry = windowOf(view);
         EXPECT_EQ(entry[c.flag], false) << c.action;
         expectBox(entry, x, y, w, h);
@@ -778,12 +771,12 @@ TEST_F(WindowStates, ClientsThatAskForFullscreenOrMaximizeGetItAndLeaveToTheirTi
     View* full = open({"--fullscreen"});
     ASSERT_NE(full, nullptr);
     ASSERT_TRUE(full->scheduledFullscreen());
-    settle(full);
+    ASSERT_TRUE(compositor->drawn(*full));
     nlohmann::json entry = windowOf(full);
     EXPECT_EQ(entry["fullscreen"], true);
     expectBox(entry, 0, 0, kOutputWidth, kOutputHeight);
     action({"window-toggle-fullscreen"});
-    settle(full);
+    ASSERT_TRUE(compositor->drawn(*full));
     entry = windowOf(full);
     EXPECT_EQ(entry["fullscreen"], false);
     EXPECT_EQ(entry["floating"], false);
@@ -793,12 +786,12 @@ TEST_F(WindowStates, ClientsThatAskForFullscreenOrMaximizeGetItAndLeaveToTheirTi
 
     View* maximized = open({"--maximized"});
     ASSERT_NE(maximized, nullptr);
-    settle(maximized);
+    ASSERT_TRUE(compositor->drawn(*maximized));
     entry = windowOf(maximized);
     EXPECT_EQ(entry["maximized"], true);
     EXPECT_EQ(entry["w"], kOutputWidth - 20);
     action({"window-toggle-maximize"});
-    settle(maximized);
+    ASSERT_TRUE(compositor->drawn(*maximized));
     entry = windowOf(maximized);
     EXPECT_EQ(entry["maximized"], false);
     EXPECT_LT(entry["w"], kOutputWidth - 20);
@@ -840,7 +833,9 @@ TEST_F(WindowStates, NoActionBreaksTheCompositorWithNoneOneOrManyWindows) {
     // One and then three windows: every state action in turn (the states
     // they leave stay for the next round); close and kill come last.
     for (size_t count : {1u, 3u}) {
-        while (compositor->mappedViews().size() < count) ASSERT_NE(open(), nullptr);
+        // The states left may hide the windows opened now, which then
+        // answer no configure: they are only mapped.
+        while (compositor->mappedViews().size() < count) ASSERT_NE(launch(), nullptr);
         for (const Case& c : cases) {
             if (c.words.front() == "window-close" || c.words.front() == "window-kill") continue;
             msg(c.words);
