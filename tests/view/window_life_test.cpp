@@ -441,7 +441,8 @@ TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {
     start("[layout]\nmode = \"scrolling\"\n\n[[window_rule]]\nmatch.app_id = \"^floaty$\"\ndefault_floating = true\n",
           {});
     ASSERT_NE(openRemap("floaty"), nullptr);
-    ASSERT_NE(openRemap("tiles"), nullptr);
+    View* tiles = openRemap("tiles");
+    ASSERT_NE(tiles, nullptr);
     constexpr const char* kMinimize = " 4";
     auto offers = [](const std::string& line) {
         return line.starts_with("capabilities") && (line + " ").find(std::string(kMinimize) + " ") != std::string::npos;
@@ -453,12 +454,12 @@ TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {
     const std::vector<std::string> lines = reportLines("floaty");
     ASSERT_TRUE(lines.front().starts_with("capabilities")) << lines.front();
     EXPECT_FALSE(offers(lines.front())) << lines.front();
-    compositor->dispatch(200);
-    for (const std::string& line : reportLines("tiles")) {
-        if (line.starts_with("capabilities")) {
-            EXPECT_FALSE(offers(line)) << line;
-        }
-    }
+    // Whatever the tile was told before a configure reaches it first.
+    ASSERT_TRUE(compositor->caughtUp(*tiles));
+    const std::vector<std::string> told = reportLines("tiles");
+    ASSERT_TRUE(std::ranges::any_of(told, [](const std::string& line) { return line.starts_with("capabilities"); }))
+        << test::readFile(report("tiles"));
+    for (const std::string& line : told) EXPECT_FALSE(offers(line)) << line;
 }
 
 // Taskbars see a minimized window as minimized and restored again, and can
@@ -592,7 +593,7 @@ TEST_F(WindowLife, ARuleThatFocusesAScratchpadWindowSummonsItsScratchpad) {
     View* quiet = open(foot("sp-quiet"), "sp-quiet");
     ASSERT_NE(quiet, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads.contains(quiet); }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*quiet));
     EXPECT_EQ(scratchpads.activeOn(output), "");
     EXPECT_NE(compositor->focusedView(), quiet);
 

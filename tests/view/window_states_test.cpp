@@ -762,7 +762,11 @@ TEST_F(WindowStates, HoldingTheCloseChordClosesOneWindow) {
     // Held for 1.5 s: past the repeat delay of 600 ms at 25 repeats a second.
     ASSERT_EQ(chord("q", 1500), 0);
     ASSERT_TRUE(waitForMapped(1));
-    compositor->dispatch(1000);
+    // A repeat that closed the other window too would have reached its
+    // client before the configure of a round trip: the window would go.
+    View* left = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_TRUE(compositor->caughtUp(*left));
     EXPECT_EQ(compositor->mappedViews().size(), 1u);
 }
 
