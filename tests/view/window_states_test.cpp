@@ -51,12 +51,28 @@ std::vector<std::string> foot(std::vector<std::string> extra = {}) {
     return argv;
 }
 
-// A state a floating window is put into before it is tiled.
+// The width foot opens at, and a half of the output's tiled width.
+constexpr int kOpeningWidth = 700;
+constexpr int kHalfWidth = (kOutputWidth - 20 - 12) / 2;
+
+// Where a window ends, in its output: its maximize flags and its box but
+// the x, which the strip's centring decides.
+struct StateEnd {
+    bool maximized;
+    bool toEdges;
+    int y, w, h;
+};
+
+// A state a floating window is put into before it is tiled, and what the
+// window must end as.
 struct FloatingStateCase {
     const char* what;
     std::vector<std::string> state;  // puts the floating window into it
     std::vector<std::string> toggle; // the one more toggle on the tile
     bool byHandToo;                  // a scrolling workspace has the state
+    StateEnd tiled;                  // tiled with the state (without it by hand: at the width it floated at)
+    StateEnd toggled;                // after the one more toggle
+    bool floatsMaximized;            // floated again: maximized, else in the box it had before the state
 };
 
 // A way into the strip and out of it again.
@@ -418,6 +434,35 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
 }
 
 // One way's ends against those by hand, as the test below says.
+void expectEnd(const nlohmann::json& entry, bool floating, const StateEnd& expected, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(entry["floating"], floating) << entry.dump();
+    EXPECT_EQ(entry["region"], nullptr) << entry.dump();
+    EXPECT_EQ(entry["maximized"], expected.maximized) << entry.dump();
+    EXPECT_EQ(entry["maximized_to_edges"], expected.toEdges) << entry.dump();
+    EXPECT_EQ(entry["y"], expected.y) << entry.dump();
+    EXPECT_EQ(entry["w"], expected.w) << entry.dump();
+    EXPECT_EQ(entry["h"], expected.h) << entry.dump();
+}
+
+// What every way must end as, each for itself.
+void expectEnds(const FloatingStateCase& c, const TilingEnds& end, bool byHand) {
+    EXPECT_EQ(end.before["floating"], true) << end.before.dump();
+    EXPECT_EQ(end.before["w"], kOpeningWidth) << end.before.dump();
+    StateEnd tiled = c.tiled;
+    if (byHand && !c.byHandToo) tiled = {false, false, 10, kOpeningWidth, kOutputHeight - 20};
+    expectEnd(end.tiled, false, tiled, "tiled");
+    expectEnd(end.toggled, false, c.toggled, "toggled");
+    if (c.floatsMaximized) {
+        expectEnd(end.floatedAgain, true, {true, false, 10, kOutputWidth - 20, kOutputHeight - 20}, "floated again");
+        EXPECT_EQ(end.floatedAgain["x"], 10) << end.floatedAgain.dump();
+    } else {
+        for (const char* key : {"floating", "maximized", "maximized_to_edges", "region", "x", "y", "w", "h"})
+            EXPECT_EQ(end.floatedAgain[key], end.before[key])
+                << key << " floated again: " << end.floatedAgain.dump() << "\nbefore: " << end.before.dump();
+    }
+}
+
 void expectTiledAsByHand(const TilingEnds& end, const TilingEnds& hand) {
     const int full = kOutputWidth - 20;
     EXPECT_EQ(end.tiled["floating"], false);
@@ -452,13 +497,34 @@ void expectTiledAsByHand(const TilingEnds& end, const TilingEnds& hand) {
 // workspace back to stacking, moved on to a stacking workspace, swapped
 // back, or by hand), a window the toggle left unmaximized takes back the
 // floating box it had before the state: a swap carries the box it goes
-// back to to the other output and home again. By hand the window of the last row
-// floats plainly: a half of the output is a stacking workspace's.
+// back to to the other output and home again; one the toggle maximized
+// floats maximized. By hand the window of the last row floats plainly: a
+// half of the output is a stacking workspace's. Each row says where every
+// way must end, and each way is compared with the hand's besides.
 TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
+    constexpr int kFull = kOutputWidth - 20, kTall = kOutputHeight - 20;
     const FloatingStateCase cases[] = {
-        {"maximized", {"window-toggle-maximize"}, {"window-toggle-maximize"}, true},
-        {"maximized to the edges", {"window-toggle-maximize-to-edges"}, {"window-toggle-maximize-to-edges"}, true},
-        {"in a region", {"window-set-region", "left"}, {"window-toggle-maximize"}, false},
+        {"maximized",
+         {"window-toggle-maximize"},
+         {"window-toggle-maximize"},
+         true,
+         {true, false, 10, kFull, kTall},
+         {false, false, 10, kOpeningWidth, kTall},
+         false},
+        {"maximized to the edges",
+         {"window-toggle-maximize-to-edges"},
+         {"window-toggle-maximize-to-edges"},
+         true,
+         {true, true, 0, kOutputWidth, kOutputHeight},
+         {false, false, 10, kOpeningWidth, kTall},
+         false},
+        {"in a region",
+         {"window-set-region", "left"},
+         {"window-toggle-maximize"},
+         false,
+         {false, false, 10, kHalfWidth, kTall},
+         {true, false, 10, kFull, kTall},
+         true},
     };
     // Moving goes from the first workspace (stacking) to the second
     // (scrolling), then on to the third (stacking); swapping trades the
@@ -486,6 +552,7 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
         for (const auto& [way, end] : ends) {
             SCOPED_TRACE(way->what);
             ASSERT_FALSE(end.tiled.is_null());
+            expectEnds(c, end, way == &byHand);
             expectTiledAsByHand(end, hand);
         }
     }
