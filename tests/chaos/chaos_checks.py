@@ -12,20 +12,27 @@ def check(runner):
     """Every check of CHECKS in order. The queries are separate requests: a
     window that maps or goes between them is no fault, so a state that looks
     wrong to a check that looks again is looked at anew; only one that stays
-    wrong fails."""
+    wrong fails. Whether it is looked at again is the row's that failed,
+    whatever name its failure carries (a request of the session fails as
+    "alive" or "answer" in any row)."""
     for attempt in range(3):
         try:
             return check_once(runner)
         except Failure as failure:
-            if failure.check not in looked_at_again() or attempt == 2:
+            if failure.row not in looked_at_again() or attempt == 2:
                 raise
             time.sleep(0.1)
 
 
 def check_once(runner):
+    """One pass of CHECKS; a failure is told the row it failed in."""
     look = {}
-    for _, _, _, check_one in CHECKS:
-        check_one(runner, look)
+    for name, _, _, check_one in CHECKS:
+        try:
+            check_one(runner, look)
+        except Failure as failure:
+            failure.row = name
+            raise
 
 
 def check_alive(runner, look):
@@ -142,7 +149,7 @@ def check_clients_listed(runner, look):
             continue
         count = len(by_pid.get(client["proc"].pid, []))
         if count > TOPLEVELS[kind]:
-            raise Failure("listed-once", f"{kind} client {client['proc'].pid} has {count} toplevels listed")
+            raise Failure("listed", f"{kind} client {client['proc'].pid} has {count} toplevels listed")
         if count:
             client["seen"] = True
             client["missing_since"] = None

@@ -111,6 +111,74 @@ class Checks(unittest.TestCase):
             chaos_checks.check(runner=None)
         self.assertEqual(self.calls, ["firm"])
 
+    def test_a_failure_is_looked_at_again_as_its_row_says(self):
+        # The name a failure carries is not the row it failed in: the row
+        # decides whether it is looked at again.
+        chaos_checks.CHECKS = (
+            ("racy", True, "may look wrong a moment", lambda runner, look: None),
+            ("firm", False, "fails under the other's name", self.failing("racy", 1)),
+        )
+        with self.assertRaises(Failure) as raised:
+            chaos_checks.check(runner=None)
+        self.assertEqual(raised.exception.row, "firm")
+        self.assertEqual(self.calls, ["racy"])
+        self.calls.clear()
+        chaos_checks.CHECKS = (("racy", True, "fails under another name a moment", self.failing("firm", 2)),)
+        chaos_checks.check(runner=None)
+        self.assertEqual(self.calls, ["firm"] * 3)
+
+    def test_every_check_of_the_table_fails_under_its_own_row(self):
+        # A runner whose answers make each check of the table fail: a
+        # compositor that ended, refused answers, a window listed twice,
+        # a workspace that counts too many, focus on a hidden workspace
+        # past the grace, a client with one toplevel too many and one
+        # whose window is gone past the grace, descriptors beyond bound.
+        def client(pid, missing_since=None):
+            return dict(proc=types.SimpleNamespace(pid=pid), kind="foot", seen=True, mapped=True,
+                        missing_since=missing_since)
+
+        def window(wid, pid, workspace="2"):
+            return {"id": wid, "pid": pid, "workspace": workspace, "pinned": False, "parent": None,
+                    "scratchpad": None, "visible": False, "app_id": "a"}
+
+        def session(**fields):
+            values = dict(proc=types.SimpleNamespace(returncode=None), alive=lambda: True,
+                          answer_timeout=lambda: 1, held_keys=set(), live_clients=lambda: [],
+                          fd_count=lambda: 0, fd_baseline=0)
+            values.update(fields)
+            return types.SimpleNamespace(**values)
+
+        def answering(windows, workspaces=(), focused=None, outputs=()):
+            replies = {"windows": {"ok": list(windows)}, "workspaces": {"ok": list(workspaces)},
+                       "focused-window": focused or {"error": "none"}, "outputs": {"ok": list(outputs)}}
+            return lambda message, timeout=None: replies[message["cmd"]]
+
+        args = types.SimpleNamespace(grace=0, fd_slack=0)
+        lit = [{"name": "O-1", "enabled": True}]
+        cases = {
+            "alive": session(alive=lambda: False),
+            "answer": session(request=lambda message, timeout=None: {"error": "refused"}),
+            "listed-once": session(request=answering([window(1, 10), window(1, 10)])),
+            "one-workspace": session(request=answering(
+                [window(1, 10)], [{"id": "2", "window_count": 2, "active": True, "output": "O-1"}], None, lit)),
+            "focus": session(request=answering(
+                [window(1, 10)], [{"id": "2", "window_count": 1, "active": False, "output": "O-1"},
+                                  {"id": "1", "window_count": 0, "active": True, "output": "O-1"}],
+                {"ok": {"id": 1, "app_id": "a"}}, lit)),
+            "listed": session(request=answering([window(1, 10), window(2, 10)]), live_clients=lambda: [client(10)]),
+            "descriptors": session(request=answering([]), fd_count=lambda: 10 ** 6),
+        }
+        missing = client(11, missing_since=-10 ** 9)
+        gone = session(request=answering([]), live_clients=lambda: [missing])
+        self.assertEqual({name for name, _, _, _ in chaos_checks.CHECKS}, set(cases))
+        for name, s in list(cases.items()) + [("listed", gone)]:
+            with self.subTest(name):
+                runner = types.SimpleNamespace(s=s, args=args, unshown_focus=(1, -10 ** 9), unlisted_focus=None)
+                with self.assertRaises(Failure) as raised:
+                    chaos_checks.check_once(runner)
+                self.assertEqual(raised.exception.check, name, raised.exception)
+                self.assertEqual(raised.exception.row, name)
+
     def test_the_help_lists_every_check(self):
         out = io.StringIO()
         saved = sys.argv

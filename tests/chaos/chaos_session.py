@@ -30,6 +30,8 @@ class Failure(Exception):
         super().__init__(f"{check}: {detail}")
         self.check = check
         self.detail = detail
+        # The row of CHECKS it failed in, once a check raised it.
+        self.row = None
 
 
 

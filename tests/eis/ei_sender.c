@@ -5,9 +5,12 @@
 // binds an absolute pointer too. It reports on standard output: "seat" once
 // a seat arrived, "typing" once its keyboard resumed, "absolute" once an
 // absolute pointer resumed, and "disconnected" (exit status 3) when the
-// server drops it.
+// server drops it. On SIGUSR1, once connected, it pings the server and says
+// "pong" at the answer: by then it has heard all the server sent before.
 
+#include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,6 +23,13 @@
 static const unsigned kLetterKeys[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 static const unsigned kEnter = 28;
+
+static volatile sig_atomic_t ping_asked;
+
+static void on_ping_signal(int signal) {
+	(void)signal;
+	ping_asked = 1;
+}
 
 static void say(const char *what) {
 	printf("%s\n", what);
@@ -63,11 +73,30 @@ int main(int argc, char **argv) {
 		fprintf(stderr, "cannot connect to %s\n", argv[1]);
 		return 1;
 	}
+	// SIGUSR1 is let in only while the sender waits, so that a ping asked
+	// for is sent before it waits again.
+	struct sigaction action = {.sa_handler = on_ping_signal};
+	sigemptyset(&action.sa_mask);
+	if (sigaction(SIGUSR1, &action, NULL) != 0) return 1;
+	sigset_t blocked, waiting;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGUSR1);
+	if (sigprocmask(SIG_BLOCK, &blocked, &waiting) != 0) return 1;
+	sigdelset(&waiting, SIGUSR1);
+	const struct timespec retype = {.tv_sec = 0, .tv_nsec = 500 * 1000 * 1000};
 	struct ei_device *keyboard = NULL;
 	uint32_t sequence = 0;
+	bool connected = false;
 	for (;;) {
+		if (ping_asked && connected) {
+			ping_asked = 0;
+			struct ei_ping *ping = ei_new_ping(ei);
+			ei_ping(ping);
+			ei_ping_unref(ping);
+		}
 		struct pollfd fd = {.fd = ei_get_fd(ei), .events = POLLIN | POLLRDHUP};
-		const int ready = poll(&fd, 1, keyboard ? 500 : -1);
+		const int ready = ppoll(&fd, 1, keyboard ? &retype : NULL, &waiting);
+		if (ready < 0 && errno == EINTR) continue;
 		if (ready == 0 && keyboard) {
 			type(ei, keyboard, argv[3], &sequence);
 			continue;
@@ -78,6 +107,8 @@ int main(int argc, char **argv) {
 		struct ei_event *event;
 		while ((event = ei_get_event(ei))) {
 			switch (ei_event_get_type(event)) {
+			case EI_EVENT_CONNECT: connected = true; break;
+			case EI_EVENT_PONG: say("pong"); break;
 			case EI_EVENT_SEAT_ADDED:
 				if (absolute)
 					ei_seat_bind_capabilities(ei_event_get_seat(event), EI_DEVICE_CAP_KEYBOARD,

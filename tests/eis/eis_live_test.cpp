@@ -3,8 +3,10 @@
 // the user's answer is remembered by application name; a seat or device
 // that libeis cannot make costs only that sender or that device.
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ namespace {
 int gSeatsToFail = 0;
 int gDevicesToFail = 0;
 int gRegionsToFail = 0;
+// The seats the server made for its clients.
+int gSeatsMade = 0;
 
 template <typename Function>
 Function libeis(const char* name) {
@@ -45,7 +49,9 @@ bool takeFailure(int& count) {
 
 extern "C" eis_seat* eis_client_new_seat(eis_client* client, const char* name) {
     static const auto next = libeis<eis_seat* (*)(eis_client*, const char*)>("eis_client_new_seat");
-    return takeFailure(gSeatsToFail) ? nullptr : next(client, name);
+    if (takeFailure(gSeatsToFail)) return nullptr;
+    ++gSeatsMade;
+    return next(client, name);
 }
 
 extern "C" eis_device* eis_seat_new_device(eis_seat* seat) {
@@ -77,7 +83,7 @@ protected:
     }
 
     void TearDown() override {
-        gSeatsToFail = gDevicesToFail = gRegionsToFail = 0;
+        gSeatsToFail = gDevicesToFail = gRegionsToFail = gSeatsMade = 0;
         keyboard.reset();
         compositor.reset();
     }
@@ -109,6 +115,20 @@ protected:
 
     bool typedHello() const { return ("\n" + test::readFile(typed)).find("\nhello\n") != std::string::npos; }
 
+    // Pings the server from a connected sender and waits for the answer:
+    // the sender has then heard, and reported, all the server sent before.
+    bool pingedBack(pid_t sender, const std::string& report) {
+        const size_t before = lineCount(report, "pong");
+        return ::kill(sender, SIGUSR1) == 0 &&
+               compositor->dispatchUntil([&] { return lineCount(report, "pong") > before; });
+    }
+    static size_t lineCount(const std::string& path, const std::string& line) {
+        std::istringstream in(test::readFile(path));
+        size_t count = 0;
+        for (std::string read; std::getline(in, read);) count += read == line;
+        return count;
+    }
+
     std::unique_ptr<LiveCompositor> compositor;
     std::unique_ptr<test::TestKeyboard> keyboard;
     std::string typed;
@@ -123,8 +143,11 @@ TEST_F(EmulatedInput, TypesIntoTheTerminalOnlyAfterConsent) {
     EXPECT_NE(compositor->server().quitConfirm->markup().find("remote?helper"), std::string::npos);
     EXPECT_EQ(compositor->server().pendingEmulationApp, "remote\x01helper");
 
-    // While the question shows, the client has no seat and nothing is typed.
-    compositor->dispatch(1000);
+    // While the question shows, the server has made the client no seat (it
+    // makes one at the answer, at once) and nothing is typed. The client is
+    // not connected yet: there is no round trip with it to wait for.
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_EQ(gSeatsMade, 0);
     EXPECT_EQ(test::readFile(report), "");
     EXPECT_FALSE(typedHello());
 
@@ -212,8 +235,8 @@ TEST_F(EmulatedInput, ADeviceThatCannotBeMadeIsLeftOutUntilTheNextRebuild) {
     keyboard->tap(KEY_ENTER);
     // The sender binds its keyboard, which the server then fails to make.
     ASSERT_TRUE(compositor->dispatchUntil([&] { return gDevicesToFail == 0; })) << test::readFile(report);
-    compositor->dispatch(1000);
-    EXPECT_EQ(test::readFile(report), "seat\n");
+    ASSERT_TRUE(pingedBack(sender, report)) << test::readFile(report);
+    EXPECT_EQ(test::readFile(report), "seat\npong\n");
     EXPECT_FALSE(compositor->exitStatus(sender).has_value());
     EXPECT_FALSE(typedHello());
 
@@ -229,12 +252,12 @@ TEST_F(EmulatedInput, AnAbsolutePointerWithoutItsRegionsIsLeftOut) {
     openTerminal();
     gRegionsToFail = 1;
     const std::string report = compositor->dir().file("sender");
-    startSender("regionless", report, true);
+    const pid_t sender = startSender("regionless", report, true);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
     keyboard->tap(KEY_ENTER);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return typedHello(); })) << test::readFile(report);
     EXPECT_EQ(gRegionsToFail, 0);
-    compositor->dispatch(500);
+    ASSERT_TRUE(pingedBack(sender, report)) << test::readFile(report);
     EXPECT_EQ(test::readFile(report).find("absolute"), std::string::npos) << test::readFile(report);
 
     compositor->server().eisInput->updateOutputs();

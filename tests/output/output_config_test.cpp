@@ -387,9 +387,24 @@ TEST_F(OutputConfig, OneConfigurationIsOneOutputsEvent) {
     // that this brought.
     ASSERT_TRUE(compositor->dispatchUntil([&] { return lines().size() > before; }));
     ASSERT_TRUE(compositor->dispatchFrame() && outputsTold());
-    const std::vector<std::string> after = lines();
-    ASSERT_EQ(after.size(), before + 1);
-    nlohmann::json event = halvoren::test::parseJson(after.back());
+    // A later change of its own is the marker: once the subscriber wrote its
+    // event, it wrote every event sent before it.
+    test::ProcessResult marked = randr({"--output", "side", "--pos", "700,0"});
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    auto isMarker = [](const std::string& line) {
+        const nlohmann::json told = nlohmann::json::parse(line, nullptr, false);
+        return told.is_object() && told["data"].size() == 2 && told["data"][1]["position"]["x"] == 700;
+    };
+    std::vector<std::string> after;
+    size_t marker = 0;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        after = lines();
+        for (marker = before; marker < after.size(); ++marker)
+            if (isMarker(after[marker])) return true;
+        return false;
+    })) << test::readFile(events);
+    ASSERT_EQ(marker, before + 1) << test::readFile(events);
+    nlohmann::json event = halvoren::test::parseJson(after[before]);
     EXPECT_EQ(event["event"], "outputs");
     ASSERT_EQ(event["data"].size(), 2u);
     EXPECT_DOUBLE_EQ(event["data"][0]["scale"].get<double>(), 2.0);

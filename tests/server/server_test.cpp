@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "server/scene.hpp"
 
@@ -19,83 +15,33 @@ extern "C" {
 #include <wlr/types/wlr_output_layout.h>
 }
 
-#include "app/listener.hpp"
+#include "live_compositor.hpp"
 #include "output/output.hpp"
 #include "process.hpp"
 #include "server/server.hpp"
 
 using namespace halvoren;
 
-// Mesa keeps allocations until exit (see the compositor's own list).
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libpango\nleak:libEGL_mesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libGLESv2\n";
-}
-
 namespace {
 
 // One server for the whole suite: every test leaves the outputs as it found them.
 class HeadlessServer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        runtime_ = new test::TempDir("brivel-server");
-        setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
-        setenv("HOME", runtime_->path().c_str(), 1);
-        setenv("WLR_BACKENDS", "headless", 1);
-        setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-        setenv("WLR_RENDERER_FORCE_SOFTWARE", "1", 1);
-        for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "NOTIFY_SOCKET"}) unsetenv(name);
-        server_ = new Server();
-        ASSERT_TRUE(server_->start(nullptr));
-        ASSERT_TRUE(nextFrame());
-    }
+    static void SetUpTestSuite() { compositor_ = new test::LiveCompositor(); }
     static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete runtime_;
-        runtime_ = nullptr;
+        delete compositor_;
+        compositor_ = nullptr;
     }
-    void TearDown() override { ASSERT_EQ(server_->outputs.size(), 1u); }
-    // Runs the event loop for about `ms` milliseconds (frames of the headless backend are timed).
-    static void dispatch(int ms) {
-        wl_event_loop* loop = wl_display_get_event_loop(server_->display);
-        for (int waited = 0; waited < ms; waited += 5) {
-            wl_display_flush_clients(server_->display);
-            wl_event_loop_dispatch(loop, 5);
-        }
-    }
-    // Runs the event loop until the condition holds; false after the deadline.
-    static bool dispatchUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            dispatch(10);
-        }
-        return true;
-    }
-    // Runs the event loop until the first output has run its next frame,
-    // one the server scheduled itself; false after the deadline.
-    static bool nextFrame() {
-        struct Watch {
-            void handleFrame() {
-                done = true;
-                frame.disconnect();
-            }
-            Listener frame;
-            bool done = false;
-        } watch;
-        watch.frame.connect<&Watch::handleFrame>(&server_->outputs[0]->wlrOutput->events.frame, &watch);
-        return dispatchUntil([&] { return watch.done; });
-    }
-    static Server& server() { return *server_; }
-    static std::string firstOutputName() { return server_->outputs[0]->wlrOutput->name; }
+    void TearDown() override { ASSERT_EQ(server().outputs.size(), 1u); }
+    static test::LiveCompositor& compositor() { return *compositor_; }
+    static Server& server() { return compositor_->server(); }
+    static std::string firstOutputName() { return server().outputs[0]->wlrOutput->name; }
 
 private:
-    static test::TempDir* runtime_;
-    static Server* server_;
+    static test::LiveCompositor* compositor_;
 };
 
-test::TempDir* HeadlessServer::runtime_ = nullptr;
-Server* HeadlessServer::server_ = nullptr;
+test::LiveCompositor* HeadlessServer::compositor_ = nullptr;
 
 TEST_F(HeadlessServer, SceneStackIsBuiltBottomToTop) {
     Server& s = server();
@@ -256,7 +202,7 @@ TEST_F(HeadlessServer, DirtyWorkWaitsForTheNextFrame) {
     EXPECT_EQ(s.takeDirty(), UpdateBackdrop);
     EXPECT_EQ(s.takeDirty(), DirtyNone);
     s.markDirty(UpdateBackdrop);
-    ASSERT_TRUE(nextFrame());
+    ASSERT_TRUE(compositor().nextFrame());
     EXPECT_EQ(s.takeDirty(), DirtyNone);
     EXPECT_EQ(s.backdropRect->width, s.outputs[0]->wlrOutput->width);
     EXPECT_EQ(s.backdropRect->height, s.outputs[0]->wlrOutput->height);
@@ -272,11 +218,11 @@ protected:
         s.stopping = false;
         HeadlessServer::TearDown();
     }
-    // Runs the loop until the request's pipe is answered.
-    void settle() {
-        for (int i = 0; i < 400 && server().shutdownPipeSource; ++i) dispatch(5);
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+    // Runs the loop until the request's pipe is answered and the shell that
+    // answers it has ended.
+    bool answered() {
+        return compositor().dispatchUntil([] { return !server().shutdownPipeSource; }) &&
+               compositor().settlePrograms();
     }
     std::string fakeSystemctl(const std::string& dirName, const std::string& body) {
         dir_ = std::make_unique<test::TempDir>(dirName);
@@ -303,7 +249,7 @@ TEST_F(SessionExit, AnAcceptedRequestKeepsItRunningUntilTheServiceManagerStopsIt
     EXPECT_TRUE(s.sessionExitRequested);
     ASSERT_NE(s.shutdownPipeSource, nullptr);
     s.requestSessionExit(); // a second quit while the first is pending does nothing
-    settle();
+    ASSERT_TRUE(answered());
     EXPECT_FALSE(s.stopping);
     EXPECT_EQ(s.shutdownPipeFd, -1);
     EXPECT_EQ(test::readFile(dir_->file("args")),
@@ -315,7 +261,7 @@ TEST_F(SessionExit, ARefusedRequestStopsTheCompositorDirectly) {
     s.scopes.ownServiceUnit = true;
     s.scopes.systemctlPath = fakeSystemctl("brivel-refuse", "exit 1\n");
     s.requestSessionExit();
-    settle();
+    ASSERT_TRUE(answered());
     EXPECT_TRUE(s.stopping);
     EXPECT_EQ(s.shutdownPipeSource, nullptr);
     EXPECT_EQ(s.shutdownPipeFd, -1);

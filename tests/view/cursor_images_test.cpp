@@ -70,7 +70,8 @@ TEST_F(CursorImages, TheHideTimeoutWaitsForAHeldButton) {
     EXPECT_FALSE(cursor().cursorHidden);
 
     mouse->button(BTN_LEFT, true);
-    compositor->dispatch(700);
+    // Past the timeout the press armed again.
+    ASSERT_TRUE(compositor->dispatchPast(300 + 1));
     EXPECT_FALSE(cursor().cursorHidden);
     mouse->button(BTN_LEFT, false);
     EXPECT_FALSE(cursor().cursorHidden); // not at the release, only at the next timeout

@@ -127,7 +127,7 @@ TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
 
     // A dialog of the same client that is not modal stays a window of its own.
     ASSERT_TRUE(open("other", "plain"));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*dialogOf("other")));
     EXPECT_EQ(dialogOf("other")->attachParent, nullptr);
     EXPECT_NE(dialogOf("other")->workspace, nullptr);
 
@@ -202,16 +202,18 @@ TEST_F(Dialogs, ClicksOnAShadedParentReachNeitherItNorItsFocus) {
     ASSERT_EQ(compositor->focusedView(), dialog);
     Server& server = compositor->server();
     test::TestPointer mouse(server, "test mouse");
+    // The pointer's events are handled as they come; what they queued has
+    // run before the checks.
     auto moveTo = [&](double x, double y) {
         wlr_cursor* cursor = server.cursor->wlrCursor;
         mouse.move(x - cursor->x, y - cursor->y);
-        compositor->dispatch(50);
+        ASSERT_TRUE(compositor->dispatchQueued());
     };
     auto click = [&] {
         mouse.button(BTN_LEFT, true);
-        compositor->dispatch(50);
+        ASSERT_TRUE(compositor->dispatchQueued());
         mouse.button(BTN_LEFT, false);
-        compositor->dispatch(50);
+        ASSERT_TRUE(compositor->dispatchQueued());
     };
     const wlr_box p = parent->presentedBox;
     const wlr_box d = dialog->presentedBox;
@@ -581,7 +583,7 @@ TEST_F(Dialogs, AWindowThatAttachesWhileItMovesStopsAndIsCentredOverItsParent) {
     ASSERT_EQ(dialog->attachParent, nullptr);
     ASSERT_FALSE(dialog->tiled);
     ASSERT_TRUE(dialog->moveFloatingBy(300, 150));
-    compositor->dispatch(100);
+    ASSERT_TRUE(compositor->dispatchFrame());
     ASSERT_TRUE(dialog->positionAnimating());
     signal("editor", SIGUSR1);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
@@ -601,7 +603,7 @@ TEST_F(Dialogs, ADialogGivenItsParentAfterMappingAttachesThen) {
     ASSERT_TRUE(open("editor", "orphan"));
     View* parent = compositor->mappedView("editor");
     View* dialog = dialogOf("editor");
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*dialog));
     EXPECT_EQ(dialog->attachParent, nullptr);
     EXPECT_NE(dialog->workspace, nullptr);
     signal("editor", SIGUSR1);
@@ -698,7 +700,7 @@ TEST_F(Dialogs, RulesAndTheSettingCanKeepADialogApart) {
         start(c.config);
         ASSERT_TRUE(open("editor")) << c.name;
         View* dialog = dialogOf("editor");
-        compositor->dispatch(200);
+        ASSERT_TRUE(compositor->caughtUp(*dialog)) << c.name;
         EXPECT_EQ(dialog->attachParent, nullptr) << c.name;
         EXPECT_NE(dialog->workspace, nullptr) << c.name;
         EXPECT_EQ(compositor->mappedView("editor")->modalShadeAlpha(), 0.0) << c.name;
@@ -708,7 +710,7 @@ TEST_F(Dialogs, RulesAndTheSettingCanKeepADialogApart) {
     // A rule that allows it forces nothing: a plain dialog of the same client stays apart.
     start("[[window_rule]]\nmatch.app_id = \"^editor-dialog$\"\nattach_to_parent = true\n");
     ASSERT_TRUE(open("editor", "plain"));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*dialogOf("editor")));
     EXPECT_EQ(dialogOf("editor")->attachParent, nullptr);
 }
 

@@ -64,6 +64,7 @@ TEST_F(DragEdgeScroll, ADataDragAtTheStartEdgeScrollsTheStripBack) {
     mouse->move(area.x + 5 - cursor.wlrCursor->x, 0);
     EXPECT_NE(cursor.edgeScrollCurrent.workspace, nullptr);
     EXPECT_LT(cursor.edgeScrollCurrent.workspaceSpeed, 0);
+    // A moment inside the delay, which only the clock marks.
     compositor->dispatch(50);
     EXPECT_EQ(layout->scroll(), before);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return layout->scroll() < before; }, 5000));

@@ -103,7 +103,9 @@ TEST_F(ClientSizes, AFloatingClientKeepsTheSizeItPicked) {
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         return test::readFile(out).rfind("configure 520 360") != std::string::npos;
     })) << test::readFile(out);
-    compositor->dispatch(300);
+    // A configure of another size sent after it would have reached the
+    // client before the one of a round trip.
+    ASSERT_TRUE(compositor->caughtUp(*view));
     EXPECT_EQ(view->geometryBox().width, 520);
     EXPECT_EQ(view->geometryBox().height, 360);
     EXPECT_EQ(test::readFile(out).find("configure 400 300", test::readFile(out).find("size 520 360")),

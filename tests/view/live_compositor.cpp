@@ -319,6 +319,31 @@ bool LiveCompositor::dispatchFrame(int timeoutMs) {
     return dispatchUntil([&] { return std::ranges::all_of(watches, &FrameWatch::done); }, timeoutMs);
 }
 
+bool LiveCompositor::nextFrame(int timeoutMs) {
+    std::vector<std::unique_ptr<FrameWatch>> watches;
+    for (const auto& output : server_->outputs)
+        if (output->wlrOutput && output->wlrOutput->enabled)
+            watches.push_back(std::make_unique<FrameWatch>(output->wlrOutput));
+    return dispatchUntil([&] { return std::ranges::all_of(watches, &FrameWatch::done); }, timeoutMs);
+}
+
+bool LiveCompositor::dispatchPast(int ms, int timeoutMs) {
+    wl_event_loop* loop = wl_display_get_event_loop(server_->display);
+    bool fired = false;
+    wl_event_source* timer = wl_event_loop_add_timer(
+        loop,
+        [](void* data) {
+            *static_cast<bool*>(data) = true;
+            return 0;
+        },
+        &fired);
+    if (!timer) return false;
+    wl_event_source_timer_update(timer, ms);
+    const bool passed = dispatchUntil([&] { return fired; }, ms + timeoutMs);
+    wl_event_source_remove(timer);
+    return passed;
+}
+
 bool LiveCompositor::settle(const Workspace& workspace, int timeoutMs) {
     return dispatchQueued(timeoutMs) && dispatchUntil([&] { return arrangedAndStill(workspace); }, timeoutMs);
 }
@@ -342,6 +367,21 @@ bool LiveCompositor::roundTrip(const View& view, int timeoutMs) {
                [&] { return watch.gone() || static_cast<int32_t>(surface->current.configure_serial - serial) >= 0; },
                timeoutMs) &&
            !watch.gone();
+}
+
+bool LiveCompositor::drawn(const View& view, int timeoutMs) {
+    return settle(view, timeoutMs) && dispatchUntil([&] { return drawnAsAsked(view); }, timeoutMs);
+}
+
+bool LiveCompositor::caughtUp(const View& view, int timeoutMs) {
+    return roundTrip(view, timeoutMs) && settle(view, timeoutMs) && dispatchFrame(timeoutMs);
+}
+
+bool drawnAsAsked(const View& view) {
+    if (!view.toplevel || view.configureOutstanding()) return false;
+    const auto [width, height] = view.scheduledSize();
+    const wlr_box geometry = view.geometryBox();
+    return (width == 0 || geometry.width == width) && (height == 0 || geometry.height == height);
 }
 
 bool arrangedAndStill(const Workspace& workspace) {

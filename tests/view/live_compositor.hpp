@@ -62,6 +62,15 @@ public:
     // the arrangements marked so far are made and the animations ticked.
     // False after the deadline.
     bool dispatchFrame(int timeoutMs = 30000);
+    // Runs the event loop until every enabled output has run its next frame
+    // without asking for one: a frame the server scheduled itself. False
+    // when none came by the deadline.
+    bool nextFrame(int timeoutMs = 30000);
+    // Runs the event loop until a timer armed now for `ms` milliseconds has
+    // fired. The loop runs the timers that fall due in the order they do, so
+    // a timer of the compositor's armed before this for less has run by
+    // then: for a timeout nothing else marks. False after the deadline.
+    bool dispatchPast(int ms, int timeoutMs = 30000);
     // Runs the event loop until the work queued so far has run and the
     // workspace is arranged and still (arrangedAndStill); false after the
     // deadline.
@@ -79,6 +88,16 @@ public:
     // client before has reached it and been handled. False after the
     // deadline, and for a window that is no xdg toplevel.
     bool roundTrip(const View& view, int timeoutMs = 30000);
+    // Settles the window and runs the event loop until it is drawnAsAsked;
+    // false after the deadline (and for a client that keeps a size of its
+    // own).
+    bool drawn(const View& view, int timeoutMs = 30000);
+    // A round trip with the window's client, then the window settled and one
+    // more frame of every output: what the client asked before is handled,
+    // what it was sent has reached it, and the work both queued has run, so
+    // that a check can tell what did not happen. False after the deadline,
+    // and for a window that is no xdg toplevel.
+    bool caughtUp(const View& view, int timeoutMs = 30000);
 
     // Starts a client program (found on PATH) that keeps running; with an
     // output path its standard output goes to that file.
@@ -133,6 +152,11 @@ private:
 // arrangement pending, the shown workspace arranged in the area it has now,
 // no switch sliding it, no layout motion and no window of it animating.
 bool arrangedAndStill(const Workspace& workspace);
+
+// Whether the client of an xdg toplevel has committed the last configure it
+// was sent and draws at the size that configure asked (a side it left to the
+// client, 0, at any).
+bool drawnAsAsked(const View& view);
 
 // Whether a program is on PATH.
 bool haveProgram(const std::string& name);

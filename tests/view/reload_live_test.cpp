@@ -18,6 +18,7 @@ extern "C" {
 
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
+#include "config/config_watcher.hpp"
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
 #include "server/server.hpp"
@@ -128,9 +129,23 @@ TEST_F(ReloadLive, ConfigReplaceSwapsAndWatchesTheFile) {
     // Later reloads read the new file.
     dir.write("other.toml", "[input.cursor]\nsize = 64\n");
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->server().cursor->cursorSize == 64u; }, 10000));
+    // The file left is no longer looked at, and a change of it is none of
+    // the configuration: the file in use, changed after it, is the marker
+    // that its change was seen, and a reload reads only the file in use.
+    const ConfigWatcher& watcher = *compositor->server().configWatcher;
+    EXPECT_TRUE(watcher.watchedFiles().contains(dir.file("other.toml")));
+    EXPECT_FALSE(watcher.watchedFiles().contains(dir.file("start.toml")));
     dir.write("start.toml", "[input.cursor]\nsize = 16\n");
-    compositor->dispatch(600);
-    EXPECT_EQ(compositor->server().cursor->cursorSize, 64u);
+    dir.write("other.toml", "[input.cursor]\nsize = 80\n");
+    bool readTheFileLeft = false;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            const uint32_t size = compositor->server().cursor->cursorSize;
+            readTheFileLeft = readTheFileLeft || size == 16u;
+            return size == 80u;
+        },
+        10000));
+    EXPECT_FALSE(readTheFileLeft);
 }
 
 TEST_F(ReloadLive, SizeLimitsReachTheLayout) {

@@ -104,12 +104,10 @@ TEST_F(SecurityContextListeners, AllClientsTogetherAreBounded) {
     // The holders go, and with their pipes their listeners.
     for (pid_t pid : pids) compositor.kill(pid);
     FillResult after;
-    for (int attempt = 0; attempt < 100 && after.accepted != static_cast<int>(kMaxSecurityContextListenersPerClient);
-         ++attempt) {
-        compositor.dispatch(100);
+    EXPECT_TRUE(compositor.dispatchUntil([&] {
         after = fill();
-    }
-    EXPECT_EQ(after.accepted, static_cast<int>(kMaxSecurityContextListenersPerClient)) << after.refusal;
+        return after.accepted == static_cast<int>(kMaxSecurityContextListenersPerClient);
+    })) << after.refusal;
 }
 
 } // namespace

@@ -111,9 +111,12 @@ TEST_F(SessionLockTest, SwaylockCoversTheOutputAndAKilledLockerLeavesTheBlank) {
     EXPECT_EQ(image.at(1200, 700), 0xff0000u);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return lockSurfaceHasKeyboard(); }));
 
-    // Typed keys go to the locker, not to the terminal behind it.
+    // Typed keys go to the locker, not to the terminal behind it: keys sent
+    // to the terminal would have reached it before the configure of a round
+    // trip. What its shell read is looked at again at the end.
     EXPECT_EQ(compositor->run({"wtype", "-s", "1500", "x", "-k", "Return"}).status, 0);
-    compositor->dispatch(500);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(compositor->roundTrip(*foot));
     EXPECT_EQ(test::readFile(typed), "");
 
     // Killed, the locker leaves the blank and the session locked.
@@ -122,7 +125,8 @@ TEST_F(SessionLockTest, SwaylockCoversTheOutputAndAKilledLockerLeavesTheBlank) {
     EXPECT_TRUE(server().locked);
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return uniform(shot, kBlank); }, image));
     EXPECT_EQ(compositor->run({"wtype", "-s", "1000", "y", "-k", "Return"}).status, 0);
-    compositor->dispatch(500);
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(compositor->roundTrip(*foot));
     EXPECT_EQ(test::readFile(typed), "");
     EXPECT_EQ(compositor->focusedView(), nullptr);
 
@@ -130,6 +134,7 @@ TEST_F(SessionLockTest, SwaylockCoversTheOutputAndAKilledLockerLeavesTheBlank) {
     compositor->spawn({"swaylock", "-c", "ff0000"});
     ASSERT_TRUE(waitLocked());
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return shot.at(100, 100) == 0xff0000; }, image));
+    EXPECT_EQ(test::readFile(typed), "");
 }
 
 TEST_F(SessionLockTest, AnInTreeLockerGetsTheKeysAndItsUnlockShowsTheWindowsAgain) {

@@ -76,14 +76,6 @@ protected:
         return waitFor(appId);
     }
     std::string report(const std::string& appId) { return dir.file(appId + ".out"); }
-    // Until the client has drawn the size it was last asked for.
-    bool waitSettled(const View* view) {
-        return compositor->dispatchUntil([view] {
-            const wlr_box g = view->geometryBox();
-            return !view->configureOutstanding() && g.width == view->scheduledSize().first &&
-                   g.height == view->scheduledSize().second;
-        });
-    }
     std::vector<std::string> reportLines(const std::string& appId) {
         std::istringstream in(test::readFile(report(appId)));
         std::vector<std::string> lines;
@@ -251,7 +243,7 @@ default_maximize = true
         View* view = openRemap(c.appId);
         ASSERT_NE(view, nullptr) << c.appId;
         // Settled: the client has drawn the size it was last asked for.
-        ASSERT_TRUE(waitSettled(view)) << c.appId;
+        ASSERT_TRUE(compositor->drawn(*view)) << c.appId;
         std::string first;
         for (const std::string& line : reportLines(c.appId))
             if (first.empty() && line.starts_with("configure")) first = line;
@@ -304,7 +296,7 @@ default_maximize = true
         for (const char* appId : {"left", "right"}) {
             beside = openRemap(appId);
             ASSERT_NE(beside, nullptr);
-            ASSERT_TRUE(waitSettled(beside));
+            ASSERT_TRUE(compositor->drawn(*beside));
             ASSERT_TRUE(compositor->dispatchUntil([&] { return !beside->workspace->arrangePending; }));
         }
         const nlohmann::json focused = compositor->windowEntry(beside);
@@ -313,7 +305,7 @@ default_maximize = true
         const std::string appId = std::string("wide-") + c.mode;
         View* view = openRemap(appId);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitSettled(view));
+        ASSERT_TRUE(compositor->drawn(*view));
         ASSERT_TRUE(view->tiled);
         ASSERT_TRUE(view->scheduledMaximized());
         std::string first;
@@ -347,7 +339,7 @@ TEST_F(WindowLife, AMaximizeAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
         pids[c.appId] = compositor->spawn({REMAP_CLIENT, c.appId, "maximize-late"}, report(c.appId));
         View* view = waitFor(c.appId);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitSettled(view));
+        ASSERT_TRUE(compositor->drawn(*view));
         // The last configure before the first buffer, which the client drew.
         std::string answer;
         bool asked = false;
@@ -421,7 +413,7 @@ default_scratchpad = "term"
         pids[c.appId] = compositor->spawn({REMAP_CLIENT, c.appId, "maximize-late"}, report(c.appId));
         View* view = waitFor(c.appId);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitSettled(view));
+        ASSERT_TRUE(compositor->drawn(*view));
         ASSERT_EQ(server().scratchpads->contains(view), c.scratchpad);
         EXPECT_EQ(view->maximizedToEdges, c.toEdges);
         EXPECT_FALSE(view->floatingMaximized());
@@ -449,7 +441,8 @@ TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {
     start("[layout]\nmode = \"scrolling\"\n\n[[window_rule]]\nmatch.app_id = \"^floaty$\"\ndefault_floating = true\n",
           {});
     ASSERT_NE(openRemap("floaty"), nullptr);
-    ASSERT_NE(openRemap("tiles"), nullptr);
+    View* tiles = openRemap("tiles");
+    ASSERT_NE(tiles, nullptr);
     constexpr const char* kMinimize = " 4";
     auto offers = [](const std::string& line) {
         return line.starts_with("capabilities") && (line + " ").find(std::string(kMinimize) + " ") != std::string::npos;
@@ -461,12 +454,12 @@ TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {
     const std::vector<std::string> lines = reportLines("floaty");
     ASSERT_TRUE(lines.front().starts_with("capabilities")) << lines.front();
     EXPECT_FALSE(offers(lines.front())) << lines.front();
-    compositor->dispatch(200);
-    for (const std::string& line : reportLines("tiles")) {
-        if (line.starts_with("capabilities")) {
-            EXPECT_FALSE(offers(line)) << line;
-        }
-    }
+    // Whatever the tile was told before a configure reaches it first.
+    ASSERT_TRUE(compositor->caughtUp(*tiles));
+    const std::vector<std::string> told = reportLines("tiles");
+    ASSERT_TRUE(std::ranges::any_of(told, [](const std::string& line) { return line.starts_with("capabilities"); }))
+        << test::readFile(report("tiles"));
+    for (const std::string& line : told) EXPECT_FALSE(offers(line)) << line;
 }
 
 // Taskbars see a minimized window as minimized and restored again, and can
@@ -600,7 +593,7 @@ TEST_F(WindowLife, ARuleThatFocusesAScratchpadWindowSummonsItsScratchpad) {
     View* quiet = open(foot("sp-quiet"), "sp-quiet");
     ASSERT_NE(quiet, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return scratchpads.contains(quiet); }));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*quiet));
     EXPECT_EQ(scratchpads.activeOn(output), "");
     EXPECT_NE(compositor->focusedView(), quiet);
 

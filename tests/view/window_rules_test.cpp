@@ -263,7 +263,7 @@ TEST_F(FixedWorkspaceRules, AWindowARuleSendsToABackgroundWorkspaceTakesFocusThe
             EXPECT_TRUE(third->active);
             EXPECT_FALSE(first->active);
         } else {
-            compositor->dispatch(300);
+            ASSERT_TRUE(compositor->caughtUp(*view));
             EXPECT_EQ(compositor->focusedView(), home);
             EXPECT_TRUE(first->active);
             EXPECT_FALSE(third->active);
@@ -344,7 +344,7 @@ TEST_F(WindowRulesLive, AWindowJoiningANamedColumnIsFirstConfiguredToItsPlaceThe
         [&] { return (joiner = viewOf("mail-joiner")) && founder->workspace->holds(joiner); }));
     ASSERT_EQ(founder->workspace->layout->columnOf(joiner), founder->workspace->layout->columnOf(founder));
     // The layout settles on the size it asked for at once: half the column.
-    compositor->dispatch(500);
+    ASSERT_TRUE(compositor->settle(*joiner));
     const auto sizes = configuredSizes(log);
     ASSERT_FALSE(sizes.empty());
     EXPECT_GT(sizes.front().second, 0);
@@ -542,7 +542,7 @@ TEST_F(WindowRulesLive, AMaximizedTileMovedByALateTitleStaysMaximizedThere) {
         [&] { return view->workspace && view->workspace != anchor->workspace && view->workspace->holds(view); },
         10000));
     Workspace* third = view->workspace;
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*view));
     EXPECT_TRUE(view->tiled);
     EXPECT_TRUE(view->scheduledMaximized());
     const int column = third->layout->columnOf(view);
@@ -591,7 +591,7 @@ TEST_F(WindowRulesLive, ALateFloatingRuleKeepsAWindowFloatingWhenItsWorkspaceLea
     EXPECT_FALSE(plain->tiled);
     reload(kRules);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return plain->tiled; }, 10000));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*view));
     EXPECT_FALSE(view->tiled);
 }
 
@@ -610,7 +610,7 @@ TEST_F(WindowRulesLive, ALateTitleOnlyRecordsTheRulesOfAnAttachedDialog) {
         10000));
     ASSERT_TRUE(
         compositor->dispatchUntil([&] { return dialog->rules->openingRules.defaultFullscreen == true; }, 10000));
-    compositor->dispatch(200);
+    ASSERT_TRUE(compositor->caughtUp(*dialog));
     EXPECT_EQ(dialog->attachParent, parent);
     EXPECT_FALSE(dialog->scheduledFullscreen());
     EXPECT_FALSE(dialog->pinned());

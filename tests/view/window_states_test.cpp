@@ -51,12 +51,28 @@ std::vector<std::string> foot(std::vector<std::string> extra = {}) {
     return argv;
 }
 
-// A state a floating window is put into before it is tiled.
+// The width foot opens at, and a half of the output's tiled width.
+constexpr int kOpeningWidth = 700;
+constexpr int kHalfWidth = (kOutputWidth - 20 - 12) / 2;
+
+// Where a window ends, in its output: its maximize flags and its box but
+// the x, which the strip's centring decides.
+struct StateEnd {
+    bool maximized;
+    bool toEdges;
+    int y, w, h;
+};
+
+// A state a floating window is put into before it is tiled, and what the
+// window must end as.
 struct FloatingStateCase {
     const char* what;
     std::vector<std::string> state;  // puts the floating window into it
     std::vector<std::string> toggle; // the one more toggle on the tile
     bool byHandToo;                  // a scrolling workspace has the state
+    StateEnd tiled;                  // tiled with the state (without it by hand: at the width it floated at)
+    StateEnd toggled;                // after the one more toggle
+    bool floatsMaximized;            // floated again: maximized, else in the box it had before the state
 };
 
 // A way into the strip and out of it again.
@@ -92,29 +108,22 @@ protected:
         return compositor->dispatchUntil([&] { return compositor->mappedViews().size() == count; });
     }
 
-    // Opens a terminal and waits until it is mapped, focused and has taken
-    // the size it was given.
-    View* open(std::vector<std::string> extra = {}) {
+    // Opens a terminal and waits until it is mapped; null after the
+    // deadline.
+    View* launch(std::vector<std::string> extra = {}) {
         const std::vector<View*> before = compositor->mappedViews();
         pids.push_back(compositor->spawn(foot(std::move(extra))));
         if (!waitForMapped(before.size() + 1)) return nullptr;
-        for (View* view : compositor->mappedViews()) {
-            if (std::find(before.begin(), before.end(), view) != before.end()) continue;
-            settle(view);
-            return view;
-        }
+        for (View* view : compositor->mappedViews())
+            if (std::find(before.begin(), before.end(), view) == before.end()) return view;
         return nullptr;
     }
 
-    // Waits until the client has acknowledged and drawn the size asked of it.
-    void settle(View* view) {
-        compositor->dispatchUntil([&] {
-            const auto [w, h] = view->scheduledSize();
-            const wlr_box geometry = view->geometryBox();
-            return view->toplevel && view->toplevel->current.width == w && view->toplevel->current.height == h &&
-                   (w == 0 || geometry.width == w) && (h == 0 || geometry.height == h);
-        });
-        compositor->dispatch(100);
+    // Opens a terminal and waits until it is mapped and drawn at the size
+    // it was given.
+    View* open(std::vector<std::string> extra = {}) {
+        View* view = launch(std::move(extra));
+        return view && compositor->drawn(*view) ? view : nullptr;
     }
 
     // `brivelwc msg` with its error output folded into the answer.
@@ -191,12 +200,12 @@ protected:
         if (!view) return end;
         if (byHand) {
             action({"window-toggle-floating"});
-            settle(view);
+            EXPECT_TRUE(compositor->drawn(*view));
         }
         end.before = windowOf(view);
         if (!byHand || c.byHandToo) {
             action(c.state);
-            settle(view);
+            EXPECT_TRUE(compositor->drawn(*view));
         }
         end.floating = windowOf(view)["w"];
         action(way.tile);
@@ -204,14 +213,14 @@ protected:
         // A swap leaves the window on the other output: the pointer goes
         // on with it there.
         if (way.beside) pointAt(view->currentOutput());
-        settle(view);
+        EXPECT_TRUE(compositor->drawn(*view));
         end.tiled = windowOf(view);
         action(c.toggle);
-        settle(view);
+        EXPECT_TRUE(compositor->drawn(*view));
         end.toggled = windowOf(view);
         action(way.floatAgain);
         EXPECT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
-        settle(view);
+        EXPECT_TRUE(compositor->drawn(*view));
         end.floatedAgain = windowOf(view);
         return end;
     }
@@ -238,7 +247,7 @@ TEST_F(WindowStates, FullscreenCoversTheOutputAboveTheStripAndLeavingRestoresThe
 
     action({"window-toggle-fullscreen"});
     ASSERT_TRUE(b->scheduledFullscreen());
-    settle(b);
+    ASSERT_TRUE(compositor->drawn(*b));
     nlohmann::json entry = windowOf(b);
     EXPECT_EQ(entry["fullscreen"], true);
     EXPECT_EQ(entry["floating"], false);
@@ -256,7 +265,7 @@ TEST_F(WindowStates, FullscreenCoversTheOutputAboveTheStripAndLeavingRestoresThe
     // The chord (Mod+f) leaves fullscreen: the window is back in its tile.
     ASSERT_EQ(chord("f"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !b->scheduledFullscreen(); }));
-    settle(b);
+    ASSERT_TRUE(compositor->drawn(*b));
     entry = windowOf(b);
     EXPECT_EQ(entry["fullscreen"], false);
     expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
@@ -271,19 +280,19 @@ TEST_F(WindowStates, MaximizeFillsTheColumnAndMaximizeToEdgesTheOutput) {
     const nlohmann::json tile = windowOf(view);
 
     action({"window-toggle-maximize"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["maximized"], true);
     // The full width of the viewport, inside the outer inset.
     expectBox(entry, 10, 10, kOutputWidth - 20, kOutputHeight - 20);
     action({"window-toggle-maximize"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["maximized"], false);
     expectBox(entry, tile["x"], tile["y"], tile["w"], tile["h"]);
 
     action({"window-toggle-maximize-to-edges"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["maximized_to_edges"], true);
     EXPECT_EQ(entry["maximized"], true);
@@ -291,7 +300,7 @@ TEST_F(WindowStates, MaximizeFillsTheColumnAndMaximizeToEdgesTheOutput) {
     EXPECT_EQ(entry["w"], kOutputWidth);
     EXPECT_EQ(entry["h"], kOutputHeight);
     action({"window-toggle-maximize-to-edges"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["maximized_to_edges"], false);
     EXPECT_EQ(entry["maximized"], false);
@@ -315,7 +324,7 @@ TEST_F(WindowStates, MaximizeTogglesTheColumnsFullWidthAndSparesAFullscreenFloat
     ASSERT_EQ(compositor->focusedView(), second);
 
     action({"window-toggle-maximize"});
-    settle(second);
+    ASSERT_TRUE(compositor->drawn(*second));
     ASSERT_TRUE(workspace->layout->isFullWidth(0));
     EXPECT_EQ(windowOf(second)["maximized"], true);
 
@@ -323,24 +332,24 @@ TEST_F(WindowStates, MaximizeTogglesTheColumnsFullWidthAndSparesAFullscreenFloat
     ASSERT_EQ(compositor->focusedView(), first);
     ASSERT_EQ(windowOf(first)["maximized"], false);
     action({"window-toggle-maximize"});
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     EXPECT_FALSE(workspace->layout->isFullWidth(0)) << "the column stays at full width";
     EXPECT_EQ(windowOf(first)["maximized"], false);
     EXPECT_LT(windowOf(first)["w"], kOutputWidth - 20);
 
     action({"window-toggle-floating"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !first->tiled; }));
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     action({"window-toggle-fullscreen"});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return first->scheduledFullscreen(); }));
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     action({"window-toggle-maximize"});
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     EXPECT_TRUE(first->scheduledFullscreen());
     EXPECT_EQ(first->scheduledSize(), (std::pair<int32_t, int32_t>{kOutputWidth, kOutputHeight}));
     EXPECT_EQ(windowOf(first)["maximized"], false);
     action({"window-toggle-fullscreen"});
-    settle(first);
+    ASSERT_TRUE(compositor->drawn(*first));
     const nlohmann::json entry = windowOf(first);
     EXPECT_EQ(entry["fullscreen"], false);
     EXPECT_EQ(entry["maximized"], false) << "maximized while it was fullscreen";
@@ -372,11 +381,11 @@ TEST_F(WindowStates, SizeActionsOnATileMaximizedToTheEdgesGiveItItsPlaceBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front());
         action({"window-toggle-maximize-to-edges"});
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         ASSERT_EQ(windowOf(view)["maximized_to_edges"], true);
         ASSERT_EQ(windowOf(view)["w"], kOutputWidth);
         action(c.words);
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         const nlohmann::json entry = windowOf(view);
         EXPECT_EQ(entry["maximized_to_edges"], false);
         EXPECT_EQ(entry["y"], 10);
@@ -425,6 +434,35 @@ TEST_F(WindowStates, EnteringStackingFloatsEachTileAtItsFloatingSizeBesideItsTil
 }
 
 // One way's ends against those by hand, as the test below says.
+void expectEnd(const nlohmann::json& entry, bool floating, const StateEnd& expected, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(entry["floating"], floating) << entry.dump();
+    EXPECT_EQ(entry["region"], nullptr) << entry.dump();
+    EXPECT_EQ(entry["maximized"], expected.maximized) << entry.dump();
+    EXPECT_EQ(entry["maximized_to_edges"], expected.toEdges) << entry.dump();
+    EXPECT_EQ(entry["y"], expected.y) << entry.dump();
+    EXPECT_EQ(entry["w"], expected.w) << entry.dump();
+    EXPECT_EQ(entry["h"], expected.h) << entry.dump();
+}
+
+// What every way must end as, each for itself.
+void expectEnds(const FloatingStateCase& c, const TilingEnds& end, bool byHand) {
+    EXPECT_EQ(end.before["floating"], true) << end.before.dump();
+    EXPECT_EQ(end.before["w"], kOpeningWidth) << end.before.dump();
+    StateEnd tiled = c.tiled;
+    if (byHand && !c.byHandToo) tiled = {false, false, 10, kOpeningWidth, kOutputHeight - 20};
+    expectEnd(end.tiled, false, tiled, "tiled");
+    expectEnd(end.toggled, false, c.toggled, "toggled");
+    if (c.floatsMaximized) {
+        expectEnd(end.floatedAgain, true, {true, false, 10, kOutputWidth - 20, kOutputHeight - 20}, "floated again");
+        EXPECT_EQ(end.floatedAgain["x"], 10) << end.floatedAgain.dump();
+    } else {
+        for (const char* key : {"floating", "maximized", "maximized_to_edges", "region", "x", "y", "w", "h"})
+            EXPECT_EQ(end.floatedAgain[key], end.before[key])
+                << key << " floated again: " << end.floatedAgain.dump() << "\nbefore: " << end.before.dump();
+    }
+}
+
 void expectTiledAsByHand(const TilingEnds& end, const TilingEnds& hand) {
     const int full = kOutputWidth - 20;
     EXPECT_EQ(end.tiled["floating"], false);
@@ -459,13 +497,34 @@ void expectTiledAsByHand(const TilingEnds& end, const TilingEnds& hand) {
 // workspace back to stacking, moved on to a stacking workspace, swapped
 // back, or by hand), a window the toggle left unmaximized takes back the
 // floating box it had before the state: a swap carries the box it goes
-// back to to the other output and home again. By hand the window of the last row
-// floats plainly: a half of the output is a stacking workspace's.
+// back to to the other output and home again; one the toggle maximized
+// floats maximized. By hand the window of the last row floats plainly: a
+// half of the output is a stacking workspace's. Each row says where every
+// way must end, and each way is compared with the hand's besides.
 TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
+    constexpr int kFull = kOutputWidth - 20, kTall = kOutputHeight - 20;
     const FloatingStateCase cases[] = {
-        {"maximized", {"window-toggle-maximize"}, {"window-toggle-maximize"}, true},
-        {"maximized to the edges", {"window-toggle-maximize-to-edges"}, {"window-toggle-maximize-to-edges"}, true},
-        {"in a region", {"window-set-region", "left"}, {"window-toggle-maximize"}, false},
+        {"maximized",
+         {"window-toggle-maximize"},
+         {"window-toggle-maximize"},
+         true,
+         {true, false, 10, kFull, kTall},
+         {false, false, 10, kOpeningWidth, kTall},
+         false},
+        {"maximized to the edges",
+         {"window-toggle-maximize-to-edges"},
+         {"window-toggle-maximize-to-edges"},
+         true,
+         {true, true, 0, kOutputWidth, kOutputHeight},
+         {false, false, 10, kOpeningWidth, kTall},
+         false},
+        {"in a region",
+         {"window-set-region", "left"},
+         {"window-toggle-maximize"},
+         false,
+         {false, false, 10, kHalfWidth, kTall},
+         {true, false, 10, kFull, kTall},
+         true},
     };
     // Moving goes from the first workspace (stacking) to the second
     // (scrolling), then on to the third (stacking); swapping trades the
@@ -493,6 +552,7 @@ TEST_F(WindowStates, LeavingStackingTilesAWindowAsAHandTilesIt) {
         for (const auto& [way, end] : ends) {
             SCOPED_TRACE(way->what);
             ASSERT_FALSE(end.tiled.is_null());
+            expectEnds(c, end, way == &byHand);
             expectTiledAsByHand(end, hand);
         }
     }
@@ -522,7 +582,7 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
     ASSERT_EQ(chord("t"), 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->tiled; }));
     EXPECT_TRUE(offersMinimize());
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     nlohmann::json entry = windowOf(view);
     EXPECT_EQ(entry["floating"], true);
     EXPECT_EQ(entry["minimizable"], true);
@@ -575,7 +635,7 @@ TEST_F(WindowStates, AFloatedWindowIsPlacedBesideItsTileMovesAndTilesBackAtItsWi
 
     // Tiling it again gives the column its former width.
     action({"window-toggle-floating"});
-    settle(view);
+    ASSERT_TRUE(compositor->drawn(*view));
     entry = windowOf(view);
     EXPECT_EQ(entry["floating"], false);
     expectBox(entry, tileX, tileY, tileW, tile["h"]);
@@ -652,12 +712,12 @@ TEST_F(WindowStates, StackingWindowsSnapIntoRegionsAndComeBack) {
 
     // The left half of the margin area (inset 10), split with the spacing 12.
     action({"window-set-region", "left"});
-    settle(a);
+    ASSERT_TRUE(compositor->drawn(*a));
     nlohmann::json entry = windowOf(a);
     expectBox(entry, 10, 10, (kOutputWidth - 20 - 12) / 2, kOutputHeight - 20);
     EXPECT_EQ(entry["region"], "left");
     action({"window-set-region", "bottom_right"});
-    settle(a);
+    ASSERT_TRUE(compositor->drawn(*a));
     entry = windowOf(a);
     const int rightX = 10 + 12 + (kOutputWidth - 20 - 12) / 2;
     const int bottomY = 10 + 12 + (kOutputHeight - 20 - 12) / 2;
@@ -665,7 +725,7 @@ TEST_F(WindowStates, StackingWindowsSnapIntoRegionsAndComeBack) {
     EXPECT_EQ(entry["y"], bottomY);
 
     action({"window-clear-region"});
-    settle(a);
+    ASSERT_TRUE(compositor->drawn(*a));
     entry = windowOf(a);
     expectBox(entry, before["x"], before["y"], before["w"], before["h"]);
     EXPECT_EQ(entry["region"], nullptr);
@@ -697,13 +757,13 @@ TEST_F(WindowStates, AFloatingWindowOfAStackingWorkspaceComesBackToItsBoxFromEve
     };
     for (const Case& c : cases) {
         action({c.action});
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         nlohmann::json entry = windowOf(view);
         EXPECT_EQ(entry[c.flag], true) << c.action;
         EXPECT_EQ(entry["floating"], true) << c.action;
         expectBox(entry, c.x, c.y, c.w, c.h);
         action({c.action});
-        settle(view);
+        ASSERT_TRUE(compositor->drawn(*view));
         entry = windowOf(view);
         EXPECT_EQ(entry[c.flag], false) << c.action;
         expectBox(entry, x, y, w, h);
@@ -769,7 +829,11 @@ TEST_F(WindowStates, HoldingTheCloseChordClosesOneWindow) {
     // Held for 1.5 s: past the repeat delay of 600 ms at 25 repeats a second.
     ASSERT_EQ(chord("q", 1500), 0);
     ASSERT_TRUE(waitForMapped(1));
-    compositor->dispatch(1000);
+    // A repeat that closed the other window too would have reached its
+    // client before the configure of a round trip: the window would go.
+    View* left = compositor->mappedViews().front();
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_TRUE(compositor->caughtUp(*left));
     EXPECT_EQ(compositor->mappedViews().size(), 1u);
 }
 
@@ -778,12 +842,12 @@ TEST_F(WindowStates, ClientsThatAskForFullscreenOrMaximizeGetItAndLeaveToTheirTi
     View* full = open({"--fullscreen"});
     ASSERT_NE(full, nullptr);
     ASSERT_TRUE(full->scheduledFullscreen());
-    settle(full);
+    ASSERT_TRUE(compositor->drawn(*full));
     nlohmann::json entry = windowOf(full);
     EXPECT_EQ(entry["fullscreen"], true);
     expectBox(entry, 0, 0, kOutputWidth, kOutputHeight);
     action({"window-toggle-fullscreen"});
-    settle(full);
+    ASSERT_TRUE(compositor->drawn(*full));
     entry = windowOf(full);
     EXPECT_EQ(entry["fullscreen"], false);
     EXPECT_EQ(entry["floating"], false);
@@ -793,12 +857,12 @@ TEST_F(WindowStates, ClientsThatAskForFullscreenOrMaximizeGetItAndLeaveToTheirTi
 
     View* maximized = open({"--maximized"});
     ASSERT_NE(maximized, nullptr);
-    settle(maximized);
+    ASSERT_TRUE(compositor->drawn(*maximized));
     entry = windowOf(maximized);
     EXPECT_EQ(entry["maximized"], true);
     EXPECT_EQ(entry["w"], kOutputWidth - 20);
     action({"window-toggle-maximize"});
-    settle(maximized);
+    ASSERT_TRUE(compositor->drawn(*maximized));
     entry = windowOf(maximized);
     EXPECT_EQ(entry["maximized"], false);
     EXPECT_LT(entry["w"], kOutputWidth - 20);
@@ -840,7 +904,9 @@ TEST_F(WindowStates, NoActionBreaksTheCompositorWithNoneOneOrManyWindows) {
     // One and then three windows: every state action in turn (the states
     // they leave stay for the next round); close and kill come last.
     for (size_t count : {1u, 3u}) {
-        while (compositor->mappedViews().size() < count) ASSERT_NE(open(), nullptr);
+        // The states left may hide the windows opened now, which then
+        // answer no configure: they are only mapped.
+        while (compositor->mappedViews().size() < count) ASSERT_NE(launch(), nullptr);
         for (const Case& c : cases) {
             if (c.words.front() == "window-close" || c.words.front() == "window-kill") continue;
             msg(c.words);

@@ -593,7 +593,7 @@ TEST_F(FloatingWindows, ADraggedWindowIsReportedWhereThePointerHasIt) {
         View* view = open("qw-" + decorations, decorations);
         ASSERT_TRUE(view);
         ASSERT_FALSE(view->tiled);
-        compositor->dispatch(200);
+        ASSERT_TRUE(compositor->settle(*view));
         const wlr_box geometry = view->geometryBox();
         cursor().warpTo(view->layoutTargetX() + 100, view->layoutTargetY() + 100);
         keyboard.key(KEY_LEFTMETA, true);

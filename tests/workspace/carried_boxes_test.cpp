@@ -9,12 +9,6 @@
 
 #include <cmath>
 
-#include "server/scene.hpp"
-
-extern "C" {
-#include <wlr/types/wlr_xdg_shell.h>
-}
-
 #include "config/config_store.hpp"
 #include "output/output.hpp"
 #include "view/view.hpp"
@@ -67,14 +61,6 @@ protected:
         }
     }
 
-    // The client has drawn the size last asked of it.
-    static bool settled(const View* view) {
-        const auto [w, h] = view->scheduledSize();
-        const wlr_box geometry = view->geometryBox();
-        return view->toplevel && view->toplevel->current.width == w && view->toplevel->current.height == h &&
-               (w == 0 || geometry.width == w) && (h == 0 || geometry.height == h);
-    }
-
     // Two stacking outputs side by side; a window off the centre of the
     // first goes into the state there, to the other output by `change`,
     // and out of the state again.
@@ -88,14 +74,15 @@ protected:
         View* view = open();
         ASSERT_TRUE(view);
         act({"window-move-by", "-240", "130"});
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(view); }));
+        ASSERT_TRUE(compositor->drawn(*view));
         const json before = windowEntry(view);
         const wlr_box from = output(firstOutput())->usableArea();
         const wlr_box to = output(kOther)->usableArea();
         ASSERT_GE(to.x, from.x + from.width) << "the other output is to the right";
 
         act(state.enter);
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return inState(windowEntry(view), state.key) && settled(view); }))
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return inState(windowEntry(view), state.key) && test::drawnAsAsked(*view); }))
             << windowEntry(view).dump();
         act(change);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(view) == kOther; })) << windowEntry(view).dump();
@@ -106,7 +93,7 @@ protected:
         act(state.leave);
         ASSERT_TRUE(compositor->dispatchUntil([&] {
             const json entry = windowEntry(view);
-            return !inState(entry, state.key) && settled(view) && entry["w"] == before["w"] &&
+            return !inState(entry, state.key) && test::drawnAsAsked(*view) && entry["w"] == before["w"] &&
                    entry["h"] == before["h"];
         })) << windowEntry(view).dump()
             << "\nbefore: " << before.dump();

@@ -398,11 +398,7 @@ TEST_F(TwoOutputs, AWindowMovedOntoAStackingWorkspaceFloatsAndTilesAgainWhenMove
         ASSERT_NE(stacking, nullptr);
         stacking->overrideLayoutMode(LayoutMode::Stacking);
         Workspace* home = view->workspace;
-        ASSERT_TRUE(compositor->dispatchUntil([&] {
-            const auto [w, h] = view->scheduledSize();
-            return view->geometryBox().width == w && view->geometryBox().height == h;
-        }));
-        ASSERT_TRUE(compositor->settle(*view));
+        ASSERT_TRUE(compositor->drawn(*view));
         const json tile = windowEntry(view);
 
         act(c.there);

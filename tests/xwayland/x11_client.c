@@ -3,7 +3,9 @@
  *   x11_client monitors           prints the RandR monitors, one per line:
  *                                 "<name> <x> <y> <width> <height> <primary 0|1>"
  *   x11_client popup X Y W H      maps a red override-redirect window there
- *                                 and stays until it is killed
+ *                                 and stays until it is killed; prints
+ *                                 "mapped" once it is mapped and "release"
+ *                                 for every button let go over it
  *   x11_client adopted X Y W H PARENT
  *                                 maps an override-redirect window like popup;
  *                                 SIGUSR1 makes it transient for the X11
@@ -68,7 +70,9 @@ static int monitors(xcb_connection_t *connection, xcb_screen_t *screen) {
 /* A red override-redirect window at the box of argv[2..5], mapped. */
 static xcb_window_t map_popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
 	const xcb_window_t window = xcb_generate_id(connection);
-	const uint32_t values[] = {0xff0000, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
+	const uint32_t values[] = {0xff0000, 1,
+	                           XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE |
+	                               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
 	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, (int16_t)atoi(argv[2]),
 	                  (int16_t)atoi(argv[3]), (uint16_t)atoi(argv[4]), (uint16_t)atoi(argv[5]), 0,
 	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -84,6 +88,9 @@ static int popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv
 	while ((event = xcb_wait_for_event(connection))) {
 		if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
 			printf("mapped\n");
+			fflush(stdout);
+		} else if ((event->response_type & 0x7f) == XCB_BUTTON_RELEASE) {
+			printf("release\n");
 			fflush(stdout);
 		}
 		free(event);

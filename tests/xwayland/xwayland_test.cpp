@@ -40,6 +40,7 @@ extern "C" {
 #include "config/rule_records.hpp"
 #include "eis/eis.hpp"
 #include "input/cursor.hpp"
+#include "input/keyboard.hpp"
 #include "input/seat.hpp"
 #include "live_compositor.hpp"
 #include "output/output.hpp"
@@ -224,7 +225,15 @@ TEST_F(XwaylandClients, XtermMapsAsAnX11WindowAndTakesTypedKeys) {
     EXPECT_FALSE(x.authenticateInputPeer(getpid()));
     EXPECT_FALSE(x.authenticateInputPeer(terminal));
     EXPECT_FALSE(x.authenticateInputPeer(0));
-    compositor->dispatch(500);
+    // Unanswered, the emulation client has no seat (the server makes it at
+    // the answer, at once): no device of it could carry a key. It has no
+    // connection either, so there is no round trip with it to wait for.
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_TRUE(consentAsked());
+    EXPECT_FALSE(compositor->server().grantedEmulationApps.contains("xdotool"));
+    EXPECT_TRUE(std::ranges::none_of(compositor->server().keyboards, [](const auto& k) {
+        return EisInput::ownsDevice(&k->wlrKeyboard->base);
+    }));
     EXPECT_EQ(test::readFile(typed), "");
     keyboard->tap(KEY_ENTER);
     EXPECT_FALSE(consentAsked());
@@ -272,12 +281,16 @@ TEST_F(XwaylandClients, AnX11ProgramRefusedInputEmulationTypesNothing) {
     // never reach the window, while the user's own keys do.
     compositor->run({"xdotool", "type", "again"});
     compositor->run({"xdotool", "key", "Return"});
-    compositor->dispatch(1500);
+    // Xwayland took xdotool's keys before the user's below: into the window
+    // they would come first, and the line read is the first that arrived.
+    // A question asked again would be up once the user's line is read.
+    ASSERT_TRUE(compositor->dispatchQueued());
     EXPECT_FALSE(consentAsked());
     EXPECT_EQ(test::readFile(typed), "");
     keyboard->tap(KEY_Y);
     keyboard->tap(KEY_ENTER);
-    EXPECT_TRUE(waitForFile(typed, "y\n"));
+    EXPECT_TRUE(waitForFile(typed, "y\n")) << test::readFile(typed);
+    EXPECT_FALSE(consentAsked());
 }
 
 TEST_F(XwaylandClients, SelectionsCrossBetweenX11AndWayland) {
@@ -369,8 +382,8 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
     const wlr_box box = view->targetBox();
     const int px = box.x + 20, py = box.y + 20;
-    compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"},
-                      dir.file("popup"));
+    const std::string report = dir.file("popup");
+    compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"}, report);
     Server& server = compositor->server();
     auto menuHasKeyboard = [&] {
         wlr_surface* focused = server.seatFocusedSurface();
@@ -388,7 +401,12 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     })) << "the pointer is not over the menu";
     mouse.button(BTN_LEFT, true);
     mouse.button(BTN_LEFT, false);
-    compositor->dispatch(200);
+    // Once the menu's client has the release, Xwayland has handled the
+    // click and sent the window manager what it made of it.
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(report).find("release\n") != std::string::npos; }))
+        << test::readFile(report);
+    ASSERT_TRUE(compositor->dispatchQueued());
     EXPECT_EQ(server.seatFocusedSurface(), menu) << "the click gave the keyboard away";
 }
 
