@@ -46,7 +46,30 @@ using namespace halvoren;
 
 namespace {
 
-using WindowGrabs = test::GrabLive;
+class WindowGrabs : public test::GrabLive {
+protected:
+    // A grab client's window at (600, 300) on a stacking workspace and, at
+    // the top left, the in-tree menu client, whose menus grab, focused; what
+    // the menu client says goes to `report`.
+    void openBesideAMenuClient(const std::string& report, View*& handled, View*& owner) {
+        startWith("stacking", R"(
+[[window_rule]]
+match.app_id = "^menus$"
+default_position = { x = 0, y = 0, anchor = "top_left" }
+
+[[window_rule]]
+match.app_id = "^handled$"
+default_position = { x = 600, y = 300, anchor = "top_left" }
+)");
+        handled = open("handled");
+        ASSERT_NE(handled, nullptr);
+        compositor->spawn({MENU_CLIENT, "menus", "grab"}, report);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            owner = compositor->mappedView("menus");
+            return owner && compositor->focusedView() == owner;
+        }));
+    }
+};
 
 TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
     startWith("stacking");
@@ -513,25 +536,12 @@ TEST_F(WindowGrabs, AMinimizeRequestIsRefusedWhileThePointerHoldsTheWindow) {
 // it, the menu closes as a press outside it closes it, and the keyboard goes
 // to the window the press took.
 TEST_F(WindowGrabs, TheModifierPressesTakeAWindowWhileAnotherClientsMenuHoldsThePointer) {
-    startWith("stacking", R"(
-[[window_rule]]
-match.app_id = "^menus$"
-default_position = { x = 0, y = 0, anchor = "top_left" }
-
-[[window_rule]]
-match.app_id = "^handled$"
-default_position = { x = 600, y = 300, anchor = "top_left" }
-)");
-    View* handled = open("handled");
-    ASSERT_NE(handled, nullptr);
-    ASSERT_TRUE(settled(handled, 400, 300));
     const std::string report = dir.file("menus.out");
-    compositor->spawn({MENU_CLIENT, "menus", "grab"}, report);
+    View* handled = nullptr;
     View* owner = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        owner = compositor->mappedView("menus");
-        return owner && compositor->focusedView() == owner;
-    }));
+    openBesideAMenuClient(report, handled, owner);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(settled(handled, 400, 300));
     auto said = [&](const std::string& line) {
         const std::string text = test::readFile(report);
         size_t count = 0;
@@ -587,24 +597,11 @@ default_position = { x = 600, y = 300, anchor = "top_left" }
 // ends the menu's grab: the keyboard goes where the focus went, and the
 // menu is dismissed as a click elsewhere dismisses it.
 TEST_F(WindowGrabs, FocusGivenToAnotherWindowEndsTheGrabOfAnOpenMenu) {
-    startWith("stacking", R"(
-[[window_rule]]
-match.app_id = "^menus$"
-default_position = { x = 0, y = 0, anchor = "top_left" }
-
-[[window_rule]]
-match.app_id = "^handled$"
-default_position = { x = 600, y = 300, anchor = "top_left" }
-)");
-    View* handled = open("handled");
-    ASSERT_NE(handled, nullptr);
     const std::string report = dir.file("menus.out");
-    compositor->spawn({MENU_CLIENT, "menus", "grab"}, report);
+    View* handled = nullptr;
     View* owner = nullptr;
-    ASSERT_TRUE(compositor->dispatchUntil([&] {
-        owner = compositor->mappedView("menus");
-        return owner && compositor->focusedView() == owner;
-    }));
+    openBesideAMenuClient(report, handled, owner);
+    if (HasFatalFailure()) return;
     wlr_seat* seat = compositor->server().seat->wlrSeat;
     pointInto(owner, 0.8, 0.8);
     mouse->button(BTN_LEFT, true);
