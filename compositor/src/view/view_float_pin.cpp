@@ -128,6 +128,9 @@ void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
         return;
     }
     if (!mapped || !roleInitialized()) return;
+    // The maximize, the fullscreen, the minimize and the pin the change
+    // ends or takes up again are told with it, once.
+    const NoticeBatch batch(*this);
     // Floating or tiling changes who is alone in the layout.
     struct AloneRefresh {
         View& view;
@@ -313,6 +316,8 @@ void View::restoreSavedColumnWidth() {
 
 void View::toggleFloating(Focus focus) {
     if (!mapped || !roleInitialized()) return;
+    // A maximized window keeps its maximize across: one change.
+    const NoticeBatch batch(*this);
     const bool maximized = inMaximize();
     if (!maximized || scheduledFullscreen()) {
         setFloating(tiled, focus, TilePlacement::Insert);
@@ -362,6 +367,7 @@ void View::toggleFloating(Focus focus) {
 
 void View::floatForStackingLayout() {
     if (tiled && mapped) {
+        const NoticeBatch batch(*this);
         const bool wasFullscreen = inFullscreen();
         const RestoreBox keep = floating_.fullscreenRestore();
         toggleFloating(Focus::Keep);
@@ -374,12 +380,21 @@ void View::floatForStackingLayout() {
 }
 
 void View::adoptStackingLayoutFloat() {
+    if (floatInPlaceForStacking()) announce(StateChange::Floating);
+}
+
+void View::floatOnStackingOpening() { floatInPlaceForStacking(); }
+
+bool View::floatInPlaceForStacking() {
+    const bool wasTiled = tiled;
     tiled = false;
     stackingFloat = true;
     resumeTiledOpening();
-    if (!workspace) return;
-    setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
-    workspace->syncFloatingStack(this);
+    if (workspace) {
+        setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
+        workspace->syncFloatingStack(this);
+    }
+    return wasTiled;
 }
 
 // Pinning --------------------------------------------------------------------
@@ -394,6 +409,8 @@ void View::followPinnedTo(Workspace& active) {
 
 void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;
+    // With the floating or the tiling it takes.
+    const NoticeBatch batch(*this);
     if (pin) {
         if (inFullscreen() || pinning_.pinned()) return;
         pinning_.rememberOrigin(tiled);

@@ -230,7 +230,7 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         // Every window of a stacking workspace floats: a new one where it
         // opens, any other at its floating size beside its tile.
         if (origin == LayoutAttachOrigin::Mapped)
-            view->adoptStackingLayoutFloat();
+            view->floatOnStackingOpening();
         else
             view->floatForStackingLayout();
         if (arriving) exitFullscreenForIncomingView(view);
