@@ -522,6 +522,8 @@ void View::setSceneParent(wlr_scene_tree* parent) {
 
 bool View::shown() const { return shownIn(placeShown()); }
 
+bool View::shownWherePlaced() const { return mapped && placementRoot()->shown(); }
+
 bool View::shownIn(bool placeShown) const { return mapped && placeShown && !keptHidden(); }
 
 bool View::placeShown() const { return onActiveWorkspace_ || pinned(); }

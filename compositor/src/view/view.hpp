@@ -325,8 +325,9 @@ public:
     // socket's placement root). Keyboard focus asks `reachable`, shown or
     // behind its tab (which the focus brings forward), and `withdrawn`. An
     // attached window lives in its placement root's place: other areas ask
-    // the rule of `placementRoot()`.
+    // `shownWherePlaced`, mapped and shown as its placement root is.
     bool shown() const;
+    bool shownWherePlaced() const;
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
     bool keptHidden() const;

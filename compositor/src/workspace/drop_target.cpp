@@ -344,8 +344,7 @@ void applyDrop(Server& server, View& view, Workspace& workspace, const DropTarge
             }
         }
     }
-    view.setSceneParent(view.scheduledFullscreen() || view.currentFullscreen() ? workspace.fullscreenTree
-                                                                               : workspace.tiledTree);
+    view.setSceneParent(view.inFullscreen() ? workspace.fullscreenTree : workspace.tiledTree);
     workspace.markArrange(arrangeNow);
     server.focusManager->focusView(&view, FocusReason::DragDrop);
 }
