@@ -42,12 +42,17 @@ uint64_t nextMinimizeSerial = 0;
 
 const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"; }
 
-// Whether a tile of the column other than `except` is maximized, which
-// holds the column at its full width; with `edges` a tile maximized to the
-// edges counts too (the full width beneath its edges stays its own).
-bool otherTileMaximized(const Column& column, const View* except, bool edges) {
+// Which maximize of another tile counts: any, or only the maximize of the
+// column (one to the edges covers the output, and the column beneath it
+// keeps the width it has).
+enum class TileMaximize : uint8_t { Any = 0, OfTheColumn = 1 };
+
+// Whether a tile of the column other than `except` is maximized as
+// `counted` says, which holds the column at its full width.
+bool otherTileMaximized(const Column& column, const View* except, TileMaximize counted) {
     return std::any_of(column.rows.begin(), column.rows.end(), [&](const View* row) {
-        return row && row != except && row->tiled && row->scheduledMaximized() && (edges || !row->maximizedToEdges);
+        return row && row != except && row->tiled && row->scheduledMaximized() &&
+               (counted == TileMaximize::Any || !row->maximizedToEdges);
     });
 }
 
@@ -190,11 +195,12 @@ FloatingPoint View::leaveTilingForFloat() {
     // The full width another tile's maximize holds the column at is not
     // this window's: it keeps the width the column has beneath it, and the
     // column stays at the full width for the tile that stays.
-    const Column* strip = column >= 0 && workspace->scrollingLayout() ? &workspace->layout->columns()[column] : nullptr;
-    const bool heldByOther = strip && strip->savedWidthFraction > 0.0 && otherTileMaximized(*strip, this, true);
+    const ScrollingLayout* strip = column >= 0 ? workspace->scrollingLayout() : nullptr;
+    const bool heldByOther = strip && strip->fullWidthToggled(column) &&
+                             otherTileMaximized(strip->columns()[column], this, TileMaximize::Any);
     if (strip)
         floating_.saveColumnWidth(std::nullopt,
-                                  heldByOther ? strip->savedWidthFraction : workspace->layout->widthFraction(column));
+                                  heldByOther ? strip->widthBeneathFullWidth(column) : strip->widthFraction(column));
     if (column >= 0 && workspace->layout->isFullWidth(column)) {
         if (!heldByOther) workspace->layout->clearFullWidthState(column);
         setMaximizedState(false);
@@ -308,8 +314,8 @@ void View::restoreSavedColumnWidth() {
         scrolling->setWidthFraction(column, *floating_.savedColumnWidth());
     floating_.forgetSavedColumnWidth();
     const Column& strip = scrolling->columns()[column];
-    const bool full = strip.savedWidthFraction > 0.0;
-    if (full ? !otherTileMaximized(strip, this, true) : otherTileMaximized(strip, this, false))
+    if (scrolling->fullWidthToggled(column) ? !otherTileMaximized(strip, this, TileMaximize::Any)
+                                            : otherTileMaximized(strip, this, TileMaximize::OfTheColumn))
         scrolling->toggleFullWidth(column);
     workspace->markArrange(true);
 }
