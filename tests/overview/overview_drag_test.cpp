@@ -1,7 +1,9 @@
 // Dragging cards in the overview with an in-process mouse: a tab group
 // carried with its shown tab survives a hidden member's client dying on
-// the way, the drop hint fades in and glides between targets, and a new
-// dwindle window ignores the pointer while the overview is open.
+// the way, the drop hint fades in and glides between targets, a dragged
+// tile floated by its workspace's turn to the stacking layout ends the
+// drag, and a new dwindle window ignores the pointer while the overview
+// is open.
 
 #include "overview_fixture.hpp"
 
@@ -188,6 +190,42 @@ TEST_F(OverviewTest, TheDropHintFadesInAndGlidesBetweenTargets) {
     EXPECT_DOUBLE_EQ(hint->currentAlpha(), 1.0);
     mouse.button(BTN_LEFT, false);
     EXPECT_FALSE(hint->visible());
+}
+
+// A tile whose card is dragged is out of its layout; when its workspace
+// takes up the stacking layout meanwhile, the window floats where it is,
+// and the overview hears of it as of any floating: the drag ends, let go
+// over nothing, and the window gets a card of a floating window, which
+// stays where it is when the pointer moves on.
+TEST_F(OverviewTest, ADraggedTileWhoseWorkspaceTurnsStackingEndsTheDragAndFloats) {
+    View* a = open("ov-a");
+    View* b = open("ov-b");
+    ASSERT_TRUE(a && b);
+    Workspace* workspace = a->workspace;
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen(); }));
+    const Overview::Card* other = cardOf(b);
+    ASSERT_NE(other, nullptr);
+    dragCardTo(mouse, a, other->box.x + other->box.width * 0.5, other->box.y + other->box.height * 0.5);
+    ASSERT_TRUE(overview().dragging());
+    ASSERT_LT(workspace->layout->columnOf(a), 0);
+
+    workspace->overrideLayoutMode(LayoutMode::Stacking);
+    EXPECT_FALSE(a->tiled);
+    EXPECT_FALSE(overview().dragging()) << "the card of the floated window is still dragged";
+    const Overview::Card* card = cardOf(a);
+    ASSERT_NE(card, nullptr);
+    const wlr_box placed = card->box;
+    mouse.move(40, 40);
+    card = cardOf(a);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(wlr_box_equal(&card->box, &placed)) << "the card follows the pointer";
+    mouse.button(BTN_LEFT, false);
+    EXPECT_EQ(a->workspace, workspace);
+    EXPECT_FALSE(a->tiled);
+    EXPECT_TRUE(overview().isOpen());
 }
 
 class DwindleOverview : public OverviewTest {

@@ -50,13 +50,6 @@ View* fullscreenCandidate(Server& server, Output* output) {
     return output->workspaceGroup->active->focused;
 }
 
-// A shown fullscreen window of the output, shown as the window rule says of
-// its placement root.
-bool coversOutput(View* view, Output* output) {
-    if (!view || !view->mapped || view->currentOutput() != output || !view->placementRoot()->shown()) return false;
-    return view->layoutFullscreen() || view->currentFullscreen();
-}
-
 } // namespace
 
 const Keybind* Cursor::hotCornerAction(uint64_t* corner) const {
@@ -90,7 +83,7 @@ const Keybind* Cursor::hotCornerAction(uint64_t* corner) const {
     const Config::HotCorner& settings = cornerSettings(index);
     if (!settings.enabled || !settings.action) return nullptr;
     Output* output = server.outputFromWlr(at);
-    if (coversOutput(fullscreenCandidate(server, output), output)) return nullptr;
+    if (output && output->showsFullscreenWindow(fullscreenCandidate(server, output))) return nullptr;
     *corner = index;
     return &*settings.action;
 }

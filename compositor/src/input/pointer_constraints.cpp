@@ -31,9 +31,6 @@ extern "C" {
 namespace halvoren {
 namespace {
 
-// The window is on screen, as the window rule says of its placement root.
-bool windowShown(const View& view) { return view.mapped && view.placementRoot()->shown(); }
-
 View* constraintWindow(const wlr_pointer_constraint_v1* constraint) {
     if (!constraint || !constraint->surface) return nullptr;
     return View::fromSurface(wlr_surface_get_root_surface(constraint->surface));
@@ -62,7 +59,7 @@ bool Cursor::ruleConstraintApplies(View& view) const {
 
 bool Cursor::ruleConstraintEligible(View& view) const {
     const wlr_seat* seat = server.seat->wlrSeat;
-    if (!windowShown(view) || server.locked || !isPassthrough() || seat->drag) return false;
+    if (!view.shownWherePlaced() || server.locked || !isPassthrough() || seat->drag) return false;
     if (server.overview && server.overview->isOpen()) return false;
     return View::fromSurface(seat->keyboard_state.focused_surface) == &view;
 }
@@ -125,7 +122,7 @@ bool Cursor::constraintSurfaceActive() const {
     wlr_surface* root = wlr_surface_get_root_surface(activeConstraint->surface);
     if (LayerSurface* layer = LayerSurface::fromSurface(root)) return layer->mapped;
     View* view = View::fromSurface(root);
-    if (!view || !windowShown(*view)) return false;
+    if (!view || !view->shownWherePlaced()) return false;
     return !ruleConstraintApplies(*view) || ruleConstraintEligible(*view);
 }
 

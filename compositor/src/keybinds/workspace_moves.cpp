@@ -23,19 +23,31 @@
 namespace halvoren {
 namespace {
 
-// The width a tiled window takes along from one scrolling workspace to another.
+// The width a tiled window or a column takes along from one workspace to
+// another: the width beneath a toggled full width, and whether the column
+// arrives at the full width.
 struct CarriedWidth {
     double fraction = 0.5;
     bool fullWidth = false;
 };
 
+// A window moved alone arrives at the full width when its column was full
+// width either way, toggled or filled by a tile (isFullWidth).
 std::optional<CarriedWidth> carriedWidth(Workspace* source, Workspace& target, const View& view) {
-    if (!source || !view.tiled || !target.scrollingLayout() || !source->scrollingLayout()) return std::nullopt;
-    const int column = source->layout->columnOf(&view);
-    if (column < 0 || column >= static_cast<int>(source->layout->columns().size())) return std::nullopt;
-    const Column& shape = source->layout->columns()[static_cast<size_t>(column)];
-    return CarriedWidth{shape.savedWidthFraction > 0 ? shape.savedWidthFraction : shape.widthFraction,
-                        source->layout->isFullWidth(column)};
+    const ScrollingLayout* strip = source ? source->scrollingLayout() : nullptr;
+    if (!strip || !view.tiled || !target.scrollingLayout()) return std::nullopt;
+    const int column = strip->columnOf(&view);
+    if (column < 0 || column >= static_cast<int>(strip->columns().size())) return std::nullopt;
+    return CarriedWidth{strip->widthBeneathFullWidth(column), strip->isFullWidth(column)};
+}
+
+// A column moved whole keeps its toggle of the full width; the tiles that
+// fill the output bring theirs along. One of another layout than the strip
+// has no width of its own.
+CarriedWidth movedColumnWidth(const Workspace& source, int column, const Column& copy) {
+    if (const ScrollingLayout* strip = source.scrollingLayout())
+        return CarriedWidth{strip->widthBeneathFullWidth(column), strip->fullWidthToggled(column)};
+    return CarriedWidth{copy.widthFraction, false};
 }
 
 void giveColumnWidth(Layout& layout, int column, double fraction, bool fullWidth) {
@@ -45,9 +57,8 @@ void giveColumnWidth(Layout& layout, int column, double fraction, bool fullWidth
 
 // Rows from one tab group count as one for their height weights: only the
 // first row of each group gets its weight back.
-void restoreScrollingShape(ScrollingLayout& layout, int column, const Column& copy) {
-    giveColumnWidth(layout, column, copy.savedWidthFraction > 0 ? copy.savedWidthFraction : copy.widthFraction,
-                    copy.savedWidthFraction > 0);
+void restoreScrollingShape(ScrollingLayout& layout, int column, const Column& copy, CarriedWidth width) {
+    giveColumnWidth(layout, column, width.fraction, width.fullWidth);
     layout.adoptTabs(column, copy.tabGroups);
     for (size_t row = 0; row < copy.heightWeights.size();) {
         layout.setHeightWeight(column, static_cast<int>(row), copy.heightWeights[row]);
@@ -137,6 +148,7 @@ void moveFocusedColumnToWorkspace(Server& server, Workspace& target) {
     }
     const Column copy = source->layout->columns()[static_cast<size_t>(c)];
     if (copy.rows.empty()) return;
+    const CarriedWidth width = movedColumnWidth(*source, c, copy);
     target.exitFullscreenForIncomingView(focused);
     int insertAt = target.layout->columnOf(target.focused) + 1;
     if (insertAt <= 0) insertAt = static_cast<int>(target.layout->columns().size());
@@ -156,7 +168,7 @@ void moveFocusedColumnToWorkspace(Server& server, Workspace& target) {
         }
         if (ScrollingLayout* scrolling = target.scrollingLayout()) {
             const int column = scrolling->columnOf(first);
-            if (column >= 0) restoreScrollingShape(*scrolling, column, copy);
+            if (column >= 0) restoreScrollingShape(*scrolling, column, copy, width);
         } else if (TabbedContainers* tabs = target.layout->tabbedContainers()) {
             restoreTabbedShape(*target.layout, *tabs, copy);
         }

@@ -86,6 +86,10 @@ public:
     virtual uint32_t sanitizeResizeEdges(const View* view, uint32_t edges) const;
     virtual std::unique_ptr<ResizeGrab> beginResize(View* view, uint32_t edges, const wlr_box& area);
     virtual const std::vector<Column>& columns() const = 0;
+    // Whether the column is as wide as the layout lets one be, by a toggle
+    // of its full width or by a tile of it that fills the output
+    // (fullscreen, or maximized to its edges). The scrolling layout tells
+    // the toggle alone apart (ScrollingLayout::fullWidthToggled).
     virtual bool isFullWidth(int column) const = 0;
     virtual TabbedContainers* tabbedContainers();
 

@@ -86,7 +86,9 @@ struct Column {
     double topGapWeight = 0.0;
     double bottomGapWeight = 0.0;
     double widthFraction = 0.5;
-    double savedWidthFraction = 0.0; // above 0 only while the column is full width
+    // Above 0 only while the column's full width is toggled: the width it
+    // keeps beneath (ScrollingLayout::fullWidthToggled, widthBeneathFullWidth).
+    double savedWidthFraction = 0.0;
     std::vector<double> rememberedExtents;
     std::vector<TabGroup> tabGroups; // in row order, never overlapping
 };

@@ -141,8 +141,15 @@ void ScrollingLayout::clearFullWidthState(int column) {
 }
 
 bool ScrollingLayout::isFullWidth(int column) const {
-    if (!validColumn(column)) return false;
-    return columns_[column].savedWidthFraction > 0.0 || columnFillsViewport(columns_[column], *this);
+    return fullWidthToggled(column) || (validColumn(column) && columnFillsViewport(columns_[column], *this));
+}
+
+bool ScrollingLayout::fullWidthToggled(int column) const {
+    return validColumn(column) && columns_[column].savedWidthFraction > 0.0;
+}
+
+double ScrollingLayout::widthBeneathFullWidth(int column) const {
+    return fullWidthToggled(column) ? columns_[column].savedWidthFraction : widthFraction(column);
 }
 
 std::optional<double> ScrollingLayout::cycleWidth(int column, int direction) {

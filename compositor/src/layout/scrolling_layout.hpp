@@ -56,6 +56,13 @@ public:
     std::unique_ptr<ResizeGrab> beginResize(View* view, uint32_t edges, const wlr_box& area) override;
     const std::vector<Column>& columns() const override { return columns_; }
     bool isFullWidth(int column) const override;
+    // The column's full width by its toggle (a tile's maximize, the
+    // full-width action), which holds it at the viewport's width above the
+    // width it keeps beneath and takes back when the toggle ends; one of
+    // the two ways a column is full width (isFullWidth).
+    bool fullWidthToggled(int column) const;
+    // That width beneath the toggle, else the column's width.
+    double widthBeneathFullWidth(int column) const;
     TabbedContainers* tabbedContainers() override { return this; }
 
     // TabbedContainers

@@ -81,10 +81,19 @@ public:
 
     OutputIdentity identity() const;
 
-    // The fullscreen tree's place: above the top layer only while a
-    // fullscreen window of the active workspace covers the output.
-    void updateFullscreenStack();
+    // A shown fullscreen window of this output: shown where it is placed
+    // (View::shownWherePlaced), on this output, and fullscreen as far as
+    // placing it goes (View::inFullscreen: told to the client or still
+    // drawn by it). The question variable refresh, HDR and the hot corners
+    // ask; tearing asks more of the window (output_tearing.cpp).
+    bool showsFullscreenWindow(const View* view) const;
+    // Whether a window of the active workspace other than `except` is such
+    // a window.
     bool hasFullscreenView(const View* except) const;
+    // The fullscreen tree's place: above the top layer only while a
+    // fullscreen window of the active workspace covers the output, as the
+    // scene draws it (fullscreenCoversOutput).
+    void updateFullscreenStack();
     bool fullscreenCoversOutput() const;
     static void notifySurfaceScaleIter(wlr_surface* surface, int, int, void* output);
 

@@ -2,6 +2,8 @@
 // layer while one covers the whole output, else just above the workspaces
 // so that panels stay visible over a window that does not fill the screen.
 
+#include <algorithm>
+
 #include "server/scene.hpp"
 
 #include "output/output.hpp"
@@ -13,25 +15,28 @@
 
 namespace halvoren {
 
-// A fullscreen window of the shown workspace that is itself shown, as the
-// window rule says of its placement root: one hidden behind its tab or
-// minimized holds nothing of the output.
+// One hidden behind its tab or minimized holds nothing of the output.
+bool Output::showsFullscreenWindow(const View* view) const {
+    return view && view->shownWherePlaced() && view->currentOutput() == this && view->inFullscreen();
+}
+
 bool Output::hasFullscreenView(const View* except) const {
     const Workspace* active = workspaceGroup ? workspaceGroup->active : nullptr;
     if (!active) return false;
-    for (const View* view : active->views)
-        if (view != except && view->mapped && view->placementRoot()->shown() &&
-            (view->layoutFullscreen() || view->currentFullscreen()))
-            return true;
-    return false;
+    return std::ranges::any_of(active->views,
+                               [&](const View* view) { return view != except && showsFullscreenWindow(view); });
 }
 
+// Where the fullscreen tree goes is a question of what the scene draws,
+// not of the shown rule: the box a fullscreen window is presented in, and
+// whether its tree is drawn at all (one whose opening waits for its layout
+// is shown by the rule, and not drawn yet).
 bool Output::fullscreenCoversOutput() const {
     const Workspace* active = workspaceGroup ? workspaceGroup->active : nullptr;
     const wlr_box box = layoutBox();
     if (!active || box.width < 1 || box.height < 1) return false;
     for (const View* view : active->views) {
-        if (!view->mapped || !(view->layoutFullscreen() || view->currentFullscreen()) || !view->presented()) continue;
+        if (!view->mapped || !view->inFullscreen() || !view->presented()) continue;
         const wlr_box& shown = view->presentedBox;
         if (shown.x <= box.x && shown.y <= box.y && shown.x + shown.width >= box.x + box.width &&
             shown.y + shown.height >= box.y + box.height)

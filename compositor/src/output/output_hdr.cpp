@@ -34,8 +34,6 @@ std::optional<HdrMode> focusedHdrRule(const Output& output, View*& window) {
     return window->resolvedRules().hdr;
 }
 
-bool windowFullscreen(const View& view) { return view.layoutFullscreen() || view.currentFullscreen(); }
-
 // Whether the output takes HDR in a 10-bit format: a test commit of each,
 // the one already in use first, retried without adaptive sync once it fails.
 bool probeHdr(Output& output) {
@@ -196,7 +194,7 @@ bool Output::hdrRequested() const {
         switch (*mode) {
         case HdrMode::On: return true;
         case HdrMode::Auto: return autoHdrEligible(window);
-        case HdrMode::Fullscreen: return windowFullscreen(*window);
+        case HdrMode::Fullscreen: return window->inFullscreen();
         case HdrMode::Off: return false;
         }
     }
@@ -209,12 +207,9 @@ bool Output::hdrRequested() const {
     return false;
 }
 
-// A shown fullscreen window of this output (shown as the window rule says of
-// its placement root) whose surfaces need HDR.
+// A shown fullscreen window of this output whose surfaces need HDR.
 bool Output::autoHdrEligible(const View* view) const {
-    if (!view || !view->mapped || !view->placementRoot()->shown()) return false;
-    if (view->currentOutput() != this || !windowFullscreen(*view)) return false;
-    return server.surfaceTreeHdrDescription(view->rootSurface()) != nullptr;
+    return showsFullscreenWindow(view) && server.surfaceTreeHdrDescription(view->rootSurface()) != nullptr;
 }
 
 bool Output::automaticHdrAvailable() const {

@@ -19,11 +19,13 @@ extern "C" {
 namespace halvoren {
 namespace {
 
-// A shown fullscreen window of the output: shown by the window rule, which
-// a window attached to another answers for its placement root.
-bool qualifiesForTearing(const View* view, const Output* output) {
-    return view && view->mapped && view->placementRoot()->shown() && view->currentOutput() == output &&
-           view->layoutFullscreen() && view->currentFullscreen();
+// A shown fullscreen window of the output whose fullscreen is settled both
+// ways: told to the client and drawn by it. Unlike the other questions of
+// fullscreen (variable refresh, HDR, the hot corners), which hold from the
+// moment it is told until the client draws its end, a flip torn in
+// between would tear a frame of another size than the output's.
+bool qualifiesForTearing(const View* view, const Output& output) {
+    return output.showsFullscreenWindow(view) && view->scheduledFullscreen() && view->currentFullscreen();
 }
 
 } // namespace
@@ -36,9 +38,9 @@ std::optional<bool> tearingRuleOverride(View& view) { return view.tearingRuleOve
 View* Output::tearingCandidate() const {
     if (!workspaceGroup || !workspaceGroup->active) return nullptr;
     Workspace* workspace = workspaceGroup->active;
-    if (qualifiesForTearing(workspace->focused, this)) return workspace->focused;
+    if (qualifiesForTearing(workspace->focused, *this)) return workspace->focused;
     for (View* view : workspace->views)
-        if (qualifiesForTearing(view, this)) return view;
+        if (qualifiesForTearing(view, *this)) return view;
     return nullptr;
 }
 

@@ -128,7 +128,7 @@ bool ScratchpadManager::assignAutomatic(View* view, std::string_view name, Outpu
 bool ScratchpadManager::assignFromParent(View* view, const View* parent, const AutomaticAdmission& context) {
     if (!parent || !view || parent == view || view->attachParent || !parent->mapped) return false;
     // Only a parent its scratchpad shows hands the window on.
-    if (!parent->placementRoot()->shown()) return false;
+    if (!parent->shownWherePlaced()) return false;
     const Entry* entry = findEntry(parent);
     const Scratchpad* scratchpad = entry ? findScratchpad(entry->scratchpad) : nullptr;
     if (!scratchpad || !scratchpad->visible || !scratchpad->output) return false;

@@ -47,15 +47,17 @@ int socketOption(int fd, int option) {
 
 class SecurityContextGuard;
 
-// One listener, from the accepted create_listener until its close
-// descriptor hangs up, or until its context object goes uncommitted.
-struct GuardedListener {
-    GuardedListener(SecurityContextGuard& owner, wl_client* client) : guard(owner), creator(client) {}
-    ~GuardedListener() {
+// One listening socket a client handed over for security contexts (what
+// the protocol calls a listener), from the accepted create_listener until
+// its close descriptor hangs up, or until its context object goes
+// uncommitted.
+struct ContextSocket {
+    ContextSocket(SecurityContextGuard& owner, wl_client* client) : guard(owner), creator(client) {}
+    ~ContextSocket() {
         if (closeWatch) wl_event_source_remove(closeWatch);
     }
-    GuardedListener(const GuardedListener&) = delete;
-    GuardedListener& operator=(const GuardedListener&) = delete;
+    ContextSocket(const ContextSocket&) = delete;
+    ContextSocket& operator=(const ContextSocket&) = delete;
 
     void handleContextDestroy();
 
@@ -67,11 +69,11 @@ struct GuardedListener {
     bool committed = false;
 };
 
-// A client that made listeners, watched so that its listeners forget it.
-struct ListenerCreator {
-    ListenerCreator(SecurityContextGuard& owner, wl_client* watched) : guard(owner), client(watched) {}
-    ListenerCreator(const ListenerCreator&) = delete;
-    ListenerCreator& operator=(const ListenerCreator&) = delete;
+// A client that handed over sockets, watched so that its sockets forget it.
+struct SocketCreator {
+    SocketCreator(SecurityContextGuard& owner, wl_client* watched) : guard(owner), client(watched) {}
+    SocketCreator(const SocketCreator&) = delete;
+    SocketCreator& operator=(const SocketCreator&) = delete;
 
     void handleDestroy();
 
@@ -93,18 +95,18 @@ public:
     SecurityContextGuard(const SecurityContextGuard&) = delete;
     SecurityContextGuard& operator=(const SecurityContextGuard&) = delete;
 
-    void forgetCreator(ListenerCreator* creator) {
-        for (auto& listener : listeners_)
-            if (listener->creator == creator->client) listener->creator = nullptr;
+    void forgetCreator(SocketCreator* creator) {
+        for (auto& socket : sockets_)
+            if (socket->creator == creator->client) socket->creator = nullptr;
         std::erase_if(creators_, [creator](const auto& held) { return held.get() == creator; });
     }
 
-    // The listener's context object is gone: wlroots dropped the listener
+    // The socket's context object is gone: wlroots dropped its listener
     // with it unless it was committed.
-    void handleContextDestroy(GuardedListener* listener) {
-        listener->contextDestroy.disconnect();
-        listener->context = nullptr;
-        if (!listener->committed) end(listener);
+    void handleContextDestroy(ContextSocket* socket) {
+        socket->contextDestroy.disconnect();
+        socket->context = nullptr;
+        if (!socket->committed) end(socket);
     }
 
 private:
@@ -115,7 +117,7 @@ private:
 
     static void filterCommit(void* data, wl_resource* context, const void* handlers, wl_argument*) {
         auto* self = static_cast<SecurityContextGuard*>(data);
-        self->committing_ = self->listenerOf(context);
+        self->committing_ = self->socketOf(context);
         static_cast<const struct wp_security_context_v1_interface*>(handlers)->commit(wl_resource_get_client(context),
                                                                                       context);
         self->committing_ = nullptr;
@@ -129,16 +131,16 @@ private:
     void handleManagerDestroy() { delete this; }
 
     static int onCloseHangUp(int, uint32_t, void* data) {
-        auto* listener = static_cast<GuardedListener*>(data);
-        listener->guard.end(listener);
+        auto* socket = static_cast<ContextSocket*>(data);
+        socket->guard.end(socket);
         return 0;
     }
 
-    // The listener whose context object this is, if the guard keeps one.
-    GuardedListener* listenerOf(const wl_resource* context) const {
+    // The socket whose context object this is, if the guard keeps one.
+    ContextSocket* socketOf(const wl_resource* context) const {
         const auto found =
-            std::ranges::find_if(listeners_, [context](const auto& listener) { return listener->context == context; });
-        return found == listeners_.end() ? nullptr : found->get();
+            std::ranges::find_if(sockets_, [context](const auto& socket) { return socket->context == context; });
+        return found == sockets_.end() ? nullptr : found->get();
     }
 
     bool watches(const wl_client* client) const {
@@ -146,12 +148,11 @@ private:
     }
 
     size_t aliveFrom(const wl_client* client) const {
-        return std::ranges::count_if(listeners_,
-                                     [client](const auto& listener) { return listener->creator == client; });
+        return std::ranges::count_if(sockets_, [client](const auto& socket) { return socket->creator == client; });
     }
 
     const char* boundProblem(const wl_client* client) const {
-        if (listeners_.size() >= kMaxSecurityContextListeners) return "too many security-context listeners";
+        if (sockets_.size() >= kMaxSecurityContextListeners) return "too many security-context listeners";
         if (aliveFrom(client) >= kMaxSecurityContextListenersPerClient)
             return "too many security-context listeners from this client";
         return nullptr;
@@ -177,28 +178,29 @@ private:
         }
 
         // The watch holds a descriptor of its own: wlroots owns closeFd from here on.
-        auto listener = std::make_unique<GuardedListener>(*this, client);
-        listener->closeWatch = wl_event_loop_add_fd(loop_, closeFd, 0, onCloseHangUp, listener.get());
+        auto socket = std::make_unique<ContextSocket>(*this, client);
+        socket->closeWatch = wl_event_loop_add_fd(loop_, closeFd, 0, onCloseHangUp, socket.get());
         wlroots.create_listener(client, manager, id, listenFd, closeFd);
 
         wl_resource* context = wl_client_get_object(client, id);
-        if (!listener->closeWatch || !context || wl_resource_get_class(context) != kContextInterface) return;
-        listener->context = context;
-        listener->contextDestroy.connectThrough<&GuardedListener::handleContextDestroy>(
-            listener.get(), [context](wl_listener* bare) { wl_resource_add_destroy_listener(context, bare); });
+        if (!socket->closeWatch || !context || wl_resource_get_class(context) != kContextInterface) return;
+        socket->context = context;
+        socket->contextDestroy.connectThrough<&ContextSocket::handleContextDestroy>(
+            socket.get(), [context](wl_listener* bare) { wl_resource_add_destroy_listener(context, bare); });
         if (!watches(client)) {
-            auto creator = std::make_unique<ListenerCreator>(*this, client);
-            creator->destroy.connectThrough<&ListenerCreator::handleDestroy>(
+            auto creator = std::make_unique<SocketCreator>(*this, client);
+            creator->destroy.connectThrough<&SocketCreator::handleDestroy>(
                 creator.get(), [client](wl_listener* bare) { wl_client_add_destroy_listener(client, bare); });
             creators_.push_back(std::move(creator));
         }
-        listeners_.push_back(std::move(listener));
+        sockets_.push_back(std::move(socket));
     }
 
-    // The record goes, and with it its watch and its listener.
-    void end(GuardedListener* listener) {
-        if (committing_ == listener) committing_ = nullptr;
-        std::erase_if(listeners_, [listener](const auto& held) { return held.get() == listener; });
+    // The record goes, and with it its watch and its listener of the
+    // context object.
+    void end(ContextSocket* socket) {
+        if (committing_ == socket) committing_ = nullptr;
+        std::erase_if(sockets_, [socket](const auto& held) { return held.get() == socket; });
     }
 
     wl_event_loop* loop_;
@@ -206,14 +208,14 @@ private:
     RequestFilter commitFilter_;
     Listener commit_;
     Listener managerDestroy_;
-    std::vector<std::unique_ptr<GuardedListener>> listeners_;
-    std::vector<std::unique_ptr<ListenerCreator>> creators_;
-    GuardedListener* committing_ = nullptr; // the context whose commit wlroots is handling
+    std::vector<std::unique_ptr<ContextSocket>> sockets_;
+    std::vector<std::unique_ptr<SocketCreator>> creators_;
+    ContextSocket* committing_ = nullptr; // the context whose commit wlroots is handling
 };
 
-void GuardedListener::handleContextDestroy() { guard.handleContextDestroy(this); }
+void ContextSocket::handleContextDestroy() { guard.handleContextDestroy(this); }
 
-void ListenerCreator::handleDestroy() { guard.forgetCreator(this); }
+void SocketCreator::handleDestroy() { guard.forgetCreator(this); }
 
 } // namespace
 

@@ -259,7 +259,7 @@ void View::setActivatedState(bool activated) {
     if (toplevel && toplevel->base->initialized) wlr_xdg_toplevel_set_activated(toplevel, activated);
 }
 
-void View::setFullscreenState(bool fullscreen) {
+void View::sendFullscreenState(bool fullscreen) {
     if (xwaylandSurface) {
         x11ScheduledFullscreen_ = fullscreen;
         x11FullscreenClientSizeAccepted_ = false;
@@ -267,19 +267,23 @@ void View::setFullscreenState(bool fullscreen) {
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_fullscreen(toplevel, fullscreen);
     }
-    announce(StateChange::Listed);
     refreshDecorationState();
 }
 
-void View::setMaximizedState(bool maximized) {
+void View::sendMaximizedState(bool maximized) {
     if (xwaylandSurface) {
         x11ScheduledMaximized_ = maximized;
         wlr_xwayland_surface_set_maximized(xwaylandSurface, maximized, maximized);
     } else if (toplevel && toplevel->base->initialized) {
         wlr_xdg_toplevel_set_maximized(toplevel, maximized);
     }
-    announce(StateChange::Listed);
     refreshDecorationState();
+}
+
+void View::setMaximizedState(bool maximized) {
+    const bool before = scheduledMaximized();
+    sendMaximizedState(maximized);
+    if (scheduledMaximized() != before) announce(StateChange::Listed);
 }
 
 void View::setTiledState(uint32_t edges) {
@@ -517,6 +521,8 @@ void View::setSceneParent(wlr_scene_tree* parent) {
 }
 
 bool View::shown() const { return shownIn(placeShown()); }
+
+bool View::shownWherePlaced() const { return mapped && placementRoot()->shown(); }
 
 bool View::shownIn(bool placeShown) const { return mapped && placeShown && !keptHidden(); }
 

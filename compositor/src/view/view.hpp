@@ -218,7 +218,9 @@ public:
     // window filling its usable area.
     bool inMaximize() const;
     void setActivatedState(bool activated);
-    void setFullscreenState(bool fullscreen);
+    // Tells the client whether it is maximized, for another area that
+    // changes a tile's column (its width, its full width) and with it the
+    // tile's maximize; a change is announced.
     void setMaximizedState(bool maximized);
     void setTiledState(uint32_t edges);
     void requestClose();
@@ -296,6 +298,23 @@ public:
     Output* currentOutput() const;
     wlr_scene_tree* homeTree() const;
     void setSceneParent(wlr_scene_tree* parent);
+    // What the rest of the compositor hears of a change of the window's
+    // state, told from one place (View::announce, view_notices.cpp): the
+    // control socket's windows event and the overview's hook for that kind
+    // of change. Attachments are told to the parent whose dialogs changed.
+    // A new kind goes before `Count`, with its row in the table there,
+    // which the compiler checks.
+    enum class StateChange : uint8_t {
+        Listed = 0,
+        Presented = 1,
+        Shown = 2,
+        Floating = 3,
+        Pinned = 4,
+        Workspace = 5,
+        Attachments = 6,
+        Count
+    };
+
     // Whether the window is shown: the one rule, in view.cpp. A mapped
     // window shows when the place it lives in shows (`placeShown`: it is
     // pinned, or on the shown workspace, which for a scratchpad member
@@ -306,8 +325,9 @@ public:
     // socket's placement root). Keyboard focus asks `reachable`, shown or
     // behind its tab (which the focus brings forward), and `withdrawn`. An
     // attached window lives in its placement root's place: other areas ask
-    // the rule of `placementRoot()`.
+    // `shownWherePlaced`, mapped and shown as its placement root is.
     bool shown() const;
+    bool shownWherePlaced() const;
     bool shownIn(bool placeShown) const;
     bool placeShown() const;
     bool keptHidden() const;
@@ -482,8 +502,15 @@ public:
     void syncMinimizeEligibility();
     void setFloating(bool floating, Focus focus, TilePlacement placement = TilePlacement::Insert);
     void toggleFloating(Focus focus);
+    // A stacking workspace floats its windows: a tile of its layout floats
+    // at its floating size beside its tile (floatForStackingLayout); a tile
+    // the layout did not hold when the workspace turned stacking floats
+    // where it is, and tells of it (adoptStackingLayoutFloat); a window
+    // that opens there floats where it opens, which its mapping tells
+    // (floatOnStackingOpening).
     void floatForStackingLayout();
     void adoptStackingLayoutFloat();
+    void floatOnStackingOpening();
     void setPinned(bool pin, Focus focus);
     void togglePinned();
     void applyPinnedState();
@@ -1059,23 +1086,36 @@ private:
     void handleShadowTreeDestroy();
     Listener shadowTreeDestroy_;
 
-    // What the rest of the compositor hears of a change of the window's
-    // state, told from one place (view_notices.cpp): the control socket's
-    // windows event and the overview's hook for that kind of change.
-    // Attachments are told to the parent whose dialogs changed. A new kind
-    // goes before `Count`, with its row in the table there, which the
-    // compiler checks.
-    enum class StateChange : uint8_t {
-        Listed = 0,
-        Presented = 1,
-        Shown = 2,
-        Floating = 3,
-        Pinned = 4,
-        Workspace = 5,
-        Attachments = 6,
-        Count
-    };
+    // Tells of a change of the window's state (view_notices.cpp): at once,
+    // or, while an operation holds a NoticeBatch, once that ends.
     void announce(StateChange change);
+    void tellNotice(StateChange change);
+    // The notices of one operation made of others (a tiling that ends a
+    // maximize and takes up fullscreen): while one is held, the kinds its
+    // steps announce wait, and when the outermost ends each is told once,
+    // in the order they were first announced.
+    class NoticeBatch {
+    public:
+        explicit NoticeBatch(View& view);
+        ~NoticeBatch();
+        NoticeBatch(const NoticeBatch&) = delete;
+        NoticeBatch& operator=(const NoticeBatch&) = delete;
+
+    private:
+        View& view_;
+    };
+    struct PendingNotices {
+        std::array<StateChange, static_cast<size_t>(StateChange::Count)> kinds{};
+        uint8_t count = 0;
+    };
+    uint8_t noticeBatches_ = 0;
+    PendingNotices pendingNotices_;
+    // Tell the client the state without announcing it: the operation that
+    // decided it announces its change.
+    void sendFullscreenState(bool fullscreen);
+    void sendMaximizedState(bool maximized);
+    // Floats a tile of a stacking workspace where it is; whether it was tiled.
+    bool floatInPlaceForStacking();
     // The one writer of whether the root tree is enabled: applies
     // `sceneShown()`, then refreshes idle inhibition, suspension and, for a
     // fullscreen window, its output's HDR. The setters of what the rule

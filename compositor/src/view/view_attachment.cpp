@@ -107,7 +107,7 @@ void View::giveUpPlacement() {
         tiled = false;
         setTiledState(config().appearance.prefer_no_csd ? kAllEdges : 0);
     }
-    if (scheduledMaximized()) setMaximizedState(false);
+    if (scheduledMaximized()) sendMaximizedState(false);
     floating_.setFloatingMaximized(false);
     maximizedToEdges = false;
     fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);

@@ -186,7 +186,7 @@ void View::forecastOpeningStates(OpeningForecast& forecast) const {
 
 // A fullscreen opening asks for the size of the output it will show on.
 void View::configureOpeningFullscreen(const OpeningForecast& forecast) {
-    setFullscreenState(true);
+    sendFullscreenState(true);
     Output* shown = forecast.output ? forecast.output : server.outputFromWlr(server.preferredOutput());
     const wlr_box box = shown ? shown->layoutBox() : wlr_box{};
     if (box.width > 0 && box.height > 0) configureSize(box.width, box.height);
@@ -200,7 +200,7 @@ void View::configureOpeningFloating(const OpeningForecast& forecast, const SizeH
     const wlr_box area = openingUsableArea(server, forecast.output);
     if (forecast.maximized) {
         requestFloatingSize(area.width, area.height);
-        setMaximizedState(true);
+        sendMaximizedState(true);
     } else {
         const int32_t width = ruleFloatingExtent(rule.defaultFloatingWidthPx, rule.defaultFloatingWidth, area.width,
                                                  hints.minWidth, hints.maxWidth);
@@ -269,7 +269,7 @@ void View::configureOpeningTiled(const OpeningForecast& forecast, const SizeHint
         if (hints.maxHeight > 0) size.height = std::min(size.height, hints.maxHeight);
     }
     configureSize(size.width, size.height);
-    if (forecast.maximized) setMaximizedState(true);
+    if (forecast.maximized) sendMaximizedState(true);
     // The floating size and place for when the window floats later.
     storePendingFloatingPlacement(rule, {.width = true, .height = true, .position = true});
 }

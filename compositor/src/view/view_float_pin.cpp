@@ -42,12 +42,17 @@ uint64_t nextMinimizeSerial = 0;
 
 const char* appIdOr(const View& view) { return view.appId() ? view.appId() : "?"; }
 
-// Whether a tile of the column other than `except` is maximized, which
-// holds the column at its full width; with `edges` a tile maximized to the
-// edges counts too (the full width beneath its edges stays its own).
-bool otherTileMaximized(const Column& column, const View* except, bool edges) {
+// Which maximize of another tile counts: any, or only the maximize of the
+// column (one to the edges covers the output, and the column beneath it
+// keeps the width it has).
+enum class TileMaximize : uint8_t { Any = 0, OfTheColumn = 1 };
+
+// Whether a tile of the column other than `except` is maximized as
+// `counted` says, which holds the column at its full width.
+bool otherTileMaximized(const Column& column, const View* except, TileMaximize counted) {
     return std::any_of(column.rows.begin(), column.rows.end(), [&](const View* row) {
-        return row && row != except && row->tiled && row->scheduledMaximized() && (edges || !row->maximizedToEdges);
+        return row && row != except && row->tiled && row->scheduledMaximized() &&
+               (counted == TileMaximize::Any || !row->maximizedToEdges);
     });
 }
 
@@ -128,6 +133,9 @@ void View::setFloating(bool floatIt, Focus focus, TilePlacement placement) {
         return;
     }
     if (!mapped || !roleInitialized()) return;
+    // The maximize, the fullscreen, the minimize and the pin the change
+    // ends or takes up again are told with it, once.
+    const NoticeBatch batch(*this);
     // Floating or tiling changes who is alone in the layout.
     struct AloneRefresh {
         View& view;
@@ -187,11 +195,12 @@ FloatingPoint View::leaveTilingForFloat() {
     // The full width another tile's maximize holds the column at is not
     // this window's: it keeps the width the column has beneath it, and the
     // column stays at the full width for the tile that stays.
-    const Column* strip = column >= 0 && workspace->scrollingLayout() ? &workspace->layout->columns()[column] : nullptr;
-    const bool heldByOther = strip && strip->savedWidthFraction > 0.0 && otherTileMaximized(*strip, this, true);
+    const ScrollingLayout* strip = column >= 0 ? workspace->scrollingLayout() : nullptr;
+    const bool heldByOther = strip && strip->fullWidthToggled(column) &&
+                             otherTileMaximized(strip->columns()[column], this, TileMaximize::Any);
     if (strip)
         floating_.saveColumnWidth(std::nullopt,
-                                  heldByOther ? strip->savedWidthFraction : workspace->layout->widthFraction(column));
+                                  heldByOther ? strip->widthBeneathFullWidth(column) : strip->widthFraction(column));
     if (column >= 0 && workspace->layout->isFullWidth(column)) {
         if (!heldByOther) workspace->layout->clearFullWidthState(column);
         setMaximizedState(false);
@@ -305,14 +314,16 @@ void View::restoreSavedColumnWidth() {
         scrolling->setWidthFraction(column, *floating_.savedColumnWidth());
     floating_.forgetSavedColumnWidth();
     const Column& strip = scrolling->columns()[column];
-    const bool full = strip.savedWidthFraction > 0.0;
-    if (full ? !otherTileMaximized(strip, this, true) : otherTileMaximized(strip, this, false))
+    if (scrolling->fullWidthToggled(column) ? !otherTileMaximized(strip, this, TileMaximize::Any)
+                                            : otherTileMaximized(strip, this, TileMaximize::OfTheColumn))
         scrolling->toggleFullWidth(column);
     workspace->markArrange(true);
 }
 
 void View::toggleFloating(Focus focus) {
     if (!mapped || !roleInitialized()) return;
+    // A maximized window keeps its maximize across: one change.
+    const NoticeBatch batch(*this);
     const bool maximized = inMaximize();
     if (!maximized || scheduledFullscreen()) {
         setFloating(tiled, focus, TilePlacement::Insert);
@@ -362,6 +373,7 @@ void View::toggleFloating(Focus focus) {
 
 void View::floatForStackingLayout() {
     if (tiled && mapped) {
+        const NoticeBatch batch(*this);
         const bool wasFullscreen = inFullscreen();
         const RestoreBox keep = floating_.fullscreenRestore();
         toggleFloating(Focus::Keep);
@@ -374,12 +386,21 @@ void View::floatForStackingLayout() {
 }
 
 void View::adoptStackingLayoutFloat() {
+    if (floatInPlaceForStacking()) announce(StateChange::Floating);
+}
+
+void View::floatOnStackingOpening() { floatInPlaceForStacking(); }
+
+bool View::floatInPlaceForStacking() {
+    const bool wasTiled = tiled;
     tiled = false;
     stackingFloat = true;
     resumeTiledOpening();
-    if (!workspace) return;
-    setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
-    workspace->syncFloatingStack(this);
+    if (workspace) {
+        setSceneParent(inFullscreen() ? workspace->fullscreenTree : workspace->floatingTree);
+        workspace->syncFloatingStack(this);
+    }
+    return wasTiled;
 }
 
 // Pinning --------------------------------------------------------------------
@@ -394,6 +415,8 @@ void View::followPinnedTo(Workspace& active) {
 
 void View::setPinned(bool pin, Focus focus) {
     if (!mapped || !roleInitialized()) return;
+    // With the floating or the tiling it takes.
+    const NoticeBatch batch(*this);
     if (pin) {
         if (inFullscreen() || pinning_.pinned()) return;
         pinning_.rememberOrigin(tiled);

@@ -166,6 +166,9 @@ void View::syncFullscreenBackdrop(const wlr_box& area, int offsetX, int offsetY)
 }
 
 void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
+    // The maximize to the edges it suspends or takes up again, the pin, the
+    // floating box: one change, told once.
+    const NoticeBatch batch(*this);
     fullscreenMemory_.dropDeferredUnfullscreen();
     const bool wasFullscreen = inFullscreen();
     const bool rehover =
@@ -186,7 +189,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         pinChanged = pinning_.pinned();
         if (pinChanged) unpinToFloating(Unpin::ForFullscreen);
         floating_.dropSizeRequest();
-        setFullscreenState(true);
+        sendFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
         setSceneParent(homeTree());
         raiseToTop();
@@ -201,7 +204,7 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         const bool restore = !tiled && floating_.fullscreenRestore().valid;
         fullscreenMemory_.setCompositorFullscreen(false);
         fullscreenMemory_.setRefullscreenOnTile(false);
-        setFullscreenState(false);
+        sendFullscreenState(false);
         syncFullscreenBackdrop({}, 0, 0);
         if (workspace) workspace->syncFloatingStack(this);
         setSceneParent(homeTree());
@@ -315,7 +318,10 @@ void View::applyDeferredUnfullscreen() {
 
 // Maximize -------------------------------------------------------------------
 
+// The client hears of the maximize through setMaximizedState, which tells
+// of it; the end of a maximize to the edges on the way is told with it.
 void View::setMaximized(bool maximized, Transition transition) {
+    const NoticeBatch batch(*this);
     const bool animate = transition == Transition::Animated;
     if (tiled && workspace) {
         floating_.setFloatingMaximized(false);
@@ -383,6 +389,8 @@ void View::setMaximizedToEdges(bool edges, Transition transition) {
     const bool animate = transition == Transition::Animated;
     if (!edges) fullscreenMemory_.setRestoreEdgesAfterFullscreen(false);
     if (!roleInitialized() || edges == maximizedToEdges) return;
+    // With the fullscreen it ends and the maximize it makes or ends.
+    const NoticeBatch batch(*this);
     if (edges) {
         const bool leftFullscreen = scheduledFullscreen();
         if (leftFullscreen) setFullscreen(false, FullscreenExitLayout::Mark);
@@ -441,7 +449,8 @@ void View::dropMaximizedForResize() {
     floating_.forgetMaximizeRestore();
     floating_.setFloatingMaximized(false);
     maximizedToEdges = false;
-    setMaximizedState(false);
+    sendMaximizedState(false);
+    announce(StateChange::Listed);
     refreshStateRuleEffects();
 }
 
@@ -497,14 +506,14 @@ void View::handleRequestMaximize() {
     if (alone == AloneEffect::MaximizedToEdges || alone == AloneEffect::Maximized) {
         // An alone rule holds the window maximized: the client's wish waits.
         clientMaximize_.setPending(false);
-        if (requestedMaximized() != scheduledMaximized()) setMaximizedState(scheduledMaximized());
+        if (requestedMaximized() != scheduledMaximized()) sendMaximizedState(scheduledMaximized());
         reassertRoleState();
         return;
     }
     if (clientMaximize_.pending() && requestedMaximized()) {
         // An early request of the opening is answered with the present state.
         clientMaximize_.setPending(false);
-        if (!scheduledMaximized()) setMaximizedState(false);
+        if (!scheduledMaximized()) sendMaximizedState(false);
         reassertRoleState();
         return;
     }

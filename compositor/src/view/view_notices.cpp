@@ -1,9 +1,14 @@
 // What the rest of the compositor hears of a change of a window's state:
 // the control socket's coalesced "windows" event and the overview's hook
-// for that kind of change, told from here for every kind.
+// for that kind of change, told from here for every kind, and the batch
+// that tells the notices of an operation made of others once each.
 
+#include "view/view_notices.hpp"
+
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "overview/overview.hpp"
 #include "server/server.hpp"
@@ -11,6 +16,11 @@
 
 namespace halvoren {
 namespace {
+
+StateNoticeWatch& noticeWatch() {
+    static StateNoticeWatch watch;
+    return watch;
+}
 
 template <typename Change>
 struct StateNotices {
@@ -35,7 +45,28 @@ constexpr bool oneRowPerKind(const StateNotices<Change> (&rows)[N], Change count
 
 } // namespace
 
+void setStateNoticeWatchForTesting(StateNoticeWatch watch) { noticeWatch() = std::move(watch); }
+
+View::NoticeBatch::NoticeBatch(View& view) : view_(view) { ++view_.noticeBatches_; }
+
+View::NoticeBatch::~NoticeBatch() {
+    if (--view_.noticeBatches_ > 0) return;
+    // Taken first: a hook that changes the window again tells of that itself.
+    const PendingNotices pending = std::exchange(view_.pendingNotices_, {});
+    for (uint8_t i = 0; i < pending.count; ++i) view_.tellNotice(pending.kinds[i]);
+}
+
 void View::announce(StateChange change) {
+    if (noticeBatches_ == 0) {
+        tellNotice(change);
+        return;
+    }
+    PendingNotices& pending = pendingNotices_;
+    const auto told = pending.kinds.begin() + pending.count;
+    if (std::find(pending.kinds.begin(), told, change) == told) pending.kinds[pending.count++] = change;
+}
+
+void View::tellNotice(StateChange change) {
     using C = StateChange;
     // clang-format off
     static constexpr StateNotices<StateChange> kStateNotices[] = {
@@ -50,6 +81,7 @@ void View::announce(StateChange change) {
     // clang-format on
     static_assert(oneRowPerKind(kStateNotices, C::Count), "kStateNotices has one row per StateChange, in its order");
 
+    if (const StateNoticeWatch& watch = noticeWatch()) watch(*this, change);
     const StateNotices<StateChange>& notices = kStateNotices[static_cast<size_t>(change)];
     if (notices.windowsEvent) server.scheduleIpcWindowsEvent();
     Overview* overview = server.overview.get();

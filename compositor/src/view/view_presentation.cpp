@@ -307,7 +307,7 @@ void View::beginResizeAnimation(int32_t width, int32_t height, bool force) {
     const auto& resize = animation.windows_resize;
     if (!mapped) return;
     if (!onActiveWorkspace_ && !(server.overview && server.overview->isOpen() && workspace)) return;
-    if (!force && ((!workspace && !inScratchpad_) || scheduledFullscreen() || currentFullscreen())) return;
+    if (!force && ((!workspace && !inScratchpad_) || inFullscreen())) return;
     if (width < 1 || height < 1 || presentedBox.width < 1 || presentedBox.height < 1) return;
     // A size the pointer gives is shown as it comes.
     if (sizeGrabTracksPointer()) return;

@@ -13,8 +13,7 @@
 namespace halvoren {
 
 bool View::canUseRegionGeometry() const {
-    return mapped && !tiled && !attachParent && !pinned() && !scheduledFullscreen() && !currentFullscreen() &&
-           !inScratchpad_;
+    return mapped && !tiled && !attachParent && !pinned() && !inFullscreen() && !inScratchpad_;
 }
 
 bool View::canSetRegion(const Workspace* on) const {

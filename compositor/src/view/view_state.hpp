@@ -37,7 +37,10 @@
 //   kind of change (view_notices.cpp), once per change: the control
 //   socket's windows event and the overview's hook follow from the table
 //   there; a new kind goes before StateChange::Count and is a row of it,
-//   which the compiler checks.
+//   which the compiler checks. What only tells the client
+//   (sendFullscreenState) announces nothing; an operation made of others
+//   holds a View::NoticeBatch, which tells each kind its steps announced
+//   once.
 // - How the control socket shows it. The window's entry of the windows
 //   query (windowEntry, server/ipc_window_queries.cpp) is also the data of
 //   the windows event; a state it leaves out is announced to nobody.

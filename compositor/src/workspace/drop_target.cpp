@@ -344,8 +344,7 @@ void applyDrop(Server& server, View& view, Workspace& workspace, const DropTarge
             }
         }
     }
-    view.setSceneParent(view.scheduledFullscreen() || view.currentFullscreen() ? workspace.fullscreenTree
-                                                                               : workspace.tiledTree);
+    view.setSceneParent(view.inFullscreen() ? workspace.fullscreenTree : workspace.tiledTree);
     workspace.markArrange(arrangeNow);
     server.focusManager->focusView(&view, FocusReason::DragDrop);
 }
@@ -357,8 +356,7 @@ std::optional<DropColumnWidth> captureDropColumnWidth(const Workspace& workspace
     if (column < 0) return std::nullopt;
     const Column& entry = layout->columns()[static_cast<size_t>(column)];
     if (entry.rows.size() != 1) return std::nullopt;
-    if (entry.savedWidthFraction > 0) return DropColumnWidth{entry.savedWidthFraction, true};
-    return DropColumnWidth{entry.widthFraction, false};
+    return DropColumnWidth{layout->widthBeneathFullWidth(column), layout->fullWidthToggled(column)};
 }
 
 // Tab groups that travel ---------------------------------------------------------

@@ -230,7 +230,7 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
         // Every window of a stacking workspace floats: a new one where it
         // opens, any other at its floating size beside its tile.
         if (origin == LayoutAttachOrigin::Mapped)
-            view->adoptStackingLayoutFloat();
+            view->floatOnStackingOpening();
         else
             view->floatForStackingLayout();
         if (arriving) exitFullscreenForIncomingView(view);
@@ -241,8 +241,9 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     // A window whose rules name a column joins it, or opens it when no
     // window of that name is here yet.
     const std::optional<std::string>& name = view->openingColumnName();
-    const bool joined = insertAttached(*layout, view, name ? std::optional<std::string_view>(*name) : std::nullopt,
-                                       view->openingColumnOrder());
+    const AttachPlace place =
+        attachPlace(view, name ? std::optional<std::string_view>(*name) : std::nullopt, view->openingColumnOrder());
+    const bool joined = insertAt(*layout, view, place);
     view->enterLayoutColumn(scrolling != nullptr, joined);
     if (origin == LayoutAttachOrigin::Mapped && view->openingColumnDisplay())
         if (TabbedContainers* tabs = layout->tabbedContainers())
@@ -268,19 +269,22 @@ void Workspace::layoutAttach(View* view, std::optional<double> widthFraction, st
     markArrange(true);
 }
 
-bool Workspace::insertAttached(Layout& into, View* view, std::optional<std::string_view> name,
-                               std::optional<int32_t> order) const {
-    if (name && into.mode() == LayoutMode::Scrolling) {
+Workspace::AttachPlace Workspace::attachPlace(const View* view, std::optional<std::string_view> name,
+                                              std::optional<int32_t> order) const {
+    return AttachPlace{name, order, layoutAttachIndex(view), newWindowPointer()};
+}
+
+bool Workspace::insertAt(Layout& into, View* view, const AttachPlace& place) {
+    if (place.column && into.mode() == LayoutMode::Scrolling) {
         auto& scrolling = static_cast<ScrollingLayout&>(into);
-        if (const auto placement = namedScrollingColumnPlacement(scrolling, view, *name, order)) {
-            joinNamedScrollingColumn(scrolling, view, *placement);
+        if (const auto joined = namedScrollingColumnPlacement(scrolling, view, *place.column, place.order)) {
+            joinNamedScrollingColumn(scrolling, view, *joined);
             return true;
         }
     }
-    const int index = static_cast<int>(layoutAttachIndex(view));
-    const std::optional<std::pair<double, double>> pointer = newWindowPointer();
-    if (pointer && into.mode() == LayoutMode::Dwindle)
-        static_cast<DwindleLayout&>(into).insertViewToward(view, index, pointer->first, pointer->second);
+    const int index = static_cast<int>(place.index);
+    if (place.toward && into.mode() == LayoutMode::Dwindle)
+        static_cast<DwindleLayout&>(into).insertViewToward(view, index, place.toward->first, place.toward->second);
     else
         into.insertView(view, index);
     return false;

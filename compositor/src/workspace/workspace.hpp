@@ -76,12 +76,22 @@ public:
     void layoutAttach(View* view, std::optional<double> widthFraction, std::optional<int> widthPixels,
                       LayoutAttachOrigin origin);
     size_t layoutAttachIndex(const View* view) const;
-    // Takes a window into `into`, the layout or a preview of it, where
-    // attaching puts it: into the scrolling column `name` names when a
-    // window of that name is there (true), else as a new column after the
-    // focused one, split toward the pointer where a dwindle layout asks.
-    bool insertAttached(Layout& into, View* view, std::optional<std::string_view> name,
-                        std::optional<int32_t> order) const;
+    // Where attaching puts a window, as this workspace decides it: into the
+    // scrolling column `name` names, at `order`, when a window of that name
+    // is there, else as a new column after the focused one
+    // (layoutAttachIndex), split toward the pointer where a dwindle layout
+    // asks (newWindowPointer).
+    struct AttachPlace {
+        std::optional<std::string_view> column;
+        std::optional<int32_t> order;
+        size_t index = 0;
+        std::optional<std::pair<double, double>> toward;
+    };
+    AttachPlace attachPlace(const View* view, std::optional<std::string_view> name,
+                            std::optional<int32_t> order) const;
+    // Takes a window into `into`, the layout or a preview of it, at the
+    // place; true when it joined the named column.
+    static bool insertAt(Layout& into, View* view, const AttachPlace& place);
     // Where a new window should split toward: the pointer, when the dwindle
     // layout places new windows toward it and it lies on this output.
     std::optional<std::pair<double, double>> newWindowPointer() const;
@@ -177,7 +187,7 @@ public:
     // left as they are.
     std::unique_ptr<Layout> previewArrangedLayout() const;
     // The tile a window gets in a preview of the layout that takes it in
-    // where attaching puts it (insertAttached), its column at the full width
+    // where attaching puts it (attachPlace), its column at the full width
     // when `maximized`, arranged in `area`; `joined` tells whether it joined
     // the column `name` names. Empty without a preview or a tiled area.
     struct PreviewTile {

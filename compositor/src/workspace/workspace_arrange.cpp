@@ -101,7 +101,7 @@ std::optional<Workspace::PreviewTile> Workspace::previewAttachedTile(View* view,
     if (!preview) return std::nullopt;
     // Taken in where the mapping will put it, then maximized as the mapping
     // maximizes a tile: its column at the full width.
-    const bool joined = insertAttached(*preview, view, name, order);
+    const bool joined = insertAt(*preview, view, attachPlace(view, name, order));
     const int column = preview->columnOf(view);
     if (maximized && column >= 0 && !preview->isFullWidth(column)) preview->toggleFullWidth(column);
     preview->arrange(area);

@@ -36,9 +36,7 @@ View* Workspace::floatingFocusTarget(bool horizontal, int direction) const {
     if (!focused || direction == 0) return nullptr;
     std::vector<LayoutTarget> candidates;
     for (View* view : floatingOrder) {
-        if (!view->mapped || view->withdrawn() || view->placementRoot()->pinned() || view->scheduledFullscreen() ||
-            view->currentFullscreen())
-            continue;
+        if (!view->mapped || view->withdrawn() || view->placementRoot()->pinned() || view->inFullscreen()) continue;
         const wlr_box geometry = view->geometryBox();
         candidates.push_back({view, {view->layoutX(), view->layoutY(), geometry.width, geometry.height}});
     }

@@ -26,9 +26,7 @@ bool Workspace::toggleFocusedFullscreen() {
                 SceneNode* tag = sceneNodeTag(node->data);
                 if (!tag || tag->kind != SceneNodeKind::View) continue;
                 auto* other = static_cast<View*>(tag);
-                if (other == view || !other->mapped || !other->placementRoot()->shown() ||
-                    !other->scheduledFullscreen())
-                    continue;
+                if (other == view || !other->shownWherePlaced() || !other->scheduledFullscreen()) continue;
                 const wlr_box cover{other->layoutTargetX(), other->layoutTargetY(), output.width, output.height};
                 wlr_box inside{};
                 if (wlr_box_intersection(&inside, &cover, &meet) && wlr_box_equal(&inside, &meet)) {
