@@ -239,6 +239,9 @@ TEST_F(TouchAndTablets, BesideAnExclusiveKeyboardLayerATouchLeavesTheFocusAlone)
         << test::readFile(panel) << " " << compositor->exitStatus(launcher).value_or(-1);
     wlr_surface* focused = server().seatFocusedSurface();
     ASSERT_NE(View::fromSurface(focused), touched);
+    // Where the window stands once it is still: the touch lands below the
+    // launcher, on the window.
+    ASSERT_TRUE(compositor->settle(*touched));
 
     const auto [cx, cy] = centreOf(*touched);
     const auto [fx, fy] = layoutFraction(server(), cx, cy + 100);
