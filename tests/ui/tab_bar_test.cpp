@@ -144,9 +144,22 @@ TEST_F(TabBarTest, ABarWithoutTabsTakesADropAtItsEnd) {
 }
 
 TEST(TabTitles, PlaceholdersAreReplacedOnce) {
-    EXPECT_EQ(replaceAll("{index}: {title}", "{index}", "1"), "1: {title}");
-    EXPECT_EQ(replaceAll("{title}{title}", "{title}", "{title}"), "{title}{title}");
-    EXPECT_EQ(replaceAll("plain", "{title}", "x"), "plain");
+    const TitlePlaceholder index[] = {{"{index}", "1"}};
+    const TitlePlaceholder title[] = {{"{title}", "{title}"}};
+    const TitlePlaceholder x[] = {{"{title}", "x"}};
+    EXPECT_EQ(expandPlaceholders("{index}: {title}", index), "1: {title}");
+    EXPECT_EQ(expandPlaceholders("{title}{title}", title), "{title}{title}");
+    EXPECT_EQ(expandPlaceholders("plain", x), "plain");
+}
+
+// What one placeholder brings in is never read as another one.
+TEST(TabTitles, AReplacementIsKeptAsItIs) {
+    const TitlePlaceholder all[] = {{"{title}", "{index} of {app_id}"}, {"{app_id}", "foot"}, {"{index}", "2"}};
+    EXPECT_EQ(expandPlaceholders("{title}", all), "{index} of {app_id}");
+    EXPECT_EQ(expandPlaceholders("{app_id}: {title} [{index}]", all), "foot: {index} of {app_id} [2]");
+    EXPECT_EQ(expandPlaceholders("{{index}}", all), "{2}");
+    EXPECT_EQ(expandPlaceholders("{index", all), "{index");
+    EXPECT_EQ(expandPlaceholders("", all), "");
 }
 
 } // namespace

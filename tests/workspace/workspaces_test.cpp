@@ -41,6 +41,15 @@ std::vector<std::string> names(const std::vector<json>& entries) {
     return list;
 }
 
+// The tab labels of the bar a window carries, in order; none without one.
+std::vector<std::string> tabTitles(View* view) {
+    const TabBar* bar = TabPresenter::barOf(view);
+    if (!bar) return {};
+    std::vector<std::string> list;
+    for (const TabBarEntry& entry : bar->model().entries) list.push_back(entry.title);
+    return list;
+}
+
 // An output with three named workspaces.
 class NamedWorkspaces : public test::WorkspaceFixture {
 protected:
@@ -516,17 +525,31 @@ TEST_F(DynamicWorkspaces, AReloadOfTheTabTitleFormatRelabelsTheTabs) {
     ASSERT_TRUE(first && second);
     act({"window-consume-left"});
     act({"column-toggle-tabbed"});
-    auto titles = [&]() -> std::vector<std::string> {
-        const TabBar* bar = TabPresenter::barOf(second);
-        if (!bar) return {};
-        std::vector<std::string> list;
-        for (const TabBarEntry& entry : bar->model().entries) list.push_back(entry.title);
-        return list;
-    };
+    auto titles = [&] { return tabTitles(second); };
     ASSERT_TRUE(compositor->dispatchUntil([&] { return titles().size() == 2; }));
     EXPECT_EQ(titles(), (std::vector<std::string>{"1: foot", "2: foot"}));
     ASSERT_EQ(compositor->reloadWith(withFormat("[{index}]")), "");
     EXPECT_EQ(titles(), (std::vector<std::string>{"[1]", "[2]"}));
+}
+
+// A window's own title is shown as the client wrote it, also when it holds
+// a placeholder of the format.
+TEST_F(DynamicWorkspaces, ATitleThatHoldsAPlaceholderIsShownAsWritten) {
+    ASSERT_EQ(compositor->reloadWith("[layout]\nmode = \"scrolling\"\n[animation]\nenabled = false\n"
+                                     "[appearance.tab_bar]\ntitle_format = \"{index}: {title}\"\n"),
+              "");
+    View* first = open();
+    pid_t pid = 0;
+    View* second = compositor->openFocused({"foot", "-o", "main.initial-window-size-pixels=600x400", "-o",
+                                            "main.locked-title=yes", "-T", "{app_id} at {index}"},
+                                           &pid);
+    ASSERT_TRUE(first && second);
+    terminals.emplace_back(second, pid);
+    act({"window-consume-left"});
+    act({"column-toggle-tabbed"});
+    auto titles = [&] { return tabTitles(second); };
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return titles().size() == 2; }));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"1: foot", "2: {app_id} at {index}"}));
 }
 
 TEST_F(DynamicWorkspaces, AReloadOfTheRulesReconcilesTheSet) {

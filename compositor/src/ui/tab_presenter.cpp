@@ -12,11 +12,25 @@
 
 namespace halvoren {
 
-std::string replaceAll(std::string text, std::string_view placeholder, std::string_view replacement) {
-    if (placeholder.empty()) return text;
-    for (size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + replacement.size()))
-        text.replace(at, placeholder.size(), replacement);
+std::string expandPlaceholders(std::string_view format, std::span<const TitlePlaceholder> placeholders) {
+    std::string text;
+    text.reserve(format.size());
+    size_t at = 0;
+    while (at < format.size()) {
+        const TitlePlaceholder* found = nullptr;
+        if (format[at] == '{')
+            for (const TitlePlaceholder& placeholder : placeholders)
+                if (!placeholder.name.empty() && format.substr(at).starts_with(placeholder.name)) {
+                    found = &placeholder;
+                    break;
+                }
+        if (found) {
+            text += found->value;
+            at += found->name.size();
+        } else {
+            text += format[at++];
+        }
+    }
     return text;
 }
 
@@ -33,10 +47,13 @@ std::string TabPresenter::titleFor(const View* view, size_t index) const {
     const char* rawApp = view ? view->appId() : nullptr;
     const std::string title = rawTitle ? rawTitle : "";
     const std::string app = rawApp ? rawApp : "";
-    std::string text = config().appearance.tab_bar.title_format;
-    text = replaceAll(std::move(text), "{title}", title.empty() ? app : title);
-    text = replaceAll(std::move(text), "{app_id}", app);
-    text = replaceAll(std::move(text), "{index}", std::to_string(index + 1));
+    const std::string place = std::to_string(index + 1);
+    const TitlePlaceholder placeholders[] = {
+        {"{title}", title.empty() ? app : title},
+        {"{app_id}", app},
+        {"{index}", place},
+    };
+    const std::string text = expandPlaceholders(config().appearance.tab_bar.title_format, placeholders);
     return text.empty() ? app : text;
 }
 

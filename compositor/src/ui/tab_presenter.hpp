@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,7 +74,15 @@ private:
     std::vector<View*> barViews_;
 };
 
-// Every occurrence of a placeholder replaced, scanning on after each insertion.
-std::string replaceAll(std::string text, std::string_view placeholder, std::string_view replacement);
+// A placeholder of a tab's title format and the text it stands for.
+struct TitlePlaceholder {
+    std::string_view name;
+    std::string_view value;
+};
+
+// The format with every placeholder replaced by its text, in one pass from
+// the left: what a replacement brings in (a window title that itself holds
+// "{index}") is kept as it is.
+std::string expandPlaceholders(std::string_view format, std::span<const TitlePlaceholder> placeholders);
 
 } // namespace halvoren
