@@ -294,4 +294,42 @@ TEST(EffectCapture, TheSavedFrameHasNoInPlaceEffects) {
     fx_effect_shader_unref(invert);
 }
 
+Rgba readTexture(wlr_texture* texture, int x, int y) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(texture->width) * texture->height);
+    wlr_texture_read_pixels_options options{};
+    options.data = pixels.data();
+    options.format = DRM_FORMAT_ARGB8888;
+    options.stride = texture->width * 4;
+    EXPECT_TRUE(wlr_texture_read_pixels(texture, &options));
+    return Pixels(texture->width, texture->height, std::move(pixels)).at(x, y);
+}
+
+// A frame saved for captures, then the same buffer drawn again.
+TEST(EffectCapture, AReaderKeepsTheFrameItWasGiven) {
+    GlHarness& h = GlHarness::get();
+    wlr_buffer* target = h.makeTarget(16, 16, {255, 0, 0, 255});
+    fx_render_pass* pass = beginEffects(h, target);
+    ASSERT_TRUE(fx_render_pass_save_effect_capture(pass));
+    fx_framebuffer* framebuffer = pass->output_buffer;
+    ASSERT_TRUE(GlHarness::submit(pass));
+    // What screen capture sees of the buffer: the saved frame, held by its reader.
+    wlr_texture* reader = wlr_texture_from_buffer(h.renderer(), target);
+    ASSERT_NE(reader, nullptr);
+
+    pass = beginEffects(h, target);
+    wlr_render_rect_options green = rectOptions({0, 0, 16, 16}, {0, 255, 0, 255});
+    wlr_render_pass_add_rect(&pass->base, &green);
+    ASSERT_TRUE(fx_render_pass_save_effect_capture(pass));
+    ASSERT_TRUE(GlHarness::submit(pass));
+    ASSERT_TRUE(framebuffer->effect_capture_valid);
+
+    EXPECT_TRUE(near(readTexture(reader, 8, 8), {255, 0, 0, 255}, 2)) << str(readTexture(reader, 8, 8));
+    wlr_texture* next = wlr_texture_from_buffer(h.renderer(), target);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(near(readTexture(next, 8, 8), {0, 255, 0, 255}, 2)) << str(readTexture(next, 8, 8));
+    wlr_texture_destroy(next);
+    wlr_texture_destroy(reader);
+    wlr_buffer_drop(target);
+}
+
 } // namespace

@@ -719,8 +719,10 @@ void fx_render_pass_effect_in_place(struct fx_render_pass *pass,
 bool fx_render_pass_save_effect_capture(struct fx_render_pass *pass) {
 	struct fx_renderer *renderer = pass_renderer(pass);
 	struct fx_framebuffer *output_buffer = pass->output_buffer;
+	// A reader still holding the last frame's capture (a texture of it)
+	// keeps that frame: the new one goes into a buffer of its own.
 	if (output_buffer->effect_capture != NULL &&
-			output_buffer->effect_capture->buffer->n_locks > 1) {
+			output_buffer->effect_capture->buffer->n_locks > 0) {
 		fx_framebuffer_release_effect_capture(output_buffer);
 	}
 	struct wlr_allocator *allocator = pass->offscreen_buffers != NULL &&
