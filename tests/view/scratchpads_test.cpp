@@ -208,16 +208,15 @@ TEST_F(Scratchpads, ARuleAdmitsHiddenAndTheToggleShowsAndHidesWithFocus) {
     EXPECT_EQ(act({"scratchpad-focus-next", "term"}), "");
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
 
-    // Closing the member forgets it; the scratchpad stays shown, empty,
-    // and holds the keyboard until it is hidden.
+    // Closing the member forgets it; the scratchpad, left empty, hides as
+    // a toggle hides it and the workspace gets the keyboard back.
     pid_t pid = term->pid();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGTERM);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("sp-term") == nullptr; }));
     EXPECT_TRUE(scratchpads().entries().empty());
-    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
-    EXPECT_EQ(compositor->focusedView(), nullptr);
-    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->active);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
 }
 
@@ -1217,6 +1216,53 @@ TEST_F(Scratchpads, ALateRuleAdmitsAWindowAndBringsItsScratchpadUpFocused) {
     EXPECT_TRUE(shown(late));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == late; }));
     EXPECT_EQ(late->workspace, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A shown scratchpad whose last member closes hides as a toggle hides it:
+// the backdrop fades out and the keyboard goes back to the workspace. A
+// member closing while another is still shown leaves it shown.
+TEST_F(Scratchpads, ClosingTheLastShownMemberHidesTheScratchpad) {
+    start(kConfig, true);
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    View* term = admitted("sp-term");
+    View* main = admitted("sp-main");
+    ASSERT_TRUE(term && main);
+    ASSERT_TRUE(cornerBecomes(0xffffff));
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+    // White under black at half strength.
+    ASSERT_TRUE(cornerBecomes(0x808080));
+
+    EXPECT_EQ(act({"window-close"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("sp-term") == nullptr; }));
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == main; }));
+
+    EXPECT_EQ(act({"window-close"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("sp-main") == nullptr; }));
+    EXPECT_TRUE(scratchpads().entries().empty());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !scratchpads().findScratchpad("term")->visible; }));
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->active);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
+    // The desktop at its own brightness again: the backdrop and the
+    // workspace's terminal.
+    EXPECT_TRUE(cornerBecomes(0xffffff));
+    const wlr_box shownBase = base->presentedBox;
+    test::Image image;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        image = screenshot();
+        return image.width > 0 &&
+               image.at(shownBase.x + shownBase.width / 2, shownBase.y + shownBase.height / 2) == 0x242424;
+    })) << std::hex << image.at(shownBase.x + shownBase.width / 2, shownBase.y + shownBase.height / 2);
+    // The next toggle shows it again, empty.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
 }
 
 } // namespace
