@@ -1265,4 +1265,40 @@ TEST_F(Scratchpads, ClosingTheLastShownMemberHidesTheScratchpad) {
     EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
 }
 
+// A floating window whose client has not yet drawn the end of the
+// fullscreen it was asked to leave is taken in out of fullscreen, not put
+// back into it.
+TEST_F(Scratchpads, AWindowStillLeavingFullscreenIsAdmittedOutOfIt) {
+    start();
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(act({"window-toggle-floating"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !base->tiled; }));
+    EXPECT_EQ(act({"window-toggle-fullscreen"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return base->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->settle(*base));
+    // Both in one turn of the loop, before the client can answer the first.
+    Keybind toggle;
+    toggle.action = KeybindAction::WindowToggleFullscreen;
+    std::string error;
+    ASSERT_TRUE(server().executeAction(toggle, &error, nullptr)) << error;
+    ASSERT_FALSE(base->scheduledFullscreen());
+    ASSERT_TRUE(base->currentFullscreen());
+    ASSERT_TRUE(runAction(KeybindAction::WindowMoveToScratchpad, "term"));
+    EXPECT_TRUE(scratchpads().contains(base));
+    EXPECT_FALSE(base->scheduledFullscreen());
+    ASSERT_TRUE(compositor->roundTrip(*base));
+    EXPECT_FALSE(base->inFullscreen());
+    EXPECT_EQ(compositor->windowEntry(base).value("fullscreen", true), false);
+
+    // Shown, it is a plain floating window smaller than the output.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(base); }));
+    ASSERT_TRUE(compositor->roundTrip(*base));
+    EXPECT_FALSE(base->inFullscreen());
+    EXPECT_EQ(base->rootTree->node.parent, server().scratchpadTree);
+    EXPECT_LT(base->geometryBox().width, server().outputs.front()->layoutBox().width);
+}
+
 } // namespace
