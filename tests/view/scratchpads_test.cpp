@@ -1301,4 +1301,41 @@ TEST_F(Scratchpads, AWindowStillLeavingFullscreenIsAdmittedOutOfIt) {
     EXPECT_LT(base->geometryBox().width, server().outputs.front()->layoutBox().width);
 }
 
+// A shown member resized by the pointer is presented at each size its
+// client draws while the button is still held: its modal dialog stays
+// centred on it and the shade covers all of it.
+TEST_F(Scratchpads, AMemberResizedByThePointerKeepsItsDialogCentredAndShaded) {
+    start();
+    if (!compositor) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    compositor->spawn({DIALOG_CLIENT, "sp-main", "modal"});
+    View* main = nullptr;
+    View* dialog = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        main = compositor->mappedView("sp-main");
+        dialog = compositor->mappedView("sp-main-dialog");
+        return main && dialog && dialog->attachParent == main && scratchpads().contains(main) && shown(main) &&
+               main->modalShadeAlpha() > 0.0;
+    }));
+    ASSERT_TRUE(compositor->roundTrip(*main));
+    ASSERT_TRUE(compositor->roundTrip(*dialog));
+
+    test::TestPointer mouse(server(), "test mouse");
+    Cursor& cursor = *server().cursor;
+    const wlr_box before = main->presentedBox;
+    cursor.warpTo(before.x + before.width - 2, before.y + before.height / 2.0);
+    ASSERT_TRUE(cursor.beginResize(main, WLR_EDGE_RIGHT, BTN_LEFT));
+    for (int i = 0; i < 10; ++i) mouse.move(20, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return main->geometryBox().width >= before.width + 150; }));
+    ASSERT_TRUE(compositor->roundTrip(*main));
+    ASSERT_TRUE(cursor.isResizingView(main));
+
+    const wlr_box drawn = main->geometryBox();
+    EXPECT_EQ(main->presentedBox.width, drawn.width);
+    EXPECT_EQ(dialog->layoutTargetX(), main->presentedBox.x + (drawn.width - dialog->geometryBox().width) / 2);
+    ASSERT_NE(main->modalShade, nullptr);
+    EXPECT_EQ(main->modalShade->width, drawn.width);
+    cursor.resetMode();
+}
+
 } // namespace
