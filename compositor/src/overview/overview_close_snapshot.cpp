@@ -4,8 +4,6 @@
 
 #include "overview/overview.hpp"
 
-#include <cmath>
-
 #include "server/scene.hpp"
 
 #include "scene/capture_exclusion.h"
@@ -55,13 +53,8 @@ bool Overview::snapshotCardForClose(Card& card) {
     // The card's own slots go on; its movement stays behind.
     wlr_scene_node_copy_animations_for_snapshot(&root->node, &card.tree->node);
     wlr_scene_node_set_animation(&root->node, kMovementSlot, nullptr, nullptr);
-    const double z = zoom();
-    const View& view = *card.view;
-    auto scaled = [z](int32_t value) { return value > 0 ? std::max(1, int32_t(std::lround(value * z))) : 0; };
-    const OverviewHost::CloseRing ring{int32_t(std::lround(view.cornerRadius * z)), scaled(view.borderWidth),
-                                       scaled(view.outerBorderWidth), card.borderPadding};
-    host_.overviewAnimateClose(*card.state->output, root, {0, 0, card.box.width, card.box.height},
-                               int32_t(std::lround(view.titleBarHeight() * z)), ring);
+    // At the card's place and size, its ring and title bar fading with it.
+    host_.overviewAnimateClose(*card.state->output, root);
     return true;
 }
 
