@@ -111,6 +111,32 @@ TEST_F(CardEffects, ACardDrawsItsWindowsEffects) {
     for (const auto& [key, state] : server().effectRegistry->instances()) EXPECT_NE(key, border);
 }
 
+// A card closed in the overview goes on drawing its border effect around
+// the copy that fades out, as the card drew it.
+TEST_F(CardEffects, AClosingCardKeepsItsBorderEffect) {
+    View* fx = open("ov-fx");
+    ASSERT_TRUE(fx);
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(fx);
+    ASSERT_NE(card, nullptr);
+    const wlr_box box = card->box;
+    test::Image image;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) { return leftOfCardShows(shot, box, kCardRingGreen, 4); }));
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.overview.enabled = false;
+    cfg.animation.windows_out.duration_ms = 60000;
+    cfg.animation.windows_out.curve = AnimationCurve::fromEasing(Easing::Linear);
+    fx->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-fx") == nullptr; }));
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    // The window's own ring colour would be the configured blue.
+    EXPECT_TRUE(grim(image, [&](const test::Image& shot) { return leftOfCardShows(shot, box, kCardRingGreen, 4); }))
+        << std::hex << image.at(box.x - 1, box.y + box.height / 2) << " " << image.at(box.x - 3, box.y + box.height / 2);
+    cfg.animation.enabled = false;
+    server().closeSnapshots.clear();
+}
+
 void negotiatedCardTitleBars() {
     Config& c = configStore().config;
     c.appearance.title_bar.mode = TitleBarMode::Negotiated;

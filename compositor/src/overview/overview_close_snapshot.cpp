@@ -45,7 +45,16 @@ bool Overview::snapshotCardForClose(Card& card) {
     // where the card's tree sits.
     if (const auto* frame = dynamic_cast<const SsdFrame*>(card.framePreview.get()))
         if (wlr_scene_tree* copy = wlr_scene_tree_create(root)) frame->snapshot(copy);
-    const int borders = card.border ? copySceneChrome(&card.border->node, root, originX, originY) : 0;
+    // The ring goes on with the border effect the card draws.
+    int borders = 0;
+    if (card.border && card.border->node.enabled) {
+        int borderX = 0, borderY = 0;
+        wlr_scene_node_coords(&card.border->node, &borderX, &borderY);
+        if (wlr_scene_border* ring = copySceneBorder(root, card.border, borderX - originX, borderY - originY)) {
+            wlr_scene_node_copy_animations_for_snapshot(&ring->node, &card.border->node);
+            ++borders;
+        }
+    }
     if (surfaces + borders == 0) {
         wlr_scene_node_destroy(&root->node);
         return false;
