@@ -111,6 +111,32 @@ TEST_F(CardEffects, ACardDrawsItsWindowsEffects) {
     for (const auto& [key, state] : server().effectRegistry->instances()) EXPECT_NE(key, border);
 }
 
+// A card closed in the overview goes on drawing its border effect around
+// the copy that fades out, as the card drew it.
+TEST_F(CardEffects, AClosingCardKeepsItsBorderEffect) {
+    View* fx = open("ov-fx");
+    ASSERT_TRUE(fx);
+    ASSERT_TRUE(act({"overview-open"}));
+    const Overview::Card* card = cardOf(fx);
+    ASSERT_NE(card, nullptr);
+    const wlr_box box = card->box;
+    test::Image image;
+    ASSERT_TRUE(grim(image, [&](const test::Image& shot) { return leftOfCardShows(shot, box, kCardRingGreen, 4); }));
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.overview.enabled = false;
+    cfg.animation.windows_out.duration_ms = 60000;
+    cfg.animation.windows_out.curve = AnimationCurve::fromEasing(Easing::Linear);
+    fx->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-fx") == nullptr; }));
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    // The window's own ring colour would be the configured blue.
+    EXPECT_TRUE(grim(image, [&](const test::Image& shot) { return leftOfCardShows(shot, box, kCardRingGreen, 4); }))
+        << std::hex << image.at(box.x - 1, box.y + box.height / 2) << " " << image.at(box.x - 3, box.y + box.height / 2);
+    cfg.animation.enabled = false;
+    server().closeSnapshots.clear();
+}
+
 void negotiatedCardTitleBars() {
     Config& c = configStore().config;
     c.appearance.title_bar.mode = TitleBarMode::Negotiated;
@@ -472,6 +498,114 @@ TEST_F(StackingCards, AFloatingCardLetGoBetweenPreviewsKeepsItsPlace) {
     EXPECT_EQ(a->layoutTargetX(), x);
     EXPECT_EQ(a->layoutTargetY(), y);
     EXPECT_EQ(a->workspace->focused, a);
+}
+
+// Solid colours for the pictures a closing card leaves: a green ring
+// around the card's content and its title bar.
+constexpr uint32_t kCloseRingGreen = 0x00ff00;
+
+class CardCloseCopies : public OverviewTest {
+protected:
+    void SetUp() override {
+        start(LayoutMode::Scrolling, [] {
+            negotiatedCardTitleBars();
+            auto& colors = configStore().config.colors.border;
+            colors.focused = colors.unfocused = cardRgb(kCloseRingGreen);
+        });
+    }
+
+    View* openDecorated(const std::string& appId) {
+        return compositor->openFocused({"foot", "-a", appId, "-o", "csd.preferred=server", "-o",
+                                        "main.initial-window-size-pixels=500x400", "-T", "Card Title"});
+    }
+
+    // The overview open on a decorated window whose card shows its title
+    // bar and ring; the card's box.
+    bool openOnDecorated(View*& view, wlr_box& box) {
+        view = openDecorated("ov-close");
+        if (!view || !compositor->dispatchUntil([&] { return view->titleBarHeight() == kCardTitleBarHeight; }) ||
+            !act({"overview-open"}) || !cardOf(view))
+            return false;
+        box = cardOf(view)->box;
+        test::Image image;
+        return grim(image, [&](const test::Image& shot) {
+            return titleColour(shot.at(box.x + box.width / 2, box.y - 4)) &&
+                   shot.at(box.x - 1, box.y + box.height / 2) == kCloseRingGreen;
+        });
+    }
+
+    // Only the close animation runs, along a straight line over `ms`.
+    void slowClose(const char* style, int ms) {
+        Config& cfg = configStore().config;
+        cfg.animation.enabled = true;
+        cfg.animation.overview.enabled = false;
+        cfg.animation.windows_out.style = style;
+        cfg.animation.windows_out.duration_ms = ms;
+        cfg.animation.windows_out.curve = AnimationCurve::fromEasing(Easing::Linear);
+    }
+};
+
+// Within a few steps of a colour in each channel: a picture that has only
+// begun to fade.
+bool nearColour(uint32_t pixel, uint32_t colour) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((pixel >> shift) & 0xff) - int((colour >> shift) & 0xff)) > 12) return false;
+    return true;
+}
+
+// A card closed in the overview fades out whole, its ring and its title
+// bar with its content, whatever the close style draws besides.
+TEST_F(CardCloseCopies, AClosingCardKeepsItsRingAndTitleBar) {
+    for (const char* style : {"fade", "slide"}) {
+        SCOPED_TRACE(style);
+        View* view = nullptr;
+        wlr_box box{};
+        ASSERT_TRUE(openOnDecorated(view, box));
+        slowClose(style, 60000);
+        view->requestClose();
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-close") == nullptr; }));
+        ASSERT_EQ(server().closeSnapshots.size(), 1u);
+        test::Image image;
+        EXPECT_TRUE(grim(image, [&](const test::Image& shot) {
+            return nearColour(shot.at(box.x - 1, box.y + box.height / 2), kCloseRingGreen) &&
+                   nearColour(shot.at(box.x + box.width / 2, box.y - 4), kCardTitleFocused);
+        })) << std::hex << "ring " << image.at(box.x - 1, box.y + box.height / 2) << ", title bar "
+            << image.at(box.x + box.width / 2, box.y - 4);
+        configStore().config.animation.enabled = false;
+        server().closeSnapshots.clear();
+        ASSERT_TRUE(act({"overview-close"}));
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    }
+}
+
+// The default "popin" close of a card plays at the card's place and size:
+// the copy fades there without shrinking.
+TEST_F(CardCloseCopies, AClosingCardFadesAtItsPlaceAndSize) {
+    View* view = nullptr;
+    wlr_box box{};
+    ASSERT_TRUE(openOnDecorated(view, box));
+    const int ringWidth = cardOf(view)->border->width;
+    slowClose("popin", 10000);
+    view->requestClose();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("ov-close") == nullptr; }));
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    const Server::CloseSnapshot& snapshot = *server().closeSnapshots.front();
+    // A tenth of the way through, which nothing marks but the time: a copy
+    // shrinking to four fifths would be a fiftieth smaller by now.
+    compositor->dispatch(1000);
+    ASSERT_EQ(server().closeSnapshots.size(), 1u);
+    int x = 0, y = 0;
+    wlr_scene_node_coords(&snapshot.root->node, &x, &y);
+    EXPECT_EQ(x, box.x);
+    EXPECT_EQ(y, box.y);
+    const wlr_scene_border* ring = nullptr;
+    wlr_scene_node* child;
+    wl_list_for_each(child, &snapshot.root->children, link) {
+        if (child->type == WLR_SCENE_NODE_BORDER) ring = wlr_scene_border_from_node(child);
+    }
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->width, ringWidth);
+    configStore().config.animation.enabled = false;
 }
 
 } // namespace

@@ -204,6 +204,70 @@ TEST_F(OverviewNavigation, AWheelNotchAcrossTheStripMovesTheFocusInTheWorkspaceU
     EXPECT_TRUE(overview().presentedOpen());
 }
 
+// Columns wider than half the output, so that three of them overflow it.
+class WideColumnNavigation : public OverviewNavigation {
+protected:
+    void SetUp() override {
+        start(LayoutMode::Scrolling, [] { configStore().config.layout.scrolling.default_extent_fraction = 0.6; });
+    }
+};
+
+// A notch across the strip over a workspace that is not the active one
+// scrolls its columns as the active one's are scrolled: its cards glide
+// with its windows instead of jumping to where they end up.
+TEST_F(WideColumnNavigation, ANotchOnAnotherWorkspacesPreviewGlidesItsCards) {
+    View* home = open("nav-home");
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(act({"workspace-switch", "2"}));
+    View* a = open("nav-a");
+    View* b = open("nav-b");
+    View* c = open("nav-c");
+    ASSERT_TRUE(a && b && c);
+    Workspace* other = c->workspace;
+    ASSERT_EQ(other->focused, c);
+    ASSERT_TRUE(act({"workspace-switch", "1"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == home; }));
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_NE(group().active, other);
+    // Only the windows' motion runs, slowly enough to be seen.
+    Config& cfg = configStore().config;
+    cfg.animation.enabled = true;
+    cfg.animation.overview.enabled = false;
+    cfg.animation.workspaces.enabled = false;
+    cfg.animation.windows_move.duration_ms = 2000;
+    cfg.animation.windows_move.curve = AnimationCurve::fromEasing(Easing::Linear);
+    cfg.animation.windows_resize.enabled = false;
+
+    Overview::OutputState* state = overview().stateFor(&output());
+    Overview::PreviewMetrics metrics;
+    ASSERT_TRUE(overview().previewMetrics(*state, overview().zoom(), metrics));
+    const wlr_box preview = Overview::previewBox(metrics, row(), other->index);
+    wlr_box visible;
+    ASSERT_TRUE(wlr_box_intersection(&visible, &preview, &metrics.outputBox));
+    pointAt(mouse, visible.x + visible.width / 2.0, visible.y + visible.height / 2.0);
+    const int from = cardOf(b)->box.x;
+    const double across = -1;
+    scroll(mouse, WL_POINTER_AXIS_SOURCE_WHEEL, horizontal() ? 0 : across, horizontal() ? across : 0);
+    ASSERT_EQ(other->focused, b);
+    // From the arrangement the notch asks for on, every frame lays the card
+    // out where its window is shown now.
+    ASSERT_TRUE(compositor->dispatchFrame());
+    ASSERT_TRUE(b->layoutMotionActive());
+    std::vector<int> seen;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        if (seen.empty() || seen.back() != cardOf(b)->box.x) seen.push_back(cardOf(b)->box.x);
+        return !b->layoutMotionActive() && !overview().hasActiveAnimations() && !other->layoutMotionActive();
+    }));
+    const int to = cardOf(b)->box.x;
+    ASSERT_NE(from, to) << "the notch scrolled nothing";
+    const auto between = [&](int x) { return x > std::min(from, to) + 10 && x < std::max(from, to) - 10; };
+    EXPECT_TRUE(std::ranges::any_of(seen, between))
+        << "from " << from << " to " << to << " in " << seen.size() << " steps";
+    cfg.animation.enabled = false;
+}
+
 TEST_F(OverviewNavigation, AMiddleDragAlongTheStripStepsThroughWorkspaces) {
     View* a = open("nav-a");
     ASSERT_TRUE(a);

@@ -245,6 +245,32 @@ TEST_F(OverviewTest, AFocusKeyItsCooldownHoldsBackLeavesTheTypedLetters) {
     EXPECT_TRUE(overview().isOpen());
 }
 
+// A window entering or leaving fullscreen while a label is half typed
+// starts the typing over on the labels the cards have now: the next
+// letter chooses by the badges shown, not by the letters typed before.
+TEST_F(OverviewTest, AFullscreenChangeStartsTheTypedLabelOver) {
+    configStore().config.overview.shortcut_keys = "12";
+    View* views[3]{};
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(views[i] = open("ov-" + std::to_string(i)));
+    ASSERT_TRUE(act({"overview-open"}));
+    for (const bool fullscreen : {true, false}) {
+        SCOPED_TRACE(fullscreen ? "entering fullscreen" : "leaving fullscreen");
+        ASSERT_EQ(type({"2"}), 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().shortcutInput() == "2"; }));
+        ASSERT_TRUE(act({"window-toggle-fullscreen"}));
+        ASSERT_EQ(views[2]->scheduledFullscreen(), fullscreen);
+        EXPECT_EQ(overview().shortcutInput(), "");
+        for (View* view : views) EXPECT_EQ(cardOf(view)->labelMatch, 0u) << cardOf(view)->label;
+    }
+    View* one = nullptr;
+    for (View* view : views)
+        if (cardOf(view)->label == "1") one = view;
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(type({"1"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !overview().isOpen(); }));
+    EXPECT_EQ(compositor->focusedView(), one);
+}
+
 TEST_F(OverviewTest, ArrowsMoveTheFocusAndReturnClosesOntoIt) {
     View* a = open("ov-a");
     View* b = open("ov-b");

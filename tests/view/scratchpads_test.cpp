@@ -208,16 +208,15 @@ TEST_F(Scratchpads, ARuleAdmitsHiddenAndTheToggleShowsAndHidesWithFocus) {
     EXPECT_EQ(act({"scratchpad-focus-next", "term"}), "");
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
 
-    // Closing the member forgets it; the scratchpad stays shown, empty,
-    // and holds the keyboard until it is hidden.
+    // Closing the member forgets it; the scratchpad, left empty, hides as
+    // a toggle hides it and the workspace gets the keyboard back.
     pid_t pid = term->pid();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGTERM);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("sp-term") == nullptr; }));
     EXPECT_TRUE(scratchpads().entries().empty());
-    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
-    EXPECT_EQ(compositor->focusedView(), nullptr);
-    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->active);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
 }
 
@@ -1217,6 +1216,126 @@ TEST_F(Scratchpads, ALateRuleAdmitsAWindowAndBringsItsScratchpadUpFocused) {
     EXPECT_TRUE(shown(late));
     EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == late; }));
     EXPECT_EQ(late->workspace, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A shown scratchpad whose last member closes hides as a toggle hides it:
+// the backdrop fades out and the keyboard goes back to the workspace. A
+// member closing while another is still shown leaves it shown.
+TEST_F(Scratchpads, ClosingTheLastShownMemberHidesTheScratchpad) {
+    start(kConfig, true);
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    View* term = admitted("sp-term");
+    View* main = admitted("sp-main");
+    ASSERT_TRUE(term && main);
+    ASSERT_TRUE(cornerBecomes(0xffffff));
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == term; }));
+    // White under black at half strength.
+    ASSERT_TRUE(cornerBecomes(0x808080));
+
+    EXPECT_EQ(act({"window-close"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("sp-term") == nullptr; }));
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == main; }));
+
+    EXPECT_EQ(act({"window-close"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("sp-main") == nullptr; }));
+    EXPECT_TRUE(scratchpads().entries().empty());
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !scratchpads().findScratchpad("term")->visible; }));
+    EXPECT_FALSE(scratchpads().findScratchpad("term")->active);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == base; }));
+    // The desktop at its own brightness again: the backdrop and the
+    // workspace's terminal.
+    EXPECT_TRUE(cornerBecomes(0xffffff));
+    const wlr_box shownBase = base->presentedBox;
+    test::Image image;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        image = screenshot();
+        return image.width > 0 &&
+               image.at(shownBase.x + shownBase.width / 2, shownBase.y + shownBase.height / 2) == 0x242424;
+    })) << std::hex << image.at(shownBase.x + shownBase.width / 2, shownBase.y + shownBase.height / 2);
+    // The next toggle shows it again, empty.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    EXPECT_TRUE(scratchpads().findScratchpad("term")->visible);
+}
+
+// A floating window whose client has not yet drawn the end of the
+// fullscreen it was asked to leave is taken in out of fullscreen, not put
+// back into it.
+TEST_F(Scratchpads, AWindowStillLeavingFullscreenIsAdmittedOutOfIt) {
+    start();
+    if (!compositor) return;
+    View* base = open("base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(act({"window-toggle-floating"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !base->tiled; }));
+    EXPECT_EQ(act({"window-toggle-fullscreen"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return base->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->settle(*base));
+    // Both in one turn of the loop, before the client can answer the first.
+    Keybind toggle;
+    toggle.action = KeybindAction::WindowToggleFullscreen;
+    std::string error;
+    ASSERT_TRUE(server().executeAction(toggle, &error, nullptr)) << error;
+    ASSERT_FALSE(base->scheduledFullscreen());
+    ASSERT_TRUE(base->currentFullscreen());
+    ASSERT_TRUE(runAction(KeybindAction::WindowMoveToScratchpad, "term"));
+    EXPECT_TRUE(scratchpads().contains(base));
+    EXPECT_FALSE(base->scheduledFullscreen());
+    ASSERT_TRUE(compositor->roundTrip(*base));
+    EXPECT_FALSE(base->inFullscreen());
+    EXPECT_EQ(compositor->windowEntry(base).value("fullscreen", true), false);
+
+    // Shown, it is a plain floating window smaller than the output.
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shown(base); }));
+    ASSERT_TRUE(compositor->roundTrip(*base));
+    EXPECT_FALSE(base->inFullscreen());
+    EXPECT_EQ(base->rootTree->node.parent, server().scratchpadTree);
+    EXPECT_LT(base->geometryBox().width, server().outputs.front()->layoutBox().width);
+}
+
+// A shown member resized by the pointer is presented at each size its
+// client draws while the button is still held: its modal dialog stays
+// centred on it and the shade covers all of it.
+TEST_F(Scratchpads, AMemberResizedByThePointerKeepsItsDialogCentredAndShaded) {
+    start();
+    if (!compositor) return;
+    EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
+    compositor->spawn({DIALOG_CLIENT, "sp-main", "modal"});
+    View* main = nullptr;
+    View* dialog = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        main = compositor->mappedView("sp-main");
+        dialog = compositor->mappedView("sp-main-dialog");
+        return main && dialog && dialog->attachParent == main && scratchpads().contains(main) && shown(main) &&
+               main->modalShadeAlpha() > 0.0;
+    }));
+    ASSERT_TRUE(compositor->roundTrip(*main));
+    ASSERT_TRUE(compositor->roundTrip(*dialog));
+
+    test::TestPointer mouse(server(), "test mouse");
+    Cursor& cursor = *server().cursor;
+    const wlr_box before = main->presentedBox;
+    cursor.warpTo(before.x + before.width - 2, before.y + before.height / 2.0);
+    ASSERT_TRUE(cursor.beginResize(main, WLR_EDGE_RIGHT, BTN_LEFT));
+    for (int i = 0; i < 10; ++i) mouse.move(20, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return main->geometryBox().width >= before.width + 150; }));
+    ASSERT_TRUE(compositor->roundTrip(*main));
+    ASSERT_TRUE(cursor.isResizingView(main));
+
+    const wlr_box drawn = main->geometryBox();
+    EXPECT_EQ(main->presentedBox.width, drawn.width);
+    EXPECT_EQ(dialog->layoutTargetX(), main->presentedBox.x + (drawn.width - dialog->geometryBox().width) / 2);
+    ASSERT_NE(main->modalShade, nullptr);
+    EXPECT_EQ(main->modalShade->width, drawn.width);
+    cursor.resetMode();
 }
 
 } // namespace

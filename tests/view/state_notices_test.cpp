@@ -33,6 +33,7 @@ const char* kindName(Kind kind) {
     case Kind::Pinned: return "pinned";
     case Kind::Workspace: return "workspace";
     case Kind::Attachments: return "attachments";
+    case Kind::Fullscreen: return "fullscreen";
     case Kind::Count: break;
     }
     return "?";
@@ -87,10 +88,11 @@ TEST_F(StateNotices, OneChangeTellsEachKindItChangesOnce) {
     const auto nothing = [](View&) {};
     const auto floated = [](View& view) { view.setFloating(true, View::Focus::Keep); };
     const std::map<std::string, int> listed{{"listed", 1}};
+    const std::map<std::string, int> fullscreen{{"fullscreen", 1}};
     const NoticeCase cases[] = {
-        {"a tile goes fullscreen", nothing, [](View& view) { view.toggleFullscreen(); }, listed},
+        {"a tile goes fullscreen", nothing, [](View& view) { view.toggleFullscreen(); }, fullscreen},
         {"a tile leaves fullscreen", [](View& view) { view.toggleFullscreen(); },
-         [](View& view) { view.toggleFullscreen(); }, listed},
+         [](View& view) { view.toggleFullscreen(); }, fullscreen},
         {"a tile maximizes", nothing, [](View& view) { view.setMaximized(true, T::Instant); }, listed},
         {"a tile maximizes to its edges", nothing, [](View& view) { view.setMaximizedToEdges(true, T::Instant); },
          listed},
@@ -98,7 +100,7 @@ TEST_F(StateNotices, OneChangeTellsEachKindItChangesOnce) {
          [](View& view) { view.setMaximizedToEdges(false, T::Instant); }, listed},
         {"a tile maximized to its edges goes fullscreen",
          [](View& view) { view.setMaximizedToEdges(true, T::Instant); }, [](View& view) { view.toggleFullscreen(); },
-         listed},
+         {{"listed", 1}, {"fullscreen", 1}}},
         {"a tile maximized to its edges is maximized", [](View& view) { view.setMaximizedToEdges(true, T::Instant); },
          [](View& view) { view.setMaximized(true, T::Instant); }, listed},
         {"a floating window maximizes", floated, [](View& view) { view.setMaximized(true, T::Instant); }, listed},
@@ -110,7 +112,7 @@ TEST_F(StateNotices, OneChangeTellsEachKindItChangesOnce) {
         {"a maximized tile floats maximized", [](View& view) { view.setMaximized(true, T::Instant); },
          [](View& view) { view.toggleFloating(View::Focus::Keep); }, {{"listed", 1}, {"floating", 1}}},
         {"a fullscreen tile floats into the stacking layout", [](View& view) { view.toggleFullscreen(); },
-         [](View& view) { view.floatForStackingLayout(); }, {{"listed", 1}, {"floating", 1}}},
+         [](View& view) { view.floatForStackingLayout(); }, {{"floating", 1}, {"fullscreen", 1}}},
         {"a tile is pinned", nothing, [](View& view) { view.setPinned(true, View::Focus::Keep); },
          {{"floating", 1}, {"pinned", 1}}},
         // Out of the layout, as a tile the pointer or the overview carries.

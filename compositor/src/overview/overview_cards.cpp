@@ -33,16 +33,6 @@ namespace {
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::lround(value)); }
 
-// Where a window is shown: the box it is presented at on the active
-// workspace; a hidden workspace presents nothing, so its layout's target.
-wlr_box presentationBox(const View& view) {
-    const Workspace* workspace = view.workspace;
-    if (!workspace || workspace->active || view.currentFullscreen()) return view.presentedBox;
-    if (view.tiled && workspace->holds(&view)) return workspace->tiledTargetBox(&view, workspace->usableArea());
-    const wlr_box geometry = view.geometryBox();
-    return {view.layoutTargetX(), view.layoutTargetY(), geometry.width, geometry.height};
-}
-
 } // namespace
 
 // Geometry ---------------------------------------------------------------------
@@ -370,7 +360,9 @@ void Overview::layoutCard(Card& card, const PreviewMetrics& metrics, double row,
     if (!card.tree || !view) return;
     if (card.shadowTree) wlr_scene_node_set_enabled(&card.shadowTree->node, false);
     const wlr_box geometry = view->geometryBox();
-    const wlr_box presentation = presentationBox(*view);
+    // Where the window is shown now, on every workspace: while the overview
+    // is open each one presents its windows, so a card moves as they move.
+    const wlr_box presentation = view->presentedBox;
     // A window whose opening waits for its layout shows no card until it does.
     if (geometry.width <= 0 || geometry.height <= 0 || view->openingWaitsForLayout() || view->keptHidden() ||
         presentation.width <= 0 || presentation.height <= 0) {

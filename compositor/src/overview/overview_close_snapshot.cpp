@@ -4,8 +4,6 @@
 
 #include "overview/overview.hpp"
 
-#include <cmath>
-
 #include "server/scene.hpp"
 
 #include "scene/capture_exclusion.h"
@@ -47,7 +45,16 @@ bool Overview::snapshotCardForClose(Card& card) {
     // where the card's tree sits.
     if (const auto* frame = dynamic_cast<const SsdFrame*>(card.framePreview.get()))
         if (wlr_scene_tree* copy = wlr_scene_tree_create(root)) frame->snapshot(copy);
-    const int borders = card.border ? copySceneChrome(&card.border->node, root, originX, originY) : 0;
+    // The ring goes on with the border effect the card draws.
+    int borders = 0;
+    if (card.border && card.border->node.enabled) {
+        int borderX = 0, borderY = 0;
+        wlr_scene_node_coords(&card.border->node, &borderX, &borderY);
+        if (wlr_scene_border* ring = copySceneBorder(root, card.border, borderX - originX, borderY - originY)) {
+            wlr_scene_node_copy_animations_for_snapshot(&ring->node, &card.border->node);
+            ++borders;
+        }
+    }
     if (surfaces + borders == 0) {
         wlr_scene_node_destroy(&root->node);
         return false;
@@ -55,13 +62,8 @@ bool Overview::snapshotCardForClose(Card& card) {
     // The card's own slots go on; its movement stays behind.
     wlr_scene_node_copy_animations_for_snapshot(&root->node, &card.tree->node);
     wlr_scene_node_set_animation(&root->node, kMovementSlot, nullptr, nullptr);
-    const double z = zoom();
-    const View& view = *card.view;
-    auto scaled = [z](int32_t value) { return value > 0 ? std::max(1, int32_t(std::lround(value * z))) : 0; };
-    const OverviewHost::CloseRing ring{int32_t(std::lround(view.cornerRadius * z)), scaled(view.borderWidth),
-                                       scaled(view.outerBorderWidth), card.borderPadding};
-    host_.overviewAnimateClose(*card.state->output, root, {0, 0, card.box.width, card.box.height},
-                               int32_t(std::lround(view.titleBarHeight() * z)), ring);
+    // At the card's place and size, its ring and title bar fading with it.
+    host_.overviewAnimateClose(*card.state->output, root);
     return true;
 }
 

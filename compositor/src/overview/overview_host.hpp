@@ -121,16 +121,10 @@ public:
     virtual void overviewLiveWindowsChanged() = 0;
 
     // Plays the window-close animation on a detached copy of a card, which
-    // the server takes over and keeps within the output; `box` is the card's
-    // size at the root's origin.
-    struct CloseRing {
-        int32_t radius = 0;
-        int32_t borderWidth = 0;
-        int32_t outerBorderWidth = 0;
-        int32_t padding = 0;
-    };
-    virtual void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
-                                      const CloseRing& ring) = 0;
+    // the server takes over and keeps within the output. The copy fades
+    // whole where it stands, at the card's size: no box is given to keep it
+    // in or to shrink.
+    virtual void overviewAnimateClose(Output& output, wlr_scene_tree* root) = 0;
 
     // A drop hint under a tree of the overview's.
     virtual std::unique_ptr<HintRect> overviewCreateHint(wlr_scene_tree* parent) = 0;

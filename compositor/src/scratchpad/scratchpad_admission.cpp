@@ -83,8 +83,10 @@ bool ScratchpadManager::admit(View* view, std::string_view name, Output* output,
                    context.homeWorkspace ? context.homeWorkspace : view->placementRoot()->workspace);
     }
 
-    // A scratchpad shows plain floating windows.
-    if (view->inFullscreen()) view->toggleFullscreen();
+    // A scratchpad shows plain floating windows. Fullscreen ends, also for
+    // a window already asked to leave it whose client has not answered yet:
+    // a toggle would put that one back into fullscreen.
+    if (view->inFullscreen()) view->setFullscreen(false);
     if (view->placementRoot()->pinned()) view->togglePinned();
     if (view->maximizedToEdges) view->setMaximizedToEdges(false, View::Transition::Instant);
     view->setFloating(true, View::Focus::Keep, View::TilePlacement::Insert);

@@ -51,6 +51,9 @@ public:
     void endPointerDrag() override {
         if (server_.cursor) server_.cursor->resetMode();
     }
+    bool carryingWindow(const View* view) const override {
+        return server_.cursor && server_.cursor->isDraggingView(view);
+    }
     bool overviewActive() const override { return server_.overview && server_.overview->isOpen(); }
     void bindBackdropEffect(wlr_scene_node* node, const AnimatedValue& progress) override {
         if (server_.effectRegistry && node)

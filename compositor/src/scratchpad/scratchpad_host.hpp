@@ -46,9 +46,12 @@ public:
     virtual void spawnCommand(const char* command, const char* label) = 0;
     virtual void scheduleWindowsEvent() = 0;
 
-    // The pointer drags this window; ends such a drag.
+    // The pointer holds this window in a grab (a move, armed or under way,
+    // or a resize); ends such a grab.
     virtual bool draggingWindow(const View* view) const = 0;
     virtual void endPointerDrag() = 0;
+    // The pointer carries this window: a move under way, not a resize.
+    virtual bool carryingWindow(const View* view) const = 0;
 
     // The overview is open, opening or closing: scratchpads stay hidden.
     virtual bool overviewActive() const = 0;

@@ -235,7 +235,9 @@ bool ScratchpadManager::focusNext(std::string_view name) {
 // Presentation ----------------------------------------------------------------
 
 void ScratchpadManager::syncViewPresentation(View* view, bool refit) {
-    if (!view || !findEntry(view) || !view->mapped || host_.draggingWindow(view)) return;
+    // The pointer places a window it carries; one it resizes is shown at
+    // each size its client draws.
+    if (!view || !findEntry(view) || !view->mapped || host_.carryingWindow(view)) return;
     if (view->scheduledFullscreen()) {
         view->applyFullscreenLayout();
         return;

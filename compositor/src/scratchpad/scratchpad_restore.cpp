@@ -182,7 +182,10 @@ void ScratchpadManager::remove(View* view) {
     }
     dropFadingOut(view);
     entries_.erase(it);
-    if (scratchpad && wasSolo && scratchpad->visible) setVisible(name, false, Fade::Animated);
+    // A shown scratchpad left with nothing to show hides as a toggle hides
+    // it, its backdrop fading out; the caller hands the keyboard on, which
+    // then goes back to the workspace.
+    if (scratchpad && scratchpad->visible && (wasSolo || !hasEntries(name))) setVisible(name, false, Fade::Animated);
 }
 
 } // namespace halvoren

@@ -237,8 +237,7 @@ public:
     void overviewLiveWindowsChanged() override;
     void overviewApplyDrop(View& view, Workspace& workspace, const DropTarget& target,
                            const std::optional<DropColumnWidth>& width) override;
-    void overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
-                              const CloseRing& ring) override;
+    void overviewAnimateClose(Output& output, wlr_scene_tree* root) override;
     std::unique_ptr<HintRect> overviewCreateHint(wlr_scene_tree* parent) override;
     void registerOverviewAnimatable(Animatable* animatable) override { registerAnimatable(animatable); }
     void unregisterOverviewAnimatable(Animatable* animatable) override { unregisterAnimatable(animatable); }
@@ -309,6 +308,7 @@ public:
     struct CloseSnapshotOverrides;
     // Takes `root` and `shadowTree` (a tree of their own for the shadow, may
     // be null); `clipTree` is the tree of the content in root, kept to the box.
+    // An empty box keeps nothing to it and shrinks nothing.
     uint64_t animateCloseSnapshot(Output* output, wlr_scene_tree* root, const wlr_box& box, int titleInset,
                                   CloseSnapshotRing ring, const CloseSnapshotOverrides* overrides = nullptr,
                                   wlr_scene_tree* clipTree = nullptr, wlr_scene_tree* shadowTree = nullptr);

@@ -210,10 +210,8 @@ void Server::overviewApplyDrop(View& view, Workspace& workspace, const DropTarge
     applyDrop(*this, view, workspace, target, width, false);
 }
 
-void Server::overviewAnimateClose(Output& output, wlr_scene_tree* root, const wlr_box& box, int32_t titleInset,
-                                  const CloseRing& ring) {
-    const uint64_t id = animateCloseSnapshot(&output, root, box, titleInset,
-                                             {ring.radius, ring.borderWidth, ring.outerBorderWidth, ring.padding});
+void Server::overviewAnimateClose(Output& output, wlr_scene_tree* root) {
+    const uint64_t id = animateCloseSnapshot(&output, root, {}, 0, {});
     // What hung over a neighbouring output stays off it.
     const wlr_box bounds = output.layoutBox();
     if (id == 0 || bounds.width <= 0 || bounds.height <= 0) return;

@@ -25,15 +25,6 @@ void copyRect(wlr_scene_rect* from, ChromeCopy& copy, int x, int y) {
     ++copy.copied;
 }
 
-void copyBorder(wlr_scene_border* from, ChromeCopy& copy, int x, int y) {
-    wlr_scene_border* to = wlr_scene_border_create(copy.target, from->inner_color, from->outer_color);
-    if (!to) return;
-    wlr_scene_node_set_position(&to->node, x, y);
-    wlr_scene_border_set_geometry(to, from->width, from->height, from->inner_width, from->outer_width, from->hole,
-                                  from->seam_radii, from->outer_radii);
-    ++copy.copied;
-}
-
 void copyNode(wlr_scene_node* node, ChromeCopy& copy) {
     if (!node->enabled) return;
     if (node->type == WLR_SCENE_NODE_TREE) {
@@ -46,7 +37,9 @@ void copyNode(wlr_scene_node* node, ChromeCopy& copy) {
     const int x = lx - copy.originX, y = ly - copy.originY;
     switch (node->type) {
     case WLR_SCENE_NODE_RECT: copyRect(wlr_scene_rect_from_node(node), copy, x, y); break;
-    case WLR_SCENE_NODE_BORDER: copyBorder(wlr_scene_border_from_node(node), copy, x, y); break;
+    case WLR_SCENE_NODE_BORDER:
+        if (copySceneBorder(copy.target, wlr_scene_border_from_node(node), x, y)) ++copy.copied;
+        break;
     case WLR_SCENE_NODE_BUFFER: {
         wlr_scene_buffer* buffer = wlr_scene_buffer_from_node(node);
         if (buffer->buffer && copySceneBuffer(copy.target, buffer, x, y)) ++copy.copied;
@@ -72,6 +65,15 @@ wlr_scene_buffer* copySceneBuffer(wlr_scene_tree* target, wlr_scene_buffer* from
     if (const pixman_region32_t* clip = wlr_scene_node_get_clip_region(&from->node))
         wlr_scene_node_set_clip_region(&to->node, clip);
     wlr_scene_buffer_copy_color(to, from);
+    return to;
+}
+
+wlr_scene_border* copySceneBorder(wlr_scene_tree* target, wlr_scene_border* from, int x, int y) {
+    wlr_scene_border* to = wlr_scene_border_create(target, from->inner_color, from->outer_color);
+    if (!to) return nullptr;
+    wlr_scene_node_set_position(&to->node, x, y);
+    wlr_scene_border_set_geometry(to, from->width, from->height, from->inner_width, from->outer_width, from->hole,
+                                  from->seam_radii, from->outer_radii);
     return to;
 }
 

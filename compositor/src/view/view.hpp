@@ -312,6 +312,7 @@ public:
         Pinned = 4,
         Workspace = 5,
         Attachments = 6,
+        Fullscreen = 7,
         Count
     };
 

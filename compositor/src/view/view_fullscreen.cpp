@@ -259,15 +259,16 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
     if (rehover && server.cursor) server.cursor->hoverFocusStale = true;
     // A pin suspended or taken up again is the change an open overview
     // hears of too (the window gets a card among those of its workspace
-    // while it is fullscreen, and loses it when pinned again); the windows
-    // event follows either kind.
+    // while it is fullscreen, and loses it when pinned again); otherwise it
+    // hears of the fullscreen change, which lays its cards and their labels
+    // out again. The windows event follows either kind.
     // Fullscreen suspends a pin and a maximize to the edges: rules on those
     // states follow at once.
     if (pinChanged) {
         settlePinChange();
     } else {
         refreshStateRuleEffects();
-        announce(StateChange::Listed);
+        announce(StateChange::Fullscreen);
     }
 }
 

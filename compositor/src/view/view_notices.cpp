@@ -77,6 +77,9 @@ void View::tellNotice(StateChange change) {
         {C::Pinned,      true,  &Overview::onViewPinnedChanged,       false},
         {C::Workspace,   true,  &Overview::onViewWorkspaceChanged,    true},
         {C::Attachments, false, &Overview::onViewAttachmentsChanged,  false},
+        // A fullscreen window's card lies above the others of its workspace:
+        // the overview lays its output out again, and the labels with it.
+        {C::Fullscreen,  true,  &Overview::onViewPinnedChanged,       false},
     };
     // clang-format on
     static_assert(oneRowPerKind(kStateNotices, C::Count), "kStateNotices has one row per StateChange, in its order");
