@@ -75,8 +75,12 @@ void Server::activateSessionLock(SessionLock* lock) {
         }
         // Nothing the compositor asks or shows stays above the locker.
         if (cheatsheet) cheatsheet->hide();
-        dismissConfirmation();
+        // A program whose emulation question shows is let go unanswered
+        // first: the user chose nothing, so nothing is remembered of it and
+        // it is asked about again after the unlock. The rest of what is
+        // asked is refused.
         if (eisInput) eisInput->setSessionLocked(true);
+        dismissConfirmation();
         if (inputCapture) inputCapture->suspend();
         if (focusManager) focusManager->clearNormalFocus();
         updateIdleInhibit();
