@@ -208,9 +208,11 @@ SubElement measureIcon(StylePropertyGroup *group, const QStyleOption *forOption,
 }
 
 // The measured box of a text ("Text", or "ShortcutText" after the tab of a
-// menu item's text) in the font of its rules, else the widget's.
-SubElement measureText(bool isText, StylePropertyGroup *group, const QStyleOption *forOption, const QWidget *widget,
-                       const QRectF &content)
+// menu item's text) in the font of its rules, else the widget's. A marker
+// takes no room in a text with mnemonics; any other text is measured as it
+// is drawn, every ampersand a glyph.
+SubElement measureText(bool isText, bool mnemonics, StylePropertyGroup *group, const QStyleOption *forOption,
+                       const QWidget *widget, const QRectF &content)
 {
     SubElement item;
     const Codes codes = codesOf(group && group->text() ? group->text()->alignment() : nullptr);
@@ -232,7 +234,8 @@ SubElement measureText(bool isText, StylePropertyGroup *group, const QStyleOptio
         metrics = QFontMetrics(widget->font());
     if (group && group->text() && group->text()->font())
         metrics = QFontMetrics(*group->text()->font());
-    item.rect = QRectF(metrics.boundingRect(content.toRect(), textFlags(group) | Qt::TextShowMnemonic, shown));
+    const int flags = textFlags(group) | (mnemonics ? Qt::TextShowMnemonic : 0);
+    item.rect = QRectF(metrics.boundingRect(content.toRect(), flags, shown));
     return item;
 }
 
@@ -343,6 +346,7 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
     // the list that has it and the ones before it appended.
     Ostra::Element::List working = elements;
     QList<SubElement> measured;
+    const bool mnemonics = hasFlag(TextMnemonics);
     for (const QString &name : std::as_const(names)) {
         const bool isIcon = name == QLatin1StringView("Icon");
         const bool isText = name == QLatin1StringView("Text");
@@ -351,7 +355,7 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
             working.append(makeElement(name));
         StylePropertyGroup *group = queryProperties(working);
         SubElement item = isIcon       ? measureIcon(group, forOption, content)
-                          : isTextLike ? measureText(isText, group, forOption, widget, content)
+                          : isTextLike ? measureText(isText, mnemonics, group, forOption, widget, content)
                                        : measureBox(group, content);
         item.name = name;
         measured.append(item);

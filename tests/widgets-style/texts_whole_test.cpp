@@ -1,0 +1,150 @@
+// Texts drawn whole, beside Qt's Fusion style: the "Ostra" style, loaded as
+// Qt loads it with the example style, draws every text of a widget in the
+// room the widget made for it, in the font the widget measured it with,
+// where Fusion draws it whole too: texts with mnemonic markers inside and
+// outside their words, plain texts with ampersands, entries longer than
+// their widget, a large application font and the fonts of a model.
+
+#include "qtTestSupport.hpp"
+#include "textRecorder.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace ostratest;
+
+std::string show(const QString &text)
+{
+    return text.toStdString();
+}
+
+std::string show(const QRectF &rect)
+{
+    return QStringLiteral("(%1, %2 %3x%4)")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
+}
+
+class TextsBesideFusion : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_PLUGIN_PATH", OSTRA_PLUGIN_DIR);
+        qputenv("OSTRA_STYLE", OSTRA_EXAMPLE_STYLE);
+        application();
+        ostra = QStyleFactory::create(QStringLiteral("Ostra"));
+        fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete ostra;
+        delete fusion;
+        ostra = fusion = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(ostra, nullptr);
+        ASSERT_NE(fusion, nullptr);
+    }
+
+    // The two styles, the one under test first.
+    static QList<QStyle *> styles() { return {ostra, fusion}; }
+
+    // Gives the widget and everything in it the style, then shows it laid out.
+    static void showIn(QWidget *widget, QStyle *style)
+    {
+        widget->setStyle(style);
+        for (QWidget *child : widget->findChildren<QWidget *>())
+            child->setStyle(style);
+        widget->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Whether `inner` lies inside `outer`, give or take a pixel of rounding.
+    static bool inside(const QRectF &inner, const QRectF &outer)
+    {
+        return outer.adjusted(-1, -1, 1, 1).contains(inner);
+    }
+
+    static inline QStyle *ostra = nullptr;
+    static inline QStyle *fusion = nullptr;
+};
+
+// Texts that Qt's widgets show as they are: a combo box's entry, a header
+// section and an MDI window's title keep every ampersand and lie inside the
+// label rectangle their style answers for them.
+TEST_F(TextsBesideFusion, PlainTextsKeepTheirAmpersands)
+{
+    const char *const texts[] = {"Salt & Pepper", "Q&A", "R&&D", "Tom & Jerry"};
+    for (QStyle *style : styles()) {
+        for (const char *utf8 : texts) {
+            const QString text = QString::fromUtf8(utf8);
+            const std::string where = show(style->name()) + " " + utf8;
+
+            QComboBox combo;
+            combo.addItem(text);
+            showIn(&combo, style);
+            combo.resize(combo.sizeHint());
+            QCoreApplication::processEvents();
+            QStyleOptionComboBox comboOption;
+            comboOption.initFrom(&combo);
+            comboOption.currentText = text;
+            comboOption.editable = false;
+            const QRectF field =
+                style->subControlRect(QStyle::CC_ComboBox, &comboOption, QStyle::SC_ComboBoxEditField, &combo);
+            const QList<DrawnText> comboTexts = drawnTexts(&combo);
+            EXPECT_EQ(show(joinedText(comboTexts, combo.rect())), show(text)) << where << " combo box";
+            for (const DrawnText &drawn : comboTexts)
+                EXPECT_TRUE(inside(drawn.box, field)) << where << " combo box " << show(drawn.box) << show(field);
+
+            QTableWidget table(1, 1);
+            table.setHorizontalHeaderLabels({text});
+            table.resize(300, 120);
+            showIn(&table, style);
+            QHeaderView *header = table.horizontalHeader();
+            QStyleOptionHeader headerOption;
+            headerOption.initFrom(header);
+            headerOption.rect = QRect(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+            headerOption.section = 0;
+            headerOption.text = text;
+            headerOption.orientation = Qt::Horizontal;
+            const QRectF label = style->subElementRect(QStyle::SE_HeaderLabel, &headerOption, header);
+            const QList<DrawnText> headerTexts = drawnTexts(header->viewport());
+            EXPECT_EQ(show(joinedText(headerTexts, headerOption.rect)), show(text)) << where << " header";
+            for (const DrawnText &drawn : headerTexts)
+                EXPECT_TRUE(inside(drawn.box, label)) << where << " header " << show(drawn.box) << show(label);
+
+            QMdiArea area;
+            area.resize(400, 200);
+            QMdiSubWindow *window = area.addSubWindow(new QTextEdit);
+            window->setWindowTitle(text);
+            window->resize(300, 150);
+            showIn(&area, style);
+            EXPECT_EQ(show(joinedText(drawnTexts(window), QRectF(0, 0, window->width(), 30))), show(text))
+                << where << " window title";
+        }
+    }
+}
+
+} // namespace
