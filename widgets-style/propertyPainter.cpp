@@ -459,10 +459,14 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
         default:
             break;
         }
-        // A mnemonic marker takes no room, so it must not count here.
-        if (mode != Qt::ElideNone)
-            shown = option->fontMetrics.elidedText(shown, mode, width,
-                                                   (flags & Qt::TextHideMnemonic) ? Qt::TextShowMnemonic : 0);
+        // A mnemonic marker takes no room, so it must not count here. A text
+        // that fits, measured as the layout measures it (the marker taken
+        // out), is drawn whole: the elision shapes a text with its marker in
+        // place, which parts a kerned pair ("T&able") and finds the text a
+        // pixel wider than the rectangle made for it.
+        const int measure = (flags & Qt::TextHideMnemonic) ? Qt::TextShowMnemonic : 0;
+        if (mode != Qt::ElideNone && option->fontMetrics.size(measure, shown).width() > width)
+            shown = option->fontMetrics.elidedText(shown, mode, width, measure);
     }
     element.style->drawItemText(painter, rect.toRect(), flags, option->palette, enabled, shown, QPalette::NoRole);
     painter->restore();

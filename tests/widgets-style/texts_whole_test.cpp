@@ -91,6 +91,25 @@ protected:
     static inline QStyle *fusion = nullptr;
 };
 
+// A tab is drawn with its mnemonic marker taken out, whether the marker
+// sits at the start of the word, inside it or after a space: QTabBar sized
+// the tab for the whole text, so nothing is elided.
+TEST_F(TextsBesideFusion, MarkedTabsReadWhole)
+{
+    const char *const texts[] = {"T&able", "&Tree", "&List", "&Icon Mode List", "Save &As", "A&V", "Salt && Pepper"};
+    for (QStyle *style : styles()) {
+        QTabBar bar;
+        for (const char *text : texts)
+            bar.addTab(QString::fromUtf8(text));
+        showIn(&bar, style);
+        const QList<DrawnText> drawn = drawnTexts(&bar);
+        for (int i = 0; i < bar.count(); ++i) {
+            EXPECT_EQ(show(joinedText(drawn, bar.tabRect(i))), show(withoutMarkers(bar.tabText(i))))
+                << show(style->name()) << " tab " << i;
+        }
+    }
+}
+
 // Texts that Qt's widgets show as they are: a combo box's entry, a header
 // section and an MDI window's title keep every ampersand and lie inside the
 // label rectangle their style answers for them.
