@@ -127,7 +127,51 @@ QString optionText(const QStyleOption *option)
     }
 }
 
-void placeItems(Group &group, double spacing, SubElementMap &result)
+// The stretch of the content the texts of a group may take: up to the
+// groups beside it.
+struct Room {
+    double left = 0;
+    double right = 0;
+};
+
+bool isTextItem(const SubElement &item)
+{
+    return item.name == QLatin1StringView("Text") || item.name == QLatin1StringView("ShortcutText");
+}
+
+// How a text keeps inside its room: one placed after the items before it
+// (the start group's) loses what passes the room's right end, one placed
+// before the items after it (the end group's) what passes its left end, and
+// a centred one moves into the room when it fits and takes the whole room
+// when not. The text is then elided or clipped to the room, as under Qt's
+// own styles, instead of running under the parts beside it.
+enum class Keep { Right, Left, Centred };
+
+void keepInside(const Room &room, Keep keep, double &x, double &width)
+{
+    const double roomWidth = std::max(0.0, room.right - room.left);
+    switch (keep) {
+    case Keep::Centred:
+        if (width > roomWidth) {
+            x = room.left;
+            width = roomWidth;
+        } else {
+            x = std::clamp(x, room.left, room.right - width);
+        }
+        break;
+    case Keep::Left:
+        if (x < room.left) {
+            width = std::max(0.0, width - (room.left - x));
+            x = room.left;
+        }
+        break;
+    case Keep::Right:
+        width = std::clamp(room.right - x, 0.0, width);
+        break;
+    }
+}
+
+void placeItems(Group &group, double spacing, const Room &room, Keep keep, SubElementMap &result)
 {
     QPointF cursor = group.rect.topLeft();
     double remaining = group.rect.width();
@@ -159,6 +203,8 @@ void placeItems(Group &group, double spacing, SubElementMap &result)
             cursor.rx() += width + s;
             remaining -= width + s;
         }
+        if (isTextItem(item))
+            keepInside(room, h == AlignCenter && (single || stacks(v)) ? Keep::Centred : keep, x, width);
 
         switch (v) {
         case AlignUnset:
@@ -294,7 +340,8 @@ Groups groupItems(const QList<SubElement> &measured, const QRectF &content, doub
 
 // The groups placed in the content: the start group at its left, the end
 // group at its right, the centre group in the middle clear of both, the
-// fill group between the start and the end group.
+// fill group between the start and the end group; their texts no wider than
+// the room between the groups beside them.
 SubElementMap placeGroups(Groups &groups, const QRectF &content, double spacing)
 {
     Group &start = groups[StartGroup];
@@ -303,25 +350,31 @@ SubElementMap placeGroups(Groups &groups, const QRectF &content, double spacing)
     Group &fill = groups[FillGroup];
 
     SubElementMap result;
-    start.rect.moveLeft(content.x());
-    placeItems(start, spacing, result);
-
-    end.rect.moveLeft(content.x() + content.width() - end.rect.width());
-    placeItems(end, spacing, result);
+    const double left = content.x();
+    const double right = content.x() + content.width();
+    start.rect.moveLeft(left);
+    end.rect.moveLeft(right - end.rect.width());
+    // Between the start group's items (its width ends with a spacing) and
+    // the end group's, a spacing before them.
+    const double startEnd = start.items.isEmpty() ? left : start.rect.x() + start.rect.width();
+    const double endStart = end.items.isEmpty() ? right : end.rect.x() - spacing;
+    placeItems(start, spacing, {left, endStart}, Keep::Right, result);
+    placeItems(end, spacing, {startEnd, right}, Keep::Left, result);
 
     centre.rect.moveTopLeft(content.center() - QPointF(centre.rect.width(), centre.rect.height()) / 2);
     if (centre.rect.intersects(start.rect) && !start.items.isEmpty())
         centre.rect.setLeft(centre.rect.left() + start.rect.width() + spacing);
-    if (centre.rect.intersects(end.rect)) {
-        const double right = content.x() + content.width();
+    if (centre.rect.intersects(end.rect))
         centre.rect.setRight(end.items.isEmpty() ? right : right - end.rect.width() - spacing);
-    }
-    placeItems(centre, spacing, result);
+    // A centred text may run into the spacings beside it, only not under
+    // the items.
+    const double startItemsEnd = start.items.isEmpty() ? left : startEnd - spacing;
+    placeItems(centre, spacing, {startItemsEnd, end.items.isEmpty() ? right : end.rect.x()}, Keep::Right, result);
 
     const double fillLeft = start.rect.x() + start.rect.width();
     fill.rect.moveLeft(fillLeft);
     fill.rect.setWidth(end.rect.x() - fillLeft);
-    placeItems(fill, spacing, result);
+    placeItems(fill, spacing, {fill.rect.x(), fill.rect.x() + fill.rect.width()}, Keep::Right, result);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 #include <QTextItem>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace ostratest {
 namespace {
@@ -24,16 +26,25 @@ public:
     bool end() override { return true; }
     Type type() const override { return QPaintEngine::User; }
 
+    // A clip comes in the coordinates of the transform of its moment.
     void updateState(const QPaintEngineState &state) override
     {
         if (state.state() & DirtyTransform)
             transform = state.transform();
+        if (state.state() & DirtyClipRegion)
+            clipTo(state.clipOperation(), regionPath(state.clipRegion()));
+        if (state.state() & DirtyClipPath)
+            clipTo(state.clipOperation(), state.clipPath());
+        if (state.state() & DirtyClipEnabled)
+            clipEnabled = state.isClipEnabled();
     }
 
     void drawTextItem(const QPointF &origin, const QTextItem &item) override
     {
-        const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        texts.append({item.text(), item.font(), transform.mapRect(box)});
+        const QRectF logical(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        const QRectF box = transform.mapRect(logical);
+        const QRectF visible = clipEnabled && clip ? box & *clip : box;
+        texts.append({item.text(), item.font(), box, visible});
     }
 
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
@@ -48,6 +59,30 @@ public:
 
     QTransform transform;
     QList<DrawnText> texts;
+
+private:
+    static QPainterPath regionPath(const QRegion &region)
+    {
+        QPainterPath path;
+        path.addRegion(region);
+        return path;
+    }
+
+    void clipTo(Qt::ClipOperation operation, const QPainterPath &path)
+    {
+        const QRectF mapped = transform.map(path).boundingRect();
+        if (operation == Qt::NoClip)
+            clip.reset();
+        else if (operation == Qt::IntersectClip && clip)
+            clip = *clip & mapped;
+        else
+            clip = mapped;
+    }
+
+    // The clip in device coordinates, as a rectangle: the clips of widgets
+    // and their parts are rectangles.
+    std::optional<QRectF> clip;
+    bool clipEnabled = true;
 };
 
 // A device of the widget's size and of the screen's resolution, so that

@@ -20,6 +20,8 @@ struct DrawnText {
     // From the left end of the text's advance to its right end, from its
     // ascent to its descent.
     QRectF box;
+    // What of the box the clip of its moment lets show.
+    QRectF visible;
 };
 
 // Everything `widget` and its children draw in one rendering, in drawing

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,6 +140,7 @@ TEST_F(TextsBesideFusion, PlainTextsKeepTheirAmpersands)
 
             QTableWidget table(1, 1);
             table.setHorizontalHeaderLabels({text});
+            table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
             table.resize(300, 120);
             showIn(&table, style);
             QHeaderView *header = table.horizontalHeader();
@@ -163,6 +165,78 @@ TEST_F(TextsBesideFusion, PlainTextsKeepTheirAmpersands)
             EXPECT_EQ(show(joinedText(drawnTexts(window), QRectF(0, 0, window->width(), 30))), show(text))
                 << where << " window title";
         }
+    }
+}
+
+// An entry longer than its combo box is shown up to the drop-down arrow and
+// no further, and a window title longer than its title bar between the
+// window menu and the buttons: neither runs under the parts beside it.
+TEST_F(TextsBesideFusion, LongTextsStayInTheirRoom)
+{
+    const QString entry = QStringLiteral("A much longer entry than the first ones");
+    const QString title = QStringLiteral("A title of sixty characters that its window cannot show whole");
+    for (QStyle *style : styles()) {
+        const std::string name = show(style->name());
+        for (const bool fixed : {false, true}) {
+            QComboBox combo;
+            combo.addItems({QStringLiteral("One"), QStringLiteral("Two")});
+            if (fixed)
+                combo.setFixedWidth(90);
+            showIn(&combo, style);
+            combo.addItem(entry);
+            combo.setCurrentIndex(2);
+            QCoreApplication::processEvents();
+            QStyleOptionComboBox option;
+            option.initFrom(&combo);
+            option.currentText = entry;
+            const QRectF arrow = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &combo);
+            const QList<DrawnText> drawn = drawnTexts(&combo);
+            ASSERT_FALSE(drawn.isEmpty()) << name;
+            for (const DrawnText &text : drawn) {
+                EXPECT_LE(text.visible.right(), arrow.left() + 1)
+                    << name << (fixed ? " fixed" : "") << " combo box " << show(text.visible) << show(arrow);
+                EXPECT_GE(text.visible.width(), 20) << name << " combo box " << show(text.text);
+            }
+        }
+
+        QMdiArea area;
+        area.resize(400, 200);
+        QMdiSubWindow *window = area.addSubWindow(new QTextEdit);
+        window->setWindowTitle(title);
+        window->resize(250, 120);
+        showIn(&area, style);
+        QStyleOptionTitleBar option;
+        option.initFrom(window);
+        option.text = title;
+        option.icon = window->windowIcon();
+        option.titleBarFlags = window->windowFlags();
+        option.titleBarState = window->windowState();
+        option.subControls = QStyle::SC_All;
+        option.rect = QRect(0, 0, window->width(), style->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+        double left = 0;
+        double right = window->width();
+        for (const QStyle::SubControl button :
+             {QStyle::SC_TitleBarSysMenu, QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarMaxButton,
+              QStyle::SC_TitleBarCloseButton, QStyle::SC_TitleBarContextHelpButton}) {
+            const QRectF rect = style->subControlRect(QStyle::CC_TitleBar, &option, button, window);
+            if (rect.isEmpty())
+                continue;
+            if (button == QStyle::SC_TitleBarSysMenu)
+                left = std::max(left, rect.right());
+            else
+                right = std::min(right, rect.left());
+        }
+        const QList<DrawnText> drawn = drawnTexts(window);
+        int titles = 0;
+        for (const DrawnText &text : drawn) {
+            if (text.box.bottom() > option.rect.bottom() || text.text.isEmpty())
+                continue;
+            ++titles;
+            EXPECT_TRUE(text.text.endsWith(QChar(0x2026))) << name << " title " << show(text.text);
+            EXPECT_GE(text.visible.left(), left - 1) << name << " title " << show(text.visible);
+            EXPECT_LE(text.visible.right(), right + 1) << name << " title " << show(text.visible);
+        }
+        EXPECT_GE(titles, 1) << name;
     }
 }
 
