@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -43,6 +44,19 @@ std::string show(const QRectF &rect)
         .arg(rect.height())
         .toStdString();
 }
+
+// The application's font for the lifetime of the object.
+class ApplicationFont
+{
+public:
+    explicit ApplicationFont(const QFont &font) : m_old(QApplication::font()) { QApplication::setFont(font); }
+    ~ApplicationFont() { QApplication::setFont(m_old); }
+    ApplicationFont(const ApplicationFont &) = delete;
+    ApplicationFont &operator=(const ApplicationFont &) = delete;
+
+private:
+    QFont m_old;
+};
 
 class TextsBesideFusion : public ::testing::Test
 {
@@ -237,6 +251,37 @@ TEST_F(TextsBesideFusion, LongTextsStayInTheirRoom)
             EXPECT_LE(text.visible.right(), right + 1) << name << " title " << show(text.visible);
         }
         EXPECT_GE(titles, 1) << name;
+    }
+}
+
+// With a large application font a menu item is at least as high as its
+// text line, and a tab's label keeps a margin above and below inside it.
+TEST_F(TextsBesideFusion, LargeFontKeepsTextLinesWhole)
+{
+    QFont large = QApplication::font();
+    large.setPixelSize(30);
+    const ApplicationFont font(large);
+    const QFontMetrics metrics(large);
+    for (QStyle *style : styles()) {
+        const std::string name = show(style->name());
+        QMenu menu;
+        menu.addAction(QStringLiteral("&Open gjpq"));
+        menu.addAction(QStringLiteral("Save As"));
+        showIn(&menu, style);
+        for (QAction *action : menu.actions())
+            EXPECT_GE(menu.actionGeometry(action).height(), metrics.height()) << name << " menu item";
+
+        QTabBar bar;
+        bar.addTab(QStringLiteral("First"));
+        bar.addTab(QStringLiteral("Second"));
+        showIn(&bar, style);
+        const QList<DrawnText> drawn = drawnTexts(&bar);
+        ASSERT_EQ(drawn.size(), 2) << name;
+        for (const DrawnText &text : drawn) {
+            const QRect tab = bar.tabRect(bar.tabAt(text.box.center().toPoint()));
+            EXPECT_GE(text.box.top(), tab.top() + 2) << name << " tab " << show(text.box);
+            EXPECT_LE(text.box.bottom(), tab.bottom() - 2) << name << " tab " << show(text.box);
+        }
     }
 }
 
