@@ -11,15 +11,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +284,35 @@ TEST_F(TextsBesideFusion, LargeFontKeepsTextLinesWhole)
             const QRect tab = bar.tabRect(bar.tabAt(text.box.center().toPoint()));
             EXPECT_GE(text.box.top(), tab.top() + 2) << name << " tab " << show(text.box);
             EXPECT_LE(text.box.bottom(), tab.bottom() - 2) << name << " tab " << show(text.box);
+        }
+    }
+}
+
+// With a large application font a spin box grows with its text as the line
+// edit beside it does, and its text shows whole, descenders too.
+TEST_F(TextsBesideFusion, LargeFontMakesSpinBoxesGrow)
+{
+    QFont large = QApplication::font();
+    large.setPixelSize(30);
+    const ApplicationFont font(large);
+    for (QStyle *style : styles()) {
+        const std::string name = show(style->name());
+        QWidget panel;
+        auto *layout = new QVBoxLayout(&panel);
+        auto *spin = new QSpinBox;
+        spin->setSuffix(QStringLiteral(" px"));
+        spin->setValue(42);
+        auto *edit = new QLineEdit(QStringLiteral("42 px"));
+        layout->addWidget(spin);
+        layout->addWidget(edit);
+        showIn(&panel, style);
+        EXPECT_GE(spin->height(), edit->height()) << name;
+        const QList<DrawnText> drawn = drawnTexts(spin);
+        ASSERT_FALSE(drawn.isEmpty()) << name;
+        for (const DrawnText &text : drawn) {
+            EXPECT_EQ(show(text.text), "42 px") << name;
+            EXPECT_GE(text.visible.height(), text.box.height() - 0.5)
+                << name << " " << show(text.visible) << " of " << show(text.box);
         }
     }
 }
