@@ -254,7 +254,8 @@ SubElement measureIcon(StylePropertyGroup *group, const QStyleOption *forOption,
 }
 
 // The measured box of a text ("Text", or "ShortcutText" after the tab of a
-// menu item's text) in the font of its rules, else the widget's. A marker
+// menu item's text) in the font of its rules, resolved against the
+// widget's, else the widget's. A marker
 // takes no room in a text with mnemonics; any other text is measured as it
 // is drawn, every ampersand a glyph.
 SubElement measureText(bool isText, bool mnemonics, StylePropertyGroup *group, const QStyleOption *forOption,
@@ -275,11 +276,11 @@ SubElement measureText(bool isText, bool mnemonics, StylePropertyGroup *group, c
     const qsizetype tab = shown.indexOf(u'\t');
     if (tab >= 0)
         shown = isText ? shown.left(tab) : shown.mid(tab + 1);
+    // The font it is drawn in: the rules' font resolved against the
+    // widget's, where there are any.
     QFontMetrics metrics = forOption->fontMetrics;
-    if (widget)
-        metrics = QFontMetrics(widget->font());
-    if (group && group->text() && group->text()->font())
-        metrics = QFontMetrics(*group->text()->font());
+    if (widget || (group && group->text() && group->text()->font()))
+        metrics = QFontMetrics(textFont(forOption, widget ? widget->font() : QFont(), group));
     const int flags = textFlags(group) | (mnemonics ? Qt::TextShowMnemonic : 0);
     item.rect = QRectF(metrics.boundingRect(content.toRect(), flags, shown));
     return item;

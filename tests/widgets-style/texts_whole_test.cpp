@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -313,6 +316,64 @@ TEST_F(TextsBesideFusion, LargeFontMakesSpinBoxesGrow)
             EXPECT_EQ(show(text.text), "42 px") << name;
             EXPECT_GE(text.visible.height(), text.box.height() - 0.5)
                 << name << " " << show(text.visible) << " of " << show(text.box);
+        }
+    }
+}
+
+// An item view draws each item in the item's own font, as the model gives
+// it (a bold unread row, a smaller secondary one) and as the view measured
+// it; every text shows whole.
+TEST_F(TextsBesideFusion, ItemsAreDrawnInTheirModelsFonts)
+{
+    for (QStyle *style : styles()) {
+        const std::string name = show(style->name());
+        QListView view;
+        QStandardItemModel model;
+        QFont bold = view.font();
+        bold.setBold(true);
+        QFont small = view.font();
+        small.setPixelSize(QFontInfo(view.font()).pixelSize() * 3 / 4);
+        auto *unread = new QStandardItem(QStringLiteral("Unread message"));
+        unread->setFont(bold);
+        auto *secondary = new QStandardItem(QStringLiteral("A secondary line in a smaller font"));
+        secondary->setFont(small);
+        model.appendRow(unread);
+        model.appendRow(secondary);
+        model.appendRow(new QStandardItem(QStringLiteral("Plain")));
+        view.setModel(&model);
+        view.resize(300, 120);
+        showIn(&view, style);
+        const QList<DrawnText> drawn = drawnTexts(view.viewport());
+        ASSERT_EQ(drawn.size(), 3) << name;
+        for (const DrawnText &text : drawn) {
+            const QList<QStandardItem *> items = model.findItems(text.text);
+            ASSERT_EQ(items.size(), 1) << name << " " << show(text.text);
+            const QFontInfo want(items.first()->font().resolve(view.font()));
+            const QFontInfo got(text.font);
+            EXPECT_EQ(got.bold(), want.bold()) << name << " " << show(text.text);
+            EXPECT_EQ(got.pixelSize(), want.pixelSize()) << name << " " << show(text.text);
+            EXPECT_GE(text.visible.height(), text.box.height() - 0.5) << name << " " << show(text.text);
+        }
+    }
+}
+
+// A group box at its least width shows its whole title, also where the
+// rules draw the title in a wider font than the widget measured it in.
+TEST_F(TextsBesideFusion, GroupBoxTitlesFitTheLeastWidth)
+{
+    for (QStyle *style : styles()) {
+        const std::string name = show(style->name());
+        QGroupBox box(QStringLiteral("Preferences of the &whole long title"));
+        auto *layout = new QVBoxLayout(&box);
+        layout->addWidget(new QLineEdit);
+        showIn(&box, style);
+        box.resize(box.minimumSizeHint());
+        QCoreApplication::processEvents();
+        const QList<DrawnText> drawn = drawnTexts(&box);
+        EXPECT_EQ(show(joinedText(drawn, box.rect())), show(withoutMarkers(box.title()))) << name;
+        for (const DrawnText &text : drawn) {
+            EXPECT_TRUE(inside(text.box, box.rect())) << name << " " << show(text.box);
+            EXPECT_GE(text.visible.width(), text.box.width() - 0.5) << name << " " << show(text.visible);
         }
     }
 }
