@@ -102,6 +102,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // A window of that title and size in `area`, shown with the style.
+    static QMdiSubWindow *showWindow(QMdiArea &area, const QString &title, const QSize &size, QStyle *style)
+    {
+        area.resize(400, 200);
+        QMdiSubWindow *window = area.addSubWindow(new QTextEdit);
+        window->setWindowTitle(title);
+        window->resize(size);
+        showIn(&area, style);
+        return window;
+    }
+
     // Whether `inner` lies inside `outer`, give or take a pixel of rounding.
     static bool inside(const QRectF &inner, const QRectF &outer)
     {
@@ -177,11 +188,7 @@ TEST_F(TextsBesideFusion, PlainTextsKeepTheirAmpersands)
                 EXPECT_TRUE(inside(drawn.box, label)) << where << " header " << show(drawn.box) << show(label);
 
             QMdiArea area;
-            area.resize(400, 200);
-            QMdiSubWindow *window = area.addSubWindow(new QTextEdit);
-            window->setWindowTitle(text);
-            window->resize(300, 150);
-            showIn(&area, style);
+            QMdiSubWindow *window = showWindow(area, text, QSize(300, 150), style);
             EXPECT_EQ(show(joinedText(drawnTexts(window), QRectF(0, 0, window->width(), 30))), show(text))
                 << where << " window title";
         }
@@ -220,11 +227,7 @@ TEST_F(TextsBesideFusion, LongTextsStayInTheirRoom)
         }
 
         QMdiArea area;
-        area.resize(400, 200);
-        QMdiSubWindow *window = area.addSubWindow(new QTextEdit);
-        window->setWindowTitle(title);
-        window->resize(250, 120);
-        showIn(&area, style);
+        QMdiSubWindow *window = showWindow(area, title, QSize(250, 120), style);
         QStyleOptionTitleBar option;
         option.initFrom(window);
         option.text = title;
