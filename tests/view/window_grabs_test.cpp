@@ -1325,6 +1325,34 @@ TEST_F(WindowGrabs, TheMainModifierTurnsThePointerIntoAMoveOrResizeHandle) {
     drop();
 }
 
+// A button held in a window and let go near its right edge ends no grab:
+// the image is worked out again at the release, not only at the next
+// motion: the frame's resize band beside the window gives its resize image,
+// and with the main modifier held the window's own band inside its edge
+// does.
+TEST_F(WindowGrabs, AReleaseNearAWindowsEdgeShowsItsResizeImage) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    startWith("stacking", "[appearance.title_bar]\nmode = \"on\"\n");
+    View* view = openFoot("edge");
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->titleBarHeight(), 0) << "foot draws no server-side frame";
+    struct Case {
+        bool modifier;
+        double fromRightEdge;
+    };
+    for (const Case& c : {Case{false, 3.0}, Case{true, -5.0}}) {
+        pointInto(view);
+        mouse->button(BTN_LEFT, true);
+        if (c.modifier) holdModifier(true);
+        const wlr_box box = view->targetBox();
+        pointAt(box.x + box.width + c.fromRightEdge, box.y + box.height / 2.0);
+        mouse->button(BTN_LEFT, false);
+        EXPECT_TRUE(cursor().compositorCursorActive) << "modifier " << c.modifier;
+        EXPECT_EQ(cursor().compositorCursorName, "e-resize") << "modifier " << c.modifier;
+        if (c.modifier) holdModifier(false);
+    }
+}
+
 TEST_F(WindowGrabs, TheSourceOfAToplevelDragCannotBecomeTheClipboard) {
     startWith("stacking");
     pid_t pid = 0;
