@@ -917,6 +917,42 @@ TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
     EXPECT_NE(tabGroupOf(ws.layout->columns()[0], shown), nullptr) << "still one tab group";
 }
 
+// The tabs the dragged tab lifts with it stay hidden for the whole drag:
+// the arrangements made meanwhile show none of them at the group's old
+// place.
+TEST_F(WindowGrabs, TheTabsADraggedTabLiftsStayHiddenDuringTheDrag) {
+    startWith("scrolling");
+    View* first = open("first");
+    View* second = open("second");
+    View* third = open("third");
+    ASSERT_TRUE(first && second && third);
+    Workspace& ws = workspace();
+    ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
+    ASSERT_TRUE(settle());
+    View* shown = second->tabHidden ? third : second;
+    View* hidden = shown == second ? third : second;
+    pickUp(shown);
+    drag(0, 30);
+    ASSERT_TRUE(cursor().isDraggingView(shown));
+    ASSERT_FALSE(ws.holds(hidden));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(compositor->dispatchFrame());
+    EXPECT_TRUE(hidden->tabHidden);
+    EXPECT_FALSE(hidden->rootTree->node.enabled);
+    EXPECT_EQ(compositor->windowEntry(hidden)["visible"], false);
+    drag(-40, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(hidden->tabHidden);
+    EXPECT_FALSE(hidden->rootTree->node.enabled);
+    drop();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(ws.holds(hidden));
+    EXPECT_EQ(ws.layout->columnOf(hidden), ws.layout->columnOf(shown));
+    EXPECT_TRUE(hidden->tabHidden) << "the dragged tab is still the shown one";
+}
+
 TEST_F(WindowGrabs, AWindowLetGoOverTheMiddleOfATabGroupJoinsIt) {
     startWith("scrolling");
     View* first = open("first");
