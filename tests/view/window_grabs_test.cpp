@@ -953,6 +953,118 @@ TEST_F(WindowGrabs, TheTabsADraggedTabLiftsStayHiddenDuringTheDrag) {
     EXPECT_TRUE(hidden->tabHidden) << "the dragged tab is still the shown one";
 }
 
+// A dragged tab whose tab group filled its column takes the column's width
+// along: dropped as a new column, the group arrives as wide as it was, or
+// at the full width it had.
+TEST_F(WindowGrabs, ATabGroupDroppedAsANewColumnKeepsItsColumnsWidth) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> widen;
+        bool fullWidth;
+    };
+    const Case cases[] = {
+        {"a fraction", {"window-set-primary-extent", "0.8"}, false},
+        {"the full width", {"window-toggle-maximize"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        View* third = open("third");
+        ASSERT_TRUE(first && second && third);
+        Workspace& ws = workspace();
+        const ScrollingLayout* strip = ws.scrollingLayout();
+        ASSERT_TRUE(strip);
+        ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+        ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+        ASSERT_EQ(compositor->msg(c.widen).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
+        ASSERT_TRUE(settle());
+        const int column = strip->columnOf(second);
+        ASSERT_EQ(strip->fullWidthToggled(column), c.fullWidth);
+        const double fraction = strip->widthBeneathFullWidth(column);
+        if (!c.fullWidth) ASSERT_NEAR(fraction, 0.8, 1e-9);
+        View* shown = second->tabHidden ? third : second;
+        View* hidden = shown == second ? third : second;
+        pickUp(shown);
+        drag(0, 30);
+        ASSERT_TRUE(cursor().isDraggingView(shown));
+        ASSERT_TRUE(settle());
+        const wlr_box box = first->targetBox();
+        dragTo(box.x + box.width * 0.05, box.y + box.height / 2.0);
+        drop();
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(strip->columnOf(shown), 0);
+        EXPECT_EQ(strip->columnOf(hidden), 0);
+        EXPECT_NE(tabGroupOf(strip->columns()[0], shown), nullptr);
+        EXPECT_EQ(strip->fullWidthToggled(0), c.fullWidth);
+        EXPECT_NEAR(strip->widthBeneathFullWidth(0), fraction, 1e-9);
+        TearDown();
+    }
+}
+
+// A dragged tab that ends outside the layout (floated by the right button
+// during the drag) sends the tabs it lifted home: to a tabbed column of
+// their own, as wide as the group's was, where the group filled its column;
+// above the row below the group where it did not.
+TEST_F(WindowGrabs, TheTabsLiftedByATabThatFloatsGoBackToTheGroupsPlace) {
+    for (const bool rowBelow : {false, true}) {
+        SCOPED_TRACE(rowBelow ? "a row below the group" : "the group fills its column");
+        startWith("scrolling", "[input]\nwindow_drag_toggle = \"floating\"\n");
+        View* left = open("left");
+        View* first = open("first");
+        View* second = open("second");
+        View* below = rowBelow ? open("below") : nullptr;
+        View* right = open("right");
+        ASSERT_TRUE(left && first && second && right && (below || !rowBelow));
+        Workspace& ws = workspace();
+        ScrollingLayout* strip = ws.scrollingLayout();
+        ASSERT_TRUE(strip);
+        ASSERT_EQ(compositor->msg({"window-focus", second->foreignId()}).status, 0);
+        ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+        if (rowBelow) {
+            ASSERT_EQ(compositor->msg({"window-focus", below->foreignId()}).status, 0);
+            ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+            const int column = strip->columnOf(first);
+            ASSERT_EQ(strip->columns()[static_cast<size_t>(column)].rows,
+                      (std::vector<View*>{first, second, below}));
+            ASSERT_TRUE(strip->adoptTabs(column, {TabGroup{0, 2, 1, std::nullopt}}));
+            ws.markArrange(false);
+            ASSERT_EQ(compositor->msg({"window-focus", second->foreignId()}).status, 0);
+        } else {
+            ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+        }
+        ASSERT_EQ(compositor->msg({"window-set-primary-extent", "0.8"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return first->tabHidden != second->tabHidden; }));
+        ASSERT_TRUE(settle());
+        View* shown = first->tabHidden ? second : first;
+        View* hidden = shown == first ? second : first;
+        pickUp(shown);
+        drag(0, 30);
+        ASSERT_TRUE(cursor().isDraggingView(shown));
+        mouse->button(BTN_RIGHT, true);
+        mouse->button(BTN_RIGHT, false);
+        drag(0, 30);
+        drop();
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(shown->tiled) << "the dragged tab floats";
+        const int column = strip->columnOf(hidden);
+        ASSERT_GE(column, 0);
+        if (rowBelow) {
+            EXPECT_EQ(strip->columns()[static_cast<size_t>(column)].rows, (std::vector<View*>{hidden, below}));
+        } else {
+            EXPECT_EQ(column, 1) << "between the columns beside it";
+            EXPECT_EQ(strip->columnOf(right), 2);
+            EXPECT_EQ(strip->columns()[1].rows, (std::vector<View*>{hidden}));
+            EXPECT_NE(tabGroupOf(strip->columns()[1], hidden), nullptr);
+        }
+        EXPECT_NEAR(strip->widthBeneathFullWidth(column), 0.8, 1e-9);
+        EXPECT_FALSE(hidden->tabHidden);
+        TearDown();
+    }
+}
+
 TEST_F(WindowGrabs, AWindowLetGoOverTheMiddleOfATabGroupJoinsIt) {
     startWith("scrolling");
     View* first = open("first");
