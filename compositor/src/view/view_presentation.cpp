@@ -473,7 +473,12 @@ void View::completeLayoutMotion(const wlr_box& box) {
 void View::endLayoutMotion() {
     if (!layoutMotionActive_ && !layoutMotionHeld_) return;
     layoutMotionActive_ = layoutMotionHeld_ = false;
-    if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) {
+    if (scheduledFullscreen()) {
+        // A tile made fullscreen on its way stays where the fullscreen layout
+        // has it, and its X11 client hears that place now.
+        applyFullscreenLayout();
+        if (xwaylandSurface && mapped) syncXwaylandConfigure();
+    } else if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) {
         presentTiledBox(tiledBox);
     } else if (presentedScaled_) {
         resetPresentedScale();

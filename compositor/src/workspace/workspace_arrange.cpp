@@ -240,6 +240,13 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         std::equal(entries.begin(), entries.end(), motionEntries.begin(),
                    [](const auto& a, const auto& b) { return a.view == b.view && wlr_box_equal(&a.to, &b.to); });
     if (same) return;
+    // A window of the running motion that takes no part in the new one (a
+    // tile made fullscreen on the way) is done moving: left marked, an X11
+    // client would go on hearing the place the motion started from.
+    for (const MotionEntry& running : motionEntries)
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&running](const MotionEntry& entry) { return entry.view == running.view; }))
+            running.view->endLayoutMotion();
     if (entries.empty()) {
         endLayoutMotion();
         return;
