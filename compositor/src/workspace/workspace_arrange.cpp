@@ -157,6 +157,12 @@ void Workspace::arrange(bool animate) {
                 const wlr_box output = group->output.layoutBox();
                 view->beginResizeAnimation(output.width, output.height, true);
             }
+            // Placed at once, a fullscreen tile glides no more; placed with
+            // an animation, it glides with its column where that goes.
+            if (!animate && view->fullscreenTile()) {
+                const wlr_box target = fullscreenTargetBox(view);
+                view->setPosition(target.x, target.y);
+            }
             view->applyFullscreenLayout();
             continue;
         }
