@@ -69,6 +69,29 @@ default_position = { x = 600, y = 300, anchor = "top_left" }
             return owner && compositor->focusedView() == owner;
         }));
     }
+
+    // A scrolling strip of the column "first" and a column of "second" and
+    // "third" as the tabs of one group, given `widen` when it is not empty:
+    // the group's shown and hidden tab. All null when a step failed.
+    struct TabbedStrip {
+        View* first = nullptr;
+        View* shown = nullptr;
+        View* hidden = nullptr;
+    };
+    TabbedStrip openTabbedStrip(const std::vector<std::string>& widen = {}) {
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        View* third = open("third");
+        if (!first || !second || !third) return {};
+        std::vector<std::vector<std::string>> actions{{"window-consume-left"}, {"column-toggle-tabbed"}};
+        if (!widen.empty()) actions.push_back(widen);
+        for (const auto& action : actions)
+            if (compositor->msg(action).status != 0) return {};
+        if (!compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }) || !settle()) return {};
+        View* shown = second->tabHidden ? third : second;
+        return {first, shown, shown == second ? third : second};
+    }
 };
 
 TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
@@ -921,18 +944,9 @@ TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
 // the arrangements made meanwhile show none of them at the group's old
 // place.
 TEST_F(WindowGrabs, TheTabsADraggedTabLiftsStayHiddenDuringTheDrag) {
-    startWith("scrolling");
-    View* first = open("first");
-    View* second = open("second");
-    View* third = open("third");
-    ASSERT_TRUE(first && second && third);
+    const auto [first, shown, hidden] = openTabbedStrip();
+    ASSERT_TRUE(first);
     Workspace& ws = workspace();
-    ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
-    ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
-    ASSERT_TRUE(settle());
-    View* shown = second->tabHidden ? third : second;
-    View* hidden = shown == second ? third : second;
     pickUp(shown);
     drag(0, 30);
     ASSERT_TRUE(cursor().isDraggingView(shown));
@@ -968,25 +982,14 @@ TEST_F(WindowGrabs, ATabGroupDroppedAsANewColumnKeepsItsColumnsWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startWith("scrolling");
-        View* first = open("first");
-        View* second = open("second");
-        View* third = open("third");
-        ASSERT_TRUE(first && second && third);
-        Workspace& ws = workspace();
-        const ScrollingLayout* strip = ws.scrollingLayout();
+        const auto [first, shown, hidden] = openTabbedStrip(c.widen);
+        ASSERT_TRUE(first);
+        const ScrollingLayout* strip = workspace().scrollingLayout();
         ASSERT_TRUE(strip);
-        ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
-        ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
-        ASSERT_EQ(compositor->msg(c.widen).status, 0);
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }));
-        ASSERT_TRUE(settle());
-        const int column = strip->columnOf(second);
+        const int column = strip->columnOf(shown);
         ASSERT_EQ(strip->fullWidthToggled(column), c.fullWidth);
         const double fraction = strip->widthBeneathFullWidth(column);
         if (!c.fullWidth) ASSERT_NEAR(fraction, 0.8, 1e-9);
-        View* shown = second->tabHidden ? third : second;
-        View* hidden = shown == second ? third : second;
         pickUp(shown);
         drag(0, 30);
         ASSERT_TRUE(cursor().isDraggingView(shown));
