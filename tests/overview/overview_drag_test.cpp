@@ -129,6 +129,31 @@ TEST_F(OverviewTabDrag, AHiddenTabWhoseClientDiesDuringTheDragStaysBehind) {
     }
 }
 
+// The hidden tabs a card drag lifts with the shown one stay hidden while the
+// card is carried: the source workspace's preview shows none of them.
+TEST_F(OverviewTabDrag, TheHiddenTabsOfADraggedCardStayHidden) {
+    const TabTrio trio = openTabTrio();
+    ASSERT_TRUE(trio.shown);
+    Workspace* source = trio.shown->workspace;
+    TestTouchpad mouse(server(), "test mouse");
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(act({"overview-open"}));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return overview().presentedOpen(); }));
+    const auto [tx, ty] = gapAfterPreview(source->index);
+    ASSERT_TRUE(tx != 0.0 || ty != 0.0);
+    dragCardTo(mouse, trio.shown, tx, ty);
+    ASSERT_TRUE(overview().dragging());
+    ASSERT_LT(source->layout->columnOf(trio.first), 0);
+    ASSERT_TRUE(compositor->settle(*source));
+    ASSERT_TRUE(compositor->dispatchFrame());
+    for (const View* hidden : {trio.first, trio.second}) {
+        EXPECT_TRUE(hidden->tabHidden);
+        EXPECT_EQ(compositor->windowEntry(hidden).value("visible", true), false);
+    }
+    mouse.button(BTN_LEFT, false);
+    ASSERT_FALSE(overview().dragging());
+}
+
 // The drop hint fades in where it first shows and glides, frame by frame,
 // to the next target; the overview counts it among its running animations.
 TEST_F(OverviewTest, TheDropHintFadesInAndGlidesBetweenTargets) {

@@ -165,6 +165,46 @@ TEST_F(PointerConstraints, ChoosingTheShownWorkspaceEndsTheLock) {
     EXPECT_TRUE(saw("unlocked"));
 }
 
+// A workspace shown on another output leaves the locked window shown and
+// focused: an output plugged in, which shows its first workspace, and a
+// pager that activates a workspace of that output keep the lock.
+TEST_F(PointerConstraints, AWorkspaceShownOnAnotherOutputKeepsTheLock) {
+    start("[output.LOCKSIDE-1]\nworkspaces = [\"left\", \"right\"]\n");
+    Server& server = compositor->server();
+    View* view = open("kept", {"lock"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(saw("locked"));
+    const double x = cursor().wlrCursor->x, y = cursor().wlrCursor->y;
+
+    const test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "LOCKSIDE-1", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    WorkspaceGroup* side = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        for (const auto& output : server.outputs)
+            if (output->wlrOutput && std::string(output->wlrOutput->name) == "LOCKSIDE-1")
+                side = output->workspaceGroup.get();
+        return side && side->active;
+    }));
+    ASSERT_EQ(side->active->name, "left");
+    // Motion the client hears as relative motion comes after whatever the
+    // output's arrival told it.
+    mouse->move(25, -15);
+    ASSERT_TRUE(saw("relative 25.0 -15.0"));
+    EXPECT_EQ(countLines(test::readFile(out), "unlocked"), 0u);
+    EXPECT_NE(cursor().activeConstraint, nullptr);
+    EXPECT_EQ(cursor().wlrCursor->x, x);
+    EXPECT_EQ(cursor().wlrCursor->y, y);
+    EXPECT_EQ(compositor->focusedView(), view);
+
+    const test::ProcessResult activated = compositor->run({WORKSPACE_CLIENT, "activate", "right"});
+    ASSERT_EQ(activated.status, 0) << activated.out;
+    ASSERT_EQ(side->active->name, "right");
+    mouse->move(-5, 10);
+    ASSERT_TRUE(saw("relative -5.0 10.0"));
+    EXPECT_EQ(countLines(test::readFile(out), "unlocked"), 0u);
+    EXPECT_NE(cursor().activeConstraint, nullptr);
+}
+
 // A reload that removes the locked window's workspace carries the window
 // to another one, and the lock ends as with any other change of workspace.
 TEST_F(PointerConstraints, AReloadThatRemovesTheLockedWindowsWorkspaceEndsTheLock) {

@@ -372,6 +372,57 @@ TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     EXPECT_FALSE(first->presentedScaled());
 }
 
+// A tile whose client draws smaller than the tile (one that keeps a size of
+// its own) moves at the size it draws: the layout motion does not stretch
+// its picture over the tile, neither on the way, nor through another
+// arrangement with the same targets, nor once it has arrived.
+TEST_F(Presentation, ATileDrawnSmallerThanItsTileMovesAtTheSizeItDraws) {
+    start([](Config& c) {
+        slowTimelines(c);
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_move.duration_ms = 4000;
+        c.layout.mode = LayoutMode::Scrolling;
+    });
+    ASSERT_TRUE(open("pres.leaving"));
+    View* small = openWith({OWN_SIZE_CLIENT, "pres.capped", "c02020", "300", "200"}, "pres.capped");
+    ASSERT_TRUE(small);
+    Workspace& workspace = *small->workspace;
+    ASSERT_TRUE(compositor->settle(*small));
+    const wlr_box tile = workspace.presentedTiledBox(small);
+    ASSERT_GT(tile.height, 300);
+    ASSERT_EQ(small->geometryBox().width, 300);
+    ASSERT_EQ(small->geometryBox().height, 200);
+    // Inside the tile but below what the client draws, the backdrop shows.
+    auto backdropBelow = [&] {
+        const test::Image image = shot();
+        const int x = small->presentedBox.x + 150;
+        const int y = small->presentedBox.y + (200 + tile.height) / 2;
+        return image.width > 0 && image.at(x, y) == kBackdrop;
+    };
+
+    // The column before it goes: the small tile slides alone to its place.
+    close("pres.leaving");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return small->layoutMotionActive(); }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return small->presentedBox.x != tile.x; }));
+    EXPECT_EQ(small->presentedBox.width, 300);
+    EXPECT_EQ(small->presentedBox.height, 200);
+    EXPECT_FALSE(small->presentedScaled());
+    EXPECT_TRUE(backdropBelow());
+    ASSERT_TRUE(small->layoutMotionActive());
+
+    const double started = workspace.positionProgress.startTime;
+    workspace.markArrange(true);
+    workspace.flushArrange();
+    EXPECT_EQ(workspace.positionProgress.startTime, started) << "the motion began again";
+    EXPECT_EQ(small->presentedBox.height, 200);
+    EXPECT_FALSE(small->presentedScaled());
+
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !workspace.layoutMotionActive(); }));
+    EXPECT_FALSE(small->presentedScaled());
+    EXPECT_FALSE(small->layoutMotionHeld());
+    EXPECT_TRUE(backdropBelow());
+}
+
 // A curve that overshoots (ease-out-back) still never carries a tile past
 // its new box: the layout motion follows the curve's travel monotonically.
 TEST_F(Presentation, AnOvershootingCurveNeverCarriesATilePastItsPlace) {

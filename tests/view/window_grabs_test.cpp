@@ -69,6 +69,29 @@ default_position = { x = 600, y = 300, anchor = "top_left" }
             return owner && compositor->focusedView() == owner;
         }));
     }
+
+    // A scrolling strip of the column "first" and a column of "second" and
+    // "third" as the tabs of one group, given `widen` when it is not empty:
+    // the group's shown and hidden tab. All null when a step failed.
+    struct TabbedStrip {
+        View* first = nullptr;
+        View* shown = nullptr;
+        View* hidden = nullptr;
+    };
+    TabbedStrip openTabbedStrip(const std::vector<std::string>& widen = {}) {
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        View* third = open("third");
+        if (!first || !second || !third) return {};
+        std::vector<std::vector<std::string>> actions{{"window-consume-left"}, {"column-toggle-tabbed"}};
+        if (!widen.empty()) actions.push_back(widen);
+        for (const auto& action : actions)
+            if (compositor->msg(action).status != 0) return {};
+        if (!compositor->dispatchUntil([&] { return second->tabHidden != third->tabHidden; }) || !settle()) return {};
+        View* shown = second->tabHidden ? third : second;
+        return {first, shown, shown == second ? third : second};
+    }
 };
 
 TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
@@ -917,6 +940,134 @@ TEST_F(WindowGrabs, ADraggedTabTakesItsWholeTabGroupIntoTheNewColumn) {
     EXPECT_NE(tabGroupOf(ws.layout->columns()[0], shown), nullptr) << "still one tab group";
 }
 
+// The tabs the dragged tab lifts with it stay hidden for the whole drag:
+// the arrangements made meanwhile show none of them at the group's old
+// place.
+TEST_F(WindowGrabs, TheTabsADraggedTabLiftsStayHiddenDuringTheDrag) {
+    const auto [first, shown, hidden] = openTabbedStrip();
+    ASSERT_TRUE(first);
+    Workspace& ws = workspace();
+    pickUp(shown);
+    drag(0, 30);
+    ASSERT_TRUE(cursor().isDraggingView(shown));
+    ASSERT_FALSE(ws.holds(hidden));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(compositor->dispatchFrame());
+    EXPECT_TRUE(hidden->tabHidden);
+    EXPECT_FALSE(hidden->rootTree->node.enabled);
+    EXPECT_EQ(compositor->windowEntry(hidden)["visible"], false);
+    drag(-40, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(hidden->tabHidden);
+    EXPECT_FALSE(hidden->rootTree->node.enabled);
+    drop();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(ws.holds(hidden));
+    EXPECT_EQ(ws.layout->columnOf(hidden), ws.layout->columnOf(shown));
+    EXPECT_TRUE(hidden->tabHidden) << "the dragged tab is still the shown one";
+}
+
+// A dragged tab whose tab group filled its column takes the column's width
+// along: dropped as a new column, the group arrives as wide as it was, or
+// at the full width it had.
+TEST_F(WindowGrabs, ATabGroupDroppedAsANewColumnKeepsItsColumnsWidth) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> widen;
+        bool fullWidth;
+    };
+    const Case cases[] = {
+        {"a fraction", {"window-set-primary-extent", "0.8"}, false},
+        {"the full width", {"window-toggle-maximize"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [first, shown, hidden] = openTabbedStrip(c.widen);
+        ASSERT_TRUE(first);
+        const ScrollingLayout* strip = workspace().scrollingLayout();
+        ASSERT_TRUE(strip);
+        const int column = strip->columnOf(shown);
+        ASSERT_EQ(strip->fullWidthToggled(column), c.fullWidth);
+        const double fraction = strip->widthBeneathFullWidth(column);
+        if (!c.fullWidth) ASSERT_NEAR(fraction, 0.8, 1e-9);
+        pickUp(shown);
+        drag(0, 30);
+        ASSERT_TRUE(cursor().isDraggingView(shown));
+        ASSERT_TRUE(settle());
+        const wlr_box box = first->targetBox();
+        dragTo(box.x + box.width * 0.05, box.y + box.height / 2.0);
+        drop();
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(strip->columnOf(shown), 0);
+        EXPECT_EQ(strip->columnOf(hidden), 0);
+        EXPECT_NE(tabGroupOf(strip->columns()[0], shown), nullptr);
+        EXPECT_EQ(strip->fullWidthToggled(0), c.fullWidth);
+        EXPECT_NEAR(strip->widthBeneathFullWidth(0), fraction, 1e-9);
+        TearDown();
+    }
+}
+
+// A dragged tab that ends outside the layout (floated by the right button
+// during the drag) sends the tabs it lifted home: to a tabbed column of
+// their own, as wide as the group's was, where the group filled its column;
+// above the row below the group where it did not.
+TEST_F(WindowGrabs, TheTabsLiftedByATabThatFloatsGoBackToTheGroupsPlace) {
+    for (const bool rowBelow : {false, true}) {
+        SCOPED_TRACE(rowBelow ? "a row below the group" : "the group fills its column");
+        startWith("scrolling", "[input]\nwindow_drag_toggle = \"floating\"\n");
+        View* left = open("left");
+        View* first = open("first");
+        View* second = open("second");
+        View* below = rowBelow ? open("below") : nullptr;
+        View* right = open("right");
+        ASSERT_TRUE(left && first && second && right && (below || !rowBelow));
+        Workspace& ws = workspace();
+        ScrollingLayout* strip = ws.scrollingLayout();
+        ASSERT_TRUE(strip);
+        ASSERT_EQ(compositor->msg({"window-focus", second->foreignId()}).status, 0);
+        ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+        if (rowBelow) {
+            ASSERT_EQ(compositor->msg({"window-focus", below->foreignId()}).status, 0);
+            ASSERT_EQ(compositor->msg({"window-consume-left"}).status, 0);
+            const int column = strip->columnOf(first);
+            ASSERT_EQ(strip->columns()[static_cast<size_t>(column)].rows,
+                      (std::vector<View*>{first, second, below}));
+            ASSERT_TRUE(strip->adoptTabs(column, {TabGroup{0, 2, 1, std::nullopt}}));
+            ws.markArrange(false);
+            ASSERT_EQ(compositor->msg({"window-focus", second->foreignId()}).status, 0);
+        } else {
+            ASSERT_EQ(compositor->msg({"column-toggle-tabbed"}).status, 0);
+        }
+        ASSERT_EQ(compositor->msg({"window-set-primary-extent", "0.8"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return first->tabHidden != second->tabHidden; }));
+        ASSERT_TRUE(settle());
+        View* shown = first->tabHidden ? second : first;
+        View* hidden = shown == first ? second : first;
+        pickUp(shown);
+        drag(0, 30);
+        ASSERT_TRUE(cursor().isDraggingView(shown));
+        mouse->button(BTN_RIGHT, true);
+        mouse->button(BTN_RIGHT, false);
+        drag(0, 30);
+        drop();
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(shown->tiled) << "the dragged tab floats";
+        const int column = strip->columnOf(hidden);
+        ASSERT_GE(column, 0);
+        if (rowBelow) {
+            EXPECT_EQ(strip->columns()[static_cast<size_t>(column)].rows, (std::vector<View*>{hidden, below}));
+        } else {
+            EXPECT_EQ(column, 1) << "between the columns beside it";
+            EXPECT_EQ(strip->columnOf(right), 2);
+            EXPECT_EQ(strip->columns()[1].rows, (std::vector<View*>{hidden}));
+            EXPECT_NE(tabGroupOf(strip->columns()[1], hidden), nullptr);
+        }
+        EXPECT_NEAR(strip->widthBeneathFullWidth(column), 0.8, 1e-9);
+        EXPECT_FALSE(hidden->tabHidden);
+        TearDown();
+    }
+}
+
 TEST_F(WindowGrabs, AWindowLetGoOverTheMiddleOfATabGroupJoinsIt) {
     startWith("scrolling");
     View* first = open("first");
@@ -1323,6 +1474,34 @@ TEST_F(WindowGrabs, TheMainModifierTurnsThePointerIntoAMoveOrResizeHandle) {
     mouse->button(BTN_LEFT, true);
     EXPECT_EQ(cursor().compositorCursorName, "grabbing");
     drop();
+}
+
+// A button held in a window and let go near its right edge ends no grab:
+// the image is worked out again at the release, not only at the next
+// motion: the frame's resize band beside the window gives its resize image,
+// and with the main modifier held the window's own band inside its edge
+// does.
+TEST_F(WindowGrabs, AReleaseNearAWindowsEdgeShowsItsResizeImage) {
+    if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
+    startWith("stacking", "[appearance.title_bar]\nmode = \"on\"\n");
+    View* view = openFoot("edge");
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->titleBarHeight(), 0) << "foot draws no server-side frame";
+    struct Case {
+        bool modifier;
+        double fromRightEdge;
+    };
+    for (const Case& c : {Case{false, 3.0}, Case{true, -5.0}}) {
+        pointInto(view);
+        mouse->button(BTN_LEFT, true);
+        if (c.modifier) holdModifier(true);
+        const wlr_box box = view->targetBox();
+        pointAt(box.x + box.width + c.fromRightEdge, box.y + box.height / 2.0);
+        mouse->button(BTN_LEFT, false);
+        EXPECT_TRUE(cursor().compositorCursorActive) << "modifier " << c.modifier;
+        EXPECT_EQ(cursor().compositorCursorName, "e-resize") << "modifier " << c.modifier;
+        if (c.modifier) holdModifier(false);
+    }
 }
 
 TEST_F(WindowGrabs, TheSourceOfAToplevelDragCannotBecomeTheClipboard) {

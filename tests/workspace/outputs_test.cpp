@@ -16,6 +16,7 @@ extern "C" {
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 #include "workspace/displaced_workspace.hpp"
@@ -116,6 +117,46 @@ TEST_F(TwoOutputs, WindowsColumnsAndWorkspacesCrossOver) {
     act({"workspace-move-to-output", kSecond});
     EXPECT_EQ(outputOf(a), kSecond);
     EXPECT_EQ(failure({"workspace-move-to-output", "NOPE-1"}), "unknown output: NOPE-1");
+}
+
+// With nothing holding the keyboard, the window moved to a workspace is the
+// one focused last among those shown on any output: here a scratchpad's
+// member shown on the other output, which leaves its scratchpad for the
+// workspace, while the window behind it stays where it is.
+TEST_F(TwoOutputs, AMoveWithNothingFocusedTakesAShownScratchpadMemberFocusedLast) {
+    ASSERT_EQ(compositor->reloadWith("[layout]\nmode = \"scrolling\"\n[output.\"" + firstOutput() +
+                                     "\"]\nworkspaces = 3\n[[scratchpad]]\nname = \"term\"\n"
+                                     "[[window_rule]]\nmatch.app_id = \"^sp-term$\"\n"
+                                     "default_scratchpad = \"term\"\n"),
+              "");
+    ScratchpadManager& scratchpads = *compositor->server().scratchpads;
+    pointTo(kSecond);
+    View* behind = open();
+    ASSERT_TRUE(behind);
+    ASSERT_EQ(outputOf(behind), kSecond);
+    compositor->spawn({"foot", "-a", "sp-term"});
+    View* member = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return (member = compositor->mappedView("sp-term")) && scratchpads.contains(member); }));
+    act({"scratchpad-toggle", "term"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == member; }));
+    ASSERT_EQ(scratchpads.outputFor(member), output(kSecond));
+
+    // The empty first output takes the keyboard away from both windows; the
+    // scratchpad stays shown beside it.
+    act({"output-focus-left"});
+    ASSERT_EQ(pointerOutput(), firstOutput());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == nullptr; }));
+    ASSERT_TRUE(member->reachable());
+
+    act({"window-move-to-workspace", "3"});
+    EXPECT_FALSE(scratchpads.contains(member));
+    ASSERT_TRUE(member->workspace);
+    EXPECT_EQ(&member->workspace->group->output, output(firstOutput()));
+    EXPECT_EQ(member->workspace->index, 2u);
+    EXPECT_EQ(outputOf(behind), kSecond);
+    EXPECT_EQ(activeOn(firstOutput()), "3");
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == member; }));
 }
 
 TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {

@@ -1,7 +1,7 @@
 // Stand-in workspaces while windows pass through them: swapping the shown
 // windows of two outputs when one of them shows a stand-in, and an output
 // that goes away or is switched off while a pinned window leads its windows
-// out.
+// out, and a reload that shortens the list of workspaces before a stand-in.
 
 #include "workspace_fixture.hpp"
 
@@ -185,6 +185,41 @@ TEST_F(StandIns, AMemberTakenFromAStandInGoesBackToItsWorkspacesPlaceOnItsOutput
     EXPECT_NE(member->workspace, shown);
     EXPECT_GT(member->workspace->index, shown->index);
     EXPECT_EQ(member->displacedHome(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A reload that shortens the first output's fixed list while it holds a
+// stand-in after its own workspaces: the windows of a removed workspace go
+// to the last workspace the list keeps, which is shown in its place, and
+// the stand-in keeps only its own windows.
+TEST_F(StandIns, AShortenedListSendsTheWindowsOfARemovedWorkspaceToItsOwnLastOne) {
+    const std::string layout = "[layout]\nmode = \"scrolling\"\n";
+    auto withWorkspaces = [&](int count) {
+        return layout + "[output.\"" + firstOutput() + "\"]\nworkspaces = " + std::to_string(count) + "\n";
+    };
+    ASSERT_EQ(compositor->reloadWith(withWorkspaces(3)), "");
+    View* away = waitingOnStandIn();
+    ASSERT_TRUE(away);
+    Workspace* standIn = away->workspace;
+    WorkspaceGroup& group = *output(firstOutput())->workspaceGroup;
+    ASSERT_EQ(standIn->index, 3u);
+    act({"workspace-switch", "3"});
+    View* third = open();
+    ASSERT_TRUE(third);
+    ASSERT_EQ(third->workspace, group.workspaces[2].get());
+    ASSERT_EQ(group.active, third->workspace);
+
+    ASSERT_EQ(compositor->reloadWith(withWorkspaces(2)), "");
+    ASSERT_EQ(group.workspaces.size(), 3u);
+    EXPECT_EQ(standIn->index, 2u);
+    EXPECT_EQ(away->workspace, standIn);
+    EXPECT_EQ(third->workspace, group.workspaces[1].get());
+    EXPECT_EQ(third->displacedHome(), nullptr);
+    EXPECT_EQ(group.active, group.workspaces[1].get());
+    EXPECT_EQ(activeOn(firstOutput()), "2");
 }
 
 } // namespace

@@ -381,6 +381,32 @@ TEST_F(DynamicWorkspaces, ColumnMoveCarriesItsShape) {
     EXPECT_EQ(activeOn(firstOutput()), workspaceOf(a)["name"].get<std::string>()) << query("workspaces").dump();
 }
 
+// A full-width column whose tile is fullscreen fills the output either way;
+// moved whole, it still arrives at its full width, which it shows once the
+// tile leaves fullscreen.
+TEST_F(NamedWorkspaces, AFullWidthColumnMovedWhileItsTileIsFullscreenArrivesFullWidth) {
+    View* a = open();
+    View* b = open();
+    ASSERT_TRUE(a && b);
+    act({"window-toggle-maximize"});
+    ASSERT_TRUE(compositor->settle(*b));
+    const json maximized = windowEntry(b);
+    ASSERT_EQ(maximized["maximized"], true) << maximized.dump();
+    act({"window-toggle-fullscreen"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return windowEntry(b)["fullscreen"] == true; }));
+    act({"column-move-to-workspace", "mail"});
+    ASSERT_EQ(workspaceOf(b)["name"], "mail");
+    act({"window-toggle-fullscreen"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return windowEntry(b)["fullscreen"] == false; }));
+    ASSERT_TRUE(compositor->settle(*b));
+    const ScrollingLayout* strip = b->workspace->scrollingLayout();
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(strip->fullWidthToggled(strip->columnOf(b)));
+    const json after = windowEntry(b);
+    EXPECT_EQ(after["maximized"], true) << after.dump();
+    EXPECT_EQ(after["w"], maximized["w"]) << after.dump();
+}
+
 TEST_F(DynamicWorkspaces, KeepOneEmptyWorkspaceAndTheMinimum) {
     EXPECT_EQ(workspacesOn(firstOutput()).size(), 1u);
     View* a = open();

@@ -36,6 +36,7 @@ extern "C" {
 #include <wlr/util/edges.h>
 }
 
+#include "config/animation_curve.hpp"
 #include "config/config_store.hpp"
 #include "config/rule_records.hpp"
 #include "eis/eis.hpp"
@@ -50,7 +51,9 @@ extern "C" {
 #include "test_pointer.hpp"
 #include "text_patterns.hpp"
 #include "ui/quit_confirm.hpp"
+#include "layout/layout.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
 #include "xwayland/outputs.hpp"
 #include "xwayland/xwayland.hpp"
 
@@ -905,6 +908,59 @@ TEST_F(XwaylandClients, AnX11WindowSlidingWithItsColumnIsToldItsPlaceWhenItArriv
     EXPECT_LE(moves, 3u) << "one configure per frame of the slide";
     EXPECT_EQ(told.back()[0], sliding->layoutX());
     EXPECT_EQ(told.back()[1], sliding->layoutY());
+}
+
+// A tile made fullscreen while the tiles beside it still slide leaves their
+// motion: its X11 client hears the fullscreen place, not the place the tile
+// had when the motion began, so that its menus open where it is drawn.
+TEST_F(XwaylandClients, AnX11TileMadeFullscreenWhileItsNeighboursSlideIsToldItsFullscreenPlace) {
+    start([] {
+        Config& cfg = configStore().config;
+        cfg.layout.mode = LayoutMode::Scrolling;
+        cfg.animation.enabled = true;
+        cfg.animation.windows_move.enabled = true;
+        cfg.animation.windows_move.duration_ms = 4000;
+        cfg.animation.windows_move.curve = AnimationCurve::fromEasing(Easing::Linear);
+        // Sizes jump: the tile takes the output's size at once.
+        cfg.animation.windows_resize.enabled = false;
+    });
+    const pid_t closingPid = xterm("BrivelClosing", "sleep 120");
+    View* closing = waitForWindow("BrivelClosing");
+    ASSERT_NE(closing, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == closing; }, kStartMs));
+    const std::string log = dir.file("configures.log");
+    compositor->spawn({X11_CLIENT, "configures", "BrivelFull"}, log);
+    View* full = waitForWindow("BrivelFull");
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == full; }, kStartMs));
+    View* after = openXterm("BrivelAfter");
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == after; }, kStartMs));
+    Workspace* workspace = full->workspace;
+    ASSERT_TRUE(workspace);
+    ASSERT_TRUE(compositor->settle(*workspace, 40000));
+    ASSERT_LT(workspace->layout->columnOf(closing), workspace->layout->columnOf(full));
+    ASSERT_LT(workspace->layout->columnOf(full), workspace->layout->columnOf(after));
+
+    // The first column goes: the two others slide towards its place, and the
+    // middle one is made fullscreen on the way.
+    ::kill(closingPid, SIGTERM);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return full->layoutMotionActive() && after->layoutMotionActive(); }, 20000));
+    ASSERT_EQ(compositor->msg({"window-focus", full->foreignId()}).status, 0);
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(full->scheduledFullscreen());
+    ASSERT_TRUE(after->layoutMotionActive()) << "the neighbour still slides";
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] {
+            const wlr_box geometry = full->geometryBox();
+            return geometry.width == output.width && geometry.height == output.height && !full->sizeAnimating() &&
+                   toldWhatWasSent(log, full);
+        },
+        20000));
+    EXPECT_FALSE(full->layoutMotionActive());
+    EXPECT_EQ(toldBoxes(log).back(), (std::array<int, 4>{output.x, output.y, output.width, output.height}));
 }
 
 // A minimum size beyond what an X11 window can span (the X server keeps its

@@ -454,6 +454,10 @@ void Cursor::processRelease(uint32_t time, uint32_t button) {
     forwardButton(time, button, WL_POINTER_BUTTON_STATE_RELEASED);
     if (seat->drag) return;
     if (seat->pointer_state.button_count == 0) refreshPointerFocus();
+    // The held button kept the image of where the press was: the frame or
+    // window now under the pointer gives it again, without waiting for the
+    // next motion.
+    resetMode();
 }
 
 // What the compositor does with a press before any client may have it;

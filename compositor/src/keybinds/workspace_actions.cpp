@@ -28,12 +28,13 @@ constexpr std::array kFullCycle = {LayoutMode::Scrolling, LayoutMode::Dwindle, L
                                    LayoutMode::Stacking};
 
 // The window a move-to-workspace acts on when nothing scratchpad-like holds
-// focus: the most recently focused one shown on some output.
+// focus: the most recently focused one shown on some output, a member of a
+// scratchpad shown on another output among them (the move restores it).
 View* recentShownWindow(Server& server) {
     for (const auto& entry : server.views->entries()) {
         if (!ViewRegistry::isPlacementRoot(entry)) continue;
         View* view = entry.get();
-        if (view->reachable() && view->workspace) return view;
+        if (view->reachable()) return view;
     }
     return nullptr;
 }

@@ -55,10 +55,14 @@ void giveColumnWidth(Layout& layout, int column, double fraction, bool fullWidth
     if (fullWidth && !layout.isFullWidth(column)) layout.toggleFullWidth(column);
 }
 
-// Rows from one tab group count as one for their height weights: only the
-// first row of each group gets its weight back.
+// The column's full width is toggled back whatever its tile does now: a
+// fullscreen tile fills the output already, and the column must be at the
+// full width once the tile leaves fullscreen. Rows from one tab group count
+// as one for their height weights: only the first row of each group gets
+// its weight back.
 void restoreScrollingShape(ScrollingLayout& layout, int column, const Column& copy, CarriedWidth width) {
-    giveColumnWidth(layout, column, width.fraction, width.fullWidth);
+    layout.setWidthFraction(column, width.fraction);
+    if (width.fullWidth) layout.toggleFullWidth(column);
     layout.adoptTabs(column, copy.tabGroups);
     for (size_t row = 0; row < copy.heightWeights.size();) {
         layout.setHeightWeight(column, static_cast<int>(row), copy.heightWeights[row]);

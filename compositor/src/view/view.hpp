@@ -113,8 +113,9 @@ public:
     bool hasActiveAnimations() const override;
     bool animatesOn(const Output* output) const override;
 
-    // Presentation (view_presentation.cpp). A floating window moves to a
-    // point animated when the configuration allows it.
+    // Presentation (view_presentation.cpp). A floating window, or a
+    // fullscreen tile with its column, moves to a point animated when the
+    // configuration allows it.
     void animateTo(int x, int y);
     void cancelPositionAnimation();
     bool positionAnimating() const { return positionX.running || positionY.running; }
@@ -475,6 +476,9 @@ public:
     void toggleFullscreen();
     void applyDeferredUnfullscreen();
     void applyFullscreenLayout();
+    // Fullscreen while its workspace's layout holds it: it keeps its place
+    // in the layout and glides with it.
+    bool fullscreenTile() const;
     // The box of the window's output, and that box where the layout shows
     // the window fullscreen (moved with its scrolling column).
     wlr_box fullscreenArea() const;

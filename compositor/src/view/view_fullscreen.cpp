@@ -80,15 +80,32 @@ wlr_box View::fullscreenLayoutBox() const {
     return fullscreenArea();
 }
 
+bool View::fullscreenTile() const { return scheduledFullscreen() && tiled && workspace && workspace->holds(this); }
+
 void View::applyFullscreenLayout() {
     if (!scheduledFullscreen()) return;
     // The output's size; the place moves along the strip with the column.
-    const wlr_box box = fullscreenLayoutBox();
-    if (box.width <= 0 || box.height <= 0) return;
-    if (scheduledSize() != std::pair<int32_t, int32_t>{box.width, box.height}) configureSize(box.width, box.height);
+    const wlr_box target = fullscreenLayoutBox();
+    if (target.width <= 0 || target.height <= 0) return;
+    if (scheduledSize() != std::pair<int32_t, int32_t>{target.width, target.height})
+        configureSize(target.width, target.height);
+    // A tile shown at its fullscreen size whose column moved glides with the
+    // strip to where the column puts it now; a tile still growing into
+    // fullscreen or opening is placed there by its growth or its opening.
+    const bool shownFullscreen = !sizeAnimating() && !openingActive() && presentedBox.width == target.width &&
+                                 presentedBox.height == target.height;
+    if (fullscreenTile() && shownFullscreen && positioned() &&
+        (target.x != layoutTargetX() || target.y != layoutTargetY()))
+        animateTo(target.x, target.y);
+    // A tile gliding there with its column is shown on its way.
+    wlr_box box = target;
+    if (positionAnimating() && fullscreenTile()) {
+        box.x = static_cast<int>(std::lround(positionX.current));
+        box.y = static_cast<int>(std::lround(positionY.current));
+    }
     // Opening: the inset of the opening style takes the box.
     if (openingActive()) {
-        setLayoutTarget(box.x, box.y);
+        setLayoutTarget(target.x, target.y);
         placePresentedBox(openingInsetBox(box));
         syncFullscreenBackdrop({}, 0, 0);
         return;
@@ -98,7 +115,7 @@ void View::applyFullscreenLayout() {
     if (tiled && sizeAnimating()) {
         const int width = std::clamp(static_cast<int>(std::lround(animatedWidth.current)), 1, box.width);
         const int height = std::clamp(static_cast<int>(std::lround(animatedHeight.current)), 1, box.height);
-        setLayoutTarget(box.x, box.y);
+        setLayoutTarget(target.x, target.y);
         placePresentedBox({box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height});
         syncFullscreenBackdrop({}, 0, 0);
         return;
@@ -108,7 +125,7 @@ void View::applyFullscreenLayout() {
     const wlr_box geometry = geometryBox();
     const int offsetX = geometry.width > 0 ? (box.width - geometry.width) / 2 : 0;
     const int offsetY = geometry.height > 0 ? (box.height - geometry.height) / 2 : 0;
-    setLayoutTarget(box.x, box.y);
+    setLayoutTarget(target.x, target.y);
     placeTreeAt(box.x + offsetX, box.y + offsetY);
     mirrorPooledShadow();
     presentedBox = box;

@@ -56,10 +56,14 @@ bool View::tickAnimations(double now) {
         positionY.tick(now);
         positionX.finishSpringTail(1);
         positionY.finishSpringTail(1);
-        const auto [width, height] = floatingPresentedSize();
-        wlr_box box{static_cast<int>(std::lround(positionX.current)), static_cast<int>(std::lround(positionY.current)),
-                    width, height};
-        placePresentedBox(openingInsetBox(box));
+        if (fullscreenTile()) {
+            applyFullscreenLayout();
+        } else {
+            const auto [width, height] = floatingPresentedSize();
+            wlr_box box{static_cast<int>(std::lround(positionX.current)),
+                        static_cast<int>(std::lround(positionY.current)), width, height};
+            placePresentedBox(openingInsetBox(box));
+        }
         moving = positionAnimating();
         // An X11 client learns its final place once.
         if (!moving && xwaylandSurface && mapped) syncXwaylandConfigure();
@@ -124,16 +128,20 @@ void View::animateTo(int x, int y) {
     // An attached window is placed by its parent.
     if (attachParent) return;
     const auto& animation = config().animation;
+    // A fullscreen tile glides from the corner of the box it is shown in.
+    const bool glidingTile = fullscreenTile();
     const bool animated = mapped && positionTargetSet_ && onActiveWorkspace_ && animation.enabled &&
                           animation.windows_move.enabled && animation.windows_move.duration_ms > 0 &&
-                          !scheduledFullscreen();
-    if (!animated || (x == layoutX() && y == layoutY() && !positionAnimating())) {
+                          (!scheduledFullscreen() || glidingTile);
+    const int fromX = glidingTile ? presentedBox.x : layoutX();
+    const int fromY = glidingTile ? presentedBox.y : layoutY();
+    if (!animated || (x == fromX && y == fromY && !positionAnimating())) {
         setPosition(x, y);
         return;
     }
     if (x != layoutTargetX() || y != layoutTargetY()) announce(StateChange::Listed);
-    if (!positionX.running) positionX.snap(layoutX());
-    if (!positionY.running) positionY.snap(layoutY());
+    if (!positionX.running) positionX.snap(fromX);
+    if (!positionY.running) positionY.snap(fromY);
     setLayoutTarget(x, y);
     positionX.retarget(x, animation.windows_move.duration_ms, animation.windows_move.curve);
     positionY.retarget(y, animation.windows_move.duration_ms, animation.windows_move.curve);
@@ -473,7 +481,12 @@ void View::completeLayoutMotion(const wlr_box& box) {
 void View::endLayoutMotion() {
     if (!layoutMotionActive_ && !layoutMotionHeld_) return;
     layoutMotionActive_ = layoutMotionHeld_ = false;
-    if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) {
+    if (scheduledFullscreen()) {
+        // A tile made fullscreen on its way stays where the fullscreen layout
+        // has it, and its X11 client hears that place now.
+        applyFullscreenLayout();
+        if (xwaylandSurface && mapped) syncXwaylandConfigure();
+    } else if (tiled && workspace && workspace->holds(this) && hasArea(tiledBox)) {
         presentTiledBox(tiledBox);
     } else if (presentedScaled_) {
         resetPresentedScale();

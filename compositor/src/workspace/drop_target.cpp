@@ -373,17 +373,19 @@ LiftedTabGroup liftTabGroup(Workspace& workspace, View& dragged) {
     for (uint64_t row = group->firstRow; row < group->firstRow + group->rowCount && row < entry.rows.size(); ++row)
         lifted.members.push_back(entry.rows[row]);
     lifted.tabBar = group->tabBar;
-    const int row = layout->rowOf(&dragged);
-    lifted.home.column = column;
-    lifted.home.row = entry.rows.size() == 1 ? -1 : row;
-    lifted.home.weight = layout->heightWeight(column, row);
-    lifted.home.columnWidth = captureDropColumnWidth(workspace, dragged);
-    const std::vector<View*> members = lifted.members;
-    for (View* member : members) {
+    for (View* member : lifted.members) {
         if (member == &dragged) continue;
         workspace.layoutDetach(member, false);
         member->setTabHidden(true);
     }
+    // The home is the column as the group leaves it: a group that filled
+    // its column leaves the dragged window alone there, whose column's width
+    // goes along, and a row counts only the rows that stay.
+    const int row = layout->rowOf(&dragged);
+    lifted.home.column = layout->columnOf(&dragged);
+    lifted.home.row = layout->columns()[static_cast<size_t>(lifted.home.column)].rows.size() == 1 ? -1 : row;
+    lifted.home.weight = layout->heightWeight(lifted.home.column, row);
+    lifted.home.columnWidth = captureDropColumnWidth(workspace, dragged);
     return lifted;
 }
 

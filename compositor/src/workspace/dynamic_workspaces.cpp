@@ -258,9 +258,12 @@ void WorkspaceGroup::reconcileInventory() {
     Workspace* candidateActive = nullptr;
     const bool activeSurvived =
         std::any_of(workspaces.begin(), workspaces.end(), [&](const auto& kept) { return kept.get() == active; });
+    // The windows of a removed workspace go to one of the output's own
+    // workspaces, never to a stand-in kept after them: there they would take
+    // the other output's home and leave with it.
     for (auto& leaving : old) {
-        if (!leaving || workspaces.empty()) continue;
-        Workspace* target = workspaces[std::min(leaving->index, workspaces.size() - 1)].get();
+        if (!leaving || n == 0) continue;
+        Workspace* target = workspaces[std::min(leaving->index, n - 1)].get();
         if (leaving.get() == active) {
             leaving->setActive(false);
             candidateActive = target;

@@ -324,6 +324,9 @@ void Workspace::detachFromLayout(View* view) {
     const int extent = scrollViewportExtent();
     const double shift = scrolling ? scrolling->scrollShiftForColumnRemoval(layout->columnOf(view), extent) : 0.0;
     layout->removeView(view);
+    // Out of the layout it is in no tab group: the presenter shows it again
+    // and forgets it, so that no later arrangement touches it.
+    tabPresenter->released(view);
     releaseLayoutMotion(view);
     if (!scrolling) return;
     if (shift != 0.0) scrolling->setScroll(scrolling->scroll() - shift, false);

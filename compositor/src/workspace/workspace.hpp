@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -255,6 +256,9 @@ public:
         View* view = nullptr;
         wlr_box from{};
         wlr_box to{};
+        // The box the layout gives the window: `to` is smaller where the
+        // window moves at the smaller size its client draws.
+        wlr_box tile{};
         // -1 for a window moving left, up or narrowing, +1 otherwise.
         float phase = 1.0f;
     };
@@ -359,7 +363,9 @@ public:
     wlr_scene_tree* fullscreenTree = nullptr;
 
 private:
-    void applyTiledMotion(const wlr_box& area, bool animate);
+    // `sizeChanged`: the windows this arrangement asks for a new size.
+    void applyTiledMotion(const wlr_box& area, bool animate, std::span<View* const> sizeChanged);
+    void finishLayoutMotion(const MotionEntry& entry);
     void endFocusedEdgesMaximize();
     void installLayout(std::unique_ptr<Layout> next);
 };

@@ -157,6 +157,12 @@ void Workspace::arrange(bool animate) {
                 const wlr_box output = group->output.layoutBox();
                 view->beginResizeAnimation(output.width, output.height, true);
             }
+            // Placed at once, a fullscreen tile glides no more; placed with
+            // an animation, it glides with its column where that goes.
+            if (!animate && view->fullscreenTile()) {
+                const wlr_box target = fullscreenTargetBox(view);
+                view->setPosition(target.x, target.y);
+            }
             view->applyFullscreenLayout();
             continue;
         }
@@ -192,14 +198,16 @@ void Workspace::arrange(bool animate) {
             if (areaChanged && !holds(view) && !view->layoutFullscreen()) view->clampFloatingPosition();
             if (!holds(view) || view->layoutFullscreen()) syncViewPresentation(view);
         }
-        applyTiledMotion(area, animate);
+        std::vector<View*> sizeChanged;
+        for (const SizeRequest& request : requests) sizeChanged.push_back(request.view);
+        applyTiledMotion(area, animate, sizeChanged);
     }
     for (const SizeRequest& request : requests) request.view->requestTiledSize(request.width, request.height);
     tabPresenter->sync();
     if (group->server.overview) group->server.overview->onWorkspaceArranged(this);
 }
 
-void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
+void Workspace::applyTiledMotion(const wlr_box& area, bool animate, std::span<View* const> sizeChanged) {
     const Config::Animation& animation = ::halvoren::config().animation;
     const bool animated =
         animate && animation.enabled && animation.windows_move.enabled && animation.windows_move.duration_ms > 0;
@@ -212,15 +220,33 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         const bool immediate = !view->positioned() || view->presentedBox.width <= 0 || view->presentedBox.height <= 0 ||
                                view->openingWaitsForLayout();
         // An opening window moves from its box, not from its growing inset.
-        const wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
+        wlr_box from = view->openingActive() ? view->tiledBox : view->presentedBox;
+        wlr_box to = target;
+        const auto running = std::ranges::find(motionEntries, view, &MotionEntry::view);
+        if (!view->openingActive()) {
+            if (!view->sizePresentationActive()) {
+                // At rest it is shown at the size its client draws, which
+                // may be smaller than its tile.
+                const wlr_box content = view->committedContentBox();
+                if (content.width > 0) from.width = std::min(from.width, content.width);
+                if (content.height > 0) from.height = std::min(from.height, content.height);
+            }
+            if (running != motionEntries.end()) {
+                // Moving already towards the same tile: it goes on as it goes.
+                if (wlr_box_equal(&running->tile, &target)) to = running->to;
+            } else if (std::ranges::find(sizeChanged, view) == sizeChanged.end()) {
+                // Not asked for a new size: it moves at the size it is shown,
+                // not stretched over a tile its client draws smaller.
+                to.width = std::min(to.width, from.width);
+                to.height = std::min(to.height, from.height);
+            }
+        }
         view->setLayoutTarget(target.x, target.y);
         if (target.width <= 0 || target.height <= 0) continue;
-        if (!immediate && wlr_box_equal(&from, &target)) {
-            // Already where it goes: its motion completes, and a client that
-            // has not drawn the size it was asked stays stretched to the tile
-            // until it does.
+        if (!immediate && wlr_box_equal(&from, &to)) {
+            // Already where it goes: its motion completes.
             std::erase_if(motionEntries, [view](const MotionEntry& entry) { return entry.view == view; });
-            view->completeLayoutMotion(target);
+            finishLayoutMotion({view, from, to, target});
             syncViewPresentation(view);
             continue;
         }
@@ -231,7 +257,7 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
             view->presentTiledBox(target);
             continue;
         }
-        entries.push_back({view, from, target});
+        entries.push_back({view, from, to, target});
     }
     // The same targets as the running motion (its move or its resize, which
     // may run longer): it carries on.
@@ -240,6 +266,13 @@ void Workspace::applyTiledMotion(const wlr_box& area, bool animate) {
         std::equal(entries.begin(), entries.end(), motionEntries.begin(),
                    [](const auto& a, const auto& b) { return a.view == b.view && wlr_box_equal(&a.to, &b.to); });
     if (same) return;
+    // A window of the running motion that takes no part in the new one (a
+    // tile made fullscreen on the way) is done moving: left marked, an X11
+    // client would go on hearing the place the motion started from.
+    for (const MotionEntry& running : motionEntries)
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&running](const MotionEntry& entry) { return entry.view == running.view; }))
+            running.view->endLayoutMotion();
     if (entries.empty()) {
         endLayoutMotion();
         return;
@@ -341,8 +374,21 @@ bool Workspace::tickLayoutMotion(double nowMs) {
     std::vector<MotionEntry> finished = std::move(motionEntries);
     motionEntries.clear();
     for (const MotionEntry& entry : finished)
-        if (entry.view->mapped && holds(entry.view)) entry.view->completeLayoutMotion(entry.to);
+        if (entry.view->mapped && holds(entry.view)) finishLayoutMotion(entry);
     return false;
+}
+
+// A window that moved at the smaller size its client draws is not waiting
+// for that client to draw its tile: it ends its motion shown at its own size
+// in the tile. Any other completes its motion at its tile, stretched there
+// while its client has not drawn the size it was asked.
+void Workspace::finishLayoutMotion(const MotionEntry& entry) {
+    if (wlr_box_equal(&entry.to, &entry.tile)) {
+        entry.view->completeLayoutMotion(entry.to);
+        return;
+    }
+    entry.view->endLayoutMotion();
+    entry.view->presentTiledBox(entry.tile);
 }
 
 wlr_box Workspace::fullscreenTargetBox(const View* view) const {
@@ -368,7 +414,7 @@ void Workspace::endLayoutMotion() {
     for (const MotionEntry& entry : finished) {
         if (!entry.view->mapped || !holds(entry.view)) continue;
         entry.view->endLayoutMotion();
-        entry.view->presentTiledBox(entry.to);
+        entry.view->presentTiledBox(entry.tile);
     }
 }
 

@@ -202,8 +202,10 @@ ResolvedLayoutConfig WorkspaceGroup::workspaceLayout(const Workspace& workspace,
 void WorkspaceGroup::activate(Workspace* workspace, bool animate) {
     if (!workspace || workspace->group != this || workspace == active) return;
     restoreLaunchWorkspace(*workspace);
-    // A window that leaves the screen lets the pointer go.
-    if (server.cursor) server.cursor->clearConstraint();
+    // The pointer stays where a client holds it: a workspace shown on another
+    // output, as when an output arrives, leaves that client shown. A choice
+    // of the user's lets it go (select); a window that leaves the screen
+    // loses its hold at the pointer's next motion.
     slideFinish();
     const auto& animation = config().animation;
     // Behind an open overview, whose strip shows the switch, it is made at once.
