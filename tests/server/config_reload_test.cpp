@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "compositor_process.hpp"
 
@@ -45,6 +47,27 @@ protected:
             if (pixel && pixel->r == r && pixel->g == g && pixel->b == b) return true;
         }
         return false;
+    }
+
+    // Waits until the log holds `count` reload lines.
+    bool waitForReloads(size_t count) const {
+        for (int attempt = 0; attempt < 6000; ++attempt) {
+            const std::string log = compositor->log();
+            size_t seen = 0;
+            for (size_t at = log.find("config reloaded ("); at != std::string::npos;
+                 at = log.find("config reloaded (", at + 1))
+                ++seen;
+            if (seen >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // Points the link elsewhere the way "ln -sfn" followed by "mv -T" does:
+    // a new link renamed over the old one.
+    void repoint(const std::string& name, const std::string& target) const {
+        const std::string path = configDir() + "/" + name;
+        fs::create_symlink(target, path + ".new");
+        fs::rename(path + ".new", path);
     }
 
     std::unique_ptr<CompositorProcess> compositor;
@@ -89,6 +112,31 @@ TEST_F(ConfigReload, AnIncludeIsFollowed) {
     // The including file has the last word.
     save("extra.toml", "[colors]\nbackdrop = \"#112233\"\n[appearance]\nborder_width = 6\nouter_border_width = 1\n");
     ASSERT_TRUE(compositor->waitForLog("[server] config reloaded (sections: appearance;")) << compositor->log();
+}
+
+// A theme switched by pointing a link at another file, or a directory link
+// at another directory, is a change of the configuration.
+TEST_F(ConfigReload, AnIncludeFollowsTheLinkItIsNamedBy) {
+    for (const char* sub : {"themes", "palettes/red", "palettes/green"}) fs::create_directories(configDir() + "/" + sub);
+    save("themes/dark.toml", "[colors]\nbackdrop = \"#112233\"\n");
+    save("themes/light.toml", "[colors]\nbackdrop = \"#445566\"\n");
+    save("palettes/red/colors.toml", "[colors]\nbackdrop = \"#aa0000\"\n");
+    save("palettes/green/colors.toml", "[colors]\nbackdrop = \"#00aa00\"\n");
+    repoint("theme.toml", "themes/dark.toml");
+    save("config.toml", "include.files = [\"theme.toml\"]\n");
+    ASSERT_TRUE(waitForReloads(1)) << compositor->log();
+    ASSERT_TRUE(showsColour(0x11, 0x22, 0x33));
+    repoint("theme.toml", "themes/light.toml");
+    ASSERT_TRUE(waitForReloads(2)) << compositor->log();
+    EXPECT_TRUE(showsColour(0x44, 0x55, 0x66));
+
+    repoint("palette", "palettes/red");
+    save("config.toml", "include.files = [\"palette/colors.toml\"]\n");
+    ASSERT_TRUE(waitForReloads(3)) << compositor->log();
+    ASSERT_TRUE(showsColour(0xaa, 0x00, 0x00));
+    repoint("palette", "palettes/green");
+    ASSERT_TRUE(waitForReloads(4)) << compositor->log();
+    EXPECT_TRUE(showsColour(0x00, 0xaa, 0x00));
 }
 
 } // namespace
