@@ -64,9 +64,13 @@ void Server::activateSessionLock(SessionLock* lock) {
         if (View* view = seatFocusedWindow(*this))
             if (Workspace* workspace = view->placementRoot()->workspace)
                 if (wlr_output* output = workspace->group->output.wlrOutput) lockFocusOutputName = output->name;
+        // A program whose emulation question shows is let go unanswered
+        // first: the user chose nothing, so nothing is remembered of it and
+        // it is asked about again after the unlock. The rest of what is
+        // asked is refused.
+        if (eisInput) eisInput->setSessionLocked(true);
         dismissConfirmation();
         if (inputCapture) inputCapture->suspend();
-        if (eisInput) eisInput->setSessionLocked(true);
         // Locked before anything lets go of the keyboard: what closes from
         // here on (the overview) hands it to no window.
         locked = true;
