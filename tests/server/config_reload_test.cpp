@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <format>
 #include <fstream>
 #include <thread>
 
@@ -117,26 +118,37 @@ TEST_F(ConfigReload, AnIncludeIsFollowed) {
 // A theme switched by pointing a link at another file, or a directory link
 // at another directory, is a change of the configuration.
 TEST_F(ConfigReload, AnIncludeFollowsTheLinkItIsNamedBy) {
-    for (const char* sub : {"themes", "palettes/red", "palettes/green"}) fs::create_directories(configDir() + "/" + sub);
-    save("themes/dark.toml", "[colors]\nbackdrop = \"#112233\"\n");
-    save("themes/light.toml", "[colors]\nbackdrop = \"#445566\"\n");
-    save("palettes/red/colors.toml", "[colors]\nbackdrop = \"#aa0000\"\n");
-    save("palettes/green/colors.toml", "[colors]\nbackdrop = \"#00aa00\"\n");
-    repoint("theme.toml", "themes/dark.toml");
-    save("config.toml", "include.files = [\"theme.toml\"]\n");
-    ASSERT_TRUE(waitForReloads(1)) << compositor->log();
-    ASSERT_TRUE(showsColour(0x11, 0x22, 0x33));
-    repoint("theme.toml", "themes/light.toml");
-    ASSERT_TRUE(waitForReloads(2)) << compositor->log();
-    EXPECT_TRUE(showsColour(0x44, 0x55, 0x66));
-
-    repoint("palette", "palettes/red");
-    save("config.toml", "include.files = [\"palette/colors.toml\"]\n");
-    ASSERT_TRUE(waitForReloads(3)) << compositor->log();
-    ASSERT_TRUE(showsColour(0xaa, 0x00, 0x00));
-    repoint("palette", "palettes/green");
-    ASSERT_TRUE(waitForReloads(4)) << compositor->log();
-    EXPECT_TRUE(showsColour(0x00, 0xaa, 0x00));
+    struct Theme {
+        const char* linkTarget;
+        const char* file; // written with the colour
+        int r, g, b;
+    };
+    struct Case {
+        const char* link;
+        const char* include;
+        Theme first, second;
+    };
+    const Case cases[] = {
+        {"theme.toml", "theme.toml", {"themes/dark.toml", "themes/dark.toml", 0x11, 0x22, 0x33},
+         {"themes/light.toml", "themes/light.toml", 0x44, 0x55, 0x66}},
+        {"palette", "palette/colors.toml", {"palettes/red", "palettes/red/colors.toml", 0xaa, 0x00, 0x00},
+         {"palettes/green", "palettes/green/colors.toml", 0x00, 0xaa, 0x00}},
+    };
+    size_t reloads = 0;
+    for (const Case& c : cases) {
+        for (const Theme& theme : {c.first, c.second}) {
+            fs::create_directories(fs::path(configDir() + "/" + theme.file).parent_path());
+            save(theme.file,
+                 std::format("[colors]\nbackdrop = \"#{:02x}{:02x}{:02x}\"\n", theme.r, theme.g, theme.b));
+        }
+        repoint(c.link, c.first.linkTarget);
+        save("config.toml", std::format("include.files = [\"{}\"]\n", c.include));
+        ASSERT_TRUE(waitForReloads(++reloads)) << c.link << compositor->log();
+        ASSERT_TRUE(showsColour(c.first.r, c.first.g, c.first.b)) << c.link;
+        repoint(c.link, c.second.linkTarget);
+        ASSERT_TRUE(waitForReloads(++reloads)) << c.link << compositor->log();
+        EXPECT_TRUE(showsColour(c.second.r, c.second.g, c.second.b)) << c.link;
+    }
 }
 
 } // namespace
