@@ -162,6 +162,33 @@ TEST_F(Includes, AFileReachedTwiceAlsoThroughALinkCountsOnce) {
                 ElementsAre("include cycle or duplicate skipped: " + canonical(path("c.toml"))));
 }
 
+TEST_F(Includes, IncludesNamedThroughLinksKeepTheirNames) {
+    dir.write("config.toml", R"(include.files = ["theme.toml", "palette/colors.toml", "plain.toml", "again.toml",
+                 "broken.toml", "palette/missing.toml"]
+)");
+    dir.write("themes/dark.toml", "a = 1\n");
+    dir.write("palettes/blue/colors.toml", "b = 2\n");
+    dir.write("plain.toml", "c = 3\n");
+    dir.write("bad/broken.toml", "[x\n");
+    fs::create_symlink("themes/dark.toml", path("theme.toml"));
+    fs::create_symlink("palettes/blue", path("palette"));
+    fs::create_symlink("themes/dark.toml", path("again.toml"));
+    fs::create_symlink("bad/broken.toml", path("broken.toml"));
+    auto r = merge();
+    EXPECT_EQ(r.table, parseText("a = 1\nb = 2\nc = 3\n"));
+    // The files read are listed by what they are, and so is what a link leads to...
+    EXPECT_THAT(fileList(r), ElementsAre(canonical(path("config.toml")), canonical(path("themes/dark.toml")),
+                                         canonical(path("palettes/blue/colors.toml")), canonical(path("plain.toml")),
+                                         canonical(path("bad/broken.toml")),
+                                         canonical(path("palettes/blue/missing.toml"))));
+    // ...while the names behind the links, read, skipped, broken or missing,
+    // are kept too: pointing a link elsewhere changes the configuration.
+    std::vector<std::string> names;
+    for (const auto& name : r.linkedNames) names.push_back(name.string());
+    EXPECT_THAT(names, ElementsAre(path("theme.toml"), path("palette/colors.toml"), path("again.toml"),
+                                   path("broken.toml"), path("palette/missing.toml")));
+}
+
 TEST_F(Includes, MalformedDirectives) {
     struct Case {
         const char* text;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <format>
 #include <fstream>
+#include <thread>
 
 #include "compositor_process.hpp"
 
@@ -45,6 +48,27 @@ protected:
             if (pixel && pixel->r == r && pixel->g == g && pixel->b == b) return true;
         }
         return false;
+    }
+
+    // Waits until the log holds `count` reload lines.
+    bool waitForReloads(size_t count) const {
+        for (int attempt = 0; attempt < 6000; ++attempt) {
+            const std::string log = compositor->log();
+            size_t seen = 0;
+            for (size_t at = log.find("config reloaded ("); at != std::string::npos;
+                 at = log.find("config reloaded (", at + 1))
+                ++seen;
+            if (seen >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // Points the link elsewhere the way "ln -sfn" followed by "mv -T" does:
+    // a new link renamed over the old one.
+    void repoint(const std::string& name, const std::string& target) const {
+        const std::string path = configDir() + "/" + name;
+        fs::create_symlink(target, path + ".new");
+        fs::rename(path + ".new", path);
     }
 
     std::unique_ptr<CompositorProcess> compositor;
@@ -89,6 +113,42 @@ TEST_F(ConfigReload, AnIncludeIsFollowed) {
     // The including file has the last word.
     save("extra.toml", "[colors]\nbackdrop = \"#112233\"\n[appearance]\nborder_width = 6\nouter_border_width = 1\n");
     ASSERT_TRUE(compositor->waitForLog("[server] config reloaded (sections: appearance;")) << compositor->log();
+}
+
+// A theme switched by pointing a link at another file, or a directory link
+// at another directory, is a change of the configuration.
+TEST_F(ConfigReload, AnIncludeFollowsTheLinkItIsNamedBy) {
+    struct Theme {
+        const char* linkTarget;
+        const char* file; // written with the colour
+        int r, g, b;
+    };
+    struct Case {
+        const char* link;
+        const char* include;
+        Theme first, second;
+    };
+    const Case cases[] = {
+        {"theme.toml", "theme.toml", {"themes/dark.toml", "themes/dark.toml", 0x11, 0x22, 0x33},
+         {"themes/light.toml", "themes/light.toml", 0x44, 0x55, 0x66}},
+        {"palette", "palette/colors.toml", {"palettes/red", "palettes/red/colors.toml", 0xaa, 0x00, 0x00},
+         {"palettes/green", "palettes/green/colors.toml", 0x00, 0xaa, 0x00}},
+    };
+    size_t reloads = 0;
+    for (const Case& c : cases) {
+        for (const Theme& theme : {c.first, c.second}) {
+            fs::create_directories(fs::path(configDir() + "/" + theme.file).parent_path());
+            save(theme.file,
+                 std::format("[colors]\nbackdrop = \"#{:02x}{:02x}{:02x}\"\n", theme.r, theme.g, theme.b));
+        }
+        repoint(c.link, c.first.linkTarget);
+        save("config.toml", std::format("include.files = [\"{}\"]\n", c.include));
+        ASSERT_TRUE(waitForReloads(++reloads)) << c.link << compositor->log();
+        ASSERT_TRUE(showsColour(c.first.r, c.first.g, c.first.b)) << c.link;
+        repoint(c.link, c.second.linkTarget);
+        ASSERT_TRUE(waitForReloads(++reloads)) << c.link << compositor->log();
+        EXPECT_TRUE(showsColour(c.second.r, c.second.g, c.second.b)) << c.link;
+    }
 }
 
 } // namespace

@@ -52,6 +52,16 @@ fs::path canonicalKey(const fs::path& path) {
     return key;
 }
 
+// The file as it was named, made absolute, when a link on the way leads
+// elsewhere than its canonical key.
+void noteLinkedName(MergeResult& result, const fs::path& named, const fs::path& key) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(named, ec);
+    if (ec) return;
+    absolute = absolute.lexically_normal();
+    if (absolute != key) result.linkedNames.push_back(std::move(absolute));
+}
+
 std::string location(const toml::source_region& region) {
     if (!region.path || region.path->empty()) return {};
     return formatText("{}:{}:{}", *region.path, region.begin.line, region.begin.column);
@@ -232,7 +242,9 @@ void expandEntries(const std::vector<IncludeDirective::Entry>& entries, bool opt
             deepMerge(accumulator, loadAndExpand(resolved, visited, result));
             continue;
         }
-        result.files.push_back(canonicalKey(resolved));
+        const fs::path key = canonicalKey(resolved);
+        result.files.push_back(key);
+        noteLinkedName(result, resolved, key);
         bool missing = ec ? (ec.value() == ENOENT || ec.value() == ENOTDIR) : status.type() == fs::file_type::not_found;
         if (missing) {
             if (optional) {
@@ -270,13 +282,16 @@ toml::table loadAndExpand(const fs::path& file, Visited& visited, MergeResult& r
     try {
         parsed = toml::parse_file(file.string());
     } catch (const toml::parse_error& error) {
-        result.files.push_back(canonicalKey(file));
+        const fs::path key = canonicalKey(file);
+        result.files.push_back(key);
+        noteLinkedName(result, file, key);
         toml::source_region region = error.source();
         if (!region.path) region.path = std::make_shared<const std::string>(file.string());
         emit(result, &region, rewriteRedefinition(std::string(error.description()), file, region.begin.line));
         return {};
     }
     fs::path key = canonicalKey(file);
+    noteLinkedName(result, file, key);
     if (visited.contains(key)) {
         report(result, ConfigDiagnostic::Warning, nullptr,
                formatText("include cycle or duplicate skipped: {}", key.string()));

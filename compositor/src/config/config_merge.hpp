@@ -21,6 +21,10 @@ struct MergeResult {
     toml::table table; // every "include" key removed
     // Canonical paths of every file read or tried, in the order met.
     std::vector<std::filesystem::path> files;
+    // The paths those files were named by, where a symbolic link on the way
+    // makes them differ from the canonical ones: re-pointing such a link
+    // changes what is read, so it is watched as well.
+    std::vector<std::filesystem::path> linkedNames;
     std::vector<ConfigDiagnostic> diagnostics;
     bool failed = false;
     bool missingInclude = false;

@@ -47,6 +47,7 @@ int readMerged(Config& target, const std::filesystem::path& root) {
     store.missingIncludes = merged.missingInclude;
     for (auto& diagnostic : merged.diagnostics) store.addDiagnostic(std::move(diagnostic));
     for (const auto& file : merged.files) store.addWatchPath(file);
+    for (const auto& name : merged.linkedNames) store.addWatchPath(name);
 
     // The DRM policy decides which GPUs are opened: never apply it from a
     // configuration that may be incomplete.
