@@ -189,13 +189,19 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         pinChanged = pinning_.pinned();
         if (pinChanged) unpinToFloating(Unpin::ForFullscreen);
         floating_.dropSizeRequest();
+        // A resize under way (a maximize growing) ends where it is shown.
+        cancelSizeAnimation();
         sendFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
         setSceneParent(homeTree());
         raiseToTop();
         // A tile is laid out by its workspace's arrangement, which lets it
-        // grow from where it is shown now.
-        if (!tiled || !workspace || !workspace->holds(this)) applyFullscreenLayout();
+        // grow from where it is shown now. Any other window goes to the
+        // output's corner, and a glide under way with it.
+        if (!tiled || !workspace || !workspace->holds(this)) {
+            if (const wlr_box box = fullscreenLayoutBox(); box.width > 0 && box.height > 0) animateTo(box.x, box.y);
+            applyFullscreenLayout();
+        }
         if (workspace) {
             workspace->snapVisible(this);
             workspace->arrange(true);
