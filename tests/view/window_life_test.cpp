@@ -6,6 +6,7 @@
 // in where it may be, and focus follows the pointer after a close.
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -70,10 +71,17 @@ protected:
         pids[appId] = compositor->spawn(argv);
         return waitFor(appId);
     }
-    // Starts the remap client; what it prints goes to a file of its own.
-    View* openRemap(const std::string& appId) {
-        pids[appId] = compositor->spawn({REMAP_CLIENT, appId}, report(appId));
+    // Starts the remap client, with the words that change how it opens;
+    // what it prints goes to a file of its own.
+    View* openRemap(const std::string& appId, const std::vector<std::string>& words = {}) {
+        std::vector<std::string> argv{REMAP_CLIENT, appId};
+        argv.insert(argv.end(), words.begin(), words.end());
+        pids[appId] = compositor->spawn(argv, report(appId));
         return waitFor(appId);
+    }
+    bool reported(const std::string& appId, const std::string& line) {
+        const std::vector<std::string> lines = reportLines(appId);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     std::string report(const std::string& appId) { return dir.file(appId + ".out"); }
     std::vector<std::string> reportLines(const std::string& appId) {
@@ -429,6 +437,53 @@ default_scratchpad = "term"
         if (!c.scratchpad) {
             EXPECT_TRUE(view->tiled);
             EXPECT_TRUE(view->scheduledMaximized());
+        }
+        compositor.reset();
+        pids.clear();
+    }
+}
+
+// A client that asks to leave fullscreen while its window is not activated
+// has the request parked: only an activation of the window within 0.75 s
+// takes the window out of fullscreen. Focus given any other way (an action,
+// a click) leaves it fullscreen, and the request stays parked for an
+// activation.
+TEST_F(WindowLife, AParkedUnfullscreenIsAppliedOnlyByAnActivation) {
+    struct Case {
+        const char* appId;
+        std::vector<FocusReason> reasons; // the focus given back, in order
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"parked-action", {FocusReason::Directional}, false},
+        {"parked-click", {FocusReason::PointerPress}, false},
+        {"parked-activated", {FocusReason::XdgActivation}, true},
+        {"parked-then-activated", {FocusReason::Directional, FocusReason::ForeignActivation}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        start("[layout]\nmode = \"stacking\"\n", {});
+        View* view = openRemap(c.appId, {"unfullscreen-unfocused"});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+        ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->currentFullscreen(); }));
+        View* other = openRemap("other");
+        ASSERT_NE(other, nullptr);
+        server().focusManager->focusView(other, FocusReason::Directional);
+        ASSERT_FALSE(view->scheduledActivated());
+        // Told it is no longer activated, the client asks to leave.
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return reported(c.appId, "asked unfullscreen"); }));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(compositor->roundTrip(*view));
+        ASSERT_TRUE(view->scheduledFullscreen()) << "parked, not applied";
+        for (FocusReason reason : c.reasons) server().focusManager->focusView(view, reason);
+        const bool inTime = std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(700);
+        ASSERT_EQ(compositor->focusedView(), view);
+        ASSERT_TRUE(compositor->caughtUp(*view));
+        // Within the time the request is honoured only by an activation.
+        if (inTime || !c.leaves) {
+            EXPECT_EQ(view->scheduledFullscreen(), !c.leaves);
         }
         compositor.reset();
         pids.clear();
