@@ -72,7 +72,8 @@ ResolvedWindowRule View::resolveOpeningOnMap() {
     rules->openingRuleHistory.clear();
     // Rules that match titles wait for the first title the mapped window
     // sets: a client often maps with a stand-in and names itself after.
-    rules->openingIdentitySettled = !anyWindowRuleHasTitlePattern(config());
+    // Without them a window that maps without an app id waits for it.
+    rules->openingIdentitySettled = !anyWindowRuleHasTitlePattern(config()) && appId();
     rules->openingContentTypeSettled = contentType != 0 || !anyWindowRuleHasContentTypeCondition(config());
     rules->openingRules = opening;
     opening_.setOpeningColumn(opening.defaultScrollingColumn, opening.defaultScrollingColumnOrder);
