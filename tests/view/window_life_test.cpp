@@ -34,6 +34,7 @@ extern "C" {
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
+#include "ui/ssd_frame.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -51,12 +52,15 @@ std::vector<std::string> foot(const std::string& appId) {
 
 class WindowLife : public ::testing::Test {
 protected:
-    void start(const std::string& text, std::vector<const char*> programs = {"foot"}) {
+    void start(const std::string& text, std::vector<const char*> programs = {"foot"}, bool animations = false) {
         for (const char* program : programs)
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         dir.write("config.toml", text);
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
+        compositor = std::make_unique<LiveCompositor>([file, animations] {
+            test::loadConfigWithoutAnimations(file);
+            configStore().config.animation.enabled = animations;
+        });
     }
 
     Server& server() { return compositor->server(); }
@@ -201,6 +205,107 @@ TEST_F(WindowLife, EveryInputOfTheShownRuleKeepsTheSceneToIt) {
     }
     // The pin kept the workspace's word instead of dropping it.
     EXPECT_FALSE(view->onActiveWorkspace());
+}
+
+// A press on the frame of a window that is still drawn while it leaves the
+// screen (its workspace sliding out, its scratchpad fading it out) does
+// nothing to it: the title bar neither focuses it, which would switch its
+// workspace back in, nor starts a move; its close button does not close it.
+TEST_F(WindowLife, APressOnTheFrameOfAWindowLeavingTheScreenDoesNothing) {
+    start(R"([layout]
+mode = "stacking"
+
+[appearance.title_bar]
+mode = "on"
+
+[animation.windows_in]
+enabled = false
+
+[animation.workspaces]
+duration_ms = 5000
+
+[animation.scratchpad]
+duration_ms = 5000
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "^leaving-member$"
+default_scratchpad = "term"
+)",
+          {}, true);
+    compositor->declareWorkspaces(2);
+    Cursor& cursor = *server().cursor;
+    test::TestPointer mouse(server(), "test mouse");
+    // A point of the window's frame on the part, once it is drawn there.
+    auto pointOf = [&](View* view, SsdFramePart part) -> std::optional<std::pair<double, double>> {
+        const wlr_box box = view->presentedBox;
+        for (int y = box.y - 64; y < box.y + 64; y += 2)
+            for (int x = box.x; x < box.x + box.width; x += 2) {
+                const Cursor::FrameHit hit = cursor.frameAt(x + 0.5, y + 0.5);
+                if (hit.view == view && hit.part == static_cast<uint8_t>(part)) return std::pair{x + 0.5, y + 0.5};
+            }
+        return std::nullopt;
+    };
+    auto pressAt = [&](std::pair<double, double> point) {
+        cursor.warpTo(point.first, point.second);
+        mouse.button(BTN_LEFT, true);
+        mouse.button(BTN_LEFT, false);
+    };
+
+    // Sliding out with its workspace.
+    View* sliding = openRemap("leaving-slide");
+    ASSERT_NE(sliding, nullptr);
+    Workspace* home = sliding->workspace;
+    std::optional<std::pair<double, double>> bar;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return compositor->focusedView() == sliding && !sliding->positionAnimating() &&
+               (bar = pointOf(sliding, SsdFramePart::TitleBar));
+    }));
+    Workspace* second = group().workspaces[1].get();
+    group().activate(second, true);
+    ASSERT_TRUE(sliding->sceneShown() && !sliding->shown()) << "still drawn, sliding out";
+    EXPECT_EQ(cursor.frameAt(bar->first, bar->second).view, nullptr);
+    pressAt(*bar);
+    EXPECT_EQ(group().active, second);
+    EXPECT_NE(compositor->focusedView(), sliding);
+    EXPECT_FALSE(server().cursor->isDraggingView(sliding));
+    EXPECT_EQ(home->group->active, second);
+
+    // Fading out of its scratchpad.
+    pids["leaving-member"] = compositor->spawn({REMAP_CLIENT, "leaving-member"}, report("leaving-member"));
+    View* member = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        member = compositor->mappedView("leaving-member");
+        return member && server().scratchpads->contains(member);
+    }));
+    ASSERT_TRUE(server().scratchpads->summon("term", &group().output, member));
+    std::optional<std::pair<double, double>> close;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return !server().scratchpads->hasActiveAnimations() && (close = pointOf(member, SsdFramePart::Close));
+    }));
+    server().scratchpads->setVisible("term", false, ScratchpadManager::Fade::Animated);
+    ASSERT_TRUE(member->sceneShown() && !member->shown()) << "still drawn, fading out";
+    EXPECT_EQ(cursor.frameAt(close->first, close->second).view, nullptr);
+    // What the client was told before has reached it.
+    ASSERT_TRUE(compositor->roundTrip(*member));
+    ASSERT_TRUE(member->sceneShown() && !member->shown()) << "still fading out";
+    const auto configures = [&] {
+        const std::vector<std::string> lines = reportLines("leaving-member");
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.starts_with("configure"); });
+    };
+    const auto before = configures();
+    pressAt(*close);
+    // A configure sent after the release reaches the client after any close
+    // the release sent it, which ends it.
+    wlr_xdg_surface_schedule_configure(member->toplevel->base);
+    const pid_t client = pids["leaving-member"];
+    std::optional<int> ended;
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return (ended = compositor->exitStatus(client)) || configures() > before; }));
+    EXPECT_FALSE(ended) << "closed";
 }
 
 // The first configure tells a new window the size and states it will open
