@@ -341,6 +341,10 @@ default_fullscreen = true
 [[window_rule]]
 match.app_id = "^first-max$"
 default_maximize = true
+
+[[window_rule]]
+match.app_id = "^first-edges$"
+default_maximize_to_edges = true
 )",
           {});
     struct Case {
@@ -350,7 +354,7 @@ default_maximize = true
     };
     const Case cases[] = {
         {"first-plain", "", false},         {"first-full", " fullscreen", false}, {"first-alone", " fullscreen", false},
-        {"first-max", " maximized", false}, {"first-scratch", "", true},
+        {"first-max", " maximized", false}, {"first-scratch", "", true},    {"first-edges", "", false},
     };
     for (const Case& c : cases) {
         View* view = openRemap(c.appId);
