@@ -85,6 +85,22 @@ bool centredOver(const View* dialog, const View* parent) {
 
 int channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xff); }
 
+// A modal dialog that asked to be fullscreen before it mapped takes no
+// state of its own once attached: it is not fullscreen, and stays in its
+// parent's tree, where it moves with its parent.
+TEST_F(Dialogs, AModalDialogThatAskedForFullscreenStaysWithItsParent) {
+    start("[layout]\nmode = \"stacking\"\n");
+    pids["full"] = compositor->spawn({DIALOG_CLIENT, "full", "fullscreen"}, reportOf("full"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("full") && dialogOf("full"); }));
+    View* parent = compositor->mappedView("full");
+    View* dialog = dialogOf("full");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    ASSERT_TRUE(dialog->requestedFullscreen());
+    ASSERT_TRUE(compositor->settle(*parent));
+    EXPECT_FALSE(dialog->scheduledFullscreen());
+    EXPECT_EQ(dialog->rootTree->node.parent, parent->attachmentTree);
+}
+
 TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
     start();
     ASSERT_TRUE(open("editor"));

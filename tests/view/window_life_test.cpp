@@ -480,6 +480,62 @@ TEST_F(WindowLife, AMaximizeAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
     }
 }
 
+// A client that asks for fullscreen before it maps, after its first
+// configure or before it, is told fullscreen at its output's size before
+// its first buffer, as a first configure tells it, and opens fullscreen. One
+// that goes into a scratchpad opens there as a floating member and is not
+// told fullscreen.
+TEST_F(WindowLife, AFullscreenAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
+    struct Case {
+        const char* appId;
+        const char* asks; // the remap client's word
+        bool fullscreen;
+    };
+    start(R"([layout]
+mode = "scrolling"
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "-pad$"
+default_scratchpad = "term"
+default_focused = true
+)",
+          {});
+    const Case cases[] = {
+        {"early-full", "fullscreen", true},
+        {"early-full-pad", "fullscreen", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        View* view = openRemap(c.appId, {c.asks});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(compositor->roundTrip(*view));
+        // The last configure before the first buffer, which the client drew.
+        std::string answer;
+        bool asked = std::string(c.asks) == "fullscreen";
+        for (const std::string& line : reportLines(c.appId)) {
+            if (line == "mapped") break;
+            if (line == "asked fullscreen") asked = true;
+            if (asked && line.starts_with("configure")) answer = line;
+        }
+        ASSERT_TRUE(asked);
+        const wlr_box output = server().outputs.front()->layoutBox();
+        if (c.fullscreen) {
+            EXPECT_EQ(answer, "configure " + std::to_string(output.width) + " " + std::to_string(output.height) +
+                                  " fullscreen");
+        } else {
+            EXPECT_EQ(answer.find("fullscreen"), std::string::npos) << answer;
+        }
+        EXPECT_EQ(view->scheduledFullscreen(), c.fullscreen);
+        EXPECT_EQ(compositor->windowEntry(view).value("fullscreen", !c.fullscreen), c.fullscreen);
+        EXPECT_EQ(server().scratchpads->contains(view), !c.fullscreen);
+        compositor->kill(pids[c.appId]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.appId) == nullptr; }));
+    }
+}
+
 // A client that asks to be maximized before it maps, with and without
 // "honor_restored_maximize", on a workspace whose client maximize goes to
 // the edges or to the column, with rules that maximize it, leave it be or

@@ -539,9 +539,6 @@ void View::applyOpeningStates() {
             clientMaximize_.open();
         }
     }
-    // The maximize a client asks for is honoured with the rules' modes, for
-    // a window placed on a workspace the ordinary way.
-    if (requestedFullscreen()) setFullscreen(true, FullscreenExitLayout::Arrange);
 }
 
 } // namespace halvoren

@@ -102,6 +102,10 @@ OpeningFacts View::openingFacts() const {
 void View::applyStatesOnMap(const ResolvedWindowRule& opening, MapPlacement placed) {
     applyOpeningStates();
     if (placed == MapPlacement::Workspace) {
+        // The fullscreen its client asks for, as its first configure told
+        // it; the maximize it asks for is honoured with the rules' modes. A
+        // dialog follows its parent and a scratchpad member floats.
+        if (requestedFullscreen()) setFullscreen(true, FullscreenExitLayout::Arrange);
         applyOpeningRuleStates(opening, false);
     } else if (intoScratchpad(placed)) {
         // A scratchpad member takes the rules' edge maximize and fullscreen
