@@ -504,6 +504,8 @@ default_focused = true
 )",
           {});
     const Case cases[] = {
+        {"late-full", "fullscreen-late", true},
+        {"late-full-pad", "fullscreen-late", false},
         {"early-full", "fullscreen", true},
         {"early-full-pad", "fullscreen", false},
     };

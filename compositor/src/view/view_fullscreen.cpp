@@ -288,9 +288,19 @@ void View::handleRequestFullscreen() {
     if (!roleInitialized()) return;
     const bool requested = requestedFullscreen();
     kLog.debug("request_fullscreen '{}' [{}]: {}", appIdOr(*this), static_cast<void*>(this), requested);
-    // An attached dialog follows its parent; unmapped, the first configure
-    // answers and the mapping applies it.
-    if (attachParent || !mapped) {
+    // An attached dialog follows its parent.
+    if (attachParent) {
+        reassertRoleState();
+        return;
+    }
+    if (!mapped) {
+        // Asked before the first buffer, the wish is answered as a first
+        // configure answers a new window that asks for it: with the state
+        // and size it will open in, which the mapping applies.
+        if (requested && !scheduledFullscreen() && toplevel) {
+            handleCommit(true);
+            return;
+        }
         reassertRoleState();
         return;
     }
