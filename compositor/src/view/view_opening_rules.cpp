@@ -124,12 +124,15 @@ void View::applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, boo
         mappingNow || unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
                                    &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight);
     const bool positionNew = mappingNow || unseen(rule.defaultPosition, history, &WindowRule::defaultPosition);
+    // A window that opens fullscreen or maximized, as its first configure
+    // told it, is not asked for its floating size on the way.
+    const bool openingInState = mappingNow && (scheduledFullscreen() || scheduledMaximized());
     if (floatedNow) {
         // Floated by this rule: its size and place came with the float.
     } else if (tiled) {
         if (!mappingNow)
             storePendingFloatingPlacement(rule, {.width = widthNew, .height = heightNew, .position = positionNew});
-    } else if (widthNew || heightNew) {
+    } else if ((widthNew || heightNew) && !openingInState) {
         const wlr_box area = floatingUsableArea();
         const SizeHints hints = sizeHints();
         auto [width, height] = floatingSize();
