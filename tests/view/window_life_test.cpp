@@ -657,6 +657,36 @@ TEST_F(WindowLife, AParkedUnfullscreenIsAppliedOnlyByAnActivation) {
     }
 }
 
+// With "honor_restored_maximize" a client that asks to be maximized and
+// fullscreen before it maps opens fullscreen, and its tile on a workspace
+// whose client maximize is the column's is maximized beneath: out of
+// fullscreen it is a maximized column, not an ordinary tile.
+TEST_F(WindowLife, AMaximizeAskedForBesideFullscreenIsTheColumnsOnceFullscreenEnds) {
+    start(R"([general]
+honor_restored_maximize = true
+
+[layout]
+mode = "scrolling"
+client_maximize = "column"
+
+[layout.scrolling]
+default_extent_fraction = 0.5
+)",
+          {});
+    View* view = openRemap("both", {"maximize", "fullscreen"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->currentFullscreen(); }));
+    ASSERT_TRUE(view->tiled);
+    ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->settle(*view));
+    const int column = view->workspace->layout->columnOf(view);
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(view->workspace->layout->isFullWidth(column));
+    EXPECT_TRUE(view->scheduledMaximized());
+    EXPECT_FALSE(view->maximizedToEdges);
+}
+
 // Minimizing is offered to a client only once its mapped window can be
 // minimized: a floating window, not in the first configure.
 TEST_F(WindowLife, MinimizeIsOfferedOnlyToAMappedWindowThatCanBeMinimized) {

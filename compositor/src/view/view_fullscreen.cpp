@@ -18,6 +18,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
+#include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
@@ -343,8 +344,11 @@ void View::setMaximized(bool maximized, Transition transition) {
         floating_.setFloatingMaximized(false);
         if (maximizedToEdges) setMaximizedToEdges(false, Transition::Animated);
         const int column = workspace->layout->columnOf(this);
-        if (column >= 0 && workspace->layout->isFullWidth(column) != maximized)
-            workspace->layout->toggleFullWidth(column);
+        // A fullscreen tile's column fills the strip: its maximize is the
+        // full width the column keeps beneath, for when fullscreen ends.
+        const ScrollingLayout* strip = scheduledFullscreen() ? workspace->scrollingLayout() : nullptr;
+        const bool fullWidth = strip ? strip->fullWidthToggled(column) : workspace->layout->isFullWidth(column);
+        if (column >= 0 && fullWidth != maximized) workspace->layout->toggleFullWidth(column);
         setMaximizedState(maximized);
         workspace->reevaluateFocusedColumn();
         workspace->markArrange(animate);

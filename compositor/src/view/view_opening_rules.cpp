@@ -82,17 +82,20 @@ constexpr std::array kLateModeOrder{RuleMode::Fullscreen, RuleMode::MaximizeToEd
 // edges is maximized too; otherwise the rule's maximize alone decides. A
 // window with an opening parent takes no rule maximize. A client that also
 // asks for fullscreen has been made fullscreen, as its first configure
-// told it, and its maximize is not honoured over that.
+// told it: its maximize is honoured beneath only as a tile's column, which
+// it is when fullscreen ends; the edges and a floating maximize would end
+// or undo the fullscreen.
 void applyOpeningMaximize(View& view, const ResolvedWindowRule& rule) {
     const std::optional<bool> ruled = view.openingParented() ? std::nullopt : rule.defaultMaximize;
-    const bool honour =
-        config().general.honor_restored_maximize && view.requestedMaximized() && !view.requestedFullscreen();
+    const bool edgesWorkspace =
+        view.tiled && view.workspace && view.workspace->config.clientMaximize == ClientMaximize::Edges;
+    const bool beneathFullscreen = view.tiled && view.workspace && !edgesWorkspace;
+    const bool honour = config().general.honor_restored_maximize && view.requestedMaximized() &&
+                        (!view.requestedFullscreen() || beneathFullscreen);
     if (!honour) {
         if (ruled == true) view.setMaximized(true, View::Transition::Animated);
         return;
     }
-    const bool edgesWorkspace =
-        view.tiled && view.workspace && view.workspace->config.clientMaximize == ClientMaximize::Edges;
     if (!edgesWorkspace || ruled == true) view.setMaximized(true, View::Transition::Animated);
     if (edgesWorkspace) view.setMaximizedToEdges(true, View::Transition::Animated);
 }
