@@ -1,7 +1,8 @@
 /* A white main window and, once it is shown, a blue dialog of the same client with the
  * main window as its parent, marked modal through xdg-dialog-v1 unless
  * "plain" is given; with "orphan" the modal dialog maps without a parent,
- * with "later" it is made only on the first SIGUSR1. SIGUSR1 switches the
+ * with "later" it is made only on the first SIGUSR1 ("later-plain": not
+ * marked modal). SIGUSR1 switches the
  * dialog's modal flag (gives an orphan its parent first), SIGUSR2 closes
  * the dialog. Pointer entries and button presses are
  * printed as "enter main", "button dialog" and so on, one line each. With a
@@ -9,7 +10,7 @@
  * main window keeps its 600x400 whatever size it is asked to take (made
  * fullscreen, it stays smaller than its output); with "fullscreen" first
  * the dialog asks to be fullscreen before its first commit.
- *   dialog_client <app_id> [small] [fullscreen] [modal|plain|orphan|later [title]]
+ *   dialog_client <app_id> [small] [fullscreen] [modal|plain|orphan|later|later-plain [title]]
  * The dialog's app_id is <app_id>-dialog. */
 
 #include <poll.h>
@@ -176,9 +177,9 @@ int main(int argc, char **argv) {
 	}
 	if (argc < 2 || argc > 4) return 1;
 	const char *late_title = argc == 4 ? argv[3] : NULL;
-	int modal = argc == 2 || strcmp(argv[2], "plain") != 0;
+	int modal = argc == 2 || (strcmp(argv[2], "plain") != 0 && strcmp(argv[2], "later-plain") != 0);
 	int orphan = argc == 3 && strcmp(argv[2], "orphan") == 0;
-	int later = argc == 3 && strcmp(argv[2], "later") == 0;
+	int later = argc == 3 && (strcmp(argv[2], "later") == 0 || strcmp(argv[2], "later-plain") == 0);
 	signal(SIGUSR1, on_signal);
 	signal(SIGUSR2, on_signal);
 	struct wl_display *display = wl_display_connect(NULL);

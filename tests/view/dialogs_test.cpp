@@ -37,6 +37,7 @@ extern "C" {
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 using halvoren::test::Image;
@@ -99,6 +100,37 @@ TEST_F(Dialogs, AModalDialogThatAskedForFullscreenStaysWithItsParent) {
     ASSERT_TRUE(compositor->settle(*parent));
     EXPECT_FALSE(dialog->scheduledFullscreen());
     EXPECT_EQ(dialog->rootTree->node.parent, parent->attachmentTree);
+}
+
+// A child window that opens on another workspace than its parent's (the
+// user went on while the program was busy) is placed as any window that
+// opens there: not over where its parent sits on the workspace it left, but
+// in the middle of a stacking workspace with nothing else on it.
+TEST_F(Dialogs, AChildOpeningAwayFromItsParentIsPlacedWithoutIt) {
+    start("[layout]\nmode = \"stacking\"\n");
+    compositor->declareWorkspaces(2);
+    pids["away"] = compositor->spawn({DIALOG_CLIENT, "away", "later-plain"}, reportOf("away"));
+    View* parent = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (parent = compositor->mappedView("away")) != nullptr; }));
+    ASSERT_TRUE(compositor->settle(*parent));
+    // The parent in a corner of its workspace, which the user then leaves.
+    const wlr_box area = parent->floatingUsableArea();
+    parent->setPosition(area.x + 20, area.y + 20);
+    WorkspaceGroup& group = *compositor->server().outputs.front()->workspaceGroup;
+    Workspace* second = group.workspaces[1].get();
+    group.activate(second, false);
+    signal("away", SIGUSR1);
+    View* child = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (child = dialogOf("away")) != nullptr; }));
+    ASSERT_TRUE(compositor->settle(*child));
+    ASSERT_EQ(child->workspace, second);
+    ASSERT_EQ(child->attachParent, nullptr);
+    ASSERT_EQ(child->shellParent(), parent);
+    ASSERT_EQ(child->transientParent(), nullptr);
+    const wlr_box g = child->geometryBox();
+    const int title = child->titleBarHeight();
+    EXPECT_NEAR(child->layoutTargetX(), area.x + (area.width - g.width) / 2, 1);
+    EXPECT_NEAR(child->layoutTargetY(), area.y + title + (area.height - g.height - title) / 2, 1);
 }
 
 TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
