@@ -287,7 +287,8 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
 // A column width a late rule gives: kept for a window that is not tiled,
 // applied to the window's column in a scrolling layout, and for a window
 // that opened a named column only when it is that column's founder; a
-// window away from its home keeps it for its return.
+// window away from its home, founder there too, has it where it is and
+// keeps it for its return.
 void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction) {
     if (!px && !fraction) return;
     auto keep = [&] { floating_.saveColumnWidth(px, fraction); };
@@ -295,11 +296,11 @@ void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double>
     if (openingColumnName()) {
         if (!columnFounder()) return;
         if (displacedHome_) {
+            if (!displacedHome_->columnFounder) return;
             rewriteDisplacedHome([&](DisplacedHome& home) {
                 home.pendingColumnPixels = px;
                 home.pendingColumnFraction = fraction;
             });
-            return;
         }
     }
     ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr;
