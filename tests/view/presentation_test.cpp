@@ -656,7 +656,8 @@ TEST_F(Presentation, AFloatingWindowMadeFullscreenDuringItsGlideCoversTheOutput)
         EXPECT_EQ(msg({"window-toggle-maximize"}).status, 0);
         ASSERT_TRUE(view->positionAnimating());
         if (!duringGlide) {
-            ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->positionAnimating() && !view->sizeAnimating(); }));
+            ASSERT_TRUE(
+                compositor->dispatchUntil([&] { return !view->positionAnimating() && !view->sizeAnimating(); }));
         }
         EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
         ASSERT_TRUE(compositor->dispatchUntil([&] {

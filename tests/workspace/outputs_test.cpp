@@ -177,10 +177,13 @@ default_scrolling_extent = 0.6
                                                         "read go < " + fifo + "; printf '\\033]2;wide " + appId +
                                                             "\\007'; exec sleep 600"}};
     };
-    auto width = [](View* view) { return view->workspace->layout->widthFraction(view->workspace->layout->columnOf(view)); };
+    auto width = [](View* view) {
+        return view->workspace->layout->widthFraction(view->workspace->layout->columnOf(view));
+    };
     auto retitle = [&](View* view, const std::string& fifo, double wide) {
         std::ofstream(fifo) << "go\n";
-        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->title() && std::string(view->title()).starts_with("wide"); }));
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return view->title() && std::string(view->title()).starts_with("wide"); }));
         EXPECT_TRUE(compositor->dispatchUntil([&] { return std::abs(width(view) - wide) < 1e-9; })) << width(view);
         EXPECT_EQ(view->displacedHome()->pendingColumnFraction, std::optional<double>(wide));
     };
