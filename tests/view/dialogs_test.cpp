@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "live_compositor.hpp"
+#include "frame_point.hpp"
 #include "ppm_image.hpp"
 #include "screenshot_poll.hpp"
 #include "server/scene.hpp"
@@ -302,15 +303,7 @@ TEST_F(Dialogs, ADialogAttachedWhileAFrameButtonIsHeldKeepsItFromActing) {
     Cursor& cursor = *server.cursor;
     test::TestPointer mouse(server, "test mouse");
     // A point of the window's title bar on the button, once it is drawn.
-    auto buttonOf = [&](View* view, SsdFramePart part) -> std::optional<std::pair<double, double>> {
-        const wlr_box box = view->presentedBox;
-        for (int y = box.y - 64; y < box.y + 64; y += 2)
-            for (int x = box.x; x < box.x + box.width; x += 2) {
-                const Cursor::FrameHit hit = cursor.frameAt(x + 0.5, y + 0.5);
-                if (hit.view == view && hit.part == static_cast<uint8_t>(part)) return std::pair{x + 0.5, y + 0.5};
-            }
-        return std::nullopt;
-    };
+    auto buttonOf = [&](View* view, SsdFramePart part) { return test::framePoint(cursor, view, part); };
     struct Case {
         const char* appId;
         SsdFramePart button;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "frame_point.hpp"
 #include "live_compositor.hpp"
 #include "server/scene.hpp"
 #include "test_devices.hpp"
@@ -34,7 +35,6 @@ extern "C" {
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
-#include "ui/ssd_frame.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
@@ -239,15 +239,7 @@ default_scratchpad = "term"
     Cursor& cursor = *server().cursor;
     test::TestPointer mouse(server(), "test mouse");
     // A point of the window's frame on the part, once it is drawn there.
-    auto pointOf = [&](View* view, SsdFramePart part) -> std::optional<std::pair<double, double>> {
-        const wlr_box box = view->presentedBox;
-        for (int y = box.y - 64; y < box.y + 64; y += 2)
-            for (int x = box.x; x < box.x + box.width; x += 2) {
-                const Cursor::FrameHit hit = cursor.frameAt(x + 0.5, y + 0.5);
-                if (hit.view == view && hit.part == static_cast<uint8_t>(part)) return std::pair{x + 0.5, y + 0.5};
-            }
-        return std::nullopt;
-    };
+    auto pointOf = [&](View* view, SsdFramePart part) { return test::framePoint(cursor, view, part); };
     auto pressAt = [&](std::pair<double, double> point) {
         cursor.warpTo(point.first, point.second);
         mouse.button(BTN_LEFT, true);
