@@ -198,10 +198,10 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         raiseToTop();
         // A tile is laid out by its workspace's arrangement, which lets it
         // grow from where it is shown now. Any other window goes to the
-        // output's corner, and a glide under way with it.
+        // output's corner, where a glide under way ends.
         if (!tiled || !workspace || !workspace->holds(this)) {
-            if (const wlr_box box = fullscreenLayoutBox(); box.width > 0 && box.height > 0) animateTo(box.x, box.y);
             applyFullscreenLayout();
+            cancelPositionAnimation();
         }
         if (workspace) {
             workspace->snapVisible(this);
