@@ -1,14 +1,16 @@
 /* A white main window and, once it is shown, a blue dialog of the same client with the
  * main window as its parent, marked modal through xdg-dialog-v1 unless
  * "plain" is given; with "orphan" the modal dialog maps without a parent,
- * with "later" it is made only on the first SIGUSR1. SIGUSR1 switches the
+ * with "later" it is made only on the first SIGUSR1 ("later-plain": not
+ * marked modal). SIGUSR1 switches the
  * dialog's modal flag (gives an orphan its parent first), SIGUSR2 closes
  * the dialog. Pointer entries and button presses are
  * printed as "enter main", "button dialog" and so on, one line each. With a
  * title, the dialog takes it only once it is shown. With "small" first the
  * main window keeps its 600x400 whatever size it is asked to take (made
- * fullscreen, it stays smaller than its output).
- *   dialog_client <app_id> [small] [modal|plain|orphan|later [title]]
+ * fullscreen, it stays smaller than its output); with "fullscreen" first
+ * the dialog asks to be fullscreen before its first commit.
+ *   dialog_client <app_id> [small] [fullscreen] [modal|plain|orphan|later|later-plain [title]]
  * The dialog's app_id is <app_id>-dialog. */
 
 #include <poll.h>
@@ -43,7 +45,7 @@ static struct wl_seat *seat;
 static struct wl_pointer *pointer;
 static struct wl_surface *pointer_surface;
 static volatile sig_atomic_t toggle_requested, close_requested;
-static int main_keeps_size;
+static int main_keeps_size, dialog_fullscreen;
 
 static void on_signal(int signal) {
 	if (signal == SIGUSR1) toggle_requested = 1;
@@ -151,6 +153,7 @@ static void create_window(struct window *window, const char *app_id, struct wind
 	xdg_toplevel_add_listener(window->toplevel, &toplevel_listener, window);
 	xdg_toplevel_set_app_id(window->toplevel, app_id);
 	if (parent) xdg_toplevel_set_parent(window->toplevel, parent->toplevel);
+	if (window == &dialog && dialog_fullscreen) xdg_toplevel_set_fullscreen(window->toplevel, NULL);
 	wl_surface_commit(window->surface);
 }
 
@@ -164,16 +167,19 @@ static void destroy_window(struct window *window) {
 }
 
 int main(int argc, char **argv) {
-	if (argc >= 3 && strcmp(argv[2], "small") == 0) {
-		main_keeps_size = 1;
+	while (argc >= 3 && (strcmp(argv[2], "small") == 0 || strcmp(argv[2], "fullscreen") == 0)) {
+		if (strcmp(argv[2], "small") == 0)
+			main_keeps_size = 1;
+		else
+			dialog_fullscreen = 1;
 		argv[2] = argv[1];
 		--argc, ++argv;
 	}
 	if (argc < 2 || argc > 4) return 1;
 	const char *late_title = argc == 4 ? argv[3] : NULL;
-	int modal = argc == 2 || strcmp(argv[2], "plain") != 0;
+	int modal = argc == 2 || (strcmp(argv[2], "plain") != 0 && strcmp(argv[2], "later-plain") != 0);
 	int orphan = argc == 3 && strcmp(argv[2], "orphan") == 0;
-	int later = argc == 3 && strcmp(argv[2], "later") == 0;
+	int later = argc == 3 && (strcmp(argv[2], "later") == 0 || strcmp(argv[2], "later-plain") == 0);
 	signal(SIGUSR1, on_signal);
 	signal(SIGUSR2, on_signal);
 	struct wl_display *display = wl_display_connect(NULL);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "live_compositor.hpp"
+#include "frame_point.hpp"
 #include "ppm_image.hpp"
 #include "screenshot_poll.hpp"
 #include "server/scene.hpp"
@@ -37,6 +38,7 @@ extern "C" {
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 
 using namespace halvoren;
 using halvoren::test::Image;
@@ -84,6 +86,53 @@ bool centredOver(const View* dialog, const View* parent) {
 }
 
 int channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xff); }
+
+// A modal dialog that asked to be fullscreen before it mapped takes no
+// state of its own once attached: it is not fullscreen, and stays in its
+// parent's tree, where it moves with its parent.
+TEST_F(Dialogs, AModalDialogThatAskedForFullscreenStaysWithItsParent) {
+    start("[layout]\nmode = \"stacking\"\n");
+    pids["full"] = compositor->spawn({DIALOG_CLIENT, "full", "fullscreen"}, reportOf("full"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("full") && dialogOf("full"); }));
+    View* parent = compositor->mappedView("full");
+    View* dialog = dialogOf("full");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->attachParent == parent; }));
+    ASSERT_TRUE(dialog->requestedFullscreen());
+    ASSERT_TRUE(compositor->settle(*parent));
+    EXPECT_FALSE(dialog->scheduledFullscreen());
+    EXPECT_EQ(dialog->rootTree->node.parent, parent->attachmentTree);
+}
+
+// A child window that opens on another workspace than its parent's (the
+// user went on while the program was busy) is placed as any window that
+// opens there: not over where its parent sits on the workspace it left, but
+// in the middle of a stacking workspace with nothing else on it.
+TEST_F(Dialogs, AChildOpeningAwayFromItsParentIsPlacedWithoutIt) {
+    start("[layout]\nmode = \"stacking\"\n");
+    compositor->declareWorkspaces(2);
+    pids["away"] = compositor->spawn({DIALOG_CLIENT, "away", "later-plain"}, reportOf("away"));
+    View* parent = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (parent = compositor->mappedView("away")) != nullptr; }));
+    ASSERT_TRUE(compositor->settle(*parent));
+    // The parent in a corner of its workspace, which the user then leaves.
+    const wlr_box area = parent->floatingUsableArea();
+    parent->setPosition(area.x + 20, area.y + 20);
+    WorkspaceGroup& group = *compositor->server().outputs.front()->workspaceGroup;
+    Workspace* second = group.workspaces[1].get();
+    group.activate(second, false);
+    signal("away", SIGUSR1);
+    View* child = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (child = dialogOf("away")) != nullptr; }));
+    ASSERT_TRUE(compositor->settle(*child));
+    ASSERT_EQ(child->workspace, second);
+    ASSERT_EQ(child->attachParent, nullptr);
+    ASSERT_EQ(child->shellParent(), parent);
+    ASSERT_EQ(child->transientParent(), nullptr);
+    const wlr_box g = child->geometryBox();
+    const int title = child->titleBarHeight();
+    EXPECT_NEAR(child->layoutTargetX(), area.x + (area.width - g.width) / 2, 1);
+    EXPECT_NEAR(child->layoutTargetY(), area.y + title + (area.height - g.height - title) / 2, 1);
+}
 
 TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
     start();
@@ -254,15 +303,7 @@ TEST_F(Dialogs, ADialogAttachedWhileAFrameButtonIsHeldKeepsItFromActing) {
     Cursor& cursor = *server.cursor;
     test::TestPointer mouse(server, "test mouse");
     // A point of the window's title bar on the button, once it is drawn.
-    auto buttonOf = [&](View* view, SsdFramePart part) -> std::optional<std::pair<double, double>> {
-        const wlr_box box = view->presentedBox;
-        for (int y = box.y - 64; y < box.y + 64; y += 2)
-            for (int x = box.x; x < box.x + box.width; x += 2) {
-                const Cursor::FrameHit hit = cursor.frameAt(x + 0.5, y + 0.5);
-                if (hit.view == view && hit.part == static_cast<uint8_t>(part)) return std::pair{x + 0.5, y + 0.5};
-            }
-        return std::nullopt;
-    };
+    auto buttonOf = [&](View* view, SsdFramePart part) { return test::framePoint(cursor, view, part); };
     struct Case {
         const char* appId;
         SsdFramePart button;

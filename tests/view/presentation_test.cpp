@@ -691,6 +691,49 @@ TEST_F(Presentation, ATileGrowsIntoFullscreenOverTheResizeTime) {
     }
 }
 
+// A floating window made fullscreen while it still glides to its maximized
+// box is drawn over the whole output from its corner, as one made
+// fullscreen once the glide is over: the glide does not carry it on.
+TEST_F(Presentation, AFloatingWindowMadeFullscreenDuringItsGlideCoversTheOutput) {
+    for (const bool duringGlide : {true, false}) {
+        SCOPED_TRACE(duringGlide ? "during the glide" : "after the glide");
+        start([&](Config& c) { resizeTimelineOnly(c, true, LayoutMode::Stacking); });
+        View* view = open("pres.glide");
+        ASSERT_TRUE(view);
+        ASSERT_FALSE(view->tiled);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return view->geometryBox().width == 600 && !view->positionAnimating() && !view->sizeAnimating(); }));
+        const wlr_box output = compositor->server().outputs.front()->layoutBox();
+        EXPECT_EQ(msg({"window-toggle-maximize"}).status, 0);
+        ASSERT_TRUE(view->positionAnimating());
+        if (!duringGlide) {
+            ASSERT_TRUE(
+                compositor->dispatchUntil([&] { return !view->positionAnimating() && !view->sizeAnimating(); }));
+        }
+        EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            return view->currentFullscreen() && view->geometryBox().width == output.width &&
+                   !view->positionAnimating() && !view->sizeAnimating();
+        }));
+        ASSERT_TRUE(compositor->settle(*view) && compositor->dispatchFrame());
+        EXPECT_EQ(view->layoutX(), output.x);
+        EXPECT_EQ(view->layoutY(), output.y);
+        // Both corners of the output show the terminal.
+        test::Image image;
+        EXPECT_TRUE(compositor->dispatchUntil(
+            [&] {
+                image = shot();
+                return image.width > 0 && image.at(output.x + 1, output.y + 1) == kTerminal &&
+                       image.at(output.x + output.width - 2, output.y + output.height - 2) == kTerminal;
+            },
+            5000))
+            << std::hex << image.at(output.x + 1, output.y + 1) << " "
+            << image.at(output.x + output.width - 2, output.y + output.height - 2);
+        compositor.reset();
+        pids.clear();
+    }
+}
+
 // Floating a tiled window, and snapping a floating one into a region and
 // back, move the window over the move timeline rather than at once.
 TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {

@@ -4,9 +4,15 @@
  * window-manager capabilities it is told as "capabilities" followed by the
  * values, each configure as "configure W H" followed by "maximized" and
  * "fullscreen" when set, and each mapping step as "unmapped" or "mapped",
- * one line each. With "maximize-late" it asks to be maximized once it has
- * its first configure, and draws only at the configure that answers.
- *   remap_client <app_id> [maximize-late] */
+ * one line each. Words after the app_id change how it opens:
+ *   maximize-late, fullscreen-late: asks to be maximized (fullscreen) once
+ *     it has its first configure, and draws only at the configure that
+ *     answers;
+ *   maximize, fullscreen: asks for the state before its initial commit;
+ *   unfullscreen-unfocused: asks once to leave fullscreen when it is told
+ *     fullscreen without being activated ("asked unfullscreen");
+ *   app-id-late: maps without an app_id and sets it once it has drawn.
+ *   remap_client <app_id> [word...] */
 
 #include <poll.h>
 #include <signal.h>
@@ -30,8 +36,11 @@ static int mapped;
 /* Between the unmapping commit and the next initial commit: configures
  * still arriving were sent for the old mapping and are not acked. */
 static int unmapped_waiting;
-/* Asks to be maximized between its first configure and its first buffer. */
-static int maximize_late;
+/* Asks to be maximized or fullscreen between its first configure and its
+ * first buffer. */
+static int maximize_late, fullscreen_late;
+static int unfullscreen_unfocused, app_id_late;
+static const char *app_id;
 static volatile sig_atomic_t toggle_requested;
 
 static void on_signal(int number) {
@@ -58,12 +67,20 @@ static void toplevel_configure(void *data, struct xdg_toplevel *object, int32_t 
 	pending_w = width;
 	pending_h = height;
 	printf("configure %d %d", width, height);
+	int fullscreen = 0, activated = 0;
 	uint32_t *state;
 	wl_array_for_each(state, states) {
 		if (*state == XDG_TOPLEVEL_STATE_MAXIMIZED) printf(" maximized");
 		if (*state == XDG_TOPLEVEL_STATE_FULLSCREEN) printf(" fullscreen");
+		fullscreen |= *state == XDG_TOPLEVEL_STATE_FULLSCREEN;
+		activated |= *state == XDG_TOPLEVEL_STATE_ACTIVATED;
 	}
 	printf("\n");
+	if (unfullscreen_unfocused && mapped && fullscreen && !activated) {
+		unfullscreen_unfocused = 0;
+		xdg_toplevel_unset_fullscreen(toplevel);
+		printf("asked unfullscreen\n");
+	}
 	fflush(stdout);
 }
 
@@ -92,11 +109,12 @@ static void xdg_configure(void *data, struct xdg_surface *object, uint32_t seria
 	(void)data;
 	if (unmapped_waiting) return;
 	xdg_surface_ack_configure(object, serial);
-	if (maximize_late) {
-		maximize_late = 0;
-		xdg_toplevel_set_maximized(toplevel);
-		printf("asked maximized\n");
+	if (maximize_late || fullscreen_late) {
+		if (maximize_late) xdg_toplevel_set_maximized(toplevel);
+		if (fullscreen_late) xdg_toplevel_set_fullscreen(toplevel, NULL);
+		printf(maximize_late ? "asked maximized\n" : "asked fullscreen\n");
 		fflush(stdout);
+		maximize_late = fullscreen_late = 0;
 		return;
 	}
 	const int width = pending_w > 0 ? pending_w : 400;
@@ -110,16 +128,35 @@ static void xdg_configure(void *data, struct xdg_surface *object, uint32_t seria
 		mapped = 1;
 		printf("mapped\n");
 		fflush(stdout);
+		if (app_id_late) {
+			app_id_late = 0;
+			xdg_toplevel_set_app_id(toplevel, app_id);
+			wl_surface_commit(surface);
+		}
 	}
 }
 
 static const struct xdg_surface_listener xdg_surface_listener = {xdg_configure};
 
 int main(int argc, char **argv) {
-	if (argc < 2 || argc > 3) return 1;
-	if (argc == 3) {
-		if (strcmp(argv[2], "maximize-late") != 0) return 1;
-		maximize_late = 1;
+	if (argc < 2) return 1;
+	app_id = argv[1];
+	int maximize = 0, fullscreen = 0;
+	for (int i = 2; i < argc; ++i) {
+		if (strcmp(argv[i], "maximize-late") == 0)
+			maximize_late = 1;
+		else if (strcmp(argv[i], "fullscreen-late") == 0)
+			fullscreen_late = 1;
+		else if (strcmp(argv[i], "maximize") == 0)
+			maximize = 1;
+		else if (strcmp(argv[i], "fullscreen") == 0)
+			fullscreen = 1;
+		else if (strcmp(argv[i], "unfullscreen-unfocused") == 0)
+			unfullscreen_unfocused = 1;
+		else if (strcmp(argv[i], "app-id-late") == 0)
+			app_id_late = 1;
+		else
+			return 1;
 	}
 	signal(SIGUSR1, on_signal);
 	struct wl_display *display = wl_display_connect(NULL);
@@ -136,7 +173,9 @@ int main(int argc, char **argv) {
 	xdg_surface_add_listener(xdg, &xdg_surface_listener, NULL);
 	toplevel = xdg_surface_get_toplevel(xdg);
 	xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);
-	xdg_toplevel_set_app_id(toplevel, argv[1]);
+	if (!app_id_late) xdg_toplevel_set_app_id(toplevel, app_id);
+	if (maximize) xdg_toplevel_set_maximized(toplevel);
+	if (fullscreen) xdg_toplevel_set_fullscreen(toplevel, NULL);
 	wl_surface_commit(surface);
 	for (;;) {
 		while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);

@@ -6,6 +6,7 @@
 // in where it may be, and focus follows the pointer after a close.
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "frame_point.hpp"
 #include "live_compositor.hpp"
 #include "server/scene.hpp"
 #include "test_devices.hpp"
@@ -50,12 +52,15 @@ std::vector<std::string> foot(const std::string& appId) {
 
 class WindowLife : public ::testing::Test {
 protected:
-    void start(const std::string& text, std::vector<const char*> programs = {"foot"}) {
+    void start(const std::string& text, std::vector<const char*> programs = {"foot"}, bool animations = false) {
         for (const char* program : programs)
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         dir.write("config.toml", text);
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<LiveCompositor>([file] { test::loadConfigWithoutAnimations(file); });
+        compositor = std::make_unique<LiveCompositor>([file, animations] {
+            test::loadConfigWithoutAnimations(file);
+            configStore().config.animation.enabled = animations;
+        });
     }
 
     Server& server() { return compositor->server(); }
@@ -70,10 +75,17 @@ protected:
         pids[appId] = compositor->spawn(argv);
         return waitFor(appId);
     }
-    // Starts the remap client; what it prints goes to a file of its own.
-    View* openRemap(const std::string& appId) {
-        pids[appId] = compositor->spawn({REMAP_CLIENT, appId}, report(appId));
+    // Starts the remap client, with the words that change how it opens;
+    // what it prints goes to a file of its own.
+    View* openRemap(const std::string& appId, const std::vector<std::string>& words = {}) {
+        std::vector<std::string> argv{REMAP_CLIENT, appId};
+        argv.insert(argv.end(), words.begin(), words.end());
+        pids[appId] = compositor->spawn(argv, report(appId));
         return waitFor(appId);
+    }
+    bool reported(const std::string& appId, const std::string& line) {
+        const std::vector<std::string> lines = reportLines(appId);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     std::string report(const std::string& appId) { return dir.file(appId + ".out"); }
     std::vector<std::string> reportLines(const std::string& appId) {
@@ -195,6 +207,99 @@ TEST_F(WindowLife, EveryInputOfTheShownRuleKeepsTheSceneToIt) {
     EXPECT_FALSE(view->onActiveWorkspace());
 }
 
+// A press on the frame of a window that is still drawn while it leaves the
+// screen (its workspace sliding out, its scratchpad fading it out) does
+// nothing to it: the title bar neither focuses it, which would switch its
+// workspace back in, nor starts a move; its close button does not close it.
+TEST_F(WindowLife, APressOnTheFrameOfAWindowLeavingTheScreenDoesNothing) {
+    start(R"([layout]
+mode = "stacking"
+
+[appearance.title_bar]
+mode = "on"
+
+[animation.windows_in]
+enabled = false
+
+[animation.workspaces]
+duration_ms = 5000
+
+[animation.scratchpad]
+duration_ms = 5000
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "^leaving-member$"
+default_scratchpad = "term"
+)",
+          {}, true);
+    compositor->declareWorkspaces(2);
+    Cursor& cursor = *server().cursor;
+    test::TestPointer mouse(server(), "test mouse");
+    // A point of the window's frame on the part, once it is drawn there.
+    auto pointOf = [&](View* view, SsdFramePart part) { return test::framePoint(cursor, view, part); };
+    auto pressAt = [&](std::pair<double, double> point) {
+        cursor.warpTo(point.first, point.second);
+        mouse.button(BTN_LEFT, true);
+        mouse.button(BTN_LEFT, false);
+    };
+
+    // Sliding out with its workspace.
+    View* sliding = openRemap("leaving-slide");
+    ASSERT_NE(sliding, nullptr);
+    Workspace* home = sliding->workspace;
+    std::optional<std::pair<double, double>> bar;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return compositor->focusedView() == sliding && !sliding->positionAnimating() &&
+               (bar = pointOf(sliding, SsdFramePart::TitleBar));
+    }));
+    Workspace* second = group().workspaces[1].get();
+    group().activate(second, true);
+    ASSERT_TRUE(sliding->sceneShown() && !sliding->shown()) << "still drawn, sliding out";
+    EXPECT_EQ(cursor.frameAt(bar->first, bar->second).view, nullptr);
+    pressAt(*bar);
+    EXPECT_EQ(group().active, second);
+    EXPECT_NE(compositor->focusedView(), sliding);
+    EXPECT_FALSE(server().cursor->isDraggingView(sliding));
+    EXPECT_EQ(home->group->active, second);
+
+    // Fading out of its scratchpad.
+    pids["leaving-member"] = compositor->spawn({REMAP_CLIENT, "leaving-member"}, report("leaving-member"));
+    View* member = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        member = compositor->mappedView("leaving-member");
+        return member && server().scratchpads->contains(member);
+    }));
+    ASSERT_TRUE(server().scratchpads->summon("term", &group().output, member));
+    std::optional<std::pair<double, double>> close;
+    ASSERT_TRUE(compositor->dispatchUntil([&] {
+        return !server().scratchpads->hasActiveAnimations() && (close = pointOf(member, SsdFramePart::Close));
+    }));
+    server().scratchpads->setVisible("term", false, ScratchpadManager::Fade::Animated);
+    ASSERT_TRUE(member->sceneShown() && !member->shown()) << "still drawn, fading out";
+    EXPECT_EQ(cursor.frameAt(close->first, close->second).view, nullptr);
+    // What the client was told before has reached it.
+    ASSERT_TRUE(compositor->roundTrip(*member));
+    ASSERT_TRUE(member->sceneShown() && !member->shown()) << "still fading out";
+    const auto configures = [&] {
+        const std::vector<std::string> lines = reportLines("leaving-member");
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.starts_with("configure"); });
+    };
+    const auto before = configures();
+    pressAt(*close);
+    // A configure sent after the release reaches the client after any close
+    // the release sent it, which ends it.
+    wlr_xdg_surface_schedule_configure(member->toplevel->base);
+    const pid_t client = pids["leaving-member"];
+    std::optional<int> ended;
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return (ended = compositor->exitStatus(client)) || configures() > before; }));
+    EXPECT_FALSE(ended) << "closed";
+}
+
 // The first configure tells a new window the size and states it will open
 // with, as the mapping will place it: its tile less the title bar,
 // fullscreen by rule or for being alone, maximized by rule, or a size of its
@@ -228,6 +333,10 @@ default_fullscreen = true
 [[window_rule]]
 match.app_id = "^first-max$"
 default_maximize = true
+
+[[window_rule]]
+match.app_id = "^first-edges$"
+default_maximize_to_edges = true
 )",
           {});
     struct Case {
@@ -237,7 +346,7 @@ default_maximize = true
     };
     const Case cases[] = {
         {"first-plain", "", false},         {"first-full", " fullscreen", false}, {"first-alone", " fullscreen", false},
-        {"first-max", " maximized", false}, {"first-scratch", "", true},
+        {"first-max", " maximized", false}, {"first-scratch", "", true},    {"first-edges", "", false},
     };
     for (const Case& c : cases) {
         View* view = openRemap(c.appId);
@@ -363,6 +472,64 @@ TEST_F(WindowLife, AMaximizeAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
     }
 }
 
+// A client that asks for fullscreen before it maps, after its first
+// configure or before it, is told fullscreen at its output's size before
+// its first buffer, as a first configure tells it, and opens fullscreen. One
+// that goes into a scratchpad opens there as a floating member and is not
+// told fullscreen.
+TEST_F(WindowLife, AFullscreenAskedForBeforeMappingIsAnsweredAsAFirstConfigure) {
+    struct Case {
+        const char* appId;
+        const char* asks; // the remap client's word
+        bool fullscreen;
+    };
+    start(R"([layout]
+mode = "scrolling"
+
+[[scratchpad]]
+name = "term"
+
+[[window_rule]]
+match.app_id = "-pad$"
+default_scratchpad = "term"
+default_focused = true
+)",
+          {});
+    const Case cases[] = {
+        {"late-full", "fullscreen-late", true},
+        {"late-full-pad", "fullscreen-late", false},
+        {"early-full", "fullscreen", true},
+        {"early-full-pad", "fullscreen", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        View* view = openRemap(c.appId, {c.asks});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(compositor->roundTrip(*view));
+        // The last configure before the first buffer, which the client drew.
+        std::string answer;
+        bool asked = std::string(c.asks) == "fullscreen";
+        for (const std::string& line : reportLines(c.appId)) {
+            if (line == "mapped") break;
+            if (line == "asked fullscreen") asked = true;
+            if (asked && line.starts_with("configure")) answer = line;
+        }
+        ASSERT_TRUE(asked);
+        const wlr_box output = server().outputs.front()->layoutBox();
+        if (c.fullscreen) {
+            EXPECT_EQ(answer, "configure " + std::to_string(output.width) + " " + std::to_string(output.height) +
+                                  " fullscreen");
+        } else {
+            EXPECT_EQ(answer.find("fullscreen"), std::string::npos) << answer;
+        }
+        EXPECT_EQ(view->scheduledFullscreen(), c.fullscreen);
+        EXPECT_EQ(compositor->windowEntry(view).value("fullscreen", !c.fullscreen), c.fullscreen);
+        EXPECT_EQ(server().scratchpads->contains(view), !c.fullscreen);
+        compositor->kill(pids[c.appId]);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView(c.appId) == nullptr; }));
+    }
+}
+
 // A client that asks to be maximized before it maps, with and without
 // "honor_restored_maximize", on a workspace whose client maximize goes to
 // the edges or to the column, with rules that maximize it, leave it be or
@@ -433,6 +600,83 @@ default_scratchpad = "term"
         compositor.reset();
         pids.clear();
     }
+}
+
+// A client that asks to leave fullscreen while its window is not activated
+// has the request parked: only an activation of the window within 0.75 s
+// takes the window out of fullscreen. Focus given any other way (an action,
+// a click) leaves it fullscreen, and the request stays parked for an
+// activation.
+TEST_F(WindowLife, AParkedUnfullscreenIsAppliedOnlyByAnActivation) {
+    struct Case {
+        const char* appId;
+        std::vector<FocusReason> reasons; // the focus given back, in order
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"parked-action", {FocusReason::Directional}, false},
+        {"parked-click", {FocusReason::PointerPress}, false},
+        {"parked-activated", {FocusReason::XdgActivation}, true},
+        {"parked-then-activated", {FocusReason::Directional, FocusReason::ForeignActivation}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        start("[layout]\nmode = \"stacking\"\n", {});
+        View* view = openRemap(c.appId, {"unfullscreen-unfocused"});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+        ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->currentFullscreen(); }));
+        View* other = openRemap("other");
+        ASSERT_NE(other, nullptr);
+        server().focusManager->focusView(other, FocusReason::Directional);
+        ASSERT_FALSE(view->scheduledActivated());
+        // Told it is no longer activated, the client asks to leave.
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return reported(c.appId, "asked unfullscreen"); }));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(compositor->roundTrip(*view));
+        ASSERT_TRUE(view->scheduledFullscreen()) << "parked, not applied";
+        for (FocusReason reason : c.reasons) server().focusManager->focusView(view, reason);
+        const bool inTime = std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(700);
+        ASSERT_EQ(compositor->focusedView(), view);
+        ASSERT_TRUE(compositor->caughtUp(*view));
+        // Within the time the request is honoured only by an activation.
+        if (inTime || !c.leaves) {
+            EXPECT_EQ(view->scheduledFullscreen(), !c.leaves);
+        }
+        compositor.reset();
+        pids.clear();
+    }
+}
+
+// With "honor_restored_maximize" a client that asks to be maximized and
+// fullscreen before it maps opens fullscreen, and its tile on a workspace
+// whose client maximize is the column's is maximized beneath: out of
+// fullscreen it is a maximized column, not an ordinary tile.
+TEST_F(WindowLife, AMaximizeAskedForBesideFullscreenIsTheColumnsOnceFullscreenEnds) {
+    start(R"([general]
+honor_restored_maximize = true
+
+[layout]
+mode = "scrolling"
+client_maximize = "column"
+
+[layout.scrolling]
+default_extent_fraction = 0.5
+)",
+          {});
+    View* view = openRemap("both", {"maximize", "fullscreen"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->currentFullscreen(); }));
+    ASSERT_TRUE(view->tiled);
+    ASSERT_EQ(act({"window-toggle-fullscreen"}), 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->settle(*view));
+    const int column = view->workspace->layout->columnOf(view);
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(view->workspace->layout->isFullWidth(column));
+    EXPECT_TRUE(view->scheduledMaximized());
+    EXPECT_FALSE(view->maximizedToEdges);
 }
 
 // Minimizing is offered to a client only once its mapped window can be

@@ -531,6 +531,35 @@ TEST_F(WindowRulesLive, TheFirstTitleAWindowSetsOnceMappedPlacesIt) {
         10000));
 }
 
+// While no rule matches titles, a window that maps without an app id and
+// sets it just after is placed by the rules written for that app id when it
+// arrives, and only then.
+TEST_F(WindowRulesLive, AnAppIdSetOnceMappedBringsItsOpeningRules) {
+    reload(R"([layout]
+mode = "scrolling"
+
+[[window_rule]]
+match.app_id = "^late-id$"
+default_workspace = 3
+)");
+    View* anchor = open("plain");
+    ASSERT_TRUE(anchor && anchor->workspace);
+    makeThreeWorkspaces(*anchor->workspace->group);
+    Workspace* third = anchor->workspace->group->workspaces[2].get();
+    pids["late-id"] = compositor->spawn({REMAP_CLIENT, "late-id", "app-id-late"});
+    View* view = nullptr;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return (view = viewOf("late-id")) != nullptr; }));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return view->workspace == third && third->holds(view); }, 10000))
+        << "on workspace " << (view->workspace ? view->workspace->name : "none");
+    // Placed once: moved back by hand, it stays where it was put.
+    ASSERT_EQ(compositor->msg({"window-focus", view->foreignId()}).status, 0);
+    ASSERT_EQ(compositor->msg({"window-move-to-workspace", "1"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->workspace == anchor->workspace; }));
+    view->refreshStartupRuleEffects();
+    ASSERT_TRUE(compositor->caughtUp(*view));
+    EXPECT_EQ(view->workspace, anchor->workspace);
+}
+
 TEST_F(WindowRulesLive, AMaximizedTileMovedByALateTitleStaysMaximizedThere) {
     View* anchor = open("plain");
     ASSERT_TRUE(anchor && anchor->workspace);

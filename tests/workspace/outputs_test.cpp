@@ -5,6 +5,11 @@
 
 #include "workspace_fixture.hpp"
 
+#include <cmath>
+#include <fstream>
+
+#include <sys/stat.h>
+
 #include "server/scene.hpp"
 
 extern "C" {
@@ -176,9 +181,11 @@ TEST_F(TwoOutputs, SwappingExchangesTheShownWindows) {
     EXPECT_EQ(failure({"workspace-swap-active-output-left"}), "no output to the left");
 }
 
-// A window that opened a named column and is away from its unplugged
-// output keeps a column width its rules give meanwhile for its return.
-TEST_F(TwoOutputs, AColumnWidthGivenWhileAwayIsAppliedWhenTheWindowComesHome) {
+// A window in a named column it opened, away from its unplugged output on
+// the workspace standing in for its own (carried there, or opened there),
+// takes a column width its rules give meanwhile (with its first title)
+// there at once, and keeps it for its return.
+TEST_F(TwoOutputs, AColumnWidthGivenWhileAwayIsAppliedThereAndWhenTheWindowComesHome) {
     ASSERT_EQ(compositor->reloadWith(R"([layout]
 mode = "scrolling"
 
@@ -188,28 +195,72 @@ enabled = false
 [[window_rule]]
 match.app_id = "^notes$"
 default_scrolling_column = "notes"
+
+[[window_rule]]
+match.app_id = "^jots$"
+default_scrolling_column = "jots"
+
+[[window_rule]]
+match.title = "^wide notes$"
+default_scrolling_extent = 0.8
+
+[[window_rule]]
+match.title = "^wide jots$"
+default_scrolling_extent = 0.6
 )"),
               "");
-    View* a = compositor->openFocused({"foot", "-a", "notes", "-o", "main.initial-window-size-pixels=600x400"});
+    // A terminal that takes the title "wide <app id>" once told through its fifo.
+    auto retitled = [&](const std::string& appId) {
+        const std::string fifo = compositor->dir().file(appId + ".fifo");
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        return std::pair{fifo, std::vector<std::string>{"foot", "-a", appId, "-o",
+                                                        "main.initial-window-size-pixels=600x400", "sh", "-c",
+                                                        "read go < " + fifo + "; printf '\\033]2;wide " + appId +
+                                                            "\\007'; exec sleep 600"}};
+    };
+    auto width = [](View* view) {
+        return view->workspace->layout->widthFraction(view->workspace->layout->columnOf(view));
+    };
+    auto retitle = [&](View* view, const std::string& fifo, double wide) {
+        std::ofstream(fifo) << "go\n";
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return view->title() && std::string(view->title()).starts_with("wide"); }));
+        EXPECT_TRUE(compositor->dispatchUntil([&] { return std::abs(width(view) - wide) < 1e-9; })) << width(view);
+        EXPECT_EQ(view->displacedHome()->pendingColumnFraction, std::optional<double>(wide));
+    };
+
+    const auto [notesFifo, notesArgv] = retitled("notes");
+    View* a = compositor->openFocused(notesArgv);
     ASSERT_TRUE(a);
     act({"window-move-to-output-right"});
     ASSERT_EQ(outputOf(a), kSecond);
     ASSERT_EQ(a->openingColumnName(), std::optional<std::string>("notes"));
     ASSERT_TRUE(a->columnFounder());
-    auto width = [&] { return a->workspace->layout->widthFraction(a->workspace->layout->columnOf(a)); };
     ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", kSecond}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return output(kSecond) == nullptr; }));
     ASSERT_TRUE(a->displacedHome());
-    const double before = width();
-    ASSERT_NE(before, 0.8);
-    // As a rule arriving with a late title would give it.
-    a->applyRuleColumnWidth(std::nullopt, 0.8);
-    EXPECT_EQ(a->displacedHome()->pendingColumnFraction, std::optional<double>(0.8));
-    EXPECT_EQ(width(), before);
+    Workspace* standIn = a->workspace;
+    ASSERT_TRUE(standIn && standIn->displaced) << "on a stand-in";
+    ASSERT_NE(width(a), 0.8);
+    // Carried there.
+    retitle(a, notesFifo, 0.8);
+
+    // Opened there.
+    standIn->group->activate(standIn, false);
+    pointTo(firstOutput());
+    const auto [jotsFifo, jotsArgv] = retitled("jots");
+    View* b = compositor->openFocused(jotsArgv);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->workspace, standIn);
+    ASSERT_TRUE(b->columnFounder());
+    ASSERT_TRUE(b->displacedHome());
+    ASSERT_NE(width(b), 0.6);
+    retitle(b, jotsFifo, 0.6);
 
     plugSecond();
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond; }));
-    EXPECT_NEAR(width(), 0.8, 1e-9);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return outputOf(a) == kSecond && outputOf(b) == kSecond; }));
+    EXPECT_NEAR(width(a), 0.8, 1e-9);
+    EXPECT_NEAR(width(b), 0.6, 1e-9);
 }
 
 TEST_F(TwoOutputs, UnpluggedWindowsWaitElsewhereAndComeHome) {

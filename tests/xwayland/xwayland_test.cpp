@@ -963,6 +963,41 @@ TEST_F(XwaylandClients, AnX11TileMadeFullscreenWhileItsNeighboursSlideIsToldItsF
     EXPECT_EQ(toldBoxes(log).back(), (std::array<int, 4>{output.x, output.y, output.width, output.height}));
 }
 
+// An X11 window whose rules open it floating with a size of its own and
+// fullscreen is told only the output's size: the floating size is not sent
+// on the way, which the client would draw once before it is sized back.
+TEST_F(XwaylandClients, AnX11WindowOpeningFullscreenIsNotToldItsFloatingSize) {
+    dir.write("rules.toml", R"([layout]
+mode = "stacking"
+
+[[window_rule]]
+match.app_id = "^BrivelSizedFull$"
+default_floating = true
+default_floating_size_px = { width = 800, height = 600 }
+default_fullscreen = true
+)");
+    const std::string rules = dir.file("rules.toml");
+    start([&] {
+        loadConfig(rules.c_str());
+        configStore().config.animation.enabled = false;
+    });
+    if (IsSkipped()) return;
+    const std::string log = dir.file("configures.log");
+    compositor->spawn({X11_CLIENT, "configures", "BrivelSizedFull"}, log);
+    View* view = waitForWindow("BrivelSizedFull");
+    ASSERT_NE(view, nullptr);
+    const wlr_box output = compositor->server().outputs.front()->layoutBox();
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return view->scheduledFullscreen() && toldWhatWasSent(log, view) && compositor->dispatchQueued(); },
+        20000))
+        << test::readFile(log);
+    const std::vector<std::array<int, 4>> told = toldBoxes(log);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back()[2], output.width);
+    EXPECT_EQ(told.back()[3], output.height);
+    for (const std::array<int, 4>& box : told) EXPECT_FALSE(box[2] == 800 && box[3] == 600) << test::readFile(log);
+}
+
 // A minimum size beyond what an X11 window can span (the X server keeps its
 // extent in signed 16-bit boxes) is held to the largest side X11 can carry:
 // the client is never told a side beyond it, whether the window floats or

@@ -38,7 +38,9 @@ Cursor::FrameHit Cursor::frameAt(double lx, double ly) const {
     SceneNode* tag = nearestSceneNodeTag(node);
     if (!tag || tag->kind != SceneNodeKind::View) return {};
     auto* view = static_cast<View*>(tag);
-    if (!view->mapped || !view->frameContains(node)) return {};
+    // A window still drawn while it leaves (its workspace sliding out, its
+    // scratchpad fading it out) takes no press, as its surface takes none.
+    if (!view->mapped || !view->placementRoot()->placeShown() || !view->frameContains(node)) return {};
     const auto [part, edges] = view->ssdFramePointAt(lx, ly);
     if (part == 0) return {};
     return {view, part, edges};

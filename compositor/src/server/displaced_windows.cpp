@@ -88,6 +88,7 @@ std::shared_ptr<const DisplacedWorkspace> recordDisplacedHomes(Server& server, W
         if (!view->tiled) view->rememberFloatingPosition();
         auto home = std::make_shared<DisplacedHome>(record);
         home->namedColumnPending = view->namedColumnPending();
+        home->columnFounder = view->columnFounder();
         // The workspace as it is now, which a stand-in's record may not be.
         home->modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
         home->configGeneration = generation;
@@ -344,6 +345,7 @@ void Server::refreshDisplacedWorkspace(Workspace& workspace) {
             home.modeOverride = workspace.modeOverridden ? std::optional(workspace.modeOverride) : std::nullopt;
             home.configGeneration = generation;
             home.namedColumnPending = view->namedColumnPending();
+            home.columnFounder = view->columnFounder();
         });
     }
 }

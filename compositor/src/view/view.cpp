@@ -687,8 +687,11 @@ void View::handleIdentityChanged(bool appIdChanged) {
     if (workspace) workspace->tabPresenter->memberChanged(this);
     syncSsdFrame();
     if (!mapped) return;
-    const bool waitsForTitle = appIdChanged && anyWindowRuleHasTitlePattern(config());
-    if (rules->openingIdentitySettled || waitsForTitle || (!appIdChanged && !title())) {
+    // While rules match titles the first title settles the identity, else
+    // the app id of a window that mapped without one.
+    const bool titleRules = anyWindowRuleHasTitlePattern(config());
+    const bool settles = appIdChanged ? !titleRules && appId() : titleRules && title();
+    if (rules->openingIdentitySettled || !settles) {
         applyDynamicRules(nullptr);
         return;
     }

@@ -260,7 +260,8 @@ void View::configureOpeningTiled(const OpeningForecast& forecast, const SizeHint
                            ? (!rule.defaultScrollingColumn || inNamedColumn)
                            : rule.defaultColumnDisplay == ColumnDisplay::Tabbed;
     const auto& bar = config().appearance.title_bar;
-    if (!forecast.toEdges && !asTab && size.height > 0 && wantsTitleBar(rule.titleBar.value_or(bar.mode)))
+    // Maximized to the edges it keeps its title bar too.
+    if (!asTab && size.height > 0 && wantsTitleBar(rule.titleBar.value_or(bar.mode)))
         size.height = std::max(size.height - std::max(bar.height, 0), 1);
     if (size.width > 0) {
         size.width = std::max(size.width, hints.minWidth);

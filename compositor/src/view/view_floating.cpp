@@ -258,7 +258,7 @@ std::optional<FloatingPoint> View::getFloatingPosition(const wlr_box& area,
 void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std::optional<std::array<int, 2>> size) {
     const wlr_box area = floatingUsableArea();
     const bool stacking = workspace && workspace->mode == LayoutMode::Stacking;
-    View* parent = shellParent();
+    View* parent = transientParent();
     if (!size && !position && !parent && stacking && !scheduledFullscreen() && !scheduledMaximized()) {
         // A window larger than the margin area is shrunk to fit it.
         const auto [w, h] = floatingSize();

@@ -18,6 +18,7 @@ extern "C" {
 #include "config/config_store.hpp"
 #include "input/cursor.hpp"
 #include "layout/layout.hpp"
+#include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
@@ -206,13 +207,19 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         pinChanged = pinning_.pinned();
         if (pinChanged) unpinToFloating(Unpin::ForFullscreen);
         floating_.dropSizeRequest();
+        // A resize under way (a maximize growing) ends where it is shown.
+        cancelSizeAnimation();
         sendFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
         setSceneParent(homeTree());
         raiseToTop();
         // A tile is laid out by its workspace's arrangement, which lets it
-        // grow from where it is shown now.
-        if (!tiled || !workspace || !workspace->holds(this)) applyFullscreenLayout();
+        // grow from where it is shown now. Any other window goes to the
+        // output's corner, where a glide under way ends.
+        if (!tiled || !workspace || !workspace->holds(this)) {
+            applyFullscreenLayout();
+            cancelPositionAnimation();
+        }
         if (workspace) {
             workspace->snapVisible(this);
             workspace->arrange(true);
@@ -300,9 +307,19 @@ void View::handleRequestFullscreen() {
     if (!roleInitialized()) return;
     const bool requested = requestedFullscreen();
     kLog.debug("request_fullscreen '{}' [{}]: {}", appIdOr(*this), static_cast<void*>(this), requested);
-    // An attached dialog follows its parent; unmapped, the first configure
-    // answers and the mapping applies it.
-    if (attachParent || !mapped) {
+    // An attached dialog follows its parent.
+    if (attachParent) {
+        reassertRoleState();
+        return;
+    }
+    if (!mapped) {
+        // Asked before the first buffer, the wish is answered as a first
+        // configure answers a new window that asks for it: with the state
+        // and size it will open in, which the mapping applies.
+        if (requested && !scheduledFullscreen() && toplevel) {
+            handleCommit(true);
+            return;
+        }
         reassertRoleState();
         return;
     }
@@ -345,8 +362,11 @@ void View::setMaximized(bool maximized, Transition transition) {
         floating_.setFloatingMaximized(false);
         if (maximizedToEdges) setMaximizedToEdges(false, Transition::Animated);
         const int column = workspace->layout->columnOf(this);
-        if (column >= 0 && workspace->layout->isFullWidth(column) != maximized)
-            workspace->layout->toggleFullWidth(column);
+        // A fullscreen tile's column fills the strip: its maximize is the
+        // full width the column keeps beneath, for when fullscreen ends.
+        const ScrollingLayout* strip = scheduledFullscreen() ? workspace->scrollingLayout() : nullptr;
+        const bool fullWidth = strip ? strip->fullWidthToggled(column) : workspace->layout->isFullWidth(column);
+        if (column >= 0 && fullWidth != maximized) workspace->layout->toggleFullWidth(column);
         setMaximizedState(maximized);
         workspace->reevaluateFocusedColumn();
         workspace->markArrange(animate);
@@ -551,9 +571,6 @@ void View::applyOpeningStates() {
             clientMaximize_.open();
         }
     }
-    // The maximize a client asks for is honoured with the rules' modes, for
-    // a window placed on a workspace the ordinary way.
-    if (requestedFullscreen()) setFullscreen(true, FullscreenExitLayout::Arrange);
 }
 
 } // namespace halvoren

@@ -229,7 +229,6 @@ void View::applySeatFocus(SeatFocus focus) {
         setActivatedState(true);
     else
         reclaimXwaylandFocus();
-    applyDeferredUnfullscreen();
     setBorderFocused(true);
     setForeignActivated(true);
     wlr_surface* surface = rootSurface();

@@ -72,7 +72,8 @@ ResolvedWindowRule View::resolveOpeningOnMap() {
     rules->openingRuleHistory.clear();
     // Rules that match titles wait for the first title the mapped window
     // sets: a client often maps with a stand-in and names itself after.
-    rules->openingIdentitySettled = !anyWindowRuleHasTitlePattern(config());
+    // Without them a window that maps without an app id waits for it.
+    rules->openingIdentitySettled = !anyWindowRuleHasTitlePattern(config()) && appId();
     rules->openingContentTypeSettled = contentType != 0 || !anyWindowRuleHasContentTypeCondition(config());
     rules->openingRules = opening;
     opening_.setOpeningColumn(opening.defaultScrollingColumn, opening.defaultScrollingColumnOrder);
@@ -101,6 +102,10 @@ OpeningFacts View::openingFacts() const {
 void View::applyStatesOnMap(const ResolvedWindowRule& opening, MapPlacement placed) {
     applyOpeningStates();
     if (placed == MapPlacement::Workspace) {
+        // The fullscreen its client asks for, as its first configure told
+        // it; the maximize it asks for is honoured with the rules' modes. A
+        // dialog follows its parent and a scratchpad member floats.
+        if (requestedFullscreen()) setFullscreen(true, FullscreenExitLayout::Arrange);
         applyOpeningRuleStates(opening, false);
     } else if (intoScratchpad(placed)) {
         // A scratchpad member takes the rules' edge maximize and fullscreen

@@ -82,17 +82,20 @@ constexpr std::array kLateModeOrder{RuleMode::Fullscreen, RuleMode::MaximizeToEd
 // edges is maximized too; otherwise the rule's maximize alone decides. A
 // window with an opening parent takes no rule maximize. A client that also
 // asks for fullscreen has been made fullscreen, as its first configure
-// told it, and its maximize is not honoured over that.
+// told it: its maximize is honoured beneath only as a tile's column, which
+// it is when fullscreen ends; the edges and a floating maximize would end
+// or undo the fullscreen.
 void applyOpeningMaximize(View& view, const ResolvedWindowRule& rule) {
     const std::optional<bool> ruled = view.openingParented() ? std::nullopt : rule.defaultMaximize;
-    const bool honour =
-        config().general.honor_restored_maximize && view.requestedMaximized() && !view.requestedFullscreen();
+    const bool edgesWorkspace =
+        view.tiled && view.workspace && view.workspace->config.clientMaximize == ClientMaximize::Edges;
+    const bool beneathFullscreen = view.tiled && view.workspace && !edgesWorkspace;
+    const bool honour = config().general.honor_restored_maximize && view.requestedMaximized() &&
+                        (!view.requestedFullscreen() || beneathFullscreen);
     if (!honour) {
         if (ruled == true) view.setMaximized(true, View::Transition::Animated);
         return;
     }
-    const bool edgesWorkspace =
-        view.tiled && view.workspace && view.workspace->config.clientMaximize == ClientMaximize::Edges;
     if (!edgesWorkspace || ruled == true) view.setMaximized(true, View::Transition::Animated);
     if (edgesWorkspace) view.setMaximizedToEdges(true, View::Transition::Animated);
 }
@@ -124,12 +127,15 @@ void View::applyOpeningRuleFloatingPlacement(const ResolvedWindowRule& rule, boo
         mappingNow || unseenExtent(rule.defaultFloatingHeightPx, rule.defaultFloatingHeight, history,
                                    &WindowRule::defaultFloatingHeightPx, &WindowRule::defaultFloatingHeight);
     const bool positionNew = mappingNow || unseen(rule.defaultPosition, history, &WindowRule::defaultPosition);
+    // A window that opens fullscreen or maximized, as its first configure
+    // told it, is not asked for its floating size on the way.
+    const bool openingInState = mappingNow && (scheduledFullscreen() || scheduledMaximized());
     if (floatedNow) {
         // Floated by this rule: its size and place came with the float.
     } else if (tiled) {
         if (!mappingNow)
             storePendingFloatingPlacement(rule, {.width = widthNew, .height = heightNew, .position = positionNew});
-    } else if (widthNew || heightNew) {
+    } else if ((widthNew || heightNew) && !openingInState) {
         const wlr_box area = floatingUsableArea();
         const SizeHints hints = sizeHints();
         auto [width, height] = floatingSize();
@@ -281,7 +287,8 @@ void View::applyLateOpeningRules(const ResolvedWindowRule& rule) {
 // A column width a late rule gives: kept for a window that is not tiled,
 // applied to the window's column in a scrolling layout, and for a window
 // that opened a named column only when it is that column's founder; a
-// window away from its home keeps it for its return.
+// window away from its home, founder there too, has it where it is and
+// keeps it for its return.
 void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double> fraction) {
     if (!px && !fraction) return;
     auto keep = [&] { floating_.saveColumnWidth(px, fraction); };
@@ -289,11 +296,11 @@ void View::applyRuleColumnWidth(std::optional<int32_t> px, std::optional<double>
     if (openingColumnName()) {
         if (!columnFounder()) return;
         if (displacedHome_) {
+            if (!displacedHome_->columnFounder) return;
             rewriteDisplacedHome([&](DisplacedHome& home) {
                 home.pendingColumnPixels = px;
                 home.pendingColumnFraction = fraction;
             });
-            return;
         }
     }
     ScrollingLayout* scrolling = workspace ? workspace->scrollingLayout() : nullptr;

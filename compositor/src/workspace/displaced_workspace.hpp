@@ -51,9 +51,10 @@ struct DisplacedHome {
     bool workspaceDeclared = false;
     std::shared_ptr<const LayoutSnapshot> snapshot;
     uint32_t memberOrdinal = 0;
-    // The window had yet to join its named column; a column width its rules
-    // gave while it was away.
+    // The window had yet to join its named column; whether it opened that
+    // column there; a column width its rules gave while it was away.
     bool namedColumnPending = false;
+    bool columnFounder = false;
     std::optional<int32_t> pendingColumnPixels;
     std::optional<double> pendingColumnFraction;
     std::optional<LayoutMode> modeOverride;
