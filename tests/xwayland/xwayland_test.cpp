@@ -176,6 +176,13 @@ protected:
         return compositor->dispatchUntil([&] { return test::readFile(path) == content; }, timeoutMs);
     }
 
+    // The first shown unmanaged X11 window's tree, or null.
+    wlr_scene_node* shownUnmanaged() {
+        wlr_scene_node* child;
+        wl_list_for_each(child, &compositor->server().unmanagedTree->children, link) if (child->enabled) return child;
+        return nullptr;
+    }
+
     test::Image screenshot() {
         const std::string shot = compositor->dir().file("shot.ppm");
         if (compositor->run({"grim", "-t", "ppm", shot}).status != 0) return {};
@@ -582,6 +589,49 @@ TEST_F(XwaylandClients, AnUnmanagedWindowGivenAParentLaterFollowsThatParentsProt
     ASSERT_EQ(::kill(popup, SIGUSR1), 0);
     EXPECT_TRUE(compositor->dispatchUntil(
         [&] { return shownPopup() && !brivelfx_scene_node_capture_excluded(shownPopup()); }, 20000));
+}
+
+// A protected X11 window that turns override-redirect stays out of captures
+// as the popup it became, also once its program unmaps it and maps it again
+// with no protected managed X11 window left to cover it.
+TEST_F(XwaylandClients, AProtectedWindowTurnedOverrideRedirectStaysOutOfCapturesWhenMappedAgain) {
+    dir.write("rules.toml", "[[window_rule]]\nmatch.app_id = \"^BrivelTurncoat$\"\nblock_capture = true\n");
+    const std::string rules = dir.file("rules.toml");
+    start([&] { test::loadConfigWithoutAnimations(rules); });
+    if (!compositor) return;
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    const std::string steps = dir.file("steps");
+    const pid_t client = compositor->spawn({X11_CLIENT, "turncoat", "BrivelTurncoat"}, steps);
+    View* view = waitForWindow("BrivelTurncoat");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->captureExcluded());
+    auto step = [&](int n) {
+        ASSERT_EQ(::kill(client, SIGUSR1), 0);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return test::readFile(steps).find(std::format("step {}\n", n)) != std::string::npos; }))
+            << test::readFile(steps);
+    };
+    step(1);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return shownUnmanaged() != nullptr && x11Window("BrivelTurncoat") == nullptr; }, kStartMs))
+        << "the window did not become a popup";
+    EXPECT_TRUE(brivelfx_scene_node_capture_excluded(shownUnmanaged()));
+    step(2);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shownUnmanaged() == nullptr; }, 20000));
+    step(3);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return holdsBuffer(shownUnmanaged()); }, kStartMs))
+        << "the popup was not shown again";
+    wlr_scene_node* popup = shownUnmanaged();
+    EXPECT_TRUE(brivelfx_scene_node_capture_excluded(popup));
+    // grim never sees the red window although a frame has drawn it.
+    int px = 0, py = 0;
+    ASSERT_TRUE(wlr_scene_node_coords(popup, &px, &py));
+    px += 20;
+    py += 20;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    const test::Image image = screenshot();
+    ASSERT_GT(image.width, px);
+    EXPECT_NE(image.at(px, py), 0xff0000u);
 }
 
 TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {
