@@ -51,6 +51,8 @@ extern "C" {
 #include "text_patterns.hpp"
 #include "ui/quit_confirm.hpp"
 #include "view/view.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 #include "xwayland/outputs.hpp"
 #include "xwayland/xwayland.hpp"
 
@@ -452,6 +454,52 @@ TEST_F(XwaylandClients, ThePointerBackOnItsWindowLeavesAnUnmanagedWindowTheKeybo
     })) << "the pointer did not reach the window";
     compositor->dispatch(200);
     EXPECT_EQ(server.seatFocusedSurface(), menu) << "the window took the keyboard from its popup";
+}
+
+// When an X11 popup that holds the keyboard goes, the keyboard goes back to
+// the X11 window still shown as active, wherever the pointer rests: on
+// another output it would land on that output's window.
+TEST_F(XwaylandClients, AClosedPopupGivesTheKeyboardBackToItsWindowWithThePointerOnAnotherOutput) {
+    start();
+    if (!compositor) return;
+    Server& server = compositor->server();
+    Output* here = server.outputs.front().get();
+    std::string error;
+    ASSERT_EQ(server.createHeadlessOutput("X11POPUP-1", OutputMode{1280, 720, 0}, error), "X11POPUP-1") << error;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    Output* there = server.outputFromName("X11POPUP-1");
+    ASSERT_NE(there, nullptr);
+    auto pointInto = [&](Output* output) {
+        const wlr_box box = output->layoutBox();
+        server.cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    };
+    // A window on each output, the one on the second output focused.
+    pointInto(here);
+    View* bystander = openXterm("BrivelBeside");
+    ASSERT_NE(bystander, nullptr);
+    pointInto(there);
+    View* owner = openXterm("BrivelPopupOwner");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(&owner->workspace->group->output, there);
+    ASSERT_EQ(&bystander->workspace->group->output, here);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == owner; }));
+    pointInto(here);
+
+    const wlr_box box = owner->targetBox();
+    const pid_t popup =
+        compositor->spawn({X11_CLIENT, "popup", std::to_string(box.x + 10), std::to_string(box.y + 10), "60", "40"},
+                          dir.file("popup"));
+    auto menuHasKeyboard = [&] {
+        wlr_surface* focused = server.seatFocusedSurface();
+        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
+        return x && x->override_redirect;
+    };
+    ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the popup did not take the keyboard";
+    compositor->kill(popup);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !menuHasKeyboard(); }, 20000));
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_EQ(server.seatFocusedSurface(), owner->rootSurface());
+    EXPECT_EQ(compositor->focusedView(), owner);
 }
 
 // A client may drag within its own window without a data source; the
