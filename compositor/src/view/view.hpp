@@ -138,6 +138,9 @@ public:
     float shadowOpacity() const;
     // The blur's alpha: the fade and overview opacity times the blur switch.
     float blurAlpha() const;
+    // The alpha of the title bar and the tab bar: the fade (unless an effect
+    // program draws it), the drag opacity and the overview's.
+    float chromeAlpha() const;
     void setFadeAlpha(float alpha);
     // The open overview fades pinned windows, of which it shows no card.
     void setOverviewOpacity(float alpha);

@@ -205,7 +205,7 @@ void View::syncSsdFrame() {
     syncTitleBarButtons();
     ssdFrame->setMaximized(inMaximize());
     ssdFrame->setFocused(borderFocused_);
-    ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
+    ssdFrame->setAlphas(chromeAlpha(), blurAlpha());
     ssdFrame->setBlurOptions(blurOptions());
     ssdFrame->setBlurLive(dragPresented);
     stackAboveContent();

@@ -355,12 +355,13 @@ void View::setFadeAlpha(float alpha) {
     fadeAlpha = std::clamp(alpha, 0.0f, 1.0f);
     applyEffectiveOpacity();
     applyBorderColors();
-    const float f = fadeComposited() ? 1.0f : fadeAlpha;
     if (shadow) shadow->setAlpha(shadowOpacity());
     if (blur) blur->setAlpha(blurAlpha());
-    if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity * overviewOpacity);
-    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha());
+    if (chromeAttachment) chromeAttachment->setAlpha(chromeAlpha());
+    if (ssdFrame) ssdFrame->setAlphas(chromeAlpha(), blurAlpha());
 }
+
+float View::chromeAlpha() const { return (fadeComposited() ? 1.0f : fadeAlpha) * dragOpacity * overviewOpacity; }
 
 float View::blurAlpha() const {
     return static_cast<float>(

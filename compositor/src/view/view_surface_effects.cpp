@@ -95,7 +95,10 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
 
     if (!blur) blur = std::make_unique<SurfaceBlur>();
     const SurfaceBlurOptions options = blurOptions();
-    if (ssdFrame) ssdFrame->setBlurOptions(options);
+    if (ssdFrame) {
+        ssdFrame->setBlurOptions(options);
+        ssdFrame->setAlphas(chromeAlpha(), blurAlpha());
+    }
     blur->setAlpha(blurAlpha());
     blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, radii, options,
                  effectiveOpacity());
