@@ -33,6 +33,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "ui/view_chrome.hpp"
+#include "view/focus_manager.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -898,6 +899,48 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(plain); }));
     EXPECT_EQ(image.at(x + 1, y + 1), kTerminal);
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
+}
+
+// A rule that changes the shadow, blur or radius settings of a window
+// while it is maximized to its edges, where its corners are square, leaves
+// its border ring round again once the maximize ends: here the rule comes
+// with the loss of focus.
+TEST_F(Presentation, ARuleChangedWhileMaximizedToTheEdgesLeavesTheRingRoundAfterwards) {
+    start(
+        [](Config& c) {
+            c.layout.mode = LayoutMode::Stacking;
+            c.animation.enabled = false;
+            c.appearance.corner_radius = 24;
+            c.appearance.border_width = 4;
+            c.colors.border.focused = rgba(0xff0000ff);
+            c.colors.border.unfocused = rgba(0x00ff00ff);
+        },
+        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.ringed$\"\nmatch.is_focused = false\nshadow = false\n");
+    View* ringed = open("pres.ringed");
+    ASSERT_TRUE(ringed);
+    View* other = open("pres.other");
+    ASSERT_TRUE(other);
+    FocusManager& focus = *compositor->server().focusManager;
+    focus.focusView(ringed, FocusReason::Directional);
+    ringed->setMaximizedToEdges(true, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*ringed));
+    // Away and back, still maximized: the rule comes and goes.
+    focus.focusView(other, FocusReason::Directional);
+    ASSERT_EQ(ringed->ruleShadow, std::optional<bool>(false));
+    focus.focusView(ringed, FocusReason::Directional);
+    ASSERT_EQ(ringed->ruleShadow, std::nullopt);
+    ringed->setMaximizedToEdges(false, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*ringed));
+    // Outside the round outer corner of the ring, and on its top edge.
+    uint32_t corner = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const int x = ringed->layoutX(), y = ringed->layoutY();
+        const wlr_box g = ringed->geometryBox();
+        const test::Image image = shot();
+        if (image.width == 0 || image.at(x + g.width / 2, y - 2) != 0xff0000u) return false;
+        corner = image.at(x - 3, y - 3);
+        return corner != 0xff0000u;
+    })) << std::hex << corner;
 }
 
 // Below a title bar the content meets the bar with square top corners (the

@@ -183,6 +183,10 @@ public:
     // (view_surface_effects.cpp).
     void updateSurfaceEffects();
     void updateSurfaceEffects(int32_t width, int32_t height);
+    // The radius the rules or [appearance] give, whatever the window's
+    // state; `effectiveCornerRadius` is 0 while fullscreen or maximized to
+    // the edges.
+    int32_t configuredCornerRadius() const;
     int32_t effectiveCornerRadius() const;
     // The radius of the content's corners inside the border ring, and the
     // four corners with it (square at the top below a title bar).

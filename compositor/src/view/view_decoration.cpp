@@ -108,7 +108,7 @@ void View::showDecorations(bool show) {
     }
     if (!bordersTree) {
         applyDecorationRule(resolvedRules());
-        cornerRadius = std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+        cornerRadius = configuredCornerRadius();
         bordersTree = wlr_scene_tree_create(chromeTree);
         float inner[4], outer[4];
         premultipliedColor(inner, borderColors[1], 1.0f);
@@ -251,7 +251,7 @@ void View::refreshConfigChrome() {
     if (!mapped) return;
     if (bordersTree) {
         applyDecorationRule(resolvedRules());
-        cornerRadius = std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+        cornerRadius = configuredCornerRadius();
     }
     syncSsdFrame();
     if (ssdFrame) ssdFrame->reloadConfig();

@@ -15,9 +15,13 @@
 
 namespace halvoren {
 
+int32_t View::configuredCornerRadius() const {
+    return std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+}
+
 int32_t View::effectiveCornerRadius() const {
     if (scheduledFullscreen() || maximizedToEdges) return 0;
-    return std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+    return configuredCornerRadius();
 }
 
 int32_t View::contentCornerRadius() const {
