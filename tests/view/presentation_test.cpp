@@ -943,6 +943,41 @@ TEST_F(Presentation, ARuleChangedWhileMaximizedToTheEdgesLeavesTheRingRoundAfter
     })) << std::hex << corner;
 }
 
+// A window maximized to the edges of the usable area casts no shadow: it
+// would fall on the panel beside it (one on the bottom layer here, drawn
+// below the windows), as a fullscreen window casts none on its output.
+TEST_F(Presentation, AWindowMaximizedToTheEdgesCastsNoShadowOnAPanel) {
+    start([](Config& c) {
+        c.layout.mode = LayoutMode::Stacking;
+        c.animation.enabled = false;
+        c.appearance.shadow = {.enabled = true, .softness = 20, .offset_x = 0, .offset_y = 8};
+        c.colors.shadow = rgba(0x000000c0);
+    });
+    compositor->spawn({LAYER_CLIENT, "dock", "1", "14", "60", "0", "60", "0000ff", "0"});
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().height == output.layoutBox().height - 60; }));
+    View* view = open("pres.edges");
+    ASSERT_TRUE(view);
+    view->setMaximizedToEdges(true, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*view));
+    const wlr_box area = output.usableArea();
+    uint32_t panel = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box g = view->geometryBox();
+        const test::Image image = shot();
+        if (image.width == 0 || view->layoutY() + g.height != area.y + area.height ||
+            image.at(area.x + area.width / 2, area.y + area.height - 20) != kTerminal)
+            return false;
+        // The panel's edge along the window.
+        panel = image.at(area.x + area.width / 2, area.y + area.height + 3);
+        return panel == 0x0000ffu;
+    })) << std::hex << panel;
+    // Back in its floating box, it casts its shadow again.
+    view->setMaximizedToEdges(false, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*view));
+    EXPECT_TRUE(view->shadow && view->shadow->primary() && view->shadow->primary()->node.enabled);
+}
+
 // Below a title bar the content meets the bar with square top corners (the
 // bar rounds its own), its bottom corners rounded; a window that loses its
 // title bar while mapped rounds its top corners again, and gets them square

@@ -87,7 +87,9 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
     if (!shadow) shadow = std::make_unique<SurfaceShadow>();
     shadow->setEnabled(ruleShadow);
-    if (scheduledFullscreen()) {
+    // A window that covers its output, or the usable area up to the panels,
+    // casts no shadow over them.
+    if (scheduledFullscreen() || maximizedToEdges) {
         shadow->hide();
     } else {
         const int32_t inset = borderInset();
