@@ -53,9 +53,8 @@ vec4 animation(vec2 uv) {
 
 // Long, linear timelines, so that frames in the middle are easy to catch on
 // a loaded machine; nothing else drawn but the window.
-std::string configWith(const std::string& extra) {
-    return R"([layout]
-mode = "stacking"
+std::string configWith(const std::string& extra, const std::string& mode) {
+    return "[layout]\nmode = \"" + mode + R"("
 [appearance]
 border_width = 0
 outer_border_width = 0
@@ -101,13 +100,13 @@ std::vector<std::string> foot(const std::string& appId, const std::string& csd =
 
 class PresentationEffects : public ::testing::Test {
 protected:
-    void start(const std::string& extra) {
+    void start(const std::string& extra, const std::string& mode = "stacking") {
         for (const char* program : {"foot", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         dir.write("tint.frag", kTintShader);
         dir.write("reveal.frag", kRevealShader);
         dir.write("red.frag", "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
-        dir.write("config.toml", configWith(extra));
+        dir.write("config.toml", configWith(extra, mode));
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
     }
@@ -189,6 +188,43 @@ effect = "tint"
         [&](const test::Image& i) { return !compositor->server().closeSnapshots.empty() && i.at(cx, cy) == kGreen; }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }, 20000));
     EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(cx, cy) == kBackdrop; }));
+}
+
+// The move effect also draws the tiles that the layout motion carries: the
+// first tile of a dwindle layout, halved when a second window opens.
+TEST_F(PresentationEffects, TheMoveEffectDrawsTheTilesOfALayoutMotion) {
+    start(R"([animation.windows_in]
+enabled = false
+[animation.windows_move]
+enabled = true
+duration_ms = 8000
+curve = "linear"
+effect = "tint"
+[animation.windows_resize]
+enabled = true
+duration_ms = 8000
+curve = "linear"
+)",
+          "dwindle");
+    View* first = open("fx.first");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(compositor->settle(*first->workspace));
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        auto [cx, cy] = centre(first);
+        return i.at(cx, cy) == kTerminal;
+    }));
+    ASSERT_TRUE(open("fx.second"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return first->layoutMotionActive(); }));
+    // Green inside the box the tile is shown in while the motion runs.
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        const wlr_box box = first->presentedBox;
+        return first->layoutMotionActive() && i.at(box.x + box.width / 4, box.y + box.height / 2) == kGreen;
+    }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive(); }, 30000));
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        const wlr_box box = first->presentedBox;
+        return i.at(box.x + box.width / 4, box.y + box.height / 2) == kTerminal;
+    }));
 }
 
 // A configured opening effect draws the opening by itself: the style's

@@ -471,6 +471,9 @@ void View::presentTiledBox(const wlr_box& box) {
     tiledBox = box;
     placePresentedBox(openingInsetBox(box));
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
+    // A tile carried by its workspace's layout motion moves through the
+    // move effect with it; nothing of its own animates for the tick to bind.
+    syncAnimationSlots();
 }
 
 void View::requestTiledSize(int32_t width, int32_t height) {

@@ -481,6 +481,7 @@ void View::endLayoutMotion() {
         updateBorderGeometry();
         updateSurfaceEffects();
     }
+    syncAnimationSlots();
 }
 
 bool View::settleTiledSizeRequest() {
