@@ -441,6 +441,9 @@ wlr_box View::targetBox() const {
 }
 
 void View::setLayoutTarget(int x, int y) {
+    // The control socket shows a floating window's place; a tile's is its
+    // layout's.
+    if (mapped && !tiled && (x != targetX_ || y != targetY_)) announce(StateChange::Listed);
     targetX_ = x;
     targetY_ = y;
     positionTargetSet_ = true;

@@ -131,7 +131,6 @@ void View::animateTo(int x, int y) {
         setPosition(x, y);
         return;
     }
-    if (x != layoutTargetX() || y != layoutTargetY()) announce(StateChange::Listed);
     if (!positionX.running) positionX.snap(layoutX());
     if (!positionY.running) positionY.snap(layoutY());
     setLayoutTarget(x, y);
