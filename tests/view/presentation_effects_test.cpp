@@ -106,6 +106,7 @@ protected:
         dir.write("tint.frag", kTintShader);
         dir.write("reveal.frag", kRevealShader);
         dir.write("red.frag", "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
+        dir.write("ring.frag", "vec4 border(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
         dir.write("config.toml", configWith(extra, mode));
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
@@ -316,6 +317,51 @@ curve = "linear"
     // The remains are red rather than the terminal's blue.
     EXPECT_TRUE(seen(
         [&](const test::Image& i) { return !compositor->server().closeSnapshots.empty() && reddish(i.at(cx, cy)); }));
+}
+
+// Green over anything, as a green picture fading over white is.
+bool greenish(uint32_t c) {
+    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+    return g - r > 50 && g - b > 50;
+}
+
+// The border effect goes on drawing the ring of a closing window's remains,
+// which otherwise show the ring's own (red) colour.
+TEST_F(PresentationEffects, TheCloseSnapshotKeepsTheBorderEffect) {
+    start(R"([effects]
+border = "ring"
+[effects.preset.ring]
+kind = "border"
+shader = "ring.frag"
+[colors.border]
+focused = "#ff0000"
+unfocused = "#ff0000"
+[animation.windows_out]
+enabled = true
+duration_ms = 10000
+curve = "linear"
+style = "fade"
+[[window_rule]]
+match.app_id = "^fx\\.ringed$"
+border_width = 6
+)");
+    View* view = open("fx.ringed");
+    ASSERT_TRUE(view);
+    int x = 0, y = 0;
+    // Left of the window where it came to rest.
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        x = view->layoutX() - 3;
+        y = view->layoutY() + view->geometryBox().height / 2;
+        return !view->positionAnimating() && i.at(x, y) == kGreen;
+    }));
+    close("fx.ringed");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    uint32_t ring = 0;
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        if (compositor->server().closeSnapshots.empty()) return false;
+        ring = i.at(x, y);
+        return greenish(ring);
+    })) << std::hex << ring;
 }
 
 // The built-in fade of a close draws the picture as one: the blue
