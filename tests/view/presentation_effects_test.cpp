@@ -107,6 +107,7 @@ protected:
         dir.write("reveal.frag", kRevealShader);
         dir.write("red.frag", "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
         dir.write("ring.frag", "vec4 border(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
+        dir.write("half.frag", "vec4 animation(vec2 uv) { return uv.x < 0.5 ? brivel_sample(uv) : vec4(0.0); }\n");
         dir.write("config.toml", configWith(extra, mode));
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
@@ -362,6 +363,43 @@ border_width = 6
         ring = i.at(x, y);
         return greenish(ring);
     })) << std::hex << ring;
+}
+
+// The shadow of a closing window's remains is cast by the picture the close
+// effect draws: here only its left half, so that nothing shadows the
+// backdrop below the right half.
+TEST_F(PresentationEffects, AClosingWindowsShadowFollowsTheCloseEffect) {
+    start(R"([effects.preset.half]
+kind = "animation"
+shader = "half.frag"
+[animation.windows_out]
+enabled = true
+duration_ms = 10000
+curve = "linear"
+effect = "half"
+[[window_rule]]
+match.app_id = "^fx\\.shadowed$"
+shadow = true
+)");
+    View* view = open("fx.shadowed");
+    ASSERT_TRUE(view);
+    int left = 0, right = 0, below = 0;
+    const auto shadowed = [](uint32_t c) { return (c & 0xff) < 0xf0; };
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        const wlr_box g = view->geometryBox();
+        left = view->layoutX() + g.width / 4;
+        right = view->layoutX() + 3 * g.width / 4;
+        below = view->layoutY() + g.height + 4;
+        return !view->positionAnimating() && shadowed(i.at(left, below)) && shadowed(i.at(right, below));
+    }));
+    close("fx.shadowed");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    uint32_t under = 0;
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        if (compositor->server().closeSnapshots.empty()) return false;
+        under = i.at(right, below);
+        return shadowed(i.at(left, below)) && under == kBackdrop;
+    })) << std::hex << under;
 }
 
 // The built-in fade of a close draws the picture as one: the blue

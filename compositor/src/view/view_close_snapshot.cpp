@@ -77,6 +77,8 @@ bool createPictureTrees(SnapshotCopy& copy, wlr_scene_tree* parent, wlr_scene_no
     return true;
 }
 
+// The shadow is cast by the picture, as the window's by its surfaces: a
+// close effect that moves or cuts the picture takes the shadow with it.
 void copyShadow(SnapshotCopy& copy, wlr_scene_shadow& from) {
     wlr_scene_node_set_position(&copy.shadowTree->node, copy.originX, copy.originY);
     int x = 0, y = 0;
@@ -85,6 +87,10 @@ void copyShadow(SnapshotCopy& copy, wlr_scene_shadow& from) {
                                                        from.color, from.blur_sigma)) {
         wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
         wlr_scene_shadow_set_clipped_region(to, from.clipped_region);
+        // Cast by the configured offset from the picture, wherever the two lie.
+        const auto& settings = config().appearance.shadow;
+        const wlr_box offset{settings.offset_x - (x - copy.originX), settings.offset_y - (y - copy.originY), 0, 0};
+        wlr_scene_shadow_set_animation_source(to, &copy.target->node, &offset);
     }
 }
 
