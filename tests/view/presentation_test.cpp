@@ -347,6 +347,59 @@ TEST_F(Presentation, AFullscreenWindowSmallerThanItsOutputIsCentredOverTheBackdr
     }
 }
 
+// A fullscreen window that fades to a translucent rule opacity (its focus
+// went to another output) shows what lies behind it, the wallpaper here,
+// and no longer its backdrop, which is for opaque fullscreen windows.
+TEST_F(Presentation, AFullscreenWindowFadedTranslucentDropsItsBackdrop) {
+    start(
+        [](Config& c) {
+            c.animation.enabled = true;
+            c.animation.windows_in.enabled = false;
+            c.animation.windows_out.enabled = false;
+            c.animation.windows_opacity = {
+                .enabled = true, .duration_ms = 300, .curve = AnimationCurve::fromEasing(Easing::Linear)};
+            c.animation.dim_unfocused.enabled = false;
+            c.appearance.opaque_fullscreen = false;
+            c.colors.backdrop = rgba(0xff0000ff);
+        },
+        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.full$\"\nmatch.is_focused = false\nopacity = 0.5\n");
+    Server& server = compositor->server();
+    Output* first = server.outputs.front().get();
+    compositor->spawn({LAYER_CLIENT, "wallpaper", "0", "15", "-1", "0", "0", "00ff00", "0"});
+    std::string error;
+    ASSERT_EQ(server.createHeadlessOutput("PRES-2", OutputMode{800, 600, 0}, error), "PRES-2") << error;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    Output* second = server.outputFromName("PRES-2");
+    ASSERT_NE(second, nullptr);
+    const wlr_box area = first->layoutBox();
+    server.cursor->warpTo(area.x + area.width / 2.0, area.y + area.height / 2.0);
+    View* full = open("pres.full");
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->currentOutput(), first);
+    full->setFullscreen(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return full->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->settle(*full));
+    // The focus goes to a window on the other output.
+    const wlr_box there = second->layoutBox();
+    server.cursor->warpTo(there.x + there.width / 2.0, there.y + there.height / 2.0);
+    View* other = open("pres.other");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == other; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !full->opacity.running && full->opacity.current == 0.5; }));
+    // The terminal's blue at half over the green wallpaper, not over red.
+    uint32_t pixel = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const test::Image image = shot();
+        if (image.width == 0) return false;
+        pixel = image.at(area.x + area.width / 2, area.y + area.height / 2);
+        return distance(pixel, 0x10a060) < 24;
+    })) << std::hex << pixel;
+    // Focused again, it is opaque over its backdrop.
+    compositor->server().focusManager->focusView(full, FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !full->opacity.running && full->opacity.current == 1.0; }));
+    EXPECT_TRUE(full->fullscreenBackdrop && full->fullscreenBackdrop->node.enabled);
+}
+
 TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
     startSlow(LayoutMode::Dwindle, false);
     View* first = open("pres.first");

@@ -98,6 +98,9 @@ bool View::tickAnimations(double now) {
         blurAmount.tick(now);
         setFadeAlpha(fadeAlpha);
         updateSurfaceEffects();
+        // Translucent now (or opaque again), a fullscreen window drops its
+        // backdrop (or takes it up again).
+        if (mapped && scheduledFullscreen()) applyFullscreenLayout();
         moving = moving || opacity.running || blurAmount.running;
     }
     if (modalShadeLevel.running) {
