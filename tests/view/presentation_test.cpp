@@ -347,6 +347,44 @@ TEST_F(Presentation, AFullscreenWindowSmallerThanItsOutputIsCentredOverTheBackdr
     }
 }
 
+// A reload that changes only the backdrop colour recolours the backdrop of
+// a fullscreen window smaller than its output at once: neither the window
+// nor its workspace has anything to lay out anew.
+TEST_F(Presentation, AReloadRecoloursTheBackdropOfAFullscreenWindow) {
+    // What the fixture sets, so that the reload changes the colour alone.
+    const std::string text = R"([layout]
+mode = "stacking"
+[animation]
+enabled = false
+[appearance]
+border_width = 0
+outer_border_width = 0
+corner_radius = 0
+[appearance.shadow]
+enabled = false
+[colors]
+backdrop = )";
+    start([](Config& c) { c.colors.backdrop = rgba(0xff0000ff); }, text + "\"#ff0000\"\n");
+    View* small = openWith({SIZED_CLIENT, "pres.small", "100", "100", "400", "300"}, "pres.small");
+    ASSERT_TRUE(small);
+    small->setFullscreen(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return small->currentFullscreen(); }));
+    const wlr_box area = small->currentOutput()->layoutBox();
+    // Left of the window, which stays 400 x 300 in the middle.
+    const int x = area.x + (area.width - 400) / 2 - 20, y = area.y + area.height / 2;
+    uint32_t beside = 0;
+    const auto shows = [&](uint32_t colour) {
+        return compositor->dispatchUntil([&] {
+            const test::Image image = shot();
+            beside = image.width > x ? image.at(x, y) : 0;
+            return beside == colour;
+        });
+    };
+    ASSERT_TRUE(shows(0xff0000)) << std::hex << beside;
+    ASSERT_EQ(compositor->reloadWith(text + "\"#00ff00\"\n"), "");
+    EXPECT_TRUE(shows(0x00ff00)) << std::hex << beside;
+}
+
 // A fullscreen window that fades to a translucent rule opacity (its focus
 // went to another output) shows what lies behind it, the wallpaper here,
 // and no longer its backdrop, which is for opaque fullscreen windows.

@@ -261,6 +261,10 @@ void View::refreshConfigChrome() {
     setBorderFocused(borderFocused_);
     updateBorderGeometry();
     updateSurfaceEffects();
+    // A reload of the colours alone lays nothing out: the fullscreen
+    // backdrop and the modal shade take the new colour and radius here.
+    if (fullscreenBackdrop) wlr_scene_rect_set_color(fullscreenBackdrop, config().colors.backdrop.data());
+    syncModalShade();
 }
 
 void View::refreshDecorationState() {
