@@ -1069,6 +1069,29 @@ TEST_F(Presentation, AWindowMaximizedToTheEdgesCastsNoShadowOnAPanel) {
     EXPECT_TRUE(view->shadow && view->shadow->primary() && view->shadow->primary()->node.enabled);
 }
 
+// A subsurface over a corner of its window is rounded with the window: with
+// no border ring around them, the corner shows what lies behind.
+TEST_F(Presentation, ASubsurfaceOverACornerIsRoundedWithItsWindow) {
+    start([](Config& c) {
+        c.layout.mode = LayoutMode::Stacking;
+        c.animation.enabled = false;
+        c.appearance.corner_radius = 24;
+    });
+    View* view = openWith({SUBSURFACE_CLIENT, "pres.cornered", "corner"}, "pres.cornered");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 400; }));
+    uint32_t corner = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const int x = view->layoutX(), y = view->layoutY();
+        const test::Image image = shot();
+        // The subsurface shows, and the window's other corners are rounded.
+        if (image.width == 0 || image.at(x + 100, y + 75) != 0x0000ffu || image.at(x + 399, y + 299) != kBackdrop)
+            return false;
+        corner = image.at(x + 1, y + 1);
+        return corner == kBackdrop;
+    })) << std::hex << corner;
+}
+
 // Below a title bar the content meets the bar with square top corners (the
 // bar rounds its own), its bottom corners rounded; a window that loses its
 // title bar while mapped rounds its top corners again, and gets them square
