@@ -732,6 +732,29 @@ TEST_F(Presentation, ATileGrowsIntoFullscreenOverTheResizeTime) {
     }
 }
 
+// A tile floated while it still grows into fullscreen stops growing: it is
+// drawn at the size its client draws at its floating place, not stretched
+// towards the output's size for the rest of the resize time.
+TEST_F(Presentation, ATileFloatedWhileGrowingIntoFullscreenStopsGrowing) {
+    start([&](Config& c) { resizeTimelineOnly(c, true, LayoutMode::Scrolling); });
+    View* view = open("pres.grow");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizePresentationActive(); }));
+    const wlr_box tile = view->presentedBox;
+    EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(view->sizeAnimating());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->presentedBox.width > tile.width + 20; }));
+    ASSERT_TRUE(view->sizeAnimating()) << "the growth ended before the window was floated";
+    EXPECT_EQ(msg({"window-toggle-floating"}).status, 0);
+    ASSERT_FALSE(view->tiled);
+    EXPECT_FALSE(view->sizeAnimating());
+    ASSERT_TRUE(compositor->dispatchFrame());
+    const wlr_box content = view->committedContentBox();
+    EXPECT_EQ(view->presentedBox.width, content.width);
+    EXPECT_EQ(view->presentedBox.height, content.height);
+    EXPECT_FALSE(view->presentedScaled());
+}
+
 // Floating a tiled window, and snapping a floating one into a region and
 // back, move the window over the move timeline rather than at once.
 TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
