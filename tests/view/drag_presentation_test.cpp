@@ -109,10 +109,11 @@ protected:
     std::unique_ptr<test::TestKeyboard> keyboard;
 };
 
-bool halfway(uint32_t c) {
+// Whether a colour is `over` drawn at half over the backdrop.
+bool halfway(uint32_t c, uint32_t over = kDragTerminal) {
     int d = 0;
     for (int shift : {16, 8, 0}) {
-        const int mid = (int((kDragTerminal >> shift) & 0xff) + int((kDragBackdrop >> shift) & 0xff)) / 2;
+        const int mid = (int((over >> shift) & 0xff) + int((kDragBackdrop >> shift) & 0xff)) / 2;
         d += std::abs(int((c >> shift) & 0xff) - mid);
     }
     return d < 40;
@@ -168,20 +169,12 @@ background_unfocused = "#c02020"
     ASSERT_TRUE(cursor().isDraggingView(view));
     dir.write("rename", "");
     ASSERT_TRUE(compositor->dispatchUntil([&] { return view->title() && std::string(view->title()) == "renamed"; }));
-    const auto halfRed = [](uint32_t c) {
-        int d = 0;
-        for (int shift : {16, 8, 0}) {
-            const int mid = (int((0xc02020u >> shift) & 0xff) + int((kDragBackdrop >> shift) & 0xff)) / 2;
-            d += std::abs(int((c >> shift) & 0xff) - mid);
-        }
-        return d < 40;
-    };
     uint32_t bar = 0;
     EXPECT_TRUE(seen([&](const test::Image& i) {
         const wlr_box box = shown(view);
         // Left of the title, below the highlight along its top.
         bar = i.at(box.x + 3, box.y - 4);
-        return halfRed(bar) && halfway(i.at(box.x + box.width / 2, box.y + box.height / 2));
+        return halfway(bar, 0xc02020) && halfway(i.at(box.x + box.width / 2, box.y + box.height / 2));
     })) << std::hex << bar;
     drop();
 }

@@ -1069,7 +1069,8 @@ TEST_F(Presentation, AWindowMaximizedToTheEdgesCastsNoShadowOnAPanel) {
     });
     compositor->spawn({LAYER_CLIENT, "dock", "1", "14", "60", "0", "60", "0000ff", "0"});
     Output& output = *compositor->server().outputs.front();
-    ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().height == output.layoutBox().height - 60; }));
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return output.usableArea().height == output.layoutBox().height - 60; }));
     View* view = open("pres.edges");
     ASSERT_TRUE(view);
     view->setMaximizedToEdges(true, View::Transition::Instant);

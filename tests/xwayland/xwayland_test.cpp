@@ -178,6 +178,13 @@ protected:
         return compositor->dispatchUntil([&] { return test::readFile(path) == content; }, timeoutMs);
     }
 
+    // Whether an override-redirect X11 window (a menu, a popup) has the keyboard.
+    bool popupHasKeyboard() {
+        wlr_surface* focused = compositor->server().seatFocusedSurface();
+        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
+        return x && x->override_redirect;
+    }
+
     // The first shown unmanaged X11 window's tree, or null.
     wlr_scene_node* shownUnmanaged() {
         wlr_scene_node* child;
@@ -394,11 +401,7 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     const std::string report = dir.file("popup");
     compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"}, report);
     Server& server = compositor->server();
-    auto menuHasKeyboard = [&] {
-        wlr_surface* focused = server.seatFocusedSurface();
-        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
-        return x && x->override_redirect;
-    };
+    auto menuHasKeyboard = [&] { return popupHasKeyboard(); };
     ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the menu did not take the keyboard";
     wlr_surface* menu = server.seatFocusedSurface();
 
@@ -436,11 +439,7 @@ TEST_F(XwaylandClients, ThePointerBackOnItsWindowLeavesAnUnmanagedWindowTheKeybo
     server.cursor->warpTo(px + 100, py + 100);
     compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"},
                       dir.file("popup"));
-    auto menuHasKeyboard = [&] {
-        wlr_surface* focused = server.seatFocusedSurface();
-        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
-        return x && x->override_redirect;
-    };
+    auto menuHasKeyboard = [&] { return popupHasKeyboard(); };
     ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the popup did not take the keyboard";
     wlr_surface* menu = server.seatFocusedSurface();
     ASSERT_TRUE(compositor->dispatchUntil([&] {
@@ -489,11 +488,7 @@ TEST_F(XwaylandClients, AClosedPopupGivesTheKeyboardBackToItsWindowWithThePointe
     const pid_t popup =
         compositor->spawn({X11_CLIENT, "popup", std::to_string(box.x + 10), std::to_string(box.y + 10), "60", "40"},
                           dir.file("popup"));
-    auto menuHasKeyboard = [&] {
-        wlr_surface* focused = server.seatFocusedSurface();
-        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
-        return x && x->override_redirect;
-    };
+    auto menuHasKeyboard = [&] { return popupHasKeyboard(); };
     ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the popup did not take the keyboard";
     compositor->kill(popup);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !menuHasKeyboard(); }, 20000));

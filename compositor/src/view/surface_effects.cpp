@@ -104,7 +104,8 @@ void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr
             wlr_scene_surface* scene = wlr_scene_surface_try_from_buffer(buffer);
             if (!scene) return;
             if (scene->surface != w->surface) {
-                if (wlr_surface_get_root_surface(scene->surface) == w->surface) roundSubsurfaceBuffer(buffer, lx, ly, *w);
+                if (wlr_surface_get_root_surface(scene->surface) == w->surface)
+                    roundSubsurfaceBuffer(buffer, lx, ly, *w);
                 return;
             }
             // The scene surface keeps a stretched size across the client's
