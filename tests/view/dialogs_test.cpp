@@ -191,6 +191,20 @@ TEST_F(Dialogs, AModalDialogAttachesFollowsItsParentTakesItsInputAndShadesIt) {
 // it shares the parent's layer, and it goes back when the parent leaves it.
 // A floating window may snap into a region unless it hangs on another
 // window: a dialog that only names its parent may, an attached one not.
+// A reload that changes the corner radius gives the shade over a parent the
+// parent's new corners at once.
+TEST_F(Dialogs, AReloadGivesTheShadeTheNewCornerRadius) {
+    start("[appearance]\ncorner_radius = 4\n");
+    ASSERT_TRUE(open("editor"));
+    View* parent = compositor->mappedView("editor");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return parent->modalShade && parent->modalShadeAlpha() > 0.0; }));
+    ASSERT_EQ(parent->modalShade->corner_radii.top_left, 4);
+    ASSERT_EQ(compositor->reloadWith("[appearance]\ncorner_radius = 30\n[animation]\nenabled = false\n"), "");
+    EXPECT_EQ(parent->cornerRadius, 30);
+    EXPECT_EQ(parent->modalShade->corner_radii.top_left, 30);
+    EXPECT_EQ(parent->modalShade->corner_radii.bottom_right, 30);
+}
+
 TEST_F(Dialogs, OnlyAnAttachedDialogIsKeptOutOfTheRegions) {
     start("[layout]\nmode = \"stacking\"\n");
     struct Case {

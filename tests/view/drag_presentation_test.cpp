@@ -109,10 +109,11 @@ protected:
     std::unique_ptr<test::TestKeyboard> keyboard;
 };
 
-bool halfway(uint32_t c) {
+// Whether a colour is `over` drawn at half over the backdrop.
+bool halfway(uint32_t c, uint32_t over = kDragTerminal) {
     int d = 0;
     for (int shift : {16, 8, 0}) {
-        const int mid = (int((kDragTerminal >> shift) & 0xff) + int((kDragBackdrop >> shift) & 0xff)) / 2;
+        const int mid = (int((over >> shift) & 0xff) + int((kDragBackdrop >> shift) & 0xff)) / 2;
         d += std::abs(int((c >> shift) & 0xff) - mid);
     }
     return d < 40;
@@ -142,6 +143,40 @@ TEST_F(DragPresentation, ACarriedWindowIsDrawnWithTheDragOpacityUntilItLands) {
     EXPECT_TRUE(seen([&](const test::Image& i) {
         return i.at(landed.x + landed.width / 2, landed.y + landed.height / 2) == kDragTerminal;
     }));
+}
+
+// The title bar is carried at the drag opacity with the content, also when
+// the window's frame is brought up to date during the drag (its title
+// changes here).
+TEST_F(DragPresentation, ACarriedWindowsTitleBarStaysTranslucentWhenItsTitleChanges) {
+    startWith(R"([appearance.title_bar]
+mode = "negotiated"
+height = 28
+[colors.title_bar]
+background = "#c02020"
+background_unfocused = "#c02020"
+)");
+    const std::string go = dir.file("rename");
+    View* view = compositor->openFocused(
+        {"foot", "-a", "drag.titled", "-o", "csd.preferred=server", "-o", "main.initial-window-size-pixels=600x400",
+         "-o", "colors-dark.background=2040c0", "sh", "-c",
+         "while [ ! -e " + go + " ]; do sleep 0.05; done; printf '\\033]2;renamed\\007'; sleep 600"});
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->ssdFrame && view->titleBarHeight() == 28; }));
+    pickUp(view);
+    for (int i = 0; i < 10; ++i) mouse->move(8, 5);
+    ASSERT_TRUE(compositor->dispatchFrame());
+    ASSERT_TRUE(cursor().isDraggingView(view));
+    dir.write("rename", "");
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->title() && std::string(view->title()) == "renamed"; }));
+    uint32_t bar = 0;
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        const wlr_box box = shown(view);
+        // Left of the title, below the highlight along its top.
+        bar = i.at(box.x + 3, box.y - 4);
+        return halfway(bar, 0xc02020) && halfway(i.at(box.x + box.width / 2, box.y + box.height / 2));
+    })) << std::hex << bar;
+    drop();
 }
 
 TEST_F(DragPresentation, ABentWindowReachesItsDisplacementBoundAndTwoPixelsMoreOutsideItsBox) {

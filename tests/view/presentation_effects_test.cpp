@@ -53,9 +53,8 @@ vec4 animation(vec2 uv) {
 
 // Long, linear timelines, so that frames in the middle are easy to catch on
 // a loaded machine; nothing else drawn but the window.
-std::string configWith(const std::string& extra) {
-    return R"([layout]
-mode = "stacking"
+std::string configWith(const std::string& extra, const std::string& mode) {
+    return "[layout]\nmode = \"" + mode + R"("
 [appearance]
 border_width = 0
 outer_border_width = 0
@@ -101,13 +100,15 @@ std::vector<std::string> foot(const std::string& appId, const std::string& csd =
 
 class PresentationEffects : public ::testing::Test {
 protected:
-    void start(const std::string& extra) {
+    void start(const std::string& extra, const std::string& mode = "stacking") {
         for (const char* program : {"foot", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         dir.write("tint.frag", kTintShader);
         dir.write("reveal.frag", kRevealShader);
         dir.write("red.frag", "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
-        dir.write("config.toml", configWith(extra));
+        dir.write("ring.frag", "vec4 border(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
+        dir.write("half.frag", "vec4 animation(vec2 uv) { return uv.x < 0.5 ? brivel_sample(uv) : vec4(0.0); }\n");
+        dir.write("config.toml", configWith(extra, mode));
         const std::string file = dir.file("config.toml");
         compositor = std::make_unique<LiveCompositor>([file] { loadConfig(file.c_str()); });
     }
@@ -189,6 +190,43 @@ effect = "tint"
         [&](const test::Image& i) { return !compositor->server().closeSnapshots.empty() && i.at(cx, cy) == kGreen; }));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().closeSnapshots.empty(); }, 20000));
     EXPECT_TRUE(seen([&](const test::Image& i) { return i.at(cx, cy) == kBackdrop; }));
+}
+
+// The move effect also draws the tiles that the layout motion carries: the
+// first tile of a dwindle layout, halved when a second window opens.
+TEST_F(PresentationEffects, TheMoveEffectDrawsTheTilesOfALayoutMotion) {
+    start(R"([animation.windows_in]
+enabled = false
+[animation.windows_move]
+enabled = true
+duration_ms = 8000
+curve = "linear"
+effect = "tint"
+[animation.windows_resize]
+enabled = true
+duration_ms = 8000
+curve = "linear"
+)",
+          "dwindle");
+    View* first = open("fx.first");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(compositor->settle(*first->workspace));
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        auto [cx, cy] = centre(first);
+        return i.at(cx, cy) == kTerminal;
+    }));
+    ASSERT_TRUE(open("fx.second"));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return first->layoutMotionActive(); }));
+    // Green inside the box the tile is shown in while the motion runs.
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        const wlr_box box = first->presentedBox;
+        return first->layoutMotionActive() && i.at(box.x + box.width / 4, box.y + box.height / 2) == kGreen;
+    }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !first->layoutMotionActive(); }, 30000));
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        const wlr_box box = first->presentedBox;
+        return i.at(box.x + box.width / 4, box.y + box.height / 2) == kTerminal;
+    }));
 }
 
 // A configured opening effect draws the opening by itself: the style's
@@ -280,6 +318,88 @@ curve = "linear"
     // The remains are red rather than the terminal's blue.
     EXPECT_TRUE(seen(
         [&](const test::Image& i) { return !compositor->server().closeSnapshots.empty() && reddish(i.at(cx, cy)); }));
+}
+
+// Green over anything, as a green picture fading over white is.
+bool greenish(uint32_t c) {
+    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+    return g - r > 50 && g - b > 50;
+}
+
+// The border effect goes on drawing the ring of a closing window's remains,
+// which otherwise show the ring's own (red) colour.
+TEST_F(PresentationEffects, TheCloseSnapshotKeepsTheBorderEffect) {
+    start(R"([effects]
+border = "ring"
+[effects.preset.ring]
+kind = "border"
+shader = "ring.frag"
+[colors.border]
+focused = "#ff0000"
+unfocused = "#ff0000"
+[animation.windows_out]
+enabled = true
+duration_ms = 10000
+curve = "linear"
+style = "fade"
+[[window_rule]]
+match.app_id = "^fx\\.ringed$"
+border_width = 6
+)");
+    View* view = open("fx.ringed");
+    ASSERT_TRUE(view);
+    int x = 0, y = 0;
+    // Left of the window where it came to rest.
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        x = view->layoutX() - 3;
+        y = view->layoutY() + view->geometryBox().height / 2;
+        return !view->positionAnimating() && i.at(x, y) == kGreen;
+    }));
+    close("fx.ringed");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    uint32_t ring = 0;
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        if (compositor->server().closeSnapshots.empty()) return false;
+        ring = i.at(x, y);
+        return greenish(ring);
+    })) << std::hex << ring;
+}
+
+// The shadow of a closing window's remains is cast by the picture the close
+// effect draws: here only its left half, so that nothing shadows the
+// backdrop below the right half.
+TEST_F(PresentationEffects, AClosingWindowsShadowFollowsTheCloseEffect) {
+    start(R"([effects.preset.half]
+kind = "animation"
+shader = "half.frag"
+[animation.windows_out]
+enabled = true
+duration_ms = 10000
+curve = "linear"
+effect = "half"
+[[window_rule]]
+match.app_id = "^fx\\.shadowed$"
+shadow = true
+)");
+    View* view = open("fx.shadowed");
+    ASSERT_TRUE(view);
+    int left = 0, right = 0, below = 0;
+    const auto shadowed = [](uint32_t c) { return (c & 0xff) < 0xf0; };
+    ASSERT_TRUE(seen([&](const test::Image& i) {
+        const wlr_box g = view->geometryBox();
+        left = view->layoutX() + g.width / 4;
+        right = view->layoutX() + 3 * g.width / 4;
+        below = view->layoutY() + g.height + 4;
+        return !view->positionAnimating() && shadowed(i.at(left, below)) && shadowed(i.at(right, below));
+    }));
+    close("fx.shadowed");
+    ASSERT_EQ(compositor->server().closeSnapshots.size(), 1u);
+    uint32_t under = 0;
+    EXPECT_TRUE(seen([&](const test::Image& i) {
+        if (compositor->server().closeSnapshots.empty()) return false;
+        under = i.at(right, below);
+        return shadowed(i.at(left, below)) && under == kBackdrop;
+    })) << std::hex << under;
 }
 
 // The built-in fade of a close draws the picture as one: the blue

@@ -33,6 +33,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "ui/ssd_frame.hpp"
 #include "ui/view_chrome.hpp"
+#include "view/focus_manager.hpp"
 #include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -344,6 +345,97 @@ TEST_F(Presentation, AFullscreenWindowSmallerThanItsOutputIsCentredOverTheBackdr
         compositor.reset();
         pids.clear();
     }
+}
+
+// A reload that changes only the backdrop colour recolours the backdrop of
+// a fullscreen window smaller than its output at once: neither the window
+// nor its workspace has anything to lay out anew.
+TEST_F(Presentation, AReloadRecoloursTheBackdropOfAFullscreenWindow) {
+    // What the fixture sets, so that the reload changes the colour alone.
+    const std::string text = R"([layout]
+mode = "stacking"
+[animation]
+enabled = false
+[appearance]
+border_width = 0
+outer_border_width = 0
+corner_radius = 0
+[appearance.shadow]
+enabled = false
+[colors]
+backdrop = )";
+    start([](Config& c) { c.colors.backdrop = rgba(0xff0000ff); }, text + "\"#ff0000\"\n");
+    View* small = openWith({SIZED_CLIENT, "pres.small", "100", "100", "400", "300"}, "pres.small");
+    ASSERT_TRUE(small);
+    small->setFullscreen(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return small->currentFullscreen(); }));
+    const wlr_box area = small->currentOutput()->layoutBox();
+    // Left of the window, which stays 400 x 300 in the middle.
+    const int x = area.x + (area.width - 400) / 2 - 20, y = area.y + area.height / 2;
+    uint32_t beside = 0;
+    const auto shows = [&](uint32_t colour) {
+        return compositor->dispatchUntil([&] {
+            const test::Image image = shot();
+            beside = image.width > x ? image.at(x, y) : 0;
+            return beside == colour;
+        });
+    };
+    ASSERT_TRUE(shows(0xff0000)) << std::hex << beside;
+    ASSERT_EQ(compositor->reloadWith(text + "\"#00ff00\"\n"), "");
+    EXPECT_TRUE(shows(0x00ff00)) << std::hex << beside;
+}
+
+// A fullscreen window that fades to a translucent rule opacity (its focus
+// went to another output) shows what lies behind it, the wallpaper here,
+// and no longer its backdrop, which is for opaque fullscreen windows.
+TEST_F(Presentation, AFullscreenWindowFadedTranslucentDropsItsBackdrop) {
+    start(
+        [](Config& c) {
+            c.animation.enabled = true;
+            c.animation.windows_in.enabled = false;
+            c.animation.windows_out.enabled = false;
+            c.animation.windows_opacity = {
+                .enabled = true, .duration_ms = 300, .curve = AnimationCurve::fromEasing(Easing::Linear)};
+            c.animation.dim_unfocused.enabled = false;
+            c.appearance.opaque_fullscreen = false;
+            c.colors.backdrop = rgba(0xff0000ff);
+        },
+        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.full$\"\nmatch.is_focused = false\nopacity = 0.5\n");
+    Server& server = compositor->server();
+    Output* first = server.outputs.front().get();
+    compositor->spawn({LAYER_CLIENT, "wallpaper", "0", "15", "-1", "0", "0", "00ff00", "0"});
+    std::string error;
+    ASSERT_EQ(server.createHeadlessOutput("PRES-2", OutputMode{800, 600, 0}, error), "PRES-2") << error;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    Output* second = server.outputFromName("PRES-2");
+    ASSERT_NE(second, nullptr);
+    const wlr_box area = first->layoutBox();
+    server.cursor->warpTo(area.x + area.width / 2.0, area.y + area.height / 2.0);
+    View* full = open("pres.full");
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->currentOutput(), first);
+    full->setFullscreen(true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return full->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->settle(*full));
+    // The focus goes to a window on the other output.
+    const wlr_box there = second->layoutBox();
+    server.cursor->warpTo(there.x + there.width / 2.0, there.y + there.height / 2.0);
+    View* other = open("pres.other");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == other; }));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !full->opacity.running && full->opacity.current == 0.5; }));
+    // The terminal's blue at half over the green wallpaper, not over red.
+    uint32_t pixel = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const test::Image image = shot();
+        if (image.width == 0) return false;
+        pixel = image.at(area.x + area.width / 2, area.y + area.height / 2);
+        return distance(pixel, 0x10a060) < 24;
+    })) << std::hex << pixel;
+    // Focused again, it is opaque over its backdrop.
+    compositor->server().focusManager->focusView(full, FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !full->opacity.running && full->opacity.current == 1.0; }));
+    EXPECT_TRUE(full->fullscreenBackdrop && full->fullscreenBackdrop->node.enabled);
 }
 
 TEST_F(Presentation, TheLayoutMotionCarriesPositionsAndSizesToTheFinalLayout) {
@@ -734,6 +826,29 @@ TEST_F(Presentation, AFloatingWindowMadeFullscreenDuringItsGlideCoversTheOutput)
     }
 }
 
+// A tile floated while it still grows into fullscreen stops growing: it is
+// drawn at the size its client draws at its floating place, not stretched
+// towards the output's size for the rest of the resize time.
+TEST_F(Presentation, ATileFloatedWhileGrowingIntoFullscreenStopsGrowing) {
+    start([&](Config& c) { resizeTimelineOnly(c, true, LayoutMode::Scrolling); });
+    View* view = open("pres.grow");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizePresentationActive(); }));
+    const wlr_box tile = view->presentedBox;
+    EXPECT_EQ(msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(view->sizeAnimating());
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->presentedBox.width > tile.width + 20; }));
+    ASSERT_TRUE(view->sizeAnimating()) << "the growth ended before the window was floated";
+    EXPECT_EQ(msg({"window-toggle-floating"}).status, 0);
+    ASSERT_FALSE(view->tiled);
+    EXPECT_FALSE(view->sizeAnimating());
+    ASSERT_TRUE(compositor->dispatchFrame());
+    const wlr_box content = view->committedContentBox();
+    EXPECT_EQ(view->presentedBox.width, content.width);
+    EXPECT_EQ(view->presentedBox.height, content.height);
+    EXPECT_FALSE(view->presentedScaled());
+}
+
 // Floating a tiled window, and snapping a floating one into a region and
 // back, move the window over the move timeline rather than at once.
 TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
@@ -992,6 +1107,107 @@ TEST_F(Presentation, CornersAndShadowsShowAndARuleChangesThemPerWindow) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return settled(plain); }));
     EXPECT_EQ(image.at(x + 1, y + 1), kTerminal);
     EXPECT_EQ(image.at(x + g.width / 2, y + g.height + 6), kBackdrop);
+}
+
+// A rule that changes the shadow, blur or radius settings of a window
+// while it is maximized to its edges, where its corners are square, leaves
+// its border ring round again once the maximize ends: here the rule comes
+// with the loss of focus.
+TEST_F(Presentation, ARuleChangedWhileMaximizedToTheEdgesLeavesTheRingRoundAfterwards) {
+    start(
+        [](Config& c) {
+            c.layout.mode = LayoutMode::Stacking;
+            c.animation.enabled = false;
+            c.appearance.corner_radius = 24;
+            c.appearance.border_width = 4;
+            c.colors.border.focused = rgba(0xff0000ff);
+            c.colors.border.unfocused = rgba(0x00ff00ff);
+        },
+        "[[window_rule]]\nmatch.app_id = \"^pres\\\\.ringed$\"\nmatch.is_focused = false\nshadow = false\n");
+    View* ringed = open("pres.ringed");
+    ASSERT_TRUE(ringed);
+    View* other = open("pres.other");
+    ASSERT_TRUE(other);
+    FocusManager& focus = *compositor->server().focusManager;
+    focus.focusView(ringed, FocusReason::Directional);
+    ringed->setMaximizedToEdges(true, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*ringed));
+    // Away and back, still maximized: the rule comes and goes.
+    focus.focusView(other, FocusReason::Directional);
+    ASSERT_EQ(ringed->ruleShadow, std::optional<bool>(false));
+    focus.focusView(ringed, FocusReason::Directional);
+    ASSERT_EQ(ringed->ruleShadow, std::nullopt);
+    ringed->setMaximizedToEdges(false, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*ringed));
+    // Outside the round outer corner of the ring, and on its top edge.
+    uint32_t corner = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const int x = ringed->layoutX(), y = ringed->layoutY();
+        const wlr_box g = ringed->geometryBox();
+        const test::Image image = shot();
+        if (image.width == 0 || image.at(x + g.width / 2, y - 2) != 0xff0000u) return false;
+        corner = image.at(x - 3, y - 3);
+        return corner != 0xff0000u;
+    })) << std::hex << corner;
+}
+
+// A window maximized to the edges of the usable area casts no shadow: it
+// would fall on the panel beside it (one on the bottom layer here, drawn
+// below the windows), as a fullscreen window casts none on its output.
+TEST_F(Presentation, AWindowMaximizedToTheEdgesCastsNoShadowOnAPanel) {
+    start([](Config& c) {
+        c.layout.mode = LayoutMode::Stacking;
+        c.animation.enabled = false;
+        c.appearance.shadow = {.enabled = true, .softness = 20, .offset_x = 0, .offset_y = 8};
+        c.colors.shadow = rgba(0x000000c0);
+    });
+    compositor->spawn({LAYER_CLIENT, "dock", "1", "14", "60", "0", "60", "0000ff", "0"});
+    Output& output = *compositor->server().outputs.front();
+    ASSERT_TRUE(
+        compositor->dispatchUntil([&] { return output.usableArea().height == output.layoutBox().height - 60; }));
+    View* view = open("pres.edges");
+    ASSERT_TRUE(view);
+    view->setMaximizedToEdges(true, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*view));
+    const wlr_box area = output.usableArea();
+    uint32_t panel = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const wlr_box g = view->geometryBox();
+        const test::Image image = shot();
+        if (image.width == 0 || view->layoutY() + g.height != area.y + area.height ||
+            image.at(area.x + area.width / 2, area.y + area.height - 20) != kTerminal)
+            return false;
+        // The panel's edge along the window.
+        panel = image.at(area.x + area.width / 2, area.y + area.height + 3);
+        return panel == 0x0000ffu;
+    })) << std::hex << panel;
+    // Back in its floating box, it casts its shadow again.
+    view->setMaximizedToEdges(false, View::Transition::Instant);
+    ASSERT_TRUE(compositor->settle(*view));
+    EXPECT_TRUE(view->shadow && view->shadow->primary() && view->shadow->primary()->node.enabled);
+}
+
+// A subsurface over a corner of its window is rounded with the window: with
+// no border ring around them, the corner shows what lies behind.
+TEST_F(Presentation, ASubsurfaceOverACornerIsRoundedWithItsWindow) {
+    start([](Config& c) {
+        c.layout.mode = LayoutMode::Stacking;
+        c.animation.enabled = false;
+        c.appearance.corner_radius = 24;
+    });
+    View* view = openWith({SUBSURFACE_CLIENT, "pres.cornered", "corner"}, "pres.cornered");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 400; }));
+    uint32_t corner = 0;
+    EXPECT_TRUE(compositor->dispatchUntil([&] {
+        const int x = view->layoutX(), y = view->layoutY();
+        const test::Image image = shot();
+        // The subsurface shows, and the window's other corners are rounded.
+        if (image.width == 0 || image.at(x + 100, y + 75) != 0x0000ffu || image.at(x + 399, y + 299) != kBackdrop)
+            return false;
+        corner = image.at(x + 1, y + 1);
+        return corner == kBackdrop;
+    })) << std::hex << corner;
 }
 
 // Below a title bar the content meets the bar with square top corners (the

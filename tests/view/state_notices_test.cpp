@@ -106,7 +106,9 @@ TEST_F(StateNotices, OneChangeTellsEachKindItChangesOnce) {
         {"a floating window maximizes", floated, [](View& view) { view.setMaximized(true, T::Instant); }, listed},
         {"a floating window maximizes to its edges", floated,
          [](View& view) { view.setMaximizedToEdges(true, T::Instant); }, listed},
-        {"a tile floats", nothing, [](View& view) { view.setFloating(true, View::Focus::Keep); }, {{"floating", 1}}},
+        // A tile that floats takes a floating place, which the list shows.
+        {"a tile floats", nothing, [](View& view) { view.setFloating(true, View::Focus::Keep); },
+         {{"listed", 1}, {"floating", 1}}},
         {"a floating window tiles", floated, [](View& view) { view.setFloating(false, View::Focus::Keep); },
          {{"floating", 1}}},
         {"a maximized tile floats maximized", [](View& view) { view.setMaximized(true, T::Instant); },
@@ -114,7 +116,7 @@ TEST_F(StateNotices, OneChangeTellsEachKindItChangesOnce) {
         {"a fullscreen tile floats into the stacking layout", [](View& view) { view.toggleFullscreen(); },
          [](View& view) { view.floatForStackingLayout(); }, {{"floating", 1}, {"fullscreen", 1}}},
         {"a tile is pinned", nothing, [](View& view) { view.setPinned(true, View::Focus::Keep); },
-         {{"floating", 1}, {"pinned", 1}}},
+         {{"listed", 1}, {"floating", 1}, {"pinned", 1}}},
         // Out of the layout, as a tile the pointer or the overview carries.
         {"a tile out of its layout floats as its workspace turns stacking",
          [](View& view) { view.workspace->layoutDetach(&view, false); },

@@ -1,6 +1,7 @@
 /* A red 400x300 window with a blue 200x150 subsurface over its middle, at
- * (100, 75); it keeps that size whatever it is configured to.
- *   subsurface_client <app_id> */
+ * (100, 75), or with "corner" over its top left corner, at (0, 0); it keeps
+ * that size whatever it is configured to.
+ *   subsurface_client <app_id> [corner] */
 
 #include <string.h>
 
@@ -40,7 +41,8 @@ static void xdg_configure(void *data, struct xdg_surface *xdg, uint32_t serial) 
 static const struct xdg_surface_listener xdg_surface_listener = {xdg_configure};
 
 int main(int argc, char **argv) {
-	if (argc != 2) return 1;
+	if (argc != 2 && !(argc == 3 && strcmp(argv[2], "corner") == 0)) return 1;
+	const int corner = argc == 3;
 	struct wl_display *display = wl_display_connect(NULL);
 	if (!display) return 2;
 	if (client_globals_bind(display, &g)) return 3;
@@ -53,7 +55,7 @@ int main(int argc, char **argv) {
 	surface = wl_compositor_create_surface(g.compositor);
 	struct wl_surface *child = wl_compositor_create_surface(g.compositor);
 	struct wl_subsurface *subsurface = wl_subcompositor_get_subsurface(subcompositor, child, surface);
-	wl_subsurface_set_position(subsurface, 100, 75);
+	wl_subsurface_set_position(subsurface, corner ? 0 : 100, corner ? 0 : 75);
 	wl_subsurface_set_desync(subsurface);
 	struct wl_buffer *blue = shm_fill_buffer(g.shm, 200, 150, 0x0000ff);
 	if (!blue) return 5;

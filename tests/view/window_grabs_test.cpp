@@ -38,6 +38,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/hint_rect.hpp"
+#include "view/view_notices.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_group.hpp"
@@ -111,6 +112,34 @@ TEST_F(WindowGrabs, ModifierLeftDragMovesAFloatingWindowWithThePointer) {
     EXPECT_EQ(view->layoutTargetX(), x0 + 120);
     EXPECT_EQ(view->layoutTargetY(), y0 + 70);
     EXPECT_EQ(compositor->focusedView(), view);
+}
+
+// The control socket hears where a window the pointer carries is, as it
+// moves and not only when it is dropped: a floating window and a tile
+// pulled out of its column alike.
+TEST_F(WindowGrabs, ACarriedWindowIsListedAgainAsItMoves) {
+    for (const char* mode : {"stacking", "scrolling"}) {
+        SCOPED_TRACE(mode);
+        startWith(mode);
+        View* view = open("carried");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->tiled, std::string(mode) == "scrolling");
+        pickUp(view);
+        drag(30, 0);
+        ASSERT_TRUE(cursor().isDraggingView(view));
+        int listed = 0;
+        setStateNoticeWatchForTesting([&](const View& from, View::StateChange change) {
+            listed += &from == view && change == View::StateChange::Listed;
+        });
+        drag(60, 20);
+        setStateNoticeWatchForTesting({});
+        EXPECT_GT(listed, 0);
+        drop();
+        keyboard.reset();
+        mouse.reset();
+        compositor.reset();
+        pids.clear();
+    }
 }
 
 // A pinned window is drawn above the fullscreen window of its workspace,

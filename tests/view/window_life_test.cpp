@@ -138,6 +138,69 @@ TEST_F(WindowLife, AWindowMappedAgainComesBackOnItsOwnWorkspace) {
     EXPECT_TRUE(compositor->dispatchUntil([&] { return view->presented() && compositor->focusedView() == view; }));
 }
 
+// Effects an action set on a window at run time end with its mapping: mapped
+// again, it shows the configured border effect and no window effect, as a
+// new window does, and a border effect it had switched off shows again.
+TEST_F(WindowLife, EffectsSetAtRunTimeEndWithTheMapping) {
+    dir.write("ring.frag", "vec4 border(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    dir.write("glow.frag", "vec4 border(vec2 uv) { return vec4(1.0, 0.0, 1.0, 1.0); }\n");
+    dir.write("red.frag", "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    start(R"([layout]
+mode = "scrolling"
+[effects]
+border = "ring"
+[effects.preset.ring]
+kind = "border"
+shader = "ring.frag"
+[effects.preset.glow]
+kind = "border"
+shader = "glow.frag"
+[effects.preset.red]
+kind = "window"
+shader = "red.frag"
+)",
+          {});
+    View* view = openRemap("effects-remap");
+    ASSERT_NE(view, nullptr);
+    // The only window's entry of the windows query.
+    const auto entry = [&] {
+        const test::ProcessResult listed = compositor->run({BRIVELWC_BIN, "windows", "--json"});
+        const nlohmann::json windows = nlohmann::json::parse(listed.out, nullptr, false);
+        return windows.is_array() && windows.size() == 1 ? windows[0] : nlohmann::json::object();
+    };
+    const auto remap = [&] {
+        ::kill(pids["effects-remap"], SIGUSR1);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->mapped; }));
+        ::kill(pids["effects-remap"], SIGUSR1);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return view->mapped && compositor->focusedView() == view; }));
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> actions;
+    };
+    const Case cases[] = {
+        {"set", {{"effect-border-set", "glow"}, {"effect-window-set", "red"}}},
+        {"switched off", {{"effect-border-toggle"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+        for (const auto& action : c.actions) ASSERT_EQ(act(action), 0) << action.front();
+        const nlohmann::json before = entry();
+        ASSERT_TRUE(before.contains("border_effect")) << before.dump();
+        ASSERT_TRUE(before["border_effect"]["source"] == "runtime" || before["border_effect"]["suppressed"] == true)
+            << before.dump();
+        remap();
+        const nlohmann::json after = entry();
+        ASSERT_TRUE(after.contains("border_effect")) << after.dump();
+        EXPECT_EQ(after["border_effect"]["source"], "default") << after.dump();
+        EXPECT_EQ(after["border_effect"]["name"], "ring") << after.dump();
+        EXPECT_EQ(after["border_effect"]["suppressed"], false) << after.dump();
+        EXPECT_EQ(after["window_effect"]["source"], "default") << after.dump();
+        EXPECT_EQ(after["window_effect"]["name"], "") << after.dump();
+    }
+}
+
 // A pin that fullscreen set aside ends with the mapping: a window mapped
 // again, made fullscreen and taken out of it stays unpinned.
 TEST_F(WindowLife, APinFullscreenSetAsideEndsWithTheMapping) {

@@ -424,6 +424,11 @@ TEST_F(Windows, EachKindOfStateChangeSendsAWindowsEventThatShowsIt) {
              view->setPinned(true, View::Focus::Keep);
              view->workspace->overrideLayoutMode(LayoutMode::Stacking);
          }},
+        // Floating, moved without an animation.
+        {"moved", [&] { ASSERT_TRUE(view->moveFloatingBy(40, 30)); },
+         [&](const Entry& entry) {
+             return entry["x"] == view->layoutTargetX() && entry["y"] == view->layoutTargetY();
+         }},
         {"maximized to its edges", [&] { view->setMaximizedToEdges(true, View::Transition::Instant); },
          is({{"maximized_to_edges", true}})},
         {"moved to another workspace",

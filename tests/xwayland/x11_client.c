@@ -27,6 +27,12 @@
  *                                 asks the window manager to take the
  *                                 window out of fullscreen, as a program's
  *                                 own fullscreen switch does
+ *   x11_client turncoat CLASS     maps a red managed window of that class;
+ *                                 the first SIGUSR1 makes it override-redirect
+ *                                 (and moves it by a pixel, so that the
+ *                                 window manager hears of it), the second
+ *                                 unmaps it and the third maps it again;
+ *                                 prints "step <n>" once each is sent
  */
 
 #include <poll.h>
@@ -67,6 +73,41 @@ static int monitors(xcb_connection_t *connection, xcb_screen_t *screen) {
 	return 0;
 }
 
+/* SIGUSR1, blocked, as a descriptor to poll; -1 when it cannot be made. */
+static int usr1_signals(void) {
+	sigset_t mask;
+	sigemptyset(&mask);
+	sigaddset(&mask, SIGUSR1);
+	sigprocmask(SIG_BLOCK, &mask, NULL);
+	return signalfd(-1, &mask, SFD_CLOEXEC);
+}
+
+/* Gives the window WM_CLASS with the instance and the class both
+ * class_name, each ended by a zero; 0 when the name is too long. */
+static int set_class(xcb_connection_t *connection, xcb_window_t window, const char *class_name) {
+	char wm_class[256];
+	const int length = snprintf(wm_class, sizeof(wm_class), "%s%c%s", class_name, 0, class_name);
+	if (length < 0 || (size_t)length + 1 > sizeof(wm_class)) return 0;
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+	                    (uint32_t)length + 1, wm_class);
+	return 1;
+}
+
+/* A mapped 300x200 window of that class with the background colour and the
+ * events asked for; XCB_NONE when the class name is too long. */
+static xcb_window_t map_managed_window(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name,
+                                       uint32_t background, uint32_t events) {
+	const xcb_window_t window = xcb_generate_id(connection);
+	const uint32_t values[] = {background, events};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
+	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+	                  values);
+	if (!set_class(connection, window, class_name)) return XCB_NONE;
+	xcb_map_window(connection, window);
+	xcb_flush(connection);
+	return window;
+}
+
 /* A red override-redirect window at the box of argv[2..5], mapped. */
 static xcb_window_t map_popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
 	const xcb_window_t window = xcb_generate_id(connection);
@@ -99,11 +140,7 @@ static int popup(xcb_connection_t *connection, xcb_screen_t *screen, char **argv
 }
 
 static int adopted(xcb_connection_t *connection, xcb_screen_t *screen, char **argv) {
-	sigset_t mask;
-	sigemptyset(&mask);
-	sigaddset(&mask, SIGUSR1);
-	sigprocmask(SIG_BLOCK, &mask, NULL);
-	const int signals = signalfd(-1, &mask, SFD_CLOEXEC);
+	const int signals = usr1_signals();
 	if (signals < 0) return 1;
 	const xcb_window_t parent = (xcb_window_t)strtoul(argv[6], NULL, 10);
 	const xcb_window_t window = map_popup(connection, screen, argv);
@@ -158,26 +195,13 @@ static int holds_fullscreen(xcb_connection_t *connection, xcb_window_t window, x
 }
 
 static int states(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name) {
-	sigset_t mask;
-	sigemptyset(&mask);
-	sigaddset(&mask, SIGUSR1);
-	sigprocmask(SIG_BLOCK, &mask, NULL);
-	const int signals = signalfd(-1, &mask, SFD_CLOEXEC);
+	const int signals = usr1_signals();
 	if (signals < 0) return 1;
 	const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
 	const xcb_atom_t fullscreen = atom(connection, "_NET_WM_STATE_FULLSCREEN");
-	const xcb_window_t window = xcb_generate_id(connection);
-	const uint32_t values[] = {0x3060c0, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_EXPOSURE};
-	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
-	                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-	                  values);
-	char wm_class[256];
-	const int length = snprintf(wm_class, sizeof(wm_class), "%s%c%s", class_name, 0, class_name);
-	if (length < 0 || (size_t)length + 1 > sizeof(wm_class)) return 1;
-	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-	                    (uint32_t)length + 1, wm_class);
-	xcb_map_window(connection, window);
-	xcb_flush(connection);
+	const xcb_window_t window = map_managed_window(connection, screen, class_name, 0x3060c0,
+	                                               XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_EXPOSURE);
+	if (window == XCB_NONE) return 1;
 	struct pollfd fds[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}};
 	for (;;) {
 		xcb_generic_event_t *event;
@@ -214,24 +238,53 @@ static int states(xcb_connection_t *connection, xcb_screen_t *screen, const char
 	}
 }
 
+static int turncoat(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name) {
+	const int signals = usr1_signals();
+	if (signals < 0) return 1;
+	const xcb_window_t window = map_managed_window(connection, screen, class_name, 0xff0000,
+	                                               XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE);
+	if (window == XCB_NONE) return 1;
+	struct pollfd fds[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}};
+	int step = 0;
+	for (;;) {
+		xcb_generic_event_t *event;
+		while ((event = xcb_poll_for_event(connection))) free(event);
+		if (xcb_connection_has_error(connection)) return 0;
+		if (poll(fds, 2, -1) < 0) continue;
+		if (!(fds[1].revents & POLLIN)) continue;
+		struct signalfd_siginfo info;
+		if (read(signals, &info, sizeof(info)) != (ssize_t)sizeof(info)) continue;
+		++step;
+		if (step == 1) {
+			const uint32_t redirect = 1;
+			xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &redirect);
+			/* Configured now by the client itself, the window is announced
+			 * with its new flag. */
+			xcb_get_geometry_reply_t *geometry =
+				xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), NULL);
+			const int32_t place[] = {geometry ? geometry->x + 1 : 1, geometry ? geometry->y : 0};
+			free(geometry);
+			xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+		} else if (step == 2) {
+			xcb_unmap_window(connection, window);
+		} else if (step == 3) {
+			xcb_map_window(connection, window);
+		}
+		xcb_flush(connection);
+		printf("step %d\n", step);
+		fflush(stdout);
+	}
+}
+
 static int configures(xcb_connection_t *connection, xcb_screen_t *screen, const char *class_name, char **min_size) {
-	sigset_t mask;
-	sigemptyset(&mask);
-	sigaddset(&mask, SIGUSR1);
-	sigprocmask(SIG_BLOCK, &mask, NULL);
-	const int signals = signalfd(-1, &mask, SFD_CLOEXEC);
+	const int signals = usr1_signals();
 	if (signals < 0) return 1;
 	const xcb_window_t window = xcb_generate_id(connection);
 	const uint32_t values[] = {0x3060c0, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
 	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, min_size ? 4000 : 300,
 	                  min_size ? 3000 : 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
 	                  XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-	/* WM_CLASS holds the instance and the class, each ended by a zero. */
-	char wm_class[256];
-	const int length = snprintf(wm_class, sizeof(wm_class), "%s%c%s", class_name, 0, class_name);
-	if (length < 0 || (size_t)length + 1 > sizeof(wm_class)) return 1;
-	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-	                    (uint32_t)length + 1, wm_class);
+	if (!set_class(connection, window, class_name)) return 1;
 	if (min_size) {
 		/* WM_NORMAL_HINTS: the flags, then the minimum at the sixth and seventh places. */
 		uint32_t hints[18] = {0};
@@ -288,9 +341,11 @@ int main(int argc, char **argv) {
 		status = configures(connection, screens.data, argv[2], argc >= 5 ? &argv[3] : NULL);
 	else if (argc >= 3 && strcmp(argv[1], "states") == 0)
 		status = states(connection, screens.data, argv[2]);
+	else if (argc >= 3 && strcmp(argv[1], "turncoat") == 0)
+		status = turncoat(connection, screens.data, argv[2]);
 	else
 		fprintf(stderr, "usage: x11_client monitors | popup X Y W H | adopted X Y W H PARENT | configures "
-		                "CLASS [MIN_WIDTH MIN_HEIGHT] | states CLASS\n");
+		                "CLASS [MIN_WIDTH MIN_HEIGHT] | states CLASS | turncoat CLASS\n");
 	xcb_disconnect(connection);
 	return status;
 }

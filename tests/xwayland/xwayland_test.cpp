@@ -54,6 +54,7 @@ extern "C" {
 #include "layout/layout.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
+#include "workspace/workspace_group.hpp"
 #include "xwayland/outputs.hpp"
 #include "xwayland/xwayland.hpp"
 
@@ -177,6 +178,20 @@ protected:
 
     bool waitForFile(const std::string& path, const std::string& content, int timeoutMs = 30000) {
         return compositor->dispatchUntil([&] { return test::readFile(path) == content; }, timeoutMs);
+    }
+
+    // Whether an override-redirect X11 window (a menu, a popup) has the keyboard.
+    bool popupHasKeyboard() {
+        wlr_surface* focused = compositor->server().seatFocusedSurface();
+        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
+        return x && x->override_redirect;
+    }
+
+    // The first shown unmanaged X11 window's tree, or null.
+    wlr_scene_node* shownUnmanaged() {
+        wlr_scene_node* child;
+        wl_list_for_each(child, &compositor->server().unmanagedTree->children, link) if (child->enabled) return child;
+        return nullptr;
     }
 
     test::Image screenshot() {
@@ -388,11 +403,7 @@ TEST_F(XwaylandClients, AClickIntoAnUnmanagedWindowLeavesItTheKeyboard) {
     const std::string report = dir.file("popup");
     compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"}, report);
     Server& server = compositor->server();
-    auto menuHasKeyboard = [&] {
-        wlr_surface* focused = server.seatFocusedSurface();
-        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
-        return x && x->override_redirect;
-    };
+    auto menuHasKeyboard = [&] { return popupHasKeyboard(); };
     ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the menu did not take the keyboard";
     wlr_surface* menu = server.seatFocusedSurface();
 
@@ -430,11 +441,7 @@ TEST_F(XwaylandClients, ThePointerBackOnItsWindowLeavesAnUnmanagedWindowTheKeybo
     server.cursor->warpTo(px + 100, py + 100);
     compositor->spawn({X11_CLIENT, "popup", std::to_string(px - 10), std::to_string(py - 10), "60", "40"},
                       dir.file("popup"));
-    auto menuHasKeyboard = [&] {
-        wlr_surface* focused = server.seatFocusedSurface();
-        wlr_xwayland_surface* x = focused ? wlr_xwayland_surface_try_from_wlr_surface(focused) : nullptr;
-        return x && x->override_redirect;
-    };
+    auto menuHasKeyboard = [&] { return popupHasKeyboard(); };
     ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the popup did not take the keyboard";
     wlr_surface* menu = server.seatFocusedSurface();
     ASSERT_TRUE(compositor->dispatchUntil([&] {
@@ -448,6 +455,48 @@ TEST_F(XwaylandClients, ThePointerBackOnItsWindowLeavesAnUnmanagedWindowTheKeybo
     })) << "the pointer did not reach the window";
     compositor->dispatch(200);
     EXPECT_EQ(server.seatFocusedSurface(), menu) << "the window took the keyboard from its popup";
+}
+
+// When an X11 popup that holds the keyboard goes, the keyboard goes back to
+// the X11 window still shown as active, wherever the pointer rests: on
+// another output it would land on that output's window.
+TEST_F(XwaylandClients, AClosedPopupGivesTheKeyboardBackToItsWindowWithThePointerOnAnotherOutput) {
+    start();
+    if (!compositor) return;
+    Server& server = compositor->server();
+    Output* here = server.outputs.front().get();
+    std::string error;
+    ASSERT_EQ(server.createHeadlessOutput("X11POPUP-1", OutputMode{1280, 720, 0}, error), "X11POPUP-1") << error;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    Output* there = server.outputFromName("X11POPUP-1");
+    ASSERT_NE(there, nullptr);
+    auto pointInto = [&](Output* output) {
+        const wlr_box box = output->layoutBox();
+        server.cursor->warpTo(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    };
+    // A window on each output, the one on the second output focused.
+    pointInto(here);
+    View* bystander = openXterm("BrivelBeside");
+    ASSERT_NE(bystander, nullptr);
+    pointInto(there);
+    View* owner = openXterm("BrivelPopupOwner");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(&owner->workspace->group->output, there);
+    ASSERT_EQ(&bystander->workspace->group->output, here);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == owner; }));
+    pointInto(here);
+
+    const wlr_box box = owner->targetBox();
+    const pid_t popup =
+        compositor->spawn({X11_CLIENT, "popup", std::to_string(box.x + 10), std::to_string(box.y + 10), "60", "40"},
+                          dir.file("popup"));
+    auto menuHasKeyboard = [&] { return popupHasKeyboard(); };
+    ASSERT_TRUE(compositor->dispatchUntil(menuHasKeyboard, kStartMs)) << "the popup did not take the keyboard";
+    compositor->kill(popup);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !menuHasKeyboard(); }, 20000));
+    ASSERT_TRUE(compositor->dispatchQueued());
+    EXPECT_EQ(server.seatFocusedSurface(), owner->rootSurface());
+    EXPECT_EQ(compositor->focusedView(), owner);
 }
 
 // A client may drag within its own window without a data source; the
@@ -585,6 +634,49 @@ TEST_F(XwaylandClients, AnUnmanagedWindowGivenAParentLaterFollowsThatParentsProt
     ASSERT_EQ(::kill(popup, SIGUSR1), 0);
     EXPECT_TRUE(compositor->dispatchUntil(
         [&] { return shownPopup() && !brivelfx_scene_node_capture_excluded(shownPopup()); }, 20000));
+}
+
+// A protected X11 window that turns override-redirect stays out of captures
+// as the popup it became, also once its program unmaps it and maps it again
+// with no protected managed X11 window left to cover it.
+TEST_F(XwaylandClients, AProtectedWindowTurnedOverrideRedirectStaysOutOfCapturesWhenMappedAgain) {
+    dir.write("rules.toml", "[[window_rule]]\nmatch.app_id = \"^BrivelTurncoat$\"\nblock_capture = true\n");
+    const std::string rules = dir.file("rules.toml");
+    start([&] { test::loadConfigWithoutAnimations(rules); });
+    if (!compositor) return;
+    if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
+    const std::string steps = dir.file("steps");
+    const pid_t client = compositor->spawn({X11_CLIENT, "turncoat", "BrivelTurncoat"}, steps);
+    View* view = waitForWindow("BrivelTurncoat");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->captureExcluded());
+    auto step = [&](int n) {
+        ASSERT_EQ(::kill(client, SIGUSR1), 0);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] { return test::readFile(steps).find(std::format("step {}\n", n)) != std::string::npos; }))
+            << test::readFile(steps);
+    };
+    step(1);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return shownUnmanaged() != nullptr && x11Window("BrivelTurncoat") == nullptr; }, kStartMs))
+        << "the window did not become a popup";
+    EXPECT_TRUE(brivelfx_scene_node_capture_excluded(shownUnmanaged()));
+    step(2);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return shownUnmanaged() == nullptr; }, 20000));
+    step(3);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return holdsBuffer(shownUnmanaged()); }, kStartMs))
+        << "the popup was not shown again";
+    wlr_scene_node* popup = shownUnmanaged();
+    EXPECT_TRUE(brivelfx_scene_node_capture_excluded(popup));
+    // grim never sees the red window although a frame has drawn it.
+    int px = 0, py = 0;
+    ASSERT_TRUE(wlr_scene_node_coords(popup, &px, &py));
+    px += 20;
+    py += 20;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    const test::Image image = screenshot();
+    ASSERT_GT(image.width, px);
+    EXPECT_NE(image.at(px, py), 0xff0000u);
 }
 
 TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {

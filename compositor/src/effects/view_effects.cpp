@@ -197,6 +197,11 @@ void ViewEffects::clear() {
     if (anchor_.node) wlr_scene_node_set_enabled(anchor_.node, false);
 }
 
+void ViewEffects::resetSlots() {
+    borderEffect = EffectSlot{};
+    windowEffect = EffectSlot{};
+}
+
 int ViewEffects::borderPadding() const {
     const EffectRegistry* registry = effectRegistry();
     const std::string_view name = borderEffect.effectiveName();

@@ -57,6 +57,9 @@ public:
     void detachNodes(wlr_scene_node* content, wlr_scene_node* border);
     // Takes every effect off the window (it unmapped).
     void clear();
+    // Both slots back to nothing selected, configured or set at run time:
+    // a window mapped again takes its effects as a new one does.
+    void resetSlots();
     int borderPadding() const;
     // The node that draws the window and overlay effects now; null when none.
     wlr_scene_node* contentEffectNode() const { return content_.node; }

@@ -82,10 +82,12 @@ bool Server::anyX11WindowCaptureProtected() {
     return false;
 }
 
+// The keyboard goes back to the window still shown as active: the X11
+// program the popup belongs to, wherever the pointer is.
 void Server::releaseUnmanagedKeyboard(wlr_surface* surface) {
-    if (!seat || seatFocusedSurface() != surface) return;
-    if (focusManager) focusManager->refocus();
-    if (seatFocusedSurface() == surface && focusManager) focusManager->clearKeyboardFocus();
+    if (!seat || seatFocusedSurface() != surface || !focusManager) return;
+    focusManager->restoreActivatedViewKeyboardFocus();
+    if (seatFocusedSurface() == surface) focusManager->clearKeyboardFocus();
 }
 
 } // namespace halvoren

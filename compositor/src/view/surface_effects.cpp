@@ -75,20 +75,39 @@ struct BufferWalk {
     double fx;
     double fy;
     fx_corner_radii radii;
+    // Where the tree lies in its parent: the walk's coordinates count it.
+    int treeX;
+    int treeY;
 };
+
+// A subsurface keeps its place and size; where it covers a corner of the
+// window's box it is rounded with it.
+void roundSubsurfaceBuffer(wlr_scene_buffer* buffer, int lx, int ly, const BufferWalk& w) {
+    const wlr_box& g = w.geometry;
+    const auto scaled = [](double v) { return static_cast<int>(std::lround(v)); };
+    const wlr_box corners{g.x - (lx - w.treeX), g.y - (ly - w.treeY), scaled(g.width * w.fx),
+                          scaled(g.height * w.fy)};
+    wlr_scene_buffer_set_corner_box(buffer, &corners);
+    wlr_scene_buffer_set_corner_radii(buffer, w.radii);
+}
 
 } // namespace
 
 void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr_box& geometry, double fx, double fy,
                            fx_corner_radii radii) {
     if (!tree || !surface) return;
-    BufferWalk walk{surface, geometry, fx, fy, radii};
+    BufferWalk walk{surface, geometry, fx, fy, radii, tree->node.x, tree->node.y};
     wlr_scene_node_for_each_buffer(
         &tree->node,
-        [](wlr_scene_buffer* buffer, int, int, void* data) {
+        [](wlr_scene_buffer* buffer, int lx, int ly, void* data) {
             const auto* w = static_cast<const BufferWalk*>(data);
             wlr_scene_surface* scene = wlr_scene_surface_try_from_buffer(buffer);
-            if (!scene || scene->surface != w->surface) return;
+            if (!scene) return;
+            if (scene->surface != w->surface) {
+                if (wlr_surface_get_root_surface(scene->surface) == w->surface)
+                    roundSubsurfaceBuffer(buffer, lx, ly, *w);
+                return;
+            }
             // The scene surface keeps a stretched size across the client's
             // commits, so that a commit damages only what the client drew;
             // unstretched (even while it shows nothing), it follows the

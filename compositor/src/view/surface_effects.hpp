@@ -14,7 +14,8 @@ namespace halvoren {
 
 // Draws the buffer nodes under `tree` that show `surface` scaled by (fx, fy)
 // with the geometry origin kept in place (1, 1 restores them), the corners
-// of the geometry box rounded by `radii`.
+// of the geometry box rounded by `radii`; its subsurfaces keep their place
+// and size and are rounded at the same corners.
 void presentSurfaceBuffers(wlr_scene_tree* tree, wlr_surface* surface, const wlr_box& geometry, double fx, double fy,
                            fx_corner_radii radii);
 

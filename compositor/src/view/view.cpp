@@ -441,6 +441,9 @@ wlr_box View::targetBox() const {
 }
 
 void View::setLayoutTarget(int x, int y) {
+    // The control socket shows a floating window's place; a tile's is its
+    // layout's.
+    if (mapped && !tiled && (x != targetX_ || y != targetY_)) announce(StateChange::Listed);
     targetX_ = x;
     targetY_ = y;
     positionTargetSet_ = true;
@@ -471,6 +474,9 @@ void View::presentTiledBox(const wlr_box& box) {
     tiledBox = box;
     placePresentedBox(openingInsetBox(box));
     if (xwaylandSurface && mapped) syncXwaylandConfigure();
+    // A tile carried by its workspace's layout motion moves through the
+    // move effect with it; nothing of its own animates for the tick to bind.
+    syncAnimationSlots();
 }
 
 void View::requestTiledSize(int32_t width, int32_t height) {

@@ -139,6 +139,9 @@ public:
     float shadowOpacity() const;
     // The blur's alpha: the fade and overview opacity times the blur switch.
     float blurAlpha() const;
+    // The alpha of the title bar and the tab bar: the fade (unless an effect
+    // program draws it), the drag opacity and the overview's.
+    float chromeAlpha() const;
     void setFadeAlpha(float alpha);
     // The open overview fades pinned windows, of which it shows no card.
     void setOverviewOpacity(float alpha);
@@ -181,6 +184,10 @@ public:
     // (view_surface_effects.cpp).
     void updateSurfaceEffects();
     void updateSurfaceEffects(int32_t width, int32_t height);
+    // The radius the rules or [appearance] give, whatever the window's
+    // state; `effectiveCornerRadius` is 0 while fullscreen or maximized to
+    // the edges.
+    int32_t configuredCornerRadius() const;
     int32_t effectiveCornerRadius() const;
     // The radius of the content's corners inside the border ring, and the
     // four corners with it (square at the top below a title bar).

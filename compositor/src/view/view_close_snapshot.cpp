@@ -77,6 +77,8 @@ bool createPictureTrees(SnapshotCopy& copy, wlr_scene_tree* parent, wlr_scene_no
     return true;
 }
 
+// The shadow is cast by the picture, as the window's by its surfaces: a
+// close effect that moves or cuts the picture takes the shadow with it.
 void copyShadow(SnapshotCopy& copy, wlr_scene_shadow& from) {
     wlr_scene_node_set_position(&copy.shadowTree->node, copy.originX, copy.originY);
     int x = 0, y = 0;
@@ -85,6 +87,10 @@ void copyShadow(SnapshotCopy& copy, wlr_scene_shadow& from) {
                                                        from.color, from.blur_sigma)) {
         wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
         wlr_scene_shadow_set_clipped_region(to, from.clipped_region);
+        // Cast by the configured offset from the picture, wherever the two lie.
+        const auto& settings = config().appearance.shadow;
+        const wlr_box offset{settings.offset_x - (x - copy.originX), settings.offset_y - (y - copy.originY), 0, 0};
+        wlr_scene_shadow_set_animation_source(to, &copy.target->node, &offset);
     }
 }
 
@@ -106,13 +112,17 @@ int copyContent(SnapshotCopy& copy, wlr_scene_tree& surfaces) {
     return copy.copied;
 }
 
-void copyBorder(SnapshotCopy& copy, wlr_scene_border& from) {
+// The ring with its animations: the colour change its tree carries and the
+// border effect on the ring itself.
+void copyBorder(SnapshotCopy& copy, wlr_scene_border& from, wlr_scene_tree* bordersTree) {
     int x = 0, y = 0;
     wlr_scene_node_coords(&from.node, &x, &y);
     if (wlr_scene_border* to = wlr_scene_border_create(copy.target, from.inner_color, from.outer_color)) {
         wlr_scene_node_set_position(&to->node, x - copy.originX, y - copy.originY);
         wlr_scene_border_set_geometry(to, from.width, from.height, from.inner_width, from.outer_width, from.hole,
                                       from.seam_radii, from.outer_radii);
+        if (bordersTree) wlr_scene_node_copy_animations_for_snapshot(&to->node, &bordersTree->node);
+        wlr_scene_node_copy_animations_for_snapshot(&to->node, &from.node);
     }
 }
 
@@ -155,7 +165,7 @@ uint64_t View::beginCloseAnimation() {
     if (!createPictureTrees(copy, server.workspaceTree, &rootTree->node)) return 0;
     if (copy.shadowTree) copyShadow(copy, *shownShadow);
     if (copyContent(copy, *surfaceTree) == 0) return 0;
-    if (border && decorated()) copyBorder(copy, *border);
+    if (border && decorated()) copyBorder(copy, *border, bordersTree);
     if (ssdFrame && titleBarHeight() > 0) copyFrame(copy, *ssdFrame);
     // The tab bar as it was.
     if (chromeAttachment && chromeAttachment->sceneTree())

@@ -108,7 +108,7 @@ void View::showDecorations(bool show) {
     }
     if (!bordersTree) {
         applyDecorationRule(resolvedRules());
-        cornerRadius = std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+        cornerRadius = configuredCornerRadius();
         bordersTree = wlr_scene_tree_create(chromeTree);
         float inner[4], outer[4];
         premultipliedColor(inner, borderColors[1], 1.0f);
@@ -205,7 +205,7 @@ void View::syncSsdFrame() {
     syncTitleBarButtons();
     ssdFrame->setMaximized(inMaximize());
     ssdFrame->setFocused(borderFocused_);
-    ssdFrame->setAlphas(fadeAlpha, fadeAlpha);
+    ssdFrame->setAlphas(chromeAlpha(), blurAlpha());
     ssdFrame->setBlurOptions(blurOptions());
     ssdFrame->setBlurLive(dragPresented);
     stackAboveContent();
@@ -251,7 +251,7 @@ void View::refreshConfigChrome() {
     if (!mapped) return;
     if (bordersTree) {
         applyDecorationRule(resolvedRules());
-        cornerRadius = std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+        cornerRadius = configuredCornerRadius();
     }
     syncSsdFrame();
     if (ssdFrame) ssdFrame->reloadConfig();
@@ -261,6 +261,10 @@ void View::refreshConfigChrome() {
     setBorderFocused(borderFocused_);
     updateBorderGeometry();
     updateSurfaceEffects();
+    // A reload of the colours alone lays nothing out: the fullscreen
+    // backdrop and the modal shade take the new colour and radius here.
+    if (fullscreenBackdrop) wlr_scene_rect_set_color(fullscreenBackdrop, config().colors.backdrop.data());
+    syncModalShade();
 }
 
 void View::refreshDecorationState() {

@@ -78,7 +78,10 @@ void View::setDragPosition(int x, int y, bool commit) {
         setPosition(x, y);
         return;
     }
-    // A tiled window out of its column: only where it is drawn changes.
+    // A tiled window out of its column: only where it is drawn changes,
+    // which the control socket shows for the window the pointer carries.
+    if (mapped && (x != layoutX() || y != layoutY()) && server.cursor && server.cursor->grabbedView() == this)
+        announce(StateChange::Listed);
     setLayoutTarget(x, y);
     placeTreeAt(x, y);
     presentedBox.x = x;

@@ -167,6 +167,9 @@ void View::floatFromTiling(Focus focus) {
     stackingFloat = false;
     setMaximizedToEdges(false, Transition::Instant);
     floating_.setFloatingMaximized(false);
+    // A size still presented for the tile (a growth into fullscreen, a
+    // layout motion, one held for the client) ends where the client is.
+    cancelSizeAnimation();
     if (inFullscreen()) {
         setFullscreen(false, FullscreenExitLayout::Mark);
         fullscreenMemory_.setRefullscreenOnTile(true);

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "config/rule_resolution.hpp"
+#include "effects/view_effects.hpp"
 #include "input/seat.hpp"
 #include "input/toplevel_drag.hpp"
 #include "output/output.hpp"
@@ -43,6 +44,8 @@ void View::handleMap() {
     const std::pair<int32_t, int32_t> initialSize = opening_.takeInitialConfiguredSize();
     // Launch placement may have put the window on a workspace held back for it.
     if (workspace) workspace->group->restoreLaunchWorkspace(*workspace);
+    // The effects are chosen afresh by the rules applied below.
+    effects->resetSlots();
     tiledBox = {};
     announce(StateChange::Listed);
     server.scheduleIpcWorkspacesEvent();

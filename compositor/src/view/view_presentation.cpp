@@ -102,6 +102,9 @@ bool View::tickAnimations(double now) {
         blurAmount.tick(now);
         setFadeAlpha(fadeAlpha);
         updateSurfaceEffects();
+        // Translucent now (or opaque again), a fullscreen window drops its
+        // backdrop (or takes it up again).
+        if (mapped && scheduledFullscreen()) applyFullscreenLayout();
         moving = moving || opacity.running || blurAmount.running;
     }
     if (modalShadeLevel.running) {
@@ -139,7 +142,6 @@ void View::animateTo(int x, int y) {
         setPosition(x, y);
         return;
     }
-    if (x != layoutTargetX() || y != layoutTargetY()) announce(StateChange::Listed);
     if (!positionX.running) positionX.snap(fromX);
     if (!positionY.running) positionY.snap(fromY);
     setLayoutTarget(x, y);
@@ -363,12 +365,13 @@ void View::setFadeAlpha(float alpha) {
     fadeAlpha = std::clamp(alpha, 0.0f, 1.0f);
     applyEffectiveOpacity();
     applyBorderColors();
-    const float f = fadeComposited() ? 1.0f : fadeAlpha;
     if (shadow) shadow->setAlpha(shadowOpacity());
     if (blur) blur->setAlpha(blurAlpha());
-    if (chromeAttachment) chromeAttachment->setAlpha(f * dragOpacity * overviewOpacity);
-    if (ssdFrame) ssdFrame->setAlphas(f * dragOpacity * overviewOpacity, blurAlpha());
+    if (chromeAttachment) chromeAttachment->setAlpha(chromeAlpha());
+    if (ssdFrame) ssdFrame->setAlphas(chromeAlpha(), blurAlpha());
 }
+
+float View::chromeAlpha() const { return (fadeComposited() ? 1.0f : fadeAlpha) * dragOpacity * overviewOpacity; }
 
 float View::blurAlpha() const {
     return static_cast<float>(
@@ -493,6 +496,7 @@ void View::endLayoutMotion() {
         updateBorderGeometry();
         updateSurfaceEffects();
     }
+    syncAnimationSlots();
 }
 
 bool View::settleTiledSizeRequest() {

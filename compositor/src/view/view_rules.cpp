@@ -214,7 +214,7 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         ruleBlur = rule.blur;
         ruleBlurIgnoreAlpha = rule.blurIgnoreAlpha;
         ruleBlurOptimized = rule.blurOptimized;
-        if (bordersTree) cornerRadius = effectiveCornerRadius();
+        if (bordersTree) cornerRadius = configuredCornerRadius();
         updateBorderGeometry();
         updateSurfaceEffects();
         scheduleFrame();

@@ -15,9 +15,13 @@
 
 namespace halvoren {
 
+int32_t View::configuredCornerRadius() const {
+    return std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+}
+
 int32_t View::effectiveCornerRadius() const {
     if (scheduledFullscreen() || maximizedToEdges) return 0;
-    return std::max(ruleCornerRadius.value_or(config().appearance.corner_radius), 0);
+    return configuredCornerRadius();
 }
 
 int32_t View::contentCornerRadius() const {
@@ -83,7 +87,9 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
         wlr_scene_node_set_position(&shadowTree->node, geometry.x, geometry.y);
     if (!shadow) shadow = std::make_unique<SurfaceShadow>();
     shadow->setEnabled(ruleShadow);
-    if (scheduledFullscreen()) {
+    // A window that covers its output, or the usable area up to the panels,
+    // casts no shadow over them.
+    if (scheduledFullscreen() || maximizedToEdges) {
         shadow->hide();
     } else {
         const int32_t inset = borderInset();
@@ -95,7 +101,10 @@ void View::updateSurfaceEffects(int32_t width, int32_t height) {
 
     if (!blur) blur = std::make_unique<SurfaceBlur>();
     const SurfaceBlurOptions options = blurOptions();
-    if (ssdFrame) ssdFrame->setBlurOptions(options);
+    if (ssdFrame) {
+        ssdFrame->setBlurOptions(options);
+        ssdFrame->setAlphas(chromeAlpha(), blurAlpha());
+    }
     blur->setAlpha(blurAlpha());
     blur->update(effectsTree, surfaceTree, rootSurface(), {0, 0, width, height}, geometry, radii, options,
                  effectiveOpacity());

@@ -212,6 +212,8 @@ void View::hideSceneForUnmap() {
     applyShownToScene();
     if (workspace) workspace->syncFloatingStack(this);
     effects->clear();
+    // What actions set on the window ends with the mapping.
+    effects->resetSlots();
     if (EffectRegistry* registry = effectRegistry()) registry->prepare(server.renderer);
 }
 

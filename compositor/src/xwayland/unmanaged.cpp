@@ -23,8 +23,8 @@ extern "C" {
 
 namespace halvoren {
 
-XwaylandUnmanaged::XwaylandUnmanaged(Xwayland& owner, wlr_xwayland_surface* surface)
-    : owner_(owner), xsurface_(surface) {
+XwaylandUnmanaged::XwaylandUnmanaged(Xwayland& owner, wlr_xwayland_surface* surface, bool captureProtected)
+    : owner_(owner), xsurface_(surface), captureProtected_(captureProtected) {
     tree_ = wlr_scene_tree_create(owner.host.unmanagedX11Tree());
     wlr_scene_node_set_enabled(&tree_->node, false);
     surfaceTree_ = wlr_scene_subsurface_tree_create(tree_, surface->surface);
@@ -84,11 +84,6 @@ void XwaylandUnmanaged::handleMap() {
     syncPosition();
     refreshCaptureProtection();
     pendingSync_ = owner_.requestXwmSync(xsurface_);
-}
-
-void XwaylandUnmanaged::setCaptureProtected(bool value) {
-    captureProtected_ = value;
-    refreshCaptureProtection();
 }
 
 void XwaylandUnmanaged::refreshCaptureProtection() {

@@ -18,7 +18,8 @@ class Xwayland;
 
 class XwaylandUnmanaged {
 public:
-    XwaylandUnmanaged(Xwayland& owner, wlr_xwayland_surface* surface);
+    // `captureProtected`: the window was a protected managed window before.
+    XwaylandUnmanaged(Xwayland& owner, wlr_xwayland_surface* surface, bool captureProtected);
     ~XwaylandUnmanaged();
     XwaylandUnmanaged(const XwaylandUnmanaged&) = delete;
     XwaylandUnmanaged& operator=(const XwaylandUnmanaged&) = delete;
@@ -32,7 +33,6 @@ public:
     // to (through its X11 parents) is protected, or, without one, when it
     // was protected itself as a managed window or any managed X11 window is.
     void refreshCaptureProtection();
-    void setCaptureProtected(bool value);
 
 private:
     static void onMap(wl_listener* listener, void* data);
@@ -55,7 +55,7 @@ private:
     double scale_ = 1.0;
     uint64_t pendingSync_ = 0;
     // Carried over from the managed window this one was before.
-    bool captureProtected_ = false;
+    bool captureProtected_;
     wl_listener map_{};
     wl_listener unmap_{};
     wl_listener setGeometry_{};

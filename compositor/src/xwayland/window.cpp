@@ -98,7 +98,7 @@ bool XwaylandWindow::wantsUnmanaged() const {
 void XwaylandWindow::createWrapper() {
     if (wantsUnmanaged()) {
         unmanaged_.reset();
-        unmanaged_ = std::make_unique<XwaylandUnmanaged>(owner_, xsurface_);
+        unmanaged_ = std::make_unique<XwaylandUnmanaged>(owner_, xsurface_, captureProtected_);
         return;
     }
     view_ = owner_.host.adoptXwaylandView(xsurface_);
@@ -194,13 +194,12 @@ void XwaylandWindow::updateClassification() {
         }
         kLog.debug("reclassifying X11 window={} as {}", xsurface_->window_id, "popup");
         // The popup stays out of captures when the window was.
-        const bool captureProtected = view_->captureProtected();
+        captureProtected_ = view_->captureProtected();
         destroyWrapper();
         wlr_xwayland_surface_set_maximized(xsurface_, false, false);
         wlr_xwayland_surface_set_fullscreen(xsurface_, false);
         wlr_xwayland_surface_configure(xsurface_, requested_.x, requested_.y, requested_.width, requested_.height);
         createWrapper();
-        if (unmanaged_) unmanaged_->setCaptureProtected(captureProtected);
         return;
     }
     requested_ = {xsurface_->x, xsurface_->y, xsurface_->width, xsurface_->height};

@@ -60,6 +60,9 @@ private:
     wlr_xwayland_surface* xsurface_;
     RequestedGeometry requested_;
     View* view_ = nullptr;
+    // Carried over from the managed window when it turned into a popup, for
+    // every popup it is made again.
+    bool captureProtected_ = false;
     std::unique_ptr<XwaylandUnmanaged> unmanaged_;
     wl_listener associate_{};
     wl_listener dissociate_{};
