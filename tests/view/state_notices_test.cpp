@@ -114,7 +114,8 @@ TEST_F(StateNotices, OneChangeTellsEachKindItChangesOnce) {
         {"a maximized tile floats maximized", [](View& view) { view.setMaximized(true, T::Instant); },
          [](View& view) { view.toggleFloating(View::Focus::Keep); }, {{"listed", 1}, {"floating", 1}}},
         {"a fullscreen tile floats into the stacking layout", [](View& view) { view.toggleFullscreen(); },
-         [](View& view) { view.floatForStackingLayout(); }, {{"floating", 1}, {"fullscreen", 1}}},
+         [](View& view) { view.floatForStackingLayout(); },
+         {{"listed", 1}, {"floating", 1}, {"fullscreen", 1}}},
         {"a tile is pinned", nothing, [](View& view) { view.setPinned(true, View::Focus::Keep); },
          {{"listed", 1}, {"floating", 1}, {"pinned", 1}}},
         // Out of the layout, as a tile the pointer or the overview carries.
